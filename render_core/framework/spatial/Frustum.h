@@ -10,7 +10,7 @@ namespace VRC {
 
 class Frustum {
 public:
-    enum FrustumPlane {
+    enum FrustumPlane : int {
         FRUSTUM_PLANE_NEAR = 0,
         FRUSTUM_PLANE_FAR = 1,
         FRUSTUM_PLANE_LEFT = 2,

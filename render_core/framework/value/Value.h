@@ -3,6 +3,7 @@
 // oscillating.  Shared objects: create() and clone() return new objects at
 // reference count 0 for a SharePtr to take.
 
+#include <cstdint>
 #include <vector>
 
 #include "render_core/core/Referenced.h"
@@ -13,7 +14,7 @@ namespace VRC {
 
 class Value : public Referenced {
 public:
-    enum Type { FIXED = 0, RANDOM = 1, CURVED = 2, OSCILLATE = 3 };
+    enum Type : int32_t { FIXED = 0, RANDOM = 1, CURVED = 2, OSCILLATE = 3 };
 
     explicit Value(Type type) : m_type(type) {}
     ~Value() override = default;
@@ -62,7 +63,7 @@ protected:
 // kind sorts them by x and evaluates at t / range.
 class ValueCurved : public Value {
 public:
-    enum Interpolation { LINEAR = 0, SPLINE = 1 };
+    enum Interpolation : int32_t { LINEAR = 0, SPLINE = 1 };
     using Iterator = std::vector<Vec2>::const_iterator;
 
     ValueCurved() : Value(CURVED) {}
@@ -95,7 +96,7 @@ protected:
 // base + amplitude * wave(2 pi frequency t + phase), with a sine or a square wave.
 class ValueOscillate : public Value {
 public:
-    enum Kind { SINE = 0, SQUARE = 1 };
+    enum Kind : int32_t { SINE = 0, SQUARE = 1 };
 
     ValueOscillate() : Value(OSCILLATE) {}
     static ValueOscillate* create() { return new ValueOscillate(); }
