@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
+#include "render_core/core/Vec4.h"
+
 namespace VRC {
 
 namespace {
@@ -128,6 +132,56 @@ bool JsonUtil::getChildren(const cJSON* node, std::vector<cJSON*>& out) {
     if (!node || !node->child) return false;
     for (cJSON* c = node->child; c; c = c->next) out.push_back(c);
     return true;
+}
+
+namespace {
+
+// Reads exactly n number elements of an array into out[0..n).
+bool readNumbers(const cJSON* node, int n, float* out) {
+    if (!cJSON_IsArray(node)) return false;
+    float values[4];
+    int count = 0;
+    for (const cJSON* e = node->child; e; e = e->next) {
+        if (!cJSON_IsNumber(e)) continue;
+        if (count == n) return false;
+        values[count++] = static_cast<float>(e->valuedouble);
+    }
+    if (count != n) return false;
+    for (int i = 0; i < n; ++i) out[i] = values[i];
+    return true;
+}
+
+}  // namespace
+
+bool JsonUtil::toVec2(const cJSON* node, Vec2& out) {
+    float v[2];
+    if (!readNumbers(node, 2, v)) return false;
+    out = Vec2(v[0], v[1]);
+    return true;
+}
+
+bool JsonUtil::toVec3(const cJSON* node, Vec3& out) {
+    float v[3];
+    if (!readNumbers(node, 3, v)) return false;
+    out = Vec3(v[0], v[1], v[2]);
+    return true;
+}
+
+bool JsonUtil::toVec4(const cJSON* node, Vec4& out) {
+    float v[4];
+    if (!readNumbers(node, 4, v)) return false;
+    out = Vec4(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+bool JsonUtil::getVec2Object(const cJSON* json, const char* name, Vec2& out) {
+    return toVec2(member(json, name), out);
+}
+bool JsonUtil::getVec3Object(const cJSON* json, const char* name, Vec3& out) {
+    return toVec3(member(json, name), out);
+}
+bool JsonUtil::getVec4Object(const cJSON* json, const char* name, Vec4& out) {
+    return toVec4(member(json, name), out);
 }
 
 void JsonUtil::bypassJsonArray(const cJSON* array, const std::function<void(cJSON*, int)>& fn) {

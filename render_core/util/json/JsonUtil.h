@@ -18,6 +18,10 @@ struct cJSON;
 
 namespace VRC {
 
+class Vec2;
+class Vec3;
+class Vec4;
+
 class JsonUtil {
 public:
     static bool getStringObject(const cJSON* json, const char* name, std::string& out);
@@ -40,6 +44,15 @@ public:
     static bool toFloatArray(const cJSON* node, std::vector<float>& out);
     static bool toIntArray(const cJSON* node, std::vector<int>& out);
     static bool getChildren(const cJSON* node, std::vector<cJSON*>& out);
+
+    // True when the node is an array with exactly 2 (3, 4) number elements
+    // (other elements are ignored); they become x, y (, z (, w)) in order.
+    static bool toVec2(const cJSON* node, Vec2& out);
+    static bool toVec3(const cJSON* node, Vec3& out);
+    static bool toVec4(const cJSON* node, Vec4& out);
+    static bool getVec2Object(const cJSON* json, const char* name, Vec2& out);
+    static bool getVec3Object(const cJSON* json, const char* name, Vec3& out);
+    static bool getVec4Object(const cJSON* json, const char* name, Vec4& out);
 
     // Calls fn(element, index) for each element in order; the size is re-read
     // before each call.

@@ -5,6 +5,9 @@
 #include <climits>
 #include <memory>
 
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
+#include "render_core/core/Vec4.h"
 #include "render_core/util/json/JsonUtil.h"
 
 using VRC::JsonUtil;
@@ -244,4 +247,29 @@ TEST(JsonUtil, BufferFormRejectsBadInput) {
     auto notObject = parse(R"({"buf":[1]})");
     EXPECT_FALSE(JsonUtil::getBuffer(notObject.get(), "buf", out));
     EXPECT_FALSE(JsonUtil::setBuffer(nullptr, "buf", {1}));
+}
+
+TEST(JsonUtil, VectorsNeedExactlyTheirNumberCount) {
+    auto j = parse(R"({"two":[1,2],"mixed":[1,"x",2,3],"four":[1,2,3,4],"obj":{"0":1,"1":2}})");
+    VRC::Vec3 v3(9, 9, 9);
+    EXPECT_FALSE(JsonUtil::toVec3(cJSON_GetObjectItem(j.get(), "two"), v3));
+    EXPECT_EQ(v3.x, 9);
+    EXPECT_FALSE(JsonUtil::getVec3Object(j.get(), "four", v3));
+    EXPECT_EQ(v3.z, 9);
+    EXPECT_TRUE(JsonUtil::toVec3(cJSON_GetObjectItem(j.get(), "mixed"), v3));
+    EXPECT_EQ(v3.x, 1);
+    EXPECT_EQ(v3.y, 2);
+    EXPECT_EQ(v3.z, 3);
+
+    VRC::Vec2 v2(7, 7);
+    EXPECT_TRUE(JsonUtil::getVec2Object(j.get(), "two", v2));
+    EXPECT_EQ(v2.x, 1);
+    EXPECT_EQ(v2.y, 2);
+    EXPECT_FALSE(JsonUtil::getVec2Object(j.get(), "obj", v2));
+    EXPECT_FALSE(JsonUtil::getVec2Object(j.get(), "missing", v2));
+
+    VRC::Vec4 v4;
+    EXPECT_TRUE(JsonUtil::getVec4Object(j.get(), "four", v4));
+    EXPECT_EQ(v4.w, 4);
+    EXPECT_FALSE(JsonUtil::toVec4(nullptr, v4));
 }
