@@ -19,6 +19,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex());
             lines().clear();
+            levels().clear();
         }
         log->addLogFunc("calv_test_capture", &record);
     }
@@ -40,15 +41,25 @@ public:
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     size_t count() const { return all().size(); }
+    // Callback level (VQELog::callbackLevel) of the first line containing part, -1 if none.
+    int levelOf(const std::string& part) const {
+        std::lock_guard<std::mutex> lock(mutex());
+        for (size_t i = 0; i < lines().size(); ++i) {
+            if (lines()[i].find(part) != std::string::npos) return levels()[i];
+        }
+        return -1;
+    }
     void clear() {
         std::lock_guard<std::mutex> lock(mutex());
         lines().clear();
+        levels().clear();
     }
 
 private:
-    static int record(int, const char* text) {
+    static int record(int level, const char* text) {
         std::lock_guard<std::mutex> lock(mutex());
         lines().push_back(text ? text : "");
+        levels().push_back(level);
         return 0;
     }
     static std::mutex& mutex() {
@@ -57,6 +68,10 @@ private:
     }
     static std::vector<std::string>& lines() {
         static std::vector<std::string> l;
+        return l;
+    }
+    static std::vector<int>& levels() {
+        static std::vector<int> l;
         return l;
     }
     int m_oldLevel = 5;
