@@ -28,7 +28,7 @@ public:
     SimpleThread(T* object, Entry entry) : m_object(object), m_entry(entry) {}
     ~SimpleThread() {
         if (m_threadId != 0) {
-            if (pthread_equal(pthread_self(), m_threadId)) {
+            if (isCurrentThread()) {
                 // Cannot wait for ourselves: let the thread finish on its own.
                 pthread_detach(m_threadId);
                 pthread_attr_destroy(&m_attr);
@@ -79,7 +79,7 @@ public:
     bool join() {
         if (m_flag != kMarker) VQE_LOGF("SimpleThread::join m_flag!=111 =%d", m_flag);
         if (m_threadId == 0) return true;
-        if (pthread_equal(pthread_self(), m_threadId)) {
+        if (isCurrentThread()) {
             VQE_LOGE("SimpleThread::join [%lu] from its own thread refused",
                      static_cast<unsigned long>(m_threadId));
             return false;
@@ -101,11 +101,14 @@ public:
     }
 
     pthread_t threadId() const { return m_threadId; }
+    // True on the thread this wrapper started.
+    bool isCurrentThread() const { return t_current == this; }
     int endFlag() const { return __atomic_load_n(&m_end_flag, __ATOMIC_ACQUIRE); }
 
 private:
     static void* threadFun(void* arg) {
         auto* self = static_cast<SimpleThread*>(arg);
+        t_current = self;
         (self->m_object->*(self->m_entry))();
         const int endFlag = __atomic_load_n(&self->m_end_flag, __ATOMIC_ACQUIRE);
         if (endFlag != kRunning)
@@ -114,6 +117,8 @@ private:
         __atomic_store_n(&self->m_end_flag, kEnded, __ATOMIC_RELEASE);
         return nullptr;
     }
+
+    static inline thread_local const SimpleThread* t_current = nullptr;
 
     int m_flag = kMarker;
     int m_end_flag = kRunning;

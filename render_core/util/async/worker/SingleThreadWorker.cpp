@@ -5,6 +5,11 @@
 
 namespace VRC {
 
+namespace {
+// The worker whose loop runs on this thread, if any.
+thread_local const SingleThreadWorker* t_runningWorker = nullptr;
+}  // namespace
+
 SingleThreadWorker::SingleThreadWorker()
     : m_queue(std::make_unique<TaskQueue>(kDefaultCapacity, QP_BLOCK)) {}
 
@@ -55,18 +60,19 @@ bool SingleThreadWorker::isIdle() { return m_queue->isEmptyByExtern(); }
 void SingleThreadWorker::stop() {
     if (m_state.exchange(STATE_STOPPED) != STATE_STOPPED) m_queue->stop();
     if (m_flag != 111) VQE_LOGF("SingleThreadWorker::stop m_flag!=111 =%d", m_flag);
-    if (!m_thread) return;
-    if (m_thread->threadId() != 0 && pthread_equal(pthread_self(), m_thread->threadId())) {
+    if (t_runningWorker == this) {
         // Called from a task: the loop ends after this task; the owner's later
         // stop() or the destructor joins the thread.
         VQE_LOGE("SingleThreadWorker::stop called on the worker thread; join deferred");
         return;
     }
+    if (!m_thread) return;
     m_thread->join();
     m_thread.reset();
 }
 
 void SingleThreadWorker::work() {
+    t_runningWorker = this;
     std::vector<std::pair<pthread_key_t, void*>> previous;
     previous.reserve(m_threadLocals.size());
     for (const auto& [key, value] : m_threadLocals) {
@@ -100,6 +106,7 @@ void SingleThreadWorker::work() {
     }
 
     for (const auto& [key, value] : previous) pthread_setspecific(key, value);
+    t_runningWorker = nullptr;
 }
 
 }  // namespace VRC
