@@ -64,6 +64,12 @@ void writeGif(const std::string& path, const GifSpec& spec) {
             ASSERT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce), GIF_OK);
         }
         ColorMapObject* local = f.localPalette.empty() ? nullptr : makeMap(f.localPalette);
+        // giflib's encoder drops (without freeing) the previous frame's local
+        // map when the next frame has none; free it here so leak checks stay clean.
+        if (!local && gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         ASSERT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, local), GIF_OK);
         std::vector<GifPixelType> px(f.pixels.begin(), f.pixels.end());
         ASSERT_EQ(EGifPutLine(gif, px.data(), static_cast<int>(px.size())), GIF_OK);
