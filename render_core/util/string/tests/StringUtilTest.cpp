@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
@@ -146,4 +148,22 @@ TEST(StringUtil, WideStringsRoundTrip) {
     EXPECT_EQ(StringUtil::string2wstring("plain ascii 123"), wide);
     EXPECT_EQ(StringUtil::wstring2string(L""), "");
     EXPECT_EQ(StringUtil::string2wstring(""), L"");
+}
+
+TEST(StringUtil, WideConversionUsesEnvironmentLocaleOnThisThreadOnly) {
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+
+    const std::string utf8 = "h\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";
+    const std::wstring wide = StringUtil::string2wstring(utf8);
+    EXPECT_EQ(wide, (std::wstring{L'h', wchar_t(0xE9), wchar_t(0x4E2D), wchar_t(0x1F600)}));
+    EXPECT_EQ(StringUtil::wstring2string(wide), utf8);
+    // Invalid input gives an empty result instead of a partly written buffer.
+    EXPECT_EQ(StringUtil::string2wstring("ok\xFF"), L"");
+
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);  // the process locale is untouched
+    if (old) setenv("LC_ALL", saved.c_str(), 1);
+    else unsetenv("LC_ALL");
 }
