@@ -23,7 +23,7 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-struct GifFrameSpec {
+struct GifFrameFixture {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<uint8_t> pixels;  // width x height colour indices
     int delay = 0;                // hundredths of a second
@@ -33,11 +33,11 @@ struct GifFrameSpec {
     bool controlBlock = true;
 };
 
-struct GifSpec {
+struct GifFixture {
     int width = 4, height = 4;
     std::vector<Rgb> palette;  // global; empty for none
     int background = 0;
-    std::vector<GifFrameSpec> frames;
+    std::vector<GifFrameFixture> frames;
 };
 
 ColorMapObject* makeMap(const std::vector<Rgb>& colours) {
@@ -47,14 +47,14 @@ ColorMapObject* makeMap(const std::vector<Rgb>& colours) {
 }
 
 // Builds a GIF with giflib's encoder.
-void writeGif(const std::string& path, const GifSpec& spec) {
+void writeGif(const std::string& path, const GifFixture& fixture) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     ASSERT_NE(gif, nullptr) << GifErrorString(error);
     EGifSetGifVersion(gif, true);
-    ColorMapObject* global = spec.palette.empty() ? nullptr : makeMap(spec.palette);
-    ASSERT_EQ(EGifPutScreenDesc(gif, spec.width, spec.height, 8, spec.background, global), GIF_OK);
-    for (const auto& f : spec.frames) {
+    ColorMapObject* global = fixture.palette.empty() ? nullptr : makeMap(fixture.palette);
+    ASSERT_EQ(EGifPutScreenDesc(gif, fixture.width, fixture.height, 8, fixture.background, global), GIF_OK);
+    for (const auto& f : fixture.frames) {
         if (f.controlBlock) {
             const int t = f.transparentIndex >= 0;
             GifByteType gce[4] = {static_cast<GifByteType>((f.disposal << 2) | t),
@@ -79,8 +79,8 @@ void writeGif(const std::string& path, const GifSpec& spec) {
     ASSERT_EQ(EGifCloseFile(gif, &error), GIF_OK);
 }
 
-GifFrameSpec solid(int left, int top, int w, int h, uint8_t index) {
-    GifFrameSpec f;
+GifFrameFixture solid(int left, int top, int w, int h, uint8_t index) {
+    GifFrameFixture f;
     f.left = left, f.top = top, f.width = w, f.height = h;
     f.pixels.assign(static_cast<size_t>(w * h), index);
     return f;
@@ -107,24 +107,24 @@ protected:
         fs::create_directories(m_dir);
     }
     void TearDown() override { GifLibHandlerManager::getInstance().clearCaches(); }
-    std::string make(const std::string& name, const GifSpec& spec) {
+    std::string make(const std::string& name, const GifFixture& fixture) {
         const std::string p = (m_dir / name).string();
-        writeGif(p, spec);
+        writeGif(p, fixture);
         return p;
     }
     fs::path m_dir;
 };
 
-GifSpec timedGif(std::vector<int> delays) {
-    GifSpec spec;
-    spec.palette = {kRed, kGreen, kBlue, kWhite};
+GifFixture timedGif(std::vector<int> delays) {
+    GifFixture fixture;
+    fixture.palette = {kRed, kGreen, kBlue, kWhite};
     uint8_t colour = 0;
     for (int d : delays) {
         auto f = solid(0, 0, 4, 4, colour++ % 4);
         f.delay = d;
-        spec.frames.push_back(f);
+        fixture.frames.push_back(f);
     }
-    return spec;
+    return fixture;
 }
 
 }  // namespace
@@ -200,17 +200,17 @@ TEST_F(GifMovieTest, DisposalToBackground) {
     // Frame 0 opaque green over the screen, frame 1 a blue 2x2 square with
     // disposal 2, frame 2 either fully transparent or opaque white.
     for (bool opaqueCover : {false, true}) {
-        GifSpec spec;
-        spec.palette = {kRed, kGreen, kBlue, kWhite};
-        spec.background = 0;
-        spec.frames.push_back(solid(0, 0, 4, 4, 1));
+        GifFixture fixture;
+        fixture.palette = {kRed, kGreen, kBlue, kWhite};
+        fixture.background = 0;
+        fixture.frames.push_back(solid(0, 0, 4, 4, 1));
         auto f1 = solid(1, 1, 2, 2, 2);
         f1.disposal = 2;
-        spec.frames.push_back(f1);
+        fixture.frames.push_back(f1);
         auto f2 = solid(0, 0, 4, 4, 3);
         if (!opaqueCover) f2.transparentIndex = 3;
-        spec.frames.push_back(f2);
-        GifMovie movie(make(opaqueCover ? "d2o.gif" : "d2t.gif", spec).c_str(), 0);
+        fixture.frames.push_back(f2);
+        GifMovie movie(make(opaqueCover ? "d2o.gif" : "d2t.gif", fixture).c_str(), 0);
         movie.setTime(150);
         EXPECT_EQ(at(movie.getCurrImageFrame(), 1, 1), cBlue);
         movie.setTime(250);
@@ -226,16 +226,16 @@ TEST_F(GifMovieTest, DisposalToBackground) {
 }
 
 TEST_F(GifMovieTest, DisposalToPrevious) {
-    GifSpec spec;
-    spec.palette = {kRed, kGreen, kBlue, kWhite};
-    spec.frames.push_back(solid(0, 0, 4, 4, 1));
+    GifFixture fixture;
+    fixture.palette = {kRed, kGreen, kBlue, kWhite};
+    fixture.frames.push_back(solid(0, 0, 4, 4, 1));
     auto f1 = solid(0, 0, 2, 4, 2);
     f1.disposal = 3;
-    spec.frames.push_back(f1);
+    fixture.frames.push_back(f1);
     auto f2 = solid(3, 3, 1, 1, 3);
     f2.transparentIndex = 0;
-    spec.frames.push_back(f2);
-    GifMovie movie(make("d3.gif", spec).c_str(), 200);
+    fixture.frames.push_back(f2);
+    GifMovie movie(make("d3.gif", fixture).c_str(), 200);
     const ImageFrame* frame = movie.getCurrImageFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(at(frame, 0, 0), cBlue);
@@ -255,14 +255,14 @@ TEST_F(GifMovieTest, FillColourRules) {
         {"no_global.gif", false, 0, false, cClear},
     };
     for (const auto& c : cases) {
-        GifSpec spec;
-        spec.background = c.background;
-        if (c.globalPalette) spec.palette = {kRed, kGreen, kBlue, kWhite};
+        GifFixture fixture;
+        fixture.background = c.background;
+        if (c.globalPalette) fixture.palette = {kRed, kGreen, kBlue, kWhite};
         auto f0 = solid(1, 1, 1, 1, 1);  // one green pixel; the rest shows the fill
         if (!c.globalPalette) f0.localPalette = {kRed, kGreen};
         if (c.firstTransparent) f0.transparentIndex = 3;
-        spec.frames.push_back(f0);
-        GifMovie movie(make(c.name, spec).c_str(), 0);
+        fixture.frames.push_back(f0);
+        GifMovie movie(make(c.name, fixture).c_str(), 0);
         const ImageFrame* frame = movie.getCurrImageFrame();
         ASSERT_NE(frame, nullptr) << c.name;
         EXPECT_EQ(at(frame, 0, 0), c.want) << c.name;
@@ -271,15 +271,15 @@ TEST_F(GifMovieTest, FillColourRules) {
 }
 
 TEST_F(GifMovieTest, FramesOffTheScreenAreClipped) {
-    GifSpec spec;
-    spec.width = 3, spec.height = 3;
-    spec.palette = {kRed, kGreen, kBlue, kWhite};
-    spec.frames.push_back(solid(0, 0, 3, 3, 1));
+    GifFixture fixture;
+    fixture.width = 3, fixture.height = 3;
+    fixture.palette = {kRed, kGreen, kBlue, kWhite};
+    fixture.frames.push_back(solid(0, 0, 3, 3, 1));
     auto f1 = solid(2, 2, 5, 5, 2);  // mostly outside the screen
     f1.disposal = 2;
-    spec.frames.push_back(f1);
-    spec.frames.push_back(solid(10, 10, 2, 2, 3));  // wholly outside
-    GifMovie movie(make("clip.gif", spec).c_str(), 150);
+    fixture.frames.push_back(f1);
+    fixture.frames.push_back(solid(10, 10, 2, 2, 3));  // wholly outside
+    GifMovie movie(make("clip.gif", fixture).c_str(), 150);
     EXPECT_EQ(at(movie.getCurrImageFrame(), 2, 2), cBlue);
     movie.setTime(250);
     const ImageFrame* frame = movie.getCurrImageFrame();
@@ -291,14 +291,14 @@ namespace {
 
 // A GIF with every disposal method, transparency, partial frames and a
 // local palette, generated from a fixed seed.
-GifSpec mixedGif(unsigned seed, int frames) {
+GifFixture mixedGif(unsigned seed, int frames) {
     std::mt19937 rng(seed);
-    GifSpec spec;
-    spec.width = 8, spec.height = 6;
-    spec.palette = {kRed, kGreen, kBlue, kWhite, {10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}};
-    spec.background = 4;
+    GifFixture fixture;
+    fixture.width = 8, fixture.height = 6;
+    fixture.palette = {kRed, kGreen, kBlue, kWhite, {10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}};
+    fixture.background = 4;
     for (int i = 0; i < frames; ++i) {
-        GifFrameSpec f;
+        GifFrameFixture f;
         f.left = static_cast<int>(rng() % 6);
         f.top = static_cast<int>(rng() % 4);
         f.width = 1 + static_cast<int>(rng() % (8 - f.left));
@@ -309,9 +309,9 @@ GifSpec mixedGif(unsigned seed, int frames) {
         if (rng() % 2) f.transparentIndex = static_cast<int>(rng() % 8);
         if (rng() % 5 == 0) f.localPalette = {kWhite, kBlue, kGreen, kRed, {9, 9, 9}, {8, 8, 8}, {7, 7, 7}, {6, 6, 6}};
         f.delay = 5 + static_cast<int>(rng() % 10);
-        spec.frames.push_back(f);
+        fixture.frames.push_back(f);
     }
-    return spec;
+    return fixture;
 }
 
 }  // namespace
@@ -389,7 +389,7 @@ TEST_F(GifMovieTest, HandlerArgumentChecks) {
 
 TEST_F(GifMovieTest, LoadFailures) {
     // Truncated inside the image data: decoding fails (-301, info level).
-    GifSpec big = mixedGif(9, 3);
+    GifFixture big = mixedGif(9, 3);
     const std::string whole = make("whole.gif", big);
     std::string bytes;
     {
