@@ -75,10 +75,10 @@ struct PointerRefInfo {
         ++m_refCount;
     }
     void unRef() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            --m_refCount;
-        }
+        // Signal under the lock: once the releaser sees the count reach zero it
+        // deletes this record, so nothing may touch it after the unlock.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_refCount;
         m_cond.notify_one();
     }
 
