@@ -1,7 +1,6 @@
 #pragma once
-// Log lines of the thread wrappers and the pool.
+// Log lines of the thread wrappers and the pool go to the engine log.
 
-#include <cstdio>
+#include "foundation/log/LELogSystem.h"
 
-#define LE_THREAD_LOG(level, fmt, ...) \
-    std::fprintf(stderr, "[%d] " fmt "\n", (level), ##__VA_ARGS__)
+#define LE_THREAD_LOG(level, fmt, ...) LE_LOGT((level), ::LustrinEngine::LE_GAME_TAG, fmt, ##__VA_ARGS__)
