@@ -145,8 +145,14 @@ TEST_F(LELogSystemTest, AsynchronousModeKeepsOrderOnTheLogThread) {
     const int n = 300;
     for (int i = 0; i < n; ++i) g_leLogT("f.cpp", i, 10, "T", "line %d", i);
     log->WaitForDelivery();
-    auto p = takePrinted();
-    auto f = takeFiled();
+    // Starting the log worker logs a line of its own; keep only the test's lines.
+    auto ours = [](const std::string& line) { return line.find("## [T]") != std::string::npos; };
+    std::vector<Printed> p;
+    for (auto& item : takePrinted())
+        if (ours(item.line)) p.push_back(item);
+    std::vector<Filed> f;
+    for (auto& item : takeFiled())
+        if (ours(item.line)) f.push_back(item);
     ASSERT_EQ(p.size(), static_cast<size_t>(n));
     ASSERT_EQ(f.size(), static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
