@@ -74,8 +74,10 @@ BufferDescription& RenderObject::describe(const std::string& name, unsigned comp
         BufferDescription fresh(name, components, DT_FLOAT);
         fresh.m_usage = usage;
         fresh.m_data = new DataBuffer(name, bufferType);
-        m_layout.addBufferDescription(fresh);
-        d = m_layout.find(name);
+        // Each array has a buffer of its own, so it starts at offset 0 (not at
+        // the interleaved offset addBufferDescription would give it).
+        fresh.m_attributeIndex = static_cast<int>(m_layout.size());
+        d = &m_layout.m_descriptions.emplace(name, std::move(fresh)).first->second;
     } else if (d->m_componentCount != components) {
         // The array now holds elements of another width: describe them as such.
         d->m_componentCount = components;

@@ -95,6 +95,7 @@ TEST(RenderObject, CreateDescribesTheStandardArrays) {
     EXPECT_EQ(pos->m_data->getName(), "attPosition");
     EXPECT_TRUE(pos->m_dirty);
     EXPECT_EQ(o->getAttributeBufferDescription("attUV")->m_componentCount, 2u);
+    EXPECT_EQ(o->getAttributeBufferDescription("attUV")->m_offset, 0);  // own buffer per array
     EXPECT_EQ(o->getAttributeBufferDescription("attNormal"), nullptr);  // empty list skipped
     EXPECT_EQ(o->getIndexDescription().m_dataType, DT_USHORT);
     EXPECT_EQ(o->getIndexDescription().m_data->getArraySize(), 3u);
