@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "foundation/log/VQELog.h"
-#include "render_core/render/GLFormatCommon.h"
+#include "render_core/render/internal/GLFormatCommon.h"
 
 namespace VRC {
 

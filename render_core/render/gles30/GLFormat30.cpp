@@ -1,6 +1,6 @@
 #include "render_core/render/gles30/GLFormat30.h"
 
-#include "render_core/render/GLFormatCommon.h"
+#include "render_core/render/internal/GLFormatCommon.h"
 #include "render_core/render/gles20/GLFormat.h"
 
 namespace VRC {
