@@ -186,8 +186,8 @@ void parseRequirementObject(const cJSON* object, VqeRequirement& out) {
     if (blit && cJSON_IsObject(blit)) {
         const cJSON* w = cJSON_GetObjectItemCaseSensitive(blit, "width");
         const cJSON* h = cJSON_GetObjectItemCaseSensitive(blit, "height");
-        if (w && cJSON_IsNumber(w)) out.blitWidth = static_cast<int32_t>(w->valuedouble);
-        if (h && cJSON_IsNumber(h)) out.blitHeight = static_cast<int32_t>(h->valuedouble);
+        if (w && cJSON_IsNumber(w)) out.blitWidth = w->valueint;  // cJSON clamps to the int range
+        if (h && cJSON_IsNumber(h)) out.blitHeight = h->valueint;
     }
     auto f = [&](const char* key) { return on[index.at(key)] ? 1 : 0; };
     VQE_LOGD(

@@ -138,7 +138,7 @@ void readLinks(cJSON* links, vqe_effect_st& out, bool& markBeauty, bool& markFil
         }
         if (const cJSON* faces = JsonUtil::getJsonArray(item, "faceIndex")) {
             forEach(faces, [&](const cJSON* f) {
-                if (cJSON_IsNumber(f)) link.faceIndex.push_back(static_cast<int32_t>(f->valuedouble));
+                if (cJSON_IsNumber(f)) link.faceIndex.push_back(f->valueint);
             });
         } else if (defaultsToSixFaces(link.type)) {
             link.faceIndex = {0, 1, 2, 3, 4, 5};
