@@ -83,16 +83,11 @@ bool EffectConfigManager::switchEffect(const std::string& path, uint32_t sticker
         if (!config) {
             std::lock_guard<std::mutex> lock(m_configMutex);
             m_curEffectConfig.reset();
-            rebuildComposerConfig();
+            rebuildComposerConfigLocked();
             return false;
         }
-        if (config->rootPath.empty()) config->rootPath = path;
-        config->forceReload = forceReload;
-        config->loadState = 1;
-        config->stickerId = stickerId;
     } else {
         config = std::make_shared<vqe_effect_st>();
-        config->loadState = 0;
     }
 
     // App callbacks run after the lock is released, so they may call back in.
@@ -102,7 +97,16 @@ bool EffectConfigManager::switchEffect(const std::string& path, uint32_t sticker
     bool postMusic = false;
     std::string music;
     {
+        // Records are shared with the cache: their switch fields change under the config mutex.
         std::lock_guard<std::mutex> lock(m_configMutex);
+        if (!path.empty()) {
+            if (config->rootPath.empty()) config->rootPath = path;
+            config->forceReload = forceReload;
+            config->loadState = 1;
+            config->stickerId = stickerId;
+        } else {
+            config->loadState = 0;
+        }
         config->requestId = requestId;
         config->stickerEngineSwitches = EffectConfigParseUtil::processStickerLustrinConfig(stickerEngineConfig);
         VQE_LOGA("switchEffect set m_curEffectConfig reqId=%d strPath=%s", requestId, path.c_str());
@@ -114,7 +118,7 @@ bool EffectConfigManager::switchEffect(const std::string& path, uint32_t sticker
                 previousRoot = m_curEffectConfig->rootPath;
             }
             m_curEffectConfig = config;
-            rebuildComposerConfig();
+            rebuildComposerConfigLocked();
         }
         // The music path stays inside the package (the parser checked it already).
         if (!config->bgms.empty() && VQEBasic::PackagePath::resolve(path, config->bgms.front().music_path, music)) {
@@ -137,7 +141,7 @@ std::shared_ptr<vqe_effect_st> EffectConfigManager::getCurrentEffectConfig() {
 void EffectConfigManager::setComposerNodes(const std::vector<std::string>& nodes) {
     std::lock_guard<std::mutex> lock(m_configMutex);
     m_composerNodes = nodes;
-    rebuildComposerConfig();
+    rebuildComposerConfigLocked();
 }
 
 void EffectConfigManager::addAllExclusions(const vqe_effect_st& config) {
@@ -148,6 +152,11 @@ void EffectConfigManager::addAllExclusions(const vqe_effect_st& config) {
 }
 
 void EffectConfigManager::rebuildComposerConfig() {
+    std::lock_guard<std::mutex> lock(m_configMutex);
+    rebuildComposerConfigLocked();
+}
+
+void EffectConfigManager::rebuildComposerConfigLocked() {
     m_sceneKeys.clear();
     if (m_host) m_host->duetReset();
     for (const std::string& node : m_composerNodes) {

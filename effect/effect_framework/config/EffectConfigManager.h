@@ -48,7 +48,8 @@ public:
     std::shared_ptr<vqe_effect_st> getCurrentEffectConfig();
 
     void setComposerNodes(const std::vector<std::string>& nodes);
-    // Called with the config mutex held.
+    // Rebuilds the scene-key table (and the duet configuration) from the
+    // composer nodes and the current effect.
     void rebuildComposerConfig();
 
     // -1: the new node loses against the old one; 1: they share a scene key
@@ -66,6 +67,7 @@ public:
     std::unordered_map<std::string, int32_t> getSceneKeyTable();
 
 private:
+    void rebuildComposerConfigLocked();  // the config mutex is held
     void addAllExclusions(const vqe_effect_st& config);
 
     std::unordered_map<std::string, std::shared_ptr<vqe_effect_st>> m_cache;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -262,4 +265,45 @@ TEST(EffectConfigManager, ExclusionPairsOfAPackage) {
     pairs.clear();
     EXPECT_FALSE(getComposerExclusionKeyAndPriority(a.get(), "nothing", pairs));
     EXPECT_FALSE(getComposerExclusionKeyAndPriority(nullptr, "", pairs));
+}
+
+// The app thread sets nodes and asks about exclusion while the frame thread
+// switches effects; run under ThreadSanitizer to prove the locking.
+TEST(EffectConfigManager, ConcurrentSwitchNodesAndChecks) {
+    EffectConfigManager manager;
+    manager.init(nullptr);
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    auto start = [&] {
+        std::unique_lock<std::mutex> lock(m);
+        ++ready;
+        cv.notify_all();
+        cv.wait(lock, [&] { return ready == 3; });
+    };
+    std::thread switcher([&] {
+        start();
+        for (int i = 0; i < 50; ++i) {
+            manager.switchEffect(kNodes + (i % 2 ? "node_b" : "with_music"), 0, i, 0, "", nullptr);
+            manager.getCurrentEffectConfig();
+        }
+    });
+    std::thread composer([&] {
+        start();
+        for (int i = 0; i < 50; ++i) {
+            manager.setComposerNodes({kNodes + "node_a", kNodes + (i % 2 ? "node_c" : "node_e")});
+        }
+    });
+    std::thread checker([&] {
+        start();
+        for (int i = 0; i < 50; ++i) {
+            std::unordered_map<std::string, int32_t> keys;
+            int r = manager.checkComposerExclusion(kNodes + "node_b", "", keys);
+            EXPECT_TRUE(r == -1 || r == 0 || r == 1);
+            manager.composerExclusionCompare(kNodes + "node_a", kNodes + "node_b", "");
+        }
+    });
+    switcher.join();
+    composer.join();
+    checker.join();
 }
