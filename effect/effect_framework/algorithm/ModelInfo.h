@@ -1,0 +1,40 @@
+#pragma once
+// Statistics record of one loaded model: the name and folder it was asked
+// under, the file it resolved to and that file's MD5.  The algorithm
+// statistics report it; the resource finder fills it while it resolves a
+// model.  Every setter marks the record changed; flush() clears the mark.
+
+#include <string>
+
+namespace VQE {
+
+class ModelInfo {
+public:
+    // "dir/name_v2.model": folder "dir", name "name".
+    void setModelName(const std::string& name);
+    // Stores the path and, when one can be had, its MD5 (see getModelMd5).
+    void setModelPath(const std::string& path);
+    void setModelMD5(const std::string& md5);
+
+    // The MD5 that a model path names: the 32 hex digits after its last
+    // "_md5", else the digest of the file itself (a "file://" prefix is
+    // allowed), else empty.
+    static std::string getModelMd5(const std::string& path);
+
+    bool changed() const { return m_changed; }
+    void flush() { m_changed = false; }
+
+    const std::string& name() const { return m_name; }
+    const std::string& modelDir() const { return m_modelDir; }
+    const std::string& md5() const { return m_md5; }
+    const std::string& path() const { return m_path; }
+
+private:
+    bool m_changed = false;
+    std::string m_name;
+    std::string m_modelDir;
+    std::string m_md5;
+    std::string m_path;
+};
+
+}  // namespace VQE
