@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/MemoryManager/LowLevelAllocator.h"
-#include "foundation/MemoryManager/MemoryLog.h"
+#include "foundation/log/LELogSystem.h"
 
 namespace LustrinEngine {
 
@@ -15,6 +15,8 @@ constexpr size_t kLevel1Bytes = 129 * 8;
 constexpr size_t kLevel2Bytes = 129 * 8;
 constexpr size_t kLevel3Bytes = 33 * 8;
 constexpr size_t kLevel4Bytes = 17 * 8;
+
+constexpr int DefaultMemoryAlignment = DefaultAllocator::kMinAlignment;
 
 inline bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -78,7 +80,7 @@ size_t DefaultAllocator::headerSize(const void* p) {
 }
 
 void* DefaultAllocator::allocate(size_t size, int align) {
-    LE_ASSERT_RETURN(align >= kMinAlignment && align <= 16 * 1024 && IsPowerOfTwo(align), nullptr);
+    LE_ASSERT_RETURN(align >= DefaultMemoryAlignment && align <= 16 * 1024 && IsPowerOfTwo(align), nullptr);
     LE_ASSERT_RETURN(size <= kMaxAllocationSize, nullptr);
 
     char* low = static_cast<char*>(LowLevelAllocator::allocate(size + size_t(align) - 1 + 4));

@@ -8,7 +8,7 @@
 
 #include "foundation/MemoryManager/DefaultAllocator.h"
 #include "foundation/MemoryManager/LowLevelAllocator.h"
-#include "foundation/MemoryManager/MemoryLog.h"
+#include "foundation/log/LELogSystem.h"
 #include "foundation/MemoryManager/MemoryPool.h"
 
 namespace LustrinEngine {

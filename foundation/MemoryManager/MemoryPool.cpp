@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/MemoryManager/MemoryLog.h"
+#include "foundation/log/LELogSystem.h"
 #include "foundation/MemoryManager/MemoryManager.h"
 
 namespace LustrinEngine {

@@ -12,6 +12,7 @@
 
 #include "foundation/MemoryManager/BaseAllocator.h"
 #include "foundation/MemoryManager/DefaultAllocator.h"
+#include "foundation/tests/EngineLogCapture.h"
 
 namespace {
 
@@ -112,7 +113,11 @@ TEST(DefaultAllocator, FirstBlockChargesItsOverheadAndTheTables) {
 TEST(DefaultAllocator, RefusesInvalidAlignmentsAndSizes) {
     DefaultAllocator alloc;
     const Counters baseline(alloc);
+    calv_testing::EngineLogCapture log;
     for (int align : {0, 8, 24, 48, 32768, -16}) EXPECT_EQ(alloc.allocate(32, align), nullptr) << align;
+    EXPECT_EQ(log.count("LEAssert_Return failed:align >= DefaultMemoryAlignment && align <= 16 * 1024 && "
+                        "IsPowerOfTwo(align)"),
+              6);
     EXPECT_EQ(alloc.allocate(DefaultAllocator::kMaxAllocationSize + 1, 16), nullptr);
     EXPECT_EQ(alloc.allocate(SIZE_MAX, 16), nullptr);
     EXPECT_TRUE(Counters(alloc) == baseline);
@@ -233,7 +238,12 @@ TEST(DefaultAllocator, ConcurrentUseKeepsCountsExact) {
 
 TEST(MemoryManager, AlignmentIsCheckedAndRaisedToSixteen) {
     MemoryManager mm;
-    for (int bad : {0, 3, 6, 12, -8}) EXPECT_EQ(mm.allocate(16, bad, 0, __FILE__, __LINE__), nullptr) << bad;
+    {
+        calv_testing::EngineLogCapture log;
+        for (int bad : {0, 3, 6, 12, -8}) EXPECT_EQ(mm.allocate(16, bad, 0, __FILE__, __LINE__), nullptr) << bad;
+        EXPECT_EQ(log.count("LEAssert_Return failed:align != 0"), 1);
+        EXPECT_EQ(log.count("LEAssert_Return failed:IsPowerOfTwo(align)"), 4);
+    }
     struct Case {
         int align;
         size_t expected;
@@ -318,15 +328,19 @@ TEST(MemoryManager, StrayPointersAreFreedByTheHeapOnlyWhenAllowed) {
     MemoryManager mm;
     EXPECT_TRUE(mm.getFreeStrayPointers());
     mm.deallocate(nullptr);
+    calv_testing::EngineLogCapture log;
     void* heap = std::malloc(100);
     EXPECT_EQ(mm.getAllocatorContainingPtr(heap), nullptr);
     mm.deallocate(heap);  // freed by the heap (a leak checker would catch a miss)
     EXPECT_EQ(mm.getAllocCount(0), 0);
+    ASSERT_EQ(log.count("Deallocate Ptr With No Allocator!!"), 1);
+    EXPECT_NE(log.lines()[0].find("ERROR ## [LE_GAME_TAG]"), std::string::npos) << log.lines()[0];
 
     mm.setFreeStrayPointers(false);
     void* kept = std::malloc(100);
     std::memset(kept, 1, 100);
     mm.deallocate(kept);
+    EXPECT_EQ(log.count("Deallocate Ptr With No Allocator!!"), 2);
     static_cast<char*>(kept)[99] = 2;  // still ours: not freed
     std::free(kept);
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/MemoryManager/BaseAllocator.h"
 #include "foundation/MemoryManager/MemoryManager.h"
+#include "foundation/tests/EngineLogCapture.h"
 
 namespace {
 
@@ -113,6 +114,18 @@ TEST(MemoryPool, BubblesFromTheManagerAreAccountedAndReturned) {
     void* p = pool->allocate();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(mm.getAllocatedMemory(0), 1000u);
+    {
+        // A heap failure while adding a bubble is logged and gives null.
+        calv_testing::EngineLogCapture log;
+        for (int i = 1; i < pool->getBlocksPerBubble(); ++i) ASSERT_NE(pool->allocate(), nullptr);
+        MemoryManager::setLowLevelFailureCountdown(1);
+        EXPECT_EQ(pool->allocate(), nullptr);
+        MemoryManager::setLowLevelFailureCountdown(0);
+        EXPECT_EQ(log.count("Create New Bubble Failed!"), 1);
+        EXPECT_EQ(pool->getBubbleCount(), 1);
+        EXPECT_NE(pool->allocate(), nullptr);
+        EXPECT_EQ(pool->getBubbleCount(), 2);
+    }
     mm.deinit();
     EXPECT_EQ(mm.getMemoryPoolCount(), 0);
     EXPECT_EQ(mm.getAllocatedMemory(0), 0u);
