@@ -173,10 +173,11 @@ bool DefaultAllocator::registerBlock(void* p) {
         }
         newL1 = true;
     }
-    Level2*& l2 = l1->entries[b.page1];
+    Level2* l2 = l1->entries[b.page1];
     if (!l2) {
         l2 = static_cast<Level2*>(LowLevelAllocator::callocate(129, 8));
         newL2 = l2 != nullptr;
+        l1->entries[b.page1] = l2;
     }
     Level3* l3 = l2 ? l2->entries[b.page2] : nullptr;
     if (l2 && !l3) {
