@@ -10,6 +10,10 @@
 namespace LustrinEngine {
 
 namespace {
+// The wrapper whose task runs on this thread.  Set by the thread itself, so
+// isCurrent() is right even before start() has stored the handle.
+thread_local const PThread* tl_current = nullptr;
+
 // pthread_t is an integer on Linux and a pointer elsewhere; logs show its low 32 bits.
 template <class T>
 unsigned handleId(T h) {
@@ -73,6 +77,7 @@ bool PThread::running() const {
 
 void* PThread::threadMain(void* arg) {
     auto* self = static_cast<PThread*>(arg);
+    tl_current = self;
     if (self->m_task && *self->m_task) (*self->m_task)();
     if (self->m_endLockInited && self->m_endSignalInited) {
         pthread_mutex_lock(&self->m_endLock);
@@ -124,7 +129,7 @@ void PThread::join() {
 
 bool PThread::joinable() const { return m_hasHandle; }
 
-bool PThread::isCurrent() const { return m_hasHandle && pthread_equal(m_handle, pthread_self()); }
+bool PThread::isCurrent() const { return tl_current == this; }
 
 void PThread::setThreadName(const char* name) {
     if (!name) return;

@@ -35,8 +35,8 @@ std::atomic<bool (*)(int64_t*, int64_t*)> g_wall{&systemWallClock};
 std::atomic<bool (*)(std::tm*)> g_local{&systemLocalTime};
 
 bool readWallClock(int64_t* seconds, int64_t* micros) {
-    bool ret = g_wall.load(std::memory_order_acquire)(seconds, micros);
-    LE_ASSERT_RETURN(ret, false);
+    const int ret = g_wall.load(std::memory_order_acquire)(seconds, micros) ? 0 : -1;
+    LE_ASSERT_RETURN(!ret, false);
     return true;
 }
 

@@ -102,7 +102,7 @@ TEST_F(FSystemTimeTest, UnreadableWallClockLogsAndGivesZero) {
     log->SetPrintFunc(saved);
     log->SetLogSync(false);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("LEAssert_Return failed:ret"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("LEAssert_Return failed:!ret, "), std::string::npos) << lines[0];
 }
 
 TEST_F(FSystemTimeTest, StopwatchWithInjectedClock) {

@@ -1,4 +1,6 @@
 #include "foundation/log/LELogSystem.h"
+#include "foundation/log/EngineLogBridge.h"
+#include "foundation/log/VQELog.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +147,14 @@ TEST_F(LELogSystemTest, AsynchronousModeKeepsOrderOnTheLogThread) {
     const int n = 300;
     for (int i = 0; i < n; ++i) g_leLogT("f.cpp", i, 10, "T", "line %d", i);
     log->WaitForDelivery();
-    auto p = takePrinted();
-    auto f = takeFiled();
+    // Starting the log worker logs a line of its own; keep only the test's lines.
+    auto ours = [](const std::string& line) { return line.find("## [T]") != std::string::npos; };
+    std::vector<Printed> p;
+    for (auto& item : takePrinted())
+        if (ours(item.line)) p.push_back(item);
+    std::vector<Filed> f;
+    for (auto& item : takeFiled())
+        if (ours(item.line)) f.push_back(item);
     ASSERT_EQ(p.size(), static_cast<size_t>(n));
     ASSERT_EQ(f.size(), static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -205,4 +213,32 @@ TEST_F(LELogSystemTest, EmptyPrintFuncKeepsCurrentAndEmptyFileFuncClears) {
     g_leLogT("f.cpp", 1, 10, "T", "still printed");
     EXPECT_EQ(takePrinted().size(), 1u);
     EXPECT_TRUE(takeFiled().empty());
+}
+
+namespace {
+std::vector<std::pair<int, std::string>> g_bridged;
+int bridgedCallback(int level, const char* text) {
+    g_bridged.emplace_back(level, text);
+    return 0;
+}
+}  // namespace
+
+TEST_F(LELogSystemTest, BridgeDeliversEngineLinesToEffectCallbacksWithMappedLevels) {
+    g_bridged.clear();
+    auto* vqe = VQEBasic::VQELog::GetSingleton();
+    vqe->addLogFunc("engine-bridge-test", &bridgedCallback);
+    installEngineLogBridge();
+    log->SetLogLevel(0, 60);
+    g_leLogT("f.cpp", 1, 10, "T", "engine error");
+    g_leLogT("f.cpp", 2, 50, "T", "engine debug");
+    g_leLogT("f.cpp", 3, 45, "T", "engine odd level");
+    removeEngineLogBridge();
+    g_leLogT("f.cpp", 4, 10, "T", "after removal");
+    vqe->remvLogFunc("engine-bridge-test");
+    // Engine 10 -> effect 6 -> callback 0; 50 -> 3 -> 3; unknown -> 1 -> 4.
+    ASSERT_EQ(g_bridged.size(), 3u);
+    EXPECT_EQ(g_bridged[0].first, 0);
+    EXPECT_NE(g_bridged[0].second.find("ERROR ## [T]engine error"), std::string::npos);
+    EXPECT_EQ(g_bridged[1].first, 3);
+    EXPECT_EQ(g_bridged[2].first, 4);
 }
