@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -333,6 +335,10 @@ void stress(int slots, int producers, int consumers, int perProducer) {
 struct StressCase {
     int slots, producers, consumers, perProducer;
 };
+void PrintTo(const StressCase& c, std::ostream* os) {
+    *os << c.slots << " slots, " << c.producers << " producers, " << c.consumers << " consumers, "
+        << c.perProducer << " items each";
+}
 
 class MutexQueStress : public ::testing::TestWithParam<StressCase> {};
 
@@ -345,6 +351,11 @@ TEST_P(MutexQueStress, NoLossNoDuplicateNoHang) {
 INSTANTIATE_TEST_SUITE_P(MutexQueStress, MutexQueStress,
                          ::testing::Values(StressCase{1, 4, 4, 5000}, StressCase{2, 1, 1, 20000},
                                            StressCase{2, 4, 4, 5000}, StressCase{8, 3, 5, 5000},
-                                           StressCase{120, 4, 2, 10000}));
+                                           StressCase{120, 4, 2, 10000}),
+                         [](const ::testing::TestParamInfo<StressCase>& info) {
+                             const StressCase& c = info.param;
+                             return "Slots" + std::to_string(c.slots) + "Producers" + std::to_string(c.producers) +
+                                    "Consumers" + std::to_string(c.consumers);
+                         });
 
 }  // namespace
