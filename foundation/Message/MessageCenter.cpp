@@ -107,6 +107,7 @@ void MessageCenter::processMessageLoop() {
         if (m_destroyed) return;
         m_quit = false;
     }
+    m_loopThread.store(std::this_thread::get_id(), std::memory_order_release);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_stateLock);
@@ -125,6 +126,7 @@ void MessageCenter::processMessageLoop() {
         }
         m_stateSignal.wait(lock, [this] { return !m_paused || m_quit; });
     }
+    m_loopThread.store(std::thread::id(), std::memory_order_release);
     cancelQueued();
 }
 

@@ -10,10 +10,12 @@
 // (those handlers never run).  Registration is meant for set-up time but is
 // safe from any thread.
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "foundation/Message/MessageHandler.h"
@@ -60,6 +62,8 @@ public:
     void processMessageLoop();
 
     bool isDestroyed() const;
+    // True on the thread that runs this centre's loop.
+    bool isLoopThread() const { return m_loopThread.load(std::memory_order_acquire) == std::this_thread::get_id(); }
     bool isPaused() const;
     // True while the loop holds for a synchronous poster's post function.
     bool isWaitingForPoster() const;
@@ -80,6 +84,7 @@ private:
     bool m_paused = false;
     bool m_waitingForPoster = false;
     bool m_destroyed = false;
+    std::atomic<std::thread::id> m_loopThread{};
 
     std::mutex m_registryLock;
     std::unordered_map<std::string, HandlerFactory> m_factories;

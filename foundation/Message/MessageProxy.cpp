@@ -28,6 +28,12 @@ bool MessageProxy::postMessage() {
         return false;
     }
 
+    if (m_handler->isSynchronous() && m_center->isLoopThread()) {
+        // The loop would wait for itself.
+        LE_LOGE("Synchronous message refused: posted from the centre's own loop thread");
+        return false;
+    }
+
     if (m_preFunc) m_preFunc();
     if (!m_center->postMessage(m_handler)) {
         LE_LOGW("Message refused: the centre is destroyed");

@@ -5,8 +5,10 @@
 // given) and runs its onUserData on the calling thread.  postMessage runs:
 // pre function (poster) -> onHandle (loop thread) -> post function (poster,
 // loop still held) -> loop released.  An asynchronous post returns once the
-// handler is queued.  A post without centre or handler, or to a destroyed
-// centre, fails at once: nothing runs and the loop is not touched.
+// handler is queued.  A post without centre or handler, to a destroyed
+// centre, or a synchronous post from the centre's own loop thread (which
+// would wait for itself) fails at once: nothing runs and the loop is not
+// touched.
 
 #include <functional>
 

@@ -126,6 +126,22 @@ public:
     }
 };
 
+calv::test::SetValue setValue(int value, const std::string& label);
+
+// Posts to its own centre from the loop thread: synchronously (refused, it
+// would wait for itself) and asynchronously (queued behind it).
+class ReentrantHandler : public MessageHandler {
+public:
+    using MessageHandler::MessageHandler;
+    void onHandle() override {
+        auto* ctx = static_cast<Context*>(m_context);
+        SharePtr<MessageCenter> self(ctx->center);
+        bool sync = MessageProxy(self, setValue(1, "nested-sync"), nullptr, [] {}, ctx).postMessage();
+        bool async = MessageProxy(self, setValue(2, "nested-async"), nullptr, nullptr, ctx).postMessage();
+        ctx->record(std::string("reentrant sync=") + (sync ? "1" : "0") + " async=" + (async ? "1" : "0"));
+    }
+};
+
 class NoopHandler : public MessageHandler {
 public:
     using MessageHandler::MessageHandler;
@@ -161,6 +177,7 @@ protected:
         c.registerMessageHandler<DestroyHandler>("calv.test.Destroy");
         c.registerMessageHandler<GateHandler>("calv.test.Gate");
         c.registerMessageHandler<NoopHandler>("calv.test.Barrier");
+        c.registerMessageHandler<ReentrantHandler>("calv.test.Reentrant");
     }
     bool postAsync(const google::protobuf::MessageLite& m) {
         return MessageProxy(center, m, nullptr, nullptr, &ctx).postMessage();
@@ -329,6 +346,13 @@ TEST_F(MessageCenterTest, SynchronousPostWithoutHandlerFailsAtOnceAndKeepsTheLoo
     cv.notify_all();
     holder.join();
     ASSERT_TRUE(barrier());
+}
+
+TEST_F(MessageCenterTest, SynchronousPostFromTheLoopThreadIsRefusedNotDeadlocked) {
+    ASSERT_TRUE(postAsync(calv::test::Reentrant()));
+    ASSERT_TRUE(barrier());
+    ASSERT_TRUE(barrier());  // the nested asynchronous post was queued behind the first barrier
+    EXPECT_EQ(ctx.handled(), (std::vector<std::string>{"reentrant sync=0 async=1", "nested-async"}));
 }
 
 TEST_F(MessageCenterTest, DuplicateRegistrationKeepsTheFirst) {
