@@ -1,0 +1,55 @@
+#pragma once
+// An event-system object that subscribes member functions to notification types.
+// It records every subscription and withdraws them all when it is destroyed, as
+// long as a bus is attached; the bus must outlive its consumers.
+
+#include <cstdint>
+#include <map>
+
+#include "effect/effect_framework/event/ObjectOfEventSystem.h"
+#include "effect/effect_framework/event/VqeEventSystem.h"
+
+namespace VQS {
+
+class IEventConsumer : public ObjectOfEventSystem {
+public:
+    IEventConsumer() = default;
+    ~IEventConsumer() override;
+
+    // False without a bus.
+    bool addConsumer(const IEvent& sample, const EventConsumerFunc& handler);
+    bool removeConsumer(const IEvent& sample, const EventConsumerFunc& handler);
+    bool reqEvent(const IEvent& event);
+
+    // Subscribes fn of this object to the notification type N (an NtfEvent<T>).
+    // One object holds one handler per notification type: a second one replaces the first.
+    template <class C, class N>
+    bool addConsumerFunc(bool (C::*fn)(const N*)) {
+        if (!m_eventSystem) return false;
+        const N sample;
+        return addConsumer(sample, makeConsumer<C, N>(fn));
+    }
+    template <class C, class N>
+    bool removeConsumerFunc(bool (C::*fn)(const N*)) {
+        if (!m_eventSystem) return false;
+        const N sample;
+        return removeConsumer(sample, makeConsumer<C, N>(fn));
+    }
+
+    size_t subscriptionCount() const { return m_subscriptions.size(); }
+
+protected:
+    template <class C, class N>
+    EventConsumerFunc makeConsumer(bool (C::*fn)(const N*)) {
+        C* self = static_cast<C*>(this);
+        EventConsumerFunc handler;
+        handler.m_func = [self, fn](const IEvent* event) { return (self->*fn)(static_cast<const N*>(event)); };
+        handler.m_owner = static_cast<const IEventConsumer*>(this);
+        return handler;
+    }
+
+private:
+    std::multimap<uint64_t, EventConsumerFunc> m_subscriptions;
+};
+
+}  // namespace VQS
