@@ -176,7 +176,7 @@ void pushNamedClosure(lua_State* L, lua_CFunction fn, const std::string& name) {
 void collectMembers(const ScriptClass* cls, std::map<std::string, std::pair<const ScriptClass*, lua_CFunction>>& methods,
                     std::map<std::string, std::pair<const ScriptClass*, const ScriptAttribute*>>& attrs, int depth) {
     if (!cls || depth > 32) return;
-    for (const auto& b : cls->bases) collectMembers(b.base, methods, attrs, depth + 1);
+    for (const auto& b : cls->bases) collectMembers(b.base(), methods, attrs, depth + 1);
     for (const auto& m : cls->methods) methods[m.name] = {cls, m.fn};
     for (const auto& a : cls->attributes) attrs[a.name] = {cls, &a};
 }
@@ -310,7 +310,7 @@ bool castPath(const ScriptClass* from, const ScriptClass* target, void* ptr, voi
         return true;
     }
     for (const auto& b : from->bases) {
-        if (castPath(b.base, target, b.up(ptr), out, depth + 1)) return true;
+        if (castPath(b.base(), target, b.up(ptr), out, depth + 1)) return true;
     }
     return false;
 }

@@ -40,7 +40,8 @@ struct ScriptClass;
 using ScriptCast = void* (*)(void*);
 
 struct ScriptBaseLink {
-    const ScriptClass* base;
+    // Looked up when used, so a class may be described before its base is registered.
+    const ScriptClass* (*base)();
     ScriptCast up;  // derived pointer -> base pointer
 };
 
@@ -394,7 +395,7 @@ public:
     template <class B>
     ClassBuilder& base() {
         static_assert(std::is_base_of_v<B, C>, "not a base");
-        m_cls->bases.push_back({scriptClassOf<B>(), [](void* p) -> void* {
+        m_cls->bases.push_back({&scriptClassOf<B>, [](void* p) -> void* {
                                     return static_cast<B*>(static_cast<C*>(p));
                                 }});
         return *this;
