@@ -1,0 +1,54 @@
+#include "effect/effect_framework/action/SequenceAction.h"
+
+namespace VQE {
+
+VRC::SharePtr<SequenceAction> SequenceAction::create(Action* first, Action* second) {
+    VRC::SharePtr<SequenceAction> sequence(new SequenceAction());
+    sequence->init({first, second});
+    return sequence;
+}
+
+bool SequenceAction::init(const std::vector<Action*>& actions) {
+    m_actions.clear();
+    for (Action* a : actions)
+        if (a) m_actions.emplace_back(a);
+    reset();
+    if (m_actions.empty()) done();
+    return true;
+}
+
+void SequenceAction::elapse(float dt) {
+    if (m_actions.empty()) {
+        done();
+        return;
+    }
+    if (m_current < 0) m_current = 0;
+    Action* current = m_actions[static_cast<size_t>(m_current)].get();
+    current->step(dt);
+    if (!current->isDone()) return;
+    if (static_cast<size_t>(m_current) + 1 >= m_actions.size()) {
+        m_current = -1;
+        done();
+    } else {
+        ++m_current;
+    }
+}
+
+void SequenceAction::onStart() {
+    for (auto& a : m_actions) a->start();
+}
+void SequenceAction::onPause() {
+    if (m_current >= 0) m_actions[static_cast<size_t>(m_current)]->pause();
+}
+void SequenceAction::onResume() {
+    if (m_current >= 0) m_actions[static_cast<size_t>(m_current)]->resume();
+}
+void SequenceAction::onStop() {
+    for (auto& a : m_actions) a->stop();
+}
+void SequenceAction::onReset() {
+    m_current = -1;
+    for (auto& a : m_actions) a->reset();
+}
+
+}  // namespace VQE
