@@ -1,0 +1,154 @@
+#pragma once
+// CBundle: an ordered, string-keyed bag of typed values passed between the
+// parts of the effect framework (per-frame facts, algorithm results and their
+// handles, feature parameters, render-cache data) that converts to and from
+// JSON.
+//
+// Design rules:
+// - Keys are kept in byte-wise order; enumeration and JSON output follow it.
+// - The bundle owns its values and copies deeply; handles are raw pointers
+//   that are stored bit for bit and never owned.
+// - Integers, floats, doubles and handles share one number kind (tag 2).
+// - Getters check the stored kind: a key of another kind reads like a
+//   missing key (false, 0, null; -1 for GetNonNegativeIntValue).
+// - No locking, no logging; one thread at a time.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct cJSON;
+
+namespace VRC {
+
+class CBundle;
+
+class CBundleValue {
+public:
+    enum Kind : int32_t {
+        kNone = 0,
+        kBool = 1,
+        kNumber = 2,
+        kString = 3,
+        kBundle = 4,
+        kFloatArray = 5,
+        kDoubleArray = 6,
+        kStringArray = 7,
+        kBundleArray = 8,
+    };
+
+    CBundleValue() = default;
+    virtual ~CBundleValue();
+    CBundleValue(const CBundleValue&) = delete;
+    CBundleValue& operator=(const CBundleValue&) = delete;
+
+    // Each returns a new value owned by the caller, or null when memory runs out.
+    static CBundleValue* CreatBool(bool value);
+    static CBundleValue* CreatInt(int value);
+    static CBundleValue* CreatFloat(float value);
+    static CBundleValue* CreatDouble(double value);
+    // Stores the 64 bits unchanged (handles use this).
+    static CBundleValue* Creatulong(unsigned long value);
+    static CBundleValue* CreatString(const std::string& value);
+    static CBundleValue* CreatBundle(const CBundle& value);
+    static CBundleValue* CreatFloatArray(const std::vector<float>& value);
+    static CBundleValue* CreatDoubleArray(const std::vector<double>& value);
+    static CBundleValue* CreatStringArray(const std::vector<std::string>& value);
+    static CBundleValue* CreatBundleArray(const std::vector<CBundle>& value);
+
+    static CBundleValue* Clone(const CBundleValue* value);
+    static void Release(CBundleValue* value);
+
+    // Null for items that have no bundle form (null, raw, empty or mixed arrays, ...).
+    static CBundleValue* JsonToBundleValue(const cJSON* item);
+    // Null for tag 0, a missing payload and empty arrays.
+    static cJSON* BundleValueToJson(const CBundleValue* value);
+
+    int32_t kind() const { return m_kind; }
+
+    // Kind-checked reads: a value of another kind answers false, 0 or null.
+    bool GetBool() const;
+    int GetInt() const;
+    uint64_t GetULong() const;
+    float GetFloat() const;
+    double GetDouble() const;
+    const std::string* GetString() const;
+    const CBundle* GetBundle() const;
+    const std::vector<float>* GetFloatArray() const;
+    const std::vector<double>* GetDoubleArray() const;
+    const std::vector<std::string>* GetStringArray() const;
+    const std::vector<CBundle>* GetBundleArray() const;
+
+private:
+    const void* payloadOf(int32_t kind) const { return m_kind == kind ? m_payload : nullptr; }
+    static CBundleValue* make(int32_t kind, void* payload);
+
+    int32_t m_kind = kNone;
+    void* m_payload = nullptr;
+};
+
+class CBundle {
+public:
+    CBundle() = default;
+    CBundle(const CBundle& other);
+    CBundle& operator=(const CBundle& other);
+    ~CBundle();
+
+    void Clear();
+    void Remove(const std::string& key);
+    bool ContainsKey(const std::string& key) const;
+    // Appends every key, in key order, to the vector (which is not emptied first).
+    void GetKeys(std::vector<std::string>& keys) const;
+    // The stored kind (CBundleValue::Kind); 0 for a missing key.
+    int GetType(const std::string& key) const;
+    size_t Size() const { return m_values.size(); }
+
+    void SetBool(const std::string& key, bool value);
+    void SetInt(const std::string& key, int value);
+    void SetFloat(const std::string& key, float value);
+    void SetDouble(const std::string& key, double value);
+    void SetString(const std::string& key, const std::string& value);
+    void SetBundle(const std::string& key, const CBundle& value);
+    void SetFloatArray(const std::string& key, const std::vector<float>& value);
+    void SetDoubleArray(const std::string& key, const std::vector<double>& value);
+    void SetStringArray(const std::string& key, const std::vector<std::string>& value);
+    void SetBundleArray(const std::string& key, const std::vector<CBundle>& value);
+    void SetHandle(const std::string& key, void* handle);
+
+    bool GetBool(const std::string& key) const;
+    // Truncated toward zero, clamped to the int range, NaN gives 0.
+    int GetInt(const std::string& key) const;
+    // As GetInt; -1 when the key is missing or not a number.
+    int GetNonNegativeIntValue(const std::string& key) const;
+    float GetFloat(const std::string& key) const;
+    double GetDouble(const std::string& key) const;
+    void* GetHandle(const std::string& key) const;
+    // Pointers into the bundle, valid until the key is set or removed or the
+    // bundle is cleared, assigned or destroyed.
+    const std::string* GetString(const std::string& key) const;
+    const CBundle* GetBundle(const std::string& key) const;
+    const std::vector<float>* GetFloatArray(const std::string& key) const;
+    const std::vector<double>* GetDoubleArray(const std::string& key) const;
+    const std::vector<std::string>* GetStringArray(const std::string& key) const;
+    const std::vector<CBundle>* GetBundleArray(const std::string& key) const;
+
+    // Merges an object's convertible members into the bundle (other keys keep
+    // their values).  False, bundle unchanged, for null or a non-object.
+    bool InitWithJsonObject(const cJSON* object);
+    // Parses JSON text and replaces the content.  Empty or malformed text:
+    // false, content kept.  A root that is not an object: false, bundle empty.
+    bool InitWithString(const std::string& text);
+    // A new cJSON object owned by the caller (cJSON_Delete); null on failure.
+    cJSON* SerializeToJson() const;
+    // Replaces out with the formatted JSON text; untouched on failure.
+    void SerializeToString(std::string& out) const;
+
+private:
+    const CBundleValue* find(const std::string& key) const;
+    void store(const std::string& key, CBundleValue* value);
+
+    std::map<std::string, CBundleValue*> m_values;
+};
+
+}  // namespace VRC
