@@ -2,26 +2,13 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
+
+#include "render_core/util/file/FileUtil.h"
+#include "render_core/util/string/StringUtil.h"
 
 namespace VQE {
 namespace LuaScriptPath {
-
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos) {
-            if (start < text.size()) out.push_back(text.substr(start));
-            break;
-        }
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
 
 namespace {
 bool startsWith32Hex(const std::string& piece) {
@@ -35,7 +22,7 @@ bool startsWith32Hex(const std::string& piece) {
 std::string chunkName(const std::string& path, bool keepFinalSlash) {
     std::string name = "/";
     bool started = false;
-    for (const std::string& piece : split(path, '/')) {
+    for (const std::string& piece : VRC::StringUtil::split(path, '/')) {
         if (piece.empty()) continue;
         if (startsWith32Hex(piece)) {
             started = true;
@@ -49,14 +36,12 @@ std::string chunkName(const std::string& path, bool keepFinalSlash) {
 }
 
 bool readText(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
-    size_t zero = data.find('\0');
-    if (zero != std::string::npos) data.resize(zero);
-    if (data.empty()) return false;
-    *text = std::move(data);
+    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
+    const char* data = reinterpret_cast<const char*>(file->getData());
+    if (!data || file->getSize() <= 0) return false;
+    size_t length = strnlen(data, static_cast<size_t>(file->getSize()));
+    if (length == 0) return false;
+    text->assign(data, length);
     return true;
 }
 

@@ -271,7 +271,6 @@ TEST(LuaScriptPathTest, ChunkNamesIgnoreWhereThePackageWasUnpacked) {
         {"/data/0123456789abcdef0123456789abcde/a.lua", false, ""},  // 31 digits
     };
     for (const Case& c : cases) EXPECT_EQ(VQE::LuaScriptPath::chunkName(c.path, c.keepSlash), c.expected) << c.path;
-    EXPECT_EQ(VQE::LuaScriptPath::split("a//b/", '/'), (std::vector<std::string>{"a", "", "b"}));
 }
 
 TEST(LuaSandboxQuoteTest, QuotedTextRoundTripsThroughLua) {
