@@ -5,6 +5,7 @@
 
 #include "effect/api/vqe_effect_version.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
+#include "effect/effect_framework/luasystem/binding/EventScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 
@@ -113,6 +114,7 @@ void registerCalvorineBuiltins() {
         m.addFunction("scaleVertex2DfPtr", calvVertexOp<true>);
         m.addFunction("translateVertex2DfPtr", calvVertexOp<false>);
         ClassBuilder<BaseLuaObject>("BaseLuaObject", "BaseLuaObject").constructor().done();
+        registerEventScriptClasses();
     });
 }
 
