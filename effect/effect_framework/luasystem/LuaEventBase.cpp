@@ -7,6 +7,7 @@
 
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/file/FileUtil.h"
@@ -119,6 +120,8 @@ struct Unsubscribe {
 }  // namespace
 
 LuaEventBase::~LuaEventBase() {
+    // Scripts may have kept `self`; they must not reach this object any more.
+    if (lua_State* L = m_luaSelf.GetState()) script::detachObject(L, this);
     luaGC();
     if (lua_State* L = m_luaHandles.GetState()) {
         m_luaHandles.Reset();

@@ -265,6 +265,49 @@ int ScriptModule::open(lua_State* L) {
 
 // ------------------------------------------------------------ instances
 
+namespace {
+char kBorrowedKey;  // registry key of the weak set of non-owning instances
+
+void rememberBorrowed(lua_State* L, int ud) {
+    lua_pushlightuserdata(L, &kBorrowedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushlightuserdata(L, &kBorrowedKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushvalue(L, ud);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+}  // namespace
+
+void detachObject(lua_State* L, BaseLuaObject* obj) {
+    if (!L || !obj) return;
+    const ScriptClass* root = scriptClassOf<BaseLuaObject>();
+    int top = lua_gettop(L);
+    lua_pushlightuserdata(L, &kBorrowedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        int set = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, set)) {
+            lua_pop(L, 1);  // keep the key
+            ScriptInstance* inst = toInstance(L, -1);
+            void* p = nullptr;
+            if (inst && castInstance(inst, root, &p) && p == obj) inst->ptr = nullptr;
+        }
+    }
+    lua_settop(L, top);
+}
+
 void pushInstance(lua_State* L, const ScriptClass* cls, void* ptr, bool owned) {
     if (!cls || !ptr) {
         lua_pushnil(L);
@@ -286,6 +329,7 @@ void pushInstance(lua_State* L, const ScriptClass* cls, void* ptr, bool owned) {
         return;
     }
     lua_setmetatable(L, -2);
+    if (!owned) rememberBorrowed(L, lua_gettop(L));
 }
 
 ScriptInstance* toInstance(lua_State* L, int idx) {

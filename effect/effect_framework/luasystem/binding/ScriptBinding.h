@@ -118,6 +118,11 @@ ScriptInstance* toInstance(lua_State* L, int idx);
 // The pointer of `inst` cast to `target`; false when `inst`'s class does not derive from it.
 bool castInstance(const ScriptInstance* inst, const ScriptClass* target, void** out);
 
+// Cuts every non-owning instance of `obj` in the state loose from it: later use
+// from a script is an argument error instead of a dangling access.  Native code
+// calls it before an object that scripts may still reference goes away.
+void detachObject(lua_State* L, BaseLuaObject* obj);
+
 // Wraps a native object for scripts: the bound class named by its getClassName,
 // reached through that class's checked cast.  Pushes nil when nothing matches.
 void pushBaseLuaObject(lua_State* L, BaseLuaObject* obj);

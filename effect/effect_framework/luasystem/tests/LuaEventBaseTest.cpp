@@ -566,3 +566,27 @@ TEST_F(LuaEventBaseTest, ScriptsCanUseTheEventRecordClassesAndConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LuaEventBaseTest, AKeptSelfIsCutLooseWhenItsObjectDies) {
+    {
+        TestScriptFeature feature;
+        feature.initWithlua(&effect, fixture());
+        ASSERT_TRUE(feature.hasScript());
+        // A script keeps its `self` beyond the call, also as a second wrapper.
+        feature.scriptsMgr();  // (the effect's manager holds the state)
+        effect.scriptsMgr().DoString("kept = nil");
+        LuaPlus::LuaObject self = effect.scriptsMgr().getLuaObject(&feature);
+        self.Push();
+        lua_setglobal(L(), "kept");
+        effect.scriptsMgr().DoString("keptCast = Calvorine.autoCastBaseLuaObject(kept)");
+        EXPECT_EQ(global("select(1, pcall(kept.addTimer, kept, 1, 1, 1))"), "true");
+    }
+    EXPECT_EQ(global("select(2, pcall(kept.addTimer, kept, 1, 1, 1))"),
+              "Error in LuaEventBase::addTimer (arg 1), expected 'VQE::LuaEventBase' got 'userdata'");
+    EXPECT_EQ(global("select(1, pcall(keptCast.addTimer, keptCast, 1, 1, 1))"), "false");
+    effect.scriptsMgr().DoString("kept = nil keptCast = nil collectgarbage()");
+}
+
+}  // namespace

@@ -277,3 +277,50 @@ TEST(ScriptRefTest, KeptReferencesSurviveAndClear) {
 }
 
 }  // namespace
+
+#include "effect/effect_framework/luasystem/binding/LuaScheduleCallbacks.h"
+
+namespace {
+
+TEST(LuaScheduleCallbacksTest, FiresKeptFunctionsAndLogsMissingKeys) {
+    LuaScriptsMgr mgr;
+    mgr.Init();
+    lua_State* L = mgr.getState();
+    ASSERT_TRUE(mgr.DoString("ticks = {} function tick(dt) ticks[#ticks + 1] = dt end "
+                             "function selfRemoving(dt) removeMe() end function broken(dt) error('tick failed') end"));
+    LuaScheduleCallbacks callbacks;
+    EXPECT_TRUE(callbacks.keep("spin", LuaPlus::LuaState::GetGlobal(L, "tick")));
+    EXPECT_FALSE(callbacks.keep("bad", LuaPlus::LuaState::GetGlobal(L, "ticks")));  // not a function
+    callbacks.fire("spin", 0.5f);
+    callbacks.fire("spin", 0.25f);
+    EXPECT_EQ(run(L, "return table.concat(ticks, ',')"), "0.5,0.25");
+
+    LogRecorder log(5);
+    EXPECT_TRUE(callbacks.remove("spin"));
+    callbacks.fire("spin", 1.0f);
+    EXPECT_EQ(log.count("there is no lua function of key: spin \n"), 1) << log.all();
+    EXPECT_EQ(run(L, "return #ticks"), "2");
+
+    // An error in a scheduled function is logged; the next tick still runs.
+    callbacks.keep("broken", LuaPlus::LuaState::GetGlobal(L, "broken"));
+    callbacks.fire("broken", 0.1f);
+    EXPECT_EQ(log.count("tick failed"), 1) << log.all();
+    callbacks.fire("broken", 0.1f);
+    EXPECT_EQ(log.count("tick failed"), 2);
+
+    // A function may drop its own schedule while running.
+    static LuaScheduleCallbacks* current = nullptr;
+    current = &callbacks;
+    lua_pushcfunction(L, [](lua_State*) -> int {
+        current->remove("self");
+        return 0;
+    });
+    lua_setglobal(L, "removeMe");
+    callbacks.keep("self", LuaPlus::LuaState::GetGlobal(L, "selfRemoving"));
+    callbacks.fire("self", 0.1f);
+    EXPECT_FALSE(callbacks.contains("self"));
+    callbacks.clear();
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+}  // namespace
