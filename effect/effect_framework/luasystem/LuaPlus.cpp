@@ -3,9 +3,8 @@
 #include <lua.hpp>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "foundation/log/VQELog.h"
 
 namespace LuaPlus {
@@ -129,19 +128,35 @@ std::string LuaObject::ToString() const {
     });
 }
 
+namespace {
+// table[key] with the table's __index honoured, inside a protected call: a
+// script's metamethod may fail, which must not unwind through native code.
+int protectedIndex(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+}  // namespace
+
 LuaObject LuaObject::Get(const char* name) const {
     LuaObject out;
     if (!m_state || !name) return out;
     lua_State* L = m_state;
+    int top = lua_gettop(L);
     Push(L);
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, name);  // may run __index of the table
-        out = LuaObject(L, -1);
-        lua_pop(L, 1);
+        lua_pushcfunction(L, protectedIndex);
+        lua_insert(L, -2);
+        lua_pushstring(L, name);
+        if (lua_pcall(L, 2, 1, 0) != 0) {
+            VQE_LOG(6, "lua: reading field %s failed: %s", name, lua_tostring(L, -1));
+            out.AssignNil(L);
+        } else {
+            out = LuaObject(L, -1);
+        }
     } else {
         out.AssignNil(L);
     }
-    lua_pop(L, 1);
+    lua_settop(L, top);
     return out;
 }
 
@@ -274,19 +289,20 @@ int LuaState::DoBuffer(lua_State* state, const char* data, size_t length, const 
 
 int LuaState::DoFile(lua_State* state, const char* path) {
     if (!state || !path) return -1;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        lua_pushfstring(state, "cannot open %s", path);
+    std::string text;
+    if (!VQE::LuaScriptPath::readText(path, &text)) {
+        lua_pushfstring(state, "cannot read %s", path);
         return -1;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return DoString(state, text.c_str());
 }
 
 LuaObject LuaState::GetGlobal(lua_State* state, const char* name) {
     LuaObject out;
     if (!state || !name) return out;
-    lua_getglobal(state, name);
+    // Raw: a script may give the globals table metamethods, which must not run here unprotected.
+    lua_pushstring(state, name);
+    lua_rawget(state, LUA_GLOBALSINDEX);
     out = LuaObject(state, -1);
     lua_pop(state, 1);
     return out;
@@ -351,7 +367,8 @@ bool finishCall(lua_State* L, int argCount, LuaObject* result) {
         return false;
     }
     int handler = 0;
-    lua_getglobal(L, "__G__TRACKBACK__");
+    lua_pushliteral(L, "__G__TRACKBACK__");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_isfunction(L, -1)) {
         lua_insert(L, fnIndex);  // below the function
         handler = fnIndex;

@@ -357,6 +357,10 @@ void apply(lua_State* L) {
 
     lua_pushnil(L);
     lua_setglobal(L, "debug");
+    // newproxy is the only way for a script to make a userdata with its own __gc;
+    // a failing __gc would unwind through whatever native call triggered the collection.
+    lua_pushnil(L);
+    lua_setglobal(L, "newproxy");
     lua_settop(L, top);
 }
 

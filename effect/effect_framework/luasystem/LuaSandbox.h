@@ -4,7 +4,7 @@
 // Package scripts are outside content.  A sandboxed state keeps the standard
 // libraries minus everything that reaches the process or the system: no
 // io.popen, os.exit/remove/rename/tmpname/getenv, package.loadlib, C module
-// loaders or debug library, and os.execute does nothing.  Files are reached only
+// loaders, debug library or newproxy, and os.execute does nothing.  Files are reached only
 // inside the state's allowed folders (the package folders of the scripts it
 // runs): io.open, io.lines, io.input, io.output, dofile, loadfile, require and
 // Calvorine.include resolve the path (relative to the working directory),

@@ -590,3 +590,33 @@ TEST_F(LuaEventBaseTest, AKeptSelfIsCutLooseWhenItsObjectDies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LuaEventBaseTest, HandlerTablesWithMetamethodsAreReadSafely) {
+    LogRecorder log;
+    fs::path dir = calv_lua_test::scratchDir("metatables");
+    writeFile(dir / "event.lua",
+              "local Base = { handleTouchEvent = function(self) inherited = true return true end }\n"
+              "EventHandles = setmetatable({}, { __index = Base })\n");
+    fs::path strict = calv_lua_test::scratchDir("strict");
+    writeFile(strict / "event.lua",
+              "EventHandles = setmetatable({}, { __index = function(t, k) error('no field ' .. k) end })\n");
+    TestScriptFeature inheriting, failing;
+    inheriting.initWithlua(&effect, dir.string() + "/");
+    failing.initWithlua(&effect, strict.string() + "/");
+    VQS::NtfEvent<VQS::TouchEvent> touch;
+    EXPECT_TRUE(inheriting.handleTouchEvent(&touch));
+    EXPECT_EQ(global("inherited"), "true");
+    EXPECT_TRUE(failing.handleTouchEvent(&touch));  // the lookup failed: logged, nothing called
+    EXPECT_GE(log.count("no field handleTouchEvent"), 1) << log.all();
+
+    // Globals guarded against undeclared reads do not break the calls either.
+    effect.scriptsMgr().DoString(
+        "setmetatable(_G, { __index = function(t, k) error('undeclared ' .. tostring(k)) end })");
+    EXPECT_TRUE(inheriting.handleTouchEvent(&touch));
+    effect.scriptsMgr().DoString("setmetatable(_G, nil)");
+    EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+}  // namespace

@@ -104,6 +104,7 @@ TEST_P(LuaSandboxTest, EscapesFailCleanly) {
         {"os.execute", "return select('#', os.execute('echo escaped')) == 0 and 'blocked'"},
         {"package.loadlib", "return package.loadlib == nil and 'blocked'"},
         {"debug library", "return debug == nil and package.loaded.debug == nil and 'blocked'"},
+        {"newproxy", "return newproxy == nil and 'blocked'"},
         {"C module", "return not pcall(require, 'socket.core') and 'blocked'"},
         {"C module after cpath change",
          "package.cpath = '/usr/lib/x86_64-linux-gnu/lua/5.1/?.so' return not pcall(require, 'mime.core') and 'blocked'"},

@@ -164,9 +164,10 @@ TEST_F(ScriptModuleTest, ArgumentErrorsUseTheModuleTexts) {
 TEST_F(ScriptModuleTest, InstancesCannotBeForgedOrRetyped) {
     run(L, "p = Calvorine.ScriptProbe()");
     EXPECT_EQ(run(L, "return getmetatable(p)"), "Calvorine");  // the real metatable stays hidden
-    // A proxy userdata with a look-alike metatable is not accepted as an instance.
-    EXPECT_EQ(errorOf(L, "local fake = newproxy(true) getmetatable(fake).__index = {} return p.add(fake, 1)"),
+    // Userdata of other kinds is not accepted as an instance.
+    EXPECT_EQ(errorOf(L, "return p.add(io.stdout, 1)"),
               "Error in ScriptProbe::add (arg 1), expected 'ScriptTest::ScriptProbe' got 'userdata'");
+    EXPECT_EQ(run(L, "return tostring(newproxy)"), "nil");
     // Numbers never become pointers.
     EXPECT_EQ(errorOf(L, "return p.add(12345678, 1)"),
               "Error in ScriptProbe::add (arg 1), expected 'ScriptTest::ScriptProbe' got 'number'");
