@@ -144,14 +144,21 @@ LuaObject LuaObject::Get(const char* name) const {
     int top = lua_gettop(L);
     Push(L);
     if (lua_istable(L, -1)) {
-        lua_pushcfunction(L, protectedIndex);
-        lua_insert(L, -2);
         lua_pushstring(L, name);
-        if (lua_pcall(L, 2, 1, 0) != 0) {
-            VQE_LOG(6, "lua: reading field %s failed: %s", name, lua_tostring(L, -1));
-            out.AssignNil(L);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+            out = LuaObject(L, -1);  // the common case: a plain field, no metamethod involved
         } else {
-            out = LuaObject(L, -1);
+            lua_settop(L, top + 1);
+            lua_pushcfunction(L, protectedIndex);
+            lua_insert(L, -2);
+            lua_pushstring(L, name);
+            if (lua_pcall(L, 2, 1, 0) != 0) {
+                VQE_LOG(6, "lua: reading field %s failed: %s", name, lua_tostring(L, -1));
+                out.AssignNil(L);
+            } else {
+                out = LuaObject(L, -1);
+            }
         }
     } else {
         out.AssignNil(L);
