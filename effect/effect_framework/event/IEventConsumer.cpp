@@ -9,8 +9,15 @@ IEventConsumer::~IEventConsumer() {
 }
 
 bool IEventConsumer::addConsumer(const IEvent& sample, const EventConsumerFunc& handler) {
+    return subscribe(sample.getEventKey(), handler);
+}
+
+bool IEventConsumer::removeConsumer(const IEvent& sample, const EventConsumerFunc& handler) {
+    return unsubscribe(sample.getEventKey(), handler);
+}
+
+bool IEventConsumer::subscribe(uint64_t key, const EventConsumerFunc& handler) {
     if (!m_eventSystem) return false;
-    const uint64_t key = sample.getEventKey();
     if (!m_eventSystem->addConsumer(key, handler)) return false;
     // The bus keeps one handler per owner and key: keep one record of it too.
     auto range = m_subscriptions.equal_range(key);
@@ -24,9 +31,8 @@ bool IEventConsumer::addConsumer(const IEvent& sample, const EventConsumerFunc& 
     return true;
 }
 
-bool IEventConsumer::removeConsumer(const IEvent& sample, const EventConsumerFunc& handler) {
+bool IEventConsumer::unsubscribe(uint64_t key, const EventConsumerFunc& handler) {
     if (!m_eventSystem) return false;
-    const uint64_t key = sample.getEventKey();
     if (!m_eventSystem->removeConsumer(key, handler)) return false;
     auto range = m_subscriptions.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {

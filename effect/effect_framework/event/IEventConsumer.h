@@ -25,15 +25,11 @@ public:
     // One object holds one handler per notification type: a second one replaces the first.
     template <class C, class N>
     bool addConsumerFunc(bool (C::*fn)(const N*)) {
-        if (!m_eventSystem) return false;
-        const N sample;
-        return addConsumer(sample, makeConsumer<C, N>(fn));
+        return subscribe(N::getEventKeyStatic(), makeConsumer<C, N>(fn));
     }
     template <class C, class N>
     bool removeConsumerFunc(bool (C::*fn)(const N*)) {
-        if (!m_eventSystem) return false;
-        const N sample;
-        return removeConsumer(sample, makeConsumer<C, N>(fn));
+        return unsubscribe(N::getEventKeyStatic(), makeConsumer<C, N>(fn));
     }
 
     size_t subscriptionCount() const { return m_subscriptions.size(); }
@@ -47,6 +43,10 @@ protected:
         handler.m_owner = static_cast<const IEventConsumer*>(this);
         return handler;
     }
+
+    // The same by event key (no sample event needed: some payloads are large).
+    bool subscribe(uint64_t key, const EventConsumerFunc& handler);
+    bool unsubscribe(uint64_t key, const EventConsumerFunc& handler);
 
 private:
     std::multimap<uint64_t, EventConsumerFunc> m_subscriptions;

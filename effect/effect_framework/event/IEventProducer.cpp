@@ -9,8 +9,17 @@ IEventProducer::~IEventProducer() {
 }
 
 bool IEventProducer::addProducer(const IEvent& sample, const EventProducerFunc& handler) {
-    if (!m_eventSystem || !m_eventSystem->addProducer(sample, handler)) return false;
-    const uint64_t key = sample.getEventKey();
+    if (sample.m_layer < EVENT_QUEUE_LAYER_1) return false;
+    return serve(sample.getEventKey(), handler);
+}
+
+bool IEventProducer::removeProducer(const IEvent& sample, const EventProducerFunc& handler) {
+    if (sample.m_layer < EVENT_QUEUE_LAYER_1) return false;
+    return unserve(sample.getEventKey(), handler);
+}
+
+bool IEventProducer::serve(uint64_t key, const EventProducerFunc& handler) {
+    if (!m_eventSystem || !m_eventSystem->addProducer(key, handler)) return false;
     auto range = m_served.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == handler) {
@@ -22,9 +31,9 @@ bool IEventProducer::addProducer(const IEvent& sample, const EventProducerFunc& 
     return true;
 }
 
-bool IEventProducer::removeProducer(const IEvent& sample, const EventProducerFunc& handler) {
-    if (!m_eventSystem || !m_eventSystem->removeProducer(sample, handler)) return false;
-    auto range = m_served.equal_range(sample.getEventKey());
+bool IEventProducer::unserve(uint64_t key, const EventProducerFunc& handler) {
+    if (!m_eventSystem || !m_eventSystem->removeProducer(key, handler)) return false;
+    auto range = m_served.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == handler) {
             m_served.erase(it);

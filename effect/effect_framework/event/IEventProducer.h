@@ -19,15 +19,11 @@ public:
     // Registers fn of this object as the server of request type R (a ReqEvent<T>).
     template <class C, class R>
     bool addReqReceiveFunc(bool (C::*fn)(R*)) {
-        if (!m_eventSystem) return false;
-        const R sample;
-        return addProducer(sample, makeProducer<C, R>(fn));
+        return serve(R::getEventKeyStatic(), makeProducer<C, R>(fn));
     }
     template <class C, class R>
     bool removeReqReceiveFunc(bool (C::*fn)(R*)) {
-        if (!m_eventSystem) return false;
-        const R sample;
-        return removeProducer(sample, makeProducer<C, R>(fn));
+        return unserve(R::getEventKeyStatic(), makeProducer<C, R>(fn));
     }
 
 protected:
@@ -39,6 +35,9 @@ protected:
         handler.m_owner = static_cast<const IEventConsumer*>(this);
         return handler;
     }
+
+    bool serve(uint64_t key, const EventProducerFunc& handler);
+    bool unserve(uint64_t key, const EventProducerFunc& handler);
 
 private:
     // Request handlers this object registered; withdrawn when it is destroyed.

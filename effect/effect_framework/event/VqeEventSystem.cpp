@@ -249,8 +249,12 @@ size_t VqeEventSystem::consumerCount(uint64_t key) const {
 
 bool VqeEventSystem::addProducer(const IEvent& sample, const EventProducerFunc& handler) {
     if (sample.m_layer < EVENT_QUEUE_LAYER_1) return false;
+    return addProducer(sample.getEventKey(), handler);
+}
+
+bool VqeEventSystem::addProducer(uint64_t key, const EventProducerFunc& handler) {
     std::lock_guard<std::recursive_mutex> lock(m_producerMutex);
-    auto& slot = m_producers[sample.getEventKey()];
+    auto& slot = m_producers[key];
     auto list = slot ? std::make_shared<ProducerList>(*slot) : std::make_shared<ProducerList>();
     for (auto it = list->begin(); it != list->end(); ++it) {
         if (*it == handler) {

@@ -88,6 +88,8 @@ public:
     bool removeConsumer(uint64_t key, const EventConsumerFunc& handler);
     bool addProducer(const IEvent& sample, const EventProducerFunc& handler);
     bool removeProducer(const IEvent& sample, const EventProducerFunc& handler);
+    // The same by event key.
+    bool addProducer(uint64_t key, const EventProducerFunc& handler);
     bool removeProducer(uint64_t key, const EventProducerFunc& handler);
 
     const CircleQueue* getQueue(int layer, int queueIndex) const;

@@ -308,10 +308,10 @@ struct AudioSpeechCaptEvent {
 
 // The layer a kind is posted on.  Kinds without a poster here keep layer 2.
 template <class T>
-constexpr int kEventLayer = EVENT_QUEUE_LAYER_2;
+inline constexpr int kEventLayer = EVENT_QUEUE_LAYER_2;
 #define VQS_EVENT_LAYER(T, L) \
     template <>               \
-    constexpr int kEventLayer<T> = L
+    inline constexpr int kEventLayer<T> = L
 VQS_EVENT_LAYER(FaceAttributeEvent, EVENT_QUEUE_LAYER_3);
 VQS_EVENT_LAYER(FaceFeatureEvent, EVENT_QUEUE_LAYER_3);
 VQS_EVENT_LAYER(FaceAgeEvent, EVENT_QUEUE_LAYER_3);
