@@ -122,6 +122,7 @@ struct Unsubscribe {
 LuaEventBase::~LuaEventBase() {
     // Scripts may have kept `self`; they must not reach this object any more.
     if (lua_State* L = m_luaSelf.GetState()) script::detachObject(L, this);
+    unregisterAllHandles();
     luaGC();
     if (lua_State* L = m_luaHandles.GetState()) {
         m_luaHandles.Reset();
@@ -408,6 +409,57 @@ bool LuaEventBase::removeTimer(unsigned int timerId, VQS::VQE_TIMER_EVENT_TYPE t
     request.event.milliSeconds = milliSeconds;
     request.isReqAdd = false;
     return reqEvent(VQS::ReqEvent<VQS::TimerReqEvent>(request, VQS::EVENT_QUEUE_LAYER_2));
+}
+
+// ------------------------------------------------------------ listeners
+
+LuaEventBase::HandleCallInfo::HandleCallInfo(LuaEventBase* owner, ScriptListenerTarget* target, int eventType,
+                                             std::string handleName)
+    : m_owner(owner), m_target(target), m_eventType(eventType), m_handleName(std::move(handleName)) {
+    if (m_target) m_target->retainTarget();
+}
+
+LuaEventBase::HandleCallInfo::~HandleCallInfo() {
+    if (m_target) m_target->releaseTarget();
+}
+
+bool LuaEventBase::registerHandle(ScriptListenerTarget* target, const std::string& name, int eventId) {
+    if (!target) return false;
+    for (const auto& call : m_handleCalls)
+        if (call->m_target == target && call->m_handleName == name && call->m_eventType == eventId) return false;
+    VRC::SharePtr<HandleCallInfo> call(new HandleCallInfo(this, target, eventId, name));
+    m_handleCalls.push_back(call);
+    target->addListener(eventId, &LuaEventBase::callHandle, call.get());
+    return true;
+}
+
+bool LuaEventBase::unregisterHandle(ScriptListenerTarget* target, const std::string& name, int eventId) {
+    if (!target) return false;
+    for (auto it = m_handleCalls.begin(); it != m_handleCalls.end(); ++it) {
+        HandleCallInfo* call = it->get();
+        if (call->m_target == target && call->m_handleName == name && call->m_eventType == eventId) {
+            target->removeListener(eventId, &LuaEventBase::callHandle, call);
+            m_handleCalls.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LuaEventBase::unregisterAllHandles() {
+    // Taken out first: a target released here may fire nothing more into this list.
+    std::vector<VRC::SharePtr<HandleCallInfo>> calls;
+    calls.swap(m_handleCalls);
+    for (const auto& call : calls) call->m_target->removeListener(call->m_eventType, &LuaEventBase::callHandle, call.get());
+}
+
+void LuaEventBase::callHandle(void* record, void* eventData, int eventId) {
+    auto* call = static_cast<HandleCallInfo*>(record);
+    if (!call || !call->m_owner) return;
+    LuaEventBase* owner = call->m_owner;
+    // Kept alive for the call: the script may unregister this very listener.
+    VRC::SharePtr<HandleCallInfo> keep(call);
+    owner->callScript(call->m_handleName.c_str(), true, nullptr, eventData, eventId);
 }
 
 }  // namespace VQE

@@ -16,11 +16,15 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "effect/effect_framework/event/EventTrigger.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "effect/effect_framework/luasystem/LuaPlus.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
+#include "effect/effect_framework/luasystem/ScriptListenerTarget.h"
+#include "render_core/core/Referenced.h"
+#include "render_core/core/SharePtr.h"
 
 namespace VRC {
 class CBundle;
@@ -110,6 +114,27 @@ public:
     bool removeTimer(unsigned int timerId, VQS::VQE_TIMER_EVENT_TYPE type, unsigned int milliSeconds);
     size_t timerCount() const { return m_timers.size(); }
 
+    // A listener on an object that fires events: the target is kept alive while
+    // the listener is registered.
+    class HandleCallInfo : public VRC::Referenced {
+    public:
+        HandleCallInfo(LuaEventBase* owner, ScriptListenerTarget* target, int eventType, std::string handleName);
+        ~HandleCallInfo() override;
+        LuaEventBase* m_owner;
+        ScriptListenerTarget* m_target;
+        int32_t m_eventType;
+        std::string m_handleName;
+    };
+
+    // Calls the script function `name` when `target` fires `eventId`; false for a
+    // null target or a listener already registered with the same three values.
+    bool registerHandle(ScriptListenerTarget* target, const std::string& name, int eventId);
+    bool unregisterHandle(ScriptListenerTarget* target, const std::string& name, int eventId);
+    void unregisterAllHandles();
+    size_t handleCount() const { return m_handleCalls.size(); }
+    // The callback registered on targets; user data is the HandleCallInfo.
+    static void callHandle(void* record, void* eventData, int eventId);
+
     // False once the script mentions "getOutputTexture" or "HookFilter".
     bool getRTReuseSuitable() const { return m_rtReuseSuitable; }
     // The last face action per face slot (0..9).
@@ -147,6 +172,7 @@ protected:
     std::unordered_map<unsigned int, VQS::TimerReqEvent> m_timers;
     static constexpr int kFaceSlots = 10;
     int32_t m_faceActions[kFaceSlots] = {0};
+    std::vector<VRC::SharePtr<HandleCallInfo>> m_handleCalls;
     bool m_rtReuseSuitable = true;
 
 private:

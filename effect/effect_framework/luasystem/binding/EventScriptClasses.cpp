@@ -3,7 +3,10 @@
 #include "effect/effect_framework/event/VqeEventDefine.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
+#include "effect/effect_framework/luasystem/ScriptListenerTarget.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
+
+#include <string>
 
 namespace VQE {
 namespace script {
@@ -22,6 +25,36 @@ int scriptHostTimer(lua_State* L) {
         return raiseError(L);
     lua_pushboolean(L, kAdd ? self->addTimer(id, type, ms) : self->removeTimer(id, type, ms));
     return 1;
+}
+
+// registerHandle / unregisterHandle (self, target object, function name, event id) -> bool
+template <bool kRegister>
+int scriptHostListener(lua_State* L) {
+    ScriptListenerTarget* target = nullptr;
+    int eventId = 0;
+    if (!checkArgCount(L, 4, 4)) return raiseError(L);
+    LuaEventBase* self = getSelf<LuaEventBase>(L, 1);
+    if (!self || !getObjectArg<ScriptListenerTarget>(L, 2, target)) return raiseError(L);
+    if (lua_type(L, 3) != LUA_TSTRING) {
+        pushArgError(L, 3, "char const *");
+        return raiseError(L);
+    }
+    if (!ScriptValue<int>::get(L, 4, eventId)) return raiseError(L);
+    bool ok = false;
+    {
+        std::string name = lua_tostring(L, 3);
+        ok = kRegister ? self->registerHandle(target, name, eventId) : self->unregisterHandle(target, name, eventId);
+    }
+    lua_pushboolean(L, ok);
+    return 1;
+}
+
+int scriptHostUnregisterAll(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    LuaEventBase* self = getSelf<LuaEventBase>(L, 1);
+    if (!self) return raiseError(L);
+    self->unregisterAllHandles();
+    return 0;
 }
 
 void registerEventConstants() {
@@ -183,10 +216,15 @@ void registerEventScriptClasses() {
     registerEventConstants();
 
     // The script hosts: features and effects reach these methods through their base.
+    // Objects that fire events to script listeners; their own classes derive from it.
+    ClassBuilder<ScriptListenerTarget>("VQE::ScriptListenerTarget", "ScriptListenerTarget").done();
     ClassBuilder<LuaEventBase>("VQE::LuaEventBase", "LuaEventBase")
         .base<BaseLuaObject>()
         .method("addTimer", scriptHostTimer<true>)
         .method("removeTimer", scriptHostTimer<false>)
+        .method("registerHandle", scriptHostListener<true>)
+        .method("unregisterHandle", scriptHostListener<false>)
+        .method("unregisterAllHandles", scriptHostUnregisterAll)
         .done();
 
     // Event records: a constructor making a zeroed record, fields as read-write attributes.

@@ -12,6 +12,7 @@
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "render_core/core/CBundle.h"
@@ -617,6 +618,106 @@ TEST_F(LuaEventBaseTest, HandlerTablesWithMetamethodsAreReadSafely) {
     EXPECT_TRUE(inheriting.handleTouchEvent(&touch));
     effect.scriptsMgr().DoString("setmetatable(_G, nil)");
     EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An object that fires events to registered listeners, as scene-engine objects do.
+struct FakeListenTarget : VQE::ScriptListenerTarget {
+    struct Listener {
+        int eventId;
+        Callback callback;
+        void* userData;
+    };
+    void retainTarget() override { ++refs; }
+    void releaseTarget() override { --refs; }
+    void addListener(int eventId, Callback callback, void* userData) override {
+        listeners.push_back({eventId, callback, userData});
+    }
+    void removeListener(int eventId, Callback callback, void* userData) override {
+        for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+            if (it->eventId == eventId && it->callback == callback && it->userData == userData) {
+                listeners.erase(it);
+                return;
+            }
+        }
+    }
+    void fire(int eventId, void* data) {
+        auto copy = listeners;  // listeners may go while firing
+        for (const auto& l : copy)
+            if (l.eventId == eventId) l.callback(l.userData, data, eventId);
+    }
+    int refs = 0;
+    std::vector<Listener> listeners;
+};
+
+TEST_F(LuaEventBaseTest, ListenersOnFiringObjectsCallTheScript) {
+    VQE::script::ClassBuilder<FakeListenTarget>("Test::FakeListenTarget", "FakeListenTarget")
+        .base<VQE::ScriptListenerTarget>()
+        .done();
+    fs::path dir = calv_lua_test::scratchDir("listeners");
+    writeFile(dir / "event.lua",
+              "EventHandles = {\n"
+              "  onStart = function(self) registered = self:registerHandle(target, 'onTargetEvent', 3) end,\n"
+              "  onTargetEvent = function(self, data, id) heard = type(data) .. ':' .. id end,\n"
+              "  onceOnly = function(self, data, id) onceCount = (onceCount or 0) + 1\n"
+              "    self:unregisterHandle(target, 'onceOnly', id) end,\n"
+              "}\n");
+    FakeListenTarget target;
+    // The fixture's state was opened before this class was registered: use a new one.
+    TestScriptEffect freshEffect;
+    freshEffect.scriptsMgr().Init();
+    lua_State* L = freshEffect.scriptsMgr().getState();
+    {
+        TestScriptFeature feature;
+        feature.initWithlua(&freshEffect, dir.string() + "/");
+        ASSERT_TRUE(feature.hasScript());
+        GetEffectLuaObject(L, "FakeListenTarget", &target).Push();
+        lua_setglobal(L, "target");
+
+        feature.onStart();
+        luaL_dostring(L, "return tostring(registered)");
+        EXPECT_STREQ(lua_tostring(L, -1), "true");
+        lua_pop(L, 1);
+        EXPECT_EQ(target.refs, 1);
+        EXPECT_FALSE(feature.registerHandle(&target, "onTargetEvent", 3));  // same three values
+        EXPECT_TRUE(feature.registerHandle(&target, "onTargetEvent", 4));   // another id
+        EXPECT_FALSE(feature.registerHandle(nullptr, "onTargetEvent", 5));
+        EXPECT_EQ(target.refs, 2);
+
+        int payload = 0;
+        target.fire(3, &payload);
+        luaL_dostring(L, "return heard");
+        EXPECT_STREQ(lua_tostring(L, -1), "userdata:3");
+        lua_pop(L, 1);
+
+        // A listener that unregisters itself while being called.
+        EXPECT_TRUE(feature.registerHandle(&target, "onceOnly", 9));
+        target.fire(9, nullptr);
+        target.fire(9, nullptr);
+        luaL_dostring(L, "return onceCount");
+        EXPECT_EQ(lua_tonumber(L, -1), 1);
+        lua_pop(L, 1);
+
+        EXPECT_TRUE(feature.unregisterHandle(&target, "onTargetEvent", 4));
+        EXPECT_FALSE(feature.unregisterHandle(&target, "onTargetEvent", 4));
+        EXPECT_EQ(feature.handleCount(), 1u);
+        // Script-side argument checks: only objects that fire events are accepted.
+        GetEffectLuaObject(L, "TestScriptFeature", &feature).Push();
+        lua_setglobal(L, "host");
+        luaL_dostring(L, "return select(2, pcall(host.registerHandle, host, host, 'x', 1))");
+        EXPECT_STREQ(lua_tostring(L, -1),
+                     "Error in LuaEventBase::registerHandle (arg 2), expected 'VQE::ScriptListenerTarget' got 'userdata'");
+        lua_pop(L, 1);
+        luaL_dostring(L, "host = nil");
+    }
+    // Destruction removed the remaining listener and released the target.
+    EXPECT_TRUE(target.listeners.empty());
+    EXPECT_EQ(target.refs, 0);
+    lua_pushnil(L);
+    lua_setglobal(L, "target");
 }
 
 }  // namespace
