@@ -326,3 +326,40 @@ TEST(LuaScriptHostBorrow, UsesTheCurrentEngineStateAndHandsItBack) {
 }
 
 }  // namespace
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Effect handles on different threads open their states at the same time; the
+// module opening is serialised and every state comes out complete.
+TEST(LuaScriptHostThreads, StatesOpenConcurrently) {
+    constexpr int kThreads = 4;
+    std::mutex lock;
+    std::condition_variable go;
+    bool started = false;
+    std::vector<std::string> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            {
+                std::unique_lock<std::mutex> l(lock);
+                go.wait(l, [&] { return started; });
+            }
+            LuaScriptsMgr mgr;
+            mgr.Init();
+            results[i] = eval(mgr.getState(), "type(Calvorine.TouchEvent) .. type(cjson) .. Calvorine.getSDKVersion()");
+        });
+    }
+    {
+        std::lock_guard<std::mutex> l(lock);
+        started = true;
+    }
+    go.notify_all();
+    for (auto& t : threads) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, "tabletable9.6.0");
+}
+
+}  // namespace
