@@ -29,6 +29,9 @@ std::string unqualified(const std::string& name) {
 struct ScriptModule::Data {
     mutable std::mutex lock;
     std::vector<std::unique_ptr<ScriptClass>> classes;
+    // Script names and unqualified native names; on a clash the class earlier in
+    // the type table wins, as a search of the table in its order would find it.
+    std::map<std::string, const ScriptClass*> byName;
     std::vector<ScriptFunction> functions;
     std::vector<std::pair<std::string, double>> constants;
 };
@@ -54,6 +57,10 @@ bool ScriptModule::addClass(ScriptClass* cls) {
         }
     }
     d.classes.emplace_back(cls);
+    for (const std::string& name : {cls->scriptName, unqualified(cls->typeName)}) {
+        auto it = d.byName.find(name);
+        if (it == d.byName.end() || cls->typeName < it->second->typeName) d.byName[name] = cls;
+    }
     return true;
 }
 
@@ -83,10 +90,10 @@ void ScriptModule::addConstant(const char* name, double value) {
 
 const ScriptClass* ScriptModule::findClass(const char* className) const {
     if (!className || !*className) return nullptr;
-    for (const ScriptClass* cls : typeTable()) {
-        if (cls->scriptName == className || unqualified(cls->typeName) == className) return cls;
-    }
-    return nullptr;
+    Data& d = data();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = d.byName.find(className);
+    return it == d.byName.end() ? nullptr : it->second;
 }
 
 std::vector<const ScriptClass*> ScriptModule::typeTable() const {
