@@ -47,4 +47,11 @@ void announceVexolarinProvider() {
     std::call_once(once, [] { registerProviderEntry(kVexolarinProviderName, &register_Vexolarin_to_tavro); });
 }
 
+namespace {
+// Announces the provider when the library is loaded; the host runs the
+// registration function later.  A host that links the adapter statically
+// may also call announceVexolarinProvider() itself: it announces once.
+const bool _Vexolarin_provider_entry = (announceVexolarinProvider(), true);
+}  // namespace
+
 }  // namespace tavro::rtc::extension

@@ -18,8 +18,9 @@ protected:
 };
 
 // Announces the provider to the host (once per process; later calls do
-// nothing).  The library's initialiser calls it; a host that links the
-// adapter statically calls it before loading its providers.
+// nothing).  It runs when the library is loaded; a host that links the
+// adapter statically calls it before loading its providers, since a static
+// library's initialisers run only for object files the program uses.
 void announceVexolarinProvider();
 
 }  // namespace tavro::rtc::extension
