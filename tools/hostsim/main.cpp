@@ -1,68 +1,93 @@
-// hostsim: plays the video host.  The host adapter is not there yet, so for
-// now it renders the built-in test pattern through a real EGL context and
-// writes it where the processed frames will go.
-
+// hostsim: the command-line RTC host.  Loads the "Vexolarin" provider,
+// creates its "Effect" filter, sends property commands and feeds I420 frames
+// through it, and writes the frames that come back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include <stb_image_write.h>
-
-#include "foundation/log/VQELog.h"
-#include "platform/gl/GLContext.h"
-#include "tools/hostsim/TestPattern.h"
+#include "tools/hostsim/HostRun.h"
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: hostsim [--out DIR] [--size WxH]\n"
-                 "  renders the built-in test pattern through EGL/GLES and writes DIR/pattern.png\n");
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: hostsim [options]\n"
+                 "  --in PATH        input: .y4m (I420), .yuv/.i420 raw I420 (needs --size), or a PNG picture;\n"
+                 "                   without --in the built-in test pattern is used\n"
+                 "  --size WxH       size of raw input and of the pattern (default 640x360)\n"
+                 "  --frames N       pattern frames (default 1); for other inputs, at most N frames\n"
+                 "  --props FILE     property commands, one JSON object per line:\n"
+                 "                   {\"key\": \"vqe_effect_ai_set_intensity\", \"value\": {\"fIntensity\": 0.5}}\n"
+                 "                   with an optional \"expect\": <answer> (default 0)\n"
+                 "  --prop KEY=JSON  one property command (repeatable; after those of --props)\n"
+                 "  --out DIR        output folder (default out/demo): output.y4m, output.png, before_after.png\n"
+                 "  --no-progress    no progress display on long inputs\n"
+                 "  --quiet-host     do not echo the filter's log lines\n"
+                 "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string outDir = "out/demo";
-    int width = 640, height = 360;
+    hostsim::Options o;
+    std::string error;
+    std::vector<hostsim::PropertyCommand> flagProps;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
-            outDir = argv[++i];
-        } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 ||
-                width > 8192 || height > 8192) {
-                std::fprintf(stderr, "hostsim: bad --size %s\n", argv[i]);
-                return 2;
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "hostsim: %s needs a value\n", name);
+                std::exit(hostsim::kExitUsage);
             }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        } else if (arg == "--in") {
+            o.input = value("--in");
+        } else if (arg == "--out") {
+            o.outDir = value("--out");
+        } else if (arg == "--size") {
+            const char* v = value("--size");
+            if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width <= 0 || o.height <= 0 ||
+                o.width > 8192 || o.height > 8192) {
+                std::fprintf(stderr, "hostsim: bad --size %s\n", v);
+                return hostsim::kExitUsage;
+            }
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (*end || n <= 0 || n > 1000000) {
+                std::fprintf(stderr, "hostsim: bad --frames %s\n", v);
+                return hostsim::kExitUsage;
+            }
+            o.frames = static_cast<int>(n);
+            o.framesGiven = true;
+        } else if (arg == "--props") {
+            if (!hostsim::loadPropertyScript(value("--props"), o.properties, error)) {
+                std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+                return hostsim::kExitUsage;
+            }
+        } else if (arg == "--prop") {
+            hostsim::PropertyCommand command;
+            if (!hostsim::parsePropertyFlag(value("--prop"), command, error)) {
+                std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+                return hostsim::kExitUsage;
+            }
+            flagProps.push_back(command);
+        } else if (arg == "--no-progress") {
+            o.progress = false;
+        } else if (arg == "--quiet-host") {
+            o.echoHostLog = false;
         } else {
-            usage();
-            return 2;
+            std::fprintf(stderr, "hostsim: unknown option %s\n", arg.c_str());
+            usage(stderr);
+            return hostsim::kExitUsage;
         }
     }
-
-    auto context = platform::GLContext::create(platform::GLApi::ES3);
-    if (!context || !platform::GLContext::setCurrent(context.get())) {
-        VQE_LOGE("hostsim: no GL context");
-        return 1;
-    }
-    std::vector<unsigned char> rgba;
-    if (!hostsim::renderTestPattern(width, height, rgba)) {
-        VQE_LOGE("hostsim: rendering the test pattern failed");
-        return 1;
-    }
-    platform::GLContext::setCurrent(nullptr);
-
-    std::error_code ec;
-    std::filesystem::create_directories(outDir, ec);
-    const std::string path = outDir + "/pattern.png";
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        VQE_LOGE("hostsim: cannot write %s", path.c_str());
-        return 1;
-    }
-    std::printf("hostsim: the host adapter is not built yet; rendered the test pattern "
-                "(%dx%d) through EGL/GLES into %s\n", width, height, path.c_str());
-    return 0;
+    o.properties.insert(o.properties.end(), flagProps.begin(), flagProps.end());
+    return hostsim::runHost(o);
 }

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "extension/tests/FakeEngine.h"
+#include "platform/gl/GLContext.h"
+#include "platform/host_sdk/PixelConvert.h"
+#include "tools/hostsim/FrameIO.h"
+#include "tools/hostsim/HostRun.h"
+#include "tools/hostsim/PropertyScript.h"
+
+using namespace hostsim;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixture = std::string(CALV_SOURCE_DIR) + "/tools/hostsim/tests/data/gradient_64x48.y4m";
+const std::string kProps = std::string(CALV_SOURCE_DIR) + "/tools/hostsim/tests/data/effect.props";
+
+std::string outDir(const std::string& name) {
+    const std::string dir = std::string(CALV_TEST_OUTPUT_DIR) + "/hostsim/" + name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<I420Frame> readAll(const std::string& path) {
+    std::string error;
+    auto source = openY4m(path, error);
+    EXPECT_TRUE(source) << error;
+    std::vector<I420Frame> frames;
+    I420Frame f;
+    while (source && source->next(f)) frames.push_back(f);
+    if (source) {
+        EXPECT_EQ(source->error(), "");
+    }
+    return frames;
+}
+
+// ---- frame I/O ----------------------------------------------------------------
+
+TEST(HostsimFrameIO, TheFixtureReadsAsThreeFramesAndSurvivesAWriteReadRoundTrip) {
+    auto frames = readAll(kFixture);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].width, 64);
+    EXPECT_EQ(frames[0].height, 48);
+    std::string error;
+    auto source = openY4m(kFixture, error);
+    EXPECT_EQ(source->frameCount(), 3);
+
+    const std::string path = outDir("roundtrip") + "/copy.y4m";
+    Y4mWriter writer;
+    ASSERT_TRUE(writer.open(path, 64, 48, error)) << error;
+    for (const auto& f : frames) ASSERT_TRUE(writer.write(f, error)) << error;
+    I420Frame other;
+    other.width = 32;
+    other.height = 48;
+    other.data.resize(tavro::media::i420Size(32, 48));
+    EXPECT_FALSE(writer.write(other, error)) << "one size per file";
+    ASSERT_TRUE(writer.close(error));
+    auto back = readAll(path);
+    ASSERT_EQ(back.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back[i].data, frames[i].data);
+}
+
+TEST(HostsimFrameIO, MalformedY4mIsAnErrorNotAGuess) {
+    const std::string dir = outDir("malformed");
+    const std::string frame = "FRAME\n" + std::string(tavro::media::i420Size(4, 2), 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {"not_y4m", "RIFF....", false},
+        {"no_size", "YUV4MPEG2 F30:1\n", false},
+        {"zero_width", "YUV4MPEG2 W0 H2\n", false},
+        {"huge_width", "YUV4MPEG2 W99999999 H2\n", false},
+        {"width_with_junk", "YUV4MPEG2 W4x H2\n", false},
+        {"chroma_444", "YUV4MPEG2 W4 H2 C444\n", false},
+        {"ten_bit", "YUV4MPEG2 W4 H2 C420p10\n", false},
+        {"truncated_frame", "YUV4MPEG2 W4 H2\n" + frame.substr(0, frame.size() - 3), true},
+        {"bad_frame_marker", "YUV4MPEG2 W4 H2\nFRAMX\n" + std::string(12, 'x'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name + ".y4m";
+        writeFile(path, c.bytes);
+        std::string error;
+        auto source = openY4m(path, error);
+        ASSERT_EQ(source != nullptr, c.opens) << error;
+        if (!source) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        I420Frame f;
+        EXPECT_FALSE(source->next(f));
+        EXPECT_FALSE(source->error().empty());
+    }
+}
+
+TEST(HostsimFrameIO, RawI420NeedsWholeFramesOfTheGivenSize) {
+    const std::string dir = outDir("raw");
+    const size_t bytes = tavro::media::i420Size(8, 4);
+    writeFile(dir + "/two.yuv", std::string(bytes * 2, 'a'));
+    writeFile(dir + "/partial.yuv", std::string(bytes * 2 - 1, 'a'));
+    std::string error;
+    auto source = openRawI420(dir + "/two.yuv", 8, 4, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->frameCount(), 2);
+    I420Frame f;
+    EXPECT_TRUE(source->next(f));
+    EXPECT_TRUE(source->next(f));
+    EXPECT_FALSE(source->next(f));
+    EXPECT_EQ(source->error(), "");
+    EXPECT_FALSE(openRawI420(dir + "/partial.yuv", 8, 4, error));
+    EXPECT_FALSE(openRawI420(dir + "/two.yuv", 0, 4, error));
+}
+
+TEST(HostsimFrameIO, PicturesOfOddSizeBecomeOneFrameAndTheSheetHoldsBothSides) {
+    const std::string dir = outDir("picture");
+    const int w = 7, h = 5;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 200;
+        rgba[i + 1] = 40;
+        rgba[i + 2] = 100;
+        rgba[i + 3] = 255;
+    }
+    ASSERT_TRUE(stbi_write_png((dir + "/in.png").c_str(), w, h, 4, rgba.data(), w * 4));
+    std::string error;
+    auto source = openPicture(dir + "/in.png", error);
+    ASSERT_TRUE(source) << error;
+    I420Frame f;
+    ASSERT_TRUE(source->next(f));
+    EXPECT_EQ(f.width, w);
+    EXPECT_EQ(f.height, h);
+    EXPECT_FALSE(source->next(f)) << "one picture, one frame";
+    EXPECT_FALSE(openPicture(dir + "/missing.png", error));
+
+    ASSERT_TRUE(writeBeforeAfterSheet(dir + "/sheet.png", f, f, error)) << error;
+    int sw = 0, sh = 0, n = 0;
+    unsigned char* sheet = stbi_load((dir + "/sheet.png").c_str(), &sw, &sh, &n, 4);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sw, w * 2 + 8);
+    EXPECT_EQ(sh, h);
+    // The right-hand copy carries the picture's colour back (within conversion error).
+    const unsigned char* p = sheet + (static_cast<size_t>(2) * sw + w + 8 + 3) * 4;
+    EXPECT_NEAR(p[0], 200, 4);
+    EXPECT_NEAR(p[1], 40, 4);
+    EXPECT_NEAR(p[2], 100, 4);
+    stbi_image_free(sheet);
+}
+
+// ---- property scripts -----------------------------------------------------------
+
+TEST(HostsimPropertyScript, ReadsKeysValuesAndExpectedAnswers) {
+    std::vector<PropertyCommand> commands;
+    std::string error;
+    ASSERT_TRUE(loadPropertyScript(kProps, commands, error)) << error;
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0].key, "vqe_effect_ai_init");
+    EXPECT_EQ(commands[0].value, R"({"strModelDir":"/models","deviceName":"hostsim"})");
+    EXPECT_EQ(commands[3].value, R"({"fIntensity":1})");
+    EXPECT_EQ(commands[3].expect, -2);
+    EXPECT_NE(commands[3].origin.find("effect.props:5"), std::string::npos);
+
+    const std::string dir = outDir("props");
+    for (const char* bad : {"{\"value\": {}}", "[1]", "{\"key\": \"k\"}", "{\"key\": \"k\", \"value\": 1, \"expect\": \"x\"}"}) {
+        SCOPED_TRACE(bad);
+        writeFile(dir + "/bad.props", std::string("# comment\n\n") + bad + "\n");
+        commands.clear();
+        EXPECT_FALSE(loadPropertyScript(dir + "/bad.props", commands, error));
+        EXPECT_NE(error.find("bad.props:3"), std::string::npos) << error;
+    }
+    PropertyCommand flag;
+    ASSERT_TRUE(parsePropertyFlag(R"(vqe_effect_ai_set_effect={"strPath":"/p"})", flag, error));
+    EXPECT_EQ(flag.key, "vqe_effect_ai_set_effect");
+    EXPECT_EQ(flag.value, R"({"strPath":"/p"})");
+    EXPECT_FALSE(parsePropertyFlag("=x", flag, error));
+}
+
+// ---- whole runs -----------------------------------------------------------------
+
+TEST(HostsimRun, WithoutAnEngineFramesComeBackUntouchedAndTheRunSucceeds) {
+    Options o;
+    o.input = kFixture;
+    o.outDir = outDir("no_engine");
+    o.progress = false;
+    o.echoHostLog = false;
+    std::string error;
+    ASSERT_TRUE(loadPropertyScript(kProps, o.properties, error)) << error;
+    ASSERT_EQ(runHost(o), kExitOk);
+    auto in = readAll(kFixture);
+    auto out = readAll(o.outDir + "/output.y4m");
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(out[i].data, in[i].data);
+    EXPECT_TRUE(fs::exists(o.outDir + "/output.png"));
+    EXPECT_TRUE(fs::exists(o.outDir + "/before_after.png"));
+}
+
+TEST(HostsimRun, MissingInputIsAnIoError) {
+    Options o;
+    o.input = "/nonexistent/input.y4m";
+    o.outDir = outDir("missing");
+    EXPECT_EQ(runHost(o), kExitIo);
+}
+
+class GlHostsimRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::glAvailable()) GTEST_SKIP() << "no EGL display on this machine";
+    }
+    void TearDown() override { platform::GLContext::setCurrent(nullptr); }
+    extension_test::ScopedFakeEngine fake;
+};
+
+TEST_F(GlHostsimRun, WithAnEngineEveryFrameGoesThroughItAndPropertiesAreChecked) {
+    Options o;
+    o.input = kFixture;
+    o.outDir = outDir("engine");
+    o.progress = false;
+    o.echoHostLog = false;
+    std::string error;
+    ASSERT_TRUE(loadPropertyScript(kProps, o.properties, error)) << error;
+    ASSERT_EQ(runHost(o), kExitOk);
+
+    auto in = readAll(kFixture);
+    auto out = readAll(o.outDir + "/output.y4m");
+    ASSERT_EQ(out.size(), 3u);
+    // The recording engine inverts colours: compare with the same path on the CPU.
+    for (size_t i = 0; i < in.size(); ++i) {
+        std::vector<uint8_t> rgba(tavro::media::rgbaSize(64, 48));
+        tavro::media::i420ToRgba(in[i].data.data(), 64, 48, rgba.data());
+        for (size_t b = 0; b < rgba.size(); b += 4) {
+            for (int c = 0; c < 3; ++c) rgba[b + c] = 255 - rgba[b + c];
+        }
+        std::vector<uint8_t> expected(in[i].data.size());
+        tavro::media::rgbaToI420(rgba.data(), 64, 48, expected.data());
+        EXPECT_EQ(out[i].data, expected) << "frame " << i;
+    }
+    int processCalls = 0;
+    for (const auto& name : fake.engine.names()) processCalls += name == "vqe_effect_ai_process_buffer";
+    EXPECT_EQ(processCalls, 3);
+    EXPECT_EQ(fake.engine.liveHandles(), 0) << "stopped and released";
+}
+
+TEST_F(GlHostsimRun, AnUnexpectedPropertyAnswerFailsTheRun) {
+    Options o;
+    o.input = kFixture;
+    o.outDir = outDir("bad_property");
+    o.progress = false;
+    o.echoHostLog = false;
+    PropertyCommand c;
+    std::string error;
+    ASSERT_TRUE(parsePropertyFlag(R"(vqe_effect_ai_set_orientation={"orientation": 90.0})", c, error));
+    o.properties.push_back(c);
+    EXPECT_EQ(runHost(o), kExitCallFailed);
+    EXPECT_TRUE(fs::exists(o.outDir + "/output.y4m")) << "frames still ran";
+}
+
+TEST(HostsimCli, ExitCodesSayWhatWentWrong) {
+    const std::string bin = HOSTSIM_PATH;
+    const std::string dir = outDir("cli");
+    auto run = [&](const std::string& args) {
+        const int status = std::system((bin + " " + args + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_EQ(run("--bogus"), kExitUsage);
+    EXPECT_EQ(run("--size 0x5"), kExitUsage);
+    EXPECT_EQ(run("--prop novalue"), kExitUsage);
+    EXPECT_EQ(run("--in /nonexistent.y4m --out " + dir), kExitIo);
+    EXPECT_EQ(run("--in " + kFixture + " --out " + dir), kExitOk);
+    EXPECT_TRUE(fs::exists(dir + "/before_after.png"));
+}
+
+}  // namespace
