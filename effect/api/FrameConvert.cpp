@@ -42,50 +42,69 @@ void scaleYuv420(int layout, const uint8_t* src, int sw, int sh, uint8_t* dst, i
     }
 }
 
+// Per-thread work buffers.  Frame-sized buffers allocated afresh on every call
+// cost more in page faults than the conversion itself, so they are kept.
+enum Scratch { SCRATCH_SOURCE_COPY, SCRATCH_SCALED, SCRATCH_RGBA, SCRATCH_ROTATED, SCRATCH_COUNT };
+
+uint8_t* scratch(Scratch which, size_t bytes) {
+    thread_local std::vector<uint8_t> buffers[SCRATCH_COUNT];
+    std::vector<uint8_t>& buffer = buffers[which];
+    if (buffer.size() < bytes) buffer.resize(bytes);
+    return buffer.data();
+}
+
 int yuvToRgbaChecked(const uint8_t* src, uint8_t* dst, const YuvToRgbaParams& p) {
     const int dw = p.dstWidth;
     const int dh = p.dstHeight;
     const uint8_t* yuv = src;
-    std::vector<uint8_t> scaled;
     if (dw != p.srcWidth || dh != p.srcHeight) {
-        scaled.resize(pixelBufferSize(p.layout, dw, dh));
-        scaleYuv420(p.layout, src, p.srcWidth, p.srcHeight, scaled.data(), dw, dh);
-        yuv = scaled.data();
+        uint8_t* scaled = scratch(SCRATCH_SCALED, pixelBufferSize(p.layout, dw, dh));
+        scaleYuv420(p.layout, src, p.srcWidth, p.srcHeight, scaled, dw, dh);
+        yuv = scaled;
     }
     Yuv420ConstPlanes planes;
     yuv420Planes(p.layout, yuv, dw, dh, &planes);
     const size_t rgbaBytes = static_cast<size_t>(dw) * dh * 4;
+    const size_t rowBytes = static_cast<size_t>(dw) * 4;
 
-    int rotateCode = -1;
-    switch (static_cast<FrameRotation>(p.rotation)) {
-        case FrameRotation::CW_90: rotateCode = cv::ROTATE_90_CLOCKWISE; break;
-        case FrameRotation::R_180: rotateCode = cv::ROTATE_180; break;
-        case FrameRotation::CCW_90: rotateCode = cv::ROTATE_90_COUNTERCLOCKWISE; break;
-        default: break;
-    }
-    if (rotateCode < 0 && !p.mirror) {
-        yuv420ToRgba(planes, dw, dh, dst, static_cast<size_t>(dw) * 4);
+    const auto rotation = static_cast<FrameRotation>(p.rotation);
+    const bool rotated = rotation == FrameRotation::CW_90 || rotation == FrameRotation::R_180 ||
+                         rotation == FrameRotation::CCW_90;
+    if (!rotated && !p.mirror) {
+        yuv420ToRgba(planes, dw, dh, dst, rowBytes);
         return kOk;
     }
 
-    std::vector<uint8_t> rgba(rgbaBytes);
-    yuv420ToRgba(planes, dw, dh, rgba.data(), static_cast<size_t>(dw) * 4);
-    const cv::Mat image(dh, dw, CV_8UC4, rgba.data());
-    const bool quarterTurn = rotateCode == cv::ROTATE_90_CLOCKWISE ||
-                             rotateCode == cv::ROTATE_90_COUNTERCLOCKWISE;
-    const int outRows = quarterTurn ? dw : dh;
-    const int outCols = quarterTurn ? dh : dw;
+    uint8_t* rgba = scratch(SCRATCH_RGBA, rgbaBytes);
+    yuv420ToRgba(planes, dw, dh, rgba, rowBytes);
+    const cv::Mat image(dh, dw, CV_8UC4, rgba);
+    const bool quarterTurn = rotation == FrameRotation::CW_90 || rotation == FrameRotation::CCW_90;
     // The destination is wrapped, never reallocated: OpenCV writes into it only
     // because the wrapper already has the result's size and type.
-    cv::Mat out(outRows, outCols, CV_8UC4, dst);
-    if (rotateCode >= 0 && p.mirror) {
-        cv::Mat rotated;
-        cv::rotate(image, rotated, rotateCode);
-        cv::flip(rotated, out, 1);
-    } else if (rotateCode >= 0) {
-        cv::rotate(image, out, rotateCode);
-    } else {
-        cv::flip(image, out, 1);
+    cv::Mat out(quarterTurn ? dw : dh, quarterTurn ? dh : dw, CV_8UC4, dst);
+    // Rotation followed by mirroring, each pair as one pass where OpenCV has one.
+    switch (rotated ? rotation : FrameRotation::NONE) {
+        case FrameRotation::CW_90:
+            if (p.mirror)
+                cv::transpose(image, out);
+            else
+                cv::rotate(image, out, cv::ROTATE_90_CLOCKWISE);
+            break;
+        case FrameRotation::R_180:
+            cv::flip(image, out, p.mirror ? 0 : -1);
+            break;
+        case FrameRotation::CCW_90:
+            if (p.mirror) {
+                cv::Mat turned(dw, dh, CV_8UC4, scratch(SCRATCH_ROTATED, rgbaBytes));
+                cv::transpose(image, turned);
+                cv::flip(turned, out, -1);
+            } else {
+                cv::rotate(image, out, cv::ROTATE_90_COUNTERCLOCKWISE);
+            }
+            break;
+        default:
+            cv::flip(image, out, 1);
+            break;
     }
     if (out.data != dst) {
         VQE_LOGE("yuvToRgbaFrame: conversion did not land in the destination");
@@ -122,8 +141,9 @@ int yuvToRgbaFrame(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstS
     }
     try {
         if (overlaps(src, srcNeeded, dst, dstNeeded)) {
-            const std::vector<uint8_t> copy(src, src + srcNeeded);
-            return yuvToRgbaChecked(copy.data(), dst, p);
+            uint8_t* copy = scratch(SCRATCH_SOURCE_COPY, srcNeeded);
+            std::memcpy(copy, src, srcNeeded);
+            return yuvToRgbaChecked(copy, dst, p);
         }
         return yuvToRgbaChecked(src, dst, p);
     } catch (const std::exception& e) {
@@ -154,11 +174,11 @@ int rgbaToYuvFrame(const uint8_t* src, size_t srcSize, uint8_t* dst, size_t dstS
         return kError;
     }
     try {
-        std::vector<uint8_t> copy;
         if (overlaps(src, srcNeeded, dst, dstNeeded)) {
             // Chroma planes would overwrite RGBA rows not yet read.
-            copy.assign(src, src + srcNeeded);
-            src = copy.data();
+            uint8_t* copy = scratch(SCRATCH_SOURCE_COPY, srcNeeded);
+            std::memcpy(copy, src, srcNeeded);
+            src = copy;
         }
         Yuv420MutablePlanes planes;
         yuv420Planes(layout, dst, width, height, &planes);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "effect/api/YuvConvert.h"
@@ -85,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{VQE_AI_PIXEL_FORMAT_NV12, 40, 32, 120, 64, 2, true},    // up-scale
                       FrameCase{VQE_AI_PIXEL_FORMAT_I420, 160, 90, 64, 36, 1, false},
                       FrameCase{42, 64, 48, 32, 24, 3, false},                          // unknown: NV21
-                      FrameCase{VQE_AI_PIXEL_FORMAT_I420, 64, 48, 64, 48, 9, false}));  // unknown rotation: none
+                      FrameCase{VQE_AI_PIXEL_FORMAT_I420, 64, 48, 64, 48, 9, false}),   // unknown rotation: none
+    [](const ::testing::TestParamInfo<FrameCase>& info) {
+        const FrameCase& c = info.param;
+        return "layout" + std::to_string(c.layout) + "_" + std::to_string(c.srcW) + "x" +
+               std::to_string(c.srcH) + "_to_" + std::to_string(c.dstW) + "x" + std::to_string(c.dstH) +
+               "_rot" + std::to_string(c.rotation) + (c.mirror ? "_mirror" : "");
+    });
 
 TEST(CpuFrames, PlainConversionIsTheCpuFormula) {
     const int w = 46, h = 30;

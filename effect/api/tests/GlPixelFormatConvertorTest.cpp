@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(YuvInputCase{PixelFormatConvertor2::I420_TO_RGBA, VQE_AI_PIXEL_FORMAT_I420, false},
                       YuvInputCase{PixelFormatConvertor2::NV12_TO_RGBA, VQE_AI_PIXEL_FORMAT_NV12, false},
                       YuvInputCase{PixelFormatConvertor2::NV21_TO_RGBA, VQE_AI_PIXEL_FORMAT_NV21, false},
-                      YuvInputCase{PixelFormatConvertor2::NV12_VIDEO_TO_RGBA, VQE_AI_PIXEL_FORMAT_NV12, true}));
+                      YuvInputCase{PixelFormatConvertor2::NV12_VIDEO_TO_RGBA, VQE_AI_PIXEL_FORMAT_NV12, true}),
+    [](const ::testing::TestParamInfo<YuvInputCase>& info) { return "type" + std::to_string(info.param.type); });
 
 TEST_F(GlPixelConvertTest, ColourBlocksComeOutAsTheirColours) {
     const int w = 64, h = 32;
@@ -154,7 +155,8 @@ TEST_P(GlRgbaToYuvTest, RoundTripThroughGpuReturnsTheFrame) {
 INSTANTIATE_TEST_SUITE_P(GlPixelConvert, GlRgbaToYuvTest,
                          ::testing::Values(PixelFormatConvertor2::RGBA_TO_I420,
                                            PixelFormatConvertor2::RGBA_TO_NV12,
-                                           PixelFormatConvertor2::RGBA_TO_NV21));
+                                           PixelFormatConvertor2::RGBA_TO_NV21),
+                         [](const ::testing::TestParamInfo<int>& info) { return "type" + std::to_string(info.param); });
 
 // Packed uploads and read-back.
 
