@@ -537,9 +537,8 @@ int PixelFormatConvertor2::cvtTextureToBuf(int width, int height, unsigned int t
     return rc;
 }
 
-int PixelFormatConvertor2::renderToYuv(int width, int height, unsigned int texture, uint8_t* out,
-                                       size_t size) {
-    // Caller holds a StateGuard and has validated sizes and the program.
+int PixelFormatConvertor2::renderToYuv(int width, int height, unsigned int texture, uint8_t* out) {
+    // Caller holds a StateGuard and has validated the sizes, `out` and the program.
     if (!prepareTarget(width, height)) return kErrorUnsupported;
     glBindTexture(GL_TEXTURE_2D, texture);
     // A mipmapped minification filter on a texture without mipmaps would sample
@@ -564,7 +563,6 @@ int PixelFormatConvertor2::renderToYuv(int width, int height, unsigned int textu
 
     Yuv420MutablePlanes planes;
     if (!yuv420Planes(yuvFormat(), out, width, height, &planes)) return kErrorUnsupported;
-    (void)size;
     packYuvxTo420(m_readback.data(), width, height, planes);
     return 0;
 }
@@ -583,7 +581,7 @@ int PixelFormatConvertor2::cvtTexture2YUVBuf(int width, int height, unsigned int
     }
     if (int rc = ensureReady()) return rc;
     StateGuard guard;
-    return renderToYuv(width, height, texture, out, size);
+    return renderToYuv(width, height, texture, out);
 }
 
 int PixelFormatConvertor2::cvtRGBA2YUV(int width, int height, const uint8_t* rgba, size_t rgbaSize,
@@ -601,7 +599,7 @@ int PixelFormatConvertor2::cvtRGBA2YUV(int width, int height, const uint8_t* rgb
     StateGuard guard;
     glActiveTexture(GL_TEXTURE0 + kFirstUnit);
     uploadPlane(m_rgbaInput, width, height, GL_RGBA, rgba);
-    return renderToYuv(width, height, m_rgbaInput.name, out, outSize);
+    return renderToYuv(width, height, m_rgbaInput.name, out);
 }
 
 int PixelFormatConvertor2::cvtNV12ToRGBA_CPU(int width, int height, const uint8_t* nv12,

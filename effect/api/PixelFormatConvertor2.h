@@ -123,7 +123,7 @@ private:
     bool prepareTarget(int width, int height);
     // Draws the quad over the whole output texture; the source planes are bound.
     bool drawQuad(int width, int height);
-    int renderToYuv(int width, int height, unsigned int texture, uint8_t* out, size_t size);
+    int renderToYuv(int width, int height, unsigned int texture, uint8_t* out);
 
     int m_type;
     bool m_programFailedLogged = false;

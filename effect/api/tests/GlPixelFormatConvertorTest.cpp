@@ -5,6 +5,7 @@
 #include <GLES3/gl3.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "effect/api/YuvConvert.h"
@@ -42,6 +43,8 @@ struct YuvInputCase {
     int layout;
     bool videoRange;
 };
+
+void PrintTo(const YuvInputCase& c, std::ostream* os) { *os << "converter type " << c.type; }
 
 class GlYuvToRgbaTest : public GlPixelConvertTest, public ::testing::WithParamInterface<YuvInputCase> {};
 
