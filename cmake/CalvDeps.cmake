@@ -32,7 +32,8 @@ target_include_directories(calv::rapidjson INTERFACE ${RAPIDJSON_INCLUDE_DIR})
 # OpenCV and Ceres are large; find them only once a module asks (they slow configure).
 macro(calv_need_opencv)
   if(NOT TARGET calv::opencv)
-    find_package(OpenCV REQUIRED COMPONENTS core imgproc features2d calib3d flann video optflow xfeatures2d)
+    # xfeatures2d is non-free and missing from Debian's OpenCV: use it only where present.
+    find_package(OpenCV REQUIRED COMPONENTS core imgproc features2d calib3d flann video optflow OPTIONAL_COMPONENTS xfeatures2d)
     add_library(calv::opencv INTERFACE IMPORTED GLOBAL)
     target_link_libraries(calv::opencv INTERFACE ${OpenCV_LIBS})
     target_include_directories(calv::opencv INTERFACE ${OpenCV_INCLUDE_DIRS})

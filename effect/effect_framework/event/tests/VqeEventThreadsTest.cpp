@@ -82,18 +82,17 @@ TEST(VqeEventThreadsTest, FourPostersAndTheFrameThreadLoseNothing) {
         });
     }
     gate.open();
-    long frames = 0;
-    while (running.load() > 0) {
+    // Drain like the frame thread while the posters run (at least one pass,
+    // however the threads are scheduled).
+    do {
         bus.processNtf(10000);
-        ++frames;
-    }
+    } while (running.load() > 0);
     for (auto& t : posters) t.join();
     bus.processNtf(1000000);
 
     EXPECT_GT(accepted.load(), 0);
     EXPECT_EQ(counter.delivered, accepted.load());
     EXPECT_TRUE(counter.inOrder);
-    EXPECT_GT(frames, 0);
 }
 
 }  // namespace
