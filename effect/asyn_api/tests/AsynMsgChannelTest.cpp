@@ -186,3 +186,25 @@ TEST_F(AsynMsgChannelTest, HandlersMaySendDuringADrain) {
     EXPECT_EQ(4, handled);
     EXPECT_EQ(1, frames);
 }
+
+TEST_F(AsynMsgChannelTest, SendingWhileTheFrameThreadDrains) {
+    AsynMsgChannel channel(&target);
+    constexpr int kCount = 3000;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        for (int i = 0; i < kCount; ++i)
+            while (!channel.send(intensity(12, static_cast<float>(i)))) std::this_thread::yield();
+        done = true;
+    });
+    while (!done || channel.hasPending()) {
+        channel.drain();
+        std::this_thread::yield();
+    }
+    sender.join();
+    channel.drain();
+    ASSERT_EQ(static_cast<size_t>(kCount), target.log.size());
+    for (int i = 0; i < kCount; ++i) {
+        const std::string& line = target.log[static_cast<size_t>(i)];
+        EXPECT_EQ(std::to_string(i), line.substr(line.rfind(' ') + 1));
+    }
+}
