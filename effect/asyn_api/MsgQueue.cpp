@@ -78,10 +78,13 @@ int MsgQueue::PushOne(const char* first, int firstLen, const char* second, int s
 bool MsgQueue::PopOne(char* dest, int& len) {
     if (!m_buffer) return false;
     const int r = m_read.load(std::memory_order_relaxed);
-    if (r == m_write.load(std::memory_order_acquire)) return false;
+    const int w = m_write.load(std::memory_order_acquire);
+    if (r == w) return false;
 
     uint32_t word = 0;
     readBytes(r, reinterpret_cast<char*>(&word), 4);
+    const int used = (w - r + m_size) % m_size;
+    if (word > static_cast<uint32_t>(used - 4)) return false;  // cannot happen for records written by PushOne
     const int n = static_cast<int>(word);
     if (n > len || (n > 0 && !dest)) {
         len = n;

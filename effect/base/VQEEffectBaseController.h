@@ -69,6 +69,7 @@ private:
     void enter(int slot);
     void withdraw(int slot);
 
+    static_assert(kSlotCount == 11, "one initialiser per slot below");
     OwnedObject m_objects[kSlotCount] = {none(), none(), none(), none(), none(), none(),
                                          none(), none(), none(), none(), none()};
 };
