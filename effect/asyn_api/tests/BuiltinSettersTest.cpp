@@ -317,6 +317,8 @@ TEST(BuiltinSetters, AMessageHasExactlyTheEffectOfTheDirectCall) {
         EXPECT_EQ(direct.log, queued.log) << c.name;
         EXPECT_EQ(direct.table, queued.table) << c.name;
         EXPECT_EQ(direct.dict, queued.dict) << c.name;
-        if (directResult == 0) EXPECT_FALSE(queued.log.empty()) << c.name << " reached nothing";
+        if (directResult == 0) {
+            EXPECT_FALSE(queued.log.empty()) << c.name << " reached nothing";
+        }
     }
 }

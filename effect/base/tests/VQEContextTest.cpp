@@ -223,8 +223,11 @@ TEST(VQEEffectBaseController, DefaultCapabilitiesAreEntered) {
     EXPECT_NE(nullptr, perf->getStatisticsFrameCost(0));
     EXPECT_EQ(perf, controller.slotObject(VQEEffectBaseController::kPerformanceSlot));
     // Slots whose capability is not made are simply absent.
-    for (int i = 0; i < VQEEffectBaseController::kSlotCount; ++i)
-        if (!controller.slotObject(i)) EXPECT_FALSE(Probe::resolves(ctx, i)) << i;
+    for (int i = 0; i < VQEEffectBaseController::kSlotCount; ++i) {
+        if (!controller.slotObject(i)) {
+            EXPECT_FALSE(Probe::resolves(ctx, i)) << i;
+        }
+    }
     EXPECT_EQ(nullptr, controller.slotObject(-1));
     EXPECT_EQ(nullptr, controller.slotObject(VQEEffectBaseController::kSlotCount));
 }
