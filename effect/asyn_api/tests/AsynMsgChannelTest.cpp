@@ -208,3 +208,20 @@ TEST_F(AsynMsgChannelTest, SendingWhileTheFrameThreadDrains) {
         EXPECT_EQ(std::to_string(i), line.substr(line.rfind(' ') + 1));
     }
 }
+
+TEST_F(AsynMsgChannelTest, AnUndecodableFrameIsSkippedAndTheRestRun) {
+    AsynMsgChannel channel(&target);
+    IAsynProto::MsgHead notARequest;  // a valid frame of a type nobody registered
+    notARequest.set_msgtypename("x");
+    IAsynProto::vqe_effect_set_intensity partial;  // misses a required field
+    partial.set_intensitytype(12);
+    calv_test::LogCapture log;
+    channel.send(notARequest);
+    channel.send(partial);
+    channel.send(intensity(12, 0.5f));
+    EXPECT_EQ(3, channel.drain());
+    EXPECT_TRUE(log.contains("createMessage NULL typeName=IAsynProto.MsgHead"));
+    EXPECT_TRUE(log.contains("ParseFromArray typeName=IAsynProto.vqe_effect_set_intensity error"));
+    ASSERT_EQ(1u, target.log.size());
+    EXPECT_NE(std::string::npos, target.log[0].find("0.5"));
+}
