@@ -1,6 +1,8 @@
 #pragma once
 // The asynchronous request channel of one engine instance: any thread sends
 // requests; the frame thread drains and executes them early in each frame.
+// The effect manager owns one (built with itself as the AsynMsgTarget) and
+// forwards SendAsynMsg to send() and ProcessAsynMsg to drain().
 //
 // Design rules:
 // - send() encodes the request into a frame and appends it to the instance's

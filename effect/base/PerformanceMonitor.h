@@ -15,6 +15,11 @@
 //   implements; the monitor itself knows nothing above this layer.
 // - The finished record goes to the process-wide log-monitor callback as
 //   "te_effect_perf" and to the message centre as message 25 (1, 0, text).
+//
+// Call sites in a frame: excuteMonitor first; beginFrame when the render
+// sequence starts; addChainCost(0, render time) after the render call;
+// endFrame at its end.  In the algorithm pass: onAlgorithmPassStart before
+// detection and onAlgorithmPassEnd with the pass's time after it.
 
 #include <atomic>
 #include <cstdint>
