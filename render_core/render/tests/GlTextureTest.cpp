@@ -400,4 +400,18 @@ TEST_F(GlTexture30, NativeBackedTextureSharesPixelsBothWays) {
     manager.flushTextureCache();
 }
 
+TEST_F(GlTexture30, NativeBackedTextureMayOutliveItsManager) {
+    SharePtr<Texture> kept;
+    {
+        TextureManagerGLES30 manager(true);
+        kept = manager.createTexture("n", TT_2D, 4, 4, 0, PF_RGBA8, nullptr, false);
+        ASSERT_TRUE(kept);
+        ASSERT_NE(kept->getNativeBuffer(), nullptr);
+    }
+    // The cache lives on with the texture: resizing still works.
+    EXPECT_TRUE(kept->initWithData(nullptr, PF_RGBA8, 8, 8, false, 0));
+    EXPECT_TRUE(kept->isValid());
+    kept.reset();  // the fixture then finds no GL texture left behind
+}
+
 }  // namespace
