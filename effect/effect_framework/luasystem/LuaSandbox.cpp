@@ -1,0 +1,387 @@
+#include "effect/effect_framework/luasystem/LuaSandbox.h"
+
+#include <lua.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/log/VQELog.h"
+
+namespace fs = std::filesystem;
+
+namespace VQE {
+namespace LuaSandbox {
+
+namespace {
+
+std::atomic<bool> g_socketEnabled{false};
+
+char kPolicyKey;  // its address keys the folder list in the registry
+
+struct Policy {
+    std::vector<fs::path> folders;  // resolved
+};
+
+int policyGc(lua_State* L) {
+    auto** slot = static_cast<Policy**>(lua_touserdata(L, 1));
+    if (slot && *slot) {
+        delete *slot;
+        *slot = nullptr;
+    }
+    return 0;
+}
+
+Policy* policyOf(lua_State* L) {
+    lua_pushlightuserdata(L, &kPolicyKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    Policy* p = nullptr;
+    if (lua_type(L, -1) == LUA_TUSERDATA) p = *static_cast<Policy**>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return p;
+}
+
+bool resolve(const std::string& path, fs::path* out) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::path p(path);
+    if (p.is_relative()) {
+        fs::path cwd = fs::current_path(ec);
+        if (ec) return false;
+        p = cwd / p;
+    }
+    fs::path r = fs::weakly_canonical(p, ec);
+    if (ec) return false;
+    *out = r.lexically_normal();
+    return true;
+}
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+    auto f = folder.begin();
+    auto p = path.begin();
+    for (; f != folder.end(); ++f, ++p) {
+        if (f->empty()) continue;  // trailing separator of the folder
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+// Resolves the path argument at idx or logs the refusal.
+bool checkedPath(lua_State* L, int idx, std::string* resolved) {
+    const char* path = lua_tostring(L, idx);
+    if (resolveAllowedPath(L, path, resolved)) return true;
+    VQE_LOG(6, "script file access refused, %s is outside the package folders", path ? path : "(null)");
+    return false;
+}
+
+// Replaces the file name argument at idx by its resolved form; false (and a
+// message pushed) when it is refused.  Kept apart from the callers so that no
+// C++ object is alive when they raise a Lua error.
+bool rewritePathArg(lua_State* L, int idx) {
+    std::string resolved;
+    if (!checkedPath(L, idx, &resolved)) {
+        lua_pushfstring(L, "%s: access outside the package folders refused", lua_tostring(L, idx));
+        return false;
+    }
+    lua_pushlstring(L, resolved.data(), resolved.size());
+    lua_replace(L, idx);
+    return true;
+}
+
+int callOriginal(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// io.open(path, mode): upvalue 1 is the original.  A refusal answers nil and a message.
+int sandboxIoOpen(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING && !rewritePathArg(L, 1)) {
+        lua_pushnil(L);
+        lua_insert(L, -2);
+        return 2;
+    }
+    return callOriginal(L);
+}
+
+// io.lines / io.input / io.output: a file name argument is checked (a refusal is an
+// error, as a missing file is for them); file handles pass through.
+int sandboxIoNamed(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING && !rewritePathArg(L, 1)) return lua_error(L);
+    return callOriginal(L);
+}
+
+// Loads a checked file as a text chunk; pushes the function or an error message.
+bool loadCheckedFile(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TSTRING) {
+        lua_pushliteral(L, "reading scripts from standard input is not allowed");
+        return false;
+    }
+    const char* path = lua_tostring(L, idx);
+    std::string resolved;
+    if (!checkedPath(L, idx, &resolved)) {
+        lua_pushfstring(L, "%s: access outside the package folders refused", path);
+        return false;
+    }
+    std::string text;
+    if (!LuaScriptPath::readText(resolved, &text)) {
+        lua_pushfstring(L, "cannot read %s", path);
+        return false;
+    }
+    if (isBinaryChunk(text.data(), text.size())) {
+        lua_pushfstring(L, "%s: precompiled chunks are not allowed", path);
+        return false;
+    }
+    std::string name = LuaScriptPath::chunkName(resolved, false);
+    if (luaL_loadbuffer(L, text.data(), text.size(), name.c_str()) != 0) return false;
+    return true;
+}
+
+int sandboxLoadfile(lua_State* L) {
+    if (loadCheckedFile(L, 1)) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int sandboxDofile(lua_State* L) {
+    lua_settop(L, 1);
+    if (!loadCheckedFile(L, 1)) return lua_error(L);
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L) - 1;
+}
+
+int sandboxLoadstring(lua_State* L) {
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, 1, &len);
+    const char* name = luaL_optstring(L, 2, s);
+    if (isBinaryChunk(s, len)) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "precompiled chunks are not allowed");
+        return 2;
+    }
+    if (luaL_loadbuffer(L, s, len, name) == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+int sandboxLoad(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    // Collect the pieces first so the whole chunk can be checked before loading.
+    luaL_Buffer b;
+    lua_settop(L, 2);
+    luaL_buffinit(L, &b);
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1)) return luaL_error(L, "reader function must return a string");
+        size_t n = 0;
+        lua_tolstring(L, -1, &n);
+        if (n == 0) {
+            lua_pop(L, 1);
+            break;
+        }
+        luaL_addvalue(&b);
+    }
+    luaL_pushresult(&b);
+    size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    if (isBinaryChunk(s, len)) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "precompiled chunks are not allowed");
+        return 2;
+    }
+    if (luaL_loadbuffer(L, s, len, name) == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// Looks a module up in the allowed folders: 1 with the loader pushed, 0 when
+// absent, -1 with a message pushed when a found file does not load.
+int findModule(lua_State* L, const char* name) {
+    Policy* policy = policyOf(L);
+    if (!policy) return 0;
+    std::string rel = name;
+    for (char& c : rel)
+        if (c == '.') c = '/';
+    for (const fs::path& folder : policy->folders) {
+        for (const fs::path& candidate : {folder / (rel + ".lua"), folder / rel / "init.lua"}) {
+            std::string resolved;
+            if (!resolveAllowedPath(L, candidate.c_str(), &resolved)) continue;
+            std::error_code ec;
+            if (!fs::is_regular_file(resolved, ec)) continue;
+            lua_pushlstring(L, resolved.data(), resolved.size());
+            int idx = lua_gettop(L);
+            bool ok = loadCheckedFile(L, idx);
+            lua_remove(L, idx);
+            if (ok) return 1;
+            lua_pushfstring(L, "error loading module '%s':\n\t%s", name, lua_tostring(L, -1));
+            lua_remove(L, -2);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// package.loaders entry: Lua modules from the allowed folders only.
+int sandboxLoader(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    int found = findModule(L, name);
+    if (found < 0) return lua_error(L);
+    if (found == 0) lua_pushfstring(L, "\n\tno module '%s' in the package folders", name);
+    return 1;
+}
+
+int doNothing(lua_State*) { return 0; }
+
+void wrapField(lua_State* L, int table, const char* field, lua_CFunction wrapper) {
+    lua_getfield(L, table, field);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setfield(L, table, field);
+}
+
+void clearField(lua_State* L, int table, const char* field) {
+    lua_pushnil(L);
+    lua_setfield(L, table, field);
+}
+
+}  // namespace
+
+void installPolicy(lua_State* L) {
+    if (!L || policyOf(L)) return;
+    lua_pushlightuserdata(L, &kPolicyKey);
+    auto** slot = static_cast<Policy**>(lua_newuserdata(L, sizeof(Policy*)));
+    *slot = new Policy;
+    lua_newtable(L);
+    lua_pushcfunction(L, policyGc);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+bool addAllowedFolder(lua_State* L, const std::string& folder) {
+    Policy* policy = L ? policyOf(L) : nullptr;
+    fs::path resolved;
+    if (!policy || !resolve(folder, &resolved)) return false;
+    for (const fs::path& f : policy->folders)
+        if (f == resolved) return true;
+    policy->folders.push_back(resolved);
+    return true;
+}
+
+bool resolveAllowedPath(lua_State* L, const char* path, std::string* out) {
+    Policy* policy = L ? policyOf(L) : nullptr;
+    if (!policy || !path) return false;
+    fs::path resolved;
+    if (!resolve(path, &resolved)) return false;
+    for (const fs::path& folder : policy->folders) {
+        if (isInside(resolved, folder)) {
+            if (out) *out = resolved.string();
+            return true;
+        }
+    }
+    return false;
+}
+
+void apply(lua_State* L) {
+    if (!L) return;
+    installPolicy(L);
+    int top = lua_gettop(L);
+
+    lua_getglobal(L, "os");
+    if (lua_istable(L, -1)) {
+        int os = lua_gettop(L);
+        for (const char* f : {"exit", "remove", "rename", "tmpname", "getenv"}) clearField(L, os, f);
+        lua_pushcfunction(L, doNothing);
+        lua_setfield(L, os, "execute");
+    }
+    lua_settop(L, top);
+
+    lua_getglobal(L, "io");
+    if (lua_istable(L, -1)) {
+        int io = lua_gettop(L);
+        clearField(L, io, "popen");
+        wrapField(L, io, "open", sandboxIoOpen);
+        wrapField(L, io, "lines", sandboxIoNamed);
+        wrapField(L, io, "input", sandboxIoNamed);
+        wrapField(L, io, "output", sandboxIoNamed);
+    }
+    lua_settop(L, top);
+
+    lua_pushcfunction(L, sandboxDofile);
+    lua_setglobal(L, "dofile");
+    lua_pushcfunction(L, sandboxLoadfile);
+    lua_setglobal(L, "loadfile");
+    lua_pushcfunction(L, sandboxLoadstring);
+    lua_setglobal(L, "loadstring");
+    lua_pushcfunction(L, sandboxLoad);
+    lua_setglobal(L, "load");
+
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) {
+        int pkg = lua_gettop(L);
+        clearField(L, pkg, "loadlib");
+        lua_pushliteral(L, "");
+        lua_setfield(L, pkg, "cpath");
+        lua_pushliteral(L, "");
+        lua_setfield(L, pkg, "path");
+        // Keep the preload searcher, replace the file and C searchers.
+        lua_newtable(L);
+        lua_getfield(L, pkg, "loaders");
+        if (lua_istable(L, -1)) {
+            lua_rawgeti(L, -1, 1);
+            lua_rawseti(L, -3, 1);
+        }
+        lua_pop(L, 1);
+        lua_pushcfunction(L, sandboxLoader);
+        lua_rawseti(L, -2, static_cast<int>(lua_objlen(L, -2)) + 1);
+        lua_setfield(L, pkg, "loaders");
+        lua_getfield(L, pkg, "loaded");
+        if (lua_istable(L, -1)) clearField(L, lua_gettop(L), "debug");
+    }
+    lua_settop(L, top);
+
+    lua_pushnil(L);
+    lua_setglobal(L, "debug");
+    // newproxy is the only way for a script to make a userdata with its own __gc;
+    // a failing __gc would unwind through whatever native call triggered the collection.
+    lua_pushnil(L);
+    lua_setglobal(L, "newproxy");
+    lua_settop(L, top);
+}
+
+void setSocketModuleEnabled(bool enabled) { g_socketEnabled.store(enabled); }
+bool socketModuleEnabled() { return g_socketEnabled.load(); }
+
+std::string quoteLuaString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\0': out += "\\000"; break;
+            default: out += c;
+        }
+    }
+    out += "\"";
+    return out;
+}
+
+}  // namespace LuaSandbox
+}  // namespace VQE

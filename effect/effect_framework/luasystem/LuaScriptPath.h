@@ -1,0 +1,21 @@
+#pragma once
+// Script file helpers shared by the script host: chunk names and file reads.
+
+#include <string>
+
+namespace VQE {
+namespace LuaScriptPath {
+
+// The chunk name of a script path, independent of where its package was unpacked:
+// "/" + the 32 hexadecimal digits of the first piece that starts with them + "/",
+// then every later piece followed by "/" (pieces starting with 32 hex digits
+// contribute only those digits).  Without `keepFinalSlash` the last "/" is dropped,
+// so a path without such a piece yields "".
+std::string chunkName(const std::string& path, bool keepFinalSlash);
+
+// Reads a whole file (VRC::FileUtil::readFile); the text ends at its first zero
+// byte.  False when the file cannot be read or has no data.
+bool readText(const std::string& path, std::string* text);
+
+}  // namespace LuaScriptPath
+}  // namespace VQE
