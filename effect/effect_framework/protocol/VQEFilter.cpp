@@ -52,7 +52,7 @@ VQEFilter::~VQEFilter() {
 bool VQEFilter::getAssetRequest(const std::string&, AssetRequest&) { return false; }
 
 bool VQEFilter::isSharedRenderTexture(VRC::Texture* texture) {
-    return texture && texture->getName() == VRC::TextureManager::kPoolTag;
+    return texture && texture->getTag() == VRC::TextureManager::kPoolTag;
 }
 
 // ---- frame ------------------------------------------------------------------
