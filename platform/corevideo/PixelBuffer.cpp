@@ -70,12 +70,16 @@ PixelBuffer* PixelBuffer::create(int width, int height, uint32_t pixelFormat,
         int div;
         int bpp;
     };
-    std::vector<PlaneSpec> specs;
+    static const PlaneSpec kPacked[] = {{1, 4}};
+    static const PlaneSpec kBiPlanar[] = {{1, 1}, {2, 2}};
+    static const PlaneSpec kPlanar[] = {{1, 1}, {2, 1}, {2, 1}};
+    const PlaneSpec* first = nullptr;
+    size_t planeCount = 0;
     switch (pixelFormat) {
-        case kPixelFormat32BGRA: specs = {{1, 4}}; break;
+        case kPixelFormat32BGRA: first = kPacked; planeCount = 1; break;
         case kPixelFormat420YpCbCr8BiPlanarVideoRange:
-        case kPixelFormat420YpCbCr8BiPlanarFullRange: specs = {{1, 1}, {2, 2}}; break;
-        case kPixelFormat420YpCbCr8Planar: specs = {{1, 1}, {2, 1}, {2, 1}}; break;
+        case kPixelFormat420YpCbCr8BiPlanarFullRange: first = kBiPlanar; planeCount = 2; break;
+        case kPixelFormat420YpCbCr8Planar: first = kPlanar; planeCount = 3; break;
         default: return fail(kStatusInvalidPixelFormat);
     }
     PixelBuffer* buffer = new (std::nothrow) PixelBuffer();
@@ -85,7 +89,8 @@ PixelBuffer* PixelBuffer::create(int width, int height, uint32_t pixelFormat,
     buffer->m_format = pixelFormat;
     buffer->m_extended = extended;
     try {
-        for (const PlaneSpec& spec : specs) {
+        for (size_t i = 0; i < planeCount; ++i) {
+            const PlaneSpec& spec = first[i];
             Plane plane;
             plane.width = (width + spec.div - 1) / spec.div;
             plane.height = (height + spec.div - 1) / spec.div;
