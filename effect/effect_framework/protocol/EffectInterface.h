@@ -14,6 +14,7 @@ class Texture;
 namespace VQE {
 
 class RenderCache;
+class VQEAssetLoaderInterface;
 
 class EffectInterface {
 public:
@@ -30,6 +31,8 @@ public:
     virtual void addChainCost(int32_t /*position*/, int64_t /*milliseconds*/) {}
     // Whether filters load their assets synchronously.
     virtual bool getSyncLoadAssets() const { return false; }
+    // The effect instance's asset system ("AssetSystemCap"), or null.
+    virtual VQEAssetLoaderInterface* getAssetSystem() { return nullptr; }
 };
 
 }  // namespace VQE

@@ -249,6 +249,11 @@ VRC::TextureTarget* VQEProtocol::getOutputTarget() const { return nullptr; }
 void VQEProtocol::releasePipeline() {}
 void VQEProtocol::unregisterTargets(int32_t, int32_t) {}
 void VQEProtocol::applyPipelineViewport() {}
+void VQEProtocol::applyRenderPipeline() {}
+void VQEProtocol::pushRenderCommand(VRC::RenderState*, VRC::RenderObject*) {}
+void VQEProtocol::renderNow() {}
+bool VQEProtocol::readOutputPixels(const VRC::Viewport&, unsigned char*, size_t) { return false; }
+RenderResourceContext VQEProtocol::resourceContext() const { return RenderResourceContext(); }
 
 bool VQEProtocol::checkRenderEnv(const VRC::Viewport& viewport, VRC::SharePtr<VRC::Texture>) {
     if (!m_renderEngine || !viewport.isValid() || m_tag.empty()) {

@@ -22,13 +22,16 @@
 #include "effect/base/ProtocolParams.h"
 #include "effect/base/VqeRequirement.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
+#include "effect/effect_framework/res/VQEResourceLoaderInterface.h"
 #include "render_core/core/SharePtr.h"
 #include "render_core/core/Viewport.h"
 
 namespace VRC {
 class CBundle;
 class RenderEngine;
+class RenderObject;
 class RenderPipeline;
+class RenderState;
 class Texture;
 class TextureTarget;
 }  // namespace VRC
@@ -249,6 +252,16 @@ protected:
     void releasePipeline();
     void unregisterTargets(int32_t width, int32_t height);
     void applyPipelineViewport();
+    // Render-engine steps used by the drawing nodes; each does nothing
+    // without a render engine.
+    void applyRenderPipeline();
+    // Queues a draw of the state and object into the node's pipeline (render queue 2).
+    void pushRenderCommand(VRC::RenderState* state, VRC::RenderObject* object);
+    void renderNow();
+    // Reads the output viewport's RGBA pixels; false without an engine or target.
+    bool readOutputPixels(const VRC::Viewport& viewport, unsigned char* out, size_t size);
+    // The engine's managers that resources are made with (empty without an engine).
+    RenderResourceContext resourceContext() const;
 
     std::string m_featureAddress;
     std::string m_featureName;
