@@ -385,3 +385,23 @@ TEST_F(VQEEffectTest, BackgroundMusicControlAndProgress) {
     EXPECT_FALSE(effect->getAudioPlayProgress(progress, count, 3));
     EXPECT_EQ(0, count);
 }
+
+TEST_F(VQEEffectTest, ScriptsAddHookFeaturesByTag) {
+    build();
+    takeCalls();
+    post(VQS::CaptureEvent{VQS::VQE_CAPTURE_ONCE});
+    post(VQS::CaptureEvent{VQS::VQE_CAPTURE_ONCE});
+    bus.processNtf(1000);
+    EXPECT_EQ((std::vector<std::string>{"handleCaptureEvent|true", "handleCaptureEvent|true"}), takeCalls());
+    ASSERT_EQ(2u, effect->getFeatures().size());  // found by tag the second time
+    VQEBaseFeature* hooked = effect->getFeature("hooked_tag");
+    ASSERT_NE(nullptr, hooked);
+    auto* filter = dynamic_cast<FakeHookFilter*>(hooked->getRenderProtocol());
+    ASSERT_NE(nullptr, filter);
+    EXPECT_TRUE(filter->hooked);
+    EXPECT_EQ(1, filter->hookFlag);
+    EXPECT_EQ(256, filter->blend);
+    EXPECT_TRUE(filter->isEnable());
+    EXPECT_EQ(VRC::Viewport(0, 0, 16, 16), filter->getViewport());
+    EXPECT_EQ(effect.get(), hooked->getEffect());
+}
