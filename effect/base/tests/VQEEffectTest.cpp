@@ -405,3 +405,33 @@ TEST_F(VQEEffectTest, ScriptsAddHookFeaturesByTag) {
     EXPECT_EQ(VRC::Viewport(0, 0, 16, 16), filter->getViewport());
     EXPECT_EQ(effect.get(), hooked->getEffect());
 }
+
+TEST_F(VQEEffectTest, SceneEngineChoiceForALink) {
+    VQE::vqe_effect_platform_config_st platform;
+    platform.compatFeatures["ARV3"].switches["use_new_engine"] = true;
+    struct Case {
+        const char* name;
+        std::map<std::string, bool> flags;
+        bool usePlatform;
+        bool useLustrin;
+        bool newEngine;
+    };
+    const std::vector<Case> cases = {
+        {"bLTG decides", {{"bLTG", true}, {"ARV3", false}}, false, true, true},
+        {"type key decides", {{"ARV3", false}}, true, true, false},
+        {"platform decides", {}, true, true, true},
+        {"nothing says so", {}, false, true, false},
+        {"engine not in use", {{"bLTG", true}}, false, false, false},
+    };
+    config->links = {link("a", false, true)};
+    config->links[0].type = "ARV3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.useLustrin = c.useLustrin;
+        manager.platform = c.usePlatform ? &platform : nullptr;
+        build();
+        actiontest::LogCapture log;
+        effect->addFeature("a", true, c.flags);
+        EXPECT_EQ(c.newEngine, log.contains("+++++ VQEEffect: use new engine 3DStickerV3!"));
+    }
+}
