@@ -89,7 +89,9 @@ TEST_P(GlChainSwitch, TableOfStates) {
     ASSERT_NE(next.getOutputTexture(), nullptr);
     expectImage(read(next.getOutputTexture()), c.expect == 0 ? tinted(src, kTint) : src, W, H, 2,
                 std::string("switch_") + c.name);
-    if (c.expect == 1) EXPECT_EQ(next.getMainInputTexture(), input.get());
+    if (c.expect == 1) {
+        EXPECT_EQ(next.getMainInputTexture(), input.get());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GlChain, GlChainSwitch,
