@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/FileUtil.h"
@@ -48,6 +49,10 @@ bool imagePath(const std::string& folder, const std::string& name, const char* e
 }
 
 }  // namespace
+
+void VQEGlobalFilterParserV2::registerParser() {
+    ParserFactory::registerParser(FEATURE_TYPE, [] { return new VQEGlobalFilterParserV2(); });
+}
 
 vqe_protocol_param_st* VQEGlobalFilterParserV2::createProtocol() { return new vqe_filter_color_filter_st(); }
 

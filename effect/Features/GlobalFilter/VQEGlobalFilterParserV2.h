@@ -43,6 +43,9 @@ class VQEGlobalFilterParserV2 : public BaseParser {
 public:
     static constexpr const char* FEATURE_TYPE = "Filter";
 
+    // Registers this parser under "Filter" with the parser factory.
+    static void registerParser();
+
     vqe_protocol_param_st* createProtocol() override;
     // Reads "path" (relative to the resource directory) and parses that folder.
     bool parseContent(cJSON* content, vqe_protocol_param_st* param) override;

@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "effect/Features/GlobalFilter/VQEGlobalFilterParserV2.h"
+#include "effect/effect_framework/protocol/ParserFactory.h"
 #include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
@@ -205,3 +207,12 @@ TEST_F(GlobalFilterParser, PackageContentPointsAtAFilterFolder) {
 }
 
 }  // namespace
+
+TEST(GlobalFilterParserRegistration, FilterTypeCreatesThisParser) {
+    VQEGlobalFilterParserV2::registerParser();
+    std::unique_ptr<BaseParser> parser(ParserFactory::getParser("Filter"));
+    ASSERT_TRUE(parser);
+    EXPECT_NE(dynamic_cast<VQEGlobalFilterParserV2*>(parser.get()), nullptr);
+    std::unique_ptr<vqe_protocol_param_st> record(parser->createProtocol());
+    EXPECT_NE(dynamic_cast<vqe_filter_color_filter_st*>(record.get()), nullptr);
+}
