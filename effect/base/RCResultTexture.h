@@ -63,7 +63,7 @@ private:
     vqe_rectf_t m_region;
     float m_width;
     float m_height;
-    VRC::Mat4 m_transform;
+    VRC::Mat4 m_transform = VRC::Mat4::IDENTITY;
     VRC::SharePtr<VRC::Texture> m_texture;
     VRC::PixelFormat m_format = VRC::PF_RGBA8;
     bool m_registered = false;

@@ -13,6 +13,9 @@
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Program.h"
+#include "render_core/core/ProgramManager.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderObject.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/Texture.h"
@@ -52,7 +55,7 @@ VQEFilter::~VQEFilter() {
 bool VQEFilter::getAssetRequest(const std::string&, AssetRequest&) { return false; }
 
 bool VQEFilter::isSharedRenderTexture(VRC::Texture* texture) {
-    return texture && texture->getName() == VRC::TextureManager::kPoolTag;
+    return texture && texture->getTag() == VRC::TextureManager::kPoolTag;
 }
 
 // ---- frame ------------------------------------------------------------------
@@ -241,5 +244,36 @@ int32_t VQEFilter::checkResExistOrLoaded() {
 }  // namespace VQE
 
 namespace VQE {
-bool VQEFilter::setUpBlendPass() { return false; }
+
+namespace {
+const char* const kBlendVertex = R"(attribute vec3 attPosition;
+attribute vec2 attUV;
+varying vec2 textureCoordinate;
+void main() {
+    gl_Position = vec4(attPosition, 1.0);
+    textureCoordinate = attUV;
+}
+)";
+const char* const kBlendFragment = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImageTexture1;
+void main() {
+    gl_FragColor = texture2D(inputImageTexture1, textureCoordinate);
+}
+)";
+}  // namespace
+
+bool VQEFilter::setUpBlendPass() {
+    VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
+    if (!programs) return false;
+    if (VRC::RenderPipeline* pipeline = getRenderPipeline()) pipeline->m_viewport = m_viewport;
+    m_blendProgram = programs->getOrCreateProgram("blend_texture", kBlendVertex, kBlendFragment);
+    if (!m_blendProgram) return false;
+    m_blendRenderState = new VRC::RenderState("");
+    m_blendRenderState->m_program = m_blendProgram;
+    m_blendRenderObject = VRC::RenderObject::create(kBlendPositions, 6, 3, nullptr, 0, kBlendUVs, 6, nullptr, 0,
+                                                    nullptr, 0);
+    return m_blendRenderObject.valid();
+}
+
 }  // namespace VQE

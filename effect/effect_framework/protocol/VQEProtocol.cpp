@@ -8,14 +8,22 @@
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/Command.h"
+#include "render_core/core/CommandQueue.h"
+#include "render_core/core/RenderDevice.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/RenderTarget.h"
 #include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
 
 namespace VQE {
 
 int32_t VQEProtocol::chainIndex = 0;
 
 struct VQEProtocol::RenderBinding {
-    VRC::SharePtr<VRC::Texture> outputTexture;
+    VRC::SharePtr<VRC::TextureTarget> outputTarget;
+    VRC::SharePtr<VRC::RenderPipeline> pipeline;
 };
 
 namespace {
@@ -244,30 +252,219 @@ int32_t VQEProtocol::getReuseForbidLevel() {
 
 // ---- render environment -----------------------------------------------------
 
-VRC::RenderPipeline* VQEProtocol::getRenderPipeline() const { return nullptr; }
-VRC::TextureTarget* VQEProtocol::getOutputTarget() const { return nullptr; }
-void VQEProtocol::releasePipeline() {}
-void VQEProtocol::unregisterTargets(int32_t, int32_t) {}
-void VQEProtocol::applyPipelineViewport() {}
-void VQEProtocol::applyRenderPipeline() {}
-void VQEProtocol::pushRenderCommand(VRC::RenderState*, VRC::RenderObject*) {}
-void VQEProtocol::renderNow() {}
-bool VQEProtocol::readOutputPixels(const VRC::Viewport&, unsigned char*, size_t) { return false; }
-RenderResourceContext VQEProtocol::resourceContext() const { return RenderResourceContext(); }
+VRC::RenderPipeline* VQEProtocol::getRenderPipeline() const { return m_binding->pipeline.get(); }
+VRC::TextureTarget* VQEProtocol::getOutputTarget() const { return m_binding->outputTarget.get(); }
 
-bool VQEProtocol::checkRenderEnv(const VRC::Viewport& viewport, VRC::SharePtr<VRC::Texture>) {
+void VQEProtocol::releasePipeline() {
+    if (!m_binding->pipeline) return;
+    onNotifyReleaseRenderPipeline(m_binding->pipeline.get());
+    m_binding->pipeline.reset();
+}
+
+void VQEProtocol::unregisterTargets(int32_t width, int32_t height) {
+    if (!m_renderEngine) return;
+    m_renderEngine->removeRenderTarget(getRenderTargetName(width, height));
+    if (m_hasDepth) m_renderEngine->removeRenderTarget(getDepthTargetName(width, height));
+}
+
+void VQEProtocol::applyPipelineViewport() {
+    if (m_binding->pipeline) m_binding->pipeline->m_viewport = m_viewport;
+}
+
+void VQEProtocol::applyRenderPipeline() {
+    if (m_renderEngine && m_binding->pipeline) m_renderEngine->applyRenderPipeline(m_binding->pipeline.get());
+}
+
+void VQEProtocol::pushRenderCommand(VRC::RenderState* state, VRC::RenderObject* object) {
+    if (!m_renderEngine || !state || !object) return;
+    VRC::SharePtr<VRC::RenderCommand> command(new VRC::RenderCommand(state, object, m_binding->pipeline.get()));
+    m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+}
+
+void VQEProtocol::pushRenderCommand(VRC::RenderState* state, VRC::VertexIndexSource* source) {
+    if (!m_renderEngine || !state || !source) return;
+    VRC::SharePtr<VRC::RenderCommand> command(new VRC::RenderCommand(state, source, m_binding->pipeline.get()));
+    m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+}
+
+void VQEProtocol::renderNow() {
+    if (m_renderEngine) m_renderEngine->render();
+}
+
+bool VQEProtocol::readOutputPixels(const VRC::Viewport& viewport, unsigned char* out, size_t size) {
+    if (!m_renderEngine || !m_renderEngine->getRenderDevice() || !out) return false;
+    VRC::Texture* texture = getOutputTexture();
+    if (!texture) return false;
+    if (size < static_cast<size_t>(viewport.m_width) * viewport.m_height * 4) return false;
+    m_renderEngine->getRenderDevice()->readPixels(viewport, VRC::PF_RGBA8, out, texture);
+    return true;
+}
+
+RenderResourceContext VQEProtocol::resourceContext() const {
+    RenderResourceContext context;
+    if (m_renderEngine) {
+        context.textureManager = m_renderEngine->getTextureManager();
+        context.programManager = m_renderEngine->getProgramManager();
+    }
+    return context;
+}
+
+namespace {
+VRC::Texture* fetchPooled(VRC::TextureManager* tm, const std::string& tag, int32_t w, int32_t h) {
+    return tm ? tm->fetchTextureFromPool(tag, VRC::TT_2D, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                                         false, VRC::PF_RGBA8, false)
+              : nullptr;
+}
+}  // namespace
+
+bool VQEProtocol::checkRenderEnv(const VRC::Viewport& viewport, VRC::SharePtr<VRC::Texture> texture) {
     if (!m_renderEngine || !viewport.isValid() || m_tag.empty()) {
         VQE_LOGI("check rendenEngine (use attachRenderEngine) and viewport");
         return false;
     }
-    return false;
+    RenderBinding& b = *m_binding;
+    if (!m_useRenderTarget) {
+        if (!b.pipeline) {
+            b.pipeline = new VRC::RenderPipelineWindow("");
+            b.pipeline->m_viewport = viewport;
+            onHandleReleaseRenderPipeline(b.pipeline.get());
+        }
+        return true;
+    }
+    if (m_lastViewport != m_viewport || m_pipelineDirty) {
+        if (b.pipeline) {
+            // Targets are named after the texture size they were made for.
+            unregisterTargets(m_targetNameWidth, m_targetNameHeight);
+            releasePipeline();
+        }
+        m_lastViewport = m_viewport;
+        m_pipelineDirty = false;
+    }
+    VRC::TextureManager* tm = m_renderEngine->getTextureManager();
+    const std::string name = getRenderTargetName(m_textureWidth, m_textureHeight);
+    const auto sizeMatches = [this](VRC::Texture* t) {
+        return t && static_cast<int32_t>(t->getWidth()) == m_textureWidth &&
+               static_cast<int32_t>(t->getHeight()) == m_textureHeight;
+    };
+
+    if (b.pipeline) {
+        if (!m_rtTextureFlag) {
+            if (b.outputTarget && sizeMatches(texture.get())) b.outputTarget->setTexture(texture.get());
+            return true;
+        }
+        if (auto* found = dynamic_cast<VRC::TextureTarget*>(m_renderEngine->getRenderTarget(name)))
+            b.outputTarget = found;
+        if (b.outputTarget) {
+            VRC::Texture* current = b.outputTarget->getTexture();
+            if (current && current->occupyCount() >= 1) {
+                if (VRC::Texture* fresh = fetchPooled(tm, m_tag, m_textureWidth, m_textureHeight))
+                    b.outputTarget->setTexture(fresh);
+            } else if (current != m_inputTexture.get()) {
+                VRC::SharePtr<VRC::BufferClearCommand> clear(new VRC::BufferClearCommand(7, b.pipeline.get()));
+                m_renderEngine->pushCommand(clear.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+            }
+            setOutputTexture(b.outputTarget->getTexture());
+        }
+        return true;
+    }
+
+    VRC::SharePtr<VRC::TextureTarget> target(dynamic_cast<VRC::TextureTarget*>(m_renderEngine->getRenderTarget(name)));
+    if (!target) {
+        if (tm) tm->removeTexture(m_tag);
+        VRC::SharePtr<VRC::Texture> made;
+        if (m_rtTextureFlag) {
+            made = fetchPooled(tm, m_tag, m_textureWidth, m_textureHeight);
+        } else if (texture) {
+            if (sizeMatches(texture.get())) made = texture;
+        } else if (tm) {
+            made = tm->createTexture(m_tag, VRC::TT_2D, static_cast<unsigned>(m_textureWidth),
+                                     static_cast<unsigned>(m_textureHeight), 0, VRC::PF_RGBA8, nullptr, false);
+        }
+        if (!made) {
+            VQE_LOGI("VQEProtocol::checkRenderEnv: createTexture fail!");
+            return false;
+        }
+        if (m_effectInterface && !m_cacheTargetKey.empty()) {
+            const vqe_rectf_t whole{0.f, 0.f, 1.f, 1.f};
+            if (!m_resultTexture) {
+                m_resultTexture = new RCResultTexture(m_cacheTargetKey, whole, 1.f, 1.f);
+            } else {
+                m_resultTexture->setName(m_cacheTargetKey);
+                m_resultTexture->setRegion(whole);
+                m_resultTexture->setSize(1.f, 1.f);
+            }
+            m_resultTexture->setTexture(made.get(), VRC::PF_RGBA8);
+            if (RenderCache* cache = m_effectInterface->getRenderCache())
+                cache->setRenderResult(m_cacheTargetKey, VRC::SharePtr<RCResultBase>(m_resultTexture.get()));
+        }
+        target = dynamic_cast<VRC::TextureTarget*>(
+            m_renderEngine->createTextureTarget(name, made.get(), true, VRC::Color(0.f, 0.f, 0.f, 0.f)));
+        if (!target) {
+            VQE_LOGI("VQEProtocol::checkRenderEnv: createTexture fail!");
+            return false;
+        }
+        m_renderEngine->addRenderTarget(target.get());
+    }
+    b.outputTarget = target;
+    m_targetNameWidth = m_textureWidth;
+    m_targetNameHeight = m_textureHeight;
+    target->m_clearMask = 1;
+    auto* pipeline = new VRC::RenderPipelineSingleAtt("");
+    VRC::SharePtr<VRC::RenderPipeline> keep(pipeline);
+    pipeline->m_colorTarget = target.get();
+    if (m_hasDepth) {
+        const std::string depthName = getDepthTargetName(m_textureWidth, m_textureHeight);
+        m_renderEngine->removeRenderTarget(depthName);
+        VRC::TargetSetting setting;
+        setting.width = static_cast<unsigned>(m_textureWidth);
+        setting.height = static_cast<unsigned>(m_textureHeight);
+        setting.colorFormat = VRC::PF_UNKNOWN;
+        setting.depthFormat = VRC::DEPTH_16;
+        VRC::RenderTarget* depth = m_rtTextureFlag ? m_renderEngine->fetchDepthStencilTargetFromPool(setting)
+                                                   : m_renderEngine->createDepthStencilTarget(depthName, setting);
+        target->m_clearMask = 3;
+        if (depth) {
+            pipeline->m_depthStencilTarget = depth;
+            m_renderEngine->addRenderTarget(depth);
+        }
+    }
+    pipeline->m_viewport = viewport;
+    b.pipeline = keep;
+    onHandleReleaseRenderPipeline(pipeline);
+    return true;
 }
 
 void VQEProtocol::setOutputTexture(VRC::Texture* texture) {
+    RenderBinding& b = *m_binding;
+    if (m_rtTextureFlag && !texture) {
+        if (b.outputTarget) {
+            unregisterTargets(m_targetNameWidth, m_targetNameHeight);
+            releasePipeline();
+        }
+        return;
+    }
     if (!texture) return;
-    m_binding->outputTexture = texture;
+    if (b.outputTarget) {
+        if (m_renderEngine) m_renderEngine->removeRenderTarget(b.outputTarget->getName());
+    } else if (m_renderEngine) {
+        const std::string name = getRenderTargetName(static_cast<int32_t>(texture->getWidth()),
+                                                     static_cast<int32_t>(texture->getHeight()));
+        b.outputTarget = dynamic_cast<VRC::TextureTarget*>(
+            m_renderEngine->createTextureTarget(name, nullptr, true, VRC::Color(0.f, 0.f, 0.f, 0.f)));
+    } else {
+        // Without an engine the node still holds its output for its targets.
+        b.outputTarget = new VRC::TextureTarget("");
+    }
+    if (!b.outputTarget) return;
+    b.outputTarget->setTexture(texture);
+    const int32_t w = static_cast<int32_t>(texture->getWidth());
+    const int32_t h = static_cast<int32_t>(texture->getHeight());
+    b.outputTarget->setName(getRenderTargetName(w, h));
+    if (m_renderEngine) m_renderEngine->addRenderTarget(b.outputTarget.get());
 }
 
-VRC::Texture* VQEProtocol::getOutputTexture() { return m_binding->outputTexture.get(); }
+VRC::Texture* VQEProtocol::getOutputTexture() {
+    return m_binding->outputTarget ? m_binding->outputTarget->getTexture() : nullptr;
+}
 
 }  // namespace VQE

@@ -34,6 +34,7 @@ class RenderPipeline;
 class RenderState;
 class Texture;
 class TextureTarget;
+class VertexIndexSource;
 }  // namespace VRC
 
 namespace VQE {
@@ -257,6 +258,7 @@ protected:
     void applyRenderPipeline();
     // Queues a draw of the state and object into the node's pipeline (render queue 2).
     void pushRenderCommand(VRC::RenderState* state, VRC::RenderObject* object);
+    void pushRenderCommand(VRC::RenderState* state, VRC::VertexIndexSource* source);
     void renderNow();
     // Reads the output viewport's RGBA pixels; false without an engine or target.
     bool readOutputPixels(const VRC::Viewport& viewport, unsigned char* out, size_t size);

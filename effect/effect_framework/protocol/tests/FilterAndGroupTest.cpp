@@ -105,7 +105,8 @@ TEST(FilterInputs, ReplacedInputHoldsUntilReleased) {
 TEST(FilterInputs, SharedTextureHandedInTwiceIsOccupiedOnce) {
     StubFilter filter;
     filter.setRTTextureFlag(true);
-    VRC::SharePtr<VRC::Texture> pooled(new VRC::Texture(VRC::TextureManager::kPoolTag));
+    VRC::SharePtr<VRC::Texture> pooled(new VRC::Texture("pooled"));
+    pooled->setTag(VRC::TextureManager::kPoolTag);
     filter.setInputTexture(pooled.get(), 0);
     filter.setInputTexture(pooled.get(), 0);
     EXPECT_EQ(pooled->occupyCount(), 1);
