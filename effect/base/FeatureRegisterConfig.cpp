@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEFeatureFactory.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
@@ -20,6 +21,7 @@ void FeatureRegisterConfig::registerFeatures() {
     std::lock_guard<std::mutex> lock(s_registerMutex);
     if (s_hasRegistered) return;
     registerBaseConfig();
+    registerColorFilterConfig();
     s_hasRegistered = true;
 }
 
@@ -33,6 +35,12 @@ void FeatureRegisterConfig::registerBaseConfig() {
     ProgramResourceLoader::registerLoader();
     AssetGroupResourceLoader::registerLoader();
     VQEFilterFactory::registerFilter("BaseFeature", []() -> VQEFilter* { return new VQEFilter(); });
+}
+
+void FeatureRegisterConfig::registerColorFilterConfig() {
+    VQEFeatureFactory::registerFeature(VQEGlobalFeatureV2::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new VQEGlobalFeatureV2(); });
+    VQEGlobalFeatureV2::registerFeature();
 }
 
 }  // namespace VQE
