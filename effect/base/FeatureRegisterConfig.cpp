@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
+#include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEFeatureFactory.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
@@ -20,6 +21,9 @@ bool s_hasRegistered = false;
 void FeatureRegisterConfig::registerFeatures() {
     std::lock_guard<std::mutex> lock(s_registerMutex);
     if (s_hasRegistered) return;
+    // Scripts receive features and effects as `self`: their classes are bound
+    // before the first package script runs.
+    registerEffectScriptClasses();
     registerBaseConfig();
     registerColorFilterConfig();
     s_hasRegistered = true;

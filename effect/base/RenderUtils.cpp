@@ -90,7 +90,10 @@ VRC::SharePtr<VRC::RenderCommand> makePass(VRC::RenderEngine* engine, const char
 
 RenderUtils::~RenderUtils() { release(); }
 
-void RenderUtils::release() { m_scaleFilter.reset(); }
+void RenderUtils::release() {
+    m_scaleFilter.reset();
+    m_copyDestination.reset();
+}
 
 int RenderUtils::resetScaleTexBuffer() {
     m_scaleFilter.reset();
@@ -144,17 +147,19 @@ VRC::Texture* RenderUtils::copyTexture(VRC::Texture* source, VRC::Texture* desti
         dst = engine->getTextureManager()->createTexture("", VRC::TT_2D, source->getWidth(), source->getHeight(), 0,
                                                          source->getPixelFormat(), nullptr, false);
     if (!dst) return destination;
-    VRC::SharePtr<VRC::RenderCommand> command = makePass(engine, "global_base_process_programcopy", kPassFragment,
-                                                         source, dst.get(), "dstTarget", vp, clear, clearColor, state);
-    if (command) {
-        engine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
-        engine->render();
+    {
+        VRC::SharePtr<VRC::RenderCommand> command = makePass(engine, "global_base_process_programcopy", kPassFragment,
+                                                             source, dst.get(), "dstTarget", vp, clear, clearColor,
+                                                             state);
+        if (command) {
+            engine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+            engine->render();
+        }
     }
-    // A texture made here is handed to the caller unreferenced (count 0).
-    VRC::Texture* result = dst.get();
-    if (!destination) result->UnrefNoDelete();
-    else dst.reset();
-    return result;
+    // A destination made here stays alive with the utilities until the next
+    // copy that makes one; callers that keep it take their own reference.
+    if (!destination) m_copyDestination = dst;
+    return dst.get();
 }
 
 VRC::Texture* RenderUtils::scaleTexture(VRC::Texture* source, const VRC::Viewport& viewport,

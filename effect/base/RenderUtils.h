@@ -11,6 +11,7 @@
 
 #include "render_core/core/Color.h"
 #include "render_core/core/RenderEnums.h"
+#include "render_core/core/SharePtr.h"
 #include "render_core/core/Viewport.h"
 
 namespace VRC {
@@ -47,7 +48,8 @@ public:
     VRC::Texture* getScaledTexture() const;
 
     // Copies `source` into `destination` (made of the source's size and
-    // format when null) and renders at once.  An invalid viewport copies the
+    // format when null, and kept alive by the utilities until the next copy
+    // that makes one) and renders at once.  An invalid viewport copies the
     // whole source.  Returns the destination (null source: nothing drawn).
     virtual VRC::Texture* copyTexture(VRC::Texture* source, VRC::Texture* destination, VRC::RenderEngine* engine,
                                       const VRC::Viewport& viewport, const VRC::GraphicsState* state, bool clear,
@@ -64,6 +66,7 @@ public:
 private:
     VRC::RenderEngine* m_engine;
     std::unique_ptr<VQEFilter> m_scaleFilter;
+    VRC::SharePtr<VRC::Texture> m_copyDestination;
 };
 
 }  // namespace VQE

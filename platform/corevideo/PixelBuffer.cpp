@@ -208,7 +208,13 @@ TextureCache* TextureCache::create(int* status) {
     return new TextureCache();
 }
 
+TextureCache* TextureCache::retain() {
+    ++m_refCount;
+    return this;
+}
+
 void TextureCache::release() {
+    if (--m_refCount > 0) return;
     for (Entry& entry : m_textures) {
         GLuint name = entry.texture->m_name;
         if (entry.buffer) entry.buffer->removeViewsOf(this);

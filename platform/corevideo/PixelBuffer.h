@@ -138,8 +138,11 @@ class TextureCache {
 public:
     // A cache for the GL context current on the calling thread; null (status
     // kStatusInvalidArgument) when none is current.
+    // Returned with one reference held by the caller.
     static TextureCache* create(int* status = nullptr);
-    // Deletes the GL textures it still has (a context of its group must be current).
+    TextureCache* retain();
+    // The last release deletes the GL textures it still has (a context of its
+    // group must be current).
     void release();
 
     // A texture over `plane` of `buffer`, filled from the buffer's memory.
@@ -164,6 +167,7 @@ private:
     };
     void bufferGone(PixelBuffer* buffer);
     std::vector<Entry> m_textures;
+    long m_refCount = 1;
 };
 
 }  // namespace platform::cv

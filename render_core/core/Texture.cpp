@@ -10,7 +10,16 @@
 
 namespace VRC {
 
-Texture::~Texture() = default;
+Texture::~Texture() {
+    if (m_textureCache) m_textureCache->release();
+}
+
+void Texture::setTextureCache(platform::cv::TextureCache* cache) {
+    if (cache == m_textureCache) return;
+    if (cache) cache->retain();
+    if (m_textureCache) m_textureCache->release();
+    m_textureCache = cache;
+}
 
 bool Texture::initWithImage(Image*, PixelFormat, bool) { return true; }
 bool Texture::initWithData(const void*, PixelFormat, unsigned, unsigned, bool, unsigned) {

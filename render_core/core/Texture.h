@@ -101,7 +101,8 @@ public:
 
     void setNativeBuffer(platform::cv::PixelBuffer* buffer) { m_nativeBuffer = buffer; }
     platform::cv::PixelBuffer* getNativeBuffer() const { return m_nativeBuffer; }
-    void setTextureCache(platform::cv::TextureCache* cache) { m_textureCache = cache; }
+    // Holds a reference on the cache, so a texture may outlive its manager.
+    void setTextureCache(platform::cv::TextureCache* cache);
 
     void addOccupy() { ++m_occupyCount; }
     void reduceOccupy() {

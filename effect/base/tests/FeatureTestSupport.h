@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/base/BaseParser.h"
+#include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/EffectAudioPlayer.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/FeatureClipControl.h"
@@ -126,6 +127,7 @@ public:
     bool getUseLustrin() override { return useLustrin; }
     bool getEnableNativeBuffer() override { return nativeBuffer; }
     bool getBgmEnable() override { return bgmEnable; }
+    const VQE::vqe_effect_platform_config_st* getEffectPlatformConfig() override { return platform; }
     void addFeatureToHandlesManager(VQE::VQEBaseFeature* f) override { table[f] = true; }
     void removeFeatureFromHandlesManager(VQE::VQEBaseFeature* f) override { table.erase(f); }
     void postRenderMessage(int id, long a, long b, const char* text) override {
@@ -137,6 +139,7 @@ public:
     bool useLustrin = false;
     bool nativeBuffer = false;
     bool bgmEnable = true;
+    const VQE::vqe_effect_platform_config_st* platform = nullptr;
     std::map<VQE::VQEBaseFeature*, bool> table;
     std::vector<std::string> posted;
 };

@@ -6,7 +6,7 @@
 
 #include "effect/effect_framework/res/AssetBase.h"
 #include "effect/effect_framework/res/AssetGroupResourceLoader.h"
-// #include "effect/effect_framework/res/ImageResourceLoader.h"
+#include "effect/effect_framework/res/ImageResourceLoader.h"
 #include "effect/effect_framework/res/ProgramResourceLoader.h"
 
 namespace VQE {
@@ -56,7 +56,7 @@ bool ResourceLoaderFactory::loadResource(AssetBase* asset, const RenderResourceC
 }
 
 void registerBaseResourceLoaders() {
-    // ImageResourceLoader::registerLoader();
+    ImageResourceLoader::registerLoader();
     ProgramResourceLoader::registerLoader();
     AssetGroupResourceLoader::registerLoader();
 }

@@ -2,6 +2,9 @@
 // format, native-buffer backing, release/recreate, the reuse pool and the
 // memory accounting.
 #include <GLES3/gl3.h>
+#include <stb_image_write.h>
+
+#include <fstream>
 
 #include <cmath>
 #include <cstring>
@@ -321,6 +324,64 @@ TEST_P(GlTexture, CompressedAndUnsupportedFormatsAreRefused) {
     }
 }
 
+TEST_P(GlTexture, ImagesFromFilesBuffersAndTags) {
+    auto manager = makeManager(es3());
+    const int w = 4, h = 3;
+    std::vector<unsigned char> rgb(w * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 20);
+    std::vector<unsigned char> png;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            auto* out = static_cast<std::vector<unsigned char>*>(ctx);
+            out->insert(out->end(), static_cast<unsigned char*>(data),
+                        static_cast<unsigned char*>(data) + size);
+        },
+        &png, w, h, 3, rgb.data(), w * 3);
+    SharePtr<Texture> fromBuffer(
+        manager->createTexture2DByBuffer(png.data(), static_cast<int>(png.size())));
+    ASSERT_TRUE(fromBuffer);
+    EXPECT_EQ(fromBuffer->getPixelFormat(), PF_RGB8);
+    Sampler sampler;
+    auto seen = sampler.draw(fromBuffer->getTextureId(), w, h);
+    EXPECT_EQ(seen, expand({PF_RGB8, 3, "RGB8"}, rgb, w * h));
+
+    const std::string path = platform::testing::testOutputDir() + "/texture_source.png";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    Texture* tagged = manager->createTexture2DByFileWithTag(path, "logo");
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(tagged->getSourcePath(), path);
+    EXPECT_EQ(manager->createTexture2DByFileWithTag("/no/such/file.png", "logo"), tagged);
+    // Another colour space still gives the loaded picture, not a blank texture.
+    SharePtr<Texture> wide(manager->createTexture2DByFile(path, 2));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(sampler.draw(wide->getTextureId(), w, h), seen);
+    EXPECT_EQ(manager->createTexture2DByFile("/no/such/file.png", 0), nullptr);
+
+    {
+        rc_test::LogCounter log("sdr texture is nullptr!");
+        EXPECT_EQ(manager->createHDRTexture2DBySDRTexture(nullptr, "", TT_2D, 0), nullptr);
+        EXPECT_EQ(log.count(), 1);
+    }
+    SharePtr<Texture> hdr(manager->createHDRTexture2DBySDRTexture(wide.get(), "", TT_2D, 0));
+    ASSERT_TRUE(hdr);
+    EXPECT_EQ(hdr->getWidth(), 4u);
+    EXPECT_EQ(hdr->getPixelFormat(), PF_RGBA8);
+
+    // With the fallback switch on, a failed initialisation still yields the object.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const unsigned tooWide = static_cast<unsigned>(maxSize) + 1;
+    EXPECT_EQ(manager->createTextureWithAB("ab", TT_2D, tooWide, 1, 0, PF_RGBA8, nullptr, false),
+              nullptr);
+    TextureManager::s_enable_create_texture_fail_fallback = true;
+    SharePtr<Texture> fallback(
+        manager->createTextureWithAB("ab", TT_2D, tooWide, 1, 0, PF_RGBA8, nullptr, false));
+    TextureManager::s_enable_create_texture_fail_fallback = false;
+    EXPECT_TRUE(fallback);
+    manager->clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(GlTexture, GlTexture, ::testing::Values(20, 30), rc_test::versionName);
 
 class GlTexture30 : public platform::testing::GlTest {};
@@ -398,6 +459,20 @@ TEST_F(GlTexture30, NativeBackedTextureSharesPixelsBothWays) {
     t.reset();
     plain.reset();
     manager.flushTextureCache();
+}
+
+TEST_F(GlTexture30, NativeBackedTextureMayOutliveItsManager) {
+    SharePtr<Texture> kept;
+    {
+        TextureManagerGLES30 manager(true);
+        kept = manager.createTexture("n", TT_2D, 4, 4, 0, PF_RGBA8, nullptr, false);
+        ASSERT_TRUE(kept);
+        ASSERT_NE(kept->getNativeBuffer(), nullptr);
+    }
+    // The cache lives on with the texture: resizing still works.
+    EXPECT_TRUE(kept->initWithData(nullptr, PF_RGBA8, 8, 8, false, 0));
+    EXPECT_TRUE(kept->isValid());
+    kept.reset();  // the fixture then finds no GL texture left behind
 }
 
 }  // namespace

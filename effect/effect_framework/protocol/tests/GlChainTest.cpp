@@ -11,6 +11,7 @@
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/ShaderUniform.h"
+#include "render_core/util/message/MessageCenter.h"
 
 using chain_test::GlEngineTest;
 using chain_test::pattern;
@@ -269,6 +270,65 @@ TEST_F(GlChain, CommandBuilderMakesAndReusesTargetTexture) {
     m_engine->pushCommand(first.get(), VRC::RenderCommandQueue::RT_OPAQUE);
     m_engine->render();
     expectImage(read(target.get()), src, 8, 4, 1, "builder");
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps what is posted; reads the full debug image behind a capture's text.
+class RecordingSender : public VRC::MessageSender {
+public:
+    struct Post {
+        int id;
+        long first;
+        long second;
+        std::vector<unsigned char> image;
+    };
+    static std::vector<Post>& posts() {
+        static std::vector<Post> p;
+        return p;
+    }
+    bool postMsg(int msgId, long first, long second, const char* text) override {
+        Post p{msgId, first, second, {}};
+        if (msgId == VRC::MSG_ID_DEBUG_IMAGE && text)
+            p.image.assign(reinterpret_cast<const unsigned char*>(text),
+                           reinterpret_cast<const unsigned char*>(text) + VRC::DebugImage::kByteCount);
+        posts().push_back(std::move(p));
+        return true;
+    }
+};
+
+TEST_F(GlChain, CaptureIsPostedOnceAsAnOwnedFullImage) {
+    RecordingSender::posts().clear();
+    VRC::MessageCenter::setSender(new RecordingSender());
+    const auto src = pattern(W, H);
+    auto input = upload(src, W, H);
+    TintFilter tint(kTint);
+    prepare(tint, "capture", W, H);
+    tint.setInputTexture(input.get(), 0);
+    tint.setCaptureFlag(2);
+    VRC::CBundle bundle;
+    tint.processNewFrame(bundle, 0);
+    tint.processNewFrame(bundle, 0);
+    VRC::MessageCenter::releaseSender();
+    EXPECT_EQ(tint.getCaptureFlag(), -1);
+    std::vector<RecordingSender::Post> captures;
+    for (auto& p : RecordingSender::posts())
+        if (p.id == VRC::MSG_ID_DEBUG_IMAGE) captures.push_back(p);  // other ids: memory accounting
+    ASSERT_EQ(captures.size(), 1u);
+    const auto& post = captures[0];
+    EXPECT_EQ(post.id, 37);
+    EXPECT_EQ(post.first, 3);
+    EXPECT_EQ(post.second, 0);
+    const auto expected = tinted(src, kTint);
+    ASSERT_EQ(tint.getCaptureBuffer().size(), expected.size());
+    expectImage(tint.getCaptureBuffer(), expected, W, H, 2, "capture_buffer");
+    // The posted image holds the capture's rows at the message's own stride.
+    for (unsigned y = 0; y < H; ++y)
+        for (unsigned x = 0; x < W * 4; ++x)
+            EXPECT_NEAR(post.image[y * VRC::DebugImage::kStride + x], expected[y * W * 4 + x], 2);
+    EXPECT_EQ(post.image[W * 4], 0);  // beyond the capture: zero
 }
 
 }  // namespace

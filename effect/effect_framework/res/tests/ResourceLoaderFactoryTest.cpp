@@ -47,7 +47,7 @@ TEST(ResourceLoaderFactory, FirstRegistrationWinsAndLoaderIsKept) {
     EXPECT_EQ(static_cast<NamingLoader*>(loader)->m_tag, 1);
     EXPECT_EQ(ResourceLoaderFactory::getResourceLoader(100), loader);
     EXPECT_EQ(ResourceLoaderFactory::getResourceLoader(4), nullptr);
-    for (int type : {AssetBase::TYPE_PROGRAM, AssetBase::TYPE_GROUP})
+    for (int type : {AssetBase::TYPE_IMAGE, AssetBase::TYPE_PROGRAM, AssetBase::TYPE_GROUP})
         EXPECT_NE(ResourceLoaderFactory::getResourceLoader(type), nullptr) << type;
 }
 
@@ -67,7 +67,7 @@ TEST(ResourceLoaderFactory, LoadResourceRefusesWhatItCannotHandle) {
     } unknown;
     EXPECT_FALSE(ResourceLoaderFactory::loadResource(&unknown, &ctx, out));
     // A test asset handed to the program or image loader is refused.
-    for (int type : {AssetBase::TYPE_PROGRAM, AssetBase::TYPE_GROUP}) {
+    for (int type : {AssetBase::TYPE_IMAGE, AssetBase::TYPE_PROGRAM, AssetBase::TYPE_GROUP}) {
         ASSERT_NE(ResourceLoaderFactory::getResourceLoader(type), nullptr);
         EXPECT_FALSE(ResourceLoaderFactory::getResourceLoader(type)->loadResource(&asset, ctx, out)) << type;
     }
