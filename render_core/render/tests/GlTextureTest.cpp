@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/corevideo/PixelBuffer.h"
@@ -160,6 +161,38 @@ TEST_P(GlTexture, UploadAndSampleEqualsSourceForEverySupportedFormat) {
         auto cmp = platform::testing::compareRgba(actual, expand(fc, data, w * h), w, h, 1,
                                                   std::string("upload_") + fc.name);
         EXPECT_TRUE(cmp.match) << "max diff " << cmp.maxDiff;
+    }
+    if (es3()) {
+        // Float pixels go into half-float storage; half floats upload as they are.
+        std::vector<float> floats(static_cast<size_t>(w) * h * 4);
+        std::vector<uint16_t> halves(floats.size());
+        std::vector<unsigned char> expected(floats.size());
+        for (size_t i = 0; i < floats.size(); ++i) {
+            const int level = static_cast<int>(rng() % 17);  // multiples of 1/16 are exact
+            floats[i] = level / 16.0f;
+            // Half of k/16: exponent and mantissa by hand (0 stays 0).
+            uint16_t half = 0;
+            if (level > 0) {
+                int e = 0;
+                float m = floats[i];
+                while (m < 1.0f) m *= 2.0f, --e;
+                half = static_cast<uint16_t>(((e + 15) << 10) |
+                                             static_cast<int>((m - 1.0f) * 1024.0f));
+            }
+            halves[i] = half;
+            expected[i] = static_cast<unsigned char>(std::lround(floats[i] * 255.0f));
+        }
+        for (auto [format, data, name] :
+             {std::tuple<PixelFormat, const void*, const char*>{PF_RGBA_FLOAT, floats.data(), "float"},
+              {PF_RGBA_HALF_FLOAT, halves.data(), "half"}}) {
+            SCOPED_TRACE(name);
+            SharePtr<Texture> t(manager->createTexture("f", TT_2D, w, h, 0, format, data, false));
+            ASSERT_TRUE(t);
+            auto cmp = platform::testing::compareRgba(sampler.draw(t->getTextureId(), w, h),
+                                                      expected, w, h, 1,
+                                                      std::string("upload_") + name);
+            EXPECT_TRUE(cmp.match) << "max diff " << cmp.maxDiff;
+        }
     }
     CALV_EXPECT_NO_GL_ERROR();
 }
