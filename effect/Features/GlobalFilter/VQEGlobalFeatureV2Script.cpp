@@ -225,7 +225,7 @@ int bind_registerFeature(lua_State*) {
 void VQEGlobalFeatureV2::registerScriptClass() {
     ClassBuilder<VQEGlobalFeatureV2>("VQE::VQEGlobalFeatureV2", "VQEGlobalFeatureV2")
         .constructor()
-        .base<LuaEventBase>()
+        .base<VQEBaseFeature>()
         .method("checkResExistOrLoaded", bind_checkResExistOrLoaded)
         .method("getRenderProtocol", bind_getRenderProtocol)
         .method("initWithFile", withPath<&VQEGlobalFeatureV2::initWithFile>)
