@@ -113,10 +113,14 @@ inline void registerTestTypes() {
     VQE::registerEffectScriptClasses();
 }
 
-// The effect manager as features and effects see it.
+// The effect manager as features and effects see it.  Its script state opens
+// after the test classes are bound, so that scripts see them.
 class FakeEffectManager : public VQE::LuaEventBase, public VQE::EffectInterface {
 public:
-    FakeEffectManager() { scriptsMgr().Init(); }
+    FakeEffectManager() {
+        registerTestTypes();
+        scriptsMgr().Init();
+    }
     const char* getClassName() const override { return "LuaEventBase"; }
     VQE::RenderCache* getRenderCache() override { return nullptr; }
     bool isEffectManager() const override { return true; }
