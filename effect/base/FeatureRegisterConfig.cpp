@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEFeatureFactory.h"
@@ -24,6 +25,7 @@ void FeatureRegisterConfig::registerFeatures() {
     // before the first package script runs.
     registerEffectScriptClasses();
     registerBaseConfig();
+    registerColorFilterConfig();
     s_hasRegistered = true;
 }
 
@@ -37,6 +39,12 @@ void FeatureRegisterConfig::registerBaseConfig() {
     ProgramResourceLoader::registerLoader();
     AssetGroupResourceLoader::registerLoader();
     VQEFilterFactory::registerFilter("BaseFeature", []() -> VQEFilter* { return new VQEFilter(); });
+}
+
+void FeatureRegisterConfig::registerColorFilterConfig() {
+    VQEFeatureFactory::registerFeature(VQEGlobalFeatureV2::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new VQEGlobalFeatureV2(); });
+    VQEGlobalFeatureV2::registerFeature();
 }
 
 }  // namespace VQE

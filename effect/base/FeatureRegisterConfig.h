@@ -20,6 +20,8 @@ public:
     // "BaseFeature" (a plain VQEBaseFeature, drawn by a plain VQEFilter) and
     // the program and asset-group resource loaders.
     static void registerBaseConfig();
+    // "Filter": the built-in colour filter feature and its configuration parser.
+    static void registerColorFilterConfig();
 };
 
 }  // namespace VQE
