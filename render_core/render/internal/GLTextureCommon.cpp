@@ -104,15 +104,7 @@ bool GLTextureCommon::init2D(const void* data, PixelFormat format, unsigned widt
     if (redefine) {
         if (m_texture != 0 && glIsTexture(m_texture) && m_ownsTexture) {
             account(false, m_pixelFormat, m_width, m_height, m_mipmapped, 1);
-            if (m_nativeBuffer && nativeBacked(m_pixelFormat, m_mipmapped)) {
-                m_nativeBuffer->release();
-                m_nativeBuffer = nullptr;
-            } else {
-                glDeleteTextures(1, &m_texture);
-                check("glDeleteTextures");
-            }
-            m_texture = 0;
-            m_ownsTexture = false;
+            freeOwned2D();
         }
         m_pixelFormat = format;
         m_width = width;
@@ -215,18 +207,22 @@ bool GLTextureCommon::update2D(const void* data, bool mipmap) {
     return ok;
 }
 
+void GLTextureCommon::freeOwned2D() {
+    if (m_nativeBuffer && nativeBacked(m_pixelFormat, m_mipmapped)) {
+        m_nativeBuffer->release();
+        m_nativeBuffer = nullptr;
+    } else {
+        glDeleteTextures(1, &m_texture);
+        check("glDeleteTextures");
+    }
+    m_texture = 0;
+    m_ownsTexture = false;
+}
+
 void GLTextureCommon::release2D() {
     if (m_needsRecreate) return;
     if (m_texture != 0 && glIsTexture(m_texture) && m_ownsTexture) {
-        if (m_nativeBuffer && nativeBacked(m_pixelFormat, m_mipmapped)) {
-            m_nativeBuffer->release();
-            m_nativeBuffer = nullptr;
-        } else {
-            glDeleteTextures(1, &m_texture);
-            check("glDeleteTextures");
-        }
-        m_texture = 0;
-        m_ownsTexture = false;
+        freeOwned2D();
         m_needsRecreate = true;
         m_sampler = SamplerRecord();
         account(false, m_pixelFormat, m_width, m_height, m_mipmapped, 1);

@@ -40,6 +40,9 @@ protected:
     bool update2D(const void* data, bool mipmap);
     void release2D();
     void recreate2D();
+    // Frees the owned 2D texture (with its native buffer when it has one) and
+    // forgets its name; the caller has checked that it owns a live texture.
+    void freeOwned2D();
     bool glValid();
 
     // Cube
