@@ -11,6 +11,7 @@
 #include "render_core/render/gles30/GLFormat30.h"
 #include "render_core/render/gles30/TextureGLES30.h"
 #include "render_core/util/debug/MemoryInfo.h"
+#include "render_core/util/image/Image.h"
 
 namespace VRC {
 
@@ -91,6 +92,13 @@ GLTextureCommon::~GLTextureCommon() {
         }
         m_texture = 0;
     }
+}
+
+bool GLTextureCommon::initFromImage(Image* image, PixelFormat format, bool mipmap) {
+    if (!image) return false;
+    m_sourcePath = image->getPath();
+    return initWithData(image->getData(), format, static_cast<unsigned>(image->getWidth()),
+                        static_cast<unsigned>(image->getHeight()), mipmap, 0);
 }
 
 bool GLTextureCommon::glValid() { return m_texture != 0 && glIsTexture(m_texture); }
