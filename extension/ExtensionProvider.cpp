@@ -35,10 +35,11 @@ void ExtensionProvider::enumerateExtensions(ExtensionMetaInfo* extensionList, in
     }
 }
 
-tavro_refptr<IExtensionVideoFilter> ExtensionProvider::createVideoFilter(const char* name) {
-    tavro_refptr<ExtensionVideoFilter> filter(new RefCountedObject<ExtensionVideoFilter>(name));
-    OnRegisterExtension(filter.get());
-    if (auto* delegate = filter->GetDelegate()) {
+template <class T>
+tavro_refptr<T> ExtensionProvider::createExtension(const char* name) {
+    tavro_refptr<T> extension(new RefCountedObject<T>(name));
+    OnRegisterExtension(extension.get());
+    if (auto* delegate = extension->GetDelegate()) {
         std::shared_ptr<ExtensionContext> context;
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -46,35 +47,19 @@ tavro_refptr<IExtensionVideoFilter> ExtensionProvider::createVideoFilter(const c
         }
         delegate->OnCreate(std::move(context));
     }
-    return filter;
+    return extension;
+}
+
+tavro_refptr<IExtensionVideoFilter> ExtensionProvider::createVideoFilter(const char* name) {
+    return createExtension<ExtensionVideoFilter>(name);
 }
 
 tavro_refptr<IAudioFilter> ExtensionProvider::createAudioFilter(const char* name) {
-    tavro_refptr<ExtensionAudioFilter> filter(new RefCountedObject<ExtensionAudioFilter>(name));
-    OnRegisterExtension(filter.get());
-    if (auto* delegate = filter->GetDelegate()) {
-        std::shared_ptr<ExtensionContext> context;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            context = contextLocked(name ? name : "");
-        }
-        delegate->OnCreate(std::move(context));
-    }
-    return filter;
+    return createExtension<ExtensionAudioFilter>(name);
 }
 
 tavro_refptr<IVideoSinkBase> ExtensionProvider::createVideoSink(const char* name) {
-    tavro_refptr<ExtensionVideoSink> sink(new RefCountedObject<ExtensionVideoSink>(name));
-    OnRegisterExtension(sink.get());
-    if (auto* delegate = sink->GetDelegate()) {
-        std::shared_ptr<ExtensionContext> context;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            context = contextLocked(name ? name : "");
-        }
-        delegate->OnCreate(std::move(context));
-    }
-    return sink;
+    return createExtension<ExtensionVideoSink>(name);
 }
 
 void ExtensionProvider::setProperty(const char*, const char*) {}

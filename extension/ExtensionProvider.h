@@ -48,6 +48,10 @@ private:
     // Finds or makes the context of a name; a new one made here (for a name
     // enumeration did not list) has empty names, type UNKNOWN and no control.
     std::shared_ptr<ExtensionContext> contextLocked(const std::string& name);
+    // Makes an extension of the name, lets the subclass register it and hands
+    // its delegate (when it has one) the name's context.
+    template <class T>
+    tavro_refptr<T> createExtension(const char* name);
 
     mutable std::mutex m_lock;
     std::map<std::string, std::shared_ptr<ExtensionContext>> m_contexts;

@@ -8,15 +8,6 @@ VRC::SharePtr<ParallelAction> ParallelAction::create(Action* first, Action* seco
     return parallel;
 }
 
-bool ParallelAction::init(const std::vector<Action*>& actions) {
-    m_actions.clear();
-    for (Action* a : actions)
-        if (a) m_actions.emplace_back(a);
-    reset();
-    if (m_actions.empty()) done();
-    return true;
-}
-
 void ParallelAction::addAction(Action* action) {
     if (action) m_actions.emplace_back(action);
 }
@@ -30,20 +21,11 @@ void ParallelAction::elapse(float dt) {
     if (allDone) done();
 }
 
-void ParallelAction::onStart() {
-    for (auto& a : m_actions) a->start();
-}
 void ParallelAction::onPause() {
     for (auto& a : m_actions) a->pause();
 }
 void ParallelAction::onResume() {
     for (auto& a : m_actions) a->resume();
-}
-void ParallelAction::onStop() {
-    for (auto& a : m_actions) a->stop();
-}
-void ParallelAction::onReset() {
-    for (auto& a : m_actions) a->reset();
 }
 
 }  // namespace VQE

@@ -8,15 +8,6 @@ VRC::SharePtr<SequenceAction> SequenceAction::create(Action* first, Action* seco
     return sequence;
 }
 
-bool SequenceAction::init(const std::vector<Action*>& actions) {
-    m_actions.clear();
-    for (Action* a : actions)
-        if (a) m_actions.emplace_back(a);
-    reset();
-    if (m_actions.empty()) done();
-    return true;
-}
-
 void SequenceAction::elapse(float dt) {
     if (m_actions.empty()) {
         done();
@@ -34,21 +25,15 @@ void SequenceAction::elapse(float dt) {
     }
 }
 
-void SequenceAction::onStart() {
-    for (auto& a : m_actions) a->start();
-}
 void SequenceAction::onPause() {
     if (m_current >= 0) m_actions[static_cast<size_t>(m_current)]->pause();
 }
 void SequenceAction::onResume() {
     if (m_current >= 0) m_actions[static_cast<size_t>(m_current)]->resume();
 }
-void SequenceAction::onStop() {
-    for (auto& a : m_actions) a->stop();
-}
 void SequenceAction::onReset() {
     m_current = -1;
-    for (auto& a : m_actions) a->reset();
+    CompositeAction::onReset();
 }
 
 }  // namespace VQE

@@ -17,6 +17,53 @@ struct FlagScope {
 void constructEvent(void* dst, const void* context) {
     static_cast<const IEvent*>(context)->copyInto(dst);
 }
+
+// Calls the handlers registered for the event's key as listed when delivery
+// starts, skipping one that an earlier handler has removed meanwhile.
+template <class Table>
+void deliver(const Table& table, IEvent* event) {
+    auto it = table.find(event->getEventKey());
+    if (it == table.end()) return;
+    const auto snapshot = it->second;
+    for (const auto& handler : *snapshot) {
+        if (!handler.m_func) continue;
+        bool registered = false;
+        for (const auto& h : *it->second) registered = registered || h == handler;
+        if (registered) handler.m_func(event);
+    }
+}
+
+// Copy on write: a registered handler moves to the end of its key's list.
+template <class Table, class Handler>
+void addHandler(Table& table, uint64_t key, const Handler& handler) {
+    using List = std::vector<Handler>;
+    auto& slot = table[key];
+    auto list = slot ? std::make_shared<List>(*slot) : std::make_shared<List>();
+    for (auto it = list->begin(); it != list->end(); ++it) {
+        if (*it == handler) {
+            list->erase(it);
+            break;
+        }
+    }
+    list->push_back(handler);
+    slot = std::move(list);
+}
+
+template <class Table, class Handler>
+bool removeHandler(Table& table, uint64_t key, const Handler& handler) {
+    using List = std::vector<Handler>;
+    auto found = table.find(key);
+    if (found == table.end() || !found->second) return false;
+    for (size_t i = 0; i < found->second->size(); ++i) {
+        if ((*found->second)[i] == handler) {
+            auto list = std::make_shared<List>(*found->second);
+            list->erase(list->begin() + static_cast<long>(i));
+            found->second = std::move(list);
+            return true;
+        }
+    }
+    return false;
+}
 }  // namespace
 
 void setEngineEventForwarder(EngineEventForwarder forwarder) { g_engineForwarder.store(forwarder); }
@@ -106,15 +153,11 @@ void VqeEventSystem::destroyFront(CircleQueue& q) {
     q.DiscardOne();
 }
 
-int VqeEventSystem::processReq(int n) {
-    std::lock_guard<std::recursive_mutex> lock(m_producerMutex);
-    // A handler draining again would deliver the request it is handling a second time.
-    if (m_drainingReq) return 0;
-    FlagScope draining(m_drainingReq);
-
+int VqeEventSystem::drain(int queueIndex, int n) {
+    const bool notifications = queueIndex == EVENT_QUEUE_NTF_INDEX;
     int count = 0;
     for (int layer = EVENT_QUEUE_LAYER_1; layer <= EVENT_QUEUE_LAYER_6 && count < n; ++layer) {
-        CircleQueue& q = m_queues[layer][EVENT_QUEUE_REQ_INDEX];
+        CircleQueue& q = m_queues[layer][queueIndex];
         while (count < n) {
             void* record = nullptr;
             int len = 0;
@@ -122,23 +165,29 @@ int VqeEventSystem::processReq(int n) {
             auto* event = static_cast<IEvent*>(record);
             if (event->m_layer != layer || event->getSelfSize() != len) break;
 
-            const uint64_t key = event->getEventKey();
-            auto it = m_producers.find(key);
-            if (it != m_producers.end()) {
-                const std::shared_ptr<const ProducerList> snapshot = it->second;
-                for (const EventProducerFunc& handler : *snapshot) {
-                    // Still registered (the table may have changed under an earlier handler)?
-                    bool registered = false;
-                    for (const auto& h : *it->second) registered = registered || h == handler;
-                    if (registered && handler.m_func) handler.m_func(event);
-                }
+            if (notifications) {
+                // Lets a handler's clearNtf() spare the event in delivery.
+                m_deliveringNtf = &q;
+                deliver(m_consumers, event);
+                m_deliveringNtf = nullptr;
+            } else {
+                deliver(m_producers, event);
             }
             event->~IEvent();
             q.DiscardOne();
             ++count;
+            if (notifications && m_pendingNtfDrops > 0) dropPending(q, m_pendingNtfDrops);
         }
     }
     return count;
+}
+
+int VqeEventSystem::processReq(int n) {
+    std::lock_guard<std::recursive_mutex> lock(m_producerMutex);
+    // A handler draining again would deliver the request it is handling a second time.
+    if (m_drainingReq) return 0;
+    FlagScope draining(m_drainingReq);
+    return drain(EVENT_QUEUE_REQ_INDEX, n);
 }
 
 void VqeEventSystem::dropPending(CircleQueue& q, int& pending) {
@@ -154,37 +203,7 @@ int VqeEventSystem::processNtf(int n) {
     // A handler draining again would deliver the notification it is handling a second time.
     if (m_drainingNtf) return 0;
     FlagScope draining(m_drainingNtf);
-
-    int count = 0;
-    for (int layer = EVENT_QUEUE_LAYER_1; layer <= EVENT_QUEUE_LAYER_6 && count < n; ++layer) {
-        CircleQueue& q = m_queues[layer][EVENT_QUEUE_NTF_INDEX];
-        while (count < n) {
-            void* record = nullptr;
-            int len = 0;
-            if (!q.GetOne(record, len)) break;
-            auto* event = static_cast<IEvent*>(record);
-            if (event->m_layer != layer || event->getSelfSize() != len) break;
-
-            const uint64_t key = event->getEventKey();
-            auto it = m_consumers.find(key);
-            if (it != m_consumers.end()) {
-                m_deliveringNtf = &q;
-                const std::shared_ptr<const ConsumerList> snapshot = it->second;
-                for (const EventConsumerFunc& handler : *snapshot) {
-                    if (!handler.m_func) continue;
-                    bool registered = false;
-                    for (const auto& h : *it->second) registered = registered || h == handler;
-                    if (registered) handler.m_func(event);
-                }
-                m_deliveringNtf = nullptr;
-            }
-            event->~IEvent();
-            q.DiscardOne();
-            ++count;
-            if (m_pendingNtfDrops > 0) dropPending(q, m_pendingNtfDrops);
-        }
-    }
-    return count;
+    return drain(EVENT_QUEUE_NTF_INDEX, n);
 }
 
 int VqeEventSystem::clearNtf(int n) {
@@ -213,32 +232,13 @@ int VqeEventSystem::clearNtf(int n) {
 
 bool VqeEventSystem::addConsumer(uint64_t key, const EventConsumerFunc& handler) {
     std::lock_guard<std::recursive_mutex> lock(m_consumerMutex);
-    auto& slot = m_consumers[key];
-    auto list = slot ? std::make_shared<ConsumerList>(*slot) : std::make_shared<ConsumerList>();
-    for (auto it = list->begin(); it != list->end(); ++it) {
-        if (*it == handler) {
-            list->erase(it);
-            break;
-        }
-    }
-    list->push_back(handler);
-    slot = std::move(list);
+    addHandler(m_consumers, key, handler);
     return true;
 }
 
 bool VqeEventSystem::removeConsumer(uint64_t key, const EventConsumerFunc& handler) {
     std::lock_guard<std::recursive_mutex> lock(m_consumerMutex);
-    auto found = m_consumers.find(key);
-    if (found == m_consumers.end() || !found->second) return false;
-    for (size_t i = 0; i < found->second->size(); ++i) {
-        if ((*found->second)[i] == handler) {
-            auto list = std::make_shared<ConsumerList>(*found->second);
-            list->erase(list->begin() + static_cast<long>(i));
-            found->second = std::move(list);
-            return true;
-        }
-    }
-    return false;
+    return removeHandler(m_consumers, key, handler);
 }
 
 size_t VqeEventSystem::consumerCount(uint64_t key) const {
@@ -254,16 +254,7 @@ bool VqeEventSystem::addProducer(const IEvent& sample, const EventProducerFunc& 
 
 bool VqeEventSystem::addProducer(uint64_t key, const EventProducerFunc& handler) {
     std::lock_guard<std::recursive_mutex> lock(m_producerMutex);
-    auto& slot = m_producers[key];
-    auto list = slot ? std::make_shared<ProducerList>(*slot) : std::make_shared<ProducerList>();
-    for (auto it = list->begin(); it != list->end(); ++it) {
-        if (*it == handler) {
-            list->erase(it);
-            break;
-        }
-    }
-    list->push_back(handler);
-    slot = std::move(list);
+    addHandler(m_producers, key, handler);
     return true;
 }
 
@@ -274,17 +265,7 @@ bool VqeEventSystem::removeProducer(const IEvent& sample, const EventProducerFun
 
 bool VqeEventSystem::removeProducer(uint64_t key, const EventProducerFunc& handler) {
     std::lock_guard<std::recursive_mutex> lock(m_producerMutex);
-    auto found = m_producers.find(key);
-    if (found == m_producers.end() || !found->second) return false;
-    for (size_t i = 0; i < found->second->size(); ++i) {
-        if ((*found->second)[i] == handler) {
-            auto list = std::make_shared<ProducerList>(*found->second);
-            list->erase(list->begin() + static_cast<long>(i));
-            found->second = std::move(list);
-            return true;
-        }
-    }
-    return false;
+    return removeHandler(m_producers, key, handler);
 }
 
 }  // namespace VQS

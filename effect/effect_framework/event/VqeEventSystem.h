@@ -103,6 +103,9 @@ private:
     CircleQueue* queue(int layer, int queueIndex);
     void destroyFront(CircleQueue& q);
     void dropPending(CircleQueue& q, int& pending);
+    // Delivers and destroys up to n events of the queue kind, layer by layer;
+    // the caller holds that kind's mutex and its reentry flag.
+    int drain(int queueIndex, int n);
 
     CircleQueue m_queues[EVENT_QUEUE_LAYER_COUNT][EVENT_QUEUE_INDEX_COUNT];
     // Copy on write: a drain keeps the list it started an event with while handlers change the table.

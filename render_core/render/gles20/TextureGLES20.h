@@ -17,38 +17,14 @@ public:
     bool isValid() override;
 };
 
-class Texture2DGLES20 : public TextureGLES20 {
+class Texture2DGLES20 : public GLTexture2D<TextureGLES20> {
 public:
-    Texture2DGLES20(const std::string& name, bool useNativeBuffer)
-        : TextureGLES20(name, TT_2D, useNativeBuffer) {
-        m_depth = 32;
-    }
-    unsigned getWidth() const override { return m_width; }
-    unsigned getHeight() const override { return m_height; }
-    unsigned getDepth() const override { return m_depth; }
-    bool initWithImage(Image* image, PixelFormat format, bool mipmap) override;
-    bool initWithData(const void* data, PixelFormat format, unsigned width, unsigned height,
-                      bool mipmap, unsigned depth) override {
-        (void)depth;
-        return init2D(data, format, width, height, mipmap);
-    }
-
-    void setDepth(unsigned depth) override { m_depth = depth; }
-    void setWidth(unsigned width) override { m_width = width; }
-    void setHeight(unsigned height) override { m_height = height; }
+    using GLTexture2D<TextureGLES20>::GLTexture2D;
 };
 
-class TextureCubeGLES20 : public TextureGLES20 {
+class TextureCubeGLES20 : public GLTextureCube<TextureGLES20> {
 public:
-    explicit TextureCubeGLES20(const std::string& name) : TextureGLES20(name, TT_CUBE) {}
-    unsigned getWidth() const override { return m_width; }
-    // Faces missing from the list (or null) are allocated without data.
-    bool initWithDataList(const std::vector<void*>& faces, unsigned long count,
-                          PixelFormat format, unsigned size) override {
-        (void)count;
-        return initCube(faces, format, size);
-    }
-    void setWidth(unsigned width) override { m_width = width; }
+    using GLTextureCube<TextureGLES20>::GLTextureCube;
 };
 
 

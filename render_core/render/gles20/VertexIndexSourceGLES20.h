@@ -1,41 +1,27 @@
 #pragma once
-// OpenGL ES 2 vertex/index sources and their manager.  No vertex array
-// objects: apply() enables and points every attribute the program declares
-// (by name) on each draw and binds the index buffer; resume() disables them
-// again and must follow every apply(), also a failed one.
+// OpenGL ES 2 vertex/index sources and their manager; the drawing itself is
+// shared with the other GLES version (see GLVertexIndexSourceCommon.h).
 
-#include <vector>
-
-#include "render_core/core/VertexIndexSource.h"
+#include "render_core/render/internal/GLVertexIndexSourceCommon.h"
 
 namespace VRC {
 
-class VertexIndexSourceGLES20 : public VertexIndexSource {
+class VertexIndexSourceGLES20 : public GLVertexIndexSourceCommon {
 public:
+    VertexIndexSourceGLES20();
     ~VertexIndexSourceGLES20() override = default;
 
     SharePtr<VertexBuffer> createVertexBuffer(unsigned elementSize, unsigned count,
                                               BufferUsage usage, const void* data) override;
     SharePtr<IndexBuffer> createIndexBuffer(unsigned elementSize, unsigned count, DataType type,
                                             BufferUsage usage, const void* data) override;
-    bool apply(Program* program) override;
-    void resume() override;
-
-    const std::vector<int>& getEnabledLocations() const { return m_enabled; }
-
-private:
-    std::vector<int> m_enabled;
 };
 
-class VertexIndexSourceManagerGLES20 : public VertexIndexSourceManager {
+class VertexIndexSourceManagerGLES20 : public GLVertexIndexSourceManagerCommon {
 public:
     ~VertexIndexSourceManagerGLES20() override = default;
+    using GLVertexIndexSourceManagerCommon::createVertexIndexSource;
     SharePtr<VertexIndexSource> createVertexIndexSource() override;
-    SharePtr<VertexIndexSource> createVertexIndexSource(const std::vector<Vec3>& positions,
-                                                        const std::vector<unsigned short>& indices,
-                                                        const std::vector<Vec2>& uvs,
-                                                        const std::vector<Vec3>& normals,
-                                                        const std::vector<Vec3>& tangents) override;
 };
 
 }  // namespace VRC

@@ -17,39 +17,16 @@ public:
     bool isValid() override;
 };
 
-class Texture2DGLES30 : public TextureGLES30 {
+class Texture2DGLES30 : public GLTexture2D<TextureGLES30> {
 public:
-    Texture2DGLES30(const std::string& name, bool useNativeBuffer)
-        : TextureGLES30(name, TT_2D, useNativeBuffer) {
-        m_depth = 32;
-    }
-    unsigned getWidth() const override { return m_width; }
-    unsigned getHeight() const override { return m_height; }
-    unsigned getDepth() const override { return m_depth; }
-    bool initWithImage(Image* image, PixelFormat format, bool mipmap) override;
-    bool initWithData(const void* data, PixelFormat format, unsigned width, unsigned height,
-                      bool mipmap, unsigned depth) override {
-        (void)depth;
-        return init2D(data, format, width, height, mipmap);
-    }
+    using GLTexture2D<TextureGLES30>::GLTexture2D;
     void releaseHWTexture() override { release2D(); }
     void recreateHWTexture() override { recreate2D(); }
-    void setDepth(unsigned depth) override { m_depth = depth; }
-    void setWidth(unsigned width) override { m_width = width; }
-    void setHeight(unsigned height) override { m_height = height; }
 };
 
-class TextureCubeGLES30 : public TextureGLES30 {
+class TextureCubeGLES30 : public GLTextureCube<TextureGLES30> {
 public:
-    explicit TextureCubeGLES30(const std::string& name) : TextureGLES30(name, TT_CUBE) {}
-    unsigned getWidth() const override { return m_width; }
-    // Faces missing from the list (or null) are allocated without data.
-    bool initWithDataList(const std::vector<void*>& faces, unsigned long count,
-                          PixelFormat format, unsigned size) override {
-        (void)count;
-        return initCube(faces, format, size);
-    }
-    void setWidth(unsigned width) override { m_width = width; }
+    using GLTextureCube<TextureGLES30>::GLTextureCube;
 };
 
 class Texture3DGLES30 : public TextureGLES30 {

@@ -1,12 +1,11 @@
 #include "render_core/render/gles30/VertexIndexSourceGLES30.h"
 
-#include "render_core/core/Vec2.h"
-#include "render_core/core/Vec3.h"
 #include "render_core/render/gles30/GLFormat30.h"
 #include "render_core/render/gles30/VertexBufferGLES30.h"
-#include "render_core/render/internal/GLBufferOps.h"
 
 namespace VRC {
+
+VertexIndexSourceGLES30::VertexIndexSourceGLES30() : GLVertexIndexSourceCommon(&GLFormat30::ToGLType) {}
 
 SharePtr<VertexBuffer> VertexIndexSourceGLES30::createVertexBuffer(unsigned elementSize,
                                                                   unsigned count,
@@ -22,45 +21,8 @@ SharePtr<IndexBuffer> VertexIndexSourceGLES30::createIndexBuffer(unsigned elemen
     return SharePtr<IndexBuffer>(new IndexBufferGLES30(elementSize, count, type, usage, data));
 }
 
-bool VertexIndexSourceGLES30::apply(Program* program) {
-    return glbuffer::apply(m_attributes, m_indexBuffer, program, m_enabled, &GLFormat30::ToGLType);
-}
-
-void VertexIndexSourceGLES30::resume() { glbuffer::resume(m_enabled); }
-
 SharePtr<VertexIndexSource> VertexIndexSourceManagerGLES30::createVertexIndexSource() {
     return SharePtr<VertexIndexSource>(new VertexIndexSourceGLES30);
-}
-
-namespace {
-template <class T>
-void addAttribute(VertexIndexSource& source, const char* name, const std::vector<T>& values,
-                  int components) {
-    if (values.empty()) return;
-    const auto count = static_cast<unsigned>(values.size());
-    SharePtr<VertexBuffer> buffer = source.createVertexBuffer(sizeof(T), count, BU_STATIC, nullptr);
-    buffer->updateSubData(values.data(), 0, count);
-    source.addAttributeBufferPair(buffer, BufferDescription(name, 0, components, DT_FLOAT, false, 0));
-}
-}  // namespace
-
-SharePtr<VertexIndexSource> VertexIndexSourceManagerGLES30::createVertexIndexSource(
-    const std::vector<Vec3>& positions, const std::vector<unsigned short>& indices,
-    const std::vector<Vec2>& uvs, const std::vector<Vec3>& normals,
-    const std::vector<Vec3>& tangents) {
-    if (positions.empty()) return SharePtr<VertexIndexSource>();
-    SharePtr<VertexIndexSource> source = createVertexIndexSource();
-    addAttribute(*source, "attPosition", positions, 3);
-    if (!indices.empty()) {
-        const auto count = static_cast<unsigned>(indices.size());
-        SharePtr<IndexBuffer> buffer = source->createIndexBuffer(2, count, DT_USHORT, BU_STATIC, nullptr);
-        buffer->updateSubData(indices.data(), 0, count);
-        source->setIndexBuffer(buffer);
-    }
-    addAttribute(*source, "attUV", uvs, 2);
-    addAttribute(*source, "attNormal", normals, 3);
-    addAttribute(*source, "attTangent", tangents, 3);
-    return source;
 }
 
 }  // namespace VRC

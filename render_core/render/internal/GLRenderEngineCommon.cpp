@@ -21,6 +21,19 @@
 
 namespace VRC {
 
+namespace {
+// The version's frame buffer target classes.
+TextureTarget* newTextureTarget(bool gles3, const std::string& name) {
+    if (gles3) return new TextureTargetGLES30(name);
+    return new TextureTargetGLES20(name);
+}
+
+RenderBufferTarget* newBufferTarget(bool gles3, const std::string& name) {
+    if (gles3) return new RenderBufferTargetGLES30(name, true);
+    return new RenderBufferTargetGLES20(name, true);
+}
+}  // namespace
+
 void GLConfigurationCommon::init() {
     // Both versions read the extension string: GLES 3 contexts list extensions
     // too, and an unread string would leave every flag false.
@@ -52,14 +65,11 @@ void GLConfigurationCommon::init() {
 RenderPipeline* GLRenderPipelineManagerCommon::createColorTexturePipeline(
     const std::string& name, Texture* texture, DepthFormat depthFormat) {
     auto* pipeline = new RenderPipelineSingleAtt(name);
-    TextureTarget* color = m_gles3 ? static_cast<TextureTarget*>(new TextureTargetGLES30(name))
-                                   : static_cast<TextureTarget*>(new TextureTargetGLES20(name));
+    TextureTarget* color = newTextureTarget(m_gles3, name);
     color->setTexture(texture);
     pipeline->m_colorTarget = color;
     if (depthFormat != DEPTH_NONE && texture) {
-        RenderBufferTarget* depth =
-            m_gles3 ? static_cast<RenderBufferTarget*>(new RenderBufferTargetGLES30(name, true))
-                    : static_cast<RenderBufferTarget*>(new RenderBufferTargetGLES20(name, true));
+        RenderBufferTarget* depth = newBufferTarget(m_gles3, name);
         depth->setRange(texture->getWidth(), texture->getHeight());
         depth->setDepthFormat(depthFormat);
         pipeline->m_depthStencilTarget = depth;
@@ -103,8 +113,7 @@ bool GLRenderEngineCommon::init(bool) {
 
 RenderTarget* GLRenderEngineCommon::createTextureTarget(const std::string& name, Texture* texture,
                                                         bool clear, const Color& clearColor) {
-    TextureTarget* target = m_gles3 ? static_cast<TextureTarget*>(new TextureTargetGLES30(name))
-                                    : static_cast<TextureTarget*>(new TextureTargetGLES20(name));
+    TextureTarget* target = newTextureTarget(m_gles3, name);
     if (!texture) return target;
     target->setTexture(texture);
     if (clear) {
@@ -126,9 +135,7 @@ RenderTarget* GLRenderEngineCommon::createTextureTarget(const std::string& name,
 RenderTarget* GLRenderEngineCommon::createRenderTarget(const std::string& name,
                                                        const TargetSetting& setting) {
     if (RenderTarget* existing = getRenderTarget(name)) return existing;
-    RenderBufferTarget* target =
-        m_gles3 ? static_cast<RenderBufferTarget*>(new RenderBufferTargetGLES30(name, true))
-                : static_cast<RenderBufferTarget*>(new RenderBufferTargetGLES20(name, true));
+    RenderBufferTarget* target = newBufferTarget(m_gles3, name);
     target->setRange(setting.width, setting.height);
     // RGBA8 unless another colour format is asked for.
     const PixelFormat format =
@@ -140,9 +147,7 @@ RenderTarget* GLRenderEngineCommon::createRenderTarget(const std::string& name,
 RenderTarget* GLRenderEngineCommon::createDepthStencilTarget(const std::string& name,
                                                              const TargetSetting& setting) {
     if (RenderTarget* existing = getRenderTarget(name)) return existing;
-    RenderBufferTarget* target =
-        m_gles3 ? static_cast<RenderBufferTarget*>(new RenderBufferTargetGLES30(name, true))
-                : static_cast<RenderBufferTarget*>(new RenderBufferTargetGLES20(name, true));
+    RenderBufferTarget* target = newBufferTarget(m_gles3, name);
     target->setRange(setting.width, setting.height);
     target->setDepthFormat(static_cast<DepthFormat>(setting.depthFormat));
     return target;

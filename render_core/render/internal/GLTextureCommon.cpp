@@ -11,6 +11,7 @@
 #include "render_core/render/gles30/GLFormat30.h"
 #include "render_core/render/gles30/TextureGLES30.h"
 #include "render_core/util/debug/MemoryInfo.h"
+#include "render_core/util/image/Image.h"
 
 namespace VRC {
 
@@ -93,6 +94,13 @@ GLTextureCommon::~GLTextureCommon() {
     }
 }
 
+bool GLTextureCommon::initFromImage(Image* image, PixelFormat format, bool mipmap) {
+    if (!image) return false;
+    m_sourcePath = image->getPath();
+    return initWithData(image->getData(), format, static_cast<unsigned>(image->getWidth()),
+                        static_cast<unsigned>(image->getHeight()), mipmap, 0);
+}
+
 bool GLTextureCommon::glValid() { return m_texture != 0 && glIsTexture(m_texture); }
 
 bool GLTextureCommon::init2D(const void* data, PixelFormat format, unsigned width,
@@ -104,15 +112,7 @@ bool GLTextureCommon::init2D(const void* data, PixelFormat format, unsigned widt
     if (redefine) {
         if (m_texture != 0 && glIsTexture(m_texture) && m_ownsTexture) {
             account(false, m_pixelFormat, m_width, m_height, m_mipmapped, 1);
-            if (m_nativeBuffer && nativeBacked(m_pixelFormat, m_mipmapped)) {
-                m_nativeBuffer->release();
-                m_nativeBuffer = nullptr;
-            } else {
-                glDeleteTextures(1, &m_texture);
-                check("glDeleteTextures");
-            }
-            m_texture = 0;
-            m_ownsTexture = false;
+            freeOwned2D();
         }
         m_pixelFormat = format;
         m_width = width;
@@ -215,18 +215,22 @@ bool GLTextureCommon::update2D(const void* data, bool mipmap) {
     return ok;
 }
 
+void GLTextureCommon::freeOwned2D() {
+    if (m_nativeBuffer && nativeBacked(m_pixelFormat, m_mipmapped)) {
+        m_nativeBuffer->release();
+        m_nativeBuffer = nullptr;
+    } else {
+        glDeleteTextures(1, &m_texture);
+        check("glDeleteTextures");
+    }
+    m_texture = 0;
+    m_ownsTexture = false;
+}
+
 void GLTextureCommon::release2D() {
     if (m_needsRecreate) return;
     if (m_texture != 0 && glIsTexture(m_texture) && m_ownsTexture) {
-        if (m_nativeBuffer && nativeBacked(m_pixelFormat, m_mipmapped)) {
-            m_nativeBuffer->release();
-            m_nativeBuffer = nullptr;
-        } else {
-            glDeleteTextures(1, &m_texture);
-            check("glDeleteTextures");
-        }
-        m_texture = 0;
-        m_ownsTexture = false;
+        freeOwned2D();
         m_needsRecreate = true;
         m_sampler = SamplerRecord();
         account(false, m_pixelFormat, m_width, m_height, m_mipmapped, 1);

@@ -40,7 +40,13 @@ protected:
     bool update2D(const void* data, bool mipmap);
     void release2D();
     void recreate2D();
+    // Frees the owned 2D texture (with its native buffer when it has one) and
+    // forgets its name; the caller has checked that it owns a live texture.
+    void freeOwned2D();
     bool glValid();
+
+    // Keeps the image's path and initialises from its pixels through initWithData.
+    bool initFromImage(Image* image, PixelFormat format, bool mipmap);
 
     // Cube
     bool initCube(const std::vector<void*>& faces, PixelFormat format, unsigned size);
@@ -55,6 +61,47 @@ protected:
     unsigned m_width = 0;
     unsigned m_height = 0;
     unsigned m_depth = 0;
+};
+
+// The 2D texture of a GLES version (optionally backed by a native pixel
+// buffer); Base is that version's texture class.
+template <class Base>
+class GLTexture2D : public Base {
+public:
+    GLTexture2D(const std::string& name, bool useNativeBuffer)
+        : Base(name, TT_2D, useNativeBuffer) {
+        this->m_depth = 32;
+    }
+    unsigned getWidth() const override { return this->m_width; }
+    unsigned getHeight() const override { return this->m_height; }
+    unsigned getDepth() const override { return this->m_depth; }
+    bool initWithImage(Image* image, PixelFormat format, bool mipmap) override {
+        return this->initFromImage(image, format, mipmap);
+    }
+    bool initWithData(const void* data, PixelFormat format, unsigned width, unsigned height,
+                      bool mipmap, unsigned depth) override {
+        (void)depth;
+        return this->init2D(data, format, width, height, mipmap);
+    }
+
+    void setDepth(unsigned depth) override { this->m_depth = depth; }
+    void setWidth(unsigned width) override { this->m_width = width; }
+    void setHeight(unsigned height) override { this->m_height = height; }
+};
+
+// The cube map of a GLES version; Base is that version's texture class.
+template <class Base>
+class GLTextureCube : public Base {
+public:
+    explicit GLTextureCube(const std::string& name) : Base(name, TT_CUBE) {}
+    unsigned getWidth() const override { return this->m_width; }
+    // Faces missing from the list (or null) are allocated without data.
+    bool initWithDataList(const std::vector<void*>& faces, unsigned long count,
+                          PixelFormat format, unsigned size) override {
+        (void)count;
+        return this->initCube(faces, format, size);
+    }
+    void setWidth(unsigned width) override { this->m_width = width; }
 };
 
 class GLTextureManagerCommon : public TextureManager {

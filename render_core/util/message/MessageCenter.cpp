@@ -37,6 +37,12 @@ std::shared_ptr<MsgImp> currentImp() {
     return g_msgImp;
 }
 
+void eraseReceiver(std::vector<MsgCmdIDReceiverPair>& list, const VRC::Receiver* receiver) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const MsgCmdIDReceiverPair& e) { return e.receiver == receiver; }),
+               list.end());
+}
+
 bool stillAttached(const std::vector<MsgCmdIDReceiverPair>& list, const MsgCmdIDReceiverPair& e) {
     return std::any_of(list.begin(), list.end(), [&](const MsgCmdIDReceiverPair& p) {
         return p.receiver == e.receiver && p.msgId == e.msgId;
@@ -187,11 +193,8 @@ bool MessageCenter::attachAllMsgsReceiver(Receiver* receiver) {
     std::shared_ptr<MsgImp> imp = currentImp();
     if (!imp) return false;
     std::lock_guard<std::recursive_mutex> lock(imp->allMutex);
-    auto& list = imp->allMsgs;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const MsgCmdIDReceiverPair& e) { return e.receiver == receiver; }),
-               list.end());
-    list.push_back({receiver, MSG_ID_ALL});
+    eraseReceiver(imp->allMsgs, receiver);
+    imp->allMsgs.push_back({receiver, MSG_ID_ALL});
     return true;
 }
 
@@ -200,10 +203,7 @@ bool MessageCenter::detachAllMsgsReceiver(Receiver* receiver) {
     std::shared_ptr<MsgImp> imp = currentImp();
     if (!imp) return false;
     std::lock_guard<std::recursive_mutex> lock(imp->allMutex);
-    auto& list = imp->allMsgs;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const MsgCmdIDReceiverPair& e) { return e.receiver == receiver; }),
-               list.end());
+    eraseReceiver(imp->allMsgs, receiver);
     return true;
 }
 
