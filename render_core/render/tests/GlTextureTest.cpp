@@ -378,7 +378,12 @@ TEST_P(GlTexture, ImagesFromFilesBuffersAndTags) {
     auto seen = sampler.draw(fromBuffer->getTextureId(), w, h);
     EXPECT_EQ(seen, expand({PF_RGB8, 3, "RGB8"}, rgb, w * h));
 
-    const std::string path = platform::testing::testOutputDir() + "/texture_source.png";
+    // One file per test instance: the GLES 2 and GLES 3 runs may execute at once.
+    std::string instance = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : instance) {
+        if (ch == '/') ch = '_';
+    }
+    const std::string path = platform::testing::testOutputDir() + "/texture_source_" + instance + ".png";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     Texture* tagged = manager->createTexture2DByFileWithTag(path, "logo");
