@@ -123,6 +123,11 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
     return notInitialised("RenderManager");
 }
 
+int EffectManager::init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
+                        ResourceReleaserFunc releaser) {
+    return init(userData, finder, deviceName.c_str(), releaser);
+}
+
 int EffectManager::release() {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (m_flag != 111) VQE_LOG(7, "EffectManager::release m_flag!=111 =%d", m_flag);
@@ -184,6 +189,22 @@ int EffectManager::processTexture(uint32_t srcTexture, void* /*srcDevice*/, uint
     m_frameBundle.Clear();
     m_currentBundle = nullptr;
     return notInitialised("RenderManager");
+}
+
+int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture,
+                                  void* dstDevice, double time, ProcessInfo* /*frame*/) {
+    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
+}
+
+int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture,
+                                  void* dstDevice, int32_t orientation, vqe_base_effect_info_st* /*aux*/) {
+    return processTextureAux(srcTexture, srcDevice, dstTexture, dstDevice, orientation);
+}
+
+int EffectManager::algorithmMultiTexture(vqe_src_texture_st* sources, unsigned int count,
+                                         vqe_algorithm_param_st* param) {
+    if (!param) return -47;
+    return algorithmMultiTexture(sources, static_cast<int32_t>(count), *param);
 }
 
 int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
@@ -289,27 +310,47 @@ int EffectManager::_refreshAlgorithm(const VqeRequirement& requirement, bool mer
     return m_algorithmSystem->refreshAlgorithm(minus(handed, m_forbidden));
 }
 
-int EffectManager::refreshAlgorithm(const VqeRequirement& requirement, bool merge) {
+int EffectManager::refreshAlgorithm(VqeRequirement requirement, bool merge) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     return _refreshAlgorithm(requirement, merge);
 }
 
-int EffectManager::externRefreshAlgorithm(const VqeRequirement& requirement, bool apply) {
+int EffectManager::externRefreshAlgorithm(VqeRequirement requirement, bool apply) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (apply) m_pendingRefresh = requirement;
     return 0;
 }
 
-int EffectManager::externRefreshExtraAlgorithm(const VqeRequirement& requirement, bool apply) {
+int EffectManager::externRefreshExtraAlgorithm(VqeRequirement requirement, bool apply) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (apply) m_pendingExtra = requirement;
     return 0;
 }
 
-void EffectManager::setExternalAlgorithm(const VqeRequirement& requirement) {
+int EffectManager::setExternalAlgorithm(VqeRequirement requirement) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     m_pendingExternal = requirement;
     if (requirement != m_externalRequirement) m_pendingExternalFlag = true;
+    return 0;
+}
+
+int EffectManager::getAlgorithmSize(int* width, int* height) {
+    if (!width || !height) return -5;
+    const AlgorithmPreProcessConfig size = getAlgorithmSize();
+    *width = size.width;
+    *height = size.height;
+    return 0;
+}
+
+int EffectManager::setAlgorithmReplayMode(int32_t mode, const char* name) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (!m_algorithmSystem) return kEffectFail;
+    return m_algorithmSystem->setReplayMode(mode, name ? name : "");
+}
+
+int EffectManager::getAlgorithmReplayMode() {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_algorithmSystem ? m_algorithmSystem->getReplayMode() : 0;
 }
 
 void EffectManager::applyDeferredRequirements() {
@@ -341,7 +382,7 @@ void EffectManager::setForceCloseAlgorithm(const VqeRequirement& forbidden) {
     m_forbidden = forbidden;
 }
 
-int EffectManager::loadAlgorithm(const VqeRequirement& requirement) {
+int EffectManager::loadAlgorithm(VqeRequirement requirement) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (!m_algorithmSystem || requirement.empty()) return 0;
     m_algorithmSystem->refreshAlgorithm(minus(requirement, m_forbidden));
@@ -448,12 +489,13 @@ int EffectManager::Update(int type, long /*kind*/, long /*value*/, const char* /
 
 // ---------------------------------------------------------------- detect buffers
 
-void EffectManager::swapDetectDataAdd() {
+int EffectManager::swapDetectDataAdd() {
     std::lock_guard<std::mutex> lock(m_detectSlots[0]->mutex);
     ++m_detectSlots[0]->users;
+    return 0;
 }
 
-void EffectManager::swapDetectDataDec() {
+int EffectManager::swapDetectDataDec() {
     DetectSlot& slot = *m_detectSlots[0];
     std::unique_lock<std::mutex> lock(slot.mutex);
     if (--slot.users <= 0) {
@@ -461,15 +503,17 @@ void EffectManager::swapDetectDataDec() {
         lock.unlock();
         slot.cond.notify_all();
     }
+    return 0;
 }
 
-void EffectManager::swapDetectDataTest() {
+int EffectManager::swapDetectDataTest() {
     {
         DetectSlot& slot = *m_detectSlots[0];
         std::unique_lock<std::mutex> lock(slot.mutex);
         slot.cond.wait(lock, [&slot] { return slot.users <= 0; });
     }
     swapBuffers();
+    return 0;
 }
 
 void EffectManager::swapDetectData() {
@@ -505,15 +549,16 @@ DetectBuffer EffectManager::currentDetectBuffer() {
 
 // ---------------------------------------------------------------- settings
 
-int EffectManager::setRenderApi(uint32_t api) {
-    if (api < 2) m_renderApi = api;
+int EffectManager::setRenderApi(int32_t api) {
+    if (api >= 0 && api < 2) m_renderApi = static_cast<uint32_t>(api);
     VQE_LOG(8, "EffectManager::setRenderApi %d", static_cast<int>(m_renderApi));
     return 0;
 }
 
-void EffectManager::setDeviceOrientation(int32_t orientation) {
+int EffectManager::setDeviceOrientation(int32_t orientation) {
     m_orientation = orientation;
     m_relativeOrientation = ((orientation - m_frameDeviceOrientation + 4) % 4 + 4) % 4;
+    return 0;
 }
 
 int EffectManager::setEffectTimeDomain(double start, double end) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "effect/asyn_api/AsynMsgTarget.h"
+#include "effect/base/EffectOperations.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VQEEffectBaseController.h"
@@ -76,7 +77,10 @@ struct vqe_algorithm_param_st {
 // reader that holds it keeps it alive across swaps.
 using DetectBuffer = std::shared_ptr<std::vector<uint8_t>>;
 
-class EffectManager : public EffectInterface, public VQEEffectBaseController, public AsynMsgTarget {
+class EffectManager : public EffectInterface,
+                      public EffectOperations,
+                      public VQEEffectBaseController,
+                      public AsynMsgTarget {
 public:
     EffectManager();
     ~EffectManager() override;
@@ -88,7 +92,10 @@ public:
     // The algorithm side made by init (none: the instance runs without algorithms).
     void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_algorithmFactory = std::move(factory); }
     int init(void* userData, ResourceFinderFunc finder, const char* deviceName, ResourceReleaserFunc releaser);
-    int release();
+    int release() override;
+    int init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
+             ResourceReleaserFunc releaser) override;
+    int releaseAudio() override { return 0; }
     bool isInitialized() const;
     void initABConfigValue();
     // Steps of the last init, in order (diagnostic; what ran and what ended it).
@@ -96,6 +103,12 @@ public:
 
     // ---- Frames
     int processTexture(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice, double time);
+    int processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture, void* dstDevice,
+                       double time, ProcessInfo* frame) override;
+    int processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture, void* dstDevice,
+                       int32_t orientation, vqe_base_effect_info_st* aux) override;
+    int algorithmMultiTexture(vqe_src_texture_st* sources, unsigned int count,
+                              vqe_algorithm_param_st* param) override;
     int processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
                           int32_t orientation);
     int checkProcessEnv(double time);
@@ -112,14 +125,17 @@ public:
     // ---- Requirements
     void processRequirements(const VqeRequirement& requirement, bool keep);
     int _refreshAlgorithm(const VqeRequirement& requirement, bool merge);
-    int refreshAlgorithm(const VqeRequirement& requirement, bool merge);
-    int externRefreshAlgorithm(const VqeRequirement& requirement, bool apply);
-    int externRefreshExtraAlgorithm(const VqeRequirement& requirement, bool apply);
-    void setExternalAlgorithm(const VqeRequirement& requirement);
+    int refreshAlgorithm(VqeRequirement requirement, bool merge) override;
+    int externRefreshAlgorithm(VqeRequirement requirement, bool apply) override;
+    int externRefreshExtraAlgorithm(VqeRequirement requirement, bool apply) override;
+    int setExternalAlgorithm(VqeRequirement requirement) override;
+    int getAlgorithmSize(int* width, int* height) override;
+    int setAlgorithmReplayMode(int32_t mode, const char* name) override;
+    int getAlgorithmReplayMode() override;
     // Applies the deferred requirement changes (start of every algorithm pass).
     void applyDeferredRequirements();
     void setForceCloseAlgorithm(const VqeRequirement& forbidden);
-    int loadAlgorithm(const VqeRequirement& requirement);
+    int loadAlgorithm(VqeRequirement requirement) override;
     uint64_t getRequirment() const;
     VqeRequirement getNewRequirment() const;
     VqeRequirement getExternalRequirement() override;
@@ -139,26 +155,52 @@ public:
     int Update(int type, long kind, long value, const char* text);
 
     // ---- Detect-data double buffer
-    void swapDetectDataAdd();
-    void swapDetectDataDec();
-    void swapDetectDataTest();
+    int swapDetectDataAdd() override;
+    int swapDetectDataDec() override;
+    int swapDetectDataTest() override;
     void swapDetectData();
     // The current detect buffer; the holder keeps it alive.
     DetectBuffer currentDetectBuffer();
 
     // ---- Settings and state
-    int setRenderApi(uint32_t api);
+    int setRenderApi(int32_t api) override;
     uint32_t getRenderApi() const { return m_renderApi; }
-    void setDeviceOrientation(int32_t orientation);
-    void setFrameDeviceOrientation(int32_t orientation) { m_frameDeviceOrientation = orientation; }
+    int setDeviceOrientation(int32_t orientation) override;
+    int setFrameDeviceOrientation(int32_t orientation) override {
+        m_frameDeviceOrientation = orientation;
+        return 0;
+    }
     int32_t getRelativeOrientation() const { return m_relativeOrientation; }
     void setHandle(uint64_t handle) { m_handle = handle; }
     uint64_t getHandle() const { return m_handle; }
-    void setClientState(int32_t state) { m_clientState = state; }
-    int32_t getClientState() const { return m_clientState; }
+    int setClientState(int32_t state) override {
+        m_clientState = state;
+        return 0;
+    }
+    int getClientState() override { return m_clientState; }
     uint32_t getMaxMemCache() const { return m_maxMemCache; }
-    void setBgmEnable(bool enable) { m_bgmEnable = enable; }
-    int setEffectTimeDomain(double start, double end);
+    int setBgmEnable(bool enable) override {
+        m_bgmEnable = enable;
+        return 0;
+    }
+    int setEffectTimeDomain(double start, double end) override;
+    int setAmbientDarkStatus(bool dark) override {
+        m_ambientDark = dark;
+        return 0;
+    }
+    int getAmbientDarkStatus() override { return m_ambientDark ? 1 : 0; }
+    int setDefaultMakeupSegmentation(bool on) override {
+        m_defaultMakeupSegmentation = on;
+        return 0;
+    }
+    int isDefaultMakeupSegmentation() override { return m_defaultMakeupSegmentation ? 1 : 0; }
+    int setAudioMuteState(bool mute) override {
+        m_audioMute = mute;
+        return 0;
+    }
+    int getAudioMuteState() override { return m_audioMute ? 1 : 0; }
+    int getOrientation() override { return m_orientation; }
+    int getFrameOrientation() override { return m_frameDeviceOrientation; }
     double getEffectEndTime() const { return m_effectEndTime; }
     void setSyncEffect(bool sync) { m_syncEffect = sync; }
     void setCacheDir(const std::string& dir) { m_cacheDir = dir; }
@@ -312,6 +354,9 @@ private:
     std::vector<std::string> m_initTrace;
     std::unordered_map<VQEBaseFeature*, uint32_t> m_featureSlots;
     int32_t m_requirementBits[64] = {};
+    bool m_ambientDark = false;
+    bool m_defaultMakeupSegmentation = false;
+    bool m_audioMute = false;
 };
 
 }  // namespace VQE

@@ -349,3 +349,28 @@ TEST(EffectFanOut, ReachesEveryLiveInstanceOnce) {
     VQE::effectManagers->releasePointer(sc, false);
     EXPECT_EQ(VQE::ntfAllEffectEvent(event), 0);
 }
+
+TEST_F(EffectManagerTest, OperationTableAnswersNotInitialisedForMissingSubsystems) {
+    VQE::EffectOperations& ops = *manager;
+    // Subsystems this instance does not have: -9, never 0.
+    EXPECT_EQ(ops.getFramePerSecond(), -9);
+    EXPECT_EQ(ops.setComposerEnable(true), -9);
+    EXPECT_EQ(ops.getFaceDetectResult(nullptr), -9);
+    EXPECT_EQ(ops.onPause(1), -9);
+    // Live operations reach the manager through the table.
+    EXPECT_EQ(ops.setRenderApi(1), 0);
+    EXPECT_EQ(ops.setRenderApi(-1), 0);
+    EXPECT_EQ(manager->getRenderApi(), 1u);
+    EXPECT_EQ(ops.setClientState(3), 0);
+    EXPECT_EQ(ops.getClientState(), 3);
+    EXPECT_EQ(ops.processTexture(0u, nullptr, 2u, nullptr, 0, static_cast<VQE::vqe_base_effect_info_st*>(nullptr)),
+              -36);
+    EXPECT_EQ(ops.processTexture(1u, nullptr, 2u, nullptr, 0.0, static_cast<VQE::ProcessInfo*>(nullptr)), -9);
+    int w = 0, h = 0;
+    EXPECT_EQ(ops.getAlgorithmSize(&w, &h), 0);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 224);
+    EXPECT_EQ(ops.getAlgorithmSize(nullptr, &h), -5);
+    EXPECT_EQ(ops.setAlgorithmReplayMode(1, "x"), -1);  // no algorithm side yet
+    EXPECT_EQ(ops.algorithmMultiTexture(nullptr, 1u, nullptr), -47);
+}
