@@ -188,6 +188,7 @@ int EffectManager::processTexture(uint32_t srcTexture, void* /*srcDevice*/, uint
     // Without a render side the frame is not drawn; the requests stay queued.
     m_frameBundle.Clear();
     m_currentBundle = nullptr;
+    cleanAllLiveInteractionCachedData();
     return notInitialised("RenderManager");
 }
 
@@ -565,6 +566,62 @@ int EffectManager::setEffectTimeDomain(double start, double end) {
     m_effectStartTime = start;
     m_effectEndTime = end;
     return 0;
+}
+
+int EffectManager::setMaxMemCache(unsigned int limit) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    m_maxMemCache = limit;
+    return 0;
+}
+
+int EffectManager::setWyColorSpace(int code) {
+    m_wyColorSpace = static_cast<int8_t>(code >= -128 && code <= 127 ? code : -1);
+    const bool linear = m_ab.workingColorSpaceLinear;
+    if (code >= 0 && code <= 5) {
+        const int even = code & ~1;
+        m_effectColorSpace = static_cast<int8_t>(linear ? even : even + 1);
+    } else {
+        m_effectColorSpace = -1;
+    }
+    VQE_LOG(8, "EffectManager::setWyColorSpace : m_wyColorSpace = %d, m_effectColorSpace = %d", m_wyColorSpace,
+            m_effectColorSpace);
+    return 0;
+}
+
+double EffectManager::getInputAspectRatio() const {
+    if (m_displayWidth == 0) return 0.0;
+    return static_cast<double>(m_displayHeight) / static_cast<double>(m_displayWidth);
+}
+
+void EffectManager::set_double_view_rect(float left, float top, float width, float height) {
+    m_doubleViewRect[0] = left;
+    m_doubleViewRect[1] = top;
+    m_doubleViewRect[2] = left + width;
+    m_doubleViewRect[3] = top + height;
+}
+
+void EffectManager::get_double_view_rect(float rect[4]) const {
+    for (int i = 0; i < 4; ++i) rect[i] = m_doubleViewRect[i];
+}
+
+void EffectManager::addLiveInteractionCachedDataKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_liveKeysMutex);
+    m_liveKeys.push_back(key);
+}
+
+void EffectManager::cleanAllLiveInteractionCachedData() {
+    std::vector<std::string> keys;
+    {
+        std::lock_guard<std::mutex> lock(m_liveKeysMutex);
+        keys.swap(m_liveKeys);
+    }
+    // The render cache drops these entries once it is part of the instance.
+    (void)keys;
+}
+
+size_t EffectManager::liveInteractionKeyCount() {
+    std::lock_guard<std::mutex> lock(m_liveKeysMutex);
+    return m_liveKeys.size();
 }
 
 VRC::CBundle* EffectManager::getBundleInfo() { return &m_frameBundle; }

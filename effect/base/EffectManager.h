@@ -178,7 +178,36 @@ public:
         return 0;
     }
     int getClientState() override { return m_clientState; }
-    uint32_t getMaxMemCache() const { return m_maxMemCache; }
+    int getMaxMemCache() override { return static_cast<int>(m_maxMemCache); }
+    int setMaxMemCache(unsigned int limit) override;
+    int setGLFence(bool enable) override {
+        m_ab.gles30Fence = enable;
+        return 0;
+    }
+    int getMaxTextureUnits() override { return 8; }
+    int setWyColorSpace(int code) override;
+    int8_t getWyColorSpace() const { return m_wyColorSpace; }
+    int8_t getEffectColorSpace() const { return m_effectColorSpace; }
+    // Display height over width; 0 without a display size.
+    double getInputAspectRatio() const;
+    const char* getPlatform() const { return "IOS"; }
+    void setFeatureRTReuse(bool enable) { m_ab.featureRTReuse = enable; }
+    bool enableFeatureGESamePool() const { return m_ab.featureGEPool && m_ab.featureRTReuse; }
+    bool isUseLustrinFaceMakeup() override { return m_ab.faceMakeupNewEngine && m_useLustrin; }
+    bool enableGeneralEffectRTReuse() const { return m_ab.generalEffectRTReuse; }
+    bool enableGLfFixTest() const { return m_ab.glCrashFix; }
+    bool isUseLustrinAsyncLoad() const { return m_ab.lustrinAsyncLoad; }
+    int setMaleMakeupState(bool on) {
+        m_maleMakeup = on;
+        return 0;
+    }
+    int getMaleMakeupState() override { return m_maleMakeup ? 1 : 0; }
+    void set_double_view_rect(float left, float top, float width, float height);
+    void get_double_view_rect(float rect[4]) const;
+    // Render-cache entries removed after each frame.
+    void addLiveInteractionCachedDataKey(const std::string& key);
+    void cleanAllLiveInteractionCachedData();
+    size_t liveInteractionKeyCount();
     int setBgmEnable(bool enable) override {
         m_bgmEnable = enable;
         return 0;
@@ -235,8 +264,8 @@ public:
     bool isEffectManager() const override { return true; }
     VQS::VqeEventSystem* getEventSystem() override { return m_eventSystem.get(); }
     double getTimeStamp() override { return m_timeStamp; }
-    int32_t getInputWidth() override { return static_cast<int32_t>(m_inputWidth); }
-    int32_t getInputHeight() override { return static_cast<int32_t>(m_inputHeight); }
+    int32_t getInputWidth() override { return m_displayWidth; }
+    int32_t getInputHeight() override { return m_displayHeight; }
     bool getUseLustrin() override { return m_useLustrin; }
     bool isRenderChainReconstructionEnabled() override { return m_ab.renderChainReconstruction; }
     bool getBgmEnable() override { return m_bgmEnable; }
@@ -357,6 +386,12 @@ private:
     bool m_ambientDark = false;
     bool m_defaultMakeupSegmentation = false;
     bool m_audioMute = false;
+    bool m_maleMakeup = false;
+    int8_t m_wyColorSpace = -1;
+    int8_t m_effectColorSpace = -1;
+    float m_doubleViewRect[4] = {0, 0, 0, 0};
+    std::mutex m_liveKeysMutex;
+    std::vector<std::string> m_liveKeys;
 };
 
 }  // namespace VQE

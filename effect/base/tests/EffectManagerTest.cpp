@@ -84,7 +84,9 @@ TEST_F(EffectManagerTest, NewInstanceDefaults) {
     EXPECT_EQ(manager->getHandle(), 0u);
     EXPECT_EQ(manager->getRenderApi(), 0u);
     EXPECT_EQ(manager->getClientState(), 1);
-    EXPECT_EQ(manager->getMaxMemCache(), 40u);
+    EXPECT_EQ(manager->getMaxMemCache(), 40);
+    EXPECT_EQ(manager->getWyColorSpace(), -1);
+    EXPECT_EQ(manager->getEffectColorSpace(), -1);
     EXPECT_TRUE(manager->getBgmEnable());
     EXPECT_EQ(manager->getEffectEndTime(), -1.0);
     EXPECT_FALSE(manager->isInitialized());
@@ -373,4 +375,42 @@ TEST_F(EffectManagerTest, OperationTableAnswersNotInitialisedForMissingSubsystem
     EXPECT_EQ(ops.getAlgorithmSize(nullptr, &h), -5);
     EXPECT_EQ(ops.setAlgorithmReplayMode(1, "x"), -1);  // no algorithm side yet
     EXPECT_EQ(ops.algorithmMultiTexture(nullptr, 1u, nullptr), -47);
+}
+
+TEST_F(EffectManagerTest, ColourSpaceMapping) {
+    struct Case {
+        int host;
+        int effect;
+    };
+    // The working-colour-space switch is off on a default A/B table.
+    ASSERT_FALSE(manager->abSwitches().workingColorSpaceLinear);
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{3, 3}, Case{4, 5}, Case{9, -1}, Case{-2, -1}}) {
+        EXPECT_EQ(manager->setWyColorSpace(c.host), 0);
+        EXPECT_EQ(manager->getEffectColorSpace(), c.effect) << c.host;
+    }
+    EXPECT_EQ(manager->getWyColorSpace(), -2);
+}
+
+TEST_F(EffectManagerTest, GeometryAccessors) {
+    EXPECT_EQ(manager->getInputAspectRatio(), 0.0);  // no display yet: no division by zero
+    manager->setDisplayMetric(720, 1280);
+    EXPECT_NEAR(manager->getInputAspectRatio(), 1.7777, 1e-3);
+    EXPECT_EQ(manager->getInputWidth(), 720);
+    EXPECT_EQ(manager->getInputHeight(), 1280);
+    manager->set_double_view_rect(0.1f, 0.2f, 0.5f, 0.5f);
+    float rect[4];
+    manager->get_double_view_rect(rect);
+    EXPECT_FLOAT_EQ(rect[2], 0.6f);
+    EXPECT_FLOAT_EQ(rect[3], 0.7f);
+    EXPECT_EQ(manager->setMaxMemCache(64), 0);
+    EXPECT_EQ(manager->getMaxMemCache(), 64);
+    EXPECT_STREQ(manager->getPlatform(), "IOS");
+}
+
+TEST_F(EffectManagerTest, LiveInteractionKeysAreDroppedAfterEveryFrame) {
+    manager->addLiveInteractionCachedDataKey("a");
+    manager->addLiveInteractionCachedDataKey("b");
+    EXPECT_EQ(manager->liveInteractionKeyCount(), 2u);
+    EXPECT_EQ(manager->processTexture(1, nullptr, 2, nullptr, 0.0), -9);
+    EXPECT_EQ(manager->liveInteractionKeyCount(), 0u);
 }
