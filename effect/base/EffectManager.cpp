@@ -174,6 +174,7 @@ int EffectManager::checkProcessEnv(double time) {
 int EffectManager::processTexture(uint32_t srcTexture, void* /*srcDevice*/, uint32_t /*dstTexture*/,
                                   void* /*dstDevice*/, double time) {
     stepTime(time);
+    m_monitor.excuteMonitor();
     m_frameBundle.SetDouble("effect_frame_time_stamp", time);
     m_currentBundle = &m_frameBundle;
     if (m_inputWidth * m_inputWidth + m_inputHeight * m_inputHeight < 1e-10f && m_displayWidth != 0 &&
@@ -484,8 +485,28 @@ void EffectManager::getDisplayMetric(int32_t& width, int32_t& height) {
     height = m_displayHeight;
 }
 
-int EffectManager::Update(int type, long /*kind*/, long /*value*/, const char* /*text*/) {
+int EffectManager::Update(int type, long kind, long /*value*/, const char* text) {
+    if (type == 64) {
+        const char* name = kind == 2 ? "te_effect_load_model" : kind == 1 ? "te_effect_load_sticker" : nullptr;
+        if (name && text && *text) m_monitor.addLoadRecord(name, text);
+        return 0;
+    }
     return type == 517 ? 1 : 0;
+}
+
+void EffectManager::collectMonitorFacts(MonitorFacts& facts) {
+    facts.hasRenderManager = false;
+    facts.requirementBits = getRequirment();
+    uint64_t external = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (m_externalRequirement.hasAlgorithm(i)) external |= uint64_t{1} << i;
+    }
+    facts.externalRequirementBits = external;
+    facts.memoryReportMode = m_ab.rtMemReportMode;
+    facts.generalRtReuse = m_ab.generalEffectRTReuse;
+    facts.featureRtReuse = m_ab.featureRTReuse;
+    facts.featurePool = enableFeatureGESamePool();
+    facts.usesSceneEngine = m_useLustrin;
 }
 
 // ---------------------------------------------------------------- detect buffers

@@ -25,6 +25,7 @@
 #include "effect/asyn_api/AsynMsgTarget.h"
 #include "effect/base/EffectOperations.h"
 #include "effect/base/EffectRemark.h"
+#include "effect/base/PerformanceMonitor.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
@@ -80,7 +81,8 @@ using DetectBuffer = std::shared_ptr<std::vector<uint8_t>>;
 class EffectManager : public EffectInterface,
                       public EffectOperations,
                       public VQEEffectBaseController,
-                      public AsynMsgTarget {
+                      public AsynMsgTarget,
+                      public MonitorSource {
 public:
     EffectManager();
     ~EffectManager() override;
@@ -208,6 +210,21 @@ public:
     void addLiveInteractionCachedDataKey(const std::string& key);
     void cleanAllLiveInteractionCachedData();
     size_t liveInteractionKeyCount();
+
+    // ---- Performance monitor
+    int startMonitor() override {
+        m_monitor.startMonitor();
+        return 0;
+    }
+    int stopMonitor() override {
+        m_monitor.stopMonitor();
+        return 0;
+    }
+    std::string monitorContent() { return m_monitor.getMonitorContent(); }
+    float framePerSecond() const { return m_monitor.getFramePerSecond(); }
+    PerformanceMonitor& monitor() { return m_monitor; }
+    void addChainCost(int32_t position, int64_t milliseconds) override { m_monitor.addChainCost(position, milliseconds); }
+    void collectMonitorFacts(MonitorFacts& facts) override;
     int setBgmEnable(bool enable) override {
         m_bgmEnable = enable;
         return 0;
@@ -387,6 +404,7 @@ private:
     bool m_defaultMakeupSegmentation = false;
     bool m_audioMute = false;
     bool m_maleMakeup = false;
+    PerformanceMonitor m_monitor{this};
     int8_t m_wyColorSpace = -1;
     int8_t m_effectColorSpace = -1;
     float m_doubleViewRect[4] = {0, 0, 0, 0};

@@ -414,3 +414,15 @@ TEST_F(EffectManagerTest, LiveInteractionKeysAreDroppedAfterEveryFrame) {
     EXPECT_EQ(manager->processTexture(1, nullptr, 2, nullptr, 0.0), -9);
     EXPECT_EQ(manager->liveInteractionKeyCount(), 0u);
 }
+
+TEST_F(EffectManagerTest, MonitorReceivesLoadRecordsAndChainCosts) {
+    EXPECT_EQ(manager->framePerSecond(), 0.0f);  // no time elapsed yet
+    manager->addChainCost(0, 5);
+    manager->addChainCost(42, 5);  // outside the chain positions: ignored
+    EXPECT_EQ(manager->monitor().chainCost(0), 5);
+    EXPECT_EQ(manager->Update(64, 2, 0, "model.bin"), 0);
+    EXPECT_EQ(manager->Update(64, 7, 0, "ignored"), 0);
+    EXPECT_EQ(manager->startMonitor(), 0);
+    EXPECT_EQ(manager->monitor().state(), VQE::PerformanceMonitor::kStarted);
+    EXPECT_EQ(manager->stopMonitor(), 0);
+}
