@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
+#include "effect/base/VQEBaseFeature.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectEventFanOut.h"
@@ -425,4 +427,27 @@ TEST_F(EffectManagerTest, MonitorReceivesLoadRecordsAndChainCosts) {
     EXPECT_EQ(manager->startMonitor(), 0);
     EXPECT_EQ(manager->monitor().state(), VQE::PerformanceMonitor::kStarted);
     EXPECT_EQ(manager->stopMonitor(), 0);
+}
+
+TEST_F(EffectManagerTest, QueuedRequestsReachTheBuiltinFeatureAtTheNextDrain) {
+    auto* feature = new VQE::VQEBaseFeature();
+    manager->setHandle(5);
+    manager->addFeatureToHandlesManager(feature);
+    uint64_t handle = 0;
+    ASSERT_EQ(manager->getFeature(feature->getType(), feature->getRootDir(), handle), 0);
+    EXPECT_EQ(handle & 0xffffffffu, 5u);  // the instance's handle in the low half
+    manager->setBuiltinFeatureHandle(VQE::AsynMsgTarget::kFaceBeauty, handle);
+
+    IAsynProto::vqe_effect_set_beauty msg;
+    msg.set_beauty_name("/pkg/beauty/");
+    ASSERT_TRUE(manager->asynChannel().send(msg));
+    EXPECT_EQ(feature->getRootDir(), "");  // nothing happens before the frame drains the queue
+    manager->ProcessAsynMsg();
+    EXPECT_EQ(feature->getRootDir(), "/pkg/beauty/");
+
+    // A withdrawn feature is no longer reachable by its handle.
+    manager->removeFeatureFromHandlesManager(feature);
+    EXPECT_FALSE(manager->hasFeature(handle));
+    EXPECT_EQ(manager->setBeautyFace(handle, "/x"), -7);
+    delete feature;
 }
