@@ -138,7 +138,10 @@ int EffectManager::release() {
     m_resourceFinder.reset();
     for (uint32_t slot = 1; slot < m_featureTable.capacity(); ++slot) {
         if (VQEBaseFeature* feature = m_featureTable.releasePointer(slot, false)) {
-            m_featureSlots.erase(feature);
+            {
+                std::lock_guard<std::mutex> slotsLock(m_featureSlotsMutex);
+                m_featureSlots.erase(feature);
+            }
             delete feature;
         }
     }
@@ -659,16 +662,23 @@ const int32_t* EffectManager::getRequirementHighBits(int32_t& count) {
 // ---------------------------------------------------------------- feature table
 
 void EffectManager::addFeatureToHandlesManager(VQEBaseFeature* feature) {
+    std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
     if (!feature || m_featureSlots.count(feature)) return;
     const uint32_t slot = m_featureTable.addPointer(feature);
     if (slot != 0) m_featureSlots[feature] = slot;
 }
 
 void EffectManager::removeFeatureFromHandlesManager(VQEBaseFeature* feature) {
-    auto it = m_featureSlots.find(feature);
-    if (it == m_featureSlots.end()) return;
-    m_featureTable.releasePointer(it->second, false);
-    m_featureSlots.erase(it);
+    uint32_t slot = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
+        auto it = m_featureSlots.find(feature);
+        if (it == m_featureSlots.end()) return;
+        slot = it->second;
+        m_featureSlots.erase(it);
+    }
+    // Waits for running users of the feature; outside the map's lock.
+    m_featureTable.releasePointer(slot, false);
 }
 
 VQEBaseFeature* EffectManager::getFeaturePointer(uint64_t handle) {
@@ -686,37 +696,45 @@ void EffectManager::setBuiltinFeatureHandle(BuiltinFeature which, uint64_t handl
     if (which >= 0 && which < kBuiltinFeatureCount) m_builtinHandles[which] = handle;
 }
 
-bool EffectManager::hasFeature(uint64_t handle) { return getFeaturePointer(handle) != nullptr; }
+bool EffectManager::hasFeature(uint64_t handle) {
+    return static_cast<bool>(m_featureTable.getPointerHandleGuard(getFeatureSlot(handle)));
+}
 
 namespace {
-// A built-in resource setter: the feature must exist; its package folder becomes the path.
-int setFeatureFolder(VQEBaseFeature* feature, const std::string& path) {
-    if (!feature) return -7;
-    feature->setRootDir(path);
-    return 0;
+// Runs fn on the feature behind a handle while the table's guard keeps it
+// alive; `none` when the handle names no live feature.
+template <class R, class Fn>
+R withFeature(HandlesManager<VQEBaseFeature>& table, uint64_t handle, R none, Fn fn) {
+    auto guard = table.getPointerHandleGuard(getFeatureSlot(handle));
+    if (!guard) return none;
+    return fn(*guard.get());
+}
+int setFolder(HandlesManager<VQEBaseFeature>& table, uint64_t handle, const std::string& path) {
+    return withFeature(table, handle, -7, [&path](VQEBaseFeature& f) {
+        f.setRootDir(path);
+        return 0;
+    });
 }
 }  // namespace
 
-int EffectManager::setBeautyFace(uint64_t h, const std::string& p) { return setFeatureFolder(getFeaturePointer(h), p); }
-int EffectManager::setBuildInMakeup(uint64_t h, const std::string& p) { return setFeatureFolder(getFeaturePointer(h), p); }
-int EffectManager::setBuildInHdr(uint64_t h, const std::string& p) { return setFeatureFolder(getFeaturePointer(h), p); }
-int EffectManager::setReshapeFace(uint64_t h, const std::string& p) { return setFeatureFolder(getFeaturePointer(h), p); }
-int EffectManager::setSkinToneFilter(uint64_t h, const std::string& p) { return setFeatureFolder(getFeaturePointer(h), p); }
+int EffectManager::setBeautyFace(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setBuildInMakeup(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setBuildInHdr(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setReshapeFace(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setSkinToneFilter(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
 
 int EffectManager::setFeatureIntensity(uint64_t handle, float intensity) {
-    VQEBaseFeature* f = getFeaturePointer(handle);
-    return f ? f->setIntensity(intensity) : -7;
+    return withFeature(m_featureTable, handle, -7, [intensity](VQEBaseFeature& f) { return f.setIntensity(intensity); });
 }
 int EffectManager::setFeatureIntensity(uint64_t handle, const std::string& name, float intensity) {
-    VQEBaseFeature* f = getFeaturePointer(handle);
-    return f ? f->setIntensity(name, intensity) : -7;
+    return withFeature(m_featureTable, handle, -7,
+                       [&name, intensity](VQEBaseFeature& f) { return f.setIntensity(name, intensity); });
 }
-int EffectManager::setFeatureTypedIntensity(uint64_t handle, int type, float intensity) {
-    VQEBaseFeature* f = getFeaturePointer(handle);
-    if (!f) return -7;
-    VQE_LOG(6, "EffectManager::setFeatureTypedIntensity type %d not handled by %s", type, f->getType().c_str());
-    (void)intensity;
-    return -1;
+int EffectManager::setFeatureTypedIntensity(uint64_t handle, int type, float /*intensity*/) {
+    return withFeature(m_featureTable, handle, -7, [type](VQEBaseFeature& f) {
+        VQE_LOG(6, "EffectManager::setFeatureTypedIntensity type %d not handled by %s", type, f.getType().c_str());
+        return -1;
+    });
 }
 
 // The colour-filter features are not part of this instance yet.
@@ -744,17 +762,23 @@ int EffectManager::addFeature(const std::string& type, const std::string& path, 
     feature->setEffectManager(this);
     feature->setRootDir(path);
     addFeatureToHandlesManager(feature);
-    auto it = m_featureSlots.find(feature);
-    if (it == m_featureSlots.end()) {
+    uint32_t slot = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
+        auto it = m_featureSlots.find(feature);
+        if (it != m_featureSlots.end()) slot = it->second;
+    }
+    if (slot == 0) {
         delete feature;
         handle = 0;
         return -8;
     }
-    handle = makeFeatureHandle(m_handle, it->second);
+    handle = makeFeatureHandle(m_handle, slot);
     return 0;
 }
 
 int EffectManager::getFeature(const std::string& type, const std::string& path, uint64_t& handle) {
+    std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
     for (const auto& entry : m_featureSlots) {
         if (entry.first->getType() == type && entry.first->getRootDir() == path) {
             handle = makeFeatureHandle(m_handle, entry.second);
@@ -766,25 +790,27 @@ int EffectManager::getFeature(const std::string& type, const std::string& path, 
 }
 
 bool EffectManager::featureHasRenderProtocol(uint64_t handle) {
-    VQEBaseFeature* f = getFeaturePointer(handle);
-    return f && f->getRenderProtocol() != nullptr;
+    return withFeature(m_featureTable, handle, false, [](VQEBaseFeature& f) { return f.getRenderProtocol() != nullptr; });
 }
-void EffectManager::setFeatureRootDir(uint64_t handle, const std::string& path) {
-    if (VQEBaseFeature* f = getFeaturePointer(handle)) f->setRootDir(path);
-}
+void EffectManager::setFeatureRootDir(uint64_t handle, const std::string& path) { setFolder(m_featureTable, handle, path); }
 void EffectManager::setFeatureEnable(uint64_t handle, int enable) {
-    if (VQEBaseFeature* f = getFeaturePointer(handle)) f->setFeatureEnable(enable);
+    withFeature(m_featureTable, handle, 0, [enable](VQEBaseFeature& f) {
+        f.setFeatureEnable(enable);
+        return 0;
+    });
 }
 void EffectManager::resetFeatureProtocol(uint64_t handle) {
-    if (VQEBaseFeature* f = getFeaturePointer(handle)) f->resetProtocol();
+    withFeature(m_featureTable, handle, 0, [](VQEBaseFeature& f) {
+        f.resetProtocol();
+        return 0;
+    });
 }
 void EffectManager::attachFeature(uint64_t handle) {
     if (!hasFeature(handle)) return;
     VQE_LOG(4, "EffectManager::attachFeature: no render chain to attach to");
 }
 bool EffectManager::isGeneralEffectFeature(uint64_t handle) {
-    VQEBaseFeature* f = getFeaturePointer(handle);
-    return f && f->getType() == "GeneralEffect";
+    return withFeature(m_featureTable, handle, false, [](VQEBaseFeature& f) { return f.getType() == "GeneralEffect"; });
 }
 bool EffectManager::setGeneralEffectUniformFloat(uint64_t handle, const std::string&, int, const std::string&, float) {
     if (isGeneralEffectFeature(handle)) notInitialised("general effect uniforms");

@@ -291,6 +291,8 @@ public:
     double getEffectStartTime() override { return m_effectStartTime; }
     void addFeatureToHandlesManager(VQEBaseFeature* feature) override;
     void removeFeatureFromHandlesManager(VQEBaseFeature* feature) override;
+    // The feature behind a handle, or null.  The pointer is only safe on the
+    // thread that owns the feature's life (the frame thread).
     VQEBaseFeature* getFeaturePointer(uint64_t handle);
 
     // ---- AsynMsgTarget
@@ -398,6 +400,8 @@ private:
     std::unique_ptr<ResourceFinder> m_resourceFinder;
     std::string m_deviceName;
     std::vector<std::string> m_initTrace;
+    // Feature -> its slot in m_featureTable (frame thread and direct setters).
+    std::mutex m_featureSlotsMutex;
     std::unordered_map<VQEBaseFeature*, uint32_t> m_featureSlots;
     int32_t m_requirementBits[64] = {};
     bool m_ambientDark = false;
