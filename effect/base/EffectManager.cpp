@@ -9,6 +9,9 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
+#include "effect/base/RenderUtils.h"
+#include "effect/effect_framework/protocol/VQEFilter.h"
+#include "render_core/core/Texture.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEContext.h"
 #include "effect/base/VQEFeatureFactory.h"
@@ -275,6 +278,21 @@ int EffectManager::fillDetectBufferFromPixels(const uint8_t* rgba, int32_t width
         }
     }
     return 0;
+}
+
+int EffectManager::fillDetectBufferFromTexture(RenderUtils& utils, uint32_t textureId) {
+    swapDetectData();
+    DetectBuffer buffer = currentDetectBuffer();
+    const AlgorithmPreProcessConfig size = getAlgorithmSize();
+    if (!buffer || size.width <= 0 || size.height <= 0) {
+        VQE_LOG(4, "Request memory for mini buffer failed.");
+        return kEffectFail;
+    }
+    const VRC::Viewport viewport(0, 0, size.width, size.height);
+    int ret = utils.scaleTexture(textureId, viewport);
+    if (ret == 0) ret = utils.getTexBuffer(VRC::PF_RGBA8, buffer->data(), buffer->size(), viewport);
+    if (ret != 0) VQE_LOG(4, "Get scale texture buffer failed, ret = %d", ret);
+    return ret;
 }
 
 // ---------------------------------------------------------------- requirements

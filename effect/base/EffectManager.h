@@ -42,6 +42,7 @@ namespace VQE {
 
 class AlgorithmSystemInterface;
 class AsynMsgChannel;
+class RenderUtils;
 
 // Result codes of the instance.
 enum EffectResult : int {
@@ -123,6 +124,9 @@ public:
     // Copy of the CPU algorithm input into the current detect buffer, scaled
     // into the pre-process viewport (nearest sample).  0 or a negative code.
     int fillDetectBufferFromPixels(const uint8_t* rgba, int32_t width, int32_t height);
+    // The same for a GL texture: drawn scaled into the pre-process viewport
+    // by the render utilities and read back.  0 or their failure code.
+    int fillDetectBufferFromTexture(RenderUtils& utils, uint32_t textureId);
 
     // ---- Requirements
     void processRequirements(const VqeRequirement& requirement, bool keep);
