@@ -23,6 +23,13 @@ public:
     virtual void Unref();
     virtual ~Referenced() = default;
 
+    // Gives up one reference without deleting at zero: a holder hands its
+    // reference to a caller who will wrap the object in a new SharePtr.
+    void UnrefNoDelete() {
+        if (m_refCount.load(std::memory_order_acquire) > 0)
+            m_refCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
+
     int64_t getRefCount() const { return m_refCount.load(std::memory_order_acquire); }
 
 private:

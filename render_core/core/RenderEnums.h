@@ -35,6 +35,9 @@ enum TextureType : int32_t {
     TT_2D = 2,
     TT_3D = 3,
     TT_CUBE = 4,
+    TEXTURE_TYPE_2D = TT_2D,
+    TEXTURE_TYPE_3D = TT_3D,
+    TEXTURE_TYPE_CUBE = TT_CUBE,
 };
 
 enum BlendFactor : int32_t {
