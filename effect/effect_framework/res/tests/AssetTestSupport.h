@@ -1,0 +1,145 @@
+#pragma once
+// Helpers of the asset and image-cache tests: a controllable asset kind,
+// latches, log capture and image fixtures written on demand.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "effect/effect_framework/res/AssetBase.h"
+#include "effect/effect_framework/res/AssetDesc.h"
+#include "foundation/log/VQELog.h"
+
+namespace assettest {
+
+// A one-shot event that threads wait for.
+class Latch {
+public:
+    void open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_open; });
+    }
+    bool isOpen() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_open;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+// What a TestAsset does and what happened to it; shared with the test so it
+// outlives the asset.
+struct Probe {
+    bool succeed = true;
+    Latch* entered = nullptr;  // opened when loadContent starts
+    Latch* release = nullptr;  // loadContent waits for it
+    std::atomic<int> loads{0};
+    std::atomic<int> destroyed{0};
+};
+
+class TestAsset : public VQE::AssetBase {
+public:
+    TestAsset(const std::string& name, std::shared_ptr<Probe> probe) : AssetBase(name), m_probe(std::move(probe)) {
+        m_type = 100;
+    }
+    ~TestAsset() override { ++m_probe->destroyed; }
+    bool isValid() override { return isLoaded(); }
+    bool loadContent() override {
+        ++m_probe->loads;
+        if (m_probe->entered) m_probe->entered->open();
+        if (m_probe->release) m_probe->release->wait();
+        return m_probe->succeed;
+    }
+    void unloadContent() override {}
+
+private:
+    std::shared_ptr<Probe> m_probe;
+};
+
+class TestAssetDesc : public VQE::AssetDescBase {
+public:
+    TestAssetDesc(const std::string& name, std::shared_ptr<Probe> probe) : AssetDescBase(name), m_probe(std::move(probe)) {}
+    std::unique_ptr<VQE::AssetBase> generateAsset() override {
+        return std::make_unique<TestAsset>(m_name, m_probe);
+    }
+
+private:
+    std::shared_ptr<Probe> m_probe;
+};
+
+// Waits until an asset's load ends (loaded or failed).
+class LoadEndWaiter : public VQE::AssetBase::Listener {
+public:
+    void onLoadBegin(VQE::AssetBase*) override {}
+    void onLoaded(VQE::AssetBase*) override { m_done.open(); }
+    void onLoadError(VQE::AssetBase*) override { m_done.open(); }
+    void onUnloaded(VQE::AssetBase*) override {}
+    void wait() { m_done.wait(); }
+
+private:
+    Latch m_done;
+};
+
+// Collects the logger's lines while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        m_oldLevel = log()->getLevel();
+        log()->setLevel(0);
+        {
+            std::lock_guard<std::mutex> lock(mutex());
+            lines().clear();
+        }
+        log()->addLogFunc("asset-tests", &LogCapture::record);
+    }
+    ~LogCapture() {
+        log()->remvLogFunc("asset-tests");
+        log()->setLevel(m_oldLevel);
+    }
+    int count(const std::string& text) const {
+        std::lock_guard<std::mutex> lock(mutex());
+        int n = 0;
+        for (const auto& l : lines())
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    bool contains(const std::string& text) const { return count(text) > 0; }
+
+private:
+    static VQEBasic::VQELog* log() { return VQEBasic::VQELog::GetSingleton(); }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int record(int, const char* text) {
+        std::lock_guard<std::mutex> lock(mutex());
+        lines().push_back(text);
+        return 0;
+    }
+    int m_oldLevel;
+};
+
+// A fresh folder under the test output directory.
+std::string scratchDir(const std::string& name);
+// Writes an opaque w×h RGBA PNG whose pixel (x, y) is a pattern of x, y and
+// seed; returns the pixels written (top row first).
+std::vector<unsigned char> writePatternPng(const std::string& path, int w, int h, int seed);
+void writeText(const std::string& path, const std::string& text);
+
+}  // namespace assettest
