@@ -1,0 +1,199 @@
+#include "effect/base/RenderUtils.h"
+
+#include "effect/effect_framework/protocol/VQEFilter.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
+#include "render_core/core/Command.h"
+#include "render_core/core/GlobalLists.h"
+#include "render_core/core/GraphicsState.h"
+#include "render_core/core/ProgramManager.h"
+#include "render_core/core/RenderDevice.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/RenderState.h"
+#include "render_core/core/RenderTarget.h"
+#include "render_core/core/ShaderUniform.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
+#include "render_core/core/TextureState.h"
+
+namespace VQE {
+
+namespace {
+
+const char* const kPassVertex = R"(attribute vec3 attPosition;
+attribute vec2 attUV;
+varying vec2 textureCoordinate;
+void main() {
+    gl_Position = vec4(attPosition, 1.0);
+    textureCoordinate = attUV;
+}
+)";
+
+const char* const kPassFragment = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImage;
+void main() {
+    gl_FragColor = texture2D(inputImage, textureCoordinate);
+}
+)";
+
+// Output pixel x holds the luma of source pixels 4x .. 4x+3: the texture
+// coordinate of output pixel x's centre lands on source pixel 4x + 1.5, so the
+// first sample sits 1.5 source pixels to the left.
+const char* const kGrayFragment = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImage;
+uniform float imageWidth;
+float luma(vec2 uv) {
+    vec3 c = texture2D(inputImage, uv).rgb;
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+void main() {
+    float step = 1.0 / imageWidth;
+    vec2 uv = vec2(textureCoordinate.x - 1.5 * step, textureCoordinate.y);
+    gl_FragColor = vec4(luma(uv), luma(uv + vec2(step, 0.0)), luma(uv + vec2(2.0 * step, 0.0)),
+                        luma(uv + vec2(3.0 * step, 0.0)));
+}
+)";
+
+VRC::RenderObject* fullScreenQuad() {
+    return VRC::RenderObject::create(VRC::globalVertexList, {}, VRC::globalUVList, {}, {});
+}
+
+// One pass of `program` sampling `source` as "inputImage" into `destination`.
+VRC::SharePtr<VRC::RenderCommand> makePass(VRC::RenderEngine* engine, const char* programName,
+                                           const char* fragment, VRC::Texture* source, VRC::Texture* destination,
+                                           const char* targetName, const VRC::Viewport& viewport, bool clear,
+                                           const VRC::Color& clearColor, const VRC::GraphicsState* state) {
+    VRC::ProgramManager* programs = engine->getProgramManager();
+    if (!programs) return nullptr;
+    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(programName, kPassVertex, fragment);
+    if (!program) return nullptr;
+    VRC::SharePtr<VRC::RenderTarget> target = engine->createTextureTarget(targetName, destination, clear, clearColor);
+    if (!target) return nullptr;
+    target->m_clearMask = clear ? 1u : 0u;
+    target->m_clearColor = clearColor;
+    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
+    pipeline->m_colorTarget = target;
+    pipeline->m_viewport = viewport;
+    VRC::SharePtr<VRC::RenderState> renderState(new VRC::RenderState(""));
+    renderState->m_program = program;
+    if (state) renderState->m_graphicsState = *state;
+    renderState->addUniform(VRC::TextureState::create(source, "inputImage"));
+    VRC::SharePtr<VRC::RenderObject> quad(fullScreenQuad());
+    return VRC::SharePtr<VRC::RenderCommand>(new VRC::RenderCommand(renderState.get(), quad.get(), pipeline.get()));
+}
+
+}  // namespace
+
+RenderUtils::~RenderUtils() { release(); }
+
+void RenderUtils::release() {
+    m_scaleFilter.reset();
+    m_copyDestination.reset();
+}
+
+int RenderUtils::resetScaleTexBuffer() {
+    m_scaleFilter.reset();
+    return 0;
+}
+
+VRC::Texture* RenderUtils::getScaledTexture() const {
+    return m_scaleFilter ? m_scaleFilter->getOutputTexture() : nullptr;
+}
+
+int RenderUtils::scaleTexture(unsigned textureId, const VRC::Viewport& viewport) {
+    if (!m_engine || !m_engine->getTextureManager()) return ERROR_WRAP_TEXTURE;
+    if (!m_scaleFilter) {
+        m_scaleFilter.reset(new VQEFilter());
+        m_scaleFilter->setTag("dst_scale_texture_target");
+        m_scaleFilter->attachRenderEngine(m_engine);
+    }
+    m_scaleFilter->setViewport(viewport);
+    VRC::TextureManager* tm = m_engine->getTextureManager();
+    VRC::Texture* wrapped = textureId ? tm->getOrCreate("src_scale_texture", textureId, VRC::TT_2D, viewport.m_width,
+                                                        viewport.m_height, VRC::PF_RGBA8)
+                                      : nullptr;
+    if (!wrapped) return ERROR_WRAP_TEXTURE;
+    // The wrapper follows the id it is asked for.
+    wrapped->setTextureId(textureId);
+    m_scaleFilter->setInputTexture(wrapped, 0);
+    VRC::CBundle bundle;
+    m_scaleFilter->processNewFrame(bundle, 0);
+    return 0;
+}
+
+int RenderUtils::getTexBuffer(VRC::PixelFormat format, unsigned char* out, size_t size,
+                              const VRC::Viewport& viewport) {
+    const size_t needed = static_cast<size_t>(viewport.m_width) * viewport.m_height * 4;
+    if (!out || size < needed) {
+        VQE_LOGE("getTexBuffer: buffer of %zu bytes, %zu needed", size, needed);
+        return ERROR_BUFFER_TOO_SMALL;
+    }
+    if (!m_engine || !m_engine->getRenderDevice()) return 0;
+    m_engine->getRenderDevice()->readPixels(viewport, format, out, getScaledTexture());
+    return 0;
+}
+
+VRC::Texture* RenderUtils::copyTexture(VRC::Texture* source, VRC::Texture* destination, VRC::RenderEngine* engine,
+                                       const VRC::Viewport& viewport, const VRC::GraphicsState* state, bool clear,
+                                       const VRC::Color& clearColor) {
+    if (!source || !engine) return destination;
+    const VRC::Viewport vp = viewport.isValid() ? viewport : VRC::Viewport(0, 0, source->getWidth(), source->getHeight());
+    VRC::SharePtr<VRC::Texture> dst(destination);
+    if (!dst && engine->getTextureManager())
+        dst = engine->getTextureManager()->createTexture("", VRC::TT_2D, source->getWidth(), source->getHeight(), 0,
+                                                         source->getPixelFormat(), nullptr, false);
+    if (!dst) return destination;
+    {
+        VRC::SharePtr<VRC::RenderCommand> command = makePass(engine, "global_base_process_programcopy", kPassFragment,
+                                                             source, dst.get(), "dstTarget", vp, clear, clearColor,
+                                                             state);
+        if (command) {
+            engine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+            engine->render();
+        }
+    }
+    // A destination made here stays alive with the utilities until the next
+    // copy that makes one; callers that keep it take their own reference.
+    if (!destination) m_copyDestination = dst;
+    return dst.get();
+}
+
+VRC::Texture* RenderUtils::scaleTexture(VRC::Texture* source, const VRC::Viewport& viewport,
+                                        VRC::Texture* destination) {
+    if (!source || !m_engine || !viewport.isValid()) return destination;
+    VRC::Texture* dst = destination;
+    if (!dst && m_engine->getTextureManager())
+        dst = m_engine->getTextureManager()->getOrCreate("global_scale_dst_texture", VRC::TT_2D, viewport.m_width,
+                                                         viewport.m_height, 0, VRC::PF_RGBA8, false);
+    if (!dst) return destination;
+    VRC::SharePtr<VRC::RenderCommand> command =
+        makePass(m_engine, "global_base_process_programscale", kPassFragment, source, dst,
+                 "global_scale_source_texture", viewport, true, VRC::Color(0.f, 0.f, 0.f, 0.f), nullptr);
+    if (command) m_engine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+    return dst;
+}
+
+VRC::Texture* RenderUtils::extraGrayTexture(VRC::Texture* source, VRC::Texture* destination) {
+    if (!source || !m_engine) return destination;
+    const unsigned width = source->getWidth() / 4;
+    const unsigned height = source->getHeight();
+    if (width == 0 || height == 0) return destination;
+    VRC::Texture* dst = destination;
+    if (!dst && m_engine->getTextureManager())
+        dst = m_engine->getTextureManager()->getOrCreate("global_gray_dst_texture", VRC::TT_2D, width, height, 0,
+                                                         VRC::PF_RGBA8, false);
+    if (!dst) return destination;
+    VRC::SharePtr<VRC::RenderCommand> command =
+        makePass(m_engine, "global_gray_process_program", kGrayFragment, source, dst, "global_gray_dst_texture",
+                 VRC::Viewport(0, 0, width, height), true, VRC::Color(0.f, 0.f, 0.f, 0.f), nullptr);
+    if (!command) return dst;
+    command->m_renderState->addUniform(VRC::ShaderUniform::create("imageWidth", static_cast<float>(source->getWidth())));
+    m_engine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+    return dst;
+}
+
+}  // namespace VQE

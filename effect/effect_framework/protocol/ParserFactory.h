@@ -1,0 +1,27 @@
+#pragma once
+// Configuration parsers by feature type name; the first registration of a
+// name stays.  Thread-safe.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace VQE {
+
+class BaseParser;
+
+class ParserFactory {
+public:
+    using Constructor = std::function<BaseParser*()>;
+
+    static void registerParser(const std::string& name, Constructor constructor);
+    // A new parser the caller owns, or null for an unknown name.
+    static BaseParser* getParser(const std::string& name);
+
+private:
+    static std::map<std::string, Constructor> s_parserRegistration;
+    static std::mutex s_mutex;
+};
+
+}  // namespace VQE

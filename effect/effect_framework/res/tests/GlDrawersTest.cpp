@@ -1,0 +1,100 @@
+// Texture drawers on a real context: a quad with a texture into a target,
+// pipelines following the latest target, and the blur drawer at radius 0.
+
+#include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
+#include "effect/effect_framework/res/BaseDrawer.h"
+#include "effect/effect_framework/res/BlurPartsTextureDrawer.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
+
+using chain_test::GlEngineTest;
+using chain_test::pattern;
+
+namespace {
+
+using GlDrawers = GlEngineTest;
+
+TEST_F(GlDrawers, QuadTextureDrawerDrawsTextureIntoTarget) {
+    constexpr unsigned W = 8, H = 8;
+    const auto src = pattern(W, H);
+    auto texture = upload(src, W, H);
+    auto target = empty(W, H);
+    VQE::QuadTextureDrawer drawer("quad_drawer", m_engine.get());
+    drawer.init();
+    ASSERT_TRUE(drawer.isInitialized());
+    ASSERT_NE(drawer.getProgram(), nullptr);
+    // Corners in the order of the drawer's UVs (0,1) (1,1) (1,0) (0,0).
+    drawer.setVertexPos({VRC::Vec3(-1, 1, 0), VRC::Vec3(1, 1, 0), VRC::Vec3(1, -1, 0), VRC::Vec3(-1, -1, 0)});
+    drawer.setTexture(texture.get());
+    drawer.setRenderTarget(target.get());
+    drawer.setViewport(VRC::Viewport(0, 0, W, H));
+    drawer.draw();
+    m_engine->render();
+    expectImage(read(target.get()), src, W, H, 1, "quad_drawer");
+
+    // A new target: the pipeline follows it on the next draw.
+    auto second = empty(W, H);
+    drawer.setRenderTarget(second.get());
+    drawer.draw();
+    m_engine->render();
+    expectImage(read(second.get()), src, W, H, 1, "quad_drawer_second");
+}
+
+TEST_F(GlDrawers, WithoutTargetCommandCarriesNoPipeline) {
+    VQE::TextureDrawer drawer("no_target", m_engine.get());
+    drawer.init();
+    drawer.draw();
+    EXPECT_EQ(drawer.getPipeline(), nullptr);
+    m_engine->render();
+}
+
+TEST_F(GlDrawers, WithoutEngineNothingHappens) {
+    VQE::TextureDrawer drawer("lonely", nullptr);
+    drawer.init();
+    EXPECT_FALSE(drawer.isInitialized());
+    drawer.draw();  // logged and refused
+    drawer.attach(m_engine.get());
+    EXPECT_TRUE(drawer.isInitialized());
+    EXPECT_NE(drawer.getProgram(), nullptr);
+}
+
+TEST_F(GlDrawers, BlurRadiusZeroReturnsInputAlpha) {
+    constexpr unsigned W = 8, H = 8;
+    std::vector<unsigned char> src(W * H * 4, 0);
+    for (unsigned i = 0; i < W * H; ++i) src[i * 4 + 3] = static_cast<unsigned char>((i * 37) % 256);
+    auto texture = upload(src, W, H);
+    auto target = empty(W, H);
+    VQE::BlurPartsTextureDrawer drawer("blur_drawer", m_engine.get());
+    drawer.init();
+    ASSERT_NE(drawer.getProgram(), nullptr);
+    drawer.m_blurRadius = 0.f;
+    // Four-component positions covering the target.
+    drawer.getRenderObject()->setAttributeArray(
+        "attPosition", std::vector<VRC::Vec4>{VRC::Vec4(-1, -1, 0, 1), VRC::Vec4(1, -1, 0, 1), VRC::Vec4(1, 1, 0, 1),
+                                              VRC::Vec4(-1, 1, 0, 1)});
+    drawer.setVertexIndex({0, 1, 2, 0, 2, 3});
+    drawer.setTexture(texture.get());
+    drawer.setRenderTarget(target.get());
+    drawer.setViewport(VRC::Viewport(0, 0, W, H));
+    drawer.draw();
+    m_engine->render();
+    const auto out = read(target.get());
+    std::vector<unsigned char> expected(src.size(), 0);
+    for (unsigned i = 0; i < W * H; ++i) expected[i * 4 + 3] = src[i * 4 + 3];
+    expectImage(out, expected, W, H, 1, "blur_radius0");
+
+    // A larger radius mixes neighbours: a single opaque texel spreads out.
+    std::vector<unsigned char> dot(W * H * 4, 0);
+    dot[(4 * W + 4) * 4 + 3] = 255;
+    auto dotTexture = upload(dot, W, H);
+    drawer.setTexture(dotTexture.get());
+    drawer.m_blurRadius = 1.f;
+    drawer.m_resolution = VRC::Vec2(1.f / W, 1.f / H);
+    drawer.draw();
+    m_engine->render();
+    const auto blurred = read(target.get());
+    EXPECT_LT(blurred[(4 * W + 4) * 4 + 3], 255);
+}
+
+}  // namespace
