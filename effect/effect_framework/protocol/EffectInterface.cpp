@@ -2,6 +2,7 @@
 
 #include "effect/base/RenderCache.h"
 #include "render_core/core/Texture.h"
+#include "render_core/util/message/MessageCenter.h"
 
 namespace VQE {
 
@@ -10,6 +11,10 @@ VRC::Texture* EffectInterface::getRenderCacheTexture(const char* key) {
     if (!cache || !key) return nullptr;
     // The cache's result keeps the texture alive; the caller takes its own reference.
     return cache->getRenderCacheTexture(key).get();
+}
+
+void EffectInterface::postRenderMessage(int msgId, long first, long second, const char* text) {
+    VRC::MessageCenter::postMessage(msgId, first, second, text);
 }
 
 }  // namespace VQE

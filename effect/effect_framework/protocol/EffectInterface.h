@@ -11,9 +11,18 @@ namespace VRC {
 class Texture;
 }
 
+namespace VQS {
+class VqeEventSystem;
+}
+namespace LustrinEngine {
+class PerformanceCap;
+}
+
 namespace VQE {
 
 class RenderCache;
+class VQEBaseFeature;
+struct vqe_effect_platform_config_st;
 class VQEAssetLoaderInterface;
 
 class EffectInterface {
@@ -33,6 +42,38 @@ public:
     virtual bool getSyncLoadAssets() const { return false; }
     // The effect instance's asset system ("AssetSystemCap"), or null.
     virtual VQEAssetLoaderInterface* getAssetSystem() { return nullptr; }
+
+    // ---- What features and effect containers read of the effect manager.
+    // Every default answers as an instance without that facility would.
+
+    // Whether this is the full effect manager (not an engine-side stand-in).
+    virtual bool isEffectManager() const { return false; }
+    // The instance's event bus, or null.
+    virtual VQS::VqeEventSystem* getEventSystem() { return nullptr; }
+    // The current frame's time stamp (seconds) and input size.
+    virtual double getTimeStamp() { return 0.0; }
+    virtual int32_t getInputWidth() { return 0; }
+    virtual int32_t getInputHeight() { return 0; }
+    // Scene-engine choices.
+    virtual bool getUseLustrin() { return false; }
+    virtual bool getEnableNativeBuffer() { return false; }
+    virtual bool isUseLustrinFaceMakeup() { return false; }
+    virtual bool isRenderChainReconstructionEnabled() { return false; }
+    // The host's platform configuration, or null.
+    virtual const vqe_effect_platform_config_st* getEffectPlatformConfig() { return nullptr; }
+    // Background music switch and pause bits (8: effect time is paused).
+    virtual bool getBgmEnable() { return true; }
+    virtual uint32_t getPauseFlag() { return 0; }
+    // Time-domain synchronisation of effects.
+    virtual bool isSyncEffect() { return false; }
+    virtual double getEffectStartTime() { return 0.0; }
+    // The feature table of the instance (feature handles).
+    virtual void addFeatureToHandlesManager(VQEBaseFeature*) {}
+    virtual void removeFeatureFromHandlesManager(VQEBaseFeature*) {}
+    // "PerformanceCap" of the instance, or null.
+    virtual LustrinEngine::PerformanceCap* getPerformanceCap() { return nullptr; }
+    // A render-core message, posted to the message centre.
+    virtual void postRenderMessage(int msgId, long first, long second, const char* text);
 };
 
 }  // namespace VQE

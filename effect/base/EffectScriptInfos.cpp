@@ -1,0 +1,53 @@
+#include "effect/base/EffectScriptInfos.h"
+
+#include <cstring>
+
+#include "effect/base/VQEBaseFeature.h"
+#include "effect/base/VQEEffect.h"
+#include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
+
+namespace VQE {
+
+namespace {
+
+int histogramGetValue(lua_State* L) {
+    if (!script::checkArgCount(L, 2, 2)) return script::raiseError(L);
+    LuaHistogramInfo* self = script::getSelf<LuaHistogramInfo>(L, 1);
+    if (!self) return script::raiseError(L);
+    int index = 0;
+    if (!script::ScriptValue<int>::get(L, 2, index)) return script::raiseError(L);
+    lua_pushnumber(L, index >= 0 && index < LuaHistogramInfo::kBins ? self->hueHistogram[index] : 0.0);
+    return 1;
+}
+
+int histogramGetCount(lua_State* L) {
+    if (!script::getSelf<LuaHistogramInfo>(L, 1)) return script::raiseError(L);
+    lua_pushinteger(L, LuaHistogramInfo::kBins);
+    return 1;
+}
+
+}  // namespace
+
+LuaPlus::LuaObject makeHistogramInfo(lua_State* L, const float (&bins)[LuaHistogramInfo::kBins]) {
+    const script::ScriptClass* cls = script::scriptClassOf<LuaHistogramInfo>();
+    if (!L || !cls) return LuaPlus::LuaObject();
+    auto* info = new LuaHistogramInfo();
+    std::memcpy(info->hueHistogram, bins, sizeof(info->hueHistogram));
+    script::pushInstance(L, cls, info, true);
+    LuaPlus::LuaObject object(L, -1);
+    lua_pop(L, 1);
+    return object;
+}
+
+void registerEffectScriptClasses() {
+    using script::ClassBuilder;
+    ClassBuilder<VQEBaseFeature>("VQE::VQEBaseFeature", "VQEBaseFeature").base<LuaEventBase>().done();
+    ClassBuilder<VQEEffect>("VQE::VQEEffect", "VQEEffect").base<LuaEventBase>().done();
+    ClassBuilder<LuaHistogramInfo>("VQE::LuaHistogramInfo", "LuaHistogramInfo")
+        .base<BaseLuaObject>()
+        .method("getValue", histogramGetValue)
+        .method("getCount", histogramGetCount)
+        .done();
+}
+
+}  // namespace VQE

@@ -1,0 +1,42 @@
+#include "effect/base/FeatureRegisterConfig.h"
+
+#include <mutex>
+
+#include "effect/base/EffectScriptInfos.h"
+#include "effect/base/VQEBaseFeature.h"
+#include "effect/base/VQEFeatureFactory.h"
+#include "effect/effect_framework/protocol/VQEFilter.h"
+#include "effect/effect_framework/protocol/VQEFilterFactory.h"
+#include "effect/effect_framework/res/AssetGroupResourceLoader.h"
+#include "effect/effect_framework/res/ProgramResourceLoader.h"
+
+namespace VQE {
+
+namespace {
+std::mutex s_registerMutex;
+bool s_hasRegistered = false;
+}  // namespace
+
+void FeatureRegisterConfig::registerFeatures() {
+    std::lock_guard<std::mutex> lock(s_registerMutex);
+    if (s_hasRegistered) return;
+    // Scripts receive features and effects as `self`: their classes are bound
+    // before the first package script runs.
+    registerEffectScriptClasses();
+    registerBaseConfig();
+    s_hasRegistered = true;
+}
+
+bool FeatureRegisterConfig::hasRegistered() {
+    std::lock_guard<std::mutex> lock(s_registerMutex);
+    return s_hasRegistered;
+}
+
+void FeatureRegisterConfig::registerBaseConfig() {
+    VQEFeatureFactory::registerFeature("BaseFeature", []() -> VQEBaseFeature* { return new VQEBaseFeature(); });
+    ProgramResourceLoader::registerLoader();
+    AssetGroupResourceLoader::registerLoader();
+    VQEFilterFactory::registerFilter("BaseFeature", []() -> VQEFilter* { return new VQEFilter(); });
+}
+
+}  // namespace VQE

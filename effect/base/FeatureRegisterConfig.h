@@ -1,0 +1,24 @@
+#pragma once
+// Fills the feature, filter, parser and resource-loader factories once per
+// process.  Called by the render manager's initialisation and by the app's
+// query of the available features; concurrent first calls register once.
+//
+// Each feature family has one step that registers its type names with the
+// feature factory and lets the feature class register its filters and
+// parsers under the same names.  A family gets its step here when its
+// feature class exists; a package that links a type without a step gets no
+// feature for it.
+
+namespace VQE {
+
+class FeatureRegisterConfig {
+public:
+    static void registerFeatures();
+    static bool hasRegistered();
+
+    // "BaseFeature" (a plain VQEBaseFeature, drawn by a plain VQEFilter) and
+    // the program and asset-group resource loaders.
+    static void registerBaseConfig();
+};
+
+}  // namespace VQE

@@ -1,0 +1,26 @@
+-- Effect fixture script: records every callback with its arguments in the
+-- global list `calls` as "handler|arg|arg...".
+local function record(name, ...)
+    local parts = { name }
+    for i = 1, select("#", ...) do
+        parts[#parts + 1] = tostring((select(i, ...)))
+    end
+    calls = calls or {}
+    calls[#calls + 1] = table.concat(parts, "|")
+end
+
+local names = {
+    "onStart", "handleBeforeRender", "handleDeviceOrientationEvent", "handleDeviceOrientedChangedEvent",
+    "handleAudioRecognizeEvent", "handleAudioRecognizeWordEvent", "handleOneFaceSimilarEvent",
+    "handleTwoFaceSimilarEvent", "handleAudioRudoAedEvent", "handleAudioVolumeEvent", "handleAudioOnsetEvent",
+    "handleAudioToneEvent", "handleAudioBeatsEvent", "handleReadyEvent", "handleHandFollowEvent",
+    "handleTouchEvent", "handleEffectEvent",
+}
+
+EventHandles = {}
+for _, name in ipairs(names) do
+    EventHandles[name] = function(self, ...) record(name, ...) end
+end
+EventHandles.handleHistogramEvent = function(self, key, info)
+    record("handleHistogramEvent", key, info:getCount(), info:getValue(0), info:getValue(255), info:getValue(256))
+end
