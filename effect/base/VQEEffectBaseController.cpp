@@ -1,0 +1,78 @@
+#include "effect/base/VQEEffectBaseController.h"
+
+#include "effect/base/CapabilityNames.h"
+#include "effect/base/VQEContext.h"
+#include "foundation/Performance/PerformanceCap.h"
+
+namespace VQE {
+namespace {
+
+const VQEEffectBaseController::SlotInfo kSlots[VQEEffectBaseController::kSlotCount] = {
+    {kRenderCacheCap, VQEEffectBaseController::EntryKind::Capability},
+    {kResourceCap, VQEEffectBaseController::EntryKind::Capability},
+    {kTextCap, VQEEffectBaseController::EntryKind::Capability},
+    {kDuetCap, VQEEffectBaseController::EntryKind::Capability},
+    {kImageAlgorithmCap, VQEEffectBaseController::EntryKind::Capability},
+    {kAudioProcessCap, VQEEffectBaseController::EntryKind::Capability},
+    {kMusicBeatCap, VQEEffectBaseController::EntryKind::Capability},
+    {kDeviceInfoCap, VQEEffectBaseController::EntryKind::Capability},
+    {kAssetSystemCap, VQEEffectBaseController::EntryKind::System},
+    {kJNImageProcessCap, VQEEffectBaseController::EntryKind::Capability},
+    {kPerformanceCap, VQEEffectBaseController::EntryKind::Capability},
+};
+
+}  // namespace
+
+const VQEEffectBaseController::SlotInfo& VQEEffectBaseController::slotInfo(int slot) {
+    static const SlotInfo kNone = {"", EntryKind::Capability};
+    return slot >= 0 && slot < kSlotCount ? kSlots[slot] : kNone;
+}
+
+VQEEffectBaseController::OwnedObject VQEEffectBaseController::defaultFactory(int slot) {
+    switch (slot) {
+        case kPerformanceSlot: return own(new LustrinEngine::PerformanceCap());
+        default: return none();  // that capability is not part of the engine yet
+    }
+}
+
+VQEEffectBaseController::VQEEffectBaseController() : VQEEffectBaseController(Factory(&defaultFactory)) {}
+
+VQEEffectBaseController::VQEEffectBaseController(const Factory& factory) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        OwnedObject object = factory ? factory(slot) : none();
+        if (object) m_objects[slot] = std::move(object);
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) enter(slot);
+}
+
+VQEEffectBaseController::~VQEEffectBaseController() {
+    for (int slot = 0; slot < kSlotCount; ++slot) withdraw(slot);
+    for (int slot = kSlotCount - 1; slot >= 0; --slot) m_objects[slot].reset();
+}
+
+void VQEEffectBaseController::preDestruct() {
+    withdraw(kAudioProcessSlot);
+    m_objects[kAudioProcessSlot].reset();
+}
+
+void* VQEEffectBaseController::slotObject(int slot) const {
+    return slot >= 0 && slot < kSlotCount ? m_objects[slot].get() : nullptr;
+}
+
+void VQEEffectBaseController::enter(int slot) {
+    void* object = m_objects[slot].get();
+    if (!object) return;
+    if (kSlots[slot].kind == EntryKind::System)
+        getContext()->registerSystem(kSlots[slot].name, object);
+    else
+        getContext()->registerCap(kSlots[slot].name, object);
+}
+
+void VQEEffectBaseController::withdraw(int slot) {
+    if (kSlots[slot].kind == EntryKind::System)
+        getContext()->removeSystem(kSlots[slot].name);
+    else
+        getContext()->removeCap(kSlots[slot].name);
+}
+
+}  // namespace VQE
