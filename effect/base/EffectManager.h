@@ -26,6 +26,7 @@
 #include "effect/base/EffectOperations.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/PerformanceMonitor.h"
+#include "effect/base/RenderManagerHost.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
@@ -83,7 +84,8 @@ class EffectManager : public EffectInterface,
                       public EffectOperations,
                       public VQEEffectBaseController,
                       public AsynMsgTarget,
-                      public MonitorSource {
+                      public MonitorSource,
+                      public EffectSwitchListener {
 public:
     EffectManager();
     ~EffectManager() override;
@@ -151,8 +153,8 @@ public:
     AlgorithmPreProcessConfig getAlgorithmSize() const;
 
     // ---- Switching, remark, input size
-    void onSwitchBegin(const std::string& path);
-    void onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t kind);
+    void onSwitchBegin(const std::string& path) override;
+    void onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t kind) override;
     void updateRemark();
     void updateConfig();
     const vqe_effect_remark_st& getRemark() const { return m_remark; }
