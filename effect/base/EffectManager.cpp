@@ -1,5 +1,7 @@
 #include "effect/base/EffectManager.h"
 
+#include <GLES3/gl3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
+#include "effect/base/RenderManager.h"
 #include "effect/base/RenderUtils.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "render_core/core/Texture.h"
@@ -23,6 +26,11 @@
 namespace VQE {
 
 namespace {
+VqeRequirement minus(VqeRequirement r, const VqeRequirement& forbidden) {
+    r.algorithmReq &= ~forbidden.algorithmReq;
+    r.algorithmParam &= ~forbidden.algorithmParam;
+    return r;
+}
 constexpr int kMaxEventsPerFrame = 10000;
 constexpr const char* kEventSystemName = "VqeEventSystem";
 }  // namespace
@@ -49,6 +57,10 @@ EffectManager::~EffectManager() {
         m_detectPrevious.reset();
     }
     m_algorithmSystem.reset();
+    if (m_renderManager) {
+        if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
+        m_renderManager.reset();
+    }
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
     // The request channel may still refer to features through the table: drop it first.
@@ -121,9 +133,19 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         }
         m_initTrace.push_back("algorithm_system_init");
     }
-    // The render side is not part of this instance yet: a frame answers -9.
-    m_initTrace.push_back("render_manager_missing");
-    return notInitialised("RenderManager");
+    // A new init replaces the render manager of an earlier one.
+    if (m_renderManager) {
+        m_renderManager->release();
+        if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
+    }
+    m_renderManager.reset(new RenderManager());
+    if (VQEContext* ctx = getContext()) ctx->registerManager(kRenderManagerCap, m_renderManager.get());
+    m_renderManager->attachContext(&m_effectContext);
+    m_initTrace.push_back("render_manager");
+    const int ret = m_renderManager->init(this, static_cast<VRC::RenderApi>(m_renderApi));
+    m_renderManager->setEffectListener(this);
+    m_initTrace.push_back("render_manager_init");
+    return ret;
 }
 
 int EffectManager::init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
@@ -137,6 +159,10 @@ int EffectManager::release() {
     if (m_algorithmSystem) {
         m_algorithmSystem->destroyAlgorithm();
         m_algorithmSystem.reset();
+    }
+    if (m_renderManager) {
+        m_renderManager->release();
+        if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
     m_resourceFinder.reset();
     for (uint32_t slot = 1; slot < m_featureTable.capacity(); ++slot) {
@@ -171,14 +197,15 @@ void EffectManager::stepTime(double time) {
 int EffectManager::checkProcessEnv(double time) {
     stepTime(time);
     m_frameBundle.SetDouble("effect_frame_time_stamp", time);
+    if (m_renderManager) return 0;
     // No render side in this instance: nothing can be drawn.
     m_frameBundle.Clear();
     m_currentBundle = nullptr;
     return notInitialised("RenderManager");
 }
 
-int EffectManager::processTexture(uint32_t srcTexture, void* /*srcDevice*/, uint32_t /*dstTexture*/,
-                                  void* /*dstDevice*/, double time) {
+int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                                  double time) {
     stepTime(time);
     m_monitor.excuteMonitor();
     m_frameBundle.SetDouble("effect_frame_time_stamp", time);
@@ -191,7 +218,23 @@ int EffectManager::processTexture(uint32_t srcTexture, void* /*srcDevice*/, uint
     m_frameBundle.SetFloatArray("basic_viewport", {m_inputWidth, m_inputHeight});
     m_frameBundle.SetDouble("delta_frame_time_stamp", m_deltaTime);
     if (m_associatedController) m_associatedController->updateAlgorithmResult(m_frameBundle, time);
-    (void)srcTexture;
+    if (m_renderManager) {
+        m_monitor.beginFrame(static_cast<int64_t>(time * 1000.0));
+        ProcessAsynMsg();
+        m_renderManager->tick(m_deltaTime);
+        m_renderManager->scriptEarlyUpdate(m_deltaTime);
+        processEvents();
+        m_renderManager->scriptUpdate(m_frameBundle, m_deltaTime);
+        // The render manager's own failures do not fail the frame.
+        m_renderManager->processTexture(srcTexture, srcDevice, m_displayWidth, m_displayHeight, dstTexture,
+                                        dstDevice, m_frameBundle);
+        m_frameBundle.Clear();
+        m_frameBundle.SetBundle("requireparam", m_renderManager->getRequireParam());
+        m_monitor.endFrame(static_cast<int64_t>(time * 1000.0));
+        m_currentBundle = nullptr;
+        cleanAllLiveInteractionCachedData();
+        return 0;
+    }
     // Without a render side the frame is not drawn; the requests stay queued.
     m_frameBundle.Clear();
     m_currentBundle = nullptr;
@@ -240,9 +283,34 @@ void EffectManager::processEvents() {
 int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int32_t count,
                                          const vqe_algorithm_param_st& param) {
     if (!sources || count <= 0) return kEffectInvalidTexture;
-    (void)param;
-    VQE_LOG(4, "RenderManager is null!");
-    return kEffectNotInitialised;
+    if (!m_renderManager) {
+        VQE_LOG(4, "RenderManager is null!");
+        return kEffectNotInitialised;
+    }
+    if (!m_renderManager->getRenderEngine()) return kEffectNotInitialised;
+    m_renderManager->initRenderEngine();
+    vqe_src_texture_st first = sources[0];
+    if (first.width == 0 || first.height == 0) {
+        first.width = m_displayWidth;
+        first.height = m_displayHeight;
+    }
+    if (!first.cpuBuffer && (first.textureId == 0 || glIsTexture(first.textureId) != GL_TRUE)) {
+        VQE_LOG(6, "EffectManager::algorithmMultiTexture VQE_RESULT_GL_TEXTURE!");
+        return kEffectUnknownTexture;
+    }
+    applyDeferredRequirements();
+    const VqeRequirement q = m_requirement | m_externalRequirement;
+    m_frameBundle.SetBundle("requireparam", m_renderManager->getRequireParam());
+    m_frameBundle.SetBool("ALGORITHM_FORCE", param.algorithmForce);
+    m_frameBundle.SetBool("force_draw", param.forceDraw);
+    m_frameBundle.SetInt("frame_device_orientation", m_frameDeviceOrientation);
+    m_frameBundle.SetInt("skinunified_input_index", param.skinUnifiedInputIndex);
+    m_frameBundle.SetDouble("slam_timestamp", param.time);
+    if (q.empty()) return kEffectEmptyRequirement;
+    if (!m_algorithmSystem) return kEffectNotInitialised;
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_algorithmSystem->processTexture(first.textureId, first.width, first.height, m_relativeOrientation,
+                                             minus(q, m_forbidden), m_frameBundle);
 }
 
 int EffectManager::algorithmBuffer(int32_t width, int32_t height, const uint8_t* data, int32_t format, double time,
@@ -296,12 +364,6 @@ int EffectManager::fillDetectBufferFromTexture(RenderUtils& utils, uint32_t text
 }
 
 // ---------------------------------------------------------------- requirements
-
-static VqeRequirement minus(VqeRequirement r, const VqeRequirement& forbidden) {
-    r.algorithmReq &= ~forbidden.algorithmReq;
-    r.algorithmParam &= ~forbidden.algorithmParam;
-    return r;
-}
 
 void EffectManager::processRequirements(const VqeRequirement& requirement, bool keep) {
     const VqeRequirement r = minus(requirement, m_forbidden);

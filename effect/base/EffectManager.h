@@ -30,6 +30,7 @@
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
+#include "effect/effect_framework/config/EffectContext.h"
 #include "effect/effect_framework/base/HandlesManager.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "render_core/core/CBundle.h"
@@ -43,6 +44,7 @@ namespace VQE {
 
 class AlgorithmSystemInterface;
 class AsynMsgChannel;
+class RenderManager;
 class RenderUtils;
 
 // Result codes of the instance.
@@ -80,7 +82,7 @@ struct vqe_algorithm_param_st {
 // reader that holds it keeps it alive across swaps.
 using DetectBuffer = std::shared_ptr<std::vector<uint8_t>>;
 
-class EffectManager : public EffectInterface,
+class EffectManager : public RenderManagerHost,
                       public EffectOperations,
                       public VQEEffectBaseController,
                       public AsynMsgTarget,
@@ -186,7 +188,7 @@ public:
         return 0;
     }
     int getClientState() override { return m_clientState; }
-    int getMaxMemCache() override { return static_cast<int>(m_maxMemCache); }
+    int64_t getMaxMemCache() override { return m_maxMemCache; }
     int setMaxMemCache(unsigned int limit) override;
     int setGLFence(bool enable) override {
         m_ab.gles30Fence = enable;
@@ -194,8 +196,11 @@ public:
     }
     int getMaxTextureUnits() override { return 8; }
     int setWyColorSpace(int code) override;
-    int8_t getWyColorSpace() const { return m_wyColorSpace; }
-    int8_t getEffectColorSpace() const { return m_effectColorSpace; }
+    // 255 stands for "none" (-1).
+    uint8_t getWyColorSpace() override { return static_cast<uint8_t>(m_wyColorSpace); }
+    uint8_t getEffectColorSpace() override { return static_cast<uint8_t>(m_effectColorSpace); }
+    bool enableFeatureRTReuse() override { return m_ab.featureRTReuse; }
+    RenderManager* renderManager() { return m_renderManager.get(); }
     // Display height over width; 0 without a display size.
     double getInputAspectRatio() const;
     const char* getPlatform() const { return "IOS"; }
@@ -360,6 +365,8 @@ private:
     mutable std::recursive_mutex m_processMutex;
     int32_t m_flag = 111;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
+    std::unique_ptr<RenderManager> m_renderManager;
+    EffectContext m_effectContext;
     AlgorithmSystemFactory m_algorithmFactory;
     int32_t m_flag2 = 111;
     uint32_t m_maxMemCache = 40;

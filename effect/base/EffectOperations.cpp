@@ -502,10 +502,6 @@ int EffectOperations::setMaxMemCache(unsigned int a0) {
     return unavailable("setMaxMemCache");
 }
 
-int EffectOperations::getMaxMemCache() {
-    return unavailable("getMaxMemCache");
-}
-
 int EffectOperations::cleanCache() {
     return unavailable("cleanCache");
 }

@@ -40,7 +40,7 @@ public:
     virtual ~EffectOperations() = default;
 
     // How many operations of this table the concrete instance overrides (diagnostic).
-    static constexpr int kOperationCount = 218;
+    static constexpr int kOperationCount = 217;
 
     virtual int init(void* a0, ResourceFinderFunc a1, const std::string& a2, ResourceReleaserFunc a3);
     virtual int release();
@@ -129,7 +129,6 @@ public:
     virtual int processTexture(unsigned int a0, void* a1, unsigned int a2, void* a3, double a4, VQE::ProcessInfo* a5);
     virtual int processTexture(unsigned int a0, void* a1, unsigned int a2, void* a3, int32_t a4, vqe_base_effect_info_st* a5);
     virtual int setMaxMemCache(unsigned int a0);
-    virtual int getMaxMemCache();
     virtual int cleanCache();
     virtual int setTexCachePath(const char* a0);
     virtual int setTexCacheMaxMemSize(unsigned int a0);

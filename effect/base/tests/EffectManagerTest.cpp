@@ -87,8 +87,8 @@ TEST_F(EffectManagerTest, NewInstanceDefaults) {
     EXPECT_EQ(manager->getRenderApi(), 0u);
     EXPECT_EQ(manager->getClientState(), 1);
     EXPECT_EQ(manager->getMaxMemCache(), 40);
-    EXPECT_EQ(manager->getWyColorSpace(), -1);
-    EXPECT_EQ(manager->getEffectColorSpace(), -1);
+    EXPECT_EQ(manager->getWyColorSpace(), 255);
+    EXPECT_EQ(manager->getEffectColorSpace(), 255);
     EXPECT_TRUE(manager->getBgmEnable());
     EXPECT_EQ(manager->getEffectEndTime(), -1.0);
     EXPECT_FALSE(manager->isInitialized());
@@ -143,10 +143,12 @@ TEST_F(EffectManagerTest, RenderApiAndOrientation) {
 
 TEST_F(EffectManagerTest, InitOrderAndAlgorithmFailureExit) {
     manager->setDisplayMetric(640, 480);
-    EXPECT_EQ(initManager(), -9);  // no render side in this instance: frames cannot run
+    EXPECT_EQ(initManager(), 0);
     EXPECT_TRUE(manager->isInitialized());
+    ASSERT_NE(manager->renderManager(), nullptr);
+    EXPECT_EQ(manager->getContext()->getManager("RenderManagerCap"), static_cast<void*>(manager->renderManager()));
     const std::vector<std::string> expected = {"ab_config", "resource", "algorithm_system", "algorithm_system_init",
-                                               "render_manager_missing"};
+                                               "render_manager", "render_manager_init"};
     EXPECT_EQ(manager->initTrace(), expected);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"display 640x480", "init devA bus"}));
 
@@ -156,6 +158,7 @@ TEST_F(EffectManagerTest, InitOrderAndAlgorithmFailureExit) {
     EXPECT_EQ(manager->initTrace().back(), "algorithm_system_failed");
     EXPECT_EQ(log.made, 2);  // the second init made a new algorithm side
     EXPECT_EQ(manager->release(), 0);
+    EXPECT_EQ(manager->getContext()->getManager("RenderManagerCap"), nullptr);
     EXPECT_EQ(manager->release(), 0);  // twice is harmless
 }
 
@@ -388,9 +391,9 @@ TEST_F(EffectManagerTest, ColourSpaceMapping) {
     ASSERT_FALSE(manager->abSwitches().workingColorSpaceLinear);
     for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{3, 3}, Case{4, 5}, Case{9, -1}, Case{-2, -1}}) {
         EXPECT_EQ(manager->setWyColorSpace(c.host), 0);
-        EXPECT_EQ(manager->getEffectColorSpace(), c.effect) << c.host;
+        EXPECT_EQ(static_cast<int8_t>(manager->getEffectColorSpace()), c.effect) << c.host;
     }
-    EXPECT_EQ(manager->getWyColorSpace(), -2);
+    EXPECT_EQ(static_cast<int8_t>(manager->getWyColorSpace()), -2);
 }
 
 TEST_F(EffectManagerTest, GeometryAccessors) {
