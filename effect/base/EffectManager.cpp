@@ -12,6 +12,7 @@
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/RenderManager.h"
+#include "effect/effect_framework/res/DefaultAssetLoader.h"
 #include "effect/base/RenderUtils.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "render_core/core/Texture.h"
@@ -133,6 +134,13 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         }
         m_initTrace.push_back("algorithm_system_init");
     }
+    if (!getAssetSystem()) m_ownAssetSystem.reset(new DefaultAssetLoader());
+    if (!getAssetSystem()->init()) {
+        VQE_LOG(6, "EffectManager::init asset system failed");
+        m_initTrace.push_back("asset_system_failed");
+        return -67;
+    }
+    m_initTrace.push_back("asset_system");
     // A new init replaces the render manager of an earlier one.
     if (m_renderManager) {
         m_renderManager->release();
@@ -151,6 +159,13 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
 int EffectManager::init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
                         ResourceReleaserFunc releaser) {
     return init(userData, finder, deviceName.c_str(), releaser);
+}
+
+VQEAssetLoaderInterface* EffectManager::getAssetSystem() {
+    if (VQEContext* ctx = getContext()) {
+        if (auto* system = ctx->getSystemAs<VQEAssetLoaderInterface>(kAssetSystemCap)) return system;
+    }
+    return m_ownAssetSystem.get();
 }
 
 int EffectManager::release() {

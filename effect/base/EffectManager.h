@@ -44,6 +44,7 @@ namespace VQE {
 
 class AlgorithmSystemInterface;
 class AsynMsgChannel;
+class DefaultAssetLoader;
 class RenderManager;
 class RenderUtils;
 
@@ -290,6 +291,8 @@ public:
     // ---- EffectInterface
     RenderCache* getRenderCache() override { return nullptr; }
     bool isEffectManager() const override { return true; }
+    // The context's "AssetSystemCap", else the instance's own loader (made by init).
+    VQEAssetLoaderInterface* getAssetSystem() override;
     VQS::VqeEventSystem* getEventSystem() override { return m_eventSystem.get(); }
     double getTimeStamp() override { return m_timeStamp; }
     int32_t getInputWidth() override { return m_displayWidth; }
@@ -365,6 +368,9 @@ private:
     mutable std::recursive_mutex m_processMutex;
     int32_t m_flag = 111;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
+    // The instance's own asset loader when the context has no "AssetSystemCap";
+    // declared before the render manager, whose assets it serves.
+    std::unique_ptr<DefaultAssetLoader> m_ownAssetSystem;
     std::unique_ptr<RenderManager> m_renderManager;
     EffectContext m_effectContext;
     AlgorithmSystemFactory m_algorithmFactory;

@@ -148,7 +148,7 @@ TEST_F(EffectManagerTest, InitOrderAndAlgorithmFailureExit) {
     ASSERT_NE(manager->renderManager(), nullptr);
     EXPECT_EQ(manager->getContext()->getManager("RenderManagerCap"), static_cast<void*>(manager->renderManager()));
     const std::vector<std::string> expected = {"ab_config", "resource", "algorithm_system", "algorithm_system_init",
-                                               "render_manager", "render_manager_init"};
+                                               "asset_system", "render_manager", "render_manager_init"};
     EXPECT_EQ(manager->initTrace(), expected);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"display 640x480", "init devA bus"}));
 

@@ -79,3 +79,20 @@ TEST_F(GlEffectManagerFrame, AlgorithmPassCodes) {
 }
 
 }  // namespace
+
+namespace {
+std::string pkg(const std::string& name) {
+    return std::string(CALV_SOURCE_DIR) + "/effect/base/tests/data/render_pkg/" + name;
+}
+
+TEST_F(GlEffectManagerFrame, FrameRendersThroughATestChain) {
+    ASSERT_EQ(manager->renderManager()->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    // Filters load on the first frame; the chain draws from the second on.
+    ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.0), 0);
+    ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.04), 0);
+    auto r = platform::testing::compareRgba(output(), chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), W,
+                                            H, 2, "em_two_tints");
+    EXPECT_TRUE(r.match) << "max diff " << r.maxDiff << "; " << r.actualPath;
+    CALV_EXPECT_NO_GL_ERROR();
+}
+}  // namespace
