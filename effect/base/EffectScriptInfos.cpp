@@ -26,6 +26,30 @@ int histogramGetCount(lua_State* L) {
     return 1;
 }
 
+// addBaseFeature (self, tag, hook, enable) -> the feature hooked under that tag, or nil
+int effectAddBaseFeature(lua_State* L) {
+    bool hook = false, enable = false;
+    if (!script::checkArgCount(L, 4, 4)) return script::raiseError(L);
+    VQEEffect* self = script::getSelf<VQEEffect>(L, 1);
+    if (!self) return script::raiseError(L);
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        script::pushArgError(L, 2, "char const *");
+        return script::raiseError(L);
+    }
+    if (!script::ScriptValue<bool>::get(L, 3, hook) || !script::ScriptValue<bool>::get(L, 4, enable))
+        return script::raiseError(L);
+    VQEBaseFeature* feature = nullptr;
+    {
+        std::string tag = lua_tostring(L, 2);
+        feature = self->addBaseFeature(tag, hook, enable);
+    }
+    if (feature)
+        script::pushBaseLuaObject(L, feature);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 }  // namespace
 
 LuaPlus::LuaObject makeHistogramInfo(lua_State* L, const float (&bins)[LuaHistogramInfo::kBins]) {
@@ -42,7 +66,10 @@ LuaPlus::LuaObject makeHistogramInfo(lua_State* L, const float (&bins)[LuaHistog
 void registerEffectScriptClasses() {
     using script::ClassBuilder;
     ClassBuilder<VQEBaseFeature>("VQE::VQEBaseFeature", "VQEBaseFeature").base<LuaEventBase>().done();
-    ClassBuilder<VQEEffect>("VQE::VQEEffect", "VQEEffect").base<LuaEventBase>().done();
+    ClassBuilder<VQEEffect>("VQE::VQEEffect", "VQEEffect")
+        .base<LuaEventBase>()
+        .method("addBaseFeature", effectAddBaseFeature)
+        .done();
     ClassBuilder<LuaHistogramInfo>("VQE::LuaHistogramInfo", "LuaHistogramInfo")
         .base<BaseLuaObject>()
         .method("getValue", histogramGetValue)

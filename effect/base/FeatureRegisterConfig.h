@@ -1,7 +1,8 @@
 #pragma once
 // Fills the feature, filter, parser and resource-loader factories once per
-// process.  Called by the render manager's initialisation and by the app's
-// query of the available features; concurrent first calls register once.
+// process and binds the feature and effect script classes.  Called by the
+// render manager's initialisation and by the app's query of the available
+// features; concurrent first calls register once.
 //
 // Each feature family has one step that registers its type names with the
 // feature factory and lets the feature class register its filters and

@@ -192,6 +192,7 @@ VRC::Texture* ImageManager::getTexture2D(const std::string& path, bool mipmap, b
         it->second->used = 1;
         return it->second->texture.get();
     }
+    if (!m_textureManager) return nullptr;  // nothing could be uploaded: do not decode
     std::vector<VRC::SharePtr<VRC::Image>> images = syncLoadImage({path});
     VRC::SharePtr<VRC::Image> image = images.size() == 1 ? images[0] : m_decoder(path, premultiply);
     if (!image) return nullptr;
@@ -209,6 +210,7 @@ VRC::Texture* ImageManager::getTextureCube(const std::vector<std::string>& paths
         it->second->used = 1;
         return it->second->texture.get();
     }
+    if (!m_textureManager) return nullptr;
     std::vector<VRC::SharePtr<VRC::Image>> images = syncLoadImage(paths);
     if (images.size() != 6) {
         images.clear();

@@ -1,6 +1,8 @@
 #include "effect/base/RenderUtils.h"
 
+#include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
+#include "render_core/core/Vec2.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Command.h"
@@ -58,6 +60,35 @@ void main() {
 }
 )";
 
+// The luma-packing pass as a chain filter, sized by its "imageSize" point.
+class GrayPackFilter : public VQEImageProcessFilter {
+public:
+    GrayPackFilter() {
+        m_className = "GrayPackFilter";
+        m_needBlend = false;
+        m_fragmentShader =
+            "precision highp float;\n"
+            "varying vec2 textureCoordinate;\n"
+            "uniform sampler2D inputImageTexture1;\n"
+            "uniform vec2 imageSize;\n"
+            "float luma(vec2 uv) { return dot(texture2D(inputImageTexture1, uv).rgb, vec3(0.299, 0.587, 0.114)); }\n"
+            "void main() {\n"
+            "    float step = 1.0 / imageSize.x;\n"
+            "    vec2 uv = vec2(textureCoordinate.x - 1.5 * step, textureCoordinate.y);\n"
+            "    gl_FragColor = vec4(luma(uv), luma(uv + vec2(step, 0.0)), luma(uv + vec2(2.0 * step, 0.0)),\n"
+            "                        luma(uv + vec2(3.0 * step, 0.0)));\n"
+            "}\n";
+    }
+    void initializeExtraConfiguration() override { setPoint(m_size, "imageSize"); }
+    void setImageSize(const VRC::Vec2& size) {
+        m_size = size;
+        setPoint(size, "imageSize");
+    }
+
+private:
+    VRC::Vec2 m_size;
+};
+
 VRC::RenderObject* fullScreenQuad() {
     return VRC::RenderObject::create(VRC::globalVertexList, {}, VRC::globalUVList, {}, {});
 }
@@ -91,8 +122,32 @@ VRC::SharePtr<VRC::RenderCommand> makePass(VRC::RenderEngine* engine, const char
 RenderUtils::~RenderUtils() { release(); }
 
 void RenderUtils::release() {
+    m_grayFilter.reset();
     m_scaleFilter.reset();
     m_copyDestination.reset();
+}
+
+int RenderUtils::extractGrayChannel() {
+    // The gray pass reads the scale filter's output; without one there is nothing to pack.
+    if (!m_scaleFilter || !m_engine) return -1;
+    const VRC::Viewport scaled = m_scaleFilter->getViewport();
+    if (!m_grayFilter) {
+        auto* gray = new GrayPackFilter();
+        gray->setTag("dst_grau_extract_texture_target");
+        gray->attachRenderEngine(m_engine);
+        m_grayFilter.reset(gray);
+    }
+    auto* gray = static_cast<GrayPackFilter*>(m_grayFilter.get());
+    gray->setImageSize(VRC::Vec2(static_cast<float>(scaled.m_width), static_cast<float>(scaled.m_height)));
+    gray->setViewport(VRC::Viewport(scaled.m_left, scaled.m_bottom, scaled.m_width / 4, scaled.m_height));
+    gray->setInputTexture(m_scaleFilter->getOutputTexture(), 0);
+    VRC::CBundle bundle;
+    gray->processNewFrame(bundle, 0);
+    return 0;
+}
+
+VRC::Texture* RenderUtils::getGrayTexture() const {
+    return m_grayFilter ? m_grayFilter->getOutputTexture() : nullptr;
 }
 
 int RenderUtils::resetScaleTexBuffer() {

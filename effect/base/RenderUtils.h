@@ -62,10 +62,16 @@ public:
     // when `destination` is null): each output pixel holds the luma of four
     // neighbouring source pixels as RGBA.
     VRC::Texture* extraGrayTexture(VRC::Texture* source, VRC::Texture* destination);
+    // Packs the luma of the last scaled frame (see scaleTexture) into a
+    // quarter-width target.  0; -1 before the first scaleTexture.
+    int extractGrayChannel();
+    // The gray target of extractGrayChannel, or null.
+    VRC::Texture* getGrayTexture() const;
 
 private:
     VRC::RenderEngine* m_engine;
     std::unique_ptr<VQEFilter> m_scaleFilter;
+    std::unique_ptr<VQEFilter> m_grayFilter;
     VRC::SharePtr<VRC::Texture> m_copyDestination;
 };
 

@@ -107,15 +107,22 @@ bool RenderDevice::bindPass(RenderPipeline* pipeline, const RenderPass& pass,
         // A multisample buffer holds one target's samples across the frame, so
         // each colour target keeps its own frame buffer; sharing one would carry
         // another target's samples into this one at the next resolve.
+        SharePtr<FrameBuffer> orphan;
         for (auto& entry : m_framebufferCache) {
             FrameBuffer* candidate = entry.second.get();
-            if (candidate && candidate->getEnableMultisample() &&
-                candidate->m_viewport == pipeline->m_viewport &&
-                candidate->getAttachedTarget(0) == first) {
+            if (!candidate || !candidate->getEnableMultisample() ||
+                candidate->m_viewport != pipeline->m_viewport)
+                continue;
+            RenderTarget* held = candidate->getAttachedTarget(0);
+            if (held == first) {
                 fb = entry.second;
                 break;
             }
+            // A target only this frame buffer still holds is gone for everyone
+            // else: its frame buffer can serve the new target.
+            if (!orphan && (!held || held->getRefCount() == 1)) orphan = entry.second;
         }
+        if (!fb) fb = orphan;
         if (!fb) {
             fb = newFrameBuffer(true);
             fb->m_viewport = pipeline->m_viewport;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/base/BaseParser.h"
+#include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/EffectAudioPlayer.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/FeatureClipControl.h"
@@ -112,10 +113,14 @@ inline void registerTestTypes() {
     VQE::registerEffectScriptClasses();
 }
 
-// The effect manager as features and effects see it.
+// The effect manager as features and effects see it.  Its script state opens
+// after the test classes are bound, so that scripts see them.
 class FakeEffectManager : public VQE::LuaEventBase, public VQE::EffectInterface {
 public:
-    FakeEffectManager() { scriptsMgr().Init(); }
+    FakeEffectManager() {
+        registerTestTypes();
+        scriptsMgr().Init();
+    }
     const char* getClassName() const override { return "LuaEventBase"; }
     VQE::RenderCache* getRenderCache() override { return nullptr; }
     bool isEffectManager() const override { return true; }
@@ -126,6 +131,7 @@ public:
     bool getUseLustrin() override { return useLustrin; }
     bool getEnableNativeBuffer() override { return nativeBuffer; }
     bool getBgmEnable() override { return bgmEnable; }
+    const VQE::vqe_effect_platform_config_st* getEffectPlatformConfig() override { return platform; }
     void addFeatureToHandlesManager(VQE::VQEBaseFeature* f) override { table[f] = true; }
     void removeFeatureFromHandlesManager(VQE::VQEBaseFeature* f) override { table.erase(f); }
     void postRenderMessage(int id, long a, long b, const char* text) override {
@@ -137,6 +143,7 @@ public:
     bool useLustrin = false;
     bool nativeBuffer = false;
     bool bgmEnable = true;
+    const VQE::vqe_effect_platform_config_st* platform = nullptr;
     std::map<VQE::VQEBaseFeature*, bool> table;
     std::vector<std::string> posted;
 };

@@ -16,6 +16,7 @@ TEST_F(GlRenderUtils, ScaleAndReadBackHalvesByBoxAverage) {
     const auto src = pattern(W, H);
     auto input = upload(src, W, H);
     VQE::RenderUtils utils(m_engine.get());
+    EXPECT_EQ(utils.extractGrayChannel(), -1);  // nothing scaled yet
     const VRC::Viewport half(0, 0, W / 2, H / 2);
     ASSERT_EQ(utils.scaleTexture(input->getTextureId(), half), 0);
     std::vector<unsigned char> out(W / 2 * H / 2 * 4);
@@ -33,6 +34,21 @@ TEST_F(GlRenderUtils, ScaleAndReadBackHalvesByBoxAverage) {
                 expected[(y * W / 2 + x) * 4 + c] = static_cast<unsigned char>(std::lround(sum / 4.0));
             }
     expectImage(out, expected, W / 2, H / 2, 2, "scale_readback");
+
+    // The luma of the scaled frame, four pixels to one.
+    ASSERT_EQ(utils.extractGrayChannel(), 0);
+    ASSERT_NE(utils.getGrayTexture(), nullptr);
+    EXPECT_EQ(utils.getGrayTexture()->getWidth(), W / 8);
+    const auto gray = read(utils.getGrayTexture());
+    std::vector<unsigned char> grayExpected(gray.size());
+    for (unsigned y = 0; y < H / 2; ++y)
+        for (unsigned x = 0; x < W / 8; ++x)
+            for (unsigned k = 0; k < 4; ++k) {
+                const unsigned char* p = &out[(y * W / 2 + 4 * x + k) * 4];
+                grayExpected[(y * W / 8 + x) * 4 + k] =
+                    static_cast<unsigned char>(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
+            }
+    expectImage(gray, grayExpected, W / 8, H / 2, 2, "gray_channel");
 
     EXPECT_EQ(utils.scaleTexture(0u, half), VQE::RenderUtils::ERROR_WRAP_TEXTURE);
     VRC::Texture* firstOutput = utils.getScaledTexture();

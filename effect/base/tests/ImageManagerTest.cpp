@@ -176,4 +176,5 @@ TEST(ImageManager, WithoutTextureManagerLookupsAnswerNull) {
     EXPECT_EQ(manager.getTexture2D("a", false, true), nullptr);
     EXPECT_EQ(manager.getTextureCube(faces("c"), true), nullptr);
     EXPECT_EQ(manager.getMemoryUsed(), 0);
+    EXPECT_EQ(decoder.count("a"), 0);  // nothing decoded for nothing
 }

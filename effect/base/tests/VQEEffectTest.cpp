@@ -385,3 +385,53 @@ TEST_F(VQEEffectTest, BackgroundMusicControlAndProgress) {
     EXPECT_FALSE(effect->getAudioPlayProgress(progress, count, 3));
     EXPECT_EQ(0, count);
 }
+
+TEST_F(VQEEffectTest, ScriptsAddHookFeaturesByTag) {
+    build();
+    takeCalls();
+    post(VQS::CaptureEvent{VQS::VQE_CAPTURE_ONCE});
+    post(VQS::CaptureEvent{VQS::VQE_CAPTURE_ONCE});
+    bus.processNtf(1000);
+    EXPECT_EQ((std::vector<std::string>{"handleCaptureEvent|true", "handleCaptureEvent|true"}), takeCalls());
+    ASSERT_EQ(2u, effect->getFeatures().size());  // found by tag the second time
+    VQEBaseFeature* hooked = effect->getFeature("hooked_tag");
+    ASSERT_NE(nullptr, hooked);
+    auto* filter = dynamic_cast<FakeHookFilter*>(hooked->getRenderProtocol());
+    ASSERT_NE(nullptr, filter);
+    EXPECT_TRUE(filter->hooked);
+    EXPECT_EQ(1, filter->hookFlag);
+    EXPECT_EQ(256, filter->blend);
+    EXPECT_TRUE(filter->isEnable());
+    EXPECT_EQ(VRC::Viewport(0, 0, 16, 16), filter->getViewport());
+    EXPECT_EQ(effect.get(), hooked->getEffect());
+}
+
+TEST_F(VQEEffectTest, SceneEngineChoiceForALink) {
+    VQE::vqe_effect_platform_config_st platform;
+    platform.compatFeatures["ARV3"].switches["use_new_engine"] = true;
+    struct Case {
+        const char* name;
+        std::map<std::string, bool> flags;
+        bool usePlatform;
+        bool useLustrin;
+        bool newEngine;
+    };
+    const std::vector<Case> cases = {
+        {"bLTG decides", {{"bLTG", true}, {"ARV3", false}}, false, true, true},
+        {"type key decides", {{"ARV3", false}}, true, true, false},
+        {"platform decides", {}, true, true, true},
+        {"nothing says so", {}, false, true, false},
+        {"engine not in use", {{"bLTG", true}}, false, false, false},
+    };
+    config->links = {link("a", false, true)};
+    config->links[0].type = "ARV3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.useLustrin = c.useLustrin;
+        manager.platform = c.usePlatform ? &platform : nullptr;
+        build();
+        actiontest::LogCapture log;
+        effect->addFeature("a", true, c.flags);
+        EXPECT_EQ(c.newEngine, log.contains("+++++ VQEEffect: use new engine 3DStickerV3!"));
+    }
+}

@@ -91,7 +91,7 @@ public:
 
     const std::string& getName() const { return m_name; }
     void setName(const std::string& name) { m_name = name; }
-    void setListener(Listener* listener) { m_listener = listener; }
+    void setListener(Listener* listener) { m_listener.store(listener); }
     int64_t getSize() const { return m_size; }
     int32_t getType() const { return m_type; }
     const std::string& getRootDir() const { return m_rootDir; }
@@ -101,10 +101,18 @@ public:
     void unlock() { m_mutex.unlock(); }
 
 protected:
-    void fireLoadBegin() { if (m_listener) m_listener->onLoadBegin(this); }
-    void fireLoaded() { if (m_listener) m_listener->onLoaded(this); }
-    void fireLoadError() { if (m_listener) m_listener->onLoadError(this); }
-    void fireUnloaded() { if (m_listener) m_listener->onUnloaded(this); }
+    void fireLoadBegin() {
+        if (Listener* l = m_listener.load()) l->onLoadBegin(this);
+    }
+    void fireLoaded() {
+        if (Listener* l = m_listener.load()) l->onLoaded(this);
+    }
+    void fireLoadError() {
+        if (Listener* l = m_listener.load()) l->onLoadError(this);
+    }
+    void fireUnloaded() {
+        if (Listener* l = m_listener.load()) l->onUnloaded(this);
+    }
 
     // The file a package-relative path names: joined to the root directory and
     // refused (false, logged) when it would leave it.  Without a root the path
@@ -112,7 +120,7 @@ protected:
     bool resolvePath(const std::string& path, std::string& out) const;
 
     std::string m_name;
-    Listener* m_listener = nullptr;
+    std::atomic<Listener*> m_listener{nullptr};
     std::atomic<int> m_status{STATUS_CREATED};
     int64_t m_size = -1;
     int32_t m_type = TYPE_NONE;

@@ -353,6 +353,21 @@ TEST_P(GlEngine, MultisampledPipelineResolvesAndKeepsEarlierDraws) {
         platform::testing::writePng(platform::testing::testOutputDir() + "/msaa_actual.png",
                                     image.data(), 16, 16, true);
     }
+    // A target nobody holds any more hands its multisample buffer on.
+    const size_t cached = device()->getFramebufferCacheSize();
+    pb.reset();
+    b.reset();
+    SharePtr<Texture> c = texture(16, 16);
+    auto pc = pipeline(c.get(), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    pc->m_multisample = true;
+    device()->prepare();
+    push(white.get(), pc.get(), corner.get());
+    m_engine->render();
+    m_engine->reset(false);
+    EXPECT_EQ(device()->getFramebufferCacheSize(), cached);
+    auto imageC = read(c.get());
+    EXPECT_EQ(px(imageC, 14, 14, 0, 16), 255);
+    EXPECT_EQ(px(imageC, 1, 1, 0, 16), 0);  // none of b's triangle
 }
 
 TEST_P(GlEngine, SamplerModesFollowTheGlTexture) {

@@ -12,6 +12,7 @@
 
 #include "effect/effect_framework/res/AssetBase.h"
 #include "effect/effect_framework/res/AssetDesc.h"
+#include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
 #include "foundation/log/VQELog.h"
 
 namespace assettest {
@@ -79,18 +80,20 @@ private:
     std::shared_ptr<Probe> m_probe;
 };
 
-// Waits until an asset's load ends (loaded or failed).
-class LoadEndWaiter : public VQE::AssetBase::Listener {
-public:
-    void onLoadBegin(VQE::AssetBase*) override {}
-    void onLoaded(VQE::AssetBase*) override { m_done.open(); }
-    void onLoadError(VQE::AssetBase*) override { m_done.open(); }
-    void onUnloaded(VQE::AssetBase*) override {}
-    void wait() { m_done.wait(); }
-
-private:
-    Latch m_done;
-};
+// Returns once the loader's worker has finished everything queued before
+// the call: a marker asset queued last has started loading.
+inline void drain(VQE::VQEAssetLoaderInterface& loader) {
+    Latch reached;
+    auto probe = std::make_shared<Probe>();
+    probe->entered = &reached;
+    static std::atomic<int> counter{0};
+    std::unique_ptr<VQE::AssetBase> marker =
+        std::make_unique<TestAsset>("drain-marker-" + std::to_string(counter++), probe);
+    auto shared = loader.loadAsset(marker, false);
+    reached.wait();
+    // The marker's own load ends right after it opened the latch; forget it.
+    loader.removeAsset(shared->getName());
+}
 
 // Collects the logger's lines while it lives.
 class LogCapture {

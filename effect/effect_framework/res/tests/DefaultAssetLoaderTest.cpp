@@ -154,8 +154,6 @@ TEST_F(AssetLoader, BackgroundGroupGoesPendingLoadingLoaded) {
     addTest(request, "m", p);
     auto group = m_loader.loadAsset(request, false);
     ASSERT_TRUE(group);
-    assettest::LoadEndWaiter done;
-    group->setListener(&done);
     EXPECT_EQ(m_loader.getAssetStatus("grp"), AssetBase::STATUS_PENDING);
     EXPECT_EQ(m_loader.getAssetStatus(key("grp", "m")), AssetBase::STATUS_PENDING);
 
@@ -164,10 +162,9 @@ TEST_F(AssetLoader, BackgroundGroupGoesPendingLoadingLoaded) {
     EXPECT_EQ(m_loader.getAssetStatus("grp"), AssetBase::STATUS_LOADING);
     EXPECT_EQ(m_loader.getAssetStatus(key("grp", "m")), AssetBase::STATUS_LOADING);
     release.open();
-    done.wait();
+    assettest::drain(m_loader);
     EXPECT_EQ(m_loader.getAssetStatus("grp"), AssetBase::STATUS_LOADED);
     EXPECT_EQ(m_loader.getAssetStatus(key("grp", "m")), AssetBase::STATUS_LOADED);
-    group->setListener(nullptr);
 }
 
 TEST_F(AssetLoader, FailingMemberFailsGroupAndLeavesLaterMembersUnloaded) {
@@ -182,13 +179,7 @@ TEST_F(AssetLoader, FailingMemberFailsGroupAndLeavesLaterMembersUnloaded) {
         addTest(request, "later", later);
         auto group = loader.loadAsset(request, sync);
         ASSERT_TRUE(group);
-        if (!sync) {
-            assettest::LoadEndWaiter done;
-            group->setListener(&done);
-            // The load may have ended before the listener was set.
-            if (group->getStatus() != AssetBase::STATUS_FAILED) done.wait();
-            group->setListener(nullptr);
-        }
+        if (!sync) assettest::drain(loader);
         EXPECT_EQ(loader.getAssetStatus("grp"), AssetBase::STATUS_FAILED) << sync;
         EXPECT_EQ(loader.getAssetStatus(key("grp", "ok")), AssetBase::STATUS_LOADED);
         EXPECT_EQ(loader.getAssetStatus(key("grp", "bad")), AssetBase::STATUS_FAILED);
@@ -261,8 +252,6 @@ TEST_F(AssetLoader, RemovingAGroupMidLoadStopsBetweenMembers) {
     addTest(request, "third", third);
     auto group = m_loader.loadAsset(request, false);
     ASSERT_TRUE(group);
-    assettest::LoadEndWaiter done;
-    group->setListener(&done);
     std::shared_ptr<AssetBase> secondAsset = m_loader.getAssetGroup(key("grp", "second"));
     std::shared_ptr<AssetBase> thirdAsset = m_loader.getAssetGroup(key("grp", "third"));
     entered.wait();
@@ -272,7 +261,7 @@ TEST_F(AssetLoader, RemovingAGroupMidLoadStopsBetweenMembers) {
     EXPECT_TRUE(log.contains("DefaultAssetLoader  canceled  grp"));
     EXPECT_EQ(m_loader.getAssetStatus("grp"), AssetBase::STATUS_NONE);
     release.open();
-    done.wait();
+    assettest::drain(m_loader);
 
     EXPECT_EQ(group->getStatus(), AssetBase::STATUS_FAILED);
     EXPECT_EQ(first->loads.load(), 1);
@@ -282,7 +271,6 @@ TEST_F(AssetLoader, RemovingAGroupMidLoadStopsBetweenMembers) {
     EXPECT_EQ(secondAsset->getStatus(), AssetBase::STATUS_FAILED);
     EXPECT_EQ(thirdAsset->getStatus(), AssetBase::STATUS_PENDING);
     EXPECT_TRUE(log.contains("group grp load content second cancel"));
-    group->setListener(nullptr);
 }
 
 TEST_F(AssetLoader, CancelledQueuedGroupNeverLoads) {
@@ -330,11 +318,9 @@ TEST_F(AssetLoader, SingleAssetIsFiledUnderItsNameAndLoads) {
     q->entered = &entered;
     std::unique_ptr<AssetBase> bg = std::make_unique<assettest::TestAsset>("bg", q);
     auto queued = m_loader.loadAsset(bg, false);
-    assettest::LoadEndWaiter done;
-    queued->setListener(&done);
-    if (queued->getStatus() != AssetBase::STATUS_LOADED) done.wait();
+    assettest::drain(m_loader);
+    EXPECT_TRUE(entered.isOpen());
     EXPECT_EQ(m_loader.getAssetStatus("bg"), AssetBase::STATUS_LOADED);
-    queued->setListener(nullptr);
 }
 
 TEST(AssetLoaderWithoutWorker, BackgroundLoadFailsInsteadOfStayingPending) {
@@ -368,10 +354,8 @@ TEST(AssetLoaderContext, WorkerSeesTheCallersContextValue) {
         };
         std::unique_ptr<AssetBase> asset = std::make_unique<Peek>(k, &seen, probe());
         auto shared = loader.loadAsset(asset, false);
-        assettest::LoadEndWaiter done;
-        shared->setListener(&done);
-        if (!shared->isLoaded()) done.wait();
-        shared->setListener(nullptr);
+        assettest::drain(loader);
+        EXPECT_TRUE(shared->isLoaded());
     }
     pthread_setspecific(k, nullptr);
     pthread_key_delete(k);
@@ -458,4 +442,37 @@ TEST(Assets, DescriptionNameIsSetOnceAndSourceDirFallsBackToRoot) {
     desc.setSourceDir("src");
     EXPECT_EQ(desc.getSourceDir(), "src");
     EXPECT_EQ(desc.generateAsset()->getRootDir(), "src");
+}
+
+TEST(Assets, ListenerHearsEachStepOnce) {
+    struct Recorder : AssetBase::Listener {
+        std::string events;
+        void onLoadBegin(AssetBase*) override { events += "b"; }
+        void onLoaded(AssetBase*) override { events += "l"; }
+        void onLoadError(AssetBase*) override { events += "e"; }
+        void onUnloaded(AssetBase*) override { events += "u"; }
+    };
+    struct Case {
+        bool succeed;
+        bool cancelFirst;
+        const char* events;
+        int statusAfterLoad;
+    } cases[] = {
+        {true, false, "blu", AssetBase::STATUS_LOADED},
+        // A failed asset may be loaded again: the second load retries.
+        {false, false, "bebeu", AssetBase::STATUS_FAILED},
+        {true, true, "u", AssetBase::STATUS_FAILED},
+    };
+    for (const auto& c : cases) {
+        Recorder recorder;
+        assettest::TestAsset asset("a", probe(c.succeed));
+        asset.setListener(&recorder);
+        if (c.cancelFirst) asset.cancel();
+        asset.load();
+        asset.load();  // a second load does nothing once loaded
+        EXPECT_EQ(asset.getStatus(), c.statusAfterLoad);
+        asset.unload();
+        asset.unload();
+        EXPECT_EQ(recorder.events, c.events);
+    }
 }

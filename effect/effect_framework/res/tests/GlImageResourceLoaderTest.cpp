@@ -34,10 +34,7 @@ TEST_F(GlImageResourceLoader, LoadedGroupBecomesTexturesWithTheFilesPixels) {
         }
         auto group = loader.loadAsset(request, false);
         ASSERT_TRUE(group);
-        assettest::LoadEndWaiter done;
-        group->setListener(&done);
-        if (!group->isLoaded()) done.wait();
-        group->setListener(nullptr);
+        assettest::drain(loader);
         ASSERT_TRUE(group->isLoaded());
 
         ResourceList out;

@@ -24,3 +24,7 @@ end
 EventHandles.handleHistogramEvent = function(self, key, info)
     record("handleHistogramEvent", key, info:getCount(), info:getValue(0), info:getValue(255), info:getValue(256))
 end
+EventHandles.handleCaptureEvent = function(self)
+    local feature = self:addBaseFeature("hooked_tag", true, true)
+    record("handleCaptureEvent", feature ~= nil)
+end
