@@ -20,6 +20,7 @@ class PerformanceCap;
 
 namespace VQE {
 
+class ImageManager;
 class RenderCache;
 class VQEBaseFeature;
 struct vqe_effect_platform_config_st;
@@ -72,6 +73,8 @@ public:
     virtual void removeFeatureFromHandlesManager(VQEBaseFeature*) {}
     // "PerformanceCap" of the instance, or null.
     virtual LustrinEngine::PerformanceCap* getPerformanceCap() { return nullptr; }
+    // The render manager's image texture cache, or null.
+    virtual ImageManager* getImageManager() { return nullptr; }
     // A render-core message, posted to the message centre.
     virtual void postRenderMessage(int msgId, long first, long second, const char* text);
 };

@@ -1,0 +1,916 @@
+#include "effect/base/EffectManager.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "effect/asyn_api/AsynMsgChannel.h"
+#include "effect/base/AlgorithmSystemInterface.h"
+#include "effect/base/CapabilityNames.h"
+#include "effect/base/EffectABConfig.h"
+#include "effect/base/RenderManager.h"
+#include "effect/effect_framework/res/DefaultAssetLoader.h"
+#include "effect/base/RenderUtils.h"
+#include "effect/effect_framework/protocol/VQEFilter.h"
+#include "render_core/core/Texture.h"
+#include "effect/base/VQEBaseFeature.h"
+#include "effect/base/VQEContext.h"
+#include "effect/base/VQEFeatureFactory.h"
+#include "effect/effect_framework/event/IEventConsumer.h"
+#include "effect/effect_framework/event/VqeEventSystem.h"
+#include "effect/effect_framework/event/VqeEvents.h"
+#include "foundation/log/VQELog.h"
+
+namespace VQE {
+
+namespace {
+VqeRequirement minus(VqeRequirement r, const VqeRequirement& forbidden) {
+    r.algorithmReq &= ~forbidden.algorithmReq;
+    r.algorithmParam &= ~forbidden.algorithmParam;
+    return r;
+}
+constexpr int kMaxEventsPerFrame = 10000;
+constexpr const char* kEventSystemName = "VqeEventSystem";
+}  // namespace
+
+EffectManager::EffectManager() {
+    VQE_LOG(8, "%s: new EffectManager >> start.", "EffectManager");
+    if (VQEContext* ctx = getContext()) ctx->registerManager(kEffectManagerCap, this);
+    m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
+    for (auto& slot : m_detectSlots) slot.reset(new DetectSlot());
+    std::memset(&m_remark, 0, sizeof(m_remark));
+    VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
+    m_eventSystem.reset(new VQS::VqeEventSystem());
+    if (VQEContext* ctx = getContext()) ctx->registerSystem(kEventSystemName, m_eventSystem.get());
+    VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
+    for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
+    VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
+}
+
+EffectManager::~EffectManager() {
+    preDestruct();
+    {
+        std::lock_guard<std::mutex> lock(m_detectBufferMutex);
+        m_detectCurrent.reset();
+        m_detectPrevious.reset();
+    }
+    m_algorithmSystem.reset();
+    if (m_renderManager) {
+        if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
+        m_renderManager.reset();
+    }
+    for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
+    m_consumers.clear();
+    // The request channel may still refer to features through the table: drop it first.
+    m_channel.reset();
+    if (VQEContext* ctx = getContext()) {
+        ctx->removeSystem(kEventSystemName);
+        ctx->removeManager(kEffectManagerCap);
+    }
+    m_eventSystem.reset();
+}
+
+int EffectManager::notInitialised(const char* what) const {
+    VQE_LOG(4, "EffectManager: Error!!!, no %s!", what);
+    return kEffectNotInitialised;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void EffectManager::initABConfigValue() {
+    const std::string& c = m_abClientId;
+    const std::string g;
+    EffectABConfig::getABValue(c, "enable_lustrin_rt_share", m_ab.lustrinRTShare);
+    EffectABConfig::getABValue(c, "enable_generaleffect_rtreuse", m_ab.generalEffectRTReuse);
+    EffectABConfig::getABValue(c, "enable_gles30_fence", m_ab.gles30Fence);
+    EffectABConfig::getABValue(c, "enable_gl_crash_fix", m_ab.glCrashFix);
+    EffectABConfig::getABValue(c, "enable_feature_rt_reuse", m_ab.featureRTReuse);
+    EffectABConfig::getABValue(c, "enable_lustrin_gles31_android", m_ab.lustrinGles31);
+    EffectABConfig::getABValue(c, "enable_lustrin_async_load", m_ab.lustrinAsyncLoad);
+    EffectABConfig::getABValue(c, "pesm_switch_render", m_ab.pesmRender);
+    EffectABConfig::getABValue(c, "pesm_switch_feature", m_ab.pesmFeature);
+    EffectABConfig::getABValue(c, "pesm_switch_terminal_feature", m_ab.pesmTerminalFeature);
+    EffectABConfig::getABValue(c, "pesm_switch_algorithm", m_ab.pesmAlgorithm);
+    EffectABConfig::getABValue(c, "pesm_switch_frame_tools", m_ab.pesmFrameTools);
+    EffectABConfig::getABValue(c, "enable_feature_ge_pool", m_ab.featureGEPool);
+    EffectABConfig::getABValue(c, "enable_rt_mem_report", m_ab.rtMemReportMode);
+    EffectABConfig::getABValue(c, "enable_faceMakeup_using_new_engine", m_ab.faceMakeupNewEngine);
+    EffectABConfig::getABValue(c, "enable_render_chain_reconstruction", m_ab.renderChainReconstruction);
+    EffectABConfig::getABValue(c, "enable_multi_renderer_device", m_ab.multiRendererDevice);
+    EffectABConfig::getABValue(c, "enable_unified_shading_language", m_ab.unifiedShadingLanguage);
+    EffectABConfig::getABValue(c, "enable_renderobjectlist_separation", m_ab.renderObjectListSeparation);
+    EffectABConfig::getABValue(g, "enable_flipPatch_cube_3d_support", m_ab.flipPatchCube3D);
+    EffectABConfig::getABValue(c, "effect_working_color_space_linear", m_ab.workingColorSpaceLinear);
+    EffectABConfig::getABValue(g, "enable_new_metal_backend", m_ab.newMetalBackend);
+    EffectABConfig::getABValue(g, "enable_lustrin_makeup_fetch", m_ab.lustrinMakeupFetch);
+    EffectABConfig::getABValue(c, "enable_refact_calibrate", m_ab.refactCalibrate);
+    EffectABConfig::getABValue(c, "enable_trevix_report", m_ab.trevixReport);
+    EffectABConfig::getABValue(g, "enable_horizontal_algorithm_refact", m_ab.horizontalAlgorithmRefact);
+}
+
+int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* deviceName,
+                        ResourceReleaserFunc releaser) {
+    m_initTrace.clear();
+    VQE_LOG(8, "EffectManager::init...");
+    initABConfigValue();
+    m_initTrace.push_back("ab_config");
+    m_resourceFinder.reset(new ResourceFinder(userData, finder, releaser));
+    m_deviceName = deviceName ? deviceName : "";
+    m_initTrace.push_back("resource");
+    // A new init replaces the algorithm side of an earlier one.
+    m_algorithmSystem.reset();
+    if (m_algorithmFactory) m_algorithmSystem = m_algorithmFactory();
+    if (m_algorithmSystem) {
+        m_algorithmSystem->setDisplayMetric(m_displayWidth, m_displayHeight);
+        m_initTrace.push_back("algorithm_system");
+        const int ret = m_algorithmSystem->init(m_resourceFinder.get(), m_deviceName, m_eventSystem.get());
+        if (ret != 0) {
+            VQE_LOG(6, "EffectManager::init algorithm system failed, ret = %d", ret);
+            m_initTrace.push_back("algorithm_system_failed");
+            return ret;
+        }
+        m_initTrace.push_back("algorithm_system_init");
+    }
+    if (!getAssetSystem()) m_ownAssetSystem.reset(new DefaultAssetLoader());
+    if (!getAssetSystem()->init()) {
+        VQE_LOG(6, "EffectManager::init asset system failed");
+        m_initTrace.push_back("asset_system_failed");
+        return -67;
+    }
+    m_initTrace.push_back("asset_system");
+    // A new init replaces the render manager of an earlier one.
+    if (m_renderManager) {
+        m_renderManager->release();
+        if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
+    }
+    m_renderManager.reset(new RenderManager());
+    if (VQEContext* ctx = getContext()) ctx->registerManager(kRenderManagerCap, m_renderManager.get());
+    m_renderManager->attachContext(&m_effectContext);
+    m_initTrace.push_back("render_manager");
+    const int ret = m_renderManager->init(this, static_cast<VRC::RenderApi>(m_renderApi));
+    m_renderManager->setEffectListener(this);
+    m_initTrace.push_back("render_manager_init");
+    return ret;
+}
+
+int EffectManager::init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
+                        ResourceReleaserFunc releaser) {
+    return init(userData, finder, deviceName.c_str(), releaser);
+}
+
+VQEAssetLoaderInterface* EffectManager::getAssetSystem() {
+    if (VQEContext* ctx = getContext()) {
+        if (auto* system = ctx->getSystemAs<VQEAssetLoaderInterface>(kAssetSystemCap)) return system;
+    }
+    return m_ownAssetSystem.get();
+}
+
+int EffectManager::release() {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (m_flag != 111) VQE_LOG(7, "EffectManager::release m_flag!=111 =%d", m_flag);
+    if (m_algorithmSystem) {
+        m_algorithmSystem->destroyAlgorithm();
+        m_algorithmSystem.reset();
+    }
+    if (m_renderManager) {
+        m_renderManager->release();
+        if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
+    }
+    m_resourceFinder.reset();
+    for (uint32_t slot = 1; slot < m_featureTable.capacity(); ++slot) {
+        if (VQEBaseFeature* feature = m_featureTable.releasePointer(slot, false)) {
+            {
+                std::lock_guard<std::mutex> slotsLock(m_featureSlotsMutex);
+                m_featureSlots.erase(feature);
+            }
+            delete feature;
+        }
+    }
+    for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
+    m_consumers.clear();
+    if (m_flag2 != 111) VQE_LOG(7, "EffectManager::release m_flag2 !=111 =%d", m_flag2);
+    return 0;
+}
+
+bool EffectManager::isInitialized() const { return m_resourceFinder != nullptr; }
+
+// ---------------------------------------------------------------- frames
+
+void EffectManager::stepTime(double time) {
+    if (!m_hasTimeStamp) {
+        m_hasTimeStamp = true;
+        m_deltaTime = 0.0;
+    } else {
+        m_deltaTime = time - m_timeStamp;
+    }
+    m_timeStamp = time;
+}
+
+int EffectManager::checkProcessEnv(double time) {
+    stepTime(time);
+    m_frameBundle.SetDouble("effect_frame_time_stamp", time);
+    if (m_renderManager) return 0;
+    // No render side in this instance: nothing can be drawn.
+    m_frameBundle.Clear();
+    m_currentBundle = nullptr;
+    return notInitialised("RenderManager");
+}
+
+int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                                  double time) {
+    stepTime(time);
+    m_monitor.excuteMonitor();
+    m_frameBundle.SetDouble("effect_frame_time_stamp", time);
+    m_currentBundle = &m_frameBundle;
+    if (m_inputWidth * m_inputWidth + m_inputHeight * m_inputHeight < 1e-10f && m_displayWidth != 0 &&
+        m_displayHeight != 0) {
+        m_inputWidth = static_cast<float>(m_displayWidth);
+        m_inputHeight = static_cast<float>(m_displayHeight);
+    }
+    m_frameBundle.SetFloatArray("basic_viewport", {m_inputWidth, m_inputHeight});
+    m_frameBundle.SetDouble("delta_frame_time_stamp", m_deltaTime);
+    if (m_associatedController) m_associatedController->updateAlgorithmResult(m_frameBundle, time);
+    if (m_renderManager) {
+        m_monitor.beginFrame(static_cast<int64_t>(time * 1000.0));
+        ProcessAsynMsg();
+        m_renderManager->tick(m_deltaTime);
+        m_renderManager->scriptEarlyUpdate(m_deltaTime);
+        processEvents();
+        m_renderManager->scriptUpdate(m_frameBundle, m_deltaTime);
+        // The render manager's own failures do not fail the frame.
+        m_renderManager->processTexture(srcTexture, srcDevice, m_displayWidth, m_displayHeight, dstTexture,
+                                        dstDevice, m_frameBundle);
+        m_frameBundle.Clear();
+        m_frameBundle.SetBundle("requireparam", m_renderManager->getRequireParam());
+        m_monitor.endFrame(static_cast<int64_t>(time * 1000.0));
+        m_currentBundle = nullptr;
+        cleanAllLiveInteractionCachedData();
+        return 0;
+    }
+    // Without a render side the frame is not drawn; the requests stay queued.
+    m_frameBundle.Clear();
+    m_currentBundle = nullptr;
+    cleanAllLiveInteractionCachedData();
+    return notInitialised("RenderManager");
+}
+
+int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture,
+                                  void* dstDevice, double time, ProcessInfo* /*frame*/) {
+    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
+}
+
+int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture,
+                                  void* dstDevice, int32_t orientation, vqe_base_effect_info_st* /*aux*/) {
+    return processTextureAux(srcTexture, srcDevice, dstTexture, dstDevice, orientation);
+}
+
+int EffectManager::algorithmMultiTexture(vqe_src_texture_st* sources, unsigned int count,
+                                         vqe_algorithm_param_st* param) {
+    if (!param) return -47;
+    return algorithmMultiTexture(sources, static_cast<int32_t>(count), *param);
+}
+
+int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                                     int32_t /*orientation*/) {
+    const VRC::CBundleValue* t = nullptr;
+    double time = m_timeStamp;
+    if (m_frameBundle.ContainsKey("effect_frame_time_stamp")) time = m_frameBundle.GetDouble("effect_frame_time_stamp");
+    (void)t;
+    if (srcTexture == 0 || dstTexture == 0) {
+        VQE_LOG(4, "Invalid texture!");
+        return kEffectInvalidTexture;
+    }
+    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
+}
+
+void EffectManager::ProcessAsynMsg() { m_channel->drain(); }
+
+void EffectManager::processEvents() {
+    if (!m_eventSystem) return;
+    m_eventSystem->processReq(kMaxEventsPerFrame);
+    for (auto& consumer : m_consumers) consumer->update();
+    m_eventSystem->processNtf(kMaxEventsPerFrame);
+}
+
+int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int32_t count,
+                                         const vqe_algorithm_param_st& param) {
+    if (!sources || count <= 0) return kEffectInvalidTexture;
+    if (!m_renderManager) {
+        VQE_LOG(4, "RenderManager is null!");
+        return kEffectNotInitialised;
+    }
+    if (!m_renderManager->getRenderEngine()) return kEffectNotInitialised;
+    m_renderManager->initRenderEngine();
+    vqe_src_texture_st first = sources[0];
+    if (first.width == 0 || first.height == 0) {
+        first.width = m_displayWidth;
+        first.height = m_displayHeight;
+    }
+    if (!first.cpuBuffer && (first.textureId == 0 || glIsTexture(first.textureId) != GL_TRUE)) {
+        VQE_LOG(6, "EffectManager::algorithmMultiTexture VQE_RESULT_GL_TEXTURE!");
+        return kEffectUnknownTexture;
+    }
+    applyDeferredRequirements();
+    const VqeRequirement q = m_requirement | m_externalRequirement;
+    m_frameBundle.SetBundle("requireparam", m_renderManager->getRequireParam());
+    m_frameBundle.SetBool("ALGORITHM_FORCE", param.algorithmForce);
+    m_frameBundle.SetBool("force_draw", param.forceDraw);
+    m_frameBundle.SetInt("frame_device_orientation", m_frameDeviceOrientation);
+    m_frameBundle.SetInt("skinunified_input_index", param.skinUnifiedInputIndex);
+    m_frameBundle.SetDouble("slam_timestamp", param.time);
+    if (q.empty()) return kEffectEmptyRequirement;
+    if (!m_algorithmSystem) return kEffectNotInitialised;
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_algorithmSystem->processTexture(first.textureId, first.width, first.height, m_relativeOrientation,
+                                             minus(q, m_forbidden), m_frameBundle);
+}
+
+int EffectManager::algorithmBuffer(int32_t width, int32_t height, const uint8_t* data, int32_t format, double time,
+                                   float scaleX, float scaleY) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (!m_algorithmSystem) return notInitialised("AlgorithmSystem");
+    m_frameBundle.SetDouble("slam_timestamp", time);
+    if ((m_requirement | m_externalRequirement).empty()) return 0;
+    if (width > 0 && height > 0 && data) {
+        return m_algorithmSystem->processWithBuffer(data, width, height, m_relativeOrientation, format,
+                                                    m_frameBundle, scaleX, scaleY);
+    }
+    VQE_LOG(4, "param error[%p,%d,%d]!", static_cast<const void*>(data), width, height);
+    return kEffectBadBuffer;
+}
+
+int EffectManager::fillDetectBufferFromPixels(const uint8_t* rgba, int32_t width, int32_t height) {
+    if (!rgba || width <= 0 || height <= 0) return kEffectBadBuffer;
+    swapDetectData();
+    DetectBuffer buffer = currentDetectBuffer();
+    const AlgorithmPreProcessConfig size = getAlgorithmSize();
+    if (!buffer || size.width <= 0 || size.height <= 0) {
+        VQE_LOG(4, "Request memory for mini buffer failed.");
+        return kEffectFail;
+    }
+    uint8_t* out = buffer->data();
+    for (int32_t y = 0; y < size.height; ++y) {
+        const int32_t sy = static_cast<int32_t>((static_cast<int64_t>(y) * 2 + 1) * height / (2 * size.height));
+        for (int32_t x = 0; x < size.width; ++x) {
+            const int32_t sx = static_cast<int32_t>((static_cast<int64_t>(x) * 2 + 1) * width / (2 * size.width));
+            std::memcpy(out + (static_cast<size_t>(y) * size.width + x) * 4,
+                        rgba + (static_cast<size_t>(sy) * width + sx) * 4, 4);
+        }
+    }
+    return 0;
+}
+
+int EffectManager::fillDetectBufferFromTexture(RenderUtils& utils, uint32_t textureId) {
+    swapDetectData();
+    DetectBuffer buffer = currentDetectBuffer();
+    const AlgorithmPreProcessConfig size = getAlgorithmSize();
+    if (!buffer || size.width <= 0 || size.height <= 0) {
+        VQE_LOG(4, "Request memory for mini buffer failed.");
+        return kEffectFail;
+    }
+    const VRC::Viewport viewport(0, 0, size.width, size.height);
+    int ret = utils.scaleTexture(textureId, viewport);
+    if (ret == 0) ret = utils.getTexBuffer(VRC::PF_RGBA8, buffer->data(), buffer->size(), viewport);
+    if (ret != 0) VQE_LOG(4, "Get scale texture buffer failed, ret = %d", ret);
+    return ret;
+}
+
+// ---------------------------------------------------------------- requirements
+
+void EffectManager::processRequirements(const VqeRequirement& requirement, bool keep) {
+    const VqeRequirement r = minus(requirement, m_forbidden);
+    bool changed = false;
+    VqeRequirement& target = keep ? m_requirement : m_externalRequirement;
+    if (target != r) {
+        target = r;
+        changed = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_preConfigMutex);
+        if (!m_externalPreConfig.applied) {
+            m_externalPreConfig.applied = true;
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    updateRemark();
+    updateConfig();
+    _refreshAlgorithm(minus(keep ? m_requirement : m_externalRequirement, m_forbidden), false);
+}
+
+int EffectManager::_refreshAlgorithm(const VqeRequirement& requirement, bool merge) {
+    if (!m_algorithmSystem) return kEffectNotInitialised;
+    if (merge) m_requirement |= requirement;
+    VqeRequirement handed = requirement;
+    const VqeRequirement graph = m_algorithmSystem->graphRequirement(handed);
+    handed = minus(handed, graph);
+    return m_algorithmSystem->refreshAlgorithm(minus(handed, m_forbidden));
+}
+
+int EffectManager::refreshAlgorithm(VqeRequirement requirement, bool merge) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return _refreshAlgorithm(requirement, merge);
+}
+
+int EffectManager::externRefreshAlgorithm(VqeRequirement requirement, bool apply) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (apply) m_pendingRefresh = requirement;
+    return 0;
+}
+
+int EffectManager::externRefreshExtraAlgorithm(VqeRequirement requirement, bool apply) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (apply) m_pendingExtra = requirement;
+    return 0;
+}
+
+int EffectManager::setExternalAlgorithm(VqeRequirement requirement) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    m_pendingExternal = requirement;
+    if (requirement != m_externalRequirement) m_pendingExternalFlag = true;
+    return 0;
+}
+
+int EffectManager::getAlgorithmSize(int* width, int* height) {
+    if (!width || !height) return -5;
+    const AlgorithmPreProcessConfig size = getAlgorithmSize();
+    *width = size.width;
+    *height = size.height;
+    return 0;
+}
+
+int EffectManager::setAlgorithmReplayMode(int32_t mode, const char* name) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (!m_algorithmSystem) return kEffectFail;
+    return m_algorithmSystem->setReplayMode(mode, name ? name : "");
+}
+
+int EffectManager::getAlgorithmReplayMode() {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_algorithmSystem ? m_algorithmSystem->getReplayMode() : 0;
+}
+
+void EffectManager::applyDeferredRequirements() {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (m_pendingExternalFlag) {
+        m_pendingExternalFlag = false;
+        processRequirements(m_pendingExternal, false);
+    }
+    if (!m_pendingRefresh.empty()) {
+        const VqeRequirement r = m_pendingRefresh;
+        m_pendingRefresh = VqeRequirement();
+        processRequirements(r, true);
+    }
+    if (!m_pendingExtra.empty()) {
+        const VqeRequirement r = m_pendingExtra | m_pendingRefresh;
+        m_pendingExtra = VqeRequirement();
+        processRequirements(r, true);
+    }
+    bool external;
+    {
+        std::lock_guard<std::mutex> l(m_preConfigMutex);
+        external = !m_externalPreConfig.applied;
+    }
+    if (external) processRequirements(m_requirement, true);
+}
+
+void EffectManager::setForceCloseAlgorithm(const VqeRequirement& forbidden) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    m_forbidden = forbidden;
+}
+
+int EffectManager::loadAlgorithm(VqeRequirement requirement) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (!m_algorithmSystem || requirement.empty()) return 0;
+    m_algorithmSystem->refreshAlgorithm(minus(requirement, m_forbidden));
+    return 0;
+}
+
+uint64_t EffectManager::getRequirment() const {
+    uint64_t low = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (m_requirement.algorithmReq.test(static_cast<size_t>(i))) low |= uint64_t{1} << i;
+    }
+    return low;
+}
+
+VqeRequirement EffectManager::getNewRequirment() const { return m_requirement; }
+VqeRequirement EffectManager::getExternalRequirement() { return m_externalRequirement; }
+VqeRequirement EffectManager::getRequirementInForce() const {
+    return minus(m_requirement | m_externalRequirement, m_forbidden);
+}
+
+VqeRequirement EffectManager::getBuildInRequirement() {
+    VqeRequirement r;
+    for (BuiltinFeature which : {kFaceBeauty, kFaceReshape, kFilter, kSkinTone, kFaceMakeupV2}) {
+        auto guard = m_featureTable.getPointerHandleGuard(getFeatureSlot(m_builtinHandles[which]));
+        if (guard) r |= guard->getRequirement();
+    }
+    return r;
+}
+
+void EffectManager::setExternalAlgorithmPreConfig(int32_t width, int32_t height) {
+    std::lock_guard<std::mutex> lock(m_preConfigMutex);
+    m_externalPreConfig.width = width;
+    m_externalPreConfig.height = height;
+    m_externalPreConfig.applied = false;
+}
+
+AlgorithmPreProcessConfig EffectManager::getAlgorithmSize() const {
+    std::lock_guard<std::mutex> lock(m_preConfigMutex);
+    return m_preConfig;
+}
+
+// ---------------------------------------------------------------- switching, remark, size
+
+void EffectManager::onSwitchBegin(const std::string& /*path*/) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    // Algorithms the app switched off are on again for the next effect.
+    m_forbidden = VqeRequirement();
+}
+
+void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t /*kind*/) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    processRequirements(requirement, true);
+    if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
+    std::string normalised = path;
+    checkEffectPath(normalised);
+    VQE_LOG(8, "EffectManager::onSwitchEnd %s", normalised.c_str());
+}
+
+void EffectManager::updateRemark() {
+    const uint8_t sensors = m_remark.bytes[103];
+    m_remark = computeRemark(getRequirementInForce());
+    m_remark.bytes[103] = sensors;
+}
+
+void EffectManager::updateConfig() {
+    InputSizeFacts facts;
+    facts.displayWidth = m_displayWidth;
+    facts.displayHeight = m_displayHeight;
+    facts.horizontalRefact = m_ab.horizontalAlgorithmRefact;
+    {
+        std::lock_guard<std::mutex> lock(m_preConfigMutex);
+        facts.external = m_externalPreConfig;
+    }
+    const AlgorithmPreProcessConfig size = computeAlgorithmInputSize(m_remark, facts);
+    VQE_LOG(5, "althogtrm %d %d", size.width, size.height);
+    std::lock_guard<std::mutex> lock(m_preConfigMutex);
+    if (size.width != m_preConfig.width || size.height != m_preConfig.height) m_detectResize = true;
+    m_preConfig = size;
+}
+
+int EffectManager::setDisplayMetric(int32_t width, int32_t height) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (width == m_displayWidth && height == m_displayHeight) return 0;
+    m_displayWidth = width;
+    m_displayHeight = height;
+    if (m_algorithmSystem) m_algorithmSystem->setDisplayMetric(width, height);
+    if (m_eventSystem) {
+        VQS::DisplayMetricEvent e{width, height};
+        m_eventSystem->ntfEvent(VQS::NtfEvent<VQS::DisplayMetricEvent>(e));
+    }
+    updateConfig();
+    return 0;
+}
+
+void EffectManager::getDisplayMetric(int32_t& width, int32_t& height) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    width = m_displayWidth;
+    height = m_displayHeight;
+}
+
+int EffectManager::Update(int type, long kind, long /*value*/, const char* text) {
+    if (type == 64) {
+        const char* name = kind == 2 ? "te_effect_load_model" : kind == 1 ? "te_effect_load_sticker" : nullptr;
+        if (name && text && *text) m_monitor.addLoadRecord(name, text);
+        return 0;
+    }
+    return type == 517 ? 1 : 0;
+}
+
+void EffectManager::collectMonitorFacts(MonitorFacts& facts) {
+    facts.hasRenderManager = false;
+    facts.requirementBits = getRequirment();
+    uint64_t external = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (m_externalRequirement.hasAlgorithm(i)) external |= uint64_t{1} << i;
+    }
+    facts.externalRequirementBits = external;
+    facts.memoryReportMode = m_ab.rtMemReportMode;
+    facts.generalRtReuse = m_ab.generalEffectRTReuse;
+    facts.featureRtReuse = m_ab.featureRTReuse;
+    facts.featurePool = enableFeatureGESamePool();
+    facts.usesSceneEngine = m_useLustrin;
+}
+
+// ---------------------------------------------------------------- detect buffers
+
+int EffectManager::swapDetectDataAdd() {
+    std::lock_guard<std::mutex> lock(m_detectSlots[0]->mutex);
+    ++m_detectSlots[0]->users;
+    return 0;
+}
+
+int EffectManager::swapDetectDataDec() {
+    DetectSlot& slot = *m_detectSlots[0];
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    if (--slot.users <= 0) {
+        slot.users = 0;
+        lock.unlock();
+        slot.cond.notify_all();
+    }
+    return 0;
+}
+
+int EffectManager::swapDetectDataTest() {
+    {
+        DetectSlot& slot = *m_detectSlots[0];
+        std::unique_lock<std::mutex> lock(slot.mutex);
+        slot.cond.wait(lock, [&slot] { return slot.users <= 0; });
+    }
+    swapBuffers();
+    return 0;
+}
+
+void EffectManager::swapDetectData() {
+    {
+        std::lock_guard<std::mutex> lock(m_detectBufferMutex);
+        if (m_detectCurrent && !m_detectResize) return;
+    }
+    {
+        DetectSlot& slot = *m_detectSlots[1];
+        std::unique_lock<std::mutex> lock(slot.mutex);
+        slot.cond.wait_for(lock, std::chrono::milliseconds(100), [&slot] { return slot.users <= 0; });
+        slot.users = 0;
+    }
+    swapBuffers();
+    std::lock_guard<std::mutex> lock(m_detectBufferMutex);
+    m_detectResize = false;
+}
+
+void EffectManager::swapBuffers() {
+    const AlgorithmPreProcessConfig size = getAlgorithmSize();
+    std::lock_guard<std::mutex> lock(m_detectBufferMutex);
+    // Readers that still hold the previous buffer keep it alive; the manager only drops its reference.
+    m_detectPrevious = std::move(m_detectCurrent);
+    std::swap(m_detectSlots[0], m_detectSlots[1]);
+    const size_t bytes = static_cast<size_t>(std::max(0, size.width)) * static_cast<size_t>(std::max(0, size.height)) * 4;
+    m_detectCurrent = bytes ? std::make_shared<std::vector<uint8_t>>(bytes, 0) : nullptr;
+}
+
+DetectBuffer EffectManager::currentDetectBuffer() {
+    std::lock_guard<std::mutex> lock(m_detectBufferMutex);
+    return m_detectCurrent;
+}
+
+// ---------------------------------------------------------------- settings
+
+int EffectManager::setRenderApi(int32_t api) {
+    if (api >= 0 && api < 2) m_renderApi = static_cast<uint32_t>(api);
+    VQE_LOG(8, "EffectManager::setRenderApi %d", static_cast<int>(m_renderApi));
+    return 0;
+}
+
+int EffectManager::setDeviceOrientation(int32_t orientation) {
+    m_orientation = orientation;
+    m_relativeOrientation = ((orientation - m_frameDeviceOrientation + 4) % 4 + 4) % 4;
+    return 0;
+}
+
+int EffectManager::setEffectTimeDomain(double start, double end) {
+    m_effectStartTime = start;
+    m_effectEndTime = end;
+    return 0;
+}
+
+int EffectManager::setMaxMemCache(unsigned int limit) {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    m_maxMemCache = limit;
+    return 0;
+}
+
+int EffectManager::setWyColorSpace(int code) {
+    m_wyColorSpace = static_cast<int8_t>(code >= -128 && code <= 127 ? code : -1);
+    const bool linear = m_ab.workingColorSpaceLinear;
+    if (code >= 0 && code <= 5) {
+        const int even = code & ~1;
+        m_effectColorSpace = static_cast<int8_t>(linear ? even : even + 1);
+    } else {
+        m_effectColorSpace = -1;
+    }
+    VQE_LOG(8, "EffectManager::setWyColorSpace : m_wyColorSpace = %d, m_effectColorSpace = %d", m_wyColorSpace,
+            m_effectColorSpace);
+    return 0;
+}
+
+double EffectManager::getInputAspectRatio() const {
+    if (m_displayWidth == 0) return 0.0;
+    return static_cast<double>(m_displayHeight) / static_cast<double>(m_displayWidth);
+}
+
+void EffectManager::set_double_view_rect(float left, float top, float width, float height) {
+    m_doubleViewRect[0] = left;
+    m_doubleViewRect[1] = top;
+    m_doubleViewRect[2] = left + width;
+    m_doubleViewRect[3] = top + height;
+}
+
+void EffectManager::get_double_view_rect(float rect[4]) const {
+    for (int i = 0; i < 4; ++i) rect[i] = m_doubleViewRect[i];
+}
+
+void EffectManager::addLiveInteractionCachedDataKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_liveKeysMutex);
+    m_liveKeys.push_back(key);
+}
+
+void EffectManager::cleanAllLiveInteractionCachedData() {
+    std::vector<std::string> keys;
+    {
+        std::lock_guard<std::mutex> lock(m_liveKeysMutex);
+        keys.swap(m_liveKeys);
+    }
+    // The render cache drops these entries once it is part of the instance.
+    (void)keys;
+}
+
+size_t EffectManager::liveInteractionKeyCount() {
+    std::lock_guard<std::mutex> lock(m_liveKeysMutex);
+    return m_liveKeys.size();
+}
+
+VRC::CBundle* EffectManager::getBundleInfo() { return &m_frameBundle; }
+
+const int32_t* EffectManager::getRequirementHighBits(int32_t& count) {
+    count = 0;
+    const VqeRequirement r = getRequirementInForce();
+    for (int bit = 64; bit < 128; ++bit) {
+        if (r.hasAlgorithm(bit)) m_requirementBits[count++] = bit;
+    }
+    return m_requirementBits;
+}
+
+// ---------------------------------------------------------------- feature table
+
+void EffectManager::addFeatureToHandlesManager(VQEBaseFeature* feature) {
+    std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
+    if (!feature || m_featureSlots.count(feature)) return;
+    const uint32_t slot = m_featureTable.addPointer(feature);
+    if (slot != 0) m_featureSlots[feature] = slot;
+}
+
+void EffectManager::removeFeatureFromHandlesManager(VQEBaseFeature* feature) {
+    uint32_t slot = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
+        auto it = m_featureSlots.find(feature);
+        if (it == m_featureSlots.end()) return;
+        slot = it->second;
+        m_featureSlots.erase(it);
+    }
+    // Waits for running users of the feature; outside the map's lock.
+    m_featureTable.releasePointer(slot, false);
+}
+
+VQEBaseFeature* EffectManager::getFeaturePointer(uint64_t handle) {
+    auto guard = m_featureTable.getPointerHandleGuard(getFeatureSlot(handle));
+    return guard.get();
+}
+
+// ---------------------------------------------------------------- asynchronous request target
+
+uint64_t EffectManager::builtinFeatureHandle(BuiltinFeature which) {
+    return (which >= 0 && which < kBuiltinFeatureCount) ? m_builtinHandles[which] : 0;
+}
+
+void EffectManager::setBuiltinFeatureHandle(BuiltinFeature which, uint64_t handle) {
+    if (which >= 0 && which < kBuiltinFeatureCount) m_builtinHandles[which] = handle;
+}
+
+bool EffectManager::hasFeature(uint64_t handle) {
+    return static_cast<bool>(m_featureTable.getPointerHandleGuard(getFeatureSlot(handle)));
+}
+
+namespace {
+// Runs fn on the feature behind a handle while the table's guard keeps it
+// alive; `none` when the handle names no live feature.
+template <class R, class Fn>
+R withFeature(HandlesManager<VQEBaseFeature>& table, uint64_t handle, R none, Fn fn) {
+    auto guard = table.getPointerHandleGuard(getFeatureSlot(handle));
+    if (!guard) return none;
+    return fn(*guard.get());
+}
+int setFolder(HandlesManager<VQEBaseFeature>& table, uint64_t handle, const std::string& path) {
+    return withFeature(table, handle, -7, [&path](VQEBaseFeature& f) {
+        f.setRootDir(path);
+        return 0;
+    });
+}
+}  // namespace
+
+int EffectManager::setBeautyFace(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setBuildInMakeup(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setBuildInHdr(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setReshapeFace(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+int EffectManager::setSkinToneFilter(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
+
+int EffectManager::setFeatureIntensity(uint64_t handle, float intensity) {
+    return withFeature(m_featureTable, handle, -7, [intensity](VQEBaseFeature& f) { return f.setIntensity(intensity); });
+}
+int EffectManager::setFeatureIntensity(uint64_t handle, const std::string& name, float intensity) {
+    return withFeature(m_featureTable, handle, -7,
+                       [&name, intensity](VQEBaseFeature& f) { return f.setIntensity(name, intensity); });
+}
+int EffectManager::setFeatureTypedIntensity(uint64_t handle, int type, float /*intensity*/) {
+    return withFeature(m_featureTable, handle, -7, [type](VQEBaseFeature& f) {
+        VQE_LOG(6, "EffectManager::setFeatureTypedIntensity type %d not handled by %s", type, f.getType().c_str());
+        return -1;
+    });
+}
+
+// The colour-filter features are not part of this instance yet.
+int EffectManager::setOneColorFilter(uint64_t handle, const std::string&) {
+    return hasFeature(handle) ? notInitialised("colour filter") : -7;
+}
+int EffectManager::setTwoColorFilter(uint64_t handle, const std::string&, const std::string&, float) {
+    return hasFeature(handle) ? notInitialised("colour filter") : -7;
+}
+int EffectManager::setOneColorFilterIntensityV3(uint64_t handle, const std::string&, float) {
+    return hasFeature(handle) ? notInitialised("colour filter") : -7;
+}
+int EffectManager::setTwoColorFilter(uint64_t handle, const std::string&, const std::string&, float, float, float) {
+    return hasFeature(handle) ? notInitialised("colour filter") : -7;
+}
+
+int EffectManager::addFeature(const std::string& type, const std::string& path, uint64_t& handle) {
+    if (getFeature(type, path, handle) == 0) return 0;
+    VQEBaseFeature* feature = VQEFeatureFactory::createFeature(type);
+    if (!feature) {
+        VQE_LOG(6, "EffectManager::addFeature no feature of type %s", type.c_str());
+        handle = 0;
+        return -8;
+    }
+    feature->setEffectManager(this);
+    feature->setRootDir(path);
+    addFeatureToHandlesManager(feature);
+    uint32_t slot = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
+        auto it = m_featureSlots.find(feature);
+        if (it != m_featureSlots.end()) slot = it->second;
+    }
+    if (slot == 0) {
+        delete feature;
+        handle = 0;
+        return -8;
+    }
+    handle = makeFeatureHandle(m_handle, slot);
+    return 0;
+}
+
+int EffectManager::getFeature(const std::string& type, const std::string& path, uint64_t& handle) {
+    std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
+    for (const auto& entry : m_featureSlots) {
+        if (entry.first->getType() == type && entry.first->getRootDir() == path) {
+            handle = makeFeatureHandle(m_handle, entry.second);
+            return 0;
+        }
+    }
+    handle = 0;
+    return -8;
+}
+
+bool EffectManager::featureHasRenderProtocol(uint64_t handle) {
+    return withFeature(m_featureTable, handle, false, [](VQEBaseFeature& f) { return f.getRenderProtocol() != nullptr; });
+}
+void EffectManager::setFeatureRootDir(uint64_t handle, const std::string& path) { setFolder(m_featureTable, handle, path); }
+void EffectManager::setFeatureEnable(uint64_t handle, int enable) {
+    withFeature(m_featureTable, handle, 0, [enable](VQEBaseFeature& f) {
+        f.setFeatureEnable(enable);
+        return 0;
+    });
+}
+void EffectManager::resetFeatureProtocol(uint64_t handle) {
+    withFeature(m_featureTable, handle, 0, [](VQEBaseFeature& f) {
+        f.resetProtocol();
+        return 0;
+    });
+}
+void EffectManager::attachFeature(uint64_t handle) {
+    if (!hasFeature(handle)) return;
+    VQE_LOG(4, "EffectManager::attachFeature: no render chain to attach to");
+}
+bool EffectManager::isGeneralEffectFeature(uint64_t handle) {
+    return withFeature(m_featureTable, handle, false, [](VQEBaseFeature& f) { return f.getType() == "GeneralEffect"; });
+}
+bool EffectManager::setGeneralEffectUniformFloat(uint64_t handle, const std::string&, int, const std::string&, float) {
+    if (isGeneralEffectFeature(handle)) notInitialised("general effect uniforms");
+    return false;
+}
+int EffectManager::setAudioRecognizeDict(const AudioRecognizeDict&) { return notInitialised("AudioProcessCap"); }
+
+}  // namespace VQE

@@ -1,0 +1,438 @@
+#pragma once
+// The engine instance behind one effect handle: owns the instance context and
+// capabilities, the event bus, the asynchronous request channel, the feature
+// table, the frame bundle and the requirement sets; runs the algorithm pass
+// and the per-frame sequence.
+//
+// Design rules:
+// - Frame operations (algorithm pass, processTexture*) run on the caller's
+//   frame thread, which owns the GL context; they do not take m_processMutex.
+// - Settings, requirement operations and results from other threads are
+//   serialised by m_processMutex.
+// - Context lookups never insert: absent entries answer null.
+// - Operations whose subsystem is missing answer -9 with a log line, never 0.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "effect/asyn_api/AsynMsgTarget.h"
+#include "effect/base/EffectOperations.h"
+#include "effect/base/EffectRemark.h"
+#include "effect/base/PerformanceMonitor.h"
+#include "effect/base/RenderManagerHost.h"
+#include "effect/base/ResourceFinder.h"
+#include "effect/base/VQEEffectBaseController.h"
+#include "effect/base/VqeRequirement.h"
+#include "effect/effect_framework/config/EffectContext.h"
+#include "effect/effect_framework/base/HandlesManager.h"
+#include "effect/effect_framework/protocol/EffectInterface.h"
+#include "render_core/core/CBundle.h"
+
+namespace VQS {
+class IEventConsumer;
+class IEvent;
+}  // namespace VQS
+
+namespace VQE {
+
+class AlgorithmSystemInterface;
+class AsynMsgChannel;
+class DefaultAssetLoader;
+class RenderManager;
+class RenderUtils;
+
+// Result codes of the instance.
+enum EffectResult : int {
+    kEffectOk = 0,
+    kEffectFail = -1,
+    kEffectNotInitialised = -9,
+    kEffectNoFrameResult = -10,
+    kEffectEmptyRequirement = -11,
+    kEffectInvalidTexture = -36,
+    kEffectBadBuffer = -37,
+    kEffectUnknownTexture = -152,
+};
+
+// One source texture of a frame.
+struct vqe_src_texture_st {
+    uint32_t textureId = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    // RGBA pixels of the frame when the caller has them on the CPU (width*height*4), or null.
+    const uint8_t* cpuBuffer = nullptr;
+    void* deviceTexture = nullptr;
+};
+
+// The per-frame parameters of the algorithm pass.
+struct vqe_algorithm_param_st {
+    double time = 0.0;
+    bool algorithmForce = false;
+    int64_t frameSequence = 0;
+    int32_t skinUnifiedInputIndex = 0;
+    bool forceDraw = false;
+};
+
+// An RGBA frame buffer of the algorithm input, shared with its readers: a
+// reader that holds it keeps it alive across swaps.
+using DetectBuffer = std::shared_ptr<std::vector<uint8_t>>;
+
+class EffectManager : public RenderManagerHost,
+                      public EffectOperations,
+                      public VQEEffectBaseController,
+                      public AsynMsgTarget,
+                      public MonitorSource,
+                      public EffectSwitchListener {
+public:
+    EffectManager();
+    ~EffectManager() override;
+    EffectManager(const EffectManager&) = delete;
+    EffectManager& operator=(const EffectManager&) = delete;
+
+    // ---- Lifecycle
+    using AlgorithmSystemFactory = std::function<std::unique_ptr<AlgorithmSystemInterface>()>;
+    // The algorithm side made by init (none: the instance runs without algorithms).
+    void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_algorithmFactory = std::move(factory); }
+    int init(void* userData, ResourceFinderFunc finder, const char* deviceName, ResourceReleaserFunc releaser);
+    int release() override;
+    int init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
+             ResourceReleaserFunc releaser) override;
+    int releaseAudio() override { return 0; }
+    bool isInitialized() const;
+    void initABConfigValue();
+    // Steps of the last init, in order (diagnostic; what ran and what ended it).
+    const std::vector<std::string>& initTrace() const { return m_initTrace; }
+
+    // ---- Frames
+    int processTexture(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice, double time);
+    int processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture, void* dstDevice,
+                       double time, ProcessInfo* frame) override;
+    int processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture, void* dstDevice,
+                       int32_t orientation, vqe_base_effect_info_st* aux) override;
+    int algorithmMultiTexture(vqe_src_texture_st* sources, unsigned int count,
+                              vqe_algorithm_param_st* param) override;
+    int processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                          int32_t orientation);
+    int checkProcessEnv(double time);
+    void stepTime(double time);
+    void ProcessAsynMsg();
+    void processEvents();
+    int algorithmMultiTexture(const vqe_src_texture_st* sources, int32_t count, const vqe_algorithm_param_st& param);
+    int algorithmBuffer(int32_t width, int32_t height, const uint8_t* data, int32_t format, double time,
+                        float scaleX, float scaleY);
+    // Copy of the CPU algorithm input into the current detect buffer, scaled
+    // into the pre-process viewport (nearest sample).  0 or a negative code.
+    int fillDetectBufferFromPixels(const uint8_t* rgba, int32_t width, int32_t height);
+    // The same for a GL texture: drawn scaled into the pre-process viewport
+    // by the render utilities and read back.  0 or their failure code.
+    int fillDetectBufferFromTexture(RenderUtils& utils, uint32_t textureId);
+
+    // ---- Requirements
+    void processRequirements(const VqeRequirement& requirement, bool keep);
+    int _refreshAlgorithm(const VqeRequirement& requirement, bool merge);
+    int refreshAlgorithm(VqeRequirement requirement, bool merge) override;
+    int externRefreshAlgorithm(VqeRequirement requirement, bool apply) override;
+    int externRefreshExtraAlgorithm(VqeRequirement requirement, bool apply) override;
+    int setExternalAlgorithm(VqeRequirement requirement) override;
+    int getAlgorithmSize(int* width, int* height) override;
+    int setAlgorithmReplayMode(int32_t mode, const char* name) override;
+    int getAlgorithmReplayMode() override;
+    // Applies the deferred requirement changes (start of every algorithm pass).
+    void applyDeferredRequirements();
+    void setForceCloseAlgorithm(const VqeRequirement& forbidden);
+    int loadAlgorithm(VqeRequirement requirement) override;
+    uint64_t getRequirment() const;
+    VqeRequirement getNewRequirment() const;
+    VqeRequirement getExternalRequirement() override;
+    VqeRequirement getRequirementInForce() const;
+    VqeRequirement getBuildInRequirement();
+    void setExternalAlgorithmPreConfig(int32_t width, int32_t height);
+    AlgorithmPreProcessConfig getAlgorithmSize() const;
+
+    // ---- Switching, remark, input size
+    void onSwitchBegin(const std::string& path) override;
+    void onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t kind) override;
+    void updateRemark();
+    void updateConfig();
+    const vqe_effect_remark_st& getRemark() const { return m_remark; }
+    int setDisplayMetric(int32_t width, int32_t height);
+    void getDisplayMetric(int32_t& width, int32_t& height);
+    int Update(int type, long kind, long value, const char* text);
+
+    // ---- Detect-data double buffer
+    int swapDetectDataAdd() override;
+    int swapDetectDataDec() override;
+    int swapDetectDataTest() override;
+    void swapDetectData();
+    // The current detect buffer; the holder keeps it alive.
+    DetectBuffer currentDetectBuffer();
+
+    // ---- Settings and state
+    int setRenderApi(int32_t api) override;
+    uint32_t getRenderApi() const { return m_renderApi; }
+    int setDeviceOrientation(int32_t orientation) override;
+    int setFrameDeviceOrientation(int32_t orientation) override {
+        m_frameDeviceOrientation = orientation;
+        return 0;
+    }
+    int32_t getRelativeOrientation() const { return m_relativeOrientation; }
+    void setHandle(uint64_t handle) { m_handle = handle; }
+    uint64_t getHandle() const { return m_handle; }
+    int setClientState(int32_t state) override {
+        m_clientState = state;
+        return 0;
+    }
+    int getClientState() override { return m_clientState; }
+    int64_t getMaxMemCache() override { return m_maxMemCache; }
+    int setMaxMemCache(unsigned int limit) override;
+    int setGLFence(bool enable) override {
+        m_ab.gles30Fence = enable;
+        return 0;
+    }
+    int getMaxTextureUnits() override { return 8; }
+    int setWyColorSpace(int code) override;
+    // 255 stands for "none" (-1).
+    uint8_t getWyColorSpace() override { return static_cast<uint8_t>(m_wyColorSpace); }
+    uint8_t getEffectColorSpace() override { return static_cast<uint8_t>(m_effectColorSpace); }
+    bool enableFeatureRTReuse() override { return m_ab.featureRTReuse; }
+    RenderManager* renderManager() { return m_renderManager.get(); }
+    // Display height over width; 0 without a display size.
+    double getInputAspectRatio() const;
+    const char* getPlatform() const { return "IOS"; }
+    void setFeatureRTReuse(bool enable) { m_ab.featureRTReuse = enable; }
+    bool enableFeatureGESamePool() const { return m_ab.featureGEPool && m_ab.featureRTReuse; }
+    bool isUseLustrinFaceMakeup() override { return m_ab.faceMakeupNewEngine && m_useLustrin; }
+    bool enableGeneralEffectRTReuse() const { return m_ab.generalEffectRTReuse; }
+    bool enableGLfFixTest() const { return m_ab.glCrashFix; }
+    bool isUseLustrinAsyncLoad() const { return m_ab.lustrinAsyncLoad; }
+    int setMaleMakeupState(bool on) {
+        m_maleMakeup = on;
+        return 0;
+    }
+    int getMaleMakeupState() override { return m_maleMakeup ? 1 : 0; }
+    void set_double_view_rect(float left, float top, float width, float height);
+    void get_double_view_rect(float rect[4]) const;
+    // Render-cache entries removed after each frame.
+    void addLiveInteractionCachedDataKey(const std::string& key);
+    void cleanAllLiveInteractionCachedData();
+    size_t liveInteractionKeyCount();
+
+    // ---- Performance monitor
+    int startMonitor() override {
+        m_monitor.startMonitor();
+        return 0;
+    }
+    int stopMonitor() override {
+        m_monitor.stopMonitor();
+        return 0;
+    }
+    std::string monitorContent() { return m_monitor.getMonitorContent(); }
+    float framePerSecond() const { return m_monitor.getFramePerSecond(); }
+    PerformanceMonitor& monitor() { return m_monitor; }
+    void addChainCost(int32_t position, int64_t milliseconds) override { m_monitor.addChainCost(position, milliseconds); }
+    void collectMonitorFacts(MonitorFacts& facts) override;
+    int setBgmEnable(bool enable) override {
+        m_bgmEnable = enable;
+        return 0;
+    }
+    int setEffectTimeDomain(double start, double end) override;
+    int setAmbientDarkStatus(bool dark) override {
+        m_ambientDark = dark;
+        return 0;
+    }
+    int getAmbientDarkStatus() override { return m_ambientDark ? 1 : 0; }
+    int setDefaultMakeupSegmentation(bool on) override {
+        m_defaultMakeupSegmentation = on;
+        return 0;
+    }
+    int isDefaultMakeupSegmentation() override { return m_defaultMakeupSegmentation ? 1 : 0; }
+    int setAudioMuteState(bool mute) override {
+        m_audioMute = mute;
+        return 0;
+    }
+    int getAudioMuteState() override { return m_audioMute ? 1 : 0; }
+    int getOrientation() override { return m_orientation; }
+    int getFrameOrientation() override { return m_frameDeviceOrientation; }
+    double getEffectEndTime() const { return m_effectEndTime; }
+    void setSyncEffect(bool sync) { m_syncEffect = sync; }
+    void setCacheDir(const std::string& dir) { m_cacheDir = dir; }
+    void setABClientId(const std::string& id) { m_abClientId = id; }
+    void setUseLustrin(bool use) { m_useLustrin = use; }
+    double getDeltaTime() const { return m_deltaTime; }
+    void setAssociatedVQEController(VQEController* controller) { m_associatedController = controller; }
+    VRC::CBundle& frameBundle() { return m_frameBundle; }
+    // The frame bundle with the 248-point face mesh of every detected face.
+    VRC::CBundle* getBundleInfo();
+    // The numbers (64..127) of the set bits 64 to 127 of the requirement in
+    // force; the array stays owned by the manager until the next call.
+    const int32_t* getRequirementHighBits(int32_t& count);
+
+    // A/B switches (as read by initABConfigValue).
+    struct ABSwitches {
+        bool lustrinRTShare = false, generalEffectRTReuse = false, gles30Fence = false, glCrashFix = true,
+             featureRTReuse = false, lustrinGles31 = false, lustrinAsyncLoad = false;
+        bool pesmRender = true, pesmFeature = true, pesmTerminalFeature = true, pesmAlgorithm = true,
+             pesmFrameTools = true;
+        bool featureGEPool = false;
+        int32_t rtMemReportMode = 0;
+        bool faceMakeupNewEngine = false, renderChainReconstruction = false, multiRendererDevice = false,
+             unifiedShadingLanguage = false, renderObjectListSeparation = false, flipPatchCube3D = true,
+             workingColorSpaceLinear = false, newMetalBackend = false, lustrinMakeupFetch = true,
+             refactCalibrate = false, trevixReport = true, horizontalAlgorithmRefact = false;
+    };
+    const ABSwitches& abSwitches() const { return m_ab; }
+
+    // ---- EffectInterface
+    RenderCache* getRenderCache() override { return nullptr; }
+    bool isEffectManager() const override { return true; }
+    // The context's "AssetSystemCap", else the instance's own loader (made by init).
+    VQEAssetLoaderInterface* getAssetSystem() override;
+    VQS::VqeEventSystem* getEventSystem() override { return m_eventSystem.get(); }
+    double getTimeStamp() override { return m_timeStamp; }
+    int32_t getInputWidth() override { return m_displayWidth; }
+    int32_t getInputHeight() override { return m_displayHeight; }
+    bool getUseLustrin() override { return m_useLustrin; }
+    bool isRenderChainReconstructionEnabled() override { return m_ab.renderChainReconstruction; }
+    bool getBgmEnable() override { return m_bgmEnable; }
+    uint32_t getPauseFlag() override { return m_pauseFlag.load(); }
+    bool isSyncEffect() override { return m_syncEffect; }
+    double getEffectStartTime() override { return m_effectStartTime; }
+    void addFeatureToHandlesManager(VQEBaseFeature* feature) override;
+    void removeFeatureFromHandlesManager(VQEBaseFeature* feature) override;
+    // The feature behind a handle, or null.  The pointer is only safe on the
+    // thread that owns the feature's life (the frame thread).
+    VQEBaseFeature* getFeaturePointer(uint64_t handle);
+
+    // ---- AsynMsgTarget
+    uint64_t builtinFeatureHandle(BuiltinFeature which) override;
+    void setBuiltinFeatureHandle(BuiltinFeature which, uint64_t handle);
+    bool hasFeature(uint64_t handle) override;
+    int setBeautyFace(uint64_t handle, const std::string& path) override;
+    int setBuildInMakeup(uint64_t handle, const std::string& path) override;
+    int setBuildInHdr(uint64_t handle, const std::string& path) override;
+    int setReshapeFace(uint64_t handle, const std::string& path) override;
+    int setSkinToneFilter(uint64_t handle, const std::string& path) override;
+    int setFeatureIntensity(uint64_t handle, float intensity) override;
+    int setFeatureIntensity(uint64_t handle, const std::string& name, float intensity) override;
+    int setFeatureTypedIntensity(uint64_t handle, int type, float intensity) override;
+    int setOneColorFilter(uint64_t handle, const std::string& path) override;
+    int setTwoColorFilter(uint64_t handle, const std::string& left, const std::string& right,
+                          float position) override;
+    int setOneColorFilterIntensityV3(uint64_t handle, const std::string& path, float intensity) override;
+    int setTwoColorFilter(uint64_t handle, const std::string& left, const std::string& right, float position,
+                          float leftIntensity, float rightIntensity) override;
+    int addFeature(const std::string& type, const std::string& path, uint64_t& handle) override;
+    int getFeature(const std::string& type, const std::string& path, uint64_t& handle) override;
+    bool featureHasRenderProtocol(uint64_t handle) override;
+    void setFeatureRootDir(uint64_t handle, const std::string& path) override;
+    void setFeatureEnable(uint64_t handle, int enable) override;
+    void resetFeatureProtocol(uint64_t handle) override;
+    void attachFeature(uint64_t handle) override;
+    bool isGeneralEffectFeature(uint64_t handle) override;
+    bool setGeneralEffectUniformFloat(uint64_t handle, const std::string& pass, int stage,
+                                      const std::string& uniform, float value) override;
+    AdjustmentTable& adjustmentTable() override { return m_adjustments; }
+    int setAudioRecognizeDict(const AudioRecognizeDict& pairs) override;
+
+    // Queues an asynchronous request for the next frame (any thread).
+    AsynMsgChannel& asynChannel() { return *m_channel; }
+
+private:
+    struct DetectSlot {
+        std::mutex mutex;
+        std::condition_variable cond;
+        int32_t users = 0;
+    };
+    void swapBuffers();
+    int notInitialised(const char* what) const;
+
+    // Requirements.
+    std::unordered_map<std::string, VqeRequirement> m_effectAlgorithmPairs;
+    std::unordered_map<std::string, VqeRequirement> m_featureAlgorithmPairs;
+
+    int32_t m_displayWidth = 0;
+    int32_t m_displayHeight = 0;
+    int32_t m_orientation = 0;
+    int32_t m_relativeOrientation = 0;
+    int32_t m_frameDeviceOrientation = 0;
+    float m_inputWidth = 0.0f;
+    float m_inputHeight = 0.0f;
+    uint32_t m_renderApi = 0;
+    int32_t m_clientState = 1;
+    mutable std::recursive_mutex m_processMutex;
+    int32_t m_flag = 111;
+    std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
+    // The instance's own asset loader when the context has no "AssetSystemCap";
+    // declared before the render manager, whose assets it serves.
+    std::unique_ptr<DefaultAssetLoader> m_ownAssetSystem;
+    std::unique_ptr<RenderManager> m_renderManager;
+    EffectContext m_effectContext;
+    AlgorithmSystemFactory m_algorithmFactory;
+    int32_t m_flag2 = 111;
+    uint32_t m_maxMemCache = 40;
+    HandlesManager<VQEBaseFeature> m_featureTable;
+    bool m_bgmEnable = true;
+    std::atomic<uint32_t> m_pauseFlag{0};
+    bool m_syncEffect = false;
+    double m_effectStartTime = 0.0;
+    double m_effectEndTime = -1.0;
+    double m_timeStamp = 0.0;
+    double m_deltaTime = 0.0;
+    bool m_hasTimeStamp = false;
+    VqeRequirement m_requirement;
+    VQEController* m_associatedController = nullptr;
+    VRC::CBundle* m_currentBundle = nullptr;
+    VqeRequirement m_externalRequirement;
+    VqeRequirement m_forbidden;
+    VqeRequirement m_pendingRefresh;
+    VqeRequirement m_pendingExtra;
+    VqeRequirement m_pendingExternal;
+    bool m_pendingExternalFlag = false;
+    vqe_effect_remark_st m_remark{};
+    VRC::CBundle m_frameBundle;
+    mutable std::mutex m_preConfigMutex;
+    AlgorithmPreProcessConfig m_preConfig = PreProcess::BASE;
+    AlgorithmPreProcessConfig m_externalPreConfig = PreProcess::ZERO;
+    // Detect-data double buffer: slot 0 guards the current buffer's readers,
+    // slot 1 the previous buffer's; a swap exchanges the slots.
+    std::unique_ptr<DetectSlot> m_detectSlots[2];
+    std::mutex m_detectBufferMutex;
+    DetectBuffer m_detectCurrent;
+    DetectBuffer m_detectPrevious;
+    bool m_detectResize = true;
+    bool m_useLustrin = false;
+    uint64_t m_handle = 0;
+    std::unique_ptr<VQS::VqeEventSystem> m_eventSystem;
+    std::vector<std::unique_ptr<VQS::IEventConsumer>> m_consumers;
+    uint64_t m_builtinHandles[kBuiltinFeatureCount] = {0, 0, 0, 0, 0, 0};
+    std::unique_ptr<AsynMsgChannel> m_channel;
+    std::string m_cacheDir;
+    ABSwitches m_ab;
+    std::string m_abClientId;
+    AdjustmentTable m_adjustments;
+    std::unique_ptr<ResourceFinder> m_resourceFinder;
+    std::string m_deviceName;
+    std::vector<std::string> m_initTrace;
+    // Feature -> its slot in m_featureTable (frame thread and direct setters).
+    std::mutex m_featureSlotsMutex;
+    std::unordered_map<VQEBaseFeature*, uint32_t> m_featureSlots;
+    int32_t m_requirementBits[64] = {};
+    bool m_ambientDark = false;
+    bool m_defaultMakeupSegmentation = false;
+    bool m_audioMute = false;
+    bool m_maleMakeup = false;
+    PerformanceMonitor m_monitor{this};
+    int8_t m_wyColorSpace = -1;
+    int8_t m_effectColorSpace = -1;
+    float m_doubleViewRect[4] = {0, 0, 0, 0};
+    std::mutex m_liveKeysMutex;
+    std::vector<std::string> m_liveKeys;
+};
+
+}  // namespace VQE

@@ -1,0 +1,248 @@
+#pragma once
+// The per-handle render driver.
+//
+// It owns the render engines, the image texture cache, the package
+// configuration manager, the loaded effects and their cache, and the
+// terminal feature that writes the frame's output texture.  Per frame it
+// switches effects when the app asked for another package, rebuilds the
+// feature chain when flagged (built-in against effect features, one colour
+// filter among competing groups, order keys, linking, merged algorithm
+// requirements) and renders the chain from the input to the output texture.
+//
+// Ownership: the chain holds plain pointers; effect features belong to their
+// effects, built-ins to the effect manager; the render manager owns the
+// effects of its cache and the terminal feature.  Threads: frame work runs
+// on the GL thread; setEffect, attach/detach of built-ins, pause/resume and
+// the requirement queries may come from the app's thread and take the locks
+// (order: chain, effect, composer).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "effect/base/EffectSwitchSupervisor.h"
+#include "effect/base/RenderManagerHost.h"
+#include "effect/base/VqeRequirement.h"
+#include "effect/effect_framework/config/EffectConfigManager.h"
+#include "render_core/core/CBundle.h"
+#include "render_core/core/RenderEngine.h"
+
+struct vqe_effect_st;
+
+namespace VRC {
+class Texture;
+}
+
+namespace VQE {
+
+class EffectContext;
+class ImageManager;
+class RenderUtils;
+class VQEBaseFeature;
+class VQEEffect;
+struct vqe_build_in_item_st;
+
+// One texture of the several-texture frame call.
+struct vqe_texture_param_st {
+    uint32_t texture = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    void* nativeBuffer = nullptr;
+    uint32_t usage = 0;
+};
+
+enum vqe_flush_mode : int32_t { VQE_FLUSH_NONE = 0, VQE_FLUSH_EACH_COMMAND = 1, VQE_FLUSH_FRAMEBUFFERS = 2 };
+
+class RenderManager {
+public:
+    static constexpr const char* kSrcTextureName = "src_texture";
+    static constexpr const char* kTerminalTag = "terminal_flag";
+    static constexpr uint32_t kUsageInput = 0x10001;
+    static constexpr uint32_t kUsageOutput = 0x100010;
+    static constexpr uint32_t kUsageExtraOutput = 0x100000;
+    static constexpr int32_t kForbidAll = 0x7fff;
+    static constexpr int32_t kDefaultExclusivePriority = 1000;
+
+    RenderManager();
+    virtual ~RenderManager();
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+
+    // ---- life cycle
+    int32_t init(RenderManagerHost* effectManager, VRC::RenderApi api);
+    int32_t release();
+    void releaseEffect();
+    void cleanCache();
+    void attachContext(EffectContext* context) { m_effectContext = context; }
+    void setEffectListener(EffectSwitchListener* listener) { m_effectListener = listener; }
+
+    // ---- built-in features
+    void attachFeature(VQEBaseFeature* feature);
+    void detachFeature(VQEBaseFeature* feature);
+    int32_t setRTTextureFlag(bool on);
+    bool getRTTextureFlag() const { return m_rtTextureFlag; }
+    void setEnableBuildInItems(const std::string& type, bool enable);
+    const vqe_build_in_item_st* getActiveFeatureConfigInfo(const std::string& type) const;
+    std::string getBuildInFeatureStates();
+
+    // ---- effects: 1 accepted, 3 failed
+    int32_t setEffect(const std::string& path, uint32_t stickerId, int32_t requestId, bool forceReload,
+                      const std::string& stickerConfig, VQEError* error);
+    bool prepareEffectResV2(int32_t width, int32_t height);
+    int32_t loadResource(int32_t width, int32_t height);
+    // 1 when the effect loaded and the chain was built, else 0.  Negative
+    // timeouts wait until the effect loads or fails.
+    int32_t loadResourceWithTimeout(int32_t width, int32_t height, int64_t timeoutMicroseconds);
+    // Rounds of 250 microseconds that loadResourceWithTimeout polls for a timeout.
+    static int64_t timeoutRounds(int64_t timeoutMicroseconds);
+
+    // ---- chain
+    int32_t buildChainV2(int32_t width, int32_t height);
+    void onNotifyBuildChainEnd();
+    VqeRequirement mergeRequirement(const AlgorithmPairs& effectPairs, const AlgorithmPairs& featurePairs);
+    void updateStickerAssignedModelsInfo();
+    VQEBaseFeature* getRenderChainFeatureByOrderKey(int32_t orderKey, int32_t n);
+    const std::vector<VQEBaseFeature*>& getRenderChain() const { return m_renderChain; }
+    static int32_t changeType2Priority(int32_t changeType);
+
+    // ---- frames: 0 rendered, -1 the effect failed to load
+    int32_t processTexture(uint32_t srcTexture, void* srcNativeBuffer, int32_t width, int32_t height,
+                           uint32_t dstTexture, void* dstNativeBuffer, VRC::CBundle& bundle);
+    int32_t processTextureMIMO(const vqe_texture_param_st* records, uint32_t count, VRC::CBundle& bundle);
+    int32_t calcFacePickNum();
+    // The texture name of an extra output usage, or null for none of the six.
+    static const char* extraOutputName(uint32_t usage);
+
+    // ---- queries and flags
+    VqeRequirement getRequirement();
+    const VRC::CBundle& getRequireParam() const { return m_requireParam; }
+    void setRequireParam(const VRC::CBundle& bundle) { m_requireParam = bundle; }
+    VRC::RenderEngine* getRenderEngine() const { return m_renderEngine.get(); }
+    VRC::RenderEngine* getAlgorithmRenderEngine() const { return m_algorithmRenderEngine.get(); }
+    ImageManager* getImageManager() const { return m_imageManager.get(); }
+    std::shared_ptr<vqe_effect_st> getCurEffect();
+    VQEEffect* getActiveEffect() const { return m_activeEffect; }
+    VQEEffect* getEffectByName(const char* name);
+    const std::multimap<std::string, VQEBaseFeature*>& getBuildInFeatures() const { return m_builtInFeatures; }
+    VQEBaseFeature* getTerminalFeature() const { return m_terminalFeature.get(); }
+    EffectConfigManager& getEffectConfigManager() { return m_configManager; }
+    EffectSwitchSupervisor& getSwitchSupervisor() { return m_switchSupervisor; }
+    const std::map<std::string, VQEEffect*>& getEffectCache() const { return m_effectCache; }
+    int32_t getLastResState() const { return m_lastResState; }
+    bool checkFeatureStatusisSuccess() const { return m_lastResState == 0x100; }
+
+    void setRebuildChainFlag(bool) {}
+    bool getRebuildChainFlag() const { return true; }
+    void setShouldRebuildChain(bool b) { m_shouldRebuildChain = b; }
+    bool isShouldRebuildChain() const { return m_shouldRebuildChain; }
+    void setShouldRebuildChainActive(bool b) {
+        m_effectChanged = b;
+        m_rebuildChainActive = b;
+    }
+    bool isShouldRebuildChainActive() const { return m_rebuildChainActive; }
+    int32_t setFlushFlag(vqe_flush_mode mode);
+    int32_t setMaxMemCache(uint32_t);
+    void setMaxEffectCacheNum(int32_t n);
+    void setComposerEnable(bool b) { m_composerEnable = b; }
+    bool getComposerEnable() const { return m_composerEnable; }
+    void setComposerOrderType(int32_t t) { m_composerOrderType = t; }
+    int32_t getComposerOrderType() const { return m_composerOrderType; }
+    VRC::Texture* getCurSrcTexture();
+    VRC::Texture* getCurDstTexture();
+    void resumeRenderEnv();
+    void setCaptureFeatureName(std::string name) { m_captureFeatureName = std::move(name); }
+    void setCaptureFeatureAddress(std::string address) { m_captureFeatureAddress = std::move(address); }
+    const std::string& getCaptureFeatureName() const { return m_captureFeatureName; }
+    const std::string& getCaptureFeatureAddress() const { return m_captureFeatureAddress; }
+
+    // ---- time, scripts, pause: the active effect
+    void tick(double dt);
+    void stepToTimeStamp(double t);
+    void scriptUpdate(VRC::CBundle& bundle, double t);
+    void scriptEarlyUpdate(double t);
+    void scriptRenderFinished();
+    void onPause(int32_t flags);
+    void onResume(int32_t flags);
+
+    // ---- steps of a frame
+    void createRenderEngine(VRC::RenderApi api);
+    int32_t initRenderEngine();
+    void initTerminalFeature();
+    void beforeRender(uint32_t srcTexture, void* srcNativeBuffer, uint32_t dstTexture, void* dstNativeBuffer,
+                      int32_t width, int32_t height, VRC::CBundle& bundle);
+    void doRender(VRC::CBundle& bundle);
+    void afterRender();
+    // Recomputes which nodes may share their render target; true when some
+    // node's enable status changed since the last frame (and flags were set).
+    bool updateRenderTargetReuse();
+
+private:
+    struct FilterGroup {
+        std::vector<VQEBaseFeature*> features;
+    };
+
+    void releaseRenderEngine();
+    void applyFlushMode();
+    void eraseNodeSequence(const std::string& rootPath);
+    int32_t checkBuildInResExistOrLoaded();
+    // Runs a supervisor operation that may evict, with the active effect kept out of reach.
+    template <class Op>
+    void withActiveEffectProtected(Op op);
+    void selectOneFeatureOf(VQEBaseFeature* feature, VQEBaseFeature* builtIn);
+    void processFilterExclusive(const std::vector<FilterGroup>& groups);
+    bool isCachedEffect(VQEEffect* effect) const;
+    VQEEffect* buildEffect(const std::shared_ptr<vqe_effect_st>& config, int32_t width, int32_t height);
+    bool beforeRenderMIMO(const vqe_texture_param_st* records, uint32_t count);
+    void doRenderFeatures(VRC::CBundle& bundle, bool capture);
+    int32_t prepareFrame(int32_t width, int32_t height, VRC::CBundle& bundle);
+    bool isChainFeature(const std::string& type) const;
+
+    std::string m_captureFeatureName;
+    std::string m_captureFeatureAddress;
+    std::mutex m_composerLock;
+    bool m_composerEnable = false;
+    int32_t m_composerOrderType = 0;
+    bool m_rtTextureFlag = false;
+    vqe_flush_mode m_flushMode = VQE_FLUSH_NONE;
+    std::unique_ptr<VRC::RenderEngine> m_renderEngine;
+    std::unique_ptr<VRC::RenderEngine> m_algorithmRenderEngine;
+    std::unique_ptr<ImageManager> m_imageManager;
+    std::shared_ptr<vqe_effect_st> m_currentConfig;
+    EffectConfigManager m_configManager;
+    EffectSwitchSupervisor m_switchSupervisor;
+    EffectSwitchListener* m_effectListener = nullptr;
+    std::map<std::string, VQEEffect*> m_effectCache;
+    VQEEffect* m_activeEffect = nullptr;
+    // The root path of the active effect, kept so that its sequence entry can
+    // be erased even when the effect itself is gone.
+    std::string m_activeRootPath;
+    bool m_activeReachedSuccess = false;
+    int32_t m_lastResState = 0;
+    VRC::CBundle m_requireParam;
+    bool m_shouldRebuildChain = false;
+    bool m_effectChanged = false;
+    std::atomic<int32_t> m_nodeSequence{0};
+    std::unordered_map<std::string, int32_t> m_nodeSequences;
+    int32_t m_builtInFilterSequence = 0;
+    VQEBaseFeature* m_builtInFilter = nullptr;
+    bool m_rebuildChainActive = false;
+    std::vector<VQEBaseFeature*> m_builtInFeatureList;
+    std::vector<VQEBaseFeature*> m_selectOneFeatures;
+    std::mutex m_chainLock;
+    std::vector<VQEBaseFeature*> m_renderChain;
+    std::mutex m_effectLock;
+    std::multimap<std::string, VQEBaseFeature*> m_builtInFeatures;
+    EffectContext* m_effectContext = nullptr;
+    std::unique_ptr<RenderUtils> m_renderUtils;
+    std::unique_ptr<VQEBaseFeature> m_terminalFeature;
+    bool m_deviceFrameFlag = true;
+    RenderManagerHost* m_effectManager = nullptr;
+    std::vector<bool> m_reuseFlags;
+};
+
+}  // namespace VQE

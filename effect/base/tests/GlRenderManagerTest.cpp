@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/base/RenderManager.h"
+#include "effect/base/VQEEffect.h"
+#include "effect/base/tests/RenderManagerTestSupport.h"
+#include "effect/effect_framework/config/EffectConfig.h"
+#include "effect/effect_framework/config/EffectContext.h"
+#include "effect/effect_framework/protocol/VQEProtocol.h"
+#include "render_core/core/RenderDevice.h"
+#include "render_core/core/TextureManager.h"
+
+namespace {
+
+using VQE::RenderManager;
+using VQE::VQEBaseFeature;
+
+constexpr unsigned W = 16;
+constexpr unsigned H = 8;
+
+std::string pkg(const std::string& name) { return std::string(CALV_SOURCE_DIR) + "/effect/base/tests/data/render_pkg/" + name; }
+
+class GlRenderManager : public platform::testing::GlTest {
+protected:
+    void SetUp() override {
+        platform::testing::GlTest::SetUp();
+        rm_test::registerRenderTestTypes();
+        rm = std::make_unique<RenderManager>();
+        rm->attachContext(&context);
+        rm->setEffectListener(&host);
+        ASSERT_EQ(rm->init(&host, VRC::ER_GLES30), 0);
+        rm->initRenderEngine();
+        textures = rm->getRenderEngine()->getTextureManager();
+        // The frame's textures belong to the host, not to the render manager.
+        srcTarget = makeTarget(W, H);
+        dstTarget = makeTarget(W, H);
+        upload(srcTarget, input);
+        upload(dstTarget, std::vector<unsigned char>(W * H * 4, 77));
+    }
+    void TearDown() override {
+        rm.reset();
+        // The render device leaves the last program bound, as a host would see
+        // it; a program still in use is only flagged for deletion by GL.
+        glUseProgram(0);
+        destroyTarget(srcTarget);
+        destroyTarget(dstTarget);
+        platform::testing::GlTest::TearDown();
+    }
+    static void upload(const Target& t, const std::vector<unsigned char>& rgba) {
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    // Filters load through the asset system: an effect is ready on its second frame.
+    int load() {
+        int r = frame();
+        return r != 0 ? r : frame();
+    }
+    int frame() {
+        VRC::CBundle bundle;
+        return rm->processTexture(srcTarget.texture, nullptr, W, H, dstTarget.texture, nullptr, bundle);
+    }
+    std::vector<unsigned char> readOutput() {
+        glBindFramebuffer(GL_FRAMEBUFFER, dstTarget.framebuffer);
+        auto out = readPixels(W, H);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return out;
+    }
+    void expectImage(const std::vector<unsigned char>& expected, const std::string& name) {
+        auto r = platform::testing::compareRgba(readOutput(), expected, W, H, 2, name);
+        EXPECT_TRUE(r.match) << name << ": max diff " << r.maxDiff << "; " << r.actualPath;
+    }
+    std::vector<std::string> chainTypes() {
+        std::vector<std::string> out;
+        for (VQEBaseFeature* f : rm->getRenderChain()) out.push_back(f->getType());
+        return out;
+    }
+    VQEBaseFeature* effectFeature(const std::string& type) {
+        for (VQEBaseFeature* f : rm->getActiveEffect()->getFeatures())
+            if (f->getType() == type) return f;
+        return nullptr;
+    }
+    bool inChain(VQEBaseFeature* f) {
+        const auto& c = rm->getRenderChain();
+        return std::find(c.begin(), c.end(), f) != c.end();
+    }
+
+    rm_test::RecordingHost host;
+    VQE::EffectContext context;
+    std::unique_ptr<RenderManager> rm;
+    VRC::TextureManager* textures = nullptr;
+    Target srcTarget;
+    Target dstTarget;
+    const std::vector<unsigned char> input = chain_test::pattern(W, H);
+};
+
+TEST_F(GlRenderManager, FrameRendersThroughTwoTintFeatures) {
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    ASSERT_EQ(load(), 0);
+    EXPECT_EQ(chainTypes(), (std::vector<std::string>{"TestTintGreen", "TestTintRed", "Terminal"}));
+    expectImage(chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "rm_two_tints");
+    EXPECT_EQ(rm->getCurDstTexture()->getTextureId(), dstTarget.texture);
+    EXPECT_EQ(host.acks, (std::vector<std::string>{"17 3 1 " + pkg("two_tints")}));
+    ASSERT_TRUE(rm->getCurEffect());
+    EXPECT_EQ(rm->getCurEffect()->loadState, -1);
+    // A second frame neither rebuilds nor reports again.
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(host.acks.size(), 1u);
+    expectImage(chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "rm_two_tints_again");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlRenderManager, LoadFailureLeavesTheOutputUntouched) {
+    ASSERT_EQ(rm->setEffect(pkg("failing"), 0, 5, false, "", nullptr), 1);
+    ASSERT_EQ(frame(), 0);  // still loading: the chain has only the terminal feature
+    upload(dstTarget, std::vector<unsigned char>(W * H * 4, 77));
+    EXPECT_EQ(frame(), -1);
+    expectImage(std::vector<unsigned char>(W * H * 4, 77), "rm_failed_untouched");
+    EXPECT_EQ(host.acks, (std::vector<std::string>{"17 4 5 " + pkg("failing")}));
+    ASSERT_TRUE(rm->getCurEffect() == nullptr);  // reported failed (-3)
+    // The failure is reported once; later frames render without the effect.
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(host.acks.size(), 1u);
+    expectImage(input, "rm_failed_then_copy");
+}
+
+TEST_F(GlRenderManager, FeatureSwitchOffCopiesThroughTheTerminalFeature) {
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    host.featureStage = false;
+    ASSERT_EQ(load(), 0);
+    expectImage(input, "rm_switch_off_copy");
+    host.terminalStage = false;
+    const std::vector<unsigned char> before = readOutput();
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(readOutput(), before);  // nothing drawn at all
+}
+
+TEST_F(GlRenderManager, EmptyChainWithoutEffectCopiesInput) {
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(chainTypes(), std::vector<std::string>{"Terminal"});
+    expectImage(input, "rm_terminal_only");
+}
+
+TEST_F(GlRenderManager, SwitchingAcknowledgements) {
+    // A copy of the package that can be broken between two loads.
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::path(CALV_TEST_OUTPUT_DIR) / "rm_switch_pkg";
+    fs::remove_all(scratch);
+    fs::copy(pkg("two_tints_moved"), scratch, fs::copy_options::recursive);
+    const std::string moved = scratch.string();
+
+    struct Step {
+        const char* name;
+        std::string path;
+        bool force;
+        bool breakFirst;
+        int32_t expectedResult;
+        std::vector<std::string> expectedAcks;  // acks added by this step
+        bool sameEffect;                        // the shown effect object stays
+    };
+    const std::vector<Step> steps = {
+        {"first", pkg("two_tints"), false, false, 1, {"17 3 1 " + pkg("two_tints")}, false},
+        {"same_path_again", pkg("two_tints"), false, false, 1, {}, true},
+        // The re-requested record is acknowledged as replaced when it goes.
+        {"same_name_elsewhere", moved, false, false, 1, {"17 3 2 " + pkg("two_tints"), "17 3 3 " + moved}, false},
+        {"force_reload", moved, true, false, 1, {"17 3 4 " + moved}, false},
+        {"force_reload_unparsable", moved, true, true, 3, {"17 4 5 " + moved}, false},
+        {"empty_path", "", false, false, 1, {"17 3 6 "}, false},
+        {"unparsable", pkg("broken"), false, false, 3, {"17 4 7 " + pkg("broken")}, false},
+    };
+    int32_t request = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ++request;
+        if (s.breakFirst) std::ofstream(scratch / "config.json") << "{ not json";
+        VQE::VQEEffect* before = rm->getActiveEffect();
+        const size_t acks = host.acks.size();
+        EXPECT_EQ(rm->setEffect(s.path, 0, request, s.force, "", nullptr), s.expectedResult);
+        load();
+        std::vector<std::string> added(host.acks.begin() + acks, host.acks.end());
+        EXPECT_EQ(added, s.expectedAcks);
+        if (s.sameEffect) EXPECT_EQ(rm->getActiveEffect(), before);
+        if (s.expectedResult == 1 && !s.path.empty()) {
+            ASSERT_NE(rm->getActiveEffect(), nullptr);
+            EXPECT_EQ(rm->getActiveEffect()->getConfig()->rootPath, s.path);
+        }
+    }
+    // Unparsable packages are also announced on the message centre.
+    EXPECT_NE(std::find(host.posted.begin(), host.posted.end(), "17 4 4097 " + pkg("broken")), host.posted.end());
+    EXPECT_EQ(rm->getActiveEffect(), nullptr);
+    EXPECT_EQ(rm->getCurEffect(), nullptr);
+    fs::remove_all(scratch);
+}
+
+TEST_F(GlRenderManager, LoadResourceWithTimeout) {
+    struct Case {
+        const char* package;
+        int64_t timeout;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"two_tints", 1000, 1}, {"two_tints", 0, 1}, {"two_tints", -1, 1}, {"failing", 1000, 0}, {"failing", -1, 0},
+    };
+    int32_t request = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.package) + " " + std::to_string(c.timeout));
+        rm->setEffect("", 0, ++request, false, "", nullptr);
+        rm->loadResourceWithTimeout(W, H, 0);
+        rm->setEffect(pkg(c.package), 0, ++request, false, "", nullptr);
+        EXPECT_EQ(rm->loadResourceWithTimeout(W, H, c.timeout), c.expected);
+    }
+    EXPECT_EQ(RenderManager::timeoutRounds(1000), 5);
+    EXPECT_EQ(RenderManager::timeoutRounds(999), 4);
+    EXPECT_EQ(RenderManager::timeoutRounds(1), 1);
+    EXPECT_EQ(RenderManager::timeoutRounds(-1), 9999999);
+}
+
+TEST_F(GlRenderManager, BuiltInAgainstEffectFeatureByChangeType) {
+    rm_test::TypedFeature builtIn("TestTintRed");
+    builtIn.attachProtocol(new chain_test::TintFilter(rm_test::kRedHalf));
+    builtIn.setOrderKey(20);
+    builtIn.attachContext(&context);
+    rm->attachFeature(&builtIn);
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    ASSERT_EQ(load(), 0);
+    VQEBaseFeature* effectRed = effectFeature("TestTintRed");
+    ASSERT_NE(effectRed, nullptr);
+
+    struct Case {
+        int32_t changeType;
+        bool effectSwitched;
+        int builtInEnableBefore;
+        bool effectInChain;
+        bool builtInInChain;
+        int builtInEnableAfter;
+    };
+    const Case cases[] = {
+        {1, false, 1, true, false, 4},
+        {3, false, 1, true, true, 1},
+        {4, true, 1, true, false, 2},
+        {4, false, 2, true, false, 2},  // keeps replacing in later builds
+        {4, false, 1, false, true, 3},  // the app set the built-in again
+        {0, false, 1, false, true, 1},
+        {2, false, 4, false, true, 1},  // no longer replaced: put back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("change type " + std::to_string(c.changeType) + (c.effectSwitched ? " switched" : ""));
+        rm->prepareEffectResV2(W, H);  // a frame start: no switch
+        effectRed->setChangeType(c.changeType);
+        builtIn.enable = c.builtInEnableBefore;
+        if (c.effectSwitched) rm->setShouldRebuildChainActive(true);
+        rm->setShouldRebuildChain(true);
+        ASSERT_EQ(rm->buildChainV2(W, H), 0);
+        EXPECT_EQ(inChain(effectRed), c.effectInChain);
+        EXPECT_EQ(inChain(&builtIn), c.builtInInChain);
+        EXPECT_EQ(builtIn.enable, c.builtInEnableAfter);
+    }
+    // A disabled built-in item leaves the effect feature out.
+    rm->setEnableBuildInItems("TestTintRed", false);
+    rm->setShouldRebuildChain(true);
+    rm->buildChainV2(W, H);
+    EXPECT_FALSE(inChain(effectRed));
+    rm->detachFeature(&builtIn);
+    rm->releaseEffect();
+}
+
+TEST_F(GlRenderManager, ColourFilterExclusionByPriorityAndSequence) {
+    struct Case {
+        const char* name;
+        int32_t changeType;
+        bool attachBuiltInAfterEffect;
+        bool builtInWins;
+        bool effectDrawn;
+    };
+    const Case cases[] = {
+        {"change_type_2_loses", 2, false, true, false},
+        {"change_type_1_wins", 1, false, false, true},
+        {"equal_priority_newer_effect_wins", 0, false, false, true},
+        {"equal_priority_newer_built_in_wins", 0, true, true, false},
+        {"change_type_3_does_not_compete", 3, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rm_test::TypedFeature builtIn("Filter");
+        builtIn.attachProtocol(new chain_test::TintFilter(rm_test::kGreenHalf));
+        builtIn.setOrderKey(2000);
+        builtIn.attachContext(&context);
+        if (!c.attachBuiltInAfterEffect) rm->attachFeature(&builtIn);
+        rm->setEffect(pkg("filter_effect"), 0, 1, false, "", nullptr);
+        if (c.attachBuiltInAfterEffect) rm->attachFeature(&builtIn);
+        ASSERT_EQ(load(), 0);
+        VQEBaseFeature* effectFilter = effectFeature("Filter");
+        ASSERT_NE(effectFilter, nullptr);
+        effectFilter->setChangeType(c.changeType);
+        rm->setShouldRebuildChain(true);
+        rm->buildChainV2(W, H);
+        EXPECT_EQ(inChain(&builtIn), c.builtInWins);
+        EXPECT_EQ(inChain(effectFilter), c.effectDrawn);
+        rm->detachFeature(&builtIn);
+        rm->setEffect("", 0, 2, false, "", nullptr);
+        frame();
+        rm->cleanCache();
+    }
+}
+
+TEST_F(GlRenderManager, ChainOrderAndRequirementMerge) {
+    rm_test::TypedFeature early("Early");
+    early.attachProtocol(new chain_test::TintFilter(VRC::Vec4(1, 1, 1, 1)));
+    early.setOrderKey(15);
+    early.setMinorOrderKey(1);
+    rm_test::TypedFeature earlier("Earlier");
+    earlier.attachProtocol(new chain_test::TintFilter(VRC::Vec4(1, 1, 1, 1)));
+    earlier.setOrderKey(15);
+    earlier.setMinorOrderKey(0);
+    early.attachContext(&context);
+    earlier.attachContext(&context);
+    rm->attachFeature(&early);
+    rm->attachFeature(&earlier);
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    ASSERT_EQ(load(), 0);
+    EXPECT_EQ(chainTypes(), (std::vector<std::string>{"TestTintGreen", "Earlier", "Early", "TestTintRed", "Terminal"}));
+    EXPECT_EQ(rm->getRenderChainFeatureByOrderKey(15, 0), &earlier);
+    EXPECT_EQ(rm->getRenderChainFeatureByOrderKey(15, 7), &early);  // clamped to the last
+    EXPECT_EQ(rm->getRenderChainFeatureByOrderKey(10, 0), nullptr);  // an effect feature
+    EXPECT_EQ(rm->getRenderChainFeatureByOrderKey(99, 0), nullptr);
+
+    // OR of bits and the larger blit sizes, for chain features only.
+    VqeRequirement a;
+    a.setAlgorithm(4);
+    a.blitWidth = 320;
+    a.blitHeight = 100;
+    VqeRequirement b;
+    b.setAlgorithm(70);
+    b.setParam(3);
+    b.blitWidth = 200;
+    b.blitHeight = 180;
+    VqeRequirement outside;
+    outside.setAlgorithm(9);
+    VQE::AlgorithmPairs effectPairs{{"root/", a}};
+    VQE::AlgorithmPairs featurePairs{{effectFeature("TestTintGreen")->getAbsolutePath(), b},
+                                     {"/not/in/chain", outside}};
+    const VqeRequirement merged = rm->mergeRequirement(effectPairs, featurePairs);
+    EXPECT_TRUE(merged.hasAlgorithm(4));
+    EXPECT_TRUE(merged.hasAlgorithm(70));
+    EXPECT_FALSE(merged.hasAlgorithm(9));
+    EXPECT_TRUE(merged.hasParam(3));
+    EXPECT_EQ(merged.blitWidth, 320);
+    EXPECT_EQ(merged.blitHeight, 180);
+    rm->detachFeature(&early);
+    rm->detachFeature(&earlier);
+    rm->releaseEffect();
+}
+
+TEST_F(GlRenderManager, ChangeTypePriorities) {
+    const std::pair<int32_t, int32_t> cases[] = {{0, 1000}, {1, 9999}, {2, 0}, {3, 1000}, {4, 1000}, {-1, 1000}, {5, 1000}};
+    for (auto [type, priority] : cases) EXPECT_EQ(RenderManager::changeType2Priority(type), priority) << type;
+}
+
+TEST_F(GlRenderManager, CacheLimitZeroNeverDeletesTheActiveEffect) {
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    ASSERT_EQ(load(), 0);
+    VQE::VQEEffect* active = rm->getActiveEffect();
+    ASSERT_NE(active, nullptr);
+    rm->setMaxEffectCacheNum(0);
+    EXPECT_EQ(rm->getActiveEffect(), active);
+    ASSERT_EQ(frame(), 0);  // still renders with the same effect
+    EXPECT_EQ(rm->getActiveEffect(), active);
+    expectImage(chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "rm_cache_zero");
+}
+
+TEST_F(GlRenderManager, SecondInitReplacesTerminalFeature) {
+    VQEBaseFeature* first = rm->getTerminalFeature();
+    ASSERT_EQ(rm->init(&host, VRC::ER_GLES30), 0);
+    EXPECT_NE(rm->getTerminalFeature(), first);
+    ASSERT_EQ(frame(), 0);
+    expectImage(input, "rm_second_init");
+}
+
+TEST_F(GlRenderManager, MimoNamesExtraOutputs) {
+    struct Case {
+        uint32_t usage;
+        const char* name;
+    };
+    const Case cases[] = {{0x100001, "tout_cam0"},   {0x100002, "tout_cam1"},    {0x100004, "tout_game0"},
+                          {0x100008, "tout_game1"},  {0x100010, "tout_layout0"}, {0x100020, "tout_layout1"},
+                          {0x100003, nullptr},       {0x000004, nullptr}};
+    for (const Case& c : cases) {
+        const char* name = RenderManager::extraOutputName(c.usage);
+        if (c.name)
+            EXPECT_STREQ(name, c.name) << std::hex << c.usage;
+        else
+            EXPECT_EQ(name, nullptr) << std::hex << c.usage;
+    }
+    Target extra = makeTarget(W, H);
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    const VQE::vqe_texture_param_st records[] = {
+        {srcTarget.texture, W, H, nullptr, RenderManager::kUsageInput},
+        {extra.texture, W, H, nullptr, 0x100004},
+        {0, W, H, nullptr, 0x100040},  // no name: left out
+        {dstTarget.texture, W, H, nullptr, RenderManager::kUsageOutput},
+    };
+    VRC::CBundle bundle;
+    ASSERT_EQ(rm->processTextureMIMO(records, 4, bundle), 0);
+    ASSERT_EQ(rm->processTextureMIMO(records, 4, bundle), 0);  // the effect is ready now
+    ASSERT_NE(textures->getTexture("tout_game0"), nullptr);
+    EXPECT_EQ(textures->getTexture("tout_game0")->getTextureId(), extra.texture);
+    expectImage(chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "rm_mimo");
+    // Without an input record the call is refused.
+    EXPECT_EQ(rm->processTextureMIMO(records + 1, 3, bundle), -1);
+    rm.reset();
+    destroyTarget(extra);
+}
+
+}  // namespace
