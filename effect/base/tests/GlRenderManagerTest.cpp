@@ -419,3 +419,57 @@ TEST_F(GlRenderManager, MimoNamesExtraOutputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tint node whose forbid level is chosen by the test.
+class LevelTint : public chain_test::TintFilter {
+public:
+    LevelTint(int32_t level, bool enabled) : chain_test::TintFilter(VRC::Vec4(1, 1, 1, 1)) {
+        m_reuseForbidLevel = level;
+        auto* param = new VQE::vqe_protocol_param_st();
+        param->enable = enabled;
+        setParam(param);
+        setEnable(enabled);
+    }
+};
+
+TEST_F(GlRenderManager, RenderTargetReuseFlags) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> levels;  // four built-ins, then the terminal feature
+        std::vector<bool> enabled;
+        std::vector<bool> expected;   // render-target flag of the four and the terminal
+    };
+    const std::vector<Case> cases = {
+        {"all_share", {0, 0, 0, 0}, {true, true, true, true}, {true, true, true, true, false}},
+        {"own_output", {0, 1, 0, 0}, {true, true, true, true}, {true, false, true, true, false}},
+        {"previous_node", {0, 0, 0, 2}, {true, true, true, true}, {true, true, false, true, false}},
+        {"previous_drawing_node", {0, 0, 0, 2}, {true, false, false, true}, {false, false, false, true, false}},
+        {"counts_as_not_drawing", {0, 4, 0, 2}, {true, true, true, true}, {true, false, false, true, false}},
+        {"nobody", {0, 0, 0x7fff, 0}, {true, true, true, true}, {false, false, false, false, false}},
+    };
+    host.rtReuse = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<rm_test::TypedFeature>> features;
+        for (int i = 0; i < 4; ++i) {
+            auto f = std::make_unique<rm_test::TypedFeature>("Reuse" + std::to_string(i));
+            f->attachProtocol(new LevelTint(c.levels[i], c.enabled[i]));
+            f->setOrderKey(i + 1);
+            f->attachContext(&context);
+            rm->attachFeature(f.get());
+            features.push_back(std::move(f));
+        }
+        ASSERT_EQ(frame(), 0);  // new nodes: their enable status changed
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(features[i]->getRenderProtocol()->getRTTextureFlag(), c.expected[i]) << i;
+        EXPECT_EQ(rm->getTerminalFeature()->getRenderProtocol()->getRTTextureFlag(), c.expected[4]);
+        // A stable chain recomputes nothing.
+        EXPECT_FALSE(rm->updateRenderTargetReuse());
+        for (auto& f : features) rm->detachFeature(f.get());
+        frame();
+    }
+}
+
+}  // namespace
