@@ -186,7 +186,9 @@ TEST_F(GlRenderManager, SwitchingAcknowledgements) {
         load();
         std::vector<std::string> added(host.acks.begin() + acks, host.acks.end());
         EXPECT_EQ(added, s.expectedAcks);
-        if (s.sameEffect) EXPECT_EQ(rm->getActiveEffect(), before);
+        if (s.sameEffect) {
+            EXPECT_EQ(rm->getActiveEffect(), before);
+        }
         if (s.expectedResult == 1 && !s.path.empty()) {
             ASSERT_NE(rm->getActiveEffect(), nullptr);
             EXPECT_EQ(rm->getActiveEffect()->getConfig()->rootPath, s.path);
