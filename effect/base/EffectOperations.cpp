@@ -10,11 +10,7 @@ int EffectOperations::unavailable(const char* operation) {
     return -9;
 }
 
-int EffectOperations::init(void* a0, ResourceFinderFunc a1, const std::string& a2, ResourceReleaserFunc a3) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
+int EffectOperations::init(void*, ResourceFinderFunc, const std::string&, ResourceReleaserFunc) {
     return unavailable("init");
 }
 
@@ -26,8 +22,7 @@ int EffectOperations::releaseAudio() {
     return unavailable("releaseAudio");
 }
 
-int EffectOperations::useNewAudioSdkApi(bool a0) {
-    (void)a0;
+int EffectOperations::useNewAudioSdkApi(bool) {
     return unavailable("useNewAudioSdkApi");
 }
 
@@ -35,67 +30,47 @@ int EffectOperations::getUseNewAudioSdkApi() {
     return unavailable("getUseNewAudioSdkApi");
 }
 
-int EffectOperations::enableAudioEffect(bool a0) {
-    (void)a0;
+int EffectOperations::enableAudioEffect(bool) {
     return unavailable("enableAudioEffect");
 }
 
-int EffectOperations::setAudioEffectIndex(int a0) {
-    (void)a0;
+int EffectOperations::setAudioEffectIndex(int) {
     return unavailable("setAudioEffectIndex");
 }
 
-int EffectOperations::enableAudioProcessByType(int64_t a0, bool a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::enableAudioProcessByType(int64_t, bool) {
     return unavailable("enableAudioProcessByType");
 }
 
-int EffectOperations::setAudioSpectrumLength(int a0) {
-    (void)a0;
+int EffectOperations::setAudioSpectrumLength(int) {
     return unavailable("setAudioSpectrumLength");
 }
 
-int EffectOperations::setAudioProcessParamBool(int a0, const char* a1, bool a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setAudioProcessParamBool(int, const char*, bool) {
     return unavailable("setAudioProcessParamBool");
 }
 
-int EffectOperations::setAudioProcessParamInt(int a0, const char* a1, int a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setAudioProcessParamInt(int, const char*, int) {
     return unavailable("setAudioProcessParamInt");
 }
 
-int EffectOperations::setAudioProcessParamFloat(int a0, const char* a1, float a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setAudioProcessParamFloat(int, const char*, float) {
     return unavailable("setAudioProcessParamFloat");
 }
 
-int EffectOperations::setAudioProcessParamString(int a0, const char* a1, const char* a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setAudioProcessParamString(int, const char*, const char*) {
     return unavailable("setAudioProcessParamString");
 }
 
-int EffectOperations::setRenderApi(int32_t a0) {
-    (void)a0;
+int EffectOperations::setRenderApi(int32_t) {
     return unavailable("setRenderApi");
 }
 
-int EffectOperations::usePipelineProcessor(bool a0) {
-    (void)a0;
+int EffectOperations::usePipelineProcessor(bool) {
     return unavailable("usePipelineProcessor");
 }
 
-int EffectOperations::usePipeline3Buffer(bool a0) {
-    (void)a0;
+int EffectOperations::usePipeline3Buffer(bool) {
     return unavailable("usePipeline3Buffer");
 }
 
@@ -103,160 +78,107 @@ int EffectOperations::getUsePipelineProcessor() {
     return unavailable("getUsePipelineProcessor");
 }
 
-int EffectOperations::cleanPipelineProcessorTask(bool a0) {
-    (void)a0;
+int EffectOperations::cleanPipelineProcessorTask(bool) {
     return unavailable("cleanPipelineProcessorTask");
 }
 
-int EffectOperations::setGLFence(bool a0) {
-    (void)a0;
+int EffectOperations::setGLFence(bool) {
     return unavailable("setGLFence");
 }
 
-int EffectOperations::getAlgorithmResult(uint64_t a0) {
-    (void)a0;
+int EffectOperations::getAlgorithmResult(uint64_t) {
     return unavailable("getAlgorithmResult");
 }
 
-int EffectOperations::getAlgorithmResultFromRenderCache(const char* a0, int a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getAlgorithmResultFromRenderCache(const char*, int) {
     return unavailable("getAlgorithmResultFromRenderCache");
 }
 
-int EffectOperations::setDisplayMetric(int a0, int a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setDisplayMetric(int, int) {
     return unavailable("setDisplayMetric");
 }
 
-int EffectOperations::setDeviceOrientation(int32_t a0) {
-    (void)a0;
+int EffectOperations::setDeviceOrientation(int32_t) {
     return unavailable("setDeviceOrientation");
 }
 
-int EffectOperations::setFrameDeviceOrientation(int32_t a0) {
-    (void)a0;
+int EffectOperations::setFrameDeviceOrientation(int32_t) {
     return unavailable("setFrameDeviceOrientation");
 }
 
-int EffectOperations::setCameraDevicePostion(int32_t a0) {
-    (void)a0;
+int EffectOperations::setCameraDevicePostion(int32_t) {
     return unavailable("setCameraDevicePostion");
 }
 
-int EffectOperations::setRenderCacheFloat(const std::string& a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setRenderCacheFloat(const std::string&, float) {
     return unavailable("setRenderCacheFloat");
 }
 
-int EffectOperations::getRenderCacheFloat(const std::string& a0) {
-    (void)a0;
+int EffectOperations::getRenderCacheFloat(const std::string&) {
     return unavailable("getRenderCacheFloat");
 }
 
-int EffectOperations::getRenderCacheIntValue(const std::string& a0) {
-    (void)a0;
+int EffectOperations::getRenderCacheIntValue(const std::string&) {
     return unavailable("getRenderCacheIntValue");
 }
 
-int EffectOperations::getRenderCacheStringValue(const std::string& a0) {
-    (void)a0;
+int EffectOperations::getRenderCacheStringValue(const std::string&) {
     return unavailable("getRenderCacheStringValue");
 }
 
-int EffectOperations::getCurrentClipIndex(VQE::VQEBaseFeature* a0) {
-    (void)a0;
+int EffectOperations::getCurrentClipIndex(VQE::VQEBaseFeature*) {
     return unavailable("getCurrentClipIndex");
 }
 
-int EffectOperations::getMVAlgorithmResultKey(int a0, const std::string& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getMVAlgorithmResultKey(int, const std::string&) {
     return unavailable("getMVAlgorithmResultKey");
 }
 
-int EffectOperations::addFeature(const char* a0, uint64_t* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::addFeature(const char*, uint64_t*) {
     return unavailable("addFeature");
 }
 
-int EffectOperations::getFeature(const char* a0, uint64_t* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getFeature(const char*, uint64_t*) {
     return unavailable("getFeature");
 }
 
-int EffectOperations::detachFeature(uint64_t a0) {
-    (void)a0;
+int EffectOperations::detachFeature(uint64_t) {
     return unavailable("detachFeature");
 }
 
-int EffectOperations::updateReshapeFace(uint64_t a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::updateReshapeFace(uint64_t, float) {
     return unavailable("updateReshapeFace");
 }
 
-int EffectOperations::updateReshapeFace(uint64_t a0, float a1, float a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::updateReshapeFace(uint64_t, float, float) {
     return unavailable("updateReshapeFace");
 }
 
-int EffectOperations::getInfoString(uint64_t a0, char* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getInfoString(uint64_t, char*) {
     return unavailable("getInfoString");
 }
 
-int EffectOperations::setColorFilterV2(uint64_t a0, const std::string& a1, const std::string& a2, float a3, bool a4) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)a4;
+int EffectOperations::setColorFilterV2(uint64_t, const std::string&, const std::string&, float, bool) {
     return unavailable("setColorFilterV2");
 }
 
-int EffectOperations::setColorFilterV2(uint64_t a0, const std::string& a1, bool a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setColorFilterV2(uint64_t, const std::string&, bool) {
     return unavailable("setColorFilterV2");
 }
 
-int EffectOperations::setColorFilterWithIntensityV3(uint64_t a0, const std::string& a1, float a2, bool a3) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
+int EffectOperations::setColorFilterWithIntensityV3(uint64_t, const std::string&, float, bool) {
     return unavailable("setColorFilterWithIntensityV3");
 }
 
-int EffectOperations::setColorFilterWithIntensityV3(uint64_t a0, const std::string& a1, const std::string& a2, float a3, float a4, float a5, bool a6) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)a4;
-    (void)a5;
-    (void)a6;
+int EffectOperations::setColorFilterWithIntensityV3(uint64_t, const std::string&, const std::string&, float, float, float, bool) {
     return unavailable("setColorFilterWithIntensityV3");
 }
 
-int EffectOperations::getColorFilterIntensityV3(uint64_t a0, const std::string& a1, float* a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::getColorFilterIntensityV3(uint64_t, const std::string&, float*) {
     return unavailable("getColorFilterIntensityV3");
 }
 
-int EffectOperations::setAmbientDarkStatus(bool a0) {
-    (void)a0;
+int EffectOperations::setAmbientDarkStatus(bool) {
     return unavailable("setAmbientDarkStatus");
 }
 
@@ -264,36 +186,23 @@ int EffectOperations::getAmbientDarkStatus() {
     return unavailable("getAmbientDarkStatus");
 }
 
-int EffectOperations::setEffect(std::string& a0, unsigned int a1, int a2, bool a3, const std::string& a4, VQEError* a5) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)a4;
-    (void)a5;
+int EffectOperations::setEffect(std::string&, unsigned int, int, bool, const std::string&, VQEError*) {
     return unavailable("setEffect");
 }
 
-int EffectOperations::setEffect(const char* a0, bool a1, VQEError* a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setEffect(const char*, bool, VQEError*) {
     return unavailable("setEffect");
 }
 
-int EffectOperations::updateEffect(float a0) {
-    (void)a0;
+int EffectOperations::updateEffect(float) {
     return unavailable("updateEffect");
 }
 
-int EffectOperations::updateIntensity(int a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::updateIntensity(int, float) {
     return unavailable("updateIntensity");
 }
 
-int EffectOperations::setClientState(int32_t a0) {
-    (void)a0;
+int EffectOperations::setClientState(int32_t) {
     return unavailable("setClientState");
 }
 
@@ -313,148 +222,111 @@ int EffectOperations::getNewRequirment() {
     return unavailable("getNewRequirment");
 }
 
-int EffectOperations::setAlgorithmChangeMsg(int a0, bool a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setAlgorithmChangeMsg(int, bool) {
     return unavailable("setAlgorithmChangeMsg");
 }
 
-int EffectOperations::getAlgorithmChangeMsg(int a0) {
-    (void)a0;
+int EffectOperations::getAlgorithmChangeMsg(int) {
     return unavailable("getAlgorithmChangeMsg");
 }
 
-int EffectOperations::getFaceDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getFaceDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getFaceDetectResult");
 }
 
-int EffectOperations::getHandDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getHandDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getHandDetectResult");
 }
 
-int EffectOperations::getHandDetectRoiResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getHandDetectRoiResult(vqe_base_effect_info_st*) {
     return unavailable("getHandDetectRoiResult");
 }
 
-int EffectOperations::getSkeletonDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getSkeletonDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getSkeletonDetectResult");
 }
 
-int EffectOperations::getCatFaceDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getCatFaceDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getCatFaceDetectResult");
 }
 
-int EffectOperations::getExpressionResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getExpressionResult(vqe_base_effect_info_st*) {
     return unavailable("getExpressionResult");
 }
 
-int EffectOperations::getFaceAttrsResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getFaceAttrsResult(vqe_base_effect_info_st*) {
     return unavailable("getFaceAttrsResult");
 }
 
-int EffectOperations::getTarselDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getTarselDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getTarselDetectResult");
 }
 
-int EffectOperations::getSceneRecognitionDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getSceneRecognitionDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getSceneRecognitionDetectResult");
 }
 
-int EffectOperations::getAvatarDriveResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getAvatarDriveResult(vqe_base_effect_info_st*) {
     return unavailable("getAvatarDriveResult");
 }
 
-int EffectOperations::getMicrophoneAttentionResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getMicrophoneAttentionResult(vqe_base_effect_info_st*) {
     return unavailable("getMicrophoneAttentionResult");
 }
 
-int EffectOperations::getBlingDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getBlingDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getBlingDetectResult");
 }
 
-int EffectOperations::getYornDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getYornDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getYornDetectResult");
 }
 
-int EffectOperations::getPortraitMattingDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getPortraitMattingDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getPortraitMattingDetectResult");
 }
 
-int EffectOperations::getSkySegDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getSkySegDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getSkySegDetectResult");
 }
 
-int EffectOperations::getMugDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getMugDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getMugDetectResult");
 }
 
-int EffectOperations::getHeadSegDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getHeadSegDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getHeadSegDetectResult");
 }
 
-int EffectOperations::getHairColorDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getHairColorDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getHairColorDetectResult");
 }
 
-int EffectOperations::getFaceFittingDetectResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getFaceFittingDetectResult(vqe_base_effect_info_st*) {
     return unavailable("getFaceFittingDetectResult");
 }
 
-int EffectOperations::getFaceMouthSegResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getFaceMouthSegResult(vqe_base_effect_info_st*) {
     return unavailable("getFaceMouthSegResult");
 }
 
-int EffectOperations::getFaceTeethSegResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getFaceTeethSegResult(vqe_base_effect_info_st*) {
     return unavailable("getFaceTeethSegResult");
 }
 
-int EffectOperations::getFaceRestSegResult(vqe_base_effect_info_st* a0) {
-    (void)a0;
+int EffectOperations::getFaceRestSegResult(vqe_base_effect_info_st*) {
     return unavailable("getFaceRestSegResult");
 }
 
-int EffectOperations::algorithmBuffer(int a0, int a1, const unsigned char* a2, int32_t a3, double a4, float a5, float a6) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)a4;
-    (void)a5;
-    (void)a6;
+int EffectOperations::algorithmBuffer(int, int, const unsigned char*, int32_t, double, float, float) {
     return unavailable("algorithmBuffer");
 }
 
-int EffectOperations::algorithmMultiTexture(vqe_src_texture_st* a0, unsigned int a1, vqe_algorithm_param_st* a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::algorithmMultiTexture(vqe_src_texture_st*, unsigned int, vqe_algorithm_param_st*) {
     return unavailable("algorithmMultiTexture");
 }
 
-int EffectOperations::setAlgorithmReplayMode(int32_t a0, const char* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setAlgorithmReplayMode(int32_t, const char*) {
     return unavailable("setAlgorithmReplayMode");
 }
 
@@ -462,14 +334,11 @@ int EffectOperations::getAlgorithmReplayMode() {
     return unavailable("getAlgorithmReplayMode");
 }
 
-int EffectOperations::loadAlgorithm(VqeRequirement a0) {
-    (void)a0;
+int EffectOperations::loadAlgorithm(VqeRequirement) {
     return unavailable("loadAlgorithm");
 }
 
-int EffectOperations::setEffectTimeDomain(double a0, double a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setEffectTimeDomain(double, double) {
     return unavailable("setEffectTimeDomain");
 }
 
@@ -477,28 +346,15 @@ int EffectOperations::getEffectEndTime() {
     return unavailable("getEffectEndTime");
 }
 
-int EffectOperations::processTexture(unsigned int a0, void* a1, unsigned int a2, void* a3, double a4, VQE::ProcessInfo* a5) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)a4;
-    (void)a5;
+int EffectOperations::processTexture(unsigned int, void*, unsigned int, void*, double, VQE::ProcessInfo*) {
     return unavailable("processTexture");
 }
 
-int EffectOperations::processTexture(unsigned int a0, void* a1, unsigned int a2, void* a3, int32_t a4, vqe_base_effect_info_st* a5) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)a4;
-    (void)a5;
+int EffectOperations::processTexture(unsigned int, void*, unsigned int, void*, int32_t, vqe_base_effect_info_st*) {
     return unavailable("processTexture");
 }
 
-int EffectOperations::setMaxMemCache(unsigned int a0) {
-    (void)a0;
+int EffectOperations::setMaxMemCache(unsigned int) {
     return unavailable("setMaxMemCache");
 }
 
@@ -506,18 +362,15 @@ int EffectOperations::cleanCache() {
     return unavailable("cleanCache");
 }
 
-int EffectOperations::setTexCachePath(const char* a0) {
-    (void)a0;
+int EffectOperations::setTexCachePath(const char*) {
     return unavailable("setTexCachePath");
 }
 
-int EffectOperations::setTexCacheMaxMemSize(unsigned int a0) {
-    (void)a0;
+int EffectOperations::setTexCacheMaxMemSize(unsigned int) {
     return unavailable("setTexCacheMaxMemSize");
 }
 
-int EffectOperations::setTexCacheMaxCacheSize(unsigned int a0) {
-    (void)a0;
+int EffectOperations::setTexCacheMaxCacheSize(unsigned int) {
     return unavailable("setTexCacheMaxCacheSize");
 }
 
@@ -529,8 +382,7 @@ int EffectOperations::getTexCacheTotalCacheSize() {
     return unavailable("getTexCacheTotalCacheSize");
 }
 
-int EffectOperations::setTexCachePreloadNum(int a0) {
-    (void)a0;
+int EffectOperations::setTexCachePreloadNum(int) {
     return unavailable("setTexCachePreloadNum");
 }
 
@@ -538,68 +390,47 @@ int EffectOperations::getTexCachePreloadNum() {
     return unavailable("getTexCachePreloadNum");
 }
 
-int EffectOperations::refreshAlgorithm(VqeRequirement a0, bool a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::refreshAlgorithm(VqeRequirement, bool) {
     return unavailable("refreshAlgorithm");
 }
 
-int EffectOperations::externRefreshAlgorithm(VqeRequirement a0, bool a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::externRefreshAlgorithm(VqeRequirement, bool) {
     return unavailable("externRefreshAlgorithm");
 }
 
-int EffectOperations::externRefreshExtraAlgorithm(VqeRequirement a0, bool a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::externRefreshExtraAlgorithm(VqeRequirement, bool) {
     return unavailable("externRefreshExtraAlgorithm");
 }
 
-int EffectOperations::getAlgorithmSize(int* a0, int* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getAlgorithmSize(int*, int*) {
     return unavailable("getAlgorithmSize");
 }
 
-int EffectOperations::setExternalAlgorithm(VqeRequirement a0) {
-    (void)a0;
+int EffectOperations::setExternalAlgorithm(VqeRequirement) {
     return unavailable("setExternalAlgorithm");
 }
 
-int EffectOperations::setAlgorithmParamInt(const char* a0, const char* a1, int a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setAlgorithmParamInt(const char*, const char*, int) {
     return unavailable("setAlgorithmParamInt");
 }
 
-int EffectOperations::setAlgorithmParamFloat(const char* a0, const char* a1, float a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setAlgorithmParamFloat(const char*, const char*, float) {
     return unavailable("setAlgorithmParamFloat");
 }
 
-int EffectOperations::setAlgorithmParamStr(const char* a0, const char* a1, const char* a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setAlgorithmParamStr(const char*, const char*, const char*) {
     return unavailable("setAlgorithmParamStr");
 }
 
-int EffectOperations::setRebuildChainFlag(bool a0) {
-    (void)a0;
+int EffectOperations::setRebuildChainFlag(bool) {
     return unavailable("setRebuildChainFlag");
 }
 
-int EffectOperations::setRTTextureFlag(bool a0) {
-    (void)a0;
+int EffectOperations::setRTTextureFlag(bool) {
     return unavailable("setRTTextureFlag");
 }
 
-int EffectOperations::setFlushFlag(int32_t a0) {
-    (void)a0;
+int EffectOperations::setFlushFlag(int32_t) {
     return unavailable("setFlushFlag");
 }
 
@@ -607,172 +438,123 @@ int EffectOperations::getRTTextureFlag() {
     return unavailable("getRTTextureFlag");
 }
 
-int EffectOperations::setBgmEnable(bool a0) {
-    (void)a0;
+int EffectOperations::setBgmEnable(bool) {
     return unavailable("setBgmEnable");
 }
 
-int EffectOperations::setBgmDataSource(const char* a0) {
-    (void)a0;
+int EffectOperations::setBgmDataSource(const char*) {
     return unavailable("setBgmDataSource");
 }
 
-int EffectOperations::setComposerEnable(bool a0) {
-    (void)a0;
+int EffectOperations::setComposerEnable(bool) {
     return unavailable("setComposerEnable");
 }
 
-int EffectOperations::getComposerEnable(bool& a0) {
-    (void)a0;
+int EffectOperations::getComposerEnable(bool&) {
     return unavailable("getComposerEnable");
 }
 
-int EffectOperations::setComposerOrderType(int a0) {
-    (void)a0;
+int EffectOperations::setComposerOrderType(int) {
     return unavailable("setComposerOrderType");
 }
 
-int EffectOperations::getComposerOrderType(int& a0) {
-    (void)a0;
+int EffectOperations::getComposerOrderType(int&) {
     return unavailable("getComposerOrderType");
 }
 
-int EffectOperations::setComposerEffectNodes(const std::vector<std::string>& a0) {
-    (void)a0;
+int EffectOperations::setComposerEffectNodes(const std::vector<std::string>&) {
     return unavailable("setComposerEffectNodes");
 }
 
-int EffectOperations::setComposerEffectNodes_with_tags(const std::vector<std::string>& a0, const std::vector<std::string>& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setComposerEffectNodes_with_tags(const std::vector<std::string>&, const std::vector<std::string>&) {
     return unavailable("setComposerEffectNodes_with_tags");
 }
 
-int EffectOperations::getComposerEffectNodes(std::vector<std::string>& a0) {
-    (void)a0;
+int EffectOperations::getComposerEffectNodes(std::vector<std::string>&) {
     return unavailable("getComposerEffectNodes");
 }
 
-int EffectOperations::getComposerEffectNodeMap(std::map<std::string, std::string>& a0) {
-    (void)a0;
+int EffectOperations::getComposerEffectNodeMap(std::map<std::string, std::string>&) {
     return unavailable("getComposerEffectNodeMap");
 }
 
-int EffectOperations::dumpComposerEffectNodes(std::vector<std::pair<std::string, std::string>>& a0) {
-    (void)a0;
+int EffectOperations::dumpComposerEffectNodes(std::vector<std::pair<std::string, std::string>>&) {
     return unavailable("dumpComposerEffectNodes");
 }
 
-int EffectOperations::dumpComposerEffectMode(bool& a0, int& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::dumpComposerEffectMode(bool&, int&) {
     return unavailable("dumpComposerEffectMode");
 }
 
-int EffectOperations::reloadComposerEffectNodes(const std::vector<std::string>& a0) {
-    (void)a0;
+int EffectOperations::reloadComposerEffectNodes(const std::vector<std::string>&) {
     return unavailable("reloadComposerEffectNodes");
 }
 
-int EffectOperations::reloadComposerEffectNodes_with_tags(const std::vector<std::string>& a0, const std::vector<std::string>& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::reloadComposerEffectNodes_with_tags(const std::vector<std::string>&, const std::vector<std::string>&) {
     return unavailable("reloadComposerEffectNodes_with_tags");
 }
 
-int EffectOperations::updateComposerEffectNode(const std::string& a0, const std::string& a1, float a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::updateComposerEffectNode(const std::string&, const std::string&, float) {
     return unavailable("updateComposerEffectNode");
 }
 
-int EffectOperations::updateComposerMultipleEffectNodes(const std::vector<std::string>& a0, const std::vector<std::string>& a1, const std::vector<float>& a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::updateComposerMultipleEffectNodes(const std::vector<std::string>&, const std::vector<std::string>&, const std::vector<float>&) {
     return unavailable("updateComposerMultipleEffectNodes");
 }
 
-int EffectOperations::getComposerEffectNodeValue(const std::string& a0, const std::string& a1, float& a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::getComposerEffectNodeValue(const std::string&, const std::string&, float&) {
     return unavailable("getComposerEffectNodeValue");
 }
 
-int EffectOperations::setComposerBrush2DFilterEnable(const std::string& a0, bool a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setComposerBrush2DFilterEnable(const std::string&, bool) {
     return unavailable("setComposerBrush2DFilterEnable");
 }
 
-int EffectOperations::setComposerBrush2DFilterParam(const std::string& a0, const vqe_brush2d_param_st* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setComposerBrush2DFilterParam(const std::string&, const vqe_brush2d_param_st*) {
     return unavailable("setComposerBrush2DFilterParam");
 }
 
-int EffectOperations::getComposerBrush2DFilterParam(const std::string& a0, vqe_brush2d_param_st* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getComposerBrush2DFilterParam(const std::string&, vqe_brush2d_param_st*) {
     return unavailable("getComposerBrush2DFilterParam");
 }
 
-int EffectOperations::clearComposerBrush2DFilterStrokes(const std::string& a0) {
-    (void)a0;
+int EffectOperations::clearComposerBrush2DFilterStrokes(const std::string&) {
     return unavailable("clearComposerBrush2DFilterStrokes");
 }
 
-int EffectOperations::undoComposerBrush2DFilterStroke(const std::string& a0) {
-    (void)a0;
+int EffectOperations::undoComposerBrush2DFilterStroke(const std::string&) {
     return unavailable("undoComposerBrush2DFilterStroke");
 }
 
-int EffectOperations::redoComposerBrush2DFilterStroke(const std::string& a0) {
-    (void)a0;
+int EffectOperations::redoComposerBrush2DFilterStroke(const std::string&) {
     return unavailable("redoComposerBrush2DFilterStroke");
 }
 
-int EffectOperations::getComposerBrush2DFilterStrokes(const std::string& a0, vqe_brush2d_redo_undo_st* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*) {
     return unavailable("getComposerBrush2DFilterStrokes");
 }
 
-int EffectOperations::setComposerBrush2DFilterStrokes(const std::string& a0, vqe_brush2d_redo_undo_st* a1, bool a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*, bool) {
     return unavailable("setComposerBrush2DFilterStrokes");
 }
 
-int EffectOperations::setComposerBrush2DStrokesAlpha(const std::string& a0, float* a1, int64_t a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setComposerBrush2DStrokesAlpha(const std::string&, float*, int64_t) {
     return unavailable("setComposerBrush2DStrokesAlpha");
 }
 
-int EffectOperations::getComposerBrush2DOverlapped(const std::string& a0, float* a1, bool& a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::getComposerBrush2DOverlapped(const std::string&, float*, bool&) {
     return unavailable("getComposerBrush2DOverlapped");
 }
 
-int EffectOperations::onPause(int a0) {
-    (void)a0;
+int EffectOperations::onPause(int) {
     return unavailable("onPause");
 }
 
-int EffectOperations::onResume(int a0) {
-    (void)a0;
+int EffectOperations::onResume(int) {
     return unavailable("onResume");
 }
 
-int EffectOperations::setAudioMuteState(bool a0) {
-    (void)a0;
+int EffectOperations::setAudioMuteState(bool) {
     return unavailable("setAudioMuteState");
 }
 
@@ -780,70 +562,39 @@ int EffectOperations::getAudioMuteState() {
     return unavailable("getAudioMuteState");
 }
 
-int EffectOperations::processIMU(double* a0, int a1, double* a2, int a3, double* a4, int a5, double a6) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
-    (void)a4;
-    (void)a5;
-    (void)a6;
+int EffectOperations::processIMU(double*, int, double*, int, double*, int, double) {
     return unavailable("processIMU");
 }
 
-int EffectOperations::processAcc(double a0, double a1, double a2, double a3) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
+int EffectOperations::processAcc(double, double, double, double) {
     return unavailable("processAcc");
 }
 
-int EffectOperations::processGry(double a0, double a1, double a2, double a3) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
+int EffectOperations::processGry(double, double, double, double) {
     return unavailable("processGry");
 }
 
-int EffectOperations::processGra(double a0, double a1, double a2, double a3) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
-    (void)a3;
+int EffectOperations::processGra(double, double, double, double) {
     return unavailable("processGra");
 }
 
-int EffectOperations::processWRb(double* a0, int a1, double a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::processWRb(double*, int, double) {
     return unavailable("processWRb");
 }
 
-int EffectOperations::processTouchEvent(float a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::processTouchEvent(float, float) {
     return unavailable("processTouchEvent");
 }
 
-int EffectOperations::processPanEvent(float a0, float a1, float a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::processPanEvent(float, float, float) {
     return unavailable("processPanEvent");
 }
 
-int EffectOperations::processScaleEvent(float a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::processScaleEvent(float, float) {
     return unavailable("processScaleEvent");
 }
 
-int EffectOperations::processRotationEvent(float a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::processRotationEvent(float, float) {
     return unavailable("processRotationEvent");
 }
 
@@ -855,8 +606,7 @@ int EffectOperations::processTouchUpEvent() {
     return unavailable("processTouchUpEvent");
 }
 
-int EffectOperations::getAlgorithmExecuteTime(const std::bitset<128>& a0) {
-    (void)a0;
+int EffectOperations::getAlgorithmExecuteTime(const std::bitset<128>&) {
     return unavailable("getAlgorithmExecuteTime");
 }
 
@@ -868,13 +618,11 @@ int EffectOperations::getRenderManager() {
     return unavailable("getRenderManager");
 }
 
-int EffectOperations::setMusicBeatType(int a0) {
-    (void)a0;
+int EffectOperations::setMusicBeatType(int) {
     return unavailable("setMusicBeatType");
 }
 
-int EffectOperations::setTeethParam(float a0) {
-    (void)a0;
+int EffectOperations::setTeethParam(float) {
     return unavailable("setTeethParam");
 }
 
@@ -886,35 +634,27 @@ int EffectOperations::getMusicBeatFilePath() {
     return unavailable("getMusicBeatFilePath");
 }
 
-int EffectOperations::setMusicBeatFilePath(const char* a0) {
-    (void)a0;
+int EffectOperations::setMusicBeatFilePath(const char*) {
     return unavailable("setMusicBeatFilePath");
 }
 
-int EffectOperations::setMusicBeatStep(int a0) {
-    (void)a0;
+int EffectOperations::setMusicBeatStep(int) {
     return unavailable("setMusicBeatStep");
 }
 
-int EffectOperations::getMusicBeatIntensity(float a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getMusicBeatIntensity(float, float) {
     return unavailable("getMusicBeatIntensity");
 }
 
-int EffectOperations::getMusicBeatDuration(float a0, float a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getMusicBeatDuration(float, float) {
     return unavailable("getMusicBeatDuration");
 }
 
-int EffectOperations::setMusicBeatRadius(float a0) {
-    (void)a0;
+int EffectOperations::setMusicBeatRadius(float) {
     return unavailable("setMusicBeatRadius");
 }
 
-int EffectOperations::setMusicBeatOffset(float a0) {
-    (void)a0;
+int EffectOperations::setMusicBeatOffset(float) {
     return unavailable("setMusicBeatOffset");
 }
 
@@ -926,8 +666,7 @@ int EffectOperations::getMusicBeatMinPitch() {
     return unavailable("getMusicBeatMinPitch");
 }
 
-int EffectOperations::getMusicBeatCurPitch(float a0) {
-    (void)a0;
+int EffectOperations::getMusicBeatCurPitch(float) {
     return unavailable("getMusicBeatCurPitch");
 }
 
@@ -939,15 +678,11 @@ int EffectOperations::getMusicCurrentTime() {
     return unavailable("getMusicCurrentTime");
 }
 
-int EffectOperations::getMusicMetadata(const std::string& a0) {
-    (void)a0;
+int EffectOperations::getMusicMetadata(const std::string&) {
     return unavailable("getMusicMetadata");
 }
 
-int EffectOperations::reverseAudioWav(const char* a0, const char* a1, int a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::reverseAudioWav(const char*, const char*, int) {
     return unavailable("reverseAudioWav");
 }
 
@@ -971,9 +706,7 @@ int EffectOperations::getFrameOrientation() {
     return unavailable("getFrameOrientation");
 }
 
-int EffectOperations::getResourceTag(const char* a0, char* a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getResourceTag(const char*, char*) {
     return unavailable("getResourceTag");
 }
 
@@ -985,31 +718,23 @@ int EffectOperations::getSRTStatus() {
     return unavailable("getSRTStatus");
 }
 
-int EffectOperations::createRenderCacheTexture(const std::string& a0, int a1, int a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::createRenderCacheTexture(const std::string&, int, int) {
     return unavailable("createRenderCacheTexture");
 }
 
-int EffectOperations::setRenderCacheTexture(const std::string& a0, const std::string& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setRenderCacheTexture(const std::string&, const std::string&) {
     return unavailable("setRenderCacheTexture");
 }
 
-int EffectOperations::getRenderCacheSegMaskInfo(const std::string& a0) {
-    (void)a0;
+int EffectOperations::getRenderCacheSegMaskInfo(const std::string&) {
     return unavailable("getRenderCacheSegMaskInfo");
 }
 
-int EffectOperations::getMVRenderCacheLuaFaceInfo(int a0) {
-    (void)a0;
+int EffectOperations::getMVRenderCacheLuaFaceInfo(int) {
     return unavailable("getMVRenderCacheLuaFaceInfo");
 }
 
-int EffectOperations::getRenderCacheSize(char* a0) {
-    (void)a0;
+int EffectOperations::getRenderCacheSize(char*) {
     return unavailable("getRenderCacheSize");
 }
 
@@ -1021,9 +746,7 @@ int EffectOperations::getSRTData() {
     return unavailable("getSRTData");
 }
 
-int EffectOperations::getFontPath(std::string& a0, int& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getFontPath(std::string&, int&) {
     return unavailable("getFontPath");
 }
 
@@ -1051,8 +774,7 @@ int EffectOperations::stopMonitor() {
     return unavailable("stopMonitor");
 }
 
-int EffectOperations::setLogLevel(int32_t a0) {
-    (void)a0;
+int EffectOperations::setLogLevel(int32_t) {
     return unavailable("setLogLevel");
 }
 
@@ -1072,13 +794,11 @@ int EffectOperations::getAlgorithmSystem() {
     return unavailable("getAlgorithmSystem");
 }
 
-int EffectOperations::setAlgorithmExtParam(VqeAlgorithmArrayExtParam* a0) {
-    (void)a0;
+int EffectOperations::setAlgorithmExtParam(VqeAlgorithmArrayExtParam*) {
     return unavailable("setAlgorithmExtParam");
 }
 
-int EffectOperations::setWyColorSpace(int a0) {
-    (void)a0;
+int EffectOperations::setWyColorSpace(int) {
     return unavailable("setWyColorSpace");
 }
 
@@ -1098,9 +818,7 @@ int EffectOperations::getMaxTextureUnits() {
     return unavailable("getMaxTextureUnits");
 }
 
-int EffectOperations::getJNLocalEditParam(char* a0, int a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::getJNLocalEditParam(char*, int) {
     return unavailable("getJNLocalEditParam");
 }
 
@@ -1116,17 +834,11 @@ int EffectOperations::getCurSrcTexture() {
     return unavailable("getCurSrcTexture");
 }
 
-int EffectOperations::captureTexture2Bitmap(const std::string& a0, VRC::Texture* a1, VRC::Viewport a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::captureTexture2Bitmap(const std::string&, VRC::Texture*, VRC::Viewport) {
     return unavailable("captureTexture2Bitmap");
 }
 
-int EffectOperations::captureBitmap(void* a0, const std::string& a1, const std::string& a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::captureBitmap(void*, const std::string&, const std::string&) {
     return unavailable("captureBitmap");
 }
 
@@ -1134,16 +846,11 @@ int EffectOperations::get_double_view_rect() {
     return unavailable("get_double_view_rect");
 }
 
-int EffectOperations::setExternalModelnames(const std::vector<std::string>& a0, const std::vector<std::vector<std::string>>& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::setExternalModelnames(const std::vector<std::string>&, const std::vector<std::vector<std::string>>&) {
     return unavailable("setExternalModelnames");
 }
 
-int EffectOperations::setExternalModelnamesWithPriority(const std::vector<std::string>& a0, const std::vector<std::vector<std::string>>& a1, const std::vector<int>& a2) {
-    (void)a0;
-    (void)a1;
-    (void)a2;
+int EffectOperations::setExternalModelnamesWithPriority(const std::vector<std::string>&, const std::vector<std::vector<std::string>>&, const std::vector<int>&) {
     return unavailable("setExternalModelnamesWithPriority");
 }
 
@@ -1151,24 +858,19 @@ int EffectOperations::getRecordCurrentTime() {
     return unavailable("getRecordCurrentTime");
 }
 
-int EffectOperations::reportStickerStaticEvents(const std::string& a0) {
-    (void)a0;
+int EffectOperations::reportStickerStaticEvents(const std::string&) {
     return unavailable("reportStickerStaticEvents");
 }
 
-int EffectOperations::reportStickerEventOrders(const std::string& a0) {
-    (void)a0;
+int EffectOperations::reportStickerEventOrders(const std::string&) {
     return unavailable("reportStickerEventOrders");
 }
 
-int EffectOperations::reportStickerEvent(const std::string& a0, const std::string& a1) {
-    (void)a0;
-    (void)a1;
+int EffectOperations::reportStickerEvent(const std::string&, const std::string&) {
     return unavailable("reportStickerEvent");
 }
 
-int EffectOperations::setDefaultMakeupSegmentation(bool a0) {
-    (void)a0;
+int EffectOperations::setDefaultMakeupSegmentation(bool) {
     return unavailable("setDefaultMakeupSegmentation");
 }
 
