@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "effect/base/tests/FeatureTestSupport.h"
-#include "effect/effect_framework/action/tests/LogCapture.h"
+#include "render_core/testing/LogCapture.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "render_core/core/CBundle.h"
@@ -104,7 +104,7 @@ TEST(VQEBaseFeature, DestroyedAnswersRegardlessOfProtocol) {
 }
 
 TEST(VQEBaseFeature, ChangeTypeOutsideRangeIsClampedToLastLoad) {
-    actiontest::LogCapture log;
+    calv_test::LogCapture log;
     const std::vector<std::pair<int, int>> cases = {{0, 0}, {2, 2}, {4, 4}, {7, 4}, {-1, 4}};
     for (const auto& c : cases) {
         VQEBaseFeature feature;
@@ -239,7 +239,7 @@ TEST(VQEBaseFeature, CloneOfUnregisteredTypeIsNone) {
 
 TEST(VQEBaseFeature, InitWithFileNeedsAParserAndAppendsTheSlash) {
     registerTestTypes();
-    actiontest::LogCapture log;
+    calv_test::LogCapture log;
     struct NoParser : VQEBaseFeature {
         NoParser() { m_type = "TypeWithoutParser"; }
     } none;

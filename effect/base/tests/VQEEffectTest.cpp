@@ -8,7 +8,7 @@
 #include "effect/base/DeviceEventRecords.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/base/tests/FeatureTestSupport.h"
-#include "effect/effect_framework/action/tests/LogCapture.h"
+#include "render_core/testing/LogCapture.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "render_core/core/CBundle.h"
@@ -430,7 +430,7 @@ TEST_F(VQEEffectTest, SceneEngineChoiceForALink) {
         manager.useLustrin = c.useLustrin;
         manager.platform = c.usePlatform ? &platform : nullptr;
         build();
-        actiontest::LogCapture log;
+        calv_test::LogCapture log;
         effect->addFeature("a", true, c.flags);
         EXPECT_EQ(c.newEngine, log.contains("+++++ VQEEffect: use new engine 3DStickerV3!"));
     }

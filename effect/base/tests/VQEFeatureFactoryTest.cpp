@@ -8,7 +8,7 @@
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/base/tests/FeatureTestSupport.h"
-#include "effect/effect_framework/action/tests/LogCapture.h"
+#include "render_core/testing/LogCapture.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 
 using namespace feature_test;
@@ -69,7 +69,7 @@ TEST(VQEFeatureFactory, AvailableNamesInByteOrderThenTheTwoExtras) {
 
 TEST(VQEFeatureFactory, BuildFeatureInitialisesFromTheFolderOrLeavesNoTrace) {
     registerTestTypes();
-    actiontest::LogCapture log;
+    calv_test::LogCapture log;
     VQS::VqeEventSystem bus;
     FakeEffectManager manager;
     manager.bus = &bus;

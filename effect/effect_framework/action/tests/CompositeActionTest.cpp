@@ -9,7 +9,7 @@
 #include "effect/effect_framework/action/RepeatAction.h"
 #include "effect/effect_framework/action/SequenceAction.h"
 #include "effect/effect_framework/action/tests/ActionTestSupport.h"
-#include "effect/effect_framework/action/tests/LogCapture.h"
+#include "render_core/testing/LogCapture.h"
 
 using actiontest::probe;
 using actiontest::Probe;
@@ -59,7 +59,7 @@ TEST(CompositeActionTest, RepeatForeverNeverFinishesAndForwardsPauseAndStop) {
 }
 
 TEST(CompositeActionTest, RefusedRepeatsAndDelays) {
-    actiontest::LogCapture log;
+    calv_test::LogCapture log;
     auto inner = probe(10);
     EXPECT_FALSE(RepeatAction::create(inner.get(), 0));
     EXPECT_TRUE(log.contains("Calvorine-960 [RepeatAction.cpp"));
@@ -212,7 +212,7 @@ TEST(CompositeActionTest, BuilderAfterAndBeforeOrderTheRuns) {
 }
 
 TEST(CompositeActionTest, BuilderRefusalsLeaveNoAction) {
-    actiontest::LogCapture log;
+    calv_test::LogCapture log;
     struct Case {
         const char* name;
         std::function<void(ActionBuilder&)> steps;

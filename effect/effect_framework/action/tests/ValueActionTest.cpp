@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "effect/effect_framework/action/tests/LogCapture.h"
+#include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
 
@@ -90,7 +90,7 @@ TEST(ValueActionTest, KeyFrameInterpolationTable) {
          },
          0.5f, {}},
     };
-    actiontest::LogCapture log;
+    calv_test::LogCapture log;
     for (const auto& c : cases) {
         Recorder r;
         r.setDuration(1000);
