@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <thread>
 
+#include "effect/Features/Base/3DBase/base/scene/TimeLineMessageCenter.h"
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/ImageManager.h"
+#include "effect/base/PreProcessCluster.h"
 #include "effect/base/RenderUtils.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEEffect.h"
@@ -16,6 +18,7 @@
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/config/EffectContext.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
+#include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/Texture.h"
@@ -83,17 +86,36 @@ int32_t RenderManager::init(RenderManagerHost* effectManager, VRC::RenderApi api
     m_configManager.init(effectManager);
     createRenderEngine(api);
     FeatureRegisterConfig::registerFeatures();
+    initTerminalFeature();
     {
-        // A second init replaces the terminal feature and the utilities; the
-        // chain may still point at the old terminal feature.
+        // A second init replaces the pre-processors, the message centre and
+        // the utilities; the old ones are released here, not leaked.
         std::lock_guard<std::mutex> lock(m_chainLock);
-        m_renderChain.clear();
+        // The face-pick processor joins the cluster once the algorithm system provides it.
+        m_preProcessCluster = std::make_unique<PreProcessCluster>();
+        m_preProcessCluster->init(m_renderEngine.get());
+        m_timeLineMessageCenter = std::make_shared<TimeLineMessageCenter>();
         if (m_renderUtils) m_renderUtils->release();
         m_renderUtils = std::make_unique<RenderUtils>(m_renderEngine.get());
     }
-    initTerminalFeature();
     m_shouldRebuildChain = true;
     return 0;
+}
+
+int32_t RenderManager::init(EffectInterface* effectManager, VRC::RenderApi api, ::ResourceFinder*) {
+    auto* host = dynamic_cast<RenderManagerHost*>(effectManager);
+    if (effectManager && !host) {
+        VQE_LOGE("RenderManager::init: the effect manager does not serve a render manager");
+        return -1;
+    }
+    return init(host, api);
+}
+
+int32_t RenderManager::initLustrinRenderScene() { return unavailable("initLustrinRenderScene"); }
+
+int32_t RenderManager::unavailable(const char* operation) {
+    VQE_LOG(4, "RenderManager::%s: not initialised", operation);
+    return kNotInitialised;
 }
 
 void RenderManager::createRenderEngine(VRC::RenderApi api) {
@@ -133,6 +155,8 @@ void RenderManager::initTerminalFeature() {
     feature->setEffectManager(m_effectManager);
     feature->attachContext(m_effectContext);
     if (m_renderEngine) filter->attachRenderEngine(m_renderEngine.get());
+    // The chain may hold the feature being replaced.
+    m_renderChain.clear();
     m_terminalFeature = std::move(feature);
     m_shouldRebuildChain = true;
 }
@@ -172,6 +196,7 @@ void RenderManager::releaseRenderEngine() {
         m_builtInFeatureList.clear();
         m_builtInFilter = nullptr;
         m_terminalFeature.reset();
+        m_preProcessCluster.reset();
         if (m_renderUtils) m_renderUtils->release();
         m_renderUtils.reset();
     }
@@ -871,15 +896,18 @@ int32_t RenderManager::prepareFrame(int32_t width, int32_t height, VRC::CBundle&
 int32_t RenderManager::processTexture(uint32_t srcTexture, void* srcNativeBuffer, int32_t width, int32_t height,
                                       uint32_t dstTexture, void* dstNativeBuffer, VRC::CBundle& bundle) {
     initRenderEngine();
+    bundle.SetHandle("timeline_message_center", m_timeLineMessageCenter.get());
     bundle.SetInt("texture_src", static_cast<int>(srcTexture));
     bundle.SetInt("display_width", width);
     bundle.SetInt("display_height", height);
     if (prepareFrame(width, height, bundle) != 0) return -1;
     beforeRender(srcTexture, srcNativeBuffer, dstTexture, dstNativeBuffer, width, height, bundle);
+    if (m_preProcessCluster) m_preProcessCluster->process(bundle);
     if (m_activeEffect) m_activeEffect->handleBeforeRender(&bundle);
     if (m_effectManager && m_effectManager->isEffectManager() && m_effectManager->enableFeatureRTReuse())
         updateRenderTargetReuse();
     doRender(bundle);
+    emptyAssetTrash();
     afterRender();
     return 0;
 }
@@ -956,6 +984,13 @@ void RenderManager::doRenderFeatures(VRC::CBundle& bundle, bool capture) {
 }
 
 void RenderManager::doRender(VRC::CBundle& bundle) { doRenderFeatures(bundle, true); }
+
+void RenderManager::emptyAssetTrash() {
+    // Assets whose last reference went during the frame hold GL objects;
+    // they are deleted here, on the GL thread.
+    if (!m_effectManager) return;
+    if (VQEAssetLoaderInterface* assets = m_effectManager->getAssetSystem()) assets->emptyTrash();
+}
 
 void RenderManager::afterRender() {
     scriptRenderFinished();
@@ -1068,6 +1103,7 @@ bool RenderManager::beforeRenderMIMO(const vqe_texture_param_st* records, uint32
 
 int32_t RenderManager::processTextureMIMO(const vqe_texture_param_st* records, uint32_t count, VRC::CBundle& bundle) {
     initRenderEngine();
+    bundle.SetHandle("timeline_message_center", m_timeLineMessageCenter.get());
     const vqe_texture_param_st* input = nullptr;
     const vqe_texture_param_st* output = nullptr;
     for (uint32_t i = 0; records && i < count; ++i) {
@@ -1082,8 +1118,10 @@ int32_t RenderManager::processTextureMIMO(const vqe_texture_param_st* records, u
     bundle.SetInt("display_height", input->height);
     if (prepareFrame(input->width, input->height, bundle) != 0) return -1;
     beforeRenderMIMO(records, count);
+    if (m_preProcessCluster) m_preProcessCluster->process(bundle);
     if (m_activeEffect) m_activeEffect->handleBeforeRender(&bundle);
     doRenderFeatures(bundle, false);
+    emptyAssetTrash();
     afterRender();
     return 0;
 }
@@ -1112,6 +1150,100 @@ void RenderManager::onPause(int32_t flags) {
 void RenderManager::onResume(int32_t flags) {
     std::lock_guard<std::mutex> lock(m_effectLock);
     if (m_activeEffect) m_activeEffect->onResume(flags);
+}
+
+}  // namespace VQE
+
+// ------------------------------------------- composer nodes, brush, info text
+// Composer effects and brush strokes are not built by this render manager
+// yet: every node operation is refused with the "not initialised" code.
+
+namespace VQE {
+
+int32_t RenderManager::getInfoString(char*) { return unavailable("getInfoString"); }
+int32_t RenderManager::setComposerEffectNodes(const std::vector<std::string>&) {
+    return unavailable("setComposerEffectNodes");
+}
+int32_t RenderManager::setComposerEffectNodes_with_tags(const std::vector<std::string>&,
+                                                        const std::vector<std::string>&) {
+    return unavailable("setComposerEffectNodes_with_tags");
+}
+int32_t RenderManager::getComposerEffectNodes(std::vector<std::string>& out) {
+    out.clear();
+    return unavailable("getComposerEffectNodes");
+}
+int32_t RenderManager::getComposerEffectNodeMap(std::map<std::string, std::string>& out) {
+    out.clear();
+    return unavailable("getComposerEffectNodeMap");
+}
+int32_t RenderManager::dumpComposerEffectNodes(std::vector<std::pair<std::string, std::string>>& out) {
+    out.clear();
+    return unavailable("dumpComposerEffectNodes");
+}
+int32_t RenderManager::dumpComposerEffectMode(bool& enable, int32_t& orderType) {
+    // Mode and order type are kept, so this one can answer.
+    enable = m_composerEnable;
+    orderType = m_composerOrderType;
+    return 0;
+}
+int32_t RenderManager::reloadComposerEffectNodes(const std::vector<std::string>&) {
+    return unavailable("reloadComposerEffectNodes");
+}
+int32_t RenderManager::reloadComposerEffectNodes_with_tags(const std::vector<std::string>&,
+                                                           const std::vector<std::string>&) {
+    return unavailable("reloadComposerEffectNodes_with_tags");
+}
+int32_t RenderManager::updateComposerEffectNode(const std::string&, const std::string&, float) {
+    return unavailable("updateComposerEffectNode");
+}
+int32_t RenderManager::updateComposerMultipleEffectNodes(const std::vector<std::string>&,
+                                                         const std::vector<std::string>&, const std::vector<float>&) {
+    return unavailable("updateComposerMultipleEffectNodes");
+}
+int32_t RenderManager::getComposerEffectNodeValue(const std::string&, const std::string&, float&) {
+    return unavailable("getComposerEffectNodeValue");
+}
+bool RenderManager::checkComposerEffectExist(const std::string&) {
+    unavailable("checkComposerEffectExist");
+    return false;
+}
+std::vector<std::shared_ptr<VQEEffect>> RenderManager::getCurrentComposerEffects() { return {}; }
+int32_t RenderManager::composerExclusionCompare(const char*, const char*, const char*) {
+    return unavailable("composerExclusionCompare");
+}
+int32_t RenderManager::checkComposerExclusion(const char*, const char*) {
+    return unavailable("checkComposerExclusion");
+}
+int32_t RenderManager::setComposerBrush2DFilterEnable(const std::string&, bool) {
+    return unavailable("setComposerBrush2DFilterEnable");
+}
+int32_t RenderManager::setComposerBrush2DFilterParam(const std::string&, const vqe_brush2d_param_st*) {
+    return unavailable("setComposerBrush2DFilterParam");
+}
+int32_t RenderManager::getComposerBrush2DFilterParam(const std::string&, vqe_brush2d_param_st*) {
+    return unavailable("getComposerBrush2DFilterParam");
+}
+int32_t RenderManager::clearComposerBrush2DFilterStrokes(const std::string&) {
+    return unavailable("clearComposerBrush2DFilterStrokes");
+}
+int32_t RenderManager::undoComposerBrush2DFilterStroke(const std::string&) {
+    return unavailable("undoComposerBrush2DFilterStroke");
+}
+int32_t RenderManager::redoComposerBrush2DFilterStroke(const std::string&) {
+    return unavailable("redoComposerBrush2DFilterStroke");
+}
+int32_t RenderManager::getComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*) {
+    return unavailable("getComposerBrush2DFilterStrokes");
+}
+int32_t RenderManager::setComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*, bool) {
+    return unavailable("setComposerBrush2DFilterStrokes");
+}
+int32_t RenderManager::setComposerBrush2DStrokesAlpha(const std::string&, float*, int64_t) {
+    return unavailable("setComposerBrush2DStrokesAlpha");
+}
+int32_t RenderManager::getComposerBrush2DOverlapped(const std::string&, float*, bool& out) {
+    out = false;
+    return unavailable("getComposerBrush2DOverlapped");
 }
 
 }  // namespace VQE

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "effect/base/EffectSwitchSupervisor.h"
+#include "effect/base/RenderInterface.h"
 #include "effect/base/RenderManagerHost.h"
 #include "effect/base/VqeRequirement.h"
 #include "effect/effect_framework/config/EffectConfigManager.h"
@@ -42,23 +43,14 @@ namespace VQE {
 
 class EffectContext;
 class ImageManager;
+class PreProcessCluster;
 class RenderUtils;
+class TimeLineMessageCenter;
 class VQEBaseFeature;
 class VQEEffect;
 struct vqe_build_in_item_st;
 
-// One texture of the several-texture frame call.
-struct vqe_texture_param_st {
-    uint32_t texture = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    void* nativeBuffer = nullptr;
-    uint32_t usage = 0;
-};
-
-enum vqe_flush_mode : int32_t { VQE_FLUSH_NONE = 0, VQE_FLUSH_EACH_COMMAND = 1, VQE_FLUSH_FRAMEBUFFERS = 2 };
-
-class RenderManager {
+class RenderManager : public RenderInterface {
 public:
     static constexpr const char* kSrcTextureName = "src_texture";
     static constexpr const char* kTerminalTag = "terminal_flag";
@@ -69,30 +61,37 @@ public:
     static constexpr int32_t kDefaultExclusivePriority = 1000;
 
     RenderManager();
-    virtual ~RenderManager();
+    ~RenderManager() override;
     RenderManager(const RenderManager&) = delete;
     RenderManager& operator=(const RenderManager&) = delete;
 
     // ---- life cycle
     int32_t init(RenderManagerHost* effectManager, VRC::RenderApi api);
-    int32_t release();
-    void releaseEffect();
-    void cleanCache();
-    void attachContext(EffectContext* context) { m_effectContext = context; }
-    void setEffectListener(EffectSwitchListener* listener) { m_effectListener = listener; }
+    // The effect manager must be a RenderManagerHost (or null); the resource
+    // finder is not used.
+    int32_t init(EffectInterface* effectManager, VRC::RenderApi api, ::ResourceFinder* finder) override;
+    int32_t initLustrinRenderScene() override;
+    int32_t release() override;
+    void releaseEffect() override;
+    void cleanCache() override;
+    void attachContext(EffectContext* context) override { m_effectContext = context; }
+    void setEffectListener(EffectSwitchListener* listener) override { m_effectListener = listener; }
+    PreProcessCluster* getPreProcessCluster() const { return m_preProcessCluster.get(); }
+    const std::shared_ptr<TimeLineMessageCenter>& getTimeLineMessageCenter() const { return m_timeLineMessageCenter; }
+    RenderUtils* getRenderUtils() const { return m_renderUtils.get(); }
 
     // ---- built-in features
-    void attachFeature(VQEBaseFeature* feature);
-    void detachFeature(VQEBaseFeature* feature);
-    int32_t setRTTextureFlag(bool on);
-    bool getRTTextureFlag() const { return m_rtTextureFlag; }
+    void attachFeature(VQEBaseFeature* feature) override;
+    void detachFeature(VQEBaseFeature* feature) override;
+    int32_t setRTTextureFlag(bool on) override;
+    bool getRTTextureFlag() const override { return m_rtTextureFlag; }
     void setEnableBuildInItems(const std::string& type, bool enable);
     const vqe_build_in_item_st* getActiveFeatureConfigInfo(const std::string& type) const;
-    std::string getBuildInFeatureStates();
+    std::string getBuildInFeatureStates() override;
 
     // ---- effects: 1 accepted, 3 failed
     int32_t setEffect(const std::string& path, uint32_t stickerId, int32_t requestId, bool forceReload,
-                      const std::string& stickerConfig, VQEError* error);
+                      const std::string& stickerConfig, VQEError* error) override;
     bool prepareEffectResV2(int32_t width, int32_t height);
     int32_t loadResource(int32_t width, int32_t height);
     // 1 when the effect loaded and the chain was built, else 0.  Negative
@@ -106,29 +105,40 @@ public:
     void onNotifyBuildChainEnd();
     VqeRequirement mergeRequirement(const AlgorithmPairs& effectPairs, const AlgorithmPairs& featurePairs);
     void updateStickerAssignedModelsInfo();
-    VQEBaseFeature* getRenderChainFeatureByOrderKey(int32_t orderKey, int32_t n);
-    const std::vector<VQEBaseFeature*>& getRenderChain() const { return m_renderChain; }
+    VQEBaseFeature* getRenderChainFeatureByOrderKey(int32_t orderKey, int32_t n) override;
+    const std::vector<VQEBaseFeature*>& getRenderChain() const override { return m_renderChain; }
     static int32_t changeType2Priority(int32_t changeType);
 
     // ---- frames: 0 rendered, -1 the effect failed to load
     int32_t processTexture(uint32_t srcTexture, void* srcNativeBuffer, int32_t width, int32_t height,
                            uint32_t dstTexture, void* dstNativeBuffer, VRC::CBundle& bundle);
     int32_t processTextureMIMO(const vqe_texture_param_st* records, uint32_t count, VRC::CBundle& bundle);
+    int32_t processTexture(uint32_t srcTexture, void* srcNativeBuffer, int32_t width, int32_t height, int32_t,
+                           uint32_t dstTexture, void* dstNativeBuffer, VRC::CBundle& bundle) override {
+        return processTexture(srcTexture, srcNativeBuffer, width, height, dstTexture, dstNativeBuffer, bundle);
+    }
+    int32_t processTextureMIMO(const vqe_texture_param_st* records, uint32_t count, int32_t,
+                               VRC::CBundle& bundle) override {
+        return processTextureMIMO(records, count, bundle);
+    }
     int32_t calcFacePickNum();
     // The texture name of an extra output usage, or null for none of the six.
     static const char* extraOutputName(uint32_t usage);
 
     // ---- queries and flags
-    VqeRequirement getRequirement();
-    const VRC::CBundle& getRequireParam() const { return m_requireParam; }
-    void setRequireParam(const VRC::CBundle& bundle) { m_requireParam = bundle; }
-    VRC::RenderEngine* getRenderEngine() const { return m_renderEngine.get(); }
-    VRC::RenderEngine* getAlgorithmRenderEngine() const { return m_algorithmRenderEngine.get(); }
-    ImageManager* getImageManager() const { return m_imageManager.get(); }
-    std::shared_ptr<vqe_effect_st> getCurEffect();
-    VQEEffect* getActiveEffect() const { return m_activeEffect; }
-    VQEEffect* getEffectByName(const char* name);
-    const std::multimap<std::string, VQEBaseFeature*>& getBuildInFeatures() const { return m_builtInFeatures; }
+    VqeRequirement getRequirement() override;
+    const VRC::CBundle& getRequireParam() const override { return m_requireParam; }
+    void setRequireParam(const VRC::CBundle& bundle) override { m_requireParam = bundle; }
+    int32_t getInfoString(char* buffer) override;
+    VRC::RenderEngine* getRenderEngine() const override { return m_renderEngine.get(); }
+    VRC::RenderEngine* getAlgorithmRenderEngine() const override { return m_algorithmRenderEngine.get(); }
+    ImageManager* getImageManager() const override { return m_imageManager.get(); }
+    std::shared_ptr<vqe_effect_st> getCurEffect() override;
+    VQEEffect* getActiveEffect() const override { return m_activeEffect; }
+    VQEEffect* getEffectByName(const char* name) override;
+    const std::multimap<std::string, VQEBaseFeature*>& getBuildInFeatures() const override {
+        return m_builtInFeatures;
+    }
     VQEBaseFeature* getTerminalFeature() const { return m_terminalFeature.get(); }
     EffectConfigManager& getEffectConfigManager() { return m_configManager; }
     EffectSwitchSupervisor& getSwitchSupervisor() { return m_switchSupervisor; }
@@ -136,38 +146,69 @@ public:
     int32_t getLastResState() const { return m_lastResState; }
     bool checkFeatureStatusisSuccess() const { return m_lastResState == 0x100; }
 
-    void setRebuildChainFlag(bool) {}
+    void setRebuildChainFlag(bool) override {}
     bool getRebuildChainFlag() const { return true; }
-    void setShouldRebuildChain(bool b) { m_shouldRebuildChain = b; }
-    bool isShouldRebuildChain() const { return m_shouldRebuildChain; }
-    void setShouldRebuildChainActive(bool b) {
+    void setShouldRebuildChain(bool b) override { m_shouldRebuildChain = b; }
+    bool isShouldRebuildChain() const override { return m_shouldRebuildChain; }
+    void setShouldRebuildChainActive(bool b) override {
         m_effectChanged = b;
         m_rebuildChainActive = b;
     }
     bool isShouldRebuildChainActive() const { return m_rebuildChainActive; }
-    int32_t setFlushFlag(vqe_flush_mode mode);
-    int32_t setMaxMemCache(uint32_t);
-    void setMaxEffectCacheNum(int32_t n);
-    void setComposerEnable(bool b) { m_composerEnable = b; }
-    bool getComposerEnable() const { return m_composerEnable; }
-    void setComposerOrderType(int32_t t) { m_composerOrderType = t; }
-    int32_t getComposerOrderType() const { return m_composerOrderType; }
-    VRC::Texture* getCurSrcTexture();
-    VRC::Texture* getCurDstTexture();
+    int32_t setFlushFlag(vqe_flush_mode mode) override;
+    int32_t setMaxMemCache(uint32_t) override;
+    void setMaxEffectCacheNum(int32_t n) override;
+    VRC::Texture* getCurSrcTexture() override;
+    VRC::Texture* getCurDstTexture() override;
     void resumeRenderEnv();
-    void setCaptureFeatureName(std::string name) { m_captureFeatureName = std::move(name); }
-    void setCaptureFeatureAddress(std::string address) { m_captureFeatureAddress = std::move(address); }
-    const std::string& getCaptureFeatureName() const { return m_captureFeatureName; }
-    const std::string& getCaptureFeatureAddress() const { return m_captureFeatureAddress; }
+    void setCaptureFeatureName(std::string name) override { m_captureFeatureName = std::move(name); }
+    void setCaptureFeatureAddress(std::string address) override { m_captureFeatureAddress = std::move(address); }
+    const std::string& getCaptureFeatureName() const override { return m_captureFeatureName; }
+    const std::string& getCaptureFeatureAddress() const override { return m_captureFeatureAddress; }
+
+    // ---- composer: mode and order type are kept; composer nodes and their
+    // effects are not built yet (the node operations answer -9).
+    void setComposerEnable(bool b) override { m_composerEnable = b; }
+    bool getComposerEnable() const override { return m_composerEnable; }
+    void setComposerOrderType(int32_t t) override { m_composerOrderType = t; }
+    int32_t getComposerOrderType() const override { return m_composerOrderType; }
+    int32_t setComposerEffectNodes(const std::vector<std::string>&) override;
+    int32_t setComposerEffectNodes_with_tags(const std::vector<std::string>&, const std::vector<std::string>&) override;
+    int32_t getComposerEffectNodes(std::vector<std::string>&) override;
+    int32_t getComposerEffectNodeMap(std::map<std::string, std::string>&) override;
+    int32_t dumpComposerEffectNodes(std::vector<std::pair<std::string, std::string>>&) override;
+    int32_t dumpComposerEffectMode(bool& enable, int32_t& orderType) override;
+    int32_t reloadComposerEffectNodes(const std::vector<std::string>&) override;
+    int32_t reloadComposerEffectNodes_with_tags(const std::vector<std::string>&,
+                                                const std::vector<std::string>&) override;
+    int32_t updateComposerEffectNode(const std::string&, const std::string&, float) override;
+    int32_t updateComposerMultipleEffectNodes(const std::vector<std::string>&, const std::vector<std::string>&,
+                                              const std::vector<float>&) override;
+    int32_t getComposerEffectNodeValue(const std::string&, const std::string&, float&) override;
+    bool checkComposerEffectExist(const std::string&) override;
+    const ComposerEffectMap& getComposerEffects() const override { return m_composerEffects; }
+    std::vector<std::shared_ptr<VQEEffect>> getCurrentComposerEffects() override;
+    int32_t composerExclusionCompare(const char*, const char*, const char*) override;
+    int32_t checkComposerExclusion(const char*, const char*) override;
+    int32_t setComposerBrush2DFilterEnable(const std::string&, bool) override;
+    int32_t setComposerBrush2DFilterParam(const std::string&, const vqe_brush2d_param_st*) override;
+    int32_t getComposerBrush2DFilterParam(const std::string&, vqe_brush2d_param_st*) override;
+    int32_t clearComposerBrush2DFilterStrokes(const std::string&) override;
+    int32_t undoComposerBrush2DFilterStroke(const std::string&) override;
+    int32_t redoComposerBrush2DFilterStroke(const std::string&) override;
+    int32_t getComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*) override;
+    int32_t setComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*, bool) override;
+    int32_t setComposerBrush2DStrokesAlpha(const std::string&, float*, int64_t) override;
+    int32_t getComposerBrush2DOverlapped(const std::string&, float*, bool&) override;
 
     // ---- time, scripts, pause: the active effect
-    void tick(double dt);
-    void stepToTimeStamp(double t);
-    void scriptUpdate(VRC::CBundle& bundle, double t);
-    void scriptEarlyUpdate(double t);
-    void scriptRenderFinished();
-    void onPause(int32_t flags);
-    void onResume(int32_t flags);
+    void tick(double dt) override;
+    void stepToTimeStamp(double t) override;
+    void scriptUpdate(VRC::CBundle& bundle, double t) override;
+    void scriptEarlyUpdate(double t) override;
+    void scriptRenderFinished() override;
+    void onPause(int32_t flags) override;
+    void onResume(int32_t flags) override;
 
     // ---- steps of a frame
     void createRenderEngine(VRC::RenderApi api);
@@ -187,6 +228,9 @@ private:
     };
 
     void releaseRenderEngine();
+    // Logs that the operation's subsystem is missing; answers kNotInitialised.
+    static int32_t unavailable(const char* operation);
+    void emptyAssetTrash();
     void applyFlushMode();
     void eraseNodeSequence(const std::string& rootPath);
     int32_t checkBuildInResExistOrLoaded();
@@ -238,6 +282,9 @@ private:
     std::mutex m_effectLock;
     std::multimap<std::string, VQEBaseFeature*> m_builtInFeatures;
     EffectContext* m_effectContext = nullptr;
+    std::unique_ptr<PreProcessCluster> m_preProcessCluster;
+    std::shared_ptr<TimeLineMessageCenter> m_timeLineMessageCenter;
+    ComposerEffectMap m_composerEffects;
     std::unique_ptr<RenderUtils> m_renderUtils;
     std::unique_ptr<VQEBaseFeature> m_terminalFeature;
     bool m_deviceFrameFlag = true;

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/Base/3DBase/base/scene/TimeLineMessageCenter.h"
+#include "effect/base/PreProcessCluster.h"
 #include "effect/base/RenderManager.h"
+#include "effect/base/RenderUtils.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/base/tests/RenderManagerTestSupport.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/config/EffectContext.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
+#include "effect/effect_framework/res/tests/AssetTestSupport.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/TextureManager.h"
 
@@ -171,7 +175,8 @@ TEST_F(GlRenderManager, SwitchingAcknowledgements) {
         // The re-requested record is acknowledged as replaced when it goes.
         {"same_name_elsewhere", moved, false, false, 1, {"17 3 2 " + pkg("two_tints"), "17 3 3 " + moved}, false},
         {"force_reload", moved, true, false, 1, {"17 3 4 " + moved}, false},
-        {"force_reload_unparsable", moved, true, true, 3, {"17 4 5 " + moved}, false},
+        // Refused: the effect on screen stays.
+        {"force_reload_unparsable", moved, true, true, 3, {"17 4 5 " + moved}, true},
         {"empty_path", "", false, false, 1, {"17 3 6 "}, false},
         {"unparsable", pkg("broken"), false, false, 3, {"17 4 7 " + pkg("broken")}, false},
     };
@@ -188,6 +193,7 @@ TEST_F(GlRenderManager, SwitchingAcknowledgements) {
         EXPECT_EQ(added, s.expectedAcks);
         if (s.sameEffect) {
             EXPECT_EQ(rm->getActiveEffect(), before);
+            EXPECT_NE(rm->getCurEffect(), nullptr);
         }
         if (s.expectedResult == 1 && !s.path.empty()) {
             ASSERT_NE(rm->getActiveEffect(), nullptr);
@@ -377,12 +383,67 @@ TEST_F(GlRenderManager, CacheLimitZeroNeverDeletesTheActiveEffect) {
     expectImage(chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "rm_cache_zero");
 }
 
-TEST_F(GlRenderManager, SecondInitReplacesTerminalFeature) {
+namespace {
+// Counts its runs and sees what the frame bundle hands it.
+struct ProbeProcessor : VQE::PreProcessor {
+    explicit ProbeProcessor(std::shared_ptr<int> destroyed) : PreProcessor("probe"), destroyed(std::move(destroyed)) {}
+    ~ProbeProcessor() override { ++*destroyed; }
+    void init() override { ++inits; }
+    void handle(VRC::CBundle& bundle) override {
+        ++handles;
+        centre = bundle.GetHandle("timeline_message_center");
+    }
+    std::shared_ptr<int> destroyed;
+    int inits = 0;
+    int handles = 0;
+    void* centre = nullptr;
+};
+}  // namespace
+
+TEST_F(GlRenderManager, PreProcessorsRunEveryFrameWithTheMessageCentre) {
+    auto destroyed = std::make_shared<int>(0);
+    auto owned = std::make_unique<ProbeProcessor>(destroyed);
+    ProbeProcessor* probe = owned.get();
+    ASSERT_NE(rm->getPreProcessCluster(), nullptr);
+    ASSERT_TRUE(rm->getPreProcessCluster()->addProcessor(std::move(owned)));
+    EXPECT_EQ(probe->getRenderEngine(), rm->getRenderEngine());
+    ASSERT_EQ(frame(), 0);
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(probe->inits, 1);
+    EXPECT_EQ(probe->handles, 2);
+    ASSERT_NE(rm->getTimeLineMessageCenter(), nullptr);
+    EXPECT_EQ(probe->centre, rm->getTimeLineMessageCenter().get());
+}
+
+TEST_F(GlRenderManager, SecondInitReplacesAndReleasesWhatInitMade) {
     VQEBaseFeature* first = rm->getTerminalFeature();
+    auto destroyed = std::make_shared<int>(0);
+    ASSERT_TRUE(rm->getPreProcessCluster()->addProcessor(std::make_unique<ProbeProcessor>(destroyed)));
+    std::weak_ptr<VQE::TimeLineMessageCenter> centre = rm->getTimeLineMessageCenter();
+    ASSERT_EQ(frame(), 0);
     ASSERT_EQ(rm->init(&host, VRC::ER_GLES30), 0);
     EXPECT_NE(rm->getTerminalFeature(), first);
+    // The old cluster (with its processors) and message centre are gone.
+    EXPECT_EQ(*destroyed, 1);
+    EXPECT_TRUE(centre.expired());
+    ASSERT_NE(rm->getPreProcessCluster(), nullptr);
+    EXPECT_EQ(rm->getPreProcessCluster()->size(), 0u);
+    ASSERT_NE(rm->getTimeLineMessageCenter(), nullptr);
+    EXPECT_NE(rm->getRenderUtils(), nullptr);
     ASSERT_EQ(frame(), 0);
     expectImage(input, "rm_second_init");
+}
+
+TEST_F(GlRenderManager, AssetsLeftDuringAFrameAreDeletedAtItsEnd) {
+    auto probe = std::make_shared<assettest::Probe>();
+    std::unique_ptr<VQE::AssetBase> asset = std::make_unique<assettest::TestAsset>("rm-trash", probe);
+    std::shared_ptr<VQE::AssetBase> held = host.assets.loadAsset(asset, true);
+    ASSERT_TRUE(held);
+    host.assets.removeAsset("rm-trash");  // forgotten by the loader, still held here
+    held.reset();                          // the last reference: into the trash
+    EXPECT_EQ(probe->destroyed.load(), 0);
+    ASSERT_EQ(frame(), 0);
+    EXPECT_EQ(probe->destroyed.load(), 1);
 }
 
 TEST_F(GlRenderManager, MimoNamesExtraOutputs) {

@@ -80,12 +80,8 @@ bool EffectConfigManager::switchEffect(const std::string& path, uint32_t sticker
     std::shared_ptr<vqe_effect_st> config;
     if (!path.empty()) {
         config = getEffectConfig(path, true, forceReload == 0, error);
-        if (!config) {
-            std::lock_guard<std::mutex> lock(m_configMutex);
-            m_curEffectConfig.reset();
-            rebuildComposerConfigLocked();
-            return false;
-        }
+        // A package that does not parse is refused; the effect on screen stays.
+        if (!config) return false;
     } else {
         config = std::make_shared<vqe_effect_st>();
     }

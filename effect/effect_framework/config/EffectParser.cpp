@@ -464,6 +464,8 @@ bool EffectParser::parseEffect(cJSON* effect, vqe_effect_st& out, const std::str
         if (JsonUtil::getStringObject(item, "type", b->type) && JsonUtil::getIntObject(item, "zorder", b->zorder) &&
             JsonUtil::getBoolObject(item, "enable", b->enable) &&
             JsonUtil::getBoolObject(item, "needblend", b->needblend)) {
+            // Optional, under the same key as a link's; a built-in without one competes as type 0.
+            JsonUtil::getIntObject(item, "change_type", b->changeType);
             out.buildIns.push_back(std::move(b));
         }
     });

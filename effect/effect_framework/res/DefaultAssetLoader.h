@@ -57,6 +57,7 @@ public:
     void removeAsset(const std::string& name) override;
     std::shared_ptr<AssetBase> getAssetGroup(const std::string& name) override;
     void cleanAsset(std::shared_ptr<AssetBase>& asset) override;
+    void emptyTrash() override { deleteAssets(); }
 
 private:
     struct Trash;

@@ -33,6 +33,9 @@ public:
     // Forgets the asset, empties the caller's pointer and deletes what is no
     // longer referenced.
     virtual void cleanAsset(std::shared_ptr<AssetBase>& asset) = 0;
+    // Deletes the assets whose last reference has gone (the render manager
+    // calls it once per frame, on the GL thread).
+    virtual void emptyTrash() {}
 };
 
 }  // namespace VQE

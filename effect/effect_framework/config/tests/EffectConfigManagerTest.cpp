@@ -156,8 +156,11 @@ TEST(EffectConfigManager, SwitchCallbacksFireOnceWithRequestIds) {
     EXPECT_EQ(host.messages[1], std::make_tuple(17, 3, 3, b));
     EXPECT_EQ(manager.getCurrentEffectConfig()->loadState, 0);
 
+    // A package that does not parse leaves the current record in place.
     EXPECT_FALSE(manager.switchEffect(kNodes + "missing", 0, 5, 0, "", nullptr));
-    EXPECT_FALSE(manager.getCurrentEffectConfig());
+    ASSERT_TRUE(manager.getCurrentEffectConfig());
+    EXPECT_EQ(manager.getCurrentEffectConfig()->requestId, 4);
+    EXPECT_EQ(manager.getCurrentEffectConfig()->loadState, 0);
     EXPECT_EQ(host.messages.size(), 2u);
 
     // Sticker engine switches come from the configuration text.

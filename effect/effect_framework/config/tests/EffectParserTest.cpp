@@ -123,7 +123,7 @@ TEST(EffectParser, BuiltInsAndFilterChangeType) {
         EffectParser parser(&host);
         auto e = parser.parse(kPackages + "full", nullptr);
         ASSERT_TRUE(e);
-        ASSERT_EQ(e->buildIns.size(), 3u);
+        ASSERT_EQ(e->buildIns.size(), 4u);
         EXPECT_EQ(e->buildIns[0]->type, "FaceBeauty");
         EXPECT_EQ(e->buildIns[0]->changeType, 1);
         EXPECT_EQ(e->buildIns[0]->zorder, 1000);
@@ -135,6 +135,10 @@ TEST(EffectParser, BuiltInsAndFilterChangeType) {
         EXPECT_EQ(e->buildIns[2]->type, "Makeup");
         EXPECT_TRUE(e->buildIns[2]->needblend);
         EXPECT_EQ(e->buildIns[2]->zorder, 1500);
+        // Listed built-ins take their change type like links do; 0 without one.
+        EXPECT_EQ(e->buildIns[2]->changeType, 3);
+        EXPECT_EQ(e->buildIns[3]->type, "Glow");
+        EXPECT_EQ(e->buildIns[3]->changeType, 0);
     }
     // A filter link of change type 1 keeps it, whatever the app asks.
     ExternalRequirementHost host;
