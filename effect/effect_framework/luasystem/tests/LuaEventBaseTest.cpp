@@ -520,6 +520,11 @@ TEST_F(LuaEventBaseTest, RenderTargetReuseAndGarbageHelp) {
     EXPECT_EQ(global("released"), "1");
     EXPECT_TRUE(filter.luaGC());  // the object was released once only
     EXPECT_EQ(global("released"), "1");
+    // A state that lacks the helper (a borrowed one) is given it; without the
+    // debug library it releases nothing, and never fails.
+    ASSERT_TRUE(effect.scriptsMgr().DoString("Effect_event_GC = nil"));
+    EXPECT_TRUE(filter.luaGC());
+    EXPECT_EQ(global("type(Effect_event_GC)"), "function");
     TestScriptFeature noScript;
     EXPECT_FALSE(noScript.luaGC());
 }
