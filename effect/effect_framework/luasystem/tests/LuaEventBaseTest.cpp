@@ -15,9 +15,10 @@
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 #include "render_core/core/CBundle.h"
 
-using calv_lua_test::LogRecorder;
+using calv_test::LogCapture;
 using calv_lua_test::writeFile;
 using VQE::LuaEventBase;
 namespace fs = std::filesystem;
@@ -393,14 +394,14 @@ TEST_F(LuaEventBaseTest, ScriptErrorsAreLoggedAndTheFrameGoesOn) {
     healthy.InitEventSystem(&bus);
     takeCalls();
 
-    LogRecorder log(5);  // the default threshold: only the always-level traceback shows
+    LogCapture log(5);  // the default threshold: only the always-level traceback shows
     post(bus, VQS::TouchEvent{VQS::VQE_SCREEN_TOUCH, 0, 0});
     post(bus, VQS::TimerEvent{4, VQS::VQE_TIMER_EVENT_ONCE, 10});
     EXPECT_EQ(bus.processNtf(10000), 2);
     EXPECT_EQ(global("timerSeen"), "4");  // later events of the frame still arrive
     EXPECT_EQ(takeCalls().size(), 2u);    // the healthy object saw both
     // The error names the package script by its portable chunk name.
-    EXPECT_EQ(log.count("[string \"/" + kHex + "/event.lua\"]:1: attempt to index local 't'"), 1) << log.all();
+    EXPECT_EQ(log.count("[string \"/" + kHex + "/event.lua\"]:1: attempt to index local 't'"), 1) << log.text();
     EXPECT_EQ(log.count("stack traceback:"), 1);
     EXPECT_EQ(log.count("lua: "), 0);  // info level, below the threshold
     EXPECT_EQ(lua_gettop(L()), 0);
@@ -450,7 +451,7 @@ TEST_F(LuaEventBaseTest, TimersFireThroughTheBus) {
 }
 
 TEST_F(LuaEventBaseTest, ObjectsWithoutAUsableScriptRunNothing) {
-    LogRecorder log;
+    LogCapture log;
     VQS::NtfEvent<VQS::TouchEvent> touch;
     // No event.lua at all.
     TestScriptFeature none;
@@ -600,7 +601,7 @@ TEST_F(LuaEventBaseTest, AKeptSelfIsCutLooseWhenItsObjectDies) {
 namespace {
 
 TEST_F(LuaEventBaseTest, HandlerTablesWithMetamethodsAreReadSafely) {
-    LogRecorder log;
+    LogCapture log;
     fs::path dir = calv_lua_test::scratchDir("metatables");
     writeFile(dir / "event.lua",
               "local Base = { handleTouchEvent = function(self) inherited = true return true end }\n"
@@ -615,7 +616,7 @@ TEST_F(LuaEventBaseTest, HandlerTablesWithMetamethodsAreReadSafely) {
     EXPECT_TRUE(inheriting.handleTouchEvent(&touch));
     EXPECT_EQ(global("inherited"), "true");
     EXPECT_TRUE(failing.handleTouchEvent(&touch));  // the lookup failed: logged, nothing called
-    EXPECT_GE(log.count("no field handleTouchEvent"), 1) << log.all();
+    EXPECT_GE(log.count("no field handleTouchEvent"), 1) << log.text();
 
     // Globals guarded against undeclared reads do not break the calls either.
     effect.scriptsMgr().DoString(

@@ -7,9 +7,10 @@
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 
 namespace fs = std::filesystem;
-using calv_lua_test::LogRecorder;
+using calv_test::LogCapture;
 using calv_lua_test::writeFile;
 
 namespace {
@@ -88,7 +89,7 @@ TEST_P(LuaSandboxTest, LegitimateFileAccessInsideThePackageWorks) {
 }
 
 TEST_P(LuaSandboxTest, EscapesFailCleanly) {
-    LogRecorder log;
+    LogCapture log;
     // Each snippet answers "blocked" when the attempt failed as it should.
     struct Case {
         const char* what;
@@ -137,7 +138,7 @@ TEST_P(LuaSandboxTest, EscapesFailCleanly) {
     EXPECT_EQ(run(L, "return evilRan"), "nil");
     EXPECT_FALSE(fs::exists(outside / "new.txt"));
     EXPECT_FALSE(fs::exists(outside / "made.txt"));
-    EXPECT_GE(log.count("script file access refused"), 10) << log.all();
+    EXPECT_GE(log.count("script file access refused"), 10) << log.text();
     // The state is still fully usable afterwards.
     EXPECT_EQ(run(L, "return require('lib.mod').value"), "mod");
 }

@@ -1,66 +1,11 @@
 #pragma once
-// Helpers for the script host tests: a log recorder and scratch package folders.
+// Helpers for the script host tests: scratch package folders and the fixture folder.
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <vector>
-
-#include "foundation/log/VQELog.h"
 
 namespace calv_lua_test {
-
-// Records every log line while alive; lowers the threshold so debug lines arrive.
-class LogRecorder {
-public:
-    explicit LogRecorder(int threshold = 0) {
-        auto* log = VQEBasic::VQELog::GetSingleton();
-        m_savedLevel = log->getLevel();
-        log->setLevel(threshold);
-        lines().clear();
-        log->addLogFunc("calv_lua_test", &LogRecorder::record);
-    }
-    ~LogRecorder() {
-        auto* log = VQEBasic::VQELog::GetSingleton();
-        log->remvLogFunc("calv_lua_test");
-        log->setLevel(m_savedLevel);
-    }
-    // Lines containing `text`.
-    int count(const std::string& text) const {
-        std::lock_guard<std::mutex> g(lock());
-        int n = 0;
-        for (const auto& l : lines())
-            if (l.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    std::string all() const {
-        std::lock_guard<std::mutex> g(lock());
-        std::string out;
-        for (const auto& l : lines()) out += l + "\n";
-        return out;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> g(lock());
-        lines().clear();
-    }
-
-private:
-    static int record(int, const char* text) {
-        std::lock_guard<std::mutex> g(lock());
-        lines().push_back(text);
-        return 0;
-    }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static std::mutex& lock() {
-        static std::mutex m;
-        return m;
-    }
-    int m_savedLevel;
-};
 
 // A fresh folder under the test output directory.
 inline std::filesystem::path scratchDir(const std::string& name) {

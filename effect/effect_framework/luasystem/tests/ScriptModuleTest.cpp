@@ -8,8 +8,9 @@
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 
-using calv_lua_test::LogRecorder;
+using calv_test::LogCapture;
 using namespace VQE::script;
 
 namespace {
@@ -220,7 +221,7 @@ TEST_F(ScriptModuleTest, WrappingMatchesClassNamesExactly) {
 }
 
 TEST_F(ScriptModuleTest, LogLevelHonoursTheThreshold) {
-    LogRecorder log(5);  // the default threshold
+    LogCapture log(5);  // the default threshold
     run(L, "Calvorine.LOG_LEVEL(2, 'quiet line')");
     run(L, "Calvorine.LOG_LEVEL(8, 'loud line')");
     run(L, "Calvorine.print('info line')");
@@ -228,7 +229,7 @@ TEST_F(ScriptModuleTest, LogLevelHonoursTheThreshold) {
     EXPECT_EQ(log.count("loud line"), 1);
     EXPECT_EQ(log.count("Calvorine-960 ["), 1);
     EXPECT_EQ(log.count("info line"), 0);  // info is below 5
-    LogRecorder verbose(0);
+    LogCapture verbose(0);
     run(L, "Calvorine.print('info line')");
     EXPECT_EQ(verbose.count("info line"), 1);
 }
@@ -296,16 +297,16 @@ TEST(LuaScheduleCallbacksTest, FiresKeptFunctionsAndLogsMissingKeys) {
     callbacks.fire("spin", 0.25f);
     EXPECT_EQ(run(L, "return table.concat(ticks, ',')"), "0.5,0.25");
 
-    LogRecorder log(5);
+    LogCapture log(5);
     EXPECT_TRUE(callbacks.remove("spin"));
     callbacks.fire("spin", 1.0f);
-    EXPECT_EQ(log.count("there is no lua function of key: spin \n"), 1) << log.all();
+    EXPECT_EQ(log.count("there is no lua function of key: spin \n"), 1) << log.text();
     EXPECT_EQ(run(L, "return #ticks"), "2");
 
     // An error in a scheduled function is logged; the next tick still runs.
     callbacks.keep("broken", LuaPlus::LuaState::GetGlobal(L, "broken"));
     callbacks.fire("broken", 0.1f);
-    EXPECT_EQ(log.count("tick failed"), 1) << log.all();
+    EXPECT_EQ(log.count("tick failed"), 1) << log.text();
     callbacks.fire("broken", 0.1f);
     EXPECT_EQ(log.count("tick failed"), 2);
 
