@@ -15,8 +15,8 @@
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
-#include "render_core/testing/LogCapture.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/testing/LogCapture.h"
 
 using calv_test::LogCapture;
 using calv_lua_test::writeFile;
@@ -90,20 +90,7 @@ protected:
     std::string fixture() { return calv_lua_test::fixtureDir() + kHex + "_1.0/"; }
 
     // The recorded calls, then cleared.
-    std::vector<std::string> takeCalls() {
-        std::vector<std::string> out;
-        lua_getglobal(L(), "calls");
-        if (lua_istable(L(), -1)) {
-            for (int i = 1; i <= static_cast<int>(lua_objlen(L(), -1)); ++i) {
-                lua_rawgeti(L(), -1, i);
-                out.push_back(lua_tostring(L(), -1));
-                lua_pop(L(), 1);
-            }
-        }
-        lua_pop(L(), 1);
-        effect.scriptsMgr().DoString("calls = {}");
-        return out;
-    }
+    std::vector<std::string> takeCalls() { return calv_lua_test::takeCalls(effect.scriptsMgr()); }
     std::string global(const char* expr) {
         std::string code = std::string("return tostring(") + expr + ")";
         luaL_loadstring(L(), code.c_str());

@@ -10,6 +10,7 @@
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "render_core/testing/LogCapture.h"
 
+using calv_lua_test::run;
 using calv_test::LogCapture;
 using namespace VQE::script;
 
@@ -77,34 +78,14 @@ void registerProbeClasses() {
     ClassBuilder<ProbeChild>("ScriptTest::ScriptProbeChild", "ScriptProbeChild").constructor().base<Probe>().done();
 }
 
-std::string run(lua_State* L, const std::string& code) {
-    int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-        out = std::string("<error: ") + lua_tostring(L, -1) + ">";
-    else
-        out = lua_isnil(L, -1)       ? "nil"
-              : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-              : lua_tostring(L, -1)  ? lua_tostring(L, -1)
-                                     : luaL_typename(L, -1);
-    lua_settop(L, top);
-    return out;
-}
-
 // The message of the error a snippet raises.
 std::string errorOf(lua_State* L, const std::string& code) {
     return run(L, "local ok, e = pcall(function() " + code + " end) return ok and 'no error' or e");
 }
 
-class ScriptModuleTest : public ::testing::Test {
+class ScriptModuleTest : public calv_lua_test::LuaStateTest<> {
 protected:
     static void SetUpTestSuite() { registerProbeClasses(); }
-    void SetUp() override {
-        mgr.Init();
-        L = mgr.getState();
-    }
-    LuaScriptsMgr mgr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(ScriptModuleTest, AttributesReadAndWriteEveryFieldKind) {
