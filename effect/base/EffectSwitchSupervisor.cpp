@@ -62,19 +62,23 @@ void EffectSwitchSupervisor::cleanCache() {
 
 void EffectSwitchSupervisor::onEffectLoadFinish(vqe_effect_st* config, EffectFinishLoadedStatus status) {
     // Each configuration reports once: the code starts at 0 or above and is
-    // negative after the report.
-    if (config && config->loadState >= 0) {
+    // negative after the report.  The configuration manager may mark the same
+    // record switched out from the app's thread meanwhile, so the report goes
+    // to whichever side moves the code below 0.
+    if (config) {
+        int32_t reported = -3;
         if (status == EFFECT_LOAD_SUCCEEDED)
-            config->loadState = config->rootPath.empty() ? -4 : -1;
+            reported = config->rootPath.empty() ? -4 : -1;
         else if (status == EFFECT_LOAD_ABANDONED)
-            config->loadState = -2;
-        else
-            config->loadState = -3;
-        if (m_effectManager) {
-            VQE_LOGA("onEffectLoadFinish ack msg to client reqId=%d strPath=%s", config->requestId,
-                     config->rootPath.c_str());
+            reported = -2;
+        int32_t state = config->loadState.load();
+        while (state >= 0 && !config->loadState.compare_exchange_weak(state, reported)) {
+        }
+        if (state >= 0 && m_effectManager) {
+            const int32_t requestId = config->requestId.load();
+            VQE_LOGA("onEffectLoadFinish ack msg to client reqId=%d strPath=%s", requestId, config->rootPath.c_str());
             m_effectManager->onEffectMessage(kMsgEffectSwitch, status == EFFECT_LOAD_FAILED ? kSwitchFail : kSwitchSuccess,
-                                             config->requestId, config->rootPath.c_str());
+                                             requestId, config->rootPath.c_str());
         }
     }
 

@@ -1,6 +1,7 @@
 #include "effect/base/RenderUtils.h"
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "render_core/core/Vec2.h"
 #include "foundation/log/VQELog.h"
@@ -24,32 +25,15 @@ namespace VQE {
 
 namespace {
 
-const char* const kPassVertex = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
-
-const char* const kPassFragment = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImage;
-void main() {
-    gl_FragColor = texture2D(inputImage, textureCoordinate);
-}
-)";
-
 // Output pixel x holds the luma of source pixels 4x .. 4x+3: the texture
 // coordinate of output pixel x's centre lands on source pixel 4x + 1.5, so the
 // first sample sits 1.5 source pixels to the left.
 const char* const kGrayFragment = R"(precision highp float;
 varying vec2 textureCoordinate;
-uniform sampler2D inputImage;
+uniform sampler2D inputImageTexture1;
 uniform float imageWidth;
 float luma(vec2 uv) {
-    vec3 c = texture2D(inputImage, uv).rgb;
+    vec3 c = texture2D(inputImageTexture1, uv).rgb;
     return dot(c, vec3(0.299, 0.587, 0.114));
 }
 void main() {
@@ -93,14 +77,14 @@ VRC::RenderObject* fullScreenQuad() {
     return VRC::RenderObject::create(VRC::globalVertexList, {}, VRC::globalUVList, {}, {});
 }
 
-// One pass of `program` sampling `source` as "inputImage" into `destination`.
+// One pass of `program` sampling `source` as "inputImageTexture1" into `destination`.
 VRC::SharePtr<VRC::RenderCommand> makePass(VRC::RenderEngine* engine, const char* programName,
                                            const char* fragment, VRC::Texture* source, VRC::Texture* destination,
                                            const char* targetName, const VRC::Viewport& viewport, bool clear,
                                            const VRC::Color& clearColor, const VRC::GraphicsState* state) {
     VRC::ProgramManager* programs = engine->getProgramManager();
     if (!programs) return nullptr;
-    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(programName, kPassVertex, fragment);
+    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(programName, kPassThroughVertexShader, fragment);
     if (!program) return nullptr;
     VRC::SharePtr<VRC::RenderTarget> target = engine->createTextureTarget(targetName, destination, clear, clearColor);
     if (!target) return nullptr;
@@ -112,7 +96,7 @@ VRC::SharePtr<VRC::RenderCommand> makePass(VRC::RenderEngine* engine, const char
     VRC::SharePtr<VRC::RenderState> renderState(new VRC::RenderState(""));
     renderState->m_program = program;
     if (state) renderState->m_graphicsState = *state;
-    renderState->addUniform(VRC::TextureState::create(source, "inputImage"));
+    renderState->addUniform(VRC::TextureState::create(source, "inputImageTexture1"));
     VRC::SharePtr<VRC::RenderObject> quad(fullScreenQuad());
     return VRC::SharePtr<VRC::RenderCommand>(new VRC::RenderCommand(renderState.get(), quad.get(), pipeline.get()));
 }
@@ -203,9 +187,9 @@ VRC::Texture* RenderUtils::copyTexture(VRC::Texture* source, VRC::Texture* desti
                                                          source->getPixelFormat(), nullptr, false);
     if (!dst) return destination;
     {
-        VRC::SharePtr<VRC::RenderCommand> command = makePass(engine, "global_base_process_programcopy", kPassFragment,
-                                                             source, dst.get(), "dstTarget", vp, clear, clearColor,
-                                                             state);
+        VRC::SharePtr<VRC::RenderCommand> command =
+            makePass(engine, "global_base_process_programcopy", kPassThroughFragmentShader, source, dst.get(),
+                     "dstTarget", vp, clear, clearColor, state);
         if (command) {
             engine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
             engine->render();
@@ -226,7 +210,7 @@ VRC::Texture* RenderUtils::scaleTexture(VRC::Texture* source, const VRC::Viewpor
                                                          viewport.m_height, 0, VRC::PF_RGBA8, false);
     if (!dst) return destination;
     VRC::SharePtr<VRC::RenderCommand> command =
-        makePass(m_engine, "global_base_process_programscale", kPassFragment, source, dst,
+        makePass(m_engine, "global_base_process_programscale", kPassThroughFragmentShader, source, dst,
                  "global_scale_source_texture", viewport, true, VRC::Color(0.f, 0.f, 0.f, 0.f), nullptr);
     if (command) m_engine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
     return dst;

@@ -24,6 +24,19 @@ void VQEFeatureFactory::registerFeature(const std::string& name, Creator creator
     s_registry->emplace(name, std::move(creator));
 }
 
+VQEFeatureFactory::Creator VQEFeatureFactory::replaceFeature(const std::string& name, Creator creator) {
+    std::lock_guard<std::mutex> lock(s_factoryMutex);
+    if (!s_registry) s_registry = new std::map<std::string, Creator>();
+    Creator previous;
+    auto it = s_registry->find(name);
+    if (it != s_registry->end()) {
+        previous = std::move(it->second);
+        s_registry->erase(it);
+    }
+    if (creator) s_registry->emplace(name, std::move(creator));
+    return previous;
+}
+
 VQEBaseFeature* VQEFeatureFactory::createFeature(const std::string& name) {
     if (!s_registry) return nullptr;
     auto it = s_registry->find(name);

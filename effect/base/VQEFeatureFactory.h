@@ -5,7 +5,8 @@
 // any feature is created), read by every effect instance.  A second
 // registration of a name is ignored; the first creator stays.  Registration
 // and creation take no lock (all registration happens inside the serialised
-// registerFeatures); only the list of names is read under the factory mutex.
+// registerFeatures); only the list of names and a replacement are done under
+// the factory mutex.
 
 #include <functional>
 #include <string>
@@ -22,6 +23,11 @@ public:
     using Creator = std::function<VQEBaseFeature*()>;
 
     static void registerFeature(const std::string& name, Creator creator);
+    // Puts `creator` in the place of the name's creator and returns the one it
+    // had (empty when the name was free); an empty creator frees the name.
+    // For tests that stand a double in for a real type and put the real one
+    // back afterwards; never while features are being created.
+    static Creator replaceFeature(const std::string& name, Creator creator);
     // A new feature (named and with its protocol linked), or null for an unknown name.
     static VQEBaseFeature* createFeature(const std::string& name);
     // A feature initialised from the package folder root + relativePath, entered

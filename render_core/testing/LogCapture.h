@@ -1,5 +1,6 @@
 #pragma once
-// Test helper: records every log line written while it is alive.
+// Test helper: records the log lines written while it is alive, at the
+// threshold it sets (0: every line) and above.
 
 #include <algorithm>
 #include <mutex>
@@ -12,10 +13,10 @@ namespace calv_test {
 
 class LogCapture {
 public:
-    LogCapture() {
+    explicit LogCapture(int threshold = 0) {
         auto* log = VQEBasic::VQELog::GetSingleton();
         m_oldLevel = log->getLevel();
-        log->setLevel(0);
+        log->setLevel(threshold);
         {
             std::lock_guard<std::mutex> lock(mutex());
             lines().clear();
@@ -41,6 +42,19 @@ public:
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
     }
     size_t count() const { return all().size(); }
+    // Lines containing part.
+    int count(const std::string& part) const {
+        std::lock_guard<std::mutex> lock(mutex());
+        return static_cast<int>(std::count_if(lines().begin(), lines().end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        }));
+    }
+    // Every line, one a line: for failure messages.
+    std::string text() const {
+        std::string out;
+        for (const std::string& l : all()) out += l + "\n";
+        return out;
+    }
     // Callback level (VQELog::callbackLevel) of the first line containing part, -1 if none.
     int levelOf(const std::string& part) const {
         std::lock_guard<std::mutex> lock(mutex());

@@ -1,5 +1,6 @@
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 
+#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Mat3.h"
 #include "render_core/core/Mat4.h"
@@ -17,22 +18,8 @@
 
 namespace VQE {
 
-const char* const VQEImageProcessFilter::kDefaultVertexShader = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
-
-const char* const VQEImageProcessFilter::kDefaultFragmentShader = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture1;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture1, textureCoordinate);
-}
-)";
+const char* const VQEImageProcessFilter::kDefaultVertexShader = kPassThroughVertexShader;
+const char* const VQEImageProcessFilter::kDefaultFragmentShader = kPassThroughFragmentShader;
 
 const std::vector<VRC::Vec3>& VQEImageProcessFilter::vertexList() {
     static const std::vector<VRC::Vec3> v = {VRC::Vec3(-1, -1, 0), VRC::Vec3(1, -1, 0), VRC::Vec3(-1, 1, 0),

@@ -294,6 +294,7 @@ TEST_F(GlRenderManager, ColourFilterExclusionByPriorityAndSequence) {
         {"equal_priority_newer_built_in_wins", 0, true, true, false},
         {"change_type_3_does_not_compete", 3, false, true, true},
     };
+    rm_test::ScopedFeatureType filterType("Filter", "TestTintRedFilter");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rm_test::TypedFeature builtIn("Filter");

@@ -8,6 +8,7 @@
 
 #include "effect/base/BaseParser.h"
 #include "effect/base/EffectScriptInfos.h"
+#include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/ProtocolParams.h"
 #include "effect/base/RenderManagerHost.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -56,6 +57,32 @@ inline void registerType(const std::string& type, const std::string& filter) {
     VQE::ParserFactory::registerParser(type, [filter] { return new TypedParser(filter); });
 }
 
+// Stands a tint in for a type the engine itself registers (such as the colour
+// filter "Filter") while the object lives, then puts the real feature and
+// parser back: the factories are process-wide, and every later test must see
+// the real type again.
+class ScopedFeatureType {
+public:
+    ScopedFeatureType(const std::string& type, const std::string& filter) : m_type(type) {
+        // The real types go in first; registered later, they would be lost
+        // under the stand-in and gone once it is removed.
+        VQE::FeatureRegisterConfig::registerFeatures();
+        m_feature = VQE::VQEFeatureFactory::replaceFeature(type, [type] { return new TypedFeature(type); });
+        m_parser = VQE::ParserFactory::replaceParser(type, [filter] { return new TypedParser(filter); });
+    }
+    ~ScopedFeatureType() {
+        VQE::VQEFeatureFactory::replaceFeature(m_type, std::move(m_feature));
+        VQE::ParserFactory::replaceParser(m_type, std::move(m_parser));
+    }
+    ScopedFeatureType(const ScopedFeatureType&) = delete;
+    ScopedFeatureType& operator=(const ScopedFeatureType&) = delete;
+
+private:
+    std::string m_type;
+    VQE::VQEFeatureFactory::Creator m_feature;
+    VQE::ParserFactory::Constructor m_parser;
+};
+
 inline void registerRenderTestTypes() {
     static bool done = false;
     if (done) return;
@@ -63,7 +90,6 @@ inline void registerRenderTestTypes() {
     registerType("TestTintRed", "TestTintRedFilter");
     registerType("TestTintGreen", "TestTintGreenFilter");
     registerType("TestFailing", "TestFailingFilter");
-    registerType("Filter", "TestTintRedFilter");
     VQE::VQEFilterFactory::registerFilter("TestTintRedFilter", [] { return new chain_test::TintFilter(kRedHalf); });
     VQE::VQEFilterFactory::registerFilter("TestTintGreenFilter",
                                           [] { return new chain_test::TintFilter(kGreenHalf); });

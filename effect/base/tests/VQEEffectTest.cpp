@@ -11,6 +11,7 @@
 #include "render_core/testing/LogCapture.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/event/VqeEvents.h"
+#include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "render_core/core/CBundle.h"
 
 using namespace feature_test;
@@ -46,20 +47,7 @@ protected:
         ASSERT_NE(nullptr, effect);
     }
     lua_State* L() { return manager.scriptsMgr().getState(); }
-    std::vector<std::string> takeCalls() {
-        std::vector<std::string> out;
-        lua_getglobal(L(), "calls");
-        if (lua_istable(L(), -1)) {
-            for (int i = 1; i <= static_cast<int>(lua_objlen(L(), -1)); ++i) {
-                lua_rawgeti(L(), -1, i);
-                out.push_back(lua_tostring(L(), -1));
-                lua_pop(L(), 1);
-            }
-        }
-        lua_pop(L(), 1);
-        manager.scriptsMgr().DoString("calls = {}");
-        return out;
-    }
+    std::vector<std::string> takeCalls() { return calv_lua_test::takeCalls(manager.scriptsMgr()); }
     template <class T>
     void post(const T& payload) {
         ASSERT_TRUE(bus.ntfEvent(VQS::NtfEvent<T>(payload)));

@@ -38,6 +38,26 @@ TEST(VQEFeatureFactory, DuplicateNamesKeepTheFirstCreator) {
     EXPECT_EQ("FactoryDup", named->registeredAs);
 }
 
+TEST(VQEFeatureFactory, ReplacementHandsBackThePreviousCreator) {
+    auto idOf = [](const char* name) {
+        std::unique_ptr<VQEBaseFeature> made(VQEFeatureFactory::createFeature(name));
+        auto* named = dynamic_cast<NamedFeature*>(made.get());
+        return named ? named->id : 0;
+    };
+    VQEFeatureFactory::registerFeature("FactorySwap", [] { return new NamedFeature(1); });
+    VQEFeatureFactory::Creator real = VQEFeatureFactory::replaceFeature("FactorySwap", [] { return new NamedFeature(2); });
+    EXPECT_EQ(2, idOf("FactorySwap"));
+    VQEFeatureFactory::replaceFeature("FactorySwap", std::move(real));
+    EXPECT_EQ(1, idOf("FactorySwap"));
+
+    // A free name hands back nothing, and putting nothing back frees it again.
+    VQEFeatureFactory::Creator none = VQEFeatureFactory::replaceFeature("FactoryFree", [] { return new NamedFeature(3); });
+    EXPECT_FALSE(none);
+    EXPECT_EQ(3, idOf("FactoryFree"));
+    VQEFeatureFactory::replaceFeature("FactoryFree", std::move(none));
+    EXPECT_EQ(nullptr, VQEFeatureFactory::createFeature("FactoryFree"));
+}
+
 TEST(VQEFeatureFactory, UnknownNamesGiveNone) {
     EXPECT_EQ(nullptr, VQEFeatureFactory::createFeature("NoSuchType"));
     EXPECT_EQ(nullptr, VQEFeatureFactory::createFeature("LustrinFeatureUnknown"));

@@ -3,6 +3,7 @@
 // package folder say.  Shared by reference count between the configuration
 // cache, the current effect and the render manager.
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -191,8 +192,13 @@ struct vqe_effect_st {
     std::string reservedString;
     int32_t forceReload = 0;
     VqeRequirement requirement;
-    int32_t requestId = 0;
-    int32_t loadState = 0;
+    // The switch's request id and load-report code are written by the
+    // configuration manager on the app's thread and read and reported on the
+    // frame thread.  The code is 1 (loading) or 0 (nothing to load) until
+    // reported: -1 loaded, -2 abandoned or switched out, -3 failed, -4 the
+    // empty effect loaded.  Whoever moves it below 0 sends the one report.
+    std::atomic<int32_t> requestId{0};
+    std::atomic<int32_t> loadState{0};
     std::map<std::string, bool> stickerEngineSwitches;
     bool waitAllLoaded = true;
     std::vector<vqe_algorithm_config_st> algorithmConfigs;

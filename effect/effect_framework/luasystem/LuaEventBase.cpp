@@ -59,28 +59,6 @@ const char* const kPreludeChunk =
     "end\n"
     "MathBit.test()\n";
 
-// The Part of the garbage helper that needs the debug library; used only when a
-// state (a borrowed one) lacks the helper.
-const char* const kEventGcFallback =
-    "function Effect_event_GC(handles)\n"
-    "  if type(handles) ~= 'table' or type(debug) ~= 'table' then return end\n"
-    "  for _, f in pairs(handles) do\n"
-    "    if type(f) == 'function' then\n"
-    "      for i = 1, debug.getinfo(f, 'u').nups do\n"
-    "        local _, up = debug.getupvalue(f, i)\n"
-    "        if type(up) == 'table' and up.gcObject ~= nil then\n"
-    "          local mt = getmetatable(up.gcObject)\n"
-    "          if type(mt) == 'table' and type(mt.__gc) == 'function' then\n"
-    "            mt.__gc(up.gcObject)\n"
-    "            mt.__gc = nil\n"
-    "            up.gcObject = nil\n"
-    "          end\n"
-    "        end\n"
-    "      end\n"
-    "    end\n"
-    "  end\n"
-    "end\n";
-
 // Fixed text fields travel up to their terminating zero, never past the field.
 template <size_t N>
 std::string text(const char (&field)[N]) {
@@ -383,7 +361,7 @@ bool LuaEventBase::luaGC() {
     if (m_luaHandles.IsNil() || !m_effect || !L) return false;
     LuaPlus::LuaObject gc = LuaPlus::LuaState::GetGlobal(L, "Effect_event_GC");
     if (!gc.IsFunction()) {
-        if (luaL_dostring(L, kEventGcFallback) != 0) lua_pop(L, 1);
+        LuaScriptsMgr::installEventGc(L);
         gc = LuaPlus::LuaState::GetGlobal(L, "Effect_event_GC");
     }
     LuaPlus::LuaFunction call(gc);

@@ -108,10 +108,13 @@ const char* const kTracebackChunk =
 // Releases native objects that handler closures keep in `gcObject` fields of their
 // upvalue tables.  Only metatables a script can see are touched: the metatables of
 // bound classes are shared by all instances and hidden, so they never lose __gc.
+// The debug functions are taken while the chunk runs (the sandbox removes the
+// library afterwards); a borrowed state without them gets a helper that does nothing.
 const char* const kEventGcChunk =
-    "local getinfo, getupvalue = debug.getinfo, debug.getupvalue\n"
+    "local getinfo, getupvalue\n"
+    "if type(debug) == 'table' then getinfo, getupvalue = debug.getinfo, debug.getupvalue end\n"
     "function Effect_event_GC(handles)\n"
-    "  if type(handles) ~= 'table' then return end\n"
+    "  if type(handles) ~= 'table' or not getinfo then return end\n"
     "  for _, f in pairs(handles) do\n"
     "    if type(f) == 'function' then\n"
     "      for i = 1, getinfo(f, 'u').nups do\n"
@@ -169,8 +172,18 @@ bool LuaScriptsMgr::Init() {
     openCalvorineLuaLib(L);
     DoString(kOsExecuteChunk);
     DoString(kTracebackChunk);
-    DoString(kEventGcChunk);
+    installEventGc(L);
     VQE::LuaSandbox::apply(L);
+    return true;
+}
+
+bool LuaScriptsMgr::installEventGc(lua_State* L) {
+    if (!L) return false;
+    if (luaL_dostring(L, kEventGcChunk) != 0) {
+        VQE_LOG(6, "Error DoString Load luaStr err: %s", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
     return true;
 }
 

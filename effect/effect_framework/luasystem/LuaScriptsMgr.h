@@ -47,6 +47,11 @@ public:
     lua_State* getState() const { return m_state.Get(); }
     bool isBorrowed() const { return m_state.IsBorrowed(); }
 
+    // Defines the global Effect_event_GC(handles) in `L`, which releases the
+    // native objects that handler closures keep in `gcObject` fields of their
+    // upvalue tables.  Owned states get it at Init; a borrowed state may lack it.
+    static bool installEventGc(lua_State* L);
+
     // The socket module is offered to package scripts only when enabled (off by default).
     static void setSocketModuleEnabled(bool enabled);
     static bool socketModuleEnabled();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effect/effect_framework/protocol/EffectInterface.h"
+#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "effect/effect_framework/res/AssetBase.h"
 #include "effect/effect_framework/res/AssetDesc.h"
 #include "effect/effect_framework/res/ResourceLoaderFactory.h"
@@ -245,29 +246,11 @@ int32_t VQEFilter::checkResExistOrLoaded() {
 
 namespace VQE {
 
-namespace {
-const char* const kBlendVertex = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
-const char* const kBlendFragment = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture1;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture1, textureCoordinate);
-}
-)";
-}  // namespace
-
 bool VQEFilter::setUpBlendPass() {
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!programs) return false;
     if (VRC::RenderPipeline* pipeline = getRenderPipeline()) pipeline->m_viewport = m_viewport;
-    m_blendProgram = programs->getOrCreateProgram("blend_texture", kBlendVertex, kBlendFragment);
+    m_blendProgram = programs->getOrCreateProgram("blend_texture", kPassThroughVertexShader, kPassThroughFragmentShader);
     if (!m_blendProgram) return false;
     m_blendRenderState = new VRC::RenderState("");
     m_blendRenderState->m_program = m_blendProgram;

@@ -1,5 +1,6 @@
 #include "effect/effect_framework/res/BaseDrawer.h"
 
+#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Command.h"
 #include "render_core/core/Program.h"
@@ -15,27 +16,6 @@
 #include "render_core/core/Vec3.h"
 
 namespace VQE {
-
-namespace {
-
-const char* const kTextureVertex = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoords;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoords = attUV;
-}
-)";
-
-const char* const kTextureFragment = R"(precision mediump float;
-varying vec2 textureCoords;
-uniform sampler2D textureSampler;
-void main() {
-    gl_FragColor = texture2D(textureSampler, textureCoords);
-}
-)";
-
-}  // namespace
 
 BaseDrawer::BaseDrawer(const std::string& name, VRC::RenderEngine* engine) : m_name(name), m_engine(engine) {}
 
@@ -151,12 +131,12 @@ void BaseDrawer::bindTexture(const char* name, VRC::Texture* texture) {
 
 void TextureDrawer::init() {
     BaseDrawer::init();
-    if (m_initialized) createProgram(kTextureVertex, kTextureFragment);
+    if (m_initialized) createProgram(kPassThroughVertexShader, kPassThroughFragmentShader);
 }
 
 void TextureDrawer::configureRenderState() {
     BaseDrawer::configureRenderState();
-    bindTexture("textureSampler", m_texture);
+    bindTexture("inputImageTexture1", m_texture);
 }
 
 void QuadTextureDrawer::init() {

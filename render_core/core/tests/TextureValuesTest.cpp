@@ -132,6 +132,9 @@ TEST(MemoryAccounting, TotalsPeakRecordsAndMessage35) {
     info->minusGpuTextureSize(&a, PF_RGBA8, 4, 4, "a", false, 1);
     EXPECT_EQ(info->getGpuTextureSize(), base);
 
+    // Draws of earlier tests in this process are still in the running count:
+    // close that frame first.
+    info->endDrawCallNumCollect();
     info->addADrawCallNum();
     info->addADrawCallNum();
     info->endDrawCallNumCollect();

@@ -8,32 +8,20 @@
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/Features/GlobalFilter/tests/TestFrames.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
+#include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 
 namespace {
 
-std::string run(lua_State* L, const std::string& code) {
-    const int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-        out = std::string("<error: ") + lua_tostring(L, -1) + ">";
-    } else {
-        out = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1);
-    }
-    lua_settop(L, top);
-    return out;
-}
+using calv_lua_test::run;
 
-class ColourFilterScript : public ::testing::Test {
+class ColourFilterScript : public calv_lua_test::LuaStateTest<> {
 protected:
     static void SetUpTestSuite() { VQE::VQEGlobalFeatureV2::registerFeature(); }
     void SetUp() override {
-        m_mgr.Init();
-        L = m_mgr.getState();
+        LuaStateTest::SetUp();
         const std::string res = calv_test::colourFilterResources();
         run(L, "warm = '" + res + "warm/' mono = '" + res + "mono/' overlay = '" + res + "overlay/'");
     }
-    LuaScriptsMgr m_mgr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(ColourFilterScript, RequestsThroughTheScriptClass) {

@@ -10,6 +10,7 @@
 #include "effect/Features/GlobalFilter/VQEGlobalFilterShaders.h"
 #include "effect/Features/GlobalFilter/tests/ColourFilterReference.h"
 #include "effect/Features/GlobalFilter/tests/TestFrames.h"
+#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
 
@@ -17,16 +18,6 @@ using namespace calv_test;
 using VQE::VQEGlobalFilterShaders;
 
 namespace {
-
-// The image filter's standard vertex stage.
-const char* const VERTEX = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
 
 constexpr int W = 64;
 constexpr int H = 40;
@@ -80,7 +71,7 @@ protected:
     std::vector<unsigned char> draw(const std::string& fragment, const ColourFilterParams& p, const FloatImage& left,
                                     const FloatImage& right) {
         Target target = makeTarget(W, H);
-        GLuint vs = compile(GL_VERTEX_SHADER, VERTEX);
+        GLuint vs = compile(GL_VERTEX_SHADER, VQE::kPassThroughVertexShader);
         GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
         GLuint program = glCreateProgram();
         glAttachShader(program, vs);

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "effect/base/EffectSwitchSupervisor.h"
 #include "effect/effect_framework/config/ComposerNode.h"
 #include "effect/effect_framework/config/EffectConfigHost.h"
 
@@ -309,4 +310,67 @@ TEST(EffectConfigManager, ConcurrentSwitchNodesAndChecks) {
     switcher.join();
     composer.join();
     checker.join();
+}
+
+// The app thread switches between two packages while the frame thread reports
+// the current record loaded: both sides move the same record's load-report
+// code, so every record switched to is reported, and the reports never tear.
+// Run under ThreadSanitizer to prove the record's switch fields are safe.
+TEST(EffectConfigManager, LoadReportsRaceSwitchOutsOnTheSameRecord) {
+    class LockedHost : public EffectConfigHost {
+    public:
+        void onEffectMessage(int type, int arg, int requestId, const char* text) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            messages.emplace_back(type, arg, requestId, text ? text : "");
+        }
+        std::mutex mutex;
+        std::vector<std::tuple<int, int, int, std::string>> messages;
+    };
+    LockedHost host;
+    EffectConfigManager manager;
+    manager.init(&host);
+    EffectSwitchSupervisor supervisor;
+    supervisor.setEffectManager(&host);
+    const std::string a = kNodes + "node_a", b = kNodes + "node_b";
+    constexpr int kSwitches = 200;
+
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    bool switched = false;
+    auto start = [&] {
+        std::unique_lock<std::mutex> lock(m);
+        ++ready;
+        cv.notify_all();
+        cv.wait(lock, [&] { return ready == 2; });
+    };
+    std::thread app([&] {
+        start();
+        for (int i = 1; i <= kSwitches; ++i) manager.switchEffect(i % 2 ? a : b, 0, i, 0, "", nullptr);
+        std::lock_guard<std::mutex> lock(m);
+        switched = true;
+        cv.notify_all();
+    });
+    std::thread frame([&] {
+        start();
+        for (;;) {
+            if (auto cfg = manager.getCurrentEffectConfig()) supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
+            std::lock_guard<std::mutex> lock(m);
+            if (switched) break;
+        }
+    });
+    app.join();
+    frame.join();
+    // The last record may still be waiting for its frame.
+    if (auto cfg = manager.getCurrentEffectConfig()) supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
+
+    // One report at least for every switch; each names a request of its package.
+    EXPECT_GE(host.messages.size(), static_cast<size_t>(kSwitches));
+    for (const auto& [type, arg, requestId, path] : host.messages) {
+        EXPECT_EQ(type, 17);
+        EXPECT_EQ(arg, 3);
+        ASSERT_GE(requestId, 1);
+        ASSERT_LE(requestId, kSwitches);
+        EXPECT_EQ(path, requestId % 2 ? a : b) << requestId;
+    }
 }

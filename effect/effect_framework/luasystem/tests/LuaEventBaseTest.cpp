@@ -16,8 +16,9 @@
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/testing/LogCapture.h"
 
-using calv_lua_test::LogRecorder;
+using calv_test::LogCapture;
 using calv_lua_test::writeFile;
 using VQE::LuaEventBase;
 namespace fs = std::filesystem;
@@ -89,20 +90,7 @@ protected:
     std::string fixture() { return calv_lua_test::fixtureDir() + kHex + "_1.0/"; }
 
     // The recorded calls, then cleared.
-    std::vector<std::string> takeCalls() {
-        std::vector<std::string> out;
-        lua_getglobal(L(), "calls");
-        if (lua_istable(L(), -1)) {
-            for (int i = 1; i <= static_cast<int>(lua_objlen(L(), -1)); ++i) {
-                lua_rawgeti(L(), -1, i);
-                out.push_back(lua_tostring(L(), -1));
-                lua_pop(L(), 1);
-            }
-        }
-        lua_pop(L(), 1);
-        effect.scriptsMgr().DoString("calls = {}");
-        return out;
-    }
+    std::vector<std::string> takeCalls() { return calv_lua_test::takeCalls(effect.scriptsMgr()); }
     std::string global(const char* expr) {
         std::string code = std::string("return tostring(") + expr + ")";
         luaL_loadstring(L(), code.c_str());
@@ -393,14 +381,14 @@ TEST_F(LuaEventBaseTest, ScriptErrorsAreLoggedAndTheFrameGoesOn) {
     healthy.InitEventSystem(&bus);
     takeCalls();
 
-    LogRecorder log(5);  // the default threshold: only the always-level traceback shows
+    LogCapture log(5);  // the default threshold: only the always-level traceback shows
     post(bus, VQS::TouchEvent{VQS::VQE_SCREEN_TOUCH, 0, 0});
     post(bus, VQS::TimerEvent{4, VQS::VQE_TIMER_EVENT_ONCE, 10});
     EXPECT_EQ(bus.processNtf(10000), 2);
     EXPECT_EQ(global("timerSeen"), "4");  // later events of the frame still arrive
     EXPECT_EQ(takeCalls().size(), 2u);    // the healthy object saw both
     // The error names the package script by its portable chunk name.
-    EXPECT_EQ(log.count("[string \"/" + kHex + "/event.lua\"]:1: attempt to index local 't'"), 1) << log.all();
+    EXPECT_EQ(log.count("[string \"/" + kHex + "/event.lua\"]:1: attempt to index local 't'"), 1) << log.text();
     EXPECT_EQ(log.count("stack traceback:"), 1);
     EXPECT_EQ(log.count("lua: "), 0);  // info level, below the threshold
     EXPECT_EQ(lua_gettop(L()), 0);
@@ -450,7 +438,7 @@ TEST_F(LuaEventBaseTest, TimersFireThroughTheBus) {
 }
 
 TEST_F(LuaEventBaseTest, ObjectsWithoutAUsableScriptRunNothing) {
-    LogRecorder log;
+    LogCapture log;
     VQS::NtfEvent<VQS::TouchEvent> touch;
     // No event.lua at all.
     TestScriptFeature none;
@@ -520,6 +508,11 @@ TEST_F(LuaEventBaseTest, RenderTargetReuseAndGarbageHelp) {
     EXPECT_EQ(global("released"), "1");
     EXPECT_TRUE(filter.luaGC());  // the object was released once only
     EXPECT_EQ(global("released"), "1");
+    // A state that lacks the helper (a borrowed one) is given it; without the
+    // debug library it releases nothing, and never fails.
+    ASSERT_TRUE(effect.scriptsMgr().DoString("Effect_event_GC = nil"));
+    EXPECT_TRUE(filter.luaGC());
+    EXPECT_EQ(global("type(Effect_event_GC)"), "function");
     TestScriptFeature noScript;
     EXPECT_FALSE(noScript.luaGC());
 }
@@ -595,7 +588,7 @@ TEST_F(LuaEventBaseTest, AKeptSelfIsCutLooseWhenItsObjectDies) {
 namespace {
 
 TEST_F(LuaEventBaseTest, HandlerTablesWithMetamethodsAreReadSafely) {
-    LogRecorder log;
+    LogCapture log;
     fs::path dir = calv_lua_test::scratchDir("metatables");
     writeFile(dir / "event.lua",
               "local Base = { handleTouchEvent = function(self) inherited = true return true end }\n"
@@ -610,7 +603,7 @@ TEST_F(LuaEventBaseTest, HandlerTablesWithMetamethodsAreReadSafely) {
     EXPECT_TRUE(inheriting.handleTouchEvent(&touch));
     EXPECT_EQ(global("inherited"), "true");
     EXPECT_TRUE(failing.handleTouchEvent(&touch));  // the lookup failed: logged, nothing called
-    EXPECT_GE(log.count("no field handleTouchEvent"), 1) << log.all();
+    EXPECT_GE(log.count("no field handleTouchEvent"), 1) << log.text();
 
     // Globals guarded against undeclared reads do not break the calls either.
     effect.scriptsMgr().DoString(

@@ -7,31 +7,20 @@
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 
 namespace fs = std::filesystem;
-using calv_lua_test::LogRecorder;
+using calv_lua_test::run;
+using calv_test::LogCapture;
 using calv_lua_test::writeFile;
 
 namespace {
 
-std::string run(lua_State* L, const std::string& code) {
-    int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-        out = std::string("<error: ") + lua_tostring(L, -1) + ">";
-    else
-        out = lua_isnil(L, -1)       ? "nil"
-              : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-              : lua_tostring(L, -1)  ? lua_tostring(L, -1)
-                                     : luaL_typename(L, -1);
-    lua_settop(L, top);
-    return out;
-}
-
 // One package folder (allowed) beside an outside folder, both with scripts and data.
-class LuaSandboxTest : public ::testing::TestWithParam<std::string> {
+class LuaSandboxTest : public calv_lua_test::LuaStateTest<::testing::TestWithParam<std::string>> {
 protected:
     void SetUp() override {
+        LuaStateTest::SetUp();
         root = calv_lua_test::scratchDir("sandbox_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                                          "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         pkg = root / GetParam();
@@ -46,8 +35,6 @@ protected:
         fs::create_symlink(outside / "secret.txt", pkg / "link.txt");
         fs::create_directory_symlink(outside, pkg / "linkdir");
 
-        ASSERT_TRUE(mgr.Init());
-        L = mgr.getState();
         ASSERT_TRUE(mgr.addPackageFolder(pkg.string()));
         std::string setup = "foloerPath = " + VQE::LuaSandbox::quoteLuaString(pkg.string() + "/") +
                             "\noutsidePath = " + VQE::LuaSandbox::quoteLuaString(outside.string() + "/") +
@@ -56,8 +43,6 @@ protected:
     }
 
     fs::path root, pkg, outside;
-    LuaScriptsMgr mgr;
-    lua_State* L = nullptr;
 };
 
 TEST_P(LuaSandboxTest, LegitimateFileAccessInsideThePackageWorks) {
@@ -88,7 +73,7 @@ TEST_P(LuaSandboxTest, LegitimateFileAccessInsideThePackageWorks) {
 }
 
 TEST_P(LuaSandboxTest, EscapesFailCleanly) {
-    LogRecorder log;
+    LogCapture log;
     // Each snippet answers "blocked" when the attempt failed as it should.
     struct Case {
         const char* what;
@@ -137,7 +122,7 @@ TEST_P(LuaSandboxTest, EscapesFailCleanly) {
     EXPECT_EQ(run(L, "return evilRan"), "nil");
     EXPECT_FALSE(fs::exists(outside / "new.txt"));
     EXPECT_FALSE(fs::exists(outside / "made.txt"));
-    EXPECT_GE(log.count("script file access refused"), 10) << log.all();
+    EXPECT_GE(log.count("script file access refused"), 10) << log.text();
     // The state is still fully usable afterwards.
     EXPECT_EQ(run(L, "return require('lib.mod').value"), "mod");
 }

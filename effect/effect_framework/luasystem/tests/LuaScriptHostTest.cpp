@@ -8,8 +8,9 @@
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 
-using calv_lua_test::LogRecorder;
+using calv_test::LogCapture;
 using LuaPlus::LuaFunction;
 using LuaPlus::LuaObject;
 
@@ -77,7 +78,7 @@ TEST_F(LuaScriptHostTest, OsExecuteDoesNothing) {
 }
 
 TEST_F(LuaScriptHostTest, CompileAndRunErrorsAreLoggedAndLeaveTheStack) {
-    LogRecorder log;
+    LogCapture log;
     struct Case {
         const char* code;
         bool viaBuffer;
@@ -94,7 +95,7 @@ TEST_F(LuaScriptHostTest, CompileAndRunErrorsAreLoggedAndLeaveTheStack) {
         lua_pushinteger(L(), 7);  // something already on the stack
         bool ok = c.viaBuffer ? mgr.DoBuffer(c.code, strlen(c.code), "/pkg/chunk.lua") : mgr.DoString(c.code);
         EXPECT_FALSE(ok) << c.code;
-        EXPECT_EQ(log.count(c.expectedLine), 1) << log.all();
+        EXPECT_EQ(log.count(c.expectedLine), 1) << log.text();
         EXPECT_EQ(lua_gettop(L()), 1);
         lua_settop(L(), 0);
     }
@@ -108,7 +109,7 @@ TEST_F(LuaScriptHostTest, CompileAndRunErrorsAreLoggedAndLeaveTheStack) {
 }
 
 TEST_F(LuaScriptHostTest, LoadScriptRunsFilesAndRefusesEmptyOrMissingOnes) {
-    LogRecorder log;
+    LogCapture log;
     auto dir = calv_lua_test::scratchDir("load_script");
     calv_lua_test::writeFile(dir / "ok.lua", "loaded = 42");
     calv_lua_test::writeFile(dir / "empty.lua", "");
@@ -198,10 +199,10 @@ TEST_F(LuaScriptHostTest, ProtectedCallsConvertArgumentsAndAnswerTruth) {
 }
 
 TEST_F(LuaScriptHostTest, CallingANonFunctionIsLoggedAndFalse) {
-    LogRecorder log;
+    LogCapture log;
     LuaFunction notFn(LuaPlus::LuaState::GetGlobal(L(), "string"));
     EXPECT_FALSE(notFn(1, 2));
-    EXPECT_EQ(log.count("value at stack [-3] is not function"), 1) << log.all();
+    EXPECT_EQ(log.count("value at stack [-3] is not function"), 1) << log.text();
     EXPECT_TRUE(notFn.callForValue().IsNil());
     LuaFunction empty{LuaObject()};
     EXPECT_FALSE(empty());
@@ -209,13 +210,13 @@ TEST_F(LuaScriptHostTest, CallingANonFunctionIsLoggedAndFalse) {
 }
 
 TEST_F(LuaScriptHostTest, ScriptErrorInACallIsLoggedTwice) {
-    LogRecorder log;
+    LogCapture log;
     ASSERT_TRUE(mgr.DoString("function fails() local x = nil; return x.y end"));
     LuaFunction fails(LuaPlus::LuaState::GetGlobal(L(), "fails"));
     EXPECT_FALSE(fails());
     // Once as the traceback through Calvorine.LOG_LEVEL, once as "lua: ...".
-    EXPECT_EQ(log.count("stack traceback:"), 2) << log.all();
-    EXPECT_EQ(log.count("lua: [string \"function fails()"), 1) << log.all();
+    EXPECT_EQ(log.count("stack traceback:"), 2) << log.text();
+    EXPECT_EQ(log.count("lua: [string \"function fails()"), 1) << log.text();
     EXPECT_EQ(log.count("[LUA ERROR]"), 0);
     EXPECT_EQ(lua_gettop(L()), 0);
 
@@ -223,13 +224,13 @@ TEST_F(LuaScriptHostTest, ScriptErrorInACallIsLoggedTwice) {
     ASSERT_TRUE(mgr.DoString("__G__TRACKBACK__ = nil"));
     log.clear();
     EXPECT_FALSE(fails());
-    EXPECT_EQ(log.count("[LUA ERROR] [string"), 1) << log.all();
+    EXPECT_EQ(log.count("[LUA ERROR] [string"), 1) << log.text();
     EXPECT_EQ(log.count("lua: [string"), 1);
     EXPECT_FALSE(fails.callForValue().GetState() == nullptr);  // nil handle in the state
 }
 
 TEST_F(LuaScriptHostTest, IncludeReturnsTheFileResultsUnderAPortableChunkName) {
-    LogRecorder log;
+    LogCapture log;
     const std::string hex = "0123456789abcdef0123456789abcdef";
     const std::string pkg = calv_lua_test::fixtureDir() + hex + "_1.0/";
     ASSERT_TRUE(mgr.addPackageFolder(pkg));
@@ -242,15 +243,15 @@ TEST_F(LuaScriptHostTest, IncludeReturnsTheFileResultsUnderAPortableChunkName) {
     EXPECT_EQ(eval(L(), "includedCount"), "2");
 
     EXPECT_EQ(eval(L(), "select('#', " + includeOf("scripts/missing.lua") + ")"), "0");
-    EXPECT_EQ(log.count("Parser: lua file " + pkg + "scripts/missing.lua read null !!!!"), 1) << log.all();
+    EXPECT_EQ(log.count("Parser: lua file " + pkg + "scripts/missing.lua read null !!!!"), 1) << log.text();
 
     // Run and compile errors are logged with the chunk name that starts at the package folder.
     EXPECT_EQ(eval(L(), "select('#', " + includeOf("scripts/fails.lua") + ")"), "0");
     // (Lua shortens long chunk names in run-time messages.)
-    EXPECT_EQ(log.count("Error Load luaStr err: [string \"/" + hex + "/scripts/f"), 1) << log.all();
-    EXPECT_EQ(log.count(":2: attempt to index local 't'"), 1) << log.all();
+    EXPECT_EQ(log.count("Error Load luaStr err: [string \"/" + hex + "/scripts/f"), 1) << log.text();
+    EXPECT_EQ(log.count(":2: attempt to index local 't'"), 1) << log.text();
     EXPECT_EQ(eval(L(), "select('#', " + includeOf("scripts/broken.lua") + ")"), "0");
-    EXPECT_EQ(log.count("Error Load luaStr err: [string \"/" + hex + "/scripts/broken.lua\"]:1:"), 1) << log.all();
+    EXPECT_EQ(log.count("Error Load luaStr err: [string \"/" + hex + "/scripts/broken.lua\"]:1:"), 1) << log.text();
     EXPECT_EQ(lua_gettop(L()), 0);
 }
 

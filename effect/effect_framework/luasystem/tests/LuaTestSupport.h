@@ -1,66 +1,65 @@
 #pragma once
-// Helpers for the script host tests: a log recorder and scratch package folders.
+// Helpers for the script tests: a fixture with a fresh script state, running a
+// snippet for its result, the calls scripts recorded, scratch package folders.
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "foundation/log/VQELog.h"
+#include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 
 namespace calv_lua_test {
 
-// Records every log line while alive; lowers the threshold so debug lines arrive.
-class LogRecorder {
-public:
-    explicit LogRecorder(int threshold = 0) {
-        auto* log = VQEBasic::VQELog::GetSingleton();
-        m_savedLevel = log->getLevel();
-        log->setLevel(threshold);
-        lines().clear();
-        log->addLogFunc("calv_lua_test", &LogRecorder::record);
+// A test with its own sandboxed script state, made before each test.
+template <class Base = ::testing::Test>
+class LuaStateTest : public Base {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mgr.Init());
+        L = mgr.getState();
+        ASSERT_NE(L, nullptr);
     }
-    ~LogRecorder() {
-        auto* log = VQEBasic::VQELog::GetSingleton();
-        log->remvLogFunc("calv_lua_test");
-        log->setLevel(m_savedLevel);
-    }
-    // Lines containing `text`.
-    int count(const std::string& text) const {
-        std::lock_guard<std::mutex> g(lock());
-        int n = 0;
-        for (const auto& l : lines())
-            if (l.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    std::string all() const {
-        std::lock_guard<std::mutex> g(lock());
-        std::string out;
-        for (const auto& l : lines()) out += l + "\n";
-        return out;
-    }
-    void clear() {
-        std::lock_guard<std::mutex> g(lock());
-        lines().clear();
-    }
-
-private:
-    static int record(int, const char* text) {
-        std::lock_guard<std::mutex> g(lock());
-        lines().push_back(text);
-        return 0;
-    }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static std::mutex& lock() {
-        static std::mutex m;
-        return m;
-    }
-    int m_savedLevel;
+    LuaScriptsMgr mgr;
+    lua_State* L = nullptr;
 };
+
+// Runs a snippet and gives its first result as text: "nil", "true"/"false",
+// the string or number, else the type name; "<error: message>" when it fails.
+// The stack is left as it was.
+inline std::string run(lua_State* L, const std::string& code) {
+    const int top = lua_gettop(L);
+    std::string out;
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
+        out = std::string("<error: ") + lua_tostring(L, -1) + ">";
+    else
+        out = lua_isnil(L, -1)       ? "nil"
+              : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+              : lua_tostring(L, -1)  ? lua_tostring(L, -1)
+                                     : luaL_typename(L, -1);
+    lua_settop(L, top);
+    return out;
+}
+
+// The strings scripts appended to the global table `calls`, which is emptied.
+inline std::vector<std::string> takeCalls(LuaScriptsMgr& scripts) {
+    lua_State* L = scripts.getState();
+    std::vector<std::string> out;
+    lua_getglobal(L, "calls");
+    if (lua_istable(L, -1)) {
+        for (int i = 1; i <= static_cast<int>(lua_objlen(L, -1)); ++i) {
+            lua_rawgeti(L, -1, i);
+            out.push_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    scripts.DoString("calls = {}");
+    return out;
+}
 
 // A fresh folder under the test output directory.
 inline std::filesystem::path scratchDir(const std::string& name) {

@@ -8,8 +8,10 @@
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 
-using calv_lua_test::LogRecorder;
+using calv_lua_test::run;
+using calv_test::LogCapture;
 using namespace VQE::script;
 
 namespace {
@@ -76,34 +78,14 @@ void registerProbeClasses() {
     ClassBuilder<ProbeChild>("ScriptTest::ScriptProbeChild", "ScriptProbeChild").constructor().base<Probe>().done();
 }
 
-std::string run(lua_State* L, const std::string& code) {
-    int top = lua_gettop(L);
-    std::string out;
-    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0)
-        out = std::string("<error: ") + lua_tostring(L, -1) + ">";
-    else
-        out = lua_isnil(L, -1)       ? "nil"
-              : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-              : lua_tostring(L, -1)  ? lua_tostring(L, -1)
-                                     : luaL_typename(L, -1);
-    lua_settop(L, top);
-    return out;
-}
-
 // The message of the error a snippet raises.
 std::string errorOf(lua_State* L, const std::string& code) {
     return run(L, "local ok, e = pcall(function() " + code + " end) return ok and 'no error' or e");
 }
 
-class ScriptModuleTest : public ::testing::Test {
+class ScriptModuleTest : public calv_lua_test::LuaStateTest<> {
 protected:
     static void SetUpTestSuite() { registerProbeClasses(); }
-    void SetUp() override {
-        mgr.Init();
-        L = mgr.getState();
-    }
-    LuaScriptsMgr mgr;
-    lua_State* L = nullptr;
 };
 
 TEST_F(ScriptModuleTest, AttributesReadAndWriteEveryFieldKind) {
@@ -220,7 +202,7 @@ TEST_F(ScriptModuleTest, WrappingMatchesClassNamesExactly) {
 }
 
 TEST_F(ScriptModuleTest, LogLevelHonoursTheThreshold) {
-    LogRecorder log(5);  // the default threshold
+    LogCapture log(5);  // the default threshold
     run(L, "Calvorine.LOG_LEVEL(2, 'quiet line')");
     run(L, "Calvorine.LOG_LEVEL(8, 'loud line')");
     run(L, "Calvorine.print('info line')");
@@ -228,7 +210,7 @@ TEST_F(ScriptModuleTest, LogLevelHonoursTheThreshold) {
     EXPECT_EQ(log.count("loud line"), 1);
     EXPECT_EQ(log.count("Calvorine-960 ["), 1);
     EXPECT_EQ(log.count("info line"), 0);  // info is below 5
-    LogRecorder verbose(0);
+    LogCapture verbose(0);
     run(L, "Calvorine.print('info line')");
     EXPECT_EQ(verbose.count("info line"), 1);
 }
@@ -296,16 +278,16 @@ TEST(LuaScheduleCallbacksTest, FiresKeptFunctionsAndLogsMissingKeys) {
     callbacks.fire("spin", 0.25f);
     EXPECT_EQ(run(L, "return table.concat(ticks, ',')"), "0.5,0.25");
 
-    LogRecorder log(5);
+    LogCapture log(5);
     EXPECT_TRUE(callbacks.remove("spin"));
     callbacks.fire("spin", 1.0f);
-    EXPECT_EQ(log.count("there is no lua function of key: spin \n"), 1) << log.all();
+    EXPECT_EQ(log.count("there is no lua function of key: spin \n"), 1) << log.text();
     EXPECT_EQ(run(L, "return #ticks"), "2");
 
     // An error in a scheduled function is logged; the next tick still runs.
     callbacks.keep("broken", LuaPlus::LuaState::GetGlobal(L, "broken"));
     callbacks.fire("broken", 0.1f);
-    EXPECT_EQ(log.count("tick failed"), 1) << log.all();
+    EXPECT_EQ(log.count("tick failed"), 1) << log.text();
     callbacks.fire("broken", 0.1f);
     EXPECT_EQ(log.count("tick failed"), 2);
 

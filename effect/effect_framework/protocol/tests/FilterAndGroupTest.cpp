@@ -256,6 +256,22 @@ TEST(Factories, FirstRegistrationWinsAndUnknownNamesGiveNull) {
     EXPECT_EQ(VQE::ParserFactory::getParser("factory_test_unknown"), nullptr);
 }
 
+TEST(ParserFactory, ReplacementHandsBackThePreviousConstructor) {
+    struct Real : VQE::BaseParser {};
+    struct Double : VQE::BaseParser {};
+    auto made = [](const char* name) { return std::unique_ptr<VQE::BaseParser>(VQE::ParserFactory::getParser(name)); };
+    VQE::ParserFactory::registerParser("factory_swap_p", [] { return new Real(); });
+    auto real = VQE::ParserFactory::replaceParser("factory_swap_p", [] { return new Double(); });
+    EXPECT_NE(dynamic_cast<Double*>(made("factory_swap_p").get()), nullptr);
+    VQE::ParserFactory::replaceParser("factory_swap_p", std::move(real));
+    EXPECT_NE(dynamic_cast<Real*>(made("factory_swap_p").get()), nullptr);
+
+    auto none = VQE::ParserFactory::replaceParser("factory_free_p", [] { return new Double(); });
+    EXPECT_FALSE(none);
+    VQE::ParserFactory::replaceParser("factory_free_p", std::move(none));
+    EXPECT_EQ(made("factory_free_p"), nullptr);
+}
+
 // ---- group --------------------------------------------------------------------
 
 // A member that passes its input through as its output, so the inner chain

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the asset and image-cache tests: a controllable asset kind,
-// latches, log capture and image fixtures written on demand.
+// latches and image fixtures written on demand.
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +13,6 @@
 #include "effect/effect_framework/res/AssetBase.h"
 #include "effect/effect_framework/res/AssetDesc.h"
 #include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
-#include "foundation/log/VQELog.h"
 
 namespace assettest {
 
@@ -94,49 +93,6 @@ inline void drain(VQE::VQEAssetLoaderInterface& loader) {
     // The marker's own load ends right after it opened the latch; forget it.
     loader.removeAsset(shared->getName());
 }
-
-// Collects the logger's lines while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        m_oldLevel = log()->getLevel();
-        log()->setLevel(0);
-        {
-            std::lock_guard<std::mutex> lock(mutex());
-            lines().clear();
-        }
-        log()->addLogFunc("asset-tests", &LogCapture::record);
-    }
-    ~LogCapture() {
-        log()->remvLogFunc("asset-tests");
-        log()->setLevel(m_oldLevel);
-    }
-    int count(const std::string& text) const {
-        std::lock_guard<std::mutex> lock(mutex());
-        int n = 0;
-        for (const auto& l : lines())
-            if (l.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    bool contains(const std::string& text) const { return count(text) > 0; }
-
-private:
-    static VQEBasic::VQELog* log() { return VQEBasic::VQELog::GetSingleton(); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static int record(int, const char* text) {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().push_back(text);
-        return 0;
-    }
-    int m_oldLevel;
-};
 
 // A fresh folder under the test output directory.
 std::string scratchDir(const std::string& name);

@@ -8,6 +8,7 @@
 #include "effect/effect_framework/res/ImageAsset.h"
 #include "effect/effect_framework/res/ProgramAsset.h"
 #include "effect/effect_framework/res/tests/AssetTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 #include "render_core/util/image/Image.h"
 
 using namespace VQE;
@@ -171,7 +172,7 @@ TEST_F(AssetLoader, FailingMemberFailsGroupAndLeavesLaterMembersUnloaded) {
     for (bool sync : {true, false}) {
         DefaultAssetLoader loader;
         ASSERT_TRUE(loader.init());
-        assettest::LogCapture log;
+        calv_test::LogCapture log;
         auto ok = probe(), bad = probe(false), later = probe();
         AssetRequest request("grp");
         addTest(request, "ok", ok);
@@ -196,7 +197,7 @@ TEST_F(AssetLoader, AssetsAreDeletedOnlyByCleanUp) {
     } cases[] = {{"remove"}, {"clean"}, {"cleanAll"}};
     for (const auto& c : cases) {
         DefaultAssetLoader loader;
-        assettest::LogCapture log;
+        calv_test::LogCapture log;
         auto p = probe();
         AssetRequest request("grp");
         addTest(request, "m", p);
@@ -256,7 +257,7 @@ TEST_F(AssetLoader, RemovingAGroupMidLoadStopsBetweenMembers) {
     std::shared_ptr<AssetBase> thirdAsset = m_loader.getAssetGroup(key("grp", "third"));
     entered.wait();
 
-    assettest::LogCapture log;
+    calv_test::LogCapture log;
     m_loader.removeAsset("grp");
     EXPECT_TRUE(log.contains("DefaultAssetLoader  canceled  grp"));
     EXPECT_EQ(m_loader.getAssetStatus("grp"), AssetBase::STATUS_NONE);
@@ -409,7 +410,7 @@ TEST(Assets, ProgramAssetReportsTheMissingFile) {
         {"../outside.vert", "f.frag", false, true, false},
     };
     for (const auto& c : cases) {
-        assettest::LogCapture log;
+        calv_test::LogCapture log;
         ProgramAssetDesc desc("prog", c.vertex, c.fragment);
         desc.setRootDir(dir);
         auto made = desc.generateAsset();

@@ -5,6 +5,7 @@
 #include "effect/effect_framework/res/AssetGroup.h"
 #include "effect/effect_framework/res/ResourceManager.h"
 #include "effect/effect_framework/res/tests/AssetTestSupport.h"
+#include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
 
@@ -86,7 +87,7 @@ TEST(ResourceLoaderFactory, GroupLoadsMembersInOrderAndStopsAtTheFirstFailure) {
     EXPECT_EQ(out.front()->getName(), "one");
     EXPECT_EQ(out.back()->getName(), "two");
 
-    assettest::LogCapture log;
+    calv_test::LogCapture log;
     AssetGroup failing("h", nullptr);
     member(failing, "one");
     member(failing, "bad");
