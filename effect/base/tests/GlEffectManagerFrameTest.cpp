@@ -8,54 +8,15 @@
 
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
+#include "effect/base/tests/EffectManagerTestSupport.h"
 #include "effect/base/tests/RenderManagerTestSupport.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 
 namespace {
 
-constexpr unsigned W = 16;
-constexpr unsigned H = 8;
-
-char* noFinder(void*, const char*, const char*) { return nullptr; }
-
-class GlEffectManagerFrame : public platform::testing::GlTest {
-protected:
-    void SetUp() override {
-        platform::testing::GlTest::SetUp();
-        rm_test::registerRenderTestTypes();
-        manager = std::make_unique<VQE::EffectManager>();
-        manager->setRenderApi(1);
-        manager->setDisplayMetric(W, H);
-        ASSERT_EQ(manager->init(nullptr, &noFinder, "gl", nullptr), 0);
-        src = makeTarget(W, H);
-        dst = makeTarget(W, H);
-        upload(src, input);
-        upload(dst, std::vector<unsigned char>(W * H * 4, 77));
-    }
-    void TearDown() override {
-        manager.reset();
-        glUseProgram(0);
-        destroyTarget(src);
-        destroyTarget(dst);
-        platform::testing::GlTest::TearDown();
-    }
-    static void upload(const Target& t, const std::vector<unsigned char>& rgba) {
-        glBindTexture(GL_TEXTURE_2D, t.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    std::vector<unsigned char> output() {
-        glBindFramebuffer(GL_FRAMEBUFFER, dst.framebuffer);
-        auto out = readPixels(W, H);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return out;
-    }
-
-    std::unique_ptr<VQE::EffectManager> manager;
-    Target src;
-    Target dst;
-    const std::vector<unsigned char> input = chain_test::pattern(W, H);
-};
+constexpr unsigned W = em_test::GlEffectManagerFixture::W;
+constexpr unsigned H = em_test::GlEffectManagerFixture::H;
+using GlEffectManagerFrame = em_test::GlEffectManagerFixture;
 
 TEST_F(GlEffectManagerFrame, FrameWithoutEffectCopiesTheInputAndKeepsOnlyTheRequirementParameters) {
     ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.5), 0);
