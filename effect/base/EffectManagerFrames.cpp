@@ -35,6 +35,8 @@ int EffectManager::addExternalTextureToRenderCache(const std::string& name, uint
         return 0;
     }
     VRC::RenderEngine* engine = m_renderManager ? m_renderManager->getRenderEngine() : nullptr;
+    // Before the first frame the engine may not be set up yet (GL thread only).
+    if (engine && !engine->getTextureManager()) m_renderManager->initRenderEngine();
     VRC::TextureManager* textures = engine ? engine->getTextureManager() : nullptr;
     if (!textures) return notInitialised("RenderManager");
     // A wrapper of the app's texture: it never deletes the GL name.
