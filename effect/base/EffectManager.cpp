@@ -277,15 +277,8 @@ int EffectManager::algorithmMultiTexture(vqe_src_texture_st* sources, unsigned i
 
 int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
                                      int32_t /*orientation*/) {
-    const VRC::CBundleValue* t = nullptr;
-    double time = m_timeStamp;
-    if (m_frameBundle.ContainsKey("effect_frame_time_stamp")) time = m_frameBundle.GetDouble("effect_frame_time_stamp");
-    (void)t;
-    if (srcTexture == 0 || dstTexture == 0) {
-        VQE_LOG(4, "Invalid texture!");
-        return kEffectInvalidTexture;
-    }
-    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
+    return processTextureAux(srcTexture, srcDevice, dstTexture, dstDevice,
+                             static_cast<const vqe_auxiliary_data_st*>(nullptr));
 }
 
 void EffectManager::ProcessAsynMsg() { m_channel->drain(); }

@@ -49,6 +49,7 @@ class AsynMsgChannel;
 class DefaultAssetLoader;
 class RenderManager;
 class RenderUtils;
+struct vqe_auxiliary_data_st;
 struct vqe_texture_param_st;
 
 // Result codes of the instance.
@@ -140,7 +141,13 @@ public:
     // The second form takes the frame time from the algorithm pass.
     int processTextures(const vqe_src_texture_st* sources, int32_t count, const vqe_src_texture_st& dst, double time);
     int processTexturesAux(const vqe_src_texture_st* sources, int32_t count, const vqe_src_texture_st& dst,
-                           int32_t orientation);
+                           int32_t orientation, const vqe_auxiliary_data_st* aux = nullptr);
+    // The second processTexture form with the app's own results for this frame.
+    int processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                          const vqe_auxiliary_data_st* aux);
+    // Drops the app-supplied results of the last frame / enters this frame's.
+    void _resetBridgeResult();
+    int _fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_data_st* aux);
     // Several inputs and outputs through the render manager's MIMO call.
     int processTextureMimo(const vqe_texture_param_st* records, uint32_t count, double time);
     // Enters an app texture in the instance's render cache under a name.

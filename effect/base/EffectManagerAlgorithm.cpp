@@ -332,6 +332,17 @@ void EffectManager::_processAlgorithmResult(int32_t displayWidth, int32_t displa
         }
         bundle.SetBundleArray("mode_matrix_array", items);
     }
+    const auto* hands = static_cast<const algorithm_result_hand_st*>(bundle.GetHandle("handdetect"));
+    if ((q.hasParam(60) || q.hasParam(61) || q.hasParam(62)) && hands && hands->hand_count > 0) {
+        std::vector<VRC::CBundle> items;
+        const int n = std::min(hands->hand_count, algorithm_result_hand_st::kMaxHands);
+        for (int i = 0; i < n; ++i) {
+            VRC::CBundle item;
+            item.SetInt("hand_action_type", hands->hands[i].action);
+            items.push_back(item);
+        }
+        bundle.SetBundleArray("hand_info_array", items);
+    }
     auto* cats = static_cast<algorithm_result_cat_face_st*>(bundle.GetHandle("catfacedetect"));
     if (q.hasAlgorithm(kBitFace) && q.hasAlgorithm(kBitCatFace) && faces && cats && faces->face_count > 0 &&
         cats->face_count > 0) {

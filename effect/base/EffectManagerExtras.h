@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "effect/base/AuxiliaryData.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderCache.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/RenderUtils.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "render_core/core/SharePtr.h"
@@ -35,6 +37,15 @@ struct EffectManager::FrameExtras {
     std::vector<std::string> scaledSourceKeys;
     // The missing-mesh-table line is logged once per instance.
     bool loggedNoMeshTables = false;
+    // Results the app hands in with a frame.
+    algorithm_result_face_st bridgeFace;
+    algorithm_result_face_st bridgeFaceCopy;
+    bool bridgeFacePresent = false;
+    double bridgeFaceTime = 0.0;
+    int32_t bridgeFaceWidth = 0, bridgeFaceHeight = 0;
+    BridgeMattingResult matting;
+    BridgeHairColorResult hairColor;
+    BridgeArPose arPose;
 };
 
 template <class RenderCall>

@@ -2,7 +2,9 @@
 // "duet" form) and several inputs and outputs (MIMO), and the instance's
 // render cache through which the extra sources reach the features.
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "effect/base/CapabilityNames.h"
@@ -80,15 +82,83 @@ int EffectManager::processTextures(const vqe_src_texture_st* sources, int32_t co
     return ret;
 }
 
+namespace {
+double passTime(const VRC::CBundle& bundle, double fallback) {
+    return bundle.ContainsKey("effect_frame_time_stamp") ? bundle.GetDouble("effect_frame_time_stamp") : fallback;
+}
+}  // namespace
+
 int EffectManager::processTexturesAux(const vqe_src_texture_st* sources, int32_t count,
-                                      const vqe_src_texture_st& dst, int32_t /*orientation*/) {
-    double time = m_timeStamp;
-    if (m_frameBundle.ContainsKey("effect_frame_time_stamp")) time = m_frameBundle.GetDouble("effect_frame_time_stamp");
+                                      const vqe_src_texture_st& dst, int32_t /*orientation*/,
+                                      const vqe_auxiliary_data_st* aux) {
+    const double time = passTime(m_frameBundle, m_timeStamp);
     if (!sources || count <= 0 || sources[0].textureId == 0 || dst.textureId == 0) {
         VQE_LOG(4, "Invalid texture!");
         return kEffectInvalidTexture;
     }
+    _resetBridgeResult();
+    _fillRenderInfo(m_frameBundle, aux);
     return processTextures(sources, count, dst, time);
+}
+
+int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                                     const vqe_auxiliary_data_st* aux) {
+    const double time = passTime(m_frameBundle, m_timeStamp);
+    if (srcTexture == 0 || dstTexture == 0) {
+        // Nothing of the last frame's results is touched.
+        VQE_LOG(4, "Invalid texture!");
+        return kEffectInvalidTexture;
+    }
+    _resetBridgeResult();
+    _fillRenderInfo(m_frameBundle, aux);
+    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
+}
+
+void EffectManager::_resetBridgeResult() {
+    FrameExtras& x = *m_extras;
+    x.bridgeFace.clear();
+    x.matting.index = -1;
+    std::fill(x.matting.buffer.begin(), x.matting.buffer.end(), 0);
+    x.hairColor.record.index = -1;
+    std::fill(x.hairColor.buffer.begin(), x.hairColor.buffer.end(), 0);
+    std::fill(std::begin(x.hairColor.record.color), std::end(x.hairColor.record.color), 0);
+    x.hairColor.record.value1 = 0;
+    // value2 keeps its content: the app sets it once, not per frame.
+}
+
+int EffectManager::_fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_data_st* aux) {
+    if (!aux) return 0;
+    FrameExtras& x = *m_extras;
+    if (aux->musicVolume) {
+        VRC::CBundle music;
+        music.SetFloat("musicEffectVolume", *aux->musicVolume);
+        bundle.SetBundle("musicEffectData", music);
+    }
+    if (aux->face) {
+        x.bridgeFace = *aux->face;
+        x.bridgeFaceCopy = *aux->face;
+        x.bridgeFacePresent = true;
+        x.bridgeFaceTime = 0.0;
+        x.bridgeFaceWidth = m_displayWidth;
+        x.bridgeFaceHeight = m_displayHeight;
+        bundle.SetHandle("fake_face", &x.bridgeFace);
+    }
+    if (aux->mattingIndex) {
+        x.matting.index = *aux->mattingIndex;
+        bundle.SetHandle("matting", &x.matting);
+    }
+    if (aux->hairColor) {
+        x.hairColor.record = *aux->hairColor;
+        bundle.SetHandle("haircolor", &x.hairColor);
+    }
+    if (aux->arPose) {
+        x.arPose.pose = *aux->arPose;
+        x.arPose.valid = true;
+        bundle.SetHandle("ar_pose_handle", &x.arPose);
+    } else {
+        bundle.SetHandle("ar_pose_handle", nullptr);
+    }
+    return 0;
 }
 
 int EffectManager::processTextureMimo(const vqe_texture_param_st* records, uint32_t count, double time) {

@@ -114,6 +114,31 @@ TEST_F(EffectManagerFrameData, HumanFacesOnCatFacesAreDropped) {
     EXPECT_EQ(faces.extra_infos[1].eye_count, 12);
 }
 
+TEST_F(EffectManagerFrameData, HandGesturesWhenAHandFlagIsInForce) {
+    algorithm_result_hand_st hands;
+    hands.hand_count = 2;
+    hands.hands[0].action = 5;
+    hands.hands[1].action = 12;
+    for (int flag : {0, 60, 61, 62}) {
+        SCOPED_TRACE(flag);
+        VqeRequirement r = req({10});
+        if (flag) r.setParam(flag);
+        manager->processRequirements(r, true);
+        VRC::CBundle bundle;
+        bundle.SetHandle("handdetect", &hands);
+        manager->_processAlgorithmResult(720, 1280, bundle);
+        const auto* items = bundle.GetBundleArray("hand_info_array");
+        if (flag == 0) {
+            EXPECT_EQ(items, nullptr);
+            continue;
+        }
+        ASSERT_NE(items, nullptr);
+        ASSERT_EQ(items->size(), 2u);
+        EXPECT_EQ((*items)[0].GetInt("hand_action_type"), 5);
+        EXPECT_EQ((*items)[1].GetInt("hand_action_type"), 12);
+    }
+}
+
 // ---------------------------------------------------------------- 248-point mesh
 
 const VQE::Face248MeshTables& fakeTables() {

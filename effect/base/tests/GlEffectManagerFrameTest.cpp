@@ -157,3 +157,86 @@ TEST_F(GlEffectManagerFrame, AppTexturesEnterAndLeaveTheRenderCacheByName) {
 }
 
 }  // namespace
+
+#include "effect/base/AuxiliaryData.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+
+namespace {
+
+// Keeps what the app-supplied results look like while the frame runs.
+class AuxObserver : public VQE::VQEController {
+public:
+    double updateAlgorithmResult(VRC::CBundle& b, double time) override {
+        face = static_cast<const algorithm_result_face_st*>(b.GetHandle("fake_face"));
+        faceCount = face ? face->face_count : -1;
+        matting = static_cast<const VQE::BridgeMattingResult*>(b.GetHandle("matting"));
+        hair = static_cast<const VQE::BridgeHairColorResult*>(b.GetHandle("haircolor"));
+        hasArKey = b.ContainsKey("ar_pose_handle");
+        ar = static_cast<const VQE::BridgeArPose*>(b.GetHandle("ar_pose_handle"));
+        const VRC::CBundle* music = b.GetBundle("musicEffectData");
+        volume = music ? music->GetFloat("musicEffectVolume") : -1.0f;
+        return time;
+    }
+    const algorithm_result_face_st* face = nullptr;
+    int faceCount = -1;
+    const VQE::BridgeMattingResult* matting = nullptr;
+    const VQE::BridgeHairColorResult* hair = nullptr;
+    bool hasArKey = false;
+    const VQE::BridgeArPose* ar = nullptr;
+    float volume = -1.0f;
+};
+
+TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
+    AuxObserver seen;
+    manager->setAssociatedVQEController(&seen);
+    algorithm_result_face_st faces;
+    faces.face_count = 2;
+    faces.base_infos[1].id = 77;
+    const int32_t matting = 3;
+    VQE::vqe_hair_color_record_st hair;
+    hair.index = 4;
+    hair.value2 = 9;
+    const float volume = 0.5f;
+    VQE::vqe_auxiliary_data_st aux;
+    aux.face = &faces;
+    aux.mattingIndex = &matting;
+    aux.hairColor = &hair;
+    aux.musicVolume = &volume;
+
+    ASSERT_EQ(manager->processTextureAux(src.texture, nullptr, dst.texture, nullptr, &aux), 0);
+    ASSERT_NE(seen.face, nullptr);
+    EXPECT_NE(seen.face, &faces) << "the instance keeps its own copy";
+    EXPECT_EQ(seen.faceCount, 2);
+    EXPECT_EQ(seen.face->base_infos[1].id, 77);
+    ASSERT_NE(seen.matting, nullptr);
+    EXPECT_EQ(seen.matting->index, 3);
+    ASSERT_NE(seen.hair, nullptr);
+    EXPECT_EQ(seen.hair->record.index, 4);
+    EXPECT_TRUE(seen.hasArKey);
+    EXPECT_EQ(seen.ar, nullptr) << "no pose given: the handle is none";
+    EXPECT_FLOAT_EQ(seen.volume, 0.5f);
+    const algorithm_result_face_st* kept = seen.face;
+    const VQE::BridgeHairColorResult* keptHair = seen.hair;
+
+    // A frame refused for a missing texture leaves the results alone.
+    EXPECT_EQ(manager->processTextureAux(0, nullptr, dst.texture, nullptr, &aux), -36);
+    EXPECT_EQ(kept->face_count, 2);
+
+    // The next frame starts from no app results; only the pose is given.
+    VQE::vqe_ar_pose_st pose;
+    pose.matrix[0] = 2.0f;
+    VQE::vqe_auxiliary_data_st poseOnly;
+    poseOnly.arPose = &pose;
+    ASSERT_EQ(manager->processTextureAux(src.texture, nullptr, dst.texture, nullptr, &poseOnly), 0);
+    EXPECT_EQ(seen.face, nullptr);
+    EXPECT_EQ(kept->face_count, 0);
+    EXPECT_EQ(keptHair->record.index, -1);
+    EXPECT_EQ(keptHair->record.value2, 9) << "the second hair-colour value is kept";
+    ASSERT_NE(seen.ar, nullptr);
+    EXPECT_TRUE(seen.ar->valid);
+    EXPECT_FLOAT_EQ(seen.ar->pose.matrix[0], 2.0f);
+    manager->setAssociatedVQEController(nullptr);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+}  // namespace
