@@ -226,6 +226,7 @@ int EffectManager::checkProcessEnv(double time) {
 
 int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
                                   double time) {
+    trigStatistics(getContext(), LustrinEngine::PET_FIRST_FRAME, "EffectManager::processTexture begin");
     stepTime(time);
     m_monitor.excuteMonitor();
     m_frameBundle.SetDouble("effect_frame_time_stamp", time);
@@ -248,6 +249,7 @@ int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t
             });
         }
         m_monitor.endFrame(static_cast<int64_t>(time * 1000.0));
+        endFrameStatistics(getContext());
         m_currentBundle = nullptr;
         cleanAllLiveInteractionCachedData();
         return 0;
@@ -505,6 +507,7 @@ constexpr long kSwitchEnds = 6;
 
 void EffectManager::onSwitchBegin(const std::string& path) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchBegin");
     VRC::MessageCenter::postMessage(kSwitchMessage, kSwitchBegins, switchMessageBits(m_requirement), path.c_str());
     // Algorithms the app switched off are on again for the next effect.
     m_forbidden = VqeRequirement();
@@ -512,6 +515,7 @@ void EffectManager::onSwitchBegin(const std::string& path) {
 
 void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t /*kind*/) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd begin");
     if (m_renderManager && m_renderManager->getRenderEngine()) {
         if (VRC::RenderDevice* device = m_renderManager->getRenderEngine()->getRenderDevice()) device->clearFbo();
     }
@@ -530,6 +534,7 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
         m_monitor.setEffectLoadEnd(now);
         VQE_LOG(3, "Switch effect:%s cost:%lld ms", path.c_str(), static_cast<long long>(m_monitor.effectLoadTime()));
     }
+    trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd end");
 }
 
 void EffectManager::updateRemark() {

@@ -61,6 +61,23 @@ int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int3
     }
     if (!m_renderManager->getRenderEngine()) return kEffectNotInitialised;
     m_renderManager->initRenderEngine();
+    {
+        VQEContext* ctx = getContext();
+        const char* newFrame = "EffectManager::algorithmMultiTexture new frame";
+        trigStatistics(ctx, LustrinEngine::PET_RENDER_THREAD, newFrame);
+        if (auto* first = frameStatistics(ctx, LustrinEngine::PET_FIRST_FRAME)) {
+            if (!first->isRecording()) first->beginRecord();
+            first->trigStatisticsPoint(newFrame);
+        }
+        if (auto* perFrame = frameStatistics(ctx, LustrinEngine::PET_RENDER_THREAD)) {
+            if (perFrame->frameCount() == 100) {
+                perFrame->printLog();
+                perFrame->reset();
+            }
+            perFrame->beginRecord();
+            perFrame->trigStatisticsPoint("EffectManager::algorithmMultiTexture begin");
+        }
+    }
     if (!srcs[0].cpuBuffer && (srcs[0].textureId == 0 || glIsTexture(srcs[0].textureId) != GL_TRUE)) {
         VQE_LOG(6, "EffectManager::algorithmMultiTexture VQE_RESULT_GL_TEXTURE!");
         return kEffectUnknownTexture;

@@ -12,11 +12,14 @@
 #include "effect/base/AuxiliaryData.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderCache.h"
+#include "effect/base/CapabilityNames.h"
 #include "effect/base/RenderManager.h"
+#include "effect/base/VQEContext.h"
 #include "effect/base/RenderUtils.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
+#include "foundation/Performance/PerformanceCap.h"
 #include "render_core/core/SharePtr.h"
 
 namespace VQE {
@@ -47,6 +50,24 @@ struct EffectManager::FrameExtras {
     BridgeHairColorResult hairColor;
     BridgeArPose arPose;
 };
+
+// The instance's frame-cost recorder of a kind (LustrinEngine::PET_*), or null.
+inline LustrinEngine::StatisticsFrameCost* frameStatistics(VQEContext* ctx, int kind) {
+    auto* cap = ctx ? ctx->getCapAs<LustrinEngine::PerformanceCap>(kPerformanceCap) : nullptr;
+    return cap ? cap->getStatisticsFrameCost(kind) : nullptr;
+}
+inline void trigStatistics(VQEContext* ctx, int kind, const char* tag) {
+    if (auto* s = frameStatistics(ctx, kind)) s->trigStatisticsPoint(tag);
+}
+// End of a rendered frame: the per-frame record ends, the first-frame record
+// reaches its end point.
+inline void endFrameStatistics(VQEContext* ctx) {
+    if (auto* s = frameStatistics(ctx, LustrinEngine::PET_RENDER_THREAD)) s->endRecord();
+    if (auto* s = frameStatistics(ctx, LustrinEngine::PET_FIRST_FRAME)) {
+        s->trigStatisticsPoint(LustrinEngine::PET_FIRST_FRAME_END);
+        s->endRecord();
+    }
+}
 
 template <class RenderCall>
 void EffectManager::runFrameSteps(VRC::CBundle& bundle, RenderCall render) {

@@ -177,6 +177,7 @@ int EffectManager::processTextureMimo(const vqe_texture_param_st* records, uint3
         });
     }
     m_monitor.endFrame(nowMs);
+    endFrameStatistics(getContext());
     m_currentBundle = nullptr;
     return 0;
 }

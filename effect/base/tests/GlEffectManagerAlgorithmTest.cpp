@@ -219,3 +219,29 @@ TEST_F(GlEffectManagerAlgorithm, AlgorithmConfigurationsWithAppOverrides) {
 }
 
 }  // namespace
+
+#include "foundation/Performance/PerformanceCap.h"
+
+namespace {
+
+TEST_F(GlEffectManagerAlgorithm, PerFrameStatisticsSpanThePassAndTheFrame) {
+    auto* cap = manager->getContext()->getCapAs<LustrinEngine::PerformanceCap>(VQE::kPerformanceCap);
+    ASSERT_NE(cap, nullptr);
+    LustrinEngine::StatisticsFrameCost* perFrame = cap->getStatisticsFrameCost(LustrinEngine::PET_RENDER_THREAD);
+    perFrame->setEnabled(true);
+    // The app's own requirement stays across frames (the effects' is rebuilt with the chain).
+    manager->setExternalAlgorithm(req({0}));
+    const auto s = source();
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_EQ(manager->algorithmMultiTexture(&s, 1, VQE::vqe_algorithm_param_st()), 0);
+        EXPECT_TRUE(perFrame->isRecording());
+        ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.1 * frame), 0);
+        EXPECT_FALSE(perFrame->isRecording()) << "the frame ends the record";
+    }
+    EXPECT_EQ(perFrame->frameCount(), 2u);
+    EXPECT_FALSE(perFrame->tagMismatch());
+    ASSERT_FALSE(perFrame->pointNames().empty());
+    EXPECT_EQ(perFrame->pointNames().begin()->second, "EffectManager::algorithmMultiTexture begin");
+}
+
+}  // namespace
