@@ -152,8 +152,8 @@ public:
     int processTextureMimo(const vqe_texture_param_st* records, uint32_t count, double time);
     // Enters an app texture in the instance's render cache under a name.
     int addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width, int32_t height);
-    // Per-face model matrices, the cat-face filter of the face result (first
-    // step of every rendered frame).
+    // Per-face model matrices, hand gestures and the cat-face filter of the
+    // face result (first step of every rendered frame).
     void _processAlgorithmResult(int32_t displayWidth, int32_t displayHeight, VRC::CBundle& bundle);
     // The effect's named algorithm configurations (app overrides on top) and
     // the assigned models, as the algorithms read them from the bundle.
