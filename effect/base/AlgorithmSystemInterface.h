@@ -1,13 +1,16 @@
 #pragma once
-// What the effect manager needs of the algorithm side (the detection tasks and
-// the algorithm graph).  The algorithm system implements it; until one is
-// attached the manager treats the algorithm side as absent and answers -9
-// where a Part of the frame needs it.
+// What the effect manager needs of the algorithm side: the framework's own
+// detection tasks (the algorithm system) and the algorithm graph (its
+// manager).  The algorithm issues implement it; until one is attached the
+// manager treats the algorithm side as absent and answers -9 where a step of
+// the frame needs it.  Every graph operation has a harmless default, so an
+// algorithm side without a graph only implements the task operations.
 
 #include <cstdint>
 #include <string>
 
 #include "effect/base/VqeRequirement.h"
+#include "effect/effect_framework/algorithm/AlgorithmPreProcessConfig.h"
 
 namespace VRC {
 class CBundle;
@@ -17,33 +20,108 @@ class VqeEventSystem;
 }
 
 class ResourceFinder;
+struct vqe_face_106_st;
 
 namespace VQE {
+
+class RenderManager;
+
+// The graph's answer for one frame's requirement: the bits it serves and
+// whether it serves the frame at all.
+struct GraphProcessInfo {
+    VqeRequirement requirement;
+    bool servesFrame = false;
+};
+
+// One source of the frame as the graph sees it (texture or CPU buffer).
+struct GraphRuntimeInfo {
+    uint32_t textureId = 0;
+    void* deviceTexture = nullptr;
+    // RGBA pixels of the pre-process size on the CPU path, else null.
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    VRC::CBundle* bundle = nullptr;
+    AlgorithmPreProcessConfig preProcess;
+    int32_t sourceIndex = 0;
+    int32_t lastPreparedIndex = 0;
+    int64_t frameSequence = 0;
+    int32_t orientation = 0;
+    // 2, or 0 when the bundle says the device rotation is forward.
+    int32_t rotation = 2;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    bool buffer = false;
+    std::string modelTag;
+};
+
+// One detection job of the tasks on one GPU source.
+struct FrameTaskInfo {
+    int64_t frameSequence = 0;
+    VqeRequirement requirement;
+    uint32_t textureId = 0;
+    int32_t width = 0;   // pre-process size
+    int32_t height = 0;
+    int32_t orientation = 0;
+    float relativeWidth = 1.0f;  // source size / pre-process size
+    float relativeHeight = 1.0f;
+    VRC::CBundle* bundle = nullptr;
+};
 
 class AlgorithmSystemInterface {
 public:
     virtual ~AlgorithmSystemInterface() = default;
 
+    // ---- Detection tasks
     // 0 or a negative code; a failure ends the instance's init with it.
     virtual int init(ResourceFinder* finder, const std::string& deviceName, VQS::VqeEventSystem* eventSystem) = 0;
     // Brings the running algorithms in line with the requirement.
     virtual int refreshAlgorithm(const VqeRequirement& requirement) = 0;
     virtual void setDisplayMetric(int32_t /*width*/, int32_t /*height*/) {}
-    // The bits of the requirement the algorithm graph runs itself (handed on without them).
-    virtual VqeRequirement graphRequirement(const VqeRequirement& /*requirement*/) { return VqeRequirement(); }
+    virtual void setRenderManager(RenderManager* /*renderManager*/) {}
     // Analyses one RGBA (or `format`) CPU frame into the bundle.
     virtual int processWithBuffer(const uint8_t* data, int32_t width, int32_t height, int32_t orientation,
                                   int32_t format, VRC::CBundle& bundle, float scaleX, float scaleY) = 0;
-    // Analyses one GPU frame (texture of the pre-process size or the source).
-    virtual int processTexture(uint32_t /*textureId*/, int32_t /*width*/, int32_t /*height*/,
-                               int32_t /*orientation*/, const VqeRequirement& /*requirement*/,
-                               VRC::CBundle& /*bundle*/) {
-        return 0;
-    }
+    // Runs the tasks of the requirement on one GPU source of the frame.
+    virtual int createFrameTask(const FrameTaskInfo& /*task*/) { return 0; }
+    // Ends the frame's tasks (after the last source).
+    virtual void releaseFrameTask() {}
     virtual void resetAlgorithmConfig() {}
     virtual void destroyAlgorithm() {}
     virtual int setReplayMode(int32_t /*mode*/, const std::string& /*name*/) { return 0; }
     virtual int32_t getReplayMode() { return 0; }
+    // The model matrix (column-major 4x4) of a face for the display size, from
+    // the face tracker; false when there is none.
+    virtual bool faceModelMatrix(const vqe_face_106_st& /*face*/, int32_t /*displayWidth*/,
+                                 int32_t /*displayHeight*/, float /*matrix*/[16]) {
+        return false;
+    }
+
+    // ---- Algorithm graph
+    // Whether the graph path is active at all.
+    virtual bool graphActivated() { return false; }
+    virtual void setAppTimestamp(double /*time*/) {}
+    // The bits of the requirement the graph runs itself (handed on to the tasks without them).
+    virtual VqeRequirement graphRequirement(const VqeRequirement& /*requirement*/) { return VqeRequirement(); }
+    // Whether the graph has algorithms to run for the requirement.
+    virtual bool graphHasAlgorithms(const VqeRequirement& /*requirement*/) { return false; }
+    virtual void checkEnvContext() {}
+    virtual GraphProcessInfo getProcessInfo(const VqeRequirement& requirement) {
+        GraphProcessInfo info;
+        info.requirement = requirement;
+        return info;
+    }
+    virtual void beginFrame() {}
+    // Builds or updates the merged graph for the frame's request.
+    virtual int prepareGraph(const GraphProcessInfo& /*info*/, const GraphRuntimeInfo& /*runtime*/) { return 0; }
+    // Executes the prepared graph on the source.
+    virtual int executeGraph(const GraphProcessInfo& /*info*/, const GraphRuntimeInfo& /*runtime*/) { return 0; }
+    // Releases module handles the graph no longer uses.
+    virtual void cleanUnusedHandle() {}
+    // The graph's own input size (ZERO: none).
+    virtual AlgorithmPreProcessConfig graphInputConfig() { return AlgorithmPreProcessConfig(0, 0); }
+    // Whether the graph's configuration asks for the SLAM input size.
+    virtual bool graphWantsSlamInput() { return false; }
 };
 
 }  // namespace VQE

@@ -1,7 +1,5 @@
 #include "effect/base/EffectManager.h"
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
+#include "effect/base/EffectManagerExtras.h"
 #include "effect/base/RenderManager.h"
 #include "effect/effect_framework/res/DefaultAssetLoader.h"
 #include "effect/base/RenderUtils.h"
@@ -23,6 +22,8 @@
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/RenderDevice.h"
+#include "render_core/util/message/MessageCenter.h"
 
 namespace VQE {
 
@@ -40,6 +41,7 @@ EffectManager::EffectManager() {
     VQE_LOG(8, "%s: new EffectManager >> start.", "EffectManager");
     if (VQEContext* ctx = getContext()) ctx->registerManager(kEffectManagerCap, this);
     m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
+    m_extras.reset(new FrameExtras());
     for (auto& slot : m_detectSlots) slot.reset(new DetectSlot());
     std::memset(&m_remark, 0, sizeof(m_remark));
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
@@ -58,6 +60,7 @@ EffectManager::~EffectManager() {
         m_detectPrevious.reset();
     }
     m_algorithmSystem.reset();
+    m_extras->algorithmUtils.reset();
     if (m_renderManager) {
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
         m_renderManager.reset();
@@ -175,6 +178,8 @@ int EffectManager::release() {
         m_algorithmSystem->destroyAlgorithm();
         m_algorithmSystem.reset();
     }
+    m_extras->algorithmUtils.reset();
+    m_extras->algorithmUtilsEngine = nullptr;
     if (m_renderManager) {
         m_renderManager->release();
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
@@ -221,6 +226,7 @@ int EffectManager::checkProcessEnv(double time) {
 
 int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
                                   double time) {
+    trigStatistics(getContext(), LustrinEngine::PET_FIRST_FRAME, "EffectManager::processTexture begin");
     stepTime(time);
     m_monitor.excuteMonitor();
     m_frameBundle.SetDouble("effect_frame_time_stamp", time);
@@ -235,17 +241,15 @@ int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t
     if (m_associatedController) m_associatedController->updateAlgorithmResult(m_frameBundle, time);
     if (m_renderManager) {
         m_monitor.beginFrame(static_cast<int64_t>(time * 1000.0));
-        ProcessAsynMsg();
-        m_renderManager->tick(m_deltaTime);
-        m_renderManager->scriptEarlyUpdate(m_deltaTime);
-        processEvents();
-        m_renderManager->scriptUpdate(m_frameBundle, m_deltaTime);
-        // The render manager's own failures do not fail the frame.
-        m_renderManager->processTexture(srcTexture, srcDevice, m_displayWidth, m_displayHeight, dstTexture,
-                                        dstDevice, m_frameBundle);
-        m_frameBundle.Clear();
-        m_frameBundle.SetBundle("requireparam", m_renderManager->getRequireParam());
+        if (m_ab.pesmRender) {
+            runFrameSteps(m_frameBundle, [&] {
+                // The render manager's own failures do not fail the frame.
+                m_renderManager->processTexture(srcTexture, srcDevice, m_displayWidth, m_displayHeight, dstTexture,
+                                                dstDevice, m_frameBundle);
+            });
+        }
         m_monitor.endFrame(static_cast<int64_t>(time * 1000.0));
+        endFrameStatistics(getContext());
         m_currentBundle = nullptr;
         cleanAllLiveInteractionCachedData();
         return 0;
@@ -275,15 +279,8 @@ int EffectManager::algorithmMultiTexture(vqe_src_texture_st* sources, unsigned i
 
 int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
                                      int32_t /*orientation*/) {
-    const VRC::CBundleValue* t = nullptr;
-    double time = m_timeStamp;
-    if (m_frameBundle.ContainsKey("effect_frame_time_stamp")) time = m_frameBundle.GetDouble("effect_frame_time_stamp");
-    (void)t;
-    if (srcTexture == 0 || dstTexture == 0) {
-        VQE_LOG(4, "Invalid texture!");
-        return kEffectInvalidTexture;
-    }
-    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
+    return processTextureAux(srcTexture, srcDevice, dstTexture, dstDevice,
+                             static_cast<const vqe_auxiliary_data_st*>(nullptr));
 }
 
 void EffectManager::ProcessAsynMsg() { m_channel->drain(); }
@@ -293,39 +290,6 @@ void EffectManager::processEvents() {
     m_eventSystem->processReq(kMaxEventsPerFrame);
     for (auto& consumer : m_consumers) consumer->update();
     m_eventSystem->processNtf(kMaxEventsPerFrame);
-}
-
-int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int32_t count,
-                                         const vqe_algorithm_param_st& param) {
-    if (!sources || count <= 0) return kEffectInvalidTexture;
-    if (!m_renderManager) {
-        VQE_LOG(4, "RenderManager is null!");
-        return kEffectNotInitialised;
-    }
-    if (!m_renderManager->getRenderEngine()) return kEffectNotInitialised;
-    m_renderManager->initRenderEngine();
-    vqe_src_texture_st first = sources[0];
-    if (first.width == 0 || first.height == 0) {
-        first.width = m_displayWidth;
-        first.height = m_displayHeight;
-    }
-    if (!first.cpuBuffer && (first.textureId == 0 || glIsTexture(first.textureId) != GL_TRUE)) {
-        VQE_LOG(6, "EffectManager::algorithmMultiTexture VQE_RESULT_GL_TEXTURE!");
-        return kEffectUnknownTexture;
-    }
-    applyDeferredRequirements();
-    const VqeRequirement q = m_requirement | m_externalRequirement;
-    m_frameBundle.SetBundle("requireparam", m_renderManager->getRequireParam());
-    m_frameBundle.SetBool("ALGORITHM_FORCE", param.algorithmForce);
-    m_frameBundle.SetBool("force_draw", param.forceDraw);
-    m_frameBundle.SetInt("frame_device_orientation", m_frameDeviceOrientation);
-    m_frameBundle.SetInt("skinunified_input_index", param.skinUnifiedInputIndex);
-    m_frameBundle.SetDouble("slam_timestamp", param.time);
-    if (q.empty()) return kEffectEmptyRequirement;
-    if (!m_algorithmSystem) return kEffectNotInitialised;
-    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    return m_algorithmSystem->processTexture(first.textureId, first.width, first.height, m_relativeOrientation,
-                                             minus(q, m_forbidden), m_frameBundle);
 }
 
 int EffectManager::algorithmBuffer(int32_t width, int32_t height, const uint8_t* data, int32_t format, double time,
@@ -526,19 +490,51 @@ AlgorithmPreProcessConfig EffectManager::getAlgorithmSize() const {
 
 // ---------------------------------------------------------------- switching, remark, size
 
-void EffectManager::onSwitchBegin(const std::string& /*path*/) {
+namespace {
+// The requirement's low 64 algorithm bits OR-ed with its flag word, as the
+// switch messages carry them.
+long switchMessageBits(const VqeRequirement& r) {
+    uint64_t bits = r.algorithmParam;
+    for (int i = 0; i < 64; ++i) {
+        if (r.algorithmReq.test(static_cast<size_t>(i))) bits |= uint64_t{1} << i;
+    }
+    return static_cast<long>(bits);
+}
+constexpr int kSwitchMessage = 20;
+constexpr long kSwitchBegins = 5;
+constexpr long kSwitchEnds = 6;
+}  // namespace
+
+void EffectManager::onSwitchBegin(const std::string& path) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchBegin");
+    VRC::MessageCenter::postMessage(kSwitchMessage, kSwitchBegins, switchMessageBits(m_requirement), path.c_str());
     // Algorithms the app switched off are on again for the next effect.
     m_forbidden = VqeRequirement();
 }
 
 void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t /*kind*/) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd begin");
+    if (m_renderManager && m_renderManager->getRenderEngine()) {
+        if (VRC::RenderDevice* device = m_renderManager->getRenderEngine()->getRenderDevice()) device->clearFbo();
+    }
     processRequirements(requirement, true);
     if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
     std::string normalised = path;
     checkEffectPath(normalised);
     VQE_LOG(8, "EffectManager::onSwitchEnd %s", normalised.c_str());
+    VRC::MessageCenter::postMessage(kSwitchMessage, kSwitchEnds, switchMessageBits(m_requirement),
+                                    normalised.c_str());
+    const int64_t loadStart = m_monitor.effectLoadStart();
+    if (loadStart > 0) {
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        m_monitor.setEffectLoadEnd(now);
+        VQE_LOG(3, "Switch effect:%s cost:%lld ms", path.c_str(), static_cast<long long>(m_monitor.effectLoadTime()));
+    }
+    trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd end");
 }
 
 void EffectManager::updateRemark() {
@@ -552,6 +548,12 @@ void EffectManager::updateConfig() {
     facts.displayWidth = m_displayWidth;
     facts.displayHeight = m_displayHeight;
     facts.horizontalRefact = m_ab.horizontalAlgorithmRefact;
+    if (m_algorithmSystem) {
+        const VqeRequirement graph = m_algorithmSystem->graphRequirement(m_requirement);
+        facts.graphWantsSlam =
+            graph.hasAlgorithm(3) || graph.hasAlgorithm(17) || m_algorithmSystem->graphWantsSlamInput();
+        facts.graphConfig = m_algorithmSystem->graphInputConfig();
+    }
     {
         std::lock_guard<std::mutex> lock(m_preConfigMutex);
         facts.external = m_externalPreConfig;
@@ -734,8 +736,7 @@ void EffectManager::cleanAllLiveInteractionCachedData() {
         std::lock_guard<std::mutex> lock(m_liveKeysMutex);
         keys.swap(m_liveKeys);
     }
-    // The render cache drops these entries once it is part of the instance.
-    (void)keys;
+    for (const auto& key : keys) m_extras->renderCache->removeGeneralData(key);
 }
 
 size_t EffectManager::liveInteractionKeyCount() {
@@ -743,7 +744,6 @@ size_t EffectManager::liveInteractionKeyCount() {
     return m_liveKeys.size();
 }
 
-VRC::CBundle* EffectManager::getBundleInfo() { return &m_frameBundle; }
 
 const int32_t* EffectManager::getRequirementHighBits(int32_t& count) {
     count = 0;

@@ -35,6 +35,8 @@
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "render_core/core/CBundle.h"
 
+struct vqe_effect_st;
+
 namespace VQS {
 class IEventConsumer;
 class IEvent;
@@ -47,6 +49,8 @@ class AsynMsgChannel;
 class DefaultAssetLoader;
 class RenderManager;
 class RenderUtils;
+struct vqe_auxiliary_data_st;
+struct vqe_texture_param_st;
 
 // Result codes of the instance.
 enum EffectResult : int {
@@ -132,6 +136,31 @@ public:
     // The same for a GL texture: drawn scaled into the pre-process viewport
     // by the render utilities and read back.  0 or their failure code.
     int fillDetectBufferFromTexture(RenderUtils& utils, uint32_t textureId);
+    // Several sources into one destination (the first is drawn, the others
+    // reach the features through the render cache as "MULTISRC_<i>_0/1").
+    // The second form takes the frame time from the algorithm pass.
+    int processTextures(const vqe_src_texture_st* sources, int32_t count, const vqe_src_texture_st& dst, double time);
+    int processTexturesAux(const vqe_src_texture_st* sources, int32_t count, const vqe_src_texture_st& dst,
+                           int32_t orientation, const vqe_auxiliary_data_st* aux = nullptr);
+    // The second processTexture form with the app's own results for this frame.
+    int processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                          const vqe_auxiliary_data_st* aux);
+    // Drops the app-supplied results of the last frame / enters this frame's.
+    void _resetBridgeResult();
+    int _fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_data_st* aux);
+    // Several inputs and outputs through the render manager's MIMO call.
+    int processTextureMimo(const vqe_texture_param_st* records, uint32_t count, double time);
+    // Enters an app texture in the instance's render cache under a name.
+    int addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width, int32_t height);
+    // Per-face model matrices, hand gestures and the cat-face filter of the
+    // face result (first step of every rendered frame).
+    void _processAlgorithmResult(int32_t displayWidth, int32_t displayHeight, VRC::CBundle& bundle);
+    // The effect's named algorithm configurations (app overrides on top) and
+    // the assigned models, as the algorithms read them from the bundle.
+    void addAlgorithmConfigsIntoBundle(VRC::CBundle& bundle, const vqe_effect_st* effect);
+    void addAssignedModelIntoBundle(VRC::CBundle& bundle);
+    // App override of a named algorithm configuration (empty path removes it).
+    void setAlgorithmConfigOverride(const std::string& name, const std::string& path);
 
     // ---- Requirements
     void processRequirements(const VqeRequirement& requirement, bool keep);
@@ -289,7 +318,7 @@ public:
     const ABSwitches& abSwitches() const { return m_ab; }
 
     // ---- EffectInterface
-    RenderCache* getRenderCache() override { return nullptr; }
+    RenderCache* getRenderCache() override;
     bool isEffectManager() const override { return true; }
     // The context's "AssetSystemCap", else the instance's own loader (made by init).
     VQEAssetLoaderInterface* getAssetSystem() override;
@@ -351,6 +380,16 @@ private:
     };
     void swapBuffers();
     int notInitialised(const char* what) const;
+    // The frame steps between the request drain and the bundle reset, around
+    // one render call.
+    template <class RenderCall>
+    void runFrameSteps(VRC::CBundle& bundle, RenderCall render);
+    void fillAlgorithmBundle(const vqe_algorithm_param_st& param);
+    int runGraphAndTasks(const std::vector<vqe_src_texture_st>& sources, size_t used, const VqeRequirement& q,
+                         const vqe_algorithm_param_st& param);
+    int runCpuPath(const vqe_src_texture_st& source, const VqeRequirement& q, const vqe_algorithm_param_st& param);
+    struct FrameExtras;
+    std::unique_ptr<FrameExtras> m_extras;  // several-texture, algorithm-pass and render-cache state
 
     // Requirements.
     std::unordered_map<std::string, VqeRequirement> m_effectAlgorithmPairs;

@@ -101,10 +101,13 @@ public:
     void resetMonitor();
     void recordMonitor();
 
+    // Milliseconds of std::chrono::steady_clock (0: no load in progress).
     void setEffectLoadStart(int64_t nowMs) { m_effectLoadStart = nowMs; }
+    int64_t effectLoadStart() const { return m_effectLoadStart; }
     void setEffectLoadEnd(int64_t nowMs) { m_effectLoadTime = nowMs - m_effectLoadStart; }
     int64_t effectLoadTime() const { return m_effectLoadTime; }
     void setStickerId(int id) { m_stickerId = id; }
+    int stickerId() const { return m_stickerId; }
 
     // A load record ("te_effect_load_model", ...) for the callback at the next frame.
     void addLoadRecord(const std::string& key, const std::string& value);

@@ -157,6 +157,7 @@ TEST_F(GlRenderManager, SwitchingAcknowledgements) {
     namespace fs = std::filesystem;
     const fs::path scratch = fs::path(CALV_TEST_OUTPUT_DIR) / "rm_switch_pkg";
     fs::remove_all(scratch);
+    fs::create_directories(scratch.parent_path());  // the output folder may not exist yet in a fresh build
     fs::copy(pkg("two_tints_moved"), scratch, fs::copy_options::recursive);
     const std::string moved = scratch.string();
 

@@ -1,0 +1,154 @@
+#include "effect/Features/Makeup/MakeupAlgorithm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+
+using VQE::MakeupAlgorithm;
+using VRC::Vec2;
+
+namespace {
+
+// Landmark i at (i, 2i + 1): every point distinct and easy to recognise.
+vqe_face_106_st numberedFace() {
+    vqe_face_106_st f;
+    for (int i = 0; i < 106; ++i) f.points_array[i] = Vec2(static_cast<float>(i), static_cast<float>(2 * i + 1));
+    return f;
+}
+
+vqe_face_ext_info_t contours(bool brows, bool eyes, bool lips) {
+    vqe_face_ext_info_t e;
+    e.eyebrow_count = brows ? 2 : 0;
+    e.eye_count = eyes ? 2 : 0;
+    e.lips_count = lips ? 1 : 0;
+    for (int i = 0; i < 13; ++i) {
+        e.eyebrow_left[i] = Vec2(1000.f + i, 0);
+        e.eyebrow_right[i] = Vec2(1100.f + i, 0);
+    }
+    for (int i = 0; i < 22; ++i) {
+        e.eye_left[i] = Vec2(2000.f + i, 0);
+        e.eye_right[i] = Vec2(2100.f + i, 0);
+    }
+    return e;
+}
+
+bool isZero(const Vec2& p) { return p.x == 0.f && p.y == 0.f; }
+
+TEST(MakeupAlgorithm, WithoutContoursOnlyLandmarksAndTheEightPointsAroundTheFace) {
+    const vqe_face_106_st f = numberedFace();
+    std::vector<Vec2> out;
+    MakeupAlgorithm::buildFacePoint248(&f, nullptr, out);
+    ASSERT_EQ(out.size(), 248u);
+    for (int i = 0; i < 106; ++i) EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)].x, static_cast<float>(i));
+    // Around landmark 46: twice the way to 34, ..., three times the way to 43.
+    const Vec2 c = f.points_array[46];
+    const int k[8] = {34, 6, 12, 16, 20, 26, 41, 43};
+    for (int i = 0; i < 8; ++i) {
+        const float s = i < 7 ? 2.f : 3.f;
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(106 + i)].x, c.x + s * (f.points_array[k[i]].x - c.x)) << i;
+        EXPECT_FLOAT_EQ(out[static_cast<size_t>(106 + i)].y, c.y + s * (f.points_array[k[i]].y - c.y)) << i;
+    }
+    for (size_t i = 114; i < 248; ++i) EXPECT_TRUE(isZero(out[i])) << i;
+}
+
+TEST(MakeupAlgorithm, ContourBlocksArePackedInOrder) {
+    const vqe_face_106_st f = numberedFace();
+    const std::vector<Vec2> lips = MakeupAlgorithm::cvtMouth106to240(f.points_array);
+    ASSERT_EQ(lips.size(), 64u);
+    struct Case {
+        bool brows, eyes, lipsCount;
+        size_t eyeStart, lipStart;
+    } cases[] = {{true, true, true, 140, 184}, {false, true, true, 114, 158}, {true, false, false, 0, 140}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.brows << c.eyes << c.lipsCount);
+        const vqe_face_ext_info_t e = contours(c.brows, c.eyes, c.lipsCount);
+        std::vector<Vec2> out;
+        MakeupAlgorithm::buildFacePoint248(&f, &e, out);
+        if (c.brows) {
+            EXPECT_FLOAT_EQ(out[114].x, 1000.f);
+            EXPECT_FLOAT_EQ(out[127].x, 1100.f);
+        }
+        if (c.eyes) {
+            // Each eye reordered: contour point 21 first, then down to 11, then 0 to 10.
+            EXPECT_FLOAT_EQ(out[c.eyeStart].x, 2021.f);
+            EXPECT_FLOAT_EQ(out[c.eyeStart + 10].x, 2011.f);
+            EXPECT_FLOAT_EQ(out[c.eyeStart + 11].x, 2000.f);
+            EXPECT_FLOAT_EQ(out[c.eyeStart + 22].x, 2121.f);
+        }
+        // Reordered lips begin with the mouth corner (point 60 of the converted lips).
+        const Vec2 first = c.lipsCount ? lips[60] : lips[0];
+        EXPECT_FLOAT_EQ(out[c.lipStart].x, first.x);
+        EXPECT_FLOAT_EQ(out[c.lipStart].y, first.y);
+        if (c.lipsCount) EXPECT_FLOAT_EQ(out[c.lipStart + 1].x, lips[0].x);
+    }
+}
+
+TEST(MakeupAlgorithm, LipsFromLandmarks) {
+    vqe_face_106_st f = numberedFace();
+    // The outer upper lip on a straight line: the curve stays on it, in order.
+    for (int i = 84; i <= 90; ++i) f.points_array[i] = Vec2(10.f * (i - 84), 5.f);
+    const std::vector<Vec2> lips = MakeupAlgorithm::cvtMouth106to240(f.points_array);
+    ASSERT_EQ(lips.size(), 64u);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_NEAR(lips[static_cast<size_t>(i)].y, 5.f, 1e-4) << i;
+        EXPECT_GT(lips[static_cast<size_t>(i)].x, i == 0 ? 0.f : lips[static_cast<size_t>(i - 1)].x) << i;
+    }
+    EXPECT_LT(lips[14].x, 60.f);
+    const int corners[4] = {84, 90, 96, 100};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(lips[static_cast<size_t>(60 + i)].x, f.points_array[corners[i]].x);
+        EXPECT_FLOAT_EQ(lips[static_cast<size_t>(60 + i)].y, f.points_array[corners[i]].y);
+    }
+}
+
+TEST(MakeupAlgorithm, ChordalSplinePassesThroughItsPointsAndRefusesBadInput) {
+    const std::vector<Vec2> pts = {Vec2(0, 0), Vec2(3, 4), Vec2(6, 0), Vec2(10, 1)};
+    const std::vector<Vec2> r = VQE::catmullromChordal(pts, {2, 3, 4});
+    ASSERT_EQ(r.size(), 10u);
+    const size_t at[4] = {0, 2, 5, 9};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(r[at[i]].x, pts[static_cast<size_t>(i)].x, 1e-5);
+        EXPECT_NEAR(r[at[i]].y, pts[static_cast<size_t>(i)].y, 1e-5);
+    }
+    EXPECT_TRUE(VQE::catmullromChordal({Vec2(0, 0), Vec2(1, 1)}, {3}).empty());
+    EXPECT_TRUE(VQE::catmullromChordal(pts, {2, 0, 4}).empty());
+    // Repeated points give finite samples, not NaN.
+    for (const Vec2& p : VQE::catmullromChordal({Vec2(1, 1), Vec2(1, 1), Vec2(1, 1)}, {3, 3}))
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+TEST(MakeupAlgorithm, MeshTablesAndMouthState) {
+    std::vector<float> uv(496, 0.5f);
+    const uint16_t open[] = {1, 2, 3};
+    const uint16_t closed[] = {4, 5, 6};
+    std::vector<Vec2> points(248);
+    std::vector<uint16_t> index;
+    std::vector<float> out(496);
+    MakeupAlgorithm::setMeshTables(nullptr);
+    EXPECT_FALSE(MakeupAlgorithm::getFace248UV(out));
+    EXPECT_FALSE(MakeupAlgorithm::getFaceIndex(points, index));
+
+    const VQE::Face248MeshTables tables{uv.data(), open, 3, closed, 3};
+    MakeupAlgorithm::setMeshTables(&tables);
+    ASSERT_TRUE(MakeupAlgorithm::getFace248UV(out));
+    EXPECT_EQ(out, uv);
+    std::vector<float> shortOut(10);
+    EXPECT_FALSE(MakeupAlgorithm::getFace248UV(shortOut));
+    // A (209) and B (225) apart by more than 2/3 of B to D (240): open.
+    points[209] = Vec2(0, 0);
+    points[225] = Vec2(0, 10);
+    points[240] = Vec2(0, 12);
+    points[192] = Vec2(100, 0);
+    ASSERT_TRUE(MakeupAlgorithm::getFaceIndex(points, index));
+    EXPECT_EQ(index, (std::vector<uint16_t>{1, 2, 3}));
+    points[240] = Vec2(0, 40);  // now 10 < 2/3 * 30 and 10 < 3/4 * 100: closed
+    ASSERT_TRUE(MakeupAlgorithm::getFaceIndex(points, index));
+    EXPECT_EQ(index, (std::vector<uint16_t>{4, 5, 6}));
+    EXPECT_FALSE(MakeupAlgorithm::getFaceIndex(std::vector<Vec2>(100), index));
+    MakeupAlgorithm::setMeshTables(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Frames with several textures: several sources into one destination (the
+// "duet" form) and several inputs and outputs (MIMO), and the instance's
+// render cache through which the extra sources reach the features.
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "effect/base/CapabilityNames.h"
+#include "effect/base/DuetCapInterface.h"
+#include "effect/base/EffectManagerExtras.h"
+#include "effect/base/RCResultTexture.h"
+#include "effect/base/VQEContext.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/TextureManager.h"
+
+namespace VQE {
+
+namespace {
+constexpr const char* kDuetMode = "_DUET_MODE_";
+}
+
+RenderCache* EffectManager::getRenderCache() { return m_extras->renderCache.get(); }
+
+int EffectManager::addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width,
+                                                   int32_t height) {
+    if (name.empty() || width <= 0 || height <= 0) {
+        VQE_LOG(6, "EffectManager::addExternalTextureToRenderCache bad texture %s %d x %d", name.c_str(), width,
+                height);
+        return kEffectFail;
+    }
+    RenderCache& cache = *m_extras->renderCache;
+    if (textureId == 0) {
+        cache.removeRenderResult(name);
+        cache.removeExternUserTextureName(name);
+        return 0;
+    }
+    VRC::RenderEngine* engine = m_renderManager ? m_renderManager->getRenderEngine() : nullptr;
+    // Before the first frame the engine may not be set up yet (GL thread only).
+    if (engine && !engine->getTextureManager()) m_renderManager->initRenderEngine();
+    VRC::TextureManager* textures = engine ? engine->getTextureManager() : nullptr;
+    if (!textures) return notInitialised("RenderManager");
+    // A wrapper of the app's texture: it never deletes the GL name.
+    VRC::SharePtr<VRC::Texture> texture(textures->createTexture(name, textureId, VRC::TT_2D,
+                                                                static_cast<unsigned>(width),
+                                                                static_cast<unsigned>(height), VRC::PF_RGBA8));
+    if (!texture) return kEffectFail;
+    const vqe_rectf_t region{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    VRC::SharePtr<RCResultBase> result(new RCResultTexture(name, region, static_cast<float>(width),
+                                                           static_cast<float>(height)));
+    auto* textureResult = static_cast<RCResultTexture*>(result.get());
+    textureResult->setTexture(texture.get(), VRC::PF_RGBA8);
+    textureResult->setUserTextureFlag(true);
+    cache.setRenderResult(name, result);
+    cache.addExternUserTextureName(name);
+    return 0;
+}
+
+int EffectManager::processTextures(const vqe_src_texture_st* sources, int32_t count, const vqe_src_texture_st& dst,
+                                   double time) {
+    if (!sources || count <= 0) return kEffectInvalidTexture;
+    for (int32_t i = 1; i < count; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            char name[64];
+            std::snprintf(name, sizeof(name), "MULTISRC_%d_%d", i, k);
+            addExternalTextureToRenderCache(name, sources[i].textureId, sources[i].width, sources[i].height);
+        }
+    }
+    if (VQEContext* ctx = getContext()) {
+        if (auto* duet = ctx->getCapAs<DuetCapInterface>(kDuetCap)) {
+            duet->setDuetWidth(dst.width);
+            duet->setDuetHeight(dst.height);
+        }
+    }
+    m_frameBundle.SetBool(kDuetMode, true);
+    m_frameBundle.SetInt("_DST_TEXTURE_WIDTH_", dst.width);
+    m_frameBundle.SetInt("_DST_TEXTURE_HEIGHT_", dst.height);
+    const int ret = processTexture(sources[0].textureId, sources[0].deviceTexture, dst.textureId, dst.deviceTexture,
+                                   time);
+    m_frameBundle.SetBool(kDuetMode, false);
+    return ret;
+}
+
+namespace {
+double passTime(const VRC::CBundle& bundle, double fallback) {
+    return bundle.ContainsKey("effect_frame_time_stamp") ? bundle.GetDouble("effect_frame_time_stamp") : fallback;
+}
+}  // namespace
+
+int EffectManager::processTexturesAux(const vqe_src_texture_st* sources, int32_t count,
+                                      const vqe_src_texture_st& dst, int32_t /*orientation*/,
+                                      const vqe_auxiliary_data_st* aux) {
+    const double time = passTime(m_frameBundle, m_timeStamp);
+    if (!sources || count <= 0 || sources[0].textureId == 0 || dst.textureId == 0) {
+        VQE_LOG(4, "Invalid texture!");
+        return kEffectInvalidTexture;
+    }
+    _resetBridgeResult();
+    _fillRenderInfo(m_frameBundle, aux);
+    return processTextures(sources, count, dst, time);
+}
+
+int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
+                                     const vqe_auxiliary_data_st* aux) {
+    const double time = passTime(m_frameBundle, m_timeStamp);
+    if (srcTexture == 0 || dstTexture == 0) {
+        // Nothing of the last frame's results is touched.
+        VQE_LOG(4, "Invalid texture!");
+        return kEffectInvalidTexture;
+    }
+    _resetBridgeResult();
+    _fillRenderInfo(m_frameBundle, aux);
+    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
+}
+
+void EffectManager::_resetBridgeResult() {
+    FrameExtras& x = *m_extras;
+    x.bridgeFace.clear();
+    x.matting.index = -1;
+    std::fill(x.matting.buffer.begin(), x.matting.buffer.end(), 0);
+    x.hairColor.record.index = -1;
+    std::fill(x.hairColor.buffer.begin(), x.hairColor.buffer.end(), 0);
+    std::fill(std::begin(x.hairColor.record.color), std::end(x.hairColor.record.color), 0);
+    x.hairColor.record.value1 = 0;
+    // value2 keeps its content: the app sets it once, not per frame.
+}
+
+int EffectManager::_fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_data_st* aux) {
+    if (!aux) return 0;
+    FrameExtras& x = *m_extras;
+    if (aux->musicVolume) {
+        VRC::CBundle music;
+        music.SetFloat("musicEffectVolume", *aux->musicVolume);
+        bundle.SetBundle("musicEffectData", music);
+    }
+    if (aux->face) {
+        x.bridgeFace = *aux->face;
+        x.bridgeFaceCopy = *aux->face;
+        x.bridgeFacePresent = true;
+        x.bridgeFaceTime = 0.0;
+        x.bridgeFaceWidth = m_displayWidth;
+        x.bridgeFaceHeight = m_displayHeight;
+        bundle.SetHandle("fake_face", &x.bridgeFace);
+    }
+    if (aux->mattingIndex) {
+        x.matting.index = *aux->mattingIndex;
+        bundle.SetHandle("matting", &x.matting);
+    }
+    if (aux->hairColor) {
+        x.hairColor.record = *aux->hairColor;
+        bundle.SetHandle("haircolor", &x.hairColor);
+    }
+    if (aux->arPose) {
+        x.arPose.pose = *aux->arPose;
+        x.arPose.valid = true;
+        bundle.SetHandle("ar_pose_handle", &x.arPose);
+    } else {
+        bundle.SetHandle("ar_pose_handle", nullptr);
+    }
+    return 0;
+}
+
+int EffectManager::processTextureMimo(const vqe_texture_param_st* records, uint32_t count, double time) {
+    const int env = checkProcessEnv(time);
+    if (env != 0) return env;
+    VRC::CBundle& bundle = m_frameBundle;
+    m_currentBundle = &bundle;
+    bundle.SetDouble("delta_frame_time_stamp", m_deltaTime);
+    if (m_associatedController) m_associatedController->updateAlgorithmResult(bundle, time);
+    const int64_t nowMs = static_cast<int64_t>(time * 1000.0);
+    m_monitor.beginFrame(nowMs);
+    if (m_ab.pesmRender) {
+        runFrameSteps(bundle, [&] {
+            // The render manager's own failures do not fail the frame.
+            m_renderManager->processTextureMIMO(records, count, bundle);
+        });
+    }
+    m_monitor.endFrame(nowMs);
+    endFrameStatistics(getContext());
+    m_currentBundle = nullptr;
+    return 0;
+}
+
+}  // namespace VQE
