@@ -1,5 +1,7 @@
 #include "effect/api/ApiInstanceData.h"
 
+#include <GLES2/gl2.h>
+
 #include <mutex>
 #include <unordered_map>
 
@@ -34,7 +36,27 @@ InstanceData::InstanceData() {
     m_output[2].reset(new PixelFormatConvertor2(PixelFormatConvertor2::RGBA_TO_NV21));
 }
 
-InstanceData::~InstanceData() = default;
+InstanceData::~InstanceData() {
+    if (m_outputTexture != 0) glDeleteTextures(1, &m_outputTexture);
+}
+
+unsigned int InstanceData::outputTexture(int width, int height) {
+    if (m_outputTexture != 0 && (glIsTexture(m_outputTexture) != GL_TRUE)) m_outputTexture = 0;
+    if (m_outputTexture != 0 && m_outputWidth == width && m_outputHeight == height) return m_outputTexture;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    if (m_outputTexture == 0) glGenTextures(1, &m_outputTexture);
+    glBindTexture(GL_TEXTURE_2D, m_outputTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    m_outputWidth = width;
+    m_outputHeight = height;
+    return m_outputTexture;
+}
 
 PixelFormatConvertor2* InstanceData::inputConverter(int format) {
     const int i = index(format);

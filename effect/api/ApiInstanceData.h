@@ -21,10 +21,17 @@ struct InstanceData {
     // any other format.
     PixelFormatConvertor2* inputConverter(int format);
     PixelFormatConvertor2* outputConverter(int format);
+    // The RGBA texture frames are rendered into, kept between calls and
+    // re-specified when the size changes.  A new texture per frame costs
+    // the driver far more than the frame itself.  0 when it cannot be made.
+    unsigned int outputTexture(int width, int height);
 
 private:
     std::unique_ptr<PixelFormatConvertor2> m_input[3];
     std::unique_ptr<PixelFormatConvertor2> m_output[3];
+    unsigned int m_outputTexture = 0;
+    int m_outputWidth = 0;
+    int m_outputHeight = 0;
 };
 
 // The slot's data, made when absent.  The caller holds the slot.

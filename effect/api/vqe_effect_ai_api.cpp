@@ -13,6 +13,7 @@
 #include "effect/api/PixelFormatConvertor2.h"
 #include "effect/api/YuvConvert.h"
 #include "effect/api/vqe_effect_api.h"
+#include "effect/asyn_api/BuiltinSetters.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/FeatureRegisterConfig.h"
@@ -48,22 +49,6 @@ GLuint upload(uint64_t slot, const uint8_t* pixels, int format, int width, int h
     return converter ? converter->cvtYUVBufToTexture(width, height, pixels, bytes) : 0;
 }
 
-GLuint makeOutputTexture(int width, int height) {
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    glFlush();
-    return texture;
-}
-
 int readBack(uint64_t slot, GLuint texture, int format, int width, int height, uint8_t* out, size_t bytes) {
     InstanceData& data = instanceData(slot);
     if (isYuv(format)) return data.outputConverter(format)->cvtTexture2YUVBuf(width, height, texture, out, bytes);
@@ -81,13 +66,14 @@ int algorithmTexture(EffectManager& engine, GLuint texture, double timestamp, bo
     return engine.algorithmMultiTexture(&source, 1u, &param);
 }
 
-// A built-in setter on the engine's built-in feature; -7 when it was not added.
+// A built-in setter under the frame (always direct: the simplified interface
+// has no queued form).
 template <class Op>
-int onBuiltin(const char* function, vqe_effect_handle_t handle, AsynMsgTarget::BuiltinFeature which, Op&& op) {
-    return noThrow(function, [&]() {
-        return callEffect(handle, [&](EffectManager& e) { return op(e, e.builtinFeatureHandle(which)); });
-    });
+int builtin(const char* function, vqe_effect_handle_t handle, Op&& op) {
+    return noThrow(function, [&]() { return callEffect(handle, [&](EffectManager& e) { return op(e); }); });
 }
+
+std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 
 }  // namespace
 
@@ -158,74 +144,53 @@ VQE_EXPORT int vqe_effect_ai_use_builtin_sensor(vqe_effect_handle_t, bool on) {
 // ---------------------------------------------------------------- built-in features
 
 VQE_EXPORT int vqe_effect_ai_set_beauty(vqe_effect_handle_t handle, const char* path) {
-    return onBuiltin("vqe_effect_ai_set_beauty", handle, AsynMsgTarget::kFaceBeauty,
-                     [&](EffectManager& e, uint64_t f) { return e.setBeautyFace(f, path ? path : ""); });
+    return builtin("vqe_effect_ai_set_beauty", handle,
+                   [&](EffectManager& e) { return BuiltinSetters::setBeauty(e, text(path)); });
 }
 
 VQE_EXPORT int vqe_effect_ai_set_buildin_makeup(vqe_effect_handle_t handle, const char* path) {
-    return onBuiltin("vqe_effect_ai_set_buildin_makeup", handle, AsynMsgTarget::kFaceMakeupV2,
-                     [&](EffectManager& e, uint64_t f) { return e.setBuildInMakeup(f, path ? path : ""); });
+    return builtin("vqe_effect_ai_set_buildin_makeup", handle,
+                   [&](EffectManager& e) { return BuiltinSetters::setBuildInMakeup(e, text(path)); });
 }
 
 VQE_EXPORT int vqe_effect_ai_set_reshape_face(vqe_effect_handle_t handle, const char* path) {
-    return onBuiltin("vqe_effect_ai_set_reshape_face", handle, AsynMsgTarget::kFaceReshape,
-                     [&](EffectManager& e, uint64_t f) { return e.setReshapeFace(f, path ? path : ""); });
+    return builtin("vqe_effect_ai_set_reshape_face", handle,
+                   [&](EffectManager& e) { return BuiltinSetters::setReshapeFace(e, text(path)); });
 }
 
 VQE_EXPORT int vqe_effect_ai_update_reshape_face(vqe_effect_handle_t handle, float intensity) {
-    return onBuiltin("vqe_effect_ai_update_reshape_face", handle, AsynMsgTarget::kFaceReshape,
-                     [&](EffectManager& e, uint64_t f) { return e.updateReshapeFace(f, intensity); });
+    return builtin("vqe_effect_ai_update_reshape_face", handle,
+                   [&](EffectManager& e) { return BuiltinSetters::updateReshapeFace(e, intensity); });
 }
 
 VQE_EXPORT int vqe_effect_ai_update_reshape_face_intensity(vqe_effect_handle_t handle, float eye, float cheek) {
-    return onBuiltin("vqe_effect_ai_update_reshape_face_intensity", handle, AsynMsgTarget::kFaceReshape,
-                     [&](EffectManager& e, uint64_t f) { return e.updateReshapeFace(f, eye, cheek); });
+    return builtin("vqe_effect_ai_update_reshape_face_intensity", handle,
+                   [&](EffectManager& e) { return BuiltinSetters::updateReshapeFaceIntensity(e, eye, cheek); });
 }
 
 VQE_EXPORT int vqe_effect_ai_switch_color_filter_v2(vqe_effect_handle_t handle, const char* leftPath,
                                                     const char* rightPath, float position) {
     const float clamped = std::min(1.0f, std::max(0.0f, position));
-    return onBuiltin("vqe_effect_ai_switch_color_filter_v2", handle, AsynMsgTarget::kFilter,
-                     [&](EffectManager& e, uint64_t f) {
-                         return e.setColorFilterV2(f, leftPath ? leftPath : "", rightPath ? rightPath : "", clamped,
-                                                   true);
-                     });
+    return builtin("vqe_effect_ai_switch_color_filter_v2", handle, [&](EffectManager& e) {
+        return BuiltinSetters::switchColorFilter(e, text(leftPath), text(rightPath), clamped);
+    });
 }
 
 VQE_EXPORT int vqe_effect_ai_set_color_filter_v2(vqe_effect_handle_t handle, const char* path) {
-    return onBuiltin("vqe_effect_ai_set_color_filter_v2", handle, AsynMsgTarget::kFilter,
-                     [&](EffectManager& e, uint64_t f) { return e.setColorFilterV2(f, path ? path : "", true); });
+    return builtin("vqe_effect_ai_set_color_filter_v2", handle,
+                   [&](EffectManager& e) { return BuiltinSetters::setColorFilter(e, text(path)); });
 }
 
 VQE_EXPORT int vqe_effect_ai_set_intensity(vqe_effect_handle_t handle, int type, float value) {
-    return noThrow("vqe_effect_ai_set_intensity", [&]() {
-        return callEffect(handle, [&](EffectManager& e) -> int {
-            auto feature = [&](AsynMsgTarget::BuiltinFeature which) { return e.builtinFeatureHandle(which); };
-            uint64_t f = 0;
-            switch (type) {
-                case 1: case 2: case 9:
-                    f = feature(AsynMsgTarget::kFaceBeauty);
-                    return e.hasFeature(f) ? e.setFeatureTypedIntensity(f, type, value) : kApiFail;
-                case 3: case 4: case 5:
-                    f = feature(AsynMsgTarget::kFaceReshape);
-                    return e.hasFeature(f) ? e.setFeatureTypedIntensity(f, type, value) : kApiFail;
-                case 10:
-                    f = feature(AsynMsgTarget::kSkinTone);
-                    return e.hasFeature(f) ? e.setFeatureIntensity(f, value) : kApiFail;
-                case 12:
-                    f = feature(AsynMsgTarget::kFilter);
-                    return e.hasFeature(f) ? e.setFeatureIntensity(f, value) : kApiFail;
-                case 17:
-                    f = feature(AsynMsgTarget::kFaceMakeupV2);
-                    return e.hasFeature(f) ? e.setFeatureIntensity(f, "LipKeypointIntensity50000", value) : kApiFail;
-                case 18:
-                    f = feature(AsynMsgTarget::kFaceMakeupV2);
-                    return e.hasFeature(f) ? e.setFeatureIntensity(f, "MaskIntensity49999", value) : kApiFail;
-                default:
-                    VQE_LOG(6, "vqe_effect_ai_set_intensity: no intensity of type %d", type);
-                    return kApiFail;
-            }
-        });
+    return builtin("vqe_effect_ai_set_intensity", handle, [&](EffectManager& e) -> int {
+        switch (type) {
+            // The simplified interface's types; the full setter knows more.
+            case 1: case 2: case 3: case 4: case 5: case 9: case 10: case 12: case 17: case 18:
+                return BuiltinSetters::setIntensity(e, type, value);
+            default:
+                VQE_LOG(6, "vqe_effect_ai_set_intensity: no intensity of type %d", type);
+                return kApiFail;
+        }
     });
 }
 
@@ -326,11 +291,11 @@ VQE_EXPORT int vqe_effect_ai_process_buffer(vqe_effect_handle_t handle, const un
                 bool owned = false;
                 GLuint source = upload(slot, input, inputFormat, width, height, inBytes, owned);
                 if (source == 0) return kApiFail;
-                GLuint destination = makeOutputTexture(width, height);
-                int ret = e.processTexture(source, nullptr, destination, nullptr, timestamp);
+                const GLuint destination = instanceData(slot).outputTexture(width, height);
+                int ret = destination != 0 ? e.processTexture(source, nullptr, destination, nullptr, timestamp)
+                                           : static_cast<int>(kApiFail);
                 if (ret == 0) ret = readBack(slot, destination, outputFormat, width, height, output, outBytes);
                 if (owned) glDeleteTextures(1, &source);
-                glDeleteTextures(1, &destination);
                 return ret;
             },
             kApiFail);

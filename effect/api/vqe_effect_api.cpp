@@ -2,6 +2,7 @@
 #include "effect/api/vqe_effect_api.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -10,6 +11,10 @@
 #include "effect/asyn_api/AsynMsgTarget.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
+#include "effect/base/EffectConfigParseUtil.h"
+#include "effect/asyn_api/AsynApi.pb.h"
+#include "effect/asyn_api/AsynMsgChannel.h"
+#include "effect/asyn_api/BuiltinSetters.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VQEContext.h"
@@ -173,10 +178,48 @@ int initEngine(vqe_effect_handle_t handle, int width, int height, vqe_resource_f
         return ret;
     }
     addBuiltinFeatures(engine);
+    // Every adjustment type starts with a placeholder package named by its number.
+    for (int type = BuiltinSetters::kAdjustmentFirst; type <= BuiltinSetters::kAdjustmentLast; ++type) {
+        const std::string path = std::to_string(type);
+        const int adjustment = vqe_effect_set_adjustment_resource(handle, type, path.c_str());
+        if (adjustment != 0) VQE_LOG(4, "vqe_effect_init: adjustment %d not bound (%d)", type, adjustment);
+    }
     VQE_LOG(8, "vqe_effect_init end %llu", static_cast<unsigned long long>(slot));
     effectManagers->setInitialized(slot, true);
     if (firstFrame) firstFrame->trigStatisticsPoint("effect init end");
     return kApiOk;
+}
+
+std::mutex s_adjustmentLock;
+
+int setAdjustment(vqe_effect_handle_t handle, int type, const char* path) {
+    // One adjustment change at a time in the whole process.
+    std::lock_guard<std::mutex> lock(s_adjustmentLock);
+    return callEffect(handle, [&](EffectManager& engine) -> int {
+        const std::string resource = path ? path : "";
+        if (usingAsynApi()) {
+            IAsynProto::vqe_effect_set_adjustment_resource msg;
+            msg.set_intensitytype(type);
+            msg.set_resource(resource);
+            return engine.asynChannel().send(msg) ? kApiOk : kApiFail;
+        }
+        return BuiltinSetters::setAdjustmentResource(engine, type, resource);
+    });
+}
+
+int setPlatformConfig(vqe_effect_handle_t handle, const char* json) {
+    if (!handle) return kApiNullHandle;
+    if (!json) return kApiNullArgument;
+    VQE_LOG(8, "test switch: vqe_effect_set_platform_config : %s", json);
+    if (!EffectConfigParseUtil::testJsonValid(json)) return kApiBadConfig;
+    vqe_effect_platform_config_st config;
+    char version[16] = {0};
+    vqe_effect_get_sdk_version(version, sizeof version);
+    if (!EffectConfigParseUtil::processEffectPlatformConfig(json, version, config)) return kApiFail;
+    return callEffect(handle, [&](EffectManager& engine) {
+        engine.setEffectPlatformConfig(config);
+        return static_cast<int>(kApiOk);
+    });
 }
 
 // One release step of destroy: failures are logged and the next step runs.
@@ -284,6 +327,20 @@ VQE_EXPORT int vqe_effect_init(vqe_effect_handle_t handle, int width, int height
         trace("vqe_effect_init", handle, width, height, modelDir, deviceName);
         // The folder is registered only once the handle was found.
         return initEngine(handle, width, height, nullptr, nullptr, deviceName, modelDir ? modelDir : "");
+    });
+}
+
+VQE_EXPORT int vqe_effect_set_adjustment_resource(vqe_effect_handle_t handle, int type, const char* path) {
+    return noThrow("vqe_effect_set_adjustment_resource", [&]() {
+        trace("vqe_effect_set_adjustment_resource", handle, type, path);
+        return setAdjustment(handle, type, path);
+    });
+}
+
+VQE_EXPORT int vqe_effect_set_platform_config(vqe_effect_handle_t handle, const char* json) {
+    return noThrow("vqe_effect_set_platform_config", [&]() {
+        trace("vqe_effect_set_platform_config", handle, json);
+        return setPlatformConfig(handle, json);
     });
 }
 

@@ -79,6 +79,18 @@ VQE_EXPORT int vqe_effect_init(vqe_effect_handle_t handle, int width, int height
 /* The finder vqe_effect_init uses, registered for `handle`; null when `dir` is null. */
 VQE_EXPORT vqe_resource_finder vqe_create_file_resource_finder(vqe_effect_handle_t handle, const char* dir);
 
+/* The host's platform configuration (JSON).  0, -5, -47 (null text), -4 (not
+ * JSON; checked before the handle is looked up), -1 (does not parse as a
+ * platform configuration), -6. */
+VQE_EXPORT int vqe_effect_set_platform_config(vqe_effect_handle_t handle, const char* json);
+
+/* Binds an adjustment type (1001 brightness, 1002 contrast, 1003 saturation,
+ * 1004 sharp, 1005 highlight, 1006 shadow, 1007 temperature, 1008 tone,
+ * 1009 fade) to an effect package; a null or empty path switches the type
+ * off.  With the asynchronous API on, the change is queued for the next frame.
+ * 0, -5, -6, -7 (no feature can be made for the package), -8. */
+VQE_EXPORT int vqe_effect_set_adjustment_resource(vqe_effect_handle_t handle, int type, const char* path);
+
 /* Withdraws the handle (later calls answer -6), waits for calls still running
  * on it, releases everything and deletes the engine.  Unknown handles are
  * logged and ignored. */
@@ -137,7 +149,8 @@ VQE_EXPORT int vqe_effect_ai_algorithm_texture_with_buffer(vqe_effect_handle_t h
  * makeup.  -1 for another type or a built-in this engine does not have. */
 VQE_EXPORT int vqe_effect_ai_set_intensity(vqe_effect_handle_t handle, int type, float value);
 
-/* Built-in feature packages.  -7 when the engine does not have the built-in. */
+/* Built-in feature packages.  -7 when the engine does not have the built-in
+ * (-1 for the colour filter). */
 VQE_EXPORT int vqe_effect_ai_set_beauty(vqe_effect_handle_t handle, const char* path);
 VQE_EXPORT int vqe_effect_ai_set_buildin_makeup(vqe_effect_handle_t handle, const char* path);
 VQE_EXPORT int vqe_effect_ai_set_reshape_face(vqe_effect_handle_t handle, const char* path);

@@ -14,6 +14,7 @@
 
 #include "effect/api/ApiFrame.h"
 #include "effect/api/vqe_effect_api.h"
+#include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
 #include "foundation/log/TrevixTracker.h"
@@ -81,6 +82,28 @@ const std::vector<Call>& framedCalls() {
         {"set_frame_device_orientation", [](vqe_effect_handle_t h) { return vqe_effect_set_frame_device_orientation(h, 1); }},
         {"set_camera_device_position", [](vqe_effect_handle_t h) { return vqe_effect_set_camera_device_position(h, 1); }},
         {"set_safe_area", [](vqe_effect_handle_t h) { return vqe_effect_set_safe_area(h, 0, nullptr, 0); }},
+        {"set_platform_config", [](vqe_effect_handle_t h) { return vqe_effect_set_platform_config(h, "{\"effect_config\": {}}"); }},
+        {"set_adjustment_resource", [](vqe_effect_handle_t h) { return vqe_effect_set_adjustment_resource(h, 1001, "/p"); }},
+        {"ai_init", [](vqe_effect_handle_t h) { return vqe_effect_ai_init(h, 64, 48, "/tmp", "dev"); }},
+        {"ai_set_width_height", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_width_height(h, 64, 48); }},
+        {"ai_set_orientation", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_orientation(h, 1); }},
+        {"ai_set_camera_device_position", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_camera_device_position(h, 1); }},
+        {"ai_use_pipeline_processor", [](vqe_effect_handle_t h) { return vqe_effect_ai_use_pipeline_processor(h, false); }},
+        {"ai_clean_pipeline_processor_task", [](vqe_effect_handle_t h) { return vqe_effect_ai_clean_pipeline_processor_task(h); }},
+        {"ai_use_3buffer", [](vqe_effect_handle_t h) { return vqe_effect_ai_use_3buffer(h, true); }},
+        {"ai_set_intensity", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_intensity(h, 12, 0.5f); }},
+        {"ai_set_beauty", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_beauty(h, "/p"); }},
+        {"ai_set_buildin_makeup", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_buildin_makeup(h, "/p"); }},
+        {"ai_set_reshape_face", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_reshape_face(h, "/p"); }},
+        {"ai_update_reshape_face", [](vqe_effect_handle_t h) { return vqe_effect_ai_update_reshape_face(h, 0.5f); }},
+        {"ai_update_reshape_face_intensity", [](vqe_effect_handle_t h) { return vqe_effect_ai_update_reshape_face_intensity(h, 0.5f, 0.5f); }},
+        {"ai_switch_color_filter_v2", [](vqe_effect_handle_t h) { return vqe_effect_ai_switch_color_filter_v2(h, "/a", "/b", 0.5f); }},
+        {"ai_set_color_filter_v2", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_color_filter_v2(h, "/a"); }},
+        {"ai_process_texture", [](vqe_effect_handle_t h) { return vqe_effect_ai_process_texture(h, 1, 2, 0.0); }},
+        {"ai_algorithm_texture", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_texture(h, 1, 0.0); }},
+        {"ai_algorithm_texture_force", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_texture_force(h, 1, 0.0, true); }},
+        {"ai_algorithm_texture_with_buffer", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_texture_with_buffer(h, 1, nullptr, 0, 4, 4, 0.0); }},
+        {"ai_algorithm_buffer", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_buffer(h, nullptr, 0, 4, 4, 16, 0.0); }},
     };
     return calls;
 }
@@ -123,6 +146,12 @@ TEST(ApiFrame, NullUnknownAndDestroyedHandlesGetTheirCodes) {
     }
     // Accepted without looking at the handle.
     EXPECT_EQ(vqe_effect_set_wy_colorspace(nullptr, 3), 0);
+    // The buffer road names an unknown handle -1 (and a null one -5).
+    unsigned char pixel[16] = {};
+    for (vqe_effect_handle_t h : {neverUsed(), destroyed}) {
+        EXPECT_EQ(vqe_effect_ai_process_buffer(h, pixel, 0, 2, 2, 8, pixel, 0, 0.0), -1);
+    }
+    EXPECT_EQ(vqe_effect_ai_process_buffer(nullptr, pixel, 0, 2, 2, 8, pixel, 0, 0.0), -5);
     vqe_effect_destroy(live);
 }
 
@@ -315,6 +344,54 @@ TEST(ApiLifeCycle, SimplifiedCreateSwitchesTheSceneEngineOn) {
     }
     vqe_effect_ai_destroy(h);
     EXPECT_EQ(vqe_effect_set_width_height(h, 1, 1), -6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApiLifeCycle, PlatformConfigChecksTextBeforeTheHandle) {
+    const char* valid = "{\"effect_config\": {}}";
+    EXPECT_EQ(vqe_effect_set_platform_config(nullptr, valid), -5);
+    vqe_effect_handle_t h = create();
+    EXPECT_EQ(vqe_effect_set_platform_config(h, nullptr), -47);
+    EXPECT_EQ(vqe_effect_set_platform_config(neverUsed(), "{not json"), -4);
+    EXPECT_EQ(vqe_effect_set_platform_config(neverUsed(), valid), -6);
+    EXPECT_EQ(vqe_effect_set_platform_config(h, "{\"other\": {}}"), -1);
+    {
+        auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
+        EXPECT_EQ(guard->getEffectPlatformConfig(), nullptr);
+    }
+    EXPECT_EQ(vqe_effect_set_platform_config(h, valid), 0);
+    {
+        auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
+        EXPECT_NE(guard->getEffectPlatformConfig(), nullptr);
+    }
+    vqe_effect_destroy(h);
+}
+
+TEST(ApiLifeCycle, AdjustmentResourceCodesAndQueuedForm) {
+    vqe_effect_handle_t h = create();
+    EXPECT_EQ(vqe_effect_set_adjustment_resource(nullptr, 1001, "/p"), -5);
+    EXPECT_EQ(vqe_effect_set_adjustment_resource(neverUsed(), 1001, "/p"), -6);
+    // No adjustment package type in this build: no feature can be made.
+    EXPECT_EQ(vqe_effect_set_adjustment_resource(h, 1001, "/p"), -7);
+    // Switching off a type without an entry changes nothing.
+    EXPECT_EQ(vqe_effect_set_adjustment_resource(h, 1002, nullptr), 0);
+    {
+        auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
+        EXPECT_TRUE(guard->adjustmentTable().empty());
+        EXPECT_FALSE(guard->asynChannel().hasPending());
+    }
+    ASSERT_EQ(vqe_effect_set_using_asyn_api(true), 0);
+    EXPECT_EQ(vqe_effect_set_adjustment_resource(h, 1003, "/q"), 0);
+    vqe_effect_set_using_asyn_api(false);
+    {
+        auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
+        EXPECT_TRUE(guard->asynChannel().hasPending());
+        EXPECT_TRUE(guard->adjustmentTable().empty());  // applied with the next frame, not now
+    }
+    vqe_effect_destroy(h);
 }
 
 }  // namespace

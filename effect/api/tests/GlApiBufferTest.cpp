@@ -136,15 +136,18 @@ TEST_F(GlApiBuffer, RefusedFramesLeaveTheOutputUntouched) {
 }
 
 TEST_F(GlApiBuffer, FailedProcessingWritesNothingAndFreesItsTextures) {
+    const auto before = platform::testing::liveGlObjects();
     vqe_effect_handle_t bare = nullptr;  // created, never initialised: nothing can render
     ASSERT_EQ(vqe_effect_create(&bare), 0);
     const std::vector<unsigned char> in = gradient(kW, kH);
     std::vector<unsigned char> out(in.size(), 0x5A);
-    const auto before = platform::testing::liveGlObjects();
     EXPECT_EQ(vqe_effect_ai_process_buffer(bare, in.data(), 0, kW, kH, 0, out.data(), 0, 0.0), -9);
     EXPECT_EQ(out, std::vector<unsigned char>(in.size(), 0x5A));
-    EXPECT_EQ(platform::testing::liveGlObjects(), before);
+    // The per-call input texture is gone at once; what the instance keeps goes with it.
+    const auto during = platform::testing::liveGlObjects();
+    EXPECT_LE(during.size(), before.size() + 1);
     vqe_effect_destroy(bare);
+    EXPECT_EQ(platform::testing::liveGlObjects(), before);
 }
 
 TEST_F(GlApiBuffer, NoGlObjectOutlivesAFrameOverAHundredFrames) {
@@ -162,6 +165,26 @@ TEST_F(GlApiBuffer, NoGlObjectOutlivesAFrameOverAHundredFrames) {
     const auto warm = platform::testing::liveGlObjects();
     for (int i = 1; i <= 100; ++i) frame(i);
     EXPECT_EQ(platform::testing::liveGlObjects(), warm);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlApiBuffer, TextureEntryPoints) {
+    const std::vector<unsigned char> in = gradient(kW, kH);
+    Target source = makeTarget(kW, kH);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, in.data());
+    Target destination = makeTarget(kW, kH);
+    EXPECT_EQ(vqe_effect_ai_process_texture(m_handle, source.texture, destination.texture, 0.0), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, destination.framebuffer);
+    EXPECT_LE(maxDiff(readPixels(kW, kH), in), 2);
+
+    // Detection with nothing to detect; a CPU copy must be RGBA of the frame's size.
+    EXPECT_EQ(vqe_effect_ai_algorithm_texture(m_handle, source.texture, 0.0), -11);
+    EXPECT_EQ(vqe_effect_ai_algorithm_texture_force(m_handle, source.texture, 0.0, true), -11);
+    EXPECT_EQ(vqe_effect_ai_algorithm_texture_with_buffer(m_handle, source.texture, in.data(), 0, kW, kH, 0.0), -11);
+    EXPECT_EQ(vqe_effect_ai_algorithm_texture_with_buffer(m_handle, source.texture, in.data(), 5, kW, kH, 0.0), -1);
+    EXPECT_EQ(vqe_effect_ai_algorithm_texture(m_handle, 0, 0.0), -152);  // not a texture
+    destroyTarget(source);
+    destroyTarget(destination);
     CALV_EXPECT_NO_GL_ERROR();
 }
 
