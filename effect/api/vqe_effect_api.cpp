@@ -276,12 +276,12 @@ VQE_EXPORT int vqe_effect_set_using_asyn_api(bool on) {
 }
 
 VQE_EXPORT int vqe_effect_create_handle(vqe_effect_handle_t* handle, bool useLustrin) {
-    UsageEvent usage(kCreateHandle);
-    return usage.result(noThrow(kCreateHandle, [&]() {
+    return noThrow(kCreateHandle, [&]() {
+        UsageEvent usage(kCreateHandle);
         trace(kCreateHandle, static_cast<void*>(handle), useLustrin);
         usage.param("useLustrin", useLustrin);
-        return createEngine(handle, useLustrin, true);
-    }));
+        return usage.result(createEngine(handle, useLustrin, true));
+    });
 }
 
 VQE_EXPORT int vqe_effect_create(vqe_effect_handle_t* handle) { return vqe_effect_create_handle(handle, false); }
@@ -345,8 +345,8 @@ VQE_EXPORT int vqe_effect_set_platform_config(vqe_effect_handle_t handle, const 
 }
 
 VQE_EXPORT void vqe_effect_destroy(vqe_effect_handle_t handle) {
-    UsageEvent usage("vqe_effect_destroy");
     noThrowVoid("vqe_effect_destroy", [&]() {
+        UsageEvent usage("vqe_effect_destroy");
         trace("vqe_effect_destroy", handle);
         destroyEngine(handle);
     });

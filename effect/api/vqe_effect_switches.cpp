@@ -16,6 +16,15 @@ template <class Op>
 int framed(const char* function, vqe_effect_handle_t handle, Op&& op) {
     return noThrow(function, [&]() { return callEffect(handle, op); });
 }
+
+// The same with a trace line of the call's arguments first.
+template <class Op, class... Args>
+int traced(const char* function, vqe_effect_handle_t handle, Op&& op, Args... args) {
+    return noThrow(function, [&]() {
+        trace(function, handle, args...);
+        return callEffect(handle, op);
+    });
+}
 }  // namespace
 
 // ---------------------------------------------------------------- process-wide facts
@@ -41,35 +50,35 @@ VQE_EXPORT int vqe_effect_set_render_api(vqe_effect_handle_t handle, int api) {
 }
 
 VQE_EXPORT int vqe_effect_use_pipeline_processor(vqe_effect_handle_t handle, bool on) {
-    trace("vqe_effect_use_pipeline_processor", handle, on);
-    return framed("vqe_effect_use_pipeline_processor", handle,
-                  [&](EffectManager& e) { return e.usePipelineProcessor(on); });
+    return traced(
+        "vqe_effect_use_pipeline_processor", handle, [&](EffectManager& e) { return e.usePipelineProcessor(on); }, on);
 }
 
 VQE_EXPORT int vqe_effect_use_gles3_fence(vqe_effect_handle_t handle, bool on) {
-    UsageEvent usage("vqe_effect_use_gles3_fence");
-    usage.param("usefence", on);
-    trace("vqe_effect_use_gles3_fence", handle, on);
-    return usage.result(
-        framed("vqe_effect_use_gles3_fence", handle, [&](EffectManager& e) { return e.setGLFence(on); }));
+    return noThrow("vqe_effect_use_gles3_fence", [&]() {
+        UsageEvent usage("vqe_effect_use_gles3_fence");
+        usage.param("usefence", on);
+        trace("vqe_effect_use_gles3_fence", handle, on);
+        return usage.result(callEffect(handle, [&](EffectManager& e) { return e.setGLFence(on); }));
+    });
 }
 
 VQE_EXPORT int vqe_effect_set_use_new_audiosdk_api(vqe_effect_handle_t handle, bool on) {
-    trace("vqe_effect_set_use_new_audiosdk_api", handle, on);
-    return framed("vqe_effect_set_use_new_audiosdk_api", handle,
-                  [&](EffectManager& e) { return e.useNewAudioSdkApi(on); });
+    return traced(
+        "vqe_effect_set_use_new_audiosdk_api", handle, [&](EffectManager& e) { return e.useNewAudioSdkApi(on); }, on);
 }
 
 VQE_EXPORT int vqe_effect_use_pipeline_3_buffer(vqe_effect_handle_t handle, bool on) {
-    trace("vqe_effect_use_pipeline_3_buffer", handle, on);
-    return framed("vqe_effect_use_pipeline_3_buffer", handle,
-                  [&](EffectManager& e) { return e.usePipeline3Buffer(on); });
+    return traced(
+        "vqe_effect_use_pipeline_3_buffer", handle, [&](EffectManager& e) { return e.usePipeline3Buffer(on); }, on);
 }
 
 VQE_EXPORT int vqe_effect_set_wy_colorspace(vqe_effect_handle_t handle, int colorSpace) {
     // Accepted for compatibility; the colour space is not read from here.
-    trace("vqe_effect_set_wy_colorspace", handle, colorSpace);
-    return kApiOk;
+    return noThrow("vqe_effect_set_wy_colorspace", [&]() {
+        trace("vqe_effect_set_wy_colorspace", handle, colorSpace);
+        return static_cast<int>(kApiOk);
+    });
 }
 
 VQE_EXPORT int vqe_effect_clean_pipeline_processor_task(vqe_effect_handle_t handle) {
@@ -78,15 +87,16 @@ VQE_EXPORT int vqe_effect_clean_pipeline_processor_task(vqe_effect_handle_t hand
 }
 
 VQE_EXPORT int vqe_effect_set_buildChain_flag(vqe_effect_handle_t handle, bool on) {
-    trace("vqe_effect_set_buildChain_flag", handle, on);
-    return framed("vqe_effect_set_buildChain_flag", handle,
-                  [&](EffectManager& e) { return e.setRebuildChainFlag(on); });
+    return traced(
+        "vqe_effect_set_buildChain_flag", handle, [&](EffectManager& e) { return e.setRebuildChainFlag(on); }, on);
 }
 
 VQE_EXPORT int vqe_effect_set_rt_flag(vqe_effect_handle_t handle, bool on) {
-    trace("vqe_effect_set_rt_flag", handle, on);
-    VQE_LOG(4, "vqe_effect_set_rt_flag flush version %d", on ? 1 : 0);
-    return framed("vqe_effect_set_rt_flag", handle, [&](EffectManager& e) { return e.setRTTextureFlag(on); });
+    return noThrow("vqe_effect_set_rt_flag", [&]() {
+        trace("vqe_effect_set_rt_flag", handle, on);
+        VQE_LOG(4, "vqe_effect_set_rt_flag flush version %d", on ? 1 : 0);
+        return callEffect(handle, [&](EffectManager& e) { return e.setRTTextureFlag(on); });
+    });
 }
 
 VQE_EXPORT int vqe_effect_set_flush_flag(vqe_effect_handle_t handle, int mode) {
@@ -167,9 +177,7 @@ VQE_EXPORT int vqe_effect_set_safe_area(vqe_effect_handle_t handle, int value, c
 // They keep their names and answer a fixed code without reading their arguments.
 
 VQE_EXPORT int vqe_effect_set_night_mode(vqe_effect_handle_t, bool) { return kApiFail; }
-VQE_EXPORT int vqe_effect_switch_color_filter(vqe_effect_handle_t, const char*, const char*, float) {
-    return kApiFail;
-}
+VQE_EXPORT int vqe_effect_switch_color_filter(vqe_effect_handle_t, const char*, const char*, float) { return kApiFail; }
 VQE_EXPORT int vqe_effect_set_color_filter(vqe_effect_handle_t, const char*) { return kApiFail; }
 VQE_EXPORT int vqe_effect_update_effect(vqe_effect_handle_t, float) { return kApiFail; }
 VQE_EXPORT int vqe_effect_get_texture_mimo_info(vqe_effect_handle_t, void*) { return kApiFail; }

@@ -63,47 +63,65 @@ char* noFinder(void*, const char*, const char*) { return nullptr; }
 // Every function that reads its handle: -5 for null, -6 when no engine is behind it.
 const std::vector<Call>& framedCalls() {
     static const std::vector<Call> calls = {
-        {"init_v2", [](vqe_effect_handle_t h) {
+        {"init_v2",
+         [](vqe_effect_handle_t h) {
              return vqe_effect_init_with_resource_finder_v2(h, 64, 48, &noFinder, nullptr, "dev");
          }},
-        {"init_finder", [](vqe_effect_handle_t h) { return vqe_effect_init_with_resource_finder(h, 64, 48, &noFinder, "d"); }},
+        {"init_finder",
+         [](vqe_effect_handle_t h) { return vqe_effect_init_with_resource_finder(h, 64, 48, &noFinder, "d"); }},
         {"init", [](vqe_effect_handle_t h) { return vqe_effect_init(h, 64, 48, "/tmp", "dev"); }},
         {"set_render_api", [](vqe_effect_handle_t h) { return vqe_effect_set_render_api(h, 0); }},
         {"use_pipeline_processor", [](vqe_effect_handle_t h) { return vqe_effect_use_pipeline_processor(h, false); }},
         {"use_gles3_fence", [](vqe_effect_handle_t h) { return vqe_effect_use_gles3_fence(h, true); }},
-        {"set_use_new_audiosdk_api", [](vqe_effect_handle_t h) { return vqe_effect_set_use_new_audiosdk_api(h, true); }},
+        {"set_use_new_audiosdk_api",
+         [](vqe_effect_handle_t h) { return vqe_effect_set_use_new_audiosdk_api(h, true); }},
         {"use_pipeline_3_buffer", [](vqe_effect_handle_t h) { return vqe_effect_use_pipeline_3_buffer(h, true); }},
-        {"clean_pipeline_processor_task", [](vqe_effect_handle_t h) { return vqe_effect_clean_pipeline_processor_task(h); }},
+        {"clean_pipeline_processor_task",
+         [](vqe_effect_handle_t h) { return vqe_effect_clean_pipeline_processor_task(h); }},
         {"set_buildChain_flag", [](vqe_effect_handle_t h) { return vqe_effect_set_buildChain_flag(h, true); }},
         {"set_rt_flag", [](vqe_effect_handle_t h) { return vqe_effect_set_rt_flag(h, true); }},
         {"set_flush_flag", [](vqe_effect_handle_t h) { return vqe_effect_set_flush_flag(h, 1); }},
         {"set_width_height", [](vqe_effect_handle_t h) { return vqe_effect_set_width_height(h, 64, 48); }},
         {"set_orientation", [](vqe_effect_handle_t h) { return vqe_effect_set_orientation(h, 1); }},
-        {"set_frame_device_orientation", [](vqe_effect_handle_t h) { return vqe_effect_set_frame_device_orientation(h, 1); }},
-        {"set_camera_device_position", [](vqe_effect_handle_t h) { return vqe_effect_set_camera_device_position(h, 1); }},
+        {"set_frame_device_orientation",
+         [](vqe_effect_handle_t h) { return vqe_effect_set_frame_device_orientation(h, 1); }},
+        {"set_camera_device_position",
+         [](vqe_effect_handle_t h) { return vqe_effect_set_camera_device_position(h, 1); }},
         {"set_safe_area", [](vqe_effect_handle_t h) { return vqe_effect_set_safe_area(h, 0, nullptr, 0); }},
-        {"set_platform_config", [](vqe_effect_handle_t h) { return vqe_effect_set_platform_config(h, "{\"effect_config\": {}}"); }},
-        {"set_adjustment_resource", [](vqe_effect_handle_t h) { return vqe_effect_set_adjustment_resource(h, 1001, "/p"); }},
+        {"set_platform_config",
+         [](vqe_effect_handle_t h) { return vqe_effect_set_platform_config(h, "{\"effect_config\": {}}"); }},
+        {"set_adjustment_resource",
+         [](vqe_effect_handle_t h) { return vqe_effect_set_adjustment_resource(h, 1001, "/p"); }},
         {"ai_init", [](vqe_effect_handle_t h) { return vqe_effect_ai_init(h, 64, 48, "/tmp", "dev"); }},
         {"ai_set_width_height", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_width_height(h, 64, 48); }},
         {"ai_set_orientation", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_orientation(h, 1); }},
-        {"ai_set_camera_device_position", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_camera_device_position(h, 1); }},
-        {"ai_use_pipeline_processor", [](vqe_effect_handle_t h) { return vqe_effect_ai_use_pipeline_processor(h, false); }},
-        {"ai_clean_pipeline_processor_task", [](vqe_effect_handle_t h) { return vqe_effect_ai_clean_pipeline_processor_task(h); }},
+        {"ai_set_camera_device_position",
+         [](vqe_effect_handle_t h) { return vqe_effect_ai_set_camera_device_position(h, 1); }},
+        {"ai_use_pipeline_processor",
+         [](vqe_effect_handle_t h) { return vqe_effect_ai_use_pipeline_processor(h, false); }},
+        {"ai_clean_pipeline_processor_task",
+         [](vqe_effect_handle_t h) { return vqe_effect_ai_clean_pipeline_processor_task(h); }},
         {"ai_use_3buffer", [](vqe_effect_handle_t h) { return vqe_effect_ai_use_3buffer(h, true); }},
         {"ai_set_intensity", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_intensity(h, 12, 0.5f); }},
         {"ai_set_beauty", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_beauty(h, "/p"); }},
         {"ai_set_buildin_makeup", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_buildin_makeup(h, "/p"); }},
         {"ai_set_reshape_face", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_reshape_face(h, "/p"); }},
         {"ai_update_reshape_face", [](vqe_effect_handle_t h) { return vqe_effect_ai_update_reshape_face(h, 0.5f); }},
-        {"ai_update_reshape_face_intensity", [](vqe_effect_handle_t h) { return vqe_effect_ai_update_reshape_face_intensity(h, 0.5f, 0.5f); }},
-        {"ai_switch_color_filter_v2", [](vqe_effect_handle_t h) { return vqe_effect_ai_switch_color_filter_v2(h, "/a", "/b", 0.5f); }},
+        {"ai_update_reshape_face_intensity",
+         [](vqe_effect_handle_t h) { return vqe_effect_ai_update_reshape_face_intensity(h, 0.5f, 0.5f); }},
+        {"ai_switch_color_filter_v2",
+         [](vqe_effect_handle_t h) { return vqe_effect_ai_switch_color_filter_v2(h, "/a", "/b", 0.5f); }},
         {"ai_set_color_filter_v2", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_color_filter_v2(h, "/a"); }},
         {"ai_process_texture", [](vqe_effect_handle_t h) { return vqe_effect_ai_process_texture(h, 1, 2, 0.0); }},
         {"ai_algorithm_texture", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_texture(h, 1, 0.0); }},
-        {"ai_algorithm_texture_force", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_texture_force(h, 1, 0.0, true); }},
-        {"ai_algorithm_texture_with_buffer", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_texture_with_buffer(h, 1, nullptr, 0, 4, 4, 0.0); }},
-        {"ai_algorithm_buffer", [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_buffer(h, nullptr, 0, 4, 4, 16, 0.0); }},
+        {"ai_algorithm_texture_force",
+         [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_texture_force(h, 1, 0.0, true); }},
+        {"ai_algorithm_texture_with_buffer",
+         [](vqe_effect_handle_t h) {
+             return vqe_effect_ai_algorithm_texture_with_buffer(h, 1, nullptr, 0, 4, 4, 0.0);
+         }},
+        {"ai_algorithm_buffer",
+         [](vqe_effect_handle_t h) { return vqe_effect_ai_algorithm_buffer(h, nullptr, 0, 4, 4, 16, 0.0); }},
     };
     return calls;
 }
@@ -117,12 +135,15 @@ struct Retired {
 const std::vector<Retired>& retiredCalls() {
     static const std::vector<Retired> calls = {
         {"set_night_mode", [](vqe_effect_handle_t h) { return vqe_effect_set_night_mode(h, true); }, -1},
-        {"switch_color_filter", [](vqe_effect_handle_t h) { return vqe_effect_switch_color_filter(h, "a", "b", 0.5f); }, -1},
+        {"switch_color_filter", [](vqe_effect_handle_t h) { return vqe_effect_switch_color_filter(h, "a", "b", 0.5f); },
+         -1},
         {"set_color_filter", [](vqe_effect_handle_t h) { return vqe_effect_set_color_filter(h, "a"); }, -1},
         {"update_effect", [](vqe_effect_handle_t h) { return vqe_effect_update_effect(h, 1.0f); }, -1},
-        {"get_texture_mimo_info", [](vqe_effect_handle_t h) { return vqe_effect_get_texture_mimo_info(h, nullptr); }, -1},
+        {"get_texture_mimo_info", [](vqe_effect_handle_t h) { return vqe_effect_get_texture_mimo_info(h, nullptr); },
+         -1},
         {"set_client_state", [](vqe_effect_handle_t h) { return vqe_effect_set_client_state(h, 3); }, -3},
-        {"update_music_effect_intensity", [](vqe_effect_handle_t h) { return vqe_effect_update_music_effect_intensity(h, 1.0f); }, -3},
+        {"update_music_effect_intensity",
+         [](vqe_effect_handle_t h) { return vqe_effect_update_music_effect_intensity(h, 1.0f); }, -3},
         {"update_color_filter", [](vqe_effect_handle_t h) { return vqe_effect_update_color_filter(h, "a", 1.0f); }, -3},
     };
     return calls;
@@ -190,7 +211,9 @@ TEST(ApiFrame, CallsInstallTheEngineContextAndRestoreThePreviousOne) {
 
 TEST(ApiFrame, ExceptionsStopAtTheBoundary) {
     EXPECT_EQ(VQE::api::noThrow("test", []() -> int { throw std::runtime_error("boom"); }), -1);
-    EXPECT_EQ(VQE::api::noThrow("test", []() -> int { throw 42; }, -9), -9);
+    EXPECT_EQ(VQE::api::noThrow(
+                  "test", []() -> int { throw 42; }, -9),
+              -9);
 }
 
 TEST(ApiLifeCycle, SlotNumbersGrowAndAreNotReusedAfterADestroy) {
