@@ -21,8 +21,11 @@
  * (the VQE_RESULT_ values below; codes from deeper layers pass through
  * unchanged).  No function throws.
  *
- * Layout of this header: one section per family of calls; new families are
- * appended as new sections before the closing extern "C" block. */
+ * Layout of this header: one section per family of calls, each opened by a
+ * dashed comment line.  New families are appended as new sections just above
+ * the closing #endif; every declaration carries VQE_EXPORT (which also gives
+ * it C linkage in C++).  Keep the header plain C: vqe_effect_api_c_check.c
+ * compiles it as C in every build. */
 
 #include <stdbool.h>
 #include <stdint.h>
@@ -58,7 +61,8 @@ enum vqe_result {
 /* ------------------------------------------------------- handle life cycle */
 
 /* Creates an engine and writes its handle.  `use_lustrin` selects the scene
- * engine for effects that need it.  0, -5 (null out-pointer). */
+ * engine for effects that need it.  0, -5 (null out-pointer), -1 (no engine
+ * could be entered). */
 VQE_EXPORT int vqe_effect_create_handle(vqe_effect_handle_t* handle, bool use_lustrin);
 VQE_EXPORT int vqe_effect_create(vqe_effect_handle_t* handle);
 
