@@ -38,6 +38,38 @@ InstanceData::InstanceData() {
 
 InstanceData::~InstanceData() {
     if (m_outputTexture != 0) glDeleteTextures(1, &m_outputTexture);
+    if (m_rgbaInput.name != 0) glDeleteTextures(1, &m_rgbaInput.name);
+}
+
+bool InstanceData::prepare(KeptTexture& texture, int width, int height, const void* pixels) {
+    if (texture.name != 0 && glIsTexture(texture.name) != GL_TRUE) texture = KeptTexture();
+    const bool fresh = texture.name == 0 || texture.width != width || texture.height != height;
+    if (texture.name == 0) glGenTextures(1, &texture.name);
+    if (texture.name == 0) return false;
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    if (fresh) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        texture.width = width;
+        texture.height = height;
+    } else if (pixels) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
+    return true;
+}
+
+unsigned int InstanceData::uploadRgba(int width, int height, const unsigned char* rgba) {
+    GLint previous = 0, alignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool ok = prepare(m_rgbaInput, width, height, rgba);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return ok ? m_rgbaInput.name : 0;
 }
 
 unsigned int InstanceData::outputTexture(int width, int height) {

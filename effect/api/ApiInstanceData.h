@@ -25,10 +25,21 @@ struct InstanceData {
     // re-specified when the size changes.  A new texture per frame costs
     // the driver far more than the frame itself.  0 when it cannot be made.
     unsigned int outputTexture(int width, int height);
+    // An RGBA frame uploaded into a texture the instance keeps (the same
+    // reasoning); 0 when it cannot be made.
+    unsigned int uploadRgba(int width, int height, const unsigned char* rgba);
 
 private:
     std::unique_ptr<PixelFormatConvertor2> m_input[3];
     std::unique_ptr<PixelFormatConvertor2> m_output[3];
+    struct KeptTexture {
+        unsigned int name = 0;
+        int width = 0;
+        int height = 0;
+    };
+    // Binds the texture, (re)making its storage for the size; false when GL gave no name.
+    static bool prepare(KeptTexture& texture, int width, int height, const void* pixels);
+    KeptTexture m_rgbaInput;
     unsigned int m_outputTexture = 0;
     int m_outputWidth = 0;
     int m_outputHeight = 0;

@@ -39,10 +39,15 @@ size_t frameBytes(const char* function, int format, int width, int height) {
     return bytes;
 }
 
-// Uploads a frame.  YUV frames go through the instance's input converter,
-// whose texture it keeps (owned = false); packed frames get a new texture.
+// Uploads a frame.  RGBA frames go into the instance's kept input texture and
+// YUV frames through its input converter, whose texture it keeps (owned =
+// false for both); BGRA frames get a new texture (owned = true).
 GLuint upload(uint64_t slot, const uint8_t* pixels, int format, int width, int height, size_t bytes,
               bool& owned) {
+    owned = false;
+    // RGBA (the common case) goes into the texture the instance keeps; BGRA
+    // needs the converter's channel swap and gets a texture of its own.
+    if (format == VQE_AI_PIXEL_FORMAT_RGBA) return instanceData(slot).uploadRgba(width, height, pixels);
     owned = !isYuv(format);
     if (owned) return PixelFormatConvertor2::BufToTexture(width, height, format, pixels, bytes);
     PixelFormatConvertor2* converter = instanceData(slot).inputConverter(format);

@@ -143,9 +143,9 @@ TEST_F(GlApiBuffer, FailedProcessingWritesNothingAndFreesItsTextures) {
     std::vector<unsigned char> out(in.size(), 0x5A);
     EXPECT_EQ(vqe_effect_ai_process_buffer(bare, in.data(), 0, kW, kH, 0, out.data(), 0, 0.0), -9);
     EXPECT_EQ(out, std::vector<unsigned char>(in.size(), 0x5A));
-    // The per-call input texture is gone at once; what the instance keeps goes with it.
+    // Only the instance's kept input and output textures remain, and they go with it.
     const auto during = platform::testing::liveGlObjects();
-    EXPECT_LE(during.size(), before.size() + 1);
+    EXPECT_LE(during.size(), before.size() + 2);
     vqe_effect_destroy(bare);
     EXPECT_EQ(platform::testing::liveGlObjects(), before);
 }
