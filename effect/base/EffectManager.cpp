@@ -9,6 +9,7 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
+#include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/RenderManager.h"
 #include "effect/effect_framework/res/DefaultAssetLoader.h"
@@ -675,6 +676,29 @@ int EffectManager::setRenderApi(int32_t api) {
     if (api >= 0 && api < 2) m_renderApi = static_cast<uint32_t>(api);
     VQE_LOG(8, "EffectManager::setRenderApi %d", static_cast<int>(m_renderApi));
     return 0;
+}
+
+void EffectManager::setEffectPlatformConfig(const vqe_effect_platform_config_st& config) {
+    std::lock_guard<std::mutex> lock(m_platformConfigMutex);
+    m_platformConfigs.emplace_back(new vqe_effect_platform_config_st(config));
+    m_platformConfig.store(m_platformConfigs.back().get());
+}
+
+int EffectManager::setRebuildChainFlag(bool on) {
+    if (!m_renderManager) return notInitialised("RenderManager");
+    m_renderManager->setRebuildChainFlag(on);
+    return 0;
+}
+
+int EffectManager::setRTTextureFlag(bool on) {
+    if (!m_renderManager) return notInitialised("RenderManager");
+    return m_renderManager->setRTTextureFlag(on || m_ab.featureRTReuse);
+}
+
+int EffectManager::setFlushFlag(int32_t mode) {
+    VQE_LOG(4, "EffectManager::setFlushFlag isEnable = %d", mode);
+    if (!m_renderManager) return notInitialised("RenderManager");
+    return m_renderManager->setFlushFlag(static_cast<vqe_flush_mode>(mode));
 }
 
 int EffectManager::setDeviceOrientation(int32_t orientation) {

@@ -204,6 +204,14 @@ public:
 
     // ---- Settings and state
     int setRenderApi(int32_t api) override;
+    // The host's platform configuration.  Every record set stays alive until
+    // the manager is deleted, so a frame-thread reader never sees one freed.
+    void setEffectPlatformConfig(const vqe_effect_platform_config_st& config);
+    const vqe_effect_platform_config_st* getEffectPlatformConfig() override { return m_platformConfig.load(); }
+    // Chain flags, forwarded to the render manager (-9 without one).
+    int setRebuildChainFlag(bool on) override;
+    int setRTTextureFlag(bool on) override;
+    int setFlushFlag(int32_t mode) override;
     uint32_t getRenderApi() const { return m_renderApi; }
     int setDeviceOrientation(int32_t orientation) override;
     int setFrameDeviceOrientation(int32_t orientation) override {
@@ -472,6 +480,9 @@ private:
     float m_doubleViewRect[4] = {0, 0, 0, 0};
     std::mutex m_liveKeysMutex;
     std::vector<std::string> m_liveKeys;
+    std::mutex m_platformConfigMutex;
+    std::vector<std::unique_ptr<vqe_effect_platform_config_st>> m_platformConfigs;
+    std::atomic<const vqe_effect_platform_config_st*> m_platformConfig{nullptr};
 };
 
 }  // namespace VQE

@@ -23,4 +23,23 @@ TEST(LibraryExports, CInterfaceIsVisibleAndInternalsAreNot) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, EffectHandleInterfaceIsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_create_handle", "vqe_effect_create", "vqe_effect_ai_create", "vqe_effect_destroy",
+        "vqe_effect_ai_destroy", "vqe_effect_init", "vqe_effect_init_with_resource_finder",
+        "vqe_effect_init_with_resource_finder_v2", "vqe_create_file_resource_finder", "vqe_effect_set_platform_config",
+        "vqe_effect_set_adjustment_resource", "vqe_effect_set_using_asyn_api", "vqe_effect_ai_init",
+        "vqe_effect_ai_algorithm_buffer", "vqe_effect_ai_process_buffer", "vqe_effect_ai_process_texture",
+        "vqe_effect_ai_algorithm_texture", "vqe_effect_ai_algorithm_texture_force",
+        "vqe_effect_ai_algorithm_texture_with_buffer", "vqe_effect_ai_set_intensity", "vqe_effect_available_features",
+        "vqe_effect_get_sdk_commit", "vqe_effect_set_camera_fov", "vqe_effect_set_camera_intrinsic",
+        "vqe_effect_set_flush_flag", "vqe_effect_onPause", "vqe_effect_onResume", "vqe_effect_set_width_height",
+        "vqe_effect_set_safe_area", "vqe_effect_set_client_state", "vqe_effect_set_night_mode",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}
+
 }  // namespace
