@@ -51,6 +51,7 @@ EffectManager::EffectManager() {
 }
 
 EffectManager::~EffectManager() {
+    flushStickerStatistics();
     preDestruct();
     {
         std::lock_guard<std::mutex> lock(m_detectBufferMutex);
@@ -191,6 +192,7 @@ int EffectManager::release() {
     }
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
+    flushStickerStatistics();
     if (m_flag2 != 111) VQE_LOG(7, "EffectManager::release m_flag2 !=111 =%d", m_flag2);
     return 0;
 }
@@ -690,6 +692,7 @@ int EffectManager::setEffectTimeDomain(double start, double end) {
 int EffectManager::setMaxMemCache(unsigned int limit) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     m_maxMemCache = limit;
+    if (m_renderManager) m_renderManager->setMaxMemCache(limit);
     return 0;
 }
 
