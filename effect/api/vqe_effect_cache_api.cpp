@@ -1,113 +1,131 @@
+// Cache, memory, directory and resource-loading calls of the C interface.
 #include "effect/api/vqe_effect_cache_api.h"
 
 #include <string>
 
-#include "effect/api/EffectApiFrame.h"
+#include "effect/api/ApiFrame.h"
 #include "effect/base/EffectManager.h"
-#include "foundation/log/TrevixTracker.h"
 #include "foundation/log/VQELog.h"
-#include "foundation/log/VQETracer.h"
 #include "render_core/util/device/DeviceInfo.h"
+
+using namespace VQE;
+using namespace VQE::api;
 
 namespace {
 
 int nullArgument(const char* function, const char* argument) {
     VQE_LOGE("%s: null %s", function, argument);
-    return VQE::kApiNullArgument;
+    return kApiNullArgument;
 }
 
-// A getter: checks the out-pointer, then writes the instance's value into it.
+// A framed call whose work is one effect-manager operation; its code passes through.
+template <class Op>
+int framed(const char* function, vqe_effect_handle_t handle, Op&& op) {
+    return noThrow(function, [&]() { return callEffect(handle, op); });
+}
+
+// A getter: the null handle first, then the out-pointer, then the instance's
+// value written into it.
 template <class Read>
 int readInto(const char* function, vqe_effect_handle_t handle, int* out, Read read) {
-    if (!handle) return VQE::kApiNullHandle;
-    if (!out) return nullArgument(function, "out-pointer");
-    return VQE::callOnHandle(handle, [&](VQE::EffectManager& manager) {
-        *out = read(manager);
-        return 0;
+    return noThrow(function, [&]() {
+        if (!handle) return int{kApiNullHandle};
+        if (!out) return nullArgument(function, "out-pointer");
+        return callEffect(handle, [&](EffectManager& e) {
+            *out = read(e);
+            return int{kApiOk};
+        });
+    });
+}
+
+// A setter with a required path: the null handle first, then the path.
+template <class Op>
+int withPath(const char* function, vqe_effect_handle_t handle, const char* path, const char* what, Op&& op) {
+    return noThrow(function, [&]() {
+        if (!handle) return int{kApiNullHandle};
+        if (!path) return nullArgument(function, what);
+        return callEffect(handle, op);
     });
 }
 
 }  // namespace
 
 VQE_EXPORT int vqe_effect_set_max_memcache(vqe_effect_handle_t handle, unsigned int megabytes) {
-    return VQE::callOnHandle(handle, [&](VQE::EffectManager& m) { return m.setMaxMemCache(megabytes); });
+    return framed("vqe_effect_set_max_memcache", handle, [&](EffectManager& e) { return e.setMaxMemCache(megabytes); });
 }
 
 VQE_EXPORT void vqe_effect_clean_cache(vqe_effect_handle_t handle) {
-    VQEBasic::VQETracer().rec("vqe_effect_clean_cache", handle);
-    VQE::callOnHandle(handle, [](VQE::EffectManager& m) { return m.cleanCache(); });
+    trace("vqe_effect_clean_cache", handle);
+    framed("vqe_effect_clean_cache", handle, [](EffectManager& e) { return e.cleanCache(); });
 }
 
 VQE_EXPORT int vqe_effect_set_texture_cache_path(vqe_effect_handle_t handle, const char* path) {
-    if (!handle) return VQE::kApiNullHandle;
-    if (!path) return nullArgument("vqe_effect_set_texture_cache_path", "path");
-    return VQE::callOnHandle(handle, [&](VQE::EffectManager& m) { return m.setTexCachePath(path); });
+    return withPath("vqe_effect_set_texture_cache_path", handle, path, "path",
+                    [&](EffectManager& e) { return e.setTexCachePath(path); });
 }
 
 VQE_EXPORT int vqe_effect_set_texture_cache_max_mem_size(vqe_effect_handle_t handle, unsigned int size) {
-    return VQE::callOnHandle(handle, [&](VQE::EffectManager& m) { return m.setTexCacheMaxMemSize(size); });
+    return framed("vqe_effect_set_texture_cache_max_mem_size", handle,
+                  [&](EffectManager& e) { return e.setTexCacheMaxMemSize(size); });
 }
 
 VQE_EXPORT int vqe_effect_set_texture_cache_max_cache_size(vqe_effect_handle_t handle, unsigned int size) {
-    return VQE::callOnHandle(handle, [&](VQE::EffectManager& m) { return m.setTexCacheMaxCacheSize(size); });
+    return framed("vqe_effect_set_texture_cache_max_cache_size", handle,
+                  [&](EffectManager& e) { return e.setTexCacheMaxCacheSize(size); });
 }
 
 VQE_EXPORT int vqe_effect_get_texture_cache_total_mem_size(vqe_effect_handle_t handle, int* size) {
     return readInto("vqe_effect_get_texture_cache_total_mem_size", handle, size,
-                    [](VQE::EffectManager& m) { return m.getTexCacheTotalMemSize(); });
+                    [](EffectManager& e) { return e.getTexCacheTotalMemSize(); });
 }
 
 VQE_EXPORT int vqe_effect_get_texture_cache_total_cache_size(vqe_effect_handle_t handle, int* size) {
     return readInto("vqe_effect_get_texture_cache_total_cache_size", handle, size,
-                    [](VQE::EffectManager& m) { return m.getTexCacheTotalCacheSize(); });
+                    [](EffectManager& e) { return e.getTexCacheTotalCacheSize(); });
 }
 
 VQE_EXPORT int vqe_effect_set_texture_cache_preload_num(vqe_effect_handle_t handle, int count) {
-    return VQE::callOnHandle(handle, [&](VQE::EffectManager& m) { return m.setTexCachePreloadNum(count); });
+    return framed("vqe_effect_set_texture_cache_preload_num", handle,
+                  [&](EffectManager& e) { return e.setTexCachePreloadNum(count); });
 }
 
 VQE_EXPORT int vqe_effect_get_texture_cache_preload_num(vqe_effect_handle_t handle, int* count) {
     return readInto("vqe_effect_get_texture_cache_preload_num", handle, count,
-                    [](VQE::EffectManager& m) { return m.getTexCachePreloadNum(); });
+                    [](EffectManager& e) { return e.getTexCachePreloadNum(); });
 }
 
 VQE_EXPORT int vqe_effect_set_cache_directory(vqe_effect_handle_t handle, const char* directory) {
-    if (!handle) return VQE::kApiNullHandle;
-    if (!directory) return nullArgument("vqe_effect_set_cache_directory", "directory");
-    // The directory is only recorded; no instance context is needed for that.
-    return VQE::callOnHandle(
-        handle,
-        [&](VQE::EffectManager& m) {
-            m.setCacheDir(directory);
-            return 0;
-        },
-        false);
+    return withPath("vqe_effect_set_cache_directory", handle, directory, "directory", [&](EffectManager& e) {
+        e.setCacheDir(directory);
+        return int{kApiOk};
+    });
 }
 
 VQE_EXPORT int vqe_effect_load_resource_with_timeout(vqe_effect_handle_t handle, int timeout_us) {
-    VQEBasic::VQETracer().rec("vqe_effect_load_resource_with_timeout", handle, timeout_us);
-    return VQE::callOnHandle(handle, [&](VQE::EffectManager& m) {
-        if (timeout_us == 0) return 0;
+    trace("vqe_effect_load_resource_with_timeout", handle, timeout_us);
+    return framed("vqe_effect_load_resource_with_timeout", handle, [&](EffectManager& e) {
+        if (timeout_us == 0) return int{kApiOk};
         VQE_LOG(3, "%s resourceLoadingTimeoutUs=%d ", "vqe_effect_load_resource_with_timeout", timeout_us);
-        return m.loadResourceWithTimeout(timeout_us);
+        return e.loadResourceWithTimeout(timeout_us);
     });
 }
 
 VQE_EXPORT int vqe_effect_set_skinunified_memory_level(vqe_effect_handle_t handle, int memory_level) {
-    VQEBasic::VQETracer().rec("vqe_effect_set_skinunified_memory_level", handle, memory_level);
-    VQEBasic::EffectApiTrevixTracker usage;
-    usage.setApiName("vqe_effect_set_skinunified_memory_level");
-    usage.addApiParam("memoryLevel", memory_level);
-    usage.setApiResult(0);
-    return 0;
+    UsageEvent usage("vqe_effect_set_skinunified_memory_level");
+    usage.param("memoryLevel", memory_level);
+    trace("vqe_effect_set_skinunified_memory_level", handle, memory_level);
+    // Recorded only: this engine has no separate memory level for skin smoothing.
+    return usage.result(kApiOk);
 }
 
 VQE_EXPORT int vqe_effect_set_documents_dir(const char* path) {
-    if (!path) return nullArgument("vqe_effect_set_documents_dir", "path");
-    VRC::CDeviceInfo::SetDocumentsPath(path);
-    return 0;
+    return noThrow("vqe_effect_set_documents_dir", [&]() {
+        if (!path) return nullArgument("vqe_effect_set_documents_dir", "path");
+        VRC::CDeviceInfo::SetDocumentsPath(path);
+        return int{kApiOk};
+    });
 }
 
-VQE_EXPORT int vqe_effect_set_lustrin_share_dir(const char*) { return 0; }
+VQE_EXPORT int vqe_effect_set_lustrin_share_dir(const char*) { return kApiOk; }
 
-VQE_EXPORT int vqe_effect_clear_texture_cache(vqe_effect_handle_t) { return 0; }
+VQE_EXPORT int vqe_effect_clear_texture_cache(vqe_effect_handle_t) { return kApiOk; }

@@ -7,7 +7,7 @@
  * which); -1 for the texture-cache setters (this engine keeps no texture
  * file cache; the matching getters report 0). */
 
-#include "effect/api/vqe_effect_handle.h"
+#include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_export.h"
 
 /* Memory limit of the handle's image cache, in megabytes. */

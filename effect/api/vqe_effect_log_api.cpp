@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "effect/api/EffectLogLevels.h"
-#include "effect/api/EffectApiFrame.h"
+#include "effect/api/ApiFrame.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/PerformanceMonitor.h"
 #include "foundation/log/EngineLogBridge.h"
@@ -39,22 +39,26 @@ constexpr const char* kFabricInit = "calvorine calvorine logtofabric init";
 }  // namespace
 
 VQE_EXPORT void vqe_effect_set_log_level(vqe_log_level level) {
-    VQEBasic::VQELog::GetSingleton()->setLevel(level);
-    LustrinEngine::LELogSystem::instance()->SetLogLevel(0, VQE::engineLogLevelFor(level));
+    VQE::api::noThrowVoid("vqe_effect_set_log_level", [&]() {
+        VQEBasic::VQELog::GetSingleton()->setLevel(level);
+        LustrinEngine::LELogSystem::instance()->SetLogLevel(0, VQE::engineLogLevelFor(level));
+    });
 }
 
 VQE_EXPORT int vqe_effect_add_log_to_local_func_with_key(const char* key, vqe_log_func func) {
-    if (!key || !func) {
-        VQE_LOGE("vqe_effect_add_log_to_local_func_with_key: null %s, nothing registered",
-                 key ? "callback" : "key");
-        return -47;
-    }
-    VQEBasic::VQELog::GetSingleton()->addLogFunc(key, func);
-    VQE_LOGI("calvorine calvorine logtolocal Add with key : (%s)", key);
-    func(2, kAddProbe);
-    // Engine lines reach the same callbacks; installing it again is harmless.
-    LustrinEngine::installEngineLogBridge();
-    return 0;
+    return VQE::api::noThrow("vqe_effect_add_log_to_local_func_with_key", [&]() {
+        if (!key || !func) {
+            VQE_LOGE("vqe_effect_add_log_to_local_func_with_key: null %s, nothing registered",
+                     key ? "callback" : "key");
+            return int{VQE::api::kApiNullArgument};
+        }
+        VQEBasic::VQELog::GetSingleton()->addLogFunc(key, func);
+        VQE_LOGI("calvorine calvorine logtolocal Add with key : (%s)", key);
+        func(2, kAddProbe);
+        // Engine lines reach the same callbacks; installing it again is harmless.
+        LustrinEngine::installEngineLogBridge();
+        return int{VQE::api::kApiOk};
+    });
 }
 
 VQE_EXPORT int vqe_effect_set_log_to_local_func(vqe_log_func func) {
@@ -62,62 +66,78 @@ VQE_EXPORT int vqe_effect_set_log_to_local_func(vqe_log_func func) {
 }
 
 VQE_EXPORT int vqe_effect_remove_log_to_local_func_with_key(const char* key) {
-    if (!key) {
-        VQE_LOGE("vqe_effect_remove_log_to_local_func_with_key: null key");
-        return -47;
-    }
-    if (VQEBasic::VQELog::GetSingleton()->remvLogFunc(key)) {
-        VQE_LOGI("calvorine calvorine logtolocal Remove Success..  key is : (%s)", key);
-    } else {
-        VQE_LOGI("calvorine calvorine logtolocal Remove Fail..  key: (%s) Not Found!!!", key);
-    }
-    return 0;
+    return VQE::api::noThrow("vqe_effect_remove_log_to_local_func_with_key", [&]() {
+        if (!key) {
+            VQE_LOGE("vqe_effect_remove_log_to_local_func_with_key: null key");
+            return int{VQE::api::kApiNullArgument};
+        }
+        if (VQEBasic::VQELog::GetSingleton()->remvLogFunc(key)) {
+            VQE_LOGI("calvorine calvorine logtolocal Remove Success..  key is : (%s)", key);
+        } else {
+            VQE_LOGI("calvorine calvorine logtolocal Remove Fail..  key: (%s) Not Found!!!", key);
+        }
+        return int{VQE::api::kApiOk};
+    });
 }
 
 VQE_EXPORT int vqe_effect_add_trevix_func(vqe_trevix_func func) {
-    if (!func) {
-        VQE_LOGE("vqe_effect_add_trevix_func: null callback, nothing registered");
-        return -47;
-    }
-    VQEBasic::effect_add_trevix_func(func);
-    return 0;
+    return VQE::api::noThrow("vqe_effect_add_trevix_func", [&]() {
+        if (!func) {
+            VQE_LOGE("vqe_effect_add_trevix_func: null callback, nothing registered");
+            return int{VQE::api::kApiNullArgument};
+        }
+        VQEBasic::effect_add_trevix_func(func);
+        return int{VQE::api::kApiOk};
+    });
 }
 
 VQE_EXPORT int vqe_effect_remove_trevix_func(vqe_trevix_func func) {
-    if (!func) {
-        VQE_LOGE("vqe_effect_remove_trevix_func: null callback");
-        return -47;
-    }
-    VQEBasic::effect_remove_trevix_func(func);
-    return 0;
+    return VQE::api::noThrow("vqe_effect_remove_trevix_func", [&]() {
+        if (!func) {
+            VQE_LOGE("vqe_effect_remove_trevix_func: null callback");
+            return int{VQE::api::kApiNullArgument};
+        }
+        VQEBasic::effect_remove_trevix_func(func);
+        return int{VQE::api::kApiOk};
+    });
 }
 
 VQE_EXPORT int vqe_effect_set_log_to_fabric_func(vqe_log_fabric_func func) {
-    g_fabricFunc.store(func);
-    VQE_LOGI("%s", kFabricInit);
-    if (func) func(kFabricInit);
-    return 0;
+    return VQE::api::noThrow("vqe_effect_set_log_to_fabric_func", [&]() {
+        g_fabricFunc.store(func);
+        VQE_LOGI("%s", kFabricInit);
+        if (func) func(kFabricInit);
+        return int{VQE::api::kApiOk};
+    });
 }
 
 VQE_EXPORT int vqe_effect_set_log_monitor_func(vqe_log_monitor_func func) {
-    VQE::g_logMonitorFileFunc.store(func);
-    VQE_LOGI("calvorine calvorine logMonitor init");
-    return 0;
+    return VQE::api::noThrow("vqe_effect_set_log_monitor_func", [&]() {
+        VQE::g_logMonitorFileFunc.store(func);
+        VQE_LOGI("calvorine calvorine logMonitor init");
+        return int{VQE::api::kApiOk};
+    });
 }
 
 VQE_EXPORT void vqe_effect_monitor_start(vqe_effect_handle_t handle) {
-    VQE::callOnHandle(handle, [](VQE::EffectManager& manager) { return manager.startMonitor(); });
+    VQE::api::noThrowVoid("vqe_effect_monitor_start", [&]() {
+        VQE::api::callEffect(handle, [](VQE::EffectManager& manager) { return manager.startMonitor(); });
+    });
 }
 
 VQE_EXPORT const char* vqe_effect_get_monitor_content(vqe_effect_handle_t handle) {
     const char* text = nullptr;
-    VQE::callOnHandle(handle, [&](VQE::EffectManager& manager) {
-        text = manager.getMonitorContentText();
-        return 0;
+    VQE::api::noThrowVoid("vqe_effect_get_monitor_content", [&]() {
+        VQE::api::callEffect(handle, [&](VQE::EffectManager& manager) {
+            text = manager.getMonitorContentText();
+            return int{VQE::api::kApiOk};
+        });
     });
     return text;
 }
 
 VQE_EXPORT void vqe_effect_monitor_stop(vqe_effect_handle_t handle) {
-    VQE::callOnHandle(handle, [](VQE::EffectManager& manager) { return manager.stopMonitor(); });
+    VQE::api::noThrowVoid("vqe_effect_monitor_stop", [&]() {
+        VQE::api::callEffect(handle, [](VQE::EffectManager& manager) { return manager.stopMonitor(); });
+    });
 }

@@ -9,7 +9,7 @@
  * Results: 0 success, -47 a required key or callback is null (a log line
  * says which), -5 null handle. */
 
-#include "effect/api/vqe_effect_handle.h"
+#include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_export.h"
 
 /* Log levels: lines below the level are dropped.  Values outside 3..8 are

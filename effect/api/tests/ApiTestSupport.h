@@ -8,36 +8,39 @@
 #include <string>
 #include <vector>
 
+#include "effect/api/ApiFrame.h"
+#include "effect/api/vqe_effect_api.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/base/HandlesManager.h"
 #include "foundation/log/TrevixTracker.h"
 
 namespace api_test {
 
-// An (uninitialised) effect manager reachable through a public handle.
+// An (uninitialised) effect instance made and destroyed through the C interface.
 class TableEntry {
 public:
-    TableEntry() : m_manager(new VQE::EffectManager()) {
-        m_slot = VQE::effectManagers->addPointer(m_manager);
-        m_manager->setHandle(m_slot);
+    TableEntry() {
+        vqe_effect_create(&m_handle);
+        auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(m_handle));
+        m_manager = guard.get();  // stays valid until withdraw()
     }
     ~TableEntry() { withdraw(); }
     TableEntry(const TableEntry&) = delete;
     TableEntry& operator=(const TableEntry&) = delete;
 
-    void* handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(m_slot)); }
-    uint32_t slot() const { return m_slot; }
+    void* handle() const { return m_handle; }
+    uint64_t slot() const { return VQE::api::slotOf(m_handle); }
     VQE::EffectManager& manager() { return *m_manager; }
-    // Withdraws and deletes the instance; the handle then names nothing.
+    // Destroys the instance; the handle then names nothing.
     void withdraw() {
         if (!m_manager) return;
-        delete VQE::effectManagers->releasePointer(m_slot, false);
+        vqe_effect_destroy(m_handle);
         m_manager = nullptr;
     }
 
 private:
-    VQE::EffectManager* m_manager;
-    uint32_t m_slot = 0;
+    vqe_effect_handle_t m_handle = nullptr;
+    VQE::EffectManager* m_manager = nullptr;
 };
 
 // A handle whose slot was never handed out.

@@ -21,9 +21,8 @@ protected:
     void SetUp() override {
         platform::testing::GlTest::SetUp();
         entry = std::make_unique<api_test::TableEntry>();
-        entry->manager().setRenderApi(1);
-        entry->manager().setDisplayMetric(16, 8);
-        ASSERT_EQ(entry->manager().init(nullptr, &noFinder, "gl", nullptr), 0);
+        ASSERT_EQ(vqe_effect_set_render_api(entry->handle(), 1), 0);
+        ASSERT_EQ(vqe_effect_init_with_resource_finder_v2(entry->handle(), 16, 8, &noFinder, nullptr, "gl"), 0);
     }
     void TearDown() override {
         entry.reset();  // GL objects go while the context is current
