@@ -691,7 +691,9 @@ int EffectManager::setEffectTimeDomain(double start, double end) {
 
 int EffectManager::setMaxMemCache(unsigned int limit) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    m_maxMemCache = limit;
+    // The image cache counts megabytes in an int: larger limits mean "no limit"
+    // and must not wrap to a negative (that is, zero) limit.
+    m_maxMemCache = std::min<unsigned int>(limit, static_cast<unsigned int>(INT32_MAX));
     if (m_renderManager) m_renderManager->setMaxMemCache(limit);
     return 0;
 }

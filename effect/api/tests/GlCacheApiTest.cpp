@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "effect/api/tests/ApiTestSupport.h"
@@ -39,6 +40,9 @@ TEST_F(GlCacheApi, MemoryLimitReachesTheImageCache_LoadingWithoutEffectIsReady_C
 
     EXPECT_EQ(vqe_effect_set_max_memcache(h, 12), 0);
     EXPECT_EQ(render->getImageManager()->getMemoryLimit(), int64_t{12} << 20);
+    // The largest value means "no limit", never a wrapped (zero) one.
+    EXPECT_EQ(vqe_effect_set_max_memcache(h, 0xffffffffu), 0);
+    EXPECT_EQ(render->getImageManager()->getMemoryLimit(), int64_t{INT32_MAX} << 20);
 
     EXPECT_EQ(vqe_effect_load_resource_with_timeout(h, 1000), 0);  // nothing selected: nothing to wait for
     vqe_effect_clean_cache(h);
