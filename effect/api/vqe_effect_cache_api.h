@@ -12,7 +12,8 @@
 
 /* Memory limit of the handle's image cache, in megabytes. */
 VQE_EXPORT int vqe_effect_set_max_memcache(vqe_effect_handle_t handle, unsigned int megabytes);
-/* Drops the handle's cached effects; a null or unknown handle is ignored. */
+/* Drops the handle's cached effects (on the thread whose GL context is
+ * current, like the frame calls); a null or unknown handle is ignored. */
 VQE_EXPORT void vqe_effect_clean_cache(vqe_effect_handle_t handle);
 
 VQE_EXPORT int vqe_effect_set_texture_cache_path(vqe_effect_handle_t handle, const char* path);

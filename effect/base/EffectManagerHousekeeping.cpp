@@ -22,8 +22,16 @@ constexpr int kMaxReportedMembers = 100;
 // ---------------------------------------------------------------- caches
 
 int EffectManager::cleanCache() {
-    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (isInitialized() && m_renderManager) m_renderManager->cleanCache();
+    RenderManager* render = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+        if (isInitialized()) render = m_renderManager.get();
+    }
+    // Not under the process mutex: the render manager takes its chain lock,
+    // and a frame that builds its chain holds that lock while it reports the
+    // switch back here (onSwitchEnd takes the process mutex).  The render
+    // manager only goes with the instance, which the caller's slot keeps.
+    if (render) render->cleanCache();
     return 0;
 }
 

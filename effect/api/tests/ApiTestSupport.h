@@ -1,18 +1,13 @@
 #pragma once
-// Test helpers for the exported functions: an effect instance entered in the
-// process-wide handle table, and usage-event capture.
+// Test helpers for the exported functions: an effect instance made through
+// the C interface, and a handle that names nothing.
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
 #include "effect/api/ApiFrame.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/base/HandlesManager.h"
-#include "foundation/log/TrevixTracker.h"
 
 namespace api_test {
 
@@ -45,39 +40,5 @@ private:
 
 // A handle whose slot was never handed out.
 inline void* neverUsedHandle() { return reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff0u)); }
-
-struct UsageEvent {
-    std::string event;
-    std::string json;
-};
-
-class UsageCapture {
-public:
-    UsageCapture() {
-        std::lock_guard<std::mutex> lock(mutex());
-        events().clear();
-        VQEBasic::effect_add_trevix_func(&record);
-    }
-    ~UsageCapture() { VQEBasic::effect_remove_trevix_func(&record); }
-    std::vector<UsageEvent> all() const {
-        std::lock_guard<std::mutex> lock(mutex());
-        return events();
-    }
-    static int record(const char* event, const char* json, const char*) {
-        std::lock_guard<std::mutex> lock(mutex());
-        events().push_back({event ? event : "", json ? json : ""});
-        return 0;
-    }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<UsageEvent>& events() {
-        static std::vector<UsageEvent> e;
-        return e;
-    }
-};
 
 }  // namespace api_test

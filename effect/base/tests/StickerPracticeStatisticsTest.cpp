@@ -44,8 +44,11 @@ int recordUsage(const char* event, const char* json, const char* category) {
 class UsageCapture {
 public:
     UsageCapture() {
-        std::lock_guard<std::mutex> lock(usageMutex());
-        usageEvents().clear();
+        {
+            std::lock_guard<std::mutex> lock(usageMutex());
+            usageEvents().clear();
+        }
+        // Registered outside our lock: the reporter calls recordUsage under its own.
         VQEBasic::effect_add_trevix_func(&recordUsage);
     }
     ~UsageCapture() { VQEBasic::effect_remove_trevix_func(&recordUsage); }
