@@ -54,6 +54,7 @@ EffectManager::EffectManager() {
 }
 
 EffectManager::~EffectManager() {
+    flushStickerStatistics();
     preDestruct();
     {
         std::lock_guard<std::mutex> lock(m_detectBufferMutex);
@@ -197,6 +198,7 @@ int EffectManager::release() {
     }
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
+    flushStickerStatistics();
     if (m_flag2 != 111) VQE_LOG(7, "EffectManager::release m_flag2 !=111 =%d", m_flag2);
     return 0;
 }
@@ -715,7 +717,10 @@ int EffectManager::setEffectTimeDomain(double start, double end) {
 
 int EffectManager::setMaxMemCache(unsigned int limit) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    m_maxMemCache = limit;
+    // The image cache counts megabytes in an int: larger limits mean "no limit"
+    // and must not wrap to a negative (that is, zero) limit.
+    m_maxMemCache = std::min<unsigned int>(limit, static_cast<unsigned int>(INT32_MAX));
+    if (m_renderManager) m_renderManager->setMaxMemCache(limit);
     return 0;
 }
 

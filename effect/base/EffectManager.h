@@ -28,6 +28,7 @@
 #include "effect/base/PerformanceMonitor.h"
 #include "effect/base/RenderManagerHost.h"
 #include "effect/base/ResourceFinder.h"
+#include "effect/base/StickerPracticeStatistics.h"
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
 #include "effect/effect_framework/config/EffectContext.h"
@@ -270,6 +271,9 @@ public:
         return 0;
     }
     std::string monitorContent() { return m_monitor.getMonitorContent(); }
+    // The monitor text as a C string owned by the instance; valid until the
+    // next call of this function on the same instance.
+    const char* getMonitorContentText();
     float framePerSecond() const { return m_monitor.getFramePerSecond(); }
     PerformanceMonitor& monitor() { return m_monitor; }
     void addChainCost(int32_t position, int64_t milliseconds) override { m_monitor.addChainCost(position, milliseconds); }
@@ -324,6 +328,37 @@ public:
              refactCalibrate = false, trevixReport = true, horizontalAlgorithmRefact = false;
     };
     const ABSwitches& abSwitches() const { return m_ab; }
+
+    // ---- Caches and resource loading
+    int cleanCache() override;
+    // This engine keeps no texture file cache: the setters answer -1, the getters 0.
+    int setTexCachePath(const char* path) override;
+    int setTexCacheMaxMemSize(unsigned int size) override;
+    int setTexCacheMaxCacheSize(unsigned int size) override;
+    int getTexCacheTotalMemSize() override;
+    int getTexCacheTotalCacheSize() override;
+    int setTexCachePreloadNum(int count) override;
+    int getTexCachePreloadNum() override;
+    const std::string& getCacheDir() const { return m_cacheDir; }
+    // Loads the selected effect's resources for the display size, waiting at
+    // most the limit: 0 when they are ready, -1 when not, -9 without a render manager.
+    int loadResourceWithTimeout(int32_t timeoutMicroseconds);
+
+    // ---- Sticker practice statistics
+    // Whether the app is recording; the statistics of a sticker are reported only then.
+    void notifyRecord(bool record);
+    bool isRecording() const { return m_recording.load(); }
+    int reportStickerStaticEvents(const std::string& name) override;
+    int reportStickerEventOrders(const std::string& name) override;
+    // A usage event of the given name with the sticker's id, digest, creation
+    // id and the top-level numbers and strings of the JSON text.
+    int reportStickerEvent(const std::string& event, const std::string& json) override;
+    // Reports the previous sticker's statistics and starts those of a newly loaded sticker.
+    void resetStickerStatistics(int stickerId, const std::string& folder);
+    bool flushStickerStatistics();
+    StickerPracticeStatistics& stickerStatistics() { return m_statistics; }
+    // The render cache's "CreationID" text, empty without one.
+    std::string creationId();
 
     // ---- EffectInterface
     RenderCache* getRenderCache() override;
@@ -483,6 +518,10 @@ private:
     std::mutex m_platformConfigMutex;
     std::vector<std::unique_ptr<vqe_effect_platform_config_st>> m_platformConfigs;
     std::atomic<const vqe_effect_platform_config_st*> m_platformConfig{nullptr};
+    std::mutex m_monitorTextMutex;
+    std::string m_monitorText;
+    StickerPracticeStatistics m_statistics;
+    std::atomic<bool> m_recording{false};
 };
 
 }  // namespace VQE
