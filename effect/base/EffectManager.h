@@ -401,7 +401,6 @@ public:
                   const std::string& extra, VQEError* error) override;
     // The effect named under "resources/" of the resource finder; 3 without a name.
     int setEffect(const char* name, bool forceReload, VQEError* error) override;
-    int loadResourceWithTimeout(int32_t timeout);
     int updateEffect(float) override { return -1; }
     int updateIntensity(int, float) override { return -1; }
     void clearTextureCache(int) {}
@@ -418,12 +417,10 @@ public:
     int32_t currentRequestId() const { return m_requestId; }
     int32_t previousRequestId() const { return m_previousRequestId; }
     int64_t loadStartTime() const { return m_loadStartMs; }
-    // Whether the sticker statistics are to be reported (set by the app's recording state).
-    void setRecordingFlag(bool on) { m_recording = on; }
-    // Called by setEffect after every switch with the sticker id, the package
-    // signature and the recording flag, for the sticker statistics to flush
-    // the last sticker and start the new one.
-    using StickerSwitchHook = std::function<void(uint32_t stickerId, const std::string& signature, bool report)>;
+    // Called by setEffect after every switch with the sticker id and the
+    // normalised folder, for the sticker statistics to report the last
+    // sticker and start the new one (reset with the folder's signature).
+    using StickerSwitchHook = std::function<void(uint32_t stickerId, const std::string& folder)>;
     void setStickerSwitchHook(StickerSwitchHook hook) { m_stickerSwitchHook = std::move(hook); }
 
     // Queues an asynchronous request for the next frame (any thread).
@@ -437,12 +434,6 @@ private:
     };
     void swapBuffers();
     int notInitialised(const char* what) const;
-    // The live feature's slot, or 0.
-    uint32_t featureSlot(VQEBaseFeature* feature);
-    // Detaches and re-attaches a colour filter feature so that it is in the
-    // chain; 0, -7 no live feature, -1 not a colour filter.
-    int reattachColorFilter(uint64_t handle);
-    void releaseFeatureTable();
 
     // Requirements.
     std::unordered_map<std::string, VqeRequirement> m_effectAlgorithmPairs;
@@ -514,6 +505,20 @@ private:
     // Feature -> its slot in m_featureTable (frame thread and direct setters).
     std::mutex m_featureSlotsMutex;
     std::unordered_map<VQEBaseFeature*, uint32_t> m_featureSlots;
+    // The live feature's slot, or 0.
+    uint32_t featureSlot(VQEBaseFeature* feature);
+    // Detaches and re-attaches a colour filter feature so that it is in the
+    // chain; 0, -7 no live feature, -1 not a colour filter.
+    int reattachColorFilter(uint64_t handle);
+    void releaseFeatureTable();
+    // Feature handles, effect selection.
+    int32_t m_ghostOrderKey = 400;
+    int64_t m_loadStartMs = 0;
+    int32_t m_previousRequestId = 0;
+    int32_t m_requestId = 0;
+    uint32_t m_stickerId = 0;
+    StickerSwitchHook m_stickerSwitchHook;
+    std::unique_ptr<LustrinEngine::StatisticsFrameCost> m_frameCost;
     int32_t m_requirementBits[64] = {};
     bool m_ambientDark = false;
     bool m_defaultMakeupSegmentation = false;
@@ -525,15 +530,6 @@ private:
     float m_doubleViewRect[4] = {0, 0, 0, 0};
     std::mutex m_liveKeysMutex;
     std::vector<std::string> m_liveKeys;
-    // Feature handles, effect selection.
-    int32_t m_ghostOrderKey = 400;
-    int64_t m_loadStartMs = 0;
-    int32_t m_previousRequestId = 0;
-    int32_t m_requestId = 0;
-    uint32_t m_stickerId = 0;
-    bool m_recording = false;
-    StickerSwitchHook m_stickerSwitchHook;
-    std::unique_ptr<LustrinEngine::StatisticsFrameCost> m_frameCost;
 };
 
 }  // namespace VQE

@@ -54,7 +54,7 @@ int EffectManager::setEffect(std::string& path, unsigned int stickerId, int requ
     m_stickerId = stickerId;
     m_frameCost->trigStatisticsPoint("EffectManager::setEffect end");
 
-    if (m_stickerSwitchHook) m_stickerSwitchHook(m_stickerId, getStickerMD5(path), m_recording);
+    if (m_stickerSwitchHook) m_stickerSwitchHook(m_stickerId, path);
     return result;
 }
 
@@ -63,11 +63,6 @@ int EffectManager::setEffect(const char* name, bool forceReload, VQEError* error
     std::string path;
     if (m_resourceFinder) path = m_resourceFinder->findResourceFilePath("resources/", name);
     return setEffect(path, 0, 0, forceReload, std::string(), error);
-}
-
-int EffectManager::loadResourceWithTimeout(int32_t timeout) {
-    if (!m_renderManager) return notInitialised("RenderManager");
-    return m_renderManager->loadResourceWithTimeout(m_displayWidth, m_displayHeight, timeout);
 }
 
 bool EffectManager::getGeneralAudioStatus() {

@@ -350,11 +350,8 @@ TEST_F(EffectManagerFeatures, SetEffectSendsTheLoadResultAndNormalisesTheFolder)
     clock.monotonicMicros = &frozenMicros;
     LustrinEngine::FSystemTime::setClock(clock);
     std::vector<std::pair<uint32_t, std::string>> switches;
-    manager->setRecordingFlag(true);
-    manager->setStickerSwitchHook([&switches](uint32_t id, const std::string& signature, bool report) {
-        EXPECT_TRUE(report);
-        switches.emplace_back(id, signature);
-    });
+    manager->setStickerSwitchHook(
+        [&switches](uint32_t id, const std::string& folder) { switches.emplace_back(id, folder); });
 
     std::string path = renderPackage("two_tints");
     VQEError error;
@@ -385,9 +382,9 @@ TEST_F(EffectManagerFeatures, SetEffectSendsTheLoadResultAndNormalisesTheFolder)
     EXPECT_EQ(results.messages.size(), 2u);
     EXPECT_EQ(manager->currentStickerId(), 44u);
 
-    // The statistics heard of every switch, with the package signature.
+    // The statistics heard of every switch, with the normalised folder.
     ASSERT_EQ(switches.size(), 4u);
-    EXPECT_EQ(switches[0], std::make_pair(42u, std::string("fake_md5")));
+    EXPECT_EQ(switches[0], std::make_pair(42u, renderPackage("two_tints/")));
     EXPECT_EQ(switches[2].first, 0u);
 
     // By name: a missing name calls nothing.
@@ -405,7 +402,6 @@ TEST_F(EffectManagerFeatures, SetEffectWithoutRenderManagerIsNotInitialised) {
     std::string path = "/pkg/x";
     EXPECT_EQ(bare.setEffect(path, 1, 1, false, "", nullptr), -9);
     EXPECT_EQ(path, "/pkg/x/");
-    EXPECT_EQ(bare.loadResourceWithTimeout(10), -9);
     EXPECT_FALSE(bare.getGeneralAudioStatus());
     char buffer[8] = "keep";
     EXPECT_EQ(bare.getInfoString(1, buffer, sizeof(buffer)), 0);
