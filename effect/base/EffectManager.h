@@ -35,6 +35,10 @@
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "render_core/core/CBundle.h"
 
+namespace VQS {
+class IEventConsumer;
+class IEvent;
+}  // namespace VQS
 namespace google {
 namespace protobuf {
 class MessageLite;
@@ -43,10 +47,6 @@ class MessageLite;
 namespace LustrinEngine {
 class StatisticsFrameCost;
 }
-namespace VQS {
-class IEventConsumer;
-class IEvent;
-}  // namespace VQS
 
 namespace VQE {
 
