@@ -94,6 +94,9 @@ VQE_EXPORT void vqe_effect_ai_destroy(vqe_effect_handle_t handle);
  * is used.  0. */
 VQE_EXPORT int vqe_effect_set_using_asyn_api(bool on);
 
+/* Built-in setters (queued or not), colour filters and effect loading. */
+#include "effect/api/vqe_effect_builtin_api.h"
+
 /* ---------------------------------------------------- simplified interface */
 /* The small set of calls a host that holds frames in memory needs.  Pixel
  * formats are vqe_ai_pixel_format values (vqe_pixel_format.h); frames are
@@ -224,8 +227,5 @@ VQE_EXPORT int vqe_effect_get_texture_mimo_info(vqe_effect_handle_t handle, void
 VQE_EXPORT int vqe_effect_set_client_state(vqe_effect_handle_t handle, int state);
 VQE_EXPORT int vqe_effect_update_music_effect_intensity(vqe_effect_handle_t handle, float intensity);
 VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const char* path, float intensity);
-
-/* ------------------------------- built-in setters, colour filters, loading */
-#include "effect/api/vqe_effect_builtin_api.h"
 
 #endif /* VQE_EFFECT_API_H */
