@@ -59,13 +59,15 @@ EffectManager::~EffectManager() {
         m_detectPrevious.reset();
     }
     m_algorithmSystem.reset();
+    // Effects (with their features) go first, then the built-in and ghost
+    // features the instance owns, while the render manager's engine still
+    // takes their render targets back; the render manager goes last.
+    if (m_renderManager) m_renderManager->releaseEffect();
+    releaseFeatureTable();
     if (m_renderManager) {
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
         m_renderManager.reset();
     }
-    // Built-in and ghost features belong to the instance; the chain that
-    // pointed at them is gone with the render manager.
-    releaseFeatureTable();
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
     // The request channel may still refer to features through the table: drop it first.
@@ -791,6 +793,11 @@ void EffectManager::removeFeatureFromHandlesManager(VQEBaseFeature* feature) {
 
 void EffectManager::releaseFeatureTable() {
     for (uint32_t slot = 1; slot < m_featureTable.capacity(); ++slot) {
+        {
+            // Features of a loaded effect belong to that effect.
+            auto guard = m_featureTable.getPointerHandleGuard(slot);
+            if (!guard || guard->getEffect()) continue;
+        }
         if (VQEBaseFeature* feature = m_featureTable.releasePointer(slot, false)) {
             {
                 std::lock_guard<std::mutex> slotsLock(m_featureSlotsMutex);
