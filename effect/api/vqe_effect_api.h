@@ -110,6 +110,9 @@ VQE_EXPORT void vqe_effect_ai_destroy(vqe_effect_handle_t handle);
  * is used.  0. */
 VQE_EXPORT int vqe_effect_set_using_asyn_api(bool on);
 
+/* Built-in setters (queued or not), colour filters and effect loading. */
+#include "effect/api/vqe_effect_builtin_api.h"
+
 /* ---------------------------------------------------- simplified interface */
 /* The small set of calls a host that holds frames in memory needs.  Pixel
  * formats are vqe_ai_pixel_format values (vqe_pixel_format.h); frames are

@@ -222,6 +222,14 @@ public:
     // node's enable status changed since the last frame (and flags were set).
     bool updateRenderTargetReuse();
 
+    // ---- built-in features going away, chain information
+    // Drops every reference to a feature that is about to be deleted (chain
+    // and built-in table), whatever its state.
+    void forgetFeature(VQEBaseFeature* feature);
+    // For every chain feature with a debug text: its type, ": \n", the text
+    // and "\n".  0.
+    int32_t getInfoString(std::string& out);
+
 private:
     struct FilterGroup {
         std::vector<VQEBaseFeature*> features;
