@@ -366,6 +366,9 @@ TEST_F(EffectManagerFeatures, SetEffectSendsTheLoadResultAndNormalisesTheFolder)
               "\t\"vqe_load_sticker_success\":\ttrue,\n\t\"vqe_sticker_id\":\t42\n}");
     EXPECT_EQ(manager->currentStickerId(), 42u);
     EXPECT_EQ(manager->currentRequestId(), 3);
+    // The sticker's practice statistics now belong to the new sticker.
+    EXPECT_EQ(manager->stickerStatistics().stickerId(), 42);
+    EXPECT_FALSE(manager->stickerStatistics().digest().empty());
     EXPECT_EQ(manager->loadStartTime(), 5000);
 
     // A failed load is reported too; sticker id 0 or an empty folder send nothing.
