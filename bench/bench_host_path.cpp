@@ -8,6 +8,16 @@
 //   iteration.  The benchmark's time is ours; the counters give both and
 //   ours_per_libyuv, their ratio (below 1: ours is faster).
 //
+// BM_HostPath: frames per second of the adapter's frame path with the real
+//   engine bound and the warm colour filter on, as the host drives it (one
+//   I420 frame in, the filtered I420 frame back in place).  Its counters break
+//   a frame down by step: i420_to_rgba_ms, detection_upload_ms (the detection
+//   call: upload, no detector is asked for), render_ms, read_back_ms,
+//   rgba_to_i420_ms.  The engine's render call uploads, draws and reads back
+//   in one; read_back_ms and its upload are measured alone on the same
+//   context with the engine's own converter, and render_ms is the rest
+//   (process_buffer_ms gives the whole call).
+//
 // libyuv is only the yardstick here; the engine never uses it.
 
 #include <benchmark/benchmark.h>
@@ -23,7 +33,13 @@
 #include <random>
 #include <vector>
 
+#include <GLES3/gl3.h>
+
+#include "effect/api/PixelFormatConvertor2.h"
 #include "effect/api/vqe_pixel_convert_api.h"
+#include "extension/CalvorineEngine.h"
+#include "extension/GHExtensionDelegate.h"
+#include "platform/gl/GLContext.h"
 
 namespace {
 
@@ -149,5 +165,172 @@ void frameSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_CpuI420ToRgba)->Apply(frameSizes)->UseManualTime();
 BENCHMARK(BM_CpuRgbaToI420)->Apply(frameSizes)->UseManualTime();
+
+// ---- the whole path -------------------------------------------------------------
+
+using tavro::rtc::extension::EffectHandle;
+using tavro::rtc::extension::EngineApi;
+
+// Forwards every call to the engine binding and adds the wall time of the
+// four per-frame calls to their step.
+class TimedEngine final : public EngineApi {
+public:
+    enum Step { kToRgba, kDetection, kProcess, kToI420, kSteps };
+    explicit TimedEngine(EngineApi& engine) : m(engine) {}
+    double seconds[kSteps] = {};
+
+    int vqe_effect_ai_create(EffectHandle* h) override { return m.vqe_effect_ai_create(h); }
+    void vqe_effect_ai_destroy(EffectHandle h) override { m.vqe_effect_ai_destroy(h); }
+    int vqe_effect_ai_use_pipeline_processor(EffectHandle h, int flag) override {
+        return m.vqe_effect_ai_use_pipeline_processor(h, flag);
+    }
+    int vqe_effect_ai_init(EffectHandle h, int w, int ht, const char* dir, const char* device) override {
+        return m.vqe_effect_ai_init(h, w, ht, dir, device);
+    }
+    int vqe_effect_ai_composer_set_mode(EffectHandle h, int mode, int order) override {
+        return m.vqe_effect_ai_composer_set_mode(h, mode, order);
+    }
+    int vqe_effect_ai_set_orientation(EffectHandle h, int o) override { return m.vqe_effect_ai_set_orientation(h, o); }
+    int vqe_effect_ai_composer_set_nodes(EffectHandle h, const char** paths, int count) override {
+        return m.vqe_effect_ai_composer_set_nodes(h, paths, count);
+    }
+    int vqe_effect_ai_composer_update_node(EffectHandle h, const char* path, const char* tag, float v) override {
+        return m.vqe_effect_ai_composer_update_node(h, path, tag, v);
+    }
+    int vqe_effect_ai_set_effect(EffectHandle h, const char* path) override { return m.vqe_effect_ai_set_effect(h, path); }
+    int vqe_effect_ai_set_color_filter_v2(EffectHandle h, const char* path) override {
+        return m.vqe_effect_ai_set_color_filter_v2(h, path);
+    }
+    int vqe_effect_ai_set_intensity(EffectHandle h, int type, float v) override {
+        return m.vqe_effect_ai_set_intensity(h, type, v);
+    }
+    int vqe_effect_ai_set_width_height(EffectHandle h, int w, int ht) override {
+        return m.vqe_effect_ai_set_width_height(h, w, ht);
+    }
+    int vqe_effect_ai_algorithm_buffer(EffectHandle h, const unsigned char* px, int format, int w, int ht, int stride,
+                                       double ts) override {
+        const auto start = Clock::now();
+        const int ret = m.vqe_effect_ai_algorithm_buffer(h, px, format, w, ht, stride, ts);
+        seconds[kDetection] += secondsSince(start);
+        return ret;
+    }
+    int vqe_effect_ai_process_buffer(EffectHandle h, const unsigned char* in, int inFormat, int w, int ht, int stride,
+                                     unsigned char* out, int outFormat, double ts) override {
+        const auto start = Clock::now();
+        const int ret = m.vqe_effect_ai_process_buffer(h, in, inFormat, w, ht, stride, out, outFormat, ts);
+        seconds[kProcess] += secondsSince(start);
+        return ret;
+    }
+    int cvt_yuv2rgba(const unsigned char* src, unsigned char* rgba, int format, int sw, int sh, int dw, int dh,
+                     int rotation, bool mirror) override {
+        const auto start = Clock::now();
+        const int ret = m.cvt_yuv2rgba(src, rgba, format, sw, sh, dw, dh, rotation, mirror);
+        seconds[kToRgba] += secondsSince(start);
+        return ret;
+    }
+    int cvt_rgba2yuv(const unsigned char* rgba, unsigned char* dst, int format, int w, int h) override {
+        const auto start = Clock::now();
+        const int ret = m.cvt_rgba2yuv(rgba, dst, format, w, h);
+        seconds[kToI420] += secondsSince(start);
+        return ret;
+    }
+
+private:
+    EngineApi& m;
+};
+
+// Upload and read-back of one RGBA frame through the engine's converter, as
+// the render call does them, on the current context: seconds per frame.
+struct UploadReadBack {
+    double upload = 0;
+    double readBack = 0;
+};
+UploadReadBack measureUploadAndReadBack(int w, int h, const std::vector<uint8_t>& rgba) {
+    constexpr int kRounds = 20;
+    VQE::PixelFormatConvertor2 reader(VQE::PixelFormatConvertor2::RGBA_TO_I420);
+    std::vector<uint8_t> out(rgba.size());
+    UploadReadBack r;
+    for (int i = 0; i < kRounds + 1; ++i) {
+        auto start = Clock::now();
+        GLuint texture = VQE::PixelFormatConvertor2::BufToTexture(w, h, VQE_AI_PIXEL_FORMAT_RGBA, rgba.data(),
+                                                                  rgba.size());
+        glFinish();
+        const double upload = secondsSince(start);
+        start = Clock::now();
+        reader.cvtTextureToBuf(w, h, texture, VQE_AI_PIXEL_FORMAT_RGBA, out.data(), out.size());
+        const double readBack = secondsSince(start);
+        glDeleteTextures(1, &texture);
+        if (i == 0) continue;  // warm-up
+        r.upload += upload / kRounds;
+        r.readBack += readBack / kRounds;
+    }
+    return r;
+}
+
+bool property(tavro::rtc::extension::GHExtensionDelegate& d, const char* key, const std::string& value) {
+    return d.SetProperty(key, value.c_str(), value.size() + 1) == 0;
+}
+
+void BM_HostPath(benchmark::State& state) {
+    using namespace tavro::rtc;
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    if (!platform::glAvailable()) {
+        state.SkipWithError("no EGL display");
+        return;
+    }
+    TimedEngine engine(extension::calvorineEngine());
+    extension::GHExtensionDelegate delegate(&engine);
+    if (delegate.OnStart() != 0 ||
+        !property(delegate, "vqe_effect_ai_init",
+                  R"({"strModelDir": ")" CALV_BUILD_DIR R"(/bench-models", "deviceName": "bench"})") ||
+        !property(delegate, "vqe_effect_ai_set_color_filter_v2",
+                  R"({"strPath": ")" CALV_SOURCE_DIR R"(/effect/Features/GlobalFilter/resources/warm"})")) {
+        state.SkipWithError("the engine did not start with the warm filter");
+        return;
+    }
+    const std::vector<uint8_t> source = testI420(w, h);
+    std::vector<uint8_t> pixels = source;
+    VideoFrameData frame;
+    frame.type = VideoFrameData::kRawPixels;
+    frame.width = w;
+    frame.height = h;
+    frame.pixels.format = RawPixelBuffer::kI420;
+    frame.pixels.data = pixels.data();
+    frame.pixels.size = static_cast<int64_t>(pixels.size());
+
+    // The first frame builds the chain and loads the table: not timed.
+    if (!delegate.ProcessFrame(frame)) {
+        state.SkipWithError("the frame path failed");
+        delegate.OnStop();
+        return;
+    }
+    std::fill(std::begin(engine.seconds), std::end(engine.seconds), 0.0);
+    for (auto _ : state) {
+        // The filter works in place; every frame starts from the same picture.
+        state.PauseTiming();
+        std::copy(source.begin(), source.end(), pixels.begin());
+        state.ResumeTiming();
+        if (!delegate.ProcessFrame(frame)) {
+            state.SkipWithError("the frame path failed");
+            break;
+        }
+    }
+    std::vector<uint8_t> rgba(rgbaBytes(w, h));
+    cvt_yuv2rgba(source.data(), rgba.data(), VQE_AI_PIXEL_FORMAT_I420, w, h, w, h, 0, false);
+    const UploadReadBack io = measureUploadAndReadBack(w, h, rgba);
+    delegate.OnStop();
+
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const double process = engine.seconds[TimedEngine::kProcess] / n;
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["i420_to_rgba_ms"] = engine.seconds[TimedEngine::kToRgba] / n * 1e3;
+    state.counters["detection_upload_ms"] = engine.seconds[TimedEngine::kDetection] / n * 1e3;
+    state.counters["process_buffer_ms"] = process * 1e3;
+    state.counters["render_ms"] = std::max(0.0, process - io.upload - io.readBack) * 1e3;
+    state.counters["read_back_ms"] = io.readBack * 1e3;
+    state.counters["rgba_to_i420_ms"] = engine.seconds[TimedEngine::kToI420] / n * 1e3;
+    state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
+}
+BENCHMARK(BM_HostPath)->Apply(frameSizes)->UseRealTime();
 
 }  // namespace
