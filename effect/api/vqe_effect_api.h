@@ -94,6 +94,79 @@ VQE_EXPORT void vqe_effect_ai_destroy(vqe_effect_handle_t handle);
  * is used.  0. */
 VQE_EXPORT int vqe_effect_set_using_asyn_api(bool on);
 
+/* ---------------------------------------------------- simplified interface */
+/* The small set of calls a host that holds frames in memory needs.  Pixel
+ * formats are vqe_ai_pixel_format values (vqe_pixel_format.h); frames are
+ * tightly packed and the `stride` arguments are not read. */
+
+/* vqe_effect_init with a file finder on `model_dir`, then the chain is set to
+ * rebuild on change.  The first failing step's code. */
+VQE_EXPORT int vqe_effect_ai_init(vqe_effect_handle_t handle, int width, int height, const char* model_dir,
+                                  const char* device_name);
+
+/* Detection on one frame: uploads it and runs the algorithm pass.  The
+ * engine's result (-11 when no effect needs detection), -5, -6, -47 (null
+ * pixels), -1 (a format or size the buffer path cannot move, or an upload
+ * failure).  GL thread. */
+VQE_EXPORT int vqe_effect_ai_algorithm_buffer(vqe_effect_handle_t handle, const unsigned char* pixels, int format,
+                                              int width, int height, int stride, double timestamp);
+
+/* Renders one frame: uploads `input`, processes it into a new texture and,
+ * when processing succeeded, reads the result into `output` (which may be
+ * `input`).  Nothing is written to `output` on failure.  The engine's result,
+ * -5, -1 (unknown handle, or a format or size that cannot be moved, or a
+ * failed upload or read-back), -47 (null buffer).  GL thread. */
+VQE_EXPORT int vqe_effect_ai_process_buffer(vqe_effect_handle_t handle, const unsigned char* input,
+                                            int input_format, int width, int height, int stride,
+                                            unsigned char* output, int output_format, double timestamp);
+
+/* Texture entry points (GL thread): render `source` into `destination`;
+ * detection on a texture, optionally with its RGBA pixels (scaled to the
+ * algorithm input size when larger). */
+VQE_EXPORT int vqe_effect_ai_process_texture(vqe_effect_handle_t handle, unsigned int source,
+                                             unsigned int destination, double timestamp);
+VQE_EXPORT int vqe_effect_ai_algorithm_texture(vqe_effect_handle_t handle, unsigned int texture, double timestamp);
+VQE_EXPORT int vqe_effect_ai_algorithm_texture_force(vqe_effect_handle_t handle, unsigned int texture,
+                                                     double timestamp, bool force);
+VQE_EXPORT int vqe_effect_ai_algorithm_texture_with_buffer(vqe_effect_handle_t handle, unsigned int texture,
+                                                           const unsigned char* rgba, int format, int width,
+                                                           int height, double timestamp);
+
+/* Intensity of a built-in feature by type: 1, 2, 9 beauty; 3, 4, 5 reshape;
+ * 10 skin tone; 12 colour filter; 17 lip key points and 18 mask of the
+ * makeup.  -1 for another type or a built-in this engine does not have. */
+VQE_EXPORT int vqe_effect_ai_set_intensity(vqe_effect_handle_t handle, int type, float value);
+
+/* Built-in feature packages.  -7 when the engine does not have the built-in. */
+VQE_EXPORT int vqe_effect_ai_set_beauty(vqe_effect_handle_t handle, const char* path);
+VQE_EXPORT int vqe_effect_ai_set_buildin_makeup(vqe_effect_handle_t handle, const char* path);
+VQE_EXPORT int vqe_effect_ai_set_reshape_face(vqe_effect_handle_t handle, const char* path);
+VQE_EXPORT int vqe_effect_ai_update_reshape_face(vqe_effect_handle_t handle, float intensity);
+VQE_EXPORT int vqe_effect_ai_update_reshape_face_intensity(vqe_effect_handle_t handle, float eye_intensity,
+                                                           float cheek_intensity);
+/* Colour filters; the split position is clamped to 0..1. */
+VQE_EXPORT int vqe_effect_ai_switch_color_filter_v2(vqe_effect_handle_t handle, const char* left_path,
+                                                    const char* right_path, float position);
+VQE_EXPORT int vqe_effect_ai_set_color_filter_v2(vqe_effect_handle_t handle, const char* path);
+
+/* Frame facts and switches, as their full-interface counterparts. */
+VQE_EXPORT int vqe_effect_ai_set_width_height(vqe_effect_handle_t handle, int width, int height);
+VQE_EXPORT int vqe_effect_ai_set_camera_device_position(vqe_effect_handle_t handle, int position);
+/* Orientation of the device for the engine only (not the scene engine). */
+VQE_EXPORT int vqe_effect_ai_set_orientation(vqe_effect_handle_t handle, int orientation);
+VQE_EXPORT int vqe_effect_ai_use_pipeline_processor(vqe_effect_handle_t handle, bool on);
+VQE_EXPORT int vqe_effect_ai_clean_pipeline_processor_task(vqe_effect_handle_t handle);
+VQE_EXPORT int vqe_effect_ai_use_3buffer(vqe_effect_handle_t handle, bool on);
+/* Process-wide: use the engine's own sensor service (the handle is not read). */
+VQE_EXPORT int vqe_effect_ai_use_builtin_sensor(vqe_effect_handle_t handle, bool on);
+
+/* The feature types this build can make.  `*count` holds the capacity of
+ * `names` on entry and the number of types on return; the names that fit are
+ * copied (cut to 127 bytes).  0, -1 when the capacity was too small, -47 for a
+ * null count (or null names with a positive capacity). */
+#define VQE_FEATURE_NAME_CAPACITY 128
+VQE_EXPORT int vqe_effect_available_features(char (*names)[VQE_FEATURE_NAME_CAPACITY], int* count);
+
 /* ----------------------------------------- switches, frame facts, life cycle */
 
 /* Process-wide camera facts for effects that project into the camera view:

@@ -675,6 +675,23 @@ int EffectManager::setRenderApi(int32_t api) {
     return 0;
 }
 
+int EffectManager::setRebuildChainFlag(bool on) {
+    if (!m_renderManager) return notInitialised("RenderManager");
+    m_renderManager->setRebuildChainFlag(on);
+    return 0;
+}
+
+int EffectManager::setRTTextureFlag(bool on) {
+    if (!m_renderManager) return notInitialised("RenderManager");
+    return m_renderManager->setRTTextureFlag(on || m_ab.featureRTReuse);
+}
+
+int EffectManager::setFlushFlag(int32_t mode) {
+    VQE_LOG(4, "EffectManager::setFlushFlag isEnable = %d", mode);
+    if (!m_renderManager) return notInitialised("RenderManager");
+    return m_renderManager->setFlushFlag(static_cast<vqe_flush_mode>(mode));
+}
+
 int EffectManager::setDeviceOrientation(int32_t orientation) {
     m_orientation = orientation;
     m_relativeOrientation = ((orientation - m_frameDeviceOrientation + 4) % 4 + 4) % 4;

@@ -175,6 +175,10 @@ public:
 
     // ---- Settings and state
     int setRenderApi(int32_t api) override;
+    // Chain flags, forwarded to the render manager (-9 without one).
+    int setRebuildChainFlag(bool on) override;
+    int setRTTextureFlag(bool on) override;
+    int setFlushFlag(int32_t mode) override;
     uint32_t getRenderApi() const { return m_renderApi; }
     int setDeviceOrientation(int32_t orientation) override;
     int setFrameDeviceOrientation(int32_t orientation) override {

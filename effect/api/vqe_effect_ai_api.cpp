@@ -1,0 +1,338 @@
+// The simplified interface: the buffer path (upload, process, read back),
+// texture entry points, intensities by type and the feature list.
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "effect/api/ApiFrame.h"
+#include "effect/api/ApiInstanceData.h"
+#include "effect/api/FrameConvert.h"
+#include "effect/api/PixelFormatConvertor2.h"
+#include "effect/api/YuvConvert.h"
+#include "effect/api/vqe_effect_api.h"
+#include "effect/base/EffectABConfig.h"
+#include "effect/base/EffectManager.h"
+#include "effect/base/FeatureRegisterConfig.h"
+#include "effect/base/VQEFeatureFactory.h"
+
+using namespace VQE;
+using namespace VQE::api;
+
+namespace {
+
+bool isYuv(int format) {
+    return format == VQE_AI_PIXEL_FORMAT_I420 || format == VQE_AI_PIXEL_FORMAT_NV12 ||
+           format == VQE_AI_PIXEL_FORMAT_NV21;
+}
+
+// Bytes of a frame the buffer path can move, or 0 (the caller refuses it):
+// formats other than RGBA, BGRA, I420, NV12, NV21, sizes out of range, odd YUV sizes.
+size_t frameBytes(const char* function, int format, int width, int height) {
+    const size_t bytes = pixelBufferSize(format, width, height);
+    if (bytes == 0) {
+        VQE_LOG(6, "%s: cannot move a %dx%d frame of pixel format %d", function, width, height, format);
+    }
+    return bytes;
+}
+
+// Uploads a frame.  YUV frames go through the instance's input converter,
+// whose texture it keeps (owned = false); packed frames get a new texture.
+GLuint upload(uint64_t slot, const uint8_t* pixels, int format, int width, int height, size_t bytes,
+              bool& owned) {
+    owned = !isYuv(format);
+    if (owned) return PixelFormatConvertor2::BufToTexture(width, height, format, pixels, bytes);
+    PixelFormatConvertor2* converter = instanceData(slot).inputConverter(format);
+    return converter ? converter->cvtYUVBufToTexture(width, height, pixels, bytes) : 0;
+}
+
+GLuint makeOutputTexture(int width, int height) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    glFlush();
+    return texture;
+}
+
+int readBack(uint64_t slot, GLuint texture, int format, int width, int height, uint8_t* out, size_t bytes) {
+    InstanceData& data = instanceData(slot);
+    if (isYuv(format)) return data.outputConverter(format)->cvtTexture2YUVBuf(width, height, texture, out, bytes);
+    // Any converter reads packed pixels.
+    return data.outputConverter(VQE_AI_PIXEL_FORMAT_I420)->cvtTextureToBuf(width, height, texture, format, out,
+                                                                          bytes);
+}
+
+int algorithmTexture(EffectManager& engine, GLuint texture, double timestamp, bool force) {
+    vqe_src_texture_st source;
+    source.textureId = texture;
+    vqe_algorithm_param_st param;
+    param.time = timestamp;
+    param.algorithmForce = force;
+    return engine.algorithmMultiTexture(&source, 1u, &param);
+}
+
+// A built-in setter on the engine's built-in feature; -7 when it was not added.
+template <class Op>
+int onBuiltin(const char* function, vqe_effect_handle_t handle, AsynMsgTarget::BuiltinFeature which, Op&& op) {
+    return noThrow(function, [&]() {
+        return callEffect(handle, [&](EffectManager& e) { return op(e, e.builtinFeatureHandle(which)); });
+    });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+VQE_EXPORT int vqe_effect_ai_init(vqe_effect_handle_t handle, int width, int height, const char* modelDir,
+                                  const char* deviceName) {
+    return noThrow("vqe_effect_ai_init", [&]() {
+        const int ret = vqe_effect_init(handle, width, height, modelDir, deviceName);
+        if (ret != 0) return ret;
+        return vqe_effect_set_buildChain_flag(handle, true);
+    });
+}
+
+VQE_EXPORT int vqe_effect_available_features(char (*names)[VQE_FEATURE_NAME_CAPACITY], int* count) {
+    return noThrow("vqe_effect_available_features", [&]() {
+        if (!count) return static_cast<int>(kApiNullArgument);
+        FeatureRegisterConfig::registerFeatures();
+        const std::vector<std::string> list = VQEFeatureFactory::getAvailableFeaturesName();
+        const int capacity = *count;
+        const int length = static_cast<int>(list.size());
+        *count = length;
+        const int copied = std::max(0, std::min(capacity, length));
+        if (copied > 0 && !names) return static_cast<int>(kApiNullArgument);
+        for (int i = 0; i < copied; ++i) {
+            const size_t n = std::min(list[i].size(), static_cast<size_t>(VQE_FEATURE_NAME_CAPACITY - 1));
+            std::memcpy(names[i], list[i].data(), n);
+            names[i][n] = '\0';
+        }
+        return capacity < length ? static_cast<int>(kApiFail) : static_cast<int>(kApiOk);
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_set_width_height(vqe_effect_handle_t handle, int width, int height) {
+    return vqe_effect_set_width_height(handle, width, height);
+}
+
+VQE_EXPORT int vqe_effect_ai_set_camera_device_position(vqe_effect_handle_t handle, int position) {
+    return vqe_effect_set_camera_device_position(handle, position);
+}
+
+VQE_EXPORT int vqe_effect_ai_set_orientation(vqe_effect_handle_t handle, int orientation) {
+    return vqe_effect_set_orientation(handle, orientation);
+}
+
+VQE_EXPORT int vqe_effect_ai_use_pipeline_processor(vqe_effect_handle_t handle, bool on) {
+    return noThrow("vqe_effect_ai_use_pipeline_processor",
+                   [&]() { return callEffect(handle, [&](EffectManager& e) { return e.usePipelineProcessor(on); }); });
+}
+
+VQE_EXPORT int vqe_effect_ai_clean_pipeline_processor_task(vqe_effect_handle_t handle) {
+    return vqe_effect_clean_pipeline_processor_task(handle);
+}
+
+VQE_EXPORT int vqe_effect_ai_use_3buffer(vqe_effect_handle_t handle, bool on) {
+    return noThrow("vqe_effect_ai_use_3buffer",
+                   [&]() { return callEffect(handle, [&](EffectManager& e) { return e.usePipeline3Buffer(on); }); });
+}
+
+VQE_EXPORT int vqe_effect_ai_use_builtin_sensor(vqe_effect_handle_t, bool on) {
+    return noThrow("vqe_effect_ai_use_builtin_sensor", [&]() {
+        const bool value = on;
+        EffectABConfig::configABValue("enable_build_in_sensor_service", &value, 0);
+        return static_cast<int>(kApiOk);
+    });
+}
+
+// ---------------------------------------------------------------- built-in features
+
+VQE_EXPORT int vqe_effect_ai_set_beauty(vqe_effect_handle_t handle, const char* path) {
+    return onBuiltin("vqe_effect_ai_set_beauty", handle, AsynMsgTarget::kFaceBeauty,
+                     [&](EffectManager& e, uint64_t f) { return e.setBeautyFace(f, path ? path : ""); });
+}
+
+VQE_EXPORT int vqe_effect_ai_set_buildin_makeup(vqe_effect_handle_t handle, const char* path) {
+    return onBuiltin("vqe_effect_ai_set_buildin_makeup", handle, AsynMsgTarget::kFaceMakeupV2,
+                     [&](EffectManager& e, uint64_t f) { return e.setBuildInMakeup(f, path ? path : ""); });
+}
+
+VQE_EXPORT int vqe_effect_ai_set_reshape_face(vqe_effect_handle_t handle, const char* path) {
+    return onBuiltin("vqe_effect_ai_set_reshape_face", handle, AsynMsgTarget::kFaceReshape,
+                     [&](EffectManager& e, uint64_t f) { return e.setReshapeFace(f, path ? path : ""); });
+}
+
+VQE_EXPORT int vqe_effect_ai_update_reshape_face(vqe_effect_handle_t handle, float intensity) {
+    return onBuiltin("vqe_effect_ai_update_reshape_face", handle, AsynMsgTarget::kFaceReshape,
+                     [&](EffectManager& e, uint64_t f) { return e.updateReshapeFace(f, intensity); });
+}
+
+VQE_EXPORT int vqe_effect_ai_update_reshape_face_intensity(vqe_effect_handle_t handle, float eye, float cheek) {
+    return onBuiltin("vqe_effect_ai_update_reshape_face_intensity", handle, AsynMsgTarget::kFaceReshape,
+                     [&](EffectManager& e, uint64_t f) { return e.updateReshapeFace(f, eye, cheek); });
+}
+
+VQE_EXPORT int vqe_effect_ai_switch_color_filter_v2(vqe_effect_handle_t handle, const char* leftPath,
+                                                    const char* rightPath, float position) {
+    const float clamped = std::min(1.0f, std::max(0.0f, position));
+    return onBuiltin("vqe_effect_ai_switch_color_filter_v2", handle, AsynMsgTarget::kFilter,
+                     [&](EffectManager& e, uint64_t f) {
+                         return e.setColorFilterV2(f, leftPath ? leftPath : "", rightPath ? rightPath : "", clamped,
+                                                   true);
+                     });
+}
+
+VQE_EXPORT int vqe_effect_ai_set_color_filter_v2(vqe_effect_handle_t handle, const char* path) {
+    return onBuiltin("vqe_effect_ai_set_color_filter_v2", handle, AsynMsgTarget::kFilter,
+                     [&](EffectManager& e, uint64_t f) { return e.setColorFilterV2(f, path ? path : "", true); });
+}
+
+VQE_EXPORT int vqe_effect_ai_set_intensity(vqe_effect_handle_t handle, int type, float value) {
+    return noThrow("vqe_effect_ai_set_intensity", [&]() {
+        return callEffect(handle, [&](EffectManager& e) -> int {
+            auto feature = [&](AsynMsgTarget::BuiltinFeature which) { return e.builtinFeatureHandle(which); };
+            uint64_t f = 0;
+            switch (type) {
+                case 1: case 2: case 9:
+                    f = feature(AsynMsgTarget::kFaceBeauty);
+                    return e.hasFeature(f) ? e.setFeatureTypedIntensity(f, type, value) : kApiFail;
+                case 3: case 4: case 5:
+                    f = feature(AsynMsgTarget::kFaceReshape);
+                    return e.hasFeature(f) ? e.setFeatureTypedIntensity(f, type, value) : kApiFail;
+                case 10:
+                    f = feature(AsynMsgTarget::kSkinTone);
+                    return e.hasFeature(f) ? e.setFeatureIntensity(f, value) : kApiFail;
+                case 12:
+                    f = feature(AsynMsgTarget::kFilter);
+                    return e.hasFeature(f) ? e.setFeatureIntensity(f, value) : kApiFail;
+                case 17:
+                    f = feature(AsynMsgTarget::kFaceMakeupV2);
+                    return e.hasFeature(f) ? e.setFeatureIntensity(f, "LipKeypointIntensity50000", value) : kApiFail;
+                case 18:
+                    f = feature(AsynMsgTarget::kFaceMakeupV2);
+                    return e.hasFeature(f) ? e.setFeatureIntensity(f, "MaskIntensity49999", value) : kApiFail;
+                default:
+                    VQE_LOG(6, "vqe_effect_ai_set_intensity: no intensity of type %d", type);
+                    return kApiFail;
+            }
+        });
+    });
+}
+
+// ---------------------------------------------------------------- textures
+
+VQE_EXPORT int vqe_effect_ai_process_texture(vqe_effect_handle_t handle, unsigned int source, unsigned int destination,
+                                             double timestamp) {
+    return noThrow("vqe_effect_ai_process_texture", [&]() {
+        return callEffect(handle, [&](EffectManager& e) {
+            const int ret = e.processTexture(source, nullptr, destination, nullptr, timestamp);
+            glFlush();
+            return ret;
+        });
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_algorithm_texture_force(vqe_effect_handle_t handle, unsigned int texture,
+                                                     double timestamp, bool force) {
+    return noThrow("vqe_effect_ai_algorithm_texture_force", [&]() {
+        return callEffect(handle, [&](EffectManager& e) { return algorithmTexture(e, texture, timestamp, force); });
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_algorithm_texture(vqe_effect_handle_t handle, unsigned int texture, double timestamp) {
+    return vqe_effect_ai_algorithm_texture_force(handle, texture, timestamp, false);
+}
+
+VQE_EXPORT int vqe_effect_ai_algorithm_texture_with_buffer(vqe_effect_handle_t handle, unsigned int texture,
+                                                           const unsigned char* buffer, int format, int width,
+                                                           int height, double timestamp) {
+    return noThrow("vqe_effect_ai_algorithm_texture_with_buffer", [&]() {
+        return callEffect(handle, [&](EffectManager& e) -> int {
+            vqe_src_texture_st source;
+            source.textureId = texture;
+            source.width = width;
+            source.height = height;
+            std::vector<uint8_t> scaled;
+            if (buffer) {
+                // The CPU copy is RGBA of width x height; other layouts are refused.
+                if (format != VQE_AI_PIXEL_FORMAT_RGBA ||
+                    frameBytes("vqe_effect_ai_algorithm_texture_with_buffer", format, width, height) == 0) {
+                    return kApiFail;
+                }
+                source.cpuBuffer = buffer;
+                const AlgorithmPreProcessConfig pre = e.getAlgorithmSize();
+                if (pre.width > 0 && pre.height > 0 && pre.width < width && pre.height < height) {
+                    const size_t bytes = pixelBufferSize(format, width, height);
+                    if (resizeRgbaFrame(buffer, bytes, width, height, pre.width, pre.height, scaled) != 0) {
+                        return kApiFail;
+                    }
+                    source.cpuBuffer = scaled.data();
+                    source.width = pre.width;
+                    source.height = pre.height;
+                }
+            }
+            vqe_algorithm_param_st param;
+            param.time = timestamp;
+            return e.algorithmMultiTexture(&source, 1u, &param);
+        });
+    });
+}
+
+// ---------------------------------------------------------------- buffers
+
+VQE_EXPORT int vqe_effect_ai_algorithm_buffer(vqe_effect_handle_t handle, const unsigned char* pixels, int format,
+                                              int width, int height, int /*stride*/, double timestamp) {
+    static const char* const kName = "vqe_effect_ai_algorithm_buffer";
+    return noThrow(kName, [&]() {
+        return callEffect(handle, [&](EffectManager& e) -> int {
+            if (!pixels) return kApiNullArgument;
+            const size_t bytes = frameBytes(kName, format, width, height);
+            if (bytes == 0) return kApiFail;
+            const uint64_t slot = slotOf(handle);
+            bool owned = false;
+            const GLuint texture = upload(slot, pixels, format, width, height, bytes, owned);
+            if (texture == 0) return kApiFail;
+            const int ret = algorithmTexture(e, texture, timestamp, false);
+            if (owned) glDeleteTextures(1, &texture);
+            return ret;
+        });
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_process_buffer(vqe_effect_handle_t handle, const unsigned char* input, int inputFormat,
+                                            int width, int height, int /*stride*/, unsigned char* output,
+                                            int outputFormat, double timestamp) {
+    static const char* const kName = "vqe_effect_ai_process_buffer";
+    return noThrow(kName, [&]() {
+        return callEffect(
+            handle,
+            [&](EffectManager& e) -> int {
+                if (!input || !output) return kApiNullArgument;
+                // Refused up front, before anything is uploaded or written.
+                const size_t inBytes = frameBytes(kName, inputFormat, width, height);
+                const size_t outBytes = frameBytes(kName, outputFormat, width, height);
+                if (inBytes == 0 || outBytes == 0) return kApiFail;
+                const uint64_t slot = slotOf(handle);
+                bool owned = false;
+                GLuint source = upload(slot, input, inputFormat, width, height, inBytes, owned);
+                if (source == 0) return kApiFail;
+                GLuint destination = makeOutputTexture(width, height);
+                int ret = e.processTexture(source, nullptr, destination, nullptr, timestamp);
+                if (ret == 0) ret = readBack(slot, destination, outputFormat, width, height, output, outBytes);
+                if (owned) glDeleteTextures(1, &source);
+                glDeleteTextures(1, &destination);
+                return ret;
+            },
+            kApiFail);
+    });
+}
