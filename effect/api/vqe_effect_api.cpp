@@ -93,12 +93,12 @@ void addBuiltinFeatures(EffectManager& engine) {
     for (AsynMsgTarget::BuiltinFeature which : kOrder) {
         const char* type = AsynMsgTarget::builtinFeatureType(which);
         uint64_t feature = 0;
-        const int ret = engine.addFeature(type, std::string(), feature);
+        // The built-in form: made once, with the type's order key and handle slot.
+        const int ret = engine.addFeature(type, &feature);
         if (ret != 0 || feature == 0) {
             VQE_LOG(4, "vqe_effect_init: built-in feature %s not available (%d)", type, ret);
             continue;
         }
-        engine.setBuiltinFeatureHandle(which, feature);
         engine.attachFeature(feature);
         VQE_LOG(4, "vqe_effect_init: built-in feature %s added", type);
     }

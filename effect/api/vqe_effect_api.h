@@ -225,4 +225,7 @@ VQE_EXPORT int vqe_effect_set_client_state(vqe_effect_handle_t handle, int state
 VQE_EXPORT int vqe_effect_update_music_effect_intensity(vqe_effect_handle_t handle, float intensity);
 VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const char* path, float intensity);
 
+/* ------------------------------- built-in setters, colour filters, loading */
+#include "effect/api/vqe_effect_builtin_api.h"
+
 #endif /* VQE_EFFECT_API_H */

@@ -22,6 +22,7 @@
 #include "effect/effect_framework/event/IEventConsumer.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
+#include "foundation/Performance/StatisticsFrameCost.h"
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
@@ -62,6 +63,9 @@ EffectManager::~EffectManager() {
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
         m_renderManager.reset();
     }
+    // Built-in and ghost features belong to the instance; the chain that
+    // pointed at them is gone with the render manager.
+    releaseFeatureTable();
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
     // The request channel may still refer to features through the table: drop it first.
@@ -180,15 +184,7 @@ int EffectManager::release() {
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
     m_resourceFinder.reset();
-    for (uint32_t slot = 1; slot < m_featureTable.capacity(); ++slot) {
-        if (VQEBaseFeature* feature = m_featureTable.releasePointer(slot, false)) {
-            {
-                std::lock_guard<std::mutex> slotsLock(m_featureSlotsMutex);
-                m_featureSlots.erase(feature);
-            }
-            delete feature;
-        }
-    }
+    releaseFeatureTable();
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
     if (m_flag2 != 111) VQE_LOG(7, "EffectManager::release m_flag2 !=111 =%d", m_flag2);
@@ -793,141 +789,28 @@ void EffectManager::removeFeatureFromHandlesManager(VQEBaseFeature* feature) {
     m_featureTable.releasePointer(slot, false);
 }
 
+void EffectManager::releaseFeatureTable() {
+    for (uint32_t slot = 1; slot < m_featureTable.capacity(); ++slot) {
+        if (VQEBaseFeature* feature = m_featureTable.releasePointer(slot, false)) {
+            {
+                std::lock_guard<std::mutex> slotsLock(m_featureSlotsMutex);
+                m_featureSlots.erase(feature);
+            }
+            if (m_renderManager) m_renderManager->forgetFeature(feature);
+            delete feature;
+        }
+    }
+}
+
+uint32_t EffectManager::featureSlot(VQEBaseFeature* feature) {
+    std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
+    auto it = m_featureSlots.find(feature);
+    return it == m_featureSlots.end() ? 0 : it->second;
+}
+
 VQEBaseFeature* EffectManager::getFeaturePointer(uint64_t handle) {
     auto guard = m_featureTable.getPointerHandleGuard(getFeatureSlot(handle));
     return guard.get();
 }
-
-// ---------------------------------------------------------------- asynchronous request target
-
-uint64_t EffectManager::builtinFeatureHandle(BuiltinFeature which) {
-    return (which >= 0 && which < kBuiltinFeatureCount) ? m_builtinHandles[which] : 0;
-}
-
-void EffectManager::setBuiltinFeatureHandle(BuiltinFeature which, uint64_t handle) {
-    if (which >= 0 && which < kBuiltinFeatureCount) m_builtinHandles[which] = handle;
-}
-
-bool EffectManager::hasFeature(uint64_t handle) {
-    return static_cast<bool>(m_featureTable.getPointerHandleGuard(getFeatureSlot(handle)));
-}
-
-namespace {
-// Runs fn on the feature behind a handle while the table's guard keeps it
-// alive; `none` when the handle names no live feature.
-template <class R, class Fn>
-R withFeature(HandlesManager<VQEBaseFeature>& table, uint64_t handle, R none, Fn fn) {
-    auto guard = table.getPointerHandleGuard(getFeatureSlot(handle));
-    if (!guard) return none;
-    return fn(*guard.get());
-}
-int setFolder(HandlesManager<VQEBaseFeature>& table, uint64_t handle, const std::string& path) {
-    return withFeature(table, handle, -7, [&path](VQEBaseFeature& f) {
-        f.setRootDir(path);
-        return 0;
-    });
-}
-}  // namespace
-
-int EffectManager::setBeautyFace(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
-int EffectManager::setBuildInMakeup(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
-int EffectManager::setBuildInHdr(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
-int EffectManager::setReshapeFace(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
-int EffectManager::setSkinToneFilter(uint64_t h, const std::string& p) { return setFolder(m_featureTable, h, p); }
-
-int EffectManager::setFeatureIntensity(uint64_t handle, float intensity) {
-    return withFeature(m_featureTable, handle, -7, [intensity](VQEBaseFeature& f) { return f.setIntensity(intensity); });
-}
-int EffectManager::setFeatureIntensity(uint64_t handle, const std::string& name, float intensity) {
-    return withFeature(m_featureTable, handle, -7,
-                       [&name, intensity](VQEBaseFeature& f) { return f.setIntensity(name, intensity); });
-}
-int EffectManager::setFeatureTypedIntensity(uint64_t handle, int type, float /*intensity*/) {
-    return withFeature(m_featureTable, handle, -7, [type](VQEBaseFeature& f) {
-        VQE_LOG(6, "EffectManager::setFeatureTypedIntensity type %d not handled by %s", type, f.getType().c_str());
-        return -1;
-    });
-}
-
-// The colour-filter features are not part of this instance yet.
-int EffectManager::setOneColorFilter(uint64_t handle, const std::string&) {
-    return hasFeature(handle) ? notInitialised("colour filter") : -7;
-}
-int EffectManager::setTwoColorFilter(uint64_t handle, const std::string&, const std::string&, float) {
-    return hasFeature(handle) ? notInitialised("colour filter") : -7;
-}
-int EffectManager::setOneColorFilterIntensityV3(uint64_t handle, const std::string&, float) {
-    return hasFeature(handle) ? notInitialised("colour filter") : -7;
-}
-int EffectManager::setTwoColorFilter(uint64_t handle, const std::string&, const std::string&, float, float, float) {
-    return hasFeature(handle) ? notInitialised("colour filter") : -7;
-}
-
-int EffectManager::addFeature(const std::string& type, const std::string& path, uint64_t& handle) {
-    if (getFeature(type, path, handle) == 0) return 0;
-    VQEBaseFeature* feature = VQEFeatureFactory::createFeature(type);
-    if (!feature) {
-        VQE_LOG(6, "EffectManager::addFeature no feature of type %s", type.c_str());
-        handle = 0;
-        return -8;
-    }
-    feature->setEffectManager(this);
-    feature->setRootDir(path);
-    addFeatureToHandlesManager(feature);
-    uint32_t slot = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
-        auto it = m_featureSlots.find(feature);
-        if (it != m_featureSlots.end()) slot = it->second;
-    }
-    if (slot == 0) {
-        delete feature;
-        handle = 0;
-        return -8;
-    }
-    handle = makeFeatureHandle(m_handle, slot);
-    return 0;
-}
-
-int EffectManager::getFeature(const std::string& type, const std::string& path, uint64_t& handle) {
-    std::lock_guard<std::mutex> lock(m_featureSlotsMutex);
-    for (const auto& entry : m_featureSlots) {
-        if (entry.first->getType() == type && entry.first->getRootDir() == path) {
-            handle = makeFeatureHandle(m_handle, entry.second);
-            return 0;
-        }
-    }
-    handle = 0;
-    return -8;
-}
-
-bool EffectManager::featureHasRenderProtocol(uint64_t handle) {
-    return withFeature(m_featureTable, handle, false, [](VQEBaseFeature& f) { return f.getRenderProtocol() != nullptr; });
-}
-void EffectManager::setFeatureRootDir(uint64_t handle, const std::string& path) { setFolder(m_featureTable, handle, path); }
-void EffectManager::setFeatureEnable(uint64_t handle, int enable) {
-    withFeature(m_featureTable, handle, 0, [enable](VQEBaseFeature& f) {
-        f.setFeatureEnable(enable);
-        return 0;
-    });
-}
-void EffectManager::resetFeatureProtocol(uint64_t handle) {
-    withFeature(m_featureTable, handle, 0, [](VQEBaseFeature& f) {
-        f.resetProtocol();
-        return 0;
-    });
-}
-void EffectManager::attachFeature(uint64_t handle) {
-    if (!hasFeature(handle)) return;
-    VQE_LOG(4, "EffectManager::attachFeature: no render chain to attach to");
-}
-bool EffectManager::isGeneralEffectFeature(uint64_t handle) {
-    return withFeature(m_featureTable, handle, false, [](VQEBaseFeature& f) { return f.getType() == "GeneralEffect"; });
-}
-bool EffectManager::setGeneralEffectUniformFloat(uint64_t handle, const std::string&, int, const std::string&, float) {
-    if (isGeneralEffectFeature(handle)) notInitialised("general effect uniforms");
-    return false;
-}
-int EffectManager::setAudioRecognizeDict(const AudioRecognizeDict&) { return notInitialised("AudioProcessCap"); }
 
 }  // namespace VQE

@@ -35,6 +35,14 @@
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "render_core/core/CBundle.h"
 
+namespace google {
+namespace protobuf {
+class MessageLite;
+}
+}  // namespace google
+namespace LustrinEngine {
+class StatisticsFrameCost;
+}
 namespace VQS {
 class IEventConsumer;
 class IEvent;
@@ -317,6 +325,9 @@ public:
     uint64_t builtinFeatureHandle(BuiltinFeature which) override;
     void setBuiltinFeatureHandle(BuiltinFeature which, uint64_t handle);
     bool hasFeature(uint64_t handle) override;
+    // Resource setters: attach the feature to the chain, then point it at the
+    // (normalised) folder.  -7 no live feature; -1 the feature is not a
+    // built-in resource feature.
     int setBeautyFace(uint64_t handle, const std::string& path) override;
     int setBuildInMakeup(uint64_t handle, const std::string& path) override;
     int setBuildInHdr(uint64_t handle, const std::string& path) override;
@@ -325,13 +336,17 @@ public:
     int setFeatureIntensity(uint64_t handle, float intensity) override;
     int setFeatureIntensity(uint64_t handle, const std::string& name, float intensity) override;
     int setFeatureTypedIntensity(uint64_t handle, int type, float intensity) override;
+    // The colour filter feature's operations (what a queued request runs):
+    // -7 no live feature, -1 not a colour filter or a folder that does not parse.
     int setOneColorFilter(uint64_t handle, const std::string& path) override;
     int setTwoColorFilter(uint64_t handle, const std::string& left, const std::string& right,
                           float position) override;
     int setOneColorFilterIntensityV3(uint64_t handle, const std::string& path, float intensity) override;
     int setTwoColorFilter(uint64_t handle, const std::string& left, const std::string& right, float position,
                           float leftIntensity, float rightIntensity) override;
+    // A ghost feature of a type from a resource folder (found or made); 0 or -8.
     int addFeature(const std::string& type, const std::string& path, uint64_t& handle) override;
+    // The feature of the type whose absolute path is the folder; 0 or -1.
     int getFeature(const std::string& type, const std::string& path, uint64_t& handle) override;
     bool featureHasRenderProtocol(uint64_t handle) override;
     void setFeatureRootDir(uint64_t handle, const std::string& path) override;
@@ -344,6 +359,73 @@ public:
     AdjustmentTable& adjustmentTable() override { return m_adjustments; }
     int setAudioRecognizeDict(const AudioRecognizeDict& pairs) override;
 
+    // ---- Feature handles and built-in features
+    // Order keys of the built-in features in the chain.
+    static int32_t builtinOrderKey(BuiltinFeature which);
+    // The built-in feature of that name ("Face_Beauty", "FaceReshape", "SkinTone",
+    // "Filter", "FaceMakeupV2", "Hdrnet"); 0 and the handle (the same one on a
+    // second call), -1 not a built-in name, -5 no out handle, -8 no feature of
+    // that type could be built.
+    int addFeature(const char* name, uint64_t* handle) override;
+    // The first feature of the type in the feature table; 0, or -7 with the
+    // out handle 0.
+    int getFeature(const char* type, uint64_t* handle) override;
+    int detachFeature(uint64_t handle) override;
+    // The first feature of the type among the active effect's features, or null.
+    VQEBaseFeature* getFeaturePointerWithType(const std::string& type);
+    HandlesManager<VQEBaseFeature>& getBuildinFeatures() { return m_featureTable; }
+    // The order key the next ghost feature takes.
+    int32_t nextGhostOrderKey() const { return m_ghostOrderKey; }
+
+    // ---- Built-in setters of the C interface
+    int updateReshapeFace(uint64_t handle, float intensity) override;
+    int updateReshapeFace(uint64_t handle, float first, float second) override;
+    // Colour filters, applied now or queued for the next frame (async).
+    int setColorFilterV2(uint64_t handle, const std::string& path, bool async) override;
+    int setColorFilterV2(uint64_t handle, const std::string& left, const std::string& right, float position,
+                         bool async) override;
+    int setColorFilterWithIntensityV3(uint64_t handle, const std::string& path, float intensity,
+                                      bool async) override;
+    int setColorFilterWithIntensityV3(uint64_t handle, const std::string& left, const std::string& right,
+                                      float position, float leftIntensity, float rightIntensity,
+                                      bool async) override;
+    int getColorFilterIntensityV3(uint64_t handle, const std::string& path, float* intensity) override;
+    // Encodes a request and queues it for the next frame (any thread).
+    virtual void SendAsynMsg(const google::protobuf::MessageLite& msg);
+
+    // ---- Effect selection and status
+    // The render manager's verdict (1 switched, 3 failed), unchanged; -9
+    // without a render manager.  The folder comes back normalised.  With a
+    // sticker id and a folder, message 0x40 carries the load result as JSON.
+    int setEffect(std::string& path, unsigned int stickerId, int requestId, bool forceReload,
+                  const std::string& extra, VQEError* error) override;
+    // The effect named under "resources/" of the resource finder; 3 without a name.
+    int setEffect(const char* name, bool forceReload, VQEError* error) override;
+    int loadResourceWithTimeout(int32_t timeout);
+    int updateEffect(float) override { return -1; }
+    int updateIntensity(int, float) override { return -1; }
+    void clearTextureCache(int) {}
+    bool getGeneralAudioStatus();
+    // The chain's information text, cut to fit `size` bytes with its
+    // terminator; the buffer is left alone without a render manager.
+    // 0, or -47 for a null buffer or a zero size.
+    int getInfoString(uint64_t handle, char* buffer, size_t size) override;
+    // The frame layouts an effect with these comma-separated feature types
+    // supports.  0 written; -47 missing argument; -1 buffer too small.
+    int getResourceTag(const char* tags, char* out, size_t size) override;
+    // Sticker of the last setEffect and the request ids.
+    uint32_t currentStickerId() const { return m_stickerId; }
+    int32_t currentRequestId() const { return m_requestId; }
+    int32_t previousRequestId() const { return m_previousRequestId; }
+    int64_t loadStartTime() const { return m_loadStartMs; }
+    // Whether the sticker statistics are to be reported (set by the app's recording state).
+    void setRecordingFlag(bool on) { m_recording = on; }
+    // Called by setEffect after every switch with the sticker id, the package
+    // signature and the recording flag, for the sticker statistics to flush
+    // the last sticker and start the new one.
+    using StickerSwitchHook = std::function<void(uint32_t stickerId, const std::string& signature, bool report)>;
+    void setStickerSwitchHook(StickerSwitchHook hook) { m_stickerSwitchHook = std::move(hook); }
+
     // Queues an asynchronous request for the next frame (any thread).
     AsynMsgChannel& asynChannel() { return *m_channel; }
 
@@ -355,6 +437,12 @@ private:
     };
     void swapBuffers();
     int notInitialised(const char* what) const;
+    // The live feature's slot, or 0.
+    uint32_t featureSlot(VQEBaseFeature* feature);
+    // Detaches and re-attaches a colour filter feature so that it is in the
+    // chain; 0, -7 no live feature, -1 not a colour filter.
+    int reattachColorFilter(uint64_t handle);
+    void releaseFeatureTable();
 
     // Requirements.
     std::unordered_map<std::string, VqeRequirement> m_effectAlgorithmPairs;
@@ -437,6 +525,15 @@ private:
     float m_doubleViewRect[4] = {0, 0, 0, 0};
     std::mutex m_liveKeysMutex;
     std::vector<std::string> m_liveKeys;
+    // Feature handles, effect selection.
+    int32_t m_ghostOrderKey = 400;
+    int64_t m_loadStartMs = 0;
+    int32_t m_previousRequestId = 0;
+    int32_t m_requestId = 0;
+    uint32_t m_stickerId = 0;
+    bool m_recording = false;
+    StickerSwitchHook m_stickerSwitchHook;
+    std::unique_ptr<LustrinEngine::StatisticsFrameCost> m_frameCost;
 };
 
 }  // namespace VQE

@@ -154,7 +154,7 @@ int EffectOperations::updateReshapeFace(uint64_t, float, float) {
     return unavailable("updateReshapeFace");
 }
 
-int EffectOperations::getInfoString(uint64_t, char*) {
+int EffectOperations::getInfoString(uint64_t, char*, size_t) {
     return unavailable("getInfoString");
 }
 
@@ -706,7 +706,7 @@ int EffectOperations::getFrameOrientation() {
     return unavailable("getFrameOrientation");
 }
 
-int EffectOperations::getResourceTag(const char*, char*) {
+int EffectOperations::getResourceTag(const char*, char*, size_t) {
     return unavailable("getResourceTag");
 }
 

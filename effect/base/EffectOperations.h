@@ -9,6 +9,7 @@
 // AsynMsgTarget, and not repeated here.
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -78,7 +79,8 @@ public:
     virtual int detachFeature(uint64_t a0);
     virtual int updateReshapeFace(uint64_t a0, float a1);
     virtual int updateReshapeFace(uint64_t a0, float a1, float a2);
-    virtual int getInfoString(uint64_t a0, char* a1);
+    // Writes at most a2 bytes (text and terminator) into a1.
+    virtual int getInfoString(uint64_t a0, char* a1, size_t a2);
     virtual int setColorFilterV2(uint64_t a0, const std::string& a1, const std::string& a2, float a3, bool a4);
     virtual int setColorFilterV2(uint64_t a0, const std::string& a1, bool a2);
     virtual int setColorFilterWithIntensityV3(uint64_t a0, const std::string& a1, float a2, bool a3);
@@ -216,7 +218,8 @@ public:
     virtual int getInputAspectRatio();
     virtual int getOrientation();
     virtual int getFrameOrientation();
-    virtual int getResourceTag(const char* a0, char* a1);
+    // Writes at most a2 bytes (text and terminator) into a1.
+    virtual int getResourceTag(const char* a0, char* a1, size_t a2);
     virtual int getFontStatus();
     virtual int getSRTStatus();
     virtual int createRenderCacheTexture(const std::string& a0, int a1, int a2);

@@ -212,6 +212,37 @@ void RenderManager::detachFeature(VQEBaseFeature* feature) {
     m_shouldRebuildChain = true;
 }
 
+void RenderManager::forgetFeature(VQEBaseFeature* feature) {
+    if (!feature) return;
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    for (auto it = m_builtInFeatures.begin(); it != m_builtInFeatures.end();) {
+        if (it->second == feature) {
+            it = m_builtInFeatures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_builtInFeatureList.clear();
+    if (m_builtInFilter == feature) m_builtInFilter = nullptr;
+    // The chain is rebuilt (and relinked) at the next frame.
+    m_renderChain.clear();
+    m_shouldRebuildChain = true;
+}
+
+int32_t RenderManager::getInfoString(std::string& out) {
+    out.clear();
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    for (VQEBaseFeature* feature : m_renderChain) {
+        const std::string info = feature->getDebugInfoString();
+        if (info.empty()) continue;
+        out += feature->getType();
+        out += ": \n";
+        out += info;
+        out += "\n";
+    }
+    return 0;
+}
+
 int32_t RenderManager::setRTTextureFlag(bool on) {
     std::lock_guard<std::mutex> lock(m_chainLock);
     for (auto& entry : m_builtInFeatures) entry.second->setShareMode(on);

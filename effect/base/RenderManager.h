@@ -84,6 +84,12 @@ public:
     // ---- built-in features
     void attachFeature(VQEBaseFeature* feature);
     void detachFeature(VQEBaseFeature* feature);
+    // Drops every reference to a feature that is about to be deleted (chain
+    // and built-in table), whatever its state.
+    void forgetFeature(VQEBaseFeature* feature);
+    // For every chain feature with a debug text: its type, ": \n", the text
+    // and "\n".  0.
+    int32_t getInfoString(std::string& out);
     int32_t setRTTextureFlag(bool on);
     bool getRTTextureFlag() const { return m_rtTextureFlag; }
     void setEnableBuildInItems(const std::string& type, bool enable);

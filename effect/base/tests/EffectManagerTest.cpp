@@ -8,6 +8,7 @@
 
 #include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
+#include "effect/base/BuiltinResourceFeature.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
@@ -432,8 +433,19 @@ TEST_F(EffectManagerTest, MonitorReceivesLoadRecordsAndChainCosts) {
     EXPECT_EQ(manager->stopMonitor(), 0);
 }
 
+namespace {
+// A built-in feature that takes resource packages.
+class ResourceFeature : public VQE::VQEBaseFeature, public VQE::BuiltinResourceFeature {
+public:
+    int setBuiltinResource(const std::string& folder) override {
+        setRootDir(folder);
+        return 0;
+    }
+};
+}  // namespace
+
 TEST_F(EffectManagerTest, QueuedRequestsReachTheBuiltinFeatureAtTheNextDrain) {
-    auto* feature = new VQE::VQEBaseFeature();
+    auto* feature = new ResourceFeature();
     manager->setHandle(5);
     manager->addFeatureToHandlesManager(feature);
     uint64_t handle = 0;
