@@ -69,11 +69,6 @@ VQE_EXPORT int vqe_effect_switch_color_filter_intensity_v3(vqe_effect_handle_t h
 VQE_EXPORT int vqe_effect_get_color_filter_intensity_v3(vqe_effect_handle_t handle, const char* path,
                                                         float* intensity);
 
-/* The simplified interface's colour filters: always applied at once. */
-VQE_EXPORT int vqe_effect_ai_set_color_filter_v2(vqe_effect_handle_t handle, const char* path);
-VQE_EXPORT int vqe_effect_ai_switch_color_filter_v2(vqe_effect_handle_t handle, const char* left_path,
-                                                    const char* right_path, float position);
-
 /* ------------------------------------------------------------ other setters */
 
 /* The makeup feature's default segmentation switch.  0. */

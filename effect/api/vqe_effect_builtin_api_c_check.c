@@ -4,5 +4,5 @@
 #include "effect/api/vqe_effect_api.h"
 
 typedef int (*vqe_set_color_filter_fn)(vqe_effect_handle_t, const char*);
-static const vqe_set_color_filter_fn vqe_builtin_check_fn = vqe_effect_ai_set_color_filter_v2;
+static const vqe_set_color_filter_fn vqe_builtin_check_fn = vqe_effect_set_color_filter_v2;
 typedef char vqe_builtin_check_used[sizeof(vqe_builtin_check_fn) > 0 ? 1 : -1];

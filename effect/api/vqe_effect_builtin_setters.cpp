@@ -217,22 +217,6 @@ VQE_EXPORT int vqe_effect_get_color_filter_intensity_v3(vqe_effect_handle_t hand
     });
 }
 
-VQE_EXPORT int vqe_effect_ai_set_color_filter_v2(vqe_effect_handle_t handle, const char* path) {
-    return framed("vqe_effect_ai_set_color_filter_v2", handle, [&](EffectManager& e) {
-        if (!path) return static_cast<int>(kApiNullArgument);
-        return e.setColorFilterV2(e.builtinFeatureHandle(F::kFilter), std::string(path), false);
-    });
-}
-
-VQE_EXPORT int vqe_effect_ai_switch_color_filter_v2(vqe_effect_handle_t handle, const char* left,
-                                                    const char* right, float position) {
-    return framed("vqe_effect_ai_switch_color_filter_v2", handle, [&](EffectManager& e) {
-        if (!left || !right) return static_cast<int>(kApiNullArgument);
-        return e.setColorFilterV2(e.builtinFeatureHandle(F::kFilter), std::string(left), std::string(right),
-                                  clampPosition(position), false);
-    });
-}
-
 // ---------------------------------------------------------------- other setters
 
 VQE_EXPORT int vqe_effect_set_default_makeup_segmentation(vqe_effect_handle_t handle, bool on) {

@@ -56,9 +56,6 @@ const std::vector<Call>& calls() {
          }},
         {"get_color_filter_intensity_v3",
          [](vqe_effect_handle_t h) { return vqe_effect_get_color_filter_intensity_v3(h, "/p", &intensity); }},
-        {"ai_set_color_filter_v2", [](vqe_effect_handle_t h) { return vqe_effect_ai_set_color_filter_v2(h, "/p"); }},
-        {"ai_switch_color_filter_v2",
-         [](vqe_effect_handle_t h) { return vqe_effect_ai_switch_color_filter_v2(h, "/a", "/b", 0.5f); }},
         {"set_default_makeup_segmentation",
          [](vqe_effect_handle_t h) { return vqe_effect_set_default_makeup_segmentation(h, true); }},
         {"set_music_effect", [](vqe_effect_handle_t h) { return vqe_effect_set_music_effect(h, "/p"); }},
@@ -185,7 +182,6 @@ TEST_F(ApiBuiltinSetters, ColourFilterSettersReachTheBuiltinFilter) {
     {
         calv_test::LogCapture log;
         EXPECT_EQ(vqe_effect_set_color_filter_v2(handle, filters("no_such_filter").c_str()), -1);
-        EXPECT_EQ(vqe_effect_ai_set_color_filter_v2(handle, filters("no_such_filter").c_str()), -1);
     }
     // Positions are clamped to 0..1.
     struct Case {
@@ -193,7 +189,7 @@ TEST_F(ApiBuiltinSetters, ColourFilterSettersReachTheBuiltinFilter) {
         float used;
     };
     for (const Case& c : {Case{1.7f, 1.f}, Case{-0.2f, 0.f}, Case{0.4f, 0.4f}}) {
-        EXPECT_EQ(vqe_effect_ai_switch_color_filter_v2(handle, filters("warm").c_str(), filters("mono").c_str(), c.given),
+        EXPECT_EQ(vqe_effect_switch_color_filter_v2(handle, filters("warm").c_str(), filters("mono").c_str(), c.given),
                   0);
         EXPECT_FLOAT_EQ(filter->getSwipePosition(), c.used) << c.given;
         EXPECT_EQ(vqe_effect_switch_color_filter_intensity_v3(handle, filters("warm").c_str(),
@@ -213,13 +209,11 @@ TEST_F(ApiBuiltinSetters, QueuedRequestsAnswerAtOnceAndApplyAtTheNextDrain) {
         EXPECT_EQ(vqe_effect_set_intensity(handle, 1, 0.5f), 0);
         EXPECT_EQ(vqe_effect_update_reshape_face_intensity(handle, 0.5f, 0.5f), 0);
         EXPECT_EQ(vqe_effect_set_color_filter_v2(handle, filters("warm").c_str()), 0);
-        EXPECT_EQ(filter->getCurrentKind(), VQE::VQEGlobalFeatureV2::KIND_NONE);
-        // The simplified setter is never queued.
-        EXPECT_EQ(vqe_effect_ai_set_color_filter_v2(handle, filters("mono").c_str()), 0);
-        EXPECT_EQ(filter->getCurrentKind(), VQE::VQEGlobalFeatureV2::KIND_LOOKUP_TABLE);
         EXPECT_EQ(vqe_effect_set_color_filter_intensity_v3(handle, filters("warm").c_str(), 0.6f), 0);
+        EXPECT_EQ(filter->getCurrentKind(), VQE::VQEGlobalFeatureV2::KIND_NONE);
     }
     withEngine([](VQE::EffectManager& e) { EXPECT_EQ(e.asynChannel().drain(), 5); });
+    EXPECT_EQ(filter->getCurrentKind(), VQE::VQEGlobalFeatureV2::KIND_LOOKUP_TABLE);
     EXPECT_FLOAT_EQ(filter->getIntensityValue(), 0.6f);
 }
 
