@@ -10,13 +10,17 @@
 //
 // BM_HostPath: frames per second of the adapter's frame path with the real
 //   engine bound and the warm colour filter on, as the host drives it (one
-//   I420 frame in, the filtered I420 frame back in place).  Its counters break
-//   a frame down by step: i420_to_rgba_ms, detection_upload_ms (the detection
-//   call: upload, no detector is asked for), render_ms, read_back_ms,
-//   rgba_to_i420_ms.  The engine's render call uploads, draws and reads back
-//   in one; read_back_ms and its upload are measured alone on the same
-//   context with the engine's own converter, and render_ms is the rest
-//   (process_buffer_ms gives the whole call).
+//   I420 frame in, the filtered I420 frame back in place).  Counters: fps and
+//   the wall time of the adapter's four engine calls per frame
+//   (i420_to_rgba_ms, detection_upload_ms, process_buffer_ms: upload, render
+//   and read-back in one call, rgba_to_i420_ms).
+//
+// BM_HostPathSteps: the same frame, step by step through the C interface on
+//   one context, each GPU step finished before the next starts, so every
+//   step's time is its own: i420_to_rgba_ms, detection_upload_ms, upload_ms
+//   (the render call's own upload), render_ms, read_back_ms, rgba_to_i420_ms.
+//   The steps serialise what the driver may overlap, so their sum is at
+//   least the whole path's frame time.
 //
 // libyuv is only the yardstick here; the engine never uses it.
 
@@ -29,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -36,6 +41,7 @@
 #include <GLES3/gl3.h>
 
 #include "effect/api/PixelFormatConvertor2.h"
+#include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_pixel_convert_api.h"
 #include "extension/CalvorineEngine.h"
 #include "extension/GHExtensionDelegate.h"
@@ -239,34 +245,6 @@ private:
     EngineApi& m;
 };
 
-// Upload and read-back of one RGBA frame through the engine's converter, as
-// the render call does them, on the current context: seconds per frame.
-struct UploadReadBack {
-    double upload = 0;
-    double readBack = 0;
-};
-UploadReadBack measureUploadAndReadBack(int w, int h, const std::vector<uint8_t>& rgba) {
-    constexpr int kRounds = 20;
-    VQE::PixelFormatConvertor2 reader(VQE::PixelFormatConvertor2::RGBA_TO_I420);
-    std::vector<uint8_t> out(rgba.size());
-    UploadReadBack r;
-    for (int i = 0; i < kRounds + 1; ++i) {
-        auto start = Clock::now();
-        GLuint texture = VQE::PixelFormatConvertor2::BufToTexture(w, h, VQE_AI_PIXEL_FORMAT_RGBA, rgba.data(),
-                                                                  rgba.size());
-        glFinish();
-        const double upload = secondsSince(start);
-        start = Clock::now();
-        reader.cvtTextureToBuf(w, h, texture, VQE_AI_PIXEL_FORMAT_RGBA, out.data(), out.size());
-        const double readBack = secondsSince(start);
-        glDeleteTextures(1, &texture);
-        if (i == 0) continue;  // warm-up
-        r.upload += upload / kRounds;
-        r.readBack += readBack / kRounds;
-    }
-    return r;
-}
-
 bool property(tavro::rtc::extension::GHExtensionDelegate& d, const char* key, const std::string& value) {
     return d.SetProperty(key, value.c_str(), value.size() + 1) == 0;
 }
@@ -315,22 +293,131 @@ void BM_HostPath(benchmark::State& state) {
             break;
         }
     }
-    std::vector<uint8_t> rgba(rgbaBytes(w, h));
-    cvt_yuv2rgba(source.data(), rgba.data(), VQE_AI_PIXEL_FORMAT_I420, w, h, w, h, 0, false);
-    const UploadReadBack io = measureUploadAndReadBack(w, h, rgba);
     delegate.OnStop();
 
     const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    const double process = engine.seconds[TimedEngine::kProcess] / n;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["i420_to_rgba_ms"] = engine.seconds[TimedEngine::kToRgba] / n * 1e3;
     state.counters["detection_upload_ms"] = engine.seconds[TimedEngine::kDetection] / n * 1e3;
-    state.counters["process_buffer_ms"] = process * 1e3;
-    state.counters["render_ms"] = std::max(0.0, process - io.upload - io.readBack) * 1e3;
-    state.counters["read_back_ms"] = io.readBack * 1e3;
+    state.counters["process_buffer_ms"] = engine.seconds[TimedEngine::kProcess] / n * 1e3;
     state.counters["rgba_to_i420_ms"] = engine.seconds[TimedEngine::kToI420] / n * 1e3;
     state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
 }
 BENCHMARK(BM_HostPath)->Apply(frameSizes)->UseRealTime();
+
+// One engine handle with the warm filter on its own current context.
+class WarmEngine {
+public:
+    bool start() {
+        m_context = platform::GLContext::create(platform::GLApi::ES3);
+        if (!m_context || !platform::GLContext::setCurrent(m_context.get())) return false;
+        return vqe_effect_ai_create(&m_handle) == 0 &&
+               vqe_effect_ai_init(m_handle, 0, 0, CALV_BUILD_DIR "/bench-models", "bench") == 0 &&
+               vqe_effect_ai_set_color_filter_v2(m_handle,
+                                                 CALV_SOURCE_DIR "/effect/Features/GlobalFilter/resources/warm") == 0;
+    }
+    ~WarmEngine() {
+        if (m_handle) vqe_effect_ai_destroy(m_handle);
+        platform::GLContext::setCurrent(nullptr);
+    }
+    vqe_effect_handle_t handle() const { return m_handle; }
+
+private:
+    std::unique_ptr<platform::GLContext> m_context;
+    vqe_effect_handle_t m_handle = nullptr;
+};
+
+void BM_HostPathSteps(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    if (!platform::glAvailable()) {
+        state.SkipWithError("no EGL display");
+        return;
+    }
+    WarmEngine engine;
+    if (!engine.start()) {
+        state.SkipWithError("the engine did not start with the warm filter");
+        return;
+    }
+    std::vector<uint8_t> yuv = testI420(w, h);
+    std::vector<uint8_t> rgba(rgbaBytes(w, h));
+    VQE::PixelFormatConvertor2 reader(VQE::PixelFormatConvertor2::RGBA_TO_I420);
+    GLuint output = 0;
+    glGenTextures(1, &output);
+    glBindTexture(GL_TEXTURE_2D, output);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    vqe_effect_ai_set_width_height(engine.handle(), w, h);
+
+    enum { kToRgba, kDetection, kUpload, kRender, kReadBack, kToI420, kSteps };
+    double timestamp = 1000;
+    // One frame, step by step; false when a step failed.
+    auto frame = [&](double (&t)[kSteps]) {
+        bool ok = true;
+        auto start = Clock::now();
+        ok &= cvt_yuv2rgba(yuv.data(), rgba.data(), VQE_AI_PIXEL_FORMAT_I420, w, h, w, h, 0, false) == 0;
+        t[kToRgba] = secondsSince(start);
+
+        start = Clock::now();
+        // No effect asks for detection here: -11 is the engine's "nothing to detect".
+        const int detected = vqe_effect_ai_algorithm_buffer(engine.handle(), rgba.data(), VQE_AI_PIXEL_FORMAT_RGBA,
+                                                            w, h, w * 4, timestamp);
+        ok &= detected == 0 || detected == -11;
+        glFinish();
+        t[kDetection] = secondsSince(start);
+
+        start = Clock::now();
+        GLuint input = VQE::PixelFormatConvertor2::BufToTexture(w, h, VQE_AI_PIXEL_FORMAT_RGBA, rgba.data(),
+                                                                rgba.size());
+        glFinish();
+        t[kUpload] = secondsSince(start);
+        ok &= input != 0;
+
+        start = Clock::now();
+        ok &= vqe_effect_ai_process_texture(engine.handle(), input, output, timestamp) == 0;
+        glFinish();
+        t[kRender] = secondsSince(start);
+
+        start = Clock::now();
+        ok &= reader.cvtTextureToBuf(w, h, output, VQE_AI_PIXEL_FORMAT_RGBA, rgba.data(), rgba.size()) == 0;
+        t[kReadBack] = secondsSince(start);
+        glDeleteTextures(1, &input);
+
+        start = Clock::now();
+        ok &= cvt_rgba2yuv(rgba.data(), yuv.data(), VQE_AI_PIXEL_FORMAT_I420, w, h) == 0;
+        t[kToI420] = secondsSince(start);
+        timestamp += 33;
+        return ok;
+    };
+
+    double seconds[kSteps] = {};
+    double t[kSteps];
+    // The first frame builds the chain and loads the table: not counted.
+    bool failed = !frame(t);
+    for (auto _ : state) {
+        if (failed || !frame(t)) {
+            failed = true;
+            break;
+        }
+        double total = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            seconds[i] += t[i];
+            total += t[i];
+        }
+        state.SetIterationTime(total);
+    }
+    glDeleteTextures(1, &output);
+    if (failed) {
+        state.SkipWithError("a step of the frame failed");
+        return;
+    }
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const char* names[kSteps] = {"i420_to_rgba_ms", "detection_upload_ms", "upload_ms",
+                                 "render_ms",       "read_back_ms",        "rgba_to_i420_ms"};
+    for (int i = 0; i < kSteps; ++i) state.counters[names[i]] = seconds[i] / n * 1e3;
+    state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
+}
+BENCHMARK(BM_HostPathSteps)->Apply(frameSizes)->UseManualTime();
 
 }  // namespace

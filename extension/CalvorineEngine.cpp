@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "effect/api/vqe_effect_api.h"
+#include "effect/api/vqe_effect_builtin_api.h"
 #include "effect/api/vqe_pixel_convert_api.h"
 #include "foundation/log/VQELog.h"
 
@@ -19,8 +20,8 @@ EffectHandle fromC(vqe_effect_handle_t handle) {
     return static_cast<EffectHandle>(reinterpret_cast<uintptr_t>(handle));
 }
 
-// Operations whose C function is not part of this build yet: refused with the
-// C interface's "not available" code and a log line, never a false success.
+// Operations whose C function the engine does not offer (yet): refused with
+// the C interface's "not available" code and a log line, never a false success.
 int unavailable(const char* name) {
     VQE_LOGE("%s: not available in this build of the engine", name);
     return VQE_RESULT_NOT_INITIALISED;
@@ -38,20 +39,29 @@ int CalvorineEngine::vqe_effect_ai_create(EffectHandle* handle) {
 
 void CalvorineEngine::vqe_effect_ai_destroy(EffectHandle handle) { ::vqe_effect_ai_destroy(toC(handle)); }
 
-int CalvorineEngine::vqe_effect_ai_use_pipeline_processor(EffectHandle, int) {
-    return unavailable("vqe_effect_ai_use_pipeline_processor");
+int CalvorineEngine::vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) {
+    const int ret = ::vqe_effect_ai_use_pipeline_processor(toC(handle), flag != 0);
+    // An engine built without the pipeline processor answers "not available";
+    // switching it off then asks for the state the engine is already in.
+    if (ret == VQE_RESULT_NOT_INITIALISED && flag == 0) {
+        VQE_LOGI("vqe_effect_ai_use_pipeline_processor: no pipeline processor in this engine; it stays off");
+        return VQE_RESULT_OK;
+    }
+    return ret;
 }
 
-int CalvorineEngine::vqe_effect_ai_init(EffectHandle, int, int, const char*, const char*) {
-    return unavailable("vqe_effect_ai_init");
+int CalvorineEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
+                                        const char* deviceName) {
+    return ::vqe_effect_ai_init(toC(handle), width, height, modelDir, deviceName);
 }
 
+// The engine has no composer C interface yet.
 int CalvorineEngine::vqe_effect_ai_composer_set_mode(EffectHandle, int, int) {
     return unavailable("vqe_effect_ai_composer_set_mode");
 }
 
-int CalvorineEngine::vqe_effect_ai_set_orientation(EffectHandle, int) {
-    return unavailable("vqe_effect_ai_set_orientation");
+int CalvorineEngine::vqe_effect_ai_set_orientation(EffectHandle handle, int orientation) {
+    return ::vqe_effect_ai_set_orientation(toC(handle), orientation);
 }
 
 int CalvorineEngine::vqe_effect_ai_composer_set_nodes(EffectHandle, const char**, int) {
@@ -62,30 +72,32 @@ int CalvorineEngine::vqe_effect_ai_composer_update_node(EffectHandle, const char
     return unavailable("vqe_effect_ai_composer_update_node");
 }
 
-int CalvorineEngine::vqe_effect_ai_set_effect(EffectHandle, const char*) {
-    return unavailable("vqe_effect_ai_set_effect");
+int CalvorineEngine::vqe_effect_ai_set_effect(EffectHandle handle, const char* path) {
+    return ::vqe_effect_ai_set_effect(toC(handle), path);
 }
 
-int CalvorineEngine::vqe_effect_ai_set_color_filter_v2(EffectHandle, const char*) {
-    return unavailable("vqe_effect_ai_set_color_filter_v2");
+int CalvorineEngine::vqe_effect_ai_set_color_filter_v2(EffectHandle handle, const char* path) {
+    return ::vqe_effect_ai_set_color_filter_v2(toC(handle), path);
 }
 
-int CalvorineEngine::vqe_effect_ai_set_intensity(EffectHandle, int, float) {
-    return unavailable("vqe_effect_ai_set_intensity");
+int CalvorineEngine::vqe_effect_ai_set_intensity(EffectHandle handle, int type, float value) {
+    return ::vqe_effect_ai_set_intensity(toC(handle), type, value);
 }
 
-int CalvorineEngine::vqe_effect_ai_set_width_height(EffectHandle, int, int) {
-    return unavailable("vqe_effect_ai_set_width_height");
+int CalvorineEngine::vqe_effect_ai_set_width_height(EffectHandle handle, int width, int height) {
+    return ::vqe_effect_ai_set_width_height(toC(handle), width, height);
 }
 
-int CalvorineEngine::vqe_effect_ai_algorithm_buffer(EffectHandle, const unsigned char*, int, int, int, int,
-                                                    double) {
-    return unavailable("vqe_effect_ai_algorithm_buffer");
+int CalvorineEngine::vqe_effect_ai_algorithm_buffer(EffectHandle handle, const unsigned char* pixels, int format,
+                                                    int width, int height, int stride, double timestampMs) {
+    return ::vqe_effect_ai_algorithm_buffer(toC(handle), pixels, format, width, height, stride, timestampMs);
 }
 
-int CalvorineEngine::vqe_effect_ai_process_buffer(EffectHandle, const unsigned char*, int, int, int, int,
-                                                  unsigned char*, int, double) {
-    return unavailable("vqe_effect_ai_process_buffer");
+int CalvorineEngine::vqe_effect_ai_process_buffer(EffectHandle handle, const unsigned char* input, int inputFormat,
+                                                  int width, int height, int stride, unsigned char* output,
+                                                  int outputFormat, double timestampMs) {
+    return ::vqe_effect_ai_process_buffer(toC(handle), input, inputFormat, width, height, stride, output,
+                                          outputFormat, timestampMs);
 }
 
 int CalvorineEngine::cvt_yuv2rgba(const unsigned char* source, unsigned char* rgba, int format, int sourceWidth,
