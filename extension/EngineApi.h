@@ -6,7 +6,8 @@
 // tests can put a recording engine in its stead.
 //
 // Design rules:
-//  - Every operation answers the C function's int code: 0 success, non-zero failure.
+//  - Every operation but destroy answers the C function's int code: 0
+//    success, non-zero failure.
 //  - The adapter calls the engine only under its delegate's lock, so one
 //    handle never sees two calls at once.
 //  - No binding installed means no engine: the adapter refuses the calls that
@@ -16,7 +17,9 @@
 
 namespace tavro::rtc::extension {
 
-// The effect handle of the simplified C interface; 0 is no handle.
+// The effect handle of the simplified C interface; 0 is no handle.  The C
+// interface hands it out as a pointer-sized opaque value; the adapter keeps
+// it as a 64-bit number (it is stored in an atomic and logged).
 using EffectHandle = std::int64_t;
 
 // Pixel format codes of the C interface's buffer calls.
@@ -28,7 +31,9 @@ public:
     virtual ~EngineApi() = default;
 
     virtual int vqe_effect_ai_create(EffectHandle* handle) = 0;
-    virtual int vqe_effect_ai_destroy(EffectHandle handle) = 0;
+    // Ends the handle; like the C function it answers nothing (an unknown
+    // handle is the engine's to log).
+    virtual void vqe_effect_ai_destroy(EffectHandle handle) = 0;
     virtual int vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) = 0;
     virtual int vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
                                    const char* deviceName) = 0;

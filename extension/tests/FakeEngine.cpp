@@ -66,11 +66,10 @@ int FakeEngine::vqe_effect_ai_create(EffectHandle* handle) {
     return 0;
 }
 
-int FakeEngine::vqe_effect_ai_destroy(EffectHandle handle) {
-    const int code = record({"vqe_effect_ai_destroy", {num(handle)}});
+void FakeEngine::vqe_effect_ai_destroy(EffectHandle handle) {
+    record({"vqe_effect_ai_destroy", {num(handle)}});
     std::lock_guard<std::mutex> lock(m_lock);
     m_live.erase(handle);
-    return code;
 }
 
 int FakeEngine::vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) {

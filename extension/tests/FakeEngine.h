@@ -37,7 +37,7 @@ public:
     int liveHandles() const;
 
     int vqe_effect_ai_create(EffectHandle* handle) override;
-    int vqe_effect_ai_destroy(EffectHandle handle) override;
+    void vqe_effect_ai_destroy(EffectHandle handle) override;
     int vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) override;
     int vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
                            const char* deviceName) override;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "extension/CalvorineEngine.h"
+#include "extension/EngineApi.h"
 #include "tools/hostsim/HostRun.h"
 
 namespace {
@@ -89,5 +91,7 @@ int main(int argc, char** argv) {
         }
     }
     o.properties.insert(o.properties.end(), flagProps.begin(), flagProps.end());
+    // The host links the engine: its C interface is the adapter's engine.
+    tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
     return hostsim::runHost(o);
 }

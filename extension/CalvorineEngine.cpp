@@ -1,0 +1,118 @@
+#include "extension/CalvorineEngine.h"
+
+#include <cstdint>
+
+#include "effect/api/vqe_effect_api.h"
+#include "effect/api/vqe_effect_builtin_api.h"
+#include "effect/api/vqe_pixel_convert_api.h"
+#include "foundation/log/VQELog.h"
+
+namespace tavro::rtc::extension {
+namespace {
+
+static_assert(sizeof(vqe_effect_handle_t) <= sizeof(EffectHandle), "an effect handle fits the adapter's number");
+
+// The C interface's pointer-sized handle and the adapter's number are the same bits.
+vqe_effect_handle_t toC(EffectHandle handle) {
+    return reinterpret_cast<vqe_effect_handle_t>(static_cast<uintptr_t>(handle));
+}
+EffectHandle fromC(vqe_effect_handle_t handle) {
+    return static_cast<EffectHandle>(reinterpret_cast<uintptr_t>(handle));
+}
+
+// Operations whose C function the engine does not offer (yet): refused with
+// the C interface's "not available" code and a log line, never a false success.
+int unavailable(const char* name) {
+    VQE_LOGE("%s: not available in this build of the engine", name);
+    return VQE_RESULT_NOT_INITIALISED;
+}
+
+}  // namespace
+
+int CalvorineEngine::vqe_effect_ai_create(EffectHandle* handle) {
+    if (!handle) return ::vqe_effect_ai_create(nullptr);
+    vqe_effect_handle_t created = nullptr;
+    const int ret = ::vqe_effect_ai_create(&created);
+    if (ret == 0) *handle = fromC(created);
+    return ret;
+}
+
+void CalvorineEngine::vqe_effect_ai_destroy(EffectHandle handle) { ::vqe_effect_ai_destroy(toC(handle)); }
+
+int CalvorineEngine::vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) {
+    const int ret = ::vqe_effect_ai_use_pipeline_processor(toC(handle), flag != 0);
+    // An engine built without the pipeline processor answers "not available";
+    // switching it off then asks for the state the engine is already in.
+    if (ret == VQE_RESULT_NOT_INITIALISED && flag == 0) {
+        VQE_LOGI("vqe_effect_ai_use_pipeline_processor: no pipeline processor in this engine; it stays off");
+        return VQE_RESULT_OK;
+    }
+    return ret;
+}
+
+int CalvorineEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
+                                        const char* deviceName) {
+    return ::vqe_effect_ai_init(toC(handle), width, height, modelDir, deviceName);
+}
+
+// The engine has no composer C interface yet.
+int CalvorineEngine::vqe_effect_ai_composer_set_mode(EffectHandle, int, int) {
+    return unavailable("vqe_effect_ai_composer_set_mode");
+}
+
+int CalvorineEngine::vqe_effect_ai_set_orientation(EffectHandle handle, int orientation) {
+    return ::vqe_effect_ai_set_orientation(toC(handle), orientation);
+}
+
+int CalvorineEngine::vqe_effect_ai_composer_set_nodes(EffectHandle, const char**, int) {
+    return unavailable("vqe_effect_ai_composer_set_nodes");
+}
+
+int CalvorineEngine::vqe_effect_ai_composer_update_node(EffectHandle, const char*, const char*, float) {
+    return unavailable("vqe_effect_ai_composer_update_node");
+}
+
+int CalvorineEngine::vqe_effect_ai_set_effect(EffectHandle handle, const char* path) {
+    return ::vqe_effect_ai_set_effect(toC(handle), path);
+}
+
+int CalvorineEngine::vqe_effect_ai_set_color_filter_v2(EffectHandle handle, const char* path) {
+    return ::vqe_effect_ai_set_color_filter_v2(toC(handle), path);
+}
+
+int CalvorineEngine::vqe_effect_ai_set_intensity(EffectHandle handle, int type, float value) {
+    return ::vqe_effect_ai_set_intensity(toC(handle), type, value);
+}
+
+int CalvorineEngine::vqe_effect_ai_set_width_height(EffectHandle handle, int width, int height) {
+    return ::vqe_effect_ai_set_width_height(toC(handle), width, height);
+}
+
+int CalvorineEngine::vqe_effect_ai_algorithm_buffer(EffectHandle handle, const unsigned char* pixels, int format,
+                                                    int width, int height, int stride, double timestampMs) {
+    return ::vqe_effect_ai_algorithm_buffer(toC(handle), pixels, format, width, height, stride, timestampMs);
+}
+
+int CalvorineEngine::vqe_effect_ai_process_buffer(EffectHandle handle, const unsigned char* input, int inputFormat,
+                                                  int width, int height, int stride, unsigned char* output,
+                                                  int outputFormat, double timestampMs) {
+    return ::vqe_effect_ai_process_buffer(toC(handle), input, inputFormat, width, height, stride, output,
+                                          outputFormat, timestampMs);
+}
+
+int CalvorineEngine::cvt_yuv2rgba(const unsigned char* source, unsigned char* rgba, int format, int sourceWidth,
+                                  int sourceHeight, int destWidth, int destHeight, int rotation, bool mirror) {
+    return ::cvt_yuv2rgba(source, rgba, format, sourceWidth, sourceHeight, destWidth, destHeight, rotation, mirror);
+}
+
+int CalvorineEngine::cvt_rgba2yuv(const unsigned char* rgba, unsigned char* dest, int format, int width,
+                                  int height) {
+    return ::cvt_rgba2yuv(rgba, dest, format, width, height);
+}
+
+CalvorineEngine& calvorineEngine() {
+    static CalvorineEngine engine;
+    return engine;
+}
+
+}  // namespace tavro::rtc::extension
