@@ -83,6 +83,14 @@ TEST_F(GlApiColourFilter, WarmFilterSetThroughTheSimplifiedSetterChangesTheFrame
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(GlApiColourFilter, SimplifiedSetterReportsAFolderThatDoesNotParse) {
+    // The simplified setter applies at once, so a bad folder fails the call
+    // itself rather than a later frame.
+    EXPECT_NE(vqe_effect_ai_set_color_filter_v2(m_handle, (folder("warm") + "/no_such_filter").c_str()), 0);
+    expectImage(frames(), m_input, "api_filter_bad_folder");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(GlApiColourFilter, QueuedFilterAppearsWithTheNextFrame) {
     vqe_effect_set_using_asyn_api(true);
     const int set = vqe_effect_set_color_filter_v2(m_handle, folder("warm").c_str());
