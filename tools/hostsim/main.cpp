@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "effect/api/vqe_effect_log_api.h"
 #include "extension/CalvorineEngine.h"
 #include "extension/EngineApi.h"
 #include "tools/hostsim/HostRun.h"
@@ -26,6 +27,7 @@ void usage(std::FILE* to) {
                  "  --out DIR        output folder (default out/demo): output.y4m, output.png, before_after.png\n"
                  "  --no-progress    no progress display on long inputs\n"
                  "  --quiet-host     do not echo the filter's log lines\n"
+                 "  --engine-log N   engine log level: 3 debug, 4 info, 5 warning (default), 6 error, 9 none\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
 }
 
@@ -33,6 +35,7 @@ void usage(std::FILE* to) {
 
 int main(int argc, char** argv) {
     hostsim::Options o;
+    int engineLogLevel = VQE_LOG_LEVEL_WARNING;
     std::string error;
     std::vector<hostsim::PropertyCommand> flagProps;
     for (int i = 1; i < argc; ++i) {
@@ -84,6 +87,15 @@ int main(int argc, char** argv) {
             o.progress = false;
         } else if (arg == "--quiet-host") {
             o.echoHostLog = false;
+        } else if (arg == "--engine-log") {
+            const char* v = value("--engine-log");
+            char* end = nullptr;
+            const long level = std::strtol(v, &end, 10);
+            if (end == v || *end != '\0' || level < 0 || level > 9) {
+                std::fprintf(stderr, "hostsim: bad --engine-log %s\n", v);
+                return hostsim::kExitUsage;
+            }
+            engineLogLevel = static_cast<int>(level);
         } else {
             std::fprintf(stderr, "hostsim: unknown option %s\n", arg.c_str());
             usage(stderr);
@@ -91,6 +103,8 @@ int main(int argc, char** argv) {
         }
     }
     o.properties.insert(o.properties.end(), flagProps.begin(), flagProps.end());
+    // The engine's own lines below the chosen level would drown the host's output.
+    vqe_effect_set_log_level(engineLogLevel);
     // The host links the engine: its C interface is the adapter's engine.
     tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
     return hostsim::runHost(o);
