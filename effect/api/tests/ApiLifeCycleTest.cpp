@@ -18,28 +18,12 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
 #include "foundation/log/TrevixTracker.h"
+#include "foundation/testing/Latch.h"
 #include "render_core/testing/LogCapture.h"
 
 namespace {
 
-// A one-shot latch (C++17 has none).
-class Latch {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = false;
-};
+using calv_test::Latch;
 
 vqe_effect_handle_t create() {
     vqe_effect_handle_t h = nullptr;
