@@ -8,6 +8,7 @@
 
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/api/ApiFrame.h"
+#include "effect/api/tests/ApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/EffectManager.h"
@@ -17,8 +18,6 @@ namespace {
 
 char* noFinder(void*, const char*, const char*) { return nullptr; }
 
-vqe_effect_handle_t neverUsed() { return reinterpret_cast<vqe_effect_handle_t>(uintptr_t{0x7ffffff1}); }
-
 std::string filters(const std::string& name) {
     return std::string(CALV_SOURCE_DIR) + "/effect/Features/GlobalFilter/resources/" + name;
 }
@@ -26,14 +25,11 @@ std::string package(const std::string& name) {
     return std::string(CALV_SOURCE_DIR) + "/effect/base/tests/data/render_pkg/" + name;
 }
 
-struct Call {
-    const char* name;
-    std::function<int(vqe_effect_handle_t)> call;
-};
+using api_test::FramedCall;
 
 float intensity = 0.f;
-const std::vector<Call>& calls() {
-    static const std::vector<Call> list = {
+const std::vector<FramedCall>& calls() {
+    static const std::vector<FramedCall> list = {
         {"set_beauty", [](vqe_effect_handle_t h) { return vqe_effect_set_beauty(h, "/p"); }},
         {"set_buildin_hdr", [](vqe_effect_handle_t h) { return vqe_effect_set_buildin_hdr(h, "/p"); }},
         {"set_buildin_makeup", [](vqe_effect_handle_t h) { return vqe_effect_set_buildin_makeup(h, "/p"); }},
@@ -111,12 +107,7 @@ TEST(ApiBuiltinSetterFrame, NullUnknownAndDestroyedHandles) {
     vqe_effect_handle_t destroyed = nullptr;
     ASSERT_EQ(vqe_effect_create(&destroyed), 0);
     vqe_effect_destroy(destroyed);
-    for (const Call& c : calls()) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.call(nullptr), -5);
-        EXPECT_EQ(c.call(neverUsed()), -6);
-        EXPECT_EQ(c.call(destroyed), -6);
-    }
+    api_test::expectHandleCodes(calls(), destroyed);
 }
 
 TEST(ApiBuiltinSetterFrame, LoadingRefusesAHandleThatIsNotInitialised) {

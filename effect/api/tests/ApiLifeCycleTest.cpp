@@ -13,33 +13,18 @@
 #include <vector>
 
 #include "effect/api/ApiFrame.h"
+#include "effect/api/tests/ApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
 #include "foundation/log/TrevixTracker.h"
+#include "foundation/testing/Latch.h"
 #include "render_core/testing/LogCapture.h"
 
 namespace {
 
-// A one-shot latch (C++17 has none).
-class Latch {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cond.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cond;
-    bool m_open = false;
-};
+using calv_test::Latch;
 
 vqe_effect_handle_t create() {
     vqe_effect_handle_t h = nullptr;
@@ -50,19 +35,14 @@ vqe_effect_handle_t create() {
 
 uint64_t slot(vqe_effect_handle_t h) { return VQE::api::slotOf(h); }
 
-// A handle that was never handed out.
-vqe_effect_handle_t neverUsed() { return reinterpret_cast<vqe_effect_handle_t>(uintptr_t{0x7ffffff0}); }
-
-struct Call {
-    const char* name;
-    std::function<int(vqe_effect_handle_t)> call;
-};
+using api_test::FramedCall;
+using api_test::neverUsedHandle;
 
 char* noFinder(void*, const char*, const char*) { return nullptr; }
 
 // Every function that reads its handle: -5 for null, -6 when no engine is behind it.
-const std::vector<Call>& framedCalls() {
-    static const std::vector<Call> calls = {
+const std::vector<FramedCall>& framedCalls() {
+    static const std::vector<FramedCall> calls = {
         {"init_v2",
          [](vqe_effect_handle_t h) {
              return vqe_effect_init_with_resource_finder_v2(h, 64, 48, &noFinder, nullptr, "dev");
@@ -152,16 +132,11 @@ const std::vector<Retired>& retiredCalls() {
 TEST(ApiFrame, NullUnknownAndDestroyedHandlesGetTheirCodes) {
     vqe_effect_handle_t destroyed = create();
     vqe_effect_destroy(destroyed);
-    for (const Call& c : framedCalls()) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.call(nullptr), -5);
-        EXPECT_EQ(c.call(neverUsed()), -6);
-        EXPECT_EQ(c.call(destroyed), -6);
-    }
+    api_test::expectHandleCodes(framedCalls(), destroyed);
     vqe_effect_handle_t live = create();
     for (const Retired& r : retiredCalls()) {
         SCOPED_TRACE(r.name);
-        for (vqe_effect_handle_t h : {static_cast<vqe_effect_handle_t>(nullptr), neverUsed(), destroyed, live}) {
+        for (vqe_effect_handle_t h : {static_cast<vqe_effect_handle_t>(nullptr), neverUsedHandle(), destroyed, live}) {
             EXPECT_EQ(r.call(h), r.code);
         }
     }
@@ -169,7 +144,7 @@ TEST(ApiFrame, NullUnknownAndDestroyedHandlesGetTheirCodes) {
     EXPECT_EQ(vqe_effect_set_wy_colorspace(nullptr, 3), 0);
     // The buffer road names an unknown handle -1 (and a null one -5).
     unsigned char pixel[16] = {};
-    for (vqe_effect_handle_t h : {neverUsed(), destroyed}) {
+    for (vqe_effect_handle_t h : {neverUsedHandle(), destroyed}) {
         EXPECT_EQ(vqe_effect_ai_process_buffer(h, pixel, 0, 2, 2, 8, pixel, 0, 0.0), -1);
     }
     EXPECT_EQ(vqe_effect_ai_process_buffer(nullptr, pixel, 0, 2, 2, 8, pixel, 0, 0.0), -5);
@@ -255,7 +230,7 @@ TEST(ApiLifeCycle, CreateWithNullOutPointerCreatesNothingButRecordsTheCall) {
 
 TEST(ApiLifeCycle, DestroyOfAnUnknownHandleIsLoggedAndIgnored) {
     calv_test::LogCapture log;
-    vqe_effect_destroy(neverUsed());
+    vqe_effect_destroy(neverUsedHandle());
     vqe_effect_destroy(nullptr);
     EXPECT_TRUE(log.contains("free invalid effect hanle"));
 }
@@ -378,8 +353,8 @@ TEST(ApiLifeCycle, PlatformConfigChecksTextBeforeTheHandle) {
     EXPECT_EQ(vqe_effect_set_platform_config(nullptr, valid), -5);
     vqe_effect_handle_t h = create();
     EXPECT_EQ(vqe_effect_set_platform_config(h, nullptr), -47);
-    EXPECT_EQ(vqe_effect_set_platform_config(neverUsed(), "{not json"), -4);
-    EXPECT_EQ(vqe_effect_set_platform_config(neverUsed(), valid), -6);
+    EXPECT_EQ(vqe_effect_set_platform_config(neverUsedHandle(), "{not json"), -4);
+    EXPECT_EQ(vqe_effect_set_platform_config(neverUsedHandle(), valid), -6);
     EXPECT_EQ(vqe_effect_set_platform_config(h, "{\"other\": {}}"), -1);
     {
         auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
@@ -396,7 +371,7 @@ TEST(ApiLifeCycle, PlatformConfigChecksTextBeforeTheHandle) {
 TEST(ApiLifeCycle, AdjustmentResourceCodesAndQueuedForm) {
     vqe_effect_handle_t h = create();
     EXPECT_EQ(vqe_effect_set_adjustment_resource(nullptr, 1001, "/p"), -5);
-    EXPECT_EQ(vqe_effect_set_adjustment_resource(neverUsed(), 1001, "/p"), -6);
+    EXPECT_EQ(vqe_effect_set_adjustment_resource(neverUsedHandle(), 1001, "/p"), -6);
     // No adjustment package type in this build: no feature can be made.
     EXPECT_EQ(vqe_effect_set_adjustment_resource(h, 1001, "/p"), -7);
     // Switching off a type without an entry changes nothing.

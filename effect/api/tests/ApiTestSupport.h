@@ -1,8 +1,13 @@
 #pragma once
 // Test helpers for the exported functions: an effect instance made through
-// the C interface, and a handle that names nothing.
+// the C interface, a handle that names nothing, and the handle codes every
+// framed function shares.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "effect/api/ApiFrame.h"
 #include "effect/api/vqe_effect_api.h"
@@ -40,5 +45,22 @@ private:
 
 // A handle whose slot was never handed out.
 inline void* neverUsedHandle() { return reinterpret_cast<void*>(static_cast<uintptr_t>(0x7ffffff0u)); }
+
+// An exported function called with a handle, named for failure messages.
+struct FramedCall {
+    const char* name;
+    std::function<int(vqe_effect_handle_t)> call;
+};
+
+// Each call answers -5 for a null handle, and -6 for a handle never handed
+// out and for `destroyed`.
+inline void expectHandleCodes(const std::vector<FramedCall>& calls, vqe_effect_handle_t destroyed) {
+    for (const FramedCall& c : calls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(nullptr), -5);
+        EXPECT_EQ(c.call(neverUsedHandle()), -6);
+        EXPECT_EQ(c.call(destroyed), -6);
+    }
+}
 
 }  // namespace api_test

@@ -11,6 +11,7 @@
 
 #include "effect/api/ApiFrame.h"
 #include "effect/api/YuvConvert.h"
+#include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
@@ -36,25 +37,9 @@ std::vector<unsigned char> gradient(int w, int h) {
     return rgba;
 }
 
-int maxDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    int worst = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    return worst;
-}
+using api_test::maxDiff;
 
-class GlApiBuffer : public platform::testing::GlTest {
-protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        ASSERT_EQ(vqe_effect_create(&m_handle), 0);
-        ASSERT_EQ(vqe_effect_init(m_handle, kW, kH, CALV_SOURCE_DIR, "test"), 0);
-    }
-    void TearDown() override {
-        vqe_effect_destroy(m_handle);
-        GlTest::TearDown();
-    }
-    vqe_effect_handle_t m_handle = nullptr;
-};
+class GlApiBuffer : public api_test::GlApiEngineTest<kW, kH> {};
 
 TEST_F(GlApiBuffer, FrameWithoutAnActiveEffectComesBackUnchanged) {
     const std::vector<unsigned char> in = gradient(kW, kH);

@@ -2,13 +2,12 @@
 // the buffer path reads back (real GL context, demo filter packages).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "effect/Features/GlobalFilter/tests/ColourFilterReference.h"
 #include "effect/Features/GlobalFilter/tests/TestFrames.h"
+#include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
@@ -20,17 +19,8 @@ constexpr int kH = 32;
 
 std::string folder(const std::string& name) { return calv_test::colourFilterResources() + name; }
 
-class GlApiColourFilter : public platform::testing::GlTest {
+class GlApiColourFilter : public api_test::GlApiEngineTest<kW, kH> {
 protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        ASSERT_EQ(vqe_effect_create(&m_handle), 0);
-        ASSERT_EQ(vqe_effect_init(m_handle, kW, kH, CALV_SOURCE_DIR, "test"), 0);
-    }
-    void TearDown() override {
-        vqe_effect_destroy(m_handle);
-        GlTest::TearDown();
-    }
     // Two frames through the buffer path (queued requests run at the first,
     // filters load there too); the second frame's output.
     std::vector<unsigned char> frames() {
@@ -54,13 +44,7 @@ protected:
         const auto r = platform::testing::compareRgba(actual, want, kW, kH, 2, name);
         EXPECT_TRUE(r.match) << name << ": max diff " << r.maxDiff << "; " << r.actualPath;
     }
-    static int maxDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-        int worst = 0;
-        for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-        return worst;
-    }
 
-    vqe_effect_handle_t m_handle = nullptr;
     const std::vector<unsigned char> m_input = calv_test::makeTestFrame(kW, kH, 3);
     double m_time = 0.0;
 };
@@ -69,7 +53,7 @@ TEST_F(GlApiColourFilter, WarmFilterSetThroughTheSimplifiedSetterChangesTheFrame
     expectImage(frames(), m_input, "api_filter_none");
     ASSERT_EQ(vqe_effect_ai_set_color_filter_v2(m_handle, folder("warm").c_str()), 0);
     const std::vector<unsigned char> warm = frames();
-    EXPECT_GT(maxDiff(warm, m_input), 10);  // the filter visibly changed the frame
+    EXPECT_GT(api_test::maxDiff(warm, m_input), 10);  // the filter visibly changed the frame
     expectImage(warm, expected("warm", 0.9f), "api_filter_warm");  // 0.9: the package's intensity
 
     // The full setters, applied at once.

@@ -12,6 +12,7 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
+#include "effect/base/tests/GlFrameTestSupport.h"
 #include "effect/base/tests/RenderManagerTestSupport.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
@@ -104,16 +105,12 @@ private:
 
 inline char* noFinder(void*, const char*, const char*) { return nullptr; }
 
-// A whole effect manager (render API GLES 3) on a real context with a W x H
+// A whole effect manager (render API GLES 3) on a real context with a 16 x 8
 // source holding a test pattern and a destination.
-class GlEffectManagerFixture : public platform::testing::GlTest {
-public:
-    static constexpr unsigned W = 16;
-    static constexpr unsigned H = 8;
-
+class GlEffectManagerFixture : public rm_test::GlFrameTest<16, 8> {
 protected:
     void SetUp() override {
-        platform::testing::GlTest::SetUp();
+        GlFrameTest::SetUp();
         rm_test::registerRenderTestTypes();
         manager = std::make_unique<VQE::EffectManager>();
         if (withSide) {
@@ -123,37 +120,15 @@ protected:
         manager->setRenderApi(1);
         manager->setDisplayMetric(W, H);
         ASSERT_EQ(manager->init(nullptr, &noFinder, "gl", nullptr), 0);
-        src = makeTarget(W, H);
-        dst = makeTarget(W, H);
-        upload(src, input);
-        upload(dst, std::vector<unsigned char>(W * H * 4, 77));
     }
     void TearDown() override {
         manager.reset();
-        glUseProgram(0);
-        destroyTarget(src);
-        destroyTarget(dst);
-        platform::testing::GlTest::TearDown();
-    }
-    static void upload(const Target& t, const std::vector<unsigned char>& rgba) {
-        glBindTexture(GL_TEXTURE_2D, t.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    std::vector<unsigned char> output() { return read(dst); }
-    std::vector<unsigned char> read(const Target& t) {
-        glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-        auto out = readPixels(W, H);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return out;
+        GlFrameTest::TearDown();
     }
 
     bool withSide = false;  // set before SetUp to give the manager a recording algorithm side
     SideLog side;
     std::unique_ptr<VQE::EffectManager> manager;
-    Target src;
-    Target dst;
-    const std::vector<unsigned char> input = chain_test::pattern(W, H);
 };
 
 }  // namespace em_test

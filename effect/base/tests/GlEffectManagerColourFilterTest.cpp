@@ -11,6 +11,7 @@
 #include "effect/Features/GlobalFilter/tests/TestFrames.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/tests/GlFrameTestSupport.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
 
@@ -26,28 +27,22 @@ calv_test::FloatImage table(const std::string& name) {
     return calv_test::FloatImage::load(calv_test::colourFilterResources() + name + "/" + name + "/" + name + ".png");
 }
 
-class GlEffectManagerColourFilter : public platform::testing::GlTest {
+class GlEffectManagerColourFilter : public rm_test::GlFrameTest<W, H> {
 protected:
+    GlEffectManagerColourFilter() : GlFrameTest(calv_test::makeTestFrame(W, H, 5)) {}
+
     void SetUp() override {
-        platform::testing::GlTest::SetUp();
+        GlFrameTest::SetUp();
         manager = std::make_unique<VQE::EffectManager>();
         manager->setRenderApi(1);
         manager->setDisplayMetric(W, H);
         ASSERT_EQ(manager->init(nullptr, &noFinder, "gl", nullptr), 0);
         ASSERT_EQ(manager->addFeature("Filter", &filter), 0);
         manager->attachFeature(filter);
-        src = makeTarget(W, H);
-        dst = makeTarget(W, H);
-        glBindTexture(GL_TEXTURE_2D, src.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, input.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
     void TearDown() override {
         manager.reset();
-        glUseProgram(0);
-        destroyTarget(src);
-        destroyTarget(dst);
-        platform::testing::GlTest::TearDown();
+        GlFrameTest::TearDown();
     }
     // Two frames (filters load on the first) and the output read back.
     std::vector<unsigned char> frames() {
@@ -55,10 +50,7 @@ protected:
         EXPECT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, time), 0);
         time += 0.04;
         EXPECT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, time), 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, dst.framebuffer);
-        auto out = readPixels(W, H);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return out;
+        return output();
     }
     std::vector<unsigned char> expected(const std::string& name, float intensity) {
         calv_test::ColourFilterParams p;
@@ -74,10 +66,7 @@ protected:
 
     std::unique_ptr<VQE::EffectManager> manager;
     uint64_t filter = 0;
-    Target src;
-    Target dst;
     double time = 0.0;
-    const std::vector<unsigned char> input = calv_test::makeTestFrame(W, H, 5);
 };
 
 TEST_F(GlEffectManagerColourFilter, ImmediateFilterChangesTheFrame) {

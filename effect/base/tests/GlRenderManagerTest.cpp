@@ -13,6 +13,7 @@
 #include "effect/base/RenderManager.h"
 #include "effect/base/RenderUtils.h"
 #include "effect/base/VQEEffect.h"
+#include "effect/base/tests/GlFrameTestSupport.h"
 #include "effect/base/tests/RenderManagerTestSupport.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/config/EffectContext.h"
@@ -31,10 +32,11 @@ constexpr unsigned H = 8;
 
 std::string pkg(const std::string& name) { return std::string(CALV_SOURCE_DIR) + "/effect/base/tests/data/render_pkg/" + name; }
 
-class GlRenderManager : public platform::testing::GlTest {
+// The frame's textures (src, dst) belong to the host, not to the render manager.
+class GlRenderManager : public rm_test::GlFrameTest<W, H> {
 protected:
     void SetUp() override {
-        platform::testing::GlTest::SetUp();
+        GlFrameTest::SetUp();
         rm_test::registerRenderTestTypes();
         rm = std::make_unique<RenderManager>();
         rm->attachContext(&context);
@@ -42,25 +44,10 @@ protected:
         ASSERT_EQ(rm->init(&host, VRC::ER_GLES30), 0);
         rm->initRenderEngine();
         textures = rm->getRenderEngine()->getTextureManager();
-        // The frame's textures belong to the host, not to the render manager.
-        srcTarget = makeTarget(W, H);
-        dstTarget = makeTarget(W, H);
-        upload(srcTarget, input);
-        upload(dstTarget, std::vector<unsigned char>(W * H * 4, 77));
     }
     void TearDown() override {
         rm.reset();
-        // The render device leaves the last program bound, as a host would see
-        // it; a program still in use is only flagged for deletion by GL.
-        glUseProgram(0);
-        destroyTarget(srcTarget);
-        destroyTarget(dstTarget);
-        platform::testing::GlTest::TearDown();
-    }
-    static void upload(const Target& t, const std::vector<unsigned char>& rgba) {
-        glBindTexture(GL_TEXTURE_2D, t.texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        GlFrameTest::TearDown();
     }
     // Filters load through the asset system: an effect is ready on its second frame.
     int load() {
@@ -69,16 +56,10 @@ protected:
     }
     int frame() {
         VRC::CBundle bundle;
-        return rm->processTexture(srcTarget.texture, nullptr, W, H, dstTarget.texture, nullptr, bundle);
-    }
-    std::vector<unsigned char> readOutput() {
-        glBindFramebuffer(GL_FRAMEBUFFER, dstTarget.framebuffer);
-        auto out = readPixels(W, H);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return out;
+        return rm->processTexture(src.texture, nullptr, W, H, dst.texture, nullptr, bundle);
     }
     void expectImage(const std::vector<unsigned char>& expected, const std::string& name) {
-        auto r = platform::testing::compareRgba(readOutput(), expected, W, H, 2, name);
+        auto r = platform::testing::compareRgba(output(), expected, W, H, 2, name);
         EXPECT_TRUE(r.match) << name << ": max diff " << r.maxDiff << "; " << r.actualPath;
     }
     std::vector<std::string> chainTypes() {
@@ -100,9 +81,6 @@ protected:
     VQE::EffectContext context;
     std::unique_ptr<RenderManager> rm;
     VRC::TextureManager* textures = nullptr;
-    Target srcTarget;
-    Target dstTarget;
-    const std::vector<unsigned char> input = chain_test::pattern(W, H);
 };
 
 TEST_F(GlRenderManager, FrameRendersThroughTwoTintFeatures) {
@@ -110,7 +88,7 @@ TEST_F(GlRenderManager, FrameRendersThroughTwoTintFeatures) {
     ASSERT_EQ(load(), 0);
     EXPECT_EQ(chainTypes(), (std::vector<std::string>{"TestTintGreen", "TestTintRed", "Terminal"}));
     expectImage(chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "rm_two_tints");
-    EXPECT_EQ(rm->getCurDstTexture()->getTextureId(), dstTarget.texture);
+    EXPECT_EQ(rm->getCurDstTexture()->getTextureId(), dst.texture);
     EXPECT_EQ(host.acks, (std::vector<std::string>{"17 3 1 " + pkg("two_tints")}));
     ASSERT_TRUE(rm->getCurEffect());
     EXPECT_EQ(rm->getCurEffect()->loadState, -1);
@@ -124,7 +102,7 @@ TEST_F(GlRenderManager, FrameRendersThroughTwoTintFeatures) {
 TEST_F(GlRenderManager, LoadFailureLeavesTheOutputUntouched) {
     ASSERT_EQ(rm->setEffect(pkg("failing"), 0, 5, false, "", nullptr), 1);
     ASSERT_EQ(frame(), 0);  // still loading: the chain has only the terminal feature
-    upload(dstTarget, std::vector<unsigned char>(W * H * 4, 77));
+    upload(dst, std::vector<unsigned char>(W * H * 4, 77));
     EXPECT_EQ(frame(), -1);
     expectImage(std::vector<unsigned char>(W * H * 4, 77), "rm_failed_untouched");
     EXPECT_EQ(host.acks, (std::vector<std::string>{"17 4 5 " + pkg("failing")}));
@@ -141,9 +119,9 @@ TEST_F(GlRenderManager, FeatureSwitchOffCopiesThroughTheTerminalFeature) {
     ASSERT_EQ(load(), 0);
     expectImage(input, "rm_switch_off_copy");
     host.terminalStage = false;
-    const std::vector<unsigned char> before = readOutput();
+    const std::vector<unsigned char> before = output();
     ASSERT_EQ(frame(), 0);
-    EXPECT_EQ(readOutput(), before);  // nothing drawn at all
+    EXPECT_EQ(output(), before);  // nothing drawn at all
 }
 
 TEST_F(GlRenderManager, EmptyChainWithoutEffectCopiesInput) {
@@ -466,10 +444,10 @@ TEST_F(GlRenderManager, MimoNamesExtraOutputs) {
     Target extra = makeTarget(W, H);
     ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
     const VQE::vqe_texture_param_st records[] = {
-        {srcTarget.texture, W, H, nullptr, RenderManager::kUsageInput},
+        {src.texture, W, H, nullptr, RenderManager::kUsageInput},
         {extra.texture, W, H, nullptr, 0x100004},
         {0, W, H, nullptr, 0x100040},  // no name: left out
-        {dstTarget.texture, W, H, nullptr, RenderManager::kUsageOutput},
+        {dst.texture, W, H, nullptr, RenderManager::kUsageOutput},
     };
     VRC::CBundle bundle;
     ASSERT_EQ(rm->processTextureMIMO(records, 4, bundle), 0);

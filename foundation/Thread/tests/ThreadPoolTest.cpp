@@ -9,29 +9,14 @@
 #include <vector>
 
 #include "foundation/Thread/SharePtr.h"
+#include "foundation/testing/Latch.h"
 
 using namespace LustrinEngine;
 
 namespace {
 
 // A gate a task waits on, so the test decides when the worker is free again.
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> l(m_lock);
-        m_open = true;
-        m_cv.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> l(m_lock);
-        m_cv.wait(l, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
+using Gate = calv_test::Latch;
 
 // Records task names in the order they ran.
 class Journal {

@@ -7,45 +7,28 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "effect/Features/GlobalFilter/tests/ColourFilterReference.h"
 #include "effect/api/vqe_pixel_convert_api.h"
 #include "extension/CalvorineEngine.h"
-#include "platform/gl/GLContext.h"
 #include "tools/hostsim/FrameIO.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/PropertyScript.h"
+#include "tools/hostsim/tests/HostsimTestSupport.h"
 
 using namespace hostsim;
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kSource = CALV_SOURCE_DIR;
-const std::string kFixture = kSource + "/tools/hostsim/tests/data/gradient_64x48.y4m";
-const std::string kFilters = kSource + "/effect/Features/GlobalFilter/resources";
+using hostsim_test::kFixture;
+using hostsim_test::property;
+using hostsim_test::readAll;
+
+const std::string kFilters = std::string(CALV_SOURCE_DIR) + "/effect/Features/GlobalFilter/resources";
 // The warm package's own intensity (its config.json); nothing overrides it here.
 constexpr float kWarmIntensity = 0.9f;
-
-std::vector<I420Frame> readAll(const std::string& path) {
-    std::string error;
-    auto source = openY4m(path, error);
-    EXPECT_TRUE(source) << error;
-    std::vector<I420Frame> frames;
-    I420Frame f;
-    while (source && source->next(f)) frames.push_back(f);
-    return frames;
-}
-
-PropertyCommand property(const std::string& flag) {
-    PropertyCommand c;
-    std::string error;
-    EXPECT_TRUE(parsePropertyFlag(flag, c, error)) << error;
-    return c;
-}
 
 // What the filter must hand back for one input frame: the adapter's I420 ->
 // RGBA, the lookup table on the CPU, the adapter's RGBA -> I420.
@@ -89,26 +72,22 @@ Difference compare(const uint8_t* a, const uint8_t* b, size_t n) {
     return d;
 }
 
-class GlHostsimEngine : public ::testing::Test {
+class GlHostsimEngine : public hostsim_test::GlHostRunTest {
 protected:
     void SetUp() override {
-        if (!platform::glAvailable()) GTEST_SKIP() << "no EGL display on this machine";
+        GlHostRunTest::SetUp();
+        if (IsSkipped()) return;
         tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
     }
     void TearDown() override {
         tavro::rtc::extension::installEngineApi(nullptr);
-        platform::GLContext::setCurrent(nullptr);
+        GlHostRunTest::TearDown();
     }
 
     // Runs hostsim over the fixture with the given colour filter package;
     // answers the frames it wrote.
     std::vector<I420Frame> runWithFilter(const std::string& name) {
-        Options o;
-        o.input = kFixture;
-        o.outDir = std::string(CALV_TEST_OUTPUT_DIR) + "/hostsim/engine_" + name;
-        fs::remove_all(o.outDir);
-        o.progress = false;
-        o.echoHostLog = false;
+        Options o = hostsim_test::quietRun("engine_" + name);
         o.properties.push_back(property(R"(vqe_effect_ai_init={"strModelDir": ")" + o.outDir +
                                         R"(/models", "deviceName": "hostsim"})"));
         o.properties.push_back(

@@ -9,42 +9,26 @@
 #include <stb_image_write.h>
 
 #include "extension/tests/FakeEngine.h"
-#include "platform/gl/GLContext.h"
 #include "platform/host_sdk/PixelConvert.h"
 #include "tools/hostsim/FrameIO.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/PropertyScript.h"
+#include "tools/hostsim/tests/HostsimTestSupport.h"
 
 using namespace hostsim;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixture = std::string(CALV_SOURCE_DIR) + "/tools/hostsim/tests/data/gradient_64x48.y4m";
-const std::string kProps = std::string(CALV_SOURCE_DIR) + "/tools/hostsim/tests/data/effect.props";
+using hostsim_test::kFixture;
+using hostsim_test::outDir;
+using hostsim_test::quietRun;
+using hostsim_test::readAll;
 
-std::string outDir(const std::string& name) {
-    const std::string dir = std::string(CALV_TEST_OUTPUT_DIR) + "/hostsim/" + name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+const std::string kProps = std::string(CALV_SOURCE_DIR) + "/tools/hostsim/tests/data/effect.props";
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<I420Frame> readAll(const std::string& path) {
-    std::string error;
-    auto source = openY4m(path, error);
-    EXPECT_TRUE(source) << error;
-    std::vector<I420Frame> frames;
-    I420Frame f;
-    while (source && source->next(f)) frames.push_back(f);
-    if (source) {
-        EXPECT_EQ(source->error(), "");
-    }
-    return frames;
 }
 
 // ---- frame I/O ----------------------------------------------------------------
@@ -192,11 +176,7 @@ TEST(HostsimPropertyScript, ReadsKeysValuesAndExpectedAnswers) {
 // ---- whole runs -----------------------------------------------------------------
 
 TEST(HostsimRun, WithoutAnEngineFramesComeBackUntouchedAndTheRunSucceeds) {
-    Options o;
-    o.input = kFixture;
-    o.outDir = outDir("no_engine");
-    o.progress = false;
-    o.echoHostLog = false;
+    Options o = quietRun("no_engine");
     std::string error;
     ASSERT_TRUE(loadPropertyScript(kProps, o.properties, error)) << error;
     ASSERT_EQ(runHost(o), kExitOk);
@@ -215,21 +195,13 @@ TEST(HostsimRun, MissingInputIsAnIoError) {
     EXPECT_EQ(runHost(o), kExitIo);
 }
 
-class GlHostsimRun : public ::testing::Test {
+class GlHostsimRun : public hostsim_test::GlHostRunTest {
 protected:
-    void SetUp() override {
-        if (!platform::glAvailable()) GTEST_SKIP() << "no EGL display on this machine";
-    }
-    void TearDown() override { platform::GLContext::setCurrent(nullptr); }
     extension_test::ScopedFakeEngine fake;
 };
 
 TEST_F(GlHostsimRun, WithAnEngineEveryFrameGoesThroughItAndPropertiesAreChecked) {
-    Options o;
-    o.input = kFixture;
-    o.outDir = outDir("engine");
-    o.progress = false;
-    o.echoHostLog = false;
+    Options o = quietRun("engine");
     std::string error;
     ASSERT_TRUE(loadPropertyScript(kProps, o.properties, error)) << error;
     ASSERT_EQ(runHost(o), kExitOk);
@@ -255,15 +227,8 @@ TEST_F(GlHostsimRun, WithAnEngineEveryFrameGoesThroughItAndPropertiesAreChecked)
 }
 
 TEST_F(GlHostsimRun, AnUnexpectedPropertyAnswerFailsTheRun) {
-    Options o;
-    o.input = kFixture;
-    o.outDir = outDir("bad_property");
-    o.progress = false;
-    o.echoHostLog = false;
-    PropertyCommand c;
-    std::string error;
-    ASSERT_TRUE(parsePropertyFlag(R"(vqe_effect_ai_set_orientation={"orientation": 90.0})", c, error));
-    o.properties.push_back(c);
+    Options o = quietRun("bad_property");
+    o.properties.push_back(hostsim_test::property(R"(vqe_effect_ai_set_orientation={"orientation": 90.0})"));
     EXPECT_EQ(runHost(o), kExitCallFailed);
     EXPECT_TRUE(fs::exists(o.outDir + "/output.y4m")) << "frames still ran";
 }

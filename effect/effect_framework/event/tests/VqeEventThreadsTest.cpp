@@ -11,6 +11,7 @@
 
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
+#include "foundation/testing/Latch.h"
 
 using namespace VQS;
 
@@ -34,25 +35,7 @@ struct Counter : IEventProducer {
     }
 };
 
-class StartGate {
-public:
-    void wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [&] { return m_open; });
-    }
-    void open() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open = true;
-        }
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
+using StartGate = calv_test::Latch;
 
 TEST(VqeEventThreadsTest, FourPostersAndTheFrameThreadLoseNothing) {
     VqeEventSystem bus;

@@ -13,31 +13,11 @@
 #include "effect/effect_framework/res/AssetBase.h"
 #include "effect/effect_framework/res/AssetDesc.h"
 #include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
+#include "foundation/testing/Latch.h"
 
 namespace assettest {
 
-// A one-shot event that threads wait for.
-class Latch {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_cv.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [&] { return m_open; });
-    }
-    bool isOpen() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_open;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
+using calv_test::Latch;
 
 // What a TestAsset does and what happened to it; shared with the test so it
 // outlives the asset.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/testing/Latch.h"
 #include "render_core/util/async/worker/SingleThreadWorker.h"
 
 namespace {
@@ -15,23 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A one-shot gate: tasks wait on it, the test opens it.
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> l(m);
-        opened = true;
-        cv.notify_all();
-    }
-    void wait() {
-        std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [&] { return opened; });
-    }
-
-private:
-    std::mutex m;
-    std::condition_variable cv;
-    bool opened = false;
-};
+using Gate = calv_test::Latch;
 
 // Counts events and lets the test wait for a number of them.
 class Counter {
