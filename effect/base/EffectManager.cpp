@@ -180,20 +180,34 @@ VQEAssetLoaderInterface* EffectManager::getAssetSystem() {
 }
 
 int EffectManager::release() {
-    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (m_flag != 111) VQE_LOG(7, "EffectManager::release m_flag!=111 =%d", m_flag);
-    if (m_algorithmSystem) {
-        m_algorithmSystem->destroyAlgorithm();
-        m_algorithmSystem.reset();
+    // The render manager's parts run outside the process mutex: the render
+    // manager takes its chain lock, and a frame that builds its chain holds
+    // that lock while it reports the switch back here (onSwitchEnd takes the
+    // process mutex), so the order is always chain lock, then process mutex.
+    // The render manager itself stays until the instance goes or init replaces it.
+    RenderManager* render = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+        if (m_flag != 111) VQE_LOG(7, "EffectManager::release m_flag!=111 =%d", m_flag);
+        if (m_algorithmSystem) {
+            m_algorithmSystem->destroyAlgorithm();
+            m_algorithmSystem.reset();
+        }
+        m_extras->algorithmUtils.reset();
+        m_extras->algorithmUtilsEngine = nullptr;
+        render = m_renderManager.get();
     }
-    m_extras->algorithmUtils.reset();
-    m_extras->algorithmUtilsEngine = nullptr;
-    if (m_renderManager) {
-        m_renderManager->release();
+    if (render) {
+        render->release();
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
-    m_resourceFinder.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+        m_resourceFinder.reset();
+    }
+    // Forgetting the instance's own features takes the chain lock as well.
     releaseFeatureTable();
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
     flushStickerStatistics();

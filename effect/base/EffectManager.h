@@ -9,6 +9,10 @@
 //   frame thread, which owns the GL context; they do not take m_processMutex.
 // - Settings, requirement operations and results from other threads are
 //   serialised by m_processMutex.
+// - Lock order: the render manager's chain lock before m_processMutex (a frame
+//   that builds its chain reports the switch through onSwitchEnd).  Nothing
+//   calls into the render manager's locked parts while holding m_processMutex
+//   (release and cleanCache drop it first).
 // - Context lookups never insert: absent entries answer null.
 // - Operations whose subsystem is missing answer -9 with a log line, never 0.
 

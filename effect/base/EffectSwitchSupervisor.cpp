@@ -5,6 +5,7 @@
 #include "effect/base/VQEEffect.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/config/EffectConfigHost.h"
+#include "effect/effect_framework/config/EffectConfigManager.h"
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
@@ -71,11 +72,18 @@ void EffectSwitchSupervisor::onEffectLoadFinish(vqe_effect_st* config, EffectFin
             reported = config->rootPath.empty() ? -4 : -1;
         else if (status == EFFECT_LOAD_ABANDONED)
             reported = -2;
-        int32_t state = config->loadState.load();
-        while (state >= 0 && !config->loadState.compare_exchange_weak(state, reported)) {
+        int32_t requestId = 0;
+        bool claimed = false;
+        if (m_configs) {
+            claimed = m_configs->claimLoadReport(*config, reported, requestId);
+        } else {
+            int32_t state = config->loadState.load();
+            while (state >= 0 && !config->loadState.compare_exchange_weak(state, reported)) {
+            }
+            claimed = state >= 0;
+            requestId = config->requestId.load();
         }
-        if (state >= 0 && m_effectManager) {
-            const int32_t requestId = config->requestId.load();
+        if (claimed && m_effectManager) {
             VQE_LOGA("onEffectLoadFinish ack msg to client reqId=%d strPath=%s", requestId, config->rootPath.c_str());
             m_effectManager->onEffectMessage(kMsgEffectSwitch, status == EFFECT_LOAD_FAILED ? kSwitchFail : kSwitchSuccess,
                                              requestId, config->rootPath.c_str());

@@ -15,6 +15,7 @@ struct vqe_effect_st;
 namespace VQE {
 
 class EffectConfigHost;
+class EffectConfigManager;
 class VQEEffect;
 
 enum EffectFinishLoadedStatus { EFFECT_LOAD_FAILED = 0, EFFECT_LOAD_SUCCEEDED = 1, EFFECT_LOAD_ABANDONED = 2 };
@@ -27,6 +28,9 @@ public:
     void setEffectManager(EffectConfigHost* host) { m_effectManager = host; }
     // The render manager's cache; evicted effects are deleted and erased from it.
     void setEffects(std::map<std::string, VQEEffect*>* effects) { m_effects = effects; }
+    // The manager that switches the records reported here; with it, a report
+    // is claimed together with its request id (see claimLoadReport).
+    void setConfigManager(EffectConfigManager* configs) { m_configs = configs; }
 
     void refreshEffect(const std::string& name);
     void updateEffectSwitchOrder(const std::string& name);
@@ -50,6 +54,7 @@ private:
     std::map<std::string, VQEEffect*>* m_effects = nullptr;
     std::list<std::string> m_recentNames;
     EffectConfigHost* m_effectManager = nullptr;
+    EffectConfigManager* m_configs = nullptr;
     int m_maxCacheNum = 1;
 };
 

@@ -83,6 +83,7 @@ int32_t RenderManager::init(RenderManagerHost* effectManager, VRC::RenderApi api
     m_effectManager = effectManager;
     m_switchSupervisor.setEffectManager(effectManager);
     m_switchSupervisor.setEffects(&m_effectCache);
+    m_switchSupervisor.setConfigManager(&m_configManager);
     m_configManager.init(effectManager);
     createRenderEngine(api);
     FeatureRegisterConfig::registerFeatures();
@@ -373,8 +374,11 @@ void RenderManager::eraseNodeSequence(const std::string& rootPath) {
 }
 
 VQEEffect* RenderManager::buildEffect(const std::shared_ptr<vqe_effect_st>& config, int32_t width, int32_t height) {
+    if (!config) return nullptr;
+    const vqe_effect_switch_st settings = m_configManager.getSwitchSettings(*config);
     return VQEEffect::buildEffect(m_effectManager, config, m_effectContext,
-                                  VRC::Viewport(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)));
+                                  VRC::Viewport(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)),
+                                  settings.stickerId, settings.stickerEngineSwitches);
 }
 
 bool RenderManager::prepareEffectResV2(int32_t width, int32_t height) {
@@ -417,7 +421,7 @@ bool RenderManager::prepareEffectResV2(int32_t width, int32_t height) {
             VQEEffect* old = cached->second;
             const auto& oldConfig = old ? old->getConfig() : nullptr;
             if (old && oldConfig && stripSlash(oldConfig->rootPath) == stripSlash(cfg->rootPath)) {
-                if (cfg->forceReload != 0) {
+                if (m_configManager.getSwitchSettings(*cfg).forceReload != 0) {
                     VQEEffect* rebuilt = buildEffect(cfg, width, height);
                     if (rebuilt) {
                         delete old;

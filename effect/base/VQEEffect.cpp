@@ -49,6 +49,13 @@ VQEEffect::~VQEEffect() {
 VQEEffect* VQEEffect::buildEffect(EffectInterface* effect, const std::shared_ptr<vqe_effect_st>& config,
                                   EffectContext* context, const VRC::Viewport& viewport) {
     if (!config) return nullptr;
+    return buildEffect(effect, config, context, viewport, config->stickerId, config->stickerEngineSwitches);
+}
+
+VQEEffect* VQEEffect::buildEffect(EffectInterface* effect, const std::shared_ptr<vqe_effect_st>& config,
+                                  EffectContext* context, const VRC::Viewport& viewport, uint32_t stickerId,
+                                  const std::map<std::string, bool>& stickerEngineSwitches) {
+    if (!config) return nullptr;
     VQEEffect* e = new VQEEffect();
     e->m_resRoot = config->rootPath;
     if (!e->m_resRoot.empty() && e->m_resRoot.back() != '/') e->m_resRoot += "/";
@@ -59,12 +66,12 @@ VQEEffect* VQEEffect::buildEffect(EffectInterface* effect, const std::shared_ptr
 
     e->InitEventSystem(effect ? effect->getEventSystem() : nullptr);
     e->initWithlua(dynamic_cast<LuaEventBase*>(effect), e->m_resRoot);
-    e->m_effectId = config->stickerId;
+    e->m_effectId = stickerId;
     statisticsPoint(effect, "VQEEffect::buildEffect initWithlua");
 
     for (const vqe_link_item_st& link : config->links) {
         if (!link.defaultLoad) continue;
-        e->addFeature(link.path, link.defaultEnable, config->stickerEngineSwitches);
+        e->addFeature(link.path, link.defaultEnable, stickerEngineSwitches);
         statisticsPoint(effect, "VQEEffect::buildEffect addFeature" + link.path);
     }
     return e;

@@ -79,6 +79,11 @@ public:
     // A new effect with its features, or null without configuration.
     static VQEEffect* buildEffect(EffectInterface* effect, const std::shared_ptr<vqe_effect_st>& config,
                                   EffectContext* context, const VRC::Viewport& viewport);
+    // The same with the switch settings given apart (a copy taken where the
+    // record may be rewritten by another thread).
+    static VQEEffect* buildEffect(EffectInterface* effect, const std::shared_ptr<vqe_effect_st>& config,
+                                  EffectContext* context, const VRC::Viewport& viewport, uint32_t stickerId,
+                                  const std::map<std::string, bool>& stickerEngineSwitches);
     // The type created for a linked type, with or without the scene engine.
     static std::string transFeatureType(EffectInterface* effect, const std::string& type, bool useLustrin);
 

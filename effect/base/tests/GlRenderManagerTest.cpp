@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/Features/Base/3DBase/base/scene/TimeLineMessageCenter.h"
@@ -513,6 +516,87 @@ TEST_F(GlRenderManager, RenderTargetReuseFlags) {
         for (auto& f : features) rm->detachFeature(f.get());
         frame();
     }
+}
+
+// The app thread switches between two packages while the frame thread draws:
+// each request is answered exactly once, either by its load report on the
+// frame thread or by the switch that replaced it on the app thread.  Run under
+// ThreadSanitizer to prove the shared records are read and claimed safely.
+TEST_F(GlRenderManager, EveryRequestIsAnsweredOnceWhileTheAppSwitchesDuringFrames) {
+    class LockedHost : public rm_test::RecordingHost {
+    public:
+        void onEffectMessage(int type, int arg, int requestId, const char* text) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            rm_test::RecordingHost::onEffectMessage(type, arg, requestId, text);
+            if (type == 17) ++answers[requestId];
+        }
+        void postRenderMessage(int type, long a, long b, const char* text) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            rm_test::RecordingHost::postRenderMessage(type, a, b, text);
+        }
+        void onSwitchBegin(const std::string& path) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            rm_test::RecordingHost::onSwitchBegin(path);
+        }
+        void onSwitchEnd(const std::string& name, const VqeRequirement& r, int32_t state) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            rm_test::RecordingHost::onSwitchEnd(name, r, state);
+        }
+        std::mutex mutex;
+        std::map<int, int> answers;
+        bool switching = true;
+    };
+    constexpr int kSwitches = 40;
+    LockedHost locked;
+    auto racing = std::make_unique<RenderManager>();
+    racing->attachContext(&context);
+    racing->setEffectListener(&locked);
+    ASSERT_EQ(racing->init(&locked, VRC::ER_GLES30), 0);
+    // Sticker ids and engine switches change with every visit of a package:
+    // the frame thread builds effects from records the app thread rewrites.
+    const std::string withSwitch = R"({"calvorine_config": "{\"bLTG\": true}"})";
+
+    platform::GLContext* gl = m_context.get();
+    ASSERT_TRUE(platform::GLContext::setCurrent(nullptr));
+    int frameErrors = 0;
+    std::thread frames([&] {
+        platform::GLContext::setCurrent(gl);
+        auto frame = [&] {
+            VRC::CBundle bundle;
+            if (racing->processTexture(srcTarget.texture, nullptr, W, H, dstTarget.texture, nullptr, bundle) != 0)
+                ++frameErrors;
+        };
+        for (;;) {
+            frame();
+            std::lock_guard<std::mutex> lock(locked.mutex);
+            if (!locked.switching) break;
+        }
+        // The last request loads within a few frames after the switching stopped.
+        for (int i = 0; i < 20; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(locked.mutex);
+                if (locked.answers.count(kSwitches)) break;
+            }
+            frame();
+        }
+        platform::GLContext::setCurrent(nullptr);
+    });
+    for (int i = 1; i <= kSwitches; ++i) {
+        EXPECT_EQ(racing->setEffect(pkg(i % 2 ? "two_tints" : "filter_effect"), static_cast<uint32_t>(i), i, false,
+                                    i % 4 < 2 ? withSwitch : "", nullptr),
+                  1);
+    }
+    {
+        std::lock_guard<std::mutex> lock(locked.mutex);
+        locked.switching = false;
+    }
+    frames.join();
+    ASSERT_TRUE(platform::GLContext::setCurrent(gl));
+    racing.reset();
+
+    EXPECT_EQ(frameErrors, 0);
+    for (int i = 1; i <= kSwitches; ++i) EXPECT_EQ(locked.answers[i], 1) << "request " << i;
+    EXPECT_EQ(locked.answers.size(), static_cast<size_t>(kSwitches));
 }
 
 }  // namespace

@@ -161,6 +161,14 @@ struct vqe_lustrin_scene_config_st {
     bool asynLoad = false;
 };
 
+// The settings a switch writes into a record besides its request id and
+// load-report code, as one copy.
+struct vqe_effect_switch_st {
+    uint32_t stickerId = 0;
+    int32_t forceReload = 0;
+    std::map<std::string, bool> stickerEngineSwitches;
+};
+
 struct vqe_effect_st {
     vqe_effect_st();
     virtual ~vqe_effect_st();
@@ -186,6 +194,9 @@ struct vqe_effect_st {
     std::vector<vqe_exclusive_item_st> exclusiveScene;
     std::string version;
     std::string name;
+    // stickerId, forceReload and stickerEngineSwitches are rewritten when the app
+    // switches to the same package again: other threads read them through
+    // EffectConfigManager::getSwitchSettings.
     uint32_t stickerId = 0;
     int32_t facePickNum = 0;
     std::string rootPath;
@@ -197,6 +208,9 @@ struct vqe_effect_st {
     // frame thread.  The code is 1 (loading) or 0 (nothing to load) until
     // reported: -1 loaded, -2 abandoned or switched out, -3 failed, -4 the
     // empty effect loaded.  Whoever moves it below 0 sends the one report.
+    // A switch rewrites both under the configuration manager's mutex, and the
+    // frame side claims them together under it (claimLoadReport), so a report
+    // always names the request it answers.
     std::atomic<int32_t> requestId{0};
     std::atomic<int32_t> loadState{0};
     std::map<std::string, bool> stickerEngineSwitches;

@@ -95,23 +95,29 @@ bool EffectConfigManager::switchEffect(const std::string& path, uint32_t sticker
     {
         // Records are shared with the cache: their switch fields change under the config mutex.
         std::lock_guard<std::mutex> lock(m_configMutex);
+        // The request id goes in before the code that arms the report.
+        config->requestId = requestId;
         if (!path.empty()) {
             if (config->rootPath.empty()) config->rootPath = path;
             config->forceReload = forceReload;
-            config->loadState = 1;
             config->stickerId = stickerId;
-        } else {
-            config->loadState = 0;
         }
-        config->requestId = requestId;
         config->stickerEngineSwitches = EffectConfigParseUtil::processStickerLustrinConfig(stickerEngineConfig);
+        config->loadState = path.empty() ? 0 : 1;
         VQE_LOGA("switchEffect set m_curEffectConfig reqId=%d strPath=%s", requestId, path.c_str());
         if (config != m_curEffectConfig) {
-            if (m_curEffectConfig && m_curEffectConfig->loadState >= 0) {
-                m_curEffectConfig->loadState = -2;
-                notifySwitchedOut = true;
-                previousRequestId = m_curEffectConfig->requestId;
-                previousRoot = m_curEffectConfig->rootPath;
+            if (m_curEffectConfig) {
+                // One compare-exchange: the frame thread may claim the same
+                // record's report at any moment, and only one side may answer
+                // the request.
+                int32_t state = m_curEffectConfig->loadState.load();
+                while (state >= 0 && !m_curEffectConfig->loadState.compare_exchange_weak(state, -2)) {
+                }
+                if (state >= 0) {
+                    notifySwitchedOut = true;
+                    previousRequestId = m_curEffectConfig->requestId;
+                    previousRoot = m_curEffectConfig->rootPath;
+                }
             }
             m_curEffectConfig = config;
             rebuildComposerConfigLocked();
@@ -132,6 +138,25 @@ std::shared_ptr<vqe_effect_st> EffectConfigManager::getCurrentEffectConfig() {
     std::lock_guard<std::mutex> lock(m_configMutex);
     if (m_curEffectConfig && m_curEffectConfig->loadState < -1) return nullptr;
     return m_curEffectConfig;
+}
+
+vqe_effect_switch_st EffectConfigManager::getSwitchSettings(const vqe_effect_st& config) {
+    std::lock_guard<std::mutex> lock(m_configMutex);
+    vqe_effect_switch_st settings;
+    settings.stickerId = config.stickerId;
+    settings.forceReload = config.forceReload;
+    settings.stickerEngineSwitches = config.stickerEngineSwitches;
+    return settings;
+}
+
+bool EffectConfigManager::claimLoadReport(vqe_effect_st& config, int32_t reported, int32_t& requestId) {
+    std::lock_guard<std::mutex> lock(m_configMutex);
+    int32_t state = config.loadState.load();
+    while (state >= 0 && !config.loadState.compare_exchange_weak(state, reported)) {
+    }
+    if (state < 0) return false;
+    requestId = config.requestId.load();
+    return true;
 }
 
 void EffectConfigManager::setComposerNodes(const std::vector<std::string>& nodes) {

@@ -5,7 +5,9 @@
 // whether a composer node may be shown beside what is shown already.
 //
 // Two mutexes: the cache mutex guards only the cache; the config mutex guards
-// the current record, the node list and the scene-key table.  When both are
+// the current record, the node list, the scene-key table and the switch
+// fields of the records (request id, sticker id, force-reload, engine
+// switches; the load-report code is atomic but claimed under it too).  When both are
 // held the config mutex is taken first.  Records are shared, so one handed out
 // stays valid after it leaves the cache or stops being current.
 
@@ -46,6 +48,15 @@ public:
     bool switchEffect(const std::string& path, uint32_t stickerId, int32_t requestId, int32_t forceReload,
                       const std::string& stickerEngineConfig, VQEError* error);
     std::shared_ptr<vqe_effect_st> getCurrentEffectConfig();
+    // A copy of the record's switch settings, taken under the config mutex
+    // (a switch to the same package rewrites them in the shared record).
+    vqe_effect_switch_st getSwitchSettings(const vqe_effect_st& config);
+    // Claims the record's one load report: moves its code from 0 or above to
+    // `reported` and gives the request id the report answers.  False when the
+    // record was reported (or switched out) already.  Under the config mutex,
+    // so the code and the request id are taken together even while a switch
+    // re-arms the same record for a new request.
+    bool claimLoadReport(vqe_effect_st& config, int32_t reported, int32_t& requestId);
 
     void setComposerNodes(const std::vector<std::string>& nodes);
     // Rebuilds the scene-key table (and the duet configuration) from the

@@ -374,3 +374,108 @@ TEST(EffectConfigManager, LoadReportsRaceSwitchOutsOnTheSameRecord) {
         EXPECT_EQ(path, requestId % 2 ? a : b) << requestId;
     }
 }
+
+// The app thread switches back and forth between two packages (so each
+// record is re-armed for new requests while the frame thread may hold it)
+// while the frame thread copies the current record's switch settings and
+// reports it loaded.  Every request is answered exactly once: by the frame's
+// load report or by the switch that moved past it, never by both.  Run under
+// ThreadSanitizer to prove the record's shared fields are safe.
+TEST(EffectConfigManager, EachRequestIsAnsweredOnceWhileSwitchesRaceLoadReports) {
+    class CountingHost : public EffectConfigHost {
+    public:
+        void onEffectMessage(int type, int arg, int requestId, const char* text) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            messages.emplace_back(type, arg, requestId, text ? text : "");
+        }
+        std::mutex mutex;
+        std::vector<std::tuple<int, int, int, std::string>> messages;
+    };
+    CountingHost host;
+    EffectConfigManager manager;
+    manager.init(&host);
+    EffectSwitchSupervisor supervisor;
+    supervisor.setEffectManager(&host);
+    supervisor.setConfigManager(&manager);
+    const std::string a = kNodes + "node_a", b = kNodes + "node_b";
+    const std::string withSwitch = R"({"calvorine_config": "{\"bLTG\": true}"})";
+    constexpr int kSwitches = 400;
+
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    bool switched = false;
+    auto start = [&] {
+        std::unique_lock<std::mutex> lock(m);
+        ++ready;
+        cv.notify_all();
+        cv.wait(lock, [&] { return ready == 2; });
+    };
+    std::thread app([&] {
+        start();
+        for (int i = 1; i <= kSwitches; ++i) {
+            // The sticker id names the request; the engine switch is on for every other visit of a package.
+            EXPECT_TRUE(manager.switchEffect(i % 2 ? a : b, static_cast<uint32_t>(i), i, 0, i % 4 < 2 ? withSwitch : "",
+                                             nullptr));
+        }
+        std::lock_guard<std::mutex> lock(m);
+        switched = true;
+        cv.notify_all();
+    });
+    int tornCopies = 0;
+    std::thread frame([&] {
+        start();
+        for (;;) {
+            if (auto cfg = manager.getCurrentEffectConfig()) {
+                const vqe_effect_switch_st settings = manager.getSwitchSettings(*cfg);
+                const bool on = settings.stickerEngineSwitches.count("bLTG") > 0;
+                if (settings.stickerId != 0 && on != (settings.stickerId % 4 < 2)) ++tornCopies;
+                supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
+            }
+            std::lock_guard<std::mutex> lock(m);
+            if (switched) break;
+        }
+    });
+    app.join();
+    frame.join();
+    // The last request may still be waiting for its frame.
+    if (auto cfg = manager.getCurrentEffectConfig()) supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
+
+    EXPECT_EQ(tornCopies, 0);
+    std::vector<int> answers(kSwitches + 1, 0);
+    for (const auto& [type, arg, requestId, path] : host.messages) {
+        EXPECT_EQ(type, 17);
+        EXPECT_EQ(arg, 3);
+        ASSERT_GE(requestId, 1);
+        ASSERT_LE(requestId, kSwitches);
+        EXPECT_EQ(path, requestId % 2 ? a : b) << requestId;
+        ++answers[static_cast<size_t>(requestId)];
+    }
+    for (int i = 1; i <= kSwitches; ++i) EXPECT_EQ(answers[static_cast<size_t>(i)], 1) << "request " << i;
+}
+
+// Once reported, a record is not reported again, and a switch away from it
+// answers nothing more; the claim hands out the request id it answers.
+TEST(EffectConfigManager, LoadReportIsClaimedOncePerArming) {
+    EffectConfigManager manager;
+    manager.init(nullptr);
+    const std::string a = kNodes + "node_a", b = kNodes + "node_b";
+    ASSERT_TRUE(manager.switchEffect(a, 5, 7, 0, "", nullptr));
+    auto record = manager.getCurrentEffectConfig();
+    ASSERT_TRUE(record);
+    int32_t requestId = 0;
+    EXPECT_TRUE(manager.claimLoadReport(*record, -1, requestId));
+    EXPECT_EQ(requestId, 7);
+    EXPECT_EQ(record->loadState, -1);
+    requestId = 0;
+    EXPECT_FALSE(manager.claimLoadReport(*record, -3, requestId));
+    EXPECT_EQ(requestId, 0);
+    EXPECT_EQ(record->loadState, -1);
+    // Switched to again, the same record answers the new request.
+    ASSERT_TRUE(manager.switchEffect(b, 0, 8, 0, "", nullptr));
+    ASSERT_TRUE(manager.switchEffect(a, 6, 9, 0, "", nullptr));
+    ASSERT_EQ(manager.getCurrentEffectConfig(), record);
+    EXPECT_EQ(manager.getSwitchSettings(*record).stickerId, 6u);
+    EXPECT_TRUE(manager.claimLoadReport(*record, -1, requestId));
+    EXPECT_EQ(requestId, 9);
+}
