@@ -563,7 +563,7 @@ TEST_F(GlRenderManager, EveryRequestIsAnsweredOnceWhileTheAppSwitchesDuringFrame
         platform::GLContext::setCurrent(gl);
         auto frame = [&] {
             VRC::CBundle bundle;
-            if (racing->processTexture(srcTarget.texture, nullptr, W, H, dstTarget.texture, nullptr, bundle) != 0)
+            if (racing->processTexture(src.texture, nullptr, W, H, dst.texture, nullptr, bundle) != 0)
                 ++frameErrors;
         };
         for (;;) {
