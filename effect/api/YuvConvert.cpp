@@ -91,7 +91,8 @@ namespace {
 // The kernels below are written as plain loops over whole rows that the
 // compiler vectorises (this file is built with -O3): no calls or branches per
 // pixel, 16-bit lanes where the values allow, pointers that cannot alias.
-// They give exactly the bytes of the per-pixel formula above.
+// Their bytes are exactly those of rounding each pixel's fixed-point sum
+// (kShift bits) to nearest and clamping it.
 #define CALV_RESTRICT __restrict
 
 // On x86-64 the row kernels are built twice, for AVX2 and for the baseline,
@@ -138,8 +139,9 @@ CALV_ROW_LOOP uint8_t clampInt(int v) { return static_cast<uint8_t>(std::min(std
 constexpr int kChunk = 256;
 
 // Chroma terms of n samples, each repeated for the two pixels it covers.
-// (y << 16 + c) >> 16 == y + (c >> 16) for an arithmetic shift, so a term
-// added to luma gives exactly the formula's value before clamping.
+// ((y << 16) + c) >> 16 == y + (c >> 16) for an arithmetic shift, so a term
+// added to luma gives exactly the fixed-point value before clamping; luma plus
+// any term lies within -226..481 and fits 16-bit lanes.
 template <int kStep>
 CALV_ROW_LOOP void chromaTerms(const uint8_t* CALV_RESTRICT u, const uint8_t* CALV_RESTRICT v, int n,
                         int16_t* CALV_RESTRICT dr, int16_t* CALV_RESTRICT dg,
