@@ -1,6 +1,6 @@
 // Frame conversion costs at 1280x720: I420 to RGBA and RGBA to I420 on the GPU
 // (shader on the EGL context, with and without reading the result back) and
-// on the CPU (the exported cvt_* functions).
+// on the CPU (the exported cvt_* functions, plain and with mirroring/rotation).
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +118,17 @@ void BM_CpuI420ToRgba(benchmark::State& state) {
     setCounters(state);
 }
 BENCHMARK(BM_CpuI420ToRgba)->Unit(benchmark::kMillisecond);
+
+// Mirrored, as a front camera's frames are.
+void BM_CpuI420ToRgbaMirrored(benchmark::State& state) {
+    const auto& yuv = i420Frame();
+    std::vector<uint8_t> out(kPixels * 4);
+    for (auto _ : state)
+        cvt_yuv2rgba(yuv.data(), out.data(), VQE_AI_PIXEL_FORMAT_I420, kWidth, kHeight, kWidth, kHeight,
+                     0, true);
+    setCounters(state);
+}
+BENCHMARK(BM_CpuI420ToRgbaMirrored)->Unit(benchmark::kMillisecond);
 
 void BM_CpuI420ToRgbaRotatedMirrored(benchmark::State& state) {
     const auto& yuv = i420Frame();

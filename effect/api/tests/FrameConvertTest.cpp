@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -101,6 +102,35 @@ TEST(CpuFrames, PlainConversionIsTheCpuFormula) {
         std::vector<uint8_t> dst(static_cast<size_t>(w) * h * 4);
         ASSERT_EQ(cvt_yuv2rgba(src.data(), dst.data(), layout, w, h, w, h, 0, false), 0);
         EXPECT_LE(maxDiff(dst, referenceRgba(src, layout, w, h, yuvToRgb)), 1) << layout;
+    }
+}
+
+// Every pixel of random content lands exactly where the transform puts it:
+// the quadrant test above cannot see a shift by one pixel.
+TEST(CpuFrames, TransformsPlaceEveryPixelExactly) {
+    const int w = 22, h = 14;
+    for (int layout : {VQE_AI_PIXEL_FORMAT_I420, VQE_AI_PIXEL_FORMAT_NV21}) {
+        const std::vector<uint8_t> src = randomYuv(w, h, 60u + layout);
+        std::vector<uint8_t> plain(static_cast<size_t>(w) * h * 4);
+        ASSERT_EQ(cvt_yuv2rgba(src.data(), plain.data(), layout, w, h, w, h, 0, false), 0);
+        for (int rotation = 0; rotation < 4; ++rotation)
+            for (bool mirror : {false, true}) {
+                const FrameCase c{layout, w, h, w, h, rotation, mirror};
+                std::vector<uint8_t> dst(plain.size());
+                ASSERT_EQ(cvt_yuv2rgba(src.data(), dst.data(), layout, w, h, w, h, rotation, mirror), 0);
+                const bool quarter = rotation == 1 || rotation == 3;
+                const int outW = quarter ? h : w, outH = quarter ? w : h;
+                int wrong = 0;
+                for (int y = 0; y < outH; ++y)
+                    for (int x = 0; x < outW; ++x) {
+                        int sx, sy;
+                        sourcePixel(c, x, y, &sx, &sy);
+                        wrong += !std::equal(&dst[(static_cast<size_t>(y) * outW + x) * 4],
+                                             &dst[(static_cast<size_t>(y) * outW + x) * 4 + 4],
+                                             &plain[(static_cast<size_t>(sy) * w + sx) * 4]);
+                    }
+                EXPECT_EQ(wrong, 0) << "layout " << layout << " rotation " << rotation << " mirror " << mirror;
+            }
     }
 }
 
