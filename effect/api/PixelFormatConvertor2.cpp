@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -666,6 +667,16 @@ int PixelFormatConvertor2::cvtRGBAToYUV_CPU(int width, int height, const uint8_t
         return rc;
     if (int rc = checkBuffer("cvtRGBAToYUV_CPU", out, outSize, pixelBufferSize(yuvFormat(), width, height)))
         return rc;
+    // The kernels read and write through non-aliasing pointers, and the luma
+    // plane would overwrite pixels not yet read: a caller converting in place
+    // gets a copy of its input first.
+    std::vector<uint8_t> copy;
+    const auto begin = reinterpret_cast<uintptr_t>(rgba);
+    const auto outBegin = reinterpret_cast<uintptr_t>(out);
+    if (begin < outBegin + outSize && outBegin < begin + rgbaSize) {
+        copy.assign(rgba, rgba + pixelBufferSize(VQE_AI_PIXEL_FORMAT_RGBA, width, height));
+        rgba = copy.data();
+    }
     Yuv420MutablePlanes planes;
     yuv420Planes(yuvFormat(), out, width, height, &planes);
     rgbaToYuv420(rgba, static_cast<size_t>(width) * 4, width, height, planes);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "effect/api/PixelFormatConvertor2.h"
 #include "effect/api/tests/PixelTestUtil.h"
 
@@ -159,6 +161,20 @@ TEST(PixelFormatConvertorCpu, RgbaToYuvLayoutsOfA4x2Frame) {
             EXPECT_NEAR(out[i], rgbToYuv({rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]}).y, 1);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[8 + i], c.chroma[i], 1) << c.type << " byte " << 8 + i;
         for (size_t i = 12; i < out.size(); ++i) EXPECT_EQ(out[i], 0xAB) << "guard byte " << i;
+    }
+}
+
+TEST(PixelFormatConvertorCpu, InPlaceConversionMatchesSeparateBuffers) {
+    constexpr int w = 16, h = 8;
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (int type : {PixelFormatConvertor2::RGBA_TO_I420, PixelFormatConvertor2::RGBA_TO_NV12}) {
+        PixelFormatConvertor2 conv(type);
+        std::vector<uint8_t> separate(w * h * 3 / 2);
+        ASSERT_EQ(conv.cvtRGBAToYUV_CPU(w, h, rgba.data(), rgba.size(), separate.data(), separate.size()), 0);
+        std::vector<uint8_t> inPlace = rgba;
+        ASSERT_EQ(conv.cvtRGBAToYUV_CPU(w, h, inPlace.data(), inPlace.size(), inPlace.data(), inPlace.size()), 0);
+        EXPECT_TRUE(std::equal(separate.begin(), separate.end(), inPlace.begin())) << "type " << type;
     }
 }
 
