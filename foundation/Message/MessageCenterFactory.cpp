@@ -27,10 +27,13 @@ SharePtr<MessageCenter> MessageCenterFactory::CreateMessageCenter(std::function<
     auto loop = [this, center, threadStart = std::move(threadStart)]() mutable {
         SharePtr<MessageCenter> running = std::move(center);
         {
+            // Notified under the lock: once the creator sees m_started it may
+            // return and the factory may go, so the signal must not be touched
+            // after the lock is released.
             std::lock_guard<std::mutex> lock(m_startLock);
             m_started = true;
+            m_startSignal.notify_all();
         }
-        m_startSignal.notify_all();
         if (threadStart) threadStart();
         running->processMessageLoop();
         // The centre's reference goes here, on its own thread, once the loop is over.

@@ -139,7 +139,8 @@ TEST(CircleQueueTest, AcceptedRecordsAlwaysFindRoomAcrossManyLaps) {
             int len = 0;
             ASSERT_TRUE(q.GetOne(p, len));
             ASSERT_EQ(static_cast<size_t>(len), pending[head].size());
-            ASSERT_EQ(std::memcmp(p, pending[head].data(), pending[head].size()), 0) << step;
+            // An empty record's vector has no storage: memcmp must not see its null pointer.
+            if (len > 0) ASSERT_EQ(std::memcmp(p, pending[head].data(), pending[head].size()), 0) << step;
             ASSERT_TRUE(q.DiscardOne());
             ++head;
         }
