@@ -14,6 +14,7 @@
 #include "effect/base/EffectSwitchSupervisor.h"
 #include "effect/effect_framework/config/ComposerNode.h"
 #include "effect/effect_framework/config/EffectConfigHost.h"
+#include "foundation/testing/Latch.h"
 
 using namespace VQE;
 
@@ -312,21 +313,45 @@ TEST(EffectConfigManager, ConcurrentSwitchNodesAndChecks) {
     checker.join();
 }
 
+// The configuration host of the race tests: records messages from any thread.
+class LockedConfigHost : public EffectConfigHost {
+public:
+    void onEffectMessage(int type, int arg, int requestId, const char* text) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.emplace_back(type, arg, requestId, text ? text : "");
+    }
+    std::mutex mutex;
+    std::vector<std::tuple<int, int, int, std::string>> messages;
+};
+
+// Runs `switches` on an app thread while a frame thread repeats `frameStep`
+// until the switching is over; both start together.
+template <class Switches, class FrameStep>
+void raceSwitchesAgainstFrames(Switches switches, FrameStep frameStep) {
+    calv_test::Latch go;
+    calv_test::Latch switched;
+    std::thread app([&] {
+        go.wait();
+        switches();
+        switched.open();
+    });
+    std::thread frame([&] {
+        go.wait();
+        do {
+            frameStep();
+        } while (!switched.isOpen());
+    });
+    go.open();
+    app.join();
+    frame.join();
+}
+
 // The app thread switches between two packages while the frame thread reports
 // the current record loaded: both sides move the same record's load-report
 // code, so every record switched to is reported, and the reports never tear.
 // Run under ThreadSanitizer to prove the record's switch fields are safe.
 TEST(EffectConfigManager, LoadReportsRaceSwitchOutsOnTheSameRecord) {
-    class LockedHost : public EffectConfigHost {
-    public:
-        void onEffectMessage(int type, int arg, int requestId, const char* text) override {
-            std::lock_guard<std::mutex> lock(mutex);
-            messages.emplace_back(type, arg, requestId, text ? text : "");
-        }
-        std::mutex mutex;
-        std::vector<std::tuple<int, int, int, std::string>> messages;
-    };
-    LockedHost host;
+    LockedConfigHost host;
     EffectConfigManager manager;
     manager.init(&host);
     EffectSwitchSupervisor supervisor;
@@ -334,33 +359,14 @@ TEST(EffectConfigManager, LoadReportsRaceSwitchOutsOnTheSameRecord) {
     const std::string a = kNodes + "node_a", b = kNodes + "node_b";
     constexpr int kSwitches = 200;
 
-    std::mutex m;
-    std::condition_variable cv;
-    int ready = 0;
-    bool switched = false;
-    auto start = [&] {
-        std::unique_lock<std::mutex> lock(m);
-        ++ready;
-        cv.notify_all();
-        cv.wait(lock, [&] { return ready == 2; });
-    };
-    std::thread app([&] {
-        start();
-        for (int i = 1; i <= kSwitches; ++i) manager.switchEffect(i % 2 ? a : b, 0, i, 0, "", nullptr);
-        std::lock_guard<std::mutex> lock(m);
-        switched = true;
-        cv.notify_all();
-    });
-    std::thread frame([&] {
-        start();
-        for (;;) {
-            if (auto cfg = manager.getCurrentEffectConfig()) supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
-            std::lock_guard<std::mutex> lock(m);
-            if (switched) break;
-        }
-    });
-    app.join();
-    frame.join();
+    raceSwitchesAgainstFrames(
+        [&] {
+            for (int i = 1; i <= kSwitches; ++i) manager.switchEffect(i % 2 ? a : b, 0, i, 0, "", nullptr);
+        },
+        [&] {
+            if (auto cfg = manager.getCurrentEffectConfig())
+                supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
+        });
     // The last record may still be waiting for its frame.
     if (auto cfg = manager.getCurrentEffectConfig()) supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
 
@@ -382,16 +388,7 @@ TEST(EffectConfigManager, LoadReportsRaceSwitchOutsOnTheSameRecord) {
 // load report or by the switch that moved past it, never by both.  Run under
 // ThreadSanitizer to prove the record's shared fields are safe.
 TEST(EffectConfigManager, EachRequestIsAnsweredOnceWhileSwitchesRaceLoadReports) {
-    class CountingHost : public EffectConfigHost {
-    public:
-        void onEffectMessage(int type, int arg, int requestId, const char* text) override {
-            std::lock_guard<std::mutex> lock(mutex);
-            messages.emplace_back(type, arg, requestId, text ? text : "");
-        }
-        std::mutex mutex;
-        std::vector<std::tuple<int, int, int, std::string>> messages;
-    };
-    CountingHost host;
+    LockedConfigHost host;
     EffectConfigManager manager;
     manager.init(&host);
     EffectSwitchSupervisor supervisor;
@@ -401,43 +398,23 @@ TEST(EffectConfigManager, EachRequestIsAnsweredOnceWhileSwitchesRaceLoadReports)
     const std::string withSwitch = R"({"calvorine_config": "{\"bLTG\": true}"})";
     constexpr int kSwitches = 400;
 
-    std::mutex m;
-    std::condition_variable cv;
-    int ready = 0;
-    bool switched = false;
-    auto start = [&] {
-        std::unique_lock<std::mutex> lock(m);
-        ++ready;
-        cv.notify_all();
-        cv.wait(lock, [&] { return ready == 2; });
-    };
-    std::thread app([&] {
-        start();
-        for (int i = 1; i <= kSwitches; ++i) {
-            // The sticker id names the request; the engine switch is on for every other visit of a package.
-            EXPECT_TRUE(manager.switchEffect(i % 2 ? a : b, static_cast<uint32_t>(i), i, 0, i % 4 < 2 ? withSwitch : "",
-                                             nullptr));
-        }
-        std::lock_guard<std::mutex> lock(m);
-        switched = true;
-        cv.notify_all();
-    });
     int tornCopies = 0;
-    std::thread frame([&] {
-        start();
-        for (;;) {
+    raceSwitchesAgainstFrames(
+        [&] {
+            for (int i = 1; i <= kSwitches; ++i) {
+                // The sticker id names the request; the engine switch is on for every other visit of a package.
+                EXPECT_TRUE(manager.switchEffect(i % 2 ? a : b, static_cast<uint32_t>(i), i, 0,
+                                                 i % 4 < 2 ? withSwitch : "", nullptr));
+            }
+        },
+        [&] {
             if (auto cfg = manager.getCurrentEffectConfig()) {
                 const vqe_effect_switch_st settings = manager.getSwitchSettings(*cfg);
                 const bool on = settings.stickerEngineSwitches.count("bLTG") > 0;
                 if (settings.stickerId != 0 && on != (settings.stickerId % 4 < 2)) ++tornCopies;
                 supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
             }
-            std::lock_guard<std::mutex> lock(m);
-            if (switched) break;
-        }
-    });
-    app.join();
-    frame.join();
+        });
     // The last request may still be waiting for its frame.
     if (auto cfg = manager.getCurrentEffectConfig()) supervisor.onEffectLoadFinish(cfg.get(), VQE::EFFECT_LOAD_SUCCEEDED);
 
