@@ -157,7 +157,7 @@ VQE_EXPORT int vqe_effect_set_camera_device_position(vqe_effect_handle_t handle,
                   [&](EffectManager& e) { return e.setCameraDevicePostion(position); });
 }
 
-VQE_EXPORT int vqe_effect_set_safe_area(vqe_effect_handle_t handle, int value, const vqe_safe_area_st* areas,
+VQE_EXPORT int vqe_effect_set_safe_area(vqe_effect_handle_t handle, int /*value*/, const vqe_safe_area_st* areas,
                                         unsigned count) {
     return noThrow("vqe_effect_set_safe_area", [&]() {
         for (unsigned i = 0; areas && i < count; ++i) {
@@ -166,10 +166,7 @@ VQE_EXPORT int vqe_effect_set_safe_area(vqe_effect_handle_t handle, int value, c
                     "vqe_effect_set_safe_area", static_cast<int>(i), a.style, a.left, a.top, a.right, a.bottom);
         }
         // Safe areas steer the scene engine's layout only; this build has none.
-        return callEffect(handle, [&](EffectManager&) {
-            (void)value;
-            return static_cast<int>(kApiOk);
-        });
+        return callEffect(handle, [](EffectManager&) { return static_cast<int>(kApiOk); });
     });
 }
 
