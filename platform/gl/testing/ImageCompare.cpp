@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gtest/gtest.h>
 #include <stb_image_write.h>
 
 namespace platform::testing {
@@ -12,6 +13,19 @@ std::string testOutputDir() {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return dir;
+}
+
+std::string scratchDir(const std::string& area, const std::string& name) {
+    std::string owner = "no_test";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        owner = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : owner)
+            if (c == '/') c = '_';
+    }
+    const std::filesystem::path dir = std::filesystem::path(testOutputDir()) / area / owner / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
 }
 
 bool writePng(const std::string& path, const unsigned char* rgba, int width, int height, bool flipY) {

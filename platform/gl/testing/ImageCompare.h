@@ -28,4 +28,9 @@ CompareResult compareRgba(const std::vector<unsigned char>& actual,
 // The folder test images go to (created on demand).
 std::string testOutputDir();
 
+// A fresh, empty folder <test output>/<area>/<running test>/<name>.  ctest
+// runs tests as parallel processes, so each running test gets folders of its
+// own and never empties another test's folder under it.
+std::string scratchDir(const std::string& area, const std::string& name);
+
 }  // namespace platform::testing

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
+#include "platform/gl/testing/ImageCompare.h"
 
 namespace calv_lua_test {
 
@@ -63,10 +64,7 @@ inline std::vector<std::string> takeCalls(LuaScriptsMgr& scripts) {
 
 // A fresh folder under the test output directory.
 inline std::filesystem::path scratchDir(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(CALV_TEST_OUTPUT_DIR) / "lua" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return platform::testing::scratchDir("lua", name);
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {

@@ -7,12 +7,7 @@
 
 namespace assettest {
 
-std::string scratchDir(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(platform::testing::testOutputDir()) / "res" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+std::string scratchDir(const std::string& name) { return platform::testing::scratchDir("res", name); }
 
 std::vector<unsigned char> writePatternPng(const std::string& path, int w, int h, int seed) {
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);

@@ -74,7 +74,7 @@ inline void drain(VQE::VQEAssetLoaderInterface& loader) {
     loader.removeAsset(shared->getName());
 }
 
-// A fresh folder under the test output directory.
+// A fresh folder under the test output directory, private to the running test.
 std::string scratchDir(const std::string& name);
 // Writes an opaque w×h RGBA PNG whose pixel (x, y) is a pattern of x, y and
 // seed; returns the pixels written (top row first).
