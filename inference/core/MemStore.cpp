@@ -234,12 +234,9 @@ const void* MemStore::getWeight(Blob& blob, const signed char* data, int count, 
             for (int k = 0; k < count; ++k) out[k] = Unpack12(run, k);
             return out;
         }
-        case 5: {
+        case 5:
             if (blob.Alloc(1, 1, 1, count, 4, 0, 4, kBlobUsagePlanned) != 0) return nullptr;
-            if (AllocSharedMem(blob.byte_count_) != 0) return nullptr;
-            DecodeHalves(data, reinterpret_cast<float*>(shared_mem_), count);
-            return shared_mem_;
-        }
+            return HalvesToSharedMem(data, count, blob.byte_count_);
         case 6:
         case 8:
             return ParseSparseMemData(blob, data, count, type);
@@ -248,17 +245,19 @@ const void* MemStore::getWeight(Blob& blob, const signed char* data, int count, 
     }
 }
 
+const void* MemStore::HalvesToSharedMem(const signed char* data, int count, int64_t bytes) {
+    if (bytes > INT32_MAX || AllocSharedMem(static_cast<int>(bytes)) != 0) return nullptr;
+    DecodeHalves(data, reinterpret_cast<float*>(shared_mem_), count);
+    return shared_mem_;
+}
+
 const void* MemStore::getBias(Blob& blob, const signed char* data, int count, int type) {
     Record r;
     if (!Measure(data, count, type, true, r)) return nullptr;
     switch (Encoding()) {
-        case 5: {
+        case 5:
             // At least count floats, whatever shape the caller gave the blob.
-            const int64_t bytes = std::max<int64_t>(blob.byte_count_, 4 * static_cast<int64_t>(count));
-            if (bytes > INT32_MAX || AllocSharedMem(static_cast<int>(bytes)) != 0) return nullptr;
-            DecodeHalves(data, reinterpret_cast<float*>(shared_mem_), count);
-            return shared_mem_;
-        }
+            return HalvesToSharedMem(data, count, std::max<int64_t>(blob.byte_count_, 4 * static_cast<int64_t>(count)));
         case 6:
         case 8:
             return ParseSparseMemData(blob, data, count, type);

@@ -82,6 +82,8 @@ private:
     bool Measure(const signed char* data, int count, int type, bool bias, Record& out);
     void Refuse(const signed char* at, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
     int Encoding() const;
+    // Decodes count halves to the start of shared_mem_, made at least bytes long.
+    const void* HalvesToSharedMem(const signed char* data, int count, int64_t bytes);
 
     const signed char* weight_begin_ = nullptr;
     int64_t weight_length_ = -1;

@@ -2,6 +2,7 @@
 // Small layers that exercise the builder: named and older-form inputs, a
 // weight-reading layer, a store-only layer, a multi-input/-output layer, and
 // layers that fail in SetParam, in Reshape or that ignore a refused read.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,31 +41,21 @@ public:
     int n_ = 0, h_ = 0, w_ = 0, c_ = 0, top_type_ = 4;
 };
 
-// "TestScale <name> <bottom> <top> <count>": reads count float weights.
-class TestScale : public Layer {
+// "TestRelu <name> <bottom> <top>": no weights.
+class TestRelu : public Layer {
 public:
     int ParseConfig(const std::string& line) override {
         StringParser p(line);
-        p.NextString();
-        layer_name_ = p.NextString();
-        bottom_blob_name_ = p.NextString();
-        top_blob_name_ = p.NextString();
-        count_ = p.NextInt();
+        ParseNames(p);
         return 0;
     }
-    int SetParam(const signed char* weights, int& consumed, std::shared_ptr<MemStore>& store) {
+    int SetParam(std::shared_ptr<MemStore>& store) {
         bottom_blob_ = store->blobs_[bottom_blob_name_ + "_output"];
-        if (!bottom_blob_) {
-            std::printf("%s: no input %s\n", layer_name_.c_str(), bottom_blob_name_.c_str());
-            return kStatusBlobNotFound;
-        }
-        const void* w = store->getWeight(scratch_, weights + consumed, count_, 4);
-        if (!w) return 1;
-        values_.assign(static_cast<const float*>(w), static_cast<const float*>(w) + count_);
-        consumed += store->getWeightOffset(weights + consumed, count_, 4);
-        return 0;
+        if (!bottom_blob_) std::printf("%s: no input %s\n", layer_name_.c_str(), bottom_blob_name_.c_str());
+        return bottom_blob_ ? 0 : kStatusBlobNotFound;
     }
     int Reshape(std::shared_ptr<MemStore>& store) override {
+        if (refuse_reshape_) return 1;
         top_blob_.SetBlobShape(bottom_blob_->Num(), bottom_blob_->Height(), bottom_blob_->Width(),
                                bottom_blob_->Channel(), 4, 0, bottom_blob_->dims_, kBlobUsagePlanned);
         store->blobs_[top_blob_name_ + "_output"] = &top_blob_;
@@ -72,37 +63,38 @@ public:
     }
     std::string bottom_blob_name_, top_blob_name_;
     Blob* bottom_blob_ = nullptr;
-    Blob top_blob_, scratch_;
-    int count_ = 0;
-    std::vector<float> values_;
-};
+    Blob top_blob_;
+    bool refuse_reshape_ = false;
 
-// "TestRelu <name> <bottom> <top>": no weights.
-class TestRelu : public Layer {
-public:
-    int ParseConfig(const std::string& line) override {
-        StringParser p(line);
+protected:
+    void ParseNames(StringParser& p) {
         p.NextString();
         layer_name_ = p.NextString();
         bottom_blob_name_ = p.NextString();
         top_blob_name_ = p.NextString();
+    }
+};
+
+// "TestScale <name> <bottom> <top> <count>": reads count float weights.
+class TestScale : public TestRelu {
+public:
+    int ParseConfig(const std::string& line) override {
+        StringParser p(line);
+        ParseNames(p);
+        count_ = p.NextInt();
         return 0;
     }
-    int SetParam(std::shared_ptr<MemStore>& store) {
-        bottom_blob_ = store->blobs_[bottom_blob_name_ + "_output"];
-        return bottom_blob_ ? 0 : kStatusBlobNotFound;
-    }
-    int Reshape(std::shared_ptr<MemStore>& store) override {
-        if (refuse_reshape_) return 1;
-        top_blob_.SetBlobShape(bottom_blob_->Num(), bottom_blob_->Height(), bottom_blob_->Width(),
-                               bottom_blob_->Channel(), 4, 0, 4, kBlobUsagePlanned);
-        store->blobs_[top_blob_name_ + "_output"] = &top_blob_;
+    int SetParam(const signed char* weights, int& consumed, std::shared_ptr<MemStore>& store) {
+        if (int rc = TestRelu::SetParam(store)) return rc;
+        const void* w = store->getWeight(scratch_, weights + consumed, count_, 4);
+        if (!w) return 1;
+        values_.assign(static_cast<const float*>(w), static_cast<const float*>(w) + count_);
+        consumed += store->getWeightOffset(weights + consumed, count_, 4);
         return 0;
     }
-    std::string bottom_blob_name_, top_blob_name_;
-    Blob* bottom_blob_ = nullptr;
-    Blob top_blob_;
-    bool refuse_reshape_ = false;
+    Blob scratch_;
+    int count_ = 0;
+    std::vector<float> values_;
 };
 
 // A layer whose Reshape refuses the shapes it gets.
