@@ -1,11 +1,11 @@
 // Vector forms of the half-float array kernels, built with AVX2, FMA and F16C.
 // Only intrinsics here: no inline library code may be compiled with these
 // extensions and then shared with callers on older processors.
-#include <immintrin.h>
-
 #include "inference/core/internal/HalfFloatKernels.h"
 
 #if defined(__AVX2__) && defined(__F16C__)
+
+#include <immintrin.h>
 
 namespace brevalto::kernels {
 

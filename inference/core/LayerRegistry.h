@@ -10,8 +10,9 @@
 //    input and output blob names.  A non-zero result fails the build (the
 //    layer prints its own message).  The builder then calls Reshape with the
 //    store.  SetupLayer<L> does this for any class that follows the naming
-//    conventions of Layer.h; special lines (a parse whose failure stops the
-//    build, a layer replaced after parsing) register a function of their own.
+//    conventions of Layer.h (SetupLayer<L, true> and SetupLayerParsedBy for
+//    lines whose parse decides the build); special lines (a layer replaced
+//    after parsing) register a function of their own.
 //  - Input lines have their own two entries, one per form: a named input
 //    ("DataV2") and the older single-input form; "Data" and "DataV2" are not
 //    words of layer lines.
@@ -118,26 +119,49 @@ void CollectBlobNames(const L& layer, LayerSetup& s) {
     }
 }
 
-// The setup of an ordinary layer class: construct, ParseConfig (its result
-// ignored), SetParam in whichever form the class declares (none for input
-// layers), then the blob names.
+namespace detail {
+
+// SetParam in whichever form the class declares (none for input layers),
+// then the blob names.
 template <class L>
-int SetupLayer(LayerSetup& s) {
-    static_assert(std::is_base_of_v<Layer, L>, "a layer class derives from Layer");
-    static_assert(detail::HasWeightSetParam<L>::value || !detail::HasMutableWeightSetParam<L>::value,
+int FinishSetup(L& layer, LayerSetup& s) {
+    static_assert(HasWeightSetParam<L>::value || !HasMutableWeightSetParam<L>::value,
                   "SetParam reads the weights through a const signed char*");
-    auto layer = std::make_shared<L>();
-    s.layer = layer;
-    layer->ParseConfig(s.line);
     int rc = 0;
-    if constexpr (detail::HasWeightSetParam<L>::value) {
-        rc = layer->SetParam(s.weights, s.consumed, s.store);
-    } else if constexpr (detail::HasStoreSetParam<L>::value) {
-        rc = layer->SetParam(s.store);
+    if constexpr (HasWeightSetParam<L>::value) {
+        rc = layer.SetParam(s.weights, s.consumed, s.store);
+    } else if constexpr (HasStoreSetParam<L>::value) {
+        rc = layer.SetParam(s.store);
     }
     if (rc != 0) return rc;
-    CollectBlobNames(*layer, s);
+    CollectBlobNames(layer, s);
     return 0;
+}
+
+}  // namespace detail
+
+// The setup of an ordinary layer class: construct, ParseConfig, SetParam in
+// whichever form the class declares, then the blob names.  The parse result
+// is ignored unless kParseDecides is set, when a non-zero one fails the build.
+template <class L, bool kParseDecides = false>
+int SetupLayer(LayerSetup& s) {
+    static_assert(std::is_base_of_v<Layer, L>, "a layer class derives from Layer");
+    auto layer = std::make_shared<L>();
+    s.layer = layer;
+    const int parsed = layer->ParseConfig(s.line);
+    if (kParseDecides && parsed != 0) return parsed;
+    return detail::FinishSetup(*layer, s);
+}
+
+// The setup of a class whose line is read by a parse operation of its own
+// taking the line and the store (a non-zero result fails the build).
+template <class L, int (L::*Parse)(const std::string&, std::shared_ptr<MemStore>&)>
+int SetupLayerParsedBy(LayerSetup& s) {
+    static_assert(std::is_base_of_v<Layer, L>, "a layer class derives from Layer");
+    auto layer = std::make_shared<L>();
+    s.layer = layer;
+    if (const int parsed = ((*layer).*Parse)(s.line, s.store)) return parsed;
+    return detail::FinishSetup(*layer, s);
 }
 
 }  // namespace brevalto

@@ -11,6 +11,7 @@ public:
     explicit StringParser(const char* text) : cur_(text ? text : "") {}
     // The string must outlive the parser.
     explicit StringParser(const std::string& text) : cur_(text.c_str()) {}
+    explicit StringParser(std::string&&) = delete;
 
     // The next line with its ending LF; at most 1023 characters before the
     // LF (a longer line comes in pieces), an LF right after them still taken.

@@ -40,6 +40,11 @@ TEST(AlignedMemory, BlocksAreAlignedAndGuarded) {
     }
 }
 
+TEST(AlignedMemory, SizesBeyondTheAddressSpaceFail) {
+    EXPECT_EQ(alignMalloc(UINT64_MAX), nullptr);
+    EXPECT_EQ(alignMalloc(UINT64_MAX - 40), nullptr);
+}
+
 TEST(AlignedMemory, DamagedGuardIsReportedAndTheBlockStillFreed) {
     void* p = alignMalloc(64);
     ASSERT_NE(p, nullptr);

@@ -169,6 +169,22 @@ TEST_F(NetGraphTest, LayerFailuresFailTheBuild) {
     }
 }
 
+TEST_F(NetGraphTest, ParseResultsDecideOnlyWhereRegisteredSo) {
+    struct Case { const char* line; bool ok; const char* printed; };
+    const Case cases[] = {
+        {"TestStrict s in out 3", true, ""},
+        {"TestStrict s in out 0", false, "s parameters error: k 0\n"},
+        {"TestStrictStore s in out 2", true, ""},
+        {"TestStrictStore s in out -1", false, "s parameters error: k -1\n"},
+        {"TestStrictStore s nowhere out 2", false, ""},
+        {"TestLax s in out 0", true, "s parameters error: k 0\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Build(std::string("1 1\nDataV2 in 1 1 1 1 4\n") + c.line + "\n"), c.ok) << c.line;
+        EXPECT_EQ(printed_, c.printed) << c.line;
+    }
+}
+
 TEST_F(NetGraphTest, SparseRecordPastItsArrayFailsTheBuildUnsizedToo) {
     const WeightBytes w = WeightBytes().u8(3).i32(2).f32(1).f32(2).u32(1u | (7u << 3));
     for (bool sized : {true, false}) {

@@ -97,6 +97,26 @@ public:
     std::vector<float> values_;
 };
 
+// "TestStrict <name> <bottom> <top> <k>": the parse refuses k <= 0, as a
+// layer refuses a kernel size it would divide by.
+class TestStrict : public TestRelu {
+public:
+    int ParseConfig(const std::string& line) override {
+        StringParser p(line);
+        ParseNames(p);
+        k_ = p.NextInt();
+        if (k_ > 0) return 0;
+        std::printf("%s parameters error: k %d\n", layer_name_.c_str(), k_);
+        return 4;
+    }
+    // The form that also needs the input's shape while parsing.
+    int ParseWithStore(const std::string& line, std::shared_ptr<MemStore>& store) {
+        if (const int rc = ParseConfig(line)) return rc;
+        return store->blobs_[bottom_blob_name_ + "_output"] ? 0 : kStatusBlobNotFound;
+    }
+    int k_ = 0;
+};
+
 // A layer whose Reshape refuses the shapes it gets.
 class TestRefuse : public TestRelu {
 public:
@@ -172,6 +192,9 @@ public:
         add("TestSplit", &SetupLayer<TestSplit>);
         add("TestSloppy", &SetupLayer<TestSloppy>);
         add("TestGreedy", &SetupLayer<TestGreedy>);
+        add("TestStrict", &SetupLayer<TestStrict, true>);
+        add("TestStrictStore", &SetupLayerParsedBy<TestStrict, &TestStrict::ParseWithStore>);
+        add("TestLax", &SetupLayer<TestStrict>);
     }
     ~ScopedTestLayers() {
         RegisterInputType(InputForm::kNamed, named_);
