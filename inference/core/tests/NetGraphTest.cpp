@@ -185,6 +185,25 @@ TEST_F(NetGraphTest, ParseResultsDecideOnlyWhereRegisteredSo) {
     }
 }
 
+TEST_F(NetGraphTest, EveryRecordKindCutShortFailsTheBuild) {
+    struct Case { const char* letter; WeightBytes whole; const char* reason; };
+    const Case cases[] = {
+        {"C", WeightBytes().f32(1).f32(2), "needs 8 bytes, 7 left"},
+        {"A", WeightBytes().u8(2).u8(0).u8(0).u8(0).i16(1).i16(2), "needs 8 bytes, 7 left"},
+        {"C16", WeightBytes().u16(0x3C00).u16(0x4000), "needs 4 bytes, 3 left"},
+        {"F", WeightBytes().u8(128).i32(0).f32(1).f32(2), "needs 13 bytes, 12 left"},
+        {"F", WeightBytes().u8(3).i32(2).f32(1).f32(2).u32(0), "needs 17 bytes, 16 left"},
+        {"F16", WeightBytes().u8(3).i32(2).u16(0x3C00).u16(0x4000).u32(0), "needs 13 bytes, 12 left"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.letter) + "\n1 1\nDataV2 in 1 1 1 1 4\nTestScale s in out 2\n";
+        ASSERT_TRUE(Build(text, c.whole)) << c.letter << printed_;
+        WeightBytes cut = c.whole;
+        EXPECT_FALSE(Build(text, cut.cut(1))) << c.letter;
+        EXPECT_EQ(printed_, std::string("weight record of layer s at offset 0 refused: ") + c.reason + "\n");
+    }
+}
+
 TEST_F(NetGraphTest, SparseRecordPastItsArrayFailsTheBuildUnsizedToo) {
     const WeightBytes w = WeightBytes().u8(3).i32(2).f32(1).f32(2).u32(1u | (7u << 3));
     for (bool sized : {true, false}) {
