@@ -1,0 +1,41 @@
+#pragma once
+// Builds a network's layers from its description text and weight buffer and
+// records which layer reads and writes which blob, for the memory planner.
+//
+// Text: an optional weight-encoding line (first character 'A' to 'F'), a
+// count line "N M [K]", N input lines, then M layer lines "<type> <name> ...".
+// Messages go to standard output, one line each.  A failed build leaves the
+// layers created so far in the list and the blobs registered so far in the
+// store.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brevalto {
+
+class Layer;
+class MemStore;
+
+class NetGraph {
+public:
+    // weight_len: the weight buffer's length in bytes when the caller knows
+    // it (every read is then kept inside the buffer), negative when not.
+    bool BuildGraph(const char* text, const signed char* weights, std::vector<std::shared_ptr<Layer>>& layers,
+                    std::shared_ptr<MemStore>& store, const std::vector<std::string>& outputs,
+                    int64_t weight_len = -1);
+    int GetLayers() const { return static_cast<int>(graph_layers_.size()); }
+
+    std::vector<std::string> layer_names_;
+    std::vector<std::shared_ptr<Layer>> graph_layers_;
+    std::vector<std::vector<std::string>> bottom_names_;
+    std::map<std::string, int32_t> producer_;
+    std::vector<std::string> output_names_;
+    std::vector<int32_t> offsets_;
+    int32_t pool_size_ = 0;
+    int32_t weight_len_ = 0;
+    int32_t input_count_ = 0;
+};
+
+}  // namespace brevalto

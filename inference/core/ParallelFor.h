@@ -1,0 +1,57 @@
+#pragma once
+// Parallel loops of the layers.
+//
+// Design rules:
+//  - A body is called on sub-ranges of an index range and computes only the
+//    indices of the range it is given; sub-ranges run in no particular order
+//    and, with threads, at the same time, each writing its own outputs.
+//  - ParallelFor returns when every index has been processed exactly once.
+//    It runs inline (one call with the whole range) for a null network, a
+//    network with fewer than 2 threads, a range of fewer than 2 indices or a
+//    single stripe; otherwise on the platform's global concurrent queue, one
+//    queue iteration per 48 stripes, each iteration one body call.
+#include <cstddef>
+#include <cstdint>
+
+namespace brevalto {
+
+class Net;
+
+struct Range {
+    Range() = default;
+    Range(int s, int e) : start(s), end(e) {}
+    int start = 0;
+    int end = 0;  // exclusive
+};
+
+class ThreadLoopBody {
+public:
+    virtual ~ThreadLoopBody();
+    virtual void operator()(const Range& range) const = 0;
+};
+
+// Maps stripe ranges of one loop to index ranges and calls the caller's
+// body: stripe s begins at start + (s * len + S / 2) / S (to nearest) and the
+// last one ends at the range's end.  Lives on ParallelFor's stack.
+class ParallelLoopBodyWrapper : public ThreadLoopBody {
+public:
+    ParallelLoopBodyWrapper(const ThreadLoopBody& body, const Range& range, int64_t stripes)
+        : body_(body), range_(range), stripes_(stripes) {}
+    void operator()(const Range& stripes) const override;
+    int64_t stripes() const { return stripes_; }
+
+private:
+    const ThreadLoopBody& body_;
+    Range range_;
+    int64_t stripes_;
+};
+
+// nstripes: how many pieces the range is cut into; below 1 or above the
+// range's length means one per index.
+void ParallelFor(const Net* net, const ThreadLoopBody& body, const Range& range, int nstripes);
+void ThreadFor(const Net* net, const ThreadLoopBody& body, const Range& range);
+
+// The queue's callback: context is the loop's wrapper, i the iteration.
+void block_function(void* context, size_t i);
+
+}  // namespace brevalto

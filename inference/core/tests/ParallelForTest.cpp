@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "inference/core/Net.h"
+#include "inference/core/ParallelFor.h"
+#include "inference/core/ThreadPool.h"
+
+namespace brevalto {
+namespace {
+
+using Calls = std::vector<std::pair<int, int>>;
+
+// Records every call's range (sorted on reading, since calls run in any order).
+class RecordingBody : public ThreadLoopBody {
+public:
+    void operator()(const Range& r) const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.emplace_back(r.start, r.end);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    Calls calls() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Calls c = calls_;
+        std::sort(c.begin(), c.end());
+        return c;
+    }
+    std::vector<std::thread::id> threads() const { return threads_; }
+
+private:
+    mutable std::mutex mutex_;
+    mutable Calls calls_;
+    mutable std::vector<std::thread::id> threads_;
+};
+
+// Writes each index of its ranges once, without locks: a race or a repeated
+// index shows up (under ThreadSanitizer, or as a count other than 1).
+class MarkingBody : public ThreadLoopBody {
+public:
+    MarkingBody(int begin, int end) : begin_(begin), marks_(static_cast<size_t>(end - begin), 0) {}
+    void operator()(const Range& r) const override {
+        for (int i = r.start; i < r.end; ++i) ++marks_[static_cast<size_t>(i - begin_)];
+    }
+    bool EachOnce() const {
+        return std::all_of(marks_.begin(), marks_.end(), [](int m) { return m == 1; });
+    }
+
+private:
+    int begin_;
+    mutable std::vector<int> marks_;
+};
+
+struct LoopCase {
+    const char* name;
+    int threads;  // 0: null network
+    Range range;
+    int nstripes;
+    Calls want;
+};
+
+TEST(ParallelFor, BodyCalls) {
+    const LoopCase cases[] = {
+        {"null network", 0, {0, 100}, -1, {{0, 100}}},
+        {"null network, empty", 0, {3, 3}, -1, {}},
+        {"one thread", 1, {0, 100}, -1, {{0, 100}}},
+        {"one thread, stripes", 1, {0, 100}, 7, {{0, 100}}},
+        {"four threads, empty", 4, {5, 5}, -1, {}},
+        {"four threads, one index", 4, {7, 8}, -1, {{7, 8}}},
+        {"four threads, per index", 4, {0, 100}, -1, {{0, 48}, {48, 96}, {96, 100}}},
+        {"four threads, offset range", 4, {10, 110}, -1, {{10, 58}, {58, 106}, {106, 110}}},
+        {"four stripes", 4, {0, 100}, 4, {{0, 100}}},
+        {"one stripe", 4, {0, 100}, 1, {{0, 100}}},
+        {"zero stripes", 4, {0, 100}, 0, {{0, 48}, {48, 96}, {96, 100}}},
+        {"more stripes than indices", 4, {0, 100}, 101, {{0, 48}, {48, 96}, {96, 100}}},
+        {"96 stripes over 192", 4, {0, 192}, 96, {{0, 96}, {96, 192}}},
+        {"49 stripes over 100", 4, {0, 100}, 49, {{0, 98}, {98, 100}}},
+    };
+    for (const LoopCase& c : cases) {
+        Net net;
+        net.setThreads(c.threads);
+        RecordingBody body;
+        ParallelFor(c.threads ? &net : nullptr, body, c.range, c.nstripes);
+        EXPECT_EQ(body.calls(), c.want) << c.name;
+    }
+}
+
+TEST(ParallelFor, InlineLoopsRunOnTheCaller) {
+    Net net;  // one thread by default
+    RecordingBody body;
+    ThreadFor(&net, body, Range(0, 1000));
+    ASSERT_EQ(body.calls(), (Calls{{0, 1000}}));
+    EXPECT_EQ(body.threads()[0], std::this_thread::get_id());
+}
+
+TEST(ParallelFor, StripesMapToIndexRangesRoundedToNearest) {
+    RecordingBody body;
+    ParallelLoopBodyWrapper wrapper(body, Range(0, 10), 3);
+    wrapper(Range(0, 1));
+    wrapper(Range(1, 2));
+    wrapper(Range(2, 3));
+    EXPECT_EQ(body.calls(), (Calls{{0, 3}, {3, 7}, {7, 10}}));
+
+    RecordingBody whole;
+    ParallelLoopBodyWrapper all(whole, Range(-5, 5), 3);
+    all(Range(0, 3));
+    EXPECT_EQ(whole.calls(), (Calls{{-5, 5}}));
+}
+
+TEST(ParallelFor, EveryIndexOnceAcrossThreads) {
+    Net net;
+    net.setThreads(4);
+    for (int stripes : {-1, 3, 50, 97, 1000}) {
+        MarkingBody body(-300, 10000);
+        ParallelFor(&net, body, Range(-300, 10000), stripes);
+        EXPECT_TRUE(body.EachOnce()) << stripes;
+    }
+    MarkingBody body(0, 5000);
+    ThreadFor(&net, body, Range(0, 5000));
+    EXPECT_TRUE(body.EachOnce());
+}
+
+TEST(ParallelFor, NestedLoopsComplete) {
+    Net net;
+    net.setThreads(4);
+    class Outer : public ThreadLoopBody {
+    public:
+        explicit Outer(const Net* n) : net_(n), inner_(0, 200 * 64) {}
+        void operator()(const Range& r) const override {
+            for (int row = r.start; row < r.end; ++row) {
+                struct Row : ThreadLoopBody {
+                    Row(const MarkingBody& m, int base) : m(m), base(base) {}
+                    void operator()(const Range& c) const override { m(Range(base + c.start, base + c.end)); }
+                    const MarkingBody& m;
+                    int base;
+                } rowBody(inner_, row * 64);
+                ThreadFor(net_, rowBody, Range(0, 64));
+            }
+        }
+        const Net* net_;
+        MarkingBody inner_;
+    } outer(&net);
+    ThreadFor(&net, outer, Range(0, 200));
+    EXPECT_TRUE(outer.inner_.EachOnce());
+}
+
+TEST(ThreadPool, JobsRunEveryIndexExactlyOnce) {
+    for (unsigned threads : {1u, 2u, 4u}) {
+        ThreadPool pool(threads);
+        EXPECT_EQ(pool.getNumOfThreads(), threads);
+        for (int round = 0; round < 30; ++round) {
+            const int end = 1 + round * 97;
+            MarkingBody body(0, end);
+            pool.run(body, Range(0, end), round % 3 == 0 ? -1 : round);
+            ASSERT_TRUE(body.EachOnce()) << threads << " threads, round " << round;
+        }
+        RecordingBody none;
+        pool.run(none, Range(4, 4));
+        EXPECT_TRUE(none.calls().empty());
+    }
+}
+
+TEST(ThreadPool, ShrinkingJoinsTheRemovedWorkers) {
+    ThreadPool pool(4);
+    std::vector<std::weak_ptr<WorkerThread>> workers(pool.threads.begin(), pool.threads.end());
+    ASSERT_EQ(workers.size(), 4u);
+    pool.setNumOfThreads(1);
+    EXPECT_EQ(pool.getNumOfThreads(), 1u);
+    EXPECT_FALSE(workers[0].expired());
+    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(workers[i].expired()) << i;
+
+    MarkingBody body(0, 1000);
+    pool.run(body, Range(0, 1000));
+    EXPECT_TRUE(body.EachOnce());
+
+    pool.setNumOfThreads(3);
+    EXPECT_EQ(pool.threads.size(), 3u);
+    pool.setNumOfThreads(0);
+    EXPECT_TRUE(workers[0].expired());
+    // Without workers a job runs inline.
+    RecordingBody inline_body;
+    pool.run(inline_body, Range(0, 10));
+    EXPECT_EQ(inline_body.calls(), (Calls{{0, 10}}));
+    EXPECT_EQ(inline_body.threads()[0], std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace brevalto
