@@ -6,102 +6,19 @@
 #include "graphics_device/RenderLib/RendererDevice/DeviceProperty.h"
 #include "graphics_device/RenderLib/RendererDevice/PropertyBlock.h"
 
-// The facades forward every operation unchanged; the exceptions are written
-// out at the end of this file.
+// The renderer and compute operations of the facades forward unchanged; the
+// exceptions are written out at the end of this file.
 
 namespace LustrinEngine {
 
 namespace {
 
-GPDeviceImpl* gpOf(GPDevice* f) { return static_cast<GPDeviceImpl*>(f); }
 RendererDeviceImpl* rdOf(RendererDevice* f) { return static_cast<RendererDeviceImpl*>(f); }
-GPDeviceImpl* gpOf(RendererDevice* f) { return rdOf(f); }
 GraphicResource* resOf(RendererDevice* f) { return rdOf(f); }
 ComputerDeviceImpl* cdOf(ComputerDevice* f) { return static_cast<ComputerDeviceImpl*>(f); }
-GPDeviceImpl* gpOf(ComputerDevice* f) { return cdOf(f); }
-GraphicResource* resOf(ComputerDevice* f) { return cdOf(f); }
 
 }  // namespace
 
-// GPDevice
-void* GPDevice::queryInterfaceById(unsigned long id) { return gpOf(this)->queryInterfaceById(id); }
-RendererType GPDevice::getRendererType() const { return gpOf(const_cast<GPDevice*>(this))->getRendererType(); }
-GPDevice* GPDevice::getGPDevice() { return gpOf(this)->getGPDevice(); }
-ComputerDevice* GPDevice::getComputerDevice() { return gpOf(this)->getComputerDevice(); }
-RendererDevice* GPDevice::getRendererDevice() { return gpOf(this)->getRendererDevice(); }
-void GPDevice::init() { gpOf(this)->init(); }
-void GPDevice::deinit() { gpOf(this)->deinit(); }
-void GPDevice::bind(bool force) { gpOf(this)->bind(force); }
-void GPDevice::bindMainContext() { gpOf(this)->bindMainContext(); }
-void GPDevice::unbind(bool force) { gpOf(this)->unbind(force); }
-void GPDevice::unbindMainContext() { gpOf(this)->unbindMainContext(); }
-void GPDevice::pause() { gpOf(this)->pause(); }
-void GPDevice::resume() { gpOf(this)->resume(); }
-void GPDevice::newFrame() { gpOf(this)->newFrame(); }
-void GPDevice::syncState() { gpOf(this)->syncState(); }
-void GPDevice::syncState(unsigned long long mask) { gpOf(this)->syncState(mask); }
-void GPDevice::pushState() { gpOf(this)->pushState(); }
-void GPDevice::pushState(unsigned long long mask) { gpOf(this)->pushState(mask); }
-void GPDevice::popState() { gpOf(this)->popState(); }
-void GPDevice::resetState(unsigned long long mask) { gpOf(this)->resetState(mask); }
-int64_t GPDevice::getAllocatedGPUMemory() { return gpOf(this)->getAllocatedGPUMemory(); }
-
-// RendererDevice
-void* RendererDevice::queryInterfaceById(unsigned long id) { return gpOf(this)->queryInterfaceById(id); }
-RendererType RendererDevice::getRendererType() const { return gpOf(const_cast<RendererDevice*>(this))->getRendererType(); }
-GPDevice* RendererDevice::getGPDevice() { return gpOf(this)->getGPDevice(); }
-ComputerDevice* RendererDevice::getComputerDevice() { return gpOf(this)->getComputerDevice(); }
-RendererDevice* RendererDevice::getRendererDevice() { return gpOf(this)->getRendererDevice(); }
-void RendererDevice::init() { gpOf(this)->init(); }
-void RendererDevice::deinit() { gpOf(this)->deinit(); }
-void RendererDevice::bind(bool force) { gpOf(this)->bind(force); }
-void RendererDevice::bindMainContext() { gpOf(this)->bindMainContext(); }
-void RendererDevice::unbind(bool force) { gpOf(this)->unbind(force); }
-void RendererDevice::unbindMainContext() { gpOf(this)->unbindMainContext(); }
-void RendererDevice::pause() { gpOf(this)->pause(); }
-void RendererDevice::resume() { gpOf(this)->resume(); }
-void RendererDevice::newFrame() { gpOf(this)->newFrame(); }
-void RendererDevice::syncState() { gpOf(this)->syncState(); }
-void RendererDevice::syncState(unsigned long long mask) { gpOf(this)->syncState(mask); }
-void RendererDevice::pushState() { gpOf(this)->pushState(); }
-void RendererDevice::pushState(unsigned long long mask) { gpOf(this)->pushState(mask); }
-void RendererDevice::popState() { gpOf(this)->popState(); }
-void RendererDevice::resetState(unsigned long long mask) { gpOf(this)->resetState(mask); }
-int64_t RendererDevice::getAllocatedGPUMemory() { return gpOf(this)->getAllocatedGPUMemory(); }
-handle_DeviceSequence_t* RendererDevice::createSequence() { return resOf(this)->createSequence(); }
-void RendererDevice::destroySequence(handle_DeviceSequence_t* sequence) { resOf(this)->destroySequence(sequence); }
-void RendererDevice::beginSequence(handle_DeviceSequence_t* sequence) { resOf(this)->beginSequence(sequence); }
-void RendererDevice::beginSequence(handle_DeviceSequence_t* sequence, bool withFence) { resOf(this)->beginSequence(sequence, withFence); }
-void RendererDevice::endSequence(handle_DeviceSequence_t* sequence) { resOf(this)->endSequence(sequence); }
-handle_DeviceFence_t* RendererDevice::submit(handle_DeviceSequence_t* sequence) { return resOf(this)->submit(sequence); }
-handle_DeviceFence_t* RendererDevice::obtainFence() { return resOf(this)->obtainFence(); }
-void RendererDevice::releaseFence(handle_DeviceFence_t* fence) { resOf(this)->releaseFence(fence); }
-void RendererDevice::wait(handle_DeviceFence_t* fence) { resOf(this)->wait(fence); }
-handle_DeviceBuffer_t* RendererDevice::createBuffer(BufferType type, BufferUsage usage, int size, const void* data, const char* name) { return resOf(this)->createBuffer(type, usage, size, data, name); }
-void RendererDevice::destroyBuffer(handle_DeviceBuffer_t* buffer) { resOf(this)->destroyBuffer(buffer); }
-void RendererDevice::renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data) { resOf(this)->renewBuffer(buffer, size, data); }
-void RendererDevice::updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) { resOf(this)->updateBuffer(buffer, offset, size, data); }
-void* RendererDevice::mapBuffer(handle_DeviceBuffer_t* buffer) { return resOf(this)->mapBuffer(buffer); }
-void RendererDevice::unmapBuffer(handle_DeviceBuffer_t* buffer) { resOf(this)->unmapBuffer(buffer); }
-DeviceTexture RendererDevice::createTexture(const tex_create_info* info) { return resOf(this)->createTexture(info); }
-void RendererDevice::destroyTexture(DeviceTexture texture) { resOf(this)->destroyTexture(texture); }
-void RendererDevice::updateTexture(DeviceTexture texture, const texture_update_info* info) { resOf(this)->updateTexture(texture, info); }
-void RendererDevice::genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence) { resOf(this)->genTextureMipmap(texture, sequence); }
-bool RendererDevice::retireTexture(DeviceTexture texture) { return resOf(this)->retireTexture(texture); }
-void RendererDevice::setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) { resOf(this)->setTextureWrapMode(texture, info); }
-void RendererDevice::setTextureWrapMode(DeviceTexture texture, LTGWrapMode s, LTGWrapMode t, LTGWrapMode r) { resOf(this)->setTextureWrapMode(texture, s, t, r); }
-void RendererDevice::setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) { resOf(this)->setTextureFilterMode(texture, info); }
-void RendererDevice::setTextureMaxAnisotropy(DeviceTexture texture, int maxAnisotropy) { resOf(this)->setTextureMaxAnisotropy(texture, maxAnisotropy); }
-void RendererDevice::setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info) { resOf(this)->setTextureMaxAnisotropy(texture, info); }
-void RendererDevice::releaseResources(bool keepObjects) { resOf(this)->releaseResources(keepObjects); }
-void RendererDevice::updateTexture(DeviceTexture texture, const void* data) { resOf(this)->updateTexture(texture, data); }
-DeviceTexture RendererDevice::createTexture2D(int width, int height, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return resOf(this)->createTexture2D(width, height, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
-DeviceTexture RendererDevice::createTexture3D(int width, int height, int depth, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return resOf(this)->createTexture3D(width, height, depth, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
-DeviceTexture RendererDevice::createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, int mipLevels, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return resOf(this)->createTexture2D(width, height, mipMode, mipLevels, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
-void RendererDevice::setTextureFilterMode(DeviceTexture texture, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGFilterMipmapMode mipFilter) { resOf(this)->setTextureFilterMode(texture, magFilter, minFilter, mipFilter); }
-SharePtr<SharedResourceManager> RendererDevice::getSharedResourceManager() const { return resOf(const_cast<RendererDevice*>(this))->getSharedResourceManager(); }
-DeviceTexture RendererDevice::getFriendTexture(DeviceTexture texture, bool create) { return resOf(this)->getFriendTexture(texture, create); }
-bool RendererDevice::checkValid(DeviceTexture texture) { return resOf(this)->checkValid(texture); }
 DeviceCaps* RendererDevice::getOrInitCaps() { return rdOf(this)->getOrInitCaps(); }
 DeviceLimits* RendererDevice::getOrInitLimits() { return rdOf(this)->getOrInitLimits(); }
 std::unordered_set<std::string> RendererDevice::getSupportedMacros() { return rdOf(this)->getSupportedMacros(); }
@@ -168,64 +85,6 @@ DeviceTexture RendererDevice::createTextureFromRawData(const texture_convert_inf
 DeviceTexture RendererDevice::createTextureFromNv21Data(int width, int height, const void* data, FlipMode flip, RotateMode rotate, LTGPixelFormat format, const char* name) { return rdOf(this)->createTextureFromNv21Data(width, height, data, flip, rotate, format, name); }
 void RendererDevice::convertYuv2Rgb(HALColorSpace colorSpace, bool swapUV, FlipMode flip, RotateMode rotate, DeviceTexture y, DeviceTexture uv, DeviceTexture dst) { rdOf(this)->convertYuv2Rgb(colorSpace, swapUV, flip, rotate, y, uv, dst); }
 
-// ComputerDevice
-void* ComputerDevice::queryInterfaceById(unsigned long id) { return gpOf(this)->queryInterfaceById(id); }
-RendererType ComputerDevice::getRendererType() const { return gpOf(const_cast<ComputerDevice*>(this))->getRendererType(); }
-GPDevice* ComputerDevice::getGPDevice() { return gpOf(this)->getGPDevice(); }
-ComputerDevice* ComputerDevice::getComputerDevice() { return gpOf(this)->getComputerDevice(); }
-RendererDevice* ComputerDevice::getRendererDevice() { return gpOf(this)->getRendererDevice(); }
-void ComputerDevice::init() { gpOf(this)->init(); }
-void ComputerDevice::deinit() { gpOf(this)->deinit(); }
-void ComputerDevice::bind(bool force) { gpOf(this)->bind(force); }
-void ComputerDevice::bindMainContext() { gpOf(this)->bindMainContext(); }
-void ComputerDevice::unbind(bool force) { gpOf(this)->unbind(force); }
-void ComputerDevice::unbindMainContext() { gpOf(this)->unbindMainContext(); }
-void ComputerDevice::pause() { gpOf(this)->pause(); }
-void ComputerDevice::resume() { gpOf(this)->resume(); }
-void ComputerDevice::newFrame() { gpOf(this)->newFrame(); }
-void ComputerDevice::syncState() { gpOf(this)->syncState(); }
-void ComputerDevice::syncState(unsigned long long mask) { gpOf(this)->syncState(mask); }
-void ComputerDevice::pushState() { gpOf(this)->pushState(); }
-void ComputerDevice::pushState(unsigned long long mask) { gpOf(this)->pushState(mask); }
-void ComputerDevice::popState() { gpOf(this)->popState(); }
-void ComputerDevice::resetState(unsigned long long mask) { gpOf(this)->resetState(mask); }
-int64_t ComputerDevice::getAllocatedGPUMemory() { return gpOf(this)->getAllocatedGPUMemory(); }
-handle_DeviceSequence_t* ComputerDevice::createSequence() { return resOf(this)->createSequence(); }
-void ComputerDevice::destroySequence(handle_DeviceSequence_t* sequence) { resOf(this)->destroySequence(sequence); }
-void ComputerDevice::beginSequence(handle_DeviceSequence_t* sequence) { resOf(this)->beginSequence(sequence); }
-void ComputerDevice::beginSequence(handle_DeviceSequence_t* sequence, bool withFence) { resOf(this)->beginSequence(sequence, withFence); }
-void ComputerDevice::endSequence(handle_DeviceSequence_t* sequence) { resOf(this)->endSequence(sequence); }
-handle_DeviceFence_t* ComputerDevice::submit(handle_DeviceSequence_t* sequence) { return resOf(this)->submit(sequence); }
-handle_DeviceFence_t* ComputerDevice::obtainFence() { return resOf(this)->obtainFence(); }
-void ComputerDevice::releaseFence(handle_DeviceFence_t* fence) { resOf(this)->releaseFence(fence); }
-void ComputerDevice::wait(handle_DeviceFence_t* fence) { resOf(this)->wait(fence); }
-handle_DeviceWindow_t* ComputerDevice::createWindow(void* nativeSurface) { return resOf(this)->createWindow(nativeSurface); }
-void ComputerDevice::destroyWindow(handle_DeviceWindow_t* window) { resOf(this)->destroyWindow(window); }
-handle_DeviceBuffer_t* ComputerDevice::createBuffer(BufferType type, BufferUsage usage, int size, const void* data, const char* name) { return resOf(this)->createBuffer(type, usage, size, data, name); }
-void ComputerDevice::destroyBuffer(handle_DeviceBuffer_t* buffer) { resOf(this)->destroyBuffer(buffer); }
-void ComputerDevice::renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data) { resOf(this)->renewBuffer(buffer, size, data); }
-void ComputerDevice::updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) { resOf(this)->updateBuffer(buffer, offset, size, data); }
-void* ComputerDevice::mapBuffer(handle_DeviceBuffer_t* buffer) { return resOf(this)->mapBuffer(buffer); }
-void ComputerDevice::unmapBuffer(handle_DeviceBuffer_t* buffer) { resOf(this)->unmapBuffer(buffer); }
-DeviceTexture ComputerDevice::createTexture(const tex_create_info* info) { return resOf(this)->createTexture(info); }
-void ComputerDevice::destroyTexture(DeviceTexture texture) { resOf(this)->destroyTexture(texture); }
-void ComputerDevice::updateTexture(DeviceTexture texture, const texture_update_info* info) { resOf(this)->updateTexture(texture, info); }
-void ComputerDevice::genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence) { resOf(this)->genTextureMipmap(texture, sequence); }
-bool ComputerDevice::retireTexture(DeviceTexture texture) { return resOf(this)->retireTexture(texture); }
-void ComputerDevice::setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) { resOf(this)->setTextureWrapMode(texture, info); }
-void ComputerDevice::setTextureWrapMode(DeviceTexture texture, LTGWrapMode s, LTGWrapMode t, LTGWrapMode r) { resOf(this)->setTextureWrapMode(texture, s, t, r); }
-void ComputerDevice::setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) { resOf(this)->setTextureFilterMode(texture, info); }
-void ComputerDevice::setTextureMaxAnisotropy(DeviceTexture texture, int maxAnisotropy) { resOf(this)->setTextureMaxAnisotropy(texture, maxAnisotropy); }
-void ComputerDevice::setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info) { resOf(this)->setTextureMaxAnisotropy(texture, info); }
-void ComputerDevice::releaseResources(bool keepObjects) { resOf(this)->releaseResources(keepObjects); }
-void ComputerDevice::updateTexture(DeviceTexture texture, const void* data) { resOf(this)->updateTexture(texture, data); }
-DeviceTexture ComputerDevice::createTexture2D(int width, int height, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return resOf(this)->createTexture2D(width, height, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
-DeviceTexture ComputerDevice::createTexture3D(int width, int height, int depth, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return resOf(this)->createTexture3D(width, height, depth, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
-DeviceTexture ComputerDevice::createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, int mipLevels, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return resOf(this)->createTexture2D(width, height, mipMode, mipLevels, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
-void ComputerDevice::setTextureFilterMode(DeviceTexture texture, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGFilterMipmapMode mipFilter) { resOf(this)->setTextureFilterMode(texture, magFilter, minFilter, mipFilter); }
-SharePtr<SharedResourceManager> ComputerDevice::getSharedResourceManager() const { return resOf(const_cast<ComputerDevice*>(this))->getSharedResourceManager(); }
-DeviceTexture ComputerDevice::getFriendTexture(DeviceTexture texture, bool create) { return resOf(this)->getFriendTexture(texture, create); }
-bool ComputerDevice::checkValid(DeviceTexture texture) { return resOf(this)->checkValid(texture); }
 void ComputerDevice::beginCompute(handle_DeviceSequence_t* sequence) { cdOf(this)->beginCompute(sequence); }
 void ComputerDevice::endCompute(handle_DeviceSequence_t* sequence) { cdOf(this)->endCompute(sequence); }
 handle_ComputeEntity_t* ComputerDevice::createEntity(handle_ComputePipeline_t* pipeline) { return cdOf(this)->createEntity(pipeline); }
@@ -247,22 +106,8 @@ void RendererDevice::destroyWindow(handle_DeviceWindow_t* window) {
     resOf(this)->destroyWindow(window);
 }
 
-handle_DeviceFence_t* RendererDevice::submit(handle_DeviceSequence_t* sequence, bool) {
-    return resOf(this)->submit(sequence);
-}
-
 handle_DeviceBuffer_t* RendererDevice::createBuffer(BufferType type, BufferUsage usage, int size, const void* data) {
     return resOf(this)->createBuffer(type, usage, size, data, "lgfx: buffer");
-}
-
-DeviceTexture RendererDevice::createTexture(const texture_create_info* info) {
-    if (!info) return resOf(this)->createTexture(static_cast<const tex_create_info*>(nullptr));
-    const tex_create_info converted = toTexCreateInfo(*info);
-    return resOf(this)->createTexture(&converted);
-}
-
-DeviceTexture RendererDevice::createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) {
-    return resOf(this)->createTexture2D(width, height, mipMode, 1, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip);
 }
 
 DeviceCaps RendererDevice::getCaps() { return *rdOf(this)->getOrInitCaps(); }
@@ -297,20 +142,6 @@ bool RendererDevice::updateTextureWithPlane(DeviceTexture texture, void* buffer,
     info.buffer = buffer;
     info.plane = plane;
     return rdOf(this)->updateTextureWithPlane(texture, format, &info);
-}
-
-handle_DeviceFence_t* ComputerDevice::submit(handle_DeviceSequence_t* sequence, bool) {
-    return resOf(this)->submit(sequence);
-}
-
-DeviceTexture ComputerDevice::createTexture(const texture_create_info* info) {
-    if (!info) return resOf(this)->createTexture(static_cast<const tex_create_info*>(nullptr));
-    const tex_create_info converted = toTexCreateInfo(*info);
-    return resOf(this)->createTexture(&converted);
-}
-
-DeviceTexture ComputerDevice::createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) {
-    return resOf(this)->createTexture2D(width, height, mipMode, 1, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip);
 }
 
 }  // namespace LustrinEngine

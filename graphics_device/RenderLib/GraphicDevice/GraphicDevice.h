@@ -54,7 +54,97 @@ using PropertiesByName = std::unordered_map<std::string, SharePtr<DeviceProperty
 
 // ---------------------------------------------------------------- facades
 
-class GPDevice {
+// Forwarders shared by the facades: each calls the implementation's operation
+// of the same name.  They are instantiated where the implementation classes
+// below are complete.
+template <class Facade, class Impl>
+class DeviceLifecycleFacade {
+public:
+    void* queryInterfaceById(unsigned long id) { return facadeImpl()->queryInterfaceById(id); }
+    RendererType getRendererType() const { return facadeImpl()->getRendererType(); }
+    GPDevice* getGPDevice() { return facadeImpl()->getGPDevice(); }
+    ComputerDevice* getComputerDevice() { return facadeImpl()->getComputerDevice(); }
+    RendererDevice* getRendererDevice() { return facadeImpl()->getRendererDevice(); }
+    void init() { facadeImpl()->init(); }
+    void deinit() { facadeImpl()->deinit(); }
+    void bind(bool force) { facadeImpl()->bind(force); }
+    void bindMainContext() { facadeImpl()->bindMainContext(); }
+    void unbind(bool force) { facadeImpl()->unbind(force); }
+    void unbindMainContext() { facadeImpl()->unbindMainContext(); }
+    void pause() { facadeImpl()->pause(); }
+    void resume() { facadeImpl()->resume(); }
+    void newFrame() { facadeImpl()->newFrame(); }
+    void syncState() { facadeImpl()->syncState(); }
+    void syncState(unsigned long long mask) { facadeImpl()->syncState(mask); }
+    void pushState() { facadeImpl()->pushState(); }
+    void pushState(unsigned long long mask) { facadeImpl()->pushState(mask); }
+    void popState() { facadeImpl()->popState(); }
+    void resetState(unsigned long long mask) { facadeImpl()->resetState(mask); }
+    int64_t getAllocatedGPUMemory() { return facadeImpl()->getAllocatedGPUMemory(); }
+
+protected:
+    Impl* facadeImpl() { return static_cast<Impl*>(static_cast<Facade*>(this)); }
+    const Impl* facadeImpl() const { return static_cast<const Impl*>(static_cast<const Facade*>(this)); }
+};
+
+template <class Facade, class Impl>
+class DeviceResourceFacade {
+public:
+    handle_DeviceSequence_t* createSequence() { return facadeImpl()->createSequence(); }
+    void destroySequence(handle_DeviceSequence_t* sequence) { facadeImpl()->destroySequence(sequence); }
+    void beginSequence(handle_DeviceSequence_t* sequence) { facadeImpl()->beginSequence(sequence); }
+    void beginSequence(handle_DeviceSequence_t* sequence, bool withFence) { facadeImpl()->beginSequence(sequence, withFence); }
+    void endSequence(handle_DeviceSequence_t* sequence) { facadeImpl()->endSequence(sequence); }
+    handle_DeviceFence_t* submit(handle_DeviceSequence_t* sequence) { return facadeImpl()->submit(sequence); }
+    handle_DeviceFence_t* obtainFence() { return facadeImpl()->obtainFence(); }
+    void releaseFence(handle_DeviceFence_t* fence) { facadeImpl()->releaseFence(fence); }
+    void wait(handle_DeviceFence_t* fence) { facadeImpl()->wait(fence); }
+    handle_DeviceWindow_t* createWindow(void* nativeSurface) { return facadeImpl()->createWindow(nativeSurface); }
+    void destroyWindow(handle_DeviceWindow_t* window) { facadeImpl()->destroyWindow(window); }
+    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data, const char* name) { return facadeImpl()->createBuffer(type, usage, size, data, name); }
+    void destroyBuffer(handle_DeviceBuffer_t* buffer) { facadeImpl()->destroyBuffer(buffer); }
+    void renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data) { facadeImpl()->renewBuffer(buffer, size, data); }
+    void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) { facadeImpl()->updateBuffer(buffer, offset, size, data); }
+    void* mapBuffer(handle_DeviceBuffer_t* buffer) { return facadeImpl()->mapBuffer(buffer); }
+    void unmapBuffer(handle_DeviceBuffer_t* buffer) { facadeImpl()->unmapBuffer(buffer); }
+    DeviceTexture createTexture(const tex_create_info* info) { return facadeImpl()->createTexture(info); }
+    void destroyTexture(DeviceTexture texture) { facadeImpl()->destroyTexture(texture); }
+    void updateTexture(DeviceTexture texture, const texture_update_info* info) { facadeImpl()->updateTexture(texture, info); }
+    void genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence) { facadeImpl()->genTextureMipmap(texture, sequence); }
+    bool retireTexture(DeviceTexture texture) { return facadeImpl()->retireTexture(texture); }
+    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) { facadeImpl()->setTextureWrapMode(texture, info); }
+    void setTextureWrapMode(DeviceTexture texture, LTGWrapMode s, LTGWrapMode t, LTGWrapMode r) { facadeImpl()->setTextureWrapMode(texture, s, t, r); }
+    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) { facadeImpl()->setTextureFilterMode(texture, info); }
+    void setTextureMaxAnisotropy(DeviceTexture texture, int maxAnisotropy) { facadeImpl()->setTextureMaxAnisotropy(texture, maxAnisotropy); }
+    void setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info) { facadeImpl()->setTextureMaxAnisotropy(texture, info); }
+    void releaseResources(bool keepObjects) { facadeImpl()->releaseResources(keepObjects); }
+    void updateTexture(DeviceTexture texture, const void* data) { facadeImpl()->updateTexture(texture, data); }
+    DeviceTexture createTexture2D(int width, int height, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return facadeImpl()->createTexture2D(width, height, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
+    DeviceTexture createTexture3D(int width, int height, int depth, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return facadeImpl()->createTexture3D(width, height, depth, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
+    DeviceTexture createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, int mipLevels, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) { return facadeImpl()->createTexture2D(width, height, mipMode, mipLevels, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip); }
+    void setTextureFilterMode(DeviceTexture texture, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGFilterMipmapMode mipFilter) { facadeImpl()->setTextureFilterMode(texture, magFilter, minFilter, mipFilter); }
+    SharePtr<SharedResourceManager> getSharedResourceManager() const { return facadeImpl()->getSharedResourceManager(); }
+    DeviceTexture getFriendTexture(DeviceTexture texture, bool create) { return facadeImpl()->getFriendTexture(texture, create); }
+    bool checkValid(DeviceTexture texture) { return facadeImpl()->checkValid(texture); }
+    // The flag is not used.
+    handle_DeviceFence_t* submit(handle_DeviceSequence_t* sequence, bool) { return facadeImpl()->submit(sequence); }
+    // Converted to a tex_create_info (pitch 0, LOD range -1000..1000, anisotropy 1).
+    DeviceTexture createTexture(const texture_create_info* info) {
+        if (!info) return facadeImpl()->createTexture(static_cast<const tex_create_info*>(nullptr));
+        const tex_create_info converted = toTexCreateInfo(*info);
+        return facadeImpl()->createTexture(&converted);
+    }
+    // One mip level.
+    DeviceTexture createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip) {
+        return facadeImpl()->createTexture2D(width, height, mipMode, 1, levels, format, magFilter, minFilter, wrapS, wrapT, levelSizes, name, textureYFlip, rtYFlip);
+    }
+
+protected:
+    Impl* facadeImpl() { return static_cast<Impl*>(static_cast<Facade*>(this)); }
+    const Impl* facadeImpl() const { return static_cast<const Impl*>(static_cast<const Facade*>(this)); }
+};
+
+class GPDevice : public DeviceLifecycleFacade<GPDevice, GPDeviceImpl> {
 public:
     static GPDevice* createDevice(RendererType type, unsigned int flags);
     static GPDevice* createDevice(RendererType type, ShareMode mode, unsigned int flags);
@@ -68,35 +158,14 @@ public:
 
     virtual ~GPDevice() = default;
 
-    void* queryInterfaceById(unsigned long id);
-    RendererType getRendererType() const;
-    GPDevice* getGPDevice();
-    ComputerDevice* getComputerDevice();
-    RendererDevice* getRendererDevice();
-    void init();
-    void deinit();
-    void bind(bool force);
-    void bindMainContext();
-    void unbind(bool force);
-    void unbindMainContext();
-    void pause();
-    void resume();
-    void newFrame();
-    void syncState();
-    void syncState(unsigned long long mask);
-    void pushState();
-    void pushState(unsigned long long mask);
-    void popState();
-    void resetState(unsigned long long mask);
-    int64_t getAllocatedGPUMemory();
-
 protected:
     GPDevice() = default;
     GPDevice(const GPDevice&) = delete;
     GPDevice& operator=(const GPDevice&) = delete;
 };
 
-class RendererDevice {
+class RendererDevice : public DeviceLifecycleFacade<RendererDevice, RendererDeviceImpl>,
+                       public DeviceResourceFacade<RendererDevice, RendererDeviceImpl> {
 public:
     // Process-wide switches; set them before creating devices.
     static void setMetalRefactorEnable(bool enable);
@@ -110,73 +179,13 @@ public:
 
     virtual ~RendererDevice() = default;
 
-    void* queryInterfaceById(unsigned long id);
-    RendererType getRendererType() const;
-    GPDevice* getGPDevice();
-    ComputerDevice* getComputerDevice();
-    RendererDevice* getRendererDevice();
-    void init();
-    void deinit();
-    void bind(bool force);
-    void bindMainContext();
-    void unbind(bool force);
-    void unbindMainContext();
-    void pause();
-    void resume();
-    void newFrame();
-    void syncState();
-    void syncState(unsigned long long mask);
-    void pushState();
-    void pushState(unsigned long long mask);
-    void popState();
-    void resetState(unsigned long long mask);
-    int64_t getAllocatedGPUMemory();
-
-    handle_DeviceSequence_t* createSequence();
-    void destroySequence(handle_DeviceSequence_t* sequence);
-    void beginSequence(handle_DeviceSequence_t* sequence);
-    void beginSequence(handle_DeviceSequence_t* sequence, bool withFence);
-    void endSequence(handle_DeviceSequence_t* sequence);
-    handle_DeviceFence_t* submit(handle_DeviceSequence_t* sequence);
-    handle_DeviceFence_t* obtainFence();
-    void releaseFence(handle_DeviceFence_t* fence);
-    void wait(handle_DeviceFence_t* fence);
-    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data, const char* name);
-    void destroyBuffer(handle_DeviceBuffer_t* buffer);
-    void renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data);
-    void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data);
-    void* mapBuffer(handle_DeviceBuffer_t* buffer);
-    void unmapBuffer(handle_DeviceBuffer_t* buffer);
-    DeviceTexture createTexture(const tex_create_info* info);
-    void destroyTexture(DeviceTexture texture);
-    void updateTexture(DeviceTexture texture, const texture_update_info* info);
-    void genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence);
-    bool retireTexture(DeviceTexture texture);
-    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info);
-    void setTextureWrapMode(DeviceTexture texture, LTGWrapMode s, LTGWrapMode t, LTGWrapMode r);
-    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info);
-    void setTextureMaxAnisotropy(DeviceTexture texture, int maxAnisotropy);
-    void setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info);
-    void releaseResources(bool keepObjects);
-    void updateTexture(DeviceTexture texture, const void* data);
-    DeviceTexture createTexture2D(int width, int height, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
-    DeviceTexture createTexture3D(int width, int height, int depth, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
-    DeviceTexture createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, int mipLevels, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
-    void setTextureFilterMode(DeviceTexture texture, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGFilterMipmapMode mipFilter);
-    SharePtr<SharedResourceManager> getSharedResourceManager() const;
-    DeviceTexture getFriendTexture(DeviceTexture texture, bool create);
-    bool checkValid(DeviceTexture texture);
+    using DeviceResourceFacade::createBuffer;
+    // Named "lgfx: buffer".
+    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data);
     // A null surface gives null without reaching the back end.
     handle_DeviceWindow_t* createWindow(void* nativeSurface);
     // A null window is ignored.
     void destroyWindow(handle_DeviceWindow_t* window);
-    // The flag is not used.
-    handle_DeviceFence_t* submit(handle_DeviceSequence_t* sequence, bool wait);
-    // Named "lgfx: buffer".
-    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data);
-    DeviceTexture createTexture(const texture_create_info* info);
-    // One mip level.
-    DeviceTexture createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
 
     DeviceCaps* getOrInitCaps();
     DeviceLimits* getOrInitLimits();
@@ -262,73 +271,10 @@ protected:
     RendererDevice& operator=(const RendererDevice&) = delete;
 };
 
-class ComputerDevice {
+class ComputerDevice : public DeviceLifecycleFacade<ComputerDevice, ComputerDeviceImpl>,
+                       public DeviceResourceFacade<ComputerDevice, ComputerDeviceImpl> {
 public:
     virtual ~ComputerDevice() = default;
-
-    void* queryInterfaceById(unsigned long id);
-    RendererType getRendererType() const;
-    GPDevice* getGPDevice();
-    ComputerDevice* getComputerDevice();
-    RendererDevice* getRendererDevice();
-    void init();
-    void deinit();
-    void bind(bool force);
-    void bindMainContext();
-    void unbind(bool force);
-    void unbindMainContext();
-    void pause();
-    void resume();
-    void newFrame();
-    void syncState();
-    void syncState(unsigned long long mask);
-    void pushState();
-    void pushState(unsigned long long mask);
-    void popState();
-    void resetState(unsigned long long mask);
-    int64_t getAllocatedGPUMemory();
-
-    handle_DeviceSequence_t* createSequence();
-    void destroySequence(handle_DeviceSequence_t* sequence);
-    void beginSequence(handle_DeviceSequence_t* sequence);
-    void beginSequence(handle_DeviceSequence_t* sequence, bool withFence);
-    void endSequence(handle_DeviceSequence_t* sequence);
-    handle_DeviceFence_t* submit(handle_DeviceSequence_t* sequence);
-    handle_DeviceFence_t* obtainFence();
-    void releaseFence(handle_DeviceFence_t* fence);
-    void wait(handle_DeviceFence_t* fence);
-    handle_DeviceWindow_t* createWindow(void* nativeSurface);
-    void destroyWindow(handle_DeviceWindow_t* window);
-    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data, const char* name);
-    void destroyBuffer(handle_DeviceBuffer_t* buffer);
-    void renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data);
-    void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data);
-    void* mapBuffer(handle_DeviceBuffer_t* buffer);
-    void unmapBuffer(handle_DeviceBuffer_t* buffer);
-    DeviceTexture createTexture(const tex_create_info* info);
-    void destroyTexture(DeviceTexture texture);
-    void updateTexture(DeviceTexture texture, const texture_update_info* info);
-    void genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence);
-    bool retireTexture(DeviceTexture texture);
-    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info);
-    void setTextureWrapMode(DeviceTexture texture, LTGWrapMode s, LTGWrapMode t, LTGWrapMode r);
-    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info);
-    void setTextureMaxAnisotropy(DeviceTexture texture, int maxAnisotropy);
-    void setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info);
-    void releaseResources(bool keepObjects);
-    void updateTexture(DeviceTexture texture, const void* data);
-    DeviceTexture createTexture2D(int width, int height, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
-    DeviceTexture createTexture3D(int width, int height, int depth, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
-    DeviceTexture createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, int mipLevels, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
-    void setTextureFilterMode(DeviceTexture texture, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGFilterMipmapMode mipFilter);
-    SharePtr<SharedResourceManager> getSharedResourceManager() const;
-    DeviceTexture getFriendTexture(DeviceTexture texture, bool create);
-    bool checkValid(DeviceTexture texture);
-    // The flag is not used.
-    handle_DeviceFence_t* submit(handle_DeviceSequence_t* sequence, bool wait);
-    DeviceTexture createTexture(const texture_create_info* info);
-    // One mip level.
-    DeviceTexture createTexture2D(int width, int height, LTGFilterMipmapMode mipMode, const void* const* levels, LTGPixelFormat format, LTGFilterMode magFilter, LTGFilterMode minFilter, LTGWrapMode wrapS, LTGWrapMode wrapT, int* levelSizes, const char* name, bool textureYFlip, bool rtYFlip);
 
     void beginCompute(handle_DeviceSequence_t* sequence);
     void endCompute(handle_DeviceSequence_t* sequence);
@@ -344,6 +290,59 @@ protected:
     ComputerDevice(const ComputerDevice&) = delete;
     ComputerDevice& operator=(const ComputerDevice&) = delete;
 };
+
+// The operations of the two virtual bases, made visible in each implementation
+// class over the facade forwarders of the same names.
+#define LGFX_DEVICE_BASE_OPERATIONS \
+    using GPDeviceImpl::queryInterfaceById; \
+    using GPDeviceImpl::getRendererType; \
+    using GPDeviceImpl::getGPDevice; \
+    using GPDeviceImpl::getComputerDevice; \
+    using GPDeviceImpl::getRendererDevice; \
+    using GPDeviceImpl::init; \
+    using GPDeviceImpl::deinit; \
+    using GPDeviceImpl::bind; \
+    using GPDeviceImpl::bindMainContext; \
+    using GPDeviceImpl::unbind; \
+    using GPDeviceImpl::unbindMainContext; \
+    using GPDeviceImpl::pause; \
+    using GPDeviceImpl::resume; \
+    using GPDeviceImpl::newFrame; \
+    using GPDeviceImpl::syncState; \
+    using GPDeviceImpl::pushState; \
+    using GPDeviceImpl::popState; \
+    using GPDeviceImpl::resetState; \
+    using GPDeviceImpl::getAllocatedGPUMemory; \
+    using GraphicResource::createSequence; \
+    using GraphicResource::destroySequence; \
+    using GraphicResource::beginSequence; \
+    using GraphicResource::endSequence; \
+    using GraphicResource::submit; \
+    using GraphicResource::obtainFence; \
+    using GraphicResource::releaseFence; \
+    using GraphicResource::wait; \
+    using GraphicResource::createWindow; \
+    using GraphicResource::destroyWindow; \
+    using GraphicResource::createBuffer; \
+    using GraphicResource::destroyBuffer; \
+    using GraphicResource::renewBuffer; \
+    using GraphicResource::updateBuffer; \
+    using GraphicResource::mapBuffer; \
+    using GraphicResource::unmapBuffer; \
+    using GraphicResource::createTexture; \
+    using GraphicResource::destroyTexture; \
+    using GraphicResource::updateTexture; \
+    using GraphicResource::genTextureMipmap; \
+    using GraphicResource::retireTexture; \
+    using GraphicResource::setTextureWrapMode; \
+    using GraphicResource::setTextureFilterMode; \
+    using GraphicResource::setTextureMaxAnisotropy; \
+    using GraphicResource::releaseResources; \
+    using GraphicResource::createTexture2D; \
+    using GraphicResource::createTexture3D; \
+    using GraphicResource::getSharedResourceManager; \
+    using GraphicResource::getFriendTexture; \
+    using GraphicResource::checkValid;
 
 // ---------------------------------------------------------- implementation
 
@@ -436,55 +435,7 @@ protected:
 // primitives.
 class RendererDeviceImpl : public RendererDevice, public virtual GPDeviceImpl, public virtual GraphicResource {
 public:
-    using GPDeviceImpl::queryInterfaceById;
-    using GPDeviceImpl::getRendererType;
-    using GPDeviceImpl::getGPDevice;
-    using GPDeviceImpl::getComputerDevice;
-    using GPDeviceImpl::getRendererDevice;
-    using GPDeviceImpl::init;
-    using GPDeviceImpl::deinit;
-    using GPDeviceImpl::bind;
-    using GPDeviceImpl::bindMainContext;
-    using GPDeviceImpl::unbind;
-    using GPDeviceImpl::unbindMainContext;
-    using GPDeviceImpl::pause;
-    using GPDeviceImpl::resume;
-    using GPDeviceImpl::newFrame;
-    using GPDeviceImpl::syncState;
-    using GPDeviceImpl::pushState;
-    using GPDeviceImpl::popState;
-    using GPDeviceImpl::resetState;
-    using GPDeviceImpl::getAllocatedGPUMemory;
-    using GraphicResource::createSequence;
-    using GraphicResource::destroySequence;
-    using GraphicResource::beginSequence;
-    using GraphicResource::endSequence;
-    using GraphicResource::submit;
-    using GraphicResource::obtainFence;
-    using GraphicResource::releaseFence;
-    using GraphicResource::wait;
-    using GraphicResource::createWindow;
-    using GraphicResource::destroyWindow;
-    using GraphicResource::createBuffer;
-    using GraphicResource::destroyBuffer;
-    using GraphicResource::renewBuffer;
-    using GraphicResource::updateBuffer;
-    using GraphicResource::mapBuffer;
-    using GraphicResource::unmapBuffer;
-    using GraphicResource::createTexture;
-    using GraphicResource::destroyTexture;
-    using GraphicResource::updateTexture;
-    using GraphicResource::genTextureMipmap;
-    using GraphicResource::retireTexture;
-    using GraphicResource::setTextureWrapMode;
-    using GraphicResource::setTextureFilterMode;
-    using GraphicResource::setTextureMaxAnisotropy;
-    using GraphicResource::releaseResources;
-    using GraphicResource::createTexture2D;
-    using GraphicResource::createTexture3D;
-    using GraphicResource::getSharedResourceManager;
-    using GraphicResource::getFriendTexture;
-    using GraphicResource::checkValid;
+    LGFX_DEVICE_BASE_OPERATIONS
 
     virtual DeviceCaps* getOrInitCaps() = 0;
     virtual DeviceLimits* getOrInitLimits() = 0;
@@ -556,55 +507,7 @@ public:
 // Compute.
 class ComputerDeviceImpl : public ComputerDevice, public virtual GPDeviceImpl, public virtual GraphicResource {
 public:
-    using GPDeviceImpl::queryInterfaceById;
-    using GPDeviceImpl::getRendererType;
-    using GPDeviceImpl::getGPDevice;
-    using GPDeviceImpl::getComputerDevice;
-    using GPDeviceImpl::getRendererDevice;
-    using GPDeviceImpl::init;
-    using GPDeviceImpl::deinit;
-    using GPDeviceImpl::bind;
-    using GPDeviceImpl::bindMainContext;
-    using GPDeviceImpl::unbind;
-    using GPDeviceImpl::unbindMainContext;
-    using GPDeviceImpl::pause;
-    using GPDeviceImpl::resume;
-    using GPDeviceImpl::newFrame;
-    using GPDeviceImpl::syncState;
-    using GPDeviceImpl::pushState;
-    using GPDeviceImpl::popState;
-    using GPDeviceImpl::resetState;
-    using GPDeviceImpl::getAllocatedGPUMemory;
-    using GraphicResource::createSequence;
-    using GraphicResource::destroySequence;
-    using GraphicResource::beginSequence;
-    using GraphicResource::endSequence;
-    using GraphicResource::submit;
-    using GraphicResource::obtainFence;
-    using GraphicResource::releaseFence;
-    using GraphicResource::wait;
-    using GraphicResource::createWindow;
-    using GraphicResource::destroyWindow;
-    using GraphicResource::createBuffer;
-    using GraphicResource::destroyBuffer;
-    using GraphicResource::renewBuffer;
-    using GraphicResource::updateBuffer;
-    using GraphicResource::mapBuffer;
-    using GraphicResource::unmapBuffer;
-    using GraphicResource::createTexture;
-    using GraphicResource::destroyTexture;
-    using GraphicResource::updateTexture;
-    using GraphicResource::genTextureMipmap;
-    using GraphicResource::retireTexture;
-    using GraphicResource::setTextureWrapMode;
-    using GraphicResource::setTextureFilterMode;
-    using GraphicResource::setTextureMaxAnisotropy;
-    using GraphicResource::releaseResources;
-    using GraphicResource::createTexture2D;
-    using GraphicResource::createTexture3D;
-    using GraphicResource::getSharedResourceManager;
-    using GraphicResource::getFriendTexture;
-    using GraphicResource::checkValid;
+    LGFX_DEVICE_BASE_OPERATIONS
 
     virtual void beginCompute(handle_DeviceSequence_t* sequence) = 0;
     virtual void endCompute(handle_DeviceSequence_t* sequence) = 0;

@@ -51,12 +51,23 @@ std::unordered_set<std::string> RendererDeviceBase::getSupportedMacros() { retur
 
 // ---------------------------------------------------------------- clears
 
+namespace {
+
+framebuffer_clear_value clearValue(float r, float g, float b, float a, float depth = 0.0f, uint32_t stencil = 0) {
+    framebuffer_clear_value value;
+    value.r = r;
+    value.g = g;
+    value.b = b;
+    value.a = a;
+    value.depth = depth;
+    value.stencil = stencil;
+    return value;
+}
+
+}  // namespace
+
 void RendererDeviceBase::clearColorAttachment(float r, float g, float b, float a, handle_DeviceSequence_t* sequence) {
-    framebuffer_clear_value color;
-    color.r = r;
-    color.g = g;
-    color.b = b;
-    color.a = a;
+    const framebuffer_clear_value color = clearValue(r, g, b, a);
     framebuffer_clear_info info;
     info.colorCount = 1;
     info.colors = &color;
@@ -64,25 +75,21 @@ void RendererDeviceBase::clearColorAttachment(float r, float g, float b, float a
 }
 
 void RendererDeviceBase::clearDepthAttachment(float depth, handle_DeviceSequence_t* sequence) {
-    framebuffer_clear_value value;
-    value.depth = depth;
+    const framebuffer_clear_value value = clearValue(0, 0, 0, 0, depth);
     framebuffer_clear_info info;
     info.depth = &value;
     clearFramebuffer(&info, sequence);
 }
 
 void RendererDeviceBase::clearStencilAttachment(unsigned int stencil, handle_DeviceSequence_t* sequence) {
-    framebuffer_clear_value value;
-    value.stencil = stencil;
+    const framebuffer_clear_value value = clearValue(0, 0, 0, 0, 0.0f, stencil);
     framebuffer_clear_info info;
     info.stencil = &value;
     clearFramebuffer(&info, sequence);
 }
 
 void RendererDeviceBase::clearAttachments(float depth, unsigned int stencil, handle_DeviceSequence_t* sequence) {
-    framebuffer_clear_value value;
-    value.depth = depth;
-    value.stencil = stencil;
+    const framebuffer_clear_value value = clearValue(0, 0, 0, 0, depth, stencil);
     framebuffer_clear_info info;
     info.depth = &value;
     info.stencil = &value;
@@ -91,12 +98,7 @@ void RendererDeviceBase::clearAttachments(float depth, unsigned int stencil, han
 
 void RendererDeviceBase::clearAttachments(float r, float g, float b, float a, float depth,
                                           handle_DeviceSequence_t* sequence) {
-    framebuffer_clear_value value;
-    value.r = r;
-    value.g = g;
-    value.b = b;
-    value.a = a;
-    value.depth = depth;
+    const framebuffer_clear_value value = clearValue(r, g, b, a, depth);
     framebuffer_clear_info info;
     info.colorCount = 1;
     info.colors = &value;
@@ -106,14 +108,8 @@ void RendererDeviceBase::clearAttachments(float r, float g, float b, float a, fl
 
 void RendererDeviceBase::clearAttachments(float r, float g, float b, float a, float depth, unsigned int stencil,
                                           handle_DeviceSequence_t* sequence) {
-    framebuffer_clear_value color;
-    color.r = r;
-    color.g = g;
-    color.b = b;
-    color.a = a;
-    framebuffer_clear_value depthStencil;
-    depthStencil.depth = depth;
-    depthStencil.stencil = stencil;
+    const framebuffer_clear_value color = clearValue(r, g, b, a);
+    const framebuffer_clear_value depthStencil = clearValue(0, 0, 0, 0, depth, stencil);
     framebuffer_clear_info info;
     info.colorCount = 1;
     info.colors = &color;
