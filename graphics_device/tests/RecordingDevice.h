@@ -73,7 +73,7 @@ public:
         ++s_alive;
     }
     ~RecordingDevice() override {
-        for (FakeTexture* t : m_live) delete t;
+        for (TextureBase* t : m_live) delete t;
         --s_alive;
     }
 
@@ -83,6 +83,7 @@ public:
     std::vector<tex_create_info> created;
     std::vector<ClearRecord> clears;
     std::vector<texture_create_info> samplerRecords;
+    std::vector<tex_create_info> anisotropyRecords;
     std::vector<YuvRecord> yuv;
     std::vector<image_read_info> reads;
     std::vector<image_blit_info> blits;
@@ -108,11 +109,13 @@ public:
     void destroyTexture(DeviceTexture texture) override {
         record("destroyTexture");
         if (!checkValid(texture)) return;
-        m_live.erase(static_cast<FakeTexture*>(texture.texture));
+        m_live.erase(texture.texture);
         delete texture.texture;
     }
+    // Looks the pointer up before touching the object: a destroyed texture's
+    // pointer must not be dereferenced.
     bool checkValid(DeviceTexture texture) override {
-        auto* t = static_cast<FakeTexture*>(texture.texture);
+        TextureBase* t = texture.texture;
         return t && m_live.count(t) && DeviceTexture::tagOf(t) == texture.tag;
     }
     void updateTexture(DeviceTexture, const texture_update_info*) override { record("updateTexture(info)"); }
@@ -231,15 +234,26 @@ public:
     void releaseFence(handle_DeviceFence_t*) override { record("releaseFence"); }
     void wait(handle_DeviceFence_t*) override { record("wait"); }
     void destroyWindow(handle_DeviceWindow_t*) override { record("destroyWindow"); }
-    handle_DeviceBuffer_t* createBuffer(BufferType, BufferUsage, int, const void*, const char*) override { record("createBuffer"); return nullptr; }
+    handle_DeviceBuffer_t* createBuffer(BufferType, BufferUsage, int, const void*, const char* name) override {
+        record(std::string("createBuffer:") + name);
+        return nullptr;
+    }
     void destroyBuffer(handle_DeviceBuffer_t*) override { record("destroyBuffer"); }
     void renewBuffer(handle_DeviceBuffer_t*, int, const void*) override { record("renewBuffer"); }
     void updateBuffer(handle_DeviceBuffer_t*, int, int, const void*) override { record("updateBuffer"); }
     void* mapBuffer(handle_DeviceBuffer_t*) override { record("mapBuffer"); return nullptr; }
     void unmapBuffer(handle_DeviceBuffer_t*) override { record("unmapBuffer"); }
     void genTextureMipmap(DeviceTexture, handle_DeviceSequence_t*) override { record("genTextureMipmap"); }
-    void setTextureFilterMode(DeviceTexture, const texture_create_info*) override { record("setTextureFilterMode"); }
-    void setTextureMaxAnisotropy(DeviceTexture, const tex_create_info*) override { record("setTextureMaxAnisotropy"); }
+    void setTextureFilterMode(DeviceTexture, const texture_create_info* info) override {
+        record("setTextureFilterMode");
+        samplerRecords.push_back(*info);
+    }
+    void setTextureMaxAnisotropy(DeviceTexture, const tex_create_info* info) override {
+        record("setTextureMaxAnisotropy");
+        anisotropyRecords.push_back(*info);
+    }
+    using GraphicResource::setTextureFilterMode;
+    using GraphicResource::setTextureMaxAnisotropy;
     void releaseResources(bool) override { record("releaseResources"); }
     SharePtr<SharedResourceManager> getSharedResourceManager() const override { record("getSharedResourceManager"); return {}; }
     DeviceTexture getFriendTexture(DeviceTexture, bool) override { record("getFriendTexture"); return {}; }
@@ -253,12 +267,25 @@ public:
     void attachColor(handle_DeviceFramebuffer_t*, DeviceTexture, LTGMSAAMode) override { record("attachColor"); }
     void setViewport(float, float, float, float, handle_DeviceSequence_t*) override { record("setViewport"); }
     void setScissor(float, float, float, float, handle_DeviceSequence_t*) override { record("setScissor"); }
-    handle_RenderEntity_t* createEntity(const GeometryDesc*, handle_RenderPipeline_t*, SharePtr<PipelineRenderState>, const char*) override { record("createEntity"); return nullptr; }
+    handle_RenderEntity_t* createEntity(const GeometryDesc*, handle_RenderPipeline_t*, SharePtr<PipelineRenderState>,
+                                        const char* name) override {
+        record(std::string("createEntity:") + name);
+        return nullptr;
+    }
     handle_RenderPipeline_t* createPipeline(const std::vector<ShaderDesc>&, const VertexAttribMapWrap&) override { record("createPipeline"); return nullptr; }
     void destroyPipeline(handle_RenderPipeline_t*) override { record("destroyPipeline"); }
     void destroyEntity(handle_RenderEntity_t*) override { record("destroyEntity"); }
     void releaseCompilerResource() override { record("releaseCompilerResource"); }
-    DeviceTexture createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info*) override { record("createTextureFromNativeBuffer"); return {}; }
+    DeviceTexture createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info* info) override {
+        record("createTextureFromNativeBuffer:" + info->name + (info->keepBGRA ? ":bgra" : "") +
+               (info->wrapS == LTGWrapMode::CLAMP && info->magFilter == LTGFilterMode::LINEAR ? ":clamp-linear" : ""));
+        return {};
+    }
+    DeviceTexture createTextureFromExternalTexture(unsigned int*, void* native, ImageType, LTGPixelFormat, int, int, bool,
+                                                   bool, const char* name) override {
+        record(std::string("createTextureFromExternalTexture:") + name + (native ? ":native" : ""));
+        return {};
+    }
     bool updateTextureWithNativeBuffer(DeviceTexture, void*, bool) override { record("updateTextureWithNativeBuffer"); return false; }
     void beginCompute(handle_DeviceSequence_t*) override { record("beginCompute"); }
     void endCompute(handle_DeviceSequence_t*) override { record("endCompute"); }
@@ -271,7 +298,7 @@ public:
 private:
     RendererType m_type;
     uint64_t m_nextId = 0;
-    std::set<FakeTexture*> m_live;
+    std::set<TextureBase*> m_live;
 };
 
 }  // namespace gd_testing

@@ -230,6 +230,25 @@ TEST_F(DeviceBase, SamplerDefaultsBuildSamplerOnlyRecords) {
     EXPECT_EQ(r.format, LTGPixelFormat::Invalid);
     EXPECT_TRUE(r.flag);
     EXPECT_EQ(r.name, "lgfx: texture");
+
+    m_renderer->setTextureFilterMode(t, LTGFilterMode::LINEAR, LTGFilterMode::NEAREST, LTGFilterMipmapMode::LINEAR);
+    ASSERT_EQ(m_device->samplerRecords.size(), 2u);
+    const texture_create_info& f = m_device->samplerRecords[1];
+    EXPECT_EQ(f.type, ImageType::None);
+    EXPECT_EQ(f.wrapS, LTGWrapMode::CLAMP);
+    EXPECT_EQ(f.wrapT, LTGWrapMode::CLAMP);
+    EXPECT_EQ(f.wrapR, LTGWrapMode::CLAMP);
+    EXPECT_EQ(f.magFilter, LTGFilterMode::LINEAR);
+    EXPECT_EQ(f.minFilter, LTGFilterMode::NEAREST);
+    EXPECT_EQ(f.mipFilter, LTGFilterMipmapMode::LINEAR);
+
+    m_renderer->setTextureMaxAnisotropy(t, 8);
+    ASSERT_EQ(m_device->anisotropyRecords.size(), 1u);
+    const tex_create_info& a = m_device->anisotropyRecords[0];
+    EXPECT_EQ(a.type, ImageType::None);
+    EXPECT_EQ(a.maxAnisotropy, 8);
+    EXPECT_EQ(a.minLod, -1000.0f);
+    EXPECT_EQ(a.maxLod, 1000.0f);
 }
 
 TEST_F(DeviceBase, TextureDefaultsFillCreationRecords) {
@@ -312,6 +331,24 @@ TEST_F(DeviceBase, FacadeExceptions) {
     m_device->getOrInitCaps()[0] = 0x15;
     EXPECT_EQ(m_renderer->getCaps(), 0x15u);
     EXPECT_EQ(m_renderer->getLimits(), m_device->getOrInitLimits());
+}
+
+TEST_F(DeviceBase, FacadeFormsWithoutANameUseTheirOwn) {
+    m_device->calls.clear();
+    int surface = 0;
+    unsigned int id = 3;
+    m_renderer->createBuffer(BufferType::Vertex, BufferUsage::Static, 4, nullptr);
+    m_renderer->createEntity(nullptr, nullptr, nullptr);
+    m_renderer->createTextureFromExternalTexture(&id, ImageType::Texture2D, LTGPixelFormat::RGBA8Unorm, 2, 2, true, true);
+    m_renderer->createTextureFromExternalTexture(&id, ImageType::Texture2D, LTGPixelFormat::RGBA8Unorm, 2, 2, true, true,
+                                                 "cam");
+    m_renderer->createTextureFromNativeBuffer(&surface, true, true, true);
+    m_renderer->createTextureFromNativeBuffer(&surface, false, false, false, "in");
+    EXPECT_EQ(m_device->calls, (Calls{"createBuffer:lgfx: buffer", "createEntity:lgfx: render entity",
+                                      "createTextureFromExternalTexture:lgfx: texture(external)",
+                                      "createTextureFromExternalTexture:cam",
+                                      "createTextureFromNativeBuffer:lgfx: texture(native buffer):bgra:clamp-linear",
+                                      "createTextureFromNativeBuffer:in:clamp-linear"}));
 }
 
 TEST_F(DeviceBase, EveryPartAnswersItsQuery) {
