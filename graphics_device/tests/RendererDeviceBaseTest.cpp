@@ -351,6 +351,23 @@ TEST_F(DeviceBase, FacadeFormsWithoutANameUseTheirOwn) {
                                       "createTextureFromNativeBuffer:in:clamp-linear"}));
 }
 
+TEST_F(DeviceBase, ComputeFacadeForwardsToTheComputePart) {
+    m_device->calls.clear();
+    ShaderDesc shader;
+    shader.stage = LTGShaderType::COMPUTE;
+    m_compute->beginCompute(nullptr);
+    m_compute->createPipeline(shader);
+    m_compute->createEntity(static_cast<handle_ComputePipeline_t*>(nullptr));
+    m_compute->apply(nullptr, nullptr, 0);
+    m_compute->dispatch(nullptr, 1, 2, 3, nullptr);
+    m_compute->destroyEntity(static_cast<handle_ComputeEntity_t*>(nullptr));
+    m_compute->destroyPipeline(static_cast<handle_ComputePipeline_t*>(nullptr));
+    m_compute->endCompute(nullptr);
+    EXPECT_EQ(m_device->calls, (Calls{"beginCompute", "createPipeline", "createEntity", "apply(compute)", "dispatch",
+                                      "destroyEntity", "destroyPipeline", "endCompute"}));
+    EXPECT_EQ(m_compute->getRendererType(), RendererType::GLES30);
+}
+
 TEST_F(DeviceBase, EveryPartAnswersItsQuery) {
     GPDevice* gp = m_device;
     EXPECT_EQ(gp->queryInterfaceById(0), static_cast<void*>(static_cast<RendererDeviceImpl*>(m_device)));
