@@ -1,0 +1,150 @@
+#include <atomic>
+
+#include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
+#include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
+#include "graphics_device/RenderLib/Null/RendererNull.h"
+#include "platform/gl/GLContext.h"
+
+namespace LustrinEngine {
+
+bool useMetalRefactorEnable = false;
+bool useGLBlitRefactorEnable = true;
+int s_gl_device_enable = 0;
+int b_gl_device_enable = 0;
+
+namespace {
+
+constexpr unsigned int kFlagVersionFromDevice = 0x8;
+constexpr unsigned int kFlagAllowAbove300 = 0x4;
+
+std::atomic<DeviceCreatorFn> g_creators[4] = {};
+
+int contextGLVersion(bool /*useDevice*/) {
+    // Without a shared GL device object yet, the calling thread's context answers
+    // for both cases.
+    platform::GLContext* context = platform::GLContext::current();
+    if (!context) {
+        LGFX_LOGE("[RendererDevice] RendererGLES::getVersion() called without context!\n");
+        return 0;
+    }
+    switch (context->api()) {
+        case platform::GLApi::ES3: return 300;
+        case platform::GLApi::ES2: return 200;
+    }
+    return 0;
+}
+
+std::atomic<GLVersionQueryFn> g_versionQuery{&contextGLVersion};
+
+GPDeviceImpl* create(DeviceCreatorSlot slot, GraphicResource* shared, unsigned int flags) {
+    DeviceCreatorFn creator = g_creators[static_cast<int>(slot)].load();
+    return creator ? creator(shared, flags) : nullptr;
+}
+
+GraphicResource* resourceOf(GPDevice* shared) {
+    if (!shared) return nullptr;
+    if (RendererDevice* renderer = shared->getRendererDevice())
+        return static_cast<RendererDeviceImpl*>(renderer);
+    if (ComputerDevice* compute = shared->getComputerDevice())
+        return static_cast<ComputerDeviceImpl*>(compute);
+    return nullptr;
+}
+
+}  // namespace
+
+DeviceCreatorFn registerDeviceCreator(DeviceCreatorSlot slot, DeviceCreatorFn creator) {
+    return g_creators[static_cast<int>(slot)].exchange(creator);
+}
+
+GLVersionQueryFn setGLVersionQuery(GLVersionQueryFn query) {
+    return g_versionQuery.exchange(query ? query : &contextGLVersion);
+}
+
+int queryGLVersion(bool useDevice) { return g_versionQuery.load()(useDevice); }
+
+// ---------------------------------------------------------------- creation
+
+GPDeviceImpl* GPDeviceImpl::createDevice(RendererType type, unsigned int flags) {
+    return createDevice(type, nullptr, flags);
+}
+
+GPDeviceImpl* GPDeviceImpl::createDevice(RendererType type, GraphicResource* shared, unsigned int flags) {
+    switch (type) {
+        case RendererType::Null:
+            return new RendererNull();  // shares nothing
+        case RendererType::Metal:
+            return create(useMetalRefactorEnable ? DeviceCreatorSlot::Metal : DeviceCreatorSlot::MetalLegacy,
+                          shared, flags);
+        case RendererType::GLES2:
+            return create(DeviceCreatorSlot::GLES2, shared, flags);
+        case RendererType::GLES30:
+            return create(DeviceCreatorSlot::GLES30, shared, flags);
+        default:
+            return nullptr;  // reserved types and OpenGL ES 3.1/3.2
+    }
+}
+
+GPDeviceImpl* GPDeviceImpl::createGLESX(unsigned int flags) { return createGLESX(nullptr, flags); }
+
+GPDeviceImpl* GPDeviceImpl::createGLESX(GraphicResource* shared, unsigned int flags) {
+    int version = queryGLVersion((flags & kFlagVersionFromDevice) != 0);
+    if (version > 300 && !(flags & kFlagAllowAbove300)) version = 300;
+    if (version >= 300) {
+        if (GPDeviceImpl* device = create(DeviceCreatorSlot::GLES30, shared, flags)) {
+            LGFX_LOGI("RendererDevice GLES30");
+            return device;
+        }
+    }
+    if (version >= 200) {
+        if (GPDeviceImpl* device = create(DeviceCreatorSlot::GLES2, shared, flags)) {
+            LGFX_LOGI("RendererDevice GLES2");
+            return device;
+        }
+    }
+    return new RendererNull();
+}
+
+GPDevice* GPDevice::createDevice(RendererType type, unsigned int flags) {
+    return GPDeviceImpl::createDevice(type, flags);
+}
+
+GPDevice* GPDevice::createDevice(RendererType type, ShareMode, unsigned int flags) {
+    return GPDeviceImpl::createDevice(type, flags);
+}
+
+GPDevice* GPDevice::createDevice(RendererType type, GPDevice* shared, unsigned int flags) {
+    return GPDeviceImpl::createDevice(type, resourceOf(shared), flags);
+}
+
+GPDevice* GPDevice::createGLESX(unsigned int flags) { return GPDeviceImpl::createGLESX(flags); }
+
+GPDevice* GPDevice::createGLESX(ShareMode, unsigned int flags) { return GPDeviceImpl::createGLESX(flags); }
+
+GPDevice* GPDevice::createGLESX(GPDevice* shared, unsigned int flags) {
+    return GPDeviceImpl::createGLESX(resourceOf(shared), flags);
+}
+
+// ---------------------------------------------------------------- query
+
+GPDevice* GPDeviceImpl::getGPDevice() { return this; }
+
+ComputerDevice* GPDeviceImpl::getComputerDevice() {
+    return static_cast<ComputerDeviceImpl*>(queryInterfaceById(1));
+}
+
+RendererDevice* GPDeviceImpl::getRendererDevice() {
+    return static_cast<RendererDeviceImpl*>(queryInterfaceById(0));
+}
+
+// ---------------------------------------------------------------- switches
+
+void RendererDevice::setMetalRefactorEnable(bool enable) { useMetalRefactorEnable = enable; }
+bool RendererDevice::getMetalRefactorEnable() { return useMetalRefactorEnable; }
+void RendererDevice::setGLInitRefactorEnable(bool enable) { useGLBlitRefactorEnable = enable; }
+bool RendererDevice::getGLInitRefactorEnable() { return useGLBlitRefactorEnable; }
+void RendererDevice::setContextSink(bool enable) { s_gl_device_enable = enable ? 1 : 0; }
+void RendererDevice::setInternalBind(bool enable) { b_gl_device_enable = enable ? 1 : 0; }
+void RendererDevice::initEGLLibraryWithPath(const char*, int) {}
+void RendererDevice::initGLESv2LibraryWithPath(const char*, int) {}
+
+}  // namespace LustrinEngine
