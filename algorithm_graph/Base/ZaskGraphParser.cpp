@@ -84,7 +84,8 @@ GraphNode* createExtTextureProducerNode(Graph* graph, SubGraph* subGraph, int32_
 SharePtr<Graph> ZaskGraphParser::parse(const std::string& name, const std::string& text,
                                        const std::string& resourceDir) {
     if (text.empty()) {
-        LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "ZaskGraphParser: invalid empty config\n");
+        LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+                "ZaskGraphParser: invalid empty config\n");
         return nullptr;
     }
     GraphCreateInfo createInfo;

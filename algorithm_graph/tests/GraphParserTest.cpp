@@ -48,7 +48,9 @@ std::set<std::string> facts(const Graph& graph) {
             out.insert("link " + input.second.second->getName() + ":" + std::to_string(input.second.first) + " " +
                        name + ":" + std::to_string(input.first));
         }
-        for (const auto& p : node.getIntParams()) out.insert("int " + name + " " + p.first + "=" + std::to_string(p.second));
+        for (const auto& p : node.getIntParams()) {
+            out.insert("int " + name + " " + p.first + "=" + std::to_string(p.second));
+        }
         for (const auto& p : node.getFloatParams()) out.insert("float " + name + " " + p.first + "=" + fmt(p.second));
         for (const auto& p : node.getStringParams()) out.insert("string " + name + " " + p.first + "=" + p.second);
         if (const auto* input = dynamic_cast<const AlgorithmInputInfo*>(node.getStructParam())) {
