@@ -6,7 +6,6 @@
 // take them live beside this file.
 
 #include <cstdint>
-#include <cstring>
 
 namespace Zask {
 
@@ -58,8 +57,7 @@ struct LEBlitterDescriptor {
 };
 
 inline bool operator==(const LEBlitterDescriptor& a, const LEBlitterDescriptor& b) {
-    return a.type == b.type && std::memcmp(&a.context, &b.context, sizeof(a.context)) == 0 &&
-           std::memcmp(&a.reserved, &b.reserved, sizeof(a.reserved)) == 0;
+    return a.type == b.type && a.context == b.context && a.reserved == b.reserved;
 }
 inline bool operator!=(const LEBlitterDescriptor& a, const LEBlitterDescriptor& b) { return !(a == b); }
 
