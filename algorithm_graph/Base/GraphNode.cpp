@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "algorithm_graph/Base/MergedGraphNode.h"
+#include "algorithm_graph/Base/internal/SlotLinks.h"
 
 namespace Zask {
 
@@ -83,17 +84,11 @@ bool GraphNode::addOutput(int32_t fromSlot, GraphNode* to, int32_t toSlot) {
 }
 
 bool GraphNode::_addInput(int32_t slot, GraphNode* source, int32_t sourceSlot) {
-    if (m_inputNodes.count(slot)) return false;
-    m_inputNodes[slot] = {sourceSlot, source};
-    return true;
+    return internal::addInputEntry(m_inputNodes, slot, source, sourceSlot);
 }
 
 bool GraphNode::_addOutput(int32_t slot, GraphNode* destination, int32_t destinationSlot) {
-    auto& list = m_outputNodes[slot];
-    const std::pair<int32_t, GraphNode*> entry{destinationSlot, destination};
-    if (std::find(list.begin(), list.end(), entry) != list.end()) return false;
-    list.push_back(entry);
-    return true;
+    return internal::addOutputEntry(m_outputNodes, slot, destination, destinationSlot);
 }
 
 bool GraphNode::removeOutput(int32_t fromSlot, GraphNode* to, int32_t toSlot) {

@@ -6,6 +6,7 @@
 #include "algorithm_graph/Base/MergedSubGraph.h"
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
+#include "algorithm_graph/Base/internal/SlotLinks.h"
 #include "foundation/log/LELogSystem.h"
 
 namespace Zask {
@@ -36,25 +37,19 @@ void MergedGraphNode::detachGraphNode(GraphNode* node) {
     if (node->getMergedNode() == this) node->attachMergedNode(nullptr);
 }
 
-bool MergedGraphNode::addInput(int32_t slot, MergedGraphNode* source, int32_t sourceSlot) {
-    LE_ASSERT_RETURN(source, false);
-    LE_ASSERT_RETURN(source->getGraph() == getGraph(), false);
-    if (!_addInput(slot, source, sourceSlot)) return false;
-    return source->_addOutput(sourceSlot, this, slot);
+bool MergedGraphNode::addInput(int32_t slot, MergedGraphNode* node, int32_t sourceSlot) {
+    LE_ASSERT_RETURN(node, false);
+    LE_ASSERT_RETURN(node->getGraph() == getGraph(), false);
+    if (!_addInput(slot, node, sourceSlot)) return false;
+    return node->_addOutput(sourceSlot, this, slot);
 }
 
 bool MergedGraphNode::_addInput(int32_t slot, MergedGraphNode* source, int32_t sourceSlot) {
-    if (m_inputNodes.count(slot)) return false;
-    m_inputNodes[slot] = {sourceSlot, source};
-    return true;
+    return internal::addInputEntry(m_inputNodes, slot, source, sourceSlot);
 }
 
 bool MergedGraphNode::_addOutput(int32_t slot, MergedGraphNode* destination, int32_t destinationSlot) {
-    auto& list = m_outputNodes[slot];
-    const std::pair<int32_t, MergedGraphNode*> entry{destinationSlot, destination};
-    if (std::find(list.begin(), list.end(), entry) != list.end()) return false;
-    list.push_back(entry);
-    return true;
+    return internal::addOutputEntry(m_outputNodes, slot, destination, destinationSlot);
 }
 
 void MergedGraphNode::setStructParam(const BaseStructParam* param) {

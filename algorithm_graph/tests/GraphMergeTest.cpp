@@ -11,7 +11,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Source/ZaskAlgorithmTextureBlitter.h"
-#include "algorithm_graph/tests/LogCapture.h"
+#include "foundation/tests/EngineLogCapture.h"
 
 namespace Zask {
 namespace {
@@ -255,13 +255,13 @@ TEST(GraphMerge, CleanUnusedDropsNodesWithoutGraphNodes) {
     graph->removeNode("b");
     ASSERT_EQ(merged->getNodes().size(), 2u);
 
-    testing::LogCapture log;
+    calv_testing::EngineLogCapture log;
     MergedGraphNode* stray = merged->createNode(*graph->getNode("a"));  // no sub-graph, no graph nodes
     ASSERT_NE(stray, nullptr);
     merged->cleanUnused();
     ASSERT_EQ(merged->getNodes().size(), 1u);
     EXPECT_EQ(merged->getNodes()[0]->getGraphNodes()[0], graph->getNode("a"));
-    EXPECT_EQ(log.count("LEAssert failed:node->getSubGraph()"), 1u);
+    EXPECT_EQ(log.count("LEAssert failed:node->getSubGraph()"), 1);
 }
 
 TEST(GraphMerge, DisabledGraphNodes) {
@@ -325,9 +325,9 @@ TEST(GraphMerge, FirstEnabledGraphNodeWinsEachKey) {
     EXPECT_EQ(node->getCollectedIntParams().at("b"), (std::vector<int64_t>{5}));
 
     {
-        testing::LogCapture log;
+        calv_testing::EngineLogCapture log;
         node->mergeParams();  // no algorithm yet
-        EXPECT_EQ(log.count("LEAssert_Return failed:m_algorithm"), 1u);
+        EXPECT_EQ(log.count("LEAssert_Return failed:m_algorithm"), 1);
         EXPECT_FALSE(node->isParamsMerged());
     }
 
@@ -425,14 +425,14 @@ TEST(GraphMerge, MergeFunctionReplacesTheParameterCollection) {
 }
 
 TEST(GraphMerge, BlitWithoutReadParameters) {
-    testing::LogCapture log;
+    calv_testing::EngineLogCapture log;
     SharePtr<Graph> g1 = makeGraph("g1", {{"blit", TEXTURE_BLIT, blit(320, 240, 0)}});
     SharePtr<Graph> g2 = makeGraph("g2", {{"blit", TEXTURE_BLIT, nullptr}});
     SharePtr<MergedGraph> merged(new MergedGraph);
     SharePtr<DynamicMerge> policy(new DynamicMerge);
     policy->merge(merged.get(), {g1.get(), g2.get()});
     EXPECT_EQ(mergedFacts(*merged), (std::set<std::string>{"g1/blit 320x240 min", "g2/blit"}));
-    EXPECT_GE(log.count("LEAssert_Return failed:false"), 1u);
+    EXPECT_GE(log.count("LEAssert_Return failed:false"), 1);
 }
 
 TEST(GraphMerge, AlgorithmsCarryOverToTheirGraphNodes) {
@@ -516,16 +516,16 @@ TEST(GraphMerge, MergedNodeEdits) {
     MergedGraphNode* a = merged->createNode(*graph->getNode("a"));
     MergedGraphNode* b = merged->createNode(*graph->getNode("b"));
     MergedGraphNode* x = other->createNode(*graph->getNode("a"));
-    testing::LogCapture log;
+    calv_testing::EngineLogCapture log;
     EXPECT_FALSE(b->addInput(0, x, 0));
-    EXPECT_EQ(log.count("LEAssert_Return failed:source->getGraph() == getGraph()"), 1u);
+    EXPECT_EQ(log.count("LEAssert_Return failed:node->getGraph() == getGraph()"), 1);
     EXPECT_TRUE(b->addInput(0, a, 0));
     EXPECT_FALSE(b->addInput(0, a, 0));
     EXPECT_TRUE(b->addInput(1, a, 0));
     EXPECT_EQ(a->getOutputNodes().at(0).size(), 2u);
 
     b->detachGraphNode(graph->getNode("a"));  // never attached
-    EXPECT_EQ(log.count("LEAssert_Return failed:false"), 1u);
+    EXPECT_EQ(log.count("LEAssert_Return failed:false"), 1);
 
     MergedSubGraph* sub = merged->createPublicSubGraph("s");
     EXPECT_EQ(merged->createPublicSubGraph("s"), sub);

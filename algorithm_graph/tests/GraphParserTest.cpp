@@ -15,7 +15,7 @@
 #include "algorithm_graph/Base/ZaskGraphParser.h"
 #include "algorithm_graph/Base/ZaskJsonUtil.h"
 #include "algorithm_graph/Source/ZaskAlgorithmTextureBlitter.h"
-#include "algorithm_graph/tests/LogCapture.h"
+#include "foundation/tests/EngineLogCapture.h"
 
 namespace Zask {
 namespace {
@@ -144,7 +144,7 @@ TEST_F(GraphParser, DescriptionsGiveTheseGraphs) {
     ZaskGraphParser parser(true);
     for (const ParserRow& row : rows) {
         SCOPED_TRACE(row.what);
-        testing::LogCapture log;
+        calv_testing::EngineLogCapture log;
         SharePtr<Graph> graph = parser.parse("described", row.text, row.resourceDir);
         ASSERT_EQ(static_cast<bool>(graph), row.parsed);
         if (graph) {
@@ -154,7 +154,7 @@ TEST_F(GraphParser, DescriptionsGiveTheseGraphs) {
             ASSERT_NE(sub, nullptr);
             EXPECT_EQ(sub->getNodes().size(), graph->getNodes().size());
         }
-        for (const std::string& text : row.logs) EXPECT_GE(log.count(text), 1u) << text;
+        for (const std::string& text : row.logs) EXPECT_GE(log.count(text), 1) << text;
         if (row.logs.size() == 1 && row.logs[0] == kParseFailed) {
             EXPECT_EQ(log.lines().size(), 1u);
         }
@@ -162,7 +162,7 @@ TEST_F(GraphParser, DescriptionsGiveTheseGraphs) {
 }
 
 TEST_F(GraphParser, UnlistedKeysAndTypesWithoutMetadataAreSilent) {
-    testing::LogCapture log;
+    calv_testing::EngineLogCapture log;
     ZaskGraphParser parser(true);
     SharePtr<Graph> graph = parser.parse("g", R"({"version": "1.0", "mode": 2, "nodes": [
         {"name": "f", "type": "face", "config": {"keyMaps": {"intParam": {"unknown": 1}}}},
