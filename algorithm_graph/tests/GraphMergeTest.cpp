@@ -533,6 +533,7 @@ TEST(GraphMerge, MergedNodeEdits) {
     EXPECT_EQ(a->getSubGraph(), sub);
     merged->createPublicSubGraph("t")->addNode(a);  // already in a sub-graph
     EXPECT_EQ(a->getSubGraph(), sub);
+    SharePtr<MergedGraphNode> keep(a);
     merged->cleanAll();  // the sub-graph goes first and lets its members go
     EXPECT_EQ(a->getSubGraph(), nullptr);
 }
