@@ -19,8 +19,8 @@ namespace {
 using LustrinEngine::SharePtr;
 using PixelReadParams = ZaskAlgorithmTextureBlitter::PixelReadParams;
 
-struct NodeSpec {
-    NodeSpec(std::string name, AlgorithmType type = FACE, std::shared_ptr<BaseStructParam> param = nullptr,
+struct NodeWant {
+    NodeWant(std::string name, AlgorithmType type = FACE, std::shared_ptr<BaseStructParam> param = nullptr,
              std::string subGraph = "pub", bool isPublic = true, int32_t sharedMode = 1, bool enable = true,
              std::unordered_map<std::string, int64_t> ints = {})
         : name(std::move(name)), type(type), param(std::move(param)), subGraph(std::move(subGraph)),
@@ -36,21 +36,21 @@ struct NodeSpec {
     std::unordered_map<std::string, int64_t> ints;
 };
 
-SharePtr<Graph> makeGraph(const std::string& name, const std::vector<NodeSpec>& nodes,
+SharePtr<Graph> makeGraph(const std::string& name, const std::vector<NodeWant>& nodes,
                           const std::vector<Link>& links = {}) {
     SharePtr<Graph> graph(new Graph(name));
-    for (const NodeSpec& spec : nodes) {
-        const auto& kind = spec.isPublic ? graph->getPublicSubGraphs() : graph->getPrivateSubGraphs();
-        auto found = kind.find(spec.subGraph);
+    for (const NodeWant& want : nodes) {
+        const auto& kind = want.isPublic ? graph->getPublicSubGraphs() : graph->getPrivateSubGraphs();
+        auto found = kind.find(want.subGraph);
         SubGraph* sub = found != kind.end() ? found->second.get()
-                                            : graph->createSubGraph({spec.subGraph, spec.isPublic, {}});
+                                            : graph->createSubGraph({want.subGraph, want.isPublic, {}});
         GraphNodeCreateInfo info;
-        info.name = spec.name;
-        info.type = spec.type;
-        info.sharedMode = spec.sharedMode;
-        info.enable = spec.enable;
-        info.structParam = spec.param;
-        info.intParams = spec.ints;
+        info.name = want.name;
+        info.type = want.type;
+        info.sharedMode = want.sharedMode;
+        info.enable = want.enable;
+        info.structParam = want.param;
+        info.intParams = want.ints;
         EXPECT_NE(graph->createNode(info, sub), nullptr);
     }
     for (const Link& link : links) {
@@ -383,9 +383,9 @@ TEST(GraphMerge, StructuredParameters) {
         std::vector<SharePtr<Graph>> graphs;
         std::vector<Graph*> plain;
         int index = 0;
-        for (const auto& spec : row.nodes) {
-            NodeSpec node{"n", row.type, spec.first ? tag(spec.first) : nullptr};
-            node.enable = spec.second;
+        for (const auto& want : row.nodes) {
+            NodeWant node{"n", row.type, want.first ? tag(want.first) : nullptr};
+            node.enable = want.second;
             graphs.push_back(makeGraph("g" + std::to_string(index++), {node}));
             plain.push_back(graphs.back().get());
         }
