@@ -22,6 +22,7 @@ namespace LustrinEngine {
 class ThreadPool;
 
 constexpr const char* LE_GAME_TAG = "LE_GAME_TAG";
+constexpr const char* LE_ALGORITHM_TAG = "LE_ALGORITHM_TAG";
 
 enum LELogLevel {
     LE_LOG_ERROR = 10,
@@ -112,5 +113,15 @@ void g_leLogT(const char* file, int line, int level, const char* tag, const char
                                       "LEAssert_Return failed:%s, %s(%d)\n", #cond, __FILE__,    \
                                       __LINE__);                                                 \
             return __VA_ARGS__;                                                                  \
+        }                                                                                        \
+    } while (0)
+
+// Logs the failed condition at level 10 and carries on.
+#define LE_ASSERT(cond)                                                                          \
+    do {                                                                                         \
+        if (!(cond)) {                                                                           \
+            ::LustrinEngine::g_leLogT(__FILE__, __LINE__, ::LustrinEngine::LE_LOG_ERROR,         \
+                                      ::LustrinEngine::LE_GAME_TAG, "LEAssert failed:%s, %s(%d)\n", \
+                                      #cond, __FILE__, __LINE__);                                \
         }                                                                                        \
     } while (0)
