@@ -7,6 +7,7 @@
 #include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/MsgHandler.h"
 #include "effect/asyn_api/ProtoBufCodec.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

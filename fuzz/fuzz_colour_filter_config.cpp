@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "effect/Features/GlobalFilter/VQEGlobalFilterParserV2.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

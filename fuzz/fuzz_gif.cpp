@@ -1,7 +1,7 @@
 // GIF files as the GIF reader loads and composes them.
 #include <cstdint>
 
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzSupport.h"
 #include "render_core/util/gif_movie/Bitmap.h"
 #include "render_core/util/gif_movie/GifLibHandler.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "extension/GHExtensionDelegate.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

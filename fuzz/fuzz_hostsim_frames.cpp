@@ -2,7 +2,7 @@
 // from the first two bytes.  Every frame the reader offers is read.
 #include <cstdint>
 
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzSupport.h"
 #include "tools/hostsim/FrameIO.h"
 
 namespace {

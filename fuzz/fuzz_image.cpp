@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz/FuzzSupport.h"
 #include "render_core/util/image/Image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

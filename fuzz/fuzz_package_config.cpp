@@ -7,7 +7,7 @@
 
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/config/EffectParser.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

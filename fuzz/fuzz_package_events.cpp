@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "effect/base/EffectEventParser.h"
-#include "fuzz/FuzzScratch.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

@@ -1,6 +1,8 @@
 #pragma once
-// A private scratch folder for harnesses whose reader takes a path: the input
-// is written to a file there and the reader is pointed at it.
+// What every harness shares: the engine's log silenced (a line per refused
+// input would drown the fuzzer's own output and slow it down), and a private
+// scratch folder for readers that take a path: the input is written to a file
+// there and the reader is pointed at it.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "foundation/log/VQELog.h"
+
 namespace calv_fuzz {
+
+// Above every log level: set when the harness is loaded.
+inline const bool kLogSilenced = (VQEBasic::VQELog::GetSingleton()->setLevel(100), true);
 
 // The folder, created once per process (ends with "/").
 inline const std::string& scratchFolder() {
