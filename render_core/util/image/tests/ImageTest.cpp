@@ -299,10 +299,11 @@ TEST_F(ImageTest, PicturesAboveTheDecodingBudgetAreRefusedFromTheirHeader) {
         bool budgetLine = true;  // refused by the budget, not by the decoder's own header checks
     };
     const Case cases[] = {
-        {"one side above the budget", encodePng(Bytes(16385, 7), 16385, 1, 1), 0},
+        // Small in pixels: decoded here, refused where its texture is created.
+        {"16385 x 1", encodePng(Bytes(16385, 7), 16385, 1, 1), 16385},
         {"2^24 square", pngHeader(1u << 24, 1u << 24), 0, false},
-        {"pixels above the budget, sides within", pngHeader(8192, 8193), 0},
-        {"widest picture within the budget", encodePng(Bytes(16384, 7), 16384, 1, 1), 16384},
+        {"16384 square", pngHeader(16384, 16384), 0},
+        {"4096 x 4097", pngHeader(4096, 4097), 0},
         {"4096 square", encodePng(Bytes(size_t(4096) * 4096, 7), 4096, 4096, 1), 4096},
     };
     for (const Case& c : cases) {
