@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include "extension/ExtensionErrors.h"
+#include "foundation/Text/JsonNesting.h"
 #include "extension/GHExtensionDelegate.h"
 
 namespace tavro::rtc::extension {
@@ -66,6 +67,10 @@ Command commandFor(const char* key) {
 // The colour filter's intensity among the built-in intensity types.
 constexpr int kColorFilterIntensityType = 12;
 
+// Every command's value is an object or an array of scalars; a little room is
+// left for members the commands ignore.  Deeper values are refused unparsed.
+constexpr size_t kMaxValueNesting = 16;
+
 }  // namespace
 
 int GHExtensionDelegate::SetProperty(const char* key, const void* value, size_t size) {
@@ -75,8 +80,13 @@ int GHExtensionDelegate::SetProperty(const char* key, const void* value, size_t 
     // The text ends at its NUL, but never beyond the caller's `size` bytes.
     const char* text = static_cast<const char*>(value);
     const size_t length = strnlen(text, size);
+    if (VQEBasic::jsonNestingDepth(text, length, kMaxValueNesting) > kMaxValueNesting) {
+        Log(LOG_LEVEL_INFO, "%s: JSON value nested too deeply", key);
+        return kExtBadCall;
+    }
+    // The iterative parser keeps its state on the heap, not the caller's stack.
     rapidjson::Document doc;
-    doc.Parse(text, length);
+    doc.Parse<rapidjson::kParseIterativeFlag>(text, length);
     if (doc.HasParseError()) {
         Log(LOG_LEVEL_INFO, "%s: malformed JSON value", key);
         return kExtBadCall;

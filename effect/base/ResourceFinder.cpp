@@ -59,6 +59,7 @@ char* findFileResourcePath(void* handle, const char* dir, const char* name) {
             return nullptr;
         }
     }
+    const std::string modelDir = result.substr(kUriPrefixLength);
     auto append = [&result](const char* part) {
         if (!part) return;
         if (result.empty() || result.back() != '/') result += '/';
@@ -66,6 +67,13 @@ char* findFileResourcePath(void* handle, const char* dir, const char* name) {
     };
     append(dir);
     append(name);
+    // A model file or folder that is a symbolic link out of the model folder is
+    // refused as a name with ".." is.
+    if ((dir || name) && !VQEBasic::PackagePath::staysInside(modelDir, result.substr(kUriPrefixLength))) {
+        VQE_LOGE("ResourceFinder: refused \"%s\" / \"%s\": it leads out of the model folder", dir ? dir : "",
+                 name ? name : "");
+        return nullptr;
+    }
     char* out = static_cast<char*>(malloc(result.size() + 1));
     if (out) memcpy(out, result.c_str(), result.size() + 1);
     return out;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <pthread.h>
 #include <string>
 
 #include "extension/ExtensionErrors.h"
@@ -87,6 +88,17 @@ const PropertyCase kCases[] = {
     // A NUL inside the size ends the text; what follows is not read as JSON.
     {"nul_before_size_ends_the_text", "vqe_effect_ai_set_orientation",
      std::string(R"({"orientation": 7})") + '\0' + "garbage", 26, 0, "vqe_effect_ai_set_orientation 7"},
+    // Values nest no deeper than the commands need, with room for ignored members.
+    {"ignored_member_nested_within_limit", "vqe_effect_ai_set_intensity",
+     R"({"fIntensity": 0.5, "extra": [[[[[[[[[[[[[[{"a": 1}]]]]]]]]]]]]]]})", -1, 0,
+     "vqe_effect_ai_set_intensity 12|0.5"},
+    {"nested_past_limit_refused", "vqe_effect_ai_set_intensity",
+     R"({"fIntensity": 0.5, "extra": [[[[[[[[[[[[[[[{"a": 1}]]]]]]]]]]]]]]]})", -1, kExtBadCall, ""},
+    {"brackets_inside_strings_do_not_nest", "vqe_effect_ai_set_effect",
+     R"({"strPath": "[[[[[[[[[[[[[[[[[[[[\"[[[[{{{{{{{{{{{{{{{{{{{{"})", -1, 0,
+     "vqe_effect_ai_set_effect [[[[[[[[[[[[[[[[[[[[\"[[[[{{{{{{{{{{{{{{{{{{{{"},
+    {"unknown_key_nested_past_limit_refused", "some_other_key", std::string(40, '[') + std::string(40, ']'), -1,
+     kExtBadCall, ""},
 };
 
 class PropertyCommandTest : public ::testing::TestWithParam<PropertyCase> {};
@@ -177,3 +189,45 @@ TEST(PropertyCommand, WithoutAnEngineCommandsAreRefusedAndOtherKeysAccepted) {
 }
 
 }  // namespace
+
+// A hostile host can nest a value far deeper than a recursive parser survives;
+// the answer must come back as a bad call on a thread with a small stack.
+TEST(PropertyCommand, DeepNestingIsABadCallOnASmallStack) {
+    const size_t kDepth = 100000;
+    const std::string values[] = {
+        std::string(kDepth, '['),
+        std::string(kDepth, '[') + std::string(kDepth, ']'),
+        [&] {
+            std::string s;
+            for (size_t i = 0; i < kDepth; ++i) s += "{\"a\":";
+            return s + "1" + std::string(kDepth, '}');
+        }(),
+    };
+    for (const std::string& value : values) {
+        FakeEngine engine;
+        GHExtensionDelegate delegate(&engine);
+        struct Call {
+            GHExtensionDelegate* delegate;
+            const std::string* value;
+            int answer;
+        } call{&delegate, &value, 1};
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, &attr,
+                      [](void* p) -> void* {
+                          auto* c = static_cast<Call*>(p);
+                          c->answer = c->delegate->SetProperty("vqe_effect_ai_set_effect", c->value->c_str(),
+                                                               c->value->size() + 1);
+                          return nullptr;
+                      },
+                      &call),
+                  0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        EXPECT_EQ(call.answer, kExtBadCall) << value.substr(0, 8);
+        EXPECT_TRUE(engine.calls().empty());
+    }
+}

@@ -1,5 +1,7 @@
 #include "foundation/Files/PackagePath.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "foundation/log/VQELog.h"
@@ -86,7 +88,13 @@ bool PackagePath::resolve(const std::string& root, const std::string& relative, 
         if (!joined.empty() && joined.back() != '/') joined += '/';
         joined += relative;
     }
-    out = normalize(joined);
+    std::string normal = normalize(joined);
+    if (!staysInside(root, normal)) {
+        VQE_LOGE("PackagePath: refused \"%s\": a symbolic link leads it out of the package root \"%s\"",
+                 relative.c_str(), root.c_str());
+        return false;
+    }
+    out = std::move(normal);
     return true;
 }
 
@@ -99,6 +107,46 @@ bool PackagePath::isInside(const std::string& root, const std::string& path) {
     if (r.back() != '/') r += '/';
     if (p.back() != '/') p += '/';
     return p.compare(0, r.size(), r) == 0;
+}
+
+bool PackagePath::realPath(const std::string& path, std::string& out) {
+    namespace fs = std::filesystem;
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    std::error_code ec;
+    fs::path p(path);
+    if (p.is_relative()) {
+        fs::path cwd = fs::current_path(ec);
+        if (ec) return false;
+        p = cwd / p;
+    }
+    fs::path real = fs::weakly_canonical(p, ec);
+    if (ec) return false;
+    out = real.lexically_normal().string();
+    return true;
+}
+
+bool PackagePath::isRealInside(const std::string& folder, const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path f(folder), p(path);
+    auto pi = p.begin();
+    for (auto fi = f.begin(); fi != f.end(); ++fi) {
+        if (fi->empty()) continue;  // trailing separator of the folder
+        if (pi == p.end() || *pi != *fi) return false;
+        ++pi;
+    }
+    return true;
+}
+
+bool PackagePath::staysInside(const std::string& root, const std::string& path, std::string* real) {
+    std::string realRoot, realTarget;
+    // An empty name is the working directory, as it is for the lexical checks.
+    if (!realPath(root.empty() ? std::string(".") : root, realRoot) ||
+        !realPath(path.empty() ? std::string(".") : path, realTarget)) {
+        return false;
+    }
+    if (!isRealInside(realRoot, realTarget)) return false;
+    if (real) *real = std::move(realTarget);
+    return true;
 }
 
 }  // namespace VQEBasic

@@ -9,7 +9,10 @@
 // once at level 6 and reported as false, so callers take their own failure
 // path (usually: skip the item).
 //
-// The check is lexical; it does not follow symbolic links.
+// `resolve` also follows symbolic links: a name whose real path leaves the
+// real path of the root (a link inside the package that points outside it) is
+// refused like a name with "..".  The same real-path test serves every other
+// confinement (script file access, model names, image siblings).
 
 #include <string>
 
@@ -35,6 +38,19 @@ public:
     // True when the absolute or relative `path`, once normalised, lies inside
     // `root` (also normalised); used for names that arrive already joined.
     static bool isInside(const std::string& root, const std::string& path);
+
+    // The absolute form of `path` (a relative one is taken from the working
+    // directory) with every symbolic link of its existing part followed, in
+    // lexical normal form.  False when it cannot be formed.
+    static bool realPath(const std::string& path, std::string& out);
+
+    // True when the real path `path` is `folder` or lies below it, component by
+    // component (so "/pkg2" is not inside "/pkg").  Both must be real paths.
+    static bool isRealInside(const std::string& folder, const std::string& path);
+
+    // True when `path`, with its symbolic links followed, stays inside the real
+    // path of `root`; its real path goes to `real` when given.  Not logged.
+    static bool staysInside(const std::string& root, const std::string& path, std::string* real = nullptr);
 };
 
 }  // namespace VQEBasic

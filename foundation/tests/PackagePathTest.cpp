@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using VQEBasic::PackagePath;
 
 TEST(PackagePath, NormalizeTable) {
@@ -64,4 +66,38 @@ TEST(PackagePath, IsInside) {
     EXPECT_FALSE(PackagePath::isInside("/models", "/models/../etc"));
     EXPECT_TRUE(PackagePath::isInside("", "a/b"));
     EXPECT_FALSE(PackagePath::isInside("", "../b"));
+}
+
+TEST(PackagePath, RealPathConfinementFollowsLinks) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(CALV_TEST_OUTPUT_DIR) / "PackagePathLinks";
+    fs::remove_all(root);
+    fs::create_directories(root / "pkg" / "real");
+    fs::create_directories(root / "pkg2");
+    fs::create_directory_symlink(root / "pkg2", root / "pkg" / "out");
+    fs::create_directory_symlink(root / "pkg" / "real", root / "pkg" / "in");
+    fs::create_directory_symlink(root / "pkg", root / "pkglink");
+    const std::string pkg = (root / "pkg").string();
+    struct Case {
+        const char* relative;
+        bool inside;
+    } cases[] = {
+        {"real/x", true}, {"in/x", true}, {"in", true}, {"missing/deeper", true}, {"", true},
+        {"out", false},   {"out/x", false}, {"in/../out/x", false},
+    };
+    for (const Case& c : cases) {
+        std::string out = "untouched";
+        EXPECT_EQ(PackagePath::resolve(pkg, c.relative, out), c.inside) << c.relative;
+        EXPECT_EQ(PackagePath::staysInside(pkg, pkg + "/" + c.relative), c.inside) << c.relative;
+        // A root reached through a link confines the same way.
+        EXPECT_EQ(PackagePath::staysInside((root / "pkglink").string(), pkg + "/" + c.relative), c.inside)
+            << c.relative;
+    }
+    // Component-wise: a sibling folder sharing the name's prefix is not inside.
+    EXPECT_FALSE(PackagePath::isRealInside("/data/pkg", "/data/pkg2/x"));
+    EXPECT_TRUE(PackagePath::isRealInside("/data/pkg/", "/data/pkg"));
+    std::string real;
+    EXPECT_FALSE(PackagePath::realPath("", real));
+    ASSERT_TRUE(PackagePath::realPath((root / "pkg" / "in" / "file").string(), real));
+    EXPECT_EQ(real, (fs::canonical(root / "pkg" / "real") / "file").string());
 }

@@ -6,8 +6,15 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "foundation/Text/JsonNesting.h"
+
 namespace hostsim {
 namespace {
+
+// A line is {"key", "value", "expect"}; the value is one property value, which
+// the adapter refuses long before this depth.  Deeper lines are refused before
+// parsing: the writer that passes the value on walks it recursively.
+constexpr size_t kMaxLineNesting = 64;
 
 std::string toText(const rapidjson::Value& value) {
     rapidjson::StringBuffer buffer;
@@ -31,8 +38,12 @@ bool loadPropertyScript(const std::string& path, std::vector<PropertyCommand>& c
         const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
         const std::string where = path + ":" + std::to_string(number);
+        if (VQEBasic::jsonNestingDepth(line.data(), line.size(), kMaxLineNesting) > kMaxLineNesting) {
+            error = where + ": nested deeper than " + std::to_string(kMaxLineNesting) + " levels";
+            return false;
+        }
         rapidjson::Document doc;
-        doc.Parse(line.c_str(), line.size());
+        doc.Parse<rapidjson::kParseIterativeFlag>(line.c_str(), line.size());
         if (doc.HasParseError() || !doc.IsObject()) {
             error = where + ": not a JSON object";
             return false;

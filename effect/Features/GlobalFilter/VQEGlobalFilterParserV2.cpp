@@ -44,7 +44,14 @@ bool imagePath(const std::string& folder, const std::string& name, const char* e
         VQE_LOGE("Parser: colour filter image name \"%s\" leaves the folder %s", name.c_str(), folder.c_str());
         return false;
     }
-    out = folder + "/" + relative;
+    std::string joined = folder + "/" + relative;
+    // A lookup image that is a symbolic link out of the folder would colour the
+    // frame with an outside file.
+    if (!VQEBasic::PackagePath::staysInside(folder, joined)) {
+        VQE_LOGE("Parser: colour filter image \"%s\" leads out of the folder %s", joined.c_str(), folder.c_str());
+        return false;
+    }
+    out = std::move(joined);
     return true;
 }
 

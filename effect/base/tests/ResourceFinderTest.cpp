@@ -178,3 +178,26 @@ TEST(ModelInfo, Md5Table) {
     EXPECT_EQ(info.md5(), "");
     EXPECT_EQ(info.path(), "/a/short.model");
 }
+
+TEST(ResourceFinder, BuiltInFinderFollowsLinksOnlyInsideTheModelFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(CALV_TEST_OUTPUT_DIR) / "ResourceFinderLinks";
+    fs::remove_all(root);
+    fs::create_directories(root / "models" / "face");
+    fs::create_directories(root / "outside");
+    std::ofstream(root / "models" / "face" / "det.model") << "model";
+    std::ofstream(root / "outside" / "secret.model") << "secret";
+    fs::create_symlink(root / "outside" / "secret.model", root / "models" / "evil.model");
+    fs::create_directory_symlink(root / "outside", root / "models" / "evildir");
+    fs::create_symlink(root / "models" / "face" / "det.model", root / "models" / "alias.model");
+
+    void* h = &g_handleTag[3];
+    const std::string models = (root / "models").string();
+    ResourceFinder::createFromFileDir(h, models.c_str());
+    EXPECT_EQ(found(h, nullptr, "evil.model"), "<null>");
+    EXPECT_EQ(found(h, "evildir", "secret.model"), "<null>");
+    EXPECT_EQ(found(h, "evildir", nullptr), "<null>");
+    EXPECT_EQ(found(h, nullptr, "alias.model"), "file://" + models + "/alias.model");
+    EXPECT_EQ(found(h, "face", "det.model"), "file://" + models + "/face/det.model");
+    ResFinder::GetResCollect()->detach(h);
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "effect/base/BaseParser.h"
 #include "effect/base/EngineVersion.h"
@@ -80,16 +81,35 @@ bool defaultsToSixFaces(const std::string& type) {
            type == "FaceDistortionV2";
 }
 
+// Sub-links can multiply a package's links; a package needs far fewer than this.
+constexpr int kMaxLinks = 1024;
+
 // Appends the links of each sub-package to the main "Link" array, with their
-// paths made relative to the main package.
+// paths made relative to the main package.  A sub-link that names the package
+// itself is refused, each sub-package is read once, and the additions stop at
+// kMaxLinks links in all.
 void expandSubLinks(cJSON* effect, cJSON* links, const std::string& folder) {
     cJSON* subLinks = JsonUtil::getJsonArray(effect, "SubLink");
     if (!subLinks || !links) return;
+    std::string realRoot;
+    if (!VQEBasic::PackagePath::realPath(folder, realRoot)) return;
+    std::set<std::string> seen;
+    int total = cJSON_GetArraySize(links);
+    bool capped = false;
     forEach(subLinks, [&](const cJSON* sub) {
+        if (capped) return;
         std::string subPath;
         if (!JsonUtil::getStringObject(sub, "path", subPath)) return;
-        std::string subFolder;
-        if (!insidePackage(subPath, "sub-link") || !joinToPackage(folder, subPath, subFolder)) return;
+        std::string subFolder, realSub;
+        if (!insidePackage(subPath, "sub-link") || !joinToPackage(folder, subPath, subFolder) ||
+            !VQEBasic::PackagePath::realPath(subFolder, realSub)) {
+            return;
+        }
+        if (realSub == realRoot) {
+            VQE_LOGE("Parser: EffectParser refused sub-link \"%s\": it is the package itself", subPath.c_str());
+            return;
+        }
+        if (!seen.insert(realSub).second) return;  // already expanded
         JsonPtr subRoot = readJsonFile(subFolder + "/config.json");
         if (!subRoot) {
             VQE_LOGI("Parser: EffectParser sub-link %s has no readable config.json", subPath.c_str());
@@ -101,6 +121,12 @@ void expandSubLinks(cJSON* effect, cJSON* links, const std::string& folder) {
         std::string base = subPath;
         if (!base.empty() && base.back() == '/') base.pop_back();
         forEach(subArray, [&](const cJSON* element) {
+            if (capped) return;
+            if (total >= kMaxLinks) {
+                VQE_LOGE("Parser: EffectParser stops sub-links at %d links in %s", kMaxLinks, folder.c_str());
+                capped = true;
+                return;
+            }
             cJSON* copy = cJSON_Duplicate(element, 1);
             if (!copy) return;
             std::string elementPath;
@@ -108,6 +134,7 @@ void expandSubLinks(cJSON* effect, cJSON* links, const std::string& folder) {
                 cJSON_ReplaceItemInObject(copy, "path", cJSON_CreateString((base + "/" + elementPath).c_str()));
             }
             cJSON_AddItemToArray(links, copy);
+            ++total;
         });
     });
 }

@@ -8,6 +8,7 @@
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
+#include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/file/FileUtil.h"
@@ -127,6 +128,10 @@ bool LuaEventBase::initWithlua(LuaEventBase* effect, const std::string& folder) 
     if (!effect) return false;
 
     std::string path = folder + "event.lua";
+    if (!VQEBasic::PackagePath::staysInside(folder, path)) {
+        VQE_LOGE("Parser: lua file %s refused, it leads out of its package folder", path.c_str());
+        return false;
+    }
     std::string script;
     if (!LuaScriptPath::readText(path, &script)) {
         VQE_LOG(3, "Parser: lua file %s read null !!!!", path.c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
+#include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 
 namespace fs = std::filesystem;
@@ -43,28 +44,11 @@ Policy* policyOf(lua_State* L) {
     return p;
 }
 
+// The real path of `path` (symbolic links of its existing part followed).
 bool resolve(const std::string& path, fs::path* out) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    fs::path p(path);
-    if (p.is_relative()) {
-        fs::path cwd = fs::current_path(ec);
-        if (ec) return false;
-        p = cwd / p;
-    }
-    fs::path r = fs::weakly_canonical(p, ec);
-    if (ec) return false;
-    *out = r.lexically_normal();
-    return true;
-}
-
-bool isInside(const fs::path& path, const fs::path& folder) {
-    auto f = folder.begin();
-    auto p = path.begin();
-    for (; f != folder.end(); ++f, ++p) {
-        if (f->empty()) continue;  // trailing separator of the folder
-        if (p == path.end() || *p != *f) return false;
-    }
+    std::string real;
+    if (!VQEBasic::PackagePath::realPath(path, real)) return false;
+    *out = real;
     return true;
 }
 
@@ -289,7 +273,7 @@ bool resolveAllowedPath(lua_State* L, const char* path, std::string* out) {
     fs::path resolved;
     if (!resolve(path, &resolved)) return false;
     for (const fs::path& folder : policy->folders) {
-        if (isInside(resolved, folder)) {
+        if (VQEBasic::PackagePath::isRealInside(folder.string(), resolved.string())) {
             if (out) *out = resolved.string();
             return true;
         }

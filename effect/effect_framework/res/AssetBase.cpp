@@ -48,7 +48,8 @@ bool AssetBase::resolvePath(const std::string& path, std::string& out) const {
     }
     if (!path.empty() && path[0] == '/') {
         // Already joined by the caller: it must still lie inside the root.
-        if (!VQEBasic::PackagePath::isInside(m_rootDir, path)) {
+        if (!VQEBasic::PackagePath::isInside(m_rootDir, path) ||
+            !VQEBasic::PackagePath::staysInside(m_rootDir, path)) {
             VQE_LOGE("Asset: %s refused path %s outside %s", m_name.c_str(), path.c_str(),
                      m_rootDir.c_str());
             return false;

@@ -227,6 +227,18 @@ TEST_P(GlTexture, TooLargeTextureFailsWithMessage) {
                                         PF_RGBA8, nullptr, false);
     EXPECT_EQ(t, nullptr);
     EXPECT_EQ(log.count(), 1);
+
+    // A picture one pixel wider than a texture can be decodes (it is small) and
+    // is refused where its texture is created.
+    std::vector<unsigned char> grey(static_cast<size_t>(maxSize) + 1, 7), png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto* out = static_cast<std::vector<unsigned char>*>(context);
+            out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        },
+        &png, maxSize + 1, 1, 1, grey.data(), maxSize + 1);
+    EXPECT_EQ(manager->createTexture2DByBuffer(png.data(), static_cast<int>(png.size())), nullptr);
+    EXPECT_EQ(log.count(), 2);
 }
 
 TEST_P(GlTexture, CubeWithFiveFacesAllocatesTheSixthAndCountsSixFaces) {

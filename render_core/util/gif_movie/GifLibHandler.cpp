@@ -52,6 +52,12 @@ GifLibHandler::GifLibHandler(const char* path, ReadFunc read) {
         m_error = kErrorOpen;
         return;
     }
+    if (!GifHelper::fitsDecodeBudget(fp)) {
+        VQE_LOGE("%s: gif file is above the decoding budget.", file);
+        fclose(fp);
+        m_error = kErrorDecode;
+        return;
+    }
     int openError = 0;
     GifFileType* gif = DGifOpen(fp, read ? read : &readFromFile, &openError);
     if (!gif) {

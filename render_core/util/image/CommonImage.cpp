@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/log/VQELog.h"
+#include "render_core/util/image/DecodeBudget.h"
 #include "render_core/util/image/Image.h"
 
 namespace VRC {
@@ -21,6 +22,11 @@ bool CommonImage::initWithFileData(const unsigned char* data, int size) {
         return false;
     }
     int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, size, &width, &height, &channels)) return false;  // not decodable
+    if (!withinDecodeBudget(width, height)) {
+        VQE_LOGE("CommonImage::initWithFileData error: %dx%d is above the decoding budget.", width, height);
+        return false;
+    }
     unsigned char* pixels = stbi_load_from_memory(data, size, &width, &height, &channels, 0);
     if (!pixels) return false;  // not decodable: the image stays invalid
 

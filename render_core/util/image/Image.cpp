@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/FileResource.h"
 #include "render_core/util/file/FileUtil.h"
@@ -52,7 +53,18 @@ std::unique_ptr<Image> Image::loadFile(const std::string& path, int premultAlpha
     const std::string sibling = (path.size() >= 3 ? path.substr(0, path.size() - 3) : path) + "pkm";
     int size = 0;
     std::unique_ptr<unsigned char[]> data;
-    if (FileUtil::isExisted(sibling)) data.reset(FileUtil::readFileData(sibling.c_str(), size, false));
+    if (FileUtil::isExisted(sibling)) {
+        // The sibling is found by name only: it must be a file of the image's own
+        // folder, not a symbolic link to somewhere else.  A refused sibling is
+        // treated as an absent one.
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+        if (VQEBasic::PackagePath::staysInside(folder, sibling)) {
+            data.reset(FileUtil::readFileData(sibling.c_str(), size, false));
+        } else {
+            VQE_LOGE("Image::loadFile: refused %s, it leads out of the image's folder.", sibling.c_str());
+        }
+    }
     if (!data || size < 1) {
         data.reset(FileUtil::readFileData(path.c_str(), size, false));
         if (!data || size < 1) {

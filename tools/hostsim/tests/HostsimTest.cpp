@@ -173,6 +173,21 @@ TEST(HostsimPropertyScript, ReadsKeysValuesAndExpectedAnswers) {
     EXPECT_FALSE(parsePropertyFlag("=x", flag, error));
 }
 
+TEST(HostsimPropertyScript, DeeplyNestedLinesAreRefusedWithoutParsing) {
+    const std::string dir = outDir("props_nested");
+    std::string deep = "{\"key\": \"k\", \"value\": " + std::string(100000, '[') + "}";
+    std::string fine = "{\"key\": \"k\", \"value\": " + std::string(20, '[') + std::string(20, ']') + "}";
+    std::vector<PropertyCommand> commands;
+    std::string error;
+    writeFile(dir + "/deep.props", fine + "\n" + deep + "\n");
+    EXPECT_FALSE(loadPropertyScript(dir + "/deep.props", commands, error));
+    EXPECT_NE(error.find("deep.props:2: nested deeper"), std::string::npos) << error;
+    commands.clear();
+    writeFile(dir + "/fine.props", fine + "\n");
+    ASSERT_TRUE(loadPropertyScript(dir + "/fine.props", commands, error)) << error;
+    EXPECT_EQ(commands.at(0).value, std::string(20, '[') + std::string(20, ']'));
+}
+
 // ---- whole runs -----------------------------------------------------------------
 
 TEST(HostsimRun, WithoutAnEngineFramesComeBackUntouchedAndTheRunSucceeds) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "effect/effect_framework/config/EffectConfigHost.h"
+#include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
 
@@ -240,4 +243,59 @@ TEST(EffectParser, MusicAndAudio) {
     EXPECT_EQ(b->bgms[0].version, "2");
     EXPECT_TRUE(b->bgms[0].defaultEnable);
     EXPECT_EQ(b->bgms[1].music_path, "m/three.mp3");
+}
+
+namespace {
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string linkArray(int count, const char* prefix) {
+    std::string s = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) s += ",";
+        s += R"({"type": "T", "zorder": 1, "path": ")" + std::string(prefix) + std::to_string(i) + "\"}";
+    }
+    return s + "]";
+}
+
+}  // namespace
+
+// Sub-links may not multiply a package: the package itself is refused as a
+// sub-package, each sub-package is read once, and the links stop at a total.
+TEST(EffectParser, SubLinksCannotMultiplyThePackage) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(CALV_TEST_OUTPUT_DIR) / "EffectParserSubLinks";
+    fs::remove_all(root);
+    writeText(root / "sub" / "config.json", R"({"effect": {"Link": )" + linkArray(2, "a") + "}}");
+    writeText(root / "big" / "config.json", R"({"effect": {"Link": )" + linkArray(1500, "b") + "}}");
+    struct Case {
+        const char* what;
+        const char* subLinks;
+        std::vector<std::string> links;  // empty: checked by count below
+        size_t count;
+    };
+    const Case cases[] = {
+        {"self", R"([{"path": "."}, {"path": "./"}, {"path": "sub/.."}, {"path": ""}])", {"m0"}, 1},
+        {"twice", R"([{"path": "sub"}, {"path": "sub/"}, {"path": "./sub"}])", {"m0", "sub/a0", "sub/a1"}, 3},
+        {"legitimate", R"([{"path": "sub"}])", {"m0", "sub/a0", "sub/a1"}, 3},
+        {"capped", R"([{"path": "sub"}, {"path": "big"}])", {}, 1024},
+    };
+    for (const Case& c : cases) {
+        writeText(root / "config.json", std::string(R"({"version": "9.0", "name": "n", "effect": {"Link": )") +
+                                            linkArray(1, "m") + R"(, "SubLink": )" + c.subLinks + "}}");
+        calv_test::LogCapture log;
+        EffectParser parser;
+        auto e = parser.parse(root.string(), nullptr);
+        ASSERT_TRUE(e) << c.what;
+        EXPECT_EQ(e->links.size(), c.count) << c.what;
+        if (!c.links.empty()) EXPECT_EQ(linkPaths(*e), c.links) << c.what;
+    }
+    // The cap is reported once at error level.
+    calv_test::LogCapture log;
+    EffectParser().parse(root.string(), nullptr);
+    EXPECT_EQ(log.count("stops sub-links"), 1);
+    EXPECT_EQ(log.levelOf("stops sub-links"), VQEBasic::VQELog::callbackLevel(6));
 }

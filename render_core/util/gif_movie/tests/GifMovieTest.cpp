@@ -474,3 +474,68 @@ TEST(GifBitmap, CopySwapAndRelease) {
     EXPECT_EQ(copy.getIndex(), 0xFFFF);
     EXPECT_EQ(copy.getColorBuffer(), nullptr);
 }
+
+namespace {
+
+// A GIF of a 2-colour global table and `frames` 1x1 frames on a width x height
+// screen, the first frame announced as frameWidth x frameHeight: a few dozen
+// bytes that announce as much memory as the sizes make.
+std::string announcingGif(int width, int height, int frames, int frameWidth = 1, int frameHeight = 1) {
+    std::string s = "GIF89a";
+    auto le16 = [&](int v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+    };
+    le16(width);
+    le16(height);
+    s += std::string("\x80\x00\x00", 3);           // global table of 2 colours
+    s += std::string("\x00\x00\x00\xff\xff\xff", 6);
+    for (int i = 0; i < frames; ++i) {
+        s += '\x2c';
+        le16(0);
+        le16(0);
+        le16(i == 0 ? frameWidth : 1);
+        le16(i == 0 ? frameHeight : 1);
+        s += '\x00';
+        s += std::string("\x02\x02\x4c\x01\x00", 5);  // LZW: one pixel of colour 1
+    }
+    s += '\x3b';
+    return s;
+}
+
+}  // namespace
+
+// The canvas is allocated per composed frame from the announced screen size,
+// the index rasters per frame from the frame sizes: both are checked against
+// the budgets before giflib decodes anything.
+TEST_F(GifMovieTest, GifsAboveTheDecodingBudgetAreRefusedFromTheirBlocks) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"65534 square screen", announcingGif(65534, 65534, 1), false},
+        {"4097 square screen", announcingGif(4097, 4097, 1), false},
+        {"frame raster of 65535 square on a 1x1 screen", announcingGif(1, 1, 1, 65535, 65535), false},
+        {"2048 square canvas x 17 frames", announcingGif(2048, 2048, 17), false},
+        {"2048 square canvas x 15 frames", announcingGif(2048, 2048, 15), true},
+        {"4096 square screen", announcingGif(4096, 4096, 1), true},
+        {"one pixel", announcingGif(1, 1, 1), true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (m_dir / "announcing.gif").string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        calv_test::LogCapture log;
+        GifLibHandler handler(path.c_str());
+        EXPECT_EQ(handler.hasGif(), c.loads) << c.what;
+        if (c.loads) {
+            ImageFrame frame;
+            EXPECT_TRUE(handler.getSingleImageFrame(&frame, 0)) << c.what;
+            EXPECT_EQ(at(&frame, 0, 0), cWhite) << c.what;
+        } else {
+            EXPECT_EQ(handler.getError(), GifLibHandler::kErrorDecode) << c.what;
+            EXPECT_EQ(log.levelOf("above the decoding budget"), VQEBasic::VQELog::callbackLevel(6)) << c.what;
+        }
+    }
+}

@@ -3,7 +3,10 @@
 #include <stb_image_write.h>
 
 #include <filesystem>
+#include <sys/resource.h>
+
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "render_core/testing/LogCapture.h"
@@ -251,4 +254,72 @@ TEST(ImageSignatures, Table) {
     EXPECT_TRUE(Image::isPKM(pkm20, 7));
     EXPECT_FALSE(Image::isPKM(pkm20, 6));
     EXPECT_FALSE(Image::isPng(nullptr, 100));
+}
+
+namespace {
+
+// A PNG whose header announces width x height, followed by a few bytes of
+// image data: enough for a header reader, far too little for the picture.
+Bytes pngHeader(uint32_t width, uint32_t height) {
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto be32 = [&](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+    };
+    be32(13);
+    out.insert(out.end(), {'I', 'H', 'D', 'R'});
+    be32(width);
+    be32(height);
+    out.insert(out.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+    be32(0);                                 // CRC (not checked by the decoder)
+    be32(8);
+    out.insert(out.end(), {'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02});
+    be32(0);
+    be32(0);
+    out.insert(out.end(), {'I', 'E', 'N', 'D'});
+    be32(0);
+    return out;
+}
+
+long peakResidentKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// A few bytes of header can announce gigabytes of pixels: the header is read
+// first and pictures above the decoding budget are refused before anything is
+// allocated for them.
+TEST_F(ImageTest, PicturesAboveTheDecodingBudgetAreRefusedFromTheirHeader) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        int width;  // 0: refused
+        bool budgetLine = true;  // refused by the budget, not by the decoder's own header checks
+    };
+    const Case cases[] = {
+        // Small in pixels: decoded here, refused where its texture is created.
+        {"16385 x 1", encodePng(Bytes(16385, 7), 16385, 1, 1), 16385},
+        {"2^24 square", pngHeader(1u << 24, 1u << 24), 0, false},
+        {"16384 square", pngHeader(16384, 16384), 0},
+        {"4096 x 4097", pngHeader(4096, 4097), 0},
+        {"4096 square", encodePng(Bytes(size_t(4096) * 4096, 7), 4096, 4096, 1), 4096},
+    };
+    for (const Case& c : cases) {
+        calv_test::LogCapture log;
+        std::unique_ptr<Image> image = Image::loadFile(write("budget.png", c.file), 1);
+        if (c.width == 0) {
+            EXPECT_TRUE(!image || !image->isValid()) << c.what;
+            if (c.budgetLine) {
+                EXPECT_EQ(log.levelOf("above the decoding budget"), VQEBasic::VQELog::callbackLevel(6)) << c.what;
+            }
+        } else {
+            ASSERT_TRUE(image && image->isValid()) << c.what;
+            EXPECT_EQ(image->getWidth(), c.width) << c.what;
+            EXPECT_FALSE(log.contains("above the decoding budget")) << c.what;
+        }
+    }
+    // Nothing above the budget was ever held (the 4096 square is 16 MB).
+    EXPECT_LT(peakResidentKb(), 1024L * 1024) << "peak resident size in KB";
 }
