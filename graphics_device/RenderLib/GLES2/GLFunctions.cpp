@@ -1,7 +1,6 @@
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
 
 #include <EGL/egl.h>
-#include <GLES2/gl2ext.h>
 
 #include <cstring>
 #include <mutex>
@@ -10,6 +9,14 @@ namespace LustrinEngine {
 namespace {
 
 GLFunctions g_defaults;
+
+// KHR_debug names, declared here to keep the extension header out.
+constexpr GLenum kDebugSourceApplication = 0x824A;
+constexpr GLenum kDebugTypeMarker = 0x8268;
+constexpr GLenum kDebugSeverityNotification = 0x826B;
+using PFNGLPUSHDEBUGGROUPKHRPROC = void (*)(GLenum, GLuint, GLsizei, const GLchar*);
+using PFNGLPOPDEBUGGROUPKHRPROC = void (*)();
+using PFNGLDEBUGMESSAGEINSERTKHRPROC = void (*)(GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar*);
 
 PFNGLPUSHDEBUGGROUPKHRPROC g_pushGroup = nullptr;
 PFNGLPOPDEBUGGROUPKHRPROC g_popGroup = nullptr;
@@ -21,11 +28,11 @@ GLsizei markerLength(GLsizei length) { return length > 0 ? length : -1; }
 
 void insertEventMarker(GLsizei length, const GLchar* marker) {
     if (g_insertMessage && marker)
-        g_insertMessage(GL_DEBUG_SOURCE_APPLICATION_KHR, GL_DEBUG_TYPE_MARKER_KHR, 0,
-                        GL_DEBUG_SEVERITY_NOTIFICATION_KHR, markerLength(length), marker);
+        g_insertMessage(kDebugSourceApplication, kDebugTypeMarker, 0,
+                        kDebugSeverityNotification, markerLength(length), marker);
 }
 void pushGroupMarker(GLsizei length, const GLchar* marker) {
-    if (g_pushGroup) g_pushGroup(GL_DEBUG_SOURCE_APPLICATION_KHR, 0, markerLength(length), marker ? marker : "");
+    if (g_pushGroup) g_pushGroup(kDebugSourceApplication, 0, markerLength(length), marker ? marker : "");
 }
 void popGroupMarker() {
     if (g_popGroup) g_popGroup();
