@@ -5,6 +5,7 @@
 
 #include "graphics_device/RenderLib/GLES2/ContextGLES2.h"
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
+#include "graphics_device/RenderLib/GLES2/internal/GLESTables.h"
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 
 namespace LustrinEngine {
@@ -812,7 +813,7 @@ void CommandBufferGLES2::recordVertexArray(PassGLES2* pass, const GeometryDesc& 
         logger_glBindBuffer(GL_ARRAY_BUFFER, GL::bufferName(slot.buffer));
         logger_glEnableVertexAttribArray(static_cast<unsigned>(a.location));
         if (a.location < 32) used |= 1u << a.location;
-        if (gles3) record(81u, uint32_t(a.location), uint32_t(std::max(slot.stepRate, 0)));
+        if (gles3) record(81u, uint32_t(a.location), uint32_t(std::max(slot.stepRate, 0)));  // glVertexAttribDivisor
         recordVertexAttribute(a, *desc, slot, gles3);
     }
     const uint32_t unused = pass->symbol->attribMask & ~used;

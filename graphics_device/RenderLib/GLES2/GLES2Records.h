@@ -108,6 +108,8 @@ struct SequenceDynamicState {
 };
 
 struct PassGLES2 {
+    virtual ~PassGLES2() = default;  // the GLES3 pass extends it
+
     SymbolGLES2* symbol = nullptr;
     PipelineRenderState* state = nullptr;  // may be null
     GeometryDesc* geometry = nullptr;
