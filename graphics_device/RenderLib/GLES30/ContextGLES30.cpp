@@ -18,25 +18,15 @@ constexpr int kSlot2DArray = 9;
 ContextGLES30::~ContextGLES30() = default;
 
 int ContextGLES30::BufferTargetTypeMap(unsigned target) const {
-    switch (target) {
-        case GL_ARRAY_BUFFER: return 0;
-        case GL_ELEMENT_ARRAY_BUFFER: return 1;
-        case GL_PIXEL_PACK_BUFFER: return 2;
-        case GL_PIXEL_UNPACK_BUFFER: return 3;
-        case GL_TRANSFORM_FEEDBACK_BUFFER: return 4;
-        case GL_UNIFORM_BUFFER: return 5;
-        default: return 9;
-    }
+    for (int i = 0; i < 4; ++i)
+        if (target == kExtraTargets[i]) return 2 + i;
+    return ContextGLES2::BufferTargetTypeMap(target);
 }
 
 int ContextGLES30::ImageTypeMap(unsigned target) const {
-    switch (target) {
-        case GL_TEXTURE_2D: return 3;
-        case GL_TEXTURE_3D: return kSlot3D;
-        case GL_TEXTURE_CUBE_MAP: return 5;
-        case GL_TEXTURE_2D_ARRAY: return kSlot2DArray;
-        default: return 13;
-    }
+    if (target == GL_TEXTURE_3D) return kSlot3D;
+    if (target == GL_TEXTURE_2D_ARRAY) return kSlot2DArray;
+    return ContextGLES2::ImageTypeMap(target);
 }
 
 int ContextGLES30::BufferUnitTypeMap(unsigned target) const {
