@@ -81,6 +81,59 @@ TEST(CommandBufferGLES2Format, EachRecorderWritesItsGoldenBytes) {
              c.logger_glResolveMultisampleFramebufferAPPLE();
          },
          Bytes().w(6).w(7)},
+        {"bind buffer", [](auto& c) { c.logger_glBindBuffer(GL_ARRAY_BUFFER, 5); }, Bytes().w(10).w(GL_ARRAY_BUFFER).w(5)},
+        {"bind framebuffer", [](auto& c) { c.logger_glBindFramebuffer(GL_FRAMEBUFFER, 6); }, Bytes().w(11).w(GL_FRAMEBUFFER).w(6)},
+        {"bind texture", [](auto& c) { c.logger_glBindTexture(GL_TEXTURE_CUBE_MAP, 7); }, Bytes().w(13).w(GL_TEXTURE_CUBE_MAP).w(7)},
+        {"blend colour", [](auto& c) { c.logger_glBlendColor(0.1f, 0.2f, 0.3f, 0.4f); }, Bytes().w(14).f(0.1f).f(0.2f).f(0.3f).f(0.4f)},
+        {"blend equation", [](auto& c) { c.logger_glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX); }, Bytes().w(16).w(GL_FUNC_ADD).w(GL_MAX)},
+        {"clears", [](auto& c) {
+             c.logger_glClear(GL_COLOR_BUFFER_BIT);
+             c.logger_glClearColor(1, 0, 0, 1);
+             c.logger_glClearDepthf(0.5f);
+             c.logger_glClearStencil(3);
+         },
+         Bytes().w(20).w(GL_COLOR_BUFFER_BIT).w(21).f(1).f(0).f(0).f(1).w(22).f(0.5f).w(23).w(3)},
+        {"cull, depth func, depth mask, front face", [](auto& c) {
+             c.logger_glCullFace(GL_BACK);
+             c.logger_glDepthFunc(GL_LEQUAL);
+             c.logger_glDepthMask(1);
+             c.logger_glFrontFace(GL_CW);
+         },
+         Bytes().w(25).w(GL_BACK).w(26).w(GL_LEQUAL).w(27).w(1).w(36).w(GL_CW)},
+        {"enables and attribute arrays", [](auto& c) {
+             c.logger_glEnable(GL_BLEND);
+             c.logger_glDisable(GL_DEPTH_TEST);
+             c.logger_glEnableVertexAttribArray(2);
+             c.logger_glDisableVertexAttribArray(3);
+         },
+         Bytes().w(33).w(GL_BLEND).w(29).w(GL_DEPTH_TEST).w(34).w(2).w(30).w(3)},
+        {"draw arrays is 16", [](auto& c) { c.logger_glDrawArrays(GL_TRIANGLE_STRIP, 2, 4); }, Bytes().w(31).w(GL_TRIANGLE_STRIP).w(2).w(4)},
+        {"scissor", [](auto& c) { c.logger_glScissor(1, 2, 3, 4); }, Bytes().w(40).w(1).w(2).w(3).w(4)},
+        {"stencil mask and op", [](auto& c) {
+             c.logger_glStencilMaskSeparate(GL_FRONT, 0xFF);
+             c.logger_glStencilOpSeparate(GL_BACK, GL_KEEP, GL_INCR, GL_REPLACE);
+         },
+         Bytes().w(44).w(GL_FRONT).w(0xFF).w(46).w(GL_BACK).w(GL_KEEP).w(GL_INCR).w(GL_REPLACE)},
+        {"texture parameter", [](auto& c) { c.logger_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT); },
+         Bytes().w(47).w(GL_TEXTURE_2D).w(GL_TEXTURE_WRAP_S).w(GL_REPEAT)},
+        {"float uniforms of 1 to 3 components", [&](auto& c) {
+             c.logger_glUniform1fv(1, 2, v4);
+             c.logger_glUniform2fv(2, 1, v4);
+             c.logger_glUniform3fv(3, 1, v4);
+         },
+         Bytes().w(48).w(1).w(2).raw(v4, 8).w(50).w(2).w(1).raw(v4, 8).w(52).w(3).w(1).raw(v4, 12)},
+        {"int uniforms of 1, 3, 4 components", [&](auto& c) {
+             c.logger_glUniform1iv(1, 1, i2);
+             c.logger_glUniform3iv(2, 0, i2);
+             c.logger_glUniform4iv(3, 0, i2);
+         },
+         Bytes().w(49).w(1).w(1).raw(i2, 4).w(53).w(2).w(0).w(55).w(3).w(0)},
+        {"mat2 and mat4", [&](auto& c) {
+             c.logger_glUniformMatrix2fv(1, 1, 0, m3);
+             c.logger_glUniformMatrix4fv(2, 0, 0, m3);
+         },
+         Bytes().w(56).w(1).w(1).w(0).raw(m3, 16).w(58).w(2).w(0).w(0)},
+        {"push group marker", [](auto& c) { c.logger_glPushGroupMarkerEXT(3, "abc"); }, Bytes().w(5).w(3).raw("abc\0", 4)},
         {"program, active unit, mipmap", [](auto& c) {
              c.logger_glUseProgram(12);
              c.logger_glActiveTexture(GL_TEXTURE3);
