@@ -170,7 +170,10 @@ int samplerElements(const uniform_info& info, const uniform_data& data) {
 
 using namespace gles;
 
-CommandBufferGLES2::CommandBufferGLES2() : begin(new uint8_t[128]), capacity(128) { cursor = begin; }
+CommandBufferGLES2::CommandBufferGLES2() : begin(new uint8_t[128]), capacity(128) {
+    cursor = begin;
+    GLFunctions::initOnce();  // the immediate calls may run before any cache exists
+}
 
 CommandBufferGLES2::~CommandBufferGLES2() { delete[] begin; }
 
