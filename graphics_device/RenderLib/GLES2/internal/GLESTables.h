@@ -1,0 +1,30 @@
+#pragma once
+// Engine enumerations to GL values, shared by the GLES2 and GLES3 command buffers.
+
+#include "graphics_device/RenderLib/GraphicDevice/DeviceEnums.h"
+
+namespace LustrinEngine {
+
+class CommandBufferGLES2;
+struct uniform_info;
+struct uniform_data;
+
+namespace gles {
+
+unsigned vertexDataType(LTGDataType type);
+bool isNormalized(LTGDataType type);
+bool isInteger(LTGDataType type);
+unsigned wrapMode(LTGWrapMode mode);
+unsigned magFilter(LTGFilterMode mode);
+unsigned minFilter(LTGFilterMode mode, LTGFilterMipmapMode mip);
+unsigned cullFace(LTGCullFace face);
+unsigned frontFace(LTGFrontFace face);
+unsigned compareOp(LTGCompareOp op);
+unsigned stencilOp(LTGStencilOp op);
+unsigned blendOp(LTGBlendOp op);
+unsigned blendFactor(LTGBlendFactor factor);
+bool recordValueUniform(CommandBufferGLES2& cb, SymbolType type, int location, int count, const void* values);
+int samplerElements(const uniform_info& info, const uniform_data& data);
+
+}  // namespace gles
+}  // namespace LustrinEngine
