@@ -170,3 +170,31 @@ TEST(ShaderPatcherTest, FetchOffsetTakesTheLevelForTheHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShaderPatcherV2Test, PatchTextureCallWrapsTheCoordinate) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"texelFetch(u_tex, ivec2(x, y), 0)",
+         "texelFetch(u_tex, Fetch_Flip_v(F, textureSize(u_tex, 0).y, ivec2(x, y)), 0)"},
+        {"textureProj(u_tex, p)", "textureProj(u_tex, Proj_Flip_v(F, p))"},
+        {"textureGrad(u_arr, vec3(uv, layer), dx, dy)", "textureGrad(u_arr, Flip_v(F, vec3(uv, layer)), dx, dy)"},
+        {"textureSize(u_tex, 0)", "textureSize(u_tex, 0)"},
+        {"texture(u_tex, vec2(a, b", "texture(u_tex, vec2(a, b"},  // never closed: left alone
+        {"texture(u_tex)", "texture(u_tex)"},
+    };
+    for (const Case& c : cases) {
+        ShaderPatcherV2 patcher;
+        std::string text = c.in;
+        EXPECT_EQ(patcher.patchTextureCall(text, text.find("u_"), "F"), c.out.size() - c.in.size()) << c.in;
+        EXPECT_EQ(text, c.out);
+    }
+    EXPECT_EQ(ShaderPatcherV2::getFlipVFuncDef("nope"), "");
+    EXPECT_TRUE(ShaderPatcherV2::isTextureCall("texture2DProjLod", 100));
+    EXPECT_FALSE(ShaderPatcherV2::isTextureCall("texture", 100));
+    EXPECT_TRUE(ShaderPatcherV2::isTextureCall("textureProjGradOffset", 310));
+}
+
+}  // namespace

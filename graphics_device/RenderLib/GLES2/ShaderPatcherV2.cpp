@@ -19,6 +19,12 @@ bool ShaderPatcherV2::isTextureCall(const std::string& name, int version) {
 }
 
 size_t ShaderPatcherV2::patchTextureCall(std::string& text, size_t pos, const std::string& flag) {
+    const size_t before = text.size();
+    rewriteCall(text, pos, 0, flag);
+    return text.size() - before;
+}
+
+size_t ShaderPatcherV2::wrapCoordinate(std::string& text, size_t pos, const std::string& flag) {
     const size_t samplerEnd = getArgument(text, pos);
     if (samplerEnd == npos || text[samplerEnd] != ',') return 0;
     const std::string sampler = text.substr(pos, backward_if(text, samplerEnd, isWhitespace) - pos);
@@ -52,7 +58,7 @@ size_t ShaderPatcherV2::rewriteLookup(std::string& text, size_t pos, size_t samp
                                       const std::string& flag) {
     // Everything is inserted after the sampler: go on right after its name so a
     // sampler used again inside the coordinate is still seen.
-    patchTextureCall(text, pos, flag);
+    wrapCoordinate(text, pos, flag);
     return pos + samplerLen;
 }
 

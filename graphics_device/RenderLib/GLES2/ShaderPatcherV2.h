@@ -17,11 +17,14 @@ public:
     static std::string getFlipVFuncDecl(const std::string& name) { return flipVFuncDecl(name); }
     static std::string getFlipVFuncDef(const std::string& name) { return flipVFuncDef(name); }
 
-    // Inserts the flip helper around the coordinate of the lookup whose sampler
-    // argument starts at pos; returns the number of characters inserted.
+    // Rewrites the call whose sampler argument starts at pos: a lookup gets the
+    // flip helper around its coordinate, one of the shader's own functions with
+    // a flag parameter gets the flag; returns the number of characters inserted.
     size_t patchTextureCall(std::string& text, size_t pos, const std::string& flag);
 
 protected:
+    // Wraps the coordinate of the lookup whose sampler argument starts at pos.
+    size_t wrapCoordinate(std::string& text, size_t pos, const std::string& flag);
     size_t rewriteLookup(std::string& text, size_t pos, size_t samplerLen, const std::string& callName,
                          size_t nameStart, const std::string& flag) override;
     bool isLookup(const std::string& name) const override { return isTextureCall(name, m_version); }

@@ -51,6 +51,8 @@ protected:
     virtual std::string defText(const std::string& usedName, LTGShaderType stage) const = 0;
     virtual void prepareTables() {}
 
+    // Rewrites the call that has a flagged sampler at pos; returns where to go on.
+    size_t rewriteCall(std::string& text, size_t pos, size_t samplerLen, const std::string& flag);
     void addPrecisionStatements(std::string& text, std::vector<std::string> types, const char* qualifier);
     size_t findPosForUniformDef(const std::string& text) const;
     void insertAtUniformPos(std::string& text, const std::string& block) const;
@@ -76,8 +78,6 @@ private:
     void addTexture2DFlipFuncDef(std::string& text, LTGShaderType stage);
     void insertBeforeMain(std::string& text, const std::string& block);
 
-    // Rewrites the call that has a flagged sampler at pos; returns where to go on.
-    size_t rewriteCall(std::string& text, size_t pos, size_t samplerLen, const std::string& flag);
     size_t rewriteOffsetCall(std::string& text, size_t pos, const std::string& callName, size_t nameStart,
                              const std::string& flag);
 
