@@ -198,3 +198,25 @@ TEST(ShaderPatcherV2Test, PatchTextureCallWrapsTheCoordinate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every prefix of every fixture is a source cut off mid-token, mid-call or
+// mid-body: patching it must end without reading past the text.
+TEST(ShaderPatcherTest, TruncatedSourcesPatchWithoutRunningPastTheText) {
+    for (const std::string& name : fixtureNames()) {
+        const std::string source = readText(dataPath(name));
+        for (bool old : {true, false})
+            for (size_t length = 0; length <= source.size(); ++length) {
+                Samplers samplers;
+                // Patching adds text and removes only comments and array sizes.
+                const std::string cut = source.substr(0, length);
+                const std::string out = patchWith(old, stageOf(name), cut, samplers);
+                if (cut.find("/*") == std::string::npos && cut.find("//") == std::string::npos &&
+                    cut.find("mat4") == std::string::npos)
+                    EXPECT_GE(out.size(), cut.size()) << name << " cut at " << length;
+            }
+    }
+}
+
+}  // namespace
