@@ -173,7 +173,10 @@ VQEGlobalFilterShaders::Built buildShader(int leftKind, int rightKind, bool pair
          "    vec2 xy = textureCoordinate;\n"
          "    vec4 frame = texture2D(inputImageTexture1, xy);\n";
     if (!pair && lookup) {
-        s += "    float a = frame.a > 0.0 ? frame.a : frame.a + 1.0 / 1024.0;\n"
+        // A zero alpha divides by 1/1024 instead (every other alpha of an
+        // 8-bit frame is at least 1/255).  max() rather than a select on the
+        // alpha: llvmpipe runs the select about a tenth slower per pixel.
+        s += "    float a = max(frame.a, 1.0 / 1024.0);\n"
              "    vec3 u = clamp(frame.rgb / a, 0.0, 1.0);\n";
     }
     s += "    vec4 c = clamp(frame, 0.0, 1.0);\n";

@@ -289,6 +289,27 @@ TEST_F(GlColourFilterShader, SpecialisedShadersGiveTheGeneralBytes) {
     }
 }
 
+// The lookup table's un-premultiply divides a zero alpha by 1/1024: for every
+// alpha an 8-bit frame holds, max() gives what a select on the alpha gives.
+TEST_F(GlColourFilterShader, EveryEightBitAlphaUnpremultipliesAsASelectWould) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(W) * H * 4);
+    for (size_t i = 0; i < bytes.size() / 4; ++i) {
+        const unsigned char alpha = static_cast<unsigned char>(i % 256);
+        bytes[4 * i + 3] = alpha;
+        for (int c = 0; c < 3; ++c) bytes[4 * i + c] = static_cast<unsigned char>((i * (37 + 29 * c)) % (alpha + 1));
+    }
+    m_frame = FloatImage::fromRgba8(bytes.data(), W, H);
+    const std::string shader = VQEGlobalFilterShaders::singleKindShader(1);
+    const std::string withMax = "float a = max(frame.a, 1.0 / 1024.0);";
+    const size_t at = shader.find(withMax);
+    ASSERT_NE(at, std::string::npos);
+    std::string withSelect = shader;
+    withSelect.replace(at, withMax.size(), "float a = frame.a > 0.0 ? frame.a : frame.a + 1.0 / 1024.0;");
+    ColourFilterParams p;
+    p.leftIntensity = p.rightIntensity = 0.8f;
+    EXPECT_EQ(draw(shader, p, m_warm, m_warm), draw(withSelect, p, m_warm, m_warm));
+}
+
 TEST(ColourFilterShaders, VariantOfAFrame) {
     using Variant = VQEGlobalFilterShaders::Variant;
     struct Case {
