@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <random>
-#include <utility>
 
 #include "effect/api/PixelFormatConvertor2.h"
 #include "effect/api/tests/PixelTestUtil.h"
@@ -36,7 +35,9 @@ TEST(PixelBufferSize, TableOfFormatsAndSizes) {
             << c.format << " " << c.width << "x" << c.height;
 }
 
-TEST(YuvToRgbaKernel, MatchesFloatFormulaOnRandomFrames) {
+// Run by the test of the same name on the set chosen at load and again on
+// the portable kernels.
+void yuvToRgbaMatchesFloatFormula() {
     const int w = 38, h = 22;
     for (int layout : kLayouts) {
         const std::vector<uint8_t> yuv = randomYuv(w, h, 7u + layout);
@@ -49,7 +50,9 @@ TEST(YuvToRgbaKernel, MatchesFloatFormulaOnRandomFrames) {
     }
 }
 
-TEST(RgbaToYuvKernel, MatchesFloatFormulaAndTakesTopLeftChroma) {
+TEST(YuvToRgbaKernel, MatchesFloatFormulaOnRandomFrames) { yuvToRgbaMatchesFloatFormula(); }
+
+void rgbaToYuvMatchesFloatFormulaWithTopLeftChroma() {
     const int w = 30, h = 18;
     std::mt19937 rng(11);
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -75,7 +78,9 @@ TEST(RgbaToYuvKernel, MatchesFloatFormulaAndTakesTopLeftChroma) {
     }
 }
 
-TEST(RgbaToYuvKernel, ExtremesAreExact) {
+TEST(RgbaToYuvKernel, MatchesFloatFormulaAndTakesTopLeftChroma) { rgbaToYuvMatchesFloatFormulaWithTopLeftChroma(); }
+
+void rgbaToYuvExtremesAreExact() {
     struct Case {
         Rgb rgb;
         Yuv yuv;
@@ -97,6 +102,8 @@ TEST(RgbaToYuvKernel, ExtremesAreExact) {
         EXPECT_EQ(yuv[5], c.yuv.v);
     }
 }
+
+TEST(RgbaToYuvKernel, ExtremesAreExact) { rgbaToYuvExtremesAreExact(); }
 
 TEST(RgbaYuvKernels, RoundTripOfBlockyFramesStaysClose) {
     const int w = 64, h = 32;
@@ -239,55 +246,9 @@ TEST(YuvKernels, RgbaToYuvGivesThePortableBytes) {
 TEST(YuvKernels, PortableKernelsMatchTheFormulas) {
     PortableKernels portable;
     ASSERT_STREQ(VQE::yuvKernelSet(), "portable");
-    const int w = 38, h = 22;
-    for (int layout : kLayouts) {
-        const std::vector<uint8_t> yuv = randomYuv(w, h, 7u + layout);
-        VQE::Yuv420ConstPlanes planes;
-        ASSERT_TRUE(VQE::yuv420Planes(layout, yuv.data(), w, h, &planes));
-        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-        VQE::yuv420ToRgba(planes, w, h, rgba.data(), w * 4);
-        EXPECT_LE(maxDiff(rgba, referenceRgba(yuv, layout, w, h, yuvToRgb)), 1) << layout;
-    }
-    std::mt19937 rng(11);
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    for (auto& b : rgba) b = static_cast<uint8_t>(rng() & 0xFF);
-    for (int layout : kLayouts) {
-        std::vector<uint8_t> yuv(VQE::pixelBufferSize(layout, w, h));
-        VQE::Yuv420MutablePlanes planes;
-        ASSERT_TRUE(VQE::yuv420Planes(layout, yuv.data(), w, h, &planes));
-        VQE::rgbaToYuv420(rgba.data(), w * 4, w, h, planes);
-        int worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-                const Yuv ref = rgbToYuv({p[0], p[1], p[2]});
-                const Yuv got = yuvAt(yuv, layout, w, h, x, y);
-                worst = std::max(worst, std::abs(ref.y - got.y));
-                if (x % 2 == 0 && y % 2 == 0) {
-                    worst = std::max(worst, std::abs(ref.u - got.u));
-                    worst = std::max(worst, std::abs(ref.v - got.v));
-                }
-            }
-        EXPECT_LE(worst, 1) << layout;
-    }
-    // White, black, grey and the saturated primaries.
-    const std::pair<Rgb, Yuv> extremes[] = {{{255, 255, 255}, {255, 128, 128}}, {{0, 0, 0}, {0, 128, 128}},
-                                            {{128, 128, 128}, {128, 128, 128}}, {{0, 0, 255}, {29, 255, 107}},
-                                            {{255, 0, 0}, {76, 85, 255}}};
-    for (const auto& c : extremes) {
-        uint8_t block[16];
-        for (int i = 0; i < 4; ++i) {
-            block[4 * i] = c.first.r, block[4 * i + 1] = c.first.g, block[4 * i + 2] = c.first.b;
-            block[4 * i + 3] = 255;
-        }
-        uint8_t yuv[6] = {};
-        VQE::Yuv420MutablePlanes planes;
-        VQE::yuv420Planes(VQE_AI_PIXEL_FORMAT_I420, yuv, 2, 2, &planes);
-        VQE::rgbaToYuv420(block, 8, 2, 2, planes);
-        EXPECT_EQ(yuv[0], c.second.y);
-        EXPECT_EQ(yuv[4], c.second.u);
-        EXPECT_EQ(yuv[5], c.second.v);
-    }
+    yuvToRgbaMatchesFloatFormula();
+    rgbaToYuvMatchesFloatFormulaWithTopLeftChroma();
+    rgbaToYuvExtremesAreExact();
 }
 
 // The converter's CPU helpers.
