@@ -21,6 +21,13 @@
 //   (the render call's own upload), render_ms, read_back_ms, rgba_to_i420_ms.
 //   The steps serialise what the driver may overlap, so their sum is at
 //   least the whole path's frame time.
+//   In the same iterations and on the same context it times the render
+//   step's yardstick: the lookup-table filter's mathematics as a minimal
+//   program (no branches) drawing the frame once into a kept target
+//   (yardstick_lut_ms), and one plain textured copy of the frame into another
+//   kept target (yardstick_copy_ms).  render_per_yardstick is render_ms over
+//   their sum: the engine's filter pass and terminal copy against the bare
+//   passes.
 //
 // libyuv is only the yardstick here; the engine never uses it.
 
@@ -46,10 +53,15 @@
 #include "extension/CalvorineEngine.h"
 #include "extension/GHExtensionDelegate.h"
 #include "platform/gl/GLContext.h"
+#include "render_core/util/image/Image.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The colour filter the render step runs, and its config's intensity.
+constexpr const char* kWarmFilter = CALV_SOURCE_DIR "/effect/Features/GlobalFilter/resources/warm";
+constexpr float kWarmIntensity = 0.9f;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -262,7 +274,7 @@ void BM_HostPath(benchmark::State& state) {
         !property(delegate, "vqe_effect_ai_init",
                   R"({"strModelDir": ")" CALV_BUILD_DIR R"(/bench-models", "deviceName": "bench"})") ||
         !property(delegate, "vqe_effect_ai_set_color_filter_v2",
-                  R"({"strPath": ")" CALV_SOURCE_DIR R"(/effect/Features/GlobalFilter/resources/warm"})")) {
+                  std::string(R"({"strPath": ")") + kWarmFilter + R"("})")) {
         state.SkipWithError("the engine did not start with the warm filter");
         return;
     }
@@ -313,8 +325,7 @@ public:
         if (!m_context || !platform::GLContext::setCurrent(m_context.get())) return false;
         return vqe_effect_ai_create(&m_handle) == 0 &&
                vqe_effect_ai_init(m_handle, 0, 0, CALV_BUILD_DIR "/bench-models", "bench") == 0 &&
-               vqe_effect_ai_set_color_filter_v2(m_handle,
-                                                 CALV_SOURCE_DIR "/effect/Features/GlobalFilter/resources/warm") == 0;
+               vqe_effect_ai_set_color_filter_v2(m_handle, kWarmFilter) == 0;
     }
     ~WarmEngine() {
         if (m_handle) vqe_effect_ai_destroy(m_handle);
@@ -325,6 +336,192 @@ public:
 private:
     std::unique_ptr<platform::GLContext> m_context;
     vqe_effect_handle_t m_handle = nullptr;
+};
+
+// The yardstick passes of the render step, on the current context.  Both
+// draw the frame once with a minimal program into a target kept from frame
+// to frame; the lookup-table pass is the colour filter's mathematics for one
+// table over the whole frame (un-premultiplied colour, two table reads
+// blended between the nearest blue tiles, mixed by the intensity) with no
+// branches, the copy samples the frame unchanged.
+class RenderYardstick {
+public:
+    ~RenderYardstick() {
+        for (GLuint p : m_programs) glDeleteProgram(p);
+        glDeleteBuffers(1, &m_quad);
+        glDeleteFramebuffers(2, m_framebuffers);
+        glDeleteTextures(2, m_targets);
+        glDeleteTextures(1, &m_table);
+    }
+
+    bool start(int w, int h, const std::string& tablePng, float intensity) {
+        m_width = w;
+        m_height = h;
+        // An error the engine's calls left behind is not the yardstick's.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        std::unique_ptr<VRC::Image> table = VRC::Image::loadFile(tablePng, 1);
+        // The built-in tables are RGB images, loaded as the engine loads them.
+        if (!table || !table->isValid() || (table->getBytePerPixel() != 3 && table->getBytePerPixel() != 4))
+            return false;
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        m_table = makeTexture(table->getWidth(), table->getHeight(), table->getData(),
+                              table->getBytePerPixel() == 3 ? GL_RGB : GL_RGBA);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        for (int i = 0; i < 2; ++i) {
+            m_targets[i] = makeTexture(w, h, nullptr);
+            glGenFramebuffers(1, &m_framebuffers[i]);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_targets[i], 0);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+        glGenBuffers(1, &m_quad);
+        glBindBuffer(GL_ARRAY_BUFFER, m_quad);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        m_programs[kLookup] = link(kLookupFragment);
+        m_programs[kCopy] = link(kCopyFragment);
+        if (!m_programs[kLookup] || !m_programs[kCopy]) return false;
+        glUseProgram(m_programs[kLookup]);
+        glUniform1i(glGetUniformLocation(m_programs[kLookup], "frame"), 0);
+        glUniform1i(glGetUniformLocation(m_programs[kLookup], "table"), 1);
+        glUniform1f(glGetUniformLocation(m_programs[kLookup], "intensity"), intensity);
+        glUseProgram(m_programs[kCopy]);
+        glUniform1i(glGetUniformLocation(m_programs[kCopy], "frame"), 0);
+        glUseProgram(0);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    // Seconds of one finished pass over `frame`.
+    double lookupPass(GLuint frame) { return pass(kLookup, frame); }
+    double copyPass(GLuint frame) { return pass(kCopy, frame); }
+
+private:
+    enum { kLookup, kCopy };
+    static constexpr const char* kVertex = R"(attribute vec2 position;
+attribute vec2 uv;
+varying vec2 textureCoordinate;
+void main() {
+    gl_Position = vec4(position, 0.0, 1.0);
+    textureCoordinate = uv;
+}
+)";
+    static constexpr const char* kLookupFragment = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D frame;
+uniform sampler2D table;
+uniform float intensity;
+vec2 tilePosition(float t, vec2 rg) {
+    float row = floor(t / 8.0);
+    float column = t - row * 8.0;
+    return vec2(column * 0.125 + 0.5 / 512.0 + (0.125 - 1.0 / 512.0) * rg.x,
+                row * 0.125 + 0.5 / 512.0 + (0.125 - 1.0 / 512.0) * rg.y);
+}
+void main() {
+    vec4 f = texture2D(frame, textureCoordinate);
+    vec3 u = clamp(f.rgb / max(f.a, 1.0 / 1024.0), 0.0, 1.0);
+    vec4 c = clamp(f, 0.0, 1.0);
+    float b = u.b * 63.0;
+    vec4 low = texture2D(table, tilePosition(floor(b), u.rg));
+    vec4 high = texture2D(table, tilePosition(ceil(b), u.rg));
+    vec4 L = mix(low, high, fract(b));
+    gl_FragColor = mix(c, vec4(L.rgb * c.a, c.a), intensity);
+}
+)";
+    static constexpr const char* kCopyFragment = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D frame;
+void main() {
+    gl_FragColor = texture2D(frame, textureCoordinate);
+}
+)";
+
+    static GLuint makeTexture(int w, int h, const void* pixels, GLenum format = GL_RGBA) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return t;
+    }
+
+    static GLuint compile(GLenum type, const char* source) {
+        const GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &source, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    static GLuint link(const char* fragment) {
+        const GLuint vs = compile(GL_VERTEX_SHADER, kVertex);
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+        if (!vs || !fs) return 0;
+        const GLuint p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, fs);
+        glBindAttribLocation(p, 0, "position");
+        glBindAttribLocation(p, 1, "uv");
+        glLinkProgram(p);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(p);
+            return 0;
+        }
+        return p;
+    }
+
+    double pass(int which, GLuint frame) {
+        const auto start = Clock::now();
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[which]);
+        glViewport(0, 0, m_width, m_height);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glUseProgram(m_programs[which]);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_table);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, frame);
+        glBindBuffer(GL_ARRAY_BUFFER, m_quad);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                              reinterpret_cast<const void*>(2 * sizeof(float)));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        glDisableVertexAttribArray(1);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glUseProgram(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        return secondsSince(start);
+    }
+
+    int m_width = 0;
+    int m_height = 0;
+    GLuint m_table = 0;
+    GLuint m_targets[2] = {};
+    GLuint m_framebuffers[2] = {};
+    GLuint m_quad = 0;
+    GLuint m_programs[2] = {};
 };
 
 void BM_HostPathSteps(benchmark::State& state) {
@@ -349,8 +546,16 @@ void BM_HostPathSteps(benchmark::State& state) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     vqe_effect_ai_set_width_height(engine.handle(), w, h);
+    RenderYardstick yardstick;
+    if (!yardstick.start(w, h, kWarmFilter + std::string("/warm/warm.png"), kWarmIntensity)) {
+        state.SkipWithError("the yardstick passes could not be set up");
+        glDeleteTextures(1, &output);
+        return;
+    }
 
-    enum { kToRgba, kDetection, kUpload, kRender, kReadBack, kToI420, kSteps };
+    enum { kToRgba, kDetection, kUpload, kRender, kReadBack, kToI420, kLookupYardstick, kCopyYardstick, kSteps };
+    // The yardstick passes are timed beside the frame, not as part of it.
+    constexpr int kFrameSteps = kToI420 + 1;
     double timestamp = 1000;
     // One frame, step by step; false when a step failed.
     auto frame = [&](double (&t)[kSteps]) {
@@ -379,6 +584,9 @@ void BM_HostPathSteps(benchmark::State& state) {
         glFinish();
         t[kRender] = secondsSince(start);
 
+        t[kLookupYardstick] = yardstick.lookupPass(input);
+        t[kCopyYardstick] = yardstick.copyPass(input);
+
         start = Clock::now();
         ok &= reader.cvtTextureToBuf(w, h, output, VQE_AI_PIXEL_FORMAT_RGBA, rgba.data(), rgba.size()) == 0;
         t[kReadBack] = secondsSince(start);
@@ -403,7 +611,7 @@ void BM_HostPathSteps(benchmark::State& state) {
         double total = 0;
         for (int i = 0; i < kSteps; ++i) {
             seconds[i] += t[i];
-            total += t[i];
+            if (i < kFrameSteps) total += t[i];
         }
         state.SetIterationTime(total);
     }
@@ -414,8 +622,11 @@ void BM_HostPathSteps(benchmark::State& state) {
     }
     const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     const char* names[kSteps] = {"i420_to_rgba_ms", "detection_upload_ms", "upload_ms",
-                                 "render_ms",       "read_back_ms",        "rgba_to_i420_ms"};
+                                 "render_ms",       "read_back_ms",        "rgba_to_i420_ms",
+                                 "yardstick_lut_ms", "yardstick_copy_ms"};
     for (int i = 0; i < kSteps; ++i) state.counters[names[i]] = seconds[i] / n * 1e3;
+    const double yardstickSeconds = seconds[kLookupYardstick] + seconds[kCopyYardstick];
+    state.counters["render_per_yardstick"] = yardstickSeconds > 0 ? seconds[kRender] / yardstickSeconds : 0;
     state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
 }
 BENCHMARK(BM_HostPathSteps)->Apply(frameSizes)->UseManualTime();

@@ -10,6 +10,11 @@
 //
 // The kernels check nothing: sizes are positive and even, and every plane is
 // large enough.  Callers validate with pixelBufferSize() first.
+//
+// Two sets of kernels give the same bytes: portable loops, and on x86-64
+// processors with AVX2 intrinsics kernels.  The set is chosen once, when the
+// library loads, from what the processor reports (no IFUNC resolver, so
+// sanitizer builds run it like any other code).
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +68,14 @@ void yuv420ToRgba(const Yuv420ConstPlanes& src, int width, int height, uint8_t* 
 // RGBA (alpha ignored) to YUV, rounded to nearest and clamped.
 void rgbaToYuv420(const uint8_t* rgba, size_t rgbaStride, int width, int height,
                   const Yuv420MutablePlanes& dst);
+
+// The kernel set in use: "avx2" or "portable".
+const char* yuvKernelSet();
+// True when the processor runs the AVX2 kernels (and they were built).
+bool yuvAvx2KernelsAvailable();
+// Test hook: true makes every conversion use the portable kernels until it is
+// called again with false, which restores the set chosen at load.
+void forcePortableYuvKernels(bool portable);
 
 // Places already converted full-resolution samples (4 bytes per pixel: Y, U, V,
 // unused) into a 4:2:0 layout: every Y, and U and V of each block's top-left pixel.

@@ -77,9 +77,33 @@ private:
     bool m_enabled = false;
 };
 
+// Shows the adapter's lines to the host that the level lets through, each
+// once, on standard error.
+class HostLogEcho {
+public:
+    HostLogEcho(const testhost::TestHost& host, const Options& o)
+        : m_host(host), m_on(o.echoHostLog), m_level(o.logLevel) {}
+    void flush() {
+        if (!m_on) return;
+        const std::vector<testhost::LogLine> lines = m_host.logLines();
+        for (; m_shown < lines.size(); ++m_shown) {
+            const testhost::LogLine& line = lines[m_shown];
+            if (hostLineShown(line.level, m_level))
+                std::fprintf(stderr, "host log [%d] %s\n", line.level, line.text.c_str());
+        }
+    }
+
+private:
+    const testhost::TestHost& m_host;
+    bool m_on;
+    int m_level;
+    size_t m_shown = 0;
+};
+
 }  // namespace
 
 int runHost(const Options& o) {
+    std::FILE* const report = o.out ? o.out : stdout;
     std::string error;
     auto source = openInput(o, error);
     if (!source) {
@@ -102,7 +126,7 @@ int runHost(const Options& o) {
     // Load the adapter the way the host does: its entry is announced, the host
     // runs the registration function, then enumerates and creates the filter.
     testhost::TestHost host(true);
-    host.setEcho(o.echoHostLog);
+    HostLogEcho echo(host, o);
     extension::announceVexolarinProvider();
     host.loadProviders();
     ProviderVersion version;
@@ -121,26 +145,30 @@ int runHost(const Options& o) {
     if (!listed) fail("enumeration does not list \"Effect\"");
     auto filter = provider->createVideoFilter(extension::kEffectFilterName);
     if (!filter) {
+        echo.flush();
         fail("createVideoFilter(\"Effect\")");
         return kExitCallFailed;
     }
-    std::printf("hostsim: provider Vexolarin %d.%d.%d, filter \"Effect\" created\n", version.major, version.minor,
-                version.micro);
+    std::fprintf(report, "hostsim: provider Vexolarin %d.%d.%d, filter \"Effect\" created\n", version.major,
+                 version.minor, version.micro);
 
     // Without an engine the adapter can only hand frames back untouched:
     // say so plainly instead of calling what it would refuse.
     const bool engine = extension::installedEngineApi() != nullptr;
     tavro_refptr<testhost::TestFilterControl> control(new RefCountedObject<testhost::TestFilterControl>());
     if (!engine) {
-        std::printf("hostsim: NOTE no effects engine is bound into this build: the filter is not started, %zu "
-                    "property command(s) are skipped, and frames come back untouched\n",
-                    o.properties.size());
+        std::fprintf(report,
+                     "hostsim: NOTE no effects engine is bound into this build: the filter is not started, %zu "
+                     "property command(s) are skipped, and frames come back untouched\n",
+                     o.properties.size());
     } else {
         const int started = filter->start(control);
+        echo.flush();
         if (started != 0) fail("start answered " + std::to_string(started));
         for (const PropertyCommand& p : o.properties) {
             const int answer = filter->setProperty(p.key.c_str(), p.value.c_str(), p.value.size() + 1);
-            std::printf("hostsim: property %s -> %d\n", p.key.c_str(), answer);
+            echo.flush();
+            std::fprintf(report, "hostsim: property %s -> %d\n", p.key.c_str(), answer);
             if (answer != p.expect) {
                 fail(p.origin + ": " + p.key + " answered " + std::to_string(answer) + ", expected " +
                      std::to_string(p.expect));
@@ -161,6 +189,7 @@ int runHost(const Options& o) {
         auto in = testhost::TestFrame::makeI420(input.width, input.height, input.data);
         tavro_refptr<IVideoFrame> out;
         const int answer = filter->adaptVideoFrame(in, out);
+        echo.flush();
         I420Frame result;
         if (answer == 0 && out) {
             VideoFrameData data;
@@ -197,6 +226,7 @@ int runHost(const Options& o) {
     filter.reset();
     provider.reset();
     host.releaseProviders();
+    echo.flush();
 
     if (frames == 0) {
         std::fprintf(stderr, "hostsim: the input has no frames\n");
@@ -209,8 +239,8 @@ int runHost(const Options& o) {
         std::fprintf(stderr, "hostsim: %s\n", error.c_str());
         return kExitIo;
     }
-    std::printf("hostsim: %d frame(s) %dx%d, %d processed by the filter; wrote %s, %s, %s\n", frames,
-                lastOut.width, lastOut.height, processed, y4mPath.c_str(), outPng.c_str(), sheet.c_str());
+    std::fprintf(report, "hostsim: %d frame(s) %dx%d, %d processed by the filter; wrote %s, %s, %s\n", frames,
+                 lastOut.width, lastOut.height, processed, y4mPath.c_str(), outPng.c_str(), sheet.c_str());
     if (failures) {
         std::fprintf(stderr, "hostsim: %d failed call(s)\n", failures);
         return kExitCallFailed;

@@ -4,9 +4,11 @@
 // property commands, frames on the starting thread, stop, release) and writes
 // what came back.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tools/hostsim/LogEcho.h"
 #include "tools/hostsim/PropertyScript.h"
 
 namespace hostsim {
@@ -27,7 +29,9 @@ struct Options {
     std::string outDir = "out/demo";
     std::vector<PropertyCommand> properties;
     bool progress = true;
-    bool echoHostLog = true;
+    bool echoHostLog = true;    // the adapter's lines to the host, at logLevel
+    int logLevel = kDefaultLogLevel;
+    std::FILE* out = nullptr;   // hostsim's own lines; null: standard output
 };
 
 int runHost(const Options& options);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "effect/api/vqe_effect_log_api.h"
 #include "extension/CalvorineEngine.h"
 #include "extension/EngineApi.h"
 #include "tools/hostsim/HostRun.h"
+#include "tools/hostsim/LogEcho.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ void usage(std::FILE* to) {
                  "  --prop KEY=JSON  one property command (repeatable; after those of --props)\n"
                  "  --out DIR        output folder (default out/demo): output.y4m, output.png, before_after.png\n"
                  "  --no-progress    no progress display on long inputs\n"
-                 "  --quiet-host     do not echo the filter's log lines\n"
-                 "  --engine-log N   engine log level: 3 debug, 4 info, 5 warning (default), 6 error, 9 none\n"
+                 "  --quiet-host     do not echo the adapter's log lines to the host\n"
+                 "  --engine-log N   log level of the echoed engine and adapter lines: 3 debug, 4 info (with the\n"
+                 "                   engine's progress lines), 5 warning (default), 6 error, 9 none\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
 }
 
@@ -35,7 +36,7 @@ void usage(std::FILE* to) {
 
 int main(int argc, char** argv) {
     hostsim::Options o;
-    int engineLogLevel = VQE_LOG_LEVEL_WARNING;
+    int engineLogLevel = hostsim::kDefaultLogLevel;
     std::string error;
     std::vector<hostsim::PropertyCommand> flagProps;
     for (int i = 1; i < argc; ++i) {
@@ -103,8 +104,11 @@ int main(int argc, char** argv) {
         }
     }
     o.properties.insert(o.properties.end(), flagProps.begin(), flagProps.end());
-    // The engine's own lines below the chosen level would drown the host's output.
-    vqe_effect_set_log_level(engineLogLevel);
+    // The engine's lines reach the terminal only through the echo, at the
+    // chosen level: its own console output would drown hostsim's.
+    o.logLevel = engineLogLevel;
+    o.out = hostsim::redirectEngineConsole();
+    hostsim::startEngineEcho(engineLogLevel, stderr);
     // The host links the engine: its C interface is the adapter's engine.
     tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
     return hostsim::runHost(o);

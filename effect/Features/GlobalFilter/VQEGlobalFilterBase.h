@@ -8,11 +8,20 @@
 // A side whose image could not be loaded passes the frame through instead of
 // filtering with an empty texture; a filter without any image path draws the
 // frame unchanged, so the chain never receives an undrawn texture.
+//
+// Each draw uses the shader specialised on what is constant for the frame
+// (see VQEGlobalFilterShaders::variantFor): one side when the split is
+// outside the frame or both sides are the same, no active-area test when the
+// area is the whole frame.  The variant programs are shared by name through
+// the engine's program manager, and the render state carries only the
+// uniforms the current variant reads.
 // Frame thread only; drawing holds the filter's mutex.
 
 #include <string>
+#include <vector>
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/GlobalFilter/VQEGlobalFilterShaders.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFilterV2Interface.h"
 #include "render_core/core/SharePtr.h"
 #include "render_core/core/Vec4.h"
@@ -60,9 +69,14 @@ public:
     const VRC::Vec4& getActiveArea() const { return m_activeArea; }
     bool hasBlendModes() const { return m_hasBlendModes; }
     bool hasActiveArea() const { return m_hasActiveArea; }
+    // The shader variant of the last draw (the general one before any).
+    const VQEGlobalFilterShaders::Variant& getShaderVariant() const { return m_variant; }
 
 protected:
-    VQEGlobalFilterBase(const char* className, std::string fragmentShader, bool hasBlendModes, bool hasActiveArea);
+    // shaderCode: a kind (1..3) for a single-kind filter, a pair code
+    // (VQEGlobalFilterShaders::pairShader) for the pair filter.  A code
+    // without a shader draws the frame unchanged.
+    VQEGlobalFilterBase(const char* className, int shaderCode, bool hasBlendModes, bool hasActiveArea);
 
     // The HDR transfer type passed to the texture loader for a side.
     virtual int loaderHdrType(bool /*left*/) const { return 0; }
@@ -73,9 +87,19 @@ protected:
     static constexpr int PASS_THROUGH_MODE = 0;
 
     void loadImages();
-    // Sends every uniform from the fields (no-op before the program exists).
+    // Sends the uniforms the current shader variant reads from the fields and
+    // drops the others (no-op before the program exists).
     void pushUniforms();
     bool sideUsable(bool left) const;
+    // The shader of the filter's code specialised to a variant.
+    VQEGlobalFilterShaders::Built buildShader(const VQEGlobalFilterShaders::Variant& variant) const;
+    // Whether every pixel gets the same colour from either side this frame.
+    bool sidesSame(const VRC::Texture* frame) const;
+    // Puts the program of this frame's variant into the render state.
+    void useFrameVariant(const VRC::Texture* frame);
+    bool reads(const char* uniform) const;
+    // updateSampler for a sampler the variant reads; otherwise drops it.
+    void bindSampler(const char* name, VRC::Texture* texture, bool& added);
 
     std::string m_leftImagePath;
     std::string m_rightImagePath;
@@ -97,6 +121,12 @@ protected:
     bool m_rightSamplerAdded = false;
     bool m_hasBlendModes;
     bool m_hasActiveArea;
+    int m_shaderCode;
+    bool m_pair;
+    // The variant in the render state, its program and the uniforms it reads.
+    VQEGlobalFilterShaders::Variant m_variant;
+    VRC::SharePtr<VRC::Program> m_variantProgram;
+    std::vector<std::string> m_reads;
 };
 
 }  // namespace VQE

@@ -16,7 +16,7 @@ bool hasTwoColorSide(int code) {
 }  // namespace
 
 VQEGlobalFilterPoolManager::VQEGlobalFilterPoolManager(int pairCode)
-    : VQEGlobalFilterBase("VQEGlobalFilterPoolManager", VQEGlobalFilterShaders::pairShader(pairCode),
+    : VQEGlobalFilterBase("VQEGlobalFilterPoolManager", pairCode,
                           hasTwoColorSide(pairCode), false),
       m_pairCode(pairCode) {}
 

@@ -107,14 +107,17 @@ vec4 colorShift(vec4 c, vec2 xy, float intensity) {
 }
 )";
 
-// The statement that writes gl_FragColor for one side.  In the single-kind
-// shaders the lookup table works on the un-premultiplied colour and the
-// overlay colour is clamped; the pair shader indexes the clamped colour and
-// uses the overlay as read.
-std::string sideStatement(int kind, const char* image, const char* intensity, const char* mode, bool pair) {
+// The statement that writes gl_FragColor for one side, and the uniforms it
+// reads.  In the single-kind shaders the lookup table works on the
+// un-premultiplied colour and the overlay colour is clamped; the pair shader
+// indexes the clamped colour and uses the overlay as read.
+std::string sideStatement(int kind, const char* image, const char* intensity, const char* mode, bool pair,
+                          std::vector<std::string>& reads) {
     const std::string img(image), in(intensity);
+    reads.push_back(in);
     switch (kind) {
         case VQEGlobalFilterShaders::LOOKUP_TABLE:
+            reads.push_back(img);
             if (pair) {
                 return "        vec4 L = lutLookup(" + img + ", c.rgb);\n"
                        "        gl_FragColor = mix(c, vec4(L.rgb, c.a), " + in + ");\n";
@@ -122,6 +125,8 @@ std::string sideStatement(int kind, const char* image, const char* intensity, co
             return "        vec4 L = lutLookup(" + img + ", u);\n"
                    "        gl_FragColor = mix(c, vec4(L.rgb * c.a, c.a), " + in + ");\n";
         case VQEGlobalFilterShaders::TWO_COLOR: {
+            reads.push_back(img);
+            reads.push_back(mode);
             const std::string overlay = "texture2D(" + img + ", xy)";
             return "        gl_FragColor = twoColorBlend(c, " + (pair ? overlay : "clamp(" + overlay + ", 0.0, 1.0)") +
                    ", " + in + ", " + mode + ");\n";
@@ -131,54 +136,115 @@ std::string sideStatement(int kind, const char* image, const char* intensity, co
     }
 }
 
-std::string buildShader(int leftKind, int rightKind, bool pair) {
-    std::string s = HEADER;
+// One level more indentation for every line of a block.
+std::string indented(const std::string& block) {
+    std::string out;
+    size_t start = 0;
+    while (start < block.size()) {
+        const size_t end = block.find('\n', start);
+        out += "    " + block.substr(start, end - start + 1);
+        start = end + 1;
+    }
+    return out;
+}
+
+VQEGlobalFilterShaders::Built buildShader(int leftKind, int rightKind, bool pair,
+                                          const VQEGlobalFilterShaders::Variant& variant) {
+    using Variant = VQEGlobalFilterShaders::Variant;
+    const bool useLeft = variant.sides != Variant::RIGHT_ONLY;
+    const bool useRight = variant.sides != Variant::LEFT_ONLY;
+    const bool areaTest = !pair && variant.areaTest;
+    auto used = [&](int kind) {
+        return (useLeft && leftKind == kind) || (useRight && rightKind == kind);
+    };
+    VQEGlobalFilterShaders::Built built;
+    std::string& s = built.source;
+    std::vector<std::string>& reads = built.uniforms;
+    reads.push_back("inputImageTexture1");
+    s = HEADER;
     const bool twoColor = leftKind == VQEGlobalFilterShaders::TWO_COLOR || rightKind == VQEGlobalFilterShaders::TWO_COLOR;
-    const bool lookup = leftKind == VQEGlobalFilterShaders::LOOKUP_TABLE || rightKind == VQEGlobalFilterShaders::LOOKUP_TABLE;
-    const bool shift = leftKind == VQEGlobalFilterShaders::COLOR_SHIFT || rightKind == VQEGlobalFilterShaders::COLOR_SHIFT;
+    const bool lookup = used(VQEGlobalFilterShaders::LOOKUP_TABLE);
     if (twoColor) s += BLEND_MODE_UNIFORMS;
     if (!pair) s += ACTIVE_AREA_UNIFORM;
     if (lookup) s += LOOKUP_LIBRARY;
-    if (twoColor) s += BLEND_LIBRARY;
-    if (shift) s += SHIFT_LIBRARY;
+    if (used(VQEGlobalFilterShaders::TWO_COLOR)) s += BLEND_LIBRARY;
+    if (used(VQEGlobalFilterShaders::COLOR_SHIFT)) s += SHIFT_LIBRARY;
     s += "\nvoid main() {\n"
          "    vec2 xy = textureCoordinate;\n"
          "    vec4 frame = texture2D(inputImageTexture1, xy);\n";
     if (!pair && lookup) {
-        s += "    float a = frame.a > 0.0 ? frame.a : frame.a + 1.0 / 1024.0;\n"
+        // A zero alpha divides by 1/1024 instead (every other alpha of an
+        // 8-bit frame is at least 1/255).  max() rather than a select on the
+        // alpha: llvmpipe runs the select about a tenth slower per pixel.
+        s += "    float a = max(frame.a, 1.0 / 1024.0);\n"
              "    vec3 u = clamp(frame.rgb / a, 0.0, 1.0);\n";
     }
     s += "    vec4 c = clamp(frame, 0.0, 1.0);\n";
-    std::string body = "    if (xy.x < mposition) {\n" +
-                       sideStatement(leftKind, "inputImageTexture2", "leftIntensity", "leftTwoColorBlendMode", pair) +
-                       "    } else {\n" +
-                       sideStatement(rightKind, "inputImageTexture3", "rightIntensity", "rightTwoColorBlendMode", pair) +
-                       "    }\n";
-    if (pair) {
+    // The side choice, written at the indentation of a block inside main().
+    std::string body;
+    if (variant.sides == Variant::BOTH_SIDES) {
+        reads.push_back("mposition");
+        body = "    if (xy.x < mposition) {\n" +
+               sideStatement(leftKind, "inputImageTexture2", "leftIntensity", "leftTwoColorBlendMode", pair, reads) +
+               "    } else {\n" +
+               sideStatement(rightKind, "inputImageTexture3", "rightIntensity", "rightTwoColorBlendMode", pair, reads) +
+               "    }\n";
+    } else {
+        const std::string statement =
+            useLeft ? sideStatement(leftKind, "inputImageTexture2", "leftIntensity", "leftTwoColorBlendMode", pair, reads)
+                    : sideStatement(rightKind, "inputImageTexture3", "rightIntensity", "rightTwoColorBlendMode", pair,
+                                    reads);
+        if (areaTest) {
+            body = "    {\n" + statement + "    }\n";
+        } else {
+            // The statement stays inside a test, one that every pixel passes
+            // (texture x never exceeds 1): with no test at all around it,
+            // llvmpipe rounds some multiply-adds of the filter differently
+            // (by one step of 255 on about one pixel in a hundred), and a
+            // specialised shader must give the general shader's bytes.  The
+            // test costs one comparison a pixel.
+            body = "    if (xy.x <= 1.0) {\n" + statement + "    } else {\n        gl_FragColor = c;\n    }\n";
+        }
+    }
+    if (!areaTest) {
         s += body;
     } else {
+        reads.push_back("activeArea");
         s += "    if (xy.x >= activeArea.x && xy.x <= activeArea.y && xy.y >= activeArea.z && xy.y <= activeArea.w) {\n";
-        // Indent the side choice one level inside the area test.
-        std::string indented;
-        size_t start = 0;
-        while (start < body.size()) {
-            const size_t end = body.find('\n', start);
-            indented += "    " + body.substr(start, end - start + 1);
-            start = end + 1;
-        }
-        s += indented;
+        s += indented(body);
         s += "    } else {\n        gl_FragColor = c;\n    }\n";
     }
     s += "}\n";
-    return s;
+    return built;
 }
 
 bool validKind(int kind) { return kind >= VQEGlobalFilterShaders::LOOKUP_TABLE && kind <= VQEGlobalFilterShaders::COLOR_SHIFT; }
 
 }  // namespace
 
-std::string VQEGlobalFilterShaders::singleKindShader(int kind) {
-    return validKind(kind) ? buildShader(kind, kind, false) : std::string();
+std::string VQEGlobalFilterShaders::Variant::key() const {
+    static const char* const kSides[] = {"split", "left", "right"};
+    return std::string(kSides[sides]) + (areaTest ? "+area" : "");
+}
+
+VQEGlobalFilterShaders::Variant VQEGlobalFilterShaders::variantFor(const FrameState& state) {
+    Variant v;
+    // Texture x of a pixel centre is above 0 and below 1, so a position at
+    // or beyond an edge sends every pixel to one side.
+    if (state.sidesSame || state.position >= 1.f) {
+        v.sides = Variant::LEFT_ONLY;
+    } else if (state.position <= 0.f) {
+        v.sides = Variant::RIGHT_ONLY;
+    }
+    const float* a = state.activeArea;
+    v.areaTest = state.hasActiveArea && !(a[0] <= 0.f && a[1] >= 1.f && a[2] <= 0.f && a[3] >= 1.f);
+    return v;
+}
+
+std::string VQEGlobalFilterShaders::singleKindShader(int kind) { return singleKindShader(kind, Variant()).source; }
+
+VQEGlobalFilterShaders::Built VQEGlobalFilterShaders::singleKindShader(int kind, const Variant& variant) {
+    return validKind(kind) ? buildShader(kind, kind, false, variant) : Built();
 }
 
 bool VQEGlobalFilterShaders::isPairCode(int code) {
@@ -187,8 +253,10 @@ bool VQEGlobalFilterShaders::isPairCode(int code) {
     return code > 1000 && validKind(left) && validKind(right) && left != right;
 }
 
-std::string VQEGlobalFilterShaders::pairShader(int code) {
-    return isPairCode(code) ? buildShader(code / 1000, code % 1000, true) : std::string();
+std::string VQEGlobalFilterShaders::pairShader(int code) { return pairShader(code, Variant()).source; }
+
+VQEGlobalFilterShaders::Built VQEGlobalFilterShaders::pairShader(int code, const Variant& variant) {
+    return isPairCode(code) ? buildShader(code / 1000, code % 1000, true, variant) : Built();
 }
 
 }  // namespace VQE

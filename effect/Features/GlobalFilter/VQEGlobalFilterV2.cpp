@@ -6,6 +6,6 @@ namespace VQE {
 
 VQEGlobalFilterV2::VQEGlobalFilterV2()
     : VQEGlobalFilterBase("VQEGlobalFilterV2",
-                          VQEGlobalFilterShaders::singleKindShader(VQEGlobalFilterShaders::LOOKUP_TABLE), false, true) {}
+                          VQEGlobalFilterShaders::LOOKUP_TABLE, false, true) {}
 
 }  // namespace VQE

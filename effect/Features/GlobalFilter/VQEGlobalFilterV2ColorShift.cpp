@@ -6,6 +6,6 @@ namespace VQE {
 
 VQEGlobalFilterV2ColorShift::VQEGlobalFilterV2ColorShift()
     : VQEGlobalFilterBase("VQEGlobalFilterV2ColorShift",
-                          VQEGlobalFilterShaders::singleKindShader(VQEGlobalFilterShaders::COLOR_SHIFT), false, true) {}
+                          VQEGlobalFilterShaders::COLOR_SHIFT, false, true) {}
 
 }  // namespace VQE

@@ -6,6 +6,6 @@ namespace VQE {
 
 VQEGlobalFilterV2TwoColor::VQEGlobalFilterV2TwoColor()
     : VQEGlobalFilterBase("VQEGlobalFilterV2TwoColor",
-                          VQEGlobalFilterShaders::singleKindShader(VQEGlobalFilterShaders::TWO_COLOR), true, true) {}
+                          VQEGlobalFilterShaders::TWO_COLOR, true, true) {}
 
 }  // namespace VQE

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "effect/api/PixelFormatConvertor2.h"
 #include "effect/api/tests/PixelTestUtil.h"
@@ -34,7 +35,9 @@ TEST(PixelBufferSize, TableOfFormatsAndSizes) {
             << c.format << " " << c.width << "x" << c.height;
 }
 
-TEST(YuvToRgbaKernel, MatchesFloatFormulaOnRandomFrames) {
+// Run by the test of the same name on the set chosen at load and again on
+// the portable kernels.
+void yuvToRgbaMatchesFloatFormula() {
     const int w = 38, h = 22;
     for (int layout : kLayouts) {
         const std::vector<uint8_t> yuv = randomYuv(w, h, 7u + layout);
@@ -47,7 +50,9 @@ TEST(YuvToRgbaKernel, MatchesFloatFormulaOnRandomFrames) {
     }
 }
 
-TEST(RgbaToYuvKernel, MatchesFloatFormulaAndTakesTopLeftChroma) {
+TEST(YuvToRgbaKernel, MatchesFloatFormulaOnRandomFrames) { yuvToRgbaMatchesFloatFormula(); }
+
+void rgbaToYuvMatchesFloatFormulaWithTopLeftChroma() {
     const int w = 30, h = 18;
     std::mt19937 rng(11);
     std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
@@ -73,7 +78,9 @@ TEST(RgbaToYuvKernel, MatchesFloatFormulaAndTakesTopLeftChroma) {
     }
 }
 
-TEST(RgbaToYuvKernel, ExtremesAreExact) {
+TEST(RgbaToYuvKernel, MatchesFloatFormulaAndTakesTopLeftChroma) { rgbaToYuvMatchesFloatFormulaWithTopLeftChroma(); }
+
+void rgbaToYuvExtremesAreExact() {
     struct Case {
         Rgb rgb;
         Yuv yuv;
@@ -96,6 +103,8 @@ TEST(RgbaToYuvKernel, ExtremesAreExact) {
     }
 }
 
+TEST(RgbaToYuvKernel, ExtremesAreExact) { rgbaToYuvExtremesAreExact(); }
+
 TEST(RgbaYuvKernels, RoundTripOfBlockyFramesStaysClose) {
     const int w = 64, h = 32;
     const std::vector<uint8_t> rgba = blockyRgba(w, h, 5);
@@ -110,6 +119,136 @@ TEST(RgbaYuvKernels, RoundTripOfBlockyFramesStaysClose) {
         VQE::yuv420ToRgba(in, w, h, back.data(), w * 4);
         EXPECT_LE(maxDiff(back, rgba), 3) << layout;
     }
+}
+
+// ---- the two kernel sets ----------------------------------------------------------
+
+// Forces the portable kernels while alive.
+class PortableKernels {
+public:
+    PortableKernels() { VQE::forcePortableYuvKernels(true); }
+    ~PortableKernels() { VQE::forcePortableYuvKernels(false); }
+    PortableKernels(const PortableKernels&) = delete;
+    PortableKernels& operator=(const PortableKernels&) = delete;
+};
+
+// A frame with padded rows: every plane's stride is its width plus `pad`
+// bytes, filled with a guard value that must survive the conversions.
+struct PaddedYuv {
+    int layout, width, height, pad;
+    std::vector<uint8_t> luma, chroma0, chroma1;  // chroma1 empty for interleaved chroma
+
+    PaddedYuv(int layout_, int w, int h, int pad_, std::mt19937& rng, uint8_t guard)
+        : layout(layout_), width(w), height(h), pad(pad_) {
+        luma.assign(static_cast<size_t>(w + pad) * h, guard);
+        const bool planar = layout == VQE_AI_PIXEL_FORMAT_I420;
+        const int chromaStride = (planar ? w / 2 : w) + pad;
+        chroma0.assign(static_cast<size_t>(chromaStride) * (h / 2), guard);
+        if (planar) chroma1.assign(chroma0.size(), guard);
+        fill(rng);
+    }
+    int chromaStride() const { return (layout == VQE_AI_PIXEL_FORMAT_I420 ? width / 2 : width) + pad; }
+    // Random samples; every third row is at the extremes, so clamping is exercised.
+    void fill(std::mt19937& rng) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                luma[static_cast<size_t>(y) * (width + pad) + x] =
+                    y % 3 == 2 ? (rng() & 1 ? 255 : 0) : static_cast<uint8_t>(rng());
+        const int cw = layout == VQE_AI_PIXEL_FORMAT_I420 ? width / 2 : width;
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const size_t i = static_cast<size_t>(y) * chromaStride() + x;
+                chroma0[i] = y % 3 == 1 ? (rng() & 1 ? 255 : 0) : static_cast<uint8_t>(rng());
+                if (!chroma1.empty()) chroma1[i] = static_cast<uint8_t>(rng());
+            }
+    }
+    template <class P>
+    P planes() {
+        P p;
+        p.y = luma.data();
+        p.yStride = width + pad;
+        p.uvStride = chromaStride();
+        if (layout == VQE_AI_PIXEL_FORMAT_I420) {
+            p.u = chroma0.data();
+            p.v = chroma1.data();
+            p.uvStep = 1;
+        } else {
+            p.u = chroma0.data() + (layout == VQE_AI_PIXEL_FORMAT_NV21 ? 1 : 0);
+            p.v = chroma0.data() + (layout == VQE_AI_PIXEL_FORMAT_NV21 ? 0 : 1);
+            p.uvStep = 2;
+        }
+        return p;
+    }
+    bool operator==(const PaddedYuv& o) const {
+        return luma == o.luma && chroma0 == o.chroma0 && chroma1 == o.chroma1;
+    }
+};
+
+// Widths around the AVX2 kernels' 32-pixel steps (and their tails).
+constexpr int kKernelWidths[] = {2, 4, 30, 32, 34, 62, 64, 66, 96, 126, 160, 1282};
+constexpr int kKernelHeights[] = {2, 6};
+
+TEST(YuvKernels, TheSetChosenAtLoadFollowsTheProcessor) {
+    EXPECT_STREQ(VQE::yuvKernelSet(), VQE::yuvAvx2KernelsAvailable() ? "avx2" : "portable");
+    {
+        PortableKernels portable;
+        EXPECT_STREQ(VQE::yuvKernelSet(), "portable");
+    }
+    EXPECT_STREQ(VQE::yuvKernelSet(), VQE::yuvAvx2KernelsAvailable() ? "avx2" : "portable");
+}
+
+TEST(YuvKernels, YuvToRgbaGivesThePortableBytes) {
+    if (!VQE::yuvAvx2KernelsAvailable()) GTEST_SKIP() << "the processor runs the portable kernels only";
+    std::mt19937 rng(21);
+    for (int layout : kLayouts)
+        for (int w : kKernelWidths)
+            for (int h : kKernelHeights)
+                for (int pad : {0, 12}) {
+                    PaddedYuv frame(layout, w, h, pad, rng, 0);
+                    const auto planes = frame.planes<VQE::Yuv420ConstPlanes>();
+                    const size_t stride = static_cast<size_t>(w) * 4 + 4 * pad;
+                    std::vector<uint8_t> expected(stride * h, 0x5A), actual(stride * h, 0x5A);
+                    {
+                        PortableKernels portable;
+                        VQE::yuv420ToRgba(planes, w, h, expected.data(), stride);
+                    }
+                    VQE::yuv420ToRgba(planes, w, h, actual.data(), stride);
+                    ASSERT_EQ(actual, expected) << "layout " << layout << ", " << w << "x" << h << ", pad " << pad;
+                }
+}
+
+TEST(YuvKernels, RgbaToYuvGivesThePortableBytes) {
+    if (!VQE::yuvAvx2KernelsAvailable()) GTEST_SKIP() << "the processor runs the portable kernels only";
+    std::mt19937 rng(22);
+    for (int layout : kLayouts)
+        for (int w : kKernelWidths)
+            for (int h : kKernelHeights)
+                for (int pad : {0, 12}) {
+                    const size_t stride = static_cast<size_t>(w) * 4 + 4 * pad;
+                    std::vector<uint8_t> rgba(stride * h);
+                    for (size_t i = 0; i < rgba.size(); ++i) {
+                        // Saturated runs among random bytes: the chroma sums reach both clamps.
+                        const uint32_t r = rng();
+                        rgba[i] = (i / 64) % 4 == 3 ? (r & 1 ? 255 : 0) : static_cast<uint8_t>(r);
+                    }
+                    PaddedYuv expected(layout, w, h, pad, rng, 0xA5);
+                    PaddedYuv actual = expected;
+                    {
+                        PortableKernels portable;
+                        VQE::rgbaToYuv420(rgba.data(), stride, w, h, expected.planes<VQE::Yuv420MutablePlanes>());
+                    }
+                    VQE::rgbaToYuv420(rgba.data(), stride, w, h, actual.planes<VQE::Yuv420MutablePlanes>());
+                    ASSERT_TRUE(actual == expected) << "layout " << layout << ", " << w << "x" << h << ", pad " << pad;
+                }
+}
+
+// The checks of the kernel tests above, on the portable kernels.
+TEST(YuvKernels, PortableKernelsMatchTheFormulas) {
+    PortableKernels portable;
+    ASSERT_STREQ(VQE::yuvKernelSet(), "portable");
+    yuvToRgbaMatchesFloatFormula();
+    rgbaToYuvMatchesFloatFormulaWithTopLeftChroma();
+    rgbaToYuvExtremesAreExact();
 }
 
 // The converter's CPU helpers.

@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
 
 #include "extension/tests/FakeEngine.h"
+#include "platform/host_sdk/HostSdk.h"
 #include "platform/host_sdk/PixelConvert.h"
 #include "tools/hostsim/FrameIO.h"
 #include "tools/hostsim/HostRun.h"
+#include "tools/hostsim/LogEcho.h"
 #include "tools/hostsim/PropertyScript.h"
 #include "tools/hostsim/tests/HostsimTestSupport.h"
 
@@ -20,6 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using GlHostsimCli = hostsim_test::GlHostRunTest;
 using hostsim_test::kFixture;
 using hostsim_test::outDir;
 using hostsim_test::quietRun;
@@ -246,6 +252,89 @@ TEST_F(GlHostsimRun, AnUnexpectedPropertyAnswerFailsTheRun) {
     o.properties.push_back(hostsim_test::property(R"(vqe_effect_ai_set_orientation={"orientation": 90.0})"));
     EXPECT_EQ(runHost(o), kExitCallFailed);
     EXPECT_TRUE(fs::exists(o.outDir + "/output.y4m")) << "frames still ran";
+}
+
+// ---- log echo -------------------------------------------------------------------
+
+TEST(HostsimLogEcho, OneLevelGovernsEngineAndAdapterLines) {
+    using tavro::rtc::LOG_LEVEL_ERROR;
+    using tavro::rtc::LOG_LEVEL_FATAL;
+    using tavro::rtc::LOG_LEVEL_INFO;
+    using tavro::rtc::LOG_LEVEL_WARN;
+    // Engine lines on the callback scale: 0 error, 1 warning, 2 info (and the
+    // engine's always-level lines), 3 debug, 4 verbose.
+    struct Case {
+        int logLevel;
+        int mostVerboseEngineLine;  // -1: none
+        bool info, warn, error;     // adapter lines
+    };
+    const Case cases[] = {{3, 3, true, true, true},      {4, 2, true, true, true},  {5, 1, false, true, true},
+                          {6, 0, false, false, true},    {8, 0, false, false, true}, {9, -1, false, false, false}};
+    for (const Case& c : cases) {
+        for (int line = 0; line <= 4; ++line)
+            EXPECT_EQ(engineLineShown(line, c.logLevel), line <= c.mostVerboseEngineLine) << c.logLevel << " " << line;
+        EXPECT_EQ(hostLineShown(LOG_LEVEL_INFO, c.logLevel), c.info) << c.logLevel;
+        EXPECT_EQ(hostLineShown(LOG_LEVEL_WARN, c.logLevel), c.warn) << c.logLevel;
+        EXPECT_EQ(hostLineShown(LOG_LEVEL_ERROR, c.logLevel), c.error) << c.logLevel;
+        EXPECT_EQ(hostLineShown(LOG_LEVEL_FATAL, c.logLevel), c.error) << c.logLevel;
+    }
+    EXPECT_EQ(kDefaultLogLevel, 5);
+}
+
+// The program over the fixture with the warm filter: its standard output and
+// standard error, one string each, and its exit code.
+struct CliRun {
+    int exit = -1;
+    std::string out, err;
+};
+
+CliRun runCli(const std::string& name, const std::string& filter, const std::string& extra = "") {
+    const std::string dir = outDir(name);
+    const std::string init =
+        R"('vqe_effect_ai_init={"strModelDir": ")" + dir + R"(/models", "deviceName": "hostsim"}')";
+    const std::string colour = R"('vqe_effect_ai_set_color_filter_v2={"strPath": ")" + filter + R"("}')";
+    const std::string command = std::string(HOSTSIM_PATH) + " --in " + kFixture + " --out " + dir + " --prop " +
+                                init + " --prop " + colour + " " + extra + " >" + dir + "/stdout 2>" + dir +
+                                "/stderr";
+    CliRun run;
+    const int status = std::system(command.c_str());
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    run.out = slurp(dir + "/stdout");
+    run.err = slurp(dir + "/stderr");
+    return run;
+}
+
+int lineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+const std::string kWarm = std::string(CALV_SOURCE_DIR) + "/effect/Features/GlobalFilter/resources/warm";
+
+// The engine writes its start-up progress and its A/B switch listing at the
+// always level; hostsim shows them only when asked for info lines.
+TEST_F(GlHostsimCli, ARunPrintsHostsimsSummaryAndTheEnginesWarningsOnly) {
+    const CliRun quiet = runCli("cli_quiet", kWarm);
+    ASSERT_EQ(quiet.exit, kExitOk) << quiet.out << quiet.err;
+    EXPECT_EQ(lineCount(quiet.out), 4) << quiet.out;  // created, two properties, frames written
+    std::istringstream lines(quiet.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("hostsim: ", 0), 0u) << line;
+    EXPECT_EQ(quiet.err.find("EffectABConfig"), std::string::npos) << quiet.err;
+    EXPECT_LE(lineCount(quiet.err), 3) << quiet.err;
+
+    const CliRun chatty = runCli("cli_info", kWarm, "--engine-log 4");
+    ASSERT_EQ(chatty.exit, kExitOk);
+    EXPECT_NE(chatty.err.find("EffectABConfig"), std::string::npos) << "info lines at --engine-log 4";
+    EXPECT_EQ(lineCount(chatty.out), 4) << "the engine's lines never reach standard output";
+}
+
+TEST_F(GlHostsimCli, AFailingRunShowsTheEngineErrorThatExplainsIt) {
+    const CliRun run = runCli("cli_failing", "/nonexistent/filter", "--engine-log 6");
+    EXPECT_EQ(run.exit, kExitCallFailed);
+    EXPECT_NE(run.err.find("/nonexistent/filter/config.json"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("hostsim: FAILED"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("EffectABConfig"), std::string::npos) << run.err;
 }
 
 TEST(HostsimCli, ExitCodesSayWhatWentWrong) {

@@ -153,7 +153,7 @@ std::vector<unsigned char> renderReference(const ColourFilterParams& p, const Fl
                         const Rgba l = lookup(image, c.r, c.g, c.b);
                         result = mix(c, Rgba{l.r, l.g, l.b, c.a}, intensity);
                     } else {
-                        const float a = raw.a > 0.f ? raw.a : raw.a + 1.f / 1024.f;
+                        const float a = std::max(raw.a, 1.f / 1024.f);
                         const Rgba l = lookup(image, clamp01(raw.r / a), clamp01(raw.g / a), clamp01(raw.b / a));
                         result = mix(c, Rgba{l.r * c.a, l.g * c.a, l.b * c.a, c.a}, intensity);
                     }

@@ -194,6 +194,54 @@ TEST_F(GlColourFilter, MissingImagesPassTheFrame) {
     expectImage(run(empty), m_frameBytes, W, H, 1, "colour_render_no_paths");
 }
 
+// Each frame draws with the shader specialised on what is constant for it;
+// the program's uniforms are exactly those it reads, so nothing is reported
+// missing, and the pixels follow the reference whichever variant draws.
+TEST_F(GlColourFilter, FramesDrawWithTheSpecialisedShader) {
+    using Variant = VQEGlobalFilterShaders::Variant;
+    calv_test::LogCapture log;
+    VQEGlobalFilterV2 filter;
+    filter.loadInitFilterPath(image("warm"));
+    filter.updateDividedPosition(1.f);
+    filter.setIntensity(0.9f);
+    ColourFilterParams p;
+    p.leftIntensity = p.rightIntensity = 0.9f;
+    expectReference(run(filter), p, "warm", "warm", "variant_whole");
+    EXPECT_EQ(filter.getShaderVariant().sides, Variant::LEFT_ONLY);
+    EXPECT_FALSE(filter.getShaderVariant().areaTest);
+
+    // The same image on both sides at the same intensity needs no split.
+    filter.updateDividedPosition(0.5f);
+    expectReference(run(filter), p, "warm", "warm", "variant_same_sides");
+    EXPECT_EQ(filter.getShaderVariant().sides, Variant::LEFT_ONLY);
+
+    filter.setRightIntensity(0.4f);
+    p.position = 0.5f;
+    p.rightIntensity = 0.4f;
+    expectReference(run(filter), p, "warm", "warm", "variant_split");
+    EXPECT_EQ(filter.getShaderVariant().sides, Variant::BOTH_SIDES);
+
+    filter.setActiveArea(VRC::Vec4(0.25f, 1.f, 0.f, 0.75f));
+    p.activeArea = {0.25f, 1.f, 0.f, 0.75f};
+    expectReference(run(filter), p, "warm", "warm", "variant_area");
+    EXPECT_TRUE(filter.getShaderVariant().areaTest);
+
+    filter.updateDividedPosition(0.f);
+    p.position = 0.f;
+    expectReference(run(filter), p, "warm", "warm", "variant_right");
+    EXPECT_EQ(filter.getShaderVariant().sides, Variant::RIGHT_ONLY);
+
+    filter.setActiveArea(VRC::Vec4(0.f, 1.f, 0.f, 1.f));
+    filter.updateDividedPosition(1.f);
+    filter.setIntensity(0.9f);
+    p = ColourFilterParams();
+    p.leftIntensity = p.rightIntensity = 0.9f;
+    expectReference(run(filter), p, "warm", "warm", "variant_back");
+    EXPECT_EQ(filter.getShaderVariant().sides, Variant::LEFT_ONLY);
+    EXPECT_FALSE(filter.getShaderVariant().areaTest);
+    EXPECT_FALSE(log.contains("uniform")) << log.text();
+}
+
 TEST_F(GlColourFilter, WaitsForTheFrameOnly) {
     VQEGlobalFilterV2 filter;
     prepare(filter, "wait", W, H);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -231,6 +234,150 @@ TEST_F(GlColourFilterShader, PairCodes) {
         expectMatchesReference(VQEGlobalFilterShaders::pairShader(code), p, image(p.leftKind), image(p.rightKind),
                                "pair_" + std::to_string(code));
     }
+}
+
+// A shader specialised on what is constant for the frame gives every pixel
+// the bytes of the general shader under the same uniforms.
+TEST_F(GlColourFilterShader, SpecialisedShadersGiveTheGeneralBytes) {
+    using Variant = VQEGlobalFilterShaders::Variant;
+    struct Case {
+        Variant::Sides sides;
+        bool areaTest;
+        float position;
+        std::array<float, 4> area;
+    };
+    const std::array<float, 4> whole{0.f, 1.f, 0.f, 1.f};
+    const std::array<float, 4> part{0.3f, 0.8f, 0.2f, 0.9f};
+    const Case cases[] = {
+        {Variant::LEFT_ONLY, false, 1.f, whole},   {Variant::RIGHT_ONLY, false, 0.f, whole},
+        {Variant::LEFT_ONLY, true, 1.5f, part},    {Variant::RIGHT_ONLY, true, -0.5f, part},
+        {Variant::BOTH_SIDES, false, 0.45f, whole}, {Variant::BOTH_SIDES, true, 0.45f, part},
+    };
+    auto image = [&](int kind, bool left) -> const FloatImage& {
+        if (kind == 2) return m_overlay;
+        return left ? m_warm : m_mono;
+    };
+    for (int code : {1, 2, 3, 1002, 1003, 2001, 2003, 3001, 3002}) {
+        const bool pair = code > VQEGlobalFilterShaders::PAIR_BASE;
+        for (const Case& c : cases) {
+            ColourFilterParams p;
+            p.pair = pair;
+            p.leftKind = pair ? code / 1000 : code;
+            p.rightKind = pair ? code % 1000 : code;
+            p.position = c.position;
+            p.leftIntensity = 0.9f;
+            p.rightIntensity = 0.6f;
+            p.leftMode = 3;
+            p.rightMode = 11;
+            p.activeArea = c.area;
+            Variant v;
+            v.sides = c.sides;
+            v.areaTest = c.areaTest;
+            const std::string general =
+                pair ? VQEGlobalFilterShaders::pairShader(code) : VQEGlobalFilterShaders::singleKindShader(code);
+            const VQEGlobalFilterShaders::Built special =
+                pair ? VQEGlobalFilterShaders::pairShader(code, v) : VQEGlobalFilterShaders::singleKindShader(code, v);
+            ASSERT_FALSE(special.source.empty());
+            const FloatImage& left = image(p.leftKind, true);
+            const FloatImage& right = image(p.rightKind, false);
+            const auto result = platform::testing::compareRgba(
+                draw(special.source, p, left, right), draw(general, p, left, right), W, H, 0,
+                "colour_filter_variant_" + std::to_string(code) + "_" + v.key());
+            EXPECT_TRUE(result.match) << "code " << code << ", variant " << v.key() << ": max diff "
+                                      << result.maxDiff << ", " << result.mismatched << " pixels";
+        }
+    }
+}
+
+// The lookup table's un-premultiply divides a zero alpha by 1/1024: for every
+// alpha an 8-bit frame holds, max() gives what a select on the alpha gives.
+TEST_F(GlColourFilterShader, EveryEightBitAlphaUnpremultipliesAsASelectWould) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(W) * H * 4);
+    for (size_t i = 0; i < bytes.size() / 4; ++i) {
+        const unsigned char alpha = static_cast<unsigned char>(i % 256);
+        bytes[4 * i + 3] = alpha;
+        for (int c = 0; c < 3; ++c) bytes[4 * i + c] = static_cast<unsigned char>((i * (37 + 29 * c)) % (alpha + 1));
+    }
+    m_frame = FloatImage::fromRgba8(bytes.data(), W, H);
+    const std::string shader = VQEGlobalFilterShaders::singleKindShader(1);
+    const std::string withMax = "float a = max(frame.a, 1.0 / 1024.0);";
+    const size_t at = shader.find(withMax);
+    ASSERT_NE(at, std::string::npos);
+    std::string withSelect = shader;
+    withSelect.replace(at, withMax.size(), "float a = frame.a > 0.0 ? frame.a : frame.a + 1.0 / 1024.0;");
+    ColourFilterParams p;
+    p.leftIntensity = p.rightIntensity = 0.8f;
+    EXPECT_EQ(draw(shader, p, m_warm, m_warm), draw(withSelect, p, m_warm, m_warm));
+}
+
+TEST(ColourFilterShaders, VariantOfAFrame) {
+    using Variant = VQEGlobalFilterShaders::Variant;
+    struct Case {
+        float position;
+        bool sidesSame;
+        bool hasArea;
+        std::array<float, 4> area;
+        Variant::Sides sides;
+        bool areaTest;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1.f, false, true, {0.f, 1.f, 0.f, 1.f}, Variant::LEFT_ONLY, false},
+        {7.f, false, true, {-1.f, 2.f, -1.f, 2.f}, Variant::LEFT_ONLY, false},
+        {0.f, false, true, {0.f, 1.f, 0.f, 1.f}, Variant::RIGHT_ONLY, false},
+        {-0.2f, false, false, {0.4f, 1.f, 0.f, 1.f}, Variant::RIGHT_ONLY, false},  // no area: never a test
+        {0.5f, false, true, {0.f, 1.f, 0.f, 1.f}, Variant::BOTH_SIDES, false},
+        {0.5f, true, true, {0.f, 1.f, 0.f, 1.f}, Variant::LEFT_ONLY, false},
+        {0.999f, false, true, {0.f, 1.f, 0.f, 0.99f}, Variant::BOTH_SIDES, true},
+        {1.f, false, true, {0.01f, 1.f, 0.f, 1.f}, Variant::LEFT_ONLY, true},
+        {nan, false, true, {0.f, 1.f, nan, 1.f}, Variant::BOTH_SIDES, true},
+    };
+    for (const Case& c : cases) {
+        VQEGlobalFilterShaders::FrameState state;
+        state.position = c.position;
+        state.sidesSame = c.sidesSame;
+        state.hasActiveArea = c.hasArea;
+        std::copy(c.area.begin(), c.area.end(), state.activeArea);
+        const Variant v = VQEGlobalFilterShaders::variantFor(state);
+        EXPECT_EQ(v.sides, c.sides) << c.position;
+        EXPECT_EQ(v.areaTest, c.areaTest) << c.position;
+    }
+}
+
+TEST(ColourFilterShaders, SpecialisedShadersReadOnlyWhatTheyUse) {
+    using Variant = VQEGlobalFilterShaders::Variant;
+    using Names = std::vector<std::string>;
+    auto sorted = [](Names names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    Variant left;
+    left.sides = Variant::LEFT_ONLY;
+    left.areaTest = false;
+    const auto lut = VQEGlobalFilterShaders::singleKindShader(1, left);
+    EXPECT_EQ(sorted(lut.uniforms), sorted({"inputImageTexture1", "inputImageTexture2", "leftIntensity"}));
+    // No side split and no area test: one comparison every pixel passes.
+    EXPECT_EQ(lut.source.find("mposition)"), std::string::npos);
+    EXPECT_EQ(lut.source.find("activeArea."), std::string::npos);
+    EXPECT_EQ(lut.source.find("if ("), lut.source.rfind("if (")) << lut.source;
+    EXPECT_NE(lut.source.find("if (xy.x <= 1.0)"), std::string::npos) << lut.source;
+
+    Variant right;
+    right.sides = Variant::RIGHT_ONLY;
+    EXPECT_EQ(sorted(VQEGlobalFilterShaders::singleKindShader(2, right).uniforms),
+              sorted({"inputImageTexture1", "inputImageTexture3", "rightIntensity", "rightTwoColorBlendMode",
+                      "activeArea"}));
+    EXPECT_EQ(sorted(VQEGlobalFilterShaders::pairShader(1003, right).uniforms),
+              sorted({"inputImageTexture1", "rightIntensity"}));
+    EXPECT_EQ(sorted(VQEGlobalFilterShaders::singleKindShader(1, Variant()).uniforms),
+              sorted({"inputImageTexture1", "inputImageTexture2", "inputImageTexture3", "leftIntensity",
+                      "rightIntensity", "mposition", "activeArea"}));
+    // The general variant is the shader the one-argument forms give.
+    EXPECT_EQ(VQEGlobalFilterShaders::singleKindShader(3, Variant()).source,
+              VQEGlobalFilterShaders::singleKindShader(3));
+    EXPECT_EQ(VQEGlobalFilterShaders::pairShader(2001, Variant()).source, VQEGlobalFilterShaders::pairShader(2001));
+    EXPECT_TRUE(VQEGlobalFilterShaders::pairShader(1001, left).source.empty());
+    EXPECT_TRUE(VQEGlobalFilterShaders::singleKindShader(4, left).uniforms.empty());
 }
 
 TEST(ColourFilterShaders, OnlyKnownKindsAndPairsHaveShaders) {

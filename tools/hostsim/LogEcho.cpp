@@ -1,0 +1,80 @@
+#include "tools/hostsim/LogEcho.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "effect/api/vqe_effect_log_api.h"
+#include "platform/host_sdk/HostSdk.h"
+
+namespace hostsim {
+namespace {
+
+// The most verbose callback level shown at a log level (-1: none).
+int callbackLimit(int logLevel) {
+    if (logLevel <= VQE_LOG_LEVEL_DEBUG) return 3;
+    if (logLevel == VQE_LOG_LEVEL_INFO) return 2;
+    if (logLevel == VQE_LOG_LEVEL_WARNING) return 1;
+    if (logLevel <= VQE_LOG_LEVEL_ALWAYS) return 0;
+    return -1;
+}
+
+std::atomic<int> g_level{kDefaultLogLevel};
+std::atomic<std::FILE*> g_to{nullptr};
+
+int echoEngineLine(int level, const char* line) {
+    std::FILE* to = g_to.load();
+    if (!to || !line || !engineLineShown(level, g_level.load())) return 0;
+    // One line each: a newline the message ends with is not doubled.
+    const size_t length = std::strlen(line);
+    const int shown = static_cast<int>(length > 0 && line[length - 1] == '\n' ? length - 1 : length);
+    std::fprintf(to, "%.*s\n", shown, line);
+    std::fflush(to);
+    return 0;
+}
+
+}  // namespace
+
+bool engineLineShown(int callbackLevel, int logLevel) { return callbackLevel <= callbackLimit(logLevel); }
+
+bool hostLineShown(int hostLevel, int logLevel) {
+    const int limit = callbackLimit(logLevel);
+    if (limit < 0) return false;
+    if (hostLevel & (tavro::rtc::LOG_LEVEL_ERROR | tavro::rtc::LOG_LEVEL_FATAL)) return true;
+    if (hostLevel & tavro::rtc::LOG_LEVEL_WARN) return limit >= 1;
+    return limit >= 2;
+}
+
+void startEngineEcho(int logLevel, std::FILE* to) {
+    g_level = logLevel;
+    g_to = to;
+    // Lines below the level are not even formatted.
+    vqe_effect_set_log_level(logLevel);
+    vqe_effect_add_log_to_local_func_with_key("hostsim echo", &echoEngineLine);
+}
+
+std::FILE* redirectEngineConsole() {
+    std::fflush(stdout);
+    const int copy = ::dup(STDOUT_FILENO);
+    if (copy < 0) return nullptr;
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) {
+        if (nowhere >= 0) ::close(nowhere);
+        ::close(copy);
+        return nullptr;
+    }
+    ::close(nowhere);
+    std::FILE* out = ::fdopen(copy, "w");
+    if (!out) {
+        ::dup2(copy, STDOUT_FILENO);
+        ::close(copy);
+        return nullptr;
+    }
+    // Line by line, so hostsim's lines and the echo on standard error keep their order.
+    std::setvbuf(out, nullptr, _IOLBF, 0);
+    return out;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,37 @@
+#pragma once
+// What hostsim shows of the log lines that the engine and the adapter write.
+//
+// One level (--engine-log, the engine's vqe_log_level scale: 3 debug, 4 info,
+// 5 warning, 6 error, 9 none) governs both echoes.  The engine's lines arrive
+// through a log callback on the callback scale (0 error, 1 warning, 2 info,
+// 3 debug, 4 verbose); its "always" lines, the progress lines of its
+// start-up and its A/B switch listing, arrive as info (2), so at the default
+// warning level they are dropped with the rest of the info lines.  The
+// adapter's lines reach the host with the host SDK's LOG_LEVEL bits.
+//
+// The engine also writes every line to standard output itself (its console,
+// which nothing turns off), so the program hands the engine a standard output
+// that leads nowhere and prints its own lines through a copy of the real one
+// (redirectEngineConsole).
+
+#include <cstdio>
+
+namespace hostsim {
+
+// The default: warnings and errors.
+constexpr int kDefaultLogLevel = 5;
+
+// Whether an engine line of the callback scale is shown at the level.
+bool engineLineShown(int callbackLevel, int logLevel);
+// Whether an adapter line (rtc::LOG_LEVEL bit) is shown at the level.
+bool hostLineShown(int hostLevel, int logLevel);
+
+// Registers the engine echo: lines shown at the level go to `to` as they
+// arrive (on the engine's logging threads).  Sets the engine's own level too.
+void startEngineEcho(int logLevel, std::FILE* to);
+
+// Points standard output at /dev/null and answers a stream on the former
+// standard output (null, with nothing changed, when that fails).
+std::FILE* redirectEngineConsole();
+
+}  // namespace hostsim
