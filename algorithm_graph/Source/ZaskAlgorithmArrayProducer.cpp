@@ -1,0 +1,34 @@
+#include "algorithm_graph/Source/ZaskAlgorithmArrayProducer.h"
+
+#include "algorithm_graph/Base/AlgorithmInput.h"
+#include "algorithm_graph/Base/BufferContainer.h"
+#include "algorithm_graph/Base/ZaskAlgorithmContext.h"
+#include "algorithm_graph/Base/internal/AssertLine.h"
+
+namespace Zask {
+
+ZaskAlgorithmArrayProducer::ZaskAlgorithmArrayProducer(ZaskApplication* application) : ZaskAlgorithm(application) {
+    m_type = ARRAY_BUFFER_PRODUCER;
+    m_outputTypes[0] = RESULT_ARRAY;
+}
+
+uint32_t ZaskAlgorithmArrayProducer::_doExecute(ZaskAlgorithmNodeContext& context) {
+    const auto* info = dynamic_cast<const AlgorithmInputInfo*>(m_structParam.get());
+    if (!info) return ZASK_STATUS_PARAM_MISSING;
+    if (!context.inputs) return ZASK_STATUS_INPUT_MISSING;
+    auto found = context.inputs->find(info->inputSource);
+    if (found == context.inputs->end()) return ZASK_STATUS_INPUT_MISSING;
+    if (!found->second.data) {
+        ZASK_ASSERT_LINE("findInputRes->second.data");
+        return ZASK_STATUS_INPUT_MISSING;
+    }
+    if (!context.enabledOutputs.count(0)) return ZASK_STATUS_SUCCESS;
+    LE_ASSERT_RETURN(context.container, ZASK_STATUS_NOT_READY);
+    auto* buffer = static_cast<ZaskArrayBuffer*>(context.container->getOrCreateBuffer(context.nodeId, RESULT_ARRAY, 0));
+    buffer->setStride(found->second.width);
+    buffer->setLength(found->second.height);
+    buffer->setData(found->second.data);
+    return ZASK_STATUS_SUCCESS;
+}
+
+}  // namespace Zask
