@@ -295,12 +295,18 @@ void AlgorithmFrame::release(ZaskApplication* application, AlgorithmResourceMana
 }
 
 AlgorithmResult* AlgorithmFrame::getResult(int32_t executeIndex) const {
-    LE_ASSERT_RETURN(executeIndex >= 0 && m_algorithmResults.size() > size_t(executeIndex), nullptr);
+    if (executeIndex < 0 || m_algorithmResults.size() <= size_t(executeIndex)) {
+        ZASK_ASSERT_LINE("m_algorithmResults.size() > executeIndex");
+        return nullptr;
+    }
     return m_algorithmResults[size_t(executeIndex)].get();
 }
 
 AlgorithmMidResult* AlgorithmFrame::getMidResult(int32_t executeIndex) const {
-    LE_ASSERT_RETURN(executeIndex >= 0 && m_algorithmMidResults.size() > size_t(executeIndex), nullptr);
+    if (executeIndex < 0 || m_algorithmMidResults.size() <= size_t(executeIndex)) {
+        ZASK_ASSERT_LINE("m_algorithmMidResults.size() > executeIndex");
+        return nullptr;
+    }
     return m_algorithmMidResults[size_t(executeIndex)].get();
 }
 
