@@ -14,7 +14,11 @@ namespace Zask {
 
 namespace {
 
-constexpr const char* kSkipFramesKey = "base_skip_frames";
+// A string once, not per frame: the key is too long for the short-string buffer.
+const std::string& skipFramesKey() {
+    static const std::string key = "base_skip_frames";
+    return key;
+}
 
 template <class T>
 void takeFirst(const std::vector<T>& values, T& out) {
@@ -159,7 +163,7 @@ void ZaskAlgorithm::destroy() {
 }
 
 void ZaskAlgorithm::preApply(ZaskAlgorithmNodeContext&) {
-    if (isParamDirty(kSkipFramesKey)) m_skipFrames = static_cast<int32_t>(m_intParams[kSkipFramesKey]);
+    if (isParamDirty(skipFramesKey())) m_skipFrames = static_cast<int32_t>(m_intParams[skipFramesKey()]);
 }
 
 bool ZaskAlgorithm::checkSkip() {

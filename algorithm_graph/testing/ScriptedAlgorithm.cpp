@@ -60,8 +60,10 @@ uint32_t ScriptedAlgorithm::_doApply(ZaskAlgorithmNodeContext&) {
 
 uint32_t ScriptedAlgorithm::_doExecute(ZaskAlgorithmNodeContext& context) {
     record("execute");
-    m_lastContext = context;
-    m_hasContext = true;
+    if (m_script.keepContext) {
+        m_lastContext = context;
+        m_hasContext = true;
+    }
     if (m_script.work) m_script.work(*this, context);
     if (m_script.writeOutputs && context.container) {
         for (uint32_t slot : context.enabledOutputs) {

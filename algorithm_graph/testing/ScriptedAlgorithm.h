@@ -31,6 +31,9 @@ struct AlgorithmScript {
     // Writes every enabled output slot's buffer (of its table type) during
     // execute; the writer, if set, fills it.
     bool writeOutputs = true;
+    // Keeps a copy of each execute's node context for lastContext (off in
+    // benchmarks: the copy allocates).
+    bool keepContext = true;
     std::function<void(ScriptedAlgorithm&, ZaskAlgorithmNodeContext&, ZaskBuffer&, uint32_t slot)> writer;
     // Runs at every execute before the buffers are written.
     std::function<void(ScriptedAlgorithm&, ZaskAlgorithmNodeContext&)> work;
