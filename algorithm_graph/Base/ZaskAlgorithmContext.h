@@ -50,4 +50,11 @@ struct ZaskAlgorithmNodeContext {
     int32_t userValue = 0;
 };
 
+// The frame input of a source; null when the frame has none.
+inline const AlgorithmInput* findFrameInput(const ZaskAlgorithmNodeContext& context, AlgorithmInputSource source) {
+    if (!context.inputs) return nullptr;
+    auto found = context.inputs->find(source);
+    return found == context.inputs->end() ? nullptr : &found->second;
+}
+
 }  // namespace Zask

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "algorithm_graph/Base/AlgorithmInput.h"
 #include "algorithm_graph/Base/AlgorithmResultType.h"
 #include "algorithm_graph/Base/blit/LEBlitTypes.h"
 #include "foundation/Thread/RefBase.h"
@@ -50,21 +51,14 @@ private:
     AlgorithmResultType m_type;
 };
 
-// One frame input, copied into the graph.
-class ZaskInputBuffer : public ZaskBuffer {
+// One frame input, copied into the graph: the frame-input record's fields.
+class ZaskInputBuffer : public ZaskBuffer, public AlgorithmInput {
 public:
-    ZaskInputBuffer() : ZaskBuffer(RESULT_INVALID, NoTypeCheck{}) {}
+    ZaskInputBuffer() : ZaskBuffer(RESULT_INVALID, NoTypeCheck{}) { pixelFormat = static_cast<LEPixelFormat>(0); }
+    void assign(const AlgorithmInput& input) { static_cast<AlgorithmInput&>(*this) = input; }
 
-    uint32_t textureId = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    LEPixelFormat pixelFormat = static_cast<LEPixelFormat>(0);
-    LERotateMode rotateMode = LE_ROTATE_0;
-    LEFlipMode flipMode = LE_FLIP_NONE;
-    const void* data = nullptr;  // not owned
-    uint64_t dataSize = 0;
-    float xScale = 1.0f;
-    float yScale = 1.0f;
+protected:
+    ~ZaskInputBuffer() override = default;
 };
 
 // The description of an image without pixels.

@@ -15,19 +15,18 @@ ZaskAlgorithmArrayProducer::ZaskAlgorithmArrayProducer(ZaskApplication* applicat
 uint32_t ZaskAlgorithmArrayProducer::_doExecute(ZaskAlgorithmNodeContext& context) {
     const auto* info = dynamic_cast<const AlgorithmInputInfo*>(m_structParam.get());
     if (!info) return ZASK_STATUS_PARAM_MISSING;
-    if (!context.inputs) return ZASK_STATUS_INPUT_MISSING;
-    auto found = context.inputs->find(info->inputSource);
-    if (found == context.inputs->end()) return ZASK_STATUS_INPUT_MISSING;
-    if (!found->second.data) {
+    const AlgorithmInput* input = findFrameInput(context, info->inputSource);
+    if (!input) return ZASK_STATUS_INPUT_MISSING;
+    if (!input->data) {
         ZASK_ASSERT_LINE("findInputRes->second.data");
         return ZASK_STATUS_INPUT_MISSING;
     }
     if (!context.enabledOutputs.count(0)) return ZASK_STATUS_SUCCESS;
     LE_ASSERT_RETURN(context.container, ZASK_STATUS_NOT_READY);
     auto* buffer = static_cast<ZaskArrayBuffer*>(context.container->getOrCreateBuffer(context.nodeId, RESULT_ARRAY, 0));
-    buffer->setStride(found->second.width);
-    buffer->setLength(found->second.height);
-    buffer->setData(found->second.data);
+    buffer->setStride(input->width);
+    buffer->setLength(input->height);
+    buffer->setData(input->data);
     return ZASK_STATUS_SUCCESS;
 }
 

@@ -17,11 +17,7 @@ uint32_t ZaskAlgorithmExtTextureProducer::_doExecute(ZaskAlgorithmNodeContext& c
     const auto* info = dynamic_cast<const AlgorithmInputInfo*>(m_structParam.get());
     LE_ASSERT_RETURN(info, ZASK_STATUS_PARAM_MISSING);
     if (!context.enabledOutputs.count(0)) return ZASK_STATUS_SUCCESS;
-    const AlgorithmInput* input = nullptr;
-    if (context.inputs) {
-        auto found = context.inputs->find(info->inputSource);
-        if (found != context.inputs->end()) input = &found->second;
-    }
+    const AlgorithmInput* input = findFrameInput(context, info->inputSource);
     if (!input) {
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
                 "AlgorithmExtTextureProducer has no input");
@@ -29,16 +25,7 @@ uint32_t ZaskAlgorithmExtTextureProducer::_doExecute(ZaskAlgorithmNodeContext& c
     }
     LE_ASSERT_RETURN(context.container, ZASK_STATUS_NOT_READY);
     auto* buffer = static_cast<ZaskInputBuffer*>(context.container->getOrCreateBuffer(context.nodeId, RESULT_INPUT, 0));
-    buffer->textureId = input->textureId;
-    buffer->width = input->width;
-    buffer->height = input->height;
-    buffer->pixelFormat = input->pixelFormat;
-    buffer->rotateMode = input->rotateMode;
-    buffer->flipMode = input->flipMode;
-    buffer->data = input->data;
-    buffer->dataSize = input->dataSize;
-    buffer->xScale = input->xScale;
-    buffer->yScale = input->yScale;
+    buffer->assign(*input);
     return ZASK_STATUS_SUCCESS;
 }
 

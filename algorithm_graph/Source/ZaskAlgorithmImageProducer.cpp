@@ -20,11 +20,7 @@ uint32_t ZaskAlgorithmImageProducer::_doExecute(ZaskAlgorithmNodeContext& contex
         ZASK_ASSERT_LINE("info->inputType == AlgorithmInputType::DATA");
         return ZASK_STATUS_PARAM_MISSING;
     }
-    const AlgorithmInput* input = nullptr;
-    if (context.inputs) {
-        auto found = context.inputs->find(info->inputSource);
-        if (found != context.inputs->end()) input = &found->second;
-    }
+    const AlgorithmInput* input = findFrameInput(context, info->inputSource);
     if (!input) {
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "AlgorithmImageProducer has no input");
         return ZASK_STATUS_INPUT_MISSING;
@@ -36,16 +32,8 @@ uint32_t ZaskAlgorithmImageProducer::_doExecute(ZaskAlgorithmNodeContext& contex
     LE_ASSERT_RETURN(context.container, ZASK_STATUS_NOT_READY);
     auto* buffer = static_cast<ZaskInputBuffer*>(
         context.container->getOrCreateBuffer(context.nodeId, RESULT_INPUT, kHiddenBufferSlot));
+    buffer->assign(*input);
     buffer->textureId = 0;
-    buffer->width = input->width;
-    buffer->height = input->height;
-    buffer->pixelFormat = input->pixelFormat;
-    buffer->rotateMode = input->rotateMode;
-    buffer->flipMode = input->flipMode;
-    buffer->data = input->data;
-    buffer->dataSize = input->dataSize;
-    buffer->xScale = input->xScale;
-    buffer->yScale = input->yScale;
     processRawImage(context, *buffer);
     return ZASK_STATUS_SUCCESS;
 }
