@@ -440,14 +440,17 @@ bool AlgorithmService::prepare(const PrepareContext& context) {
 void AlgorithmService::installStageCallbacks() {
     if (m_stageCallbacks.empty()) return;
     for (const auto& merged : m_mergedGraph->getNodes()) {
-        if (!merged->getAlgorithm()) continue;
-        MergedGraphNode* node = merged.get();
+        ZaskAlgorithm* algorithm = merged->getAlgorithm().get();
+        if (!algorithm) continue;
         for (const auto& entry : m_stageCallbacks) {
+            // The profiler belongs to the algorithm, so the algorithm outlives
+            // the callback; a merged node may not (merges rebuild them, and an
+            // algorithm dropped from the graph reports its destroy stage later).
             const int32_t stage = entry.first;
-            const StageCallback* function = &entry.second;
-            merged->getAlgorithm()->getProfiler()->addStageCallBack(
-                static_cast<uint32_t>(stage), [node, stage, function](uint32_t value) {
-                    if (*function) (*function)(node->getAlgorithm().get(), stage, value);
+            StageCallback function = entry.second;
+            algorithm->getProfiler()->addStageCallBack(
+                static_cast<uint32_t>(stage), [algorithm, stage, function](uint32_t value) {
+                    if (function) function(algorithm, stage, value);
                 });
         }
     }
@@ -525,6 +528,9 @@ void AlgorithmService::destroy() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_initialized) return;
     m_initialized = false;
+    // Graphs the client still holds must not keep algorithms of this service
+    // alive past its application.
+    for (const auto& graph : m_graphs) graph->detach();
     m_graphs.clear();
     m_dirty = false;
     for (auto& frame : m_frames) frame->release(m_application, m_resourceManager.get());

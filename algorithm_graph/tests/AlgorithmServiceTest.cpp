@@ -203,6 +203,31 @@ TEST_F(ServiceFixture, AlgorithmSharedByTwoSlotsDiesWithItsLastUser) {
     EXPECT_EQ(service->getApplication()->getAlgorithmNodeNum(), 1);
 }
 
+TEST_F(ServiceFixture, DestroyStageOfAnAlgorithmDroppedByAMergeReachesTheCallback) {
+    std::vector<int32_t> destroyed;
+    service->setAlgorithmStageCallback(ZASK_ALGORITHM_DESTROY,
+                                       [&destroyed](ZaskAlgorithm* algorithm, int32_t, uint32_t value) {
+                                           destroyed.push_back(algorithm->getType() * 100 + int32_t(value));
+                                       });
+    service->addGraph(chain("g"));
+    ASSERT_TRUE(frame());
+    service->removeGraph("g");
+    service->addGraph(graph("k", {{"other", FACE}}, {{"main", true, {"other"}}}));
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(destroyed.size(), 2u);
+    EXPECT_EQ(journal.count("destroy"), 2);
+    service->destroy();  // the callback's vector ends with this test
+}
+
+TEST_F(ServiceFixture, GraphsHeldByTheClientDoNotKeepAlgorithmsPastDestroy) {
+    SharePtr<Graph> held = chain("g");
+    service->addGraph(held);
+    ASSERT_TRUE(frame());
+    service->destroy();
+    EXPECT_EQ(journal.deleted, journal.created);
+    EXPECT_EQ(held->getNode("src")->getMergedNode(), nullptr);
+}
+
 TEST_F(ServiceFixture, SourceInAnotherGroupDoesNotRunThere) {
     service->addGraph(graph("g", {{"src", FACE}, {"dst", HAND}},
                             {{"first", true, {"src"}}, {"second", true, {"dst"}}}, {{"src", "dst"}}));
