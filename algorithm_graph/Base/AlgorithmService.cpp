@@ -49,7 +49,8 @@ void SimpleAlgorithmExecutor::setNodes(const std::vector<SharePtr<ZaskAlgorithmN
     m_members.clear();
     m_cycleLogged.clear();
     if (nodes) {
-        for (const auto& node : *nodes) m_members.insert(node.get());
+        m_members.reserve(nodes->size());
+        for (size_t i = 0; i < nodes->size(); ++i) m_members.emplace((*nodes)[i].get(), i);
     }
 }
 
@@ -66,20 +67,21 @@ void SimpleAlgorithmExecutor::execute(const ExecuteContext& context, BufferConta
     nodeContext.frameIndex = context.frameIndex;
     nodeContext.executeIndex = context.executeIndex;
     nodeContext.userValue = context.userValue;
-    m_executed.clear();
-    m_visiting.clear();
-    for (const auto& node : *m_nodes) executeNode(nodeContext, node.get());
+    m_marks.assign(m_nodes->size(), NONE);
+    for (size_t i = 0; i < m_nodes->size(); ++i) executeNode(nodeContext, (*m_nodes)[i].get());
 }
 
 void SimpleAlgorithmExecutor::executeNode(const ZaskAlgorithmExecuteContext& context, ZaskAlgorithmNode* node) {
-    if (!node || m_executed.count(node)) return;
+    auto self = m_members.find(node);
+    if (!node || self == m_members.end() || m_marks[self->second] == EXECUTED) return;
     // Marked before the sources run, so a loop of links comes back here and
     // is cut instead of recursing without end.
-    m_visiting.insert(node);
+    m_marks[self->second] = VISITING;
     for (const auto& input : node->getInputs()) {
         ZaskAlgorithmNode* source = input.second.first.get();
-        if (!source || !m_members.count(source)) continue;
-        if (m_visiting.count(source)) {
+        auto member = source ? m_members.find(source) : m_members.end();
+        if (member == m_members.end()) continue;
+        if (m_marks[member->second] == VISITING) {
             if (m_cycleLogged.insert(source).second) {
                 LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
                         "AlgorithmExecutor skips input %u of %s: its source %s is part of a cycle\n", input.first,
@@ -89,8 +91,7 @@ void SimpleAlgorithmExecutor::executeNode(const ZaskAlgorithmExecuteContext& con
         }
         executeNode(context, source);
     }
-    m_visiting.erase(node);
-    m_executed.insert(node);
+    m_marks[self->second] = EXECUTED;
     node->execute(context);
 }
 

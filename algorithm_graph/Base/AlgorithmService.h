@@ -98,10 +98,12 @@ public:
 private:
     void executeNode(const ZaskAlgorithmExecuteContext& context, ZaskAlgorithmNode* node);
 
+    enum Mark : uint8_t { NONE = 0, VISITING = 1, EXECUTED = 2 };
+
     const std::vector<LustrinEngine::SharePtr<ZaskAlgorithmNode>>* m_nodes = nullptr;
-    std::unordered_set<ZaskAlgorithmNode*> m_members;
-    std::unordered_set<ZaskAlgorithmNode*> m_executed;
-    std::unordered_set<ZaskAlgorithmNode*> m_visiting;
+    // Member node -> its index in the list; marks per index for the current run.
+    std::unordered_map<ZaskAlgorithmNode*, size_t> m_members;
+    std::vector<uint8_t> m_marks;
     std::unordered_set<ZaskAlgorithmNode*> m_cycleLogged;
 };
 

@@ -53,6 +53,16 @@ public:
     ZaskBuffer* getBuffer(ZaskID nodeId, uint32_t slot) const;
     const LustrinEngine::SharePtr<ZaskBuffer>* findBuffer(ZaskID nodeId, uint32_t slot) const;
     std::vector<ZaskBuffer*> getBuffers(ZaskID nodeId) const;
+    // Calls visit for each of the node's buffers (null ones included) in slot
+    // map order until it answers false; no list is built.
+    template <class Visit>
+    void visitBuffers(ZaskID nodeId, Visit&& visit) const {
+        auto node = m_buffers.find(nodeId);
+        if (node == m_buffers.end()) return;
+        for (const auto& slot : node->second) {
+            if (!visit(slot.second.get())) return;
+        }
+    }
     ZaskBuffer* getOrCreateBuffer(ZaskID nodeId, AlgorithmResultType type, uint32_t slot,
                                   const Predicate& predicate = Predicate());
     LustrinEngine::SharePtr<ZaskBuffer> createBuffer(AlgorithmResultType type, const Predicate& predicate = Predicate());

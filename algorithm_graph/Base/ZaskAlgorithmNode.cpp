@@ -90,10 +90,11 @@ void ZaskAlgorithmNode::_endProfiler(BufferContainer* container) {
 void ZaskAlgorithmNode::_refreshProfilerToBuffers(BufferContainer* container) {
     if (!container) return;
     const double runTime = m_profiler->getRunTimeStamp();
-    for (ZaskBuffer* buffer : container->getBuffers(getID())) {
-        LE_ASSERT_RETURN(buffer);
+    container->visitBuffers(getID(), [runTime](ZaskBuffer* buffer) {
+        LE_ASSERT_RETURN(buffer, false);
         buffer->setRunTime(runTime);
-    }
+        return true;
+    });
 }
 
 void ZaskAlgorithmNode::_checkEnableOutputs() {
