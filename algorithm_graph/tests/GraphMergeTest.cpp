@@ -301,13 +301,17 @@ public:
     }
     mutable std::vector<std::string> calls;
 
+protected:
+    uint32_t _doInit() override { return ZASK_STATUS_SUCCESS; }
+    uint32_t _doExecute(ZaskAlgorithmNodeContext&) override { return ZASK_STATUS_SUCCESS; }
+
 private:
     bool* m_flag;
 };
 
 class FakeAlgorithmNode : public ZaskAlgorithmNode {
 public:
-    explicit FakeAlgorithmNode(ZaskAlgorithm* algorithm) { m_algorithm = algorithm; }
+    explicit FakeAlgorithmNode(ZaskAlgorithm* algorithm) { attachAlgorithm(SharePtr<ZaskAlgorithm>(algorithm)); }
 };
 
 TEST(GraphMerge, FirstEnabledGraphNodeWinsEachKey) {
