@@ -19,6 +19,7 @@
 #include "effect/effect_framework/config/EffectContext.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
+#include "foundation/Performance/PerformanceCap.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/Texture.h"
@@ -274,6 +275,37 @@ int32_t RenderManager::setRTTextureFlag(bool on) {
     for (auto& entry : m_builtInFeatures) entry.second->setShareMode(on);
     m_rtTextureFlag = on;
     return 0;
+}
+
+void RenderManager::applyBuildInItem(const vqe_build_in_item_st& item) {
+    auto range = m_builtInFeatures.equal_range(item.type);
+    for (auto it = range.first; it != range.second; ++it) it->second->applyBuildInConfig(&item);
+}
+
+void RenderManager::applyBuildInConfig() {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig) return;
+    for (const auto& item : m_currentConfig->buildIns)
+        if (item) applyBuildInItem(*item);
+}
+
+void RenderManager::applyBuildInFeature(const vqe_build_in_item_st* item) {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig || !item) return;
+    applyBuildInItem(*item);
+}
+
+void RenderManager::clearBuildInConfig() {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig) return;
+    for (auto& entry : m_builtInFeatures) entry.second->clearBuildIn();
+}
+
+void RenderManager::resumeBuildInConfig() {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig) return;
+    for (auto& entry : m_builtInFeatures)
+        if (entry.second->getRenderProtocol()) entry.second->resumeConfig();
 }
 
 void RenderManager::setEnableBuildInItems(const std::string& type, bool enable) {
@@ -663,6 +695,11 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
         m_effectChanged = true;
         m_rebuildChainActive = false;
     }
+    if (m_effectManager) {
+        if (LustrinEngine::PerformanceCap* perf = m_effectManager->getPerformanceCap())
+            if (auto* stats = perf->getStatisticsFrameCost(LustrinEngine::PET_EFFECT_SWITCH))
+                stats->trigStatisticsPoint("RenderManager::setEffect m_configManager.buildChainV2 001");
+    }
     AlgorithmPairs effectPairs;
     AlgorithmPairs featurePairs;
     {
@@ -892,14 +929,21 @@ void RenderManager::resumeRenderEnv() {
 }
 
 void RenderManager::applyFlushMode() {
-    if (m_flushMode == VQE_FLUSH_NONE) return;
     VRC::RenderDevice* device = m_renderEngine ? m_renderEngine->getRenderDevice() : nullptr;
     if (!device) {
-        VQE_LOGE("RenderManager::beforeRender no Render device!");
+        if (m_flushMode != VQE_FLUSH_NONE) VQE_LOGE("RenderManager::beforeRender no Render device!");
         return;
     }
-    if (m_flushMode == VQE_FLUSH_FRAMEBUFFERS) device->m_markFramebuffersDirty = true;
-    if (m_flushMode == VQE_FLUSH_EACH_COMMAND) device->m_flushEachCommand = true;
+    // Both switches follow the current mode, so a mode set back to 0 (or
+    // changed) turns the other switch off again.
+    device->m_markFramebuffersDirty = m_flushMode == VQE_FLUSH_FRAMEBUFFERS;
+    device->m_flushEachCommand = m_flushMode == VQE_FLUSH_EACH_COMMAND;
+}
+
+void RenderManager::prepareDevice() {
+    VRC::RenderDevice* device = m_renderEngine->getRenderDevice();
+    device->prepare();
+    device->setClearEnabled(m_deviceFrameFlag);
 }
 
 int32_t RenderManager::prepareFrame(int32_t width, int32_t height, VRC::CBundle& bundle) {
@@ -964,7 +1008,7 @@ void RenderManager::beforeRender(uint32_t srcTexture, void* srcNativeBuffer, uin
     }
     VRC::Texture* dst = textures->getOrCreate(kTerminalTag, dstTexture, VRC::TT_2D, static_cast<unsigned>(dstWidth),
                                               static_cast<unsigned>(dstHeight), VRC::PF_RGBA8);
-    m_renderEngine->getRenderDevice()->prepare();
+    prepareDevice();
     if (m_renderChain.empty()) return;
     VQEBaseFeature* first = m_renderChain.front();
     VQEBaseFeature* last = m_renderChain.back();
@@ -1128,7 +1172,7 @@ bool RenderManager::beforeRenderMIMO(const vqe_texture_param_st* records, uint32
     }
     if (!src || !dst)
         VQE_LOGE("Unexpected err! srcTexture:%p, dstTexture:%p", static_cast<void*>(src), static_cast<void*>(dst));
-    m_renderEngine->getRenderDevice()->prepare();
+    prepareDevice();
     if (!m_renderChain.empty()) {
         m_renderChain.front()->setInputTexture(src, 0);
         if (VQEProtocol* protocol = m_renderChain.back()->getRenderProtocol()) protocol->setOutputTexture(dst);
