@@ -21,6 +21,7 @@
 #include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
 #include "foundation/Performance/PerformanceCap.h"
 #include "foundation/log/VQELog.h"
+#include "platform/corevideo/PixelBuffer.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
@@ -940,6 +941,20 @@ void RenderManager::applyFlushMode() {
     device->m_flushEachCommand = m_flushMode == VQE_FLUSH_EACH_COMMAND;
 }
 
+void RenderManager::bindNativeBuffer(VRC::Texture* texture, void* nativeBuffer) {
+    if (!texture) return;
+    auto* buffer = static_cast<platform::cv::PixelBuffer*>(nativeBuffer);
+    if (!buffer) {
+        texture->setNativeBuffer(nullptr);
+        return;
+    }
+    // Refused, the frame goes through the host's GL texture of this name.
+    if (!texture->attachNativeBuffer(buffer))
+        VQE_LOGW("RenderManager: native buffer %dx%d (format 0x%08x) not used for %s (%ux%u) in this frame",
+                 buffer->width(), buffer->height(), buffer->pixelFormat(), texture->getName().c_str(),
+                 texture->getWidth(), texture->getHeight());
+}
+
 void RenderManager::prepareDevice() {
     VRC::RenderDevice* device = m_renderEngine->getRenderDevice();
     device->prepare();
@@ -993,8 +1008,6 @@ int32_t RenderManager::processTexture(uint32_t srcTexture, void* srcNativeBuffer
 
 void RenderManager::beforeRender(uint32_t srcTexture, void* srcNativeBuffer, uint32_t dstTexture,
                                  void* dstNativeBuffer, int32_t width, int32_t height, VRC::CBundle& bundle) {
-    (void)srcNativeBuffer;
-    (void)dstNativeBuffer;
     applyFlushMode();
     if (!m_renderEngine) return;
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
@@ -1008,6 +1021,10 @@ void RenderManager::beforeRender(uint32_t srcTexture, void* srcNativeBuffer, uin
     }
     VRC::Texture* dst = textures->getOrCreate(kTerminalTag, dstTexture, VRC::TT_2D, static_cast<unsigned>(dstWidth),
                                               static_cast<unsigned>(dstHeight), VRC::PF_RGBA8);
+    if (m_effectManager && m_effectManager->getEnableNativeBuffer()) {
+        bindNativeBuffer(src, srcNativeBuffer);
+        bindNativeBuffer(dst, dstNativeBuffer);
+    }
     prepareDevice();
     if (m_renderChain.empty()) return;
     VQEBaseFeature* first = m_renderChain.front();
@@ -1152,6 +1169,7 @@ bool RenderManager::beforeRenderMIMO(const vqe_texture_param_st* records, uint32
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     VRC::Texture* src = nullptr;
     VRC::Texture* dst = nullptr;
+    const bool nativeBuffers = m_effectManager && m_effectManager->getEnableNativeBuffer();
     for (uint32_t i = 0; i < count; ++i) {
         const vqe_texture_param_st& r = records[i];
         const char* name = nullptr;
@@ -1167,6 +1185,7 @@ bool RenderManager::beforeRenderMIMO(const vqe_texture_param_st* records, uint32
         }
         VRC::Texture* t = textures->getOrCreate(name, r.texture, VRC::TT_2D, static_cast<unsigned>(r.width),
                                                 static_cast<unsigned>(r.height), VRC::PF_RGBA8);
+        if (nativeBuffers) bindNativeBuffer(t, r.nativeBuffer);
         if (r.usage == kUsageInput) src = t;
         if (r.usage == kUsageOutput) dst = t;
     }

@@ -248,6 +248,9 @@ private:
     void applyFlushMode();
     // applyBuildInFeature with m_chainLock held.
     void applyBuildInItem(const vqe_build_in_item_st& item);
+    // Gives a frame texture the app's native buffer (or none), or leaves the
+    // buffer out for this frame with one log line when it cannot serve.
+    void bindNativeBuffer(VRC::Texture* texture, void* nativeBuffer);
     // Starts the device's frame and hands it this manager's clear setting.
     void prepareDevice();
     void eraseNodeSequence(const std::string& rootPath);
