@@ -18,7 +18,19 @@ using chain_test::pattern;
 
 namespace {
 
-using GlDrawers = GlEngineTest;
+class GlDrawers : public GlEngineTest {
+protected:
+    // Draws `texture` through the quad drawer over the whole of `target`.
+    void drawWhole(VQE::QuadTextureDrawer& drawer, VRC::Texture* texture, VRC::Texture* target) {
+        // Corners in the order of the drawer's UVs (0,1) (1,1) (1,0) (0,0).
+        drawer.setVertexPos({VRC::Vec3(-1, 1, 0), VRC::Vec3(1, 1, 0), VRC::Vec3(1, -1, 0), VRC::Vec3(-1, -1, 0)});
+        drawer.setTexture(texture);
+        drawer.setRenderTarget(target);
+        drawer.setViewport(VRC::Viewport(0, 0, target->getWidth(), target->getHeight()));
+        drawer.draw();
+        m_engine->render();
+    }
+};
 
 TEST_F(GlDrawers, QuadTextureDrawerDrawsTextureIntoTarget) {
     constexpr unsigned W = 8, H = 8;
@@ -29,13 +41,7 @@ TEST_F(GlDrawers, QuadTextureDrawerDrawsTextureIntoTarget) {
     drawer.init();
     ASSERT_TRUE(drawer.isInitialized());
     ASSERT_NE(drawer.getProgram(), nullptr);
-    // Corners in the order of the drawer's UVs (0,1) (1,1) (1,0) (0,0).
-    drawer.setVertexPos({VRC::Vec3(-1, 1, 0), VRC::Vec3(1, 1, 0), VRC::Vec3(1, -1, 0), VRC::Vec3(-1, -1, 0)});
-    drawer.setTexture(texture.get());
-    drawer.setRenderTarget(target.get());
-    drawer.setViewport(VRC::Viewport(0, 0, W, H));
-    drawer.draw();
-    m_engine->render();
+    drawWhole(drawer, texture.get(), target.get());
     expectImage(read(target.get()), src, W, H, 1, "quad_drawer");
 
     // A new target: the pipeline follows it on the next draw.
@@ -74,12 +80,7 @@ TEST_F(GlDrawers, SubclassShaderSamplesTheDrawersSamplerAndCoordinates) {
     SwappingDrawer drawer("swapping_drawer", m_engine.get());
     drawer.init();
     ASSERT_NE(drawer.getProgram(), nullptr);
-    drawer.setVertexPos({VRC::Vec3(-1, 1, 0), VRC::Vec3(1, 1, 0), VRC::Vec3(1, -1, 0), VRC::Vec3(-1, -1, 0)});
-    drawer.setTexture(texture.get());
-    drawer.setRenderTarget(target.get());
-    drawer.setViewport(VRC::Viewport(0, 0, W, H));
-    drawer.draw();
-    m_engine->render();
+    drawWhole(drawer, texture.get(), target.get());
     std::vector<unsigned char> expected = src;
     for (unsigned i = 0; i < W * H; ++i) std::swap(expected[i * 4], expected[i * 4 + 2]);
     expectImage(read(target.get()), expected, W, H, 1, "swapping_drawer");
