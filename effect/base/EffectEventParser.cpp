@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/effect_framework/event/FollowEvents.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/FileUtil.h"
@@ -57,6 +58,15 @@ int intOf(const cJSON* object, const char* name, int fallback) {
 
 std::shared_ptr<VQS::IEvent> readEvent(const std::string& type, const cJSON* content) {
     using namespace VQS;
+    // A maker registered for a type replaces the built-in reading of it.
+    EffectEventParser::EventMaker maker;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.makers.find(type);
+        if (it != r.makers.end()) maker = it->second;
+    }
+    if (maker) return maker(content);
     if (type == "FACE_ACTION") {
         FaceActionEvent e{};
         e.faceIndex = intOf(content, "index", -1);
@@ -130,15 +140,17 @@ std::shared_ptr<VQS::IEvent> readEvent(const std::string& type, const cJSON* con
         return makeEvent(e, EVENT_QUEUE_LAYER_2);
     }
     if (type == "EFFECT_READY") return makeEvent(EffectReadyEvent{}, EVENT_QUEUE_LAYER_2);
-
-    EffectEventParser::EventMaker maker;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        auto it = r.makers.find(type);
-        if (it != r.makers.end()) maker = it->second;
+    if (type == "FACE_FOLLOW") {
+        FaceFollowEvent e{};
+        e.faceIndex = intOf(content, "index", 0);
+        return makeEvent(e, EVENT_QUEUE_LAYER_2);
     }
-    return maker ? maker(content) : nullptr;
+    if (type == "HAND_FOLLOW") {
+        HandFollowEvent e{};
+        e.index = intOf(content, "index", 0);
+        return makeEvent(e, EVENT_QUEUE_LAYER_2);
+    }
+    return nullptr;
 }
 
 bool insidePackage(const std::string& relative) {

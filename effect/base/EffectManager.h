@@ -288,6 +288,8 @@ public:
     const char* getMonitorContentText();
     float framePerSecond() const { return m_monitor.getFramePerSecond(); }
     PerformanceMonitor& monitor() { return m_monitor; }
+    // The "PerformanceCap" capability of the instance, or null.
+    LustrinEngine::PerformanceCap* getPerformanceCap() override;
     void addChainCost(int32_t position, int64_t milliseconds) override { m_monitor.addChainCost(position, milliseconds); }
     void collectMonitorFacts(MonitorFacts& facts) override;
     int setBgmEnable(bool enable) override {

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/RenderCache.h"
 #include "effect/base/RenderManager.h"
+#include "effect/base/VQEContext.h"
+#include "foundation/Performance/PerformanceCap.h"
 #include "foundation/log/TrevixTracker.h"
 #include "foundation/log/VQELog.h"
 
@@ -53,6 +56,11 @@ int EffectManager::loadResourceWithTimeout(int32_t timeoutMicroseconds) {
 }
 
 // ---------------------------------------------------------------- monitor text
+
+LustrinEngine::PerformanceCap* EffectManager::getPerformanceCap() {
+    VQEContext* ctx = getContext();
+    return ctx ? ctx->getCapAs<LustrinEngine::PerformanceCap>(kPerformanceCap) : nullptr;
+}
 
 const char* EffectManager::getMonitorContentText() {
     std::lock_guard<std::mutex> lock(m_monitorTextMutex);

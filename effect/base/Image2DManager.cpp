@@ -1,5 +1,6 @@
 #include "effect/base/Image2DManager.h"
 
+#include "effect/Features/Base/3DBase/base/res/SkyboxImageProcessor.h"
 #include "effect/Features/Base/ImageProcessor.h"
 #include "effect/Features/Base/TextureProcessor.h"
 #include "effect/base/ImageManager.h"
@@ -72,6 +73,22 @@ ImageProcessor* Image2DManager::addProcessor(const std::string& tag, const std::
     processor->setPremultiplied(premultiply);
     processor->setPreloadCount(preloadCount);
     processor->initialize(getAbsPaths(paths, count), fps, m_imageManager);
+    registerProcessor(Key(key, name), processor);
+    return processor;
+}
+
+SkyboxImageProcessor* Image2DManager::addSkyboxProcessor(const std::string& tag, const std::string& key,
+                                                         const std::string& name, int count,
+                                                         const std::vector<std::vector<std::string>>& faces,
+                                                         float fps, bool premultiply) {
+    std::vector<std::vector<std::string>> expanded;
+    expanded.reserve(faces.size());
+    for (const auto& face : faces) expanded.push_back(getAbsPaths(face, count));
+    removeProcessor(key, name);
+    auto* processor = new SkyboxImageProcessor();
+    processor->setTag(tag.c_str(), key.c_str(), name.c_str());
+    processor->initialize(expanded, fps, m_imageManager);
+    processor->setPremultiplied(premultiply);
     registerProcessor(Key(key, name), processor);
     return processor;
 }

@@ -24,6 +24,7 @@ namespace VQE {
 class EffectInterface;
 class ImageManager;
 class ImageProcessor;
+class SkyboxImageProcessor;
 class TextureProcessor;
 
 // What the manager drives of a scene-engine frame sequence.
@@ -61,6 +62,11 @@ public:
     ImageProcessor* addProcessor(const std::string& tag, const std::string& key, const std::string& name, int count,
                                  const std::vector<std::string>& paths, float fps, bool premultiply,
                                  int preloadCount);
+    // A sky-box player over six face lists, each expanded as addProcessor
+    // expands its paths.
+    SkyboxImageProcessor* addSkyboxProcessor(const std::string& tag, const std::string& key, const std::string& name,
+                                             int count, const std::vector<std::vector<std::string>>& faces, float fps,
+                                             bool premultiply);
     TextureProcessor* addProcessorTexture(const std::string& tag, const std::string& key, const std::string& name,
                                           const std::string& renderCacheKey);
     void addProcessor(const std::string& tag, const std::string& key, const std::string& name,

@@ -47,7 +47,9 @@ struct vqe_texture_param_st {
     uint32_t usage = 0;
 };
 
-enum vqe_flush_mode : int32_t { VQE_FLUSH_NONE = 0, VQE_FLUSH_EACH_COMMAND = 1, VQE_FLUSH_FRAMEBUFFERS = 2 };
+// Mode 1 re-attaches every cached frame buffer's targets when a pipeline is
+// bound; mode 2 flushes GL after every command.
+enum vqe_flush_mode : int32_t { VQE_FLUSH_NONE = 0, VQE_FLUSH_FRAMEBUFFERS = 1, VQE_FLUSH_EACH_COMMAND = 2 };
 
 using ComposerEffectMap = std::unordered_map<std::string, std::shared_ptr<VQEEffect>>;
 

@@ -19,7 +19,9 @@
 #include "effect/effect_framework/config/EffectContext.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
+#include "foundation/Performance/PerformanceCap.h"
 #include "foundation/log/VQELog.h"
+#include "platform/corevideo/PixelBuffer.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
@@ -274,6 +276,37 @@ int32_t RenderManager::setRTTextureFlag(bool on) {
     for (auto& entry : m_builtInFeatures) entry.second->setShareMode(on);
     m_rtTextureFlag = on;
     return 0;
+}
+
+void RenderManager::applyBuildInItem(const vqe_build_in_item_st& item) {
+    auto range = m_builtInFeatures.equal_range(item.type);
+    for (auto it = range.first; it != range.second; ++it) it->second->applyBuildInConfig(&item);
+}
+
+void RenderManager::applyBuildInConfig() {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig) return;
+    for (const auto& item : m_currentConfig->buildIns)
+        if (item) applyBuildInItem(*item);
+}
+
+void RenderManager::applyBuildInFeature(const vqe_build_in_item_st* item) {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig || !item) return;
+    applyBuildInItem(*item);
+}
+
+void RenderManager::clearBuildInConfig() {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig) return;
+    for (auto& entry : m_builtInFeatures) entry.second->clearBuildIn();
+}
+
+void RenderManager::resumeBuildInConfig() {
+    std::lock_guard<std::mutex> lock(m_chainLock);
+    if (!m_currentConfig) return;
+    for (auto& entry : m_builtInFeatures)
+        if (entry.second->getRenderProtocol()) entry.second->resumeConfig();
 }
 
 void RenderManager::setEnableBuildInItems(const std::string& type, bool enable) {
@@ -663,6 +696,11 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
         m_effectChanged = true;
         m_rebuildChainActive = false;
     }
+    if (m_effectManager) {
+        if (LustrinEngine::PerformanceCap* perf = m_effectManager->getPerformanceCap())
+            if (auto* stats = perf->getStatisticsFrameCost(LustrinEngine::PET_EFFECT_SWITCH))
+                stats->trigStatisticsPoint("RenderManager::setEffect m_configManager.buildChainV2 001");
+    }
     AlgorithmPairs effectPairs;
     AlgorithmPairs featurePairs;
     {
@@ -892,14 +930,35 @@ void RenderManager::resumeRenderEnv() {
 }
 
 void RenderManager::applyFlushMode() {
-    if (m_flushMode == VQE_FLUSH_NONE) return;
     VRC::RenderDevice* device = m_renderEngine ? m_renderEngine->getRenderDevice() : nullptr;
     if (!device) {
-        VQE_LOGE("RenderManager::beforeRender no Render device!");
+        if (m_flushMode != VQE_FLUSH_NONE) VQE_LOGE("RenderManager::beforeRender no Render device!");
         return;
     }
-    if (m_flushMode == VQE_FLUSH_FRAMEBUFFERS) device->m_markFramebuffersDirty = true;
-    if (m_flushMode == VQE_FLUSH_EACH_COMMAND) device->m_flushEachCommand = true;
+    // Both switches follow the current mode, so a mode set back to 0 (or
+    // changed) turns the other switch off again.
+    device->m_markFramebuffersDirty = m_flushMode == VQE_FLUSH_FRAMEBUFFERS;
+    device->m_flushEachCommand = m_flushMode == VQE_FLUSH_EACH_COMMAND;
+}
+
+void RenderManager::bindNativeBuffer(VRC::Texture* texture, void* nativeBuffer) {
+    if (!texture) return;
+    auto* buffer = static_cast<platform::cv::PixelBuffer*>(nativeBuffer);
+    if (!buffer) {
+        texture->setNativeBuffer(nullptr);
+        return;
+    }
+    // Refused, the frame goes through the host's GL texture of this name.
+    if (!texture->attachNativeBuffer(buffer))
+        VQE_LOGW("RenderManager: native buffer %dx%d (format 0x%08x) not used for %s (%ux%u) in this frame",
+                 buffer->width(), buffer->height(), buffer->pixelFormat(), texture->getName().c_str(),
+                 texture->getWidth(), texture->getHeight());
+}
+
+void RenderManager::prepareDevice() {
+    VRC::RenderDevice* device = m_renderEngine->getRenderDevice();
+    device->prepare();
+    device->setClearEnabled(m_deviceFrameFlag);
 }
 
 int32_t RenderManager::prepareFrame(int32_t width, int32_t height, VRC::CBundle& bundle) {
@@ -949,8 +1008,6 @@ int32_t RenderManager::processTexture(uint32_t srcTexture, void* srcNativeBuffer
 
 void RenderManager::beforeRender(uint32_t srcTexture, void* srcNativeBuffer, uint32_t dstTexture,
                                  void* dstNativeBuffer, int32_t width, int32_t height, VRC::CBundle& bundle) {
-    (void)srcNativeBuffer;
-    (void)dstNativeBuffer;
     applyFlushMode();
     if (!m_renderEngine) return;
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
@@ -964,7 +1021,11 @@ void RenderManager::beforeRender(uint32_t srcTexture, void* srcNativeBuffer, uin
     }
     VRC::Texture* dst = textures->getOrCreate(kTerminalTag, dstTexture, VRC::TT_2D, static_cast<unsigned>(dstWidth),
                                               static_cast<unsigned>(dstHeight), VRC::PF_RGBA8);
-    m_renderEngine->getRenderDevice()->prepare();
+    if (m_effectManager && m_effectManager->getEnableNativeBuffer()) {
+        bindNativeBuffer(src, srcNativeBuffer);
+        bindNativeBuffer(dst, dstNativeBuffer);
+    }
+    prepareDevice();
     if (m_renderChain.empty()) return;
     VQEBaseFeature* first = m_renderChain.front();
     VQEBaseFeature* last = m_renderChain.back();
@@ -1108,6 +1169,7 @@ bool RenderManager::beforeRenderMIMO(const vqe_texture_param_st* records, uint32
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     VRC::Texture* src = nullptr;
     VRC::Texture* dst = nullptr;
+    const bool nativeBuffers = m_effectManager && m_effectManager->getEnableNativeBuffer();
     for (uint32_t i = 0; i < count; ++i) {
         const vqe_texture_param_st& r = records[i];
         const char* name = nullptr;
@@ -1123,12 +1185,13 @@ bool RenderManager::beforeRenderMIMO(const vqe_texture_param_st* records, uint32
         }
         VRC::Texture* t = textures->getOrCreate(name, r.texture, VRC::TT_2D, static_cast<unsigned>(r.width),
                                                 static_cast<unsigned>(r.height), VRC::PF_RGBA8);
+        if (nativeBuffers) bindNativeBuffer(t, r.nativeBuffer);
         if (r.usage == kUsageInput) src = t;
         if (r.usage == kUsageOutput) dst = t;
     }
     if (!src || !dst)
         VQE_LOGE("Unexpected err! srcTexture:%p, dstTexture:%p", static_cast<void*>(src), static_cast<void*>(dst));
-    m_renderEngine->getRenderDevice()->prepare();
+    prepareDevice();
     if (!m_renderChain.empty()) {
         m_renderChain.front()->setInputTexture(src, 0);
         if (VQEProtocol* protocol = m_renderChain.back()->getRenderProtocol()) protocol->setOutputTexture(dst);

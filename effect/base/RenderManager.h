@@ -85,6 +85,12 @@ public:
     void detachFeature(VQEBaseFeature* feature) override;
     int32_t setRTTextureFlag(bool on) override;
     bool getRTTextureFlag() const override { return m_rtTextureFlag; }
+    // The current record's built-in items handed to the built-ins of their
+    // type, cleared and resumed; each does nothing without a current record.
+    void applyBuildInConfig();
+    void applyBuildInFeature(const vqe_build_in_item_st* item);
+    void clearBuildInConfig();
+    void resumeBuildInConfig();
     void setEnableBuildInItems(const std::string& type, bool enable);
     const vqe_build_in_item_st* getActiveFeatureConfigInfo(const std::string& type) const;
     std::string getBuildInFeatureStates() override;
@@ -240,6 +246,13 @@ private:
     static int32_t unavailable(const char* operation);
     void emptyAssetTrash();
     void applyFlushMode();
+    // applyBuildInFeature with m_chainLock held.
+    void applyBuildInItem(const vqe_build_in_item_st& item);
+    // Gives a frame texture the app's native buffer (or none), or leaves the
+    // buffer out for this frame with one log line when it cannot serve.
+    void bindNativeBuffer(VRC::Texture* texture, void* nativeBuffer);
+    // Starts the device's frame and hands it this manager's clear setting.
+    void prepareDevice();
     void eraseNodeSequence(const std::string& rootPath);
     int32_t checkBuildInResExistOrLoaded();
     // Runs a supervisor operation that may evict, with the active effect kept out of reach.

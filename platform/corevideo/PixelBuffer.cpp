@@ -242,6 +242,26 @@ CacheTexture* TextureCache::createTexture(PixelBuffer* buffer, unsigned target,
         width != buffer->widthOfPlane(plane) || height != buffer->heightOfPlane(plane)) {
         return fail(kStatusInvalidArgument);
     }
+    // A texture of this cache over the same plane in the same format is handed
+    // out again: a second one would be a second copy of the plane, and a host
+    // that cycles a few buffers through every frame would pile them up.
+    for (Entry& entry : m_textures) {
+        if (entry.buffer != buffer) continue;
+        for (const PixelBuffer::View& view : buffer->m_views) {
+            if (view.cache != this || view.texture != entry.texture->m_name || view.plane != plane ||
+                view.glFormat != glFormat || view.glType != glType) {
+                continue;
+            }
+            if (entry.released) {
+                entry.released = false;
+                entry.texture->m_refCount = 1;
+            } else {
+                ++entry.texture->m_refCount;
+            }
+            if (status) *status = kStatusSuccess;
+            return entry.texture;
+        }
+    }
     const PixelBuffer::Plane& p = buffer->m_planes[plane];
     GLuint name = 0;
     glGenTextures(1, &name);

@@ -146,7 +146,10 @@ public:
     void release();
 
     // A texture over `plane` of `buffer`, filled from the buffer's memory.
-    // target must be GL_TEXTURE_2D; width/height must match the plane.
+    // target must be GL_TEXTURE_2D; width/height must match the plane.  While
+    // the buffer lives, asking again for the same plane and format answers
+    // the same texture (with its GL contents, which lock/unlock keep in step
+    // with the memory).
     CacheTexture* createTexture(PixelBuffer* buffer, unsigned target, int internalFormat,
                                 int width, int height, unsigned glFormat, unsigned glType,
                                 size_t plane, int* status = nullptr);

@@ -112,9 +112,20 @@ public:
     signed char m_clearStencil = 0;
     unsigned m_clearMask = 3;
     Viewport m_viewport;
+    // Per-frame switches, set by the engine's owner before each frame.
     bool m_clearEnabled = true;
     bool m_markFramebuffersDirty = false;
     bool m_flushEachCommand = false;
+
+    // The owner's clear setting; clearing stays off on a device model whose
+    // clears misbehave, whatever the owner asks.
+    void setClearEnabled(bool on) { m_clearEnabled = on && m_clearAllowed; }
+    // Whether this device model may clear at all (the GL device decides at construction).
+    void setClearAllowed(bool allowed) {
+        m_clearAllowed = allowed;
+        if (!allowed) m_clearEnabled = false;
+    }
+    bool isClearAllowed() const { return m_clearAllowed; }
 
 protected:
     // A new frame buffer of the device's version that owns its GL frame buffer.
@@ -137,6 +148,7 @@ protected:
     std::vector<unsigned> m_clearedRenderBufferIds;
     bool m_windowCleared = false;
     unsigned m_currentFramebufferId = 0;
+    bool m_clearAllowed = true;
 };
 
 }  // namespace VRC

@@ -11,7 +11,33 @@
 namespace VRC {
 
 Texture::~Texture() {
+    // A buffer the texture kept for a host (its own buffers are released by
+    // the GL classes); it goes before the cache, which it reports to.
+    if (m_nativeBuffer) m_nativeBuffer->release();
     if (m_textureCache) m_textureCache->release();
+}
+
+void Texture::setNativeBuffer(platform::cv::PixelBuffer* buffer) {
+    if (buffer == m_nativeBuffer) return;
+    if (buffer) buffer->retain();
+    if (m_nativeBuffer) m_nativeBuffer->release();
+    m_nativeBuffer = buffer;
+}
+
+bool Texture::attachNativeBuffer(platform::cv::PixelBuffer* buffer) {
+    // Never a texture of another size over the buffer: the frame's size rules.
+    const bool usable = buffer && m_textureCache && buffer->pixelFormat() == platform::cv::kPixelFormat32BGRA &&
+                        buffer->width() == static_cast<int>(getWidth()) &&
+                        buffer->height() == static_cast<int>(getHeight());
+    const unsigned name =
+        usable ? createTextureFromNativeBuffer(buffer, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE) : 0;
+    if (name == 0) {
+        setNativeBuffer(nullptr);
+        return false;
+    }
+    setNativeBuffer(buffer);
+    m_texture = name;
+    return true;
 }
 
 void Texture::setTextureCache(platform::cv::TextureCache* cache) {

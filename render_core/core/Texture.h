@@ -99,7 +99,16 @@ public:
     Vec2 getFrameSize(unsigned short index);
     Vec2 getFrameSizeUnit() const;
 
-    void setNativeBuffer(platform::cv::PixelBuffer* buffer) { m_nativeBuffer = buffer; }
+    // Keeps a reference on the buffer (dropping the one on the buffer before),
+    // so a caller may release its own right after handing the buffer over.
+    void setNativeBuffer(platform::cv::PixelBuffer* buffer);
+    // Makes a texture that wraps a host's GL texture read from and draw into
+    // the host's 'BGRA' buffer instead: the texture keeps the buffer and takes
+    // the GL texture its texture cache holds over it (lock() on the buffer
+    // then shows what was drawn).  False, with no buffer kept and the GL name
+    // unchanged, for a null buffer, one not of this texture's size or not
+    // 'BGRA', or a texture without a texture cache.
+    bool attachNativeBuffer(platform::cv::PixelBuffer* buffer);
     platform::cv::PixelBuffer* getNativeBuffer() const { return m_nativeBuffer; }
     // Holds a reference on the cache, so a texture may outlive its manager.
     void setTextureCache(platform::cv::TextureCache* cache);

@@ -233,7 +233,7 @@ void ImageProcessor::stepTo(double t) {
     m_lastTime = t;
 }
 
-void ImageProcessor::doAnimEnd() {
+void ImageProcessor::stopAtEnd() {
     if (m_lastLoopFraction > 0) {
         m_position = std::ceil(m_lastLoopFraction - 1);
         m_loopsDone = m_loopCount;
@@ -241,10 +241,14 @@ void ImageProcessor::doAnimEnd() {
         m_position = m_rangeLength - 1;
         m_loopsDone = m_loopCount - 1;
     }
-    m_lastTime = m_position / rate();
     m_playing = false;
     if (m_hideWhenPlayEnd) m_appear = false;
     m_animationEnd = true;
+}
+
+void ImageProcessor::doAnimEnd() {
+    stopAtEnd();
+    m_lastTime = m_position / rate();
     if (!m_imagePaths.empty()) {
         const std::string& first = m_imagePaths.front();
         const size_t slash = first.rfind('/');

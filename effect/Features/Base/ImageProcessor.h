@@ -74,7 +74,11 @@ public:
     }
     const std::vector<std::string>& getImagePaths() const { return m_imagePaths; }
 
-private:
+protected:
+    // End of play without the time stamp, the message or the event: the
+    // position and loop count of the last frame; playing stops; hidden when
+    // asked to hide at the end.
+    void stopAtEnd();
     void decidePreloadFrameToUse();
     void dropAllTasks();
     double rate() const { return m_fps > 0 ? m_fps : 30.0; }

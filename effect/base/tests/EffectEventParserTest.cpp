@@ -1,4 +1,5 @@
 #include "effect/base/EffectEventParser.h"
+#include "effect/effect_framework/event/FollowEvents.h"
 
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,10 @@ TEST(EffectEventParser, RulesAreAcceptedOrDroppedOneByOne) {
     EXPECT_FALSE(rules[1].random);
     EXPECT_EQ(rules[1].actions.size(), 1u);
     EXPECT_FALSE(rules[2].random);  // no "groupType"
-    EXPECT_TRUE(rules[3].events.empty());  // "FACE_FOLLOW" without a registered maker
+    // "FACE_FOLLOW" {"index": 1}, read by the parser itself.
+    ASSERT_EQ(rules[3].events.size(), 1u);
+    ASSERT_TRUE(payload<FaceFollowEvent>(rules[3].events[0]));
+    EXPECT_EQ(payload<FaceFollowEvent>(rules[3].events[0])->faceIndex, 1);
 
     std::vector<EventToAction> none;
     EXPECT_FALSE(EffectEventParser::parseEventsFromContent(none, kEvents + "broken.json"));
@@ -186,5 +190,47 @@ TEST(EffectEventParser, RegisteredEventTypes) {
     ASSERT_EQ(rules.size(), 4u);
     ASSERT_EQ(rules[3].events.size(), 1u);
     EXPECT_EQ(payload<FollowProbe>(rules[3].events[0])->index, 1);
-    EXPECT_TRUE(readFixture()[3].events.empty());
+    // Unregistered, the built-in reading is back.
+    EXPECT_TRUE(payload<FaceFollowEvent>(readFixture()[3].events[0]));
+}
+
+TEST(EffectEventParser, FollowEventsCarryTheirIndexOnLayerTwo) {
+    struct Case {
+        const char* event;
+        bool face;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {R"({"eventType": "FACE_FOLLOW", "eventContent": {"index": 2}})", true, 2},
+        {R"({"eventType": "FACE_FOLLOW", "eventContent": {}})", true, 0},
+        {R"({"eventType": "FACE_FOLLOW"})", true, 0},
+        {R"({"eventType": "HAND_FOLLOW", "eventContent": {"index": 1}})", false, 1},
+        {R"({"eventType": "HAND_FOLLOW", "eventContent": {}})", false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"([{"event": [)") + c.event +
+                                 R"(], "action": {"actionGroup": [{"type": "playMp3"}]}}])";
+        cJSON* root = cJSON_Parse(text.c_str());
+        ASSERT_TRUE(root) << text;
+        std::vector<EventToAction> rules;
+        EffectEventParser::parseEvents(root, rules);
+        cJSON_Delete(root);
+        ASSERT_EQ(rules.size(), 1u) << c.event;
+        ASSERT_EQ(rules[0].events.size(), 1u) << c.event;
+        const auto& e = rules[0].events[0];
+        EXPECT_EQ(e->m_layer, 2) << c.event;
+        EXPECT_EQ(e->m_forwardToEngine, 1) << c.event;
+        if (c.face) {
+            const FaceFollowEvent* f = payload<FaceFollowEvent>(e);
+            ASSERT_TRUE(f) << c.event;
+            EXPECT_EQ(f->faceIndex, c.index);
+            EXPECT_FALSE(f->lost);
+            for (float v : f->pose) EXPECT_EQ(v, 0.f);
+        } else {
+            const HandFollowEvent* h = payload<HandFollowEvent>(e);
+            ASSERT_TRUE(h) << c.event;
+            EXPECT_EQ(h->index, c.index);
+            EXPECT_EQ(h->hand.hand_count, 0);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/Base/3DBase/base/res/SkyboxImageProcessor.h"
 #include "effect/Features/Base/ImageProcessor.h"
 #include "effect/Features/Base/TextureProcessor.h"
 
@@ -56,6 +57,33 @@ TEST(Image2DManagerTest, PathExpansion) {
         manager.setEffectRootDir(c.root);
         EXPECT_EQ(manager.getAbsPaths(c.paths, c.count), c.expected);
     }
+}
+
+TEST(Image2DManagerTest, SkyboxPlayerExpandsEveryFaceList) {
+    Image2DManager manager(nullptr);
+    manager.setEffectRootDir("/pkg");
+    std::vector<std::vector<std::string>> faces;
+    for (int f = 0; f < 6; ++f) faces.push_back({"sky" + std::to_string(f) + "_%d.png"});
+    faces[5] = {"/pkg/done%d.png"};  // already rooted: only expanded
+    VQE::SkyboxImageProcessor* sky = manager.addSkyboxProcessor("T", "key", "sky", 2, faces, 24.f, false);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(manager.getProcessor("key", "sky"), sky);
+    EXPECT_EQ(sky->getFeatureTag(), "T");
+    EXPECT_EQ(sky->getEntityName(), "key");
+    EXPECT_EQ(sky->getAnimationClipName(), "sky");
+    EXPECT_TRUE(sky->isInitialized());
+    EXPECT_FLOAT_EQ(sky->getFps(), 24.f);
+    ASSERT_EQ(sky->getFaces().size(), 6u);
+    EXPECT_EQ(sky->getFaces()[0], (std::vector<std::string>{"/pkg/sky0_0.png", "/pkg/sky0_1.png"}));
+    EXPECT_EQ(sky->getFaces()[4], (std::vector<std::string>{"/pkg/sky4_0.png", "/pkg/sky4_1.png"}));
+    EXPECT_EQ(sky->getFaces()[5], (std::vector<std::string>{"/pkg/done0.png", "/pkg/done1.png"}));
+    EXPECT_EQ(sky->getRangeLength(), 2);
+    // Replaced like any player under the same pair; no image cache, no frames.
+    VQE::SkyboxImageProcessor* again = manager.addSkyboxProcessor("T", "key", "sky", 0, faces, 24.f, true);
+    EXPECT_EQ(manager.getProcessor("key", "sky"), again);
+    EXPECT_EQ(again->getFaces()[0], std::vector<std::string>{"/pkg/sky0_%d.png"});
+    EXPECT_TRUE(manager.play("key", "sky", 0));
+    EXPECT_EQ(manager.getFrame("key", "sky", false), nullptr);
 }
 
 TEST(Image2DManagerTest, PlayersByOwnerAndName) {

@@ -1,6 +1,5 @@
 #include "effect/effect_framework/res/BaseDrawer.h"
 
-#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Command.h"
 #include "render_core/core/Program.h"
@@ -16,6 +15,30 @@
 #include "render_core/core/Vec3.h"
 
 namespace VQE {
+
+namespace {
+
+// The texture drawer's program: positions already in clip space, the UV
+// passed on unchanged, the colour the texture's sample there.  Subclasses
+// that bring their own program sample the same names.
+constexpr char kTextureDrawerVertexShader[] = R"(attribute vec3 attPosition;
+attribute vec2 attUV;
+varying vec2 textureCoords;
+void main() {
+    gl_Position = vec4(attPosition, 1.0);
+    textureCoords = attUV;
+}
+)";
+
+constexpr char kTextureDrawerFragmentShader[] = R"(precision mediump float;
+varying vec2 textureCoords;
+uniform sampler2D textureSampler;
+void main() {
+    gl_FragColor = texture2D(textureSampler, textureCoords);
+}
+)";
+
+}  // namespace
 
 BaseDrawer::BaseDrawer(const std::string& name, VRC::RenderEngine* engine) : m_name(name), m_engine(engine) {}
 
@@ -131,12 +154,12 @@ void BaseDrawer::bindTexture(const char* name, VRC::Texture* texture) {
 
 void TextureDrawer::init() {
     BaseDrawer::init();
-    if (m_initialized) createProgram(kPassThroughVertexShader, kPassThroughFragmentShader);
+    if (m_initialized) createProgram(kTextureDrawerVertexShader, kTextureDrawerFragmentShader);
 }
 
 void TextureDrawer::configureRenderState() {
     BaseDrawer::configureRenderState();
-    bindTexture("inputImageTexture1", m_texture);
+    bindTexture("textureSampler", m_texture);
 }
 
 void QuadTextureDrawer::init() {

@@ -83,7 +83,9 @@ protected:
     VRC::RenderEngine* m_engine;
 };
 
-// Draws one texture with a fixed pass-through program.
+// Draws one texture with a fixed pass-through program: attributes
+// "attPosition" (3) and "attUV" (2), varying "textureCoords", sampler
+// "textureSampler", to which setTexture's texture is bound at every draw.
 class TextureDrawer : public BaseDrawer {
 public:
     using BaseDrawer::BaseDrawer;

@@ -19,7 +19,7 @@ GLRenderDeviceCommon::GLRenderDeviceCommon(RenderEngine* engine, bool gles3)
     : RenderDevice(engine), m_gles3(gles3) {
     m_defaultFramebuffer = new GLFrameBufferCommon(false, false, gles3);
     m_windowTarget = new GLRenderBufferTargetCommon("DefaultWindowRenderBufferTarget", false, gles3);
-    if (CDeviceInfo::getDeviceName() == "R7Plus") m_clearEnabled = false;
+    if (CDeviceInfo::getDeviceName() == "R7Plus") setClearAllowed(false);
     glGenFramebuffers(2, m_fbo);
 }
 
