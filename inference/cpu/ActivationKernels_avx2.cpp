@@ -1,0 +1,219 @@
+// Vector forms of the activation, elementwise and softmax kernels, built with
+// AVX2 and FMA.  Each computes the same bits as its portable form; the
+// remainder that does not fill eight lanes goes to the portable form.
+#include "inference/cpu/internal/ActivationKernels.h"
+
+#if defined(__AVX2__) && defined(__FMA__)
+
+#include <immintrin.h>
+
+#include "inference/cpu/FastMath.h"
+
+namespace brevalto::kernels {
+
+using namespace fastmath;
+
+void ExpBlocksAvx2(const float* x, float* out, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, FastExp8(_mm256_loadu_ps(x + i)));
+    if (i < n) ExpBlocksPortable(x + i, out + i, n - i);
+}
+
+void RecipBlocksAvx2(const float* y, float* out, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, RecipEstimate8(_mm256_loadu_ps(y + i)));
+    if (i < n) RecipBlocksPortable(y + i, out + i, n - i);
+}
+
+void SigmoidBlocksAvx2(const float* x, float* out, int n) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 e = FastExp8(_mm256_xor_ps(_mm256_loadu_ps(x + i), sign));
+        _mm256_storeu_ps(out + i, RecipEstimate8(_mm256_add_ps(e, one)));
+    }
+    if (i < n) SigmoidBlocksPortable(x + i, out + i, n - i);
+}
+
+void TanhBlocksAvx2(const float* x, float* out, int n) {
+    const __m256 minus2 = _mm256_set1_ps(-2.0f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 minus1 = _mm256_set1_ps(-1.0f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 e = FastExp8(_mm256_mul_ps(_mm256_loadu_ps(x + i), minus2));
+        const __m256 s = RecipEstimate8(_mm256_add_ps(e, one));
+        _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_add_ps(s, s), minus1));
+    }
+    if (i < n) TanhBlocksPortable(x + i, out + i, n - i);
+}
+
+void ReluFloatAvx2(const float* x, float* out, int n, float bound) {
+    const __m256 zero = _mm256_setzero_ps();
+    int i = 0;
+    // max(x, 0) with x first: a NaN input gives 0 as the portable std::max(x, 0) does.
+    if (bound != 0.0f) {
+        const __m256 b = _mm256_set1_ps(bound);
+        for (; i + 32 <= n; i += 32) {
+            for (int k = 0; k < 32; k += 8)
+                _mm256_storeu_ps(out + i + k, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(x + i + k), zero), b));
+        }
+        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(x + i), zero), b));
+    } else {
+        for (; i + 32 <= n; i += 32) {
+            for (int k = 0; k < 32; k += 8)
+                _mm256_storeu_ps(out + i + k, _mm256_max_ps(_mm256_loadu_ps(x + i + k), zero));
+        }
+        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, _mm256_max_ps(_mm256_loadu_ps(x + i), zero));
+    }
+    if (i < n) ReluFloatPortable(x + i, out + i, n - i, bound);
+}
+
+void AddFloatAvx2(const float* a, const float* b, float* out, int n, bool relu) {
+    const __m256 zero = _mm256_setzero_ps();
+    int i = 0;
+    if (relu) {
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_ps(out + i, _mm256_max_ps(_mm256_add_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)), zero));
+    } else {
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
+    }
+    if (i < n) AddFloatPortable(a + i, b + i, out + i, n - i, relu);
+}
+
+namespace {
+
+// Left shift by s >= 0 saturated to int32, lane by lane (31 serves for every
+// larger shift: -1 << 31 is already the saturated value).
+__m256i ShiftLeftSaturated8(__m256i v, int s) {
+    if (s <= 0) return v;
+    if (s > 31) s = 31;
+    const __m256i hi = _mm256_set1_epi32(INT32_MAX >> s);
+    const __m256i lo = _mm256_set1_epi32(INT32_MIN >> s);
+    const __m128i count = _mm_cvtsi32_si128(s);
+    __m256i r = _mm256_sll_epi32(v, count);
+    r = _mm256_blendv_epi8(r, _mm256_set1_epi32(INT32_MAX), _mm256_cmpgt_epi32(v, hi));
+    return _mm256_blendv_epi8(r, _mm256_set1_epi32(INT32_MIN), _mm256_cmpgt_epi32(lo, v));
+}
+
+__m256i AddSaturated8(__m256i a, __m256i b) {
+    const __m256i sum = _mm256_add_epi32(a, b);
+    const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(a, sum), _mm256_xor_si256(b, sum));
+    // On overflow a and b share a sign: negative gives INT32_MIN, else INT32_MAX.
+    const __m256i limit = _mm256_xor_si256(_mm256_set1_epi32(INT32_MAX), _mm256_srai_epi32(a, 31));
+    return _mm256_blendv_epi8(sum, limit, overflow);
+}
+
+// The aligned, requantised sum of eight widened lanes (see AlignedSum).
+__m256i AlignedSum8(__m256i a, __m256i b, int fa, int fb, int fo) {
+    const int fc = fa > fb ? fa : fb;
+    const __m256i s = AddSaturated8(ShiftLeftSaturated8(a, fc - fa), ShiftLeftSaturated8(b, fc - fb));
+    const int k = fo - fc;
+    if (k > 0) return ShiftLeftSaturated8(s, k);
+    if (k < 0) {
+        const int m = -k;
+        if (m >= 32) return _mm256_setzero_si256();
+        // floor((s + 2^(m-1)) / 2^m) without overflow.
+        const __m256i q = _mm256_sra_epi32(s, _mm_cvtsi32_si128(m));
+        const __m256i half = _mm256_and_si256(_mm256_sra_epi32(s, _mm_cvtsi32_si128(m - 1)), _mm256_set1_epi32(1));
+        return _mm256_add_epi32(q, half);
+    }
+    return s;
+}
+
+}  // namespace
+
+void AddInt8Avx2(const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu) {
+    const __m256i lo = _mm256_set1_epi32(relu ? 0 : -128);
+    const __m256i hi = _mm256_set1_epi32(127);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
+        const __m256i vb = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)));
+        __m256i v = _mm256_min_epi32(_mm256_max_epi32(AlignedSum8(va, vb, fa, fb, fo), lo), hi);
+        v = _mm256_packs_epi32(v, v);
+        v = _mm256_packs_epi16(v, v);
+        const __m128i bytes = _mm_unpacklo_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < n) AddInt8Portable(a + i, b + i, out + i, n - i, fa, fb, fo, relu);
+}
+
+void AddInt16Avx2(const int16_t* a, const int16_t* b, int16_t* out, int n, int fa, int fb, int fo, bool relu) {
+    const __m256i lo = _mm256_set1_epi32(relu ? 0 : -2047);
+    const __m256i hi = _mm256_set1_epi32(2047);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
+        const __m256i vb = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        __m256i v = _mm256_min_epi32(_mm256_max_epi32(AlignedSum8(va, vb, fa, fb, fo), lo), hi);
+        v = _mm256_permute4x64_epi64(_mm256_packs_epi32(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(v));
+    }
+    if (i < n) AddInt16Portable(a + i, b + i, out + i, n - i, fa, fb, fo, relu);
+}
+
+void Softmax2BlocksAvx2(const float* x, float* out, int pairs) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    int i = 0;
+    for (; i + 8 <= pairs; i += 8) {
+        const __m256 a = _mm256_loadu_ps(x + 2 * i);
+        const __m256 b = _mm256_loadu_ps(x + 2 * i + 8);
+        // Pairs in the order 0 1 4 5 | 2 3 6 7; unpacking restores it.
+        const __m256 x0 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 x1 = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m256 p0 = RecipEstimate8(_mm256_add_ps(FastExp8(_mm256_sub_ps(x1, x0)), one));
+        const __m256 p1 = _mm256_sub_ps(one, p0);
+        _mm256_storeu_ps(out + 2 * i, _mm256_unpacklo_ps(p0, p1));
+        _mm256_storeu_ps(out + 2 * i + 8, _mm256_unpackhi_ps(p0, p1));
+    }
+    if (i < pairs) Softmax2BlocksPortable(x + 2 * i, out + 2 * i, pairs - i);
+}
+
+void Softmax3BlocksAvx2(const float* x, float* out, int pixels) {
+    const __m256i idx = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
+    int p = 0;
+    for (; p + 8 <= pixels; p += 8) {
+        const float* base = x + 3 * p;
+        const __m256 x0 = _mm256_i32gather_ps(base, idx, 4);
+        const __m256 x1 = _mm256_i32gather_ps(base + 1, idx, 4);
+        const __m256 x2 = _mm256_i32gather_ps(base + 2, idx, 4);
+        const __m256 m = _mm256_max_ps(_mm256_max_ps(x0, x1), x2);
+        const __m256 e0 = FastExp8(_mm256_sub_ps(x0, m));
+        const __m256 e1 = FastExp8(_mm256_sub_ps(x1, m));
+        const __m256 e2 = FastExp8(_mm256_sub_ps(x2, m));
+        const __m256 sum = _mm256_add_ps(_mm256_add_ps(e0, e1), e2);
+        const __m256 y = RecipRefine8(RecipRefine8(RecipEstimate8(sum), sum), sum);
+        alignas(32) float o[3][8];
+        _mm256_store_ps(o[0], _mm256_mul_ps(e0, y));
+        _mm256_store_ps(o[1], _mm256_mul_ps(e1, y));
+        _mm256_store_ps(o[2], _mm256_mul_ps(e2, y));
+        float* dst = out + 3 * p;
+        for (int k = 0; k < 8; ++k) {
+            dst[3 * k] = o[0][k];
+            dst[3 * k + 1] = o[1][k];
+            dst[3 * k + 2] = o[2][k];
+        }
+    }
+    if (p < pixels) Softmax3BlocksPortable(x + 3 * p, out + 3 * p, pixels - p);
+}
+
+void Softmax4BlocksAvx2(const float* x, float* out, int pixels) {
+    int p = 0;
+    for (; p + 2 <= pixels; p += 2) {
+        const __m256 v = _mm256_loadu_ps(x + 4 * p);
+        const __m256 m01 = _mm256_max_ps(v, _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m256 m = _mm256_max_ps(m01, _mm256_shuffle_ps(m01, m01, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m256 e = FastExp8(_mm256_sub_ps(v, m));
+        const __m256 s01 = _mm256_add_ps(e, _mm256_shuffle_ps(e, e, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m256 sum = _mm256_add_ps(s01, _mm256_shuffle_ps(s01, s01, _MM_SHUFFLE(1, 0, 3, 2)));
+        _mm256_storeu_ps(out + 4 * p, _mm256_mul_ps(e, RecipEstimate8(sum)));
+    }
+    if (p < pixels) Softmax4BlocksPortable(x + 4 * p, out + 4 * p, pixels - p);
+}
+
+}  // namespace brevalto::kernels
+
+#endif
