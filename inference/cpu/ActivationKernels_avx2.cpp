@@ -52,20 +52,21 @@ void TanhBlocksAvx2(const float* x, float* out, int n) {
 void ReluFloatAvx2(const float* x, float* out, int n, float bound) {
     const __m256 zero = _mm256_setzero_ps();
     int i = 0;
-    // max(x, 0) with x first: a NaN input gives 0 as the portable std::max(x, 0) does.
+    // Zero as the first operand: NaN and -0 pass through as std::max(x, 0.0f)
+    // and std::min(v, bound) of the portable form let them.
     if (bound != 0.0f) {
         const __m256 b = _mm256_set1_ps(bound);
         for (; i + 32 <= n; i += 32) {
             for (int k = 0; k < 32; k += 8)
-                _mm256_storeu_ps(out + i + k, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(x + i + k), zero), b));
+                _mm256_storeu_ps(out + i + k, _mm256_min_ps(b, _mm256_max_ps(zero, _mm256_loadu_ps(x + i + k))));
         }
-        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(x + i), zero), b));
+        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, _mm256_min_ps(b, _mm256_max_ps(zero, _mm256_loadu_ps(x + i))));
     } else {
         for (; i + 32 <= n; i += 32) {
             for (int k = 0; k < 32; k += 8)
-                _mm256_storeu_ps(out + i + k, _mm256_max_ps(_mm256_loadu_ps(x + i + k), zero));
+                _mm256_storeu_ps(out + i + k, _mm256_max_ps(zero, _mm256_loadu_ps(x + i + k)));
         }
-        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, _mm256_max_ps(_mm256_loadu_ps(x + i), zero));
+        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, _mm256_max_ps(zero, _mm256_loadu_ps(x + i)));
     }
     if (i < n) ReluFloatPortable(x + i, out + i, n - i, bound);
 }
@@ -75,7 +76,7 @@ void AddFloatAvx2(const float* a, const float* b, float* out, int n, bool relu) 
     int i = 0;
     if (relu) {
         for (; i + 8 <= n; i += 8)
-            _mm256_storeu_ps(out + i, _mm256_max_ps(_mm256_add_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)), zero));
+            _mm256_storeu_ps(out + i, _mm256_max_ps(zero, _mm256_add_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i))));
     } else {
         for (; i + 8 <= n; i += 8)
             _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
@@ -100,7 +101,8 @@ __m256i ShiftLeftSaturated8(__m256i v, int s) {
 
 __m256i AddSaturated8(__m256i a, __m256i b) {
     const __m256i sum = _mm256_add_epi32(a, b);
-    const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(a, sum), _mm256_xor_si256(b, sum));
+    // The sign bit of (a ^ sum) & (b ^ sum) marks an overflow; spread it over the lane.
+    const __m256i overflow = _mm256_srai_epi32(_mm256_and_si256(_mm256_xor_si256(a, sum), _mm256_xor_si256(b, sum)), 31);
     // On overflow a and b share a sign: negative gives INT32_MIN, else INT32_MAX.
     const __m256i limit = _mm256_xor_si256(_mm256_set1_epi32(INT32_MAX), _mm256_srai_epi32(a, 31));
     return _mm256_blendv_epi8(sum, limit, overflow);
