@@ -6,6 +6,8 @@
 #include "inference/cpu/HardActivationLayers.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
+#include "inference/cpu/SoftmaxLayer.h"
+#include "inference/cpu/SymMeanLayer.h"
 
 namespace brevalto {
 
@@ -35,6 +37,8 @@ void RegisterCpuLayers() {
     RegisterLayerType("EltwiseProd", &SetupLayer<EltwiseProdLayer>);
     RegisterLayerType("Fusion", &SetupOutputByLayerName<FusionLayer>);
     RegisterLayerType("SEScale", &SetupLayer<SEScaleLayer>);
+    RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
+    RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
 }
 
 }  // namespace brevalto
