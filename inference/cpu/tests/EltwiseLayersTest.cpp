@@ -9,22 +9,12 @@
 #include "inference/core/tests/KernelForms.h"
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/testing/LayerHarness.h"
+#include "inference/testing/References.h"
 
 namespace brevalto {
 namespace {
 
 using testing::LayerHarness;
-
-// Plain-loop reference of the fixed-point sum in exact arithmetic, rounded
-// half up and clamped like the layers' outputs.
-template <class T>
-int64_t ReferenceSum(int64_t a, int64_t b, int fa, int fb, int fo, bool relu) {
-    const double v = std::ldexp(static_cast<double>(a), -fa) + std::ldexp(static_cast<double>(b), -fb);
-    const int64_t r = static_cast<int64_t>(std::floor(std::ldexp(v, fo) + 0.5));
-    const int64_t hi = sizeof(T) == 1 ? 127 : 2047;
-    const int64_t lo = relu ? 0 : (sizeof(T) == 1 ? -128 : -2047);
-    return std::clamp(r, lo, hi);
-}
 
 TEST(EltwiseLayerTest, FixedPointSumsAlignRoundAndSaturate) {
     struct Case {
@@ -126,15 +116,15 @@ TEST_P(EltwiseFormsTest, IntegerAndScaledKernelsAgree) {
                 ASSERT_EQ(h.Run(), 0);
                 auto* layer = h.as<EltwiseLayer>();
                 for (int i = 0; i < n; ++i) {
-                    const int64_t want = type == 1 ? ReferenceSum<int8_t>(a8[i], b8[i], fa, fb, fo, relu)
-                                                   : ReferenceSum<int16_t>(a16[i], b16[i], fa, fb, fo, relu);
+                    const int64_t want = type == 1 ? testing::ReferenceFixedSum(a8[i], b8[i], fa, fb, fo, relu, 1)
+                                                   : testing::ReferenceFixedSum(a16[i], b16[i], fa, fb, fo, relu, 2);
                     const int got = type == 1 ? h.Values<int8_t>()[i] : h.Values<int16_t>()[i];
                     ASSERT_EQ(got, want) << type << " " << fa << " " << fb << " " << fo << " i=" << i;
                 }
                 ASSERT_EQ(layer->forward_eltwise_add_x86(), 0);
                 for (int i = 0; i < n; ++i) {
-                    const int64_t want = type == 1 ? ReferenceSum<int8_t>(a8[i], b8[i], fa, fb, fo, relu)
-                                                   : ReferenceSum<int16_t>(a16[i], b16[i], fa, fb, fo, relu);
+                    const int64_t want = type == 1 ? testing::ReferenceFixedSum(a8[i], b8[i], fa, fb, fo, relu, 1)
+                                                   : testing::ReferenceFixedSum(a16[i], b16[i], fa, fb, fo, relu, 2);
                     const int got = type == 1 ? h.Values<int8_t>()[i] : h.Values<int16_t>()[i];
                     ASSERT_EQ(got, want) << "scaled " << type << " " << fa << " " << fb << " " << fo;
                 }

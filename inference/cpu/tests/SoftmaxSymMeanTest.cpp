@@ -9,6 +9,7 @@
 #include "inference/core/tests/KernelForms.h"
 #include "inference/cpu/FastMath.h"
 #include "inference/testing/LayerHarness.h"
+#include "inference/testing/References.h"
 
 namespace brevalto {
 namespace {
@@ -83,57 +84,6 @@ TEST(SoftmaxLayerTest, FixedPointPairsEqualTheirFloatValues) {
     EXPECT_TRUE(h8.GuardsIntact());
 }
 
-// Plain-loop reference of every path, for each input type.
-std::vector<float> Reference(const std::vector<float>& x, int c) {
-    const int count = static_cast<int>(x.size());
-    const int pixels = count / c;
-    std::vector<float> y(count);
-    auto exact = [&](int p) {
-        float m = x[p * c];
-        for (int k = 1; k < c; ++k) m = std::max(m, x[p * c + k]);
-        float sum = 0;
-        for (int k = 0; k < c; ++k) sum += (y[p * c + k] = std::exp(x[p * c + k] - m));
-        for (int k = 0; k < c; ++k) y[p * c + k] /= sum;
-    };
-    if (c == 2) {
-        const int fast = count / 16 * 16 + ((count % 16) >= 8 ? 8 : 0);
-        for (int i = 0; i < count; i += 2) {
-            const float d = x[i + 1] - x[i];
-            y[i] = i < fast ? RecipEstimate(FastExp(d) + 1.0f) : 1.0f / (std::exp(d) + 1.0f);
-            y[i + 1] = 1.0f - y[i];
-        }
-    } else if (c == 3 || c == 4) {
-        const int blocked = c == 3 ? pixels / 8 * 8 : pixels / 4 * 4;
-        for (int p = 0; p < pixels; ++p) {
-            if (p >= blocked) {
-                exact(p);
-                continue;
-            }
-            const float* v = &x[p * c];
-            const float m = c == 3 ? std::max(std::max(v[0], v[1]), v[2])
-                                   : std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
-            float e[4];
-            for (int k = 0; k < c; ++k) e[k] = FastExp(v[k] - m);
-            const float sum = c == 3 ? (e[0] + e[1]) + e[2] : (e[0] + e[1]) + (e[2] + e[3]);
-            const float r = c == 3 ? RecipRefine(RecipRefine(RecipEstimate(sum), sum), sum) : RecipEstimate(sum);
-            for (int k = 0; k < c; ++k) y[p * c + k] = e[k] * r;
-        }
-    } else {
-        const int fast = count / 16 * 16;
-        for (int p = 0; p < pixels; ++p) {
-            float m = x[p * c];
-            for (int k = 1; k < c; ++k) m = std::max(m, x[p * c + k]);
-            float sum = 0;
-            for (int k = 0; k < c; ++k) {
-                const int i = p * c + k;
-                sum += (y[i] = i < fast ? FastExp(x[i] - m) : std::exp(x[i] - m));
-            }
-            for (int k = 0; k < c; ++k) y[p * c + k] /= sum;
-        }
-    }
-    return y;
-}
-
 class SoftmaxFormsTest : public testing::KernelFormTest {};
 
 TEST_P(SoftmaxFormsTest, EveryPathEqualsTheReferenceForEachType) {
@@ -159,18 +109,7 @@ TEST_P(SoftmaxFormsTest, EveryPathEqualsTheReferenceForEachType) {
                 ASSERT_EQ(h.Build("Softmax s in out\n"), 0);
                 ASSERT_EQ(h.Run(), 0);
                 ASSERT_TRUE(h.GuardsIntact());
-                std::vector<float> want = Reference(xf, c);
-                if (c == 2 && type == 1) {  // int8 pairs go 16 at a time, no extra 4
-                    for (int i = n / 32 * 32; i < n; i += 2) {
-                        want[i] = 1.0f / (std::exp(xf[i + 1] - xf[i]) + 1.0f);
-                        want[i + 1] = 1.0f - want[i];
-                    }
-                } else if (c == 2 && type == 2) {
-                    for (int i = n / 16 * 16; i < n; i += 2) {
-                        want[i] = 1.0f / (std::exp(xf[i + 1] - xf[i]) + 1.0f);
-                        want[i + 1] = 1.0f - want[i];
-                    }
-                }
+                const std::vector<float> want = testing::ReferenceSoftmax(xf, c, type);
                 const std::vector<float> y = h.Values<float>();
                 for (int i = 0; i < n; ++i)
                     ASSERT_EQ(y[i], want[i]) << "c=" << c << " pixels=" << pixels << " type=" << type << " i=" << i;
