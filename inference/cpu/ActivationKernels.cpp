@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "inference/core/AlignedMemory.h"
 #include "inference/core/CpuFeatures.h"
 #include "inference/cpu/FastMath.h"
 #include "inference/cpu/internal/ActivationKernels.h"
@@ -60,6 +61,35 @@ void ReluFloatPortable(const float* x, float* out, int n, float bound) {
     } else {
         for (int i = 0; i < n; ++i) out[i] = std::max(x[i], 0.0f);
     }
+}
+
+void ReluInt8Portable(const int8_t* x, int8_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = std::max<int8_t>(x[i], 0);
+}
+
+void ReluInt16Portable(const int16_t* x, int16_t* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = std::max<int16_t>(x[i], 0);
+}
+
+void HardActivationPortable(const float* x, float* out, int n, bool swish) {
+    constexpr float kSixth = 0.1666666716337204f;  // 0x3E2AAAAB
+    for (int i = 0; i < n; ++i) {
+        const float v = x[i];
+        if (v <= -3.0f)
+            out[i] = 0.0f;
+        else if (v >= 3.0f)
+            out[i] = swish ? v : 1.0f;
+        else
+            out[i] = swish ? (v * kSixth) * (v + 3.0f) : std::fma(v, kSixth, 0.5f);
+    }
+}
+
+void RoundClampInt8Portable(const float* v, float s, int8_t* out, int n, int lo, int hi) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<int8_t>(std::clamp(align_arm_round_0_5(v[i] * s), lo, hi));
+}
+
+void RoundClampInt16Portable(const float* v, float s, int16_t* out, int n, int lo, int hi) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::clamp(align_arm_round_0_5(v[i] * s), lo, hi));
 }
 
 void AddFloatPortable(const float* a, const float* b, float* out, int n, bool relu) {

@@ -71,6 +71,89 @@ void ReluFloatAvx2(const float* x, float* out, int n, float bound) {
     if (i < n) ReluFloatPortable(x + i, out + i, n - i, bound);
 }
 
+void ReluInt8Avx2(const int8_t* x, int8_t* out, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_max_epi8(v, zero));
+    }
+    if (i < n) ReluInt8Portable(x + i, out + i, n - i);
+}
+
+void ReluInt16Avx2(const int16_t* x, int16_t* out, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_max_epi16(v, zero));
+    }
+    if (i < n) ReluInt16Portable(x + i, out + i, n - i);
+}
+
+void HardActivationAvx2(const float* x, float* out, int n, bool swish) {
+    const __m256 sixth = _mm256_set1_ps(0.1666666716337204f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 three = _mm256_set1_ps(3.0f);
+    const __m256 minus3 = _mm256_set1_ps(-3.0f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        const __m256 low = _mm256_cmp_ps(v, minus3, _CMP_LE_OQ);
+        const __m256 high = _mm256_cmp_ps(v, three, _CMP_GE_OQ);
+        __m256 r = swish ? _mm256_mul_ps(_mm256_mul_ps(v, sixth), _mm256_add_ps(v, three))
+                         : _mm256_fmadd_ps(v, sixth, half);
+        r = _mm256_blendv_ps(r, swish ? v : one, high);
+        _mm256_storeu_ps(out + i, _mm256_blendv_ps(r, zero, low));
+    }
+    if (i < n) HardActivationPortable(x + i, out + i, n - i, swish);
+}
+
+namespace {
+
+// align_arm_round_0_5(v * s) clamped to [lo, hi] for eight lanes: floor of
+// the product plus one half in double (exact), NaN giving 0.
+__m256i RoundClamp8(__m256 v, __m256 s, __m256d lo, __m256d hi) {
+    __m256 p = _mm256_mul_ps(v, s);
+    p = _mm256_and_ps(p, _mm256_cmp_ps(p, p, _CMP_ORD_Q));
+    const __m256d half = _mm256_set1_pd(0.5);
+    __m256d a = _mm256_floor_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(p)), half));
+    __m256d b = _mm256_floor_pd(_mm256_add_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(p, 1)), half));
+    a = _mm256_min_pd(_mm256_max_pd(a, lo), hi);
+    b = _mm256_min_pd(_mm256_max_pd(b, lo), hi);
+    return _mm256_set_m128i(_mm256_cvtpd_epi32(b), _mm256_cvtpd_epi32(a));
+}
+
+}  // namespace
+
+void RoundClampInt8Avx2(const float* v, float s, int8_t* out, int n, int lo, int hi) {
+    const __m256 vs = _mm256_set1_ps(s);
+    const __m256d dlo = _mm256_set1_pd(lo), dhi = _mm256_set1_pd(hi);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i q = RoundClamp8(_mm256_loadu_ps(v + i), vs, dlo, dhi);
+        q = _mm256_packs_epi32(q, q);
+        q = _mm256_packs_epi16(q, q);
+        const __m128i bytes = _mm_unpacklo_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    if (i < n) RoundClampInt8Portable(v + i, s, out + i, n - i, lo, hi);
+}
+
+void RoundClampInt16Avx2(const float* v, float s, int16_t* out, int n, int lo, int hi) {
+    const __m256 vs = _mm256_set1_ps(s);
+    const __m256d dlo = _mm256_set1_pd(lo), dhi = _mm256_set1_pd(hi);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i q = RoundClamp8(_mm256_loadu_ps(v + i), vs, dlo, dhi);
+        q = _mm256_permute4x64_epi64(_mm256_packs_epi32(q, q), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(q));
+    }
+    if (i < n) RoundClampInt16Portable(v + i, s, out + i, n - i, lo, hi);
+}
+
 void AddFloatAvx2(const float* a, const float* b, float* out, int n, bool relu) {
     const __m256 zero = _mm256_setzero_ps();
     int i = 0;

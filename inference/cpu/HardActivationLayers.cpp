@@ -8,6 +8,7 @@
 #include "inference/core/AlignedMemory.h"
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
+#include "inference/cpu/internal/ActivationKernels.h"
 
 namespace brevalto {
 
@@ -16,18 +17,6 @@ namespace {
 constexpr float kSixth = 0.1666666716337204f;  // 0x3E2AAAAB
 
 bool FractionInRange(int32_t fl) { return fl >= -30 && fl <= 30; }
-
-float HardSigmoid(float x) {
-    if (x <= -3.0f) return 0.0f;
-    if (x >= 3.0f) return 1.0f;
-    return std::fma(x, kSixth, 0.5f);
-}
-
-float HardSwish(float x) {
-    if (x <= -3.0f) return 0.0f;
-    if (x >= 3.0f) return x;
-    return (x * kSixth) * (x + 3.0f);
-}
 
 // The hard swish of the float four-at-a-time tail: c * (x * (x + 3)).
 float HardSwishFourWide(float x) {
@@ -64,34 +53,35 @@ float ValueOf(In q, float s_in) {
     }
 }
 
-template <class In, class Out>
-void HardLoop(const In* x, Out* y, int n, float s_in, float s_out, bool swish) {
-    const int blocks = n & ~7;
-    for (int i = 0; i < n; ++i) {
-        const float v = ValueOf(x[i], s_in);
-        if constexpr (std::is_same_v<Out, float>) {
-            if (swish && std::is_same_v<In, float> && i >= blocks && i + 4 - ((i - blocks) & 3) <= n) {
-                y[i] = HardSwishFourWide(v);
-            } else {
-                y[i] = swish ? HardSwish(v) : HardSigmoid(v);
-            }
-        } else {
-            y[i] = RoundToOut<Out>((swish ? HardSwish(v) : HardSigmoid(v)) * s_out);
-        }
-    }
-}
-
 template <class In>
 int HardByOutput(const Blob& in, Blob& out, int32_t top_type, int32_t top_fl, bool swish) {
-    const In* x = in.data<In>();
+    if (!TensorLayer::KnownType(top_type)) return kStatusNotSupported;
     const float s_in = InputScale(in.fl_);
     const float s_out = OutputScale(top_fl);
-    switch (top_type) {
-        case 4: HardLoop(x, out.data<float>(), in.count_, s_in, s_out, swish); return kStatusSuccess;
-        case 2: HardLoop(x, out.data<int16_t>(), in.count_, s_in, s_out, swish); return kStatusSuccess;
-        case 1: HardLoop(x, out.data<int8_t>(), in.count_, s_in, s_out, swish); return kStatusSuccess;
-        default: return kStatusNotSupported;
+    const int n = in.count_;
+    const int blocks = n & ~7;
+    // The float hard swish takes the elements past the blocks four at a time
+    // in its own order, as far as whole groups of four reach.
+    const int four_wide_end = blocks + (n - blocks) / 4 * 4;
+    constexpr int kChunk = 256;
+    float x[kChunk], r[kChunk];
+    for (int i = 0; i < n; i += kChunk) {
+        const int len = std::min(kChunk, n - i);
+        const float* xs = x;
+        if constexpr (std::is_same_v<In, float>) {
+            xs = in.data<float>() + i;
+        } else {
+            for (int k = 0; k < len; ++k) x[k] = ValueOf(in.data<In>()[i + k], s_in);
+        }
+        float* rs = top_type == 4 ? out.data<float>() + i : r;
+        kernels::HardActivation(xs, rs, len, swish);
+        if (std::is_same_v<In, float> && top_type == 4 && swish) {
+            for (int k = std::max(blocks - i, 0); k < len && i + k < four_wide_end; ++k) rs[k] = HardSwishFourWide(xs[k]);
+        }
+        if (top_type == 2) kernels::RoundClampInt16(r, s_out, out.data<int16_t>() + i, len, -2047, 2047);
+        if (top_type == 1) kernels::RoundClampInt8(r, s_out, out.data<int8_t>() + i, len, -128, 127);
     }
+    return kStatusSuccess;
 }
 
 int HardDispatch(const Blob& in, Blob& out, int32_t top_type, int32_t top_fl, bool swish) {

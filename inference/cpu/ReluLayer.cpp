@@ -1,6 +1,5 @@
 #include "inference/cpu/ReluLayer.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "inference/core/Status.h"
@@ -16,18 +15,12 @@ void ReluLayer::ParseNumbers(StringParser& p) {
 int ReluLayer::Compute() {
     const int n = bottom_blob_->count_;
     switch (bottom_blob_->data_type_) {
-        case 1: {
-            const int8_t* x = bottom_blob_->data<int8_t>();
-            int8_t* y = top_blob_->data<int8_t>();
-            for (int i = 0; i < n; ++i) y[i] = std::max<int8_t>(x[i], 0);
+        case 1:
+            kernels::ReluInt8(bottom_blob_->data<int8_t>(), top_blob_->data<int8_t>(), n);
             break;
-        }
-        case 2: {
-            const int16_t* x = bottom_blob_->data<int16_t>();
-            int16_t* y = top_blob_->data<int16_t>();
-            for (int i = 0; i < n; ++i) y[i] = std::max<int16_t>(x[i], 0);
+        case 2:
+            kernels::ReluInt16(bottom_blob_->data<int16_t>(), top_blob_->data<int16_t>(), n);
             break;
-        }
         case 4:
             kernels::ReluFloat(bottom_blob_->data<float>(), top_blob_->data<float>(), n, static_cast<float>(max_));
             break;

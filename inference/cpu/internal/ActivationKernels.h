@@ -14,6 +14,11 @@ namespace brevalto::kernels {
     X(SigmoidBlocks, (const float* x, float* out, int n), (x, out, n))                          \
     X(TanhBlocks, (const float* x, float* out, int n), (x, out, n))                             \
     X(ReluFloat, (const float* x, float* out, int n, float bound), (x, out, n, bound))          \
+    X(ReluInt8, (const int8_t* x, int8_t* out, int n), (x, out, n))                             \
+    X(ReluInt16, (const int16_t* x, int16_t* out, int n), (x, out, n))                          \
+    X(HardActivation, (const float* x, float* out, int n, bool swish), (x, out, n, swish))      \
+    X(RoundClampInt8, (const float* v, float s, int8_t* out, int n, int lo, int hi), (v, s, out, n, lo, hi)) \
+    X(RoundClampInt16, (const float* v, float s, int16_t* out, int n, int lo, int hi), (v, s, out, n, lo, hi)) \
     X(AddFloat, (const float* a, const float* b, float* out, int n, bool relu), (a, b, out, n, relu)) \
     X(AddInt8, (const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu), \
       (a, b, out, n, fa, fb, fo, relu))                                                          \
@@ -23,7 +28,10 @@ namespace brevalto::kernels {
     X(Softmax3Blocks, (const float* x, float* out, int pixels), (x, out, pixels))               \
     X(Softmax4Blocks, (const float* x, float* out, int pixels), (x, out, pixels))
 
-// ReluFloat: a bound of 0 means none.  AddInt8/AddInt16: the integer sum
+// ReluFloat: a bound of 0 means none.  HardActivation: the hard sigmoid
+// (x <= -3: 0, x >= 3: 1, else fma(x, 1/6, 0.5)) or hard swish (0, x, or
+// (x / 6) * (x + 3)).  RoundClamp: align_arm_round_0_5(v * s) clamped to
+// [lo, hi].  AddInt8/AddInt16: the integer sum
 // (aligned, requantised by rounding shifts, saturated; 2047 bound for
 // int16), n a multiple of 8.  Softmax2Blocks: pairs (x0, x1) in, pairs p0 = R(E(x1 - x0) + 1),
 // 1 - p0 out.  Softmax3/4Blocks: pixels of 3 or 4 channels
