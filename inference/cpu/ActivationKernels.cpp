@@ -92,6 +92,21 @@ void RoundClampInt16Portable(const float* v, float s, int16_t* out, int n, int l
     for (int i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::clamp(align_arm_round_0_5(v[i] * s), lo, hi));
 }
 
+void MulFloatPortable(const float* a, const float* b, float* out, int n, bool relu) {
+    for (int i = 0; i < n; ++i) {
+        const float p = a[i] * b[i];
+        out[i] = relu ? std::max(p, 0.0f) : p;
+    }
+}
+
+void Int8ToFloatPortable(const int8_t* q, float s, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<float>(q[i]) * s;
+}
+
+void Int16ToFloatPortable(const int16_t* q, float s, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<float>(q[i]) * s;
+}
+
 void AddFloatPortable(const float* a, const float* b, float* out, int n, bool relu) {
     for (int i = 0; i < n; ++i) {
         const float s = a[i] + b[i];

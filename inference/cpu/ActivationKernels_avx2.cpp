@@ -154,6 +154,36 @@ void RoundClampInt16Avx2(const float* v, float s, int16_t* out, int n, int lo, i
     if (i < n) RoundClampInt16Portable(v + i, s, out + i, n - i, lo, hi);
 }
 
+void MulFloatAvx2(const float* a, const float* b, float* out, int n, bool relu) {
+    const __m256 zero = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 p = _mm256_mul_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i));
+        _mm256_storeu_ps(out + i, relu ? _mm256_max_ps(zero, p) : p);
+    }
+    if (i < n) MulFloatPortable(a + i, b + i, out + i, n - i, relu);
+}
+
+void Int8ToFloatAvx2(const int8_t* q, float s, float* out, int n) {
+    const __m256 vs = _mm256_set1_ps(s);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + i)));
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(v), vs));
+    }
+    if (i < n) Int8ToFloatPortable(q + i, s, out + i, n - i);
+}
+
+void Int16ToFloatAvx2(const int16_t* q, float s, float* out, int n) {
+    const __m256 vs = _mm256_set1_ps(s);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i)));
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(v), vs));
+    }
+    if (i < n) Int16ToFloatPortable(q + i, s, out + i, n - i);
+}
+
 void AddFloatAvx2(const float* a, const float* b, float* out, int n, bool relu) {
     const __m256 zero = _mm256_setzero_ps();
     int i = 0;

@@ -267,10 +267,7 @@ int SEScaleLayer::Compute() {
     float* out = top_blob_->data<float>();
     const bool relu = relu_;
     ForEachPixel(x, [&](int64_t at, int64_t sat, int64_t c) {
-        for (int64_t k = 0; k < c; ++k) {
-            const float p = in[at + k] * s[sat + k];
-            out[at + k] = relu ? std::max(p, 0.0f) : p;
-        }
+        kernels::MulFloat(in + at, s + sat, out + at, static_cast<int>(c), relu);
     });
     return kStatusSuccess;
 }

@@ -71,7 +71,7 @@ int HardByOutput(const Blob& in, Blob& out, int32_t top_type, int32_t top_fl, bo
         if constexpr (std::is_same_v<In, float>) {
             xs = in.data<float>() + i;
         } else {
-            for (int k = 0; k < len; ++k) x[k] = ValueOf(in.data<In>()[i + k], s_in);
+            kernels::ToFloat(in.data<In>() + i, s_in, x, len);
         }
         float* rs = top_type == 4 ? out.data<float>() + i : r;
         kernels::HardActivation(xs, rs, len, swish);

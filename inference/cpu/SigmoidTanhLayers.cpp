@@ -26,7 +26,7 @@ void FixedPoint(const T* q, float* out, int n, int fl, BlocksFn blocks_fn, float
     float x[kChunk];
     for (int i = 0; i < n; i += kChunk) {
         const int len = std::min(kChunk, n - i);
-        for (int k = 0; k < len; ++k) x[k] = static_cast<float>(q[i + k]) * s;
+        kernels::ToFloat(q + i, s, x, len);
         const int in_blocks = std::clamp(blocks - i, 0, len);
         blocks_fn(x, out + i, in_blocks);
         for (int k = in_blocks; k < len; ++k) out[i + k] = exact(x[k]);

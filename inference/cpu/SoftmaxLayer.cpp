@@ -16,14 +16,6 @@ namespace {
 
 float ScaleOf(const Blob& b) { return b.data_type_ == 4 ? 1.0f : InputScale(b.fl_); }
 
-float ValueAt(const Blob& b, int64_t i, float s) {
-    switch (b.data_type_) {
-        case 1: return static_cast<float>(b.data<int8_t>()[i]) * s;
-        case 2: return static_cast<float>(b.data<int16_t>()[i]) * s;
-        default: return b.data<float>()[i];
-    }
-}
-
 // Calls f(values, count, first index) over [from, to) converted to float, in
 // chunks (float input: one call on the input itself).
 template <class F>
@@ -38,7 +30,10 @@ void ForEachFloatChunk(const Blob& b, int64_t from, int64_t to, int64_t chunk_mu
     const int64_t step = kChunk / chunk_multiple * chunk_multiple;
     for (int64_t i = from; i < to; i += step) {
         const int64_t len = std::min(step, to - i);
-        for (int64_t k = 0; k < len; ++k) buf[k] = ValueAt(b, i + k, s);
+        if (b.data_type_ == 1)
+            kernels::ToFloat(b.data<int8_t>() + i, s, buf, static_cast<int>(len));
+        else
+            kernels::ToFloat(b.data<int16_t>() + i, s, buf, static_cast<int>(len));
         f(buf, len, i);
     }
 }
@@ -167,8 +162,12 @@ int SoftmaxLayer::Forward() {
 void SoftmaxLayer::Convert(int64_t from, int64_t to) {
     if (bottom_blob_->data_type_ == 4) return;
     const float s = ScaleOf(*bottom_blob_);
-    float* f = float_input_blob_->data<float>();
-    for (int64_t i = from; i < to; ++i) f[i] = ValueAt(*bottom_blob_, i, s);
+    float* f = float_input_blob_->data<float>() + from;
+    const int n = static_cast<int>(to - from);
+    if (bottom_blob_->data_type_ == 1)
+        kernels::ToFloat(bottom_blob_->data<int8_t>() + from, s, f, n);
+    else
+        kernels::ToFloat(bottom_blob_->data<int16_t>() + from, s, f, n);
 }
 
 void SoftmaxLayer::ExactPixels(int64_t first, int64_t last, int64_t blocked_values) {

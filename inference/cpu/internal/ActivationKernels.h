@@ -19,6 +19,9 @@ namespace brevalto::kernels {
     X(HardActivation, (const float* x, float* out, int n, bool swish), (x, out, n, swish))      \
     X(RoundClampInt8, (const float* v, float s, int8_t* out, int n, int lo, int hi), (v, s, out, n, lo, hi)) \
     X(RoundClampInt16, (const float* v, float s, int16_t* out, int n, int lo, int hi), (v, s, out, n, lo, hi)) \
+    X(MulFloat, (const float* a, const float* b, float* out, int n, bool relu), (a, b, out, n, relu)) \
+    X(Int8ToFloat, (const int8_t* q, float s, float* out, int n), (q, s, out, n))              \
+    X(Int16ToFloat, (const int16_t* q, float s, float* out, int n), (q, s, out, n))            \
     X(AddFloat, (const float* a, const float* b, float* out, int n, bool relu), (a, b, out, n, relu)) \
     X(AddInt8, (const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu), \
       (a, b, out, n, fa, fb, fo, relu))                                                          \
@@ -42,5 +45,9 @@ namespace brevalto::kernels {
     void name##Avx2 params;
 CALV_ACTIVATION_KERNELS(CALV_DECLARE_KERNEL)
 #undef CALV_DECLARE_KERNEL
+
+// q * s as float, by element type.
+inline void ToFloat(const int8_t* q, float s, float* out, int n) { Int8ToFloat(q, s, out, n); }
+inline void ToFloat(const int16_t* q, float s, float* out, int n) { Int16ToFloat(q, s, out, n); }
 
 }  // namespace brevalto::kernels

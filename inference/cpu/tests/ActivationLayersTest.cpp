@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "inference/core/AlignedMemory.h"
 #include "inference/core/tests/KernelForms.h"
 #include "inference/cpu/FastMath.h"
 #include "inference/cpu/HardActivationLayers.h"
@@ -155,6 +157,85 @@ TEST_P(ActivationFormsTest, VectorPathsEqualTheReference) {
                 if (word[0] == 'T') want = block ? TanhBlock(x[i]) : TanhExact(x[i]);
                 EXPECT_EQ(y[i], want) << word << " n=" << n << " i=" << i;
             }
+        }
+    }
+}
+
+// Plain-loop hard activation of one value (the float swish tail's
+// four-at-a-time order when asked for).
+float HardReference(float x, bool swish, bool four_wide) {
+    const float c = 0.1666666716337204f;
+    if (x <= -3.0f) return 0.0f;
+    if (x >= 3.0f) return swish ? x : 1.0f;
+    if (!swish) return std::fma(x, c, 0.5f);
+    return four_wide ? c * (x * (x + 3.0f)) : (x * c) * (x + 3.0f);
+}
+
+template <class T>
+std::vector<T> Fill(int n, std::mt19937& rng) {
+    std::vector<T> v(n);
+    std::uniform_int_distribution<int> d(-120, 120);
+    for (T& x : v) x = static_cast<T>(d(rng));
+    return v;
+}
+
+TEST_P(ActivationFormsTest, FixedPointAndHardPathsEqualTheReference) {
+    std::mt19937 rng(9);
+    for (int n : {1, 7, 8, 9, 17, 33}) {
+        const std::vector<int8_t> q8 = Fill<int8_t>(n, rng);
+        const std::vector<int16_t> q16 = Fill<int16_t>(n, rng);
+        {
+            LayerHarness h;
+            h.AddInput("a", 1, 1, 1, n, 0, q8);
+            h.AddInput("b", 1, 1, 1, n, 0, q16);
+            ASSERT_EQ(h.Build("Relu r a x 0 0\n"), 0);
+            ASSERT_EQ(h.Run(), 0);
+            for (int i = 0; i < n; ++i) EXPECT_EQ(h.Values<int8_t>()[i], std::max<int8_t>(q8[i], 0));
+            ASSERT_EQ(h.Build("Relu r b y 0 0\n"), 0);
+            ASSERT_EQ(h.Run(), 0);
+            for (int i = 0; i < n; ++i) EXPECT_EQ(h.Values<int16_t>()[i], std::max<int16_t>(q16[i], 0));
+        }
+        for (int in_type : {1, 2, 4}) {
+            for (int top_type : {1, 2, 4}) {
+                for (bool swish : {false, true}) {
+                    LayerHarness h;
+                    const int fl = 5, top_fl = 4;
+                    std::vector<float> x(n);
+                    for (int i = 0; i < n; ++i) x[i] = in_type == 1 ? q8[i] / 32.0f : q16[i] / 32.0f;
+                    if (in_type == 1) h.AddInput("a", 1, 1, 1, n, fl, q8);
+                    if (in_type == 2) h.AddInput("a", 1, 1, 1, n, fl, q16);
+                    if (in_type == 4) h.AddInput("a", 1, 1, 1, n, 0, x);
+                    const std::string line = std::string(swish ? "HardSwish" : "HardSigmoid") + " l a out " +
+                                             std::to_string(top_type) + " " + std::to_string(top_fl) + "\n";
+                    ASSERT_EQ(h.Build(line), 0);
+                    ASSERT_EQ(h.Run(), 0);
+                    ASSERT_TRUE(h.GuardsIntact());
+                    const int blocks = n & ~7, four_end = blocks + (n - blocks) / 4 * 4;
+                    for (int i = 0; i < n; ++i) {
+                        const bool four = swish && in_type == 4 && top_type == 4 && i >= blocks && i < four_end;
+                        const float v = HardReference(x[i], swish, four);
+                        if (top_type == 4) {
+                            EXPECT_EQ(h.Values<float>()[i], v) << line << i;
+                        } else {
+                            const int r = align_arm_round_0_5(v * 16.0f);
+                            const int want = top_type == 1 ? std::clamp(r, -128, 127) : std::clamp(r, -2047, 2047);
+                            const int got = top_type == 1 ? h.Values<int8_t>()[i] : h.Values<int16_t>()[i];
+                            EXPECT_EQ(got, want) << line << " n=" << n << " i=" << i;
+                        }
+                    }
+                }
+            }
+        }
+        {
+            LayerHarness h;
+            std::vector<float> x(n * 3), sc(n);
+            for (float& v : x) v = float(int(rng() % 200) - 100) / 8.0f;
+            for (float& v : sc) v = float(int(rng() % 200) - 100) / 16.0f;
+            h.AddInput("x", 1, 3, 1, n, 0, x);
+            h.AddInput("s", 1, 1, 1, n, 0, sc);
+            ASSERT_EQ(h.Build("SEScale se x s out 4 0 1\n"), 0);
+            ASSERT_EQ(h.Run(), 0);
+            for (int i = 0; i < 3 * n; ++i) EXPECT_EQ(h.Values<float>()[i], std::max(x[i] * sc[i % n], 0.0f));
         }
     }
 }
