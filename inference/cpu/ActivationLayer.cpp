@@ -12,10 +12,7 @@ ActivationLayer::ActivationLayer() : top_blob_(std::make_unique<Blob>()) {}
 
 int ActivationLayer::ParseConfig(const std::string& line) {
     StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
-    bottom_blob_name_ = p.NextString();
-    top_blob_name_ = p.NextString();
+    ParseNames(p, bottom_blob_name_, top_blob_name_);
     ParseNumbers(p);
     return kStatusSuccess;
 }
@@ -55,11 +52,9 @@ int ActivationLayer::Reshape(std::shared_ptr<MemStore>& store) {
 }
 
 int ActivationLayer::Forward() {
-    if (refused_) return kStatusNotSupported;
-    if (in_place_now_) top_blob_->data_ = bottom_blob_->data_;
-    if (top_blob_->count_ == 0) return kStatusSuccess;
-    if (!bottom_blob_->data_ || !top_blob_->data_) return kStatusNotSupported;
-    return Compute();
+    if (in_place_now_ && !refused_) top_blob_->data_ = bottom_blob_->data_;
+    const int rc = CheckRunnable(*top_blob_, {bottom_blob_});
+    return rc == kCompute ? Compute() : rc;
 }
 
 int ActivationLayer::LayerOutputByteNum() { return in_place_now_ ? 0 : top_blob_->byte_count_; }

@@ -112,10 +112,9 @@ int TwoInputLayer::Reshape(std::shared_ptr<MemStore>& store) {
 }
 
 int TwoInputLayer::Forward() {
-    if (refused_ || bottom_blobs_.size() != 2) return kStatusNotSupported;
-    if (top_blob_->count_ == 0) return kStatusSuccess;
-    if (!bottom_blobs_[0]->data_ || !bottom_blobs_[1]->data_ || !top_blob_->data_) return kStatusNotSupported;
-    return Compute();
+    if (bottom_blobs_.size() != 2) return kStatusNotSupported;
+    const int rc = CheckRunnable(*top_blob_, {bottom_blobs_[0], bottom_blobs_[1]});
+    return rc == kCompute ? Compute() : rc;
 }
 
 int TwoInputLayer::LayerOutputByteNum() { return top_blob_->byte_count_; }

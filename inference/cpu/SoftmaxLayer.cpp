@@ -95,10 +95,7 @@ SoftmaxLayer::SoftmaxLayer() : top_blob_(std::make_unique<Blob>()), reduce_blob_
 
 int SoftmaxLayer::ParseConfig(const std::string& line) {
     StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
-    bottom_blob_name_ = p.NextString();
-    top_blob_name_ = p.NextString();
+    ParseNames(p, bottom_blob_name_, top_blob_name_);
     return kStatusSuccess;
 }
 
@@ -143,9 +140,7 @@ int SoftmaxLayer::LayerOutputByteNum() { return top_blob_->byte_count_; }
 void SoftmaxLayer::SetOutputMem(void* mem) { top_blob_->data_ = mem; }
 
 int SoftmaxLayer::Forward() {
-    if (refused_) return kStatusNotSupported;
-    if (top_blob_->count_ == 0) return kStatusSuccess;
-    if (!bottom_blob_->data_ || !top_blob_->data_) return kStatusNotSupported;
+    if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
     if (forward_optimize()) return kStatusSuccess;
     switch (bottom_blob_->channel_) {
         case 2: {

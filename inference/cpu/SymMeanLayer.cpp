@@ -36,10 +36,7 @@ SymMeanLayer::~SymMeanLayer() {
 
 int SymMeanLayer::ParseConfig(const std::string& line) {
     StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
-    bottom_blob_name_ = p.NextString();
-    top_blob_name_ = p.NextString();
+    ParseNames(p, bottom_blob_name_, top_blob_name_);
     if (NextIntToken(p, top_type_)) NextIntToken(p, fl_layer_out_);
     return kStatusSuccess;
 }
@@ -75,9 +72,7 @@ int SymMeanLayer::Reshape(std::shared_ptr<MemStore>& store) {
 }
 
 int SymMeanLayer::Forward() {
-    if (refused_) return kStatusNotSupported;
-    if (top_blob_->count_ == 0) return kStatusSuccess;
-    if (!bottom_blob_->data_ || !top_blob_->data_) return kStatusNotSupported;
+    if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
     const int64_t pixels = static_cast<int64_t>(bottom_blob_->height_) * bottom_blob_->width_;
     const int64_t c = bottom_blob_->channel_;
     float* out = top_blob_->data<float>();

@@ -46,6 +46,22 @@ int TensorLayer::RefuseShape(const char* condition, Blob* top) {
     return kStatusNotSupported;
 }
 
+int TensorLayer::CheckRunnable(const Blob& top, std::initializer_list<const Blob*> inputs) const {
+    if (refused_) return kStatusNotSupported;
+    if (top.count_ == 0) return kStatusSuccess;
+    if (!top.data_) return kStatusNotSupported;
+    for (const Blob* in : inputs)
+        if (!in || !in->data_) return kStatusNotSupported;
+    return kCompute;
+}
+
+void TensorLayer::ParseNames(StringParser& p, std::string& bottom, std::string& top) {
+    p.NextString();
+    layer_name_ = p.NextString();
+    bottom = p.NextString();
+    top = p.NextString();
+}
+
 bool TensorLayer::ShapeFits(int64_t n, int64_t h, int64_t w, int64_t c, int64_t type) {
     if (n < 0 || h < 0 || w < 0 || c < 0) return false;
     int64_t bytes = type;

@@ -11,6 +11,7 @@
 //    zero extents; Forward then returns 2 without touching memory until a
 //    later Reshape succeeds.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,12 @@ inline T SaturateTo(int64_t v, int64_t lo, int64_t hi) {
 
 class TensorLayer : public Layer {
 public:
+    // What Forward may do before computing: kCompute, or the result to return
+    // at once (2 while refused or without memory, 0 for an empty output).
+    static constexpr int kCompute = -1;
+    int CheckRunnable(const Blob& top, std::initializer_list<const Blob*> inputs) const;
+    // Reads "<Type> <name> <bottom> <top>": the type word is dropped.
+    void ParseNames(StringParser& p, std::string& bottom, std::string& top);
     // A shape check failed: the message, zero extents on top, result 2.
     int RefuseShape(const char* condition, Blob* top);
     // True when the n x h x w x c elements of type bytes are addressable
