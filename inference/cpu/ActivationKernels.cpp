@@ -63,6 +63,19 @@ void ReluFloatPortable(const float* x, float* out, int n, float bound) {
     }
 }
 
+void Int16ShiftPortable(int16_t* data, int n, int s) {
+    for (int i = 0; i < n; ++i) {
+        int64_t v = data[i];
+        if (s > 0) {
+            v = v * (int64_t{1} << std::min(s, 20));
+        } else if (s < 0) {
+            const int m = std::min(-s, 40);
+            v = (v + (int64_t{1} << (m - 1))) >> m;
+        }
+        data[i] = static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+    }
+}
+
 void ReluInt8Portable(const int8_t* x, int8_t* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = std::max<int8_t>(x[i], 0);
 }

@@ -240,6 +240,35 @@ __m256i AlignedSum8(__m256i a, __m256i b, int fa, int fb, int fo) {
 
 }  // namespace
 
+void Int16ShiftAvx2(int16_t* data, int n, int s) {
+    int i = 0;
+    if (s > 0) {
+        // From 16 bits on every non-zero value saturates; 16 keeps the lanes within 32 bits.
+        const __m128i count = _mm_cvtsi32_si128(s > 16 ? 16 : s);
+        for (; i + 16 <= n; i += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+            const __m256i lo = _mm256_sll_epi32(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)), count);
+            const __m256i hi = _mm256_sll_epi32(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)), count);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i),
+                                _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
+        }
+    } else if (s < 0 && -s < 32) {
+        const int m = -s;
+        const __m128i count = _mm_cvtsi32_si128(m);
+        const __m256i half = _mm256_set1_epi32(1 << (m - 1));
+        for (; i + 16 <= n; i += 16) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+            const __m256i lo = _mm256_sra_epi32(
+                _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(v)), half), count);
+            const __m256i hi = _mm256_sra_epi32(
+                _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1)), half), count);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i),
+                                _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
+        }
+    }
+    if (i < n) Int16ShiftPortable(data + i, n - i, s);
+}
+
 void AddInt8Avx2(const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu) {
     const __m256i lo = _mm256_set1_epi32(relu ? 0 : -128);
     const __m256i hi = _mm256_set1_epi32(127);

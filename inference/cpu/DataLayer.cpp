@@ -8,6 +8,7 @@
 #include "inference/core/ParallelFor.h"
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
+#include "inference/cpu/internal/ActivationKernels.h"
 
 namespace brevalto {
 
@@ -18,10 +19,7 @@ namespace {
 class ThreadLoopInt16Shift : public ThreadLoopBody {
 public:
     ThreadLoopInt16Shift(int16_t* data, int32_t s) : data_(data), s_(s) {}
-    void operator()(const Range& r) const override {
-        for (int i = r.start; i < r.end; ++i)
-            data_[i] = SaturateTo<int16_t>(RoundingShift(data_[i], s_), INT16_MIN, INT16_MAX);
-    }
+    void operator()(const Range& r) const override { kernels::Int16Shift(data_ + r.start, r.end - r.start, s_); }
 
 private:
     int16_t* data_;

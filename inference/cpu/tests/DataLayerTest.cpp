@@ -7,6 +7,8 @@
 #include "inference/core/Blob.h"
 #include "inference/core/LayerRegistry.h"
 #include "inference/core/MemStore.h"
+#include "inference/core/Net.h"
+#include "inference/core/tests/KernelForms.h"
 #include "inference/cpu/DataLayer.h"
 #include "inference/testing/LayerHarness.h"
 
@@ -89,7 +91,9 @@ TEST(DataLayerTest, ShortLinesUnknownTypesAndImpossibleShapesAreRefused) {
     }
 }
 
-TEST(DataLayerTest, SixteenBitInputMovesToTheNetworkFractionInPlace) {
+class DataLayerFormsTest : public testing::KernelFormTest {};
+
+TEST_P(DataLayerFormsTest, SixteenBitInputMovesToTheNetworkFractionInPlace) {
     struct Case {
         int fl, input_fl;
         std::vector<int16_t> in, out;
@@ -100,19 +104,28 @@ TEST(DataLayerTest, SixteenBitInputMovesToTheNetworkFractionInPlace) {
         {12, 0, {7, -6, 5}, {7, -6, 5}},
         {40, 1, {1, -1, 0}, {32767, -32768, 0}},
         {0, 40, {32767, -32768, 1}, {0, 0, 0}},
+        {16, 0, {1, 0}, {1, 0}},
+        {17, 1, {1, -1, 0, 2}, {32767, -32768, 0, 32767}},
+        {0, 31, {32767, -32768, 16384}, {0, 0, 0}},
+        {0, 15, {16384, -16384, 32767, -32768, 24576}, {1, 0, 1, -1, 1}},
     };
     for (const Case& c : cases) {
-        Input in("DataV2 in 1 1 1 " + std::to_string(c.in.size()) + " 2 " + std::to_string(c.fl) + " " +
+        // Repeated past two vector blocks and a ragged tail.
+        std::vector<int16_t> data, want;
+        while (data.size() < 37) {
+            data.insert(data.end(), c.in.begin(), c.in.end());
+            want.insert(want.end(), c.out.begin(), c.out.end());
+        }
+        Input in("DataV2 in 1 1 1 " + std::to_string(data.size()) + " 2 " + std::to_string(c.fl) + " " +
                  std::to_string(c.input_fl) + "\n");
         ASSERT_EQ(in.rc, 0);
-        std::vector<int16_t> data = c.in;
         in.layer->SetOutputMem(data.data());
         EXPECT_EQ(in.layer->Forward(), 0);
-        EXPECT_EQ(data, c.out) << c.fl << " " << c.input_fl;
+        EXPECT_EQ(data, want) << c.fl << " " << c.input_fl;
     }
 }
 
-TEST(DataLayerTest, AllElementsFollowTheSameRuleOnAnyThreadCount) {
+TEST_P(DataLayerFormsTest, AllElementsFollowTheSameRuleOnAnyThreadCount) {
     for (int threads : {1, 4}) {
         Input in("DataV2 in 1 1 1 33 2 9 10\n");
         ASSERT_EQ(in.rc, 0);
@@ -127,6 +140,8 @@ TEST(DataLayerTest, AllElementsFollowTheSameRuleOnAnyThreadCount) {
         EXPECT_EQ(data[32], 4);
     }
 }
+
+CALV_KERNEL_FORMS(DataLayerFormsTest);
 
 TEST(DataLayerTest, FloatAndEightBitInputsAreLeftAlone) {
     for (const char* line : {"DataV2 in 1 1 1 3 4 3 5\n", "DataV2 in 1 1 1 3 1 3 5\n"}) {
