@@ -76,6 +76,15 @@ void Int16ShiftPortable(int16_t* data, int n, int s) {
     }
 }
 
+void ReluHardFloatPortable(const float* x, float* out, int n, float bound, bool swish) {
+    for (int i = 0; i < n; ++i) {
+        const float v = x[i];
+        float r = std::max(v + 4.0f, 0.0f);
+        if (bound != 0.0f) r = std::min(r, bound);
+        out[i] = swish ? (v * 0.125f) * r : r * 0.125f;
+    }
+}
+
 void ReluInt8Portable(const int8_t* x, int8_t* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = std::max<int8_t>(x[i], 0);
 }

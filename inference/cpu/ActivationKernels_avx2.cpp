@@ -269,6 +269,21 @@ void Int16ShiftAvx2(int16_t* data, int n, int s) {
     if (i < n) Int16ShiftPortable(data + i, n - i, s);
 }
 
+void ReluHardFloatAvx2(const float* x, float* out, int n, float bound, bool swish) {
+    const __m256 four = _mm256_set1_ps(4.0f);
+    const __m256 eighth = _mm256_set1_ps(0.125f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 b = _mm256_set1_ps(bound);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        __m256 r = _mm256_max_ps(zero, _mm256_add_ps(v, four));
+        if (bound != 0.0f) r = _mm256_min_ps(b, r);
+        _mm256_storeu_ps(out + i, swish ? _mm256_mul_ps(_mm256_mul_ps(v, eighth), r) : _mm256_mul_ps(r, eighth));
+    }
+    if (i < n) ReluHardFloatPortable(x + i, out + i, n - i, bound, swish);
+}
+
 void AddInt8Avx2(const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu) {
     const __m256i lo = _mm256_set1_epi32(relu ? 0 : -128);
     const __m256i hi = _mm256_set1_epi32(127);

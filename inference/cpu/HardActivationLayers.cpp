@@ -105,7 +105,6 @@ struct Fused {
         float r = std::max(u + 4.0f, 0.0f);
         return max != 0 ? std::min(r, static_cast<float>(max)) : r;
     }
-    float Float(float x) const { return swish ? (x * 0.125f) * Relu(x) : Relu(x) * 0.125f; }
     float Product(float x) const { return swish ? Relu(x) * x : Relu(x); }
 };
 
@@ -114,9 +113,7 @@ void FusedLoop(const In* x, Out* y, int n, const Fused& f, int32_t g) {
     const int blocks = n & ~7;
     for (int i = 0; i < n; ++i) {
         const In q = x[i];
-        if constexpr (std::is_same_v<Out, float>) {
-            y[i] = f.Float(ValueOf(q, f.s_in));
-        } else if constexpr (std::is_same_v<In, float>) {
+        if constexpr (std::is_same_v<In, float>) {
             const float p = f.Product(q);
             if (i < blocks) {
                 const float v = g == 3 ? p : p * f.s_out;
@@ -135,11 +132,30 @@ void FusedLoop(const In* x, Out* y, int n, const Fused& f, int32_t g) {
     }
 }
 
+// Float results: one pass over float input (in place as well), or
+// fixed-point input converted in chunks (float output over fixed-point input
+// is wider than it, so never in place).
+template <class In>
+void FusedFloat(const In* x, float* y, int n, const Fused& f) {
+    const float bound = static_cast<float>(f.max);
+    if constexpr (std::is_same_v<In, float>) {
+        kernels::ReluHardFloat(x, y, n, bound, f.swish);
+    } else {
+        constexpr int kChunk = 256;
+        float buf[kChunk];
+        for (int i = 0; i < n; i += kChunk) {
+            const int len = std::min(kChunk, n - i);
+            kernels::ToFloat(x + i, f.s_in, buf, len);
+            kernels::ReluHardFloat(buf, y + i, len, bound, f.swish);
+        }
+    }
+}
+
 template <class In>
 int FusedByOutput(const Blob& in, Blob& out, int32_t top_type, const Fused& f, int32_t g) {
     const In* x = in.data<In>();
     switch (top_type) {
-        case 4: FusedLoop(x, out.data<float>(), in.count_, f, g); return kStatusSuccess;
+        case 4: FusedFloat(x, out.data<float>(), in.count_, f); return kStatusSuccess;
         case 2: FusedLoop(x, out.data<int16_t>(), in.count_, f, g); return kStatusSuccess;
         case 1: FusedLoop(x, out.data<int8_t>(), in.count_, f, g); return kStatusSuccess;
         default: return kStatusNotSupported;

@@ -23,6 +23,7 @@ namespace brevalto::kernels {
     X(Int8ToFloat, (const int8_t* q, float s, float* out, int n), (q, s, out, n))              \
     X(Int16ToFloat, (const int16_t* q, float s, float* out, int n), (q, s, out, n))            \
     X(Int16Shift, (int16_t* data, int n, int s), (data, n, s))                                 \
+    X(ReluHardFloat, (const float* x, float* out, int n, float bound, bool swish), (x, out, n, bound, swish)) \
     X(AddFloat, (const float* a, const float* b, float* out, int n, bool relu), (a, b, out, n, relu)) \
     X(AddInt8, (const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu), \
       (a, b, out, n, fa, fb, fo, relu))                                                          \
@@ -32,7 +33,8 @@ namespace brevalto::kernels {
     X(Softmax3Blocks, (const float* x, float* out, int pixels), (x, out, pixels))               \
     X(Softmax4Blocks, (const float* x, float* out, int pixels), (x, out, pixels))
 
-// Int16Shift: in place, left by s > 0 saturating to the int16 range, right
+// ReluHardFloat: r = min(max(x + 4, 0), bound) (no bound when 0), then
+// r * 0.125 or (x * 0.125) * r; x and out may be the same array.  Int16Shift: in place, left by s > 0 saturating to the int16 range, right
 // by -s rounding halves up (|s| up to 64).  ReluFloat: a bound of 0 means none.  HardActivation: the hard sigmoid
 // (x <= -3: 0, x >= 3: 1, else fma(x, 1/6, 0.5)) or hard swish (0, x, or
 // (x / 6) * (x + 3)).  RoundClamp: align_arm_round_0_5(v * s) clamped to

@@ -239,6 +239,33 @@ TEST_P(ActivationFormsTest, FixedPointAndHardPathsEqualTheReference) {
         }
     }
 }
+TEST_P(ActivationFormsTest, FusedFloatPathsEqualTheReferenceInPlaceOrNot) {
+    std::mt19937 rng(13);
+    for (int n : {1, 7, 8, 9, 17, 33}) {
+        std::vector<float> x(n);
+        for (float& v : x) v = float(int(rng() % 240) - 120) / 10.0f;
+        for (int max : {8, 0, 3}) {
+            for (int in_place : {1, 0}) {
+                for (bool swish : {false, true}) {
+                    LayerHarness h;
+                    h.AddInput("a", 1, 1, 1, n, 0, x);
+                    const std::string line = std::string(swish ? "ReluHardSwish" : "ReluHardSigmoid") + " l a out 4 0 " +
+                                             std::to_string(max) + " " + std::to_string(in_place) + "\n";
+                    ASSERT_EQ(h.Build(line), 0);
+                    ASSERT_EQ(h.Run(), 0);
+                    ASSERT_TRUE(h.GuardsIntact());
+                    for (int i = 0; i < n; ++i) {
+                        float r = std::max(x[i] + 4.0f, 0.0f);
+                        if (max != 0) r = std::min(r, float(max));
+                        const float want = swish ? (x[i] * 0.125f) * r : r * 0.125f;
+                        EXPECT_EQ(h.Values<float>()[i], want) << line << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 CALV_KERNEL_FORMS(ActivationFormsTest);
 
 TEST(HardActivationTest, ValuesAtTheBoundsAndThroughEveryConversion) {
