@@ -121,6 +121,10 @@ void MulFloatPortable(const float* a, const float* b, float* out, int n, bool re
     }
 }
 
+void ScaleChannelsPortable(const float* x, const float* s, float* out, int pixels, int c, bool relu) {
+    for (int p = 0; p < pixels; ++p) MulFloatPortable(x + int64_t{p} * c, s, out + int64_t{p} * c, c, relu);
+}
+
 void Int8ToFloatPortable(const int8_t* q, float s, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = static_cast<float>(q[i]) * s;
 }

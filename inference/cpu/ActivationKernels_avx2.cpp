@@ -164,6 +164,26 @@ void MulFloatAvx2(const float* a, const float* b, float* out, int n, bool relu) 
     if (i < n) MulFloatPortable(a + i, b + i, out + i, n - i, relu);
 }
 
+void ScaleChannelsAvx2(const float* x, const float* s, float* out, int pixels, int c, bool relu) {
+    // Up to 64 channels in whole registers: the scale vector stays in them.
+    if (c % 8 != 0 || c > 64) {
+        for (int p = 0; p < pixels; ++p) MulFloatAvx2(x + int64_t{p} * c, s, out + int64_t{p} * c, c, relu);
+        return;
+    }
+    const int regs = c / 8;
+    __m256 sv[8];
+    for (int k = 0; k < regs; ++k) sv[k] = _mm256_loadu_ps(s + 8 * k);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int p = 0; p < pixels; ++p) {
+        const float* xp = x + int64_t{p} * c;
+        float* op = out + int64_t{p} * c;
+        for (int k = 0; k < regs; ++k) {
+            const __m256 prod = _mm256_mul_ps(_mm256_loadu_ps(xp + 8 * k), sv[k]);
+            _mm256_storeu_ps(op + 8 * k, relu ? _mm256_max_ps(zero, prod) : prod);
+        }
+    }
+}
+
 void Int8ToFloatAvx2(const int8_t* q, float s, float* out, int n) {
     const __m256 vs = _mm256_set1_ps(s);
     int i = 0;

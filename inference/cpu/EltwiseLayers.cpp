@@ -264,10 +264,12 @@ int SEScaleLayer::Compute() {
     const float* s = bottom_blobs_[1]->data<float>();
     const float* in = x.data<float>();
     float* out = top_blob_->data<float>();
-    const bool relu = relu_;
-    ForEachPixel(x, [&](int64_t at, int64_t sat, int64_t c) {
-        kernels::MulFloat(in + at, s + sat, out + at, static_cast<int>(c), relu);
-    });
+    const int64_t pixels = static_cast<int64_t>(x.height_) * x.width_;
+    const int64_t c = x.channel_;
+    if (pixels <= 0 || c <= 0) return kStatusSuccess;
+    for (int64_t n = 0; n < x.num_; ++n)
+        kernels::ScaleChannels(in + n * pixels * c, s + n * c, out + n * pixels * c, static_cast<int>(pixels),
+                               static_cast<int>(c), relu_);
     return kStatusSuccess;
 }
 

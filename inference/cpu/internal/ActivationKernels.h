@@ -24,6 +24,8 @@ namespace brevalto::kernels {
     X(Int16ToFloat, (const int16_t* q, float s, float* out, int n), (q, s, out, n))            \
     X(Int16Shift, (int16_t* data, int n, int s), (data, n, s))                                 \
     X(ReluHardFloat, (const float* x, float* out, int n, float bound, bool swish), (x, out, n, bound, swish)) \
+    X(ScaleChannels, (const float* x, const float* s, float* out, int pixels, int c, bool relu), \
+      (x, s, out, pixels, c, relu))                                                              \
     X(AddFloat, (const float* a, const float* b, float* out, int n, bool relu), (a, b, out, n, relu)) \
     X(AddInt8, (const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu), \
       (a, b, out, n, fa, fb, fo, relu))                                                          \
@@ -33,16 +35,22 @@ namespace brevalto::kernels {
     X(Softmax3Blocks, (const float* x, float* out, int pixels), (x, out, pixels))               \
     X(Softmax4Blocks, (const float* x, float* out, int pixels), (x, out, pixels))
 
-// ReluHardFloat: r = min(max(x + 4, 0), bound) (no bound when 0), then
-// r * 0.125 or (x * 0.125) * r; x and out may be the same array.  Int16Shift: in place, left by s > 0 saturating to the int16 range, right
-// by -s rounding halves up (|s| up to 64).  ReluFloat: a bound of 0 means none.  HardActivation: the hard sigmoid
-// (x <= -3: 0, x >= 3: 1, else fma(x, 1/6, 0.5)) or hard swish (0, x, or
-// (x / 6) * (x + 3)).  RoundClamp: align_arm_round_0_5(v * s) clamped to
-// [lo, hi].  AddInt8/AddInt16: the integer sum
-// (aligned, requantised by rounding shifts, saturated; 2047 bound for
-// int16), n a multiple of 8.  Softmax2Blocks: pairs (x0, x1) in, pairs p0 = R(E(x1 - x0) + 1),
-// 1 - p0 out.  Softmax3/4Blocks: pixels of 3 or 4 channels
-// (pixels a multiple of 8 or 4).
+// What the kernels compute (the layers decide which elements go to them):
+//  - ReluFloat: max(x, 0), then min(.., bound) unless bound is 0.
+//  - ReluHardFloat: r = max(x + 4, 0), min(r, bound) unless bound is 0, then
+//    r * 0.125 or (x * 0.125) * r; x and out may be the same array.
+//  - HardActivation: hard sigmoid (x <= -3: 0, x >= 3: 1, else
+//    fma(x, 1/6, 0.5)) or hard swish (0, x, or (x * 1/6) * (x + 3)).
+//  - RoundClamp: align_arm_round_0_5(v * s) clamped to [lo, hi].
+//  - Int16Shift: in place, left by s > 0 saturating to the int16 range,
+//    right by -s rounding halves up (|s| up to 64).
+//  - ScaleChannels: out = x * s[channel] over pixels of c channels (relu:
+//    max(product, 0)).
+//  - AddInt8/AddInt16: the integer sum (aligned, requantised by rounding
+//    shifts, saturating in 32-bit lanes; 2047 bound for int16).
+//  - Softmax2Blocks: pairs (x0, x1) in, pairs p0 = R(E(x1 - x0) + 1), 1 - p0
+//    out.  Softmax3/4Blocks: pixels of 3 or 4 channels, the estimate refined
+//    twice or raw.
 #define CALV_DECLARE_KERNEL(name, params, args) \
     void name params;                           \
     void name##Portable params;                 \
