@@ -202,6 +202,9 @@ UNARY(hardswish_int16, "HardSwish h a out 2 8\n", "HardSwish", 2, 1);
 BENCHMARK_CAPTURE(BM_Eltwise, float, "Eltwise e a b out 4 0 0\n", 4)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Eltwise, int8, "Eltwise e a b out 1 4 0\n", 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Eltwise, int16, "Eltwise e a b out 2 4 0\n", 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Inputs at fraction 4, output at 3: the sum is requantised.
+BENCHMARK_CAPTURE(BM_Eltwise, int8_requantised, "Eltwise e a b out 1 3 0\n", 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Eltwise, int16_requantised, "Eltwise e a b out 2 3 0\n", 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SEScale)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Softmax, float, 4)->Arg(2)->Arg(3)->Arg(4)->Arg(21)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Softmax, int8, 1)->Arg(2)->Arg(3)->Arg(4)->Arg(21)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -308,6 +308,16 @@ void AddInt8Avx2(const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, i
     const __m256i lo = _mm256_set1_epi32(relu ? 0 : -128);
     const __m256i hi = _mm256_set1_epi32(127);
     int i = 0;
+    if (fa == fb && fb == fo) {
+        // Nothing to align or requantise: the saturating byte sum is the
+        // clamped exact sum.
+        const __m256i floor8 = _mm256_set1_epi8(relu ? 0 : -128);
+        for (; i + 32 <= n; i += 32) {
+            const __m256i s = _mm256_adds_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_max_epi8(s, floor8));
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         const __m256i va = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + i)));
         const __m256i vb = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i)));
@@ -324,6 +334,16 @@ void AddInt16Avx2(const int16_t* a, const int16_t* b, int16_t* out, int n, int f
     const __m256i lo = _mm256_set1_epi32(relu ? 0 : -2047);
     const __m256i hi = _mm256_set1_epi32(2047);
     int i = 0;
+    if (fa == fb && fb == fo) {
+        // The saturating 16-bit sum clamps to the same 2047 bounds as the exact one.
+        const __m256i lo16 = _mm256_set1_epi16(relu ? 0 : -2047);
+        const __m256i hi16 = _mm256_set1_epi16(2047);
+        for (; i + 16 <= n; i += 16) {
+            const __m256i s = _mm256_adds_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_min_epi16(_mm256_max_epi16(s, lo16), hi16));
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         const __m256i va = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
         const __m256i vb = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));

@@ -92,7 +92,8 @@ TEST_P(EltwiseFormsTest, IntegerAndScaledKernelsAgree) {
     for (int type : {1, 2}) {
         for (int fa = 0; fa <= 8; ++fa) {
             for (int fb = 0; fb <= 8; fb += 2) {
-                const int fo = static_cast<int>(rng() % 9);
+                // Equal fractions throughout take the plain saturating sum.
+                const int fo = fa == fb ? fa : static_cast<int>(rng() % 9);
                 const int n = 40;
                 LayerHarness h;
                 std::vector<int8_t> a8(n), b8(n);
