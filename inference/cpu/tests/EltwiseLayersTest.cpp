@@ -94,7 +94,7 @@ TEST_P(EltwiseFormsTest, IntegerAndScaledKernelsAgree) {
             for (int fb = 0; fb <= 8; fb += 2) {
                 // Equal fractions throughout take the plain saturating sum.
                 const int fo = fa == fb ? fa : static_cast<int>(rng() % 9);
-                const int n = 40;
+                for (int n : {1, 7, 8, 9, 17, 33, 40}) {
                 LayerHarness h;
                 std::vector<int8_t> a8(n), b8(n);
                 std::vector<int16_t> a16(n), b16(n);
@@ -129,7 +129,26 @@ TEST_P(EltwiseFormsTest, IntegerAndScaledKernelsAgree) {
                     const int got = type == 1 ? h.Values<int8_t>()[i] : h.Values<int16_t>()[i];
                     ASSERT_EQ(got, want) << "scaled " << type << " " << fa << " " << fb << " " << fo;
                 }
+                }
             }
+        }
+    }
+}
+TEST_P(EltwiseFormsTest, FloatSumsAtEveryCount) {
+    for (int n : {1, 7, 8, 9, 17, 33}) {
+        for (int relu : {0, 1}) {
+            LayerHarness h;
+            std::vector<float> a(n), b(n);
+            for (int i = 0; i < n; ++i) {
+                a[i] = float(i % 5) - 2.5f;
+                b[i] = float(i % 3) * 0.75f - 1.0f;
+            }
+            h.AddInput("a", 1, 1, 1, n, 0, a);
+            h.AddInput("b", 1, 1, 1, n, 0, b);
+            ASSERT_EQ(h.Build("Eltwise e a b out 4 0 " + std::to_string(relu) + "\n"), 0);
+            ASSERT_EQ(h.Run(), 0);
+            for (int i = 0; i < n; ++i) EXPECT_EQ(h.Values<float>()[i], relu ? std::max(a[i] + b[i], 0.0f) : a[i] + b[i]);
+            EXPECT_TRUE(h.GuardsIntact());
         }
     }
 }
