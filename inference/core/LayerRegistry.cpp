@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "inference/cpu/CpuLayers.h"
+
 namespace brevalto {
 
 namespace {
@@ -55,7 +57,7 @@ LayerSetupFn FindInputType(InputForm form) {
 void RegisterBuiltinLayers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Each layer family adds the call of its registration function here.
+        RegisterCpuLayers();
     });
 }
 

@@ -1,0 +1,44 @@
+#include "inference/cpu/CpuLayers.h"
+
+#include "inference/core/LayerRegistry.h"
+#include "inference/cpu/DataLayer.h"
+#include "inference/cpu/EltwiseLayers.h"
+#include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/ReluLayer.h"
+#include "inference/cpu/SigmoidTanhLayers.h"
+#include "inference/cpu/SoftmaxLayer.h"
+#include "inference/cpu/SymMeanLayer.h"
+
+namespace brevalto {
+
+namespace {
+
+// Layers whose output is registered under their own name: that is the name
+// the graph knows their output by.
+template <class L>
+int SetupOutputByLayerName(LayerSetup& s) {
+    const int rc = SetupLayer<L>(s);
+    if (rc == 0 && s.layer) s.tops.assign(1, s.layer->layer_name_);
+    return rc;
+}
+
+}  // namespace
+
+void RegisterCpuLayers() {
+    RegisterInputLayers();
+    RegisterLayerType("Relu", &SetupLayer<ReluLayer>);
+    RegisterLayerType("Sigmoid", &SetupLayer<SigmoidLayer>);
+    RegisterLayerType("Tanh", &SetupLayer<TanhLayer>);
+    RegisterLayerType("HardSigmoid", &SetupLayer<HardSigmoidLayer>);
+    RegisterLayerType("HardSwish", &SetupLayer<HardSwishLayer>);
+    RegisterLayerType("ReluHardSigmoid", &SetupLayer<ReluHardSigmoidLayer>);
+    RegisterLayerType("ReluHardSwish", &SetupLayer<ReluHardSwishLayer>);
+    RegisterLayerType("Eltwise", &SetupLayer<EltwiseLayer>);
+    RegisterLayerType("EltwiseProd", &SetupLayer<EltwiseProdLayer>);
+    RegisterLayerType("Fusion", &SetupOutputByLayerName<FusionLayer>);
+    RegisterLayerType("SEScale", &SetupLayer<SEScaleLayer>);
+    RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
+    RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
+}
+
+}  // namespace brevalto

@@ -1,0 +1,92 @@
+#include "inference/cpu/SigmoidTanhLayers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "inference/core/ParallelFor.h"
+#include "inference/core/Status.h"
+#include "inference/core/StringParser.h"
+#include "inference/cpu/internal/ActivationKernels.h"
+
+namespace brevalto {
+
+namespace {
+
+float SigmoidExact(float x) { return 1.0f / (std::exp(-x) + 1.0f); }
+float TanhExact(float x) { return 2.0f / (std::exp(x * -2.0f) + 1.0f) + -1.0f; }
+
+using BlocksFn = void (*)(const float*, float*, int);
+
+// Fixed-point input: converts in chunks, blocks below `blocks`, exact above.
+template <class T>
+void FixedPoint(const T* q, float* out, int n, int fl, BlocksFn blocks_fn, float (*exact)(float)) {
+    const float s = InputScale(fl);
+    const int blocks = n & ~7;
+    constexpr int kChunk = 256;
+    float x[kChunk];
+    for (int i = 0; i < n; i += kChunk) {
+        const int len = std::min(kChunk, n - i);
+        kernels::ToFloat(q + i, s, x, len);
+        const int in_blocks = std::clamp(blocks - i, 0, len);
+        blocks_fn(x, out + i, in_blocks);
+        for (int k = in_blocks; k < len; ++k) out[i + k] = exact(x[k]);
+    }
+}
+
+int Dispatch(const Blob& in, Blob& out, BlocksFn blocks_fn, float (*exact)(float)) {
+    const int n = in.count_;
+    float* y = out.data<float>();
+    switch (in.data_type_) {
+        case 1: FixedPoint(in.data<int8_t>(), y, n, in.fl_, blocks_fn, exact); break;
+        case 2: FixedPoint(in.data<int16_t>(), y, n, in.fl_, blocks_fn, exact); break;
+        case 4: {
+            const float* x = in.data<float>();
+            const int blocks = n & ~7;
+            blocks_fn(x, y, blocks);
+            for (int i = blocks; i < n; ++i) y[i] = exact(x[i]);
+            break;
+        }
+        default: break;
+    }
+    return kStatusSuccess;
+}
+
+// Blocks of 8 from the start of each piece while a block starts below its
+// last 8 elements; those last 8 by the exact formula.
+class TanhThreadBody : public ThreadLoopBody {
+public:
+    TanhThreadBody(const float* in, float* out) : in_(in), out_(out) {}
+    void operator()(const Range& r) const override {
+        int i = r.start;
+        const int block_end = std::max(r.start, r.end - 8);
+        const int blocks = (block_end - r.start + 7) / 8 * 8;
+        kernels::TanhBlocks(in_ + i, out_ + i, blocks);
+        for (i += blocks; i < r.end; ++i) out_[i] = TanhExact(in_[i]);
+    }
+
+private:
+    const float* in_;
+    float* out_;
+};
+
+}  // namespace
+
+void SigmoidLayer::ParseNumbers(StringParser& p) {
+    if (NextIntToken(p, top_type_)) NextIntToken(p, top_fl_);
+}
+
+int SigmoidLayer::Compute() { return Dispatch(*bottom_blob_, *top_blob_, &kernels::SigmoidBlocks, &SigmoidExact); }
+
+int TanhLayer::Compute() {
+    if (bottom_blob_->data_type_ != 4) return Dispatch(*bottom_blob_, *top_blob_, &kernels::TanhBlocks, &TanhExact);
+    const int n = bottom_blob_->count_;
+    const float* x = bottom_blob_->data<float>();
+    float* y = top_blob_->data<float>();
+    const int blocks = n & ~7;
+    if (blocks > 0) ThreadFor(net_, TanhThreadBody(x, y), Range(0, blocks));
+    for (int i = blocks; i < n; ++i) y[i] = TanhExact(x[i]);
+    return kStatusSuccess;
+}
+
+}  // namespace brevalto
+
