@@ -65,7 +65,6 @@ public:
 
     // ---- Fixed answers
     int32_t setupDataPersistenceDir(const char*) { return -1; }
-    int32_t setCacheDir(const char*) { return 0; }
     std::string getJNLocalEditParam() { return std::string(); }
     int32_t processZaskAudio() { return -10; }
 };
