@@ -146,6 +146,8 @@ unsigned Texture::createTextureFromNativeBuffer(platform::cv::PixelBuffer* buffe
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapS));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapT));
     glBindTexture(GL_TEXTURE_2D, 0);
+    // The GL_RGBA view writes and reads the buffer in R, G, B, A order.
+    m_nativeBufferRgba = true;
     return name;
 }
 

@@ -99,8 +99,15 @@ public:
     Vec2 getFrameSize(unsigned short index);
     Vec2 getFrameSizeUnit() const;
 
-    void setNativeBuffer(platform::cv::PixelBuffer* buffer) { m_nativeBuffer = buffer; }
+    // rgbaOrder: the 'BGRA' buffer holds its pixels in R, G, B, A order (the
+    // engine's own textures view their buffers as GL_RGBA); an app's buffer
+    // holds B, G, R, A.
+    void setNativeBuffer(platform::cv::PixelBuffer* buffer, bool rgbaOrder = false) {
+        m_nativeBuffer = buffer;
+        m_nativeBufferRgba = rgbaOrder;
+    }
     platform::cv::PixelBuffer* getNativeBuffer() const { return m_nativeBuffer; }
+    bool isNativeBufferRgbaOrder() const { return m_nativeBufferRgba; }
     // Holds a reference on the cache, so a texture may outlive its manager.
     void setTextureCache(platform::cv::TextureCache* cache);
 
@@ -136,6 +143,7 @@ protected:
     Vec2 m_frameSize;
     platform::cv::PixelBuffer* m_nativeBuffer = nullptr;
     platform::cv::TextureCache* m_textureCache = nullptr;
+    bool m_nativeBufferRgba = false;
     bool m_ownsTexture = false;
     int m_occupyCount = 0;
     bool m_needsRecreate = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/RenderManager.h"
@@ -25,14 +26,15 @@ namespace {
 
 vqe_image_t emptyImage() { return vqe_image_t{nullptr, 0, 0, 0, VQE_PIXEL_FORMAT_RGBA, 0}; }
 
-// width x height x channels bytes, zeroed; null when the count overflows or allocation fails.
+// width x height x channels bytes; null when the count overflows or allocation fails.
 unsigned char* allocPixels(int64_t width, int64_t height, int64_t channels) {
     if (width <= 0 || height <= 0) return nullptr;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * channels;
     if (bytes / static_cast<uint64_t>(width) / static_cast<uint64_t>(height) != static_cast<uint64_t>(channels) ||
         bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
         return nullptr;
-    return static_cast<unsigned char*>(std::calloc(bytes, 1));
+    // Every user writes all the bytes (or frees them unread).
+    return static_cast<unsigned char*>(std::malloc(bytes));
 }
 
 // The viewport inside a width x height texture: empty means all of it;
@@ -45,8 +47,10 @@ bool resolveViewport(const VRC::Viewport& in, unsigned width, unsigned height, V
 }
 
 // Converts a 4-channel read (RGBA or BGRA order) into the requested format
-// with OpenCV's conversions; the read's pixels are freed.
-vqe_image_t convertRead(vqe_image_t read, int32_t format) {
+// with OpenCV's conversions into new memory.  An owned read's pixels are
+// freed (or become the result when no conversion is needed); a borrowed
+// read's pixels are only read.
+vqe_image_t convertRead(vqe_image_t read, int32_t format, bool owned) {
     static const int kChannels[] = {4, 4, 3, 3, 1};
     const int channels = kChannels[format];
     const bool readIsRgba = read.format == VQE_PIXEL_FORMAT_RGBA;
@@ -59,16 +63,18 @@ vqe_image_t convertRead(vqe_image_t read, int32_t format) {
         case VQE_PIXEL_FORMAT_GRAY: code = readIsRgba ? cv::COLOR_RGBA2GRAY : cv::COLOR_BGRA2GRAY; break;
     }
     vqe_image_t out = read;
-    if (code >= 0) {
+    if (code >= 0 || !owned) {
         unsigned char* pixels = allocPixels(read.width, read.height, channels);
-        if (!pixels) {
-            std::free(read.data);
-            return emptyImage();
+        if (pixels) {
+            const cv::Mat src(read.height, read.width, CV_8UC4, read.data, static_cast<size_t>(read.stride));
+            cv::Mat dst(read.height, read.width, CV_8UC(channels), pixels);
+            if (code >= 0)
+                cv::cvtColor(src, dst, code);
+            else
+                src.copyTo(dst);
         }
-        const cv::Mat src(read.height, read.width, CV_8UC4, read.data, static_cast<size_t>(read.stride));
-        cv::Mat dst(read.height, read.width, CV_8UC(channels), pixels);
-        cv::cvtColor(src, dst, code);
-        std::free(read.data);
+        if (owned) std::free(read.data);
+        if (!pixels) return emptyImage();
         out.data = pixels;
     }
     out.stride = read.width * channels;
@@ -81,7 +87,7 @@ vqe_image_t convertRead(vqe_image_t read, int32_t format) {
 int32_t getCVPixelFormat(VRC::Texture* texture) {
     platform::cv::PixelBuffer* buffer = texture ? texture->getNativeBuffer() : nullptr;
     if (!buffer || buffer->pixelFormat() != platform::cv::kPixelFormat32BGRA) return -1;
-    return 1;
+    return texture->isNativeBufferRgbaOrder() ? VQE_PIXEL_FORMAT_RGBA : VQE_PIXEL_FORMAT_BGRA;
 }
 
 ImageCapturer::~ImageCapturer() { clearAllCapturedImages(); }
@@ -191,33 +197,45 @@ vqe_image_t ImageCapturer::readCVPixelBuffer(RenderManager* manager, VRC::Textur
                        static_cast<int32_t>(rowBytes), order, 0};
 }
 
-vqe_image_t ImageCapturer::readPixels(RenderManager* manager, VRC::Texture* texture, const VRC::Viewport& viewport,
-                                      float scale) {
-    if (!manager || !texture || !(scale > 0.0f) || !viewport.isValid()) return emptyImage();
+namespace {
+
+// Reads the viewport (in the texture scaled by 1 / scale; origin at the
+// bottom left) as RGBA into `out` (viewport width x height x 4 bytes); false
+// when nothing could be read.
+bool readPixelsInto(RenderManager* manager, VRC::Texture* texture, const VRC::Viewport& viewport, float scale,
+                    unsigned char* out) {
+    if (!manager || !texture || !(scale > 0.0f) || !viewport.isValid() || !texture->isValid()) return false;
     VRC::RenderEngine* engine = manager->getRenderEngine();
     VRC::RenderDevice* device = engine ? engine->getRenderDevice() : nullptr;
-    if (!device) return emptyImage();
+    if (!device) return false;
     const unsigned scaledW = static_cast<unsigned>(texture->getWidth() / scale);
     const unsigned scaledH = static_cast<unsigned>(texture->getHeight() / scale);
     if (viewport.m_left < 0 || viewport.m_bottom < 0 ||
         static_cast<uint64_t>(viewport.m_left) + viewport.m_width > scaledW ||
         static_cast<uint64_t>(viewport.m_bottom) + viewport.m_height > scaledH)
-        return emptyImage();
+        return false;
     const int flippedY = static_cast<int>(scaledH) - viewport.m_bottom - static_cast<int>(viewport.m_height);
     const VRC::Viewport region(viewport.m_left, flippedY, viewport.m_width, viewport.m_height);
-    unsigned char* pixels = allocPixels(viewport.m_width, viewport.m_height, 4);
-    if (!pixels) return emptyImage();
     if (std::fabs(scale - 1.0f) <= 0.00001f) {
         // At scale 1 the scaling pass would copy the texture as it is: read it directly.
-        device->readPixels(region, VRC::PF_RGBA8, pixels, texture);
-    } else {
-        RenderUtils* utils = manager->getRenderUtils();
-        if (!utils || utils->scaleTexture(texture->getTextureId(), VRC::Viewport(0, 0, scaledW, scaledH)) != 0 ||
-            utils->getTexBuffer(VRC::PF_RGBA8, pixels, static_cast<size_t>(viewport.m_width) * viewport.m_height * 4,
-                                region) != 0) {
-            std::free(pixels);
-            return emptyImage();
-        }
+        device->readPixels(region, VRC::PF_RGBA8, out, texture);
+        return true;
+    }
+    RenderUtils* utils = manager->getRenderUtils();
+    return utils && utils->scaleTexture(texture->getTextureId(), VRC::Viewport(0, 0, scaledW, scaledH)) == 0 &&
+           utils->getTexBuffer(VRC::PF_RGBA8, out, static_cast<size_t>(viewport.m_width) * viewport.m_height * 4,
+                               region) == 0;
+}
+
+}  // namespace
+
+vqe_image_t ImageCapturer::readPixels(RenderManager* manager, VRC::Texture* texture, const VRC::Viewport& viewport,
+                                      float scale) {
+    unsigned char* pixels = allocPixels(viewport.m_width, viewport.m_height, 4);
+    if (!pixels) return emptyImage();
+    if (!readPixelsInto(manager, texture, viewport, scale, pixels)) {
+        std::free(pixels);
+        return emptyImage();
     }
     return vqe_image_t{pixels, static_cast<int32_t>(viewport.m_width), static_cast<int32_t>(viewport.m_height),
                        static_cast<int32_t>(viewport.m_width * 4), VQE_PIXEL_FORMAT_RGBA, 0};
@@ -240,9 +258,19 @@ vqe_image_t ImageCapturer::readTexBuffer(RenderManager* manager, VRC::Texture* t
     vqe_image_t read = emptyImage();
     if (unitScale && (!rgbaOrder || getCVPixelFormat(texture) == VQE_PIXEL_FORMAT_RGBA))
         read = readCVPixelBuffer(manager, texture, vp);
-    if (!read.data) read = readPixels(manager, texture, vp, scale);
-    if (!read.data) return emptyImage();
-    return convertRead(read, format);
+    if (read.data) return convertRead(read, format, true);
+    if (format == VQE_PIXEL_FORMAT_RGBA) return readPixels(manager, texture, vp, scale);
+    // A read that is converted afterwards lands in this thread's scratch
+    // buffer, so only the result is allocated per call.
+    thread_local std::vector<unsigned char> scratch;
+    const size_t bytes = static_cast<size_t>(vp.m_width) * vp.m_height * 4;
+    if (bytes == 0 || bytes > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        return emptyImage();
+    scratch.resize(bytes);
+    if (!readPixelsInto(manager, texture, vp, scale, scratch.data())) return emptyImage();
+    read = vqe_image_t{scratch.data(), static_cast<int32_t>(vp.m_width), static_cast<int32_t>(vp.m_height),
+                       static_cast<int32_t>(vp.m_width * 4), VQE_PIXEL_FORMAT_RGBA, 0};
+    return convertRead(read, format, false);
 }
 
 }  // namespace VQE
