@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "effect/Mosa/Cap/ImageCapturer.h"
@@ -34,7 +33,7 @@
 #include "effect/api/vqe_effect_api.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
-#include "platform/gl/GLContext.h"
+#include "bench/BenchSupport.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
@@ -49,24 +48,11 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
 const std::vector<uint8_t>& frame() {
-    static const std::vector<uint8_t> pixels = [] {
-        std::mt19937 rng(1);
-        std::vector<uint8_t> v(kBytes);
-        for (auto& b : v) b = static_cast<uint8_t>(rng() & 0xFF);
-        return v;
-    }();
+    static const std::vector<uint8_t> pixels = bench::randomBytes(kBytes);
     return pixels;
 }
 
-bool ensureContext(benchmark::State& state) {
-    static std::unique_ptr<platform::GLContext> context = [] {
-        auto c = platform::glAvailable() ? platform::GLContext::create(platform::GLApi::ES3) : nullptr;
-        if (c) platform::GLContext::setCurrent(c.get());
-        return c;
-    }();
-    if (!context) state.SkipWithError("no EGL display");
-    return context != nullptr;
-}
+using bench::ensureContext;
 
 // One initialised engine for the program; its context is current on this thread.
 VQE::EffectManager* engine() {
