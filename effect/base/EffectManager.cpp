@@ -43,14 +43,14 @@ constexpr const char* kEventSystemName = "VqeEventSystem";
 
 EffectManager::EffectManager() {
     VQE_LOG(8, "%s: new EffectManager >> start.", "EffectManager");
-    if (VQEContext* ctx = getContext()) ctx->registerManager(kEffectManagerCap, this);
+    if (VQEContext* ctx = getContext()) ctx->registerManagerAs<EffectManager>(kEffectManagerCap, this);
     m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
     m_extras.reset(new FrameExtras());
     for (auto& slot : m_detectSlots) slot.reset(new DetectSlot());
     std::memset(&m_remark, 0, sizeof(m_remark));
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
     m_eventSystem.reset(new VQS::VqeEventSystem());
-    if (VQEContext* ctx = getContext()) ctx->registerSystem(kEventSystemName, m_eventSystem.get());
+    if (VQEContext* ctx = getContext()) ctx->registerSystemAs(kEventSystemName, m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
     for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
@@ -161,7 +161,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
     m_renderManager.reset(new RenderManager());
-    if (VQEContext* ctx = getContext()) ctx->registerManager(kRenderManagerCap, m_renderManager.get());
+    if (VQEContext* ctx = getContext()) ctx->registerManagerAs(kRenderManagerCap, m_renderManager.get());
     m_renderManager->attachContext(&m_effectContext);
     m_initTrace.push_back("render_manager");
     const int ret = m_renderManager->init(this, static_cast<VRC::RenderApi>(m_renderApi));
