@@ -14,9 +14,12 @@
 
 #include "effect/api/PixelFormatConvertor2.h"
 #include "effect/api/vqe_effect_api.h"
+#include "bench/BenchSupport.h"
 #include "platform/gl/GLContext.h"
 
 namespace {
+
+using bench::ensureContext;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -25,24 +28,10 @@ constexpr size_t kBytes = size_t{kWidth} * kHeight * 4;
 using VQE::PixelFormatConvertor2;
 
 const std::vector<uint8_t>& frame() {
-    static const std::vector<uint8_t> pixels = [] {
-        std::mt19937 rng(1);
-        std::vector<uint8_t> v(kBytes);
-        for (auto& b : v) b = static_cast<uint8_t>(rng() & 0xFF);
-        return v;
-    }();
+    static const std::vector<uint8_t> pixels = bench::randomBytes(kBytes);
     return pixels;
 }
 
-bool ensureContext(benchmark::State& state) {
-    static std::unique_ptr<platform::GLContext> context = [] {
-        auto c = platform::glAvailable() ? platform::GLContext::create(platform::GLApi::ES3) : nullptr;
-        if (c) platform::GLContext::setCurrent(c.get());
-        return c;
-    }();
-    if (!context) state.SkipWithError("no EGL display");
-    return context != nullptr;
-}
 
 // One initialised engine for the program (no effect: the chain is empty).
 vqe_effect_handle_t engine() {

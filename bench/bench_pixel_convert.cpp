@@ -13,9 +13,13 @@
 #include "effect/api/PixelFormatConvertor2.h"
 #include "effect/api/YuvConvert.h"
 #include "effect/api/vqe_pixel_convert_api.h"
+#include "bench/BenchSupport.h"
 #include "platform/gl/GLContext.h"
 
 namespace {
+
+using bench::ensureContext;
+using bench::randomBytes;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -23,12 +27,6 @@ constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
 using VQE::PixelFormatConvertor2;
 
-std::vector<uint8_t> randomBytes(size_t size) {
-    std::mt19937 rng(1);
-    std::vector<uint8_t> v(size);
-    for (auto& b : v) b = static_cast<uint8_t>(rng() & 0xFF);
-    return v;
-}
 
 const std::vector<uint8_t>& i420Frame() {
     static const std::vector<uint8_t> frame =
@@ -42,16 +40,6 @@ const std::vector<uint8_t>& rgbaFrame() {
     return frame;
 }
 
-// One context for the whole program, current on the benchmark thread.
-bool ensureContext(benchmark::State& state) {
-    static std::unique_ptr<platform::GLContext> context = [] {
-        auto c = platform::glAvailable() ? platform::GLContext::create(platform::GLApi::ES3) : nullptr;
-        if (c) platform::GLContext::setCurrent(c.get());
-        return c;
-    }();
-    if (!context) state.SkipWithError("no EGL display");
-    return context != nullptr;
-}
 
 void setCounters(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPixels);

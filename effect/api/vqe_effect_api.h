@@ -250,4 +250,8 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 #include "effect/api/vqe_effect_cache_api.h"
 #include "effect/api/vqe_effect_log_api.h"
 
+/* --------------------------------------------- render cache and text input */
+
+#include "effect/api/vqe_effect_render_cache_api.h"
+
 #endif /* VQE_EFFECT_API_H */

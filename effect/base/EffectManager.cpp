@@ -12,7 +12,9 @@
 #include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/RenderManager.h"
-#include "effect/effect_framework/res/DefaultAssetLoader.h"
+#include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/ResourceCap.h"
+#include "effect/Mosa/Cap/TextCap.h"
 #include "effect/base/RenderUtils.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "render_core/core/Texture.h"
@@ -41,14 +43,14 @@ constexpr const char* kEventSystemName = "VqeEventSystem";
 
 EffectManager::EffectManager() {
     VQE_LOG(8, "%s: new EffectManager >> start.", "EffectManager");
-    if (VQEContext* ctx = getContext()) ctx->registerManager(kEffectManagerCap, this);
+    if (VQEContext* ctx = getContext()) ctx->registerManagerAs<EffectManager>(kEffectManagerCap, this);
     m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
     m_extras.reset(new FrameExtras());
     for (auto& slot : m_detectSlots) slot.reset(new DetectSlot());
     std::memset(&m_remark, 0, sizeof(m_remark));
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
     m_eventSystem.reset(new VQS::VqeEventSystem());
-    if (VQEContext* ctx = getContext()) ctx->registerSystem(kEventSystemName, m_eventSystem.get());
+    if (VQEContext* ctx = getContext()) ctx->registerSystemAs(kEventSystemName, m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
     for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
@@ -128,7 +130,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
     VQE_LOG(8, "EffectManager::init...");
     initABConfigValue();
     m_initTrace.push_back("ab_config");
-    m_resourceFinder.reset(new ResourceFinder(userData, finder, releaser));
+    if (ResourceCap* resources = resourceCap()) resources->init(userData, finder, releaser);
     m_deviceName = deviceName ? deviceName : "";
     m_initTrace.push_back("resource");
     // A new init replaces the algorithm side of an earlier one.
@@ -137,7 +139,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
     if (m_algorithmSystem) {
         m_algorithmSystem->setDisplayMetric(m_displayWidth, m_displayHeight);
         m_initTrace.push_back("algorithm_system");
-        const int ret = m_algorithmSystem->init(m_resourceFinder.get(), m_deviceName, m_eventSystem.get());
+        const int ret = m_algorithmSystem->init(resourceFinder().get(), m_deviceName, m_eventSystem.get());
         if (ret != 0) {
             VQE_LOG(6, "EffectManager::init algorithm system failed, ret = %d", ret);
             m_initTrace.push_back("algorithm_system_failed");
@@ -145,11 +147,12 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         }
         m_initTrace.push_back("algorithm_system_init");
     }
-    if (!getAssetSystem()) m_ownAssetSystem.reset(new DefaultAssetLoader());
-    if (!getAssetSystem()->init()) {
+    AssetSystem* assets = getContext() ? getContext()->getSystemAs<AssetSystem>(kAssetSystemCap) : nullptr;
+    const int assetResult = assets ? assets->init() : AssetSystem::kInitFailed;
+    if (assetResult != 0) {
         VQE_LOG(6, "EffectManager::init asset system failed");
         m_initTrace.push_back("asset_system_failed");
-        return -67;
+        return assetResult;
     }
     m_initTrace.push_back("asset_system");
     // A new init replaces the render manager of an earlier one.
@@ -158,7 +161,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
     m_renderManager.reset(new RenderManager());
-    if (VQEContext* ctx = getContext()) ctx->registerManager(kRenderManagerCap, m_renderManager.get());
+    if (VQEContext* ctx = getContext()) ctx->registerManagerAs(kRenderManagerCap, m_renderManager.get());
     m_renderManager->attachContext(&m_effectContext);
     m_initTrace.push_back("render_manager");
     const int ret = m_renderManager->init(this, static_cast<VRC::RenderApi>(m_renderApi));
@@ -173,10 +176,24 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const std::st
 }
 
 VQEAssetLoaderInterface* EffectManager::getAssetSystem() {
-    if (VQEContext* ctx = getContext()) {
-        if (auto* system = ctx->getSystemAs<VQEAssetLoaderInterface>(kAssetSystemCap)) return system;
-    }
-    return m_ownAssetSystem.get();
+    VQEContext* ctx = getContext();
+    AssetSystem* system = ctx ? ctx->getSystemAs<AssetSystem>(kAssetSystemCap) : nullptr;
+    return system ? system->getAssetLoader() : nullptr;
+}
+
+ResourceCap* EffectManager::resourceCap() const {
+    VQEContext* ctx = getContext();
+    return ctx ? ctx->getCapAs<ResourceCap>(kResourceCap) : nullptr;
+}
+
+TextCap* EffectManager::textCap() const {
+    VQEContext* ctx = getContext();
+    return ctx ? ctx->getCapAs<TextCap>(kTextCap) : nullptr;
+}
+
+std::shared_ptr<ResourceFinder> EffectManager::resourceFinder() const {
+    ResourceCap* resources = resourceCap();
+    return resources ? resources->getResourceFinder() : nullptr;
 }
 
 int EffectManager::release() {
@@ -201,10 +218,7 @@ int EffectManager::release() {
         render->release();
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-        m_resourceFinder.reset();
-    }
+    if (ResourceCap* resources = resourceCap()) resources->release();
     // Forgetting the instance's own features takes the chain lock as well.
     releaseFeatureTable();
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
@@ -215,7 +229,7 @@ int EffectManager::release() {
     return 0;
 }
 
-bool EffectManager::isInitialized() const { return m_resourceFinder != nullptr; }
+bool EffectManager::isInitialized() const { return resourceFinder() != nullptr; }
 
 // ---------------------------------------------------------------- frames
 
@@ -549,6 +563,13 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
         m_monitor.setEffectLoadEnd(now);
         VQE_LOG(3, "Switch effect:%s cost:%lld ms", path.c_str(), static_cast<long long>(m_monitor.effectLoadTime()));
     }
+    // The new effect's features learn the app's language; images captured
+    // by the previous effect are dropped.
+    if (TextCap* text = textCap()) {
+        VQEContextSetter context(getContext());
+        text->updateLanguageToAllFeatures();
+    }
+    m_imageCapturer.clearAllCapturedImages();
     trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd end");
 }
 
@@ -777,7 +798,9 @@ void EffectManager::cleanAllLiveInteractionCachedData() {
         std::lock_guard<std::mutex> lock(m_liveKeysMutex);
         keys.swap(m_liveKeys);
     }
-    for (const auto& key : keys) m_extras->renderCache->removeGeneralData(key);
+    RenderCache* cache = getRenderCache();
+    for (const auto& key : keys)
+        if (cache) cache->removeGeneralData(key);
 }
 
 size_t EffectManager::liveInteractionKeyCount() {

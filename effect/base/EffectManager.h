@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "effect/Mosa/Cap/CapabilityForwards.h"
+#include "effect/Mosa/Cap/ImageCapturer.h"
 #include "effect/asyn_api/AsynMsgTarget.h"
 #include "effect/base/EffectOperations.h"
 #include "effect/base/EffectRemark.h"
@@ -59,7 +61,9 @@ namespace VQE {
 
 class AlgorithmSystemInterface;
 class AsynMsgChannel;
-class DefaultAssetLoader;
+class RenderCacheCap;
+class ResourceCap;
+class TextCap;
 class RenderManager;
 class RenderUtils;
 struct vqe_auxiliary_data_st;
@@ -105,7 +109,8 @@ class EffectManager : public RenderManagerHost,
                       public VQEEffectBaseController,
                       public AsynMsgTarget,
                       public MonitorSource,
-                      public EffectSwitchListener {
+                      public EffectSwitchListener,
+                      public CapabilityForwards {
 public:
     EffectManager();
     ~EffectManager() override;
@@ -163,7 +168,8 @@ public:
     int _fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_data_st* aux);
     // Several inputs and outputs through the render manager's MIMO call.
     int processTextureMimo(const vqe_texture_param_st* records, uint32_t count, double time);
-    // Enters an app texture in the instance's render cache under a name.
+    // Enters an app texture in the instance's render cache under a name; a
+    // texture id 0 takes the name out again.
     int addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width, int32_t height);
     // Per-face model matrices, hand gestures and the cat-face filter of the
     // face result (first step of every rendered frame).
@@ -374,10 +380,29 @@ public:
     // The render cache's "CreationID" text, empty without one.
     std::string creationId();
 
+    // ---- Capabilities of the instance's own context (null when absent)
+    RenderCacheCap* renderCacheCap() const;
+    ResourceCap* resourceCap() const;
+    TextCap* textCap() const;
+    // The resource finder made by init, or null.
+    std::shared_ptr<ResourceFinder> resourceFinder() const;
+
+    // ---- Captures
+    // The image capturer's answer for the texture's viewport under the name.
+    int captureTexture2Bitmap(const std::string& name, VRC::Texture* texture, VRC::Viewport viewport) override;
+    // The image stored under `imageKey` in the table of a scene entity; 0 on
+    // any failure (this engine has no scene engine yet: every scene is absent).
+    int captureBitmap(void* sceneObject, const std::string& entityName, const std::string& imageKey) override;
+    ImageCapturer& imageCapturer() { return m_imageCapturer; }
+    // The render manager's current output and input textures; null without one.
+    VRC::Texture* getCurDstTexture();
+    VRC::Texture* getCurSrcTexture();
+
     // ---- EffectInterface
+    // The render cache of the instance's "RenderCacheCap".
     RenderCache* getRenderCache() override;
     bool isEffectManager() const override { return true; }
-    // The context's "AssetSystemCap", else the instance's own loader (made by init).
+    // The loader of the context's "AssetSystemCap" (made by init), or null.
     VQEAssetLoaderInterface* getAssetSystem() override;
     VQS::VqeEventSystem* getEventSystem() override { return m_eventSystem.get(); }
     double getTimeStamp() override { return m_timeStamp; }
@@ -534,9 +559,6 @@ private:
     mutable std::recursive_mutex m_processMutex;
     int32_t m_flag = 111;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
-    // The instance's own asset loader when the context has no "AssetSystemCap";
-    // declared before the render manager, whose assets it serves.
-    std::unique_ptr<DefaultAssetLoader> m_ownAssetSystem;
     std::unique_ptr<RenderManager> m_renderManager;
     EffectContext m_effectContext;
     AlgorithmSystemFactory m_algorithmFactory;
@@ -582,7 +604,6 @@ private:
     ABSwitches m_ab;
     std::string m_abClientId;
     AdjustmentTable m_adjustments;
-    std::unique_ptr<ResourceFinder> m_resourceFinder;
     std::string m_deviceName;
     std::vector<std::string> m_initTrace;
     // Feature -> its slot in m_featureTable (frame thread and direct setters).
@@ -620,6 +641,7 @@ private:
     std::string m_monitorText;
     StickerPracticeStatistics m_statistics;
     std::atomic<bool> m_recording{false};
+    ImageCapturer m_imageCapturer;
 };
 
 }  // namespace VQE

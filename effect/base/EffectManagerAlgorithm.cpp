@@ -166,7 +166,7 @@ void EffectManager::fillAlgorithmBundle(const vqe_algorithm_param_st& param) {
     m_frameBundle.SetBool("ALGORITHM_FORCE", param.algorithmForce);
     m_frameBundle.SetBool("force_draw", param.forceDraw);
     m_frameBundle.SetInt("frame_device_orientation", m_frameDeviceOrientation);
-    m_frameBundle.SetHandle("resource_dir", m_resourceFinder.get());
+    m_frameBundle.SetHandle("resource_dir", resourceFinder().get());
     m_frameBundle.SetInt("skinunified_input_index", param.skinUnifiedInputIndex);
     // No scaled video sources exist in this instance: the keys of earlier
     // passes are removed and the sources forgotten.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/base/AuxiliaryData.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderCache.h"
@@ -25,10 +26,6 @@
 namespace VQE {
 
 struct EffectManager::FrameExtras {
-    FrameExtras() : renderCache(new RenderCache()) {}
-
-    // Named results the features share, and the app's textures entered by name.
-    VRC::SharePtr<RenderCache> renderCache;
     // Draws the frame scaled into the pre-process viewport on the CPU path;
     // made on first use with the render manager's engine.
     std::unique_ptr<RenderUtils> algorithmUtils;
@@ -76,6 +73,11 @@ void EffectManager::runFrameSteps(VRC::CBundle& bundle, RenderCall render) {
     m_renderManager->tick(m_deltaTime);
     m_renderManager->scriptEarlyUpdate(m_deltaTime);
     processEvents();
+    if (RenderCacheCap* cache = renderCacheCap()) {
+        // The capability reaches the render manager through the current context.
+        VQEContextSetter context(getContext());
+        cache->processRenderCacheCommands();
+    }
     m_renderManager->scriptUpdate(bundle, m_deltaTime);
     VQEProtocol::chainIndex = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/DuetCapInterface.h"
 #include "effect/base/EffectManagerExtras.h"
@@ -21,39 +22,34 @@ namespace {
 constexpr const char* kDuetMode = "_DUET_MODE_";
 }
 
-RenderCache* EffectManager::getRenderCache() { return m_extras->renderCache.get(); }
+RenderCacheCap* EffectManager::renderCacheCap() const {
+    VQEContext* ctx = getContext();
+    return ctx ? ctx->getCapAs<RenderCacheCap>(kRenderCacheCap) : nullptr;
+}
+
+RenderCache* EffectManager::getRenderCache() {
+    RenderCacheCap* cap = renderCacheCap();
+    return cap ? cap->getRenderCache() : nullptr;
+}
 
 int EffectManager::addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width,
                                                    int32_t height) {
-    if (name.empty() || width <= 0 || height <= 0) {
+    RenderCacheCap* cap = renderCacheCap();
+    if (!cap || name.empty() || width <= 0 || height <= 0) {
         VQE_LOG(6, "EffectManager::addExternalTextureToRenderCache bad texture %s %d x %d", name.c_str(), width,
                 height);
         return kEffectFail;
     }
-    RenderCache& cache = *m_extras->renderCache;
     if (textureId == 0) {
-        cache.removeRenderResult(name);
-        cache.removeExternUserTextureName(name);
+        // The source is gone: its name leaves the cache.
+        cap->removeExternalTextureFromRenderCache(name);
+        cap->getRenderCache()->removeExternUserTextureName(name);
         return 0;
     }
-    VRC::RenderEngine* engine = m_renderManager ? m_renderManager->getRenderEngine() : nullptr;
-    // Before the first frame the engine may not be set up yet (GL thread only).
-    if (engine && !engine->getTextureManager()) m_renderManager->initRenderEngine();
-    VRC::TextureManager* textures = engine ? engine->getTextureManager() : nullptr;
-    if (!textures) return notInitialised("RenderManager");
-    // A wrapper of the app's texture: it never deletes the GL name.
-    VRC::SharePtr<VRC::Texture> texture(textures->createTexture(name, textureId, VRC::TT_2D,
-                                                                static_cast<unsigned>(width),
-                                                                static_cast<unsigned>(height), VRC::PF_RGBA8));
-    if (!texture) return kEffectFail;
-    const vqe_rectf_t region{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
-    VRC::SharePtr<RCResultBase> result(new RCResultTexture(name, region, static_cast<float>(width),
-                                                           static_cast<float>(height)));
-    auto* textureResult = static_cast<RCResultTexture*>(result.get());
-    textureResult->setTexture(texture.get(), VRC::PF_RGBA8);
-    textureResult->setUserTextureFlag(true);
-    cache.setRenderResult(name, result);
-    cache.addExternUserTextureName(name);
+    // The capability finds the render manager through the current context.
+    VQEContextSetter context(getContext());
+    if (cap->addExternalTextureToRenderCache(name, textureId, width, height) != 0) return kEffectFail;
+    cap->getRenderCache()->addExternUserTextureName(name);
     return 0;
 }
 

@@ -62,7 +62,7 @@ int EffectManager::setEffect(std::string& path, unsigned int stickerId, int requ
 int EffectManager::setEffect(const char* name, bool forceReload, VQEError* error) {
     if (!name) return 3;
     std::string path;
-    if (m_resourceFinder) path = m_resourceFinder->findResourceFilePath("resources/", name);
+    if (auto finder = resourceFinder()) path = finder->findResourceFilePath("resources/", name);
     return setEffect(path, 0, 0, forceReload, std::string(), error);
 }
 

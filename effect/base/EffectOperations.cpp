@@ -110,22 +110,6 @@ int EffectOperations::setCameraDevicePostion(int32_t) {
     return unavailable("setCameraDevicePostion");
 }
 
-int EffectOperations::setRenderCacheFloat(const std::string&, float) {
-    return unavailable("setRenderCacheFloat");
-}
-
-int EffectOperations::getRenderCacheFloat(const std::string&) {
-    return unavailable("getRenderCacheFloat");
-}
-
-int EffectOperations::getRenderCacheIntValue(const std::string&) {
-    return unavailable("getRenderCacheIntValue");
-}
-
-int EffectOperations::getRenderCacheStringValue(const std::string&) {
-    return unavailable("getRenderCacheStringValue");
-}
-
 int EffectOperations::getCurrentClipIndex(VQE::VQEBaseFeature*) {
     return unavailable("getCurrentClipIndex");
 }
@@ -682,9 +666,8 @@ int EffectOperations::getMusicMetadata(const std::string&) {
     return unavailable("getMusicMetadata");
 }
 
-int EffectOperations::reverseAudioWav(const char*, const char*, int) {
-    return unavailable("reverseAudioWav");
-}
+// Audio reversal is not part of this engine; the call is accepted.
+int EffectOperations::reverseAudioWav(const char*, const char*, int) { return 0; }
 
 int EffectOperations::getDeltaTime() {
     return unavailable("getDeltaTime");
@@ -710,52 +693,12 @@ int EffectOperations::getResourceTag(const char*, char*, size_t) {
     return unavailable("getResourceTag");
 }
 
-int EffectOperations::getFontStatus() {
-    return unavailable("getFontStatus");
-}
-
-int EffectOperations::getSRTStatus() {
-    return unavailable("getSRTStatus");
-}
-
-int EffectOperations::createRenderCacheTexture(const std::string&, int, int) {
-    return unavailable("createRenderCacheTexture");
-}
-
-int EffectOperations::setRenderCacheTexture(const std::string&, const std::string&) {
-    return unavailable("setRenderCacheTexture");
-}
-
 int EffectOperations::getRenderCacheSegMaskInfo(const std::string&) {
     return unavailable("getRenderCacheSegMaskInfo");
 }
 
 int EffectOperations::getMVRenderCacheLuaFaceInfo(int) {
     return unavailable("getMVRenderCacheLuaFaceInfo");
-}
-
-int EffectOperations::getRenderCacheSize(char*) {
-    return unavailable("getRenderCacheSize");
-}
-
-int EffectOperations::swapSRTIndex() {
-    return unavailable("swapSRTIndex");
-}
-
-int EffectOperations::getSRTData() {
-    return unavailable("getSRTData");
-}
-
-int EffectOperations::getFontPath(std::string&, int&) {
-    return unavailable("getFontPath");
-}
-
-int EffectOperations::getFontPath() {
-    return unavailable("getFontPath");
-}
-
-int EffectOperations::getFontFaceIndex() {
-    return unavailable("getFontFaceIndex");
 }
 
 int EffectOperations::getPlatform() {
@@ -806,10 +749,6 @@ int EffectOperations::getTransitionDuration() {
     return unavailable("getTransitionDuration");
 }
 
-int EffectOperations::getInputText() {
-    return unavailable("getInputText");
-}
-
 int EffectOperations::getMaleMakeupState() {
     return unavailable("getMaleMakeupState");
 }
@@ -818,20 +757,8 @@ int EffectOperations::getMaxTextureUnits() {
     return unavailable("getMaxTextureUnits");
 }
 
-int EffectOperations::getJNLocalEditParam(char*, int) {
-    return unavailable("getJNLocalEditParam");
-}
-
 int EffectOperations::getPictureEditAppMode() {
     return unavailable("getPictureEditAppMode");
-}
-
-int EffectOperations::getCurDstTexture() {
-    return unavailable("getCurDstTexture");
-}
-
-int EffectOperations::getCurSrcTexture() {
-    return unavailable("getCurSrcTexture");
 }
 
 int EffectOperations::captureTexture2Bitmap(const std::string&, VRC::Texture*, VRC::Viewport) {

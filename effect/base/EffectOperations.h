@@ -41,7 +41,7 @@ public:
     virtual ~EffectOperations() = default;
 
     // How many operations of this table the concrete instance overrides (diagnostic).
-    static constexpr int kOperationCount = 217;
+    static constexpr int kOperationCount = 199;
 
     virtual int init(void* a0, ResourceFinderFunc a1, const std::string& a2, ResourceReleaserFunc a3);
     virtual int release();
@@ -68,10 +68,6 @@ public:
     virtual int setDeviceOrientation(int32_t a0);
     virtual int setFrameDeviceOrientation(int32_t a0);
     virtual int setCameraDevicePostion(int32_t a0);
-    virtual int setRenderCacheFloat(const std::string& a0, float a1);
-    virtual int getRenderCacheFloat(const std::string& a0);
-    virtual int getRenderCacheIntValue(const std::string& a0);
-    virtual int getRenderCacheStringValue(const std::string& a0);
     virtual int getCurrentClipIndex(VQE::VQEBaseFeature* a0);
     virtual int getMVAlgorithmResultKey(int a0, const std::string& a1);
     virtual int addFeature(const char* a0, uint64_t* a1);
@@ -220,18 +216,8 @@ public:
     virtual int getFrameOrientation();
     // Writes at most a2 bytes (text and terminator) into a1.
     virtual int getResourceTag(const char* a0, char* a1, size_t a2);
-    virtual int getFontStatus();
-    virtual int getSRTStatus();
-    virtual int createRenderCacheTexture(const std::string& a0, int a1, int a2);
-    virtual int setRenderCacheTexture(const std::string& a0, const std::string& a1);
     virtual int getRenderCacheSegMaskInfo(const std::string& a0);
     virtual int getMVRenderCacheLuaFaceInfo(int a0);
-    virtual int getRenderCacheSize(char* a0);
-    virtual int swapSRTIndex();
-    virtual int getSRTData();
-    virtual int getFontPath(std::string& a0, int& a1);
-    virtual int getFontPath();
-    virtual int getFontFaceIndex();
     virtual int getPlatform();
     virtual int startMonitor();
     virtual int getMonitorContent();
@@ -244,13 +230,9 @@ public:
     virtual int setAlgorithmExtParam(VqeAlgorithmArrayExtParam* a0);
     virtual int setWyColorSpace(int a0);
     virtual int getTransitionDuration();
-    virtual int getInputText();
     virtual int getMaleMakeupState();
     virtual int getMaxTextureUnits();
-    virtual int getJNLocalEditParam(char* a0, int a1);
     virtual int getPictureEditAppMode();
-    virtual int getCurDstTexture();
-    virtual int getCurSrcTexture();
     virtual int captureTexture2Bitmap(const std::string& a0, VRC::Texture* a1, VRC::Viewport a2);
     virtual int captureBitmap(void* a0, const std::string& a1, const std::string& a2);
     virtual int get_double_view_rect();

@@ -115,7 +115,8 @@ public:
     virtual void setRootDir(const std::string& folder);
     virtual void showInputKeyboard(int a, int b, const std::string& text);
     virtual void hideInputKeyboard(int a, int b, const std::string& text);
-    virtual std::string getTextContent() { return std::string(); }
+    // The texts the feature shows that the app may edit (empty ones are skipped).
+    virtual std::vector<std::string> getTextContent() { return {}; }
     virtual int getTextMaxCount() { return 0; }
     virtual void setLanguage(const std::string&) {}
     virtual void setStartTime(double t);

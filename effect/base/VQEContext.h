@@ -9,6 +9,9 @@
 //   changes the maps, so concurrent lookups are safe.
 // - The current context is per thread (VQEContextSetter installs one for the
 //   duration of a call); threads outside such a call see null.
+// - Each engine name is entered as exactly the type its readers cast to (the
+//   table in VQEContext.cpp); the typed register and get functions check it in
+//   debug builds, so a pointer is never read back as another class.
 
 #include <string>
 #include <unordered_map>
@@ -16,6 +19,13 @@
 namespace VQE {
 
 class VQEController;
+
+// A process-unique tag per type; usable with incomplete types.
+template <class T>
+const void* contextTypeTag() {
+    static const char tag = 0;
+    return &tag;
+}
 
 struct Val {
     float value = 0.0f;
@@ -40,12 +50,40 @@ public:
     void* getSystem(const std::string& name) const { return find(m_systems, name); }
     void* getManager(const std::string& name) const { return find(m_managers, name); }
 
+    // Typed forms: the name must be entered / read as T (checked in debug builds).
     template <class T>
-    T* getCapAs(const std::string& name) const { return static_cast<T*>(getCap(name)); }
+    void registerCapAs(const std::string& name, T* cap) {
+        checkType(name, contextTypeTag<T>());
+        registerCap(name, cap);
+    }
     template <class T>
-    T* getSystemAs(const std::string& name) const { return static_cast<T*>(getSystem(name)); }
+    void registerSystemAs(const std::string& name, T* system) {
+        checkType(name, contextTypeTag<T>());
+        registerSystem(name, system);
+    }
     template <class T>
-    T* getManagerAs(const std::string& name) const { return static_cast<T*>(getManager(name)); }
+    void registerManagerAs(const std::string& name, T* manager) {
+        checkType(name, contextTypeTag<T>());
+        registerManager(name, manager);
+    }
+    template <class T>
+    T* getCapAs(const std::string& name) const {
+        checkType(name, contextTypeTag<T>());
+        return static_cast<T*>(getCap(name));
+    }
+    template <class T>
+    T* getSystemAs(const std::string& name) const {
+        checkType(name, contextTypeTag<T>());
+        return static_cast<T*>(getSystem(name));
+    }
+    template <class T>
+    T* getManagerAs(const std::string& name) const {
+        checkType(name, contextTypeTag<T>());
+        return static_cast<T*>(getManager(name));
+    }
+    // Whether a name may be entered and read as the type of `tag`: true for the
+    // type in the engine's table and for names the table does not fix.
+    static bool entryTypeMatches(const std::string& name, const void* tag);
 
     void removeCap(const std::string& name) { m_caps.erase(name); }
     void removeSystem(const std::string& name) { m_systems.erase(name); }
@@ -58,6 +96,7 @@ public:
     VQEController* getController() const { return m_controller; }
 
 private:
+    static void checkType(const std::string& name, const void* tag);
     using Map = std::unordered_map<std::string, void*>;
     static void* find(const Map& map, const std::string& name) {
         auto it = map.find(name);

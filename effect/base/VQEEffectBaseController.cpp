@@ -1,5 +1,12 @@
 #include "effect/base/VQEEffectBaseController.h"
 
+#include <cassert>
+
+#include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/JNImageProcessCap.h"
+#include "effect/Mosa/Cap/RenderCacheCap.h"
+#include "effect/Mosa/Cap/ResourceCap.h"
+#include "effect/Mosa/Cap/TextCap.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/Performance/PerformanceCap.h"
@@ -30,6 +37,11 @@ const VQEEffectBaseController::SlotInfo& VQEEffectBaseController::slotInfo(int s
 
 VQEEffectBaseController::OwnedObject VQEEffectBaseController::defaultFactory(int slot) {
     switch (slot) {
+        case kRenderCacheSlot: return own(new RenderCacheCap());
+        case kResourceSlot: return own(new ResourceCap());
+        case kTextSlot: return own(new TextCap());
+        case kAssetSystemSlot: return own(new AssetSystem());
+        case kJNImageProcessSlot: return own(new JNImageProcessCap());
         case kPerformanceSlot: return own(new LustrinEngine::PerformanceCap());
         default: return none();  // that capability is not part of the engine yet
     }
@@ -62,6 +74,8 @@ void* VQEEffectBaseController::slotObject(int slot) const {
 void VQEEffectBaseController::enter(int slot) {
     void* object = m_objects[slot].get();
     if (!object) return;
+    assert((!m_objects[slot].type || VQEContext::entryTypeMatches(kSlots[slot].name, m_objects[slot].type)) &&
+           "a capability is entered as another type than its readers cast to");
     if (kSlots[slot].kind == EntryKind::System)
         getContext()->registerSystem(kSlots[slot].name, object);
     else

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "effect/base/VQEContext.h"
 #include "effect/base/VQEController.h"
 
 namespace VQE {
@@ -43,15 +44,32 @@ public:
     // Name and kind of each slot, in creation order.
     static const SlotInfo& slotInfo(int slot);
 
-    // An owned object of any type with its deleter.
-    using OwnedObject = std::unique_ptr<void, void (*)(void*)>;
+    // An owned object of any type with its deleter, and the type it is
+    // entered as in the context (null: not checked).
+    struct OwnedObject {
+        std::unique_ptr<void, void (*)(void*)> pointer{nullptr, [](void*) {}};
+        const void* type = nullptr;
+        explicit operator bool() const { return pointer != nullptr; }
+        void* get() const { return pointer.get(); }
+        void reset() { pointer.reset(); }
+    };
     using Factory = std::function<OwnedObject(int slot)>;
 
+    // Entered as T, the type its readers cast to (checked in debug builds).
     template <class T>
     static OwnedObject own(T* object) {
-        return OwnedObject(object, [](void* p) { delete static_cast<T*>(p); });
+        OwnedObject o = ownUnchecked(object);
+        o.type = contextTypeTag<T>();
+        return o;
     }
-    static OwnedObject none() { return OwnedObject(nullptr, [](void*) {}); }
+    // For stand-ins in tests that no reader casts.
+    template <class T>
+    static OwnedObject ownUnchecked(T* object) {
+        OwnedObject o;
+        o.pointer = std::unique_ptr<void, void (*)(void*)>(object, [](void* p) { delete static_cast<T*>(p); });
+        return o;
+    }
+    static OwnedObject none() { return OwnedObject(); }
 
     // The engine's capabilities: those that exist are made, the others stay empty.
     static OwnedObject defaultFactory(int slot);
@@ -69,9 +87,7 @@ private:
     void enter(int slot);
     void withdraw(int slot);
 
-    static_assert(kSlotCount == 11, "one initialiser per slot below");
-    OwnedObject m_objects[kSlotCount] = {none(), none(), none(), none(), none(), none(),
-                                         none(), none(), none(), none(), none()};
+    OwnedObject m_objects[kSlotCount];
 };
 
 }  // namespace VQE

@@ -17,7 +17,8 @@ Texture::~Texture() {
     if (m_textureCache) m_textureCache->release();
 }
 
-void Texture::setNativeBuffer(platform::cv::PixelBuffer* buffer) {
+void Texture::setNativeBuffer(platform::cv::PixelBuffer* buffer, bool rgbaOrder) {
+    m_nativeBufferRgba = rgbaOrder;
     if (buffer == m_nativeBuffer) return;
     if (buffer) buffer->retain();
     if (m_nativeBuffer) m_nativeBuffer->release();
@@ -35,7 +36,8 @@ bool Texture::attachNativeBuffer(platform::cv::PixelBuffer* buffer) {
         setNativeBuffer(nullptr);
         return false;
     }
-    setNativeBuffer(buffer);
+    // The GL_RGBA view over the buffer writes it in R, G, B, A order.
+    setNativeBuffer(buffer, true);
     m_texture = name;
     return true;
 }
@@ -172,6 +174,8 @@ unsigned Texture::createTextureFromNativeBuffer(platform::cv::PixelBuffer* buffe
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapS));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapT));
     glBindTexture(GL_TEXTURE_2D, 0);
+    // The GL_RGBA view writes and reads the buffer in R, G, B, A order.
+    m_nativeBufferRgba = true;
     return name;
 }
 

@@ -101,7 +101,10 @@ public:
 
     // Keeps a reference on the buffer (dropping the one on the buffer before),
     // so a caller may release its own right after handing the buffer over.
-    void setNativeBuffer(platform::cv::PixelBuffer* buffer);
+    // rgbaOrder: the 'BGRA' buffer holds its pixels in R, G, B, A order (the
+    // engine's own textures view their buffers as GL_RGBA); an app's buffer
+    // holds B, G, R, A.
+    void setNativeBuffer(platform::cv::PixelBuffer* buffer, bool rgbaOrder = false);
     // Makes a texture that wraps a host's GL texture read from and draw into
     // the host's 'BGRA' buffer instead: the texture keeps the buffer and takes
     // the GL texture its texture cache holds over it (lock() on the buffer
@@ -110,6 +113,7 @@ public:
     // 'BGRA', or a texture without a texture cache.
     bool attachNativeBuffer(platform::cv::PixelBuffer* buffer);
     platform::cv::PixelBuffer* getNativeBuffer() const { return m_nativeBuffer; }
+    bool isNativeBufferRgbaOrder() const { return m_nativeBufferRgba; }
     // Holds a reference on the cache, so a texture may outlive its manager.
     void setTextureCache(platform::cv::TextureCache* cache);
 
@@ -145,6 +149,7 @@ protected:
     Vec2 m_frameSize;
     platform::cv::PixelBuffer* m_nativeBuffer = nullptr;
     platform::cv::TextureCache* m_textureCache = nullptr;
+    bool m_nativeBufferRgba = false;
     bool m_ownsTexture = false;
     int m_occupyCount = 0;
     bool m_needsRecreate = false;

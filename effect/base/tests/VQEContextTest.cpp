@@ -157,7 +157,7 @@ struct Probe {
 class ProbedController : public VQEEffectBaseController {
 public:
     ProbedController(Probe::Journal* journal, VQEContext** context)
-        : VQEEffectBaseController([journal, context](int slot) { return own(new Probe(slot, journal, context)); }) {
+        : VQEEffectBaseController([journal, context](int slot) { return ownUnchecked(new Probe(slot, journal, context)); }) {
         *context = getContext();
     }
 };
