@@ -131,6 +131,8 @@ void fillDefaults() {
     g_defaults.glClientWaitSync = &::glClientWaitSync;
     g_defaults.glGetSynciv = &::glGetSynciv;
     g_defaults.glDeleteSync = &::glDeleteSync;
+    g_defaults.glFlush = &::glFlush;
+    g_defaults.glFinish = &::glFinish;
 
     g_pushGroup = reinterpret_cast<PFNGLPUSHDEBUGGROUPKHRPROC>(eglGetProcAddress("glPushDebugGroupKHR"));
     g_popGroup = reinterpret_cast<PFNGLPOPDEBUGGROUPKHRPROC>(eglGetProcAddress("glPopDebugGroupKHR"));

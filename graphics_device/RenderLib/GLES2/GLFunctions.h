@@ -96,7 +96,9 @@
     X(GLsync, glFenceSync, (GLenum a, GLbitfield b), (a, b))                                                  \
     X(GLenum, glClientWaitSync, (GLsync a, GLbitfield b, GLuint64 c), (a, b, c))                              \
     X(void, glGetSynciv, (GLsync a, GLenum b, GLsizei c, GLsizei * d, GLint * e), (a, b, c, d, e))            \
-    X(void, glDeleteSync, (GLsync a), (a))
+    X(void, glDeleteSync, (GLsync a), (a))                                                                    \
+    X(void, glFlush, (), ())                                                                                  \
+    X(void, glFinish, (), ())
 
 namespace LustrinEngine {
 
