@@ -103,6 +103,25 @@ bool validReadOutput(void* output, int32_t width, int32_t height, LEPixelFormat 
     return format != LE_PIXEL_FORMAT_GRAY8 || width % 4 == 0;
 }
 
+// The drawing of one command over the whole viewport from the command's quad.
+LEGLES20CommandBuffer::TextureDrawInfo drawInfo(const LEBlitCommandRecord& c, uint32_t source, uint32_t target,
+                                                int32_t sourceWidth, int32_t sourceHeight, int32_t viewportWidth,
+                                                int32_t viewportHeight, uint32_t filter, bool gray) {
+    LEGLES20CommandBuffer::TextureDrawInfo info;
+    info.source = source;
+    info.target = target;
+    info.sourceWidth = sourceWidth;
+    info.sourceHeight = sourceHeight;
+    info.viewportWidth = viewportWidth;
+    info.viewportHeight = viewportHeight;
+    info.filter = filter;
+    info.vertices = c.vertices;
+    info.texcoords = c.texcoords;
+    info.gray = gray;
+    info.flipRb = c.flipRb;
+    return info;
+}
+
 void allocateTarget(GLuint texture, int32_t width, int32_t height, uint32_t internal, uint32_t glFormat,
                     uint32_t glType) {
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -296,18 +315,9 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LETextureReadCommand&
     }
     glActiveTexture(GL_TEXTURE0);
     allocateTarget(env->targetTexture, c.outputWidth, c.outputHeight, internal, glFormat, glType);
-    TextureDrawInfo info;
-    info.source = source->glName;
-    info.target = env->targetTexture;
-    info.sourceWidth = static_cast<int32_t>(source->width);
-    info.sourceHeight = static_cast<int32_t>(source->height);
-    info.viewportWidth = c.outputWidth;
-    info.viewportHeight = c.outputHeight;
-    info.filter = filterValue(c.filter);
-    info.vertices = c.vertices;
-    info.texcoords = c.texcoords;
-    info.gray = c.outputFormat == LE_PIXEL_FORMAT_GRAY8;
-    info.flipRb = c.flipRb;
+    TextureDrawInfo info = drawInfo(c, source->glName, env->targetTexture, static_cast<int32_t>(source->width),
+                                    static_cast<int32_t>(source->height), c.outputWidth, c.outputHeight,
+                                    filterValue(c.filter), c.outputFormat == LE_PIXEL_FORMAT_GRAY8);
     if (!drawTexture(env, info)) return false;
     glReadPixels(0, 0, c.outputWidth, c.outputHeight, glFormat, glType, c.output);
     return true;
@@ -335,18 +345,9 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LEImageReadCommand& c
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    TextureDrawInfo info;
-    info.source = env->sourceTexture;
-    info.target = env->targetTexture;
-    info.sourceWidth = c.sourceWidth;
-    info.sourceHeight = c.sourceHeight;
-    info.viewportWidth = c.outputWidth;
-    info.viewportHeight = c.outputHeight;
-    info.filter = static_cast<uint32_t>(filter);
-    info.vertices = c.vertices;
-    info.texcoords = c.texcoords;
-    info.gray = c.outputFormat == LE_PIXEL_FORMAT_GRAY8;
-    info.flipRb = c.flipRb;
+    TextureDrawInfo info = drawInfo(c, env->sourceTexture, env->targetTexture, c.sourceWidth, c.sourceHeight,
+                                    c.outputWidth, c.outputHeight, static_cast<uint32_t>(filter),
+                                    c.outputFormat == LE_PIXEL_FORMAT_GRAY8);
     if (!drawTexture(env, info)) return false;
     glReadPixels(0, 0, c.outputWidth, c.outputHeight, glFormat, glType, c.output);
     return true;
@@ -359,20 +360,11 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LETextureBlitCommand&
         c.viewportHeight <= 0)
         return false;
     if (c.pixelFormat == LE_PIXEL_FORMAT_GRAY8 && c.viewportWidth % 4 != 0) return false;
-    TextureDrawInfo info;
-    info.source = source->glName;
-    info.target = destination->glName;
-    info.sourceWidth = static_cast<int32_t>(source->width);
-    info.sourceHeight = static_cast<int32_t>(source->height);
+    TextureDrawInfo info = drawInfo(c, source->glName, destination->glName, static_cast<int32_t>(source->width),
+                                    static_cast<int32_t>(source->height), c.viewportWidth, c.viewportHeight,
+                                    filterValue(c.filter), c.pixelFormat == LE_PIXEL_FORMAT_GRAY8);
     info.viewportX = c.viewportX;
     info.viewportY = c.viewportY;
-    info.viewportWidth = c.viewportWidth;
-    info.viewportHeight = c.viewportHeight;
-    info.filter = filterValue(c.filter);
-    info.vertices = c.vertices;
-    info.texcoords = c.texcoords;
-    info.gray = c.pixelFormat == LE_PIXEL_FORMAT_GRAY8;
-    info.flipRb = c.flipRb;
     bool ok = drawTexture(env, info);
     glFlush();
     return ok;
