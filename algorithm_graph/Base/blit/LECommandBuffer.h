@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace Zask {
+#include "algorithm_graph/Base/blit/LECommandEncoder.h"
 
-class LECommandEncoder;
+namespace Zask {
 
 enum LEBlitStatus : int32_t {
     LE_BLIT_STATUS_MADE = 0,

@@ -1,0 +1,552 @@
+// The GL blit device end to end on a real context: reads against CPU
+// references, statuses, host state, asynchronous queues, shutdown, manager.
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "algorithm_graph/Advance/blit/LEBlitterImpl.h"
+#include "algorithm_graph/Advance/blit/LEGLES20CommandBuffer.h"
+#include "algorithm_graph/Advance/blit/LEGLES20Device.h"
+#include "algorithm_graph/Advance/blit/LEGLES20Queue.h"
+#include "algorithm_graph/Advance/blit/LEGLTexture.h"
+#include "foundation/tests/EngineLogCapture.h"
+#include "platform/gl/testing/GlTestFixture.h"
+
+namespace Zask {
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+struct Image {
+    int width = 0, height = 0;
+    Pixels rgba;
+    const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+Image distinctImage(int width, int height, uint32_t seed = 7) {
+    Image image{width, height, Pixels(static_cast<size_t>(width) * height * 4)};
+    std::mt19937 rng(seed);
+    for (auto& v : image.rgba) v = static_cast<uint8_t>(rng());
+    // Texel index in the first two channels keeps every texel distinct.
+    for (int i = 0; i < width * height; ++i) {
+        image.rgba[i * 4] = static_cast<uint8_t>(i);
+        image.rgba[i * 4 + 1] = static_cast<uint8_t>(i >> 8);
+    }
+    return image;
+}
+
+// Flip in memory order (1: rows, 2: columns), then quarter turns; one turn
+// takes source column W-1-r to output row r.
+Image transformReference(const Image& src, int flip, int rotate) {
+    Image out = src;
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x) {
+            int sx = (flip & 2) ? src.width - 1 - x : x;
+            int sy = (flip & 1) ? src.height - 1 - y : y;
+            std::copy_n(src.at(sx, sy), 4, &out.rgba[(static_cast<size_t>(y) * src.width + x) * 4]);
+        }
+    for (int r = 0; r < rotate; ++r) {
+        Image turned{out.height, out.width, Pixels(out.rgba.size())};
+        for (int row = 0; row < turned.height; ++row)
+            for (int col = 0; col < turned.width; ++col)
+                std::copy_n(out.at(out.width - 1 - row, col), 4,
+                            &turned.rgba[(static_cast<size_t>(row) * turned.width + col) * 4]);
+        out = turned;
+    }
+    return out;
+}
+
+class GlBlitTest : public platform::testing::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        m_blitter = std::make_shared<LEBlitterImpl>(currentBlitterContext());
+    }
+    void TearDown() override {
+        m_blitter.reset();
+        GlTest::TearDown();
+    }
+
+    _LETexture* upload(const Image& image, LEPixelFormat format = LE_PIXEL_FORMAT_RGBA8) {
+        LETextureDescriptor d;
+        d.pixelFormat = format;
+        d.width = static_cast<uint32_t>(image.width);
+        d.height = static_cast<uint32_t>(image.height);
+        d.data = image.rgba.data();
+        return m_blitter->createTexture(d);
+    }
+
+    LETextureReadDescriptor readOf(_LETexture* texture, int x, int y, int w, int h, int outW, int outH,
+                                   void* output) {
+        LETextureReadDescriptor d;
+        d.source = texture;
+        d.x = x;
+        d.y = y;
+        d.width = w;
+        d.height = h;
+        d.outputWidth = outW;
+        d.outputHeight = outH;
+        d.outputFormat = LE_PIXEL_FORMAT_RGBA8;
+        d.output = output;
+        return d;
+    }
+
+    static int32_t status(const LEBlitResult& result) {
+        return result.commandBuffer ? result.commandBuffer->getBlitStatus() : -1;
+    }
+
+    std::shared_ptr<LEBlitterImpl> m_blitter;
+};
+
+TEST_F(GlBlitTest, FlipAndRotationTableMatchesTheCpuReference) {
+    const Image src = distinctImage(7, 5);
+    _LETexture* texture = upload(src);
+    ASSERT_NE(texture, nullptr);
+    for (int flip = 0; flip < 4; ++flip) {
+        for (int rotate = 0; rotate < 4; ++rotate) {
+            const Image expected = transformReference(src, flip, rotate);
+            Pixels out(expected.rgba.size(), 0);
+            auto d = readOf(texture, 0, 0, 7, 5, expected.width, expected.height, out.data());
+            d.flip = static_cast<LEFlipMode>(flip);
+            d.rotate = static_cast<LERotateMode>(rotate);
+            LEBlitResult result = m_blitter->readTextureSync(d);
+            EXPECT_EQ(status(result), LE_BLIT_STATUS_COMPLETED);
+            EXPECT_EQ(out, expected.rgba) << "flip " << flip << " rotate " << rotate;
+        }
+    }
+}
+
+TEST_F(GlBlitTest, CornerOrdersOfOneTurnAndOneFlip) {
+    struct Row {
+        LEFlipMode flip;
+        LERotateMode rotate;
+        float expected[8];
+    } rows[] = {
+        {LE_FLIP_NONE, LE_ROTATE_90, {-1, 1, -1, -1, 1, -1, 1, 1}},
+        {LE_FLIP_VERTICAL, LE_ROTATE_0, {-1, 1, 1, 1, 1, -1, -1, -1}},
+    };
+    for (const Row& row : rows) {
+        float out[8];
+        getTransformVertices(out, row.flip, row.rotate);
+        EXPECT_TRUE(std::equal(out, out + 8, row.expected));
+    }
+}
+
+TEST_F(GlBlitTest, EveryCropOfAnEightByEightTextureIsExact) {
+    const Image src = distinctImage(8, 8, 3);
+    _LETexture* texture = upload(src);
+    // A flip forces the drawn path; flipping back on the CPU keeps the check exact.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int h = 1; y + h <= 8; ++h)
+                for (int w = 1; x + w <= 8; ++w) {
+                    Pixels out(static_cast<size_t>(w) * h * 4);
+                    auto d = readOf(texture, x, y, w, h, w, h, out.data());
+                    d.flip = LE_FLIP_HORIZONTAL;
+                    ASSERT_EQ(status(m_blitter->readTextureSync(d)), LE_BLIT_STATUS_COMPLETED);
+                    bool same = true;
+                    for (int r = 0; r < h && same; ++r)
+                        for (int c = 0; c < w && same; ++c)
+                            same = std::equal(src.at(x + w - 1 - c, y + r), src.at(x + w - 1 - c, y + r) + 4,
+                                              &out[(static_cast<size_t>(r) * w + c) * 4]);
+                    ASSERT_TRUE(same) << x << "," << y << " " << w << "x" << h;
+                }
+    const Image column = distinctImage(1, 8, 5);
+    _LETexture* thin = upload(column);
+    Pixels out(column.rgba.size());
+    auto d = readOf(thin, 0, 0, 1, 8, 1, 8, out.data());
+    d.flip = LE_FLIP_HORIZONTAL;
+    EXPECT_EQ(status(m_blitter->readTextureSync(d)), LE_BLIT_STATUS_COMPLETED);
+    EXPECT_EQ(out, column.rgba);
+}
+
+TEST_F(GlBlitTest, LinearDownscaleMatchesCpuBilinear) {
+    const int W = 1280, H = 720, w = 320, h = 180;
+    Image src{W, H, Pixels(static_cast<size_t>(W) * H * 4)};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = &src.rgba[(static_cast<size_t>(y) * W + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / (W - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / (H - 1));
+            p[2] = static_cast<uint8_t>(128 + 100 * std::sin(x * 0.01 + y * 0.02));
+            p[3] = 255;
+        }
+    _LETexture* texture = upload(src);
+    Pixels out(static_cast<size_t>(w) * h * 4);
+    auto d = readOf(texture, 0, 0, W, H, w, h, out.data());
+    d.filter = LE_FILTER_LINEAR;
+    ASSERT_EQ(status(m_blitter->readTextureSync(d)), LE_BLIT_STATUS_COMPLETED);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Output centre in source texels, edges clamped.
+            double sx = (x + 0.5) * W / w - 0.5, sy = (y + 0.5) * H / h - 0.5;
+            int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            double fx = sx - x0, fy = sy - y0;
+            auto texel = [&](int tx, int ty, int c) {
+                return src.at(std::clamp(tx, 0, W - 1), std::clamp(ty, 0, H - 1))[c];
+            };
+            for (int c = 0; c < 4; ++c) {
+                double v = (1 - fy) * ((1 - fx) * texel(x0, y0, c) + fx * texel(x0 + 1, y0, c)) +
+                           fy * ((1 - fx) * texel(x0, y0 + 1, c) + fx * texel(x0 + 1, y0 + 1, c));
+                worst = std::max(worst, std::abs(out[(static_cast<size_t>(y) * w + x) * 4 + c] -
+                                                 static_cast<int>(std::lround(v))));
+            }
+        }
+    EXPECT_LE(worst, 2);
+}
+
+TEST_F(GlBlitTest, RedBlueExchangeBetweenFormats) {
+    const Image src = distinctImage(4, 4);
+    struct Row {
+        LEPixelFormat texture, output;
+        bool exchanged;
+    } rows[] = {{LE_PIXEL_FORMAT_RGBA8, LE_PIXEL_FORMAT_BGRA8, true},
+                {LE_PIXEL_FORMAT_BGRA8, LE_PIXEL_FORMAT_RGBA8, true},
+                {LE_PIXEL_FORMAT_BGRA8, LE_PIXEL_FORMAT_BGRA8, false}};
+    for (const Row& row : rows) {
+        _LETexture* texture = upload(src, row.texture);
+        Pixels out(src.rgba.size());
+        auto d = readOf(texture, 0, 0, 4, 4, 4, 4, out.data());
+        d.outputFormat = row.output;
+        ASSERT_EQ(status(m_blitter->readTextureSync(d)), LE_BLIT_STATUS_COMPLETED);
+        Pixels expected = src.rgba;
+        if (row.exchanged)
+            for (size_t i = 0; i < expected.size(); i += 4) std::swap(expected[i], expected[i + 2]);
+        EXPECT_EQ(out, expected) << row.texture << "->" << row.output;
+        m_blitter->destroyTexture(texture);
+    }
+}
+
+TEST_F(GlBlitTest, GrayPacksLumaOfEachOutputColumn) {
+    const Image src = distinctImage(16, 4, 11);
+    _LETexture* texture = upload(src);
+    Pixels out(16 * 4 * 4, 0);
+    auto d = readOf(texture, 0, 0, 16, 4, 16, 4, out.data());
+    d.outputFormat = LE_PIXEL_FORMAT_GRAY8;
+    ASSERT_EQ(status(m_blitter->readTextureSync(d)), LE_BLIT_STATUS_COMPLETED);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint8_t* p = src.at(x, y);
+            double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            EXPECT_NEAR(out[static_cast<size_t>(y) * 64 + x], luma, 1.0) << x << "," << y;
+        }
+    Pixels odd(14 * 4 * 4);
+    auto bad = readOf(texture, 0, 0, 14, 4, 14, 4, odd.data());
+    bad.outputFormat = LE_PIXEL_FORMAT_GRAY8;
+    EXPECT_EQ(status(m_blitter->readTextureSync(bad)), LE_BLIT_STATUS_FAILED);
+}
+
+TEST_F(GlBlitTest, SameSizeReadDoesNotDraw) {
+    const Image src = distinctImage(6, 3);
+    _LETexture* texture = upload(src);
+    Pixels out(src.rgba.size());
+    LEBlitResult result = m_blitter->readTextureSync(readOf(texture, 0, 0, 6, 3, 6, 3, out.data()));
+    ASSERT_EQ(status(result), LE_BLIT_STATUS_COMPLETED);
+    EXPECT_EQ(out, src.rgba);
+    EXPECT_EQ(static_cast<LEGLES20CommandBuffer*>(result.commandBuffer.get())->drawCount(), 0u);
+}
+
+TEST_F(GlBlitTest, StatusRows) {
+    const Image src = distinctImage(4, 4);
+    _LETexture* texture = upload(src);
+    Pixels out(src.rgba.size());
+    calv_testing::EngineLogCapture log;
+    struct Row {
+        const char* name;
+        LEPixelFormat format;
+        int outW;
+        bool output;
+        int32_t expected;
+    } rows[] = {
+        {"completed", LE_PIXEL_FORMAT_RGBA8, 4, true, LE_BLIT_STATUS_COMPLETED},
+        {"unmapped format", static_cast<LEPixelFormat>(2), 4, true, LE_BLIT_STATUS_FAILED},
+        {"zero output", LE_PIXEL_FORMAT_RGBA8, 0, true, LE_BLIT_STATUS_FAILED},
+        {"null output", LE_PIXEL_FORMAT_RGBA8, 4, false, LE_BLIT_STATUS_FAILED},
+    };
+    for (const Row& row : rows) {
+        auto d = readOf(texture, 0, 0, 4, 4, row.outW, 4, row.output ? out.data() : nullptr);
+        d.outputFormat = row.format;
+        d.flip = LE_FLIP_VERTICAL;
+        EXPECT_EQ(status(m_blitter->readTextureSync(d)), row.expected) << row.name;
+    }
+    // No env: the buffer fails and runs nothing.
+    LEGLES20CommandBuffer alone(0, false);
+    alone.execute();
+    EXPECT_EQ(alone.getBlitStatus(), LE_BLIT_STATUS_FAILED);
+
+    // A synchronous queue on the current context refuses another context.
+    auto other = platform::GLContext::create(platform::GLApi::ES3, m_context->shareGroup());
+    platform::GLContext::setCurrent(other.get());
+    LEBlitResult refused = m_blitter->readTextureSync(readOf(texture, 0, 0, 4, 4, 4, 4, out.data()));
+    platform::GLContext::setCurrent(m_context.get());
+    EXPECT_EQ(status(refused), LE_BLIT_STATUS_FAILED);
+    EXPECT_EQ(log.count("LEGLESContext::checkValid(currentContext)"), 1);
+
+    // A buffer of another queue is not run.
+    LEDevice* device = m_blitter->device();
+    LEGPUQueue* a = device->createGPUQueue(true, 1);
+    LEGPUQueue* b = device->createGPUQueue(true, 1);
+    a->start();
+    b->start();
+    std::shared_ptr<LECommandBuffer> buffer = a->createCommandBuffer();
+    auto encoder = buffer->createEncoder();
+    encoder->readTexture(readOf(texture, 0, 0, 4, 4, 4, 4, out.data()));
+    encoder->endEncoding();
+    b->submit(buffer);
+    EXPECT_EQ(buffer->getBlitStatus(), LE_BLIT_STATUS_MADE);
+    device->destroyBlitQueue(a);
+    device->destroyBlitQueue(b);
+}
+
+TEST_F(GlBlitTest, SyncReadOnTheHostContextKeepsTheHostState) {
+    const Image src = distinctImage(8, 8);
+    _LETexture* texture = upload(src);
+    // A host world: its own target, program, texture, buffer and attributes.
+    Target target = makeTarget(16, 16);
+    GLuint hostTexture = 0, hostBuffer = 0;
+    glGenTextures(1, &hostTexture);
+    glGenBuffers(1, &hostBuffer);
+    GLuint hostProgram = glCreateProgram();
+    glActiveTexture(GL_TEXTURE3);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, hostTexture);
+    glActiveTexture(GL_TEXTURE3);
+    glBindBuffer(GL_ARRAY_BUFFER, hostBuffer);
+    glBufferData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, reinterpret_cast<void*>(4));
+    glEnableVertexAttribArray(0);
+    static const float clientData[8] = {};
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, clientData);
+    glDisableVertexAttribArray(1);
+    glBindBuffer(GL_ARRAY_BUFFER, hostBuffer);
+    glViewport(1, 2, 3, 4);
+    glEnable(GL_BLEND);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+
+    Pixels out(5 * 5 * 4);
+    auto d = readOf(texture, 1, 1, 5, 5, 5, 5, out.data());
+    d.rotate = LE_ROTATE_90;
+    ASSERT_EQ(status(m_blitter->readTextureSync(d)), LE_BLIT_STATUS_COMPLETED);
+
+    auto integer = [](GLenum name) {
+        GLint v = 0;
+        glGetIntegerv(name, &v);
+        return v;
+    };
+    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING), static_cast<GLint>(target.framebuffer));
+    EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0);  // a program never linked cannot be current
+    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), static_cast<GLint>(hostTexture));
+    EXPECT_EQ(integer(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(hostBuffer));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_DITHER));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_TRUE(mask[0] && !mask[1] && mask[2] && !mask[3]);
+    EXPECT_EQ(integer(GL_PACK_ALIGNMENT), 8);
+    GLint enabled = 0, size = 0, stride = 0, buffer = 0;
+    void* pointer = nullptr;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+    glGetVertexAttribPointerv(0, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(stride, 12);
+    EXPECT_EQ(buffer, static_cast<GLint>(hostBuffer));
+    EXPECT_EQ(pointer, reinterpret_cast<void*>(4));
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    glGetVertexAttribPointerv(1, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(pointer, static_cast<const void*>(clientData));
+
+    glDisableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &hostBuffer);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &hostTexture);
+    glDeleteProgram(hostProgram);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    destroyTarget(target);
+}
+
+TEST_F(GlBlitTest, AsyncReadsCompleteInSubmissionOrder) {
+    const Image src = distinctImage(64, 64);
+    _LETexture* texture = upload(src);
+    std::vector<Pixels> outputs(16, Pixels(32 * 32 * 4));
+    std::vector<LEBlitResult> results;
+    for (auto& out : outputs) {
+        auto d = readOf(texture, 0, 0, 64, 64, 32, 32, out.data());
+        d.filter = LE_FILTER_LINEAR;
+        results.push_back(m_blitter->readTexture(d));
+    }
+    results.back().waitUntilCompleted();
+    // One worker runs the FIFO in order: when the last is done, all are.
+    for (auto& result : results) EXPECT_EQ(status(result), LE_BLIT_STATUS_COMPLETED);
+    for (auto& out : outputs) EXPECT_EQ(out, outputs.front());
+}
+
+TEST_F(GlBlitTest, StopReleasesWaitersWithFailure) {
+    // A buffer waiting in a FIFO that another thread stops.
+    LECommandQueue fifo;
+    auto buffer = std::make_shared<LEGLES20CommandBuffer>(0, false);
+    fifo.put(buffer);
+    auto waiter = std::async(std::launch::async, [&] {
+        buffer->waitUntilCompleted();
+        return buffer->getBlitStatus();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::thread stopper([&] { fifo.stop(); });
+    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    stopper.join();
+    EXPECT_EQ(waiter.get(), LE_BLIT_STATUS_FAILED);
+    auto late = std::make_shared<LEGLES20CommandBuffer>(0, false);
+    fifo.put(late);
+    EXPECT_EQ(late->getBlitStatus(), LE_BLIT_STATUS_FAILED);
+
+    // A real queue stopped under a burst: every waiter returns, done or failed.
+    LEDevice* device = m_blitter->device();
+    auto* queue = static_cast<LEGLES20Queue*>(device->createGPUQueue(false, 1));
+    queue->start();
+    EXPECT_EQ(queue->runningWorkers(), 1u);
+    const Image src = distinctImage(256, 256);
+    _LETexture* texture = upload(src);
+    std::vector<Pixels> outputs(24, Pixels(128 * 128 * 4));
+    std::vector<std::shared_ptr<LECommandBuffer>> buffers;
+    for (auto& out : outputs) {
+        auto b = queue->createCommandBuffer();
+        auto e = b->createEncoder();
+        auto d = readOf(texture, 0, 0, 256, 256, 128, 128, out.data());
+        d.filter = LE_FILTER_LINEAR;
+        e->readTexture(d);
+        e->endEncoding();
+        queue->submit(b);
+        buffers.push_back(b);
+    }
+    auto lastWaiter = std::async(std::launch::async, [&] { buffers.back()->waitUntilCompleted(); });
+    queue->stop();
+    ASSERT_EQ(lastWaiter.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(queue->runningWorkers(), 0u);
+    for (auto& b : buffers) {
+        int32_t s = b->getBlitStatus();
+        EXPECT_TRUE(s == LE_BLIT_STATUS_COMPLETED || s == LE_BLIT_STATUS_FAILED) << s;
+    }
+    // Restarted with a new thread that runs new work.
+    queue->start();
+    EXPECT_EQ(queue->runningWorkers(), 1u);
+    auto b = queue->createCommandBuffer();
+    auto e = b->createEncoder();
+    e->readTexture(readOf(texture, 0, 0, 256, 256, 128, 128, outputs[0].data()));
+    e->endEncoding();
+    queue->submit(b);
+    b->waitUntilCompleted();
+    EXPECT_EQ(b->getBlitStatus(), LE_BLIT_STATUS_COMPLETED);
+    device->destroyBlitQueue(queue);
+}
+
+TEST_F(GlBlitTest, ShutdownDeletesOwnedTexturesOnly) {
+    LEBlitGLESiOSInitConfig config;
+    config.api = 3;
+    LEGLES30Device device(config);
+    std::vector<GLuint> owned;
+    for (int i = 0; i < 5; ++i) {
+        LETextureDescriptor d;
+        d.pixelFormat = LE_PIXEL_FORMAT_RGBA8;
+        d.width = d.height = 4;
+        auto* t = dynamic_cast<LEGLTexture*>(device.createTexture(d));
+        ASSERT_NE(t, nullptr);
+        owned.push_back(t->glName);
+    }
+    GLuint caller = 0;
+    glGenTextures(1, &caller);
+    glBindTexture(GL_TEXTURE_2D, caller);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    LEExternalTextureDescriptor external;
+    external.textureId = caller;
+    external.pixelFormat = LE_PIXEL_FORMAT_RGBA8;
+    external.width = external.height = 4;
+    ASSERT_NE(device.createTexture(external), nullptr);
+    device.createGPUQueue(false, 1)->start();
+    device.createGPUQueue(true, 1)->start();
+    device.shutdown();
+    for (GLuint name : owned) EXPECT_FALSE(glIsTexture(name)) << name;
+    EXPECT_TRUE(glIsTexture(caller));
+    device.shutdown();  // a second one does nothing
+    glDeleteTextures(1, &caller);
+}
+
+TEST_F(GlBlitTest, ManagerKeepsOneBlitterPerContext) {
+    ZaskBlitterManagerImpl manager;
+    LEBlitterDescriptor es3 = currentBlitterContext();
+    EXPECT_EQ(es3.type, 2);
+    manager.reset(es3);
+    auto first = manager.getBlitter();
+    manager.reset(es3);
+    EXPECT_EQ(manager.getBlitter(), first);
+
+    auto es2Context = platform::GLContext::create(platform::GLApi::ES2);
+    platform::GLContext::setCurrent(es2Context.get());
+    LEBlitterDescriptor es2 = currentBlitterContext();
+    EXPECT_EQ(es2.type, 1);
+    manager.reset(es2);
+    EXPECT_NE(manager.getBlitter(), first);
+    auto* es2Device = static_cast<LEBlitterImpl*>(manager.getBlitter().get())->device();
+    EXPECT_NE(es2Device, nullptr);
+    EXPECT_EQ(dynamic_cast<LEGLES30Device*>(es2Device), nullptr);
+    platform::GLContext::setCurrent(m_context.get());
+    manager.reset(es3);
+    EXPECT_NE(dynamic_cast<LEGLES30Device*>(static_cast<LEBlitterImpl*>(manager.getBlitter().get())->device()),
+              nullptr);
+    first.reset();
+
+    auto* logSystem = LustrinEngine::LELogSystem::instance();
+    const int savedLevel = logSystem->GetLogLevel();
+    logSystem->SetLogLevel(0, LustrinEngine::LE_LOG_DEBUG);
+    for (int type : {4, 7}) {
+        calv_testing::EngineLogCapture log;
+        manager.reset(LEBlitterDescriptor{type, 0, 0});
+        auto blitter = manager.getBlitter();
+        ASSERT_NE(blitter, nullptr);
+        EXPECT_EQ(log.count("unsupport backend"), type == 7 ? 1 : 0);
+        LETextureDescriptor d;
+        EXPECT_EQ(blitter->createTexture(d), nullptr);
+        EXPECT_EQ(log.count("m_blitDevice"), 1);
+        EXPECT_EQ(blitter->readTexture(LETextureReadDescriptor{}).commandBuffer, nullptr);
+        EXPECT_EQ(blitter->getWidth(nullptr), 0u);
+    }
+    logSystem->SetLogLevel(0, savedLevel);
+    manager.reset(LEBlitterDescriptor{});
+    EXPECT_EQ(manager.getBlitter(), nullptr);
+    EXPECT_EQ(manager.getBlitterDesc(), LEBlitterDescriptor{});
+}
+
+}  // namespace
+}  // namespace Zask
