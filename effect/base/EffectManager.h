@@ -463,7 +463,8 @@ public:
                                       bool async) override;
     int getColorFilterIntensityV3(uint64_t handle, const std::string& path, float* intensity) override;
     // Encodes a request and queues it for the next frame (any thread).
-    virtual void SendAsynMsg(const google::protobuf::MessageLite& msg);
+    // False when the request queue refused the request (it is then lost).
+    virtual bool SendAsynMsg(const google::protobuf::MessageLite& msg);
 
     // ---- Effect selection and status
     // The render manager's verdict (1 switched, 3 failed), unchanged; -9
