@@ -2,6 +2,7 @@
 // calls the effect manager's setter on the built-in feature's handle or, with
 // queued requests switched on, queues the request for the next frame.
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -107,6 +108,10 @@ VQE_EXPORT int vqe_effect_set_skin_tone_filter(vqe_effect_handle_t handle, const
 VQE_EXPORT int vqe_effect_set_intensity(vqe_effect_handle_t handle, int type, float value) {
     trace("vqe_effect_set_intensity", handle, type, value);
     return framed("vqe_effect_set_intensity", handle, [&](EffectManager& e) {
+        if (!std::isfinite(value)) {
+            VQE_LOG(6, "vqe_effect_set_intensity: intensity %f of type %d refused", value, type);
+            return static_cast<int>(kApiFail);
+        }
         if (usingAsynApi()) {
             IAsynProto::vqe_effect_set_intensity msg;
             msg.set_intensitytype(type);
