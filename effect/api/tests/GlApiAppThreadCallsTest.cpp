@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,22 +20,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kW = 160;
 constexpr int kH = 90;
 constexpr int kCalls = 500;
 
 std::string filterFolder(const std::string& name) { return calv_test::colourFilterResources() + name; }
-
-// A package whose one feature is a colour filter (the "warm" filter's folder).
-std::string makeFilterPackage() {
-    const fs::path root = platform::testing::scratchDir("app_thread_calls", "warm_package");
-    fs::copy(filterFolder("warm"), root / "warm", fs::copy_options::recursive);
-    std::ofstream(root / "config.json") << R"({"version": "9.6.0", "name": "warm_package",
- "effect": {"Link": [{"type": "Filter", "path": "warm", "zorder": 30}]}})";
-    return root.string();
-}
 
 struct AppThreadRow {
     const char* name;
@@ -107,7 +94,7 @@ protected:
 TEST_F(GlApiAppThreadCalls, EveryFrameAnswersAndTheLastRequestShows) {
     const std::string warm = filterFolder("warm");
     const std::string mono = filterFolder("mono");
-    const std::string package = makeFilterPackage();
+    const std::string package = api_test::makeFilterPackage("warm_package");
     auto setMono = [mono](vqe_effect_handle_t h) { return vqe_effect_set_color_filter_v2(h, mono.c_str()); };
     const std::vector<AppThreadRow> rows = {
         {"set_color_filter_v2", true, nullptr,
