@@ -61,4 +61,24 @@ TEST_F(GlApiPackageScript, OnStartOnceAndTheFrameCallbackEveryFrame) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// A package script that never returns from its frame callback costs one
+// bounded call: the frame still answers, the script is disabled, and later
+// frames run without it.
+TEST_F(GlApiPackageScript, AScriptThatLoopsIsEndedAndDisabled) {
+    const std::string package = api_test::makeFilterPackage("looping", R"(
+EventHandles = { onUpdate = function(self, t)
+  Calvorine.LOG_LEVEL(6, "looping script entered")
+  while true do end
+end }
+)");
+    calv_test::LogCapture log;
+    ASSERT_EQ(vqe_effect_set_effect(m_handle, package.c_str()), 0);
+    frames(3);
+    EXPECT_EQ(log.count("looping script entered"), 1) << log.text();
+    EXPECT_TRUE(log.contains("disabled: it ran past its instruction budget")) << log.text();
+    frames(3);
+    EXPECT_EQ(log.count("looping script entered"), 1);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 }  // namespace
