@@ -273,6 +273,8 @@ lua_State* LuaState::Create(bool openLibs) {
     return L;
 }
 
+void LuaState::Close(lua_State* state) { VQE::LuaBudget::closeState(state); }
+
 void LuaState::OpenLibs(lua_State* state) {
     if (!state) return;
     int top = lua_gettop(state);
@@ -328,7 +330,7 @@ const LuaStateLender& luaStateLender() { return g_lender; }
 void LuaStateAuto::Assign(lua_State* state) {
     if (m_state) {
         if (!m_borrowed) {
-            VQE::LuaBudget::closeState(m_state);
+            LuaState::Close(m_state);
         } else if (g_lender.currentState && g_lender.release && g_lender.currentState()) {
             // Borrowed from the scene engine: hand it back only while its instance is current.
             g_lender.release();
