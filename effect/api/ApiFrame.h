@@ -42,6 +42,15 @@ enum ApiResult : int {
     kApiNullArgument = -47,
 };
 
+// The largest frame side an engine accepts: no GL implementation makes
+// textures this wide, so a larger size can only be a caller's mistake.
+constexpr int kMaxFrameSide = 32768;
+
+// Whether a frame size can be used (0 stays allowed: the size may come later).
+inline bool validFrameSize(int width, int height) {
+    return width >= 0 && height >= 0 && width <= kMaxFrameSide && height <= kMaxFrameSide;
+}
+
 inline uint64_t handleValue(const void* handle) { return reinterpret_cast<uintptr_t>(handle); }
 inline uint64_t slotOf(const void* handle) { return getEffectManageHandle(handleValue(handle)); }
 inline void* handleOfSlot(uint64_t slot) { return reinterpret_cast<void*>(static_cast<uintptr_t>(slot)); }

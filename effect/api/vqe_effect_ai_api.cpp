@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -188,6 +189,10 @@ VQE_EXPORT int vqe_effect_ai_set_color_filter_v2(vqe_effect_handle_t handle, con
 
 VQE_EXPORT int vqe_effect_ai_set_intensity(vqe_effect_handle_t handle, int type, float value) {
     return builtin("vqe_effect_ai_set_intensity", handle, [&](EffectManager& e) -> int {
+        if (!std::isfinite(value)) {
+            VQE_LOG(6, "vqe_effect_ai_set_intensity: intensity %f of type %d refused", value, type);
+            return kApiFail;
+        }
         switch (type) {
             // The simplified interface's types; the full setter knows more.
             case 1: case 2: case 3: case 4: case 5: case 9: case 10: case 12: case 17: case 18:
@@ -205,6 +210,13 @@ VQE_EXPORT int vqe_effect_ai_process_texture(vqe_effect_handle_t handle, unsigne
                                              double timestamp) {
     return noThrow("vqe_effect_ai_process_texture", [&]() {
         return callEffect(handle, [&](EffectManager& e) {
+            // A frame reads one texture and writes another; anything else
+            // would draw into nothing or into its own input.
+            if (source == 0 || destination == 0 || source == destination || !glIsTexture(source) ||
+                !glIsTexture(destination)) {
+                VQE_LOG(6, "vqe_effect_ai_process_texture: invalid textures %u -> %u", source, destination);
+                return static_cast<int>(kEffectInvalidTexture);
+            }
             const int ret = e.processTexture(source, nullptr, destination, nullptr, timestamp);
             glFlush();
             return ret;

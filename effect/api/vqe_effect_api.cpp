@@ -134,6 +134,10 @@ int initEngine(vqe_effect_handle_t handle, int width, int height, vqe_resource_f
         VQE_LOG(4, "vqe_effect_init_11");
         return kApiNullArgument;
     }
+    if (!validFrameSize(width, height)) {
+        VQE_LOG(6, "vqe_effect_init: frame size %d x %d refused", width, height);
+        return kApiFail;
+    }
     VQE_LOG(4, "vqe_effect_init 2");
     const uint64_t slot = slotOf(handle);
     HandleGuard<EffectManager> guard = effectManagers->getPointerHandleGuard(slot);

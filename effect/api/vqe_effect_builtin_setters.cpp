@@ -2,6 +2,7 @@
 // calls the effect manager's setter on the built-in feature's handle or, with
 // queued requests switched on, queues the request for the next frame.
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -26,6 +27,12 @@ std::mutex& adjustmentLock() {
 
 float clampPosition(float position) { return std::min(1.f, std::max(0.f, position)); }
 
+// A queued request: 0, or -1 when the request queue refused it (it is lost;
+// the queue logged why).
+int queued(EffectManager& e, const google::protobuf::MessageLite& msg) {
+    return e.SendAsynMsg(msg) ? static_cast<int>(kApiOk) : static_cast<int>(kApiFail);
+}
+
 // A framed call: -5 null handle, -6 unknown, else the work's result; never throws.
 template <class Work>
 int framed(const char* function, vqe_effect_handle_t handle, Work&& work) {
@@ -45,8 +52,7 @@ int resourceSetter(const char* function, const char* param, vqe_effect_handle_t 
         if (usingAsynApi()) {
             Message msg;
             setField(msg, path);
-            e.SendAsynMsg(msg);
-            return static_cast<int>(kApiOk);
+            return queued(e, msg);
         }
         return direct(e, std::string(path));
     }));
@@ -102,12 +108,15 @@ VQE_EXPORT int vqe_effect_set_skin_tone_filter(vqe_effect_handle_t handle, const
 VQE_EXPORT int vqe_effect_set_intensity(vqe_effect_handle_t handle, int type, float value) {
     trace("vqe_effect_set_intensity", handle, type, value);
     return framed("vqe_effect_set_intensity", handle, [&](EffectManager& e) {
+        if (!std::isfinite(value)) {
+            VQE_LOG(6, "vqe_effect_set_intensity: intensity %f of type %d refused", value, type);
+            return static_cast<int>(kApiFail);
+        }
         if (usingAsynApi()) {
             IAsynProto::vqe_effect_set_intensity msg;
             msg.set_intensitytype(type);
             msg.set_fintensity(value);
-            e.SendAsynMsg(msg);
-            return static_cast<int>(kApiOk);
+            return queued(e, msg);
         }
         if (type >= BuiltinSetters::kAdjustmentFirst && type <= BuiltinSetters::kAdjustmentLast) {
             std::lock_guard<std::mutex> lock(adjustmentLock());
@@ -123,8 +132,7 @@ VQE_EXPORT int vqe_effect_update_reshape_face(vqe_effect_handle_t handle, float 
         if (usingAsynApi()) {
             IAsynProto::vqe_effect_update_reshape_face msg;
             msg.set_fintensity(intensity);
-            e.SendAsynMsg(msg);
-            return static_cast<int>(kApiOk);
+            return queued(e, msg);
         }
         return BuiltinSetters::updateReshapeFace(e, intensity);
     });
@@ -137,8 +145,7 @@ VQE_EXPORT int vqe_effect_update_reshape_face_intensity(vqe_effect_handle_t hand
             IAsynProto::vqe_effect_update_reshape_face_intensity msg;
             msg.set_eyeintensity(eye);
             msg.set_cheekintensity(cheek);
-            e.SendAsynMsg(msg);
-            return static_cast<int>(kApiOk);
+            return queued(e, msg);
         }
         return BuiltinSetters::updateReshapeFaceIntensity(e, eye, cheek);
     });
@@ -156,8 +163,7 @@ VQE_EXPORT int vqe_effect_set_adjustment_intensity(vqe_effect_handle_t handle, c
             msg.set_vqe_intensity_name(name);
             msg.set_resource(folder);
             msg.set_intensity(value);
-            e.SendAsynMsg(msg);
-            return static_cast<int>(kApiOk);
+            return queued(e, msg);
         }
         return BuiltinSetters::setAdjustmentIntensity(e, name, folder, value);
     });

@@ -1,6 +1,7 @@
 // Effect and sticker loading of the C interface, and the current effect's
 // time range.  The loading calls refuse a handle whose initialisation has not
 // finished: the effect manager would have no render side to load into.
+#include <cmath>
 #include <string>
 
 #include "effect/api/ApiFrame.h"
@@ -123,6 +124,10 @@ VQE_EXPORT int vqe_effect_ai_set_effect(vqe_effect_handle_t handle, const char* 
 VQE_EXPORT int vqe_effect_set_effect_time_domain(vqe_effect_handle_t handle, double start, double end) {
     trace("vqe_effect_set_effect_time_domain", handle, start, end);
     return framed("vqe_effect_set_effect_time_domain", handle, [&](EffectManager& e) {
+        if (std::isnan(start) || std::isnan(end)) {
+            VQE_LOG(6, "vqe_effect_set_effect_time_domain: a time that is not a number refused");
+            return static_cast<int>(kApiFail);
+        }
         return e.setEffectTimeDomain(start, end) == kTimeDomainRefused ? static_cast<int>(kApiFail)
                                                                         : static_cast<int>(kApiOk);
     });

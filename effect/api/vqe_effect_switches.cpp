@@ -165,8 +165,15 @@ VQE_EXPORT int vqe_effect_set_safe_area(vqe_effect_handle_t handle, int /*value*
             VQE_LOG(6, "SafeArea: %s, area[%d]: style: %d, frame: (left: %f, top: %f, right: %f, bottom: %f).",
                     "vqe_effect_set_safe_area", static_cast<int>(i), a.style, a.left, a.top, a.right, a.bottom);
         }
-        // Safe areas steer the scene engine's layout only; this build has none.
-        return callEffect(handle, [](EffectManager&) { return static_cast<int>(kApiOk); });
+        return callEffect(handle, [&](EffectManager&) {
+            // A count without its array is the caller's mistake, not an empty list.
+            if (!areas && count > 0) {
+                VQE_LOG(6, "vqe_effect_set_safe_area: %u areas without an array", count);
+                return static_cast<int>(kApiNullArgument);
+            }
+            // Safe areas steer the scene engine's layout only; this build has none.
+            return static_cast<int>(kApiOk);
+        });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "effect/asyn_api/AsynMsgChannel.h"
 
+#include <chrono>
+
 #include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/ProtoBufCodec.h"
 #include "foundation/log/VQELog.h"
@@ -9,7 +11,7 @@ namespace VQE {
 std::atomic<int> msgCount{0};
 
 AsynMsgChannel::AsynMsgChannel(AsynMsgTarget* target, int capacity)
-    : m_handler(target), m_head(new IAsynProto::MsgHead) {
+    : m_handler(target), m_capacity(capacity), m_head(new IAsynProto::MsgHead) {
     if (!m_queue.InitQueue(capacity)) VQE_LOGE("asynMsgQueue init fail, capacity %d", capacity);
     MsgHandler::Init();
 }
@@ -20,7 +22,7 @@ bool AsynMsgChannel::send(const google::protobuf::MessageLite& msg) {
     std::string frame;
     const uint64_t sum = ProtoBufCodec::Encode(msg, frame);
 
-    std::lock_guard<std::mutex> lock(m_sendMutex);
+    std::unique_lock<std::mutex> lock(m_sendMutex);
     if (m_hasLast && m_lastSum == sum && m_lastFrame == frame) return true;
 
     // Warn once when the bytes queued since the last drain cross the ring's capacity.
@@ -29,8 +31,21 @@ bool AsynMsgChannel::send(const google::protobuf::MessageLite& msg) {
     if (before < kQueueCapacity && before + size >= kQueueCapacity) VQE_LOGE("msgCount = %d", before + size);
 
     if (!m_queue.PushOne(frame.data(), static_cast<int>(frame.size()), nullptr, 0)) {
-        VQE_LOGE("asynMsgQueue push fail");
-        return false;
+        // A full ring empties at the next drain: the sender waits for it
+        // (bounded) rather than losing its request.  A request sent from
+        // inside the drain cannot wait for it.
+        const bool canWait = m_sendWait.count() > 0 && m_drainingThread.load() != std::this_thread::get_id();
+        bool pushed = false;
+        if (canWait && frame.size() <= static_cast<size_t>(m_capacity)) {
+            const auto deadline = std::chrono::steady_clock::now() + m_sendWait;
+            while (!pushed && m_drained.wait_until(lock, deadline) != std::cv_status::timeout)
+                pushed = m_queue.PushOne(frame.data(), static_cast<int>(frame.size()), nullptr, 0);
+            if (!pushed) pushed = m_queue.PushOne(frame.data(), static_cast<int>(frame.size()), nullptr, 0);
+        }
+        if (!pushed) {
+            VQE_LOGE("asynMsgQueue push fail");
+            return false;
+        }
     }
     m_lastSum = sum;
     m_lastFrame.swap(frame);
@@ -39,6 +54,7 @@ bool AsynMsgChannel::send(const google::protobuf::MessageLite& msg) {
 }
 
 int AsynMsgChannel::drain() {
+    m_drainingThread.store(std::this_thread::get_id());
     msgCount.store(0);
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
@@ -62,6 +78,12 @@ int AsynMsgChannel::drain() {
         if (msg) m_handler.Process(*msg);
     }
     if (popped == kMaxPerDrain && !m_queue.empty()) VQE_LOGE("ProcessAsynMsg too many !");
+    m_drainingThread.store(std::thread::id());
+    if (popped > 0) {
+        // Senders waiting for room retry under the send mutex.
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        m_drained.notify_all();
+    }
     return popped;
 }
 

@@ -11,8 +11,10 @@
 //   would change nothing.  Any other frame is queued, so when several
 //   requests of one setter arrive within a frame the last one is executed
 //   last and wins.
-// - A frame that does not fit is refused with "asynMsgQueue push fail"; so is
-//   a frame larger than the whole ring.  The sender's caller is not told.
+// - A frame that does not fit waits (up to kSendWait) for the next drain,
+//   unless it is sent from inside a drain; one that still does not fit, or a
+//   frame larger than the whole ring, is refused with "asynMsgQueue push fail"
+//   and send() answers false, which the setters pass on as a failure.
 // - drain() runs on one thread only.  It executes at most kMaxPerDrain frames
 //   in send order; frames left over wait for the next drain ("ProcessAsynMsg
 //   too many !").  Frames larger than the scratch buffer are popped whole
@@ -22,10 +24,13 @@
 //   is a diagnostic only.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/asyn_api/MsgHandler.h"
@@ -50,6 +55,8 @@ public:
     static constexpr int kQueueCapacity = 8192;
     static constexpr int kMaxPerDrain = 10000;
     static constexpr int kScratchSize = 1024;
+    // How long a sender on another thread waits for room in a full ring.
+    static constexpr std::chrono::milliseconds kSendWait{1000};
 
     // Registers the request types (once per process is enough; repeating is harmless).
     explicit AsynMsgChannel(AsynMsgTarget* target, int capacity = kQueueCapacity);
@@ -61,6 +68,8 @@ public:
     // is queued (or the same frame is already the last one waiting), false
     // when the ring refused it.
     bool send(const google::protobuf::MessageLite& msg);
+    // How long send() waits for room in a full ring (kSendWait by default; 0: refuse at once).
+    void setSendWait(std::chrono::milliseconds wait) { m_sendWait = wait; }
     // Executes queued requests; returns the number of frames taken from the ring.
     int drain();
 
@@ -70,7 +79,11 @@ public:
 private:
     MsgQueue m_queue;
     MsgHandler m_handler;
+    int m_capacity;
+    std::chrono::milliseconds m_sendWait = kSendWait;
     std::mutex m_sendMutex;
+    std::condition_variable m_drained;  // notified after a drain took frames
+    std::atomic<std::thread::id> m_drainingThread{};  // the thread inside drain(), if any
     bool m_hasLast = false;  // m_lastFrame is valid
     uint64_t m_lastSum = 0;
     std::string m_lastFrame;

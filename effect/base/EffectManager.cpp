@@ -493,6 +493,9 @@ uint64_t EffectManager::getRequirment() const {
 VqeRequirement EffectManager::getNewRequirment() const { return m_requirement; }
 VqeRequirement EffectManager::getExternalRequirement() { return m_externalRequirement; }
 VqeRequirement EffectManager::getRequirementInForce() const {
+    // The switch listener rewrites the forbidden set from the frame thread
+    // while the app thread asks; read all three under the instance lock.
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     return minus(m_requirement | m_externalRequirement, m_forbidden);
 }
 

@@ -38,6 +38,7 @@
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
 #include "effect/effect_framework/config/EffectContext.h"
+#include "effect/effect_framework/luasystem/LuaEventBase.h"
 #include "effect/effect_framework/base/HandlesManager.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "render_core/core/CBundle.h"
@@ -104,18 +105,24 @@ struct vqe_algorithm_param_st {
 // reader that holds it keeps it alive across swaps.
 using DetectBuffer = std::shared_ptr<std::vector<uint8_t>>;
 
+// The effect manager is also the script host of its instance (LuaEventBase):
+// its embedded script manager holds the one Lua state that the package
+// scripts of every effect and feature of this instance run in.
 class EffectManager : public RenderManagerHost,
                       public EffectOperations,
                       public VQEEffectBaseController,
                       public AsynMsgTarget,
                       public MonitorSource,
                       public EffectSwitchListener,
-                      public CapabilityForwards {
+                      public CapabilityForwards,
+                      public LuaEventBase {
 public:
     EffectManager();
     ~EffectManager() override;
     EffectManager(const EffectManager&) = delete;
     EffectManager& operator=(const EffectManager&) = delete;
+
+    const char* getClassName() const override { return "EffectManager"; }
 
     // ---- Lifecycle
     using AlgorithmSystemFactory = std::function<std::unique_ptr<AlgorithmSystemInterface>()>;
@@ -490,7 +497,8 @@ public:
                                       bool async) override;
     int getColorFilterIntensityV3(uint64_t handle, const std::string& path, float* intensity) override;
     // Encodes a request and queues it for the next frame (any thread).
-    virtual void SendAsynMsg(const google::protobuf::MessageLite& msg);
+    // False when the request queue refused the request (it is then lost).
+    virtual bool SendAsynMsg(const google::protobuf::MessageLite& msg);
 
     // ---- Effect selection and status
     // The render manager's verdict (1 switched, 3 failed), unchanged; -9

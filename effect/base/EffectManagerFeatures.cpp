@@ -338,16 +338,15 @@ int EffectManager::setTwoColorFilter(uint64_t handle, const std::string& left, c
 int EffectManager::reattachColorFilter(uint64_t handle) {
     return withFeature(m_featureTable, handle, -7, [this](VQEBaseFeature& f) {
         if (!asColorFilter(f, "setColorFilter")) return -1;
-        // Detach first so that the chain holds the feature once, with a new sequence.
-        if (m_renderManager) {
-            m_renderManager->detachFeature(&f);
-            m_renderManager->attachFeature(&f);
-        }
+        // Attaching replaces the entry of the same type and takes a new
+        // sequence, in one step under the chain lock: a frame that builds its
+        // chain meanwhile never finds the filter missing.
+        if (m_renderManager) m_renderManager->attachFeature(&f);
         return 0;
     });
 }
 
-void EffectManager::SendAsynMsg(const google::protobuf::MessageLite& msg) { m_channel->send(msg); }
+bool EffectManager::SendAsynMsg(const google::protobuf::MessageLite& msg) { return m_channel->send(msg); }
 
 int EffectManager::setColorFilterV2(uint64_t handle, const std::string& path, bool async) {
     if (const int r = reattachColorFilter(handle)) return r;
@@ -355,8 +354,7 @@ int EffectManager::setColorFilterV2(uint64_t handle, const std::string& path, bo
     if (async) {
         IAsynProto::vqe_effect_set_color_filter_v2 msg;
         msg.set_filter_path(folder);
-        SendAsynMsg(msg);
-        return 0;
+        return SendAsynMsg(msg) ? 0 : -1;
     }
     return setOneColorFilter(handle, folder);
 }
@@ -371,8 +369,7 @@ int EffectManager::setColorFilterV2(uint64_t handle, const std::string& left, co
         msg.set_leftfilterpath(l);
         msg.set_rightfilterpath(r);
         msg.set_position(position);
-        SendAsynMsg(msg);
-        return 0;
+        return SendAsynMsg(msg) ? 0 : -1;
     }
     return setTwoColorFilter(handle, l, r, position);
 }
@@ -385,8 +382,7 @@ int EffectManager::setColorFilterWithIntensityV3(uint64_t handle, const std::str
         IAsynProto::vqe_effect_set_color_filter_intensity_v3 msg;
         msg.set_filter_path(folder);
         msg.set_intensity(intensity);
-        SendAsynMsg(msg);
-        return 0;
+        return SendAsynMsg(msg) ? 0 : -1;
     }
     return setOneColorFilterIntensityV3(handle, folder, intensity);
 }
@@ -404,8 +400,7 @@ int EffectManager::setColorFilterWithIntensityV3(uint64_t handle, const std::str
         msg.set_position(position);
         msg.set_leftintensity(leftIntensity);
         msg.set_rightintensity(rightIntensity);
-        SendAsynMsg(msg);
-        return 0;
+        return SendAsynMsg(msg) ? 0 : -1;
     }
     return setTwoColorFilter(handle, l, r, position, leftIntensity, rightIntensity);
 }

@@ -236,7 +236,8 @@ void RenderManager::detachFeature(VQEBaseFeature* feature) {
     m_builtInFeatures.erase(feature->getType());
     m_builtInFeatureList.clear();
     m_builtInFilter = nullptr;
-    m_renderChain.clear();
+    // The chain itself belongs to the frame thread, which reads it without
+    // the lock: it is emptied and rebuilt there, at the next frame.
     m_shouldRebuildChain = true;
 }
 
@@ -252,8 +253,9 @@ void RenderManager::forgetFeature(VQEBaseFeature* feature) {
     }
     m_builtInFeatureList.clear();
     if (m_builtInFilter == feature) m_builtInFilter = nullptr;
-    // The chain is rebuilt (and relinked) at the next frame.
-    m_renderChain.clear();
+    // The chain is emptied, rebuilt and relinked on the frame thread, at the
+    // next frame.  Features are forgotten only on release, after
+    // releaseEffect has emptied the chain, so no chain entry outlives them.
     m_shouldRebuildChain = true;
 }
 

@@ -289,7 +289,8 @@ private:
     bool m_activeReachedSuccess = false;
     int32_t m_lastResState = 0;
     VRC::CBundle m_requireParam;
-    bool m_shouldRebuildChain = false;
+    // Set by app-thread operations, read and cleared by the frame.
+    std::atomic<bool> m_shouldRebuildChain{false};
     bool m_effectChanged = false;
     std::atomic<int32_t> m_nodeSequence{0};
     std::unordered_map<std::string, int32_t> m_nodeSequences;

@@ -51,6 +51,7 @@ int VQEGlobalFeatureV2::setOneColorFilterIntensityV3(const std::string& path, fl
 }
 
 int VQEGlobalFeatureV2::setOneColorFilter(const std::string& path, bool v3, float intensity) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (!path.empty()) {
         vqe_filter_color_filter_st record;
         if (!parseConfig(path, record)) {
@@ -106,6 +107,7 @@ int VQEGlobalFeatureV2::setTwoColorFilter(const std::string& leftPath, const std
 
 int VQEGlobalFeatureV2::setTwoColorFilter(const std::string& leftPath, const std::string& rightPath, float position,
                                           bool v3, float leftIntensity, float rightIntensity) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (!leftPath.empty() && !rightPath.empty()) {
         vqe_filter_color_filter_st left;
         if (!parseConfig(leftPath, left)) {
@@ -166,6 +168,7 @@ int VQEGlobalFeatureV2::setTwoColorFilter(const std::string& leftPath, const std
 }
 
 int VQEGlobalFeatureV2::setTwoColorFilter(int leftIndex, int rightIndex, float position) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (m_gestureBasePath.empty() || leftIndex < 0 || rightIndex < 0) {
         VQE_LOGE("VQEGlobalFeatureV2: no numbered filter %d / %d of gesture base path \"%s\"", leftIndex, rightIndex,
                  m_gestureBasePath.c_str());
@@ -181,6 +184,7 @@ int VQEGlobalFeatureV2::setTwoColorFilter(int leftIndex, int rightIndex, float p
 }
 
 int VQEGlobalFeatureV2::getFilterIntensity(const std::string& path, float* intensity) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (!intensity || path.empty()) return -1;
     vqe_filter_color_filter_st record;
     if (!parseConfig(path, record)) return -1;
@@ -189,6 +193,7 @@ int VQEGlobalFeatureV2::getFilterIntensity(const std::string& path, float* inten
 }
 
 int VQEGlobalFeatureV2::parseResourceforGestureControl(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     vqe_filter_color_filter_st record;
     const bool parsed = parseConfig(m_singlePath, record);
     m_gestureBasePath = path;
@@ -204,6 +209,7 @@ int VQEGlobalFeatureV2::parseResourceforGestureControl(const std::string& path) 
 }
 
 int VQEGlobalFeatureV2::setIntensity(const float& value) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     m_intensity = value;
     m_intensityChanged = true;
     m_statusUpdatePending = true;
@@ -212,6 +218,7 @@ int VQEGlobalFeatureV2::setIntensity(const float& value) {
 }
 
 int VQEGlobalFeatureV2::setIntensity(const std::string& name, float value) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (name == "Filter_intensity") return setIntensity(value);
     if (name == "leftSlidePosition") {
         m_positionLive = true;
@@ -229,17 +236,20 @@ int VQEGlobalFeatureV2::setIntensity(const std::string& name, float value) {
 }
 
 int VQEGlobalFeatureV2::getIntensity(const std::string& name, float& value) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (name != "Filter_intensity") return -47;
     value = m_intensity;
     return 0;
 }
 
 void VQEGlobalFeatureV2::setActiveArea(float minX, float maxX, float minY, float maxY) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     m_activeArea = VRC::Vec4(minX, maxX, minY, maxY);
     m_activeAreaChanged = true;
 }
 
 void VQEGlobalFeatureV2::setFeatureActive(bool active) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     m_active = active;
     setIntensity(m_intensity);
 }
@@ -252,6 +262,7 @@ void VQEGlobalFeatureV2::loadResource() {
 }
 
 int VQEGlobalFeatureV2::initWithFile(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (path.empty()) {
         m_rebuildNeeded = true;
         m_rebuildStateAtLastCheck = true;
@@ -274,6 +285,7 @@ int VQEGlobalFeatureV2::initWithFile(const std::string& path) {
 // ---- per-frame check -----------------------------------------------------------
 
 int32_t VQEGlobalFeatureV2::checkResExistOrLoaded() {
+    std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     if (m_status & VQE_FEATURE_STATUS_DESTROYED) return FEATURE_RES_STATE_DESTROYED;
     if (m_rebuildNeeded) {
         if (m_currentKind == KIND_CLEARED) {

@@ -11,11 +11,13 @@
 // Setters only record the request (a folder that cannot be parsed is refused
 // with -1 and changes nothing); the per-frame check on the frame thread
 // parses, (re)creates the render filter and pushes images, intensities, blend
-// modes and geometry into it.  Callers from other threads go through the
-// effect manager's instance lock or its asynchronous messages.
+// modes and geometry into it.  Setters may come from an app thread while the
+// frame runs the check: both hold m_stateLock, so a request is seen whole.
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "effect/base/VQEBaseFeature.h"
@@ -104,6 +106,9 @@ private:
     void applyPendingChanges();
     VQEGlobalFilterBase* filter() const;
 
+    // Guards the request state below against setters on other threads
+    // (recursive: setters call each other and the check calls setters' helpers).
+    std::recursive_mutex m_stateLock;
     float m_intensity = 1.f;
     float m_leftIntensity = 1.f;
     float m_rightIntensity = 1.f;
@@ -124,7 +129,7 @@ private:
     int m_requestedKind = KIND_NONE;
     bool m_rebuildNeeded = true;
     bool m_rebuildStateAtLastCheck = true;
-    int m_featureEnable = 0;
+    std::atomic<int> m_featureEnable{0};
     bool m_filterCreated = false;
     bool m_statusUpdatePending = false;
     bool m_statusOn = false;

@@ -2,7 +2,9 @@
 // functions (no drawing): result codes, queued requests, loading rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -230,4 +232,58 @@ TEST_F(ApiBuiltinSetters, StickerLoadingCodes) {
         EXPECT_DOUBLE_EQ(e.getEffectEndTime(), 2.5);
         EXPECT_TRUE(e.isSyncEffect());
     });
+}
+
+// Values no frame can use are refused with the interface's codes instead of
+// being reported as success; finite values keep working.
+TEST_F(ApiBuiltinSetters, ValuesNoFrameCanUseAreRefused) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const double nan = std::nan("");
+    const vqe_safe_area_st area = {1, 0.f, 0.1f, 1.f, 0.9f};
+    struct Row {
+        const char* name;
+        std::function<int()> call;
+        int code;
+    };
+    const std::vector<Row> rows = {
+        {"set_intensity NaN", [&] { return vqe_effect_set_intensity(handle, 12, std::nanf("")); }, -1},
+        {"set_intensity +inf", [&] { return vqe_effect_set_intensity(handle, 12, inf); }, -1},
+        {"set_intensity -inf", [&] { return vqe_effect_set_intensity(handle, 12, -inf); }, -1},
+        {"set_intensity finite", [&] { return vqe_effect_set_intensity(handle, 12, 0.4f); }, 0},
+        {"ai_set_intensity NaN", [&] { return vqe_effect_ai_set_intensity(handle, 12, std::nanf("")); }, -1},
+        {"ai_set_intensity inf", [&] { return vqe_effect_ai_set_intensity(handle, 12, inf); }, -1},
+        {"safe_area null array, count 5", [&] { return vqe_effect_set_safe_area(handle, 0, nullptr, 5); }, -47},
+        {"safe_area null handle first", [&] { return vqe_effect_set_safe_area(nullptr, 0, nullptr, 5); }, -5},
+        {"safe_area empty list", [&] { return vqe_effect_set_safe_area(handle, 0, nullptr, 0); }, 0},
+        {"safe_area one area", [&] { return vqe_effect_set_safe_area(handle, 0, &area, 1); }, 0},
+        {"time domain NaN start", [&] { return vqe_effect_set_effect_time_domain(handle, nan, 2.0); }, -1},
+        {"time domain NaN end", [&] { return vqe_effect_set_effect_time_domain(handle, 1.0, nan); }, -1},
+        {"time domain finite", [&] { return vqe_effect_set_effect_time_domain(handle, 1.0, 3.0); }, 0},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.call(), row.code) << row.name;
+    // The refused values changed nothing.
+    EXPECT_FLOAT_EQ(colourFilter()->getIntensityValue(), 0.4f);
+    withEngine([](VQE::EffectManager& e) { EXPECT_DOUBLE_EQ(e.getEffectEndTime(), 3.0); });
+}
+
+// Sizes no texture can have are refused at init; 0 x 0 stays accepted (the
+// host adapter initialises with it and gives the display size later).
+TEST(ApiInitSizes, NegativeAndImpossibleSizesAreRefused) {
+    struct Row {
+        int width;
+        int height;
+        int code;
+    };
+    const Row rows[] = {{-1, 48, -1}, {64, -1, -1}, {1 << 30, 48, -1}, {64, 1 << 30, -1},
+                        {32769, 16, -1}, {0, 0, 0}, {64, 48, 0}, {32768, 16, 0}};
+    for (const Row& row : rows) {
+        for (bool ai : {false, true}) {
+            vqe_effect_handle_t h = nullptr;
+            ASSERT_EQ(vqe_effect_create(&h), 0);
+            const int code = ai ? vqe_effect_ai_init(h, row.width, row.height, "", "dev")
+                                : vqe_effect_init(h, row.width, row.height, "", "dev");
+            EXPECT_EQ(code, row.code) << (ai ? "ai_init " : "init ") << row.width << " x " << row.height;
+            vqe_effect_destroy(h);
+        }
+    }
 }

@@ -173,6 +173,34 @@ TEST_F(GlApiBuffer, TextureEntryPoints) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// A frame must read one live texture and write another.
+TEST_F(GlApiBuffer, TextureFramesRefuseTexturesTheyCannotUse) {
+    Target source = makeTarget(kW, kH);
+    Target destination = makeTarget(kW, kH);
+    GLuint unused = 0;
+    glGenBuffers(1, &unused);  // a live name, but no texture
+    struct Row {
+        const char* name;
+        unsigned source;
+        unsigned destination;
+        int code;
+    };
+    const Row rows[] = {
+        {"source 0", 0, destination.texture, -36},
+        {"destination 0", source.texture, 0, -36},
+        {"source is destination", source.texture, source.texture, -36},
+        {"source not a texture", 4000, destination.texture, -36},
+        {"destination not a texture", source.texture, unused, -36},
+        {"two textures", source.texture, destination.texture, 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(vqe_effect_ai_process_texture(m_handle, row.source, row.destination, 0.0), row.code) << row.name;
+    glDeleteBuffers(1, &unused);
+    destroyTarget(source);
+    destroyTarget(destination);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(GlApiBuffer, IntensityByType) {
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 11, 0.5f), -1);  // no such type
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 1, 0.5f), -1);   // no beauty built-in in this build

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "effect/api/vqe_effect_api.h"
 #include "platform/gl/testing/GlTestFixture.h"
+#include "platform/gl/testing/ImageCompare.h"
 
 namespace api_test {
 
@@ -29,6 +33,19 @@ protected:
     }
     vqe_effect_handle_t m_handle = nullptr;
 };
+
+// A package in a fresh scratch folder whose one feature is the "warm" colour
+// filter (a copy of its folder), with `script` as its "event.lua" when given.
+inline std::string makeFilterPackage(const std::string& name, const std::string& script = "") {
+    namespace fs = std::filesystem;
+    const fs::path root = platform::testing::scratchDir("api_packages", name);
+    fs::copy(std::string(CALV_SOURCE_DIR) + "/effect/Features/GlobalFilter/resources/warm", root / "warm",
+             fs::copy_options::recursive);
+    std::ofstream(root / "config.json") << R"({"version": "9.6.0", "name": ")" << name << R"(",
+ "effect": {"Link": [{"type": "Filter", "path": "warm", "zorder": 30}]}})";
+    if (!script.empty()) std::ofstream(root / "event.lua") << script;
+    return root.string();
+}
 
 // The largest difference of any byte the two buffers both hold.
 inline int maxDiff(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {

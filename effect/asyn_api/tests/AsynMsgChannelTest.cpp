@@ -111,6 +111,7 @@ TEST_F(AsynMsgChannelTest, ExactlyTheLimitIsNotTooMany) {
 
 TEST_F(AsynMsgChannelTest, AFullRingRefusesWithALineAndKeepsWhatItHas) {
     AsynMsgChannel channel(&target);
+    channel.setSendWait(std::chrono::milliseconds(0));  // no frame thread drains here
     calv_test::LogCapture log;
     const int size = frameSize(intensity(12, 0.0f)) + 4;
     const int fit = AsynMsgChannel::kQueueCapacity / size;
@@ -121,6 +122,32 @@ TEST_F(AsynMsgChannelTest, AFullRingRefusesWithALineAndKeepsWhatItHas) {
     EXPECT_TRUE(log.contains("msgCount = ")) << "the byte counter passed 8192";
     EXPECT_EQ(fit, channel.drain());
     EXPECT_EQ(0, VQE::msgCount.load()) << "a drain resets the counter";
+}
+
+// An app thread that outpaces the frames waits for the next drain instead of
+// losing its requests; without any drain it is refused after the wait.
+TEST_F(AsynMsgChannelTest, ASenderWaitsForTheNextDrainWhenTheRingIsFull) {
+    AsynMsgChannel channel(&target);
+    channel.setSendWait(std::chrono::milliseconds(5000));
+    const int size = frameSize(intensity(12, 0.0f)) + 4;
+    const int fit = AsynMsgChannel::kQueueCapacity / size;
+    for (int i = 0; i < fit; ++i) ASSERT_TRUE(channel.send(intensity(12, static_cast<float>(i))));
+    std::atomic<bool> sent{false};
+    std::thread app([&] { sent = channel.send(intensity(12, 777.0f)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(sent.load()) << "the request waits while the ring is full";
+    int drained = channel.drain();
+    app.join();
+    EXPECT_TRUE(sent.load());
+    drained += channel.drain();
+    EXPECT_EQ(fit + 1, drained);
+    EXPECT_NE(std::string::npos, target.log.back().find("777"));
+
+    for (int i = 0; i < fit; ++i) ASSERT_TRUE(channel.send(intensity(12, static_cast<float>(i))));
+    channel.setSendWait(std::chrono::milliseconds(20));
+    calv_test::LogCapture log;
+    EXPECT_FALSE(channel.send(intensity(12, 778.0f))) << "no drain came within the wait";
+    EXPECT_TRUE(log.contains("asynMsgQueue push fail"));
 }
 
 TEST_F(AsynMsgChannelTest, LongFramesArePoppedWholeAndTooLargeOnesRefusedAtSend) {

@@ -51,8 +51,9 @@ public:
 // Records the requests instead of queuing them.
 class RecordingManager : public VQE::EffectManager {
 public:
-    void SendAsynMsg(const google::protobuf::MessageLite& msg) override {
+    bool SendAsynMsg(const google::protobuf::MessageLite& msg) override {
         sent.emplace_back(msg.GetTypeName(), msg.SerializeAsString());
+        return true;
     }
     std::vector<std::pair<std::string, std::string>> sent;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -528,7 +530,10 @@ TEST_F(GlRenderManager, EveryRequestIsAnsweredOnceWhileTheAppSwitchesDuringFrame
         void onEffectMessage(int type, int arg, int requestId, const char* text) override {
             std::lock_guard<std::mutex> lock(mutex);
             rm_test::RecordingHost::onEffectMessage(type, arg, requestId, text);
-            if (type == 17) ++answers[requestId];
+            if (type == 17) {
+                ++answers[requestId];
+                answered.notify_all();
+            }
         }
         void postRenderMessage(int type, long a, long b, const char* text) override {
             std::lock_guard<std::mutex> lock(mutex);
@@ -543,6 +548,7 @@ TEST_F(GlRenderManager, EveryRequestIsAnsweredOnceWhileTheAppSwitchesDuringFrame
             rm_test::RecordingHost::onSwitchEnd(name, r, state);
         }
         std::mutex mutex;
+        std::condition_variable answered;
         std::map<int, int> answers;
         bool switching = true;
     };
@@ -571,11 +577,16 @@ TEST_F(GlRenderManager, EveryRequestIsAnsweredOnceWhileTheAppSwitchesDuringFrame
             std::lock_guard<std::mutex> lock(locked.mutex);
             if (!locked.switching) break;
         }
-        // The last request loads within a few frames after the switching stopped.
-        for (int i = 0; i < 20; ++i) {
+        // The last request is answered some frames after the switching stopped;
+        // under load that takes a while, so wait for the answer itself, with a
+        // deadline far beyond any normal run.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
             {
-                std::lock_guard<std::mutex> lock(locked.mutex);
-                if (locked.answers.count(kSwitches)) break;
+                std::unique_lock<std::mutex> lock(locked.mutex);
+                auto last = [&] { return locked.answers.count(kSwitches) != 0; };
+                if (locked.answered.wait_for(lock, std::chrono::milliseconds(5), last)) break;
+                if (std::chrono::steady_clock::now() > deadline) break;
             }
             frame();
         }

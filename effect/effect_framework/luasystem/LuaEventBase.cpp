@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "effect/effect_framework/luasystem/LuaBudget.h"
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
@@ -122,6 +123,16 @@ LuaEventBase::~LuaEventBase() {
 
 lua_State* LuaEventBase::scriptState() const { return m_effect ? m_effect->m_scriptsMgr.getState() : nullptr; }
 
+void LuaEventBase::disableIfOverBudget() {
+    lua_State* L = scriptState();
+    std::string why;
+    if (!L || !LuaBudget::takeOverBudget(L, &why)) return;
+    VQE_LOG(6, "script of %s (%s) disabled: %s", getClassName(), m_scriptFolder.c_str(), why.c_str());
+    m_luaHandles.Reset();
+    m_luaSelf.Reset();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
 bool LuaEventBase::initWithlua(LuaEventBase* effect, const std::string& folder) {
     std::memset(m_faceActions, 0, sizeof(m_faceActions));
     m_effect = effect;
@@ -147,10 +158,20 @@ bool LuaEventBase::initWithlua(LuaEventBase* effect, const std::string& folder) 
     LuaScriptsMgr& mgr = effect->m_scriptsMgr;
     if (!mgr.getState()) mgr.Init();
     mgr.addPackageFolder(folder);
+    m_scriptFolder = folder;
     if (!mgr.DoString(kPreludeChunk)) return false;
 
     std::string chunk = LuaScriptPath::chunkName(folder, true) + "event.lua";
-    bool loaded = mgr.DoBuffer(script.data(), script.size(), chunk.c_str());
+    bool loaded;
+    {
+        LuaSandbox::ScopedPackageFolder own(mgr.getState(), folder);
+        loaded = mgr.DoBuffer(script.data(), script.size(), chunk.c_str());
+    }
+    std::string why;
+    if (LuaBudget::takeOverBudget(mgr.getState(), &why)) {
+        VQE_LOG(6, "script %sevent.lua refused: %s", folder.c_str(), why.c_str());
+        loaded = false;
+    }
 
     std::string name = std::string(getClassName()) + std::to_string(reinterpret_cast<uint64_t>(this));
     bool cloned = false;

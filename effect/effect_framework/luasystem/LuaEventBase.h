@@ -7,7 +7,9 @@
 // deep copy of the script's global table EventHandles and wraps this object as
 // the script's `self`.  Attached to a bus, the object turns each event into a
 // protected call of the matching EventHandles function with the event's fields.
-// Script errors are logged by the protected call and never stop the frame.
+// Script errors are logged by the protected call and never stop the frame; a
+// script that runs past its instruction or memory budget (LuaBudget.h) is
+// disabled.  Each call reaches only the script's own package folder.
 // Everything runs on the effect handle's frame thread.
 //
 // The effect manager must outlive every script object of its handle: the
@@ -21,6 +23,7 @@
 #include "effect/effect_framework/event/EventTrigger.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "effect/effect_framework/luasystem/LuaPlus.h"
+#include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
 #include "effect/effect_framework/luasystem/ScriptListenerTarget.h"
 #include "render_core/core/Referenced.h"
@@ -154,7 +157,12 @@ protected:
         LuaPlus::LuaObject fn;
         if (!getLuaObject(name, fn)) return ScriptCall::Absent;
         if (executeBy && !checkExecuteBy()) return ScriptCall::Excluded;
-        bool r = LuaPlus::LuaFunction(fn)(m_luaSelf, args...);
+        bool r;
+        {
+            LuaSandbox::ScopedPackageFolder own(scriptState(), m_scriptFolder);
+            r = LuaPlus::LuaFunction(fn)(m_luaSelf, args...);
+        }
+        disableIfOverBudget();
         if (truth) *truth = r;
         return ScriptCall::Called;
     }
@@ -164,6 +172,9 @@ protected:
         return callScript(name, true, nullptr, args...) != ScriptCall::Excluded;
     }
     lua_State* scriptState() const;
+    // After a script call: a script that ran past its budgets is logged and
+    // never called again (its handler table and self are dropped).
+    void disableIfOverBudget();
 
     LuaPlus::LuaObject m_luaSelf;
     LuaPlus::LuaObject m_luaHandles;
@@ -174,6 +185,8 @@ protected:
     int32_t m_faceActions[kFaceSlots] = {0};
     std::vector<VRC::SharePtr<HandleCallInfo>> m_handleCalls;
     bool m_rtReuseSuitable = true;
+    // The package folder of the loaded script: the only folder its calls may reach.
+    std::string m_scriptFolder;
 
 private:
     template <class Op>

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "effect/effect_framework/luasystem/LuaBudget.h"
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "foundation/log/VQELog.h"
 
@@ -153,7 +154,7 @@ LuaObject LuaObject::Get(const char* name) const {
             lua_pushcfunction(L, protectedIndex);
             lua_insert(L, -2);
             lua_pushstring(L, name);
-            if (lua_pcall(L, 2, 1, 0) != 0) {
+            if (VQE::LuaBudget::pcall(L, 2, 1, 0) != 0) {
                 VQE_LOG(6, "lua: reading field %s failed: %s", name, lua_tostring(L, -1));
                 out.AssignNil(L);
             } else {
@@ -267,10 +268,12 @@ int openLibsProtected(lua_State* L) {
 }  // namespace
 
 lua_State* LuaState::Create(bool openLibs) {
-    lua_State* L = luaL_newstate();
+    lua_State* L = VQE::LuaBudget::newState();
     if (L && openLibs) OpenLibs(L);
     return L;
 }
+
+void LuaState::Close(lua_State* state) { VQE::LuaBudget::closeState(state); }
 
 void LuaState::OpenLibs(lua_State* state) {
     if (!state) return;
@@ -283,14 +286,14 @@ void LuaState::OpenLibs(lua_State* state) {
 int LuaState::DoString(lua_State* state, const char* text) {
     if (!state || !text) return -1;
     int status = luaL_loadstring(state, text);
-    if (status == 0) status = lua_pcall(state, 0, LUA_MULTRET, 0);
+    if (status == 0) status = VQE::LuaBudget::pcall(state, 0, LUA_MULTRET, 0);
     return status;
 }
 
 int LuaState::DoBuffer(lua_State* state, const char* data, size_t length, const char* chunkName) {
     if (!state || !data) return -1;
     int status = luaL_loadbuffer(state, data, length, chunkName ? chunkName : "");
-    if (status == 0) status = lua_pcall(state, 0, 0, 0);
+    if (status == 0) status = VQE::LuaBudget::pcall(state, 0, 0, 0);
     return status;
 }
 
@@ -327,7 +330,7 @@ const LuaStateLender& luaStateLender() { return g_lender; }
 void LuaStateAuto::Assign(lua_State* state) {
     if (m_state) {
         if (!m_borrowed) {
-            lua_close(m_state);
+            LuaState::Close(m_state);
         } else if (g_lender.currentState && g_lender.release && g_lender.currentState()) {
             // Borrowed from the scene engine: hand it back only while its instance is current.
             g_lender.release();
@@ -382,7 +385,7 @@ bool finishCall(lua_State* L, int argCount, LuaObject* result) {
     } else {
         lua_pop(L, 1);
     }
-    if (lua_pcall(L, argCount, 1, handler) != 0) {
+    if (VQE::LuaBudget::pcall(L, argCount, 1, handler) != 0) {
         const char* text = lua_tostring(L, -1);
         if (!text) text = "(error object is not a string)";
         if (!handler) VQE_LOG(4, "[LUA ERROR] %s", text);

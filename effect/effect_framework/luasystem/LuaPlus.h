@@ -110,8 +110,10 @@ private:
 // Helpers over a raw state.
 class LuaState {
 public:
-    // luaL_newstate, then the standard libraries when asked.  Null on allocation failure.
+    // A budgeted state (LuaBudget.h), then the standard libraries when asked.
+    // Null on allocation failure.  Close it with Close, not lua_close.
     static lua_State* Create(bool openLibs);
+    static void Close(lua_State* state);
     static void OpenLibs(lua_State* state);
     // 0 on success; otherwise nonzero with the error message left on top.
     static int DoString(lua_State* state, const char* text);

@@ -3,10 +3,12 @@
 #include <lua.hpp>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "effect/effect_framework/luasystem/LuaBudget.h"
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
@@ -24,6 +26,9 @@ char kPolicyKey;  // its address keys the folder list in the registry
 
 struct Policy {
     std::vector<fs::path> folders;  // resolved
+    // The package folder of the script running now; while set, it is the
+    // only folder that script may reach.
+    fs::path active;
 };
 
 int policyGc(lua_State* L) {
@@ -57,6 +62,7 @@ bool checkedPath(lua_State* L, int idx, std::string* resolved) {
     const char* path = lua_tostring(L, idx);
     if (resolveAllowedPath(L, path, resolved)) return true;
     VQE_LOG(6, "script file access refused, %s is outside the package folders", path ? path : "(null)");
+    LuaBudget::markViolation(L, "it reached for files outside its package");
     return false;
 }
 
@@ -81,8 +87,21 @@ int callOriginal(lua_State* L) {
     return lua_gettop(L);
 }
 
+// Whether an io.open mode writes (package files are read-only to scripts).
+bool writingMode(lua_State* L, int idx) {
+    const char* mode = lua_tostring(L, idx);
+    return mode && std::strpbrk(mode, "wa+") != nullptr;
+}
+
 // io.open(path, mode): upvalue 1 is the original.  A refusal answers nil and a message.
 int sandboxIoOpen(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING && writingMode(L, 2)) {
+        VQE_LOG(6, "script file access refused, %s cannot be written", lua_tostring(L, 1));
+        LuaBudget::markViolation(L, "it tried to write a file");
+        lua_pushnil(L);
+        lua_pushfstring(L, "%s: package files are read-only", lua_tostring(L, 1));
+        return 2;
+    }
     if (lua_type(L, 1) == LUA_TSTRING && !rewritePathArg(L, 1)) {
         lua_pushnil(L);
         lua_insert(L, -2);
@@ -96,6 +115,33 @@ int sandboxIoOpen(lua_State* L) {
 int sandboxIoNamed(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING && !rewritePathArg(L, 1)) return lua_error(L);
     return callOriginal(L);
+}
+
+// io.output: a file name would be opened for writing, which scripts may not do.
+int sandboxIoOutput(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        VQE_LOG(6, "script file access refused, %s cannot be written", lua_tostring(L, 1));
+        LuaBudget::markViolation(L, "it tried to write a file");
+        lua_pushfstring(L, "%s: package files are read-only", lua_tostring(L, 1));
+        return lua_error(L);
+    }
+    return callOriginal(L);
+}
+
+// The default input of io.read and io.lines becomes an empty file: the host's
+// standard input is not the scripts' to read (a read would block the frame).
+void replaceDefaultInput(lua_State* L, int io) {
+    lua_getfield(L, io, "input");
+    lua_getfield(L, io, "open");
+    if (lua_isfunction(L, -1) && lua_isfunction(L, -2)) {
+        lua_pushliteral(L, "/dev/null");
+        lua_pushliteral(L, "r");
+        if (lua_pcall(L, 2, 1, 0) == 0 && !lua_isnil(L, -1)) {
+            if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+            return;
+        }
+    }
+    lua_pop(L, 2);
 }
 
 // Loads a checked file as a text chunk; pushes the function or an error message.
@@ -272,6 +318,11 @@ bool resolveAllowedPath(lua_State* L, const char* path, std::string* out) {
     if (!policy || !path) return false;
     fs::path resolved;
     if (!resolve(path, &resolved)) return false;
+    if (!policy->active.empty()) {
+        if (!isInside(resolved, policy->active)) return false;
+        if (out) *out = resolved.string();
+        return true;
+    }
     for (const fs::path& folder : policy->folders) {
         if (VQEBasic::PackagePath::isRealInside(folder.string(), resolved.string())) {
             if (out) *out = resolved.string();
@@ -289,7 +340,8 @@ void apply(lua_State* L) {
     lua_getglobal(L, "os");
     if (lua_istable(L, -1)) {
         int os = lua_gettop(L);
-        for (const char* f : {"exit", "remove", "rename", "tmpname", "getenv"}) clearField(L, os, f);
+        // setlocale would change the locale of the whole process.
+        for (const char* f : {"exit", "remove", "rename", "tmpname", "getenv", "setlocale"}) clearField(L, os, f);
         lua_pushcfunction(L, doNothing);
         lua_setfield(L, os, "execute");
     }
@@ -299,10 +351,12 @@ void apply(lua_State* L) {
     if (lua_istable(L, -1)) {
         int io = lua_gettop(L);
         clearField(L, io, "popen");
+        replaceDefaultInput(L, io);
+        clearField(L, io, "stdin");
         wrapField(L, io, "open", sandboxIoOpen);
         wrapField(L, io, "lines", sandboxIoNamed);
         wrapField(L, io, "input", sandboxIoNamed);
-        wrapField(L, io, "output", sandboxIoNamed);
+        wrapField(L, io, "output", sandboxIoOutput);
     }
     lua_settop(L, top);
 
@@ -346,6 +400,20 @@ void apply(lua_State* L) {
     lua_pushnil(L);
     lua_setglobal(L, "newproxy");
     lua_settop(L, top);
+}
+
+ScopedPackageFolder::ScopedPackageFolder(lua_State* L, const std::string& folder) {
+    m_policy = L && !folder.empty() ? policyOf(L) : nullptr;
+    if (!m_policy) return;
+    Policy* policy = static_cast<Policy*>(m_policy);
+    fs::path resolved;
+    m_previous = policy->active.string();
+    // A folder that cannot be resolved allows nothing rather than everything.
+    policy->active = resolve(folder, &resolved) ? resolved : fs::path("/nonexistent-package-folder");
+}
+
+ScopedPackageFolder::~ScopedPackageFolder() {
+    if (m_policy) static_cast<Policy*>(m_policy)->active = m_previous;
 }
 
 void setSocketModuleEnabled(bool enabled) { g_socketEnabled.store(enabled); }

@@ -32,7 +32,25 @@ bool addAllowedFolder(lua_State* L, const std::string& folder);
 bool resolveAllowedPath(lua_State* L, const char* path, std::string* resolved);
 
 // Applies the restrictions to a state that has the standard libraries open.
+// Besides the above: package files are read-only (io.open for writing and
+// io.output with a file name are refused), io.read and io.lines without a file
+// read an empty input instead of the process's standard input, and
+// os.setlocale is gone (it would change the whole process).
 void apply(lua_State* L);
+
+// While alive, the script of one package runs: file access is confined to
+// that package's folder alone (other packages of the same state included).
+class ScopedPackageFolder {
+public:
+    ScopedPackageFolder(lua_State* L, const std::string& folder);
+    ~ScopedPackageFolder();
+    ScopedPackageFolder(const ScopedPackageFolder&) = delete;
+    ScopedPackageFolder& operator=(const ScopedPackageFolder&) = delete;
+
+private:
+    void* m_policy = nullptr;
+    std::string m_previous;
+};
 
 // The socket module is offered to scripts only when the app enables it (off by default).
 void setSocketModuleEnabled(bool enabled);

@@ -55,7 +55,7 @@ TEST_P(LuaSandboxTest, LegitimateFileAccessInsideThePackageWorks) {
         {"local f = io.open(foloerPath .. 'lib/../data.txt', 'rb') local s = f:read('*a') f:close() return s",
          "inside data"},
         {"for l in io.lines(foloerPath .. 'data.txt') do return l end", "inside data"},
-        {"local f = io.open(foloerPath .. 'out.txt', 'w') f:write('w') f:close() return 'written'", "written"},
+        {"local f = io.open(foloerPath .. 'data.txt', 'r') local s = f:read('*l') f:close() return s", "inside data"},
         {"return require('lib.mod').value", "mod"},
         {"return require('lib.pkg').value", "init"},
         {"return require('cjson').encode({1})", "[1]"},
@@ -103,6 +103,14 @@ TEST_P(LuaSandboxTest, EscapesFailCleanly) {
         {"io.open absolute outside", "return io.open(outsidePath .. 'secret.txt') == nil and 'blocked'"},
         {"io.open for writing outside",
          "return io.open(outsidePath .. 'new.txt', 'w') == nil and 'blocked'"},
+        {"io.open for writing inside", "return io.open(foloerPath .. 'out.txt', 'w') == nil and 'blocked'"},
+        {"io.open for appending inside", "return io.open(foloerPath .. 'data.txt', 'a') == nil and 'blocked'"},
+        {"io.open for updating inside", "return io.open(foloerPath .. 'data.txt', 'r+') == nil and 'blocked'"},
+        {"io.output inside", "return not pcall(io.output, foloerPath .. 'made.txt') and 'blocked'"},
+        {"io.read of standard input", "return io.read() == nil and io.read('*a') == '' and 'blocked'"},
+        {"io.lines of standard input", "for l in io.lines() do return l end return 'blocked'"},
+        {"io.stdin", "return io.stdin == nil and 'blocked'"},
+        {"os.setlocale", "return os.setlocale == nil and 'blocked'"},
         {"io.open through a file link", "return io.open(foloerPath .. 'link.txt') == nil and 'blocked'"},
         {"io.open through a folder link", "return io.open(foloerPath .. 'linkdir/secret.txt') == nil and 'blocked'"},
         {"io.lines outside", "return not pcall(io.lines, outsidePath .. 'secret.txt') and 'blocked'"},
@@ -122,6 +130,8 @@ TEST_P(LuaSandboxTest, EscapesFailCleanly) {
     EXPECT_EQ(run(L, "return evilRan"), "nil");
     EXPECT_FALSE(fs::exists(outside / "new.txt"));
     EXPECT_FALSE(fs::exists(outside / "made.txt"));
+    EXPECT_FALSE(fs::exists(pkg / "out.txt"));
+    EXPECT_FALSE(fs::exists(pkg / "made.txt"));
     EXPECT_GE(log.count("script file access refused"), 10) << log.text();
     // The state is still fully usable afterwards.
     EXPECT_EQ(run(L, "return require('lib.mod').value"), "mod");

@@ -323,7 +323,7 @@ TEST(LuaScriptHostBorrow, UsesTheCurrentEngineStateAndHandsItBack) {
         EXPECT_FALSE(mgr.isBorrowed());
     }
     LuaPlus::setLuaStateLender(LuaPlus::LuaStateLender());
-    lua_close(engine);
+    LuaPlus::LuaState::Close(engine);
 }
 
 }  // namespace
