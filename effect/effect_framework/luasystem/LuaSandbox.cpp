@@ -319,7 +319,7 @@ bool resolveAllowedPath(lua_State* L, const char* path, std::string* out) {
     fs::path resolved;
     if (!resolve(path, &resolved)) return false;
     if (!policy->active.empty()) {
-        if (!isInside(resolved, policy->active)) return false;
+        if (!VQEBasic::PackagePath::isRealInside(policy->active.string(), resolved.string())) return false;
         if (out) *out = resolved.string();
         return true;
     }
