@@ -1,5 +1,6 @@
 #include "algorithm_graph/Base/ZaskBuffer.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -42,6 +43,13 @@ uint64_t ZaskBaseImage::getBytesPerRow() const {
     return (uint64_t(m_width) * m_bytesPerPixel + align - 1) & ~(align - 1);
 }
 
+uint64_t ZaskBaseImage::getSize() const {
+    const uint64_t row = getBytesPerRow();
+    if (m_height != 0 && row > std::numeric_limits<uint64_t>::max() / m_height)
+        return std::numeric_limits<uint64_t>::max();
+    return uint64_t(m_height) * row;
+}
+
 void ZaskBaseImage::setWidth(uint32_t width) { assign(m_width, width); }
 void ZaskBaseImage::setHeight(uint32_t height) { assign(m_height, height); }
 void ZaskBaseImage::setRotateMode(LERotateMode mode) { assign(m_rotateMode, mode); }
@@ -80,7 +88,10 @@ void ZaskImage::genData() {
     freeData();
     m_ownsMemory = true;
     const uint64_t size = getSize();
-    if (size <= std::numeric_limits<size_t>::max()) m_data = std::calloc(1, size == 0 ? 1 : size_t(size));
+    // No allocator serves more than the largest object the address space can
+    // hold; asking for it anyway only fails later (or aborts under sanitizers).
+    const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    if (size <= largest) m_data = std::calloc(1, size == 0 ? 1 : size_t(size));
     if (!m_data) {
         m_ownsMemory = false;
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "ZaskImage::genData failed = %llu\n",

@@ -70,9 +70,10 @@ public:
     uint32_t getHeight() const { return m_height; }
     LEPixelFormat getPixelFormat() const { return m_pixelFormat; }
     uint32_t getBytesPerPixel() const { return m_bytesPerPixel; }
-    // Rows padded to the alignment; computed in 64 bits so no size overflows.
+    // Rows padded to the alignment, computed in 64 bits; a size beyond 64 bits
+    // (32-bit sides can reach 2^68 bytes) saturates instead of wrapping.
     uint64_t getBytesPerRow() const;
-    uint64_t getSize() const { return uint64_t(m_height) * getBytesPerRow(); }
+    uint64_t getSize() const;
     uint32_t getAlign() const { return m_align; }
     LERotateMode getRotateMode() const { return m_rotateMode; }
     LEFlipMode getFlipMode() const { return m_flipMode; }

@@ -38,8 +38,9 @@ TEST(ZaskImage, RowsAndSizesFollowFormatAndAlignment) {
         {5, 1, LE_PIXEL_FORMAT_RGBA8, 1, 20, 20},
         {5, 1, LE_PIXEL_FORMAT_GRAY8, 8, 24, 24},
         {7, 3, static_cast<LEPixelFormat>(7), 0, 7, 21},  // align 0 becomes 1, unknown format 1 byte
-        // Sizes are computed in 64 bits.
-        {0xFFFFFFFFu, 0xFFFFFFFFu, LE_PIXEL_FORMAT_RGBA8, 1, 4ull * 0xFFFFFFFFu, 4ull * 0xFFFFFFFFu * 0xFFFFFFFFu},
+        // Sizes are computed in 64 bits; one beyond 64 bits saturates.
+        {0xFFFFFFFFu, 0xFFFFu, LE_PIXEL_FORMAT_RGBA8, 1, 4ull * 0xFFFFFFFFu, 4ull * 0xFFFFFFFFu * 0xFFFFu},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, LE_PIXEL_FORMAT_RGBA8, 1, 4ull * 0xFFFFFFFFu, std::numeric_limits<uint64_t>::max()},
     };
     for (const Row& row : rows) {
         SharePtr<ZaskImage> image = LustrinEngine::makeShare<ZaskImage>();
@@ -80,6 +81,7 @@ TEST(ZaskImage, GenDataOwnsZeroedPixelsAndRefusesSizesThatDoNotFit) {
     calv_testing::EngineLogCapture log;
     image->setWidth(0xFFFFFFFFu);
     image->setHeight(0xFFFFFFFFu);
+    EXPECT_EQ(image->getSize(), std::numeric_limits<uint64_t>::max());  // saturates, never wraps
     image->genData();
     EXPECT_EQ(image->getData(), nullptr);
     EXPECT_FALSE(image->hasOwnMemory());
