@@ -374,7 +374,7 @@ int EffectManager::fillDetectBufferFromTexture(RenderUtils& utils, uint32_t text
 // ---------------------------------------------------------------- requirements
 
 void EffectManager::processRequirements(const VqeRequirement& requirement, bool keep) {
-    const VqeRequirement r = minus(requirement, m_forbidden);
+    const VqeRequirement r = minus(requirement, forbiddenSet());
     bool changed = false;
     VqeRequirement& target = keep ? m_requirement : m_externalRequirement;
     if (target != r) {
@@ -391,7 +391,7 @@ void EffectManager::processRequirements(const VqeRequirement& requirement, bool 
     if (!changed) return;
     updateRemark();
     updateConfig();
-    _refreshAlgorithm(minus(keep ? m_requirement : m_externalRequirement, m_forbidden), false);
+    _refreshAlgorithm(minus(keep ? m_requirement : m_externalRequirement, forbiddenSet()), false);
 }
 
 int EffectManager::_refreshAlgorithm(const VqeRequirement& requirement, bool merge) {
@@ -400,7 +400,7 @@ int EffectManager::_refreshAlgorithm(const VqeRequirement& requirement, bool mer
     VqeRequirement handed = requirement;
     const VqeRequirement graph = m_algorithmSystem->graphRequirement(handed);
     handed = minus(handed, graph);
-    return m_algorithmSystem->refreshAlgorithm(minus(handed, m_forbidden));
+    return m_algorithmSystem->refreshAlgorithm(minus(handed, forbiddenSet()));
 }
 
 int EffectManager::refreshAlgorithm(VqeRequirement requirement, bool merge) {
@@ -472,13 +472,13 @@ void EffectManager::applyDeferredRequirements() {
 
 void EffectManager::setForceCloseAlgorithm(const VqeRequirement& forbidden) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    m_forbidden = forbidden;
+    setForbiddenSet(forbidden);
 }
 
 int EffectManager::loadAlgorithm(VqeRequirement requirement) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (!m_algorithmSystem || requirement.empty()) return 0;
-    m_algorithmSystem->refreshAlgorithm(minus(requirement, m_forbidden));
+    m_algorithmSystem->refreshAlgorithm(minus(requirement, forbiddenSet()));
     return 0;
 }
 
@@ -496,7 +496,7 @@ VqeRequirement EffectManager::getRequirementInForce() const {
     // The switch listener rewrites the forbidden set from the frame thread
     // while the app thread asks; read all three under the instance lock.
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    return minus(m_requirement | m_externalRequirement, m_forbidden);
+    return minus(m_requirement | m_externalRequirement, forbiddenSet());
 }
 
 VqeRequirement EffectManager::getBuildInRequirement() {
@@ -542,7 +542,7 @@ void EffectManager::onSwitchBegin(const std::string& path) {
     trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchBegin");
     VRC::MessageCenter::postMessage(kSwitchMessage, kSwitchBegins, switchMessageBits(m_requirement), path.c_str());
     // Algorithms the app switched off are on again for the next effect.
-    m_forbidden = VqeRequirement();
+    setForbiddenSet(VqeRequirement());
 }
 
 void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t /*kind*/) {

@@ -585,7 +585,18 @@ private:
     VQEController* m_associatedController = nullptr;
     VRC::CBundle* m_currentBundle = nullptr;
     VqeRequirement m_externalRequirement;
+    // Written by the app thread and the switch listener, read by the frame:
+    // a leaf lock of its own, so no lock order is involved.
     VqeRequirement m_forbidden;
+    mutable std::mutex m_forbiddenMutex;
+    VqeRequirement forbiddenSet() const {
+        std::lock_guard<std::mutex> lock(m_forbiddenMutex);
+        return m_forbidden;
+    }
+    void setForbiddenSet(const VqeRequirement& forbidden) {
+        std::lock_guard<std::mutex> lock(m_forbiddenMutex);
+        m_forbidden = forbidden;
+    }
     VqeRequirement m_pendingRefresh;
     VqeRequirement m_pendingExtra;
     VqeRequirement m_pendingExternal;
