@@ -19,6 +19,11 @@ std::string ChildOutput() {
 }
 
 TEST(LibraryLoad, PrintsTheEngineVersionOnceFirst) {
+#if defined(__SANITIZE_ADDRESS__)
+    // An AddressSanitizer build cannot be preloaded into an uninstrumented
+    // program: its runtime must come first, so the child prints nothing.
+    GTEST_SKIP() << "the library cannot be preloaded under AddressSanitizer";
+#endif
     const std::string out = ChildOutput();
     const std::string line = "brevalto version: 2.7.16.0629\n";
     ASSERT_EQ(out.compare(0, line.size(), line), 0) << out;
