@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstring>
+
 #include "foundation/log/LELogSystem.h"
 
 namespace Zask {
@@ -74,6 +76,9 @@ uint32_t createShader(const char* source, uint32_t kind) {
 
 bool createEnvResource(GLES20Env* env) {
     if (!env) return false;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    // "OpenGL ES N.M ..."; anything unreadable is taken as ES 2.
+    env->es3 = version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3' && version[10] <= '9';
     glGenTextures(1, &env->sourceTexture);
     glGenTextures(1, &env->targetTexture);
     bool ok = true;

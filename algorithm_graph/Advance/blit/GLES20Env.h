@@ -26,6 +26,9 @@ struct GLES20Env {
     int32_t grayColumns = -1;
     // Both programs compiled and linked; commands fail on an env without them.
     bool valid = false;
+    // The context is OpenGL ES 3 or later: its extra pixel-store, pixel-buffer,
+    // vertex-array and sampler state is set for and kept from the host too.
+    bool es3 = false;
 };
 
 // The quad corners (-1, -1), (1, -1), (1, 1), (-1, 1).

@@ -99,7 +99,10 @@ LEGLES20Queue::BlitWorker::~BlitWorker() {
 void LEGLES20Queue::BlitWorker::start() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = false;
-    if (!m_thread) m_thread = std::make_unique<std::thread>(&BlitWorker::run, this);
+    if (!m_thread) {
+        m_thread = std::make_unique<std::thread>(&BlitWorker::run, this);
+        ++m_threadsStarted;
+    }
 }
 
 void LEGLES20Queue::BlitWorker::stop() {
@@ -205,6 +208,12 @@ size_t LEGLES20Queue::runningWorkers() const {
     return n;
 }
 
+uint32_t LEGLES20Queue::threadsStarted() const {
+    uint32_t n = 0;
+    for (const auto& worker : m_workers) n += worker->threadsStarted();
+    return n;
+}
+
 std::shared_ptr<LECommandBuffer> LEGLES20Queue::_createCommandBuffer() {
     if (!m_started) return nullptr;
     return std::make_shared<LEGLES20CommandBuffer>(m_queueId, m_sync);
@@ -220,7 +229,14 @@ void LEGLES20Queue::_start() {
 
 void LEGLES20Queue::_submit(std::shared_ptr<LECommandBuffer>& buffer) {
     auto* gl = dynamic_cast<LEGLES20CommandBuffer*>(buffer.get());
-    if (!gl || gl->queueId() != m_queueId) return;
+    if (!gl) return;
+    // A buffer made by another queue is never run here; failing it releases
+    // whoever waits on it (an asynchronous waiter would otherwise block forever).
+    if (gl->queueId() != m_queueId) {
+        ZASK_ASSERT_LINE("commandBuffer->queueId() == m_queueId");
+        gl->fail();
+        return;
+    }
     if (m_sync) m_syncWorker->run(gl);
     else m_commandQueue->put(buffer);
 }
