@@ -512,16 +512,22 @@ TEST_F(GlBlitTest, StatusRows) {
         auto encoder = buffer->createEncoder();
         encoder->readTexture(readOf(texture, 0, 0, 4, 4, 4, 4, untouched.data()));
         encoder->endEncoding();
-        auto waiter = std::async(std::launch::async, [&] {
-            buffer->waitUntilCompleted();
-            return buffer->getBlitStatus();
-        });
-        b->submit(buffer);
-        const std::future_status waited = waiter.wait_for(std::chrono::seconds(10));
-        // Released by hand when the queue did not, so a failure cannot hang the suite.
-        if (waited != std::future_status::ready) static_cast<LEGLES20CommandBuffer*>(buffer.get())->fail();
-        ASSERT_EQ(waited, std::future_status::ready) << sync;
-        EXPECT_EQ(waiter.get(), LE_BLIT_STATUS_FAILED) << sync;
+        if (sync) {
+            // A synchronous buffer never blocks its waiter: its status is final once submit returns.
+            b->submit(buffer);
+            EXPECT_EQ(buffer->getBlitStatus(), LE_BLIT_STATUS_FAILED);
+        } else {
+            auto waiter = std::async(std::launch::async, [&] {
+                buffer->waitUntilCompleted();
+                return buffer->getBlitStatus();
+            });
+            b->submit(buffer);
+            const std::future_status waited = waiter.wait_for(std::chrono::seconds(10));
+            // Released by hand when the queue did not, so a failure cannot hang the suite.
+            if (waited != std::future_status::ready) static_cast<LEGLES20CommandBuffer*>(buffer.get())->fail();
+            ASSERT_EQ(waited, std::future_status::ready);
+            EXPECT_EQ(waiter.get(), LE_BLIT_STATUS_FAILED);
+        }
         EXPECT_EQ(untouched, Pixels(src.rgba.size(), 0xab)) << sync;
         device->destroyBlitQueue(a);
         device->destroyBlitQueue(b);

@@ -108,6 +108,8 @@ void releaseEnvResource(GLES20Env* env) {
     glDeleteTextures(1, &env->sourceTexture);
     glDeleteTextures(1, &env->targetTexture);
     env->rgbaProgram = env->grayProgram = env->sourceTexture = env->targetTexture = 0;
+    env->targetWidth = env->targetHeight = 0;
+    env->targetInternalFormat = 0;
     env->valid = false;
 }
 

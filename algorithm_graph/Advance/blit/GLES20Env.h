@@ -16,6 +16,10 @@ struct GLES20Env {
     uint32_t framebuffer = 0;
     uint32_t sourceTexture = 0;
     uint32_t targetTexture = 0;
+    // Storage of targetTexture: reads of one size reuse it instead of
+    // reallocating it each time.
+    int32_t targetWidth = 0, targetHeight = 0;
+    uint32_t targetInternalFormat = 0;
     uint32_t rgbaProgram = 0;
     uint32_t grayProgram = 0;
     int32_t rgbaFlipRb = -1;

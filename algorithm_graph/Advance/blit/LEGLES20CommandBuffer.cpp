@@ -241,11 +241,15 @@ LEGLES20CommandBuffer::TextureDrawInfo drawInfo(const LEBlitCommandRecord& c, ui
     return info;
 }
 
-void allocateTarget(GLuint texture, int32_t width, int32_t height, uint32_t internal, uint32_t glFormat,
+// Gives the env's target texture storage of the output size; leaves it bound.
+void allocateTarget(GLES20Env* env, int32_t width, int32_t height, uint32_t internal, uint32_t glFormat,
                     uint32_t glType) {
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, env->targetTexture);
+    if (env->targetWidth == width && env->targetHeight == height && env->targetInternalFormat == internal) return;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, glFormat, glType, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    env->targetWidth = width;
+    env->targetHeight = height;
+    env->targetInternalFormat = internal;
 }
 
 }  // namespace
@@ -444,7 +448,8 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LETextureReadCommand&
         return complete;
     }
     glActiveTexture(GL_TEXTURE0);
-    allocateTarget(env->targetTexture, c.outputWidth, c.outputHeight, internal, glFormat, glType);
+    allocateTarget(env, c.outputWidth, c.outputHeight, internal, glFormat, glType);
+    glBindTexture(GL_TEXTURE_2D, 0);
     TextureDrawInfo info = drawInfo(c, source->glName, env->targetTexture, static_cast<int32_t>(source->width),
                                     static_cast<int32_t>(source->height), c.outputWidth, c.outputHeight,
                                     filterValue(c.filter), c.outputFormat == LE_PIXEL_FORMAT_GRAY8);
@@ -464,13 +469,13 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LEImageReadCommand& c
     GLint filter = static_cast<GLint>(filterValue(c.filter));
     glActiveTexture(GL_TEXTURE0);
     for (GLuint texture : {env->sourceTexture, env->targetTexture}) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        if (texture == env->sourceTexture)
+        if (texture == env->sourceTexture) {
+            glBindTexture(GL_TEXTURE_2D, texture);
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(sourceInternal), c.sourceWidth, c.sourceHeight, 0,
                          sourceFormat, sourceType, c.source);
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), c.outputWidth, c.outputHeight, 0, glFormat,
-                         glType, nullptr);
+        } else {
+            allocateTarget(env, c.outputWidth, c.outputHeight, internal, glFormat, glType);
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
