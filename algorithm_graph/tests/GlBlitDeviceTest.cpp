@@ -957,6 +957,56 @@ TEST_F(GlBlitTest, ShutdownDeletesOwnedTexturesOnly) {
     glDeleteTextures(1, &caller);
 }
 
+TEST_F(GlBlitTest, ABlitterUsedAwayFromItsContextLeavesOtherGroupsAlone) {
+    m_blitter.reset();
+    // A blitter on this context with an owned texture and a synchronous env.
+    auto blitter = std::make_shared<LEBlitterImpl>(currentBlitterContext());
+    const Image src = distinctImage(4, 4);
+    LETextureDescriptor d;
+    d.pixelFormat = LE_PIXEL_FORMAT_RGBA8;
+    d.width = d.height = 4;
+    d.data = src.rgba.data();
+    _LETexture* owned = blitter->createTexture(d);
+    ASSERT_NE(owned, nullptr);
+    Pixels out(src.rgba.size());
+    auto read = readOf(owned, 0, 0, 4, 4, 4, 4, out.data());
+    read.flip = LE_FLIP_VERTICAL;
+    ASSERT_EQ(status(blitter->readTextureSync(read)), LE_BLIT_STATUS_COMPLETED);
+
+    // A context of another group, whose objects carry the same names.
+    auto other = platform::GLContext::create(platform::GLApi::ES3);
+    platform::GLContext::setCurrent(other.get());
+    GLuint textures[8] = {};
+    glGenTextures(8, textures);
+    for (GLuint t : textures) glBindTexture(GL_TEXTURE_2D, t);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::vector<GLuint> programs;
+    for (int i = 0; i < 8; ++i) programs.push_back(glCreateProgram());
+    const Pixels patch(16, 9);
+    {
+        calv_testing::EngineLogCapture log;
+        EXPECT_EQ(blitter->createTexture(d), nullptr);
+        EXPECT_FALSE(blitter->updateTexture(owned, 0, 0, 2, 2, LE_PIXEL_FORMAT_RGBA8, patch.data()));
+        blitter->destroyTexture(owned);
+        blitter.reset();
+        EXPECT_GE(log.count("away from its context"), 4);
+    }
+    for (GLuint t : textures) EXPECT_TRUE(glIsTexture(t)) << t;
+    for (GLuint p : programs) EXPECT_TRUE(glIsProgram(p)) << p;
+    CALV_EXPECT_NO_GL_ERROR();
+    glDeleteTextures(8, textures);
+    for (GLuint p : programs) glDeleteProgram(p);
+    platform::GLContext::setCurrent(m_context.get());
+    other.reset();
+    platform::GLContext::setCurrent(m_context.get());
+    // What the blitter left in its own group dies with the group; here the
+    // fixture's leak check wants it gone.
+    for (GLuint name = 1; name < 64; ++name) {
+        if (glIsTexture(name)) glDeleteTextures(1, &name);
+        if (glIsProgram(name)) glDeleteProgram(name);
+    }
+}
+
 TEST_F(GlBlitTest, ManagerKeepsOneBlitterPerContext) {
     ZaskBlitterManagerImpl manager;
     LEBlitterDescriptor es3 = currentBlitterContext();

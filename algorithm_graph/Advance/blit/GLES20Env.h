@@ -40,6 +40,11 @@ extern const float vertices[8];
 // Four corner indices per flip mode.
 extern const uint8_t indices[16];
 
+// The current context is OpenGL ES 3 or later, by its version string: what
+// the context really is (a driver may give more than the API asked for), so
+// whether the host can have set ES3 state.
+bool currentContextIsEs3();
+
 uint32_t createShader(const char* source, uint32_t kind);
 // With env's context current.  False (logged) when a program did not build.
 bool createEnvResource(GLES20Env* env);

@@ -4,6 +4,7 @@
 
 #include "algorithm_graph/Advance/blit/LEGLES20CommandBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
+#include "foundation/log/LELogSystem.h"
 
 namespace Zask {
 
@@ -142,7 +143,13 @@ LEGLES20Queue::SyncBlitWorker::SyncBlitWorker(const LEContextHandle& share, int3
 }
 
 LEGLES20Queue::SyncBlitWorker::~SyncBlitWorker() {
-    if (m_binder) {
+    // The env of a worker on the caller's context is released only where its
+    // names mean its objects: elsewhere they would delete another group's.
+    const bool reachable = !m_useCurrentContext || LEGLESContext::currentSharesGroup(m_shareGroup);
+    if (m_binder && !reachable)
+        LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+                "Blit worker released away from its context: no GL issued");
+    if (m_binder && reachable) {
         m_binder->makeCurrent();
         glFlush();
         releaseEnvResource(m_env.get());
@@ -173,6 +180,7 @@ void LEGLES20Queue::SyncBlitWorker::run(LEGLES20CommandBuffer* buffer) {
             return;
         }
         m_env = std::move(env);
+        m_shareGroup = m_env->blitContext->shareGroup();
         createEnvResource(m_env.get());
         m_binder = std::make_unique<LEGLESContextBinder>(m_env->blitContext, true);
     }

@@ -88,6 +88,8 @@ public:
         std::unique_ptr<GLES20Env> m_env;
         bool m_useCurrentContext;
         std::unique_ptr<LEGLESContextBinder> m_binder;
+        // Group of the caller's context the env was made in (current-context workers).
+        std::shared_ptr<platform::GLShareGroup> m_shareGroup;
     };
 
     // Process-wide source of queue ids; the first queue gets 1.

@@ -2,7 +2,7 @@
 
 #include <GLES3/gl3.h>
 
-#include "algorithm_graph/Advance/blit/LEGLESContext.h"
+#include "algorithm_graph/Advance/blit/GLES20Env.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
 #include "foundation/log/LELogSystem.h"
 
@@ -24,8 +24,7 @@ public:
     explicit HostTextureScope(bool upload) : m_upload(upload) {
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_binding);
         if (!m_upload) return;
-        platform::GLContext* current = LEGLESContext::currentContext();
-        m_es3 = current && current->api() == platform::GLApi::ES3;
+        m_es3 = currentContextIsEs3();
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &m_alignment);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         if (!m_es3) return;
