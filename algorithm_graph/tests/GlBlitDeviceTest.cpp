@@ -957,6 +957,38 @@ TEST_F(GlBlitTest, ShutdownDeletesOwnedTexturesOnly) {
     glDeleteTextures(1, &caller);
 }
 
+TEST_F(GlBlitTest, EncoderEndsOnceAndForeignTexturesAreRefused) {
+    const Image src = distinctImage(4, 4);
+    _LETexture* texture = upload(src);
+    LEDevice* device = m_blitter->device();
+    auto* queue = static_cast<LEGLES20Queue*>(device->createGPUQueue(true, 1));
+    auto* next = static_cast<LEGLES20Queue*>(device->createGPUQueue(true, 1));
+    EXPECT_EQ(next->queueId(), queue->queueId() + 1);
+    queue->start();
+    Pixels first(src.rgba.size(), 0), late(src.rgba.size(), 0);
+    std::shared_ptr<LECommandBuffer> buffer = queue->createCommandBuffer();
+    auto encoder = buffer->createEncoder();
+    encoder->readTexture(readOf(texture, 0, 0, 4, 4, 4, 4, first.data()));
+    encoder->endEncoding();
+    // Recording after the end, and a second end, hand nothing over.
+    encoder->readTexture(readOf(texture, 0, 0, 4, 4, 4, 4, late.data()));
+    encoder->endEncoding();
+    queue->submit(buffer);
+    EXPECT_EQ(buffer->getBlitStatus(), LE_BLIT_STATUS_COMPLETED);
+    EXPECT_EQ(first, src.rgba);
+    EXPECT_EQ(late, Pixels(src.rgba.size(), 0));
+    device->destroyBlitQueue(queue);
+    device->destroyBlitQueue(next);
+
+    // A texture of another blitter is not this one's.
+    calv_testing::EngineLogCapture log;
+    LEBlitterImpl other(currentBlitterContext());
+    EXPECT_EQ(other.getWidth(texture), 0u);
+    EXPECT_EQ(other.getPixelFormat(texture), LE_PIXEL_FORMAT_INVALID);
+    EXPECT_EQ(log.count("m_blitDevice->hasTexture(texture)"), 2);
+    EXPECT_EQ(m_blitter->getWidth(texture), 4u);
+}
+
 TEST_F(GlBlitTest, ABlitterUsedAwayFromItsContextLeavesOtherGroupsAlone) {
     m_blitter.reset();
     // A blitter on this context with an owned texture and a synchronous env.
