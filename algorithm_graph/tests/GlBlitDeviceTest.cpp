@@ -546,6 +546,23 @@ TEST_F(GlBlitTest, FailureRows) {
     invalid.outputFormat = LE_PIXEL_FORMAT_INVALID;
     EXPECT_EQ(status(m_blitter->readTextureSync(invalid)), LE_BLIT_STATUS_FAILED);
 
+    // An empty source rectangle, in each kind of command.
+    Pixels untouched(src.rgba.size(), 0xcd);
+    auto emptyRead = readOf(texture, 0, 0, 0, 4, 4, 4, untouched.data());
+    EXPECT_EQ(status(m_blitter->readTextureSync(emptyRead)), LE_BLIT_STATUS_FAILED);
+    LEImageReadDescriptor emptyImage;
+    emptyImage.source = src.rgba.data();
+    emptyImage.sourceFormat = emptyImage.outputFormat = LE_PIXEL_FORMAT_RGBA8;
+    emptyImage.sourceWidth = emptyImage.sourceHeight = emptyImage.width = 4;
+    emptyImage.outputWidth = emptyImage.outputHeight = 4;
+    emptyImage.output = untouched.data();
+    EXPECT_EQ(status(m_blitter->readImageSync(emptyImage)), LE_BLIT_STATUS_FAILED);
+    EXPECT_EQ(untouched, Pixels(src.rgba.size(), 0xcd));
+    LETexureBlitDescriptor emptyBlit;
+    emptyBlit.source = emptyBlit.destination = texture;
+    emptyBlit.viewportWidth = emptyBlit.viewportHeight = 4;
+    EXPECT_EQ(status(m_blitter->blitTextureSync(emptyBlit)), LE_BLIT_STATUS_FAILED);
+
     // A negative output size.
     auto negative = readOf(texture, 0, 0, 4, 4, -4, 4, out.data());
     negative.flip = LE_FLIP_VERTICAL;

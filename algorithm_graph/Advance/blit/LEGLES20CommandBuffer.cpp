@@ -266,6 +266,8 @@ void LEGLES20CommandEncoder::_readTexture(const LETextureReadDescriptor& d) {
     // same: its execution fails the buffer instead of completing with nothing read.
     if (m_ended) return;
     auto c = std::make_unique<LETextureReadCommand>();
+    // An empty source rectangle would stretch one point over the whole output.
+    c->refused = d.width <= 0 || d.height <= 0;
     c->source = d.source;
     c->x = d.x;
     c->y = d.y;
@@ -289,6 +291,8 @@ void LEGLES20CommandEncoder::_readTexture(const LETextureReadDescriptor& d) {
 void LEGLES20CommandEncoder::_readImageData(const LEImageReadDescriptor& d) {
     if (m_ended) return;
     auto c = std::make_unique<LEImageReadCommand>();
+    // An empty source rectangle would stretch one point over the whole output.
+    c->refused = d.width <= 0 || d.height <= 0;
     c->source = d.source;
     c->sourceFormat = d.sourceFormat;
     c->sourceWidth = d.sourceWidth;
@@ -311,6 +315,8 @@ void LEGLES20CommandEncoder::_readImageData(const LEImageReadDescriptor& d) {
 void LEGLES20CommandEncoder::_blitTexture(const LETexureBlitDescriptor& d) {
     if (m_ended) return;
     auto c = std::make_unique<LETextureBlitCommand>();
+    // An empty source rectangle would stretch one point over the whole output.
+    c->refused = d.width <= 0 || d.height <= 0;
     c->source = d.source;
     c->destination = d.destination;
     c->viewportX = d.viewportX;

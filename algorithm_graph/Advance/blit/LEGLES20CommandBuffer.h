@@ -23,8 +23,8 @@ struct LEBlitCommandRecord {
     float vertices[8] = {};
     float texcoords[8] = {};
     bool flipRb = false;
-    // Recorded although it cannot run (a plain blit whose format does not
-    // match its destination): executing it fails the buffer.
+    // Recorded although it cannot run (an empty source rectangle, a plain blit
+    // whose format does not match its destination): executing it fails the buffer.
     bool refused = false;
 };
 
