@@ -129,10 +129,15 @@ uint32_t ZaskAlgorithmTextureBlitter::processTexture(ZaskAlgorithmNodeContext& c
         read.rotate = static_cast<LERotateMode>(params->rotation);
         read.filter = static_cast<LEFilterMode>(params->readOption);
         read.output = image->getData();
-        if (params->syncRead) {
-            blitter->readTextureSync(read);
-        } else {
-            blitter->readTexture(read).waitUntilCompleted();
+        LEBlitResult result = params->syncRead ? blitter->readTextureSync(read) : blitter->readTexture(read);
+        result.waitUntilCompleted();
+        // A read that did not complete left the pixels undefined: the image is
+        // not handed on as if it held the frame.
+        const int32_t readStatus = result.commandBuffer ? result.commandBuffer->getBlitStatus() : -1;
+        if (readStatus != LE_BLIT_STATUS_COMPLETED) {
+            LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+                    "AlgorithmTextureBlitter read texture failed, status %d", readStatus);
+            return ZASK_STATUS_INPUT_MISSING;
         }
         image->setRotateMode(static_cast<LERotateMode>((params->rotation + frameRotation) % 4));
         image->clearDirty();

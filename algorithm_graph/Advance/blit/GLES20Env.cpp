@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstring>
+
 #include "foundation/log/LELogSystem.h"
 
 namespace Zask {
@@ -65,6 +67,12 @@ uint32_t buildProgram(const char* vertexSource, const char* fragmentSource, bool
 
 }  // namespace
 
+bool currentContextIsEs3() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    // "OpenGL ES N.M ..."; anything unreadable is taken as ES 2.
+    return version && std::strncmp(version, "OpenGL ES ", 10) == 0 && version[10] >= '3' && version[10] <= '9';
+}
+
 uint32_t createShader(const char* source, uint32_t kind) {
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -74,6 +82,7 @@ uint32_t createShader(const char* source, uint32_t kind) {
 
 bool createEnvResource(GLES20Env* env) {
     if (!env) return false;
+    env->es3 = currentContextIsEs3();
     glGenTextures(1, &env->sourceTexture);
     glGenTextures(1, &env->targetTexture);
     bool ok = true;
@@ -103,6 +112,8 @@ void releaseEnvResource(GLES20Env* env) {
     glDeleteTextures(1, &env->sourceTexture);
     glDeleteTextures(1, &env->targetTexture);
     env->rgbaProgram = env->grayProgram = env->sourceTexture = env->targetTexture = 0;
+    env->targetWidth = env->targetHeight = 0;
+    env->targetInternalFormat = 0;
     env->valid = false;
 }
 

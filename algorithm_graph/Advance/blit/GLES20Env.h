@@ -16,6 +16,10 @@ struct GLES20Env {
     uint32_t framebuffer = 0;
     uint32_t sourceTexture = 0;
     uint32_t targetTexture = 0;
+    // Storage of targetTexture: reads of one size reuse it instead of
+    // reallocating it each time.
+    int32_t targetWidth = 0, targetHeight = 0;
+    uint32_t targetInternalFormat = 0;
     uint32_t rgbaProgram = 0;
     uint32_t grayProgram = 0;
     int32_t rgbaFlipRb = -1;
@@ -26,12 +30,20 @@ struct GLES20Env {
     int32_t grayColumns = -1;
     // Both programs compiled and linked; commands fail on an env without them.
     bool valid = false;
+    // The context is OpenGL ES 3 or later: its extra pixel-store, pixel-buffer,
+    // vertex-array and sampler state is set for and kept from the host too.
+    bool es3 = false;
 };
 
 // The quad corners (-1, -1), (1, -1), (1, 1), (-1, 1).
 extern const float vertices[8];
 // Four corner indices per flip mode.
 extern const uint8_t indices[16];
+
+// The current context is OpenGL ES 3 or later, by its version string: what
+// the context really is (a driver may give more than the API asked for), so
+// whether the host can have set ES3 state.
+bool currentContextIsEs3();
 
 uint32_t createShader(const char* source, uint32_t kind);
 // With env's context current.  False (logged) when a program did not build.

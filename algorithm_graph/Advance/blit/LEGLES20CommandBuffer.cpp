@@ -1,6 +1,6 @@
 #include "algorithm_graph/Advance/blit/LEGLES20CommandBuffer.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 
 #include "algorithm_graph/Advance/blit/LEGLTexture.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
@@ -13,32 +13,59 @@ namespace {
 const GLenum kCapabilities[9] = {GL_CULL_FACE,  GL_POLYGON_OFFSET_FILL, GL_SAMPLE_COVERAGE,
                                  GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SCISSOR_TEST, GL_STENCIL_TEST,
                                  GL_DEPTH_TEST, GL_DITHER, GL_BLEND};
+const GLenum kEs3PixelStore[8] = {GL_PACK_ROW_LENGTH,   GL_PACK_SKIP_ROWS,    GL_PACK_SKIP_PIXELS,
+                                  GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_ROWS,
+                                  GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_IMAGES};
 
 // Everything a blit touches on the context it runs on.  A synchronous blit
 // runs on the host's own context between its draws, so all of it goes back.
+// On ES3 that includes the pixel-store and pixel-buffer state of reads and
+// uploads, separate read and draw framebuffers, the vertex array object and
+// the sampler of unit 0 (a bound VAO refuses client arrays; a bound sampler
+// overrides the filter of the draw).
 struct HostGlState {
     struct Attribute {
         GLint enabled = 0, size = 4, type = GL_FLOAT, normalized = 0, stride = 0, buffer = 0;
+        GLint divisor = 0, integer = 0;
         void* pointer = nullptr;
     };
-    GLint framebuffer = 0, program = 0, activeTexture = GL_TEXTURE0, texture0 = 0, arrayBuffer = 0;
+    bool es3 = false;
+    GLint framebuffer = 0, readFramebuffer = 0, program = 0, activeTexture = GL_TEXTURE0, texture0 = 0;
+    GLint arrayBuffer = 0, vertexArray = 0, sampler0 = 0;
     GLint viewport[4] = {};
     GLboolean capabilities[9] = {};
+    GLboolean rasterizerDiscard = GL_FALSE;
     GLboolean colorMask[4] = {};
-    GLint packAlignment = 4;
+    GLint packAlignment = 4, unpackAlignment = 4;
+    // ES3 only: GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, then the five unpack values.
+    GLint pixelStore[8] = {};
+    GLint packBuffer = 0, unpackBuffer = 0;
     Attribute attributes[2];
 
-    void save() {
+    void save(bool isEs3) {
+        es3 = isEs3;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        if (es3) {
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+            glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+            glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+            glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+            for (int i = 0; i < 8; ++i) glGetIntegerv(kEs3PixelStore[i], &pixelStore[i]);
+            rasterizerDiscard = glIsEnabled(GL_RASTERIZER_DISCARD);
+            // The blit draws in the default vertex array: its attributes are the ones to keep.
+            if (vertexArray != 0) glBindVertexArray(0);
+        }
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
         glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture0);
+        if (es3) glGetIntegerv(GL_SAMPLER_BINDING, &sampler0);
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
         glGetIntegerv(GL_VIEWPORT, viewport);
         for (int i = 0; i < 9; ++i) capabilities[i] = glIsEnabled(kCapabilities[i]);
         glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
         glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
         for (GLuint i = 0; i < 2; ++i) {
             Attribute& a = attributes[i];
             glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &a.enabled);
@@ -48,6 +75,10 @@ struct HostGlState {
             glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &a.stride);
             glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &a.buffer);
             glGetVertexAttribPointerv(i, GL_VERTEX_ATTRIB_ARRAY_POINTER, &a.pointer);
+            if (es3) {
+                glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &a.divisor);
+                glGetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_INTEGER, &a.integer);
+            }
         }
     }
 
@@ -56,13 +87,28 @@ struct HostGlState {
             const Attribute& a = attributes[i];
             // A pointer into a buffer object is an offset into the buffer bound with it.
             glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(a.buffer));
-            glVertexAttribPointer(i, a.size, static_cast<GLenum>(a.type), static_cast<GLboolean>(a.normalized),
-                                  a.stride, a.pointer);
+            if (a.integer)
+                glVertexAttribIPointer(i, a.size, static_cast<GLenum>(a.type), a.stride, a.pointer);
+            else
+                glVertexAttribPointer(i, a.size, static_cast<GLenum>(a.type), static_cast<GLboolean>(a.normalized),
+                                      a.stride, a.pointer);
+            if (es3) glVertexAttribDivisor(i, static_cast<GLuint>(a.divisor));
             if (a.enabled) glEnableVertexAttribArray(i);
             else glDisableVertexAttribArray(i);
         }
         glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        if (es3) {
+            glBindVertexArray(static_cast<GLuint>(vertexArray));
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+            for (int i = 0; i < 8; ++i) glPixelStorei(kEs3PixelStore[i], pixelStore[i]);
+            if (rasterizerDiscard) glEnable(GL_RASTERIZER_DISCARD);
+            glBindSampler(0, static_cast<GLuint>(sampler0));
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        }
         glUseProgram(static_cast<GLuint>(program));
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture0));
@@ -74,8 +120,81 @@ struct HostGlState {
         }
         glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
         glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
     }
 };
+
+// The pixel-transfer state every blit works with: tight rows of four-byte
+// texels in client memory, the default vertex array, no sampler object and
+// no rasterizer discard.  Set before every buffer (a synchronous one found
+// the host's values, saved above).
+void useBlitTransferState(bool es3) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (!es3) return;
+    for (GLenum name : kEs3PixelStore) glPixelStorei(name, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    glDisable(GL_RASTERIZER_DISCARD);
+    glVertexAttribDivisor(0, 0);
+    glVertexAttribDivisor(1, 0);
+}
+
+// GL errors recorded before a buffer runs belong to whoever issued them (on a
+// synchronous queue, the host).  They are taken off the error queue so that
+// the buffer's own errors can be told apart, and raised again once the buffer
+// is done, in the same order, so the host's glGetError still sees them.
+// GL allows several error flags; 16 reads is more than any driver keeps.
+constexpr int kMaxErrorFlags = 16;
+
+int takeErrors(GLenum (&codes)[kMaxErrorFlags]) {
+    int count = 0;
+    for (GLenum code = glGetError(); code != GL_NO_ERROR && count < kMaxErrorFlags; code = glGetError())
+        codes[count++] = code;
+    return count;
+}
+
+// Issues a call that GL refuses with exactly this error and no other effect.
+void raiseError(GLenum code, bool es3) {
+    switch (code) {
+        case GL_INVALID_ENUM:
+            glEnable(GL_NONE);
+            break;
+        case GL_INVALID_VALUE:
+            glViewport(0, 0, -1, -1);
+            break;
+        case GL_INVALID_OPERATION: {
+            // A program name is no shader name.
+            GLuint program = glCreateProgram();
+            GLint kind = 0;
+            glGetShaderiv(program, GL_SHADER_TYPE, &kind);
+            glDeleteProgram(program);
+            break;
+        }
+        case GL_INVALID_FRAMEBUFFER_OPERATION: {
+            // Clearing through a framebuffer without attachments.
+            GLint draw = 0, read = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &draw);
+            if (es3) glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+            GLuint empty = 0;
+            glGenFramebuffers(1, &empty);
+            glBindFramebuffer(GL_FRAMEBUFFER, empty);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(draw));
+            if (es3) glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+            glDeleteFramebuffers(1, &empty);
+            break;
+        }
+        default:
+            // GL_OUT_OF_MEMORY (and anything unknown) cannot be raised on purpose.
+            LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+                    "Blit found GL error 0x%x pending before it ran", static_cast<unsigned>(code));
+            break;
+    }
+}
 
 LEGLTexture* glTexture(_LETexture* texture) { return dynamic_cast<LEGLTexture*>(texture); }
 
@@ -122,11 +241,15 @@ LEGLES20CommandBuffer::TextureDrawInfo drawInfo(const LEBlitCommandRecord& c, ui
     return info;
 }
 
-void allocateTarget(GLuint texture, int32_t width, int32_t height, uint32_t internal, uint32_t glFormat,
+// Gives the env's target texture storage of the output size; leaves it bound.
+void allocateTarget(GLES20Env* env, int32_t width, int32_t height, uint32_t internal, uint32_t glFormat,
                     uint32_t glType) {
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, env->targetTexture);
+    if (env->targetWidth == width && env->targetHeight == height && env->targetInternalFormat == internal) return;
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), width, height, 0, glFormat, glType, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    env->targetWidth = width;
+    env->targetHeight = height;
+    env->targetInternalFormat = internal;
 }
 
 }  // namespace
@@ -139,8 +262,12 @@ bool needsRedBlueExchange(LEPixelFormat a, LEPixelFormat b) {
 // ---- encoder ---------------------------------------------------------------
 
 void LEGLES20CommandEncoder::_readTexture(const LETextureReadDescriptor& d) {
-    if (m_ended || d.outputFormat == LE_PIXEL_FORMAT_INVALID) return;
+    // An output format that does not map (-1 included) is recorded all the
+    // same: its execution fails the buffer instead of completing with nothing read.
+    if (m_ended) return;
     auto c = std::make_unique<LETextureReadCommand>();
+    // An empty source rectangle would stretch one point over the whole output.
+    c->refused = d.width <= 0 || d.height <= 0;
     c->source = d.source;
     c->x = d.x;
     c->y = d.y;
@@ -162,8 +289,10 @@ void LEGLES20CommandEncoder::_readTexture(const LETextureReadDescriptor& d) {
 }
 
 void LEGLES20CommandEncoder::_readImageData(const LEImageReadDescriptor& d) {
-    if (m_ended || d.sourceFormat == LE_PIXEL_FORMAT_INVALID || d.outputFormat == LE_PIXEL_FORMAT_INVALID) return;
+    if (m_ended) return;
     auto c = std::make_unique<LEImageReadCommand>();
+    // An empty source rectangle would stretch one point over the whole output.
+    c->refused = d.width <= 0 || d.height <= 0;
     c->source = d.source;
     c->sourceFormat = d.sourceFormat;
     c->sourceWidth = d.sourceWidth;
@@ -186,6 +315,8 @@ void LEGLES20CommandEncoder::_readImageData(const LEImageReadDescriptor& d) {
 void LEGLES20CommandEncoder::_blitTexture(const LETexureBlitDescriptor& d) {
     if (m_ended) return;
     auto c = std::make_unique<LETextureBlitCommand>();
+    // An empty source rectangle would stretch one point over the whole output.
+    c->refused = d.width <= 0 || d.height <= 0;
     c->source = d.source;
     c->destination = d.destination;
     c->viewportX = d.viewportX;
@@ -205,11 +336,13 @@ void LEGLES20CommandEncoder::_plainBlitTexture(_LETexture* source, _LETexture* d
     if (m_ended) return;
     LEGLTexture* dst = glTexture(destination);
     LEGLTexture* src = glTexture(source);
+    auto c = std::make_unique<LETextureBlitCommand>();
     if (!dst || dst->pixelFormat != format) {
         ZASK_ASSERT_LINE("dstTexture->pixelFormat == dstPixelFormat");
+        c->refused = true;
+        m_commands.push_back({LE_BLIT_COMMAND_TEXTURE_BLIT, std::move(c)});
         return;
     }
-    auto c = std::make_unique<LETextureBlitCommand>();
     c->source = source;
     c->destination = destination;
     c->viewportWidth = static_cast<int32_t>(dst->width);
@@ -249,7 +382,9 @@ std::unique_ptr<LECommandEncoder> LEGLES20CommandBuffer::_createEncoder() {
 void LEGLES20CommandBuffer::fail() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        blitStatus.store(LE_BLIT_STATUS_FAILED, std::memory_order_release);
+        // Only a buffer that never ran: a finished one keeps its own status.
+        if (blitStatus.load(std::memory_order_acquire) == LE_BLIT_STATUS_MADE)
+            blitStatus.store(LE_BLIT_STATUS_FAILED, std::memory_order_release);
     }
     m_condition.notify_all();
 }
@@ -261,37 +396,42 @@ void LEGLES20CommandBuffer::_execute() {
         blitStatus.store(LE_BLIT_STATUS_FAILED, std::memory_order_release);
     } else {
         blitStatus.store(LE_BLIT_STATUS_EXECUTING, std::memory_order_release);
+        // The host's pending errors are set aside (and raised again below):
+        // only errors this buffer causes fail it.
+        GLenum hostErrors[kMaxErrorFlags];
+        const int hostErrorCount = takeErrors(hostErrors);
         HostGlState host;
-        if (m_sync) host.save();
-        // Errors left by earlier GL work must not be blamed on this buffer.
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        if (m_sync) host.save(env->es3);
+        useBlitTransferState(env->es3);
         bool ok = true;
         for (auto& command : m_commands) {
             glGenFramebuffers(1, &env->framebuffer);
-            bool done = false;
-            switch (command.kind) {
-                case LE_BLIT_COMMAND_TEXTURE_READ:
-                    done = executeCommand(env, static_cast<LETextureReadCommand&>(*command.record));
-                    break;
-                case LE_BLIT_COMMAND_IMAGE_READ:
-                    done = executeCommand(env, static_cast<LEImageReadCommand&>(*command.record));
-                    break;
-                case LE_BLIT_COMMAND_TEXTURE_BLIT:
-                    done = executeCommand(env, static_cast<LETextureBlitCommand&>(*command.record));
-                    break;
-                default:
-                    done = true;
-                    break;
+            bool done = !command.record->refused;
+            if (done) {
+                switch (command.kind) {
+                    case LE_BLIT_COMMAND_TEXTURE_READ:
+                        done = executeCommand(env, static_cast<LETextureReadCommand&>(*command.record));
+                        break;
+                    case LE_BLIT_COMMAND_IMAGE_READ:
+                        done = executeCommand(env, static_cast<LEImageReadCommand&>(*command.record));
+                        break;
+                    case LE_BLIT_COMMAND_TEXTURE_BLIT:
+                        done = executeCommand(env, static_cast<LETextureBlitCommand&>(*command.record));
+                        break;
+                    default:
+                        break;
+                }
             }
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glDeleteFramebuffers(1, &env->framebuffer);
             env->framebuffer = 0;
-            if (glGetError() != GL_NO_ERROR) done = false;
+            // Errors now are this command's own; they are consumed with its failure.
+            GLenum own[kMaxErrorFlags];
+            if (takeErrors(own) > 0) done = false;
             ok = ok && done;
         }
         if (m_sync) host.restore();
+        for (int i = 0; i < hostErrorCount; ++i) raiseError(hostErrors[i], env->es3);
         if (!ok) LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "Blit command failed");
         blitStatus.store(ok ? LE_BLIT_STATUS_COMPLETED : LE_BLIT_STATUS_FAILED, std::memory_order_release);
     }
@@ -314,7 +454,8 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LETextureReadCommand&
         return complete;
     }
     glActiveTexture(GL_TEXTURE0);
-    allocateTarget(env->targetTexture, c.outputWidth, c.outputHeight, internal, glFormat, glType);
+    allocateTarget(env, c.outputWidth, c.outputHeight, internal, glFormat, glType);
+    glBindTexture(GL_TEXTURE_2D, 0);
     TextureDrawInfo info = drawInfo(c, source->glName, env->targetTexture, static_cast<int32_t>(source->width),
                                     static_cast<int32_t>(source->height), c.outputWidth, c.outputHeight,
                                     filterValue(c.filter), c.outputFormat == LE_PIXEL_FORMAT_GRAY8);
@@ -324,21 +465,23 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LETextureReadCommand&
 }
 
 bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LEImageReadCommand& c) {
-    uint32_t glFormat, glType, internal;
-    if (!mapFormat(c.outputFormat, glFormat, glType, internal)) return false;
+    uint32_t glFormat, glType, internal, sourceFormat, sourceType, sourceInternal;
+    if (!mapFormat(c.outputFormat, glFormat, glType, internal) ||
+        !mapFormat(c.sourceFormat, sourceFormat, sourceType, sourceInternal))
+        return false;
     if (!c.source || c.sourceWidth <= 0 || c.sourceHeight <= 0 ||
         !validReadOutput(c.output, c.outputWidth, c.outputHeight, c.outputFormat))
         return false;
     GLint filter = static_cast<GLint>(filterValue(c.filter));
     glActiveTexture(GL_TEXTURE0);
     for (GLuint texture : {env->sourceTexture, env->targetTexture}) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        if (texture == env->sourceTexture)
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), c.sourceWidth, c.sourceHeight, 0, glFormat,
-                         glType, c.source);
-        else
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), c.outputWidth, c.outputHeight, 0, glFormat,
-                         glType, nullptr);
+        if (texture == env->sourceTexture) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(sourceInternal), c.sourceWidth, c.sourceHeight, 0,
+                         sourceFormat, sourceType, c.source);
+        } else {
+            allocateTarget(env, c.outputWidth, c.outputHeight, internal, glFormat, glType);
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -366,7 +509,11 @@ bool LEGLES20CommandBuffer::executeCommand(GLES20Env* env, LETextureBlitCommand&
     info.viewportX = c.viewportX;
     info.viewportY = c.viewportY;
     bool ok = drawTexture(env, info);
-    glFlush();
+    // A waiter on another context uses the destination as soon as the buffer
+    // completes: a worker finishes the draw (a flush alone orders nothing
+    // across contexts); on the caller's own context a flush is enough.
+    if (m_sync) glFlush();
+    else glFinish();
     return ok;
 }
 

@@ -23,6 +23,9 @@ struct LEBlitCommandRecord {
     float vertices[8] = {};
     float texcoords[8] = {};
     bool flipRb = false;
+    // Recorded although it cannot run (an empty source rectangle, a plain blit
+    // whose format does not match its destination): executing it fails the buffer.
+    bool refused = false;
 };
 
 struct LETextureReadCommand : LEBlitCommandRecord {

@@ -5,6 +5,7 @@
 #include "algorithm_graph/Advance/blit/LEGLES20Queue.h"
 #include "algorithm_graph/Advance/blit/LEGLTexture.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
+#include "foundation/log/LELogSystem.h"
 
 namespace Zask {
 
@@ -26,7 +27,15 @@ LEGLES20Device::LEGLES20Device(const LEBlitGLESiOSInitConfig& config, bool useCu
     : m_useCurrentContext(useCurrentContext), m_apiVersion(config.api) {
     m_context = useCurrentContext ? LEGLESContext::currentContext()
                                   : LEGLESContext::createContext(config.api, 0, config.context);
+    if (m_context) m_shareGroup = m_context->shareGroup();
     m_binder = std::make_unique<LEGLESContextBinder>(m_context, useCurrentContext);
+}
+
+bool LEGLES20Device::glReachable(const char* operation) const {
+    if (!m_useCurrentContext || LEGLESContext::currentSharesGroup(m_shareGroup)) return true;
+    LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+            "Blit device %s away from its context: no GL issued", operation);
+    return false;
 }
 
 LEGLES20Device::~LEGLES20Device() { _shutdown(); }
@@ -40,7 +49,7 @@ LEGLTexture* LEGLES20Device::find(const std::set<LEGLTexture*>& set, _LETexture*
 
 _LETexture* LEGLES20Device::_createTexture(const LETextureDescriptor& descriptor) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_binder) return nullptr;
+    if (!m_binder || !glReachable("createTexture")) return nullptr;
     Bound bound(*m_binder);
     auto texture = std::make_unique<LEGLTexture>();
     if (!texture->init(descriptor)) return nullptr;
@@ -50,7 +59,7 @@ _LETexture* LEGLES20Device::_createTexture(const LETextureDescriptor& descriptor
 
 _LETexture* LEGLES20Device::_createExternalTexture(const LEExternalTextureDescriptor& descriptor) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_binder) return nullptr;
+    if (!m_binder || !glReachable("createTexture")) return nullptr;
     Bound bound(*m_binder);
     auto texture = std::make_unique<LEGLTexture>();
     texture->init(descriptor);
@@ -71,7 +80,7 @@ bool LEGLES20Device::_hasTexture(_LETexture* texture) {
 bool LEGLES20Device::_updateTexture(_LETexture* texture, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
                                     LEPixelFormat format, const void* data) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_binder) return false;
+    if (!m_binder || !glReachable("updateTexture")) return false;
     Bound bound(*m_binder);
     LEGLTexture* gl = find(m_textures, texture);
     if (!gl) gl = find(m_externalTextures, texture);
@@ -84,6 +93,8 @@ void LEGLES20Device::_destroyTexture(_LETexture* texture) {
     Bound bound(*m_binder);
     if (LEGLTexture* owned = find(m_textures, texture)) {
         m_textures.erase(owned);
+        // Away from the device's group the GL texture is left (and dies with its group).
+        if (!glReachable("destroyTexture")) owned->glName = 0;
         deleteOwned(owned);
     } else if (LEGLTexture* external = find(m_externalTextures, texture)) {
         m_externalTextures.erase(external);
@@ -126,11 +137,15 @@ void LEGLES20Device::_shutdown() {
         delete queue;
     }
     m_queues.clear();
-    for (LEGLTexture* texture : m_textures) deleteOwned(texture);
+    const bool reachable = glReachable("shutdown");
+    for (LEGLTexture* texture : m_textures) {
+        if (!reachable) texture->glName = 0;
+        deleteOwned(texture);
+    }
     for (LEGLTexture* texture : m_externalTextures) delete texture;
     m_textures.clear();
     m_externalTextures.clear();
-    glFlush();
+    if (reachable) glFlush();
     if (!m_useCurrentContext) LEGLESContext::destroyContext(m_context);
     m_binder->restore();
     m_binder.reset();

@@ -42,8 +42,14 @@ protected:
 
 private:
     LEGLTexture* find(const std::set<LEGLTexture*>& set, _LETexture* texture) const;
+    // A device on the caller's context issues GL only while a context of that
+    // context's share group is current: elsewhere its texture names would
+    // name another group's objects.  Logs when it is not.
+    bool glReachable(const char* operation) const;
 
     LEContextHandle m_context = nullptr;
+    // Kept from construction: the context itself may be gone when the device ends.
+    std::shared_ptr<platform::GLShareGroup> m_shareGroup;
     std::mutex m_mutex;
     std::set<LEGLTexture*> m_textures;
     std::set<LEGLTexture*> m_externalTextures;

@@ -4,6 +4,7 @@
 
 #include "algorithm_graph/Advance/blit/LEGLES20CommandBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
+#include "foundation/log/LELogSystem.h"
 
 namespace Zask {
 
@@ -99,7 +100,10 @@ LEGLES20Queue::BlitWorker::~BlitWorker() {
 void LEGLES20Queue::BlitWorker::start() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = false;
-    if (!m_thread) m_thread = std::make_unique<std::thread>(&BlitWorker::run, this);
+    if (!m_thread) {
+        m_thread = std::make_unique<std::thread>(&BlitWorker::run, this);
+        ++m_threadsStarted;
+    }
 }
 
 void LEGLES20Queue::BlitWorker::stop() {
@@ -139,7 +143,13 @@ LEGLES20Queue::SyncBlitWorker::SyncBlitWorker(const LEContextHandle& share, int3
 }
 
 LEGLES20Queue::SyncBlitWorker::~SyncBlitWorker() {
-    if (m_binder) {
+    // The env of a worker on the caller's context is released only where its
+    // names mean its objects: elsewhere they would delete another group's.
+    const bool reachable = !m_useCurrentContext || LEGLESContext::currentSharesGroup(m_shareGroup);
+    if (m_binder && !reachable)
+        LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+                "Blit worker released away from its context: no GL issued");
+    if (m_binder && reachable) {
         m_binder->makeCurrent();
         glFlush();
         releaseEnvResource(m_env.get());
@@ -170,6 +180,7 @@ void LEGLES20Queue::SyncBlitWorker::run(LEGLES20CommandBuffer* buffer) {
             return;
         }
         m_env = std::move(env);
+        m_shareGroup = m_env->blitContext->shareGroup();
         createEnvResource(m_env.get());
         m_binder = std::make_unique<LEGLESContextBinder>(m_env->blitContext, true);
     }
@@ -205,6 +216,12 @@ size_t LEGLES20Queue::runningWorkers() const {
     return n;
 }
 
+uint32_t LEGLES20Queue::threadsStarted() const {
+    uint32_t n = 0;
+    for (const auto& worker : m_workers) n += worker->threadsStarted();
+    return n;
+}
+
 std::shared_ptr<LECommandBuffer> LEGLES20Queue::_createCommandBuffer() {
     if (!m_started) return nullptr;
     return std::make_shared<LEGLES20CommandBuffer>(m_queueId, m_sync);
@@ -220,7 +237,14 @@ void LEGLES20Queue::_start() {
 
 void LEGLES20Queue::_submit(std::shared_ptr<LECommandBuffer>& buffer) {
     auto* gl = dynamic_cast<LEGLES20CommandBuffer*>(buffer.get());
-    if (!gl || gl->queueId() != m_queueId) return;
+    if (!gl) return;
+    // A buffer made by another queue is never run here; failing it releases
+    // whoever waits on it (an asynchronous waiter would otherwise block forever).
+    if (gl->queueId() != m_queueId) {
+        ZASK_ASSERT_LINE("commandBuffer->queueId() == m_queueId");
+        gl->fail();
+        return;
+    }
     if (m_sync) m_syncWorker->run(gl);
     else m_commandQueue->put(buffer);
 }

@@ -5,7 +5,8 @@
 // thread, on its own context or on the caller's current one.
 //
 // A buffer that will never run (dropped by stop, put on a stopped queue,
-// refused by the synchronous worker) is marked failed so no waiter hangs.
+// refused by the synchronous worker, submitted to a queue that did not make
+// it) is marked failed so no waiter hangs.
 
 #include <atomic>
 #include <condition_variable>
@@ -63,6 +64,8 @@ public:
         void start();
         void stop();
         bool running() const { return m_thread != nullptr; }
+        // Threads this worker has started so far (a restart starts a new one).
+        uint32_t threadsStarted() const { return m_threadsStarted; }
 
     private:
         void run();
@@ -71,6 +74,7 @@ public:
         std::unique_ptr<GLES20Env> m_env;
         LEGLES20Queue* m_queue;
         std::unique_ptr<std::thread> m_thread;
+        uint32_t m_threadsStarted = 0;
         std::mutex m_mutex;
     };
 
@@ -84,6 +88,8 @@ public:
         std::unique_ptr<GLES20Env> m_env;
         bool m_useCurrentContext;
         std::unique_ptr<LEGLESContextBinder> m_binder;
+        // Group of the caller's context the env was made in (current-context workers).
+        std::shared_ptr<platform::GLShareGroup> m_shareGroup;
     };
 
     // Process-wide source of queue ids; the first queue gets 1.
@@ -96,6 +102,8 @@ public:
     bool isStarted() const { return m_started; }
     // Worker threads currently running.
     size_t runningWorkers() const;
+    // Worker threads started since the queue was made.
+    uint32_t threadsStarted() const;
 
 protected:
     std::shared_ptr<LECommandBuffer> _createCommandBuffer() override;

@@ -21,6 +21,11 @@ void LEGLESContext::destroyContext(LEContextHandle& context) {
     context = nullptr;
 }
 
+bool LEGLESContext::currentSharesGroup(const std::shared_ptr<platform::GLShareGroup>& group) {
+    platform::GLContext* current = platform::GLContext::current();
+    return group && current && current->shareGroup() == group;
+}
+
 LEGLESContextBinder::LEGLESContextBinder(const LEContextHandle& context, bool passive)
     : m_context(context), m_passive(passive) {}
 

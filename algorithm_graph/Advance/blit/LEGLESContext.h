@@ -6,6 +6,7 @@
 // switches (the blit code then runs on the caller's own context).
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/gl/GLContext.h"
 
@@ -23,6 +24,9 @@ public:
     static bool isEqual(const LEContextHandle& a, const LEContextHandle& b) { return a == b; }
     // Unbinds whatever is current on this thread, releases the context and nulls the handle.
     static void destroyContext(LEContextHandle& context);
+    // True when the calling thread's current context sees the GL objects of
+    // this share group (GL names of another group mean other objects).
+    static bool currentSharesGroup(const std::shared_ptr<platform::GLShareGroup>& group);
 };
 
 class LEGLESContextBinder {

@@ -1,7 +1,8 @@
 #include "algorithm_graph/Advance/blit/LEGLTexture.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 
+#include "algorithm_graph/Advance/blit/GLES20Env.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
 #include "foundation/log/LELogSystem.h"
 
@@ -14,6 +15,45 @@ namespace {
 uint32_t tableValue(const uint32_t (&table)[2], int32_t index, uint32_t fallback) {
     return index >= 0 && index < 2 ? table[index] : fallback;
 }
+
+// Texture calls of a device that uses the current context run on the host's
+// context: the 2D binding of the active unit goes back to what it was, and
+// uploads read tight rows from client memory whatever unpack state the host left.
+class HostTextureScope {
+public:
+    explicit HostTextureScope(bool upload) : m_upload(upload) {
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_binding);
+        if (!m_upload) return;
+        m_es3 = currentContextIsEs3();
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &m_alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (!m_es3) return;
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &m_unpackBuffer);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        for (int i = 0; i < 5; ++i) {
+            glGetIntegerv(kUnpack[i], &m_unpack[i]);
+            glPixelStorei(kUnpack[i], 0);
+        }
+    }
+    ~HostTextureScope() {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_binding));
+        if (!m_upload) return;
+        glPixelStorei(GL_UNPACK_ALIGNMENT, m_alignment);
+        if (!m_es3) return;
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(m_unpackBuffer));
+        for (int i = 0; i < 5; ++i) glPixelStorei(kUnpack[i], m_unpack[i]);
+    }
+    HostTextureScope(const HostTextureScope&) = delete;
+    HostTextureScope& operator=(const HostTextureScope&) = delete;
+
+private:
+    static constexpr GLenum kUnpack[5] = {GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_ROWS,
+                                          GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_IMAGES};
+    bool m_upload;
+    bool m_es3 = false;
+    GLint m_binding = 0, m_alignment = 4, m_unpackBuffer = 0;
+    GLint m_unpack[5] = {};
+};
 }  // namespace
 
 bool LEPixelFormatMap(LEPixelFormat format, uint32_t& glFormat, uint32_t& glType, uint32_t& glInternalFormat) {
@@ -64,6 +104,7 @@ bool LEGLTexture::init(const LETextureDescriptor& d) {
     // An unmapped format would only produce a GL error and an unusable name.
     if (!LEPixelFormatMap(pixelFormat, format, glType, internal)) return false;
     glInternalFormat = internal;
+    HostTextureScope scope(true);
     glGenTextures(1, &glName);
     glBindTexture(GL_TEXTURE_2D, glName);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), static_cast<GLsizei>(width),
@@ -72,7 +113,6 @@ bool LEGLTexture::init(const LETextureDescriptor& d) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(glWrapT));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(glMagFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(glMinFilter));
-    glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 
@@ -92,12 +132,14 @@ bool LEGLTexture::init(const LEExternalTextureDescriptor& d) {
     if (type != LE_TEXTURE_2D) return true;
 
     GLint minF = GL_NEAREST, magF = GL_NEAREST, ws = GL_CLAMP_TO_EDGE, wt = GL_CLAMP_TO_EDGE;
-    glBindTexture(GL_TEXTURE_2D, glName);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minF);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magF);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &ws);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wt);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    {
+        HostTextureScope scope(false);
+        glBindTexture(GL_TEXTURE_2D, glName);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minF);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magF);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &ws);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wt);
+    }
     glMinFilter = static_cast<uint32_t>(minF);
     glMagFilter = static_cast<uint32_t>(magF);
     glWrapS = static_cast<uint32_t>(ws);
@@ -112,10 +154,10 @@ bool LEGLTexture::update(uint32_t x, uint32_t y, uint32_t w, uint32_t h, LEPixel
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "Blit update texture failed");
         return false;
     }
+    HostTextureScope scope(true);
     glBindTexture(GL_TEXTURE_2D, glName);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w),
                     static_cast<GLsizei>(h), glFormat, glType, data);
-    glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 
