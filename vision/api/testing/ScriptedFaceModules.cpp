@@ -125,7 +125,7 @@ int32_t ScriptedFaceModule::predict(void* handle, const void* pixels, int32_t fo
 
 int32_t ScriptedFaceModule::occlusionInfo(void* handle, AIFaceOcclusionInfo* result) {
     ScriptedFaceModule* self = g_face;
-    self->log("FS_GetFaceOcclusionInfo(handle=" + self->name(handle) + ")");
+    if (self->logging) self->log("FS_GetFaceOcclusionInfo(handle=" + self->name(handle) + ")");
     const int32_t code = self->answer("FS_GetFaceOcclusionInfo");
     if (code == 0 && result) *result = self->occlusion;
     return code;
@@ -201,7 +201,7 @@ int32_t ScriptedFaceAttrModule::predict(void* handle, const void*, int32_t forma
     ScriptedFaceAttrModule* self = g_attr;
     ++self->predictCount;
     self->lastAbility = ability;
-    self->log("FS_DoAttrPredict(handle=" + self->name(handle) + ", format=" + std::to_string(format) +
+    if (self->logging) self->log("FS_DoAttrPredict(handle=" + self->name(handle) + ", format=" + std::to_string(format) +
               ", width=" + std::to_string(width) + ", height=" + std::to_string(height) +
               ", face=" + std::to_string(face ? face->id : -1) + ", ability=" + hex(ability) + ")");
     const int32_t code = self->answer("FS_DoAttrPredict");
@@ -215,7 +215,7 @@ int32_t ScriptedFaceAttrModule::predictBatch(void* handle, const void*, int32_t 
     ScriptedFaceAttrModule* self = g_attr;
     ++self->predictCount;
     self->lastAbility = ability;
-    self->log("FS_DoAttrPredictBatch(handle=" + self->name(handle) + ", format=" + std::to_string(format) +
+    if (self->logging) self->log("FS_DoAttrPredictBatch(handle=" + self->name(handle) + ", format=" + std::to_string(format) +
               ", width=" + std::to_string(width) + ", height=" + std::to_string(height) +
               ", count=" + std::to_string(count) + ", ability=" + hex(ability) + ")");
     const int32_t code = self->answer("FS_DoAttrPredictBatch");

@@ -6,6 +6,8 @@
 // distinct tokens, counted so that tests can see leaks and double releases.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,8 +20,9 @@ class ScriptedModule {
 public:
     // Calls in order, as "Function(arg=value, ...)".
     std::vector<std::string> calls;
-    // Answer per function name; functions not named answer 0.
-    std::unordered_map<std::string, int32_t> answers;
+    // Answer per function name; functions not named answer 0.  Looked up
+    // without building a string, so answering allocates nothing.
+    std::map<std::string, int32_t, std::less<>> answers;
     // Off: calls are answered but not logged (nothing is allocated per call).
     bool logging = true;
 
