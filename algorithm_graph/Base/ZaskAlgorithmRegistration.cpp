@@ -2,7 +2,12 @@
 
 #include <mutex>
 
+#include "algorithm_graph/Algorithm/Common/FaceResultTypes.h"
 #include "algorithm_graph/Algorithm/Common/ZaskHandleInfos.h"
+#include "algorithm_graph/Algorithm/ExpressionDetect/AlgorithmExpressionDetect.h"
+#include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
+#include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 
 namespace Zask {
@@ -13,6 +18,12 @@ void initAlgorithmRegisterInternal() {
     // a creator, the factory's empty algorithm stands in for it.  The face node
     // and its buffers the factory makes itself.
     registerZaskHandleInfoCreators();
+    ZaskAlgorithmRegister& reg = ZaskAlgorithmRegister::instance();
+    reg.registerAlgorithm(FACE_ATTR, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceAttr(app); });
+    reg.registerAlgorithm(EXPRESSION_DETECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmExpressionDetect(app); });
+    reg.registerBuffer(RESULT_FACE_ATTRIBUTE, []() -> ZaskBuffer* { return new FaceAttributeBuffer(); });
+    reg.registerMidBuffer(RESULT_FACE_ATTRIBUTE, []() -> ZaskMidBuffer* { return new FaceAttrMidBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.
