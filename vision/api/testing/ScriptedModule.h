@@ -50,6 +50,8 @@ protected:
     void* newHandle();
     // False (and counted) for a handle that is not live.
     bool dropHandle(const void* handle);
+
+public:
     // The model bytes as text, up to the first line end: fixtures name themselves.
     static std::string modelText(const char* data, int64_t size);
 
