@@ -7,12 +7,16 @@
 #include "algorithm_graph/Algorithm/AvatarDrive/AlgorithmAvatarDrive.h"
 #include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
 #include "algorithm_graph/Algorithm/ExpressionDetect/AlgorithmExpressionDetect.h"
+#include "algorithm_graph/Algorithm/FaceFitting/AlgorithmFaceFitting.h"
+#include "algorithm_graph/Algorithm/FaceFitting/FaceFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceNewLandmark/AlgorithmFaceNewLandmark.h"
 #include "algorithm_graph/Algorithm/FaceNewLandmark/FaceNewLandmarkBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
+#include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
@@ -32,6 +36,13 @@ void initAlgorithmRegisterInternal() {
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmExpressionDetect(app); });
     reg.registerBuffer(RESULT_FACE_ATTRIBUTE, []() -> ZaskBuffer* { return new FaceAttributeBuffer(); });
     reg.registerMidBuffer(RESULT_FACE_ATTRIBUTE, []() -> ZaskMidBuffer* { return new FaceAttrMidBuffer(); });
+    reg.registerAlgorithm(FACE_FITTING,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceFitting(app); });
+    reg.registerBuffer(RESULT_FACE_FITTING, []() -> ZaskBuffer* { return new FaceFittingBuffer(); });
+    reg.registerMidBuffer(RESULT_FACE_FITTING, []() -> ZaskMidBuffer* { return new FaceFittingMidBuffer(); });
+    reg.registerAlgorithm(HEAD_FITTING,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHeadFitting(app); });
+    reg.registerBuffer(RESULT_HEAD_FITTING, []() -> ZaskBuffer* { return new HeadFittingBuffer(); });
     reg.registerAlgorithm(AVATAR_DRIVE, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAvatarDrive(app); });
     reg.registerBuffer(RESULT_AVATAR_DRIVE, []() -> ZaskBuffer* { return new AvatarDriveBuffer(); });
     reg.registerAlgorithm(GAZE_ESTIMATION,
