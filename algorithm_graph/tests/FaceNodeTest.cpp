@@ -64,6 +64,16 @@ TEST_F(FaceNodeFixture, MissingModelFailsInitWithoutHandleAndRetriesNextFrame) {
     EXPECT_EQ(module.liveHandles(), 1);
 }
 
+TEST_F(FaceNodeFixture, ModelKeyOutsideTheModelFolderCountsAsMissing) {
+    // Graphs come from packages: the finder refuses a name that leaves its folder.
+    auto node = makeFace();
+    node->updateStringParam({{"face_base_model_key", "../../../../etc/passwd"}});
+    run(*node);
+    EXPECT_EQ(node->getProfiler()->getInitStatus(), static_cast<uint32_t>(NODE_STATUS_NO_MODULE));
+    EXPECT_EQ(facetest::profilerDetail(*node, PROFILER_INIT_ERROR), -1000);
+    EXPECT_EQ(module.createdHandles(), 0);
+}
+
 TEST_F(FaceNodeFixture, NoFinderGivesTheFinderAssertionAndCode998) {
     calv_testing::EngineLogCapture log;
     world.app->setResourceFinder(nullptr);
