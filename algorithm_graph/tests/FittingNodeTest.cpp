@@ -115,6 +115,7 @@ TEST_F(FittingFixture, FitsAtMostSixFacesAndKeepsExactlyTheResultCount) {
     module.answers["FaceFitting_DoFitting3dMesh2"] = -4;
     EXPECT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_MODULE_FAILED));
     node->destroy();
+    EXPECT_EQ(mid->result, nullptr);  // the freed memory is not shown any more
     EXPECT_EQ(module.liveMemory, 0);
     EXPECT_EQ(module.liveHandles(), 0);
 }

@@ -49,6 +49,8 @@ AlgorithmFaceFitting::AlgorithmFaceFitting(ZaskApplication* application) : ZaskA
     doFixParams(nullptr);
 }
 
+AlgorithmFaceFitting::~AlgorithmFaceFitting() = default;
+
 uint32_t AlgorithmFaceFitting::doFixParams(const ZaskAlgorithmParamOverrides* overrides) {
     setParamIfNoOverride(overrides, kLambda, 10000.0f);
     setParamIfNoOverride(overrides, kSmooth, 0.795f);
@@ -127,6 +129,9 @@ uint32_t AlgorithmFaceFitting::_doInit() {
 }
 
 uint32_t AlgorithmFaceFitting::_doDestroy() {
+    // Readers of the intermediate buffer must not reach memory that is about to go.
+    if (m_publishedMid) m_publishedMid->result = nullptr;
+    m_publishedMid = nullptr;
     if (m_result) vision::callModuleVoid(&FaceFittingApi::FaceFitting_FreeResultMemory, m_result);
     m_result = nullptr;
     releaseModule();
@@ -237,6 +242,7 @@ uint32_t AlgorithmFaceFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
     landmarks.half_height = static_cast<float>(height) * 0.5f;
 
     mid->result = m_result;
+    m_publishedMid = mid;
     const int32_t code = vision::callModule(&FaceFittingApi::FaceFitting_DoFitting3dMesh2, kVisionNoModule, m_handle,
                                             &landmarks, m_result);
     if (code != 0) {

@@ -8,12 +8,15 @@
 
 #include "algorithm_graph/Algorithm/Common/ZaskSharedHandle.h"
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
+#include "foundation/Thread/SharePtr.h"
 
 namespace vision {
 struct FaceFittingResult;
 }
 
 namespace Zask {
+
+class FaceFittingMidBuffer;
 
 class AlgorithmFaceFitting : public ZaskAlgorithm {
 public:
@@ -25,7 +28,7 @@ public:
     bool holdsSharedModule() const { return m_shared.isShared(); }
 
 protected:
-    ~AlgorithmFaceFitting() override = default;
+    ~AlgorithmFaceFitting() override;
 
     int32_t _doLoadModel(ZaskAlgorithmModel& model) override;
     uint32_t _doPreConfig(const ZaskAlgorithmConfig& config) override;
@@ -40,6 +43,8 @@ private:
     void releaseModule();
 
     vision::FaceFittingResult* m_result = nullptr;
+    // The intermediate buffer that shows m_result; emptied when the memory goes.
+    LustrinEngine::SharePtr<FaceFittingMidBuffer> m_publishedMid;
     int32_t m_maxFaceNum = -1;
     ZaskSharedHandle m_shared{FACE_FITTING};
 };
