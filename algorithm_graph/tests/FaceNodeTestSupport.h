@@ -85,19 +85,6 @@ struct NodeWorld {
         context.nodeId = Zask::ZaskID::of(&context);
         context.inputBuffers[0] = image.get();
     }
-
-    // The buffer a node published under this context's node id.
-    template <class Buffer>
-    Buffer* output(Zask::AlgorithmResultType type) {
-        return dynamic_cast<Buffer*>(container->getBuffer(context.nodeId, 0) &&
-                                             container->getBuffer(context.nodeId, 0)->getType() == type
-                                         ? container->getBuffer(context.nodeId, 0)
-                                         : nullptr);
-    }
-    template <class Mid>
-    Mid* midOutput() {
-        return dynamic_cast<Mid*>(container->getMidBuffer(context.nodeId, 0));
-    }
 };
 
 template <class Node>
