@@ -1,5 +1,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 
+#include "algorithm_graph/Algorithm/Face/AlgorithmFace.h"
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -23,9 +25,9 @@ LustrinEngine::SharePtr<ZaskAlgorithm> ZaskAlgorithmFactory::createAlgorithm(Alg
         case EXT_TEXTURE_PRODUCER: algorithm = new ZaskAlgorithmExtTextureProducer(m_application); break;
         case ARRAY_BUFFER_PRODUCER: algorithm = new ZaskAlgorithmArrayProducer(m_application); break;
         case TEXTURE_BLIT: algorithm = new ZaskAlgorithmTextureBlitter(m_application); break;
+        // The face node is what every face-based node reads: it is always this one.
+        case FACE: algorithm = new AlgorithmFace(m_application); break;
         default: {
-            // The face algorithm is built directly once its wrapper is part of
-            // the library; until then it comes through the register like the rest.
             const auto* creator = ZaskAlgorithmRegister::instance().getAlgorithmCreator(type);
             if (creator) {
                 algorithm = (*creator)(m_application);
@@ -49,9 +51,8 @@ LustrinEngine::SharePtr<ZaskBuffer> ZaskAlgorithmFactory::createAlgorithmBuffer(
         case RESULT_GAN_IMAGE_ARRAY: buffer = new ZaskGanImageArray(); break;
         case RESULT_BLIT_TEXTURE: buffer = new ZaskBlitTexture(); break;
         case RESULT_ARRAY: buffer = new ZaskArrayBuffer(); break;
+        case RESULT_FACE: buffer = new FaceBuffer(); break;
         default: {
-            // The face buffer comes through the register until its wrapper is
-            // part of the library.
             const auto* creator = ZaskAlgorithmRegister::instance().getBufferCreator(type);
             if (creator) {
                 buffer = (*creator)();
@@ -66,8 +67,9 @@ LustrinEngine::SharePtr<ZaskBuffer> ZaskAlgorithmFactory::createAlgorithmBuffer(
 
 LustrinEngine::SharePtr<ZaskMidBuffer> ZaskAlgorithmFactory::createAlgorithmMidBuffer(AlgorithmResultType type) {
     ZaskMidBuffer* buffer = nullptr;
-    const auto* creator = ZaskAlgorithmRegister::instance().getMidBufferCreator(type);
-    if (creator) {
+    if (type == RESULT_FACE) {
+        buffer = new FaceMidBuffer();
+    } else if (const auto* creator = ZaskAlgorithmRegister::instance().getMidBufferCreator(type)) {
         buffer = (*creator)();
     } else {
         ZASK_ASSERT_LINE("creator != nullptr");

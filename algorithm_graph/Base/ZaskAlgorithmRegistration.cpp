@@ -2,6 +2,24 @@
 
 #include <mutex>
 
+#include "algorithm_graph/Algorithm/Common/FaceResultTypes.h"
+#include "algorithm_graph/Algorithm/Common/ZaskHandleInfos.h"
+#include "algorithm_graph/Algorithm/AvatarDrive/AlgorithmAvatarDrive.h"
+#include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
+#include "algorithm_graph/Algorithm/ExpressionDetect/AlgorithmExpressionDetect.h"
+#include "algorithm_graph/Algorithm/FaceFitting/AlgorithmFaceFitting.h"
+#include "algorithm_graph/Algorithm/FaceFitting/FaceFittingBuffer.h"
+#include "algorithm_graph/Algorithm/FaceNewLandmark/AlgorithmFaceNewLandmark.h"
+#include "algorithm_graph/Algorithm/FaceNewLandmark/FaceNewLandmarkBuffer.h"
+#include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
+#include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
+#include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
+#include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
+#include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
+#include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
+#include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 
 namespace Zask {
@@ -9,7 +27,34 @@ namespace Zask {
 void initAlgorithmRegisterInternal() {
     // The creators of the vision-module wrappers are registered here, in the
     // order of their rows, as the wrappers join the library.  Until a type has
-    // a creator, the factory's empty algorithm stands in for it.
+    // a creator, the factory's empty algorithm stands in for it.  The face node
+    // and its buffers the factory makes itself.
+    registerZaskHandleInfoCreators();
+    ZaskAlgorithmRegister& reg = ZaskAlgorithmRegister::instance();
+    reg.registerAlgorithm(FACE_ATTR, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceAttr(app); });
+    reg.registerAlgorithm(EXPRESSION_DETECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmExpressionDetect(app); });
+    reg.registerBuffer(RESULT_FACE_ATTRIBUTE, []() -> ZaskBuffer* { return new FaceAttributeBuffer(); });
+    reg.registerMidBuffer(RESULT_FACE_ATTRIBUTE, []() -> ZaskMidBuffer* { return new FaceAttrMidBuffer(); });
+    reg.registerAlgorithm(FACE_FITTING,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceFitting(app); });
+    reg.registerBuffer(RESULT_FACE_FITTING, []() -> ZaskBuffer* { return new FaceFittingBuffer(); });
+    reg.registerMidBuffer(RESULT_FACE_FITTING, []() -> ZaskMidBuffer* { return new FaceFittingMidBuffer(); });
+    reg.registerAlgorithm(HEAD_FITTING,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHeadFitting(app); });
+    reg.registerBuffer(RESULT_HEAD_FITTING, []() -> ZaskBuffer* { return new HeadFittingBuffer(); });
+    reg.registerAlgorithm(AVATAR_DRIVE, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAvatarDrive(app); });
+    reg.registerBuffer(RESULT_AVATAR_DRIVE, []() -> ZaskBuffer* { return new AvatarDriveBuffer(); });
+    reg.registerAlgorithm(GAZE_ESTIMATION,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmGazeEstimation(app); });
+    reg.registerBuffer(RESULT_GAZE_ESTIMATION, []() -> ZaskBuffer* { return new GazeEstimationBuffer(); });
+    reg.registerAlgorithm(FACE_PET_DETECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFacePetDetect(app); });
+    reg.registerBuffer(RESULT_FACE_PET_DETECT, []() -> ZaskBuffer* { return new FacePetDetectBuffer(); });
+    reg.registerAlgorithm(FACE_NEW_LANDMARK,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceNewLandmark(app); });
+    reg.registerBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskBuffer* { return new FaceNewLandmarkBuffer(); });
+    reg.registerMidBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskMidBuffer* { return new FaceNewLandmarkMidBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "algorithm_graph/Algorithm/Common/ZaskHandleInfos.h"
+#include "algorithm_graph/Algorithm/Face/AlgorithmFace.h"
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Base/AlgorithmInput.h"
 #include "algorithm_graph/Base/BufferContainer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmContext.h"
@@ -158,13 +161,12 @@ TEST_F(NodeFixture, FactoryMakesSourcesDirectlyAndEmptyAlgorithmsThatNeverRun) {
         EXPECT_EQ(app->createAlgorithm(config)->getType(), type);
     }
 
-    // The face type has no wrapper in this library yet: without a registered
-    // creator it gets the empty algorithm, which reports "not ready".
+    // A type without creator gets the empty algorithm, which reports "not ready".
     calv_testing::EngineLogCapture log;
-    ZaskAlgorithmConfig faceConfig;
-    faceConfig.type = FACE;
-    SharePtr<ZaskAlgorithmNode> node = app->createAlgorithmNode(faceConfig);
-    SharePtr<ZaskAlgorithm> empty = app->createAlgorithm(faceConfig);
+    ZaskAlgorithmConfig catConfig;
+    catConfig.type = CAT_FACE;
+    SharePtr<ZaskAlgorithmNode> node = app->createAlgorithmNode(catConfig);
+    SharePtr<ZaskAlgorithm> empty = app->createAlgorithm(catConfig);
     EXPECT_EQ(empty->getType(), INVALID);
     EXPECT_EQ(log.count("creator != nullptr"), 1);
     node->attachAlgorithm(empty);
@@ -178,8 +180,20 @@ TEST_F(NodeFixture, FactoryMakesSourcesDirectlyAndEmptyAlgorithmsThatNeverRun) {
     EXPECT_EQ(log.count("LEAssert_Return failed:false"), 1);  // once per object
 
     // Registered, the type gets its scripted algorithm.
+    {
+        ScopedScriptedType scripted(CAT_FACE, producer(), &journal);
+        EXPECT_NE(dynamic_cast<ScriptedAlgorithm*>(app->createAlgorithm(catConfig).get()), nullptr);
+    }
+
+    // The face type always gets the face node, whatever creator is registered.
     ScopedScriptedType scripted(FACE, producer(), &journal);
-    EXPECT_NE(dynamic_cast<ScriptedAlgorithm*>(app->createAlgorithm(faceConfig).get()), nullptr);
+    ZaskAlgorithmConfig faceConfig;
+    faceConfig.type = FACE;
+    SharePtr<ZaskAlgorithm> face = app->createAlgorithm(faceConfig);
+    EXPECT_NE(dynamic_cast<AlgorithmFace*>(face.get()), nullptr);
+    EXPECT_EQ(face->getType(), FACE);
+    EXPECT_NE(dynamic_cast<FaceBuffer*>(container->getOrCreateBuffer(ZaskID(), RESULT_FACE, 0)), nullptr);
+    EXPECT_NE(dynamic_cast<FaceMidBuffer*>(container->getOrCreateMidBuffer(ZaskID(), RESULT_FACE, 0)), nullptr);
 }
 
 TEST(HandleManager, RetainReleaseAndClean) {
@@ -218,5 +232,6 @@ TEST(HandleManager, RetainReleaseAndClean) {
         manager.retainHandle(HAND);
     }
     EXPECT_EQ(freed, 2);
-    ZaskAlgorithmHandleManager::ZaskHandleInfoFactory::registerCreator(HAND, nullptr);
+    // The real record kind comes back for the tests that follow.
+    registerZaskHandleInfoCreators();
 }

@@ -19,10 +19,10 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-// Producers (FACE) write an image at output 0; consumers (HAND) read one at input 0.
+// Producers (SKELETON) write an image at output 0; consumers (HAND) read one at input 0.
 struct ServiceFixture : ::testing::Test {
     ScriptJournal journal;
-    ScopedScriptedType producerType{FACE, producerScript(), &journal};
+    ScopedScriptedType producerType{SKELETON, producerScript(), &journal};
     ScopedScriptedType consumerType{HAND, consumerScript(), &journal};
     std::unique_ptr<AlgorithmService> service = makeService(1);
 
@@ -64,7 +64,7 @@ struct ServiceFixture : ::testing::Test {
         return Graph::createGraph(info);
     }
     static SharePtr<Graph> chain(const std::string& name) {
-        return graph(name, {{"src", FACE}, {"dst", HAND}}, {{"main", true, {"src", "dst"}}}, {{"src", "dst"}});
+        return graph(name, {{"src", SKELETON}, {"dst", HAND}}, {{"main", true, {"src", "dst"}}}, {{"src", "dst"}});
     }
     bool frame(int32_t slot = 0, int32_t executeCount = 1, const std::string& subGraph = "main") {
         service->refresh();
@@ -179,7 +179,7 @@ TEST_F(ServiceFixture, PreConfigOnlyForNewAlgorithmsWhichAreReused) {
     ASSERT_TRUE(frame());
     EXPECT_EQ(journal.count("preconfig"), 2);
     // Another graph sharing "src" keeps its algorithm and node.
-    service->addGraph(graph("h", {{"src", FACE}}, {{"main", true, {"src"}}}));
+    service->addGraph(graph("h", {{"src", SKELETON}}, {{"main", true, {"src"}}}));
     ZaskAlgorithmNode* before = service->getGraph("g")->getNode("src")->getMergedNode()->getAlgorithmNode().get();
     ASSERT_TRUE(frame());
     EXPECT_EQ(journal.count("preconfig"), 2);
@@ -189,11 +189,11 @@ TEST_F(ServiceFixture, PreConfigOnlyForNewAlgorithmsWhichAreReused) {
 
 TEST_F(ServiceFixture, AlgorithmSharedByTwoSlotsDiesWithItsLastUser) {
     service = makeService(2);
-    service->addGraph(graph("g", {{"src", FACE}}, {{"main", true, {"src"}}}));
+    service->addGraph(graph("g", {{"src", SKELETON}}, {{"main", true, {"src"}}}));
     ASSERT_TRUE(frame(0));
     ASSERT_TRUE(frame(1));
     service->removeGraph("g");
-    service->addGraph(graph("k", {{"other", FACE}}, {{"main", true, {"other"}}}));
+    service->addGraph(graph("k", {{"other", SKELETON}}, {{"main", true, {"other"}}}));
     ASSERT_TRUE(frame(0));
     EXPECT_EQ(journal.deleted, 0);
     ASSERT_TRUE(frame(1));
@@ -212,7 +212,7 @@ TEST_F(ServiceFixture, DestroyStageOfAnAlgorithmDroppedByAMergeReachesTheCallbac
     service->addGraph(chain("g"));
     ASSERT_TRUE(frame());
     service->removeGraph("g");
-    service->addGraph(graph("k", {{"other", FACE}}, {{"main", true, {"other"}}}));
+    service->addGraph(graph("k", {{"other", SKELETON}}, {{"main", true, {"other"}}}));
     ASSERT_TRUE(frame());
     EXPECT_EQ(destroyed.size(), 2u);
     EXPECT_EQ(journal.count("destroy"), 2);
@@ -229,7 +229,7 @@ TEST_F(ServiceFixture, GraphsHeldByTheClientDoNotKeepAlgorithmsPastDestroy) {
 }
 
 TEST_F(ServiceFixture, SourceInAnotherGroupDoesNotRunThere) {
-    service->addGraph(graph("g", {{"src", FACE}, {"dst", HAND}},
+    service->addGraph(graph("g", {{"src", SKELETON}, {"dst", HAND}},
                             {{"first", true, {"src"}}, {"second", true, {"dst"}}}, {{"src", "dst"}}));
     ASSERT_TRUE(frame(0, 1, "second"));
     EXPECT_EQ(journal.count("execute"), 1);
@@ -244,7 +244,7 @@ TEST_F(ServiceFixture, SourceInAnotherGroupDoesNotRunThere) {
 }
 
 TEST_F(ServiceFixture, PrivateGroupsRunByGraphName) {
-    service->addGraph(graph("g", {{"src", FACE}}, {{"mine", false, {"src"}}}));
+    service->addGraph(graph("g", {{"src", SKELETON}}, {{"mine", false, {"src"}}}));
     service->refresh();
     AlgorithmService::PrepareContext prepare;
     ASSERT_TRUE(service->prepare(prepare));
@@ -276,7 +276,7 @@ TEST_F(ServiceFixture, StageCallbacksMessagesAndDestroy) {
     std::vector<std::pair<int32_t, uint32_t>> stages;
     service->setAlgorithmStageCallback(ZASK_ALGORITHM_EXECUTE, [&stages](ZaskAlgorithm* algorithm, int32_t stage,
                                                                          uint32_t value) {
-        if (algorithm && algorithm->getType() == FACE) stages.emplace_back(stage, value);
+        if (algorithm && algorithm->getType() == SKELETON) stages.emplace_back(stage, value);
     });
     service->addGraph(chain("g"));
     ASSERT_TRUE(frame());
@@ -318,7 +318,7 @@ TEST(AlgorithmExecutor, MergedCycleRunsEachNodeOnce) {
         ZaskAlgorithmConfig config;
         config.name = name;
         nodes.push_back(app->createAlgorithmNode(config));
-        nodes.back()->attachAlgorithm(SharePtr<ZaskAlgorithm>(new ScriptedAlgorithm(app.get(), FACE, script, &journal)));
+        nodes.back()->attachAlgorithm(SharePtr<ZaskAlgorithm>(new ScriptedAlgorithm(app.get(), SKELETON, script, &journal)));
     }
     nodes[0]->setInput(0, nodes[1].get(), 0);
     nodes[1]->setInput(0, nodes[0].get(), 0);

@@ -1,0 +1,88 @@
+#pragma once
+// C functions and records of the 3D face-fitting module (1220- or 845-vertex
+// face mesh per face).
+
+#include <cstdint>
+
+#include "vision/api/FaceTypes.h"
+#include "vision/api/ModuleRegistry.h"
+
+namespace vision {
+
+constexpr int32_t FACE_FITTING_MAX_FACE = 6;
+
+struct FaceFittingLandmarkFace {
+    int32_t id;
+    const AIPoint* points;  // 106
+    int32_t has_eye;
+    int32_t has_eyebrow;
+    int32_t has_lips;
+    int32_t has_iris;
+    const AIPoint* eye_left;
+    const AIPoint* eye_right;
+    const AIPoint* eyebrow_left;
+    const AIPoint* eyebrow_right;
+    const AIPoint* lips;
+    const AIPoint* left_iris;
+    const AIPoint* right_iris;
+};
+
+struct FaceFittingLandmarkInfo {
+    FaceFittingLandmarkFace faces[FACE_FITTING_MAX_FACE];
+    int32_t face_count;
+    int32_t image_width;
+    int32_t image_height;
+    float height;
+    float half_width;
+    float half_height;
+};
+
+struct FaceFittingMeshInfo {
+    int32_t id;
+    const float* vertexes;  // x, y, z per vertex
+    int32_t vertex_count;   // floats
+    const float* landmarks;  // x, y per landmark, image pixels
+    int32_t landmark_count;  // floats
+    const float* param;
+    int32_t param_count;
+    float mvp[16];    // row-major
+    float model[16];  // row-major
+    const float* normals;     // vertex_count floats each
+    const float* tangents;
+    const float* bitangents;
+    float rvec[3];
+    float tvec[3];
+};
+
+// The mesh topology, the same for every face of one model.
+struct FaceFittingMeshConfig {
+    int32_t version;
+    const float* uvs;
+    int32_t uv_count;  // floats
+    const uint16_t* flist;
+    int32_t flist_count;
+    const uint16_t* flist2;
+    int32_t flist2_count;
+    int32_t landmark_num;
+    int32_t vertex_num;
+    int32_t final_value;
+};
+
+struct FaceFittingResult {
+    FaceFittingMeshInfo faces[FACE_FITTING_MAX_FACE];
+    int32_t face_count;
+    FaceFittingMeshConfig config;
+};
+
+struct FaceFittingApi {
+    int32_t (*FaceFitting_CreateHandle2)(void** handle);
+    int32_t (*FaceFitting_InitModelFromBuf2)(void* handle, const char* data, int64_t size, int32_t type);
+    int32_t (*FaceFitting_SetParam2)(void* handle, int32_t id, float value);
+    FaceFittingResult* (*FaceFitting_MallocResultMemory)(void* handle);
+    void (*FaceFitting_FreeResultMemory)(FaceFittingResult* result);
+    int32_t (*FaceFitting_DoFitting3dMesh2)(void* handle, const FaceFittingLandmarkInfo* landmarks,
+                                            FaceFittingResult* result);
+    int32_t (*FaceFitting_ReleaseHandle2)(void** handle);
+};
+
+}  // namespace vision
