@@ -14,6 +14,14 @@ Conv2D::Conv2D(const ConvParam& conv_param, const LayerParam& layer_param)
 
 Conv2D::~Conv2D() {
     if (!m_weight_shared) {
+        // No later layer may find blobs that are gone.
+        if (auto store = m_owner_store.lock()) {
+            for (const std::string& key : {getWeightName(), getBiasName()}) {
+                auto it = store->blobs_.find(key);
+                if (it != store->blobs_.end() && (it->second == m_weight || it->second == m_bias))
+                    store->blobs_.erase(it);
+            }
+        }
         delete m_weight;
         delete m_bias;
     }
@@ -107,6 +115,7 @@ int Conv2D::loadWeight(const signed char* data, int& consumed, std::shared_ptr<M
         return r;
     }
     m_weight->name_ = weightSignature();
+    m_owner_store = store;
     consumed = store->getWeightOffset(data, count, m_layer_param.weight_store_type_);
     if (m_conv_param.use_bias_)
         consumed += store->getBiasOffset(data + consumed, m_conv_param.channel_out_, m_layer_param.bias_type_);

@@ -10,7 +10,10 @@
 //  - Weights and bias are registered in the store under the layer name +
 //    "_weight_blob" / "_bias_blob".  A later layer of the same name reuses
 //    them (reads nothing, deletes nothing), provided it was built from
-//    equal records; each reuse still binds the strategy's kernel.
+//    equal records; each reuse still binds the strategy's kernel.  The
+//    first layer owns the blobs and takes their entries out of the store
+//    when it goes; layers sharing them must not outlive it (a network
+//    destroys its layers together).
 //  - Results are 0 on success, 1 when weights cannot be read or memory is
 //    missing, 2 when the strategy cannot compute the layer, 3 when the input
 //    is not registered.  Each failure prints one line naming the layer.
@@ -75,6 +78,10 @@ public:
     LayerParam m_layer_param;
     int m_shift = 0;
     Net* m_net = nullptr;
+
+private:
+    // The store the owned weight and bias blobs are registered in.
+    std::weak_ptr<MemStore> m_owner_store;
 };
 
 }  // namespace brevalto

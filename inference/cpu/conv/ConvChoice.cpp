@@ -1,6 +1,8 @@
 #include "inference/cpu/conv/ConvChoice.h"
 
 #include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DGemmFloatArm.h"
+#include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 
 namespace brevalto {
 
@@ -22,11 +24,12 @@ struct Candidate {
     Maker make;
 };
 
-// Strategies of kinds this engine does not compute yet are plain Conv2D.
+// Strategies of kinds this engine does not compute yet are plain Conv2D;
+// their predicates are kept here until the strategies take them over.
 const Candidate kFloat[] = {
     {&DirectFloatOptimization, kConvDirect, &Make<Conv2D>},
-    {&GemmPackFloatOptimization, kConvGemmPacked, &Make<Conv2D>},
-    {&GemmFloatOptimization, kConvGemm, &Make<Conv2D>},
+    {&Conv2DGemmPackFloatArm::Optimization, kConvGemmPacked, &Make<Conv2DGemmPackFloatArm>},
+    {&Conv2DGemmFloatArm::Optimization, kConvGemm, &Make<Conv2DGemmFloatArm>},
     {&IndirectFloatOptimization, kConvIndirect, &Make<Conv2D>},
 };
 const Candidate kInt16[] = {
@@ -49,18 +52,7 @@ ConvChoice Pick(const Candidate (&list)[N], const ConvParam& c, const LayerParam
     return {};
 }
 
-bool PointwiseFloat(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 4) && c.group_ == 1 && PointwiseUnitGeometry(c);
-}
-
 }  // namespace
-
-bool GemmFloatOptimization(const ConvParam& c, const LayerParam& l) { return PointwiseFloat(c, l); }
-
-bool GemmPackFloatOptimization(const ConvParam& c, const LayerParam& l) {
-    return PointwiseFloat(c, l) && c.channel_in_ >= 256 && c.channel_in_ % 128 == 0 && c.channel_out_ >= 256 &&
-           c.channel_out_ % 64 == 0;
-}
 
 bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l) {
     if (!TypesAre(l, 4) || c.group_ != 1 || !AllPads(c, 1) || c.kernel_h_ != 3 || c.kernel_w_ != 3 ||
