@@ -8,6 +8,7 @@
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/ConvChoice.h"
+#include "inference/cpu/conv/OnnxMatmulLayer.h"
 
 namespace brevalto {
 
@@ -235,6 +236,7 @@ void RegisterConvLayers() {
                       &SetupConvolution<&Conv2DLayer::ParseConfigDepthwiseSeparableConvolution>);
     RegisterLayerType("DepthwiseSeparableConvolutionV2",
                       &SetupConvolution<&Conv2DLayer::ParseConfigDepthwiseSeparableConvolutionV2>);
+    RegisterLayerType("OnnxMatmul", &SetupLayer<OnnxMatmulLayer>);
 }
 
 }  // namespace brevalto

@@ -72,7 +72,7 @@ private:
     const char* GeometryProblem() const;
 };
 
-// Registers the convolution type words with the graph builder.
+// Registers the convolution type words, and "OnnxMatmul", with the graph builder.
 void RegisterConvLayers();
 
 }  // namespace brevalto
