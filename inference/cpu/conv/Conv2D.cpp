@@ -60,9 +60,11 @@ bool Conv2D::sharedWeight(std::shared_ptr<MemStore>& store) {
     Blob* weight = store->blobs_[getWeightName()];
     Blob* bias = store->blobs_[getBiasName()];
     if (!weight) return false;
+    // Blobs this strategy registered itself (a second load) stay its own.
+    const bool own = !m_weight_shared && weight == m_weight;
     m_weight = weight;
     m_bias = bias;
-    m_weight_shared = true;
+    m_weight_shared = !own;
     return true;
 }
 
@@ -133,7 +135,10 @@ int Conv2D::buildBias(const signed char* data, std::shared_ptr<MemStore>& store)
     }
     const int type = m_layer_param.bias_type_;
     const int at = store->getWeightOffset(data, weightCount(), m_layer_param.weight_store_type_);
-    const void* src = store->getBias(m_bias, data + at, n, type);
+    // Decoded apart from m_bias: some encodings decode into the blob they are
+    // given, which the conversion below would then overwrite while reading.
+    Blob decoded;
+    const void* src = store->getBias(decoded, data + at, n, type);
     if (!src) return 1;
     const int32_t wt = m_layer_param.weight_type_;
     if (wt != 1 && wt != 2) {

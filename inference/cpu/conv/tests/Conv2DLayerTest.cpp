@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "inference/core/MemStore.h"
+#include "inference/core/tests/WeightBytes.h"
+#include "inference/cpu/conv/Conv2DGemmFloatArm.h"
+#include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/tests/ConvTestSupport.h"
 
@@ -240,6 +243,13 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
         }
         ASSERT_TRUE(choice.strategy);
         EXPECT_EQ(choice.kind, k.kind);
+        const Conv2D& s = *choice.strategy;
+        if (k.kind == kConvGemmPacked)
+            EXPECT_EQ(typeid(s), typeid(Conv2DGemmPackFloatArm));
+        else if (k.kind == kConvGemm && k.top_type == 4)
+            EXPECT_EQ(typeid(s), typeid(Conv2DGemmFloatArm));
+        else  // strategies of kinds not built yet
+            EXPECT_EQ(typeid(s), typeid(Conv2D));
     }
 }
 
@@ -303,6 +313,33 @@ TEST(Conv2DBaseTest, BuildBiasAlignsFixedPointValues) {
         EXPECT_EQ(s.m_bias->fl_, k.bias_fl);
         EXPECT_EQ(std::vector<int32_t>(s.m_bias->data<int32_t>(), s.m_bias->data<int32_t>() + 4), k.expected);
     }
+}
+
+// Encoded records decode into the blob they are given; the bias must not be
+// converted to 32 bits over its own narrower decoded values.
+TEST(Conv2DBaseTest, BuildBiasOfAnEncodedRecord) {
+    ConvParam c;
+    c.kernel_h_ = c.kernel_w_ = 1;
+    c.channel_in_ = 1;
+    c.channel_out_ = 4;
+    LayerParam l;
+    l.weight_type_ = l.weight_store_type_ = l.bias_type_ = 1;
+    l.bias_fl_ = 2;
+    l.bottom_fl_ = 1;
+    l.weight_fl_ = 1;
+    testing::WeightBytes bytes;
+    bytes.u8(200).i32(0).u8(1).u8(2).u8(3).u8(4);         // dense int8 weights
+    bytes.u8(200).i32(0).u8(10).u8(-20).u8(30).u8(-40);   // dense int8 bias
+    const auto buf = bytes.exact();
+    auto store = std::make_shared<MemStore>();
+    store->weight_encoding_ = 6;
+    store->SetWeightBuffer(buf.get(), static_cast<int64_t>(bytes.size()));
+    Conv2D s(c, l);
+    s.m_bias = new Blob();
+    ASSERT_EQ(s.buildBias(buf.get(), store), 0);
+    EXPECT_EQ(s.m_bias->count_, 4);
+    EXPECT_EQ(std::vector<int32_t>(s.m_bias->data<int32_t>(), s.m_bias->data<int32_t>() + 4),
+              (std::vector<int32_t>{10, -20, 30, -40}));
 }
 
 TEST(Conv2DBaseTest, OutputSizeOfTheEdgeList) {
