@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "inference/core/LayerRegistry.h"
 #include "inference/core/MemStore.h"
 #include "inference/core/tests/WeightBytes.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
@@ -179,6 +180,13 @@ TEST(Conv2DLayerLineTest, FormsFieldsAndOutputShapes) {
          {1, 4, 4, 8, 4}, 2, [](Conv2DLayer& l, const std::string&) { EXPECT_FALSE(l.runtime_); }},
     };
     for (const LineCase& k : cases) RunLine(k);
+}
+
+TEST(Conv2DLayerLineTest, TypeWordsAreRegistered) {
+    RegisterBuiltinLayers();
+    for (const char* word : {"Conv2D", "Convolution", "ConvolutionV2", "DepthwiseSeparableConvolution",
+                             "DepthwiseSeparableConvolutionV2", "OnnxMatmul"})
+        EXPECT_NE(FindLayerType(word), nullptr) << word;
 }
 
 TEST(Conv2DLayerLineTest, LayerWithoutStrategyRefusesEveryOperation) {
