@@ -47,6 +47,13 @@ std::string Conv2D::weightSignature() const {
     return text;
 }
 
+const float* Conv2D::alignedFloats(const void* src, size_t count, std::vector<float>& keep) {
+    if (!src || reinterpret_cast<uintptr_t>(src) % alignof(float) == 0) return static_cast<const float*>(src);
+    keep.resize(count);
+    if (count) std::memcpy(keep.data(), src, count * sizeof(float));
+    return keep.data();
+}
+
 bool Conv2D::sharedWeight(std::shared_ptr<MemStore>& store) {
     Blob* m = store->blobs_[m_layer_param.bottom_name_ + "_output"];
     m_bottom = m;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inference/core/Blob.h"
 #include "inference/cpu/conv/ConvParam.h"
@@ -68,6 +69,9 @@ public:
     int weightCount() const;
     // What a layer must share with the one whose weights it reuses.
     std::string weightSignature() const;
+    // count floats at src, copied into keep when src is not float-aligned
+    // (raw weights follow earlier layers' records at any byte offset).
+    static const float* alignedFloats(const void* src, size_t count, std::vector<float>& keep);
 
     Blob* m_bottom = nullptr;  // not owned
     Blob m_top;

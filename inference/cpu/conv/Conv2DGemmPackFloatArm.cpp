@@ -92,8 +92,9 @@ int Conv2DGemmPackFloatArm::alignChannel() const {
 int Conv2DGemmPackFloatArm::buildWeight(const signed char* data, std::shared_ptr<MemStore>& store) {
     const int K = alignChannel(), N = m_conv_param.channel_out_;
     Blob scratch;
-    const auto* src = static_cast<const float*>(
-        store->getWeight(scratch, data, weightCount(), m_layer_param.weight_store_type_));
+    std::vector<float> aligned;
+    const float* src = alignedFloats(store->getWeight(scratch, data, weightCount(), m_layer_param.weight_store_type_),
+                                     static_cast<size_t>(weightCount()), aligned);
     if (!src || !m_weight ||
         m_weight->Alloc(N, 1, 1, K, m_layer_param.weight_type_, m_layer_param.weight_fl_, 4, kBlobUsagePlanned) != 0 ||
         !m_weight->data_)

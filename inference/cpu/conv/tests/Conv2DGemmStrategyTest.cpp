@@ -211,6 +211,29 @@ TEST(Conv2DGemmFloatWeightsTest, BiasUseAndSharedWeights) {
     EXPECT_EQ(h.store_->blobs_["c_bias_blob"], nullptr);
 }
 
+// Raw weights follow earlier records at any byte offset.
+TEST(Conv2DGemmFloatWeightsTest, WeightsAtAnOddByteOffset) {
+    for (int cin : {64, 256}) {
+        const PointwiseCase s{1, 2, 3, cin, 256, 1, 1};
+        PointwiseData d(s);
+        std::vector<signed char> shifted(1, 0);
+        shifted.insert(shifted.end(), d.buffer.begin(), d.buffer.end());
+        LayerHarness h;
+        h.AddInput("data", 1, 2, 3, cin, 0, d.input);
+        ConvRun run(h);
+        ASSERT_EQ(run.Parse(PointwiseLine(s)), 0);
+        int consumed = 0;
+        ::testing::internal::CaptureStdout();
+        const int rc = run.layer().SetParam(shifted.data() + 1, consumed, h.store_);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(consumed, static_cast<int>(d.buffer.size()));
+        ASSERT_EQ(run.Reshape(), 0);
+        ASSERT_EQ(run.Run(), 0);
+        ExpectReference(s, d, run.Output<float>());
+    }
+}
+
 TEST(Conv2DGemmFloatWeightsTest, RefusalsOfLoadReshapeAndForward) {
     const PointwiseCase s{1, 2, 2, 8, 16, 0, 1};
     PointwiseData d(s);
