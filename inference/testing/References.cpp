@@ -71,4 +71,59 @@ std::vector<float> ReferenceSoftmax(const std::vector<float>& x, int c, int type
     return y;
 }
 
+std::vector<double> ReferenceGemm(const std::vector<float>& a, const std::vector<float>& w,
+                                  const std::vector<float>& bias, int M, int K, int N, int relu,
+                                  std::vector<double>* magnitude) {
+    std::vector<double> out(static_cast<size_t>(M) * N);
+    if (magnitude) magnitude->assign(out.size(), 0.0);
+    for (int m = 0; m < M; ++m)
+        for (int n = 0; n < N; ++n) {
+            double sum = bias[n];
+            double mag = std::fabs(static_cast<double>(bias[n]));
+            for (int k = 0; k < K; ++k) {
+                const double p = static_cast<double>(a[static_cast<size_t>(m) * K + k]) * w[static_cast<size_t>(n) * K + k];
+                sum += p;
+                mag += std::fabs(p);
+            }
+            out[static_cast<size_t>(m) * N + n] = relu && sum < 0 ? 0.0 : sum;
+            if (magnitude) (*magnitude)[static_cast<size_t>(m) * N + n] = mag;
+        }
+    return out;
+}
+
+std::vector<double> ReferenceConv2D(const ReferenceConvShape& s, const std::vector<float>& input,
+                                    const std::vector<float>& weights, const std::vector<float>& bias,
+                                    std::vector<double>* magnitude) {
+    const int oh = (s.h + s.pad_top + s.pad_bottom - (s.kernel_h - 1) * s.dilation_h - 1) / s.stride_h + 1;
+    const int ow = (s.w + s.pad_left + s.pad_right - (s.kernel_w - 1) * s.dilation_w - 1) / s.stride_w + 1;
+    const int gi = s.c_in / s.group, go = s.c_out / s.group;
+    std::vector<double> out(static_cast<size_t>(s.n) * oh * ow * s.c_out);
+    if (magnitude) magnitude->assign(out.size(), 0.0);
+    size_t at = 0;
+    for (int b = 0; b < s.n; ++b)
+        for (int y = 0; y < oh; ++y)
+            for (int x = 0; x < ow; ++x)
+                for (int o = 0; o < s.c_out; ++o, ++at) {
+                    const int g = o / go;
+                    double sum = bias.empty() ? 0.0 : bias[o];
+                    double mag = std::fabs(sum);
+                    for (int ky = 0; ky < s.kernel_h; ++ky)
+                        for (int kx = 0; kx < s.kernel_w; ++kx) {
+                            const int iy = y * s.stride_h - s.pad_top + ky * s.dilation_h;
+                            const int ix = x * s.stride_w - s.pad_left + kx * s.dilation_w;
+                            if (iy < 0 || iy >= s.h || ix < 0 || ix >= s.w) continue;
+                            for (int c = 0; c < gi; ++c) {
+                                const double v = input[((static_cast<size_t>(b) * s.h + iy) * s.w + ix) * s.c_in + g * gi + c];
+                                const double wt =
+                                    weights[((static_cast<size_t>(o) * s.kernel_h + ky) * s.kernel_w + kx) * gi + c];
+                                sum += v * wt;
+                                mag += std::fabs(v * wt);
+                            }
+                        }
+                    out[at] = s.relu && sum < 0 ? 0.0 : sum;
+                    if (magnitude) (*magnitude)[at] = mag;
+                }
+    return out;
+}
+
 }  // namespace brevalto::testing

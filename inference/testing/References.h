@@ -15,4 +15,24 @@ int64_t ReferenceFixedSum(int64_t a, int64_t b, int fa, int fb, int fo, bool rel
 // the block/tail split the layer uses for an input of element type `type`.
 std::vector<float> ReferenceSoftmax(const std::vector<float>& x, int c, int type);
 
+// A float product in double: out[m][n] = r(bias[n] + sum_k a[m][k] * w[n][k])
+// with a row-major M x K and w row-major N x K (a 1x1 convolution's weights);
+// r clamps at 0 when relu is non-zero.  magnitude[m][n] receives the sum of
+// the terms' absolute values, the scale of the rounding a float kernel may
+// show.
+std::vector<double> ReferenceGemm(const std::vector<float>& a, const std::vector<float>& w,
+                                  const std::vector<float>& bias, int M, int K, int N, int relu,
+                                  std::vector<double>* magnitude = nullptr);
+
+// A float convolution over an NHWC input (n x h x w x c_in) with weights per
+// output channel in (kernel row, kernel column, input channel of the group)
+// order, in double; output NHWC.  Pads are top, bottom, left, right.
+struct ReferenceConvShape {
+    int n, h, w, c_in, c_out, kernel_h, kernel_w, stride_h, stride_w, pad_top, pad_bottom, pad_left, pad_right,
+        dilation_h, dilation_w, group, relu;
+};
+std::vector<double> ReferenceConv2D(const ReferenceConvShape& s, const std::vector<float>& input,
+                                    const std::vector<float>& weights, const std::vector<float>& bias,
+                                    std::vector<double>* magnitude = nullptr);
+
 }  // namespace brevalto::testing

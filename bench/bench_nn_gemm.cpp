@@ -1,0 +1,181 @@
+// The float GEMM convolution strategies (run as 1x1 convolutions), the
+// packed GEMM strategy and the bare 16-column kernel, against the system
+// CBLAS cblas_sgemm (OpenBLAS when installed, set to the same thread count;
+// otherwise whatever the system BLAS alternative provides) on the same data.
+//
+// Shapes are M x K x N (pixels x input channels x output channels).  Each
+// iteration runs ours and the BLAS once; the manual time is ours, and the
+// counters give both times and blas_per_ours, the throughput of ours relative
+// to the BLAS (above 1: ours is faster).  Each fixture first checks once that
+// both give the same matrix.
+#include <benchmark/benchmark.h>
+
+// Some CBLAS headers (ATLAS's) declare no C linkage of their own.
+extern "C" {
+#include <cblas.h>
+}
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "inference/core/Blob.h"
+#include "inference/core/CpuFeatures.h"
+#include "inference/core/MemStore.h"
+#include "inference/core/Net.h"
+#include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DGemmFloatArm.h"
+#include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/ConvChoice.h"
+#include "inference/cpu/conv/GemmFloatKernels.h"
+
+extern "C" {
+// OpenBLAS's own controls; null with another BLAS.
+void openblas_set_num_threads(int) __attribute__((weak));
+char* openblas_get_corename() __attribute__((weak));
+}
+
+namespace {
+
+using namespace brevalto;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+enum Which { kChoice, kGemm, kPacked, kKernel };
+
+const char* BlasName() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&cblas_sgemm), &info) && info.dli_fname) return info.dli_fname;
+    return "unknown";
+}
+
+struct Fixture {
+    Fixture(int M, int K, int N, Which which, int threads) : M(M), K(K), N(N) {
+        net.setThreads(threads);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        input.Alloc(1, 1, M, K, 4, 0, 4, kBlobUsagePlanned);
+        for (int i = 0; i < input.count_; ++i) input.data<float>()[i] = d(rng);
+        weights.resize(static_cast<size_t>(N) * K + N);
+        for (float& w : weights) w = d(rng);
+        store->blobs_["in_output"] = &input;
+        out.resize(static_cast<size_t>(M) * N);
+        blas_out.resize(out.size());
+
+        ConvParam c;
+        c.kernel_h_ = c.kernel_w_ = 1;
+        c.pad_top_ = c.pad_bottom_ = c.pad_left_ = c.pad_right_ = 0;
+        c.channel_in_ = K;
+        c.channel_out_ = N;
+        LayerParam l;
+        l.layer_name_ = "conv";
+        l.bottom_name_ = "in";
+        l.top_name_ = "out";
+        l.weight_type_ = l.weight_store_type_ = l.bias_type_ = l.bottom_type_ = l.top_type_ = 4;
+        if (which == kChoice) strategy = ChooseConvStrategy(c, l).strategy;
+        if (which == kGemm || which == kKernel) strategy = std::make_shared<Conv2DGemmFloatArm>(c, l);
+        if (which == kPacked) strategy = std::make_shared<Conv2DGemmPackFloatArm>(c, l);
+        int consumed = 0;
+        const auto* bytes = reinterpret_cast<const signed char*>(weights.data());
+        if (!strategy || strategy->loadWeight(bytes, consumed, store) != 0) return;
+        strategy->setNet(&net);
+        if (strategy->reshape(store) != 0) return;
+        strategy->getTop()->data_ = out.data();
+        if (which == kKernel) {
+            const Blob* w = strategy->m_weight;
+            kernel = [this, w] {
+                forward_float_n16x_k4x(input.data<float>(), out.data(), w->data<float>(), weights.data() + this->N * this->K,
+                                       0, 0, this->M, this->K, this->N, 0, 0, 0);
+            };
+        } else {
+            kernel = [this] { strategy->forward(); };
+        }
+        if (openblas_set_num_threads) openblas_set_num_threads(threads);
+        kernel();
+        Blas();
+        // Same matrix up to rounding (ours adds the bias, the BLAS is given
+        // it through beta = 1 on a copy).
+        for (size_t i = 0; i < out.size(); ++i)
+            if (std::fabs(out[i] - blas_out[i]) > 1e-4f * (1.0f + std::fabs(blas_out[i]))) return;
+        ok = true;
+    }
+
+    void Blas() {
+        const float* bias = weights.data() + static_cast<size_t>(N) * K;
+        for (int m = 0; m < M; ++m)
+            for (int n = 0; n < N; ++n) blas_out[static_cast<size_t>(m) * N + n] = bias[n];
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, M, N, K, 1.0f, input.data<float>(), K, weights.data(), K,
+                    1.0f, blas_out.data(), N);
+    }
+
+    int M, K, N;
+    Net net;
+    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
+    Blob input;
+    std::vector<float> weights, out, blas_out;
+    std::shared_ptr<Conv2D> strategy;
+    std::function<void()> kernel;
+    bool ok = false;
+};
+
+void BM_Gemm(benchmark::State& state, Which which) {
+    const int M = static_cast<int>(state.range(0)), K = static_cast<int>(state.range(1)),
+              N = static_cast<int>(state.range(2)), threads = static_cast<int>(state.range(3));
+    Fixture f(M, K, N, which, threads);
+    if (!f.ok) {
+        state.SkipWithError("not built for this shape, or results differ from the BLAS");
+        return;
+    }
+    double mine = 0, yard = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        f.kernel();
+        const double m = secondsSince(t0);
+        t0 = Clock::now();
+        f.Blas();
+        yard += secondsSince(t0);
+        mine += m;
+        benchmark::ClobberMemory();
+        state.SetIterationTime(m);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = mine * 1e3 / n;
+    state.counters["blas_ms"] = yard * 1e3 / n;
+    state.counters["blas_per_ours"] = mine > 0 ? yard / mine : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
+}
+
+void Shapes(benchmark::internal::Benchmark* b, bool packed_only) {
+    const int shapes[][3] = {{3136, 64, 128}, {784, 256, 256}, {196, 512, 512}, {49, 1024, 1024}, {3136, 32, 16}};
+    for (int threads : {1, 8})
+        for (const auto& s : shapes) {
+            if (packed_only && s[1] < 256) continue;
+            b->Args({s[0], s[1], s[2], threads});
+        }
+    b->ArgNames({"M", "K", "N", "threads"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_CAPTURE(BM_Gemm, choice, kChoice)->Apply([](auto* b) { Shapes(b, false); });
+BENCHMARK_CAPTURE(BM_Gemm, gemm_strategy, kGemm)->Apply([](auto* b) { Shapes(b, false); });
+BENCHMARK_CAPTURE(BM_Gemm, packed_strategy, kPacked)->Apply([](auto* b) { Shapes(b, true); });
+BENCHMARK_CAPTURE(BM_Gemm, n16_kernel, kKernel)->Apply([](auto* b) { Shapes(b, false); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("blas", BlasName());
+    benchmark::AddCustomContext("blas_core", openblas_get_corename ? openblas_get_corename() : "not OpenBLAS");
+    benchmark::AddCustomContext("vector_kernels", CpuHasAvx2Fma() ? "AVX2+FMA" : "portable");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#include "inference/cpu/conv/ConvChoice.h"
+
+#include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DGemmFloatArm.h"
+#include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+
+namespace brevalto {
+
+namespace {
+
+using Predicate = bool (*)(const ConvParam&, const LayerParam&);
+using Maker = std::shared_ptr<Conv2D> (*)(const ConvParam&, const LayerParam&);
+
+template <class S>
+std::shared_ptr<Conv2D> Make(const ConvParam& c, const LayerParam& l) {
+    return std::make_shared<S>(c, l);
+}
+
+bool Always(const ConvParam&, const LayerParam&) { return true; }
+
+struct Candidate {
+    Predicate ok;
+    int32_t kind;
+    Maker make;
+};
+
+// Strategies of kinds this engine does not compute yet are plain Conv2D;
+// their predicates are kept here until the strategies take them over.
+const Candidate kFloat[] = {
+    {&DirectFloatOptimization, kConvDirect, &Make<Conv2D>},
+    {&Conv2DGemmPackFloatArm::Optimization, kConvGemmPacked, &Make<Conv2DGemmPackFloatArm>},
+    {&Conv2DGemmFloatArm::Optimization, kConvGemm, &Make<Conv2DGemmFloatArm>},
+    {&IndirectFloatOptimization, kConvIndirect, &Make<Conv2D>},
+};
+const Candidate kInt16[] = {
+    {&GemmInt16Optimization, kConvGemm, &Make<Conv2D>},
+    {&DirectInt16Optimization, kConvDirect, &Make<Conv2D>},
+    {&IndirectInt16Optimization, kConvIndirect, &Make<Conv2D>},
+    {&Always, kConvIm2Col, &Make<Conv2D>},
+};
+const Candidate kInt8[] = {
+    {&DirectInt8Optimization, kConvDirect, &Make<Conv2D>},
+    {&GemmInt8Optimization, kConvGemm, &Make<Conv2D>},
+    {&IndirectInt8Optimization, kConvIndirect, &Make<Conv2D>},
+    {&Always, kConvIm2Col, &Make<Conv2D>},
+};
+
+template <size_t N>
+ConvChoice Pick(const Candidate (&list)[N], const ConvParam& c, const LayerParam& l) {
+    for (const Candidate& k : list)
+        if (k.ok(c, l)) return {k.kind, k.make(c, l)};
+    return {};
+}
+
+}  // namespace
+
+bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l) {
+    if (!TypesAre(l, 4) || c.group_ != 1 || !AllPads(c, 1) || c.kernel_h_ != 3 || c.kernel_w_ != 3 ||
+        c.stride_h_ != 1 || c.stride_w_ != 1 || c.dilation_h_ != 1 || c.dilation_w_ != 1)
+        return false;
+    return (c.channel_in_ == 1 && (c.channel_out_ == 1 || c.channel_out_ == 12)) ||
+           ((c.channel_in_ == 4 || c.channel_in_ == 8) && c.channel_out_ == 4);
+}
+
+bool IndirectFloatOptimization(const ConvParam&, const LayerParam& l) { return TypesAre(l, 4); }
+
+bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l) {
+    return TypesAre(l, 2) && PointwiseUnitGeometry(c);
+}
+
+bool DirectInt16Optimization(const ConvParam&, const LayerParam&) { return false; }
+
+bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
+    return TypesAre(l, 2) && !(c.kernel_h_ == 1 && c.kernel_w_ == 1) &&
+           int64_t{c.kernel_h_} * c.kernel_w_ * c.channel_in_ <= 512;
+}
+
+bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
+    if (!TypesAre(l, 1) || c.dilation_h_ != 1 || c.dilation_w_ != 1 || !AllPads(c, 1) || c.kernel_h_ != 3 ||
+        c.kernel_w_ != 3)
+        return false;
+    return (c.channel_in_ == 3 && c.channel_out_ % 8 == 0 && c.stride_h_ == 2 && c.stride_w_ == 2) ||
+           (c.channel_in_ == 8 && c.channel_out_ == 8 && c.stride_h_ == 1 && c.stride_w_ == 1);
+}
+
+bool GemmInt8Optimization(const ConvParam& c, const LayerParam& l) {
+    return TypesAre(l, 1) && PointwiseUnitGeometry(c);
+}
+
+bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
+    return TypesAre(l, 1) && !(c.kernel_h_ == 1 && c.kernel_w_ == 1) && c.channel_in_ != 8 &&
+           c.channel_in_ % 16 == 8 && c.channel_out_ % 8 == 0;
+}
+
+ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {
+    const int32_t t = l.top_type_;
+    if ((t != 4 && t != 2 && t != 1) || l.bottom_type_ != t) return {};
+    const bool depthwise = c.group_ >= 2 && c.channel_out_ == c.channel_in_ && c.group_ == c.channel_in_;
+    if (depthwise) return {kConvDepthwise, Make<Conv2D>(c, l)};
+    if (t == 4) return Pick(kFloat, c, l);
+    if (t == 2) return Pick(kInt16, c, l);
+    return Pick(kInt8, c, l);
+}
+
+}  // namespace brevalto
