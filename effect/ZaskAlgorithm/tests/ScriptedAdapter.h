@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "algorithm_graph/Base/Graph.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 
