@@ -368,11 +368,15 @@ bool AlgorithmManager::checkParamDirty(const ZaskProcessInfo& processInfo, const
     }
     const int32_t width = runtimeInfo.getWidth();
     const int32_t height = runtimeInfo.getHeight();
-    if (width != s.m_width || height != s.m_height ||
-        static_cast<int64_t>(runtimeInfo.bufferWidth) != s.m_blitConfig.width ||
-        static_cast<int64_t>(runtimeInfo.bufferHeight) != s.m_blitConfig.height) {
+    // The buffer size is compared with the last one seen, not with the blit
+    // size: a blit raised to the face minimum would otherwise count as a new
+    // frame size on every frame and rebuild the graph each time.
+    if (width != s.m_width || height != s.m_height || runtimeInfo.bufferWidth != s.m_lastBufferWidth ||
+        runtimeInfo.bufferHeight != s.m_lastBufferHeight) {
         s.m_width = width;
         s.m_height = height;
+        s.m_lastBufferWidth = runtimeInfo.bufferWidth;
+        s.m_lastBufferHeight = runtimeInfo.bufferHeight;
         s.m_blitConfig.width = static_cast<int32_t>(runtimeInfo.bufferWidth);
         s.m_blitConfig.height = static_cast<int32_t>(runtimeInfo.bufferHeight);
         dirty = true;

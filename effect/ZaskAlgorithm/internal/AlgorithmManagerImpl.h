@@ -85,6 +85,8 @@ struct AlgorithmManager::Impl {
     bool m_forceDirty = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    uint32_t m_lastBufferWidth = 0;
+    uint32_t m_lastBufferHeight = 0;
     std::string m_configKey;
     AlgorithmPreProcessConfig m_blitConfig = AlgorithmPreProcessConfig::ZERO;
     AlgorithmPreProcessConfig m_graphAlgorithmConfig = AlgorithmPreProcessConfig::ZERO;
