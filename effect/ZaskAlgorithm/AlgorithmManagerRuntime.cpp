@@ -288,9 +288,9 @@ void AlgorithmManager::checkDeviceInfo() {
             AlgorithmMessage message;
             message.type = 13;
             message.bundle.SetHandle("camera_info", record);
+            // Queued like every message: the algorithms (made by this
+            // frame's prepare) receive it at the start of the next one.
             dispatchMessage(message);
-            // This runs on the frame thread: the algorithms get it now.
-            flushMessages();
         }
     }
 }
