@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "algorithm_graph/Base/Graph.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
 #include "effect/base/VqeRequirement.h"
 #include "foundation/Thread/SharePtr.h"
@@ -18,7 +19,6 @@ class CBundle;
 }
 namespace Zask {
 class AlgorithmMidResult;
-class Graph;
 }  // namespace Zask
 namespace LustrinEngine {
 class LEAlgorithmResult;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
@@ -146,6 +147,18 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             return ret;
         }
         m_initTrace.push_back("algorithm_system_init");
+        // The graph half of the algorithm side runs through the algorithm
+        // manager; without a scene engine it stays inactive.
+        if (!m_algorithmManager) {
+            m_algorithmManager = std::make_unique<AlgorithmManager>(this);
+            AlgorithmManager::InitConfig config;
+            config.resourceFinder = resourceFinder().get();
+            config.cacheDir = "./";
+            m_algorithmManager->init(config);
+            m_algorithmManager->initABConfig(0);
+        }
+        m_algorithmManager->setDisplayMetric(m_displayWidth, m_displayHeight);
+        m_algorithmSystem->setGraphManager(m_algorithmManager.get());
     }
     AssetSystem* assets = getContext() ? getContext()->getSystemAs<AssetSystem>(kAssetSystemCap) : nullptr;
     const int assetResult = assets ? assets->init() : AssetSystem::kInitFailed;
@@ -610,6 +623,7 @@ int EffectManager::setDisplayMetric(int32_t width, int32_t height) {
     m_displayWidth = width;
     m_displayHeight = height;
     if (m_algorithmSystem) m_algorithmSystem->setDisplayMetric(width, height);
+    if (m_algorithmManager) m_algorithmManager->setDisplayMetric(width, height);
     if (m_eventSystem) {
         VQS::DisplayMetricEvent e{width, height};
         m_eventSystem->ntfEvent(VQS::NtfEvent<VQS::DisplayMetricEvent>(e));
