@@ -634,6 +634,8 @@ void AlgorithmManager::resetAlgorithmResultByPipeIndex(int32_t pipelineIndex) {
 
 void AlgorithmManager::resetZaskAlgorithmResult(int32_t pipelineIndex) {
     Impl& s = *imp_;
+    // Without a scene-engine manager no frame ever ran: nothing to reset.
+    if (!s.m_leAlgorithmManager) return;
     if (s.m_service) s.m_service->resetResult(pipelineIndex);
     if (!s.validPipeline(pipelineIndex)) {
         ZASK_ASSERT_LINE("pipeIndex < imp_.m_frameInfos.size()");
