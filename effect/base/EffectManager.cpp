@@ -566,6 +566,11 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     }
     processRequirements(requirement, true);
     if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
+    // The new effect's algorithm graph, tags and used types.
+    if (m_algorithmManager && m_algorithmManager->isActivated()) {
+        m_algorithmManager->refreshAlgorithmGraphConfig(m_renderManager ? m_renderManager->getActiveEffect() : nullptr,
+                                                        {}, false, requirement);
+    }
     std::string normalised = path;
     checkEffectPath(normalised);
     VQE_LOG(8, "EffectManager::onSwitchEnd %s", normalised.c_str());

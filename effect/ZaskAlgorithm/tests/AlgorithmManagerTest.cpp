@@ -306,3 +306,33 @@ TEST(AlgorithmManager, CurrentPipelineIndex) {
     manager.setCurrentPipelineIndex(-1);
     EXPECT_EQ(manager.getCurrentPipelineIndex(), -1);
 }
+
+TEST(AlgorithmManager, RuntimeSizesRoundTheScaledBuffer) {
+    vqe_src_texture_st texture;
+    texture.width = 1280;
+    texture.height = 720;
+    struct Row {
+        int32_t bufferMode;
+        bool withTexture;
+        uint32_t bufferWidth, bufferHeight;
+        float scaleX, scaleY;
+        int32_t width, height;
+    };
+    const std::vector<Row> rows = {
+        {1, true, 3, 5, 1.5f, 0.5f, 5, 3},      // 4.5 and 2.5: halves away from zero
+        {1, false, 640, 360, 2.0f, 2.0f, 1280, 720},
+        {0, true, 3, 5, 1.5f, 0.5f, 1280, 720},  // texture input: the texture's size
+        {0, false, 3, 5, 1.5f, 0.5f, 0, 0},
+    };
+    for (const Row& row : rows) {
+        ZaskRuntimeInfo info;
+        info.bufferMode = row.bufferMode;
+        info.srcTexture = row.withTexture ? &texture : nullptr;
+        info.bufferWidth = row.bufferWidth;
+        info.bufferHeight = row.bufferHeight;
+        info.scaleX = row.scaleX;
+        info.scaleY = row.scaleY;
+        EXPECT_EQ(info.getWidth(), row.width);
+        EXPECT_EQ(info.getHeight(), row.height);
+    }
+}
