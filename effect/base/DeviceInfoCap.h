@@ -10,8 +10,6 @@ public:
     virtual ~DeviceInfoCap() = default;
     virtual bool isEnableBuildInSensor() = 0;
     virtual void setBuildInSensorNeedforZask(bool need) = 0;
-    // Whether device rotation data is available.
-    virtual bool isRotationAvailable() = 0;
 };
 
 }  // namespace VQE

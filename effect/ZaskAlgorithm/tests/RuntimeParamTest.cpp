@@ -108,7 +108,6 @@ public:
     std::vector<bool> needs;
     bool isEnableBuildInSensor() override { return sensors; }
     void setBuildInSensorNeedforZask(bool need) override { needs.push_back(need); }
-    bool isRotationAvailable() override { return false; }
 };
 
 }  // namespace
@@ -332,6 +331,31 @@ TEST(DeviceInfoMessages, CameraInformationGoesOutOnceForAllManagers) {
     // Sensors are on: every prepare says whether the graph needs them (no SLAM here).
     ASSERT_EQ(device.needs.size(), 6u);
     for (bool need : device.needs) EXPECT_FALSE(need);
+}
+
+TEST(DeviceInfoMessages, TheGraphAsksForTheSensorsWhileItRunsSlam) {
+    ScopedSpy spy(Zask::SLAM_TARN);
+    ScopedAdapter slam(Zask::SLAM_TARN, node("slam_0"));
+    FakeDeviceInfo device;
+    VQEContext context;
+    context.registerCap("DeviceInfoCap", &device);
+    VQEContextSetter current(&context);
+    LustrinEngine::LEAlgorithmManager bridge;
+    auto manager = makeManager();
+    manager->attachAlgorithmManager(&bridge);
+    manager->getZaskABConfig()->setZaskConfigAlgorithmTypes({{Zask::SLAM_TARN, true}});
+    BufferFrame frame(64, 64);
+    auto prepare = [&](const VqeRequirement& requirement) {
+        ZaskProcessInfo info = manager->getProcessInfo(requirement, {});
+        ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
+    };
+    prepare(requirementOf({3}));
+    prepare(VqeRequirement());
+    EXPECT_EQ(device.needs, (std::vector<bool>{true, false}));
+    // With the framework's sensors off nobody is told.
+    device.sensors = false;
+    prepare(requirementOf({3}));
+    EXPECT_EQ(device.needs.size(), 2u);
 }
 
 TEST(Monitoring, RequirementBitsCostsAndConfiguration) {
