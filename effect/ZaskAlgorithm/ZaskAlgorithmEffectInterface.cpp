@@ -2,6 +2,7 @@
 
 #include "effect/base/VQEEffect.h"
 #include "effect/effect_framework/config/EffectConfig.h"
+#include "effect/effect_framework/config/EffectConfigManager.h"
 
 namespace VQE {
 
@@ -11,6 +12,7 @@ std::string AlgorithmEffect::getEffectPath() const { return m_effect ? m_effect-
 
 std::map<std::string, bool> AlgorithmEffect::getEffectTagInfos() const {
     if (!m_effect || !m_effect->getConfig()) return {};
+    if (m_configManager) return m_configManager->getSwitchSettings(*m_effect->getConfig()).stickerEngineSwitches;
     return m_effect->getConfig()->stickerEngineSwitches;
 }
 

@@ -11,6 +11,7 @@
 
 namespace VQE {
 
+class EffectConfigManager;
 class VQEEffect;
 
 class ZaskAlgorithmEffectInterface {
@@ -23,10 +24,13 @@ public:
     virtual ~ZaskAlgorithmEffectInterface() = default;
 };
 
-// Over one loaded effect (not owned; may be null: empty answers).
+// Over one loaded effect (not owned; may be null: empty answers).  With the
+// configuration manager the tag map is copied under its lock: a switch to
+// the same package rewrites it from the app's thread.
 class AlgorithmEffect : public ZaskAlgorithmEffectInterface {
 public:
-    explicit AlgorithmEffect(VQEEffect* effect) : m_effect(effect) {}
+    explicit AlgorithmEffect(VQEEffect* effect, EffectConfigManager* configManager = nullptr)
+        : m_effect(effect), m_configManager(configManager) {}
     std::string getEffectName() const override;
     std::string getEffectPath() const override;
     std::map<std::string, bool> getEffectTagInfos() const override;
@@ -35,6 +39,7 @@ public:
 
 private:
     VQEEffect* m_effect;
+    EffectConfigManager* m_configManager;
 };
 
 // Over a bare graph description path (still-image processing): always asks

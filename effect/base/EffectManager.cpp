@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
+#include "effect/ZaskAlgorithm/ZaskAlgorithmEffectInterface.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
@@ -568,8 +569,11 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
     // The new effect's algorithm graph, tags and used types.
     if (m_algorithmManager && m_algorithmManager->isActivated()) {
-        m_algorithmManager->refreshAlgorithmGraphConfig(m_renderManager ? m_renderManager->getActiveEffect() : nullptr,
-                                                        {}, false, requirement);
+        VQEEffect* active = m_renderManager ? m_renderManager->getActiveEffect() : nullptr;
+        AlgorithmEffect wrapper(active, m_renderManager ? &m_renderManager->getEffectConfigManager() : nullptr);
+        std::vector<ZaskAlgorithmEffectInterface*> effects;
+        if (active) effects.push_back(&wrapper);
+        m_algorithmManager->refreshAlgorithmGraphConfig(effects, requirement, true);
     }
     std::string normalised = path;
     checkEffectPath(normalised);
