@@ -9,6 +9,7 @@
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/tests/EngineLogCapture.h"
+#include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
 using calv_test::AdapterJournal;
@@ -335,4 +336,21 @@ TEST(AlgorithmManager, RuntimeSizesRoundTheScaledBuffer) {
         EXPECT_EQ(info.getWidth(), row.width);
         EXPECT_EQ(info.getHeight(), row.height);
     }
+}
+
+TEST(AlgorithmManager, AServiceThatCannotPrepareLeavesTheCallerUnchanged) {
+    auto manager = makeManager();
+    LustrinEngine::LEAlgorithmManager bridge;
+    manager->attachAlgorithmManager(&bridge);
+    BufferFrame frame(64, 64);
+    frame.runtime.pipelineIndex = 5;  // one frame slot only
+    ZaskProcessInfo info = manager->getProcessInfo(requirementOf({0}), VqeAlgorithmArrayExtParam());
+    calv_test::LogCapture log;
+    EXPECT_EQ(manager->prepare(info, frame.runtime), 0);
+    EXPECT_TRUE(log.contains("could not prepare pipeline 5"));
+    calv_testing::EngineLogCapture engineLog;
+    EXPECT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    // No result for a slot the service does not have: the conversions stop.
+    EXPECT_EQ(engineLog.count("LEAssert_Return failed:false,"), 1);
+    EXPECT_EQ(engineLog.count("blit result is nil!"), 1);
 }
