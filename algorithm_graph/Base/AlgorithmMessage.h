@@ -1,8 +1,11 @@
 #pragma once
 // Messages dispatched to every algorithm of a service, and the process-wide
-// device information some of them carry.
+// device information some of them carry.  A message points into its
+// sender's payload; an algorithm that keeps anything copies it.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Zask {
 
@@ -10,6 +13,11 @@ struct AlgorithmMessage {
     int32_t type = 0;
     const void* data = nullptr;  // payload, not owned
     uint64_t dataSize = 0;
+    std::vector<const void*> pointers;  // into the payload, not owned
+    std::vector<double> doubles;
+    std::vector<int32_t> ints;
+    std::vector<std::string> strings;
+    double timestamp = 0.0;
 };
 
 struct ZaskDeviceInfo {

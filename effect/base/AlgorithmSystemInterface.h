@@ -7,6 +7,7 @@
 // algorithm side without a graph only implements the task operations.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "effect/base/VqeRequirement.h"
@@ -24,7 +25,9 @@ struct vqe_face_106_st;
 
 namespace VQE {
 
+class AlgorithmManager;
 class RenderManager;
+struct ZaskProcessInfo;
 
 // The graph's answer for one frame's requirement: the bits it serves and
 // whether it serves the frame at all.
@@ -98,30 +101,34 @@ public:
     }
 
     // ---- Algorithm graph
+    // The manager the graph operations forward to (not owned; null: none).
+    void setGraphManager(AlgorithmManager* manager) { m_graphManager = manager; }
+    AlgorithmManager* graphManager() const { return m_graphManager; }
     // Whether the graph path is active at all.
-    virtual bool graphActivated() { return false; }
-    virtual void setAppTimestamp(double /*time*/) {}
+    virtual bool graphActivated();
+    virtual void setAppTimestamp(double time);
     // The bits of the requirement the graph runs itself (handed on to the tasks without them).
-    virtual VqeRequirement graphRequirement(const VqeRequirement& /*requirement*/) { return VqeRequirement(); }
+    virtual VqeRequirement graphRequirement(const VqeRequirement& requirement);
     // Whether the graph has algorithms to run for the requirement.
-    virtual bool graphHasAlgorithms(const VqeRequirement& /*requirement*/) { return false; }
-    virtual void checkEnvContext() {}
-    virtual GraphProcessInfo getProcessInfo(const VqeRequirement& requirement) {
-        GraphProcessInfo info;
-        info.requirement = requirement;
-        return info;
-    }
+    virtual bool graphHasAlgorithms(const VqeRequirement& requirement);
+    virtual void checkEnvContext();
+    virtual GraphProcessInfo getProcessInfo(const VqeRequirement& requirement);
     virtual void beginFrame() {}
     // Builds or updates the merged graph for the frame's request.
-    virtual int prepareGraph(const GraphProcessInfo& /*info*/, const GraphRuntimeInfo& /*runtime*/) { return 0; }
+    virtual int prepareGraph(const GraphProcessInfo& info, const GraphRuntimeInfo& runtime);
     // Executes the prepared graph on the source.
-    virtual int executeGraph(const GraphProcessInfo& /*info*/, const GraphRuntimeInfo& /*runtime*/) { return 0; }
+    virtual int executeGraph(const GraphProcessInfo& info, const GraphRuntimeInfo& runtime);
     // Releases module handles the graph no longer uses.
-    virtual void cleanUnusedHandle() {}
+    virtual void cleanUnusedHandle();
     // The graph's own input size (ZERO: none).
-    virtual AlgorithmPreProcessConfig graphInputConfig() { return AlgorithmPreProcessConfig(0, 0); }
+    virtual AlgorithmPreProcessConfig graphInputConfig();
     // Whether the graph's configuration asks for the SLAM input size.
     virtual bool graphWantsSlamInput() { return false; }
+
+private:
+    AlgorithmManager* m_graphManager = nullptr;
+    // The manager's request of the frame, made by getProcessInfo.
+    std::shared_ptr<ZaskProcessInfo> m_processInfo;
 };
 
 }  // namespace VQE

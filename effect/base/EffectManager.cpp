@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
+#include "effect/ZaskAlgorithm/ZaskAlgorithmEffectInterface.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
@@ -146,6 +148,18 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             return ret;
         }
         m_initTrace.push_back("algorithm_system_init");
+        // The graph half of the algorithm side runs through the algorithm
+        // manager; without a scene engine it stays inactive.
+        if (!m_algorithmManager) {
+            m_algorithmManager = std::make_unique<AlgorithmManager>(this);
+            AlgorithmManager::InitConfig config;
+            config.resourceFinder = resourceFinder().get();
+            config.cacheDir = "./";
+            m_algorithmManager->init(config);
+            m_algorithmManager->initABConfig(0);
+        }
+        m_algorithmManager->setDisplayMetric(m_displayWidth, m_displayHeight);
+        m_algorithmSystem->setGraphManager(m_algorithmManager.get());
     }
     AssetSystem* assets = getContext() ? getContext()->getSystemAs<AssetSystem>(kAssetSystemCap) : nullptr;
     const int assetResult = assets ? assets->init() : AssetSystem::kInitFailed;
@@ -553,6 +567,14 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     }
     processRequirements(requirement, true);
     if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
+    // The new effect's algorithm graph, tags and used types.
+    if (m_algorithmManager && m_algorithmManager->isActivated()) {
+        VQEEffect* active = m_renderManager ? m_renderManager->getActiveEffect() : nullptr;
+        AlgorithmEffect wrapper(active, m_renderManager ? &m_renderManager->getEffectConfigManager() : nullptr);
+        std::vector<ZaskAlgorithmEffectInterface*> effects;
+        if (active) effects.push_back(&wrapper);
+        m_algorithmManager->refreshAlgorithmGraphConfig(effects, requirement, true);
+    }
     std::string normalised = path;
     checkEffectPath(normalised);
     VQE_LOG(8, "EffectManager::onSwitchEnd %s", normalised.c_str());
@@ -610,6 +632,7 @@ int EffectManager::setDisplayMetric(int32_t width, int32_t height) {
     m_displayWidth = width;
     m_displayHeight = height;
     if (m_algorithmSystem) m_algorithmSystem->setDisplayMetric(width, height);
+    if (m_algorithmManager) m_algorithmManager->setDisplayMetric(width, height);
     if (m_eventSystem) {
         VQS::DisplayMetricEvent e{width, height};
         m_eventSystem->ntfEvent(VQS::NtfEvent<VQS::DisplayMetricEvent>(e));

@@ -60,6 +60,7 @@ class StatisticsFrameCost;
 
 namespace VQE {
 
+class AlgorithmManager;
 class AlgorithmSystemInterface;
 class AsynMsgChannel;
 class RenderCacheCap;
@@ -128,6 +129,8 @@ public:
     using AlgorithmSystemFactory = std::function<std::unique_ptr<AlgorithmSystemInterface>()>;
     // The algorithm side made by init (none: the instance runs without algorithms).
     void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_algorithmFactory = std::move(factory); }
+    // The algorithm graph's manager of this instance (made by init; null before).
+    AlgorithmManager* getAlgorithmManager() const { return m_algorithmManager.get(); }
     int init(void* userData, ResourceFinderFunc finder, const char* deviceName, ResourceReleaserFunc releaser);
     int release() override;
     int init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
@@ -566,6 +569,8 @@ private:
     int32_t m_clientState = 1;
     mutable std::recursive_mutex m_processMutex;
     int32_t m_flag = 111;
+    // Declared before the algorithm side, which points at it, so it goes after it.
+    std::unique_ptr<AlgorithmManager> m_algorithmManager;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
     std::unique_ptr<RenderManager> m_renderManager;
     EffectContext m_effectContext;

@@ -21,6 +21,12 @@ struct VqeRequirement {
     void setParam(int bit) {
         if (bit >= 0 && bit < 64) algorithmParam |= (uint64_t{1} << bit);
     }
+    // Every bit of the mask is requested.
+    bool contains(const std::bitset<128>& mask) const { return (algorithmReq & mask) == mask; }
+    // The same test with another requirement's bits (sizes and parameter words are not compared).
+    bool contains(const VqeRequirement& other) const { return contains(other.algorithmReq); }
+    void enableRequiremnetBit(int bit) { setAlgorithm(bit); }
+
     bool empty() const {
         return blitWidth == 0 && blitHeight == 0 && algorithmReq.none() && algorithmParam == 0;
     }

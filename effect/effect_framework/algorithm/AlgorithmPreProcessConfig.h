@@ -11,7 +11,12 @@ struct AlgorithmPreProcessConfig {
     int32_t height = 224;
     bool applied = true;
 
+    // No size: (0, 0, applied).
+    static const AlgorithmPreProcessConfig ZERO;
+
     friend bool operator==(const AlgorithmPreProcessConfig& a, const AlgorithmPreProcessConfig& b) {
         return a.width == b.width && a.height == b.height && a.applied == b.applied;
     }
 };
+
+inline const AlgorithmPreProcessConfig AlgorithmPreProcessConfig::ZERO{0, 0};

@@ -4,6 +4,7 @@
 // statistics report it; the resource finder fills it while it resolves a
 // model.  Every setter marks the record changed; flush() clears the mark.
 
+#include <cstdint>
 #include <string>
 
 namespace VQE {
@@ -15,6 +16,11 @@ public:
     // Stores the path and, when one can be had, its MD5 (see getModelMd5).
     void setModelPath(const std::string& path);
     void setModelMD5(const std::string& md5);
+    void setAlgorithmName(const std::string& name) {
+        m_algorithmName = name;
+        m_changed = true;
+    }
+    void setModelSize(int64_t size) { m_size = size; }
 
     // The MD5 that a model path names: the 32 hex digits after its last
     // "_md5", else the digest of the file itself (a "file://" prefix is
@@ -28,6 +34,8 @@ public:
     const std::string& modelDir() const { return m_modelDir; }
     const std::string& md5() const { return m_md5; }
     const std::string& path() const { return m_path; }
+    const std::string& algorithmName() const { return m_algorithmName; }
+    int64_t size() const { return m_size; }
 
 private:
     bool m_changed = false;
@@ -35,6 +43,8 @@ private:
     std::string m_modelDir;
     std::string m_md5;
     std::string m_path;
+    std::string m_algorithmName;
+    int64_t m_size = 0;
 };
 
 }  // namespace VQE

@@ -1,0 +1,83 @@
+#include "effect/base/AlgorithmSystemInterface.h"
+
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
+#include "effect/base/EffectManager.h"
+
+namespace VQE {
+
+namespace {
+// The manager's inputs for one source of the frame.
+ZaskRuntimeInfo runtimeOf(const GraphRuntimeInfo& runtime, vqe_src_texture_st& texture, int32_t pipelineIndex) {
+    texture.textureId = runtime.textureId;
+    texture.width = runtime.width;
+    texture.height = runtime.height;
+    texture.cpuBuffer = runtime.pixels;
+    texture.deviceTexture = runtime.deviceTexture;
+    ZaskRuntimeInfo info;
+    info.srcTexture = &texture;
+    info.bundle = runtime.bundle;
+    info.bufferWidth = static_cast<uint32_t>(std::max(runtime.preProcess.width, 0));
+    info.bufferHeight = static_cast<uint32_t>(std::max(runtime.preProcess.height, 0));
+    info.pipelineIndex = pipelineIndex < 0 ? 0 : pipelineIndex;
+    info.executeIndex = runtime.sourceIndex > 0 ? 1 : 0;
+    info.rotation = runtime.rotation;
+    info.scaleX = runtime.scaleX;
+    info.scaleY = runtime.scaleY;
+    info.bufferMode = runtime.buffer ? 1 : 0;
+    info.bytesPerRow = runtime.buffer ? runtime.width * 4 : 0;
+    return info;
+}
+}  // namespace
+
+bool AlgorithmSystemInterface::graphActivated() { return m_graphManager && m_graphManager->isActivated(); }
+
+void AlgorithmSystemInterface::setAppTimestamp(double time) {
+    if (m_graphManager) m_graphManager->setAppTimestamp(time);
+}
+
+VqeRequirement AlgorithmSystemInterface::graphRequirement(const VqeRequirement& requirement) {
+    return m_graphManager ? m_graphManager->getZaskRequirement(requirement) : VqeRequirement();
+}
+
+bool AlgorithmSystemInterface::graphHasAlgorithms(const VqeRequirement& requirement) {
+    return m_graphManager && m_graphManager->isZaskAlgorithmToExecute(requirement);
+}
+
+void AlgorithmSystemInterface::checkEnvContext() {
+    if (m_graphManager) m_graphManager->checkEnvContext();
+}
+
+GraphProcessInfo AlgorithmSystemInterface::getProcessInfo(const VqeRequirement& requirement) {
+    GraphProcessInfo info;
+    info.requirement = requirement;
+    if (!m_graphManager) return info;
+    m_processInfo = std::make_shared<ZaskProcessInfo>(
+        m_graphManager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam()));
+    info.requirement = m_processInfo->zaskRequirement;
+    info.servesFrame = m_processInfo->isZaskAlgorithmToExecute;
+    return info;
+}
+
+int AlgorithmSystemInterface::prepareGraph(const GraphProcessInfo&, const GraphRuntimeInfo& runtime) {
+    if (!m_graphManager || !m_processInfo) return 0;
+    vqe_src_texture_st texture;
+    return m_graphManager->prepare(*m_processInfo,
+                                   runtimeOf(runtime, texture, m_graphManager->getCurrentPipelineIndex()));
+}
+
+int AlgorithmSystemInterface::executeGraph(const GraphProcessInfo&, const GraphRuntimeInfo& runtime) {
+    if (!m_graphManager || !m_processInfo) return 0;
+    vqe_src_texture_st texture;
+    return m_graphManager->processAlgorithmTexture(
+        *m_processInfo, runtimeOf(runtime, texture, m_graphManager->getCurrentPipelineIndex()));
+}
+
+void AlgorithmSystemInterface::cleanUnusedHandle() {
+    if (m_graphManager) m_graphManager->cleanUnusedHandle();
+}
+
+AlgorithmPreProcessConfig AlgorithmSystemInterface::graphInputConfig() {
+    return m_graphManager ? m_graphManager->getGraphAlgorithmConfig() : AlgorithmPreProcessConfig(0, 0);
+}
+
+}  // namespace VQE
