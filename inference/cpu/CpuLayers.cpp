@@ -8,6 +8,7 @@
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
 #include "inference/cpu/SymMeanLayer.h"
+#include "inference/cpu/TensorLayerTypes.h"
 
 namespace brevalto {
 
@@ -39,6 +40,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("SEScale", &SetupLayer<SEScaleLayer>);
     RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
+    RegisterTensorLayers();
 }
 
 }  // namespace brevalto

@@ -1,0 +1,20 @@
+#include "inference/cpu/TensorLayerTypes.h"
+
+#include "inference/core/LayerRegistry.h"
+#include "inference/cpu/ConcatLayers.h"
+#include "inference/cpu/CropPadLayers.h"
+#include "inference/cpu/ReshapeLayers.h"
+
+namespace brevalto {
+
+void RegisterTensorLayers() {
+    RegisterLayerType("Concat", &SetupLayer<ConcatLayer>);
+    RegisterLayerType("Concat2", &SetupLayer<Concat2Layer>);
+    RegisterLayerType("Crop", &SetupLayer<CropLayer>);
+    RegisterLayerType("Pad2d", &SetupLayer<Pad2dLayer>);
+    RegisterLayerType("Reshape", &SetupLayer<ReshapeLayer>);
+    RegisterLayerType("Flatten", &SetupLayer<FlattenLayer>);
+    RegisterLayerType("Transpose", &SetupLayer<TransposeLayer>);
+}
+
+}  // namespace brevalto
