@@ -3,6 +3,7 @@
 #include "inference/core/LayerRegistry.h"
 #include "inference/cpu/ConcatLayers.h"
 #include "inference/cpu/CropPadLayers.h"
+#include "inference/cpu/PoolingLayers.h"
 #include "inference/cpu/ReshapeLayers.h"
 
 namespace brevalto {
@@ -15,6 +16,9 @@ void RegisterTensorLayers() {
     RegisterLayerType("Reshape", &SetupLayer<ReshapeLayer>);
     RegisterLayerType("Flatten", &SetupLayer<FlattenLayer>);
     RegisterLayerType("Transpose", &SetupLayer<TransposeLayer>);
+    RegisterLayerType("Pooling", &SetupLayer<PoolingLayer>);
+    RegisterLayerType("PoolingDown", &SetupLayer<PoolingDownLayer>);
+    RegisterLayerType("PoolingV2", &SetupLayer<PoolingV2Layer>);
 }
 
 }  // namespace brevalto
