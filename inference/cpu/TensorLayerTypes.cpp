@@ -6,6 +6,8 @@
 #include "inference/cpu/GridSampleLayer.h"
 #include "inference/cpu/PoolingLayers.h"
 #include "inference/cpu/ReshapeLayers.h"
+#include "inference/cpu/ShuffleLayers.h"
+#include "inference/cpu/SliceLayer.h"
 #include "inference/cpu/SpaceDepthLayers.h"
 
 namespace brevalto {
@@ -20,6 +22,23 @@ int SetupGridSample(LayerSetup& s) {
         if (!layer->grid_blob_name_.empty()) s.bottoms.push_back(layer->grid_blob_name_);
     }
     return rc;
+}
+
+// Layers with several outputs keep their names in top_blob_names_ (their
+// top_blobs_ are the blobs).
+template <class L>
+int SetupNamedTops(LayerSetup& s) {
+    auto layer = std::make_shared<L>();
+    s.layer = layer;
+    layer->ParseConfig(s.line);
+    if (const int rc = layer->SetParam(s.store)) return rc;
+    if constexpr (detail::HasBottomNames<L>::value) {
+        for (const auto& n : layer->bottom_blob_names_) s.bottoms.push_back(n);
+    } else {
+        s.bottoms.push_back(layer->bottom_blob_name_);
+    }
+    for (const auto& n : layer->top_blob_names_) s.tops.push_back(n);
+    return 0;
 }
 
 }  // namespace
@@ -38,6 +57,9 @@ void RegisterTensorLayers() {
     RegisterLayerType("GridSample", &SetupGridSample);
     RegisterLayerType("Depth2Space", &SetupLayer<Depth2SpaceLayer>);
     RegisterLayerType("Space2Depth", &SetupLayer<Space2DepthLayer>);
+    RegisterLayerType("Slice", &SetupNamedTops<SliceLayer>);
+    RegisterLayerType("Shuffle", &SetupLayer<ShuffleLayer>);
+    RegisterLayerType("ShuffleNet", &SetupNamedTops<ShuffleNetLayer>);
 }
 
 }  // namespace brevalto
