@@ -8,6 +8,7 @@
 #include "inference/cpu/ReshapeLayers.h"
 #include "inference/cpu/ShuffleLayers.h"
 #include "inference/cpu/SliceLayer.h"
+#include "inference/cpu/UpsampleLayers.h"
 #include "inference/cpu/SpaceDepthLayers.h"
 
 namespace brevalto {
@@ -60,6 +61,9 @@ void RegisterTensorLayers() {
     RegisterLayerType("Slice", &SetupNamedTops<SliceLayer>);
     RegisterLayerType("Shuffle", &SetupLayer<ShuffleLayer>);
     RegisterLayerType("ShuffleNet", &SetupNamedTops<ShuffleNetLayer>);
+    RegisterLayerType("UpSampling", &SetupLayer<UpSampleLayer>);
+    RegisterLayerType("Upsample", &SetupLayer<Upsample2Layer>);
+    RegisterLayerType("Resize", &SetupLayer<ResizeLayer>);
 }
 
 }  // namespace brevalto
