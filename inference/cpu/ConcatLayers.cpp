@@ -57,7 +57,7 @@ void JoinConverted(const std::vector<Blob*>& bottoms, T* top, int64_t pixels, in
         const int32_t d = fixedmove::ShiftBetween(b.fl_, top_fl);
         const T* in = b.data<T>();
         for (int64_t p = 0; p < pixels; ++p)
-            fixedmove::MoveRun<T>(in + p * b.channel_, top + p * c + static_cast<int64_t>(offset), b.channel_, d, false,
+            fixedmove::MoveRunFast<T>(in + p * b.channel_, top + p * c + static_cast<int64_t>(offset), b.channel_, d, false,
                                   true);
     }
 }
@@ -75,8 +75,8 @@ bool JoinTwo(const std::vector<Blob*>& bottoms, T* top, int64_t pixels, int32_t 
     const T* a = bottoms[0]->data<T>();
     const T* b = bottoms[1]->data<T>();
     for (int64_t p = 0; p < pixels; ++p) {
-        fixedmove::MoveRun<T>(a + p * c0, top + p * c, c0, d0, false, false);
-        fixedmove::MoveRun<T>(b + p * c1, top + p * c + c0, c1, d1, false, false);
+        fixedmove::MoveRunFast<T>(a + p * c0, top + p * c, c0, d0, false, false);
+        fixedmove::MoveRunFast<T>(b + p * c1, top + p * c + c0, c1, d1, false, false);
     }
     return true;
 }

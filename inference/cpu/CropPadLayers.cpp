@@ -69,7 +69,7 @@ void CropLayer::crop() {
             for (int64_t k = 0; k < wcropsize_; ++k) {
                 const T* from = src + ((b * in.height_ + hoffset_ + j) * in.width_ + woffset_ + k) * in.channel_ + coffset_;
                 if (!convert) std::memcpy(dst, from, static_cast<size_t>(ccropsize_) * sizeof(T));
-                else fixedmove::MoveRun<T>(from, dst, ccropsize_, t, true, true);
+                else fixedmove::MoveRunFast<T>(from, dst, ccropsize_, t, true, true);
                 dst += ccropsize_;
             }
         }

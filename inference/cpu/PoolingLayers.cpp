@@ -10,6 +10,7 @@
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/internal/FixedPointMoves.h"
+#include "inference/cpu/internal/TensorKernels.h"
 
 namespace brevalto {
 
@@ -46,30 +47,49 @@ inline const T* Pixel(const T* in, const PoolShape& s, int64_t b, int64_t y, int
     return in + ((b * s.rows.in + y) * s.cols.in + x) * s.c;
 }
 
-// Float top, MAX: -FLT_MAX where the window is empty, else the maximum
-// (NaN passed over) times scale.
+// Per-pixel channel runs through the kernels: 32-bit sums where the window
+// is small enough for them to be exact, 64-bit ones otherwise.
+inline void AddMax(float* acc, const float* p, int64_t c) { kernels::PoolMaxFloat(acc, p, static_cast<int>(c)); }
+inline void AddSum(float* acc, const float* p, int64_t c) { kernels::PoolSumFloat(acc, p, static_cast<int>(c)); }
+inline void AddMax(int32_t* acc, const int8_t* p, int64_t c) { kernels::PoolMaxInt8(acc, p, static_cast<int>(c)); }
+inline void AddMax(int32_t* acc, const int16_t* p, int64_t c) { kernels::PoolMaxInt16(acc, p, static_cast<int>(c)); }
+inline void AddSum(int32_t* acc, const int8_t* p, int64_t c) { kernels::PoolSumInt8(acc, p, static_cast<int>(c)); }
+inline void AddSum(int32_t* acc, const int16_t* p, int64_t c) { kernels::PoolSumInt16(acc, p, static_cast<int>(c)); }
 template <class T>
-void MaxToFloat(const T* in, float* out, const PoolShape& s, float scale) {
+inline void AddMax(int64_t* acc, const T* p, int64_t c) {
+    for (int64_t k = 0; k < c; ++k) acc[k] = std::max<int64_t>(acc[k], p[k]);
+}
+template <class T>
+inline void AddSum(int64_t* acc, const T* p, int64_t c) {
+    for (int64_t k = 0; k < c; ++k) acc[k] += p[k];
+}
+
+// Float top, MAX: -FLT_MAX where the window is empty, else the maximum
+// (NaN passed over) times scale.  Fixed-point bottoms take their integer
+// maximum, which converts to the float maximum.
+template <class T, class Acc>
+void MaxToFloat(const T* in, float* out, const PoolShape& s, float scale, Acc* acc) {
     ForEachCell(s, [&](int64_t b, int64_t cell, int64_t r0, int64_t r1, int64_t c0, int64_t c1) {
         float* o = out + cell * s.c;
         std::fill(o, o + s.c, -FLT_MAX);
         if (r1 <= r0 || c1 <= c0) return;
-        for (int64_t y = r0; y < r1; ++y)
-            for (int64_t x = c0; x < c1; ++x) {
-                const T* p = Pixel(in, s, b, y, x);
-                for (int64_t k = 0; k < s.c; ++k) {
-                    const float v = static_cast<float>(p[k]);
-                    if (v > o[k]) o[k] = v;
-                }
-            }
-        for (int64_t k = 0; k < s.c; ++k) o[k] *= scale;
+        if constexpr (std::is_same_v<T, float>) {
+            for (int64_t y = r0; y < r1; ++y)
+                for (int64_t x = c0; x < c1; ++x) AddMax(o, Pixel(in, s, b, y, x), s.c);
+            for (int64_t k = 0; k < s.c; ++k) o[k] *= scale;
+        } else {
+            std::fill(acc, acc + s.c, static_cast<Acc>(INT32_MIN));
+            for (int64_t y = r0; y < r1; ++y)
+                for (int64_t x = c0; x < c1; ++x) AddMax(acc, Pixel(in, s, b, y, x), s.c);
+            for (int64_t k = 0; k < s.c; ++k) o[k] = static_cast<float>(acc[k]) * scale;
+        }
     });
 }
 
 // Float top, AVE: the window's sum (float for a float bottom, integer
 // otherwise) times scale times the reciprocal of the cell count.
-template <class T>
-void AveToFloat(const T* in, float* out, const PoolShape& s, float scale, int64_t* acc) {
+template <class T, class Acc>
+void AveToFloat(const T* in, float* out, const PoolShape& s, float scale, Acc* acc) {
     ForEachCell(s, [&](int64_t b, int64_t cell, int64_t r0, int64_t r1, int64_t c0, int64_t c1) {
         float* o = out + cell * s.c;
         if (r1 <= r0 || c1 <= c0) {
@@ -80,18 +100,12 @@ void AveToFloat(const T* in, float* out, const PoolShape& s, float scale, int64_
         if constexpr (std::is_same_v<T, float>) {
             std::fill(o, o + s.c, 0.0f);
             for (int64_t y = r0; y < r1; ++y)
-                for (int64_t x = c0; x < c1; ++x) {
-                    const float* p = Pixel(in, s, b, y, x);
-                    for (int64_t k = 0; k < s.c; ++k) o[k] += p[k];
-                }
+                for (int64_t x = c0; x < c1; ++x) AddSum(o, Pixel(in, s, b, y, x), s.c);
             for (int64_t k = 0; k < s.c; ++k) o[k] = o[k] * scale * recip;
         } else {
-            std::fill(acc, acc + s.c, 0);
+            std::fill(acc, acc + s.c, Acc(0));
             for (int64_t y = r0; y < r1; ++y)
-                for (int64_t x = c0; x < c1; ++x) {
-                    const T* p = Pixel(in, s, b, y, x);
-                    for (int64_t k = 0; k < s.c; ++k) acc[k] += p[k];
-                }
+                for (int64_t x = c0; x < c1; ++x) AddSum(acc, Pixel(in, s, b, y, x), s.c);
             for (int64_t k = 0; k < s.c; ++k) o[k] = static_cast<float>(acc[k]) * scale * recip;
         }
     });
@@ -99,20 +113,17 @@ void AveToFloat(const T* in, float* out, const PoolShape& s, float scale, int64_
 
 // Fixed-point top: the window's maximum or sum rescaled by 2^d, rounded
 // halves up and saturated.
-template <class T, class O>
-void PoolToFixed(const T* in, O* out, const PoolShape& s, bool max, int32_t d, bool global, int64_t* acc) {
+template <class T, class O, class Acc>
+void PoolToFixed(const T* in, O* out, const PoolShape& s, bool max, int32_t d, bool global, Acc* acc) {
     const int64_t lo = fixedmove::Bounds<O>::lo, hi = fixedmove::Bounds<O>::hi;
     ForEachCell(s, [&](int64_t b, int64_t cell, int64_t r0, int64_t r1, int64_t c0, int64_t c1) {
         O* o = out + cell * s.c;
         const bool empty = r1 <= r0 || c1 <= c0;
         if (max) {
-            std::fill(acc, acc + s.c, static_cast<int64_t>(INT32_MIN));
+            std::fill(acc, acc + s.c, static_cast<Acc>(INT32_MIN));
             if (!empty)
                 for (int64_t y = r0; y < r1; ++y)
-                    for (int64_t x = c0; x < c1; ++x) {
-                        const T* p = Pixel(in, s, b, y, x);
-                        for (int64_t k = 0; k < s.c; ++k) acc[k] = std::max<int64_t>(acc[k], p[k]);
-                    }
+                    for (int64_t x = c0; x < c1; ++x) AddMax(acc, Pixel(in, s, b, y, x), s.c);
             for (int64_t k = 0; k < s.c; ++k) o[k] = SaturateTo<O>(RoundingShift(acc[k], d), lo, hi);
             return;
         }
@@ -120,12 +131,9 @@ void PoolToFixed(const T* in, O* out, const PoolShape& s, bool max, int32_t d, b
             std::fill(o, o + s.c, O(0));
             return;
         }
-        std::fill(acc, acc + s.c, 0);
+        std::fill(acc, acc + s.c, Acc(0));
         for (int64_t y = r0; y < r1; ++y)
-            for (int64_t x = c0; x < c1; ++x) {
-                const T* p = Pixel(in, s, b, y, x);
-                for (int64_t k = 0; k < s.c; ++k) acc[k] += p[k];
-            }
+            for (int64_t x = c0; x < c1; ++x) AddSum(acc, Pixel(in, s, b, y, x), s.c);
         int64_t a = (r1 - r0) * (c1 - c0);
         const bool pow2 = (a & (a - 1)) == 0;
         if (global && !pow2) {
@@ -142,12 +150,15 @@ void PoolToFixed(const T* in, O* out, const PoolShape& s, bool max, int32_t d, b
             const float recip = 1.0f / static_cast<float>(a);
             const float scale = OutputScale(d);
             for (int64_t k = 0; k < s.c; ++k) {
-                const float v = static_cast<float>(static_cast<int32_t>(acc[k])) * recip;
+                const float v = static_cast<float>(acc[k]) * recip;
                 o[k] = SaturateTo<O>(align_arm_round_0_5(v * scale), lo, hi);
             }
         }
     });
 }
+
+// Windows of at most this many cells sum 16-bit values exactly in 32 bits.
+constexpr int64_t kMaxCells32 = 65536;
 
 int RefuseLine(const std::string& layer, const char* problem) {
     std::printf("%s parameters error: %s\n", layer.c_str(), problem);
@@ -253,6 +264,7 @@ int PoolingLayer::Reshape(std::shared_ptr<MemStore>& store) {
     top_blob_->SetBlobShape(in.num_, static_cast<int32_t>(oh), static_cast<int32_t>(ow), in.channel_, top_type_, top_fl_,
                             in.dims_, kBlobUsagePlanned);
     acc_.assign(static_cast<size_t>(std::max(in.channel_, 1)), 0);
+    acc32_.assign(static_cast<size_t>(std::max(in.channel_, 1)), 0);
     WarnMaxTypes(pool_, in.data_type_, top_type_);
     refused_ = false;
     return kStatusSuccess;
@@ -272,8 +284,14 @@ int PoolingLayer::ForwardFloat32() {
     const float scale = InputScale(bottom_blob_->fl_);
     const T* in = bottom_blob_->data<T>();
     float* out = top_blob_->data<float>();
-    if (max) MaxToFloat<T>(in, out, s, scale);
-    else if (pool_ == "AVE") AveToFloat<T>(in, out, s, scale, acc_.data());
+    const bool small = static_cast<int64_t>(kernel_h_) * kernel_w_ <= kMaxCells32;
+    if (max) {
+        if (small) MaxToFloat<T>(in, out, s, scale, acc32_.data());
+        else MaxToFloat<T>(in, out, s, scale, acc_.data());
+    } else if (pool_ == "AVE") {
+        if (small) AveToFloat<T>(in, out, s, scale, acc32_.data());
+        else AveToFloat<T>(in, out, s, scale, acc_.data());
+    }
     return kStatusSuccess;
 }
 
@@ -290,7 +308,10 @@ int PoolingLayer::FixedTop() {
     s.rows = Axis(true, false);
     s.cols = Axis(false, false);
     const int32_t d = fixedmove::ShiftBetween(bottom_blob_->fl_, top_fl_);
-    PoolToFixed<T, O>(bottom_blob_->data<T>(), top_blob_->data<O>(), s, pool_ == "MAX", d, is_global(), acc_.data());
+    if (static_cast<int64_t>(kernel_h_) * kernel_w_ <= kMaxCells32)
+        PoolToFixed<T, O>(bottom_blob_->data<T>(), top_blob_->data<O>(), s, pool_ == "MAX", d, is_global(), acc32_.data());
+    else
+        PoolToFixed<T, O>(bottom_blob_->data<T>(), top_blob_->data<O>(), s, pool_ == "MAX", d, is_global(), acc_.data());
     return kStatusSuccess;
 }
 
@@ -388,8 +409,8 @@ int PoolingV2Layer::ForwardFloat32() {
     const T* in = bottom_blob_->data<T>();
     float* out = top_blob_->data<float>();
     // The maximum is not rescaled; the average is.
-    if (pool_ == "MAX") MaxToFloat<T>(in, out, s, 1.0f);
-    else if (pool_ == "AVE") AveToFloat<T>(in, out, s, InputScale(bottom_blob_->fl_), nullptr);
+    if (pool_ == "MAX") MaxToFloat<T, int32_t>(in, out, s, 1.0f, nullptr);
+    else if (pool_ == "AVE") AveToFloat<T, int32_t>(in, out, s, InputScale(bottom_blob_->fl_), nullptr);
     return kStatusSuccess;
 }
 

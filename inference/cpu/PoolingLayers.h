@@ -81,7 +81,8 @@ protected:
     template <class T, class O>
     int FixedTop();
 
-    std::vector<int64_t> acc_;  // one sum per channel
+    std::vector<int64_t> acc_;    // one sum per channel, for windows too large for 32-bit sums
+    std::vector<int32_t> acc32_;  // one sum per channel
 };
 
 class PoolingDownLayer : public PoolingLayer {

@@ -24,7 +24,7 @@ int RefuseLine(const std::string& layer, const char* problem) {
 template <class T>
 void MoveBlock(const T* src, T* dst, int64_t n, int32_t t) {
     if constexpr (std::is_same_v<T, float>) fixedmove::MoveRunFloat(src, dst, n, t);
-    else fixedmove::MoveRun<T>(src, dst, n, t, false, false);
+    else fixedmove::MoveRunFast<T>(src, dst, n, t, false, false);
 }
 
 }  // namespace

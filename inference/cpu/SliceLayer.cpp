@@ -116,7 +116,7 @@ void SliceLayer::Cut(size_t i, int64_t outer, int64_t bottom_step, int64_t offse
     const int32_t t = fixedmove::ShiftBetween(bottom_blob_->fl_, top_blob_fl_[i]);
     for (int64_t o = 0; o < outer; ++o) {
         if constexpr (std::is_same_v<T, float>) fixedmove::MoveRunFloat(src + o * bottom_step, dst + o * run, run, t);
-        else fixedmove::MoveRun<T>(src + o * bottom_step, dst + o * run, run, t, false, false);
+        else fixedmove::MoveRunFast<T>(src + o * bottom_step, dst + o * run, run, t, false, false);
     }
 }
 

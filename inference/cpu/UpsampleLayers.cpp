@@ -13,6 +13,7 @@
 #include "inference/core/ParallelFor.h"
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
+#include "inference/cpu/internal/TensorKernels.h"
 
 namespace brevalto {
 
@@ -183,26 +184,26 @@ void ClampedRows(const UpGeom& g, int64_t first, int64_t end) {
         const T* r0 = in + (b * g.h + k) * g.w * g.c;
         const T* r1 = in + (b * g.h + k1) * g.w * g.c;
         T* o = out + row * g.ow * g.c;
-        for (int64_t j = 0; j < g.ow; ++j, o += g.c) {
-            const int64_t l = g.ci[j], l1 = l + 1 < g.w ? l + 1 : l;
-            const T* p00 = r0 + l * g.c;
-            const T* p01 = r0 + l1 * g.c;
-            const T* p10 = r1 + l * g.c;
-            const T* p11 = r1 + l1 * g.c;
-            if constexpr (std::is_same_v<T, float>) {
-                const float* rw = static_cast<const float*>(g.rw) + 2 * i;
-                const float* cw = static_cast<const float*>(g.cw) + 2 * j;
-                const float w00 = rw[0] * cw[0], w10 = rw[1] * cw[0], w01 = rw[0] * cw[1], w11 = rw[1] * cw[1];
-                for (int64_t ch = 0; ch < g.c; ++ch) {
-                    float acc = p00[ch] * w00;
-                    acc = std::fma(p10[ch], w10, acc);
-                    acc = std::fma(p01[ch], w01, acc);
-                    o[ch] = std::fma(p11[ch], w11, acc);
-                }
-            } else {
-                const int16_t* rw = static_cast<const int16_t*>(g.rw) + 2 * i;
-                const int16_t* cw = static_cast<const int16_t*>(g.cw) + 2 * j;
-                const int64_t a0 = rw[0], a1 = rw[1], c0 = cw[0], c1 = cw[1];
+        if constexpr (std::is_same_v<T, float>) {
+            const float* rw = static_cast<const float*>(g.rw) + 2 * i;
+            kernels::ClampedRowFloat(r0, r1, g.ci, static_cast<const float*>(g.cw), rw[0], rw[1], o,
+                                     static_cast<int>(g.ow), static_cast<int>(g.c), static_cast<int>(g.w));
+        } else if constexpr (std::is_same_v<T, int8_t>) {
+            const int16_t* rw = static_cast<const int16_t*>(g.rw) + 2 * i;
+            kernels::ClampedRowInt8(r0, r1, g.ci, static_cast<const int16_t*>(g.cw), rw[0], rw[1], o,
+                                    static_cast<int>(g.ow), static_cast<int>(g.c), static_cast<int>(g.w));
+        } else {
+            // 16-bit taps: the sums need 64 bits.
+            const int16_t* rw = static_cast<const int16_t*>(g.rw) + 2 * i;
+            const int16_t* cw = static_cast<const int16_t*>(g.cw);
+            const int64_t a0 = rw[0], a1 = rw[1];
+            for (int64_t j = 0; j < g.ow; ++j, o += g.c) {
+                const int64_t l = g.ci[j], l1 = l + 1 < g.w ? l + 1 : l;
+                const T* p00 = r0 + l * g.c;
+                const T* p01 = r0 + l1 * g.c;
+                const T* p10 = r1 + l * g.c;
+                const T* p11 = r1 + l1 * g.c;
+                const int64_t c0 = cw[2 * j], c1 = cw[2 * j + 1];
                 for (int64_t ch = 0; ch < g.c; ++ch) {
                     const int64_t v = c0 * (a0 * p00[ch] + a1 * p10[ch]) + c1 * (a0 * p01[ch] + a1 * p11[ch]);
                     o[ch] = static_cast<T>(FloorShift18(v));
@@ -226,13 +227,8 @@ void SeparableFloatRows(const UpGeom& g, int64_t first, int64_t end, float* cach
     const float* rw = static_cast<const float*>(g.rw);
     const float* cw = static_cast<const float*>(g.cw);
     const auto across = [&](int64_t b, int64_t r, float* dst) {
-        const float* src = in + (b * g.h + r) * g.w * g.c;
-        for (int64_t j = 0; j < g.ow; ++j) {
-            const int64_t l = g.ci[j], l1 = l + 1 < g.w ? l + 1 : l;
-            const float c0 = cw[2 * j], c1 = cw[2 * j + 1];
-            for (int64_t ch = 0; ch < g.c; ++ch)
-                dst[j * g.c + ch] = std::fma(src[l1 * g.c + ch], c1, src[l * g.c + ch] * c0);
-        }
+        kernels::AcrossFloat(in + (b * g.h + r) * g.w * g.c, g.ci, cw, dst, static_cast<int>(g.ow),
+                             static_cast<int>(g.c), static_cast<int>(g.w));
     };
     float* upper = cache;
     float* lower = cache ? cache + width : nullptr;
@@ -268,7 +264,7 @@ void SeparableFloatRows(const UpGeom& g, int64_t first, int64_t end, float* cach
             prev_b = b;
             prev_k = k;
         }
-        for (int64_t e = 0; e < width; ++e) o[e] = std::fma(lower[e], r1, upper[e] * r0);
+        kernels::BlendRowsFloat(upper, lower, o, static_cast<int>(width), r0, r1);
     }
 }
 

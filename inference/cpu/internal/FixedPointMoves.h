@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "inference/cpu/TensorLayer.h"
+#include "inference/cpu/internal/TensorKernels.h"
 
 namespace brevalto::fixedmove {
 
@@ -49,6 +50,14 @@ inline void MoveRun(const T* src, T* dst, int64_t n, int32_t t, bool clampRight,
         return;
     }
     for (int64_t i = 0; i < n; ++i) dst[i] = Move<T>(src[i], t, clampRight, clampZero);
+}
+
+// MoveRun through the kernels (a vector form where the machine has one).
+template <class T>
+inline void MoveRunFast(const T* src, T* dst, int64_t n, int32_t t, bool clampRight, bool clampZero) {
+    const int flags = (clampRight ? kernels::kClampRight : 0) | (clampZero ? kernels::kClampZero : 0);
+    if constexpr (sizeof(T) == 1) kernels::MoveInt8(src, dst, static_cast<int>(n), t, flags);
+    else kernels::MoveInt16(src, dst, static_cast<int>(n), t, flags);
 }
 
 // Float values times 2^t (a copy for t = 0).

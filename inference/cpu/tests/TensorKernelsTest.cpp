@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "inference/core/tests/KernelForms.h"
+#include "inference/cpu/internal/TensorKernels.h"
+
+namespace brevalto {
+namespace {
+
+using testing::KernelFormTest;
+
+class TensorKernelsTest : public KernelFormTest {};
+
+// The move rule written out: left shifts saturate, right shifts round
+// halves up, saturating on request.
+int64_t Move(int64_t x, int t, int64_t lo, int64_t hi, int flags) {
+    if (t > 0) return std::min(hi, std::max(lo, x * (int64_t{1} << std::min(t, 40))));
+    if (t < 0) {
+        const int m = std::min(-t, 62);
+        const int64_t r = static_cast<int64_t>(std::floor(static_cast<double>(x) / std::ldexp(1.0, m) + 0.5));
+        return (flags & kernels::kClampRight) ? std::min(hi, std::max(lo, r)) : r;
+    }
+    return (flags & kernels::kClampZero) ? std::min(hi, std::max(lo, x)) : x;
+}
+
+TEST_P(TensorKernelsTest, FixedPointMovesFollowTheRule) {
+    std::mt19937 rng(1);
+    for (int n : {1, 7, 9, 16, 17, 33, 100})
+        for (int t : {-40, -17, -16, -9, -8, -7, -3, -1, 0, 1, 3, 7, 8, 9, 16, 17, 40})
+            for (int flags = 0; flags < 4; ++flags) {
+                const size_t count = static_cast<size_t>(n);
+                std::vector<int8_t> a(count), ao(count);
+                std::vector<int16_t> b(count), bo(count);
+                for (auto& v : a) v = int8_t(rng());
+                for (auto& v : b) v = int16_t(rng());
+                a[0] = -128;
+                b[0] = -32768;
+                kernels::MoveInt8(a.data(), ao.data(), n, t, flags);
+                kernels::MoveInt16(b.data(), bo.data(), n, t, flags);
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_EQ(ao[size_t(i)], int8_t(Move(a[size_t(i)], t, -128, 127, flags)))
+                        << "n " << n << " t " << t << " flags " << flags << " at " << i;
+                    ASSERT_EQ(bo[size_t(i)], int16_t(Move(b[size_t(i)], t, -2047, 2047, flags)))
+                        << "n " << n << " t " << t << " flags " << flags << " at " << i << " x " << b[size_t(i)];
+                }
+            }
+}
+
+TEST_P(TensorKernelsTest, PoolingRunsFollowTheRule) {
+    std::mt19937 rng(2);
+    for (int n : {1, 7, 8, 9, 17, 33}) {
+        std::vector<float> fa(static_cast<size_t>(n)), fp(static_cast<size_t>(n));
+        std::vector<int32_t> ia(static_cast<size_t>(n)), ib(static_cast<size_t>(n));
+        std::vector<int8_t> p8(static_cast<size_t>(n));
+        std::vector<int16_t> p16(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            fa[size_t(i)] = float(int(rng() % 200) - 100);
+            fp[size_t(i)] = i % 5 == 3 ? std::numeric_limits<float>::quiet_NaN() : float(int(rng() % 200) - 100);
+            ia[size_t(i)] = int32_t(rng() % 2000) - 1000;
+            ib[size_t(i)] = ia[size_t(i)];
+            p8[size_t(i)] = int8_t(rng());
+            p16[size_t(i)] = int16_t(rng());
+        }
+        std::vector<float> m = fa, s = fa;
+        kernels::PoolMaxFloat(m.data(), fp.data(), n);
+        kernels::PoolSumFloat(s.data(), fp.data(), n);
+        std::vector<int32_t> m8 = ia, m16 = ia, s8 = ia, s16 = ia;
+        kernels::PoolMaxInt8(m8.data(), p8.data(), n);
+        kernels::PoolMaxInt16(m16.data(), p16.data(), n);
+        kernels::PoolSumInt8(s8.data(), p8.data(), n);
+        kernels::PoolSumInt16(s16.data(), p16.data(), n);
+        for (size_t i = 0; i < size_t(n); ++i) {
+            const float want = std::isnan(fp[i]) ? fa[i] : std::max(fa[i], fp[i]);
+            EXPECT_EQ(m[i], want) << n << " at " << i;
+            if (std::isnan(fp[i])) EXPECT_TRUE(std::isnan(s[i]));
+            else EXPECT_EQ(s[i], fa[i] + fp[i]);
+            EXPECT_EQ(m8[i], std::max<int32_t>(ib[i], p8[i]));
+            EXPECT_EQ(m16[i], std::max<int32_t>(ib[i], p16[i]));
+            EXPECT_EQ(s8[i], ib[i] + p8[i]);
+            EXPECT_EQ(s16[i], ib[i] + p16[i]);
+        }
+    }
+}
+
+// Interpolation rows on random clamped tables, for one, a few and many
+// channels, against the formulas written out.
+TEST_P(TensorKernelsTest, InterpolationRowsFollowTheRule) {
+    std::mt19937 rng(3);
+    for (int c : {1, 2, 3, 7, 8, 9, 17, 33})
+        for (int w : {1, 2, 5, 13}) {
+            const int ow = 19;
+            std::vector<int16_t> ci(static_cast<size_t>(ow)), cwi(static_cast<size_t>(2 * ow));
+            std::vector<float> cw(static_cast<size_t>(2 * ow));
+            for (int j = 0; j < ow; ++j) {
+                ci[size_t(j)] = int16_t(rng() % unsigned(w));
+                const float phi = ci[size_t(j)] == w - 1 ? 0.0f : float(rng() % 1000) / 1000.0f;
+                cw[size_t(2 * j)] = 1.0f - phi;
+                cw[size_t(2 * j + 1)] = phi;
+                const int w0 = int(std::lround(512.0f - 512.0f * phi));
+                cwi[size_t(2 * j)] = int16_t(w0);
+                cwi[size_t(2 * j + 1)] = int16_t(512 - w0);
+            }
+            std::vector<float> r0(static_cast<size_t>(w * c)), r1(static_cast<size_t>(w * c));
+            std::vector<int8_t> q0(static_cast<size_t>(w * c)), q1(static_cast<size_t>(w * c));
+            for (size_t i = 0; i < r0.size(); ++i) {
+                r0[i] = float(int(rng() % 2000) - 1000) / 8.0f;
+                r1[i] = float(int(rng() % 2000) - 1000) / 8.0f;
+                q0[i] = int8_t(rng());
+                q1[i] = int8_t(rng());
+            }
+            const float a0 = 0.75f, a1 = 0.25f;
+            std::vector<float> across(static_cast<size_t>(ow * c)), clamped(static_cast<size_t>(ow * c)), blend(static_cast<size_t>(ow * c));
+            std::vector<int8_t> clamped8(static_cast<size_t>(ow * c));
+            kernels::AcrossFloat(r0.data(), ci.data(), cw.data(), across.data(), ow, c, w);
+            kernels::ClampedRowFloat(r0.data(), r1.data(), ci.data(), cw.data(), a0, a1, clamped.data(), ow, c, w);
+            kernels::ClampedRowInt8(q0.data(), q1.data(), ci.data(), cwi.data(), 384, 128, clamped8.data(), ow, c, w);
+            kernels::BlendRowsFloat(r0.data(), r1.data(), blend.data(), std::min(w * c, ow * c), a0, a1);
+            for (int j = 0; j < ow; ++j) {
+                const int l = ci[size_t(j)], l1 = l + 1 < w ? l + 1 : l;
+                for (int k = 0; k < c; ++k) {
+                    const size_t o = size_t(j * c + k);
+                    const size_t p0 = size_t(l * c + k), p1 = size_t(l1 * c + k);
+                    const float c0 = cw[size_t(2 * j)], c1 = cw[size_t(2 * j + 1)];
+                    ASSERT_EQ(across[o], std::fma(r0[p1], c1, r0[p0] * c0)) << "c " << c << " w " << w;
+                    float acc = r0[p0] * (a0 * c0);
+                    acc = std::fma(r1[p0], a1 * c0, acc);
+                    acc = std::fma(r0[p1], a0 * c1, acc);
+                    ASSERT_EQ(clamped[o], std::fma(r1[p1], a1 * c1, acc)) << "c " << c << " w " << w;
+                    const int64_t v = int64_t(cwi[size_t(2 * j)]) * (384 * q0[p0] + 128 * q1[p0]) +
+                                      int64_t(cwi[size_t(2 * j + 1)]) * (384 * q0[p1] + 128 * q1[p1]);
+                    ASSERT_EQ(clamped8[o], int8_t(std::floor(double(v) / 262144.0))) << "c " << c << " w " << w;
+                }
+            }
+            for (size_t e = 0; e < size_t(std::min(w * c, ow * c)); ++e)
+                ASSERT_EQ(blend[e], std::fma(r1[e], a1, r0[e] * a0));
+        }
+}
+
+CALV_KERNEL_FORMS(TensorKernelsTest);
+
+}  // namespace
+}  // namespace brevalto
