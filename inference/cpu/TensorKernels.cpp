@@ -91,6 +91,20 @@ void ClampedRowInt8Portable(const int8_t* r0, const int8_t* r1, const int16_t* c
     }
 }
 
+void ClampedRowInt16Portable(const int16_t* r0, const int16_t* r1, const int16_t* ci, const int16_t* cw, int a0, int a1,
+                             int16_t* out, int ow, int c, int w) {
+    for (int j = 0; j < ow; ++j, out += c) {
+        const int l = ci[j], l1 = l + 1 < w ? l + 1 : l;
+        const int64_t c0 = cw[2 * j], c1 = cw[2 * j + 1];
+        const int16_t *p00 = r0 + l * c, *p01 = r0 + l1 * c, *p10 = r1 + l * c, *p11 = r1 + l1 * c;
+        for (int k = 0; k < c; ++k) {
+            const int64_t v = c0 * (int64_t{a0} * p00[k] + int64_t{a1} * p10[k]) +
+                              c1 * (int64_t{a0} * p01[k] + int64_t{a1} * p11[k]);
+            out[k] = static_cast<int16_t>(FloorShift18(v));
+        }
+    }
+}
+
 namespace {
 
 #if defined(CALV_X86_KERNELS)

@@ -264,6 +264,50 @@ void ClampedRowInt8Avx2(const int8_t* r0, const int8_t* r1, const int16_t* ci, c
     if (j < ow) ClampedRowInt8Portable(r0, r1, ci + j, cw + 2 * j, a0, a1, out + j * c, ow - j, c, w);
 }
 
+void ClampedRowInt16Avx2(const int16_t* r0, const int16_t* r1, const int16_t* ci, const int16_t* cw, int a0, int a1,
+                         int16_t* out, int ow, int c, int w) {
+    // a0*p00 + a1*p10 stays below 2^26 in size (weights of at most 512):
+    // 32-bit lanes hold it; the products with the column weights are taken
+    // in 64-bit lanes (even and odd lanes apart).  Bits 18..49 of a 64-bit
+    // sum are the same after a logical or an arithmetic shift, so the low
+    // 32 bits of the logical shift are the floor of sum / 2^18.
+    int j = 0;
+    if (c >= 8) {
+        const __m256i va0 = _mm256_set1_epi32(a0), va1 = _mm256_set1_epi32(a1);
+        const auto load = [](const int16_t* p) {
+            return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        };
+        for (; j < ow; ++j) {
+            const int l = ci[j], l1 = l + 1 < w ? l + 1 : l;
+            const __m256i c0 = _mm256_set1_epi64x(cw[2 * j]), c1 = _mm256_set1_epi64x(cw[2 * j + 1]);
+            const int16_t *p00 = r0 + l * c, *p01 = r0 + l1 * c, *p10 = r1 + l * c, *p11 = r1 + l1 * c;
+            int16_t* o = out + j * c;
+            int k = 0;
+            for (; k + 8 <= c; k += 8) {
+                const __m256i left = _mm256_add_epi32(_mm256_mullo_epi32(va0, load(p00 + k)),
+                                                      _mm256_mullo_epi32(va1, load(p10 + k)));
+                const __m256i right = _mm256_add_epi32(_mm256_mullo_epi32(va0, load(p01 + k)),
+                                                       _mm256_mullo_epi32(va1, load(p11 + k)));
+                const __m256i even = _mm256_srli_epi64(
+                    _mm256_add_epi64(_mm256_mul_epi32(left, c0), _mm256_mul_epi32(right, c1)), 18);
+                const __m256i odd = _mm256_srli_epi64(
+                    _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(left, 32), c0),
+                                     _mm256_mul_epi32(_mm256_srli_epi64(right, 32), c1)),
+                    18);
+                const __m256i v = _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k),
+                                 _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+            }
+            for (; k < c; ++k) {
+                const int64_t v = int64_t{cw[2 * j]} * (int64_t{a0} * p00[k] + int64_t{a1} * p10[k]) +
+                                  int64_t{cw[2 * j + 1]} * (int64_t{a0} * p01[k] + int64_t{a1} * p11[k]);
+                o[k] = static_cast<int16_t>(v >> 18);
+            }
+        }
+    }
+    if (j < ow) ClampedRowInt16Portable(r0, r1, ci + j, cw + 2 * j, a0, a1, out + j * c, ow - j, c, w);
+}
+
 }  // namespace brevalto::kernels
 
 #endif

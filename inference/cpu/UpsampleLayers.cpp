@@ -193,22 +193,9 @@ void ClampedRows(const UpGeom& g, int64_t first, int64_t end) {
             kernels::ClampedRowInt8(r0, r1, g.ci, static_cast<const int16_t*>(g.cw), rw[0], rw[1], o,
                                     static_cast<int>(g.ow), static_cast<int>(g.c), static_cast<int>(g.w));
         } else {
-            // 16-bit taps: the sums need 64 bits.
             const int16_t* rw = static_cast<const int16_t*>(g.rw) + 2 * i;
-            const int16_t* cw = static_cast<const int16_t*>(g.cw);
-            const int64_t a0 = rw[0], a1 = rw[1];
-            for (int64_t j = 0; j < g.ow; ++j, o += g.c) {
-                const int64_t l = g.ci[j], l1 = l + 1 < g.w ? l + 1 : l;
-                const T* p00 = r0 + l * g.c;
-                const T* p01 = r0 + l1 * g.c;
-                const T* p10 = r1 + l * g.c;
-                const T* p11 = r1 + l1 * g.c;
-                const int64_t c0 = cw[2 * j], c1 = cw[2 * j + 1];
-                for (int64_t ch = 0; ch < g.c; ++ch) {
-                    const int64_t v = c0 * (a0 * p00[ch] + a1 * p10[ch]) + c1 * (a0 * p01[ch] + a1 * p11[ch]);
-                    o[ch] = static_cast<T>(FloorShift18(v));
-                }
-            }
+            kernels::ClampedRowInt16(r0, r1, g.ci, static_cast<const int16_t*>(g.cw), rw[0], rw[1], o,
+                                     static_cast<int>(g.ow), static_cast<int>(g.c), static_cast<int>(g.w));
         }
     }
 }

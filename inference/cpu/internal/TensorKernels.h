@@ -24,6 +24,9 @@ namespace brevalto::kernels {
       (r0, r1, ci, cw, a0, a1, out, ow, c, w))                                                         \
     X(ClampedRowInt8, (const int8_t* r0, const int8_t* r1, const int16_t* ci, const int16_t* cw, int a0, int a1, \
                        int8_t* out, int ow, int c, int w),                                             \
+      (r0, r1, ci, cw, a0, a1, out, ow, c, w))                                                         \
+    X(ClampedRowInt16, (const int16_t* r0, const int16_t* r1, const int16_t* ci, const int16_t* cw, int a0, int a1, \
+                        int16_t* out, int ow, int c, int w),                                           \
       (r0, r1, ci, cw, a0, a1, out, ow, c, w))
 
 // What the kernels compute:
@@ -40,7 +43,8 @@ namespace brevalto::kernels {
 //  - ClampedRowFloat: the four taps of rows r0, r1 and columns l, l1, in the
 //    order p00*(a0*cw0), p10*(a1*cw0), p01*(a0*cw1), p11*(a1*cw1), the
 //    first a product and the rest fused multiply-adds.
-//  - ClampedRowInt8: (cw0*(a0*p00 + a1*p10) + cw1*(a0*p01 + a1*p11)) >> 18.
+//  - ClampedRowInt8, ClampedRowInt16: (cw0*(a0*p00 + a1*p10) + cw1*(a0*p01 +
+//    a1*p11)) >> 18, summed in 64 bits (weights are at most 512 in size).
 constexpr int kClampRight = 1;
 constexpr int kClampZero = 2;
 

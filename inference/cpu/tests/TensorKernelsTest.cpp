@@ -107,15 +107,22 @@ TEST_P(TensorKernelsTest, InterpolationRowsFollowTheRule) {
             }
             std::vector<float> r0(static_cast<size_t>(w * c)), r1(static_cast<size_t>(w * c));
             std::vector<int8_t> q0(static_cast<size_t>(w * c)), q1(static_cast<size_t>(w * c));
+            std::vector<int16_t> h0(static_cast<size_t>(w * c)), h1(static_cast<size_t>(w * c));
             for (size_t i = 0; i < r0.size(); ++i) {
                 r0[i] = float(int(rng() % 2000) - 1000) / 8.0f;
                 r1[i] = float(int(rng() % 2000) - 1000) / 8.0f;
                 q0[i] = int8_t(rng());
                 q1[i] = int8_t(rng());
+                h0[i] = int16_t(rng());
+                h1[i] = int16_t(rng());
             }
+            h0[0] = -32768;
+            h1[0] = 32767;
             const float a0 = 0.75f, a1 = 0.25f;
             std::vector<float> across(static_cast<size_t>(ow * c)), clamped(static_cast<size_t>(ow * c)), blend(static_cast<size_t>(ow * c));
             std::vector<int8_t> clamped8(static_cast<size_t>(ow * c));
+            std::vector<int16_t> clamped16(static_cast<size_t>(ow * c));
+            kernels::ClampedRowInt16(h0.data(), h1.data(), ci.data(), cwi.data(), 384, 128, clamped16.data(), ow, c, w);
             kernels::AcrossFloat(r0.data(), ci.data(), cw.data(), across.data(), ow, c, w);
             kernels::ClampedRowFloat(r0.data(), r1.data(), ci.data(), cw.data(), a0, a1, clamped.data(), ow, c, w);
             kernels::ClampedRowInt8(q0.data(), q1.data(), ci.data(), cwi.data(), 384, 128, clamped8.data(), ow, c, w);
@@ -134,6 +141,9 @@ TEST_P(TensorKernelsTest, InterpolationRowsFollowTheRule) {
                     const int64_t v = int64_t(cwi[size_t(2 * j)]) * (384 * q0[p0] + 128 * q1[p0]) +
                                       int64_t(cwi[size_t(2 * j + 1)]) * (384 * q0[p1] + 128 * q1[p1]);
                     ASSERT_EQ(clamped8[o], int8_t(std::floor(double(v) / 262144.0))) << "c " << c << " w " << w;
+                    const int64_t v16 = int64_t(cwi[size_t(2 * j)]) * (384 * h0[p0] + 128 * h1[p0]) +
+                                        int64_t(cwi[size_t(2 * j + 1)]) * (384 * h0[p1] + 128 * h1[p1]);
+                    ASSERT_EQ(clamped16[o], int16_t(std::floor(double(v16) / 262144.0))) << "c " << c << " w " << w;
                 }
             }
             for (size_t e = 0; e < size_t(std::min(w * c, ow * c)); ++e)
