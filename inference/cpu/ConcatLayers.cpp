@@ -24,7 +24,7 @@ void JoinRuns(const std::vector<Blob*>& bottoms, const std::vector<int64_t>& siz
     for (int64_t o = outer_begin; o < outer_end; ++o) {
         for (size_t k = 0; k < bottoms.size(); ++k) {
             const int64_t run = sizes[k] * bytes;
-            std::memcpy(out, bottoms[k]->data<unsigned char>() + o * run, static_cast<size_t>(run));
+            fixedmove::CopyRun(out, bottoms[k]->data<unsigned char>() + o * run, static_cast<size_t>(run));
             out += run;
         }
     }

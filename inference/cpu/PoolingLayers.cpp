@@ -55,6 +55,18 @@ inline void AddMax(int32_t* acc, const int8_t* p, int64_t c) { kernels::PoolMaxI
 inline void AddMax(int32_t* acc, const int16_t* p, int64_t c) { kernels::PoolMaxInt16(acc, p, static_cast<int>(c)); }
 inline void AddSum(int32_t* acc, const int8_t* p, int64_t c) { kernels::PoolSumInt8(acc, p, static_cast<int>(c)); }
 inline void AddSum(int32_t* acc, const int16_t* p, int64_t c) { kernels::PoolSumInt16(acc, p, static_cast<int>(c)); }
+inline void FinishScaled(const int32_t* acc, int8_t* o, int64_t c, double scale) {
+    kernels::FinishScaledInt8(acc, o, static_cast<int>(c), scale);
+}
+inline void FinishScaled(const int32_t* acc, int16_t* o, int64_t c, double scale) {
+    kernels::FinishScaledInt16(acc, o, static_cast<int>(c), scale);
+}
+inline void FinishAve(const int32_t* acc, int8_t* o, int64_t c, float recip, float scale) {
+    kernels::FinishAveInt8(acc, o, static_cast<int>(c), recip, scale);
+}
+inline void FinishAve(const int32_t* acc, int16_t* o, int64_t c, float recip, float scale) {
+    kernels::FinishAveInt16(acc, o, static_cast<int>(c), recip, scale);
+}
 template <class T>
 inline void AddMax(int64_t* acc, const T* p, int64_t c) {
     for (int64_t k = 0; k < c; ++k) acc[k] = std::max<int64_t>(acc[k], p[k]);
@@ -124,7 +136,9 @@ void PoolToFixed(const T* in, O* out, const PoolShape& s, bool max, int32_t d, b
             if (!empty)
                 for (int64_t y = r0; y < r1; ++y)
                     for (int64_t x = c0; x < c1; ++x) AddMax(acc, Pixel(in, s, b, y, x), s.c);
-            for (int64_t k = 0; k < s.c; ++k) o[k] = SaturateTo<O>(RoundingShift(acc[k], d), lo, hi);
+            if constexpr (std::is_same_v<Acc, int32_t>) FinishScaled(acc, o, s.c, std::ldexp(1.0, d));
+            else
+                for (int64_t k = 0; k < s.c; ++k) o[k] = SaturateTo<O>(RoundingShift(acc[k], d), lo, hi);
             return;
         }
         if (empty) {
@@ -145,10 +159,16 @@ void PoolToFixed(const T* in, O* out, const PoolShape& s, bool max, int32_t d, b
             int32_t q = 0;
             while ((int64_t{1} << q) < a) ++q;
             const int32_t shift = fixedmove::ShiftBetween(q, d);
-            for (int64_t k = 0; k < s.c; ++k) o[k] = SaturateTo<O>(RoundingShift(acc[k], shift), lo, hi);
+            if constexpr (std::is_same_v<Acc, int32_t>) FinishScaled(acc, o, s.c, std::ldexp(1.0, shift));
+            else
+                for (int64_t k = 0; k < s.c; ++k) o[k] = SaturateTo<O>(RoundingShift(acc[k], shift), lo, hi);
         } else {
             const float recip = 1.0f / static_cast<float>(a);
             const float scale = OutputScale(d);
+            if constexpr (std::is_same_v<Acc, int32_t>) {
+                FinishAve(acc, o, s.c, recip, scale);
+                return;
+            }
             for (int64_t k = 0; k < s.c; ++k) {
                 const float v = static_cast<float>(acc[k]) * recip;
                 o[k] = SaturateTo<O>(align_arm_round_0_5(v * scale), lo, hi);

@@ -107,6 +107,34 @@ void ClampedRowInt16Portable(const int16_t* r0, const int16_t* r1, const int16_t
 
 namespace {
 
+template <class O>
+void FinishScaled(const int32_t* acc, O* out, int n, double scale) {
+    const double lo = static_cast<double>(fixedmove::Bounds<O>::lo), hi = static_cast<double>(fixedmove::Bounds<O>::hi);
+    for (int k = 0; k < n; ++k) out[k] = static_cast<O>(std::clamp(std::floor(acc[k] * scale + 0.5), lo, hi));
+}
+
+template <class O>
+void FinishAve(const int32_t* acc, O* out, int n, float recip, float scale) {
+    const double lo = static_cast<double>(fixedmove::Bounds<O>::lo), hi = static_cast<double>(fixedmove::Bounds<O>::hi);
+    for (int k = 0; k < n; ++k) {
+        const float v = static_cast<float>(acc[k]) * recip * scale;
+        out[k] = static_cast<O>(std::clamp(std::floor(static_cast<double>(v) + 0.5), lo, hi));
+    }
+}
+
+}  // namespace
+
+void FinishScaledInt8Portable(const int32_t* acc, int8_t* out, int n, double scale) { FinishScaled(acc, out, n, scale); }
+void FinishScaledInt16Portable(const int32_t* acc, int16_t* out, int n, double scale) { FinishScaled(acc, out, n, scale); }
+void FinishAveInt8Portable(const int32_t* acc, int8_t* out, int n, float recip, float scale) {
+    FinishAve(acc, out, n, recip, scale);
+}
+void FinishAveInt16Portable(const int32_t* acc, int16_t* out, int n, float recip, float scale) {
+    FinishAve(acc, out, n, recip, scale);
+}
+
+namespace {
+
 #if defined(CALV_X86_KERNELS)
 #define CALV_FAST(name) CpuHasAvx2Fma() ? &name##Avx2 : nullptr
 #else

@@ -308,6 +308,72 @@ void ClampedRowInt16Avx2(const int16_t* r0, const int16_t* r1, const int16_t* ci
     if (j < ow) ClampedRowInt16Portable(r0, r1, ci + j, cw + 2 * j, a0, a1, out + j * c, ow - j, c, w);
 }
 
+namespace {
+
+// Four doubles rounded (floor of x + 0.5) and saturated into int32 lanes.
+inline __m128i RoundClamp4(__m256d x, __m256d lo, __m256d hi) {
+    const __m256d r = _mm256_floor_pd(_mm256_add_pd(x, _mm256_set1_pd(0.5)));
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(r, lo), hi));
+}
+
+// Eight int32 results narrowed to int8 or int16 (already within range).
+inline void Store8(int8_t* out, __m128i a, __m128i b) {
+    const __m128i w = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi16(w, w));
+}
+inline void Store8(int16_t* out, __m128i a, __m128i b) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(a, b));
+}
+
+template <class O>
+int FinishScaledVec(const int32_t* acc, O* out, int n, double scale, double lo_v, double hi_v) {
+    const __m256d s = _mm256_set1_pd(scale), lo = _mm256_set1_pd(lo_v), hi = _mm256_set1_pd(hi_v);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k + 4));
+        Store8(out + k, RoundClamp4(_mm256_mul_pd(_mm256_cvtepi32_pd(a), s), lo, hi),
+               RoundClamp4(_mm256_mul_pd(_mm256_cvtepi32_pd(b), s), lo, hi));
+    }
+    return k;
+}
+
+template <class O>
+int FinishAveVec(const int32_t* acc, O* out, int n, float recip, float scale, double lo_v, double hi_v) {
+    const __m256 r = _mm256_set1_ps(recip), s = _mm256_set1_ps(scale);
+    const __m256d lo = _mm256_set1_pd(lo_v), hi = _mm256_set1_pd(hi_v);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 v = _mm256_mul_ps(
+            _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + k))), r), s);
+        Store8(out + k, RoundClamp4(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), lo, hi),
+               RoundClamp4(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), lo, hi));
+    }
+    return k;
+}
+
+}  // namespace
+
+void FinishScaledInt8Avx2(const int32_t* acc, int8_t* out, int n, double scale) {
+    const int k = FinishScaledVec(acc, out, n, scale, -128, 127);
+    if (k < n) FinishScaledInt8Portable(acc + k, out + k, n - k, scale);
+}
+
+void FinishScaledInt16Avx2(const int32_t* acc, int16_t* out, int n, double scale) {
+    const int k = FinishScaledVec(acc, out, n, scale, -2047, 2047);
+    if (k < n) FinishScaledInt16Portable(acc + k, out + k, n - k, scale);
+}
+
+void FinishAveInt8Avx2(const int32_t* acc, int8_t* out, int n, float recip, float scale) {
+    const int k = FinishAveVec(acc, out, n, recip, scale, -128, 127);
+    if (k < n) FinishAveInt8Portable(acc + k, out + k, n - k, recip, scale);
+}
+
+void FinishAveInt16Avx2(const int32_t* acc, int16_t* out, int n, float recip, float scale) {
+    const int k = FinishAveVec(acc, out, n, recip, scale, -2047, 2047);
+    if (k < n) FinishAveInt16Portable(acc + k, out + k, n - k, recip, scale);
+}
+
 }  // namespace brevalto::kernels
 
 #endif

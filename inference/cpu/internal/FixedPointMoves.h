@@ -52,9 +52,31 @@ inline void MoveRun(const T* src, T* dst, int64_t n, int32_t t, bool clampRight,
     for (int64_t i = 0; i < n; ++i) dst[i] = Move<T>(src[i], t, clampRight, clampZero);
 }
 
+// A copy tuned for the short runs of per-pixel joins and cuts: runs up to
+// 256 bytes move in 16-byte pieces the compiler inlines.
+inline void CopyRun(void* dst, const void* src, size_t bytes) {
+    if (bytes > 256) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) std::memcpy(d + i, s + i, 16);
+    if (i + 8 <= bytes) {
+        std::memcpy(d + i, s + i, 8);
+        i += 8;
+    }
+    for (; i < bytes; ++i) d[i] = s[i];
+}
+
 // MoveRun through the kernels (a vector form where the machine has one).
 template <class T>
 inline void MoveRunFast(const T* src, T* dst, int64_t n, int32_t t, bool clampRight, bool clampZero) {
+    if (t == 0 && !clampZero) {
+        CopyRun(dst, src, static_cast<size_t>(n) * sizeof(T));
+        return;
+    }
     const int flags = (clampRight ? kernels::kClampRight : 0) | (clampZero ? kernels::kClampZero : 0);
     if constexpr (sizeof(T) == 1) kernels::MoveInt8(src, dst, static_cast<int>(n), t, flags);
     else kernels::MoveInt16(src, dst, static_cast<int>(n), t, flags);

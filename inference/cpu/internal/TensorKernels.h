@@ -27,7 +27,11 @@ namespace brevalto::kernels {
       (r0, r1, ci, cw, a0, a1, out, ow, c, w))                                                         \
     X(ClampedRowInt16, (const int16_t* r0, const int16_t* r1, const int16_t* ci, const int16_t* cw, int a0, int a1, \
                         int16_t* out, int ow, int c, int w),                                           \
-      (r0, r1, ci, cw, a0, a1, out, ow, c, w))
+      (r0, r1, ci, cw, a0, a1, out, ow, c, w))                                                         \
+    X(FinishScaledInt8, (const int32_t* acc, int8_t* out, int n, double scale), (acc, out, n, scale))  \
+    X(FinishScaledInt16, (const int32_t* acc, int16_t* out, int n, double scale), (acc, out, n, scale)) \
+    X(FinishAveInt8, (const int32_t* acc, int8_t* out, int n, float recip, float scale), (acc, out, n, recip, scale)) \
+    X(FinishAveInt16, (const int32_t* acc, int16_t* out, int n, float recip, float scale), (acc, out, n, recip, scale))
 
 // What the kernels compute:
 //  - MoveInt8/MoveInt16: dst = src moved by t bits: t > 0 shifts left and
@@ -45,6 +49,11 @@ namespace brevalto::kernels {
 //    first a product and the rest fused multiply-adds.
 //  - ClampedRowInt8, ClampedRowInt16: (cw0*(a0*p00 + a1*p10) + cw1*(a0*p01 +
 //    a1*p11)) >> 18, summed in 64 bits (weights are at most 512 in size).
+//  - FinishScaled*: out = saturate(floor(acc * scale + 0.5)) with scale a
+//    power of two, in double (exact): a rounding shift of the integer.
+//  - FinishAve*: out = saturate(round((float(acc) * recip) * scale)), the
+//    products in single precision, halves rounded up.
+//    Saturation: -128..127 and -2047..2047.
 constexpr int kClampRight = 1;
 constexpr int kClampZero = 2;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -83,6 +84,46 @@ TEST_P(TensorKernelsTest, PoolingRunsFollowTheRule) {
             EXPECT_EQ(m16[i], std::max<int32_t>(ib[i], p16[i]));
             EXPECT_EQ(s8[i], ib[i] + p8[i]);
             EXPECT_EQ(s16[i], ib[i] + p16[i]);
+        }
+    }
+}
+
+TEST_P(TensorKernelsTest, PoolingResultsRoundAndSaturate) {
+    std::mt19937 rng(4);
+    for (int n : {1, 7, 8, 9, 17, 33}) {
+        std::vector<int32_t> acc(static_cast<size_t>(n));
+        for (auto& v : acc) v = int32_t(rng() % 200000) - 100000;
+        acc[0] = INT32_MIN;
+        if (n > 1) acc[1] = 5;  // halves: 5 / 2 = 2.5 -> 3, -5 / 2 -> -2
+        if (n > 2) acc[2] = -5;
+        for (int shift : {-40, -33, -32, -9, -1, 0, 1, 4, 40}) {
+            std::vector<int8_t> o8(static_cast<size_t>(n));
+            std::vector<int16_t> o16(static_cast<size_t>(n));
+            kernels::FinishScaledInt8(acc.data(), o8.data(), n, std::ldexp(1.0, shift));
+            kernels::FinishScaledInt16(acc.data(), o16.data(), n, std::ldexp(1.0, shift));
+            for (size_t i = 0; i < size_t(n); ++i) {
+                // The integer rounding shift: (x + 2^(m-1)) >> m, or x << s.
+                int64_t r;
+                if (shift >= 0) r = int64_t(acc[i]) * (int64_t{1} << std::min(shift, 31));
+                else r = (int64_t(acc[i]) + (int64_t{1} << (-shift - 1))) >> -shift;
+                ASSERT_EQ(o8[i], int8_t(std::clamp<int64_t>(r, -128, 127))) << shift << " " << acc[i];
+                ASSERT_EQ(o16[i], int16_t(std::clamp<int64_t>(r, -2047, 2047))) << shift << " " << acc[i];
+            }
+        }
+        for (int a : {3, 9, 25}) {
+            const float recip = 1.0f / float(a);
+            for (float scale : {0.25f, 1.0f, 8.0f}) {
+                std::vector<int8_t> o8(static_cast<size_t>(n));
+                std::vector<int16_t> o16(static_cast<size_t>(n));
+                kernels::FinishAveInt8(acc.data(), o8.data(), n, recip, scale);
+                kernels::FinishAveInt16(acc.data(), o16.data(), n, recip, scale);
+                for (size_t i = 0; i < size_t(n); ++i) {
+                    const float v = float(acc[i]) * recip * scale;
+                    const double r = std::floor(double(v) + 0.5);
+                    ASSERT_EQ(o8[i], int8_t(std::clamp(r, -128.0, 127.0)));
+                    ASSERT_EQ(o16[i], int16_t(std::clamp(r, -2047.0, 2047.0)));
+                }
+            }
         }
     }
 }
