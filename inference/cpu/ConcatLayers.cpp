@@ -18,14 +18,22 @@ namespace {
 // consecutive elements (of `bytes` bytes each) from its step o.
 void JoinRuns(const std::vector<Blob*>& bottoms, const std::vector<int64_t>& sizes, unsigned char* top,
               int64_t outer_begin, int64_t outer_end, int64_t bytes) {
+    const size_t count = bottoms.size();
+    // Local copies: stores through the byte pointer would otherwise make the
+    // compiler reload every blob field after each copy.
+    std::vector<const unsigned char*> src(count);
+    std::vector<size_t> runs(count);
     int64_t step = 0;
-    for (int64_t s : sizes) step += s;
+    for (size_t k = 0; k < count; ++k) {
+        runs[k] = static_cast<size_t>(sizes[k] * bytes);
+        src[k] = bottoms[k]->data<unsigned char>();
+        step += sizes[k];
+    }
     unsigned char* out = top + outer_begin * step * bytes;
     for (int64_t o = outer_begin; o < outer_end; ++o) {
-        for (size_t k = 0; k < bottoms.size(); ++k) {
-            const int64_t run = sizes[k] * bytes;
-            fixedmove::CopyRun(out, bottoms[k]->data<unsigned char>() + o * run, static_cast<size_t>(run));
-            out += run;
+        for (size_t k = 0; k < count; ++k) {
+            fixedmove::CopyRun(out, src[k] + static_cast<size_t>(o) * runs[k], runs[k]);
+            out += runs[k];
         }
     }
 }
@@ -50,15 +58,31 @@ private:
 // fraction length, saturating except where a right shift rounds.
 template <class T>
 void JoinConverted(const std::vector<Blob*>& bottoms, T* top, int64_t pixels, int32_t top_fl) {
+    const size_t count = bottoms.size();
+    std::vector<int32_t> shifts(count);
+    std::vector<int64_t> channels(count);
+    std::vector<const T*> src(count);
     int64_t c = 0;
-    for (const Blob* b : bottoms) c += b->channel_;
-    for (size_t k = 0, offset = 0; k < bottoms.size(); offset += static_cast<size_t>(bottoms[k]->channel_), ++k) {
-        const Blob& b = *bottoms[k];
-        const int32_t d = fixedmove::ShiftBetween(b.fl_, top_fl);
-        const T* in = b.data<T>();
-        for (int64_t p = 0; p < pixels; ++p)
-            fixedmove::MoveRunFast<T>(in + p * b.channel_, top + p * c + static_cast<int64_t>(offset), b.channel_, d, false,
-                                  true);
+    bool all_kept = true;
+    for (size_t k = 0; k < count; ++k) {
+        shifts[k] = fixedmove::ShiftBetween(bottoms[k]->fl_, top_fl);
+        channels[k] = bottoms[k]->channel_;
+        src[k] = bottoms[k]->data<T>();
+        c += channels[k];
+        all_kept = all_kept && shifts[k] == 0;
+    }
+    // Saturating int8 values changes nothing: equal lengths are a plain join.
+    if (all_kept && sizeof(T) == 1) {
+        JoinRuns(bottoms, channels, reinterpret_cast<unsigned char*>(top), 0, pixels, 1);
+        return;
+    }
+    // Pixel by pixel, so each top pixel is written in one pass.
+    for (int64_t p = 0; p < pixels; ++p) {
+        T* out = top + p * c;
+        for (size_t k = 0; k < count; ++k) {
+            fixedmove::MoveRunFast<T>(src[k] + p * channels[k], out, channels[k], shifts[k], false, true);
+            out += channels[k];
+        }
     }
 }
 

@@ -167,17 +167,24 @@ int Pad2dLayer::Forward() {
     if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
     const Blob& in = *bottom_blob_;
     const int64_t e = in.data_type_;
-    std::memset(top_blob_->data_, 0, static_cast<size_t>(top_blob_->byte_count_));
     const int64_t row = static_cast<int64_t>(in.width_) * in.channel_ * e;
     const int64_t out_row = static_cast<int64_t>(top_blob_->width_) * in.channel_ * e;
+    const int64_t left = static_cast<int64_t>(pad_left_) * in.channel_ * e;
+    const int64_t right = out_row - left - row;
     const unsigned char* src = in.data<unsigned char>();
     unsigned char* dst = top_blob_->data<unsigned char>();
+    // Every top byte is written once: zero rows above and below, and per
+    // bottom row its left zeros, the row and its right zeros.
     for (int64_t b = 0; b < in.num_; ++b) {
+        unsigned char* image = dst + b * top_blob_->height_ * out_row;
+        std::memset(image, 0, static_cast<size_t>(pad_top_ * out_row));
         for (int64_t i = 0; i < in.height_; ++i) {
-            unsigned char* to = dst + (b * top_blob_->height_ + pad_top_ + i) * out_row +
-                                static_cast<int64_t>(pad_left_) * in.channel_ * e;
-            std::memcpy(to, src + (b * in.height_ + i) * row, static_cast<size_t>(row));
+            unsigned char* to = image + (pad_top_ + i) * out_row;
+            std::memset(to, 0, static_cast<size_t>(left));
+            std::memcpy(to + left, src + (b * in.height_ + i) * row, static_cast<size_t>(row));
+            std::memset(to + left + row, 0, static_cast<size_t>(right));
         }
+        std::memset(image + (pad_top_ + in.height_) * out_row, 0, static_cast<size_t>(pad_bottom_ * out_row));
     }
     return kStatusSuccess;
 }

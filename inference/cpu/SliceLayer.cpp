@@ -124,7 +124,22 @@ template <class T>
 void SliceLayer::slice_axis_1() {
     const Blob& in = *bottom_blob_;
     const int64_t pixels = static_cast<int64_t>(in.num_) * in.height_ * in.width_;
-    for (size_t i = 0; i < top_blobs_.size(); ++i) Cut<T>(i, pixels, in.channel_, starts_[i], extents_[i]);
+    const size_t tops = top_blobs_.size();
+    std::vector<int32_t> shifts(tops);
+    std::vector<T*> dst(tops);
+    for (size_t i = 0; i < tops; ++i) {
+        shifts[i] = fixedmove::ShiftBetween(in.fl_, top_blob_fl_[i]);
+        dst[i] = top_blobs_[i]->data<T>();
+    }
+    // Pixel by pixel, so the bottom is read once.
+    const T* src = in.data<T>();
+    for (int64_t p = 0; p < pixels; ++p, src += in.channel_) {
+        for (size_t i = 0; i < tops; ++i) {
+            const int64_t e = extents_[i];
+            if constexpr (std::is_same_v<T, float>) fixedmove::MoveRunFloat(src + starts_[i], dst[i] + p * e, e, shifts[i]);
+            else fixedmove::MoveRunFast<T>(src + starts_[i], dst[i] + p * e, e, shifts[i], false, false);
+        }
+    }
 }
 
 template <class T>

@@ -73,7 +73,8 @@ inline void CopyRun(void* dst, const void* src, size_t bytes) {
 // MoveRun through the kernels (a vector form where the machine has one).
 template <class T>
 inline void MoveRunFast(const T* src, T* dst, int64_t n, int32_t t, bool clampRight, bool clampZero) {
-    if (t == 0 && !clampZero) {
+    // Saturating int8 values to the 8-bit bounds changes nothing.
+    if (t == 0 && (!clampZero || sizeof(T) == 1)) {
         CopyRun(dst, src, static_cast<size_t>(n) * sizeof(T));
         return;
     }
@@ -85,7 +86,7 @@ inline void MoveRunFast(const T* src, T* dst, int64_t n, int32_t t, bool clampRi
 // Float values times 2^t (a copy for t = 0).
 inline void MoveRunFloat(const float* src, float* dst, int64_t n, int32_t t) {
     if (t == 0) {
-        std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(float));
+        CopyRun(dst, src, static_cast<size_t>(n) * sizeof(float));
         return;
     }
     const float s = OutputScale(t);
