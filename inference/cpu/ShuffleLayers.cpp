@@ -8,6 +8,7 @@
 #include "inference/core/StringParser.h"
 #include "inference/cpu/CropPadLayers.h"
 #include "inference/cpu/internal/FixedPointMoves.h"
+#include "inference/cpu/internal/TensorKernels.h"
 
 namespace brevalto {
 
@@ -73,11 +74,25 @@ void ShuffleLayer::Permute() {
                 std::memcpy(dst + p * C + (j * G + k) * S, src + p * C + k * d + j * S, static_cast<size_t>(S) * sizeof(T));
 }
 
-// Two groups of 4-channel blocks give the general order; this is the
-// place of their vector form.
-void ShuffleLayer::shuffle_optimize_int8() { Permute<int8_t>(); }
+// Two groups of 4-channel blocks: per pixel the blocks of the two halves
+// interleave (the general order, whole blocks only).
+template <class T>
+static void ShuffleTwoGroupsOfFour(const Blob& in, T* dst) {
+    const int64_t C = in.channel_, d = C / 2, blocks = d / 4;
+    const int64_t pixels = static_cast<int64_t>(in.num_) * in.height_ * in.width_;
+    const T* src = in.data<T>();
+    for (int64_t p = 0; p < pixels; ++p) {
+        const T* px = src + p * C;
+        if constexpr (sizeof(T) == 1) kernels::InterleaveBlocks4Int8(px, px + d, dst + p * C, static_cast<int>(blocks));
+        else kernels::InterleaveBlocks4Int16(px, px + d, dst + p * C, static_cast<int>(blocks));
+    }
+}
 
-void ShuffleLayer::shuffle_optimize_int16() { Permute<int16_t>(); }
+void ShuffleLayer::shuffle_optimize_int8() { ShuffleTwoGroupsOfFour<int8_t>(*bottom_blob_, top_blob_->data<int8_t>()); }
+
+void ShuffleLayer::shuffle_optimize_int16() {
+    ShuffleTwoGroupsOfFour<int16_t>(*bottom_blob_, top_blob_->data<int16_t>());
+}
 
 int ShuffleLayer::Forward() {
     if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
@@ -199,9 +214,39 @@ void ShuffleNetLayer::Split() {
 void ShuffleNetLayer::shuffle_int8() { Split<int8_t>(); }
 void ShuffleNetLayer::shuffle_int16() { Split<int16_t>(); }
 void ShuffleNetLayer::shuffle_float() { Split<float>(); }
-// Block size 4 gives the general results; this is the place of its vector form.
-void ShuffleNetLayer::shuffle_int8_optimize() { Split<int8_t>(); }
-void ShuffleNetLayer::shuffle_int16_optimize() { Split<int16_t>(); }
+void ShuffleNetLayer::shuffle_int8_optimize() { SplitBlocksOfFour<int8_t>(); }
+void ShuffleNetLayer::shuffle_int16_optimize() { SplitBlocksOfFour<int16_t>(); }
+
+// Block size 4: a top whose two pairs keep their fraction lengths is an
+// interleave of 4-element blocks; any other top takes the general moves.
+template <class T>
+void ShuffleNetLayer::SplitBlocksOfFour() {
+    const Blob& A = *bottom_blobs_[0];
+    const Blob& Bt = *bottom_blobs_[1];
+    bool plain[2];
+    for (size_t i = 0; i < 2; ++i)
+        plain[i] = A.fl_ == top_blob_fl_[i] && Bt.fl_ == top_blob_fl_[i];
+    if (!plain[0] || !plain[1]) {
+        Split<T>();
+        return;
+    }
+    const int64_t C = A.channel_, m = C / 2;
+    const int64_t pixels = static_cast<int64_t>(A.num_) * A.height_ * A.width_;
+    const T* a = A.data<T>();
+    const T* b = Bt.data<T>();
+    for (size_t i = 0; i < 2; ++i) {
+        T* t = top_blobs_[i]->data<T>();
+        const int64_t half = static_cast<int64_t>(i) * m;
+        for (int64_t p = 0; p < pixels; ++p) {
+            const T* pa = a + p * C + half;
+            const T* pb = b + p * C + half;
+            T* out = t + p * C;
+            if constexpr (std::is_same_v<T, float>) kernels::InterleaveBlocks4Float(pa, pb, out, static_cast<int>(m / 4));
+            else if constexpr (sizeof(T) == 1) kernels::InterleaveBlocks4Int8(pa, pb, out, static_cast<int>(m / 4));
+            else kernels::InterleaveBlocks4Int16(pa, pb, out, static_cast<int>(m / 4));
+        }
+    }
+}
 
 int ShuffleNetLayer::Forward() {
     if (refused_ || bottom_blobs_.size() != 2 || top_blobs_.size() != 2) return kStatusNotSupported;
@@ -209,7 +254,7 @@ int ShuffleNetLayer::Forward() {
     if (!top_blobs_[1]->data_) return kStatusNotSupported;
     const bool four = block_ == 4;
     switch (bottom_blobs_[0]->data_type_) {
-        case 4: shuffle_float(); break;
+        case 4: four ? SplitBlocksOfFour<float>() : shuffle_float(); break;
         case 2: four ? shuffle_int16_optimize() : shuffle_int16(); break;
         case 1: four ? shuffle_int8_optimize() : shuffle_int8(); break;
         default: break;

@@ -79,6 +79,8 @@ public:
 private:
     template <class T>
     void Split();
+    template <class T>
+    void SplitBlocksOfFour();
 };
 
 }  // namespace brevalto

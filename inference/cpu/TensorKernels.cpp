@@ -124,6 +124,24 @@ void FinishAve(const int32_t* acc, O* out, int n, float recip, float scale) {
 
 }  // namespace
 
+template <class T>
+static void Interleave4(const T* a, const T* b, T* out, int blocks) {
+    for (int i = 0; i < blocks; ++i, out += 8) {
+        std::memcpy(out, a + 4 * i, 4 * sizeof(T));
+        std::memcpy(out + 4, b + 4 * i, 4 * sizeof(T));
+    }
+}
+
+void InterleaveBlocks4Int8Portable(const int8_t* a, const int8_t* b, int8_t* out, int blocks) {
+    Interleave4(a, b, out, blocks);
+}
+void InterleaveBlocks4Int16Portable(const int16_t* a, const int16_t* b, int16_t* out, int blocks) {
+    Interleave4(a, b, out, blocks);
+}
+void InterleaveBlocks4FloatPortable(const float* a, const float* b, float* out, int blocks) {
+    Interleave4(a, b, out, blocks);
+}
+
 void FinishScaledInt8Portable(const int32_t* acc, int8_t* out, int n, double scale) { FinishScaled(acc, out, n, scale); }
 void FinishScaledInt16Portable(const int32_t* acc, int16_t* out, int n, double scale) { FinishScaled(acc, out, n, scale); }
 void FinishAveInt8Portable(const int32_t* acc, int8_t* out, int n, float recip, float scale) {

@@ -374,6 +374,42 @@ void FinishAveInt16Avx2(const int32_t* acc, int16_t* out, int n, float recip, fl
     if (k < n) FinishAveInt16Portable(acc + k, out + k, n - k, recip, scale);
 }
 
+void InterleaveBlocks4Int8Avx2(const int8_t* a, const int8_t* b, int8_t* out, int blocks) {
+    // Four blocks of four bytes from each side per step: 32-bit units interleaved.
+    int i = 0;
+    for (; i + 4 <= blocks; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i), _mm_unpacklo_epi32(x, y));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i + 16), _mm_unpackhi_epi32(x, y));
+    }
+    if (i < blocks) InterleaveBlocks4Int8Portable(a + 4 * i, b + 4 * i, out + 8 * i, blocks - i);
+}
+
+void InterleaveBlocks4Int16Avx2(const int16_t* a, const int16_t* b, int16_t* out, int blocks) {
+    // Blocks of four int16 are 64-bit units.
+    int i = 0;
+    for (; i + 2 <= blocks; i += 2) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i), _mm_unpacklo_epi64(x, y));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * i + 8), _mm_unpackhi_epi64(x, y));
+    }
+    if (i < blocks) InterleaveBlocks4Int16Portable(a + 4 * i, b + 4 * i, out + 8 * i, blocks - i);
+}
+
+void InterleaveBlocks4FloatAvx2(const float* a, const float* b, float* out, int blocks) {
+    // Blocks of four floats are 128-bit halves.
+    int i = 0;
+    for (; i + 2 <= blocks; i += 2) {
+        const __m256 x = _mm256_loadu_ps(a + 4 * i);
+        const __m256 y = _mm256_loadu_ps(b + 4 * i);
+        _mm256_storeu_ps(out + 8 * i, _mm256_permute2f128_ps(x, y, 0x20));
+        _mm256_storeu_ps(out + 8 * i + 8, _mm256_permute2f128_ps(x, y, 0x31));
+    }
+    if (i < blocks) InterleaveBlocks4FloatPortable(a + 4 * i, b + 4 * i, out + 8 * i, blocks - i);
+}
+
 }  // namespace brevalto::kernels
 
 #endif

@@ -28,6 +28,9 @@ namespace brevalto::kernels {
     X(ClampedRowInt16, (const int16_t* r0, const int16_t* r1, const int16_t* ci, const int16_t* cw, int a0, int a1, \
                         int16_t* out, int ow, int c, int w),                                           \
       (r0, r1, ci, cw, a0, a1, out, ow, c, w))                                                         \
+    X(InterleaveBlocks4Int8, (const int8_t* a, const int8_t* b, int8_t* out, int blocks), (a, b, out, blocks)) \
+    X(InterleaveBlocks4Int16, (const int16_t* a, const int16_t* b, int16_t* out, int blocks), (a, b, out, blocks)) \
+    X(InterleaveBlocks4Float, (const float* a, const float* b, float* out, int blocks), (a, b, out, blocks)) \
     X(FinishScaledInt8, (const int32_t* acc, int8_t* out, int n, double scale), (acc, out, n, scale))  \
     X(FinishScaledInt16, (const int32_t* acc, int16_t* out, int n, double scale), (acc, out, n, scale)) \
     X(FinishAveInt8, (const int32_t* acc, int8_t* out, int n, float recip, float scale), (acc, out, n, recip, scale)) \
@@ -49,6 +52,8 @@ namespace brevalto::kernels {
 //    first a product and the rest fused multiply-adds.
 //  - ClampedRowInt8, ClampedRowInt16: (cw0*(a0*p00 + a1*p10) + cw1*(a0*p01 +
 //    a1*p11)) >> 18, summed in 64 bits (weights are at most 512 in size).
+//  - InterleaveBlocks4*: out = a[0..3] b[0..3] a[4..7] b[4..7] ... for
+//    `blocks` blocks of four elements from each side.
 //  - FinishScaled*: out = saturate(floor(acc * scale + 0.5)) with scale a
 //    power of two, in double (exact): a rounding shift of the integer.
 //  - FinishAve*: out = saturate(round((float(acc) * recip) * scale)), the

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "inference/core/tests/KernelForms.h"
 #include "inference/cpu/internal/TensorKernels.h"
+#include "inference/testing/LayerHarness.h"
 
 namespace brevalto {
 namespace {
@@ -193,6 +195,92 @@ TEST_P(TensorKernelsTest, InterpolationRowsFollowTheRule) {
 }
 
 CALV_KERNEL_FORMS(TensorKernelsTest);
+
+}  // namespace
+}  // namespace brevalto
+
+namespace brevalto {
+namespace {
+
+// Every layer path with a vector form, on random data of all three types:
+// the portable and the vector forms give the same bytes (the layer tests
+// check the results against plain references).
+TEST(TensorLayerFormsTest, VectorAndPortablePathsGiveTheSameBytes) {
+    if (!CpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2/FMA/F16C";
+    struct Case {
+        const char* line;
+        int types;  // bit 0 int8, bit 1 int16, bit 2 float
+        std::vector<int> channels;
+        int fl_b;   // fraction length of the second input
+    };
+    const Case cases[] = {
+        {"Concat c 2 a b out T 4\n", 7, {1, 7, 9, 17, 33}, 6},
+        {"Concat c 2 a b out T 4\n", 7, {8, 16, 32}, 4},
+        {"Concat c 3 a b a out T 5\n", 3, {1, 9, 33}, 6},
+        {"Slice s a 1 0 2 t0 4 t1 2\n", 7, {2, 14, 18, 34, 66}, 4},
+        {"Slice s a 1 0 2 t0 6 t1 4\n", 7, {2, 34}, 4},
+        {"Shuffle sh 4 2 a out\n", 7, {8, 16, 24, 40}, 4},
+        {"ShuffleNet sn 2 a b 4 2 t0 4 t1 4\n", 7, {8, 16, 40}, 4},
+        {"ShuffleNet sn 2 a b 4 2 t0 5 t1 3\n", 7, {8, 40}, 6},
+        {"Pooling p 3 3 2 2 1 1 4 0 MAX a out\n", 7, {1, 7, 9, 17, 33}, 4},
+        {"Pooling p 3 3 2 2 0 0 4 0 AVE a out\n", 7, {1, 7, 9, 17, 33}, 4},
+        {"Pooling p 3 3 2 2 0 0 T 3 MAX a out\n", 3, {1, 7, 9, 17, 33}, 4},
+        {"Pooling p 3 3 2 2 0 0 T 3 AVE a out\n", 3, {1, 7, 9, 17, 33}, 4},
+        {"PoolingDown p 2 2 2 2 0 0 T 6 AVE a out GLOBAL\n", 3, {1, 9, 33}, 4},
+        {"Crop c 1 1 1 3 3 X a out 2\n", 3, {2, 10, 34}, 4},
+        {"UpSampling up a up BILINEAR\n", 7, {1, 2, 3, 8, 17, 64}, 4},
+        {"UpSampling up a up LINEAR\n", 7, {1, 2, 3, 8, 17, 64}, 4},
+        {"Upsample up 2 linear 0 1 a up\n", 7, {1, 2, 3, 8, 17, 64}, 4},
+        {"Upsample up 0.6 linear 1 0 a up\n", 7, {1, 3, 9, 33}, 4},
+        {"Resize up 33 9 linear 0 1 a up\n", 7, {1, 3, 9}, 4},
+    };
+    std::mt19937 rng(11);
+    for (const Case& c : cases)
+        for (int type : {1, 2, 4}) {
+            if (!(c.types & (type == 1 ? 1 : type == 2 ? 2 : 4))) continue;
+            for (int ch : c.channels) {
+                std::string line = c.line;
+                if (const auto at = line.find(" T "); at != std::string::npos) line.replace(at + 1, 1, std::to_string(type));
+                if (const auto at = line.find(" X "); at != std::string::npos)
+                    line.replace(at + 1, 1, std::to_string(ch - 1));
+                const int n = 2, h = 5, w = 6;
+                const size_t count = size_t(n * h * w * ch);
+                std::vector<int> a(count), b(count);
+                for (auto& v : a) v = int(rng() % 4001) - 2000;
+                for (auto& v : b) v = int(rng() % 4001) - 2000;
+                std::vector<unsigned char> out[2];
+                for (int form = 0; form < 2; ++form) {
+                    ForcePortableKernels(form == 0);
+                    testing::LayerHarness hh;
+                    const auto add = [&](const char* name, const std::vector<int>& v, int fl) {
+                        if (type == 1) {
+                            std::vector<int8_t> q(v.size());
+                            for (size_t i = 0; i < v.size(); ++i) q[i] = int8_t(v[i] % 128);
+                            hh.AddInput(name, n, h, w, ch, fl, q);
+                        } else if (type == 2) {
+                            hh.AddInput(name, n, h, w, ch, fl, std::vector<int16_t>(v.begin(), v.end()));
+                        } else {
+                            std::vector<float> f(v.size());
+                            for (size_t i = 0; i < v.size(); ++i) f[i] = float(v[i]) / 16.0f;
+                            hh.AddInput(name, n, h, w, ch, fl, f);
+                        }
+                    };
+                    add("a", a, 4);
+                    add("b", b, c.fl_b);
+                    ASSERT_EQ(hh.Build(line), 0) << line << hh.printed();
+                    ASSERT_EQ(hh.Run(), 0) << line;
+                    for (const auto& [name, blob] : hh.store_->blobs_) {
+                        if (!blob || name == "a_output" || name == "b_output" || !blob->data_) continue;
+                        const auto* p = static_cast<const unsigned char*>(blob->data_);
+                        out[form].insert(out[form].end(), p, p + blob->byte_count_);
+                    }
+                }
+                ForcePortableKernels(false);
+                ASSERT_FALSE(out[0].empty()) << line;
+                EXPECT_EQ(out[0], out[1]) << line << " type " << type << " c " << ch;
+            }
+        }
+}
 
 }  // namespace
 }  // namespace brevalto
