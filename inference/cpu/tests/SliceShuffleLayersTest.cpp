@@ -33,7 +33,7 @@ std::vector<int> Ints(const LayerHarness& h, const std::string& name) {
 // right shifts round halves up without saturation.
 int Requant(int x, int t, int type) {
     if (t > 0) {
-        const int64_t v = int64_t(x) << t;
+        const int64_t v = int64_t(x) * (int64_t{1} << t);
         const int64_t lo = type == 1 ? -128 : -2047, hi = type == 1 ? 127 : 2047;
         return int(std::min(hi, std::max(lo, v)));
     }
