@@ -124,6 +124,21 @@ void FinishAve(const int32_t* acc, O* out, int n, float recip, float scale) {
 
 }  // namespace
 
+void InteriorRowFloatPortable(const float* r0, const float* r1, const int16_t* ci, const float* cw, float a0, float a1,
+                              float* out, int ow, int c) {
+    for (int j = 0; j < ow; ++j, out += c) {
+        const int l = ci[j], l1 = l + 1;
+        const float w00 = a0 * cw[2 * j], w10 = a1 * cw[2 * j], w01 = a0 * cw[2 * j + 1], w11 = a1 * cw[2 * j + 1];
+        const float *p00 = r0 + l * c, *p01 = r0 + l1 * c, *p10 = r1 + l * c, *p11 = r1 + l1 * c;
+        for (int k = 0; k < c; ++k) {
+            float acc = p00[k] * w00;
+            acc = std::fma(p01[k], w01, acc);
+            acc = std::fma(p10[k], w10, acc);
+            out[k] = std::fma(p11[k], w11, acc);
+        }
+    }
+}
+
 template <class T>
 static void Interleave4(const T* a, const T* b, T* out, int blocks) {
     for (int i = 0; i < blocks; ++i, out += 8) {

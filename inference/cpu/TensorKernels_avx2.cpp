@@ -374,6 +374,47 @@ void FinishAveInt16Avx2(const int32_t* acc, int16_t* out, int n, float recip, fl
     if (k < n) FinishAveInt16Portable(acc + k, out + k, n - k, recip, scale);
 }
 
+void InteriorRowFloatAvx2(const float* r0, const float* r1, const int16_t* ci, const float* cw, float a0, float a1,
+                          float* out, int ow, int c) {
+    int j = 0;
+    const __m256 va0 = _mm256_set1_ps(a0), va1 = _mm256_set1_ps(a1);
+    if (c == 1) {
+        const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14);
+        for (; j + 8 <= ow; j += 8) {
+            const __m256i l = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ci + j)));
+            const __m256i l1 = _mm256_add_epi32(l, _mm256_set1_epi32(1));
+            const __m256 c0 = _mm256_i32gather_ps(cw + 2 * j, even, 4), c1 = _mm256_i32gather_ps(cw + 2 * j + 1, even, 4);
+            __m256 acc = _mm256_mul_ps(_mm256_i32gather_ps(r0, l, 4), _mm256_mul_ps(va0, c0));
+            acc = _mm256_fmadd_ps(_mm256_i32gather_ps(r0, l1, 4), _mm256_mul_ps(va0, c1), acc);
+            acc = _mm256_fmadd_ps(_mm256_i32gather_ps(r1, l, 4), _mm256_mul_ps(va1, c0), acc);
+            _mm256_storeu_ps(out + j, _mm256_fmadd_ps(_mm256_i32gather_ps(r1, l1, 4), _mm256_mul_ps(va1, c1), acc));
+        }
+    } else if (c >= 8) {
+        for (; j < ow; ++j) {
+            const int l = ci[j];
+            const float f00 = a0 * cw[2 * j], f10 = a1 * cw[2 * j], f01 = a0 * cw[2 * j + 1], f11 = a1 * cw[2 * j + 1];
+            const __m256 w00 = _mm256_set1_ps(f00), w10 = _mm256_set1_ps(f10), w01 = _mm256_set1_ps(f01),
+                         w11 = _mm256_set1_ps(f11);
+            const float *p00 = r0 + l * c, *p01 = p00 + c, *p10 = r1 + l * c, *p11 = p10 + c;
+            float* o = out + j * c;
+            int k = 0;
+            for (; k + 8 <= c; k += 8) {
+                __m256 acc = _mm256_mul_ps(_mm256_loadu_ps(p00 + k), w00);
+                acc = _mm256_fmadd_ps(_mm256_loadu_ps(p01 + k), w01, acc);
+                acc = _mm256_fmadd_ps(_mm256_loadu_ps(p10 + k), w10, acc);
+                _mm256_storeu_ps(o + k, _mm256_fmadd_ps(_mm256_loadu_ps(p11 + k), w11, acc));
+            }
+            for (; k < c; ++k) {
+                float acc = p00[k] * f00;
+                acc = __builtin_fmaf(p01[k], f01, acc);
+                acc = __builtin_fmaf(p10[k], f10, acc);
+                o[k] = __builtin_fmaf(p11[k], f11, acc);
+            }
+        }
+    }
+    if (j < ow) InteriorRowFloatPortable(r0, r1, ci + j, cw + 2 * j, a0, a1, out + j * c, ow - j, c);
+}
+
 void InterleaveBlocks4Int8Avx2(const int8_t* a, const int8_t* b, int8_t* out, int blocks) {
     // Four blocks of four bytes from each side per step: 32-bit units interleaved.
     int i = 0;

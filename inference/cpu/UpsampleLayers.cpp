@@ -122,14 +122,14 @@ void RunRows(const Net* net, const UpGeom& g, bool threaded, F f) {
 
 // Taps outside the input count as zero ("LINEAR" of the x2 layer).
 template <class T>
-void LinearZeroBorderRows(const UpGeom& g, int64_t first, int64_t end) {
+void LinearZeroBorderColumns(const UpGeom& g, int64_t row, int64_t j_first, int64_t j_end) {
     const T* in = static_cast<const T*>(g.in);
     T* out = static_cast<T*>(g.out);
-    for (int64_t row = first; row < end; ++row) {
+    {
         const int64_t b = row / g.oh, i = row % g.oh;
         const int64_t k = g.ri[i];
-        T* o = out + row * g.ow * g.c;
-        for (int64_t j = 0; j < g.ow; ++j, o += g.c) {
+        T* o = out + (row * g.ow + j_first) * g.c;
+        for (int64_t j = j_first; j < j_end; ++j, o += g.c) {
             const int64_t l = g.ci[j];
             const int64_t rs[2] = {k, k + 1}, cs[2] = {l, l + 1};
             const T* p[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -169,6 +169,39 @@ void LinearZeroBorderRows(const UpGeom& g, int64_t first, int64_t end) {
                 }
             }
         }
+    }
+}
+
+// Rows of "LINEAR": the interior of an interior row has all four taps
+// inside (the kernels), its two edge columns and the edge rows count only
+// the taps inside.
+template <class T>
+void LinearZeroBorderRows(const UpGeom& g, int64_t first, int64_t end) {
+    const T* in = static_cast<const T*>(g.in);
+    T* out = static_cast<T*>(g.out);
+    for (int64_t row = first; row < end; ++row) {
+        const int64_t b = row / g.oh, i = row % g.oh;
+        const int64_t k = g.ri[i];
+        if (k < 0 || k + 1 >= g.h || g.ow < 3) {
+            LinearZeroBorderColumns<T>(g, row, 0, g.ow);
+            continue;
+        }
+        const T* r0 = in + (b * g.h + k) * g.w * g.c;
+        const T* r1 = r0 + g.w * g.c;
+        T* o = out + (row * g.ow + 1) * g.c;
+        const int inner = static_cast<int>(g.ow - 2), c = static_cast<int>(g.c), w = static_cast<int>(g.w);
+        if constexpr (std::is_same_v<T, float>) {
+            const float* rw = static_cast<const float*>(g.rw) + 2 * i;
+            kernels::InteriorRowFloat(r0, r1, g.ci + 1, static_cast<const float*>(g.cw) + 2, rw[0], rw[1], o, inner, c);
+        } else {
+            // Integer sums do not depend on the order of the taps.
+            const int16_t* rw = static_cast<const int16_t*>(g.rw) + 2 * i;
+            const int16_t* cw = static_cast<const int16_t*>(g.cw) + 2;
+            if constexpr (sizeof(T) == 1) kernels::ClampedRowInt8(r0, r1, g.ci + 1, cw, rw[0], rw[1], o, inner, c, w);
+            else kernels::ClampedRowInt16(r0, r1, g.ci + 1, cw, rw[0], rw[1], o, inner, c, w);
+        }
+        LinearZeroBorderColumns<T>(g, row, 0, 1);
+        LinearZeroBorderColumns<T>(g, row, g.ow - 1, g.ow);
     }
 }
 

@@ -28,6 +28,9 @@ namespace brevalto::kernels {
     X(ClampedRowInt16, (const int16_t* r0, const int16_t* r1, const int16_t* ci, const int16_t* cw, int a0, int a1, \
                         int16_t* out, int ow, int c, int w),                                           \
       (r0, r1, ci, cw, a0, a1, out, ow, c, w))                                                         \
+    X(InteriorRowFloat, (const float* r0, const float* r1, const int16_t* ci, const float* cw, float a0, float a1, \
+                         float* out, int ow, int c),                                                  \
+      (r0, r1, ci, cw, a0, a1, out, ow, c))                                                           \
     X(InterleaveBlocks4Int8, (const int8_t* a, const int8_t* b, int8_t* out, int blocks), (a, b, out, blocks)) \
     X(InterleaveBlocks4Int16, (const int16_t* a, const int16_t* b, int16_t* out, int blocks), (a, b, out, blocks)) \
     X(InterleaveBlocks4Float, (const float* a, const float* b, float* out, int blocks), (a, b, out, blocks)) \
@@ -52,6 +55,9 @@ namespace brevalto::kernels {
 //    first a product and the rest fused multiply-adds.
 //  - ClampedRowInt8, ClampedRowInt16: (cw0*(a0*p00 + a1*p10) + cw1*(a0*p01 +
 //    a1*p11)) >> 18, summed in 64 bits (weights are at most 512 in size).
+//  - InteriorRowFloat: as ClampedRowFloat with l1 = l + 1 always (every
+//    tap inside) and the order p00*(a0*cw0), p01*(a0*cw1), p10*(a1*cw0),
+//    p11*(a1*cw1).
 //  - InterleaveBlocks4*: out = a[0..3] b[0..3] a[4..7] b[4..7] ... for
 //    `blocks` blocks of four elements from each side.
 //  - FinishScaled*: out = saturate(floor(acc * scale + 0.5)) with scale a
