@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "inference/core/MemStore.h"
@@ -30,6 +31,24 @@ void JoinRuns(const std::vector<Blob*>& bottoms, const std::vector<int64_t>& siz
         step += sizes[k];
     }
     unsigned char* out = top + outer_begin * step * bytes;
+    // Runs of one common short size (the usual thin branches) copy with a
+    // constant size the compiler turns into plain vector moves.
+    const auto fixed = [&](auto size) {
+        constexpr size_t kRun = decltype(size)::value;
+        for (int64_t o = outer_begin; o < outer_end; ++o)
+            for (size_t k = 0; k < count; ++k, out += kRun) std::memcpy(out, src[k] + static_cast<size_t>(o) * kRun, kRun);
+    };
+    bool same = true;
+    for (size_t k = 1; k < count; ++k) same = same && runs[k] == runs[0];
+    if (same && count > 0) {
+        switch (runs[0]) {
+            case 8: fixed(std::integral_constant<size_t, 8>()); return;
+            case 16: fixed(std::integral_constant<size_t, 16>()); return;
+            case 32: fixed(std::integral_constant<size_t, 32>()); return;
+            case 64: fixed(std::integral_constant<size_t, 64>()); return;
+            default: break;
+        }
+    }
     for (int64_t o = outer_begin; o < outer_end; ++o) {
         for (size_t k = 0; k < count; ++k) {
             fixedmove::CopyRun(out, src[k] + static_cast<size_t>(o) * runs[k], runs[k]);

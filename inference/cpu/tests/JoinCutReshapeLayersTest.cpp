@@ -61,6 +61,37 @@ TEST(ConcatLayerTest, ChannelsOfEachBottomFollowInOrder) {
     }
 }
 
+// Equal channel counts of every width the join copies in fixed-size runs.
+TEST(ConcatLayerTest, EqualBranchesJoinInOrder) {
+    for (int type : {1, 2, 4})
+        for (int c : {2, 4, 8, 16, 32})
+            for (int bottoms : {2, 3, 4}) {
+                LayerHarness h;
+                std::string line = "Concat cat " + std::to_string(bottoms);
+                for (int b = 0; b < bottoms; ++b) {
+                    const std::string name = "b" + std::to_string(b);
+                    line += " " + name;
+                    std::vector<int> v(size_t(2 * 3 * c));
+                    for (size_t i = 0; i < v.size(); ++i) v[i] = int(i % 100) + b;
+                    if (type == 1) h.AddInput(name, 1, 2, 3, c, 4, std::vector<int8_t>(v.begin(), v.end()));
+                    else if (type == 2) h.AddInput(name, 1, 2, 3, c, 4, std::vector<int16_t>(v.begin(), v.end()));
+                    else h.AddInput(name, 1, 2, 3, c, 4, std::vector<float>(v.begin(), v.end()));
+                }
+                ASSERT_EQ(h.Build(line + " out " + std::to_string(type) + " 4\n"), 0) << line << h.printed();
+                ASSERT_EQ(h.Run(), 0);
+                std::vector<int> got;
+                if (type == 1) for (auto x : h.Values<int8_t>()) got.push_back(x);
+                else if (type == 2) for (auto x : h.Values<int16_t>()) got.push_back(x);
+                else for (auto x : h.Values<float>()) got.push_back(int(x));
+                std::vector<int> want;
+                for (int p = 0; p < 6; ++p)
+                    for (int b = 0; b < bottoms; ++b)
+                        for (int k = 0; k < c; ++k) want.push_back((p * c + k) % 100 + b);
+                EXPECT_EQ(got, want) << line << " type " << type << " c " << c;
+                EXPECT_TRUE(h.GuardsIntact());
+            }
+}
+
 TEST(ConcatLayerTest, FixedPointBottomsMoveToTheTopFractionLength) {
     struct Case {
         const char* what;
