@@ -9,6 +9,7 @@
 #include "inference/cpu/SoftmaxLayer.h"
 #include "inference/cpu/SymMeanLayer.h"
 #include "inference/cpu/conv/Conv2DLayer.h"
+#include "inference/cpu/TensorLayerTypes.h"
 
 namespace brevalto {
 
@@ -41,6 +42,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
     RegisterConvLayers();
+    RegisterTensorLayers();
 }
 
 }  // namespace brevalto
