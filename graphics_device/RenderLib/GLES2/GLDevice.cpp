@@ -6,7 +6,9 @@
 #include "graphics_device/RenderLib/GLES2/ContextGLES2.h"
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
 #include "graphics_device/RenderLib/GLES30/ContextGLES30.h"
+#include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
 #include "platform/gl/GLContext.h"
+#include "platform/ui/View.h"
 
 namespace LustrinEngine::GL {
 
@@ -14,8 +16,6 @@ namespace {
 
 constexpr const char* EFFECT_TAG = "LE_EFFECT_TAG";
 constexpr unsigned long long ALL_STATE_GROUPS = 0x1FFFF;
-
-thread_local handle_DeviceSequence_t* t_currentSequence = nullptr;
 
 }  // namespace
 
@@ -187,8 +187,10 @@ void Device::unbindMainContext() {
 void Device::requestAsync(const std::function<void()>& function) {
     if (!function) return;
     Context* record = currentRecord();
+    Window* window = getCurrentWindow();
     if (record == &m_main) {
         function();
+        if (window) swapBuffers(window);
         return;
     }
     std::lock_guard<std::mutex> lock(m_mainMutex);
@@ -198,8 +200,11 @@ void Device::requestAsync(const std::function<void()>& function) {
     if (m_hasKeyCtx) pthread_setspecific(m_keyCtx, &m_main);
     function();
     if (m_hasKeyCtx) pthread_setspecific(m_keyCtx, record);
+    if (window) swapBuffers(window);
     platform::GLContext::setCurrent(previous);
 }
+
+bool Device::holdsMainContext() const { return currentRecord() == &m_main; }
 
 void Device::requestSync(const std::function<void()>& function) {
     requestAsync([&function] {
@@ -229,8 +234,83 @@ ContextGLES2* Device::createStubContext() {
     return ContextGLES2Creator().create();
 }
 
-handle_DeviceSequence_t* Device::getCurrentSequence() { return t_currentSequence; }
+handle_DeviceSequence_t* Device::getCurrentSequence() { return LustrinEngine::getCurrentSequence(); }
 
-void Device::setCurrentSequence(handle_DeviceSequence_t* sequence) { t_currentSequence = sequence; }
+void Device::setCurrentSequence(handle_DeviceSequence_t* sequence) { LustrinEngine::setCurrentSequence(sequence); }
+
+Window* Device::getCurrentWindow() { return windowOf(LustrinEngine::getCurrentWindow()); }
+
+void Device::setCurrentWindow(Window* window) { LustrinEngine::setCurrentWindow(handleOf(window)); }
+
+// ---------------------------------------------------------------- windows
+
+Window* Device::createWindow(platform::ui::View* view) {
+    if (!view) return nullptr;
+    // The stand-in layer is thread-safe: no hop to a main queue is needed.
+    platform::ui::Layer* layer = view->layer();
+    GLuint renderbuffer = 0, framebuffer = 0;
+    GLint width = 0, height = 0;
+    requestSync([&] {
+        glGenRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        if (!layer->allocateRenderbufferStorage(GL_RENDERBUFFER)) {
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            glDeleteRenderbuffers(1, &renderbuffer);
+            renderbuffer = 0;
+            return;
+        }
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    });
+    if (!framebuffer) return nullptr;
+    auto* texture = new Texture();
+    texture->imageType = ImageType::RenderBuffer;
+    texture->pixelFormat = LTGPixelFormat::RGBA8Unorm;
+    texture->name = renderbuffer;
+    texture->width = width;
+    texture->height = height;
+    texture->depth = 1;
+    auto* record = new Framebuffer();
+    record->name = framebuffer;
+    AttachmentDesc color;
+    color.texture = DeviceTexture(texture);
+    record->colors.push_back(color);
+    record->width = width;
+    record->height = height;
+    auto* window = new Window();
+    window->layer = layer;
+    window->framebuffer = record;
+    return window;
+}
+
+void Device::destroyWindow(Window* window) {
+    if (!window) return;
+    Framebuffer* framebuffer = window->framebuffer;
+    TextureBase* color = framebuffer && !framebuffer->colors.empty() ? framebuffer->colors[0].texture.texture : nullptr;
+    requestSync([&] {
+        if (framebuffer) {
+            const GLuint name = framebuffer->name;
+            glDeleteFramebuffers(1, &name);
+        }
+        if (color) {
+            const GLuint name = static_cast<GLuint>(color->getId());
+            glDeleteRenderbuffers(1, &name);
+        }
+    });
+    delete color;
+    delete framebuffer;
+    delete window;
+}
+
+void Device::swapBuffers(Window* window) {
+    if (!window || !window->layer || !window->framebuffer || window->framebuffer->colors.empty()) return;
+    const TextureBase* color = window->framebuffer->colors[0].texture.texture;
+    if (!color) return;
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(color->getId()));
+    window->layer->presentRenderbuffer(GL_RENDERBUFFER);
+}
 
 }  // namespace LustrinEngine::GL
