@@ -107,6 +107,7 @@ void fillDefaults() {
     g_defaults.glGetIntegerv = &::glGetIntegerv;
     g_defaults.glGetVertexAttribiv = &::glGetVertexAttribiv;
     g_defaults.glIsEnabled = &::glIsEnabled;
+    g_defaults.glPixelStorei = &::glPixelStorei;
     g_defaults.glPolygonOffset = &::glPolygonOffset;
     g_defaults.glScissor = &::glScissor;
     g_defaults.glStencilFuncSeparate = &::glStencilFuncSeparate;

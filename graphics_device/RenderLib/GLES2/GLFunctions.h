@@ -45,6 +45,7 @@
     X(void, glGetIntegerv, (GLenum a, GLint* b), (a, b))                                                      \
     X(void, glGetVertexAttribiv, (GLuint a, GLenum b, GLint* c), (a, b, c))                                   \
     X(GLboolean, glIsEnabled, (GLenum a), (a))                                                                \
+    X(void, glPixelStorei, (GLenum a, GLint b), (a, b))                                                       \
     X(void, glPolygonOffset, (GLfloat a, GLfloat b), (a, b))                                                  \
     X(void, glScissor, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d))                                \
     X(void, glStencilFuncSeparate, (GLenum a, GLenum b, GLint c, GLuint d), (a, b, c, d))                     \

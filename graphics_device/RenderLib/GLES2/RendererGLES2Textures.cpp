@@ -66,7 +66,7 @@ void drainGLErrors() {
 
 // Unpack alignment back to 4 however the operation leaves.
 struct UnpackAlignmentGuard {
-    ~UnpackAlignmentGuard() { glPixelStorei(GL_UNPACK_ALIGNMENT, 4); }
+    ~UnpackAlignmentGuard() { glf().glPixelStorei(GL_UNPACK_ALIGNMENT, 4); }
 };
 
 }  // namespace

@@ -237,8 +237,13 @@ TEST_F(GlRendererTextures, CubeFacesReadConsecutiveBlocksAndCountSixFaces) {
 TEST_F(GlRendererTextures, APitchOfSixIsReadWithAlignmentTwoAndFourIsLeftBehind) {
     // 3 × 2 of RGB565: rows of 6 bytes, which alignment 4 would read 8 apart.
     const uint16_t pixels[6] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0xF81F};
+    gles_testing::RecordingGL::Scope recording;
     const DeviceTexture texture = make2D(LTGPixelFormat::B5G6R5Unorm, 3, 2, pixels, 6);
     ASSERT_FALSE(texture.isNull());
+    const auto stores = gles_testing::RecordingGL::named("glPixelStorei(3317, ");  // GL_UNPACK_ALIGNMENT
+    ASSERT_GE(stores.size(), 2u);
+    EXPECT_EQ(stores.front(), "glPixelStorei(3317, 2)");
+    EXPECT_EQ(stores.back(), "glPixelStorei(3317, 4)");
     EXPECT_EQ(unpackAlignment(), 4);
     const std::vector<unsigned char> read = readColor(GL_TEXTURE_2D, nameOf(texture), 0, 3, 2);
     ASSERT_EQ(read.size(), 24u);
