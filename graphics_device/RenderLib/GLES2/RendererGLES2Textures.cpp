@@ -316,12 +316,12 @@ DeviceTexture RendererGLES2::createTextureFromExternalTexture(unsigned int* ids,
     auto known = m_externalTextures.find(name);
     if (known != m_externalTextures.end()) {
         texture = known->second;
-        m_textures.erase(texture);  // re-entered below: its tag may change with the type
     } else {
         texture = createTexture();
         texture->name = name;
         texture->externalName = name;
         m_externalTextures.emplace(name, texture);
+        m_textures.emplace(texture, texture);
     }
     texture->width = width;
     texture->height = height;
@@ -331,7 +331,6 @@ DeviceTexture RendererGLES2::createTextureFromExternalTexture(unsigned int* ids,
     texture->imageType = type;
     texture->pixelFormat = format;
     texture->nativeBuffer = native;
-    m_textures.emplace(texture, texture);
 
     // The host's sampler state becomes the record's.
     GLint minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
