@@ -96,12 +96,15 @@ handle_DeviceFence_t* RendererGLES2::submit(handle_DeviceSequence_t* handle) {
     GL::Sequence* sequence = GL::sequenceOf(handle);
     if (!sequence) return nullptr;
     if (m_contextSink) glf().glFlush();
-    requestAsync([this, sequence] {
+    // Taken before the hand-over: once the sequence is ready again, a thread
+    // waiting to begin it gives it a fence of its own.
+    const std::shared_ptr<GL::Fence> fence = sequence->fence;
+    requestAsync([this, sequence, &fence] {
         sequence->commandBuffer->setContext(getStubContext());
         sequence->commandBuffer->play();
         sequence->commandBuffer->reset();
-        if (sequence->fence) {
-            sequence->fence->adhere();
+        if (fence) {
+            fence->adhere();
             sequence->fencePlaced = true;
         }
         {
@@ -112,8 +115,8 @@ handle_DeviceFence_t* RendererGLES2::submit(handle_DeviceSequence_t* handle) {
         sequence->readyChanged.notify_one();
         glf().glFlush();
     });
-    if (s_gl_device_enable) GL::Device::getInstance().updateLastFence(sequence->fence);
-    return GL::handleOf(sequence->fence.get());
+    if (s_gl_device_enable) GL::Device::getInstance().updateLastFence(fence);
+    return GL::handleOf(fence.get());
 }
 
 void RendererGLES2::setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* handle) {
