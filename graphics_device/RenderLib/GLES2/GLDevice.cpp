@@ -244,68 +244,71 @@ void Device::setCurrentWindow(Window* window) { LustrinEngine::setCurrentWindow(
 
 // ---------------------------------------------------------------- windows
 
-Window* Device::createWindow(platform::ui::View* view) {
-    if (!view) return nullptr;
-    // The stand-in layer is thread-safe: no hop to a main queue is needed.
-    platform::ui::Layer* layer = view->layer();
-    GLuint renderbuffer = 0, framebuffer = 0;
+Window* Device::makeWindow(platform::ui::Layer* layer, Texture* color) {
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    if (!layer || !layer->allocateRenderbufferStorage(GL_RENDERBUFFER)) {
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &renderbuffer);
+        delete color;
+        return nullptr;
+    }
     GLint width = 0, height = 0;
-    requestSync([&] {
-        glGenRenderbuffers(1, &renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        if (!layer->allocateRenderbufferStorage(GL_RENDERBUFFER)) {
-            glBindRenderbuffer(GL_RENDERBUFFER, 0);
-            glDeleteRenderbuffers(1, &renderbuffer);
-            renderbuffer = 0;
-            return;
-        }
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    });
-    if (!framebuffer) return nullptr;
-    auto* texture = new Texture();
-    texture->imageType = ImageType::RenderBuffer;
-    texture->pixelFormat = LTGPixelFormat::RGBA8Unorm;
-    texture->name = renderbuffer;
-    texture->width = width;
-    texture->height = height;
-    texture->depth = 1;
-    auto* record = new Framebuffer();
-    record->name = framebuffer;
-    AttachmentDesc color;
-    color.texture = DeviceTexture(texture);
-    record->colors.push_back(color);
-    record->width = width;
-    record->height = height;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    color->imageType = ImageType::RenderBuffer;
+    color->pixelFormat = LTGPixelFormat::RGBA8Unorm;
+    color->name = renderbuffer;
+    color->width = width;
+    color->height = height;
+    color->depth = 1;
+    auto* framebuffer = new Framebuffer();
+    glGenFramebuffers(1, &framebuffer->name);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->name);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    AttachmentDesc attachment;
+    attachment.texture = DeviceTexture(color);
+    framebuffer->colors.push_back(attachment);
+    framebuffer->width = width;
+    framebuffer->height = height;
     auto* window = new Window();
     window->layer = layer;
-    window->framebuffer = record;
+    window->framebuffer = framebuffer;
     return window;
 }
 
-void Device::destroyWindow(Window* window) {
+void Device::deleteWindow(Window* window) {
     if (!window) return;
     Framebuffer* framebuffer = window->framebuffer;
     TextureBase* color = framebuffer && !framebuffer->colors.empty() ? framebuffer->colors[0].texture.texture : nullptr;
-    requestSync([&] {
-        if (framebuffer) {
-            const GLuint name = framebuffer->name;
-            glDeleteFramebuffers(1, &name);
-        }
-        if (color) {
-            const GLuint name = static_cast<GLuint>(color->getId());
-            glDeleteRenderbuffers(1, &name);
-        }
-    });
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer->name);
+    if (color) {
+        const GLuint name = static_cast<GLuint>(color->getId());
+        glDeleteRenderbuffers(1, &name);
+    }
     delete color;
     delete framebuffer;
     delete window;
 }
 
-void Device::swapBuffers(Window* window) {
+Window* Device::createWindow(platform::ui::View* view) {
+    if (!view) return nullptr;
+    // The stand-in layer is thread-safe: no hop to a main queue is needed.
+    platform::ui::Layer* layer = view->layer();
+    Window* window = nullptr;
+    requestSync([&] { window = makeWindow(layer, new Texture()); });
+    return window;
+}
+
+void Device::destroyWindow(Window* window) {
+    if (!window) return;
+    requestSync([window] { deleteWindow(window); });
+}
+
+void Device::swapBuffers(Window* window) { presentWindow(window); }
+
+void Device::presentWindow(Window* window) {
     if (!window || !window->layer || !window->framebuffer || window->framebuffer->colors.empty()) return;
     const TextureBase* color = window->framebuffer->colors[0].texture.texture;
     if (!color) return;

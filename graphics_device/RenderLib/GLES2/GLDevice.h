@@ -34,6 +34,7 @@
 namespace platform {
 class GLContext;
 namespace ui {
+class Layer;
 class View;
 }
 }  // namespace platform
@@ -96,6 +97,17 @@ public:
     void destroyWindow(Window* window);
     // Presents the window's colour renderbuffer to its layer (main context current).
     void swapBuffers(Window* window);
+    // The same on whatever context is current (the window's context must be).
+    static void presentWindow(Window* window);
+
+    // The GL side of a window, on the context current on the calling thread:
+    // a renderbuffer with the layer's storage, attached to a new framebuffer.
+    // `color` becomes the renderbuffer's record; on failure it is freed,
+    // nothing is left behind and the result is null.
+    static Window* makeWindow(platform::ui::Layer* layer, Texture* color);
+    // Deletes the window's framebuffer and renderbuffer (on the current
+    // context) and frees the window with its records.
+    static void deleteWindow(Window* window);
 
     // The calling thread's last submitted fence (empty when it has none).
     std::shared_ptr<Fence> getLastFence();

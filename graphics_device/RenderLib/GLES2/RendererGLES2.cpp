@@ -17,7 +17,6 @@
 #include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
 #include "platform/corevideo/PixelBuffer.h"
 #include "platform/gl/GLContext.h"
-#include "platform/ui/View.h"
 
 namespace LustrinEngine {
 
@@ -433,13 +432,7 @@ void RendererGLES2::requestAsync(const std::function<void()>& function) {
     if (GL::Window* window = GL::windowOf(getCurrentWindow())) swapBuffers(window);
 }
 
-void RendererGLES2::swapBuffers(GL::Window* window) {
-    if (!window || !window->layer || !window->framebuffer || window->framebuffer->colors.empty()) return;
-    const TextureBase* color = window->framebuffer->colors[0].texture.texture;
-    if (!color) return;
-    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(color->getId()));
-    window->layer->presentRenderbuffer(GL_RENDERBUFFER);
-}
+void RendererGLES2::swapBuffers(GL::Window* window) { GL::Device::presentWindow(window); }
 
 void RendererGLES2::logNotBuilt(const char* operation) const {
     LGFX_LOGE("RendererGLES2::%s is not available on this device yet", operation);

@@ -353,38 +353,8 @@ handle_DeviceWindow_t* RendererGLES2::createWindow(void* nativeView) {
         return GL::handleOf(window);
     }
     // The stand-in layer is thread-safe: no hop to a main queue is needed.
-    platform::ui::Layer* layer = view->layer();
-    GLuint renderbuffer = 0;
-    glGenRenderbuffers(1, &renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    if (!layer->allocateRenderbufferStorage(GL_RENDERBUFFER)) {
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glDeleteRenderbuffers(1, &renderbuffer);
-        return nullptr;
-    }
-    GLint width = 0, height = 0;
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-    GL::Texture* texture = createTexture();
-    texture->imageType = ImageType::RenderBuffer;
-    texture->pixelFormat = LTGPixelFormat::RGBA8Unorm;
-    texture->name = renderbuffer;
-    texture->width = width;
-    texture->height = height;
-    texture->depth = 1;
-    auto* framebuffer = new GL::Framebuffer();
-    glGenFramebuffers(1, &framebuffer->name);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->name);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    AttachmentDesc color;
-    color.texture = DeviceTexture(texture);
-    framebuffer->colors.push_back(color);
-    framebuffer->width = width;
-    framebuffer->height = height;
-    auto* window = new GL::Window();
-    window->layer = layer;
-    window->framebuffer = framebuffer;
-    window->sequence = GL::sequenceOf(createSequence());
+    GL::Window* window = GL::Device::makeWindow(view->layer(), createTexture());
+    if (window) window->sequence = GL::sequenceOf(createSequence());
     return GL::handleOf(window);
 }
 
@@ -398,16 +368,7 @@ void RendererGLES2::destroyWindow(handle_DeviceWindow_t* handle) {
         GL::Device::getInstance().destroyWindow(window);
         return;
     }
-    GL::Framebuffer* framebuffer = window->framebuffer;
-    TextureBase* color = framebuffer && !framebuffer->colors.empty() ? framebuffer->colors[0].texture.texture : nullptr;
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer->name);
-    if (color) {
-        const GLuint name = static_cast<GLuint>(color->getId());
-        glDeleteRenderbuffers(1, &name);
-    }
-    delete color;
-    delete framebuffer;
-    delete window;
+    GL::Device::deleteWindow(window);
 }
 
 }  // namespace LustrinEngine

@@ -321,7 +321,9 @@ TEST(GlRendererCreation, TypeSevenAndAnApi2ContextGiveAWorkingGles2Device) {
             GPDevice* device = shape == 0 ? GPDevice::createDevice(RendererType::GLES2, 0) : GPDevice::createGLESX(0);
             ASSERT_NE(device, nullptr);
             EXPECT_EQ(device->getRendererType(), RendererType::GLES2);
-            if (shape == 1) EXPECT_EQ(log.count("RendererDevice GLES2"), 1);
+            if (shape == 1) {
+                EXPECT_EQ(log.count("RendererDevice GLES2"), 1);
+            }
             RendererDevice* renderer = device->getRendererDevice();
             ASSERT_NE(renderer, nullptr);
             device->init();
