@@ -5,6 +5,7 @@
 
 #include "graphics_device/RenderLib/GLES2/ContextGLES2.h"
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
+#include "graphics_device/RenderLib/GLES2/SamplerMaps.h"
 #include "graphics_device/RenderLib/GLES2/internal/GLESTables.h"
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 
@@ -72,25 +73,6 @@ bool isNormalized(LTGDataType type) {
 bool isInteger(LTGDataType type) {
     const int i = static_cast<int>(type);
     return i >= 3 && i <= 10;
-}
-
-unsigned wrapMode(LTGWrapMode mode) {
-    switch (mode) {
-        case LTGWrapMode::REPEAT: return GL_REPEAT;
-        case LTGWrapMode::Mirror: return GL_MIRRORED_REPEAT;
-        default: return GL_CLAMP_TO_EDGE;
-    }
-}
-
-unsigned magFilter(LTGFilterMode mode) { return mode == LTGFilterMode::LINEAR ? GL_LINEAR : GL_NEAREST; }
-
-unsigned minFilter(LTGFilterMode mode, LTGFilterMipmapMode mip) {
-    const bool linear = mode == LTGFilterMode::LINEAR;
-    switch (mip) {
-        case LTGFilterMipmapMode::NEAREST: return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        case LTGFilterMipmapMode::LINEAR: return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        default: return linear ? GL_LINEAR : GL_NEAREST;
-    }
 }
 
 unsigned cullFace(LTGCullFace face) {
@@ -566,11 +548,11 @@ void CommandBufferGLES2::appendUniformCommand(uniform_info* info, uniform_data* 
             const unsigned unit = static_cast<unsigned>(info->units[e]);
             const std::optional<GL::Texture> t = GL::describe(textures[e].texture);
             logger_glBindSampledTexture(unit, target, t ? t->name : 0);
-            logger_glTexParameteri(target, GL_TEXTURE_WRAP_S, int(t ? wrapMode(t->wrapS) : GL_CLAMP_TO_EDGE));
-            logger_glTexParameteri(target, GL_TEXTURE_WRAP_T, int(t ? wrapMode(t->wrapT) : GL_CLAMP_TO_EDGE));
-            logger_glTexParameteri(target, GL_TEXTURE_MAG_FILTER, int(t ? magFilter(t->magFilter) : GL_NEAREST));
+            logger_glTexParameteri(target, GL_TEXTURE_WRAP_S, int(t ? GL::WrapModeMap(t->wrapS) : GL_CLAMP_TO_EDGE));
+            logger_glTexParameteri(target, GL_TEXTURE_WRAP_T, int(t ? GL::WrapModeMap(t->wrapT) : GL_CLAMP_TO_EDGE));
+            logger_glTexParameteri(target, GL_TEXTURE_MAG_FILTER, int(t ? GL::MagFilterMap(t->magFilter) : GL_NEAREST));
             logger_glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                                   int(t ? minFilter(t->minFilter, t->mipmapMode) : GL_NEAREST));
+                                   int(t ? GL::MinFilterMap(t->minFilter, t->mipmapMode) : GL_NEAREST));
         }
         return;
     }
@@ -726,12 +708,12 @@ void CommandBufferGLES2::buildDynamicRenderStateCommands(const PipelineRenderSta
 void CommandBufferGLES2::buildRtYFlipCommand(const PassGLES2& pass, const SequenceDynamicState* dynamicState,
                                              const GL::Framebuffer& framebuffer) {
     const TextureBase* target = nullptr;
-    for (const DeviceTexture& c : framebuffer.colors)
-        if (c.texture) {
-            target = c.texture;
+    for (const AttachmentDesc& c : framebuffer.colors)
+        if (c.texture.texture) {
+            target = c.texture.texture;
             break;
         }
-    if (!target) target = framebuffer.depth.texture;
+    if (!target) target = framebuffer.depth.texture.texture;
     const std::optional<GL::Texture> targetTexture = GL::describe(target);
     const bool flipped = targetTexture && targetTexture->rtYFlip;
     const float height = static_cast<float>(framebuffer.height);

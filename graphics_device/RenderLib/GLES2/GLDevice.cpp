@@ -6,7 +6,9 @@
 #include "graphics_device/RenderLib/GLES2/ContextGLES2.h"
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
 #include "graphics_device/RenderLib/GLES30/ContextGLES30.h"
+#include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
 #include "platform/gl/GLContext.h"
+#include "platform/ui/View.h"
 
 namespace LustrinEngine::GL {
 
@@ -14,8 +16,6 @@ namespace {
 
 constexpr const char* EFFECT_TAG = "LE_EFFECT_TAG";
 constexpr unsigned long long ALL_STATE_GROUPS = 0x1FFFF;
-
-thread_local handle_DeviceSequence_t* t_currentSequence = nullptr;
 
 }  // namespace
 
@@ -187,8 +187,10 @@ void Device::unbindMainContext() {
 void Device::requestAsync(const std::function<void()>& function) {
     if (!function) return;
     Context* record = currentRecord();
+    Window* window = getCurrentWindow();
     if (record == &m_main) {
         function();
+        if (window) swapBuffers(window);
         return;
     }
     std::lock_guard<std::mutex> lock(m_mainMutex);
@@ -198,8 +200,11 @@ void Device::requestAsync(const std::function<void()>& function) {
     if (m_hasKeyCtx) pthread_setspecific(m_keyCtx, &m_main);
     function();
     if (m_hasKeyCtx) pthread_setspecific(m_keyCtx, record);
+    if (window) swapBuffers(window);
     platform::GLContext::setCurrent(previous);
 }
+
+bool Device::holdsMainContext() const { return currentRecord() == &m_main; }
 
 void Device::requestSync(const std::function<void()>& function) {
     requestAsync([&function] {
@@ -229,8 +234,86 @@ ContextGLES2* Device::createStubContext() {
     return ContextGLES2Creator().create();
 }
 
-handle_DeviceSequence_t* Device::getCurrentSequence() { return t_currentSequence; }
+handle_DeviceSequence_t* Device::getCurrentSequence() { return LustrinEngine::getCurrentSequence(); }
 
-void Device::setCurrentSequence(handle_DeviceSequence_t* sequence) { t_currentSequence = sequence; }
+void Device::setCurrentSequence(handle_DeviceSequence_t* sequence) { LustrinEngine::setCurrentSequence(sequence); }
+
+Window* Device::getCurrentWindow() { return windowOf(LustrinEngine::getCurrentWindow()); }
+
+void Device::setCurrentWindow(Window* window) { LustrinEngine::setCurrentWindow(handleOf(window)); }
+
+// ---------------------------------------------------------------- windows
+
+Window* Device::makeWindow(platform::ui::Layer* layer, Texture* color) {
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    if (!layer || !layer->allocateRenderbufferStorage(GL_RENDERBUFFER)) {
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &renderbuffer);
+        delete color;
+        return nullptr;
+    }
+    GLint width = 0, height = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    color->imageType = ImageType::RenderBuffer;
+    color->pixelFormat = LTGPixelFormat::RGBA8Unorm;
+    color->name = renderbuffer;
+    color->width = width;
+    color->height = height;
+    color->depth = 1;
+    auto* framebuffer = new Framebuffer();
+    glGenFramebuffers(1, &framebuffer->name);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer->name);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    AttachmentDesc attachment;
+    attachment.texture = DeviceTexture(color);
+    framebuffer->colors.push_back(attachment);
+    framebuffer->width = width;
+    framebuffer->height = height;
+    auto* window = new Window();
+    window->layer = layer;
+    window->framebuffer = framebuffer;
+    return window;
+}
+
+void Device::deleteWindow(Window* window) {
+    if (!window) return;
+    Framebuffer* framebuffer = window->framebuffer;
+    TextureBase* color = framebuffer && !framebuffer->colors.empty() ? framebuffer->colors[0].texture.texture : nullptr;
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer->name);
+    if (color) {
+        const GLuint name = static_cast<GLuint>(color->getId());
+        glDeleteRenderbuffers(1, &name);
+    }
+    delete color;
+    delete framebuffer;
+    delete window;
+}
+
+Window* Device::createWindow(platform::ui::View* view) {
+    if (!view) return nullptr;
+    // The stand-in layer is thread-safe: no hop to a main queue is needed.
+    platform::ui::Layer* layer = view->layer();
+    Window* window = nullptr;
+    requestSync([&] { window = makeWindow(layer, new Texture()); });
+    return window;
+}
+
+void Device::destroyWindow(Window* window) {
+    if (!window) return;
+    requestSync([window] { deleteWindow(window); });
+}
+
+void Device::swapBuffers(Window* window) { presentWindow(window); }
+
+void Device::presentWindow(Window* window) {
+    if (!window || !window->layer || !window->framebuffer || window->framebuffer->colors.empty()) return;
+    const TextureBase* color = window->framebuffer->colors[0].texture.texture;
+    if (!color) return;
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(color->getId()));
+    window->layer->presentRenderbuffer(GL_RENDERBUFFER);
+}
 
 }  // namespace LustrinEngine::GL

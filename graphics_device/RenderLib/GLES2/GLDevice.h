@@ -10,6 +10,10 @@
 //  - requestAsync/requestSync run the function at once on the calling thread
 //    with the main context current, serialised with all other main-context
 //    work; the context the caller had current is current again afterwards.
+//    When the calling thread has a current window, it is presented after the
+//    function ran.
+//  - The calling thread's current window and sequence are the process-wide
+//    thread records of ThreadContext (key_win, key_seq).
 //  - The device owns the shared state cache (GLES3 cache for an API 3 main
 //    context) that renderers use in context-sink mode.
 //  - Failures are logged and leave null contexts; binding a null context makes
@@ -25,10 +29,15 @@
 
 #include "graphics_device/RenderLib/GraphicDevice/DeviceRecords.h"
 #include "graphics_device/RenderLib/GLES2/FenceGLES2.h"
+#include "graphics_device/RenderLib/GLES2/GLES2Objects.h"
 
 namespace platform {
 class GLContext;
+namespace ui {
+class Layer;
+class View;
 }
+}  // namespace platform
 
 namespace LustrinEngine {
 
@@ -77,6 +86,28 @@ public:
 
     void requestAsync(const std::function<void()>& function);
     void requestSync(const std::function<void()>& function);
+    // True when the calling thread holds the main context (bind(true),
+    // bindMainContext or inside a request).
+    bool holdsMainContext() const;
+
+    // Windows made on the main context: a renderbuffer with the view's layer
+    // storage in a framebuffer of its own.  Null (and nothing left behind)
+    // when the layer gives no storage.
+    Window* createWindow(platform::ui::View* view);
+    void destroyWindow(Window* window);
+    // Presents the window's colour renderbuffer to its layer (main context current).
+    void swapBuffers(Window* window);
+    // The same on whatever context is current (the window's context must be).
+    static void presentWindow(Window* window);
+
+    // The GL side of a window, on the context current on the calling thread:
+    // a renderbuffer with the layer's storage, attached to a new framebuffer.
+    // `color` becomes the renderbuffer's record; on failure it is freed,
+    // nothing is left behind and the result is null.
+    static Window* makeWindow(platform::ui::Layer* layer, Texture* color);
+    // Deletes the window's framebuffer and renderbuffer (on the current
+    // context) and frees the window with its records.
+    static void deleteWindow(Window* window);
 
     // The calling thread's last submitted fence (empty when it has none).
     std::shared_ptr<Fence> getLastFence();
@@ -86,9 +117,11 @@ public:
     ContextGLES2* getStubContext() const { return m_stubContext; }
     ContextGLES2* createStubContext();
 
-    // The calling thread's current sequence.
+    // The calling thread's current sequence and window.
     static handle_DeviceSequence_t* getCurrentSequence();
     static void setCurrentSequence(handle_DeviceSequence_t* sequence);
+    static Window* getCurrentWindow();
+    static void setCurrentWindow(Window* window);
 
     // The record of the main context (for tests and renderers that compare).
     platform::GLContext* mainContext() const { return m_main.context; }

@@ -4,11 +4,15 @@
 // of an entity.  The GLES renderer fills them; the builders never own them.
 //
 // Device handles are pointers to incomplete types.  A GL back end's buffer
-// handle points at a GL::Buffer (its object begins with one), and its textures
-// derive from GL::TextureObject; any other TextureBase is read through its
+// handle points at a GL::Buffer (its object begins with one), its framebuffer
+// handle at a GL::Framebuffer, and its textures derive from GL::TextureObject
+// (GL::Texture is the device's own); any other TextureBase is read through its
 // getters (sampler object 0).
 
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_set>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,24 +26,82 @@
 namespace LustrinEngine {
 
 class CommandBufferGLES2;
+class GraphicResource;
 
 namespace GL {
 
-struct Texture {
-    uint32_t name = 0;
-    LTGWrapMode wrapS = LTGWrapMode::CLAMP;
-    LTGWrapMode wrapT = LTGWrapMode::CLAMP;
-    LTGFilterMode magFilter = LTGFilterMode::NEAREST;
-    LTGFilterMode minFilter = LTGFilterMode::NEAREST;
-    LTGFilterMipmapMode mipmapMode = LTGFilterMipmapMode::NONE;
-    bool rtYFlip = false;  // render target stored upside down
-    uint32_t sampler = 0;  // GLES3 sampler object holding wrap and filter
-};
+class Texture;
 
 // A device texture of a GL back end.
 class TextureObject : public TextureBase {
 public:
     virtual const Texture& glTexture() const = 0;
+};
+
+// A frame held by a frame-list texture (image type 12); the owner of the frame
+// says when the GPU is done with it.
+class TextureFrame {
+public:
+    virtual ~TextureFrame() = default;
+    virtual bool isFinished() const = 0;
+};
+
+// The texture record of the GL back ends.  The command-buffer
+// builders read the GL name, the sampler fields and the render-target flip;
+// the renderer fills the rest.  The fields keep the builders' defaults (clamp,
+// nearest, no mip-maps); a texture the device makes starts from the device's
+// defaults instead (RendererGLES2::createTexture()).  Copyable: a copy shares
+// the frame entries.
+class Texture : public TextureObject {
+public:
+    struct External {
+        std::shared_ptr<TextureFrame> frame;
+    };
+
+    uint32_t name = 0;  // texture or renderbuffer name
+    ImageType imageType = ImageType::Texture2D;
+    LTGPixelFormat pixelFormat = LTGPixelFormat::Invalid;
+    int width = 0;
+    int height = 0;
+    int depth = 1;
+    int64_t size = 0;                        // bytes counted in the device's texture counter
+    std::shared_ptr<void> sharedObject;      // not used by the GLES2 device
+    std::unordered_set<void*> objectSet;     // not used by the GLES2 device
+    std::list<External> frames;              // image type 12 only
+    uint32_t externalName = 0;               // non-zero: the GL name belongs to the host
+    void* nativeBuffer = nullptr;            // platform::cv::PixelBuffer of a native-buffer texture
+    void* videoTexture = nullptr;            // platform::cv::CacheTexture owning the GL name
+    bool textureYFlip = false;               // the image is stored upside down
+    bool rtYFlip = false;                    // render target stored upside down
+    uint32_t sampler = 0;                    // GLES3 sampler object holding wrap and filter
+    LTGWrapMode wrapS = LTGWrapMode::CLAMP;
+    LTGWrapMode wrapT = LTGWrapMode::CLAMP;
+    LTGWrapMode wrapR = LTGWrapMode::CLAMP;
+    LTGFilterMode magFilter = LTGFilterMode::NEAREST;
+    LTGFilterMode minFilter = LTGFilterMode::NEAREST;
+    LTGFilterMipmapMode mipmapMode = LTGFilterMipmapMode::NONE;
+    int maxAnisotropy = 1;
+    GraphicResource* owner = nullptr;  // the device that made it
+
+    const Texture& glTexture() const override { return *this; }
+    uint64_t getId() const override { return name; }
+    int getWidth() const override { return width; }
+    int getHeight() const override { return height; }
+    int getDepth() const override { return depth; }
+    ImageType getImageType() const override { return imageType; }
+    LTGPixelFormat getPixelFormat() const override { return pixelFormat; }
+    bool isTextureYFlip() const override { return textureYFlip; }
+    bool isRtYFlip() const override { return rtYFlip; }
+    void* getNativeBuffer() const override { return nativeBuffer; }
+    // Asks the owner; the null device type without one.
+    RendererType getRendererType() const override;
+    GPDevice* getGPDevice() const override;
+    LTGWrapMode getWrapModeU() const override { return wrapS; }
+    LTGWrapMode getWrapModeV() const override { return wrapT; }
+    LTGWrapMode getWrapModeW() const override { return wrapR; }
+    LTGFilterMode getFilterModeMag() const override { return magFilter; }
+    LTGFilterMode getFilterModeMin() const override { return minFilter; }
+    LTGFilterMipmapMode getFilterModeMip() const override { return mipmapMode; }
 };
 
 // The GL record of any device texture (null: the texture is not there).
@@ -51,6 +113,7 @@ struct Buffer {
     int64_t size = 0;
     int copyIndex = 0;          // dynamic buffers: the copy in use
     int64_t alignedCopySize = 0;
+    uint32_t target = 0;        // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER (GLES2 device)
 };
 
 inline const Buffer* bufferOf(const handle_DeviceBuffer_t* handle) {
@@ -58,11 +121,18 @@ inline const Buffer* bufferOf(const handle_DeviceBuffer_t* handle) {
 }
 inline uint32_t bufferName(const handle_DeviceBuffer_t* handle) { return handle ? bufferOf(handle)->name : 0; }
 
+// A render target.  The builders read the size and the
+// attachments' textures; with multisampling the passes draw into the twin,
+// whose attachments are the multisample companions, and endRender resolves it.
 struct Framebuffer {
-    int width = 0;
+    uint32_t name = 0;  // GL framebuffer
+    AttachmentDesc depth;
+    AttachmentDesc stencil;
+    std::vector<AttachmentDesc> colors;  // colour attachments; an entry may have no texture
+    int width = 0;                       // of the last attachment seen
     int height = 0;
-    std::vector<DeviceTexture> colors;  // colour attachments; an entry may be empty
-    DeviceTexture depth;
+    Framebuffer* twin = nullptr;  // multisample twin, null without multisampling
+    LTGMSAAMode mode = LTGMSAAMode::NONE;
 };
 
 }  // namespace GL
@@ -101,10 +171,16 @@ struct SymbolGLES2 {
     }
 };
 
-// Viewport and scissor a sequence sets for the passes that mark them dynamic.
+// The dynamic state a sequence carries: the viewport and scissor
+// that passes marking them dynamic take, and the depth-stencil, rasterization
+// and colour-blend records a render pass resets.  A scissor of width and
+// height 0 means no scissor test.
 struct SequenceDynamicState {
     std::optional<PipelineViewport> viewport;
     std::optional<PipelineScissor> scissor;
+    std::optional<PipelineRasterization> rasterization;
+    std::optional<PipelineDepthStencil> depthstencil;
+    std::optional<PipelineColorBlend> colorBlend;
 };
 
 struct PassGLES2 {

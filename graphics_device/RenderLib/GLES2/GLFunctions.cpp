@@ -37,16 +37,41 @@ void pushGroupMarker(GLsizei length, const GLchar* marker) {
 void popGroupMarker() {
     if (g_popGroup) g_popGroup();
 }
-// Resolves the bound read framebuffer into the bound draw framebuffer at full size.
+// Resolves the bound read framebuffer into the bound draw framebuffer at full
+// size: the size of the read side's colour renderbuffer (a multisample twin's
+// attachments are renderbuffers), else the viewport's extent.
 void resolveMultisample() {
     const GLFunctions& gl = GLFunctions::current();
-    GLint readFb = 0, drawFb = 0;
-    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFb);
-    gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFb);
     GLint viewport[4] = {0, 0, 0, 0};
     gl.glGetIntegerv(GL_VIEWPORT, viewport);
-    const GLint w = viewport[0] + viewport[2], h = viewport[1] + viewport[3];
+    GLint w = viewport[0] + viewport[2], h = viewport[1] + viewport[3];
+    GLint readFb = 0, objectType = GL_NONE, object = 0;
+    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFb);
+    if (readFb != 0) {
+        glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &objectType);
+        if (objectType == GL_RENDERBUFFER) {
+            glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &object);
+            GLint previous = 0, rw = 0, rh = 0;
+            gl.glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+            glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(object));
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &rw);
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &rh);
+            glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previous));
+            if (rw > 0 && rh > 0) w = rw, h = rh;
+        }
+    }
     gl.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// Multisample storage with the count clamped to what the driver has.
+void renderbufferStorageMultisample(GLenum target, GLsizei samples, GLenum internalFormat, GLsizei width,
+                                    GLsizei height) {
+    GLint most = 0;
+    GLFunctions::current().glGetIntegerv(GL_MAX_SAMPLES, &most);
+    if (samples > most) samples = most;
+    glRenderbufferStorageMultisample(target, samples, internalFormat, width, height);
 }
 
 void fillDefaults() {
@@ -82,6 +107,7 @@ void fillDefaults() {
     g_defaults.glGetIntegerv = &::glGetIntegerv;
     g_defaults.glGetVertexAttribiv = &::glGetVertexAttribiv;
     g_defaults.glIsEnabled = &::glIsEnabled;
+    g_defaults.glPixelStorei = &::glPixelStorei;
     g_defaults.glPolygonOffset = &::glPolygonOffset;
     g_defaults.glScissor = &::glScissor;
     g_defaults.glStencilFuncSeparate = &::glStencilFuncSeparate;
@@ -106,6 +132,7 @@ void fillDefaults() {
     g_defaults.glPushGroupMarkerEXT = &pushGroupMarker;
     g_defaults.glPopGroupMarkerEXT = &popGroupMarker;
     g_defaults.glResolveMultisampleFramebufferAPPLE = &resolveMultisample;
+    g_defaults.glRenderbufferStorageMultisampleAPPLE = &renderbufferStorageMultisample;
     g_defaults.glUniformMatrix2x3fv = &::glUniformMatrix2x3fv;
     g_defaults.glUniformMatrix3x2fv = &::glUniformMatrix3x2fv;
     g_defaults.glUniformMatrix2x4fv = &::glUniformMatrix2x4fv;

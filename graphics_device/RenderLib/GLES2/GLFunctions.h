@@ -6,8 +6,9 @@
 // default table is filled once (GLFunctions::initOnce, run by the first cache);
 // names this GL lacks are served by small adapters over core OpenGL ES 3:
 // the EXT debug markers become KHR_debug groups (or nothing when the driver
-// has none) and the APPLE multisample resolve is a full-size blit between the
-// bound read and draw framebuffers.
+// has none), the APPLE multisample resolve is a full-size blit between the
+// bound read and draw framebuffers, and the APPLE multisample storage is the
+// core call with the sample count clamped to GL_MAX_SAMPLES.
 
 #include <GLES3/gl3.h>
 
@@ -44,6 +45,7 @@
     X(void, glGetIntegerv, (GLenum a, GLint* b), (a, b))                                                      \
     X(void, glGetVertexAttribiv, (GLuint a, GLenum b, GLint* c), (a, b, c))                                   \
     X(GLboolean, glIsEnabled, (GLenum a), (a))                                                                \
+    X(void, glPixelStorei, (GLenum a, GLint b), (a, b))                                                       \
     X(void, glPolygonOffset, (GLfloat a, GLfloat b), (a, b))                                                  \
     X(void, glScissor, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d))                                \
     X(void, glStencilFuncSeparate, (GLenum a, GLenum b, GLint c, GLuint d), (a, b, c, d))                     \
@@ -69,6 +71,8 @@
     X(void, glPushGroupMarkerEXT, (GLsizei a, const GLchar* b), (a, b))                                       \
     X(void, glPopGroupMarkerEXT, (), ())                                                                      \
     X(void, glResolveMultisampleFramebufferAPPLE, (), ())                                                     \
+    X(void, glRenderbufferStorageMultisampleAPPLE, (GLenum a, GLsizei b, GLenum c, GLsizei d, GLsizei e),     \
+      (a, b, c, d, e))                                                                                        \
     X(void, glUniformMatrix2x3fv, (GLint a, GLsizei b, GLboolean c, const GLfloat* d), (a, b, c, d))          \
     X(void, glUniformMatrix3x2fv, (GLint a, GLsizei b, GLboolean c, const GLfloat* d), (a, b, c, d))          \
     X(void, glUniformMatrix2x4fv, (GLint a, GLsizei b, GLboolean c, const GLfloat* d), (a, b, c, d))          \

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "graphics_device/RenderLib/GLES2/GLFunctions.h"
+
 namespace LustrinEngine::GL {
 
 namespace {
@@ -81,23 +83,24 @@ bool PixelFormatMap(LTGPixelFormat pixelFormat, GLenum& format, GLenum& type, GL
 
 PitchCheckES2::PitchCheckES2(int rowPitch, int width, int bytesPerPixel, bool hasRowLength)
     : m_rowPitch(rowPitch), m_rowBytes(width * bytesPerPixel) {
+    GLFunctions::initOnce();
     const bool padded = bytesPerPixel > 0 && rowPitch > m_rowBytes;
     m_alignment = alignmentOf(rowPitch > 0 ? rowPitch : m_rowBytes);
     if (padded && hasRowLength && rowPitch % bytesPerPixel == 0) {
         // With the pitch a whole number of pixels and the alignment dividing
         // the pitch, GL's stride is exactly the pitch.
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / bytesPerPixel);
+        glf().glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPitch / bytesPerPixel);
         m_rowLengthSet = true;
     } else if (padded) {
         m_repack = true;
         m_alignment = 1;
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, m_alignment);
+    glf().glPixelStorei(GL_UNPACK_ALIGNMENT, m_alignment);
 }
 
 PitchCheckES2::~PitchCheckES2() {
-    if (m_rowLengthSet) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (m_rowLengthSet) glf().glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glf().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 const void* PitchCheckES2::data(const void* source, int height) {

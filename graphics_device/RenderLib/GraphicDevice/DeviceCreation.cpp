@@ -1,9 +1,9 @@
 #include <atomic>
 
 #include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
+#include "graphics_device/RenderLib/GLES2/RendererGLES2.h"
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/Null/RendererNull.h"
-#include "platform/gl/GLContext.h"
 
 namespace LustrinEngine {
 
@@ -17,24 +17,15 @@ namespace {
 constexpr unsigned int kFlagVersionFromDevice = 0x8;
 constexpr unsigned int kFlagAllowAbove300 = 0x4;
 
-std::atomic<DeviceCreatorFn> g_creators[4] = {};
-
-int contextGLVersion(bool /*useDevice*/) {
-    // Without a shared GL device object yet, the calling thread's context answers
-    // for both cases.
-    platform::GLContext* context = platform::GLContext::current();
-    if (!context) {
-        LGFX_LOGE("[RendererDevice] RendererGLES::getVersion() called without context!\n");
-        return 0;
-    }
-    switch (context->api()) {
-        case platform::GLApi::ES3: return 300;
-        case platform::GLApi::ES2: return 200;
-    }
-    return 0;
+GPDeviceImpl* createGLES2(GraphicResource* shared, unsigned int flags) {
+    return new RendererGLES2(shared, flags, 2, 0);
 }
 
-std::atomic<GLVersionQueryFn> g_versionQuery{&contextGLVersion};
+// The OpenGL ES 2 device lives in this library: its creator is there from the
+// start.  The other back ends register theirs.
+std::atomic<DeviceCreatorFn> g_creators[4] = {{&createGLES2}, {nullptr}, {nullptr}, {nullptr}};
+
+std::atomic<GLVersionQueryFn> g_versionQuery{&RendererGLES::getVersion};
 
 GPDeviceImpl* create(DeviceCreatorSlot slot, GraphicResource* shared, unsigned int flags) {
     DeviceCreatorFn creator = g_creators[static_cast<int>(slot)].load();
@@ -57,7 +48,7 @@ DeviceCreatorFn registerDeviceCreator(DeviceCreatorSlot slot, DeviceCreatorFn cr
 }
 
 GLVersionQueryFn setGLVersionQuery(GLVersionQueryFn query) {
-    return g_versionQuery.exchange(query ? query : &contextGLVersion);
+    return g_versionQuery.exchange(query ? query : &RendererGLES::getVersion);
 }
 
 int queryGLVersion(bool useDevice) { return g_versionQuery.load()(useDevice); }

@@ -1,8 +1,9 @@
 #pragma once
-// Where the back ends plug into device creation.  The null device is built in;
-// the OpenGL ES and Metal back ends register their creators through
-// registerDeviceCreator, called once from their own registration function
-// before devices are created.  A slot without a creator creates nothing.
+// Where the back ends plug into device creation.  The null device and the
+// OpenGL ES 2 device (RendererGLES2Creator) are built in; the other back ends
+// register their creators through registerDeviceCreator, called once from
+// their own registration function before devices are created.  A slot without
+// a creator creates nothing.
 
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
 
@@ -24,8 +25,8 @@ DeviceCreatorFn registerDeviceCreator(DeviceCreatorSlot slot, DeviceCreatorFn cr
 // OpenGL ES version of the context in use: 300, 200, or 0 without a context.
 // useDevice asks for the shared GL device's context when the context sink is on.
 using GLVersionQueryFn = int (*)(bool useDevice);
-// Installs the query createGLESX uses (null restores the built-in one, which
-// asks the calling thread's current context); returns the previous one.
+// Installs the query createGLESX uses (null restores the built-in one,
+// RendererGLES::getVersion); returns the previous one.
 GLVersionQueryFn setGLVersionQuery(GLVersionQueryFn query);
 int queryGLVersion(bool useDevice);
 

@@ -1,5 +1,6 @@
 #pragma once
 // Engine enumerations to GL values, shared by the GLES2 and GLES3 command buffers.
+// The sampler maps (wrap and filter) are GLES2/SamplerMaps.h, shared with the renderer.
 
 #include "graphics_device/RenderLib/GraphicDevice/DeviceEnums.h"
 
@@ -14,9 +15,6 @@ namespace gles {
 unsigned vertexDataType(LTGDataType type);
 bool isNormalized(LTGDataType type);
 bool isInteger(LTGDataType type);
-unsigned wrapMode(LTGWrapMode mode);
-unsigned magFilter(LTGFilterMode mode);
-unsigned minFilter(LTGFilterMode mode, LTGFilterMipmapMode mip);
 unsigned cullFace(LTGCullFace face);
 unsigned frontFace(LTGFrontFace face);
 unsigned compareOp(LTGCompareOp op);

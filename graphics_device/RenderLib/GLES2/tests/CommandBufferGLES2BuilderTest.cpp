@@ -189,7 +189,7 @@ TEST(CommandBufferGLES2Builders, FlipFixUpMirrorsViewportAndCulling) {
     GL::Framebuffer fb;
     fb.width = 1280;
     fb.height = 720;
-    fb.colors = {DeviceTexture(), DeviceTexture(&target)};
+    fb.colors = {AttachmentDesc{}, AttachmentDesc{DeviceTexture(&target)}};
     ProgramBuilder program;
     program.addUniform("u_Is_Y_up", SymbolType::Float, 4);
     program.addUniform("u_FlipPatch_Rt_height_", SymbolType::Float, 5);
@@ -220,7 +220,7 @@ TEST(CommandBufferGLES2Builders, FlipFixUpMirrorsViewportAndCulling) {
     // Unflipped target, program without the uniform: only the height is set.
     t.rtYFlip = false;
     TestTexture plain(t);
-    fb.colors = {DeviceTexture(&plain)};
+    fb.colors = {AttachmentDesc{DeviceTexture(&plain)}};
     ProgramBuilder bare;
     bare.addUniform("u_FlipPatch_Rt_height_", SymbolType::Float, 5);
     pass.symbol = &bare.symbol;
