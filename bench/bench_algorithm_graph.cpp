@@ -63,7 +63,7 @@ AlgorithmScript script(bool withInput) {
 }
 
 struct Setup {
-    ScopedScriptedType head{FACE, script(false)};
+    ScopedScriptedType head{SKELETON, script(false)};
     ScopedScriptedType body{HAND, script(true)};
     std::unique_ptr<AlgorithmService> service;
     std::vector<std::string> names;
@@ -80,7 +80,7 @@ struct Setup {
             for (int i = 0; i < kNodes; ++i) {
                 GraphNodeCreateInfo node;
                 node.name = names[size_t(i)];
-                node.type = i == 0 ? FACE : HAND;
+                node.type = i == 0 ? SKELETON : HAND;
                 info.nodes.push_back(node);
                 main.nodeNames.push_back(node.name);
                 // Each node reads its predecessor: the chain is the dependency order.

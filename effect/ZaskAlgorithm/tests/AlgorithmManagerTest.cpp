@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Source/ZaskAlgorithmTextureBlitter.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
@@ -15,6 +18,7 @@ using namespace VQE;
 using calv_test::AdapterJournal;
 using calv_test::AdapterScript;
 using calv_test::BufferFrame;
+using calv_test::FaceModels;
 using calv_test::makeManager;
 using calv_test::maskOf;
 using calv_test::requirementOf;
@@ -24,10 +28,12 @@ using Zask::testing::ScopedScriptedType;
 
 namespace {
 
+// The face adapter links the face node to the blit; its record holds the
+// number of faces in the face node's buffer (-1 without one).
 AdapterScript faceAdapterScript() {
     AdapterScript script;
     script.nodeName = DEFAUT_FACE_NODE_NAME;
-    script.resultType = Zask::RESULT_ARRAY;
+    script.resultType = Zask::RESULT_FACE;
     // The face node reads the blitted frame.
     script.update = [](Zask::GraphNode* node, RequirementUpdateContext&) {
         Zask::Graph* graph = node->getGraph();
@@ -35,13 +41,16 @@ AdapterScript faceAdapterScript() {
         if (blit && node->getInputNodes().empty()) graph->linkNode(blit, 0, node, 0);
     };
     script.convert = [](ConversionContext& context) {
-        static_cast<calv_test::ScriptedRecord*>(context.target)->value = 1;
+        auto* faces = dynamic_cast<const Zask::FaceBuffer*>(context.leResult->getResult(Zask::FACE));
+        static_cast<calv_test::ScriptedRecord*>(context.target)->value =
+            faces ? static_cast<int>(faces->faces.size()) : -1;
         return true;
     };
     return script;
 }
 
-AlgorithmScript faceAlgorithmScript() {
+// A scripted node that reads the blit (for types the factory does not build).
+AlgorithmScript blitReaderScript() {
     AlgorithmScript script;
     script.inputs = {{0, Zask::RESULT_BLIT_IMAGE}};
     script.outputs = {{0, Zask::RESULT_ARRAY}};
@@ -182,9 +191,8 @@ TEST(AlgorithmManager, FrameCycleOnTheCpuPath) {
         script.nodeName = DEFAUT_HAND_NODE_NAME;
         return script;
     }(), &journal);
-    Zask::testing::ScriptJournal algorithms;
-    ScopedScriptedType faceAlgorithm(Zask::FACE, faceAlgorithmScript(), &algorithms);
-    auto manager = makeManager(true, true);
+    FaceModels models;
+    auto manager = makeManager(true, true, nullptr, &models.finder);
     LustrinEngine::LEAlgorithmManager bridge;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 48);
@@ -193,8 +201,14 @@ TEST(AlgorithmManager, FrameCycleOnTheCpuPath) {
     ZaskProcessInfo info = manager->getProcessInfo(requirementOf({0}), VqeAlgorithmArrayExtParam());
     ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
     ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
-    EXPECT_EQ(algorithms.count("execute"), 1);
-    EXPECT_NE(manager->getAlgorithmMidResultBundle().GetHandle("blit"), nullptr);
+    // The face node ran its module once, on the blitted frame.
+    EXPECT_EQ(models.module.predictCount, 1);
+    auto* blit = static_cast<Zask::ZaskBlitImage*>(manager->getAlgorithmMidResultBundle().GetHandle("blit"));
+    ASSERT_NE(blit, nullptr);
+    EXPECT_NE(models.module.last("FS_DoPredict").find("width=" + std::to_string(blit->getWidth()) +
+                                                      ", height=" + std::to_string(blit->getHeight())),
+              std::string::npos)
+        << models.module.last("FS_DoPredict");
     LustrinEngine::LEAlgorithmResult* result = bridge.getLEAlgorithmResultByIndex(1);
     EXPECT_TRUE(result->hasResult(Zask::TEXTURE_BLIT));
     EXPECT_TRUE(result->hasResult(Zask::FACE));
@@ -203,6 +217,7 @@ TEST(AlgorithmManager, FrameCycleOnTheCpuPath) {
     EXPECT_GE(manager->getAlgorithmExecuteTime(1, Zask::FACE), 0.0f);
     EXPECT_EQ(manager->getAlgorithmExecuteTime(1, Zask::HAND), -1.0f);
     EXPECT_EQ(manager->getAlgorithmExecuteTime(7, Zask::FACE), -1.0f);
+    // The record was converted from the face node's buffer: the module's one face.
     auto* face = static_cast<calv_test::ScriptedRecord*>(manager->getAlgorithmResult(1, 0, Zask::FACE));
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->value, 1);
@@ -230,6 +245,12 @@ TEST(AlgorithmManager, FrameCycleOnTheCpuPath) {
         manager->resetAlgorithmResultByPipeIndex(5);
         EXPECT_EQ(log.count("pipeIndex < imp_.m_frameInfos.size()"), 2);
     }
+
+    // The manager gives the face module back when it goes.
+    EXPECT_EQ(models.module.liveHandles(), 1);
+    manager.reset();
+    EXPECT_EQ(models.module.liveHandles(), 0);
+    EXPECT_EQ(models.module.badReleases(), 0);
 }
 
 TEST(AlgorithmManager, ResetDropsEveryRecordButFace) {
@@ -237,29 +258,32 @@ TEST(AlgorithmManager, ResetDropsEveryRecordButFace) {
     ScopedAdapter faceAdapter(Zask::FACE, faceAdapterScript(), &journal);
     AdapterScript hair = faceAdapterScript();
     hair.nodeName = DEFAUT_HAIR_COLOR_NODE_NAME;
+    hair.resultType = Zask::RESULT_ARRAY;
     ScopedAdapter hairAdapter(Zask::HAIR, hair, &journal);
-    ScopedScriptedType faceAlgorithm(Zask::FACE, faceAlgorithmScript());
-    ScopedScriptedType hairAlgorithm(Zask::HAIR, faceAlgorithmScript());
-    auto manager = makeManager(true);
+    ScopedScriptedType hairAlgorithm(Zask::HAIR, blitReaderScript());
+    FaceModels models;
+    auto manager = makeManager(true, false, nullptr, &models.finder);
     LustrinEngine::LEAlgorithmManager bridge;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 48);
     ZaskProcessInfo info = manager->getProcessInfo(requirementOf({0, 2}), VqeAlgorithmArrayExtParam());
     ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
     ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
-    ASSERT_NE(manager->getAlgorithmResult(0, 0, Zask::FACE), nullptr);
-    ASSERT_NE(manager->getAlgorithmResult(0, 0, Zask::HAIR), nullptr);
-    manager->resetAlgorithmResultByPipeIndex(0);
     auto* face = static_cast<calv_test::ScriptedRecord*>(manager->getAlgorithmResult(0, 0, Zask::FACE));
     ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->value, 1);
+    ASSERT_NE(manager->getAlgorithmResult(0, 0, Zask::HAIR), nullptr);
+    manager->resetAlgorithmResultByPipeIndex(0);
+    // The FACE record is kept (the same record), cleared.
+    EXPECT_EQ(manager->getAlgorithmResult(0, 0, Zask::FACE), face);
     EXPECT_EQ(face->value, 0);
     EXPECT_EQ(manager->getAlgorithmResult(0, 0, Zask::HAIR), nullptr);
 }
 
 TEST(AlgorithmManager, LegacyConversionNeedsTheBlit) {
     ScopedAdapter faceAdapter(Zask::FACE, faceAdapterScript());
-    ScopedScriptedType faceAlgorithm(Zask::FACE, faceAlgorithmScript());
-    auto manager = makeManager(true);
+    FaceModels models;
+    auto manager = makeManager(true, false, nullptr, &models.finder);
     LustrinEngine::LEAlgorithmManager bridge;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 48);

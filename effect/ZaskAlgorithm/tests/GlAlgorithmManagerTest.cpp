@@ -1,6 +1,7 @@
 // The algorithm manager on a real GL frame: the default graph blits the
-// 1280 x 720 frame texture to 640 x 360, a scripted face node reads the blit,
-// and its adapter publishes a record in the bundle and on the bus.
+// 1280 x 720 frame texture to 640 x 360, the face node (over the scripted face
+// module) reads the blit, and its adapter publishes a record in the bundle and
+// on the bus.
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -8,10 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "algorithm_graph/Advance/blit/LEBlitterImpl.h"
-#include "algorithm_graph/testing/ScriptedAlgorithm.h"
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
@@ -60,13 +62,14 @@ protected:
         return src;
     }
 
+    calv_test::FaceModels models;
     std::unique_ptr<AlgorithmManager> manager;
     GLuint frameTexture = 0;
 };
 
 }  // namespace
 
-TEST_F(GlAlgorithmManager, DefaultGraphBlitsTheFrameForAScriptedNode) {
+TEST_F(GlAlgorithmManager, DefaultGraphBlitsTheFrameForTheFaceNode) {
     const std::vector<uint8_t> src = framePixels();
     glGenTextures(1, &frameTexture);
     glBindTexture(GL_TEXTURE_2D, frameTexture);
@@ -81,7 +84,7 @@ TEST_F(GlAlgorithmManager, DefaultGraphBlitsTheFrameForAScriptedNode) {
     // The face adapter links its node to the blit and publishes its record.
     calv_test::AdapterScript adapter;
     adapter.nodeName = DEFAUT_FACE_NODE_NAME;
-    adapter.resultType = Zask::RESULT_ARRAY;
+    adapter.resultType = Zask::RESULT_FACE;
     adapter.update = [](Zask::GraphNode* node, RequirementUpdateContext&) {
         Zask::Graph* graph = node->getGraph();
         if (node->getInputNodes().empty()) graph->linkNode(graph->getNode(DEFAUT_BLIT_NODE_NAME), 0, node, 0);
@@ -98,20 +101,8 @@ TEST_F(GlAlgorithmManager, DefaultGraphBlitsTheFrameForAScriptedNode) {
         return true;
     };
     calv_test::ScopedAdapter faceAdapter(Zask::FACE, adapter);
-    // The face node records the size of the image it was given.
-    Zask::testing::AlgorithmScript face;
-    face.inputs = {{0, Zask::RESULT_BLIT_IMAGE}};
-    face.outputs = {{0, Zask::RESULT_ARRAY}};
-    std::vector<std::pair<uint32_t, uint32_t>> seenSizes;
-    face.work = [&](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext& context) {
-        auto found = context.inputBuffers.find(0);
-        auto* image = found == context.inputBuffers.end() ? nullptr
-                                                          : dynamic_cast<Zask::ZaskBlitImage*>(found->second.get());
-        if (image) seenSizes.emplace_back(image->getWidth(), image->getHeight());
-    };
-    Zask::testing::ScopedScriptedType faceAlgorithm(Zask::FACE, face);
 
-    manager = calv_test::makeManager();
+    manager = calv_test::makeManager(false, false, nullptr, &models.finder);
     LustrinEngine::LEAlgorithmManager bridge;
     manager->attachAlgorithmManager(&bridge);
     ASSERT_TRUE(manager->checkEnvContext());
@@ -161,9 +152,15 @@ TEST_F(GlAlgorithmManager, DefaultGraphBlitsTheFrameForAScriptedNode) {
         }
     EXPECT_LE(worst, 2);
 
-    // The node saw the blit in both frames.
-    ASSERT_EQ(seenSizes.size(), 2u);
-    EXPECT_EQ(seenSizes[0], std::make_pair(static_cast<uint32_t>(kOutW), static_cast<uint32_t>(kOutH)));
+    // The face node's module was given the blit in both frames.
+    EXPECT_EQ(models.module.predictCount, 2);
+    int predictions = 0;
+    for (const std::string& call : models.module.calls) {
+        if (call.rfind("FS_DoPredict(", 0) != 0) continue;
+        ++predictions;
+        EXPECT_NE(call.find("pixels=set, format=0, width=640, height=360, stride=2560"), std::string::npos) << call;
+    }
+    EXPECT_EQ(predictions, 2);
     // The record is in the bundle and, after the drain, on the bus.
     auto* record = static_cast<calv_test::ScriptedRecord*>(bundle.GetHandle("facedetect"));
     ASSERT_NE(record, nullptr);
@@ -176,5 +173,9 @@ TEST_F(GlAlgorithmManager, DefaultGraphBlitsTheFrameForAScriptedNode) {
     LustrinEngine::LEAlgorithmResult* result = bridge.getLEAlgorithmResultByIndex(0);
     EXPECT_TRUE(result->hasResult(Zask::TEXTURE_BLIT));
     EXPECT_TRUE(result->hasResult(Zask::FACE));
+    auto* faces = dynamic_cast<Zask::FaceBuffer*>(result->getResult(Zask::FACE));
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->faces.size(), 1u);
+    EXPECT_EQ(faces->imageWidth, kOutW);
     EXPECT_TRUE(manager->isZaskAlgorithmExecuted(Zask::FACE, 0));
 }

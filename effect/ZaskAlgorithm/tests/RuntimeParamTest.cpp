@@ -213,10 +213,12 @@ TEST_F(RuntimeParams, NodeParametersByMaskAndFromTheBundle) {
     EXPECT_FALSE(manager->setEffectNodeStructParam("nothing_0", input));
 }
 
+// Messages reach every algorithm of the graph: a spy on a type the factory
+// does not build itself (bit 11) sees them.
 TEST_F(RuntimeParams, MessagesAreTranslatedAndDeliveredAtTheNextPrepare) {
-    ScopedSpy spy(Zask::FACE);
-    ScopedAdapter face(Zask::FACE, node(DEFAUT_FACE_NODE_NAME));
-    prepare(requirementOf({0}));  // makes the algorithm
+    ScopedSpy spy(Zask::SKELETON);
+    ScopedAdapter skeleton(Zask::SKELETON, node(DEFAULT_SKELETON_NODE_NAME));
+    prepare(requirementOf({11}));  // makes the algorithm
 
     double keyImu[16];
     for (int i = 0; i < 16; ++i) keyImu[i] = i + 1;
@@ -265,7 +267,7 @@ TEST_F(RuntimeParams, MessagesAreTranslatedAndDeliveredAtTheNextPrepare) {
         std::lock_guard<std::mutex> lock(g_messageLock);
         EXPECT_TRUE(g_messages.empty());
     }
-    prepare(requirementOf({0}));
+    prepare(requirementOf({11}));
     std::lock_guard<std::mutex> lock(g_messageLock);
     ASSERT_EQ(g_messages.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -280,9 +282,9 @@ TEST_F(RuntimeParams, MessagesAreTranslatedAndDeliveredAtTheNextPrepare) {
 }
 
 TEST_F(RuntimeParams, MessageFromAnotherThreadWaitsForTheFrame) {
-    ScopedSpy spy(Zask::FACE);
-    ScopedAdapter face(Zask::FACE, node(DEFAUT_FACE_NODE_NAME));
-    prepare(requirementOf({0}));
+    ScopedSpy spy(Zask::SKELETON);
+    ScopedAdapter skeleton(Zask::SKELETON, node(DEFAULT_SKELETON_NODE_NAME));
+    prepare(requirementOf({11}));
     std::thread sensor([&] {
         double acc[4] = {1, 2, 3, 4};
         for (int i = 0; i < 50; ++i) {
@@ -297,7 +299,7 @@ TEST_F(RuntimeParams, MessageFromAnotherThreadWaitsForTheFrame) {
         std::lock_guard<std::mutex> lock(g_messageLock);
         EXPECT_TRUE(g_messages.empty());
     }
-    prepare(requirementOf({0}));
+    prepare(requirementOf({11}));
     std::lock_guard<std::mutex> lock(g_messageLock);
     EXPECT_EQ(g_messages.size(), 50u);
 }
