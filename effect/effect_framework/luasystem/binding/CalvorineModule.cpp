@@ -5,7 +5,9 @@
 
 #include "effect/api/vqe_effect_version.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
+#include "effect/effect_framework/luasystem/binding/ChainScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/EventScriptClasses.h"
+#include "effect/effect_framework/luasystem/binding/RenderCoreScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 
@@ -115,6 +117,8 @@ void registerCalvorineBuiltins() {
         m.addFunction("translateVertex2DfPtr", calvVertexOp<false>);
         ClassBuilder<BaseLuaObject>("BaseLuaObject", "BaseLuaObject").constructor().done();
         registerEventScriptClasses();
+        registerRenderCoreScriptClasses();
+        registerChainScriptClasses();
     });
 }
 
