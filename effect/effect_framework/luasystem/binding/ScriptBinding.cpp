@@ -216,7 +216,13 @@ void buildMetatable(lua_State* L, const ScriptClass* cls) {
     lua_pushstring(L, cls->scriptName.c_str());
     lua_pushcclosure(L, instanceNewIndex, 2);  // setters, name
     lua_setfield(L, -4, "__newindex");
-    lua_pushcclosure(L, instanceIndex, 2);  // methods, getters
+    if (attrs.empty()) {
+        // Methods only: the VM looks them up in the table itself, without a
+        // C call per method access (scripts cannot reach the table).
+        lua_pop(L, 1);
+    } else {
+        lua_pushcclosure(L, instanceIndex, 2);  // methods, getters
+    }
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, instanceGc);
     lua_setfield(L, -2, "__gc");
@@ -226,6 +232,8 @@ void buildMetatable(lua_State* L, const ScriptClass* cls) {
     lua_setfield(L, -2, "__eq");
     lua_pushliteral(L, "Calvorine");
     lua_setfield(L, -2, "__metatable");  // getmetatable() shows only this text
+    pushClassKey(L, cls);
+    lua_rawseti(L, -2, 1);  // the class the metatable belongs to (see toInstance)
     pushClassKey(L, cls);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -436,15 +444,17 @@ void forgetBorrowedObject(BaseLuaObject* obj) {
 }
 
 ScriptInstance* toInstance(lua_State* L, int idx) {
+    // Typed first: lua_objlen would turn a number argument into a string.
     if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
     if (lua_objlen(L, idx) != sizeof(ScriptInstance)) return nullptr;
     auto* inst = static_cast<ScriptInstance*>(lua_touserdata(L, idx));
-    if (!inst->type) return nullptr;
+    if (!inst || !inst->type) return nullptr;
     if (!lua_getmetatable(L, idx)) return nullptr;
-    // Only the metatable registered for the recorded class proves the record genuine.
-    pushClassKey(L, inst->type);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    bool ok = lua_rawequal(L, -1, -2) != 0;
+    // Only the metatable built for the recorded class proves the record
+    // genuine: it names its class in slot 1, which scripts cannot reach
+    // (the metatable is hidden and no script can give a userdata one).
+    lua_rawgeti(L, -1, 1);
+    bool ok = lua_touserdata(L, -1) == inst->type;
     lua_pop(L, 2);
     return ok ? inst : nullptr;
 }
@@ -489,9 +499,8 @@ const char* functionName(lua_State* L) {
     return name ? name : "?";
 }
 
-bool checkArgCount(lua_State* L, int minArgs, int maxArgs) {
+bool argCountError(lua_State* L, int minArgs, int maxArgs) {
     int n = lua_gettop(L);
-    if (n >= minArgs && n <= maxArgs) return true;
     lua_pushfstring(L, "Error in %s expected %d..%d args, got %d", functionName(L), minArgs, maxArgs, n);
     return false;
 }

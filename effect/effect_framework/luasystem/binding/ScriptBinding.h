@@ -137,8 +137,13 @@ void forgetBorrowedObject(BaseLuaObject* obj);
 
 // The wrapper's own name (upvalue 1), or "?".
 const char* functionName(lua_State* L);
-// "Error in %s expected %d..%d args, got %d" unless the count fits; pushes the text.
-bool checkArgCount(lua_State* L, int minArgs, int maxArgs);
+// Pushes "Error in %s expected %d..%d args, got %d"; answers false.
+bool argCountError(lua_State* L, int minArgs, int maxArgs);
+// True when the argument count fits, else pushes the error text above.
+inline bool checkArgCount(lua_State* L, int minArgs, int maxArgs) {
+    const int n = lua_gettop(L);
+    return (n >= minArgs && n <= maxArgs) || argCountError(L, minArgs, maxArgs);
+}
 // Pushes "Error in %s (arg %d), expected '%s' got '%s'".
 void pushArgError(lua_State* L, int idx, const char* expected);
 int raiseError(lua_State* L);  // lua_error on the message on top
@@ -340,6 +345,8 @@ bool getInteger(lua_State* L, int idx, T& out) {
 template <class C>
 C* getSelf(lua_State* L, int idx = 1) {
     ScriptInstance* inst = toInstance(L, idx);
+    // An instance of exactly C needs no walk through the bases.
+    if (inst && inst->ptr && inst->type == scriptClassOf<C>()) return static_cast<C*>(inst->ptr);
     void* p = nullptr;
     if (!inst || !inst->ptr || !castInstance(inst, scriptClassOf<C>(), &p)) {
         const ScriptClass* cls = scriptClassOf<C>();
