@@ -134,8 +134,18 @@ LuaPlus::LuaObject GetEffectLuaObject(lua_State* L, const char* className, void*
     if (!L || !object) return LuaPlus::LuaObject();
     const VQE::script::ScriptClass* cls = VQE::script::ScriptModule::instance().findClass(className);
     if (!cls) return LuaPlus::LuaObject();
+    if (!cls->wrapsNativePointer) {
+        VQE_LOG(6, "GetEffectLuaObject: class %s is not wrapped from a bare pointer", className);
+        return LuaPlus::LuaObject();
+    }
     int top = lua_gettop(L);
-    VQE::script::pushInstance(L, cls, object, false);
+    if (cls->retain) {
+        // A reference-counted object: the instance holds its own reference.
+        cls->retain(object);
+        VQE::script::pushInstance(L, cls, object, true);
+    } else {
+        VQE::script::pushInstance(L, cls, object, false);
+    }
     LuaPlus::LuaObject out;
     if (!lua_isnil(L, -1)) out = LuaPlus::LuaObject(L, -1);
     lua_settop(L, top);

@@ -668,7 +668,9 @@ void registerRenderCoreScriptClasses() {
         .attribute<&VRC::Vec4::w>("w")
         .done();
 
+    // Instances hold a ScriptBundle, never a bare VRC::CBundle pointer.
     ClassBuilder<ScriptBundle>("VRC::CBundle", "CBundle")
+        .notANativePointer()
         .constructor(constructBundle)
         .method("GetFloatArray", bundleGetFloatArray)
         .method("SetFloatArray", bundleSetFloatArray)

@@ -63,6 +63,10 @@ struct ScriptClass {
     lua_CFunction constructor = nullptr;
     void (*destroy)(void*) = nullptr;                     // for owned instances
     void* (*fromBaseLuaObject)(BaseLuaObject*) = nullptr;  // checked cast, null when unrelated
+    void (*retain)(void*) = nullptr;  // reference-counted classes: takes the instance's reference
+    // False when the script class does not stand for a bare native pointer of
+    // its name (native code hands such objects over through helpers of their own).
+    bool wrapsNativePointer = true;
     std::vector<ScriptBaseLink> bases;
     std::vector<ScriptFunction> methods;
     std::vector<ScriptAttribute> attributes;
@@ -425,6 +429,10 @@ template <class C>
 void unrefObject(void* p) {
     static_cast<C*>(p)->Unref();
 }
+template <class C>
+void refObject(void* p) {
+    static_cast<C*>(p)->Ref();
+}
 
 // Pushes an instance of a reference-counted object that holds its own
 // reference, whether the object is new (count 0) or native code keeps it too;
@@ -465,6 +473,12 @@ public:
     // Reference-counted class: instances release their reference (pushShared).
     ClassBuilder& shared() {
         m_cls->destroy = &unrefObject<C>;
+        m_cls->retain = &refObject<C>;
+        return *this;
+    }
+    // Instances stand for another native type than C's name suggests.
+    ClassBuilder& notANativePointer() {
+        m_cls->wrapsNativePointer = false;
         return *this;
     }
     ClassBuilder& constructor(lua_CFunction fn) {

@@ -12,12 +12,14 @@
 
 #include "effect/Features/Base/ImageProcessor.h"
 #include "effect/base/Image2DManager.h"
+#include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/ChainScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/RenderCoreScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "effect/effect_framework/protocol/tests/ProtocolTestSupport.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/framework/geometry/Box2D.h"
 #include "render_core/framework/geometry/Curve2D.h"
 #include "render_core/framework/geometry/Polygon.h"
 
@@ -336,6 +338,23 @@ TEST_F(ScriptGeometryNative, SharedObjectLivesWhileTheScriptHoldsIt) {
     EXPECT_EQ(raw->getRefCount(), 1);
     // Collected with the last script reference (ASan sees any use after).
     EXPECT_EQ(run(L, "poly = nil collectgarbage() collectgarbage() return 'gone'"), "gone");
+}
+
+// Wrapping by class name: a reference-counted object takes the instance's own
+// reference; a bundle is never taken for the bare pointer its name suggests.
+TEST_F(ScriptGeometryNative, WrappingByNameHoldsAReferenceAndRefusesBundles) {
+    VRC::SharePtr<VRC::Box2D> box(new VRC::Box2D(VRC::Vec2(0, 0), VRC::Vec2(2, 2)));
+    LuaPlus::LuaObject wrapped = GetEffectLuaObject(L, "Box2D", box.get());
+    ASSERT_TRUE(wrapped.IsUserData());
+    wrapped.Push();
+    lua_setglobal(L, "box");
+    wrapped.Reset();
+    EXPECT_EQ(box->getRefCount(), 2);
+    box.reset();
+    EXPECT_EQ(run(L, "collectgarbage() return box:containPoint(Calvorine.Vec2(1, 1))"), "true");
+
+    VRC::CBundle bundle;
+    EXPECT_TRUE(GetEffectLuaObject(L, "CBundle", &bundle).IsNil());
 }
 
 // ------------------------------------------------------------ VQEProtocol without drawing
