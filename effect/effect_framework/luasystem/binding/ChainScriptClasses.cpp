@@ -4,6 +4,7 @@
 
 #include "effect/effect_framework/luasystem/binding/ChainScriptClasses.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,32 @@ VQEProtocol* nodeCall(lua_State* L, int minArgs, int maxArgs) {
     return getSelf<VQEProtocol>(L, 1);
 }
 
+// Whether `from` reaches `node` through the target links (itself included).
+bool feeds(VQEProtocol* from, const VQEProtocol* node) {
+    std::vector<VQEProtocol*> pending{from};
+    std::set<const VQEProtocol*> seen;
+    while (!pending.empty()) {
+        VQEProtocol* n = pending.back();
+        pending.pop_back();
+        if (!n || !seen.insert(n).second) continue;
+        if (n == node) return true;
+        for (VQEProtocol* t : n->getAllTargets()) pending.push_back(t);
+    }
+    return false;
+}
+
+// A script may link nodes, but never into a loop: the frame would be passed
+// round it without end.
 int nodeAddTarget(lua_State* L) {
     VQEProtocol* target = nullptr;
     int index = 0;
     VQEProtocol* self = nodeCall(L, 3, 3);
     if (!self || !getObjectArg<VQEProtocol>(L, 2, target) || !getInteger<int>(L, 3, index)) return raiseError(L);
+    if (target && feeds(target, self)) {
+        lua_pushfstring(L, "Error in %s (arg 2): the target feeds this node already, a loop would never end",
+                        functionName(L));
+        return raiseError(L);
+    }
     self->addTarget(target, index);
     return 0;
 }

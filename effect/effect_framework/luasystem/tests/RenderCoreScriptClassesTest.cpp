@@ -388,6 +388,15 @@ TEST_F(ScriptChainNode, MethodsReachTheNodeAndADeletedNodeIsAnError) {
               "'8589934592'>");
     EXPECT_EQ(run(L, "node:addTarget(Calvorine.Vec2(), 0)"),
               "<error: Error in VQEProtocol::addTarget (arg 2), expected 'VQE::VQEProtocol' got 'userdata'>");
+    // No loops: a node cannot feed itself, directly or through its targets.
+    for (const char* loop : {"node:addTarget(node, 0)", "second:addTarget(node, 0)"}) {
+        EXPECT_EQ(run(L, loop),
+                  "<error: Error in VQEProtocol::addTarget (arg 2): the target feeds this node already, a loop would "
+                  "never end>")
+            << loop;
+    }
+    EXPECT_TRUE(second.getAllTargets().empty());
+    EXPECT_EQ(node->getAllTargets().size(), 1u);
     EXPECT_EQ(run(L, "node:removeAllTargets() return 'ok'"), "ok");
     EXPECT_TRUE(node->getAllTargets().empty());
 
