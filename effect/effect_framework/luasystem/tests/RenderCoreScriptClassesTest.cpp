@@ -407,6 +407,22 @@ TEST_F(ScriptChainNode, MethodsReachTheNodeAndADeletedNodeIsAnError) {
     EXPECT_EQ(run(L, "second:removeAllTargets() return 'ok'"), "ok");  // the other node is untouched
 }
 
+// Wrapped while a coroutine ran, cut loose after the coroutine is gone: the
+// state is reached through its main thread (ASan sees a dead thread's use).
+TEST_F(ScriptChainNode, NodeWrappedInACoroutineIsCutLooseAfterIt) {
+    auto node = std::make_unique<protocol_test::ProbeNode>("n", nullptr);
+    lua_State* co = lua_newthread(L);
+    VQE::script::pushBaseLuaObject(co, node.get());
+    lua_xmove(co, L, 1);
+    lua_setglobal(L, "node");
+    lua_pop(L, 1);  // the thread
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(run(L, "node:setNeedBlend(true) return 'ok'"), "ok");
+    node.reset();
+    EXPECT_EQ(run(L, "return node:isEnable()"),
+              "<error: Error in VQEProtocol::isEnable (arg 1), expected 'VQE::VQEProtocol' got 'userdata'>");
+}
+
 // A node that outlives the script state is simply forgotten by it.
 TEST(ScriptChainNodeState, NodeOutlivingItsStateIsForgotten) {
     protocol_test::ProbeNode node("n", nullptr);
