@@ -10,8 +10,9 @@
 //
 // Instances are full userdata {class, owned flag, native pointer} with the
 // class's metatable.  The metatable is hidden from scripts (__metatable), and an
-// instance is recognised only when its metatable is the very table registered
-// for its class, so a script cannot forge one.  Pointer arguments are accepted
+// instance is recognised only when its metatable is the one built for its class
+// (the metatable names its class in a slot scripts cannot reach), so a script
+// cannot forge one.  Pointer arguments are accepted
 // only as instances of the expected class or a class derived from it (the cast
 // walks the registered base links); no wrapper turns a number into a pointer.
 //
