@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "effect/Features/Base/ImageBaseProcessor.h"
+#include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "render_core/core/SharePtr.h"
 
 namespace VQE {
@@ -43,13 +44,17 @@ public:
     virtual void clearHideAtEnd() = 0;
 };
 
-class Image2DManager {
+// Scripts reach the manager as "Image2DManager": the effect's own manager
+// without ownership (cut loose when it goes), or one a script made and owns.
+class Image2DManager : public BaseLuaObject {
 public:
     using Key = std::pair<std::string, std::string>;
 
     // The effect manager may be null: the manager then has no image cache.
     explicit Image2DManager(EffectInterface* effectManager);
-    ~Image2DManager();
+    ~Image2DManager() override;
+
+    const char* getClassName() const override { return "Image2DManager"; }
     Image2DManager(const Image2DManager&) = delete;
     Image2DManager& operator=(const Image2DManager&) = delete;
 

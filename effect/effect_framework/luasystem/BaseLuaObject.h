@@ -10,7 +10,10 @@
 class BaseLuaObject {
 public:
     BaseLuaObject() = default;
-    virtual ~BaseLuaObject() = default;
+    BaseLuaObject(const BaseLuaObject&) {}
+    BaseLuaObject& operator=(const BaseLuaObject&) { return *this; }
+    // Cuts loose every script instance that still refers to the object.
+    virtual ~BaseLuaObject();
 
     virtual const char* getClassName() const { return "BaseLuaObject"; }
     virtual void getClassPtr() {}
@@ -18,4 +21,11 @@ public:
 
     // FNV-1a of a class name: the fixed per-class value GetClassNameHash answers.
     static uint64_t hashClassName(const char* name);
+
+    // Set by the script module when the object is wrapped without ownership;
+    // only such objects look for script instances to cut loose when they go.
+    void markLentToScripts() { m_lentToScripts = true; }
+
+private:
+    bool m_lentToScripts = false;
 };

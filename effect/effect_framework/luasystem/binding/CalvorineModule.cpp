@@ -5,7 +5,9 @@
 
 #include "effect/api/vqe_effect_version.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
+#include "effect/effect_framework/luasystem/binding/ChainScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/EventScriptClasses.h"
+#include "effect/effect_framework/luasystem/binding/RenderCoreScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 
@@ -115,6 +117,8 @@ void registerCalvorineBuiltins() {
         m.addFunction("translateVertex2DfPtr", calvVertexOp<false>);
         ClassBuilder<BaseLuaObject>("BaseLuaObject", "BaseLuaObject").constructor().done();
         registerEventScriptClasses();
+        registerRenderCoreScriptClasses();
+        registerChainScriptClasses();
     });
 }
 
@@ -130,8 +134,18 @@ LuaPlus::LuaObject GetEffectLuaObject(lua_State* L, const char* className, void*
     if (!L || !object) return LuaPlus::LuaObject();
     const VQE::script::ScriptClass* cls = VQE::script::ScriptModule::instance().findClass(className);
     if (!cls) return LuaPlus::LuaObject();
+    if (!cls->wrapsNativePointer) {
+        VQE_LOG(6, "GetEffectLuaObject: class %s is not wrapped from a bare pointer", className);
+        return LuaPlus::LuaObject();
+    }
     int top = lua_gettop(L);
-    VQE::script::pushInstance(L, cls, object, false);
+    if (cls->retain) {
+        // A reference-counted object: the instance holds its own reference.
+        cls->retain(object);
+        VQE::script::pushInstance(L, cls, object, true);
+    } else {
+        VQE::script::pushInstance(L, cls, object, false);
+    }
     LuaPlus::LuaObject out;
     if (!lua_isnil(L, -1)) out = LuaPlus::LuaObject(L, -1);
     lua_settop(L, top);

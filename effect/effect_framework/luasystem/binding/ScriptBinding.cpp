@@ -1,10 +1,12 @@
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "foundation/log/VQELog.h"
@@ -214,7 +216,13 @@ void buildMetatable(lua_State* L, const ScriptClass* cls) {
     lua_pushstring(L, cls->scriptName.c_str());
     lua_pushcclosure(L, instanceNewIndex, 2);  // setters, name
     lua_setfield(L, -4, "__newindex");
-    lua_pushcclosure(L, instanceIndex, 2);  // methods, getters
+    if (attrs.empty()) {
+        // Methods only: the VM looks them up in the table itself, without a
+        // C call per method access (scripts cannot reach the table).
+        lua_pop(L, 1);
+    } else {
+        lua_pushcclosure(L, instanceIndex, 2);  // methods, getters
+    }
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, instanceGc);
     lua_setfield(L, -2, "__gc");
@@ -225,13 +233,20 @@ void buildMetatable(lua_State* L, const ScriptClass* cls) {
     lua_pushliteral(L, "Calvorine");
     lua_setfield(L, -2, "__metatable");  // getmetatable() shows only this text
     pushClassKey(L, cls);
+    lua_rawseti(L, -2, 1);  // the class the metatable belongs to (see toInstance)
+    pushClassKey(L, cls);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 }  // namespace
 
+namespace {
+void installStateGuard(lua_State* L);
+}  // namespace
+
 int ScriptModule::open(lua_State* L) {
+    installStateGuard(L);
     std::vector<const ScriptClass*> types = typeTable();
     std::vector<ScriptFunction> functions;
     std::vector<std::pair<std::string, double>> constants;
@@ -274,6 +289,69 @@ int ScriptModule::open(lua_State* L) {
 
 namespace {
 char kBorrowedKey;  // registry key of the weak set of non-owning instances
+char kStateGuardKey;  // registry key of the state's guard (its main lua_State)
+
+// Which states hold non-owning instances of which native objects, so that an
+// object going away can cut them loose.  A state leaves the table when it
+// closes (its guard is collected last thing).
+struct BorrowTable {
+    std::mutex lock;
+    std::unordered_map<const BaseLuaObject*, std::vector<lua_State*>> states;
+};
+BorrowTable& borrowTable() {
+    static BorrowTable* table = new BorrowTable;  // never destroyed: objects may outlive static teardown
+    return *table;
+}
+
+int stateGuardGc(lua_State* L) {
+    auto* main = static_cast<lua_State**>(lua_touserdata(L, 1));
+    if (!main || !*main) return 0;
+    BorrowTable& t = borrowTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (auto it = t.states.begin(); it != t.states.end();) {
+        auto& v = it->second;
+        v.erase(std::remove(v.begin(), v.end(), *main), v.end());
+        it = v.empty() ? t.states.erase(it) : std::next(it);
+    }
+    *main = nullptr;
+    return 0;
+}
+
+// The module is opened on the state's main thread: that thread outlives every
+// coroutine, so it is the one a later detachObject works on.
+void installStateGuard(lua_State* L) {
+    lua_pushlightuserdata(L, &kStateGuardKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool present = lua_isuserdata(L, -1);
+    lua_pop(L, 1);
+    if (present) return;
+    lua_pushlightuserdata(L, &kStateGuardKey);
+    auto* main = static_cast<lua_State**>(lua_newuserdata(L, sizeof(lua_State*)));
+    *main = L;
+    lua_newtable(L);
+    lua_pushcfunction(L, stateGuardGc);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+lua_State* mainStateOf(lua_State* L) {
+    lua_pushlightuserdata(L, &kStateGuardKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* main = static_cast<lua_State**>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return main ? *main : nullptr;
+}
+
+void rememberLentObject(lua_State* L, BaseLuaObject* obj) {
+    lua_State* main = mainStateOf(L);
+    if (!main) return;
+    obj->markLentToScripts();
+    BorrowTable& t = borrowTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto& v = t.states[obj];
+    if (std::find(v.begin(), v.end(), main) == v.end()) v.push_back(main);
+}
 
 void rememberBorrowed(lua_State* L, int ud) {
     lua_pushlightuserdata(L, &kBorrowedKey);
@@ -296,9 +374,18 @@ void rememberBorrowed(lua_State* L, int ud) {
 }
 }  // namespace
 
+namespace {
+bool castPath(const ScriptClass* from, const ScriptClass* target, void* ptr, void** out, int depth);
+bool castPathToRoot(const ScriptClass* cls, void* ptr, void** out) {
+    const ScriptClass* root = scriptClassOf<BaseLuaObject>();
+    return root && castPath(cls, root, ptr, out, 0);
+}
+}  // namespace
+
 void detachObject(lua_State* L, BaseLuaObject* obj) {
     if (!L || !obj) return;
     const ScriptClass* root = scriptClassOf<BaseLuaObject>();
+    if (!lua_checkstack(L, 4)) return;
     int top = lua_gettop(L);
     lua_pushlightuserdata(L, &kBorrowedKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -336,19 +423,38 @@ void pushInstance(lua_State* L, const ScriptClass* cls, void* ptr, bool owned) {
         return;
     }
     lua_setmetatable(L, -2);
-    if (!owned) rememberBorrowed(L, lua_gettop(L));
+    if (!owned) {
+        rememberBorrowed(L, lua_gettop(L));
+        void* p = nullptr;
+        if (castPathToRoot(cls, ptr, &p)) rememberLentObject(L, static_cast<BaseLuaObject*>(p));
+    }
+}
+
+void forgetBorrowedObject(BaseLuaObject* obj) {
+    std::vector<lua_State*> states;
+    {
+        BorrowTable& t = borrowTable();
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.states.find(obj);
+        if (it == t.states.end()) return;
+        states.swap(it->second);
+        t.states.erase(it);
+    }
+    for (lua_State* L : states) detachObject(L, obj);
 }
 
 ScriptInstance* toInstance(lua_State* L, int idx) {
+    // Typed first: lua_objlen would turn a number argument into a string.
     if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
     if (lua_objlen(L, idx) != sizeof(ScriptInstance)) return nullptr;
     auto* inst = static_cast<ScriptInstance*>(lua_touserdata(L, idx));
-    if (!inst->type) return nullptr;
+    if (!inst || !inst->type) return nullptr;
     if (!lua_getmetatable(L, idx)) return nullptr;
-    // Only the metatable registered for the recorded class proves the record genuine.
-    pushClassKey(L, inst->type);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    bool ok = lua_rawequal(L, -1, -2) != 0;
+    // Only the metatable built for the recorded class proves the record
+    // genuine: it names its class in slot 1, which scripts cannot reach
+    // (the metatable is hidden and no script can give a userdata one).
+    lua_rawgeti(L, -1, 1);
+    bool ok = lua_touserdata(L, -1) == inst->type;
     lua_pop(L, 2);
     return ok ? inst : nullptr;
 }
@@ -393,9 +499,8 @@ const char* functionName(lua_State* L) {
     return name ? name : "?";
 }
 
-bool checkArgCount(lua_State* L, int minArgs, int maxArgs) {
+bool argCountError(lua_State* L, int minArgs, int maxArgs) {
     int n = lua_gettop(L);
-    if (n >= minArgs && n <= maxArgs) return true;
     lua_pushfstring(L, "Error in %s expected %d..%d args, got %d", functionName(L), minArgs, maxArgs, n);
     return false;
 }
@@ -407,6 +512,29 @@ void pushArgError(lua_State* L, int idx, const char* expected) {
 }
 
 int raiseError(lua_State* L) { return lua_error(L); }
+
+void pushRangeError(lua_State* L, int idx, const char* type, long long lo, long long hi) {
+    int pos = idx > 0 ? idx : lua_gettop(L) + idx + 1;
+    char expected[96];
+    std::snprintf(expected, sizeof(expected), "%s in %lld..%lld", type, lo, hi);
+    char got[64];
+    std::snprintf(got, sizeof(got), "%.17g", static_cast<double>(lua_tonumber(L, idx)));
+    lua_pushfstring(L, "Error in %s (arg %d), expected '%s' got '%s'", functionName(L), pos, expected, got);
+}
+
+void pushOverloadError(lua_State* L, const char* const* prototypes, int count) {
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    lua_pushfstring(L, "Wrong arguments for overloaded function '%s'\n  Possible C/C++ prototypes are:\n",
+                    functionName(L));
+    luaL_addvalue(&b);
+    for (int i = 0; i < count; ++i) {
+        luaL_addstring(&b, "    ");
+        luaL_addstring(&b, prototypes[i]);
+        luaL_addstring(&b, "\n");
+    }
+    luaL_pushresult(&b);
+}
 
 }  // namespace script
 }  // namespace VQE

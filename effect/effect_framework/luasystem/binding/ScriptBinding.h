@@ -10,8 +10,9 @@
 //
 // Instances are full userdata {class, owned flag, native pointer} with the
 // class's metatable.  The metatable is hidden from scripts (__metatable), and an
-// instance is recognised only when its metatable is the very table registered
-// for its class, so a script cannot forge one.  Pointer arguments are accepted
+// instance is recognised only when its metatable is the one built for its class
+// (the metatable names its class in a slot scripts cannot reach), so a script
+// cannot forge one.  Pointer arguments are accepted
 // only as instances of the expected class or a class derived from it (the cast
 // walks the registered base links); no wrapper turns a number into a pointer.
 //
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -62,6 +64,10 @@ struct ScriptClass {
     lua_CFunction constructor = nullptr;
     void (*destroy)(void*) = nullptr;                     // for owned instances
     void* (*fromBaseLuaObject)(BaseLuaObject*) = nullptr;  // checked cast, null when unrelated
+    void (*retain)(void*) = nullptr;  // reference-counted classes: takes the instance's reference
+    // False when the script class does not stand for a bare native pointer of
+    // its name (native code hands such objects over through helpers of their own).
+    bool wrapsNativePointer = true;
     std::vector<ScriptBaseLink> bases;
     std::vector<ScriptFunction> methods;
     std::vector<ScriptAttribute> attributes;
@@ -127,15 +133,31 @@ void detachObject(lua_State* L, BaseLuaObject* obj);
 // reached through that class's checked cast.  Pushes nil when nothing matches.
 void pushBaseLuaObject(lua_State* L, BaseLuaObject* obj);
 
+// Called by ~BaseLuaObject for an object that was ever wrapped without
+// ownership: every state still holding such an instance is cut loose from it
+// (detachObject), so no script keeps a dangling pointer, whoever deletes it.
+void forgetBorrowedObject(BaseLuaObject* obj);
+
 // ------------------------------------------------------------ error texts
 
 // The wrapper's own name (upvalue 1), or "?".
 const char* functionName(lua_State* L);
-// "Error in %s expected %d..%d args, got %d" unless the count fits; pushes the text.
-bool checkArgCount(lua_State* L, int minArgs, int maxArgs);
+// Pushes "Error in %s expected %d..%d args, got %d"; answers false.
+bool argCountError(lua_State* L, int minArgs, int maxArgs);
+// True when the argument count fits, else pushes the error text above.
+inline bool checkArgCount(lua_State* L, int minArgs, int maxArgs) {
+    const int n = lua_gettop(L);
+    return (n >= minArgs && n <= maxArgs) || argCountError(L, minArgs, maxArgs);
+}
 // Pushes "Error in %s (arg %d), expected '%s' got '%s'".
 void pushArgError(lua_State* L, int idx, const char* expected);
 int raiseError(lua_State* L);  // lua_error on the message on top
+// Pushes "Error in %s (arg %d), expected '<type> in lo..hi' got '<value>'" for a
+// number that does not fit the native type it must reach.
+void pushRangeError(lua_State* L, int idx, const char* type, long long lo, long long hi);
+// Pushes "Wrong arguments for overloaded function '%s'" followed by the
+// prototypes, one per line, that the wrapper accepts.
+void pushOverloadError(lua_State* L, const char* const* prototypes, int count);
 
 // ------------------------------------------------------------ value conversion
 
@@ -295,10 +317,41 @@ struct ScriptValue<T, std::enable_if_t<std::is_class_v<T>>> {
     }
 };
 
+// An integer argument that must fit [lo, hi] after truncation toward zero: a
+// value outside (or NaN) is an argument error, never wrapped into the type.
+template <typename T>
+const char* integerTypeName() {
+    if constexpr (sizeof(T) == 1) return std::is_unsigned_v<T> ? "unsigned char" : "char";
+    if constexpr (sizeof(T) == 2) return std::is_unsigned_v<T> ? "unsigned short" : "short";
+    return std::is_unsigned_v<T> ? "unsigned int" : "int";
+}
+template <typename T>
+bool getIntegerInRange(lua_State* L, int idx, T& out, long long lo, long long hi) {
+    if (lua_type(L, idx) != LUA_TNUMBER) {
+        pushArgError(L, idx, integerTypeName<T>());
+        return false;
+    }
+    double t = std::trunc(static_cast<double>(lua_tonumber(L, idx)));
+    if (!(t >= static_cast<double>(lo) && t <= static_cast<double>(hi))) {
+        pushRangeError(L, idx, integerTypeName<T>(), lo, hi);
+        return false;
+    }
+    out = static_cast<T>(static_cast<long long>(t));
+    return true;
+}
+template <typename T>
+bool getInteger(lua_State* L, int idx, T& out) {
+    static_assert(std::is_integral_v<T> && sizeof(T) <= 4, "narrow integers only");
+    return getIntegerInRange<T>(L, idx, out, static_cast<long long>(std::numeric_limits<T>::min()),
+                                static_cast<long long>(std::numeric_limits<T>::max()));
+}
+
 // Checked self: an instance of C (or of a class derived from it) with a live pointer.
 template <class C>
 C* getSelf(lua_State* L, int idx = 1) {
     ScriptInstance* inst = toInstance(L, idx);
+    // An instance of exactly C needs no walk through the bases.
+    if (inst && inst->ptr && inst->type == scriptClassOf<C>()) return static_cast<C*>(inst->ptr);
     void* p = nullptr;
     if (!inst || !inst->ptr || !castInstance(inst, scriptClassOf<C>(), &p)) {
         const ScriptClass* cls = scriptClassOf<C>();
@@ -371,6 +424,31 @@ void deleteObject(void* p) {
     delete static_cast<C*>(p);
 }
 
+// Instances of reference-counted classes hold one reference: taken when pushed,
+// released when Lua collects the instance.
+template <class C>
+void unrefObject(void* p) {
+    static_cast<C*>(p)->Unref();
+}
+template <class C>
+void refObject(void* p) {
+    static_cast<C*>(p)->Ref();
+}
+
+// Pushes an instance of a reference-counted object that holds its own
+// reference, whether the object is new (count 0) or native code keeps it too;
+// nil for null or an unbound class.
+template <class C>
+void pushShared(lua_State* L, C* obj) {
+    const ScriptClass* cls = scriptClassOf<C>();
+    if (!obj || !cls) {
+        lua_pushnil(L);
+        return;
+    }
+    obj->Ref();
+    pushInstance(L, cls, obj, true);
+}
+
 template <class C>
 void* castFromBaseLuaObject(BaseLuaObject* obj) {
     if constexpr (std::is_polymorphic_v<C> && std::is_base_of_v<BaseLuaObject, C>)
@@ -391,6 +469,17 @@ public:
     }
     ClassBuilder& constructor() {
         m_cls->constructor = &defaultConstruct<C>;
+        return *this;
+    }
+    // Reference-counted class: instances release their reference (pushShared).
+    ClassBuilder& shared() {
+        m_cls->destroy = &unrefObject<C>;
+        m_cls->retain = &refObject<C>;
+        return *this;
+    }
+    // Instances stand for another native type than C's name suggests.
+    ClassBuilder& notANativePointer() {
+        m_cls->wrapsNativePointer = false;
         return *this;
     }
     ClassBuilder& constructor(lua_CFunction fn) {
@@ -415,6 +504,11 @@ public:
         lua_CFunction set = nullptr;
         if constexpr (!std::is_pointer_v<T>) set = &attributeSet<M>;
         m_cls->attributes.push_back({name, &attributeGet<M>, set});
+        return *this;
+    }
+    // An attribute with hand-written accessors (set null: read-only).
+    ClassBuilder& attribute(const char* name, lua_CFunction get, lua_CFunction set) {
+        m_cls->attributes.push_back({name, get, set});
         return *this;
     }
     template <auto M>
