@@ -163,6 +163,8 @@ public:
         m_rebuildChainActive = b;
     }
     bool isShouldRebuildChainActive() const { return m_rebuildChainActive; }
+    // Whether the shown effects changed in this frame (scripts ask this as isShouldRebuildChainActive).
+    bool isEffectChanged() const { return m_effectChanged; }
     int32_t setFlushFlag(vqe_flush_mode mode) override;
     int32_t setMaxMemCache(uint32_t) override;
     void setMaxEffectCacheNum(int32_t n) override;
