@@ -1190,7 +1190,9 @@ bool RenderManager::updateRenderTargetReuse() {
 
     const size_t n = m_renderChain.size();
     int32_t level = 0;
-    if (m_activeEffect && !m_activeEffect->getRTReuseSuitable()) level = kForbidAll;
+    forEachShownEffect([&](VQEEffect* e) {
+        if (!e->getRTReuseSuitable()) level = kForbidAll;
+    });
     std::vector<int32_t> forbid(n, 0);
     for (size_t i = 0; i < n; ++i) {
         if (VQEProtocol* protocol = m_renderChain[i]->getRenderProtocol()) {

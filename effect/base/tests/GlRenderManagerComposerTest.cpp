@@ -14,6 +14,8 @@
 #include "effect/base/tests/GlFrameTestSupport.h"
 #include "effect/effect_framework/config/EffectContext.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
 #include "render_core/testing/LogCapture.h"
 
 namespace {
@@ -250,6 +252,21 @@ TEST_F(GlRenderManagerComposer, DebugTextsOfTheChain) {
     size_t groups = 0;
     for (size_t at = printed.find("==>\n"); at != std::string::npos; at = printed.find("==>\n", at + 1)) ++groups;
     EXPECT_EQ(groups, 2u);
+}
+
+TEST_F(GlRenderManagerComposer, ScriptTexturesFromPixels) {
+    const std::vector<unsigned char> pixels(4 * 2 * 4, 200);
+    EXPECT_EQ(RenderManager::convertImageToTexture(nullptr, "t", pixels.data(), 4, 2, VRC::PF_RGBA8), nullptr);
+    VRC::Texture* texture = RenderManager::convertImageToTexture(rm.get(), "script_tex", pixels.data(), 4, 2,
+                                                                 VRC::PF_RGBA8);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getWidth(), 4u);
+    EXPECT_EQ(texture->getHeight(), 2u);
+    VRC::TextureManager* textures = rm->getRenderEngine()->getTextureManager();
+    EXPECT_EQ(textures->getTexture("script_tex"), texture);
+    RenderManager::destroyConvertedTexture(rm.get(), "script_tex");
+    EXPECT_EQ(textures->getTexture("script_tex"), nullptr);
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 }  // namespace
