@@ -336,9 +336,10 @@ private:
     std::vector<std::string> m_appliedComposerNodeTags;
     std::vector<ComposerPathTagValue> m_pendingNodeValues;
     std::unordered_map<ComposerPathTag, float, ComposerPathTagHash> m_nodeValues;
-    // Node paths whose package built nothing since the node list last changed:
-    // they are tried again every frame, quietly and without rebuilding the chain.
-    std::set<std::string> m_failedComposerNodes;
+    // Node paths whose package built nothing since the node list last changed,
+    // with the state of the package's main file then: tried again when that
+    // changes, quietly and without rebuilding the chain.
+    std::map<std::string, std::string> m_failedComposerNodes;
     std::atomic<bool> m_composerEnable{false};
     int32_t m_composerOrderType = 0;
     std::unordered_map<std::string, int32_t> m_exclusivePriorities;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/ProtocolParams.h"
@@ -59,6 +61,13 @@ const vqe_protocol_merge_info* mergeInfoOf(VQEBaseFeature* feature) {
     VQEProtocol* protocol = feature ? feature->getRenderProtocol() : nullptr;
     vqe_protocol_param_st* param = protocol ? protocol->getParam() : nullptr;
     return param ? param->mergeInfo.get() : nullptr;
+}
+
+// The state of a package's main file: its modification time, "" when absent.
+std::string packageStamp(const std::string& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(std::filesystem::path(path) / "config.json", error);
+    return error ? std::string() : std::to_string(time.time_since_epoch().count());
 }
 
 // A value as the shortest decimal text that reads back the same.
@@ -390,9 +399,13 @@ void RenderManager::_buildOrUpdateComposerEffects(int32_t width, int32_t height)
         bool missingUntried = false;
         for (const std::string& path : m_composerNodePaths) {
             if (m_composerEffects.count(path)) continue;
-            // A package that built nothing is tried again (it may appear
-            // later), but quietly until the node list changes.
-            const bool retry = m_failedComposerNodes.count(path) != 0;
+            // A package that built nothing is tried again once its main file
+            // appears or changes (it may be written later), quietly until the
+            // node list changes.
+            auto failed = m_failedComposerNodes.find(path);
+            const bool retry = failed != m_failedComposerNodes.end();
+            const std::string stamp = packageStamp(path);
+            if (retry && failed->second == stamp) continue;
             if (!retry) missingUntried = true;
             std::shared_ptr<VQEEffect> effect = _buildComposerEffect(path, width, height, retry);
             if (effect) {
@@ -400,7 +413,7 @@ void RenderManager::_buildOrUpdateComposerEffects(int32_t width, int32_t height)
                 m_failedComposerNodes.erase(path);
                 built = true;
             } else {
-                m_failedComposerNodes.insert(path);
+                m_failedComposerNodes[path] = stamp;
             }
         }
         const bool removedOrMoved =

@@ -3,6 +3,7 @@
 // features, and scene keys decide which of them draws.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,19 +148,29 @@ TEST_F(GlRenderManagerComposer, ReloadBuildsTheNodeAnew) {
     EXPECT_NE(rm->getComposerEffects().at(node("brush")), before);
 }
 
-TEST_F(GlRenderManagerComposer, MissingPackageIsRetriedQuietlyWithoutRebuildingTheChain) {
-    const std::string missing = node("not_there");
+TEST_F(GlRenderManagerComposer, MissingPackageIsRetriedQuietlyUntilItAppears) {
+    namespace fs = std::filesystem;
+    const std::string later = platform::testing::scratchDir("composer_nodes", "appears_later") + "/green";
+    fs::remove_all(later);
     {
         calv_test::LogCapture log;
-        rm->setComposerEffectNodes({node("red"), missing});
+        rm->setComposerEffectNodes({node("red"), later});
         ASSERT_EQ(frames(), 0);
-        EXPECT_TRUE(log.contains("_buildComposerEffect"));
+        EXPECT_TRUE(log.contains("_buildComposerEffect: effectParser->parse fail, path:" + later));
     }
     expectImage(chain_test::tinted(input, rm_test::kRedHalf), "composer_red_beside_missing");
-    calv_test::LogCapture log;
-    ASSERT_EQ(frames(3), 0);
-    EXPECT_FALSE(log.contains("_buildComposerEffect"));
-    EXPECT_FALSE(rm->isShouldRebuildChain());
+    {
+        // Later frames neither log about the missing package nor rebuild the chain.
+        calv_test::LogCapture log;
+        ASSERT_EQ(frames(3), 0);
+        for (const std::string& line : log.all()) EXPECT_EQ(line.find(later), std::string::npos) << line;
+        EXPECT_FALSE(rm->isShouldRebuildChain());
+    }
+    // The package appears: the next frames build and draw it.
+    fs::copy(node("green"), later, fs::copy_options::recursive);
+    ASSERT_EQ(frames(), 0);
+    EXPECT_TRUE(rm->checkComposerEffectExist(later));
+    expectImage(chain_test::tinted(input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "composer_missing_appeared");
 }
 
 TEST_F(GlRenderManagerComposer, BrushCallsReachTheFeatureWithTheNodeKey) {
