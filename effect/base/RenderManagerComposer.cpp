@@ -267,6 +267,8 @@ bool RenderManager::checkComposerEffectExist(const std::string& path) {
 }
 
 std::vector<std::shared_ptr<VQEEffect>> RenderManager::getCurrentComposerEffects() {
+    // App-thread callers (text input) meet the frame thread's changes here.
+    std::lock_guard<std::mutex> lock(m_composerLock);
     std::vector<std::shared_ptr<VQEEffect>> out;
     for (const std::string& path : m_appliedComposerNodePaths) {
         auto it = m_composerEffects.find(path);
