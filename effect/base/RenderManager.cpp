@@ -345,10 +345,8 @@ const vqe_build_in_item_st* RenderManager::getActiveFeatureConfigInfo(const std:
 std::string RenderManager::getBuildInFeatureStates() {
     std::lock_guard<std::mutex> lock(m_chainLock);
     std::string out;
-    for (auto& entry : m_builtInFeatures) {
-        if (!out.empty()) out += ";";
-        out += entry.first + ":" + std::to_string(entry.second->getFeatureEnable());
-    }
+    for (auto& entry : m_builtInFeatures)
+        out += entry.first + ":" + std::to_string(entry.second->getFeatureStatus()) + "|";
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "effect/base/RenderManager.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
+#include "effect/base/tests/RenderManagerTestSupport.h"
 #include "render_core/testing/LogCapture.h"
 
 namespace {
@@ -67,4 +68,18 @@ TEST(RenderInterfaceTest, InitRefusesAnEffectInterfaceThatCannotServeIt) {
     EXPECT_EQ(static_cast<RenderInterface&>(manager).init(&plain, VRC::ER_GLES30, nullptr), -1);
     EXPECT_TRUE(log.contains("does not serve a render manager"));
     EXPECT_EQ(manager.getRenderEngine(), nullptr);
+}
+
+TEST(RenderInterfaceTest, BuildInFeatureStatesListTypeAndStatusOfEach) {
+    VQE::RenderManager manager;
+    EXPECT_EQ(manager.getBuildInFeatureStates(), "");
+    rm_test::TypedFeature beauty("Beauty");
+    rm_test::TypedFeature filter("Filter");
+    beauty.setFeatureStatus(VQE::VQE_FEATURE_STATUS_LOADED, true);
+    filter.setFeatureStatus(VQE::VQE_FEATURE_STATUS_INITED, true);
+    manager.attachFeature(&beauty);
+    manager.attachFeature(&filter);
+    EXPECT_EQ(manager.getBuildInFeatureStates(), "Beauty:2|Filter:1|");
+    manager.forgetFeature(&beauty);
+    manager.forgetFeature(&filter);
 }
