@@ -20,13 +20,6 @@ EffectHandle fromC(vqe_effect_handle_t handle) {
     return static_cast<EffectHandle>(reinterpret_cast<uintptr_t>(handle));
 }
 
-// Operations whose C function the engine does not offer (yet): refused with
-// the C interface's "not available" code and a log line, never a false success.
-int unavailable(const char* name) {
-    VQE_LOGE("%s: not available in this build of the engine", name);
-    return VQE_RESULT_NOT_INITIALISED;
-}
-
 }  // namespace
 
 int CalvorineEngine::vqe_effect_ai_create(EffectHandle* handle) {
@@ -55,21 +48,21 @@ int CalvorineEngine::vqe_effect_ai_init(EffectHandle handle, int width, int heig
     return ::vqe_effect_ai_init(toC(handle), width, height, modelDir, deviceName);
 }
 
-// The engine has no composer C interface yet.
-int CalvorineEngine::vqe_effect_ai_composer_set_mode(EffectHandle, int, int) {
-    return unavailable("vqe_effect_ai_composer_set_mode");
+int CalvorineEngine::vqe_effect_ai_composer_set_mode(EffectHandle handle, int mode, int orderType) {
+    return ::vqe_effect_ai_composer_set_mode(toC(handle), mode, orderType);
 }
 
 int CalvorineEngine::vqe_effect_ai_set_orientation(EffectHandle handle, int orientation) {
     return ::vqe_effect_ai_set_orientation(toC(handle), orientation);
 }
 
-int CalvorineEngine::vqe_effect_ai_composer_set_nodes(EffectHandle, const char**, int) {
-    return unavailable("vqe_effect_ai_composer_set_nodes");
+int CalvorineEngine::vqe_effect_ai_composer_set_nodes(EffectHandle handle, const char** nodePaths, int count) {
+    return ::vqe_effect_ai_composer_set_nodes(toC(handle), nodePaths, count);
 }
 
-int CalvorineEngine::vqe_effect_ai_composer_update_node(EffectHandle, const char*, const char*, float) {
-    return unavailable("vqe_effect_ai_composer_update_node");
+int CalvorineEngine::vqe_effect_ai_composer_update_node(EffectHandle handle, const char* nodePath,
+                                                        const char* nodeTag, float value) {
+    return ::vqe_effect_ai_composer_update_node(toC(handle), nodePath, nodeTag, value);
 }
 
 int CalvorineEngine::vqe_effect_ai_set_effect(EffectHandle handle, const char* path) {

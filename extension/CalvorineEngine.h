@@ -9,10 +9,8 @@
 // only record of live handles, so one binding serves every delegate.
 //
 // Where the engine's C interface differs from the adapter's view: the handle
-// is the same 64 bits as the C interface's pointer-sized handle; the three
-// composer operations have no C function in this engine yet and answer -9
-// ("not available") with a log line; switching the pipeline processor off
-// succeeds in an engine that has none.
+// is the same 64 bits as the C interface's pointer-sized handle; switching
+// the pipeline processor off succeeds in an engine that has none.
 
 #include "extension/EngineApi.h"
 

@@ -1,11 +1,12 @@
 #pragma once
 // What the C interface keeps per engine instance beside the effect manager:
-// the pixel converters of the buffer path.  Made on first use while the
+// the pixel converters of the buffer path and the composer edit lock.  Made on first use while the
 // caller holds the instance's slot; dropped by vqe_effect_destroy on the GL
 // thread (the converters own GL objects).
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace VQE {
 class PixelFormatConvertor2;
@@ -28,6 +29,9 @@ struct InstanceData {
     // An RGBA frame uploaded into a texture the instance keeps (the same
     // reasoning); 0 when it cannot be made.
     unsigned int uploadRgba(int width, int height, const unsigned char* rgba);
+    // Held by the composer calls that read, edit and write back the node
+    // list, so two of them on one handle never lose each other's edits.
+    std::mutex composerEdit;
 
 private:
     std::unique_ptr<PixelFormatConvertor2> m_input[3];

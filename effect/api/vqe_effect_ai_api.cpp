@@ -90,6 +90,9 @@ VQE_EXPORT int vqe_effect_ai_init(vqe_effect_handle_t handle, int width, int hei
     return noThrow("vqe_effect_ai_init", [&]() {
         const int ret = vqe_effect_init(handle, width, height, modelDir, deviceName);
         if (ret != 0) return ret;
+        // The simplified interface composes effects from nodes.
+        const int mode = vqe_effect_composer_set_mode(handle, 1, 0);
+        if (mode != 0) return mode;
         return vqe_effect_set_buildChain_flag(handle, true);
     });
 }

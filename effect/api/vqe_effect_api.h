@@ -254,4 +254,8 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 
 #include "effect/api/vqe_effect_render_cache_api.h"
 
+/* ------------------------------------------------------- composer nodes */
+
+#include "effect/api/vqe_effect_composer_api.h"
+
 #endif /* VQE_EFFECT_API_H */

@@ -109,6 +109,12 @@ using DetectBuffer = std::shared_ptr<std::vector<uint8_t>>;
 // The effect manager is also the script host of its instance (LuaEventBase):
 // its embedded script manager holds the one Lua state that the package
 // scripts of every effect and feature of this instance run in.
+// A composer node entry as log lines show it: the package folder and what
+// follows it, without the directories above ("/a/b/pkg;t" gives "pkg;t").
+std::string composerDisplayName(const std::string& entry);
+// The display names of a list, each followed by ";".
+std::string composerDisplayList(const std::vector<std::string>& entries);
+
 class EffectManager : public RenderManagerHost,
                       public EffectOperations,
                       public VQEEffectBaseController,
@@ -267,6 +273,36 @@ public:
     uint8_t getWyColorSpace() override { return static_cast<uint8_t>(m_wyColorSpace); }
     uint8_t getEffectColorSpace() override { return static_cast<uint8_t>(m_effectColorSpace); }
     bool enableFeatureRTReuse() override { return m_ab.featureRTReuse; }
+    // ---- Composer nodes and their brushes, forwarded to the render manager
+    // (-1 without one; -9 for the two dumps).
+    int setComposerEnable(bool on) override;
+    int getComposerEnable(bool& out) override;
+    int setComposerOrderType(int type) override;
+    int getComposerOrderType(int& out) override;
+    int setComposerEffectNodes(const std::vector<std::string>& nodes) override;
+    int setComposerEffectNodes_with_tags(const std::vector<std::string>& nodes,
+                                         const std::vector<std::string>& tags) override;
+    int getComposerEffectNodes(std::vector<std::string>& out) override;
+    int getComposerEffectNodeMap(std::map<std::string, std::string>& out) override;
+    int dumpComposerEffectNodes(std::vector<std::pair<std::string, std::string>>& out) override;
+    int dumpComposerEffectMode(bool& enable, int& orderType) override;
+    int reloadComposerEffectNodes(const std::vector<std::string>& nodes) override;
+    int reloadComposerEffectNodes_with_tags(const std::vector<std::string>& nodes,
+                                            const std::vector<std::string>& tags) override;
+    int updateComposerEffectNode(const std::string& path, const std::string& tag, float value) override;
+    int updateComposerMultipleEffectNodes(const std::vector<std::string>& paths, const std::vector<std::string>& tags,
+                                          const std::vector<float>& values) override;
+    int getComposerEffectNodeValue(const std::string& path, const std::string& tag, float& value) override;
+    int setComposerBrush2DFilterEnable(const std::string& node, bool on) override;
+    int setComposerBrush2DFilterParam(const std::string& node, const vqe_brush2d_param_st* param) override;
+    int getComposerBrush2DFilterParam(const std::string& node, vqe_brush2d_param_st* param) override;
+    int clearComposerBrush2DFilterStrokes(const std::string& node) override;
+    int undoComposerBrush2DFilterStroke(const std::string& node) override;
+    int redoComposerBrush2DFilterStroke(const std::string& node) override;
+    int getComposerBrush2DFilterStrokes(const std::string& node, vqe_brush2d_redo_undo_st* state) override;
+    int setComposerBrush2DFilterStrokes(const std::string& node, vqe_brush2d_redo_undo_st* state, bool apply) override;
+    int setComposerBrush2DStrokesAlpha(const std::string& node, float* alphas, int64_t count) override;
+    int getComposerBrush2DOverlapped(const std::string& node, float* point, bool& out) override;
     RenderManager* renderManager() { return m_renderManager.get(); }
     // Display height over width; 0 without a display size.
     double getInputAspectRatio() const;

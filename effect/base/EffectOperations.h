@@ -26,13 +26,15 @@ class Texture;
 class Viewport;
 }  // namespace VRC
 
+// The public C brush records, passed through unread.
+struct vqe_brush2d_param_st;
+struct vqe_brush2d_redo_undo_st;
+
 namespace VQE {
 
 class VQEBaseFeature;
 struct ProcessInfo;
 struct vqe_base_effect_info_st;
-struct vqe_brush2d_param_st;
-struct vqe_brush2d_redo_undo_st;
 struct vqe_src_texture_st;
 struct vqe_algorithm_param_st;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effect/base/RenderManagerScript.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
@@ -75,6 +76,7 @@ void registerEffectScriptClasses() {
         .method("getValue", histogramGetValue)
         .method("getCount", histogramGetCount)
         .done();
+    registerRenderManagerScriptClasses();
 }
 
 }  // namespace VQE

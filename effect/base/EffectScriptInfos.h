@@ -21,8 +21,8 @@ public:
 // A new script-owned copy of the bins; nil without state or before registration.
 LuaPlus::LuaObject makeHistogramInfo(lua_State* L, const float (&bins)[LuaHistogramInfo::kBins]);
 
-// Binds VQEBaseFeature, VQEEffect (with addBaseFeature) and LuaHistogramInfo
-// into the script module.
+// Binds VQEBaseFeature, VQEEffect (with addBaseFeature), LuaHistogramInfo and
+// the render manager's classes into the script module.
 // Runs before script states open the module; repeated calls do nothing.
 void registerEffectScriptClasses();
 

@@ -2,9 +2,8 @@
 // What the effect manager and the C interface call on a render manager.
 //
 // The render manager implements every operation; those whose subsystem does
-// not exist yet (composer nodes, brush strokes, chain-in-scene, the info
-// text) log a line and answer -9, "not initialised" (false or an empty value
-// where the result is not a code).  Holds no data.
+// not exist yet (chain-in-scene, the sizeless form of the info text) log a
+// line and answer -9, "not initialised".  Holds no data.
 
 #include <cstdint>
 #include <map>
@@ -27,6 +26,10 @@ class RenderEngine;
 class Texture;
 }  // namespace VRC
 
+// The public C brush records, passed through unread.
+struct vqe_brush2d_param_st;
+struct vqe_brush2d_redo_undo_st;
+
 namespace VQE {
 
 class EffectContext;
@@ -35,8 +38,6 @@ class EffectSwitchListener;
 class ImageManager;
 class VQEBaseFeature;
 class VQEEffect;
-struct vqe_brush2d_param_st;
-struct vqe_brush2d_redo_undo_st;
 
 // One texture of the several-texture frame call.
 struct vqe_texture_param_st {

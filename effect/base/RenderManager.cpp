@@ -40,10 +40,7 @@ constexpr int32_t RES_FEATURE_DESTROYED = 0x100000;
 constexpr int kMsgEffectSwitch = 17;
 constexpr int64_t kPollMicroseconds = 250;
 
-std::string sequenceKey(const std::string& node) {
-    ComposerPathTag tag(node);
-    return tag.path + '\x1f' + tag.tag;
-}
+ComposerPathTag sequenceKey(const std::string& node) { return ComposerPathTag(node); }
 
 std::string stripSlash(const std::string& s) {
     if (!s.empty() && s.back() == '/') return s.substr(0, s.size() - 1);
@@ -70,12 +67,25 @@ public:
 
 }  // namespace
 
+// The active effect, then (composer mode) every composer effect.
+template <class Op>
+void RenderManager::forEachShownEffect(Op op) {
+    if (m_activeEffect) op(m_activeEffect);
+    if (m_composerEnable)
+        for (auto& entry : m_composerEffects) op(entry.second.get());
+}
+
 RenderManager::RenderManager() = default;
 
 RenderManager::~RenderManager() {
     // The effects' scripts may call back into the effect manager; nothing of
     // ours may be reached once destruction started.
     releaseEffect();
+    {
+        // Composer effects hold GL objects: they go before the render engine.
+        std::lock_guard<std::mutex> lock(m_composerLock);
+        m_composerEffects.clear();
+    }
     releaseRenderEngine();
 }
 
@@ -181,6 +191,10 @@ void RenderManager::releaseEffect() {
     }
     if (m_activeEffect) delete m_activeEffect;
     m_activeEffect = nullptr;
+    if (m_composerEnable) {
+        std::lock_guard<std::mutex> composerLock(m_composerLock);
+        m_composerEffects.clear();
+    }
     m_effectCache.clear();
     if (m_imageManager) m_imageManager->forceCleanUp();
     m_shouldRebuildChain = true;
@@ -331,10 +345,8 @@ const vqe_build_in_item_st* RenderManager::getActiveFeatureConfigInfo(const std:
 std::string RenderManager::getBuildInFeatureStates() {
     std::lock_guard<std::mutex> lock(m_chainLock);
     std::string out;
-    for (auto& entry : m_builtInFeatures) {
-        if (!out.empty()) out += ";";
-        out += entry.first + ":" + std::to_string(entry.second->getFeatureEnable());
-    }
+    for (auto& entry : m_builtInFeatures)
+        out += entry.first + ":" + std::to_string(entry.second->getFeatureStatus()) + "|";
     return out;
 }
 
@@ -366,6 +378,11 @@ int32_t RenderManager::setEffect(const std::string& path, uint32_t stickerId, in
     }
     if (m_effectListener) m_effectListener->onSwitchBegin(path);
     std::lock_guard<std::mutex> lock(m_composerLock);
+    if (!m_composerEnable) {
+        m_composerNodePaths.clear();
+        m_composerTagTexts.clear();
+        m_pendingNodeValues.clear();
+    }
     m_nodeSequences[sequenceKey(path)] = m_nodeSequence.fetch_add(1);
     return result;
 }
@@ -418,6 +435,8 @@ VQEEffect* RenderManager::buildEffect(const std::shared_ptr<vqe_effect_st>& conf
 
 bool RenderManager::prepareEffectResV2(int32_t width, int32_t height) {
     if (checkBuildInResExistOrLoaded() & RES_PROTOCOL_CHANGED) m_shouldRebuildChain = true;
+    if (m_composerEnable && (_checkComposerEffectResExistOrLoaded() & RES_PROTOCOL_CHANGED))
+        m_shouldRebuildChain = true;
 
     std::lock_guard<std::mutex> lock(m_effectLock);
     if (m_activeEffect && !isCachedEffect(m_activeEffect)) {
@@ -499,12 +518,21 @@ bool RenderManager::prepareEffectResV2(int32_t width, int32_t height) {
         withActiveEffectProtected([&] { m_switchSupervisor.refreshEffect(name); });
     }
 
+    if (m_composerEnable) {
+        std::lock_guard<std::mutex> composerLock(m_composerLock);
+        _buildOrUpdateComposerEffects(width, height);
+        std::vector<std::string> keep = m_composerNodePaths;
+        keep.insert(keep.end(), m_appliedComposerNodePaths.begin(), m_appliedComposerNodePaths.end());
+        _removeUnusedComposerEffects(keep);
+    }
+
     int32_t state = 0;
     if (m_activeEffect) {
         m_activeEffect->update();
         state = m_activeEffect->checkResExistOrLoaded();
         if (state == RES_SUC) m_activeReachedSuccess = true;
     }
+    if (m_composerEnable) state |= _checkComposerEffectResExistOrLoaded();
     if (state != m_lastResState) {
         m_lastResState = state;
         if (state != RES_LOADING) {
@@ -514,6 +542,8 @@ bool RenderManager::prepareEffectResV2(int32_t width, int32_t height) {
                 m_effectChanged = true;
             }
             if (m_activeEffect) m_activeEffect->clearDestroyedFeatures();
+            if (m_composerEnable)
+                for (auto& entry : m_composerEffects) entry.second->clearDestroyedFeatures();
             if (state & RES_PROTOCOL_CHANGED) {
                 VQE_LOGI("++++ RenderManager::Load EFFECT_RES_STATE_PROTOCOL_CHANGED!");
                 m_shouldRebuildChain = true;
@@ -561,6 +591,7 @@ int32_t RenderManager::loadResourceWithTimeout(int32_t width, int32_t height, in
     } else {
         VQE_LOGD("%s !!!! effect is null", "loadResourceWithTimeout");
     }
+    if (m_composerEnable) state |= _checkComposerEffectResExistOrLoaded();
     if (timeoutMicroseconds == 0) {
         VQE_LOGD("%s !!!! timeoutUs=0", "loadResourceWithTimeout");
         return state == RES_SUC ? 1 : 0;
@@ -577,7 +608,12 @@ int32_t RenderManager::loadResourceWithTimeout(int32_t width, int32_t height, in
         // A failed effect is switched out at the next preparation; without an
         // effect there is nothing left to wait for (waiting would only end
         // when the rounds are used up).
-        state = !prepared ? RES_FAIL : m_activeEffect ? m_activeEffect->checkResExistOrLoaded() : RES_FAIL;
+        if (!prepared)
+            state = RES_FAIL;
+        else if (m_activeEffect)
+            state = m_activeEffect->checkResExistOrLoaded();
+        else
+            state = m_composerEnable && !m_composerEffects.empty() ? _checkComposerEffectResExistOrLoaded() : RES_FAIL;
         if (state & RES_FAIL) {
             VQE_LOGE("RenderManager loadResourceWithTimeout load effect %s fail!",
                      m_activeEffect ? m_activeEffect->getName().c_str() : "");
@@ -596,6 +632,8 @@ std::shared_ptr<vqe_effect_st> RenderManager::getCurEffect() {
 VQEEffect* RenderManager::getEffectByName(const char* name) {
     if (!name) return nullptr;
     if (m_activeEffect && m_activeEffect->getName() == name) return m_activeEffect;
+    for (const auto& effect : getCurrentComposerEffects())
+        if (effect->getName() == name) return effect.get();
     return nullptr;
 }
 
@@ -719,6 +757,13 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
             }
         }
 
+        const bool composerLoaded = m_composerEnable && _checkComposerEffectResExistOrLoaded() == RES_SUC;
+        if (composerLoaded) {
+            std::lock_guard<std::mutex> composerLock(m_composerLock);
+            _removeUnusedComposerEffects(m_composerNodePaths);
+            _removeUnusedComposerIds();
+        }
+
         std::vector<FilterGroup> groups;
         if (m_activeEffect) {
             effectPairs[withSlash(m_activeEffect->getResRoot())] = m_activeEffect->getRequirement();
@@ -754,6 +799,20 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
                 }
                 if (!group.features.empty()) groups.push_back(std::move(group));
             }
+        }
+
+        if (m_composerEnable) {
+            std::vector<std::string> nodes = m_appliedComposerNodePaths;
+            if (composerLoaded) {
+                std::lock_guard<std::mutex> effectLock(m_effectLock);
+                std::lock_guard<std::mutex> composerLock(m_composerLock);
+                nodes = m_composerNodePaths;
+                m_appliedComposerNodePaths = m_composerNodePaths;
+                m_appliedComposerNodeTags = m_composerNodeTags;
+                m_composerNodesApplied = true;
+            }
+            addComposerFilterGroups(nodes, effectPairs, groups);
+            _processComposerExclusiveScene(nodes);
         }
 
         processFilterExclusive(groups);
@@ -815,15 +874,24 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
             }
             m_effectListener->onSwitchEnd(m_currentConfig ? m_currentConfig->name : std::string(), requirement,
                                           m_lastResState);
+            bool slamCoexist = m_currentConfig && m_currentConfig->slamCoexist;
+            if (m_composerEnable) {
+                for (auto& entry : m_composerEffects) {
+                    m_effectListener->onSwitchEnd(entry.second->getName(), requirement,
+                                                  entry.second->checkResExistOrLoaded());
+                    if (entry.second->getConfig() && entry.second->getConfig()->slamCoexist) slamCoexist = true;
+                }
+            }
             if (m_effectManager) {
                 m_effectManager->refreshAlgorithmGraphConfig();
-                m_effectManager->setStickerUseSlamCoexist(m_currentConfig && m_currentConfig->slamCoexist);
+                m_effectManager->setStickerUseSlamCoexist(slamCoexist);
             }
         } else {
             m_shouldRebuildChain = false;
         }
     }
     onNotifyBuildChainEnd();
+    if (m_composerEnable && m_composerNodesApplied) mergeFeatures();
 
     if (m_rtTextureFlag) {
         for (VQEBaseFeature* feature : m_renderChain) {
@@ -865,6 +933,10 @@ void RenderManager::updateStickerAssignedModelsInfo() {
     std::map<std::string, std::vector<vqe_assigned_model_item_st>> table;
     if (m_activeEffect && m_activeEffect->getConfig() && !m_activeEffect->getConfig()->assignedModels.empty())
         table[m_activeEffect->getResRoot()] = m_activeEffect->getConfig()->assignedModels;
+    if (m_composerEnable)
+        for (const auto& effect : getCurrentComposerEffects())
+            if (effect->getConfig() && !effect->getConfig()->assignedModels.empty())
+                table[effect->getResRoot()] = effect->getConfig()->assignedModels;
     m_effectManager->setAssignedModels(table);
 }
 
@@ -905,6 +977,9 @@ const char* RenderManager::extraOutputName(uint32_t usage) {
 int32_t RenderManager::calcFacePickNum() {
     int32_t n = 0;
     if (m_activeEffect && m_activeEffect->getConfig()) n = std::max(n, m_activeEffect->getConfig()->facePickNum);
+    if (m_composerEnable)
+        for (auto& entry : m_composerEffects)
+            if (entry.second->getConfig()) n = std::max(n, entry.second->getConfig()->facePickNum);
     return n;
 }
 
@@ -965,10 +1040,10 @@ void RenderManager::prepareDevice() {
 
 int32_t RenderManager::prepareFrame(int32_t width, int32_t height, VRC::CBundle& bundle) {
     bool updated = false;
-    if (m_activeEffect) {
-        m_activeEffect->handleUpdate(&bundle);
+    forEachShownEffect([&](VQEEffect* e) {
+        e->handleUpdate(&bundle);
         updated = true;
-    }
+    });
     if (!prepareEffectResV2(width, height)) {
         VQE_LOGI("Prepare effect resouce failed.");
         return -1;
@@ -985,7 +1060,7 @@ int32_t RenderManager::prepareFrame(int32_t width, int32_t height, VRC::CBundle&
             true);
     }
     // An effect switched in during this frame sees the bundle once.
-    if (!updated && m_activeEffect) m_activeEffect->handleUpdate(&bundle);
+    if (!updated) forEachShownEffect([&](VQEEffect* e) { e->handleUpdate(&bundle); });
     return 0;
 }
 
@@ -999,7 +1074,7 @@ int32_t RenderManager::processTexture(uint32_t srcTexture, void* srcNativeBuffer
     if (prepareFrame(width, height, bundle) != 0) return -1;
     beforeRender(srcTexture, srcNativeBuffer, dstTexture, dstNativeBuffer, width, height, bundle);
     if (m_preProcessCluster) m_preProcessCluster->process(bundle);
-    if (m_activeEffect) m_activeEffect->handleBeforeRender(&bundle);
+    forEachShownEffect([&](VQEEffect* e) { e->handleBeforeRender(&bundle); });
     if (m_effectManager && m_effectManager->isEffectManager() && m_effectManager->enableFeatureRTReuse())
         updateRenderTargetReuse();
     doRender(bundle);
@@ -1113,7 +1188,9 @@ bool RenderManager::updateRenderTargetReuse() {
 
     const size_t n = m_renderChain.size();
     int32_t level = 0;
-    if (m_activeEffect && !m_activeEffect->getRTReuseSuitable()) level = kForbidAll;
+    forEachShownEffect([&](VQEEffect* e) {
+        if (!e->getRTReuseSuitable()) level = kForbidAll;
+    });
     std::vector<int32_t> forbid(n, 0);
     for (size_t i = 0; i < n; ++i) {
         if (VQEProtocol* protocol = m_renderChain[i]->getRenderProtocol()) {
@@ -1219,7 +1296,7 @@ int32_t RenderManager::processTextureMIMO(const vqe_texture_param_st* records, u
     if (prepareFrame(input->width, input->height, bundle) != 0) return -1;
     beforeRenderMIMO(records, count);
     if (m_preProcessCluster) m_preProcessCluster->process(bundle);
-    if (m_activeEffect) m_activeEffect->handleBeforeRender(&bundle);
+    forEachShownEffect([&](VQEEffect* e) { e->handleBeforeRender(&bundle); });
     doRenderFeatures(bundle, false);
     emptyAssetTrash();
     afterRender();
@@ -1229,121 +1306,39 @@ int32_t RenderManager::processTextureMIMO(const vqe_texture_param_st* records, u
 // ------------------------------------------------------------- time, pause
 
 void RenderManager::tick(double dt) {
-    if (m_activeEffect) m_activeEffect->tick(dt);
+    forEachShownEffect([&](VQEEffect* e) { e->tick(dt); });
 }
 void RenderManager::stepToTimeStamp(double t) {
-    if (m_activeEffect) m_activeEffect->stepToTimeStamp(t);
+    forEachShownEffect([&](VQEEffect* e) { e->stepToTimeStamp(t); });
 }
 void RenderManager::scriptUpdate(VRC::CBundle& bundle, double t) {
-    if (m_activeEffect) m_activeEffect->scriptUpdate(&bundle, t);
+    forEachShownEffect([&](VQEEffect* e) { e->scriptUpdate(&bundle, t); });
 }
 void RenderManager::scriptEarlyUpdate(double t) {
-    if (m_activeEffect) m_activeEffect->scriptEarlyUpdate(t);
+    forEachShownEffect([&](VQEEffect* e) { e->scriptEarlyUpdate(t); });
 }
 void RenderManager::scriptRenderFinished() {
-    if (m_activeEffect) m_activeEffect->scriptRenderFinished();
+    forEachShownEffect([&](VQEEffect* e) { e->scriptRenderFinished(); });
 }
 void RenderManager::onPause(int32_t flags) {
     std::lock_guard<std::mutex> lock(m_effectLock);
-    if (m_activeEffect) m_activeEffect->onPause(flags);
+    std::lock_guard<std::mutex> composerLock(m_composerLock);
+    forEachShownEffect([&](VQEEffect* e) { e->onPause(flags); });
 }
 void RenderManager::onResume(int32_t flags) {
     std::lock_guard<std::mutex> lock(m_effectLock);
-    if (m_activeEffect) m_activeEffect->onResume(flags);
+    std::lock_guard<std::mutex> composerLock(m_composerLock);
+    forEachShownEffect([&](VQEEffect* e) { e->onResume(flags); });
 }
 
 }  // namespace VQE
 
-// ------------------------------------------- composer nodes, brush, info text
-// Composer effects and brush strokes are not built by this render manager
-// yet: every node operation is refused with the "not initialised" code.
+// ------------------------------------------------------------- info text
+// The render interface's text form has no size: the effect manager uses the
+// string form instead, and this one refuses.
 
 namespace VQE {
 
 int32_t RenderManager::getInfoString(char*) { return unavailable("getInfoString"); }
-int32_t RenderManager::setComposerEffectNodes(const std::vector<std::string>&) {
-    return unavailable("setComposerEffectNodes");
-}
-int32_t RenderManager::setComposerEffectNodes_with_tags(const std::vector<std::string>&,
-                                                        const std::vector<std::string>&) {
-    return unavailable("setComposerEffectNodes_with_tags");
-}
-int32_t RenderManager::getComposerEffectNodes(std::vector<std::string>& out) {
-    out.clear();
-    return unavailable("getComposerEffectNodes");
-}
-int32_t RenderManager::getComposerEffectNodeMap(std::map<std::string, std::string>& out) {
-    out.clear();
-    return unavailable("getComposerEffectNodeMap");
-}
-int32_t RenderManager::dumpComposerEffectNodes(std::vector<std::pair<std::string, std::string>>& out) {
-    out.clear();
-    return unavailable("dumpComposerEffectNodes");
-}
-int32_t RenderManager::dumpComposerEffectMode(bool& enable, int32_t& orderType) {
-    // Mode and order type are kept, so this one can answer.
-    enable = m_composerEnable;
-    orderType = m_composerOrderType;
-    return 0;
-}
-int32_t RenderManager::reloadComposerEffectNodes(const std::vector<std::string>&) {
-    return unavailable("reloadComposerEffectNodes");
-}
-int32_t RenderManager::reloadComposerEffectNodes_with_tags(const std::vector<std::string>&,
-                                                           const std::vector<std::string>&) {
-    return unavailable("reloadComposerEffectNodes_with_tags");
-}
-int32_t RenderManager::updateComposerEffectNode(const std::string&, const std::string&, float) {
-    return unavailable("updateComposerEffectNode");
-}
-int32_t RenderManager::updateComposerMultipleEffectNodes(const std::vector<std::string>&,
-                                                         const std::vector<std::string>&, const std::vector<float>&) {
-    return unavailable("updateComposerMultipleEffectNodes");
-}
-int32_t RenderManager::getComposerEffectNodeValue(const std::string&, const std::string&, float&) {
-    return unavailable("getComposerEffectNodeValue");
-}
-bool RenderManager::checkComposerEffectExist(const std::string&) {
-    unavailable("checkComposerEffectExist");
-    return false;
-}
-std::vector<std::shared_ptr<VQEEffect>> RenderManager::getCurrentComposerEffects() { return {}; }
-int32_t RenderManager::composerExclusionCompare(const char*, const char*, const char*) {
-    return unavailable("composerExclusionCompare");
-}
-int32_t RenderManager::checkComposerExclusion(const char*, const char*) {
-    return unavailable("checkComposerExclusion");
-}
-int32_t RenderManager::setComposerBrush2DFilterEnable(const std::string&, bool) {
-    return unavailable("setComposerBrush2DFilterEnable");
-}
-int32_t RenderManager::setComposerBrush2DFilterParam(const std::string&, const vqe_brush2d_param_st*) {
-    return unavailable("setComposerBrush2DFilterParam");
-}
-int32_t RenderManager::getComposerBrush2DFilterParam(const std::string&, vqe_brush2d_param_st*) {
-    return unavailable("getComposerBrush2DFilterParam");
-}
-int32_t RenderManager::clearComposerBrush2DFilterStrokes(const std::string&) {
-    return unavailable("clearComposerBrush2DFilterStrokes");
-}
-int32_t RenderManager::undoComposerBrush2DFilterStroke(const std::string&) {
-    return unavailable("undoComposerBrush2DFilterStroke");
-}
-int32_t RenderManager::redoComposerBrush2DFilterStroke(const std::string&) {
-    return unavailable("redoComposerBrush2DFilterStroke");
-}
-int32_t RenderManager::getComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*) {
-    return unavailable("getComposerBrush2DFilterStrokes");
-}
-int32_t RenderManager::setComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*, bool) {
-    return unavailable("setComposerBrush2DFilterStrokes");
-}
-int32_t RenderManager::setComposerBrush2DStrokesAlpha(const std::string&, float*, int64_t) {
-    return unavailable("setComposerBrush2DStrokesAlpha");
-}
-int32_t RenderManager::getComposerBrush2DOverlapped(const std::string&, float*, bool& out) {
-    out = false;
-    return unavailable("getComposerBrush2DOverlapped");
-}
 
 }  // namespace VQE

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "effect/base/RenderInterface.h"
 #include "effect/base/RenderManagerHost.h"
 #include "effect/base/VqeRequirement.h"
+#include "effect/effect_framework/config/ComposerNode.h"
 #include "effect/effect_framework/config/EffectConfigManager.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/RenderEngine.h"
@@ -161,6 +163,8 @@ public:
         m_rebuildChainActive = b;
     }
     bool isShouldRebuildChainActive() const { return m_rebuildChainActive; }
+    // Whether the shown effects changed in this frame (scripts ask this as isShouldRebuildChainActive).
+    bool isEffectChanged() const { return m_effectChanged; }
     int32_t setFlushFlag(vqe_flush_mode mode) override;
     int32_t setMaxMemCache(uint32_t) override;
     void setMaxEffectCacheNum(int32_t n) override;
@@ -172,8 +176,9 @@ public:
     const std::string& getCaptureFeatureName() const override { return m_captureFeatureName; }
     const std::string& getCaptureFeatureAddress() const override { return m_captureFeatureAddress; }
 
-    // ---- composer: mode and order type are kept; composer nodes and their
-    // effects are not built yet (the node operations answer -9).
+    // ---- composer: the app's calls record node lists and values under
+    // m_composerLock; the frame thread builds, rebuilds and removes the
+    // composer effects and delivers the values.
     void setComposerEnable(bool b) override { m_composerEnable = b; }
     bool getComposerEnable() const override { return m_composerEnable; }
     void setComposerOrderType(int32_t t) override { m_composerOrderType = t; }
@@ -206,6 +211,43 @@ public:
     int32_t setComposerBrush2DFilterStrokes(const std::string&, vqe_brush2d_redo_undo_st*, bool) override;
     int32_t setComposerBrush2DStrokesAlpha(const std::string&, float*, int64_t) override;
     int32_t getComposerBrush2DOverlapped(const std::string&, float*, bool&) override;
+
+    // Frame-thread composer steps (called by the effect preparation and the chain build).
+    void _buildOrUpdateComposerEffects(int32_t width, int32_t height);
+    std::shared_ptr<VQEEffect> _buildComposerEffect(const std::string& path, int32_t width, int32_t height,
+                                                    bool quiet = false);
+    void _removeUnusedComposerEffects(const std::vector<std::string>& keep);
+    void _removeUnusedComposerIds();
+    void _removeUnusedComposerKeyvalueRecords();
+    int32_t _checkComposerEffectResExistOrLoaded();
+    bool _checkComposerEffectAddOrRemoved();
+    bool _checkComposerEffectNeedReload() const { return !m_reloadComposerNodePaths.empty(); }
+    bool _checkComposerEffectNeedUpdateParam() const { return !m_pendingNodeValues.empty(); }
+    bool _checkComposerEffectViewportChanged(int32_t width, int32_t height);
+    bool _checkComposerEffectViewportChanged(const std::string& path, int32_t width, int32_t height);
+    void _processComposerExclusiveScene(const std::vector<std::string>& nodes);
+    void mergeFeatures();
+    // The nodes of `next` appended after the part that `old` already had.
+    static std::vector<std::string> diffOfSortedVector(const std::vector<std::string>& old,
+                                                       const std::vector<std::string>& next);
+
+    // Composer state as the app's thread may read it (each under m_composerLock).
+    std::vector<std::string> getComposerNodePaths();
+    std::vector<std::string> getAddedComposerNodePaths();
+    // The sequence number of a node ("path" or "path;key"), -1 when it has none.
+    int32_t getNodeSequence(const std::string& node);
+    size_t getPendingNodeValueCount();
+    // The last value set for (path, key); false when none is kept.
+    bool getNodeValue(const std::string& path, const std::string& key, float& out);
+
+    // ---- diagnostics and script helpers
+    // The chain as text and as a picture of linked textures on standard output.
+    void showFeatureDebugInfo();
+    void printFeatureInfo(int32_t first, int32_t count);
+    static VRC::Texture* convertImageToTexture(RenderManager* manager, const std::string& name,
+                                               const unsigned char* pixels, int32_t width, int32_t height,
+                                               int32_t format);
+    static void destroyConvertedTexture(RenderManager* manager, const std::string& name);
 
     // ---- time, scripts, pause: the active effect
     void tick(double dt) override;
@@ -258,6 +300,21 @@ private:
     // Runs a supervisor operation that may evict, with the active effect kept out of reach.
     template <class Op>
     void withActiveEffectProtected(Op op);
+    // Steps 2 and 3 of a node-list update: unique paths, tagged list, values, sequences.
+    void applyComposerNodeList(const std::vector<std::string>& nodes);
+    // The sequence number kept for (path, tag), or `fallback`; m_composerLock held.
+    int32_t sequenceOf(const std::string& path, const std::string& tag, int32_t fallback) const;
+    bool hasSequence(const std::string& path, const std::string& tag) const;
+    void addComposerFilterGroups(const std::vector<std::string>& nodes, AlgorithmPairs& effectPairs,
+                                 std::vector<FilterGroup>& groups);
+    // The composer effect of a node (path;key) for a brush operation, or null
+    // (logged with the operation's name).
+    std::shared_ptr<VQEEffect> brushEffect(const char* operation, const std::string& node, bool plainPath,
+                                           std::string& key);
+    template <class Op>
+    int32_t forEachBrush(const char* operation, const std::string& node, bool plainPath, Op op);
+    template <class Op>
+    void forEachShownEffect(Op op);
     void selectOneFeatureOf(VQEBaseFeature* feature, VQEBaseFeature* builtIn);
     void processFilterExclusive(const std::vector<FilterGroup>& groups);
     bool isCachedEffect(VQEEffect* effect) const;
@@ -270,8 +327,23 @@ private:
     std::string m_captureFeatureName;
     std::string m_captureFeatureAddress;
     std::mutex m_composerLock;
-    bool m_composerEnable = false;
+    std::vector<std::string> m_composerNodePaths;
+    std::vector<std::string> m_appliedComposerNodePaths;
+    std::vector<std::string> m_addedComposerNodePaths;
+    std::vector<std::string> m_reloadComposerNodePaths;
+    std::vector<std::string> m_composerNodeTags;
+    std::map<std::string, std::string> m_composerTagTexts;
+    std::vector<std::string> m_appliedComposerNodeTags;
+    std::vector<ComposerPathTagValue> m_pendingNodeValues;
+    std::unordered_map<ComposerPathTag, float, ComposerPathTagHash> m_nodeValues;
+    // Node paths whose package built nothing since the node list last changed,
+    // with the state of the package's main file then: tried again when that
+    // changes, quietly and without rebuilding the chain.
+    std::map<std::string, std::string> m_failedComposerNodes;
+    std::atomic<bool> m_composerEnable{false};
     int32_t m_composerOrderType = 0;
+    std::unordered_map<std::string, int32_t> m_exclusivePriorities;
+    std::mutex m_exclusiveLock;
     bool m_rtTextureFlag = false;
     vqe_flush_mode m_flushMode = VQE_FLUSH_NONE;
     std::unique_ptr<VRC::RenderEngine> m_renderEngine;
@@ -291,9 +363,11 @@ private:
     VRC::CBundle m_requireParam;
     // Set by app-thread operations, read and cleared by the frame.
     std::atomic<bool> m_shouldRebuildChain{false};
+    bool m_composerNodesApplied = false;
     bool m_effectChanged = false;
+    bool m_composerNodesDirty = false;
     std::atomic<int32_t> m_nodeSequence{0};
-    std::unordered_map<std::string, int32_t> m_nodeSequences;
+    std::unordered_map<ComposerPathTag, int32_t, ComposerPathTagHash> m_nodeSequences;
     int32_t m_builtInFilterSequence = 0;
     VQEBaseFeature* m_builtInFilter = nullptr;
     bool m_rebuildChainActive = false;

@@ -1,10 +1,12 @@
 // The adapter bound to the real engine: handles really live and die in the
-// engine's handle table, and commands the engine cannot serve fail loudly.
+// engine's handle table, and commands reach the engine and carry its answers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "effect/api/vqe_effect_api.h"
 #include "extension/CalvorineEngine.h"
 #include "extension/ExtensionErrors.h"
 #include "extension/GHExtensionDelegate.h"
@@ -64,13 +66,20 @@ TEST_F(GlCalvorineEngine, CommandsAnswerWhatTheEngineAnswers) {
     // An effect package that is not there is the engine's failure, not a success.
     EXPECT_EQ(send(delegate, "vqe_effect_ai_set_effect", R"({"strPath": "/nonexistent/effect"})"),
               kExtEngineCallFailed);
-    // The engine exports no composer calls yet: refused, never pretended.
-    EXPECT_EQ(send(delegate, "vqe_effect_ai_composer_set_mode", R"({"mode": 1, "orderType": 0})"),
+    // Composer commands reach the engine's composer, and its refusals come back.
+    EXPECT_EQ(send(delegate, "vqe_effect_ai_composer_set_mode", R"({"mode": 1, "orderType": 0})"), kExtOk);
+    EXPECT_EQ(send(delegate, "vqe_effect_ai_composer_set_mode", R"({"mode": 2, "orderType": 0})"),
               kExtEngineCallFailed);
-    EXPECT_EQ(send(delegate, "vqe_effect_ai_composer_set_nodes", R"(["a", "b"])"), kExtEngineCallFailed);
+    EXPECT_EQ(send(delegate, "vqe_effect_ai_composer_set_nodes", R"(["/p/a", "/p/b;t;0.5"])"), kExtOk);
     EXPECT_EQ(send(delegate, "vqe_effect_ai_composer_update_node",
-                   R"({"nodePath": "a", "nodeTag": "t", "value": 0.5})"),
-              kExtEngineCallFailed);
+                   R"({"nodePath": "/p/a", "nodeTag": "t", "value": 0.5})"),
+              kExtOk);
+    char* nodes = nullptr;
+    ASSERT_EQ(::vqe_effect_composer_get_node_paths(reinterpret_cast<vqe_effect_handle_t>(delegate.handle()), &nodes),
+              0);
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_STREQ(nodes, "/p/a,/p/b;t");
+    std::free(nodes);
     delegate.OnStop();
 }
 

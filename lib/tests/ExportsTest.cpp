@@ -42,4 +42,21 @@ TEST(LibraryExports, EffectHandleInterfaceIsExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, ComposerInterfaceIsExportedUnderBothSpellings) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_set_composer", "vqe_effect_composer_set_mode", "vqe_effect_composer_set_nodes",
+        "vqe_effect_composer_set_nodes_with_tags", "vqe_effect_composer_append_nodes",
+        "vqe_effect_composer_remove_nodes", "vqe_effect_composer_replace_nodes_with_tags",
+        "vqe_effect_composer_dump_nodes", "vqe_effect_composer_release_dump_result",
+        "vqe_effect_composer_get_node_paths", "vqe_effect_composer_set_brush2d_enabled",
+        "vqe_effct_composer_get_brush2d_strokes", "vqe_effct_composer_set_brush2d_strokes",
+        "vqe_effct_composer_set_strokes_rgba", "vqe_effect_ai_composer_set_nodes_with_tags",
+        "vqe_effect_ai_composer_update_node", "vqe_effect_composer_set_states",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}
+
 }  // namespace

@@ -362,10 +362,11 @@ TEST_F(EffectManagerTest, OperationTableAnswersNotInitialisedForMissingSubsystem
     VQE::EffectOperations& ops = *manager;
     // Subsystems this instance does not have: -9, never 0.
     EXPECT_EQ(ops.getFramePerSecond(), -9);
-    EXPECT_EQ(ops.setComposerEnable(true), -9);
     EXPECT_EQ(ops.getFaceDetectResult(nullptr), -9);
     EXPECT_EQ(ops.onPause(1), -9);
-    // Live operations reach the manager through the table.
+    // Live operations reach the manager through the table (the composer ones
+    // refuse an instance without render manager with -1).
+    EXPECT_EQ(ops.setComposerEnable(true), -1);
     EXPECT_EQ(ops.setRenderApi(1), 0);
     EXPECT_EQ(ops.setRenderApi(-1), 0);
     EXPECT_EQ(manager->getRenderApi(), 1u);

@@ -9,6 +9,7 @@
 
 #include "effect/base/RenderManager.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
+#include "effect/base/tests/RenderManagerTestSupport.h"
 #include "render_core/testing/LogCapture.h"
 
 namespace {
@@ -26,40 +27,10 @@ public:
 TEST(RenderInterfaceTest, MissingSubsystemsAnswerNotInitialised) {
     VQE::RenderManager manager;
     RenderInterface& rm = manager;
-    std::vector<std::string> strings;
-    std::map<std::string, std::string> nodeMap;
-    std::vector<std::pair<std::string, std::string>> pairs;
-    float value = 0.f;
-    float point[2] = {0.f, 0.f};
-    bool overlapped = true;
     char info[64] = {};
     const std::vector<std::pair<const char*, std::function<int32_t()>>> calls = {
         {"initLustrinRenderScene", [&] { return rm.initLustrinRenderScene(); }},
         {"getInfoString", [&] { return rm.getInfoString(info); }},
-        {"setComposerEffectNodes", [&] { return rm.setComposerEffectNodes({"a"}); }},
-        {"setComposerEffectNodes_with_tags", [&] { return rm.setComposerEffectNodes_with_tags({"a"}, {"t"}); }},
-        {"getComposerEffectNodes", [&] { return rm.getComposerEffectNodes(strings); }},
-        {"getComposerEffectNodeMap", [&] { return rm.getComposerEffectNodeMap(nodeMap); }},
-        {"dumpComposerEffectNodes", [&] { return rm.dumpComposerEffectNodes(pairs); }},
-        {"reloadComposerEffectNodes", [&] { return rm.reloadComposerEffectNodes({"a"}); }},
-        {"reloadComposerEffectNodes_with_tags", [&] { return rm.reloadComposerEffectNodes_with_tags({"a"}, {}); }},
-        {"updateComposerEffectNode", [&] { return rm.updateComposerEffectNode("a", "k", 1.f); }},
-        {"updateComposerMultipleEffectNodes",
-         [&] { return rm.updateComposerMultipleEffectNodes({"a"}, {"k"}, {1.f}); }},
-        {"getComposerEffectNodeValue", [&] { return rm.getComposerEffectNodeValue("a", "k", value); }},
-        {"composerExclusionCompare", [&] { return rm.composerExclusionCompare("a", "b", "face"); }},
-        {"checkComposerExclusion", [&] { return rm.checkComposerExclusion("a", "face"); }},
-        {"setComposerBrush2DFilterEnable", [&] { return rm.setComposerBrush2DFilterEnable("a", true); }},
-        {"setComposerBrush2DFilterParam", [&] { return rm.setComposerBrush2DFilterParam("a", nullptr); }},
-        {"getComposerBrush2DFilterParam", [&] { return rm.getComposerBrush2DFilterParam("a", nullptr); }},
-        {"clearComposerBrush2DFilterStrokes", [&] { return rm.clearComposerBrush2DFilterStrokes("a"); }},
-        {"undoComposerBrush2DFilterStroke", [&] { return rm.undoComposerBrush2DFilterStroke("a"); }},
-        {"redoComposerBrush2DFilterStroke", [&] { return rm.redoComposerBrush2DFilterStroke("a"); }},
-        {"getComposerBrush2DFilterStrokes", [&] { return rm.getComposerBrush2DFilterStrokes("a", nullptr); }},
-        {"setComposerBrush2DFilterStrokes",
-         [&] { return rm.setComposerBrush2DFilterStrokes("a", nullptr, true); }},
-        {"setComposerBrush2DStrokesAlpha", [&] { return rm.setComposerBrush2DStrokesAlpha("a", point, 2); }},
-        {"getComposerBrush2DOverlapped", [&] { return rm.getComposerBrush2DOverlapped("a", point, overlapped); }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
@@ -67,12 +38,7 @@ TEST(RenderInterfaceTest, MissingSubsystemsAnswerNotInitialised) {
         EXPECT_EQ(call(), RenderInterface::kNotInitialised);
         EXPECT_TRUE(log.contains(std::string("RenderManager::") + name + ": not initialised"));
     }
-    EXPECT_FALSE(overlapped);
-    {
-        calv_test::LogCapture log;
-        EXPECT_FALSE(rm.checkComposerEffectExist("a"));
-        EXPECT_TRUE(log.contains("checkComposerEffectExist: not initialised"));
-    }
+    EXPECT_FALSE(rm.checkComposerEffectExist("a"));
     EXPECT_TRUE(rm.getCurrentComposerEffects().empty());
     EXPECT_TRUE(rm.getComposerEffects().empty());
 }
@@ -102,4 +68,18 @@ TEST(RenderInterfaceTest, InitRefusesAnEffectInterfaceThatCannotServeIt) {
     EXPECT_EQ(static_cast<RenderInterface&>(manager).init(&plain, VRC::ER_GLES30, nullptr), -1);
     EXPECT_TRUE(log.contains("does not serve a render manager"));
     EXPECT_EQ(manager.getRenderEngine(), nullptr);
+}
+
+TEST(RenderInterfaceTest, BuildInFeatureStatesListTypeAndStatusOfEach) {
+    VQE::RenderManager manager;
+    EXPECT_EQ(manager.getBuildInFeatureStates(), "");
+    rm_test::TypedFeature beauty("Beauty");
+    rm_test::TypedFeature filter("Filter");
+    beauty.setFeatureStatus(VQE::VQE_FEATURE_STATUS_LOADED, true);
+    filter.setFeatureStatus(VQE::VQE_FEATURE_STATUS_INITED, true);
+    manager.attachFeature(&beauty);
+    manager.attachFeature(&filter);
+    EXPECT_EQ(manager.getBuildInFeatureStates(), "Beauty:2|Filter:1|");
+    manager.forgetFeature(&beauty);
+    manager.forgetFeature(&filter);
 }

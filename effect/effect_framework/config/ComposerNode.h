@@ -2,6 +2,7 @@
 // Composer node strings: "path", "path;tag" or "path;tag;value" (a ":" counts
 // as ";"), and scene keys, where a "*" makes the text before it a prefix.
 
+#include <functional>
 #include <string>
 
 namespace VQE {
@@ -35,6 +36,24 @@ struct ComposerPathTag {
     ComposerPathTag(const std::string& path, const std::string& tag);
     std::string path;
     std::string tag;
+};
+
+inline bool operator==(const ComposerPathTag& a, const ComposerPathTag& b) {
+    return a.path == b.path && a.tag == b.tag;
+}
+inline bool operator!=(const ComposerPathTag& a, const ComposerPathTag& b) { return !(a == b); }
+
+struct ComposerPathTagHash {
+    size_t operator()(const ComposerPathTag& k) const {
+        return std::hash<std::string>()(k.path) ^ std::hash<std::string>()(k.tag);
+    }
+};
+
+// One node value the app set: path as written, the key and the value.
+struct ComposerPathTagValue {
+    std::string path;
+    std::string tag;
+    float value = 0.f;
 };
 
 // Whether two scene keys exclude each other ("face*" covers "face_sticker").

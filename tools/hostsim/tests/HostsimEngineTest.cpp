@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,30 @@ TEST_F(GlHostsimEngine, IdentityFilterRoundTripStaysWithinThree) {
         EXPECT_LE(worstInGamut, 3);
         EXPECT_LE(compare(out[i].data.data(), cpu.data(), n).most, 3);
     }
+}
+
+TEST_F(GlHostsimEngine, ComposerNodeSetThroughTheAdapterRendersItsPackage) {
+    // A composer node package whose one feature is the warm colour filter.
+    const std::string node = hostsim_test::outDir("engine_composer_node");
+    std::filesystem::copy(kFilters + "/warm", node + "/warm", std::filesystem::copy_options::recursive);
+    std::ofstream(node + "/config.json") << R"({"version": "9.6.0", "name": "warm_node",
+ "effect": {"Link": [{"type": "Filter", "path": "warm", "zorder": 30}]}})";
+
+    Options o = hostsim_test::quietRun("engine_composer");
+    o.properties.push_back(property(R"(vqe_effect_ai_init={"strModelDir": ")" + o.outDir +
+                                    R"(/models", "deviceName": "hostsim"})"));
+    o.properties.push_back(property(R"(vqe_effect_ai_composer_set_nodes=[")" + node + R"("])"));
+    ASSERT_EQ(runHost(o), kExitOk);
+    const auto in = readAll(kFixture);
+    const auto out = readAll(o.outDir + "/output.y4m");
+    ASSERT_EQ(out.size(), in.size());
+    // The node loads during the first frames; the last one shows it.
+    const auto table = calv_test::FloatImage::load(kFilters + "/warm/warm/warm.png");
+    const auto expected = expectedWarm(in.back(), table);
+    ASSERT_EQ(out.back().data.size(), expected.size());
+    EXPECT_LE(compare(out.back().data.data(), expected.data(), expected.size()).most, 4);
+    // The node really drew: without it the frame is only the conversions' round trip.
+    EXPECT_GT(compare(out.back().data.data(), roundTrip(in.back()).data(), expected.size()).most, 8);
 }
 
 }  // namespace

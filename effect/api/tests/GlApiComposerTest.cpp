@@ -1,0 +1,243 @@
+// The composer functions of the C interface: list editing (set, append,
+// remove, replace, with and without tags), argument checks, dumps, and an
+// app that composes an effect from nodes and sees both of them in the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "effect/Features/GlobalFilter/tests/TestFrames.h"
+#include "effect/api/tests/GlApiTestSupport.h"
+#include "effect/api/vqe_effect_api.h"
+#include "effect/base/tests/ComposerTestSupport.h"
+#include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
+#include "render_core/testing/LogCapture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+constexpr int kW = 16;
+constexpr int kH = 8;
+
+std::string node(const std::string& name) {
+    return std::string(CALV_SOURCE_DIR) + "/effect/base/tests/data/composer_pkg/" + name;
+}
+
+class GlApiComposer : public api_test::GlApiEngineTest<kW, kH> {
+protected:
+    void SetUp() override {
+        composer_test::registerComposerTestTypes();
+        GlApiEngineTest::SetUp();
+    }
+    int set(const Strings& entries) { return call(vqe_effect_composer_set_nodes, entries); }
+    int append(const Strings& entries) { return call(vqe_effect_composer_append_nodes, entries); }
+    int remove(const Strings& entries) { return call(vqe_effect_composer_remove_nodes, entries); }
+    int call(int (*fn)(vqe_effect_handle_t, const char**, int), const Strings& entries) {
+        std::vector<const char*> p;
+        for (const std::string& e : entries) p.push_back(e.c_str());
+        return fn(m_handle, p.data(), static_cast<int>(p.size()));
+    }
+    int setWithTags(const Strings& entries, const Strings& tags) {
+        std::vector<const char*> p, t;
+        for (const std::string& e : entries) p.push_back(e.c_str());
+        for (const std::string& e : tags) t.push_back(e.c_str());
+        return vqe_effect_composer_set_nodes_with_tags(m_handle, p.data(), static_cast<int>(p.size()), t.data());
+    }
+    std::string paths() {
+        char* buffer = nullptr;
+        EXPECT_EQ(vqe_effect_composer_get_node_paths(m_handle, &buffer), 0);
+        std::string out = buffer ? buffer : "";
+        std::free(buffer);
+        return out;
+    }
+    std::vector<std::pair<std::string, std::string>> dump() {
+        vqe_composer_dump_result_st result{};
+        EXPECT_EQ(vqe_effect_composer_dump_nodes(m_handle, &result), 0);
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int i = 0; i < result.count; ++i) out.emplace_back(result.nodes[i], result.texts[i]);
+        EXPECT_EQ(vqe_effect_composer_release_dump_result(&result), 0);
+        EXPECT_EQ(result.nodes, nullptr);
+        return out;
+    }
+    std::vector<unsigned char> frames(int n = 3) {
+        std::vector<unsigned char> out(m_input.size(), 0);
+        for (int i = 0; i < n; ++i) {
+            m_time += 0.033;
+            EXPECT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
+                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
+                      0);
+        }
+        return out;
+    }
+    void expectImage(const std::vector<unsigned char>& actual, const std::vector<unsigned char>& want,
+                     const char* name) {
+        const auto r = platform::testing::compareRgba(actual, want, kW, kH, 2, name);
+        EXPECT_TRUE(r.match) << name << ": max diff " << r.maxDiff << "; " << r.actualPath;
+    }
+
+    // Opaque: a tint over a translucent frame is blended back over the frame.
+    static std::vector<unsigned char> opaqueFrame() {
+        std::vector<unsigned char> frame = calv_test::makeTestFrame(kW, kH, 5);
+        for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
+        return frame;
+    }
+    const std::vector<unsigned char> m_input = opaqueFrame();
+    double m_time = 0.0;
+};
+
+TEST_F(GlApiComposer, SetKeepsTheFirstOfEqualEntriesAndLogsThemAll) {
+    calv_test::LogCapture log;
+    ASSERT_EQ(set({"/p/a", "/p/b", "/p/a"}), 0);
+    EXPECT_EQ(paths(), "/p/a,/p/b");
+    EXPECT_TRUE(log.contains("strPaths = [a, b, a], nodeNum = 3"));
+    // ":" is ";".
+    ASSERT_EQ(set({"/p/n:smooth:0.5", "/p/n;smooth;0.5"}), 0);
+    EXPECT_EQ(paths(), "/p/n;smooth");
+}
+
+TEST_F(GlApiComposer, AppendReplacesTheEntryOfTheSameKeyAtTheEnd) {
+    ASSERT_EQ(set({"/p/n;smooth", "/p/x", "/p/n;smoothness"}), 0);
+    ASSERT_EQ(append({"/p/n;smooth;0.8"}), 0);
+    EXPECT_EQ(paths(), "/p/x,/p/n;smoothness,/p/n;smooth");
+    ASSERT_EQ(append({"/p/y", "/p/x"}), 0);
+    EXPECT_EQ(paths(), "/p/n;smoothness,/p/n;smooth,/p/y,/p/x");
+}
+
+TEST_F(GlApiComposer, RemoveMatchesWholeNodesAndFoldersAndKeepsOtherTags) {
+    ASSERT_EQ(setWithTags({"/p/dir/x", "/p/dirx", "/p/a", "/p/ab", "/x/p/a", "/p/n;smooth"},
+                          {"t1", "t2", "t3", "t4", "t5", "t6"}),
+              0);
+    ASSERT_EQ(remove({"/p/dir/", "/p/a", "/p/n;smooth"}), 0);
+    EXPECT_EQ(paths(), "/p/dirx,/p/ab,/x/p/a");
+    const auto d = dump();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].second, "t2");
+    EXPECT_EQ(d[1].second, "t4");
+    EXPECT_EQ(d[2].second, "t5");
+}
+
+TEST_F(GlApiComposer, ReplaceDropsTheOldNodesAndAppendsTheNewAsGiven) {
+    ASSERT_EQ(set({"/p/a", "/p/ab", "/p/b;t"}), 0);
+    const char* olds[] = {"/p/a"};
+    const char* news[] = {"/p/c:k", "/p/b;t;1"};
+    ASSERT_EQ(vqe_effect_composer_replace_nodes(m_handle, olds, 1, news, 2), 0);
+    EXPECT_EQ(paths(), "/p/ab,/p/c;k,/p/b;t");
+    EXPECT_EQ(vqe_effect_composer_replace_nodes(m_handle, nullptr, 0, nullptr, 0), 0);
+}
+
+TEST_F(GlApiComposer, ConcurrentAppendsLoseNoEdit) {
+    auto worker = [this](char prefix) {
+        for (int i = 0; i < 100; ++i) {
+            const std::string entry = std::string("/p/") + prefix + std::to_string(i);
+            const char* p[] = {entry.c_str()};
+            EXPECT_EQ(vqe_effect_composer_append_nodes(m_handle, p, 1), 0);
+        }
+    };
+    std::thread a(worker, 'a');
+    std::thread b(worker, 'b');
+    a.join();
+    b.join();
+    const std::string list = paths();
+    EXPECT_EQ(std::count(list.begin(), list.end(), ','), 199);
+}
+
+TEST_F(GlApiComposer, ArgumentChecksAndCodes) {
+    const char* one[] = {"/p/a"};
+    const char* holes[] = {"/p/a", nullptr};
+    EXPECT_EQ(vqe_effect_composer_set_nodes(nullptr, one, 1), -5);
+    EXPECT_EQ(vqe_effect_composer_set_nodes(m_handle, nullptr, 1), -47);
+    EXPECT_EQ(vqe_effect_composer_set_nodes(m_handle, holes, 2), -47);
+    EXPECT_EQ(vqe_effect_composer_set_nodes_with_tags(m_handle, one, 1, nullptr), -47);
+    EXPECT_EQ(vqe_effect_composer_append_nodes(m_handle, holes, 2), -47);
+    EXPECT_EQ(vqe_effect_composer_remove_nodes(m_handle, nullptr, 3), -47);
+    EXPECT_EQ(vqe_effect_composer_replace_nodes(m_handle, holes, 2, one, 1), -47);
+    EXPECT_EQ(vqe_effect_composer_set_nodes(m_handle, nullptr, 0), 0);
+    EXPECT_EQ(vqe_effect_composer_reload_nodes(m_handle, nullptr, 0), 0);
+    EXPECT_EQ(vqe_effect_composer_get_node_paths(m_handle, nullptr), -47);
+    EXPECT_EQ(vqe_effect_composer_dump_nodes(m_handle, nullptr), -47);
+    float value = 3.f;
+    EXPECT_EQ(vqe_effect_composer_get_node_value(m_handle, "/p/a", "t", nullptr), -47);
+    EXPECT_EQ(vqe_effect_composer_get_node_value(m_handle, "/p/a", "t", &value), -1);
+    EXPECT_EQ(value, 3.f);
+    EXPECT_EQ(vqe_effect_composer_update_node(m_handle, nullptr, "t", 1.f), -1);
+    EXPECT_EQ(vqe_effect_composer_exclusion_compare(m_handle, "/p/a", "/p/b", nullptr, nullptr), -47);
+    EXPECT_EQ(vqe_effect_composer_check_node_exclusion(m_handle, "/p/a", nullptr, nullptr), -47);
+    int result = 9;
+    EXPECT_EQ(vqe_effect_composer_check_node_exclusion(m_handle, "/p/a", nullptr, &result), 0);
+    EXPECT_EQ(result, 0);  // a package that is not there claims nothing
+
+    EXPECT_EQ(vqe_effect_composer_set_mode(m_handle, 2, 0), -1);
+    int mode = 7, order = 7;
+    EXPECT_EQ(vqe_effect_composer_dump_mode(m_handle, &mode, &order), 0);
+    EXPECT_EQ(mode, 0);  // unchanged by the refused call
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 1), 0);
+    EXPECT_EQ(vqe_effect_composer_dump_mode(m_handle, &mode, &order), 0);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(order, 1);
+    EXPECT_EQ(vqe_effect_composer_dump_mode(nullptr, &mode, nullptr), -47);
+
+    vqe_composer_dump_result_st empty{};
+    EXPECT_EQ(vqe_effect_composer_dump_nodes(m_handle, &empty), 0);
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_EQ(vqe_effect_composer_release_dump_result(&empty), 0);
+    EXPECT_EQ(empty.nodes, nullptr);
+    EXPECT_EQ(vqe_effect_composer_set_states(m_handle, "x"), -3);
+    EXPECT_EQ(vqe_effect_get_custom_algo_data(m_handle, nullptr), -3);
+    EXPECT_EQ(vqe_effect_set_custom_algo_data(m_handle, nullptr), -3);
+}
+
+TEST_F(GlApiComposer, DestroyedHandleIsRefused) {
+    vqe_effect_handle_t gone = nullptr;
+    ASSERT_EQ(vqe_effect_create(&gone), 0);
+    vqe_effect_destroy(gone);
+    const char* one[] = {"/p/a"};
+    vqe_composer_dump_result_st d{};
+    int mode = 0, order = 0;
+    EXPECT_EQ(vqe_effect_composer_set_nodes(gone, one, 1), -1);
+    EXPECT_EQ(vqe_effect_composer_append_nodes(gone, one, 1), -1);
+    EXPECT_EQ(vqe_effect_composer_set_mode(gone, 1, 0), -1);
+    EXPECT_EQ(vqe_effect_composer_set_brush2d_enabled(gone, "/p/a", true), -1);
+    EXPECT_EQ(vqe_effect_composer_dump_nodes(gone, &d), -6);
+    EXPECT_EQ(vqe_effect_composer_dump_mode(gone, &mode, &order), -6);
+}
+
+TEST_F(GlApiComposer, AppComposesAnEffectFromNodesAndSeesBothInTheFrame) {
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
+    const std::string red = node("red"), green = node("green");
+    ASSERT_EQ(set({red, green}), 0);
+    expectImage(frames(), chain_test::tinted(m_input, VRC::Vec4(0.5f, 0.5f, 1.f, 1.f)), "api_composer_both");
+    ASSERT_EQ(remove({green}), 0);
+    expectImage(frames(1), chain_test::tinted(m_input, rm_test::kRedHalf), "api_composer_red_only");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlApiComposer, NodeValuesAndBrushCallsReachTheNode) {
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
+    const std::string brush = node("brush");
+    ASSERT_EQ(set({brush + ";smooth;0.8", brush + ";w"}), 0);
+    frames();
+    float value = 0.f;
+    ASSERT_EQ(vqe_effect_composer_get_node_value(m_handle, brush.c_str(), "smooth", &value), 0);
+    EXPECT_FLOAT_EQ(value, 0.8f);
+    // Removing "path;tag" sets the parameter back to 0.
+    ASSERT_EQ(remove({brush + ";smooth"}), 0);
+    frames(1);
+    ASSERT_EQ(vqe_effect_composer_get_node_value(m_handle, brush.c_str(), "smooth", &value), 0);
+    EXPECT_FLOAT_EQ(value, 0.f);
+    EXPECT_EQ(paths(), brush + ";w");
+
+    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, (brush + ":stroke").c_str()), 0);
+    EXPECT_EQ(vqe_effect_composer_set_brush2d_param(m_handle, brush.c_str(), nullptr), -1);
+    bool overlapped = false;
+    float point[2] = {0.5f, 0.5f};
+    EXPECT_EQ(vqe_effect_composer_get_image_brush_overlapped(m_handle, brush.c_str(), point, &overlapped), 0);
+    EXPECT_TRUE(overlapped);
+    float alphas[3] = {1.f, 1.f, 1.f};
+    EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, brush.c_str(), alphas, 3), 0);
+    EXPECT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, (node("nowhere") + ";k").c_str()), -1);
+}
+
+}  // namespace
