@@ -4,6 +4,7 @@
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/OnnxOp1.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
@@ -39,6 +40,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("SEScale", &SetupLayer<SEScaleLayer>);
     RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
+    RegisterLayerType("OnnxOp1", &SetupLayer<OnnxOp1>);
 }
 
 }  // namespace brevalto
