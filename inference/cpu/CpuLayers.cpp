@@ -5,6 +5,7 @@
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/cpu/HardActivationLayers.h"
 #include "inference/cpu/OnnxOp1.h"
+#include "inference/cpu/OnnxOp2.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
@@ -41,6 +42,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
     RegisterLayerType("OnnxOp1", &SetupLayer<OnnxOp1>);
+    RegisterLayerType("OnnxOp2", &SetupLayer<OnnxOp2>);
 }
 
 }  // namespace brevalto
