@@ -1,8 +1,10 @@
 #include "inference/cpu/CpuLayers.h"
 
 #include "inference/core/LayerRegistry.h"
+#include "inference/cpu/CastConstLayers.h"
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
+#include "inference/cpu/GatherOneHotLayers.h"
 #include "inference/cpu/HardActivationLayers.h"
 #include "inference/cpu/OnnxOp1.h"
 #include "inference/cpu/OnnxOp2.h"
@@ -43,6 +45,10 @@ void RegisterCpuLayers() {
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
     RegisterLayerType("OnnxOp1", &SetupLayer<OnnxOp1>);
     RegisterLayerType("OnnxOp2", &SetupLayer<OnnxOp2>);
+    RegisterLayerType("Constant", &SetupLayer<ConstLayer>);
+    RegisterLayerType("Cast", &SetupLayer<CastLayer>);
+    RegisterLayerType("Gather", &SetupLayer<GatherLayer>);
+    RegisterLayerType("OneHot", &SetupLayer<OneHotLayer>);
 }
 
 }  // namespace brevalto
