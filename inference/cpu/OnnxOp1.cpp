@@ -245,7 +245,8 @@ const char* OnnxOp1::ReshapeRule(int64_t& n, int64_t& h, int64_t& w, int64_t& c,
         int at = 0;
         for (int i = 0; i < 4; ++i) {
             if (out[i] < 0) at = i;
-            else if (__builtin_mul_overflow(others, out[i], &others)) return "output element count differs from the input's";
+            else if (__builtin_mul_overflow(others, out[i], &others))
+                return "output element count differs from the input's";
         }
         out[at] = others == 0 ? 0 : total / others;
     }
@@ -264,7 +265,8 @@ const char* OnnxOp1::ReshapeRule(int64_t& n, int64_t& h, int64_t& w, int64_t& c,
 const char* OnnxOp1::CropRule(int64_t& n, int64_t& h, int64_t& w, int64_t& c) {
     const Blob& in = *bottom_blob_;
     if (op_name_ == "DynCrop") {
-        for (const Blob* b : {starts_blob_, ends_blob_, axes_blob_, steps_blob_name_.empty() ? axes_blob_ : steps_blob_})
+        Blob* steps = steps_blob_name_.empty() ? axes_blob_ : steps_blob_;
+        for (const Blob* b : {starts_blob_, ends_blob_, axes_blob_, steps})
             if (const char* problem = ParamBlobProblem(b)) return problem;
         const int32_t k = axes_blob_->count_;
         if (starts_blob_->count_ < k || ends_blob_->count_ < k ||
@@ -407,7 +409,8 @@ int OnnxOp1::Reshape(std::shared_ptr<MemStore>& store) {
     }
     store->blobs_[top_blob_name_ + "_output"] = top_blob_.get();
     const Blob& in = *bottom_blob_;
-    if (!KnownType(in.data_type_) || !KnownType(top_type_)) return RefuseShape("element type is not 1, 2 or 4", top_blob_.get());
+    if (!KnownType(in.data_type_) || !KnownType(top_type_))
+        return RefuseShape("element type is not 1, 2 or 4", top_blob_.get());
     if (in.data_type_ != top_type_ && op_name_ != "Cast")
         return RefuseShape("input element type differs from the output's", top_blob_.get());
     if (!ShapeFits(in.num_, in.height_, in.width_, in.channel_, in.data_type_))
@@ -415,7 +418,8 @@ int OnnxOp1::Reshape(std::shared_ptr<MemStore>& store) {
     int64_t n, h, w, c;
     int32_t rank;
     if (const char* problem = OutputShape(n, h, w, c, rank)) return RefuseShape(problem, top_blob_.get());
-    if (!ShapeFits(n, h, w, c, top_type_)) return RefuseShape("output has a negative extent or more than 2^31 bytes", top_blob_.get());
+    if (!ShapeFits(n, h, w, c, top_type_))
+        return RefuseShape("output has a negative extent or more than 2^31 bytes", top_blob_.get());
     const BlobUsage usage = ShapeInferOp() ? kBlobUsageShapeInfer : kBlobUsagePlanned;
     top_blob_->SetBlobShape(static_cast<int32_t>(n), static_cast<int32_t>(h), static_cast<int32_t>(w),
                             static_cast<int32_t>(c), top_type_, fl_layer_out_, rank, usage);

@@ -341,7 +341,8 @@ int OnnxOp1::Forward_Softmax() {
     ForEachLine(d, axis_, [&](int64_t base, int64_t) {
         float m = -std::numeric_limits<float>::infinity();
         for (int64_t j = 0; j < L; ++j) m = std::fmax(m, static_cast<float>(x[base + j * step]));
-        for (int64_t j = 0; j < L; ++j) y[base + j * step] = Store<T>(std::exp(static_cast<float>(x[base + j * step]) - m));
+        for (int64_t j = 0; j < L; ++j)
+            y[base + j * step] = Store<T>(std::exp(static_cast<float>(x[base + j * step]) - m));
         float s = 0.0f;
         for (int64_t j = 0; j < L; ++j) s += static_cast<float>(y[base + j * step]);
         const float rcp = 1.0f / s;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "inference/cpu/OnnxOp2.h"
@@ -200,6 +202,82 @@ TEST(OnnxOp2RulesTest, TheDocumentedNumbersPerType) {
               (V8{2, -1, 127, 2, -1, 127, 1, 0, 2}));
     EXPECT_EQ(Run2<int16_t>("Mul", {1500, 1500, -1500, 7, 1500}, {2, 1, 2, 7, 2}), (V16{2047, 1500, -2047, 49, 2047}));
     EXPECT_EQ(Run2<float>("Mul", VF(11, 1.5f), VF(11, -2.0f)), VF(11, -3.0f));
+}
+
+// The operators from their definitions, on values widened to double
+// (integers kept to their width afterwards).
+double RefOp2(const std::string& op, double a, double b, bool integer) {
+    if (op == "Sum") return a + b;
+    if (op == "Sub") return a - b;
+    if (op == "Div") return integer ? (b == 0 ? 0 : std::trunc(a / b)) : a / b;
+    if (op == "Pow") return std::pow(a, b);
+    if (op == "Equal") return a == b;
+    if (op == "Greater") return a > b;
+    if (op == "Less") return a < b;
+    if (op == "Max") return std::isnan(a) ? b : (std::isnan(b) ? a : std::max(a, b));
+    if (op == "Min") return std::isnan(a) ? b : (std::isnan(b) ? a : std::min(a, b));
+    if (op == "Mean") return integer ? std::trunc((a + b) / 2) : (a + b) * 0.5;
+    if (op == "Mul") return a * b;
+    ADD_FAILURE() << op;
+    return 0;
+}
+
+template <class T>
+T KeepWidth(double v) {
+    if (std::isnan(v)) return 0;
+    const double t = std::trunc(std::clamp(v, -2147483648.0, 2147483647.0));
+    return static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<int64_t>(t)));
+}
+
+template <class T>
+void CheckAllOperators(int bits) {
+    const char* ops[] = {"Sum", "Pow", "Sub", "Div", "Mul", "Equal", "Greater", "Less", "Max", "Min", "Mean"};
+    std::vector<T> a, b;
+    std::mt19937 rng(61 + bits);
+    if constexpr (std::is_same_v<T, float>) {
+        a = {kNaN, 0.0f, -0.0f, 1.0f, -3.0f, 2.5f, 1e30f, -1e-30f};
+        b = {1.0f, kNaN, 2.0f, 0.0f, 3.0f, -0.5f, 1e30f, 4.0f};
+        std::uniform_real_distribution<float> d(-8.0f, 8.0f);
+        for (int i = 0; i < 40; ++i) {
+            a.push_back(d(rng));
+            b.push_back(d(rng));
+        }
+    } else {
+        a = {0, 1, -1, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), 7, -7, 3};
+        b = {0, 0, -1, -1, 1, 2, 2, -2};
+        std::uniform_int_distribution<int> d(-20, 20);
+        for (int i = 0; i < 40; ++i) {
+            a.push_back(static_cast<T>(d(rng)));
+            b.push_back(static_cast<T>(d(rng) / 4));
+        }
+    }
+    for (const char* op : ops) {
+        const std::vector<T> y = Run2<T>(op, a, b);
+        ASSERT_EQ(y.size(), a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double want = RefOp2(op, a[i], b[i], !std::is_same_v<T, float>);
+            if constexpr (std::is_same_v<T, float>) {
+                if (std::string(op) == "Div" && b[i] == 0.0f) {
+                    EXPECT_TRUE(std::isnan(y[i])) << op << " " << a[i] << " " << b[i];
+                } else if (std::isnan(want)) {
+                    EXPECT_TRUE(std::isnan(y[i])) << op << " " << a[i] << " " << b[i];
+                } else {
+                    EXPECT_FLOAT_EQ(y[i], static_cast<float>(want)) << op << " " << a[i] << " " << b[i];
+                }
+            } else if (std::string(op) == "Mul") {
+                const int64_t lo = bits == 8 ? -128 : -2047, hi = bits == 8 ? 127 : 2047;
+                EXPECT_EQ(y[i], std::clamp<int64_t>(int64_t{a[i]} * b[i], lo, hi)) << op << " " << int{a[i]} << " " << int{b[i]};
+            } else {
+                EXPECT_EQ(y[i], KeepWidth<T>(want)) << op << " " << int{a[i]} << " " << int{b[i]};
+            }
+        }
+    }
+}
+
+TEST(OnnxOp2RulesTest, EveryOperatorInEveryTypeAgainstItsDefinition) {
+    CheckAllOperators<float>(32);
+    CheckAllOperators<int16_t>(16);
+    CheckAllOperators<int8_t>(8);
 }
 
 // Exact p * 2^s rounded half up, from rational arithmetic.
