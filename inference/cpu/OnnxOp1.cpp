@@ -131,6 +131,7 @@ int OnnxOp1::SetParam(const signed char* weights, int& consumed, std::shared_ptr
 
     // Constants are raw little-endian float32 whatever the network's encoding.
     auto read_floats = [&](float* to, int count) {
+        if (count == 0) return true;
         const signed char* at = weights + consumed;
         const signed char* raw = store->ReadRaw(at, count, 4);
         if (!raw) return false;
@@ -432,7 +433,8 @@ int OnnxOp1::Reshape(std::shared_ptr<MemStore>& store) {
 
 int OnnxOp1::Forward() {
     if (refused_ || !bottom_blob_) return kStatusNotSupported;
-    const int rc = CheckRunnable(*top_blob_, {bottom_blob_});
+    // Shape reads only the input's extents, which exist before its data.
+    const int rc = op_name_ == "Shape" ? CheckRunnable(*top_blob_, {}) : CheckRunnable(*top_blob_, {bottom_blob_});
     return rc == kCompute ? forward_func_() : rc;
 }
 

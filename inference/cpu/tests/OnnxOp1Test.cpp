@@ -238,6 +238,11 @@ TEST(OnnxOp1ShapeTest, ShapeLayersAndTheirReadersRunWhileShapesAreSet) {
     EXPECT_TRUE(h.layer()->ShapeInferOp());
     EXPECT_EQ(h.Output("y")->usage_, kBlobUsageShapeInfer);
     EXPECT_EQ(h.Values<float>(), (std::vector<float>{1, 3, 224, 200}));  // computed by Reshape
+    // The extents are known before the input's data is.
+    LayerHarness e;
+    e.AddInput("x", 2, 5, 7, 3, 0, std::vector<float>(210, 1.0f)).data_ = nullptr;
+    ASSERT_EQ(e.Build("OnnxOp1 s Shape x y 4 0\n"), 0);
+    EXPECT_EQ(e.Values<float>(), (std::vector<float>{2, 3, 5, 7}));
     // A layer fed by the shape is computed while shapes are set too.
     LayerHarness g;
     g.AddInput("s", 1, 1, 1, 2, 0, std::vector<float>{-3, 4}, kBlobUsageShapeInfer);
