@@ -127,14 +127,15 @@ int ConstLayer::SetParam(const signed char* weights, int& consumed, std::shared_
     if (!KnownType(top_type_)) return ParamError(layer_name_, "element type is not 1, 2 or 4");
     if (!ShapeFits(dim_n_, dim_h_, dim_w_, dim_c_, top_type_))
         return ParamError(layer_name_, "negative extent or more than 2^31 bytes");
-    const_blob_ = std::make_shared<Blob>();
     const int count = dim_n_ * dim_h_ * dim_w_ * dim_c_;
-    if (const_blob_->Alloc(dim_n_, dim_h_, dim_w_, dim_c_, top_type_, fl_layer_out_, 4, kBlobUsagePlanned) != 0 &&
-        count > 0)
-        return ParamError(layer_name_, "no memory for the constant");
+    // Read (and so checked against the buffer) before the constant is sized.
     Blob scratch;
     const void* values = store->getWeight(scratch, weights, count, top_type_);
     if (!values) return ParamError(layer_name_, "constant could not be read from the weights");
+    const_blob_ = std::make_shared<Blob>();
+    if (const_blob_->Alloc(dim_n_, dim_h_, dim_w_, dim_c_, top_type_, fl_layer_out_, 4, kBlobUsagePlanned) != 0 &&
+        count > 0)
+        return ParamError(layer_name_, "no memory for the constant");
     if (count > 0) std::memcpy(const_blob_->data_, values, static_cast<size_t>(count) * top_type_);
     consumed = store->getWeightOffset(weights, count, top_type_);
     return kStatusSuccess;

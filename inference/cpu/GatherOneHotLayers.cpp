@@ -79,13 +79,14 @@ int GatherLayer::SetParam(const signed char* weights, int& consumed, std::shared
     // Reads count 4-byte elements at the running position into a new blob.
     auto read_constant = [&](std::unique_ptr<Blob>& owned, const int32_t (&e)[4]) {
         if (!ShapeFits(e[0], e[1], e[2], e[3], 4)) return false;
-        owned = std::make_unique<Blob>();
         const int count = e[0] * e[1] * e[2] * e[3];
-        if (owned->Alloc(e[0], e[1], e[2], e[3], 4, 0, 4, kBlobUsagePlanned) != 0 && count > 0) return false;
+        // Read (and so checked against the buffer) before the blob is sized.
         Blob scratch;
         const signed char* at = weights + consumed;
         const void* values = store->getWeight(scratch, at, count, 4);
         if (!values) return false;
+        owned = std::make_unique<Blob>();
+        if (owned->Alloc(e[0], e[1], e[2], e[3], 4, 0, 4, kBlobUsagePlanned) != 0 && count > 0) return false;
         if (count > 0) std::memcpy(owned->data_, values, static_cast<size_t>(count) * 4);
         consumed += store->getWeightOffset(at, count, 4);
         return true;
@@ -228,6 +229,7 @@ int OneHotLayer::Reshape(std::shared_ptr<MemStore>& store) {
     store->blobs_[top_blob_name_ + "_output"] = top_blob_.get();
     if (!bottom_blob_) return RefuseShape("no input", top_blob_.get());
     if (r < 0 || r > 3) return RefuseShape("index rank outside 0..3", top_blob_.get());
+    if (top_type_ != 4 || depth_ < 1) return RefuseShape("output type is not 4 or depth below 1", top_blob_.get());
     const Blob& in = *bottom_blob_;
     const int32_t e[4] = {in.num_, in.height_, in.width_, in.channel_};
     // Extents before the last r must be 1: every input element is one row.

@@ -173,6 +173,10 @@ int OnnxOp1::SetParam(const signed char* weights, int& consumed, std::shared_ptr
         consumed = 0;
         if (!ShapeFits(dim_n_, dim_h_, dim_w_, dim_c_, 4)) return ParamError(layer_name_, "constants too large");
         const int count = dim_n_ * dim_h_ * dim_w_ * dim_c_;
+        // The buffer is checked before anything is sized by the line.
+        const int arrays = (has_scale_ > 0) + (has_bias_ > 0);
+        if (count > 0 && arrays > 0 && !store->ReadRaw(weights, count * arrays, 4))
+            return ParamError(layer_name_, "constants past the weight buffer");
         scale_blob_ = std::make_shared<Blob>();
         bias_blob_ = std::make_shared<Blob>();
         if (scale_blob_->Alloc(dim_n_, dim_h_, dim_w_, dim_c_, 4, 0, 4, kBlobUsagePlanned) != 0 ||
@@ -409,6 +413,7 @@ int OnnxOp1::Reshape(std::shared_ptr<MemStore>& store) {
         return kStatusNotSupported;
     }
     store->blobs_[top_blob_name_ + "_output"] = top_blob_.get();
+    if (const char* problem = LineProblem()) return RefuseShape(problem, top_blob_.get());
     const Blob& in = *bottom_blob_;
     if (!KnownType(in.data_type_) || !KnownType(top_type_))
         return RefuseShape("element type is not 1, 2 or 4", top_blob_.get());

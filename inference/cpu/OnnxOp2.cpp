@@ -189,6 +189,9 @@ int OnnxOp2::Reshape(std::shared_ptr<MemStore>& store) {
         std::fill(A, A + 4, 1);
         for (int k = 0; k < rank[i]; ++k) A[R - rank[i] + k] = dims[k];
         P[i] = int64_t{A[0]} * A[1] * A[2] * A[3];
+        // An extent of 0 past the rank would leave the blob fewer elements
+        // than its dims within the rank name.
+        if (x.count_ < P[i]) return refuse("input holds fewer elements than its dims within its rank");
     }
     int64_t O[4];
     const BlobUsage usage = ShapeInferOp() ? kBlobUsageShapeInfer : kBlobUsagePlanned;
@@ -207,14 +210,16 @@ int OnnxOp2::Reshape(std::shared_ptr<MemStore>& store) {
                 Say("%s broadcast ERROR!\n", layer_name_);
                 return kStatusBlobNotFound;
             }
-            O[k] = std::max(x, y);
+            // A dim of 1 stretches to the other, also to 0: an empty operand
+            // gives an empty output rather than one read past its end.
+            O[k] = x == 1 ? y : x;
         }
         if (!ShapeFits(O[0], O[2], O[3], O[1], top_type_)) return refuse("output has more than 2^31 bytes");
         need_broadcast_ = 1;
         const int64_t count = O[0] * O[1] * O[2] * O[3];
         for (int i = 0; i < 2; ++i) {
             Blob& e = Expansion(i);
-            expand_[i] = P[i] != count;
+            expand_[i] = P[i] != count && count > 0;
             if (!expand_[i]) {
                 e.free();
                 e.SetBlobShape(0, 0, 0, 0, top_type_, fl_layer_out_, 4, kBlobUsagePlanned);

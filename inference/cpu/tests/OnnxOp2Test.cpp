@@ -100,6 +100,20 @@ TEST(OnnxOp2BroadcastTest, AlignedShapesExpansionsAndValues) {
     }
 }
 
+TEST(OnnxOp2BroadcastTest, ADimOfOneStretchesToAnEmptyDim) {
+    LayerHarness h;
+    AddOperand(h, "a", {1, 1, 2, 3, 4}, 1.0f);
+    AddOperand(h, "b", {1, 0, 1, 1, 4}, 1.0f);
+    ASSERT_EQ(h.Build("OnnxOp2 s Sum a b y 4 0\n"), 0) << h.printed();
+    const Blob* y = h.Output("y");
+    EXPECT_EQ(y->channel_, 0);
+    EXPECT_EQ(y->height_, 2);
+    EXPECT_EQ(y->width_, 3);
+    EXPECT_EQ(y->count_, 0);
+    EXPECT_EQ(h.Run(), 0);
+    EXPECT_TRUE(h.GuardsIntact());
+}
+
 TEST(OnnxOp2BroadcastTest, IncompatibleShapesAreAnErrorUntilAGoodReshape) {
     LayerHarness h;
     Blob& a = AddOperand(h, "a", {1, 3, 2, 2, 4}, 1.0f);
@@ -148,8 +162,12 @@ TEST(OnnxOp2BroadcastTest, ASecondReshapeResizesOrDropsTheExpansions) {
         EXPECT_EQ(op->need_broadcast_, s.e0 || s.e1 ? 1 : 0) << s.count;
         EXPECT_EQ(op->broadcast_blob0_.data_ != nullptr, s.e0) << s.count;
         EXPECT_EQ(op->broadcast_blob1_.data_ != nullptr, s.e1) << s.count;
-        if (s.e0) EXPECT_GE(op->broadcast_blob0_.capacity_, s.count * 4);
-        if (s.e1) EXPECT_GE(op->broadcast_blob1_.capacity_, s.count * 4);
+        if (s.e0) {
+            EXPECT_GE(op->broadcast_blob0_.capacity_, s.count * 4);
+        }
+        if (s.e1) {
+            EXPECT_GE(op->broadcast_blob1_.capacity_, s.count * 4);
+        }
         ASSERT_EQ(h.Run(), 0);
         EXPECT_TRUE(h.GuardsIntact());
         EXPECT_EQ(h.Values<float>(), std::vector<float>(s.count, 10.0f)) << s.count;
