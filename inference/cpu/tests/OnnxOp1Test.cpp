@@ -164,6 +164,12 @@ TEST(OnnxOp1ParseTest, MulAddConstTakesOnlyTheArraysItHas) {
     ASSERT_EQ(h.Build("OnnxOp1 m MulAddConst x y 4 0 1 1 1 2 1 1\n", FloatBytes({2, 3, 1, -1})), 0);
     ASSERT_EQ(h.Run(), 0);
     EXPECT_EQ(h.Values<float>(), (std::vector<float>{3, 5, 7, 11}));
+    // Integers: the fused multiply-add in float, then the integer result rule.
+    LayerHarness i8;
+    i8.AddInput("x", 1, 1, 1, 3, 4, std::vector<int8_t>{60, -7, 3});
+    ASSERT_EQ(i8.Build("OnnxOp1 m MulAddConst x y 1 4 1 1 1 1 1 1\n", FloatBytes({2.5f, -1.0f})), 0);
+    ASSERT_EQ(i8.Run(), 0);
+    EXPECT_EQ(i8.Values<int8_t>(), (std::vector<int8_t>{-107, -18, 6}));  // 149 wraps; -18.5 and 6.5 truncate
     // Without constants -0.0 becomes 0.0 (1 * -0 + 0).
     LayerHarness z;
     z.AddInput("x", 1, 1, 1, 1, 0, std::vector<float>{-0.0f});
