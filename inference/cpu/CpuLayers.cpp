@@ -1,9 +1,13 @@
 #include "inference/cpu/CpuLayers.h"
 
 #include "inference/core/LayerRegistry.h"
+#include "inference/cpu/CastConstLayers.h"
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
+#include "inference/cpu/GatherOneHotLayers.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/OnnxOp1.h"
+#include "inference/cpu/OnnxOp2.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
@@ -41,6 +45,12 @@ void RegisterCpuLayers() {
     RegisterLayerType("SEScale", &SetupLayer<SEScaleLayer>);
     RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
+    RegisterLayerType("OnnxOp1", &SetupLayer<OnnxOp1>);
+    RegisterLayerType("OnnxOp2", &SetupLayer<OnnxOp2>);
+    RegisterLayerType("Constant", &SetupLayer<ConstLayer>);
+    RegisterLayerType("Cast", &SetupLayer<CastLayer>);
+    RegisterLayerType("Gather", &SetupLayer<GatherLayer>);
+    RegisterLayerType("OneHot", &SetupLayer<OneHotLayer>);
     RegisterConvLayers();
     RegisterTensorLayers();
 }

@@ -60,6 +60,17 @@ Blob& LayerHarness::NewInput(const std::string& name, int n, int h, int w, int c
     return *inputs_.back();
 }
 
+int LayerHarness::Build(const std::string& line, const std::vector<signed char>& weights) {
+    weights_ = weights;
+    if (weights_.empty()) weights_.push_back(0);  // a valid pointer for an empty buffer
+    store_->SetWeightBuffer(weights_.data(), static_cast<int64_t>(weights.size()));
+    store_->ClearWeightReadFailed();
+    const int rc = Build(line);
+    store_->SetWeightBuffer(nullptr, -1);
+    if (rc == 0 && store_->WeightReadFailed()) return -1;
+    return rc;
+}
+
 int LayerHarness::Build(const std::string& line) {
     printed_.clear();
     StringParser p(line);
@@ -70,8 +81,9 @@ int LayerHarness::Build(const std::string& line) {
         return -1;
     }
     Capture();
-    LayerSetup s(line, nullptr, store_);
+    LayerSetup s(line, weights_.empty() ? nullptr : weights_.data(), store_);
     int rc = setup(s);
+    consumed_ = s.consumed;
     layer_ = s.layer;
     tops_ = s.tops;
     if (rc == 0 && layer_) rc = layer_->Reshape(store_);

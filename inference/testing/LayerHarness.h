@@ -56,6 +56,10 @@ public:
     // Builds one layer from its line; the code of setup or Reshape (0 when
     // both succeed).
     int Build(const std::string& line);
+    // The same with a weight buffer of exactly these bytes (reads are checked
+    // against its end); consumed() is what the layer reported taking.
+    int Build(const std::string& line, const std::vector<signed char>& weights);
+    int consumed() const { return consumed_; }
     // Hands the layer its output memory (none in place or for shape-inference
     // layers) and runs Forward; its result.  Guards are checked afterwards.
     int Run();
@@ -117,6 +121,8 @@ private:
     std::vector<std::string> input_names_;
     std::string printed_;
     bool capturing_ = false;
+    int consumed_ = 0;
+    std::vector<signed char> weights_;
 };
 
 }  // namespace brevalto::testing
