@@ -1,9 +1,11 @@
 #include "inference/cpu/CpuLayers.h"
 
 #include "inference/core/LayerRegistry.h"
+#include "inference/cpu/BNLayer.h"
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/NormalizationLayer.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
@@ -39,6 +41,8 @@ void RegisterCpuLayers() {
     RegisterLayerType("SEScale", &SetupLayer<SEScaleLayer>);
     RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
+    RegisterLayerType("BatchNormalization", &SetupLayer<BNLayer>);
+    RegisterLayerType("Normalization", &SetupLayer<NormalizationLayer>);
 }
 
 }  // namespace brevalto

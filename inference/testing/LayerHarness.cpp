@@ -60,8 +60,11 @@ Blob& LayerHarness::NewInput(const std::string& name, int n, int h, int w, int c
     return *inputs_.back();
 }
 
-int LayerHarness::Build(const std::string& line) {
+int LayerHarness::Build(const std::string& line) { return BuildWithWeights(line, nullptr); }
+
+int LayerHarness::BuildWithWeights(const std::string& line, const signed char* weights) {
     printed_.clear();
+    consumed_ = 0;
     StringParser p(line);
     const std::string word = p.NextString();
     const LayerSetupFn setup = FindLayerType(word);
@@ -70,8 +73,9 @@ int LayerHarness::Build(const std::string& line) {
         return -1;
     }
     Capture();
-    LayerSetup s(line, nullptr, store_);
+    LayerSetup s(line, weights, store_);
     int rc = setup(s);
+    consumed_ = s.consumed;
     layer_ = s.layer;
     tops_ = s.tops;
     if (rc == 0 && layer_) rc = layer_->Reshape(store_);

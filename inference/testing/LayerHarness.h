@@ -56,6 +56,10 @@ public:
     // Builds one layer from its line; the code of setup or Reshape (0 when
     // both succeed).
     int Build(const std::string& line);
+    // As Build, with the layer's data at weights (which must outlive the
+    // layer's setup); consumed() is the byte count the layer took.
+    int BuildWithWeights(const std::string& line, const signed char* weights);
+    int consumed() const { return consumed_; }
     // Hands the layer its output memory (none in place or for shape-inference
     // layers) and runs Forward; its result.  Guards are checked afterwards.
     int Run();
@@ -117,6 +121,7 @@ private:
     std::vector<std::string> input_names_;
     std::string printed_;
     bool capturing_ = false;
+    int consumed_ = 0;
 };
 
 }  // namespace brevalto::testing
