@@ -5,6 +5,7 @@
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/LstmLayer.h"
 #include "inference/cpu/NormalizationLayer.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
@@ -43,6 +44,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
     RegisterLayerType("BatchNormalization", &SetupLayer<BNLayer>);
     RegisterLayerType("Normalization", &SetupLayer<NormalizationLayer>);
+    RegisterLayerType("LSTM", &SetupLayer<LstmLayer>);
 }
 
 }  // namespace brevalto
