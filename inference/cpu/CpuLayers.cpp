@@ -4,6 +4,7 @@
 #include "inference/cpu/BNLayer.h"
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
+#include "inference/cpu/GruLayer.h"
 #include "inference/cpu/HardActivationLayers.h"
 #include "inference/cpu/LstmLayer.h"
 #include "inference/cpu/NormalizationLayer.h"
@@ -45,6 +46,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("BatchNormalization", &SetupLayer<BNLayer>);
     RegisterLayerType("Normalization", &SetupLayer<NormalizationLayer>);
     RegisterLayerType("LSTM", &SetupLayer<LstmLayer>);
+    RegisterLayerType("GRU", &SetupLayer<GruLayer>);
 }
 
 }  // namespace brevalto
