@@ -11,6 +11,7 @@
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
+#include "inference/cpu/SruLayer.h"
 #include "inference/cpu/SymMeanLayer.h"
 
 namespace brevalto {
@@ -47,6 +48,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("Normalization", &SetupLayer<NormalizationLayer>);
     RegisterLayerType("LSTM", &SetupLayer<LstmLayer>);
     RegisterLayerType("GRU", &SetupLayer<GruLayer>);
+    RegisterLayerType("SRU", &SetupLayer<SruLayer>);
 }
 
 }  // namespace brevalto
