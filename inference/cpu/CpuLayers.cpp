@@ -6,6 +6,7 @@
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/cpu/GruLayer.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/InstanceNormLayer.h"
 #include "inference/cpu/LstmLayer.h"
 #include "inference/cpu/NormalizationLayer.h"
 #include "inference/cpu/ReluLayer.h"
@@ -49,6 +50,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("LSTM", &SetupLayer<LstmLayer>);
     RegisterLayerType("GRU", &SetupLayer<GruLayer>);
     RegisterLayerType("SRU", &SetupLayer<SruLayer>);
+    RegisterLayerType("InstanceNorm", &SetupLayer<InstanceNormLayer>);
 }
 
 }  // namespace brevalto
