@@ -7,6 +7,7 @@
 #include "inference/cpu/GruLayer.h"
 #include "inference/cpu/HardActivationLayers.h"
 #include "inference/cpu/InstanceNormLayer.h"
+#include "inference/cpu/LayerNorm.h"
 #include "inference/cpu/LstmLayer.h"
 #include "inference/cpu/NormalizationLayer.h"
 #include "inference/cpu/ReluLayer.h"
@@ -51,6 +52,7 @@ void RegisterCpuLayers() {
     RegisterLayerType("GRU", &SetupLayer<GruLayer>);
     RegisterLayerType("SRU", &SetupLayer<SruLayer>);
     RegisterLayerType("InstanceNorm", &SetupLayer<InstanceNormLayer>);
+    RegisterLayerType("LayerNorm", &SetupLayer<LayerNorm>);
 }
 
 }  // namespace brevalto
