@@ -8,6 +8,7 @@
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/TensorLayer.h"
+#include "inference/cpu/internal/NormKernels.h"
 
 namespace brevalto {
 
@@ -107,19 +108,8 @@ int BNLayer::Forward() {
     const int32_t c = in.channel_;
     if (pixels * c == 0 || in.num_ == 0) return kStatusSuccess;
     if (!in.data_ || !top_blob_->data_) return kStatusNotSupported;
-    const float* x = in.data<float>();
-    float* y = top_blob_->data<float>();
-    const float* scale = gamma_blob_->data<float>();
-    const float* shift = beta_blob_->data<float>();
-    for (int64_t p = 0; p < pixels; ++p) {
-        const float* xp = x + p * c;
-        float* yp = y + p * c;
-        for (int32_t k = 0; k < c; ++k) {
-            float v = std::fma(scale[k], xp[k], shift[k]);
-            if (relu_ && v < 0.0f) v = 0.0f;
-            yp[k] = v;
-        }
-    }
+    kernels::ChannelAffine(in.data<float>(), top_blob_->data<float>(), pixels, c, gamma_blob_->data<float>(),
+                           beta_blob_->data<float>(), relu_ != 0);
     return kStatusSuccess;
 }
 

@@ -11,6 +11,7 @@
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/TensorLayer.h"
+#include "inference/cpu/internal/NormKernels.h"
 
 namespace brevalto {
 
@@ -42,15 +43,9 @@ public:
                      int32_t relu)
         : in_(in), out_(out), scale_(scale), channels_(channels), shift_(shift), relu_(relu) {}
     void operator()(const Range& range) const override {
-        for (int p = range.start; p < range.end; ++p) {
-            const float* x = in_ + static_cast<int64_t>(p) * channels_;
-            float* y = out_ + static_cast<int64_t>(p) * channels_;
-            for (int32_t c = 0; c < channels_; ++c) {
-                float v = std::fma(scale_[c], x[c], shift_[c]);
-                if (relu_ && v < 0.0f) v = 0.0f;
-                y[c] = v;
-            }
-        }
+        const int64_t first = static_cast<int64_t>(range.start) * channels_;
+        kernels::ChannelAffine(in_ + first, out_ + first, range.end - range.start, channels_, scale_, shift_,
+                               relu_ != 0);
     }
 
 private:
@@ -148,6 +143,10 @@ int InstanceNormLayer::Reshape(std::shared_ptr<MemStore>& store) {
 template <class T>
 void InstanceNormLayer::Accumulate(const T* q, int64_t from, int64_t to, float scale, float* a, float* b) const {
     const int32_t c = channels_;
+    if constexpr (std::is_same_v<T, float>) {
+        kernels::ChannelSums(q + from * c, to - from, c, a, b);
+        return;
+    }
     for (int64_t p = from; p < to; ++p) {
         const T* row = q + p * c;
         for (int32_t k = 0; k < c; ++k) {
@@ -180,6 +179,13 @@ void InstanceNormLayer::Output(const T* q, T* out, float scale) const {
     const Blob& in = *bottom_blob_;
     const int64_t pixels = static_cast<int64_t>(in.height_) * in.width_;
     const int32_t c = channels_;
+    if constexpr (std::is_same_v<T, float>) {
+        if (affine_)
+            kernels::ChannelAffine(q, out, pixels, c, inv_buf_, mean_buf_, relu_ != 0);
+        else
+            kernels::ChannelCentre(q, out, pixels, c, mean_buf_, inv_buf_, relu_ != 0);
+        return;
+    }
     const float out_scale = OutputScale(top_fl_);
     for (int64_t p = 0; p < pixels; ++p) {
         const T* x = q + p * c;

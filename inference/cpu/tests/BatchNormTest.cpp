@@ -9,6 +9,7 @@
 #include "inference/core/tests/WeightBytes.h"
 #include "inference/cpu/BNLayer.h"
 #include "inference/cpu/NormalizationLayer.h"
+#include "inference/core/CpuFeatures.h"
 #include "inference/testing/LayerHarness.h"
 
 namespace brevalto {
@@ -37,38 +38,43 @@ struct BnCase {
 // Every channel count and shape against the double-precision formula; only
 // the first C of the N * C stored values of each array take part.
 TEST(BatchNormLayerTest, MatchesThePlainFormulaOverATableOfShapes) {
-    const BnCase cases[] = {{1, 2, 3, 8, 1, 0},  {1, 3, 1, 12, 0, 0}, {1, 1, 5, 16, 1, 1},
-                            {2, 2, 2, 24, 1, 0}, {1, 4, 4, 3, 0, 1},  {3, 1, 2, 48, 1, 1}};
-    for (const BnCase& k : cases) {
-        const int nc = k.n * k.c;
-        const auto gamma = Random(nc, 1, 0.5f, 2.0f), beta = Random(nc, 2, -1, 1);
-        const auto mean = Random(nc, 3, -1, 1), var = Random(nc, 4, 0.1f, 3.0f);
-        WeightBytes wb;
-        if (k.affine) {
-            for (float v : gamma) wb.f32(v);
-            for (float v : beta) wb.f32(v);
-        }
-        for (float v : mean) wb.f32(v);
-        for (float v : var) wb.f32(v);
-        const auto weights = wb.exact();
-        LayerHarness h;
-        const auto x = Random(static_cast<size_t>(k.n) * k.h * k.w * k.c, 5, -3, 3);
-        h.AddInput("in", k.n, k.h, k.w, k.c, 0, x);
-        ASSERT_EQ(h.BuildWithWeights(BnLine(-3, k.affine, k.relu), weights.get()), 0) << h.printed();
-        EXPECT_EQ(h.consumed(), static_cast<int>(wb.size()));
-        ASSERT_EQ(h.Run(), 0);
-        const auto y = h.Values<float>();
-        for (int p = 0; p < k.h * k.w; ++p) {
-            for (int c = 0; c < k.c; ++c) {
-                const int i = p * k.c + c;
-                const double g = k.affine ? gamma[c] : 1.0, b = k.affine ? beta[c] : 0.0;
-                double ref = (x[i] - mean[c]) / std::sqrt(double(var[c]) + 1e-3) * g + b;
-                if (k.relu && ref < 0) ref = 0;
-                EXPECT_NEAR(y[i], ref, 1e-5 * (1 + std::fabs(ref))) << k.c << " " << i;
+    for (bool portable : {true, false}) {
+        ForcePortableKernels(portable);
+        SCOPED_TRACE(portable ? "portable kernels" : "vector kernels");
+        const BnCase cases[] = {{1, 2, 3, 8, 1, 0},  {1, 3, 1, 12, 0, 0}, {1, 1, 5, 16, 1, 1}, {1, 2, 2, 32, 0, 1},
+                                {2, 2, 2, 24, 1, 0}, {1, 4, 4, 3, 0, 1},  {3, 1, 2, 48, 1, 1}};
+        for (const BnCase& k : cases) {
+            const int nc = k.n * k.c;
+            const auto gamma = Random(nc, 1, 0.5f, 2.0f), beta = Random(nc, 2, -1, 1);
+            const auto mean = Random(nc, 3, -1, 1), var = Random(nc, 4, 0.1f, 3.0f);
+            WeightBytes wb;
+            if (k.affine) {
+                for (float v : gamma) wb.f32(v);
+                for (float v : beta) wb.f32(v);
             }
+            for (float v : mean) wb.f32(v);
+            for (float v : var) wb.f32(v);
+            const auto weights = wb.exact();
+            LayerHarness h;
+            const auto x = Random(static_cast<size_t>(k.n) * k.h * k.w * k.c, 5, -3, 3);
+            h.AddInput("in", k.n, k.h, k.w, k.c, 0, x);
+            ASSERT_EQ(h.BuildWithWeights(BnLine(-3, k.affine, k.relu), weights.get()), 0) << h.printed();
+            EXPECT_EQ(h.consumed(), static_cast<int>(wb.size()));
+            ASSERT_EQ(h.Run(), 0);
+            const auto y = h.Values<float>();
+            for (int p = 0; p < k.h * k.w; ++p) {
+                for (int c = 0; c < k.c; ++c) {
+                    const int i = p * k.c + c;
+                    const double g = k.affine ? gamma[c] : 1.0, b = k.affine ? beta[c] : 0.0;
+                    double ref = (x[i] - mean[c]) / std::sqrt(double(var[c]) + 1e-3) * g + b;
+                    if (k.relu && ref < 0) ref = 0;
+                    EXPECT_NEAR(y[i], ref, 1e-5 * (1 + std::fabs(ref))) << k.c << " " << i;
+                }
+            }
+            EXPECT_TRUE(h.GuardsIntact());
         }
-        EXPECT_TRUE(h.GuardsIntact());
     }
+    ForcePortableKernels(false);
 }
 
 TEST(BatchNormLayerTest, FoldsOnceAndForwardIsOneFusedMultiplyAdd) {

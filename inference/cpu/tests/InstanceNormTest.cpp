@@ -9,6 +9,7 @@
 
 #include "inference/core/tests/WeightBytes.h"
 #include "inference/cpu/InstanceNormLayer.h"
+#include "inference/core/CpuFeatures.h"
 #include "inference/testing/LayerHarness.h"
 
 namespace brevalto {
@@ -54,82 +55,87 @@ struct PathCase {
 // Every path of the table against the plain statistics, with and without
 // gamma and beta and ReLU, in place and with an output of its own.
 TEST(InstanceNormLayerTest, EveryPathMatchesThePlainStatistics) {
-    const PathCase cases[] = {
-        {4, 3, 3, 8, "forward_float_optimize_n8x"},   {4, 2, 5, 12, "forward_float"},
-        {4, 4, 3, 16, "forward_float_optimize_n16"},  {4, 3, 2, 24, "forward_float_optimize_n8x"},
-        {4, 5, 3, 32, "forward_float_optimize_n32"},  {4, 2, 2, 48, "forward_float_optimize_n16x"},
-        {4, 3, 1, 3, "forward_float"},                {1, 3, 3, 8, "forward_int8_optimize_n8"},
-        {1, 2, 3, 12, "forward_int8"},                {1, 3, 3, 16, "forward_int8_optimize_n16"},
-        {1, 2, 2, 24, "forward_int8_optimize_n8x"},   {1, 3, 3, 32, "forward_int8_optimize_n32"},
-        {1, 2, 1, 48, "forward_int8_optimize_n16x"},  {2, 3, 3, 5, "forward_int16"},
-        {2, 2, 2, 32, "forward_int16"},
-    };
-    std::mt19937 g(7);
-    for (const PathCase& k : cases) {
-        for (int affine : {0, 1}) {
-            for (int threads : {1, 4}) {
-                const int pixels = k.h * k.w, count = 2 * pixels * k.c;  // two images; only the first is used
-                const int in_fl = k.type == 1 ? 4 : (k.type == 2 ? 8 : 0);
-                const int out_fl = k.type == 1 ? 5 : (k.type == 2 ? 9 : 0);
-                std::vector<double> real(count);
-                LayerHarness h;
-                h.net_.setThreads(threads);
-                if (k.type == 4) {
-                    std::uniform_real_distribution<float> d(-3, 3);
-                    std::vector<float> x(count);
-                    for (int i = 0; i < count; ++i) real[i] = x[i] = d(g);
-                    h.AddInput("in", 2, k.h, k.w, k.c, 0, x);
-                } else if (k.type == 1) {
-                    std::uniform_int_distribution<int> d(-128, 127);
-                    std::vector<int8_t> x(count);
-                    for (int i = 0; i < count; ++i) real[i] = std::ldexp(x[i] = static_cast<int8_t>(d(g)), -in_fl);
-                    h.AddInput("in", 2, k.h, k.w, k.c, in_fl, x);
-                } else {
-                    std::uniform_int_distribution<int> d(-2047, 2047);
-                    std::vector<int16_t> x(count);
-                    for (int i = 0; i < count; ++i) real[i] = std::ldexp(x[i] = static_cast<int16_t>(d(g)), -in_fl);
-                    h.AddInput("in", 2, k.h, k.w, k.c, in_fl, x);
-                }
-                std::vector<float> gamma(2 * k.c), beta(2 * k.c);
-                std::uniform_real_distribution<float> dg(0.5f, 1.5f), db(-0.5f, 0.5f);
-                for (auto& v : gamma) v = dg(g);
-                for (auto& v : beta) v = db(g);
-                WeightBytes wb;
-                if (affine) {
-                    for (float v : gamma) wb.f32(v);
-                    for (float v : beta) wb.f32(v);
-                }
-                const auto weights = wb.exact();
-                const bool relu = affine == 1;
-                const char* own = (k.c % 2) ? " 0" : "";  // odd channel counts get an output of their own
-                ASSERT_EQ(h.BuildWithWeights(Line(-3, affine, relu, k.type, out_fl, own), weights.get()), 0)
-                    << h.printed();
-                EXPECT_EQ(h.consumed(), static_cast<int>(wb.size()));
-                ASSERT_EQ(h.Run(), 0);
-                auto* l = h.as<InstanceNormLayer>();
-                ASSERT_NE(l->last_path_, nullptr);
-                EXPECT_STREQ(l->last_path_, k.path);
-                // The int8 16-channel path adds epsilon to the variance of the
-                // stored integers.
-                const double eps = 1e-3 * (std::string(k.path) == "forward_int8_optimize_n16" ? std::ldexp(1.0, -2 * in_fl) : 1.0);
-                const auto want = Reference(real, pixels, k.c, eps, affine ? gamma.data() : nullptr,
-                                            affine ? beta.data() : nullptr, relu);
-                const std::string what = std::string(k.path) + " affine " + std::to_string(affine);
-                for (int i = 0; i < pixels * k.c; ++i) {
+    for (bool portable : {true, false}) {
+        ForcePortableKernels(portable);
+        SCOPED_TRACE(portable ? "portable kernels" : "vector kernels");
+        const PathCase cases[] = {
+            {4, 3, 3, 8, "forward_float_optimize_n8x"},   {4, 2, 5, 12, "forward_float"},
+            {4, 4, 3, 16, "forward_float_optimize_n16"},  {4, 3, 2, 24, "forward_float_optimize_n8x"},
+            {4, 5, 3, 32, "forward_float_optimize_n32"},  {4, 2, 2, 48, "forward_float_optimize_n16x"},
+            {4, 3, 1, 3, "forward_float"},                {1, 3, 3, 8, "forward_int8_optimize_n8"},
+            {1, 2, 3, 12, "forward_int8"},                {1, 3, 3, 16, "forward_int8_optimize_n16"},
+            {1, 2, 2, 24, "forward_int8_optimize_n8x"},   {1, 3, 3, 32, "forward_int8_optimize_n32"},
+            {1, 2, 1, 48, "forward_int8_optimize_n16x"},  {2, 3, 3, 5, "forward_int16"},
+            {2, 2, 2, 32, "forward_int16"},
+        };
+        std::mt19937 g(7);
+        for (const PathCase& k : cases) {
+            for (int affine : {0, 1}) {
+                for (int threads : {1, 4}) {
+                    const int pixels = k.h * k.w, count = 2 * pixels * k.c;  // two images; only the first is used
+                    const int in_fl = k.type == 1 ? 4 : (k.type == 2 ? 8 : 0);
+                    const int out_fl = k.type == 1 ? 5 : (k.type == 2 ? 9 : 0);
+                    std::vector<double> real(count);
+                    LayerHarness h;
+                    h.net_.setThreads(threads);
                     if (k.type == 4) {
-                        EXPECT_NEAR(h.Values<float>()[i], want[i], 2e-5 * (1 + std::fabs(want[i]))) << what << " " << i;
+                        std::uniform_real_distribution<float> d(-3, 3);
+                        std::vector<float> x(count);
+                        for (int i = 0; i < count; ++i) real[i] = x[i] = d(g);
+                        h.AddInput("in", 2, k.h, k.w, k.c, 0, x);
+                    } else if (k.type == 1) {
+                        std::uniform_int_distribution<int> d(-128, 127);
+                        std::vector<int8_t> x(count);
+                        for (int i = 0; i < count; ++i) real[i] = std::ldexp(x[i] = static_cast<int8_t>(d(g)), -in_fl);
+                        h.AddInput("in", 2, k.h, k.w, k.c, in_fl, x);
                     } else {
-                        const double scaled = std::ldexp(want[i], out_fl);
-                        const double hi = k.type == 1 ? 127 : 2047, lo = k.type == 1 ? -128 : -2047;
-                        const double expect = std::fmin(hi, std::fmax(lo, std::trunc(scaled)));
-                        const double got = k.type == 1 ? h.Values<int8_t>()[i] : h.Values<int16_t>()[i];
-                        EXPECT_NEAR(got, expect, 1.0) << what << " " << i;
+                        std::uniform_int_distribution<int> d(-2047, 2047);
+                        std::vector<int16_t> x(count);
+                        for (int i = 0; i < count; ++i) real[i] = std::ldexp(x[i] = static_cast<int16_t>(d(g)), -in_fl);
+                        h.AddInput("in", 2, k.h, k.w, k.c, in_fl, x);
                     }
+                    std::vector<float> gamma(2 * k.c), beta(2 * k.c);
+                    std::uniform_real_distribution<float> dg(0.5f, 1.5f), db(-0.5f, 0.5f);
+                    for (auto& v : gamma) v = dg(g);
+                    for (auto& v : beta) v = db(g);
+                    WeightBytes wb;
+                    if (affine) {
+                        for (float v : gamma) wb.f32(v);
+                        for (float v : beta) wb.f32(v);
+                    }
+                    const auto weights = wb.exact();
+                    const bool relu = affine == 1;
+                    const char* own = (k.c % 2) ? " 0" : "";  // odd channel counts get an output of their own
+                    ASSERT_EQ(h.BuildWithWeights(Line(-3, affine, relu, k.type, out_fl, own), weights.get()), 0)
+                        << h.printed();
+                    EXPECT_EQ(h.consumed(), static_cast<int>(wb.size()));
+                    ASSERT_EQ(h.Run(), 0);
+                    auto* l = h.as<InstanceNormLayer>();
+                    ASSERT_NE(l->last_path_, nullptr);
+                    EXPECT_STREQ(l->last_path_, k.path);
+                    // The int8 16-channel path adds epsilon to the variance of the
+                    // stored integers.
+                    const double eps = 1e-3 * (std::string(k.path) == "forward_int8_optimize_n16" ? std::ldexp(1.0, -2 * in_fl) : 1.0);
+                    const auto want = Reference(real, pixels, k.c, eps, affine ? gamma.data() : nullptr,
+                                                affine ? beta.data() : nullptr, relu);
+                    const std::string what = std::string(k.path) + " affine " + std::to_string(affine);
+                    for (int i = 0; i < pixels * k.c; ++i) {
+                        if (k.type == 4) {
+                            EXPECT_NEAR(h.Values<float>()[i], want[i], 2e-5 * (1 + std::fabs(want[i]))) << what << " " << i;
+                        } else {
+                            const double scaled = std::ldexp(want[i], out_fl);
+                            const double hi = k.type == 1 ? 127 : 2047, lo = k.type == 1 ? -128 : -2047;
+                            const double expect = std::fmin(hi, std::fmax(lo, std::trunc(scaled)));
+                            const double got = k.type == 1 ? h.Values<int8_t>()[i] : h.Values<int16_t>()[i];
+                            EXPECT_NEAR(got, expect, 1.0) << what << " " << i;
+                        }
+                    }
+                    EXPECT_TRUE(h.GuardsIntact());
                 }
-                EXPECT_TRUE(h.GuardsIntact());
             }
         }
     }
+    ForcePortableKernels(false);
 }
 
 TEST(InstanceNormLayerTest, OnePixelAndConstantChannelsGiveZeroOrBeta) {
