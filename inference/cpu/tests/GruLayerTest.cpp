@@ -198,3 +198,36 @@ TEST(GruLayerShapeTest, RefusalsAndParameterCheck) {
 
 }  // namespace
 }  // namespace brevalto
+
+namespace brevalto {
+namespace {
+
+// Zero kernels: the 2H = 6 gate values go through the sigmoid as one call
+// (a group of four and two exact values), and the first state is
+// n - z * n in the layer's order of operations.
+TEST(GruLayerShapeTest, GatesGoThroughTheSigmoidAsOneCall) {
+    const int I = 2, H = 3;
+    const auto gate_bias = testing::RandomValues(2 * H, 78, -3, 3);
+    const auto cand_bias = testing::RandomValues(H, 79, -2, 2);
+    WeightBytes wb;
+    testing::PutFloats(wb, std::vector<float>(2 * H * (I + H), 0.0f));
+    testing::PutFloats(wb, std::vector<float>(H * (I + H), 0.0f));
+    testing::PutFloats(wb, gate_bias);
+    testing::PutFloats(wb, cand_bias);
+    const auto weights = wb.exact();
+    LayerHarness h;
+    h.AddInput("in", 1, 1, 1, I, 0, std::vector<float>{1, 2});
+    ASSERT_EQ(h.BuildWithWeights("GRU g 3 0 1 tanh sigmoid 0 0 4 0 0 0 0 0 in out\n", weights.get()), 0);
+    ASSERT_EQ(h.Run(), 0);
+    std::vector<float> rz = gate_bias, n = cand_bias;
+    LstmGruSigmoid(rz.data(), 2 * H);
+    LstmGruTanh(n.data(), H);
+    const auto y = h.Values<float>();
+    for (int k = 0; k < H; ++k) {
+        const float zn = rz[H + k] * n[k];
+        EXPECT_EQ(y[k], 0.0f * rz[H + k] + (n[k] - zn)) << k;
+    }
+}
+
+}  // namespace
+}  // namespace brevalto

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,6 +253,41 @@ TEST(LstmLayerLoadTest, RefusalsAndParameterCheck) {
     ASSERT_EQ(h.BuildWithWeights("LSTM l 1 1 tanh sigmoid 0 0 0 1 0 0 0 0 0 in out\n", weights.get()), 0);
     EXPECT_EQ(h.Run(), 2);
     EXPECT_TRUE(h.GuardsIntact());
+}
+
+}  // namespace
+}  // namespace brevalto
+
+namespace brevalto {
+namespace {
+
+// With zero weights the gates are the activations of the biases alone, so
+// the exact bits show how the gate values are grouped for the sigmoid: i, f
+// and o each in a call of their own (H = 5: one group of four and one exact
+// value per gate).
+TEST(LstmLayerLoadTest, GateFunctionRunsOnEachGateApart) {
+    const int I = 2, H = 5;
+    const auto bias = testing::RandomValues(4 * H, 77, -3, 3);
+    WeightBytes wb;
+    testing::PutFloats(wb, std::vector<float>(4 * H * I, 0.0f));
+    testing::PutFloats(wb, std::vector<float>(4 * H * H, 0.0f));
+    testing::PutFloats(wb, bias);
+    const auto weights = wb.exact();
+    LayerHarness h;
+    h.AddInput("in", 1, 1, 1, I, 0, std::vector<float>{1, 2});
+    ASSERT_EQ(h.BuildWithWeights("LSTM l 5 1 tanh sigmoid 0 0 0 4 0 0 0 0 0 in out\n", weights.get()), 0);
+    ASSERT_EQ(h.Run(), 0);
+    std::vector<float> g = bias;
+    LstmGruSigmoid(&g[0], H);
+    LstmGruSigmoid(&g[H], H);
+    LstmGruSigmoid(&g[3 * H], H);
+    LstmGruTanh(&g[2 * H], H);
+    const auto y = h.Values<float>();
+    for (int k = 0; k < H; ++k) {
+        float c = std::fma(g[2 * H + k], g[k], 0.0f * g[H + k]);
+        LstmGruTanh(&c, 1);
+        EXPECT_EQ(y[k], g[3 * H + k] * c) << k;
+    }
 }
 
 }  // namespace
