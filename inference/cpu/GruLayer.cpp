@@ -13,20 +13,6 @@
 
 namespace brevalto {
 
-bool ResizeRecurrentState(Blob& state, int32_t items, int32_t width, int32_t fl) {
-    const int64_t keep = std::min<int64_t>(state.data_ ? state.count_ : 0, static_cast<int64_t>(items) * width);
-    std::vector<float> kept(static_cast<size_t>(std::max<int64_t>(keep, 0)));
-    if (keep > 0) std::memcpy(kept.data(), state.data_, kept.size() * sizeof(float));
-    state.free();
-    if (static_cast<int64_t>(items) * width == 0) {
-        state.SetBlobShape(items, 1, 1, width, 4, fl, 4, kBlobUsagePlanned);
-        return true;
-    }
-    if (state.Alloc(items, 1, 1, width, 4, fl, 4, kBlobUsagePlanned) != 0) return false;
-    if (!kept.empty()) std::memcpy(state.data_, kept.data(), kept.size() * sizeof(float));
-    return true;
-}
-
 GruLayer::GruLayer() : top_blob_(std::make_unique<Blob>()) {}
 
 GruLayer::~GruLayer() = default;

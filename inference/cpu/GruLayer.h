@@ -67,8 +67,4 @@ private:
     void Step(const float* x, float* h);
 };
 
-// Sizes a float state of items x width values, keeping the first items'
-// values and zeroing the rest; false when there is no memory for it.
-bool ResizeRecurrentState(Blob& state, int32_t items, int32_t width, int32_t fl);
-
 }  // namespace brevalto

@@ -1,8 +1,10 @@
 #include "inference/cpu/RecurrentKernels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "inference/core/Blob.h"
 #include "inference/core/CpuFeatures.h"
@@ -157,6 +159,20 @@ bool ReadRecurrentWeights(MemStore& store, const signed char* weights, int& pos,
     }
     std::memcpy(blob.data_, values, static_cast<size_t>(count) * 4);
     pos += bytes;
+    return true;
+}
+
+bool ResizeRecurrentState(Blob& state, int32_t items, int32_t width, int32_t fl) {
+    const int64_t keep = std::min<int64_t>(state.data_ ? state.count_ : 0, static_cast<int64_t>(items) * width);
+    std::vector<float> kept(static_cast<size_t>(std::max<int64_t>(keep, 0)));
+    if (keep > 0) std::memcpy(kept.data(), state.data_, kept.size() * sizeof(float));
+    state.free();
+    if (static_cast<int64_t>(items) * width == 0) {
+        state.SetBlobShape(items, 1, 1, width, 4, fl, 4, kBlobUsagePlanned);
+        return true;
+    }
+    if (state.Alloc(items, 1, 1, width, 4, fl, 4, kBlobUsagePlanned) != 0) return false;
+    if (!kept.empty()) std::memcpy(state.data_, kept.data(), kept.size() * sizeof(float));
     return true;
 }
 

@@ -56,4 +56,8 @@ RecurrentActivationFn RecurrentActivationFor(int32_t code);
 bool ReadRecurrentWeights(MemStore& store, const signed char* weights, int& pos, Blob& blob, int32_t rows,
                           int32_t cols, const std::string& name);
 
+// Sizes a float state of items x width values, keeping the first items'
+// values and zeroing the rest; false when there is no memory for it.
+bool ResizeRecurrentState(Blob& state, int32_t items, int32_t width, int32_t fl);
+
 }  // namespace brevalto

@@ -6,7 +6,6 @@
 #include "inference/core/MemStore.h"
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
-#include "inference/cpu/GruLayer.h"
 #include "inference/cpu/TensorLayer.h"
 
 namespace brevalto {
