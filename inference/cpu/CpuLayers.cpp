@@ -1,16 +1,23 @@
 #include "inference/cpu/CpuLayers.h"
 
 #include "inference/core/LayerRegistry.h"
+#include "inference/cpu/BNLayer.h"
 #include "inference/cpu/CastConstLayers.h"
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/cpu/GatherOneHotLayers.h"
+#include "inference/cpu/GruLayer.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/InstanceNormLayer.h"
+#include "inference/cpu/LayerNorm.h"
+#include "inference/cpu/LstmLayer.h"
+#include "inference/cpu/NormalizationLayer.h"
 #include "inference/cpu/OnnxOp1.h"
 #include "inference/cpu/OnnxOp2.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
+#include "inference/cpu/SruLayer.h"
 #include "inference/cpu/SymMeanLayer.h"
 #include "inference/cpu/conv/Conv2DLayer.h"
 #include "inference/cpu/TensorLayerTypes.h"
@@ -53,6 +60,13 @@ void RegisterCpuLayers() {
     RegisterLayerType("OneHot", &SetupLayer<OneHotLayer>);
     RegisterConvLayers();
     RegisterTensorLayers();
+    RegisterLayerType("BatchNormalization", &SetupLayer<BNLayer>);
+    RegisterLayerType("Normalization", &SetupLayer<NormalizationLayer>);
+    RegisterLayerType("LSTM", &SetupLayer<LstmLayer>);
+    RegisterLayerType("GRU", &SetupLayer<GruLayer>);
+    RegisterLayerType("SRU", &SetupLayer<SruLayer>);
+    RegisterLayerType("InstanceNorm", &SetupLayer<InstanceNormLayer>);
+    RegisterLayerType("LayerNorm", &SetupLayer<LayerNorm>);
 }
 
 }  // namespace brevalto

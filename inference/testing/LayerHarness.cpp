@@ -65,14 +65,17 @@ int LayerHarness::Build(const std::string& line, const std::vector<signed char>&
     if (weights_.empty()) weights_.push_back(0);  // a valid pointer for an empty buffer
     store_->SetWeightBuffer(weights_.data(), static_cast<int64_t>(weights.size()));
     store_->ClearWeightReadFailed();
-    const int rc = Build(line);
+    const int rc = BuildWithWeights(line, weights_.data());
     store_->SetWeightBuffer(nullptr, -1);
     if (rc == 0 && store_->WeightReadFailed()) return -1;
     return rc;
 }
 
-int LayerHarness::Build(const std::string& line) {
+int LayerHarness::Build(const std::string& line) { return BuildWithWeights(line, nullptr); }
+
+int LayerHarness::BuildWithWeights(const std::string& line, const signed char* weights) {
     printed_.clear();
+    consumed_ = 0;
     StringParser p(line);
     const std::string word = p.NextString();
     const LayerSetupFn setup = FindLayerType(word);
@@ -81,7 +84,7 @@ int LayerHarness::Build(const std::string& line) {
         return -1;
     }
     Capture();
-    LayerSetup s(line, weights_.empty() ? nullptr : weights_.data(), store_);
+    LayerSetup s(line, weights, store_);
     int rc = setup(s);
     consumed_ = s.consumed;
     layer_ = s.layer;

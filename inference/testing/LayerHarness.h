@@ -59,6 +59,9 @@ public:
     // The same with a weight buffer of exactly these bytes (reads are checked
     // against its end); consumed() is what the layer reported taking.
     int Build(const std::string& line, const std::vector<signed char>& weights);
+    // As Build, with the layer's data at weights, unbounded (which must
+    // outlive the layer's setup); consumed() is the byte count the layer took.
+    int BuildWithWeights(const std::string& line, const signed char* weights);
     int consumed() const { return consumed_; }
     // Hands the layer its output memory (none in place or for shape-inference
     // layers) and runs Forward; its result.  Guards are checked afterwards.
