@@ -383,8 +383,8 @@ int64_t RendererGLES2::getAllocatedGPUMemory() { return m_textureBytes + m_buffe
 void RendererGLES2::releaseResources(bool keepObjects) {
     if (!keepObjects) {
         glReleaseShaderCompiler();
-        // Entities and pipelines are not made by this device yet.
         m_entities.clear();
+        for (SymbolGLES2* symbol : m_pipelines) deletePipeline(symbol);
         m_pipelines.clear();
         requestSync([this] {
             // Deleting a framebuffer may destroy multisample textures: take the set first.

@@ -243,6 +243,21 @@ public:
     bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
     DeviceTexture getFriendTexture(DeviceTexture texture, bool create) override;
 
+    // ------------------------------------------------ programs
+    using SamplerFlipMap = std::unordered_map<std::string, uint64_t>;  // sampler name → flip index
+    // A compiled shader, 0 when it failed (logged with its source).
+    virtual GLuint createShader(const ShaderDesc& desc);
+    virtual void destroyShader(GLuint shader);
+    virtual SymbolGLES2* createPipelineInternal(GLuint program, const VertexAttribMapWrap& attribs,
+                                                const SamplerFlipMap& flips);
+    virtual void initPipeline(SymbolGLES2* symbol, GLuint program, const VertexAttribMapWrap& attribs,
+                              const SamplerFlipMap& flips);
+    virtual void deletePipeline(SymbolGLES2* symbol);
+    std::unordered_map<std::string, SymbolType> getUniformNames(handle_RenderPipeline_t* pipeline) override;
+    size_t pipelineCount() const { return m_pipelines.size(); }
+    size_t entityCount() const { return m_entities.size(); }
+    static SymbolGLES2* symbolOf(handle_RenderPipeline_t* pipeline) { return reinterpret_cast<SymbolGLES2*>(pipeline); }
+
     // ------------------------------------------------ further virtual operations
     virtual void updateFence(void* pass, GL::Fence* fence);
     // An empty texture record owned by this device, with the device's defaults.

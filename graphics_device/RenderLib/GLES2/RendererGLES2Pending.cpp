@@ -15,11 +15,6 @@ handle_RenderEntity_t* RendererGLES2::createEntity(const GeometryDesc*, handle_R
     return nullptr;
 }
 
-handle_RenderPipeline_t* RendererGLES2::createPipeline(const std::vector<ShaderDesc>&, const VertexAttribMapWrap&) {
-    logNotBuilt("createPipeline");
-    return nullptr;
-}
-
 // beginRender's load of a multisample twin calls this; the image draw fills it.
 bool RendererGLES2::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
     logNotBuilt("drawImage");
@@ -36,7 +31,6 @@ bool RendererGLES2::blitImage(const image_blit_info*) {
     return false;
 }
 
-void RendererGLES2::destroyPipeline(handle_RenderPipeline_t*) { logNotBuilt("destroyPipeline"); }
 void RendererGLES2::destroyEntity(handle_RenderEntity_t*) { logNotBuilt("destroyEntity"); }
 void RendererGLES2::apply(handle_RenderEntity_t*, PipelineRenderState*) { logNotBuilt("apply"); }
 void RendererGLES2::apply(handle_RenderEntity_t*, GeometryDesc*) { logNotBuilt("apply"); }
