@@ -10,6 +10,7 @@
 #include "foundation/log/LELogSystem.h"
 #include "graphics_device/RenderLib/GLES2/CommandBufferGLES2.h"
 #include "graphics_device/RenderLib/GLES2/ContextGLES2.h"
+#include "graphics_device/RenderLib/GLES2/EntityGLES.h"
 #include "graphics_device/RenderLib/GLES2/GLDevice.h"
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
@@ -383,6 +384,7 @@ int64_t RendererGLES2::getAllocatedGPUMemory() { return m_textureBytes + m_buffe
 void RendererGLES2::releaseResources(bool keepObjects) {
     if (!keepObjects) {
         glReleaseShaderCompiler();
+        for (EntityGLES* entity : m_entities) deleteEntity(entity);
         m_entities.clear();
         for (SymbolGLES2* symbol : m_pipelines) deletePipeline(symbol);
         m_pipelines.clear();

@@ -258,6 +258,18 @@ public:
     size_t entityCount() const { return m_entities.size(); }
     static SymbolGLES2* symbolOf(handle_RenderPipeline_t* pipeline) { return reinterpret_cast<SymbolGLES2*>(pipeline); }
 
+    // ------------------------------------------------ entities and passes
+    virtual PassGLES2* createPass();
+    virtual void initPass(PassGLES2* pass, SymbolGLES2* symbol);
+    virtual void initPass(PassGLES2* pass, SharePtr<PipelineRenderState> state);
+    virtual void initPass(PassGLES2* pass, GeometryDesc* geometry);
+    virtual void deinitPassSymbol(PassGLES2* pass);
+    virtual void deinitPassGeometry(PassGLES2* pass);
+    virtual void deleteEntity(EntityGLES* entity);
+    // Copies a property into the pass; false only for kinds that are not uniforms.
+    virtual bool apply(PassGLES2* pass, const DeviceProperty& property);
+    virtual bool apply(PassGLES2* pass, const uniform_info& info, uniform_data& data, const DeviceProperty& property);
+
     // ------------------------------------------------ further virtual operations
     virtual void updateFence(void* pass, GL::Fence* fence);
     // An empty texture record owned by this device, with the device's defaults.

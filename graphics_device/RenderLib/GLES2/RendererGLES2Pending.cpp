@@ -7,14 +7,6 @@
 
 namespace LustrinEngine {
 
-void RendererGLES2::draw(handle_RenderEntity_t*, handle_DeviceSequence_t*) { logNotBuilt("draw"); }
-
-handle_RenderEntity_t* RendererGLES2::createEntity(const GeometryDesc*, handle_RenderPipeline_t*,
-                                                   SharePtr<PipelineRenderState>, const char*) {
-    logNotBuilt("createEntity");
-    return nullptr;
-}
-
 // beginRender's load of a multisample twin calls this; the image draw fills it.
 bool RendererGLES2::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
     logNotBuilt("drawImage");
@@ -31,13 +23,6 @@ bool RendererGLES2::blitImage(const image_blit_info*) {
     return false;
 }
 
-void RendererGLES2::destroyEntity(handle_RenderEntity_t*) { logNotBuilt("destroyEntity"); }
-void RendererGLES2::apply(handle_RenderEntity_t*, PipelineRenderState*) { logNotBuilt("apply"); }
-void RendererGLES2::apply(handle_RenderEntity_t*, GeometryDesc*) { logNotBuilt("apply"); }
-void RendererGLES2::apply(handle_RenderEntity_t*, handle_RenderPipeline_t*) { logNotBuilt("apply"); }
-void RendererGLES2::apply(handle_RenderEntity_t*, const DeviceProperty*, int) { logNotBuilt("apply"); }
-void RendererGLES2::apply(handle_RenderEntity_t*, const PropertiesByName&) { logNotBuilt("apply"); }
-void RendererGLES2::apply(handle_RenderEntity_t*, const PropertiesById&) { logNotBuilt("apply"); }
 
 DeviceTexture RendererGLES2::createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info*) {
     logNotBuilt("createTextureFromNativeBuffer");
