@@ -54,6 +54,19 @@ enum GLDeviceFlags : unsigned int {
     kGLFlagNoFences = 0x10,     // fences disabled
 };
 
+// An immediate image copy between GL names (rectangles in pixels).
+struct raw_image_draw_info {
+    uint64_t srcName = 0;
+    uint64_t dstName = 0;
+    unsigned attachment = GL_COLOR_ATTACHMENT0;
+    int srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;
+    int texWidth = 0, texHeight = 0;  // of the source texture
+    int dstX = 0, dstY = 0, dstWidth = 0, dstHeight = 0;
+    int filter = GL_NEAREST;
+    FlipMode flip = FlipMode::None;
+    RotateMode rotate = RotateMode::None;
+};
+
 // Common OpenGL ES base: the context mode and the shared resource manager.
 class RendererGLES : public RendererDeviceBase {
 public:
@@ -269,6 +282,15 @@ public:
     // Copies a property into the pass; false only for kinds that are not uniforms.
     virtual bool apply(PassGLES2* pass, const DeviceProperty& property);
     virtual bool apply(PassGLES2* pass, const uniform_info& info, uniform_data& data, const DeviceProperty& property);
+
+    // ------------------------------------------------ image copies
+    // The copy on the calling context through the blit framebuffer and
+    // program; false when the destination cannot be drawn into.
+    virtual bool rawDrawImage(const raw_image_draw_info& info);
+    GLuint getOrCreateBlitReadTexture();
+    GLuint getOrCreateBlitDrawTexture();
+    GLuint getOrCreateBlitFrameBuffer();
+    GLuint getOrCreateBlitProgram();
 
     // ------------------------------------------------ further virtual operations
     virtual void updateFence(void* pass, GL::Fence* fence);
