@@ -151,9 +151,6 @@ ContextGLES2* RendererGLES2::createStubContext() { return ContextGLES2Creator().
 
 CommandBufferGLES2* RendererGLES2::createCommandBuffer() { return new CommandBufferGLES2(); }
 
-// The YUV program is not built on this device yet.
-void RendererGLES2::initYuvConversion() {}
-void RendererGLES2::deinitYuvConversion() {}
 
 // ---------------------------------------------------------------- binding
 

@@ -292,6 +292,18 @@ public:
     GLuint getOrCreateBlitFrameBuffer();
     GLuint getOrCreateBlitProgram();
 
+    // ------------------------------------------------ YUV conversion
+    void convertYuv2Rgb(HALColorSpace colorSpace, bool swapUV, FlipMode flip, RotateMode rotate, DeviceTexture y,
+                        DeviceTexture uv, DeviceTexture dst) override;
+    GLuint getOrCreateYuvConversionProgram();
+    GLint getOrCreateyTexLocation();
+    GLint getOrCreateuvTexLocation();
+    GLint getOrCreateoffsetLocation();
+    GLint getOrCreatecoefficientLocation();
+    // The offset added to (Y, U, V) and the matrix uploaded as it stands
+    // (column-major, rgb = yuv * matrix in the shader); false for an unknown space.
+    static bool yuvConstants(HALColorSpace colorSpace, bool swapUV, float offset[3], float matrix[9]);
+
     // ------------------------------------------------ further virtual operations
     virtual void updateFence(void* pass, GL::Fence* fence);
     // An empty texture record owned by this device, with the device's defaults.
@@ -344,7 +356,7 @@ protected:
     GLuint m_blitFramebuffer = 0;
     GLuint m_blitProgram = 0;
     GLuint m_yuvProgram = 0;
-    GLint m_yuvLocations[4] = {-1, -1, -1, -1};  // yTexture, uvTexture, offset, coefficient
+    GLint m_yuvLocations[4] = {0, 0, 0, 0};  // yTexture, uvTexture, offset, coefficient
     handle_DeviceSequence_t* m_defaultSequence = nullptr;
     int64_t m_textureBytes = 0;
     int64_t m_bufferBytes = 0;
