@@ -292,6 +292,21 @@ public:
     GLuint getOrCreateBlitFrameBuffer();
     GLuint getOrCreateBlitProgram();
 
+    // ------------------------------------------------ native buffers and planes
+    DeviceTexture createTextureFromPlane(LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+    bool updateTextureWithPlane(DeviceTexture texture, LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+    // Device format of a native buffer's type (0 for types without one; the
+    // two-plane 4:2:0 types are converted instead).
+    static LTGPixelFormat getPixelFormat(uint32_t bufferType, bool keepBGRA);
+    // HALColorSpace of a YUV buffer from its YCbCr-matrix tag.
+    static HALColorSpace getColorSpace(void* buffer, uint32_t bufferType);
+    // A texture-cache texture over one plane; null (logged) when none can be made.
+    void* texRefFromNativeBuffer(void* buffer, GLenum internalFormat, GLenum format, GLenum type, size_t plane);
+    // Fills a record over one plane; false when the format cannot be mapped or
+    // the texture not made.
+    virtual bool convertBuffer(void* buffer, size_t plane, LTGPixelFormat format, GL::Texture& record, bool keepBGRA);
+    virtual void convertYuvBuffer(void* buffer, GL::Texture* output);
+
     // ------------------------------------------------ YUV conversion
     void convertYuv2Rgb(HALColorSpace colorSpace, bool swapUV, FlipMode flip, RotateMode rotate, DeviceTexture y,
                         DeviceTexture uv, DeviceTexture dst) override;
