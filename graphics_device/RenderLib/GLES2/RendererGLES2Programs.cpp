@@ -153,7 +153,7 @@ void RendererGLES2::initPipeline(SymbolGLES2* symbol, GLuint program, const Vert
                                  const SamplerFlipMap& flips) {
     symbol->program = program;
     glUseProgram(program);
-    if (m_stubContext) m_stubContext->setProgram(program);
+    if (ContextGLES2* stub = getStubContext()) stub->setProgram(program);
 
     // Names are read whole: the buffers take the longest name the program has.
     GLint count = 0;
@@ -250,8 +250,8 @@ void RendererGLES2::deletePipeline(SymbolGLES2* symbol) {
         GLint current = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
         if (static_cast<GLuint>(current) == symbol->program) {
-            if (m_stubContext)
-                m_stubContext->setProgram(0);
+            if (ContextGLES2* stub = getStubContext())
+                stub->setProgram(0);
             else
                 glUseProgram(0);
         }

@@ -64,8 +64,8 @@ void RendererGLES2::deinitYuvConversion() {
         GLint current = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
         if (static_cast<GLuint>(current) == m_yuvProgram) {
-            if (m_stubContext)
-                m_stubContext->setProgram(0);
+            if (ContextGLES2* stub = getStubContext())
+                stub->setProgram(0);
             else
                 glUseProgram(0);
         }

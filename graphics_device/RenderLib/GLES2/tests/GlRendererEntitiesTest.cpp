@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/tests/EngineLogCapture.h"
+#include "graphics_device/RenderLib/GLES2/CommandBufferGLES2.h"
 #include "graphics_device/RenderLib/GLES2/EntityGLES.h"
 #include "graphics_device/RenderLib/GLES2/GLES2Records.h"
 #include "graphics_device/RenderLib/GLES2/tests/RendererFixture.h"
@@ -62,8 +63,14 @@ TEST_F(GlRendererEntities, PropertiesLandInThePassByKindAndCount) {
     device->setEnumNameList({"not_here", "c"});
     handle_RenderPipeline_t* pipeline = build(kApplyVertex, kApplyFragment);
     ASSERT_NE(pipeline, nullptr);
-    handle_RenderEntity_t* e = device->createEntity(nullptr, pipeline, nullptr, "apply");
+    SharePtr<PipelineRenderState> state(new PipelineRenderState());
+    PipelineRasterization raster;
+    raster.cullMode = LTGCullFace::BACK;
+    state->rasterization = raster;
+    handle_RenderEntity_t* e = device->createEntity(nullptr, pipeline, state, "apply");
     ASSERT_NE(e, nullptr);
+    const uint32_t stateBytes = pass(e).stateCommands->size();
+    EXPECT_GT(stateBytes, 0u);
     EXPECT_EQ(pass(e).dirty.load(), PassGLES2::kDirtyUniformLayout | PassGLES2::kDirtyGeometry |
                                          PassGLES2::kDirtyNewSymbol);
     pass(e).dirty = 0;
@@ -126,6 +133,9 @@ TEST_F(GlRendererEntities, PropertiesLandInThePassByKindAndCount) {
         EXPECT_EQ(data(e, "c").values, nullptr);
         EXPECT_EQ(data(e, "arr").values, nullptr);
         EXPECT_TRUE(pass(e).dirty & PassGLES2::kDirtyUniformLayout);
+        // The render state survives: its commands are recorded again.
+        EXPECT_EQ(pass(e).stateCommands->size(), stateBytes);
+        EXPECT_EQ(pass(e).state, state.get());
     }
     device->destroyEntity(e);
     EXPECT_EQ(device->entityCount(), 0u);
