@@ -137,6 +137,8 @@ bool RendererGLES2::drawImage(const image_draw_info* info, handle_DeviceSequence
     const ImageQuad quad = makeImageQuad(flip, info->rotate, info->srcX, info->srcY, info->srcWidth,
                                          info->srcHeight, source->width, source->height);
     const GLint filter = static_cast<GLint>(GL::MagFilterMap(info->filter));
+    // Made (on first use) before the sequence is locked: making it may wait for the shared context.
+    const GLuint program = getOrCreateBlitProgram();
 
     std::lock_guard<std::mutex> lock(sequence->mutex);
     CommandBufferGLES2& commands = *sequence->commandBuffer;
@@ -146,7 +148,7 @@ bool RendererGLES2::drawImage(const image_draw_info* info, handle_DeviceSequence
     commands.logger_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     commands.logger_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     commands.logger_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    commands.logger_glUseProgram(getOrCreateBlitProgram());
+    commands.logger_glUseProgram(program);
     commands.logger_glBindBuffer(GL_ARRAY_BUFFER, 0);
     commands.logger_glEnableVertexAttribArray(0);
     commands.logger_glVertexAttribPointerData(0, 2, GL_FLOAT, 0, 0, sizeof(quad.positions), quad.positions);
