@@ -371,3 +371,50 @@ TEST_F(GlRendererImagesPatched, ABlitBetweenImagesStoredTheOtherWayUpIsCorrected
 }
 
 }  // namespace
+
+namespace {
+
+// With the process-wide switches: the copies run on the shared main context
+// (context sink), and the blit objects are made at first use (deferred set-up).
+class GlRendererImagesShared : public GlRendererImages {
+protected:
+    void SetUp() override {
+        RendererDevice::setContextSink(true);
+        RendererDevice::setGLInitRefactorEnable(true);
+        GlRendererImages::SetUp();
+    }
+    void TearDown() override {
+        GlRendererImages::TearDown();
+        RendererDevice::setGLInitRefactorEnable(false);
+        RendererDevice::setContextSink(false);
+    }
+    unsigned flags() const override { return kGLFlagContextSink; }
+};
+
+TEST_F(GlRendererImagesShared, ReadsAndBlitsRunOnTheSharedContextWithObjectsMadeAtFirstUse) {
+    ASSERT_TRUE(device->isContextSink());
+    device->bind(false);
+    EXPECT_EQ(device->getOrCreateBlitProgram() != 0, true);  // made now, at first use
+    const Image source = pattern(8, 4);
+    const DeviceTexture src = make(8, 4, source.data());
+    const DeviceTexture dst = make(8, 4, nullptr);
+    glFlush();
+    bool ok = false;
+    const Image flipped = read(src, 0, 0, 8, 4, 8, 4, FlipMode::Vertical, RotateMode::None, LTGFilterMode::NEAREST, &ok);
+    EXPECT_TRUE(ok);
+    expectNear(flipped, remap(source, 8, 8, 4, [](int x, int y) { return std::make_pair(x, 3 - y); }));
+    image_blit_info info;
+    info.src = src;
+    info.dst = dst;
+    info.srcWidth = info.dstWidth = 8;
+    info.srcHeight = info.dstHeight = 4;
+    ASSERT_TRUE(device->blitImage(&info));
+    const Image copied = read(dst, 0, 0, 8, 4, 8, 4, FlipMode::None, RotateMode::None, LTGFilterMode::NEAREST, &ok);
+    EXPECT_TRUE(ok);
+    expectNear(copied, source);
+    device->destroyTexture(src);
+    device->destroyTexture(dst);
+    device->unbind(false);
+}
+
+}  // namespace
