@@ -380,15 +380,17 @@ class GlRendererImagesShared : public GlRendererImages {
 protected:
     void SetUp() override {
         RendererDevice::setContextSink(true);
+        m_refactor = RendererDevice::getGLInitRefactorEnable();
         RendererDevice::setGLInitRefactorEnable(true);
         GlRendererImages::SetUp();
     }
     void TearDown() override {
         GlRendererImages::TearDown();
-        RendererDevice::setGLInitRefactorEnable(false);
+        RendererDevice::setGLInitRefactorEnable(m_refactor);
         RendererDevice::setContextSink(false);
     }
     unsigned flags() const override { return kGLFlagContextSink; }
+    bool m_refactor = true;
 };
 
 TEST_F(GlRendererImagesShared, ReadsAndBlitsRunOnTheSharedContextWithObjectsMadeAtFirstUse) {
