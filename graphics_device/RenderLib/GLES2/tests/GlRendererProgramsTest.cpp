@@ -109,10 +109,9 @@ TEST_F(GlRendererPrograms, SamplersGetRunningUnitsUploadedAtCreation) {
     EXPECT_EQ(all, (std::vector<int>{0, 1, 2}));
     ASSERT_EQ(a.units.size(), 2u);
     EXPECT_EQ(a.units[1], a.units[0] + 1);
-    if (symbol(p).uniformIndex.at("a") < symbol(p).uniformIndex.at("b")) {
-        EXPECT_EQ(a.units, (std::vector<int>{0, 1}));
-        EXPECT_EQ(b.units, (std::vector<int>{2}));
-    }
+    ASSERT_LT(symbol(p).uniformIndex.at("a"), symbol(p).uniformIndex.at("b"));
+    EXPECT_EQ(a.units, (std::vector<int>{0, 1}));
+    EXPECT_EQ(b.units, (std::vector<int>{2}));
     // What the program holds is what was recorded.
     GLint unit = -1;
     const GLuint program = symbol(p).program;
