@@ -15,9 +15,9 @@
 //    command buffer and replayed through the state cache at submit.
 //  - Failures are logged and give null handles or null textures; nothing
 //    throws.
-//  - Programs, entities and draws, image draws, reads and blits, and native
-//    buffers with YUV conversion are not built on this device yet: those
-//    operations log that and give null/false.
+//  - Image reads, blits and YUV conversions run at once (requestBlit) through
+//    the device's blit framebuffer; image draws and entity draws are recorded
+//    into a sequence like everything else.
 
 #include <functional>
 #include <map>
@@ -230,7 +230,7 @@ public:
     void setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
     void setScissor(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
 
-    // ------------------------------------------------ not built yet (programs, entities, image operations, native buffers)
+    // ------------------------------------------------ programs, entities, image operations, native buffers
     void draw(handle_RenderEntity_t* entity, handle_DeviceSequence_t* sequence) override;
     using RendererDeviceBase::draw;
     handle_RenderEntity_t* createEntity(const GeometryDesc* geometry, handle_RenderPipeline_t* pipeline,
