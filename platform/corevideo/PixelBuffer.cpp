@@ -71,12 +71,19 @@ PixelBuffer* PixelBuffer::create(int width, int height, uint32_t pixelFormat,
         int bpp;
     };
     static const PlaneSpec kPacked[] = {{1, 4}};
+    static const PlaneSpec kOneByte[] = {{1, 1}};
+    static const PlaneSpec kTwoBytes[] = {{1, 2}};
+    static const PlaneSpec kEightBytes[] = {{1, 8}};
     static const PlaneSpec kBiPlanar[] = {{1, 1}, {2, 2}};
     static const PlaneSpec kPlanar[] = {{1, 1}, {2, 1}, {2, 1}};
     const PlaneSpec* first = nullptr;
     size_t planeCount = 0;
     switch (pixelFormat) {
-        case kPixelFormat32BGRA: first = kPacked; planeCount = 1; break;
+        case kPixelFormat32BGRA:
+        case kPixelFormatDepthFloat32: first = kPacked; planeCount = 1; break;
+        case kPixelFormatOneComponent8: first = kOneByte; planeCount = 1; break;
+        case kPixelFormatDisparityFloat16: first = kTwoBytes; planeCount = 1; break;
+        case kPixelFormat64RGBAHalf: first = kEightBytes; planeCount = 1; break;
         case kPixelFormat420YpCbCr8BiPlanarVideoRange:
         case kPixelFormat420YpCbCr8BiPlanarFullRange: first = kBiPlanar; planeCount = 2; break;
         case kPixelFormat420YpCbCr8Planar: first = kPlanar; planeCount = 3; break;

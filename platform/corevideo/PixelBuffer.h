@@ -33,6 +33,15 @@ constexpr uint32_t kPixelFormat420YpCbCr8BiPlanarVideoRange = fourCC('4', '2', '
 constexpr uint32_t kPixelFormat420YpCbCr8BiPlanarFullRange = fourCC('4', '2', '0', 'f');
 // 4:2:0 three planes (Y, Cb, Cr).
 constexpr uint32_t kPixelFormat420YpCbCr8Planar = fourCC('y', '4', '2', '0');
+// One-plane formats: 8-bit luminance, RGBA half floats, 32-bit float depth,
+// 16-bit float disparity.
+constexpr uint32_t kPixelFormatOneComponent8 = fourCC('L', '0', '0', '8');
+constexpr uint32_t kPixelFormat64RGBAHalf = fourCC('R', 'G', 'h', 'A');
+constexpr uint32_t kPixelFormatDepthFloat32 = fourCC('f', 'd', 'e', 'p');
+constexpr uint32_t kPixelFormatDisparityFloat16 = fourCC('h', 'd', 'i', 's');
+
+// The YCbCr matrix a buffer is tagged with (none until set).
+enum class YCbCrMatrix { None, ITU_R_601_4, ITU_R_709_2, ITU_R_2020, Other };
 
 constexpr int kStatusSuccess = 0;
 constexpr int kStatusInvalidArgument = -6661;
@@ -70,6 +79,8 @@ public:
     uint32_t pixelFormat() const { return m_format; }
     size_t planeCount() const { return m_planes.size(); }
     ExtendedPixels extendedPixels() const { return m_extended; }
+    YCbCrMatrix yCbCrMatrix() const { return m_matrix; }
+    void setYCbCrMatrix(YCbCrMatrix matrix) { m_matrix = matrix; }
 
     // Start of the allocated rows (including extended pixels), null when unlocked.
     void* baseAddress() { return baseAddressOfPlane(0); }
@@ -109,6 +120,7 @@ private:
     int m_height = 0;
     uint32_t m_format = 0;
     ExtendedPixels m_extended;
+    YCbCrMatrix m_matrix = YCbCrMatrix::None;
     std::vector<Plane> m_planes;
     long m_refCount = 1;
     int m_lockCount = 0;

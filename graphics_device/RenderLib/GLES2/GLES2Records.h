@@ -9,6 +9,7 @@
 // (GL::Texture is the device's own); any other TextureBase is read through its
 // getters (sampler object 0).
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/Thread/SharePtr.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceEnums.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceRecords.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceTexture.h"
@@ -143,6 +145,13 @@ struct uniform_info {
     int location = -1;
     std::vector<int> units;  // samplers: texture unit per element
     int blockIndex = -1;     // GLES3: -1 in the default block
+    int count = 1;           // elements (at least 1)
+    int elementSize = 0;     // bytes of one element
+    // Y-flip patching: the uniform holding this sampler's flip flag and the
+    // component of it that does.
+    int flipUniform = -1;
+    int flipComponent = 0;
+    bool hasFlip = false;
 };
 
 // The value of one uniform in a pass.
@@ -157,13 +166,21 @@ struct SymbolGLES2 {
     struct Attribute {
         int location = -1;
         std::string name;
-        LTGVertexAttribType semantic = LTGVertexAttribType::UNKOWN;
+        LTGVertexAttribType semantic = LTGVertexAttribType::UNKOWN;  // UNKOWN: match by name
+        int arraySize = 1;
+        uint32_t glType = 0;
     };
+    virtual ~SymbolGLES2() = default;
+
     uint32_t program = 0;
     std::vector<uniform_info> uniforms;
     std::unordered_map<std::string, int> uniformIndex;
     std::vector<Attribute> attributes;
     uint32_t attribMask = 0;  // bit per attribute location the program uses
+    // For every property name of the device: the uniform index, or -1.
+    std::vector<int> propertyUniforms;
+    // Uniform kinds by name, filled on the first getUniformNames.
+    std::unordered_map<std::string, SymbolType> uniformKinds;
 
     const uniform_info* findUniform(const std::string& name) const {
         auto it = uniformIndex.find(name);
@@ -184,10 +201,21 @@ struct SequenceDynamicState {
 };
 
 struct PassGLES2 {
+    // Dirty bits: what draw must rebuild before appending the pass.
+    enum : int {
+        kDirtyUniformValues = 0x01,   // re-record the changed uniforms in place
+        kDirtyNewSymbol = 0x02,
+        kDirtyGeometry = 0x04,        // any of 0x3C rebuilds the vertex and draw commands
+        kDirtyGeometryMask = 0x3C,
+        kDirtyUniformLayout = 0x40,   // rebuild all uniform commands
+    };
+
     virtual ~PassGLES2() = default;  // the GLES3 pass extends it
 
     SymbolGLES2* symbol = nullptr;
-    PipelineRenderState* state = nullptr;  // may be null
+    PipelineRenderState* state = nullptr;  // may be null; kept alive by stateRef
+    SharePtr<PipelineRenderState> stateRef;
+    std::atomic<int> dirty{0};
     GeometryDesc* geometry = nullptr;
     std::vector<uniform_data> uniforms;  // one per uniform of the symbol
     uint32_t uniformEnd = 0;             // end of the uniform records, in 32-bit words

@@ -108,6 +108,7 @@ void fillDefaults() {
     g_defaults.glGetVertexAttribiv = &::glGetVertexAttribiv;
     g_defaults.glIsEnabled = &::glIsEnabled;
     g_defaults.glPixelStorei = &::glPixelStorei;
+    g_defaults.glReadPixels = &::glReadPixels;
     g_defaults.glPolygonOffset = &::glPolygonOffset;
     g_defaults.glScissor = &::glScissor;
     g_defaults.glStencilFuncSeparate = &::glStencilFuncSeparate;

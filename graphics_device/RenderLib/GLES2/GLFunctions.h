@@ -47,6 +47,8 @@
     X(GLboolean, glIsEnabled, (GLenum a), (a))                                                                \
     X(void, glPixelStorei, (GLenum a, GLint b), (a, b))                                                       \
     X(void, glPolygonOffset, (GLfloat a, GLfloat b), (a, b))                                                  \
+    X(void, glReadPixels, (GLint a, GLint b, GLsizei c, GLsizei d, GLenum e, GLenum f, void* g),              \
+      (a, b, c, d, e, f, g))                                                                                  \
     X(void, glScissor, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d))                                \
     X(void, glStencilFuncSeparate, (GLenum a, GLenum b, GLint c, GLuint d), (a, b, c, d))                     \
     X(void, glStencilMaskSeparate, (GLenum a, GLuint b), (a, b))                                              \

@@ -10,6 +10,7 @@
 #include "foundation/log/LELogSystem.h"
 #include "graphics_device/RenderLib/GLES2/CommandBufferGLES2.h"
 #include "graphics_device/RenderLib/GLES2/ContextGLES2.h"
+#include "graphics_device/RenderLib/GLES2/EntityGLES.h"
 #include "graphics_device/RenderLib/GLES2/GLDevice.h"
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
@@ -150,11 +151,6 @@ ContextGLES2* RendererGLES2::createStubContext() { return ContextGLES2Creator().
 
 CommandBufferGLES2* RendererGLES2::createCommandBuffer() { return new CommandBufferGLES2(); }
 
-// The blit objects and the YUV program are not built on this device yet.
-void RendererGLES2::initBlit() {}
-void RendererGLES2::deinitBlit() {}
-void RendererGLES2::initYuvConversion() {}
-void RendererGLES2::deinitYuvConversion() {}
 
 // ---------------------------------------------------------------- binding
 
@@ -383,8 +379,9 @@ int64_t RendererGLES2::getAllocatedGPUMemory() { return m_textureBytes + m_buffe
 void RendererGLES2::releaseResources(bool keepObjects) {
     if (!keepObjects) {
         glReleaseShaderCompiler();
-        // Entities and pipelines are not made by this device yet.
+        for (EntityGLES* entity : m_entities) deleteEntity(entity);
         m_entities.clear();
+        for (SymbolGLES2* symbol : m_pipelines) deletePipeline(symbol);
         m_pipelines.clear();
         requestSync([this] {
             // Deleting a framebuffer may destroy multisample textures: take the set first.

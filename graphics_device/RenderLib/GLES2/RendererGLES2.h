@@ -15,9 +15,9 @@
 //    command buffer and replayed through the state cache at submit.
 //  - Failures are logged and give null handles or null textures; nothing
 //    throws.
-//  - Programs, entities and draws, image draws, reads and blits, and native
-//    buffers with YUV conversion are not built on this device yet: those
-//    operations log that and give null/false.
+//  - Image reads, blits and YUV conversions run at once (requestBlit) through
+//    the device's blit framebuffer; image draws and entity draws are recorded
+//    into a sequence like everything else.
 
 #include <functional>
 #include <map>
@@ -52,6 +52,19 @@ enum GLDeviceFlags : unsigned int {
     kGLFlagYFlipPatch = 0x1,    // shaders and draws are patched for flipped targets
     kGLFlagContextSink = 0x8,   // ask for the shared GL device and its shared state cache
     kGLFlagNoFences = 0x10,     // fences disabled
+};
+
+// An immediate image copy between GL names (rectangles in pixels).
+struct raw_image_draw_info {
+    uint64_t srcName = 0;
+    uint64_t dstName = 0;
+    unsigned attachment = GL_COLOR_ATTACHMENT0;
+    int srcX = 0, srcY = 0, srcWidth = 0, srcHeight = 0;
+    int texWidth = 0, texHeight = 0;  // of the source texture
+    int dstX = 0, dstY = 0, dstWidth = 0, dstHeight = 0;
+    int filter = GL_NEAREST;
+    FlipMode flip = FlipMode::None;
+    RotateMode rotate = RotateMode::None;
 };
 
 // Common OpenGL ES base: the context mode and the shared resource manager.
@@ -217,7 +230,7 @@ public:
     void setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
     void setScissor(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
 
-    // ------------------------------------------------ not built yet (programs, entities, image operations, native buffers)
+    // ------------------------------------------------ programs, entities, image operations, native buffers
     void draw(handle_RenderEntity_t* entity, handle_DeviceSequence_t* sequence) override;
     using RendererDeviceBase::draw;
     handle_RenderEntity_t* createEntity(const GeometryDesc* geometry, handle_RenderPipeline_t* pipeline,
@@ -242,6 +255,69 @@ public:
     using RendererDeviceImpl::createTextureFromNativeBuffer;
     bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
     DeviceTexture getFriendTexture(DeviceTexture texture, bool create) override;
+
+    // ------------------------------------------------ programs
+    using SamplerFlipMap = std::unordered_map<std::string, uint64_t>;  // sampler name → flip index
+    // A compiled shader, 0 when it failed (logged with its source).
+    virtual GLuint createShader(const ShaderDesc& desc);
+    virtual void destroyShader(GLuint shader);
+    virtual SymbolGLES2* createPipelineInternal(GLuint program, const VertexAttribMapWrap& attribs,
+                                                const SamplerFlipMap& flips);
+    virtual void initPipeline(SymbolGLES2* symbol, GLuint program, const VertexAttribMapWrap& attribs,
+                              const SamplerFlipMap& flips);
+    virtual void deletePipeline(SymbolGLES2* symbol);
+    std::unordered_map<std::string, SymbolType> getUniformNames(handle_RenderPipeline_t* pipeline) override;
+    size_t pipelineCount() const { return m_pipelines.size(); }
+    size_t entityCount() const { return m_entities.size(); }
+    static SymbolGLES2* symbolOf(handle_RenderPipeline_t* pipeline) { return reinterpret_cast<SymbolGLES2*>(pipeline); }
+
+    // ------------------------------------------------ entities and passes
+    virtual PassGLES2* createPass();
+    virtual void initPass(PassGLES2* pass, SymbolGLES2* symbol);
+    virtual void initPass(PassGLES2* pass, SharePtr<PipelineRenderState> state);
+    virtual void initPass(PassGLES2* pass, GeometryDesc* geometry);
+    virtual void deinitPassSymbol(PassGLES2* pass);
+    virtual void deinitPassGeometry(PassGLES2* pass);
+    virtual void deleteEntity(EntityGLES* entity);
+    // Copies a property into the pass; false only for kinds that are not uniforms.
+    virtual bool apply(PassGLES2* pass, const DeviceProperty& property);
+    virtual bool apply(PassGLES2* pass, const uniform_info& info, uniform_data& data, const DeviceProperty& property);
+
+    // ------------------------------------------------ image copies
+    // The copy on the calling context through the blit framebuffer and
+    // program; false when the destination cannot be drawn into.
+    virtual bool rawDrawImage(const raw_image_draw_info& info);
+    GLuint getOrCreateBlitReadTexture();
+    GLuint getOrCreateBlitDrawTexture();
+    GLuint getOrCreateBlitFrameBuffer();
+    GLuint getOrCreateBlitProgram();
+
+    // ------------------------------------------------ native buffers and planes
+    DeviceTexture createTextureFromPlane(LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+    bool updateTextureWithPlane(DeviceTexture texture, LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+    // Device format of a native buffer's type (0 for types without one; the
+    // two-plane 4:2:0 types are converted instead).
+    static LTGPixelFormat getPixelFormat(uint32_t bufferType, bool keepBGRA);
+    // HALColorSpace of a YUV buffer from its YCbCr-matrix tag.
+    static HALColorSpace getColorSpace(void* buffer, uint32_t bufferType);
+    // A texture-cache texture over one plane; null (logged) when none can be made.
+    void* texRefFromNativeBuffer(void* buffer, GLenum internalFormat, GLenum format, GLenum type, size_t plane);
+    // Fills a record over one plane; false when the format cannot be mapped or
+    // the texture not made.
+    virtual bool convertBuffer(void* buffer, size_t plane, LTGPixelFormat format, GL::Texture& record, bool keepBGRA);
+    virtual void convertYuvBuffer(void* buffer, GL::Texture* output);
+
+    // ------------------------------------------------ YUV conversion
+    void convertYuv2Rgb(HALColorSpace colorSpace, bool swapUV, FlipMode flip, RotateMode rotate, DeviceTexture y,
+                        DeviceTexture uv, DeviceTexture dst) override;
+    GLuint getOrCreateYuvConversionProgram();
+    GLint getOrCreateyTexLocation();
+    GLint getOrCreateuvTexLocation();
+    GLint getOrCreateoffsetLocation();
+    GLint getOrCreatecoefficientLocation();
+    // The offset added to (Y, U, V) and the matrix uploaded as it stands
+    // (column-major, rgb = yuv * matrix in the shader); false for an unknown space.
+    static bool yuvConstants(HALColorSpace colorSpace, bool swapUV, float offset[3], float matrix[9]);
 
     // ------------------------------------------------ further virtual operations
     virtual void updateFence(void* pass, GL::Fence* fence);
@@ -295,7 +371,7 @@ protected:
     GLuint m_blitFramebuffer = 0;
     GLuint m_blitProgram = 0;
     GLuint m_yuvProgram = 0;
-    GLint m_yuvLocations[4] = {-1, -1, -1, -1};  // yTexture, uvTexture, offset, coefficient
+    GLint m_yuvLocations[4] = {0, 0, 0, 0};  // yTexture, uvTexture, offset, coefficient
     handle_DeviceSequence_t* m_defaultSequence = nullptr;
     int64_t m_textureBytes = 0;
     int64_t m_bufferBytes = 0;

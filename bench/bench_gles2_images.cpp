@@ -1,0 +1,193 @@
+// Image copies of the GLES2 device against the raw GL doing the same work, on
+// one context in one run (each iteration times both sides):
+//   readImage 1280 x 720 at the same size  vs glReadPixels from a framebuffer made once;
+//   blitImage 1280 x 720 -> 640 x 360      vs one hand-written textured quad into a
+//                                             framebuffer made once (both end in glFinish);
+//   NV21 1280 x 720 -> RGBA through createTextureFromNv21Data and readImage
+//                                          vs libyuv's NV21ToARGB on the CPU (yardstick only).
+// Counters: the milliseconds of each side and the device/raw ratio.
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+#include <libyuv/convert_argb.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "graphics_device/RenderLib/GLES2/RendererGLES2.h"
+
+namespace {
+
+using namespace LustrinEngine;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1280, kHeight = 720, kHalfWidth = 640, kHalfHeight = 360;
+
+const char* kVertex =
+    "attribute vec2 aPosition;\nattribute vec2 aTexcoord;\nvarying vec2 vTexCoord;\n"
+    "void main() { gl_Position = vec4(aPosition, 0.0, 1.0); vTexCoord = aTexcoord; }\n";
+const char* kFragment =
+    "precision lowp float;\nvarying vec2 vTexCoord;\nuniform sampler2D tex;\n"
+    "void main() { gl_FragColor = texture2D(tex, vTexCoord); }\n";
+
+struct Scene {
+    std::unique_ptr<RendererGLES2> device;
+    DeviceTexture frame, half;
+    GLuint frameFbo = 0, halfFbo = 0, program = 0;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+    std::vector<uint8_t> nv21 = bench::randomBytes(size_t(kWidth) * kHeight * 3 / 2);
+
+    bool init(benchmark::State& state) {
+        if (!bench::ensureContext(state)) return false;
+        if (device) return true;
+        device = std::make_unique<RendererGLES2>(nullptr, 0);
+        device->init();
+        const std::vector<uint8_t> data = bench::randomBytes(pixels.size());
+        frame = make(kWidth, kHeight, data.data());
+        half = make(kHalfWidth, kHalfHeight, nullptr);
+        for (auto [fbo, texture] : {std::pair<GLuint*, DeviceTexture>{&frameFbo, frame}, {&halfFbo, half}}) {
+            glGenFramebuffers(1, fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   static_cast<GLuint>(texture.texture->getId()), 0);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        program = glCreateProgram();
+        for (auto [type, text] :
+             {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}}) {
+            GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program, shader);
+            glDeleteShader(shader);
+        }
+        glBindAttribLocation(program, 0, "aPosition");
+        glBindAttribLocation(program, 1, "aTexcoord");
+        glLinkProgram(program);
+        return true;
+    }
+    DeviceTexture make(int w, int h, const void* data) {
+        const void* levels[1] = {data};
+        tex_create_info info;
+        info.format = LTGPixelFormat::RGBA8Unorm;
+        info.width = w;
+        info.height = h;
+        info.levels = data ? levels : nullptr;
+        info.magFilter = info.minFilter = LTGFilterMode::LINEAR;
+        return device->createTexture(&info);
+    }
+    // The raw side of the blit: one quad, its state set by hand.
+    void rawBlit() {
+        static const float positions[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+        static const float coords[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        glBindFramebuffer(GL_FRAMEBUFFER, halfFbo);
+        glViewport(0, 0, kHalfWidth, kHalfHeight);
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(frame.texture->getId()));
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, coords);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        glFinish();
+    }
+};
+
+Scene& scene() {
+    static Scene s;
+    return s;
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void report(benchmark::State& state, double device, double raw) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["device_ms"] = device / n;
+    state.counters["raw_ms"] = raw / n;
+    state.counters["ratio"] = raw > 0 ? device / raw : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ReadImageSameSize(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.init(state)) return;
+    image_read_info info;
+    info.texture = s.frame;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.srcWidth = info.dstWidth = kWidth;
+    info.srcHeight = info.dstHeight = kHeight;
+    info.pixels = s.pixels.data();
+    double device = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        s.device->readImage(&info);
+        auto t1 = Clock::now();
+        glBindFramebuffer(GL_FRAMEBUFFER, s.frameFbo);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        auto t2 = Clock::now();
+        device += ms(t1 - t0);
+        raw += ms(t2 - t1);
+    }
+    report(state, device, raw);
+    state.SetBytesProcessed(state.iterations() * int64_t(s.pixels.size()));
+}
+
+void BM_BlitImageHalf(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.init(state)) return;
+    image_blit_info info;
+    info.src = s.frame;
+    info.dst = s.half;
+    info.srcWidth = kWidth;
+    info.srcHeight = kHeight;
+    info.dstWidth = kHalfWidth;
+    info.dstHeight = kHalfHeight;
+    info.filter = LTGFilterMode::LINEAR;
+    double device = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        s.device->blitImage(&info);
+        glFinish();
+        auto t1 = Clock::now();
+        s.rawBlit();
+        auto t2 = Clock::now();
+        device += ms(t1 - t0);
+        raw += ms(t2 - t1);
+    }
+    report(state, device, raw);
+}
+
+void BM_Nv21ToRgba(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.init(state)) return;
+    std::vector<uint8_t> argb(size_t(kWidth) * kHeight * 4);
+    double device = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const DeviceTexture texture = s.device->createTextureFromNv21Data(
+            kWidth, kHeight, s.nv21.data(), FlipMode::None, RotateMode::None, LTGPixelFormat::RGBA8Unorm, "nv21");
+        s.device->readImage(texture, kWidth, kHeight, s.pixels.data(), FlipMode::None, RotateMode::None,
+                            LTGFilterMode::NEAREST, LTGPixelFormat::RGBA8Unorm);
+        s.device->destroyTexture(texture);
+        auto t1 = Clock::now();
+        libyuv::NV21ToARGB(s.nv21.data(), kWidth, s.nv21.data() + size_t(kWidth) * kHeight, kWidth, argb.data(),
+                           kWidth * 4, kWidth, kHeight);
+        auto t2 = Clock::now();
+        device += ms(t1 - t0);
+        raw += ms(t2 - t1);
+    }
+    report(state, device, raw);
+}
+
+BENCHMARK(BM_ReadImageSameSize)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_BlitImageHalf)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Nv21ToRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+
+}  // namespace
