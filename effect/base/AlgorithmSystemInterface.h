@@ -21,6 +21,8 @@ class VqeEventSystem;
 }
 
 class ResourceFinder;
+class AlgorithmStatisticsInfo;
+struct VqeAlgorithmArrayExtParam;
 struct vqe_face_106_st;
 
 namespace VQE {
@@ -99,6 +101,15 @@ public:
                                  int32_t /*displayHeight*/, float /*matrix*/[16]) {
         return false;
     }
+    // What the detector wrappers and their tasks use of the system.  The
+    // asynchronous lock lets one wrapper task detect at a time (any thread).
+    virtual void lockAsyn() {}
+    virtual void unlockAsyn() {}
+    // The system's stored extra parameters (null: none); wrappers keep the pointer.
+    virtual VqeAlgorithmArrayExtParam* getAlgorithmExtParamPointer() { return nullptr; }
+    virtual bool getPictureEditAppMode() { return false; }
+    // The model-load statistics wrappers add their records to (null: none).
+    virtual AlgorithmStatisticsInfo* getStatistics() { return nullptr; }
 
     // ---- Algorithm graph
     // The manager the graph operations forward to (not owned; null: none).

@@ -131,6 +131,12 @@ public:
     void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_algorithmFactory = std::move(factory); }
     // The algorithm graph's manager of this instance (made by init; null before).
     AlgorithmManager* getAlgorithmManager() const { return m_algorithmManager.get(); }
+    // The algorithm side made by init (null before, or without a factory).
+    AlgorithmSystemInterface* algorithmSystem() const { return m_algorithmSystem.get(); }
+    // Set when the app hands new extra detection parameters; the first
+    // wrapper that takes the system's stored copy clears it.
+    void markAlgorithmExtParamChanged() { m_algorithmExtParamChanged.store(true); }
+    bool takeAlgorithmExtParamChanged() { return m_algorithmExtParamChanged.exchange(false); }
     int init(void* userData, ResourceFinderFunc finder, const char* deviceName, ResourceReleaserFunc releaser);
     int release() override;
     int init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
@@ -572,6 +578,7 @@ private:
     // Declared before the algorithm side, which points at it, so it goes after it.
     std::unique_ptr<AlgorithmManager> m_algorithmManager;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
+    std::atomic<bool> m_algorithmExtParamChanged{false};
     std::unique_ptr<RenderManager> m_renderManager;
     EffectContext m_effectContext;
     AlgorithmSystemFactory m_algorithmFactory;
