@@ -6,6 +6,7 @@
 // the frame needs it.  Every graph operation has a harmless default, so an
 // algorithm side without a graph only implements the task operations.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@ class ResourceFinder;
 class AlgorithmStatisticsInfo;
 struct VqeAlgorithmArrayExtParam;
 struct vqe_face_106_st;
+struct algorithm_internal_result_st;
 
 namespace VQE {
 
@@ -108,6 +110,8 @@ public:
     // The system's stored extra parameters (null: none); wrappers keep the pointer.
     virtual VqeAlgorithmArrayExtParam* getAlgorithmExtParamPointer() { return nullptr; }
     virtual bool getPictureEditAppMode() { return false; }
+    // The result published for exactly these requirement bits (graph first), or null.
+    virtual algorithm_internal_result_st* getAlgorithmResult(const std::bitset<128>& /*bits*/) { return nullptr; }
     // The model-load statistics wrappers add their records to (null: none).
     virtual AlgorithmStatisticsInfo* getStatistics() { return nullptr; }
 
