@@ -30,6 +30,7 @@ struct algorithm_internal_result_st;
 namespace VQE {
 
 class AlgorithmManager;
+class EffectInterface;
 class RenderManager;
 struct ZaskProcessInfo;
 
@@ -73,6 +74,12 @@ struct FrameTaskInfo {
     float relativeWidth = 1.0f;  // source size / pre-process size
     float relativeHeight = 1.0f;
     VRC::CBundle* bundle = nullptr;
+    // The task's id (the source's index), its wrappers' result slot (-1:
+    // their read slot), the pre-processing size and the effect it runs for.
+    int32_t taskId = 0;
+    int32_t resultSlot = 0;
+    AlgorithmPreProcessConfig preProcess = AlgorithmPreProcessConfig::ZERO;
+    EffectInterface* effect = nullptr;
 };
 
 class AlgorithmSystemInterface {

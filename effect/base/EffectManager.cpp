@@ -55,6 +55,7 @@ EffectManager::EffectManager() {
     if (VQEContext* ctx = getContext()) ctx->registerSystemAs(kEventSystemName, m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
     for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
+    setUpDetection();
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
 }
 
@@ -160,6 +161,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         }
         m_algorithmManager->setDisplayMetric(m_displayWidth, m_displayHeight);
         m_algorithmSystem->setGraphManager(m_algorithmManager.get());
+        attachDetection();
     }
     AssetSystem* assets = getContext() ? getContext()->getSystemAs<AssetSystem>(kAssetSystemCap) : nullptr;
     const int assetResult = assets ? assets->init() : AssetSystem::kInitFailed;
@@ -220,6 +222,7 @@ int EffectManager::release() {
     {
         std::lock_guard<std::recursive_mutex> lock(m_processMutex);
         if (m_flag != 111) VQE_LOG(7, "EffectManager::release m_flag!=111 =%d", m_flag);
+        detachDetection();
         if (m_algorithmSystem) {
             m_algorithmSystem->destroyAlgorithm();
             m_algorithmSystem.reset();

@@ -9,9 +9,10 @@
 #include <unordered_map>
 
 struct algorithm_internal_result_st;
-struct vqe_base_effect_info_st;
 
 namespace VQE {
+
+struct vqe_base_effect_info_st;
 
 class AlgorithmSystemInterface;
 

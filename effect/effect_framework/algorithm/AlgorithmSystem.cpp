@@ -174,15 +174,18 @@ int AlgorithmSystem::processWithBuffer(const uint8_t* data, int32_t width, int32
 
 int AlgorithmSystem::createFrameTask(const FrameTaskInfo& info) {
     if (!info.bundle) return -1;
-    const AlgorithmPreProcessConfig config(static_cast<uint32_t>(std::max(0, info.width)),
-                                           static_cast<uint32_t>(std::max(0, info.height)));
+    const AlgorithmPreProcessConfig config =
+        info.preProcess.width > 0 && info.preProcess.height > 0
+            ? info.preProcess
+            : AlgorithmPreProcessConfig(static_cast<uint32_t>(std::max(0, info.width)),
+                                        static_cast<uint32_t>(std::max(0, info.height)));
     const int32_t captureWidth = static_cast<int32_t>(info.relativeWidth * info.width + 0.5f);
     const int32_t captureHeight = static_cast<int32_t>(info.relativeHeight * info.height + 0.5f);
-    AlgorithmFrameTask* task = createFrameTask(static_cast<int32_t>(info.frameSequence), info.requirement,
-                                               info.textureId, captureWidth, captureHeight, info.orientation, 0,
-                                               info.bundle, info.relativeWidth, info.relativeHeight, config,
-                                               m_effectManager, 0);
-    return task ? 0 : -1;
+    EffectInterface* effect = info.effect ? info.effect : m_effectManager;
+    createFrameTask(info.taskId, info.requirement, info.textureId, captureWidth, captureHeight, info.orientation, 0,
+                    info.bundle, info.relativeWidth, info.relativeHeight, config, effect, info.resultSlot);
+    // A requirement with nothing to run makes no task; that is not a failure.
+    return 0;
 }
 
 AlgorithmFrameTask* AlgorithmSystem::createFrameTask(int32_t id, const VqeRequirement& requirement,
@@ -214,9 +217,6 @@ AlgorithmFrameTask* AlgorithmSystem::createFrameTask(int32_t id, const VqeRequir
         }
     }
     if (!copied) task->preProcessImageBuffer(textureId);
-    if ((m_lastRequirement.hasAlgorithm(71) || m_lastRequirement.hasAlgorithm(77)) && m_effectManager) {
-        // The effect manager's pre-processed image joins when it keeps one.
-    }
     task->doExecute(effect, bundle);
     m_frameTasks.push_back(task);
     return task.get();

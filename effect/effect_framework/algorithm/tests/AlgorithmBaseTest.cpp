@@ -307,6 +307,8 @@ struct LoadReportReceiver : VRC::Receiver {
 
 TEST(WrapperLoadReport, MessageSixtyFourCarriesCostResultAndList) {
     VRC::MessageCenter::init();
+    // Another test may have left a sender that does not deliver to receivers.
+    VRC::MessageCenter::setSender(new VRC::MessageSender());
     LoadReportReceiver receiver;
     ASSERT_TRUE(VRC::MessageCenter::attachMsgReceiver(64, &receiver));
     ScriptedWrapper ok(0, "facedetect", 0), failing(1, "other", -3);
