@@ -683,7 +683,15 @@ int EffectManager::swapDetectDataAdd() {
 }
 
 int EffectManager::swapDetectDataDec() {
-    DetectSlot& slot = *m_detectSlots[0];
+    // Detections end in the order they were queued (one worker, first in,
+    // first out), so the one ending belongs to the older image while that
+    // still has any pending.
+    DetectSlot* older = m_detectSlots[1].get();
+    {
+        std::lock_guard<std::mutex> lock(older->mutex);
+        if (older->users <= 0) older = nullptr;
+    }
+    DetectSlot& slot = older ? *older : *m_detectSlots[0];
     std::unique_lock<std::mutex> lock(slot.mutex);
     if (--slot.users <= 0) {
         slot.users = 0;
@@ -704,10 +712,8 @@ int EffectManager::swapDetectDataTest() {
 }
 
 void EffectManager::swapDetectData() {
-    {
-        std::lock_guard<std::mutex> lock(m_detectBufferMutex);
-        if (m_detectCurrent && !m_detectResize) return;
-    }
+    // Every new frame gets its own image: a detection still queued on the
+    // last one keeps reading it until the exchange after this one.
     {
         DetectSlot& slot = *m_detectSlots[1];
         std::unique_lock<std::mutex> lock(slot.mutex);
@@ -723,10 +729,15 @@ void EffectManager::swapBuffers() {
     const AlgorithmPreProcessConfig size = getAlgorithmSize();
     std::lock_guard<std::mutex> lock(m_detectBufferMutex);
     // Readers that still hold the previous buffer keep it alive; the manager only drops its reference.
+    DetectBuffer dropped = std::move(m_detectPrevious);
     m_detectPrevious = std::move(m_detectCurrent);
     std::swap(m_detectSlots[0], m_detectSlots[1]);
     const size_t bytes = static_cast<size_t>(std::max(0, size.width)) * static_cast<size_t>(std::max(0, size.height)) * 4;
-    m_detectCurrent = bytes ? std::make_shared<std::vector<uint8_t>>(bytes, 0) : nullptr;
+    // The image of two exchanges ago is reused when nobody reads it any more.
+    if (bytes && dropped && dropped.use_count() == 1 && dropped->size() == bytes)
+        m_detectCurrent = std::move(dropped);
+    else
+        m_detectCurrent = bytes ? std::make_shared<std::vector<uint8_t>>(bytes, 0) : nullptr;
 }
 
 DetectBuffer EffectManager::currentDetectBuffer() {

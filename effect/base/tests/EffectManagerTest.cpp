@@ -283,9 +283,12 @@ TEST_F(EffectManagerTest, DetectBufferFollowsInputSizeAndStaysAliveForReaders) {
     ASSERT_EQ(manager->fillDetectBufferFromPixels(frame.data(), 64, 64), 0);
     VQE::DetectBuffer held = manager->currentDetectBuffer();
     ASSERT_TRUE(held);
-    // Same size: the buffer is kept.
-    ASSERT_EQ(manager->fillDetectBufferFromPixels(frame.data(), 64, 64), 0);
-    EXPECT_EQ(manager->currentDetectBuffer(), held);
+    // Every frame gets its own image: the last one stays whole for a detection still reading it.
+    std::vector<uint8_t> next(64 * 64 * 4, 9);
+    ASSERT_EQ(manager->fillDetectBufferFromPixels(next.data(), 64, 64), 0);
+    EXPECT_NE(manager->currentDetectBuffer(), held);
+    EXPECT_EQ((*held)[0], 7);
+    EXPECT_EQ((*manager->currentDetectBuffer())[0], 9);
     // A new input size reallocates; the reader's buffer is still whole.
     initManager();
     manager->processRequirements(req({16}), true);

@@ -54,13 +54,21 @@ private:
     std::shared_ptr<std::atomic<bool>> m_flag;
 };
 
-// A task run on the frame thread ends a pending detection like a queued one
-// (unless it is part of a pipeline); it counts itself in first, so it never
-// takes away the count of an asynchronous task still reading its image.
+// A task run on the frame thread is no pending detection: it must not take
+// away the count of an asynchronous task still reading its image.  It still
+// waits for the system's asynchronous lock, so one detection runs at a time.
 void runOnCallingThread(AlgorithmTask& task, EffectInterface* effect) {
     auto* manager = dynamic_cast<EffectManager*>(effect);
-    if (manager && !task.pipeline()) manager->swapDetectDataAdd();
+    AlgorithmSystemInterface* system = manager ? manager->algorithmSystem() : nullptr;
+    if (!manager || task.pipeline()) {
+        task.execute();
+        return;
+    }
+    if (system) system->lockAsyn();
+    task.setPipeline(true);
     task.execute();
+    task.setPipeline(false);
+    if (system) system->unlockAsyn();
 }
 
 }  // namespace
