@@ -129,6 +129,12 @@ void BM_FrameTask(benchmark::State& state) {
         state.counters["raw_ms"] = rawSeconds / n * 1000.0;
         state.counters["task_per_raw"] = rawSeconds > 0.0 ? taskSeconds / rawSeconds : 0.0;
         state.counters["allocations_per_frame"] = static_cast<double>(allocations) / n;
+        // The share of those made by the texture draw and read-back alone.
+        auto image = system->allocateImageBuffer(kOutW, kOutH, 0, 0, 1.0f, 1.0f);
+        const long beforeRead = g_allocations.load();
+        for (int i = 0; i < 10; ++i) system->preProcessTextureToBuffer(texture, image.get());
+        state.counters["readback_allocations"] = static_cast<double>(g_allocations.load() - beforeRead) / 10.0;
+        image->inUseCount = 0;
         state.SetItemsProcessed(state.iterations());
         VQE::AlgorithmFactory::clearForTesting();
     }

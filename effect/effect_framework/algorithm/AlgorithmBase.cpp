@@ -25,6 +25,16 @@ namespace VQE {
 
 namespace {
 
+// Per-frame bundle keys, made once (longer ones would allocate on every lookup).
+const std::string& forwardKey() {
+    static const std::string key("device_rotation_forward");
+    return key;
+}
+const std::string& paramPathsKey() {
+    static const std::string key("algorithm_param_config_path");
+    return key;
+}
+
 int64_t steadyMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -219,14 +229,14 @@ std::unique_ptr<algorithm_internal_result_st> AlgorithmBase::copyResultBuffer() 
 void AlgorithmBase::updateCameraPosition(VRC::CBundle* bundle) {
     if (!bundle) return;
     const bool old = m_frontCamera;
-    m_frontCamera = !bundle->GetBool("device_rotation_forward");
+    m_frontCamera = !bundle->GetBool(forwardKey());
     m_cameraChanged = old != m_frontCamera;
 }
 
 bool AlgorithmBase::updateParamIfNeed(VRC::CBundle* bundle) {
     if (!bundle || !m_param) return false;
     std::string path;
-    const VRC::CBundle* paths = bundle->GetBundle("algorithm_param_config_path");
+    const VRC::CBundle* paths = bundle->GetBundle(paramPathsKey());
     const std::string tag = getRequirementTag();
     if (paths && !tag.empty()) {
         if (const std::string* value = paths->GetString(tag)) path = *value;

@@ -49,6 +49,11 @@ void AlgorithmFrameTask::reset() {
 
 namespace {
 
+// Per-frame bundle keys, made once (longer ones would allocate on every lookup).
+const std::string kForwardKey("device_rotation_forward");
+const std::string kInputBufferKey("ALGORITHM_INPUT_BUFFER");
+const std::string kOrientationKey("frame_device_orientation");
+
 bool hasOtherThanSlam(const VqeRequirement& requirement) {
     std::bitset<128> rest = requirement.algorithmReq;
     rest.reset(3);
@@ -73,7 +78,7 @@ void AlgorithmFrameTask::allocateImageBuffer(int32_t width, int32_t height, int3
     int32_t grayWidth = 0;
     int32_t grayHeight = 0;
     if (m_requirement.hasAlgorithm(3) || m_requirement.hasAlgorithm(17)) {
-        const int orientation = m_bundle ? m_bundle->GetInt("frame_device_orientation") : 0;
+        const int orientation = m_bundle ? m_bundle->GetInt(kOrientationKey) : 0;
         grayWidth = (orientation == 1 || orientation == 3) ? 640 : 480;
         grayHeight = (orientation == 1 || orientation == 3) ? 480 : 640;
         m_gray = m_system->allocateImageBuffer(grayWidth, grayHeight, rotation, 4,
@@ -93,7 +98,7 @@ void AlgorithmFrameTask::allocateImageBuffer(int32_t width, int32_t height, int3
     }
     m_image = m_system->allocateImageBuffer(width, height, rotation, 0, scaleX, scaleY);
     if (m_image) m_image->equalizeScales = false;
-    if (m_bundle) m_bundle->SetHandle("ALGORITHM_INPUT_BUFFER", m_image.get());
+    if (m_bundle) m_bundle->SetHandle(kInputBufferKey, m_image.get());
 }
 
 void AlgorithmFrameTask::preProcessImageBuffer(uint32_t textureId) {
@@ -138,7 +143,7 @@ CpuImageBuffer* AlgorithmFrameTask::getImageBuffer(bool flipped) {
 
 void AlgorithmFrameTask::doExecute(EffectInterface* effect, VRC::CBundle* bundle) {
     if (!m_system) return;
-    const bool forward = m_bundle && m_bundle->GetBool("device_rotation_forward");
+    const bool forward = m_bundle && m_bundle->GetBool(kForwardKey);
     const bool slam = m_requirement.hasAlgorithm(3) || m_requirement.hasAlgorithm(17);
     for (int bit = 0; bit < 128; ++bit) {
         if (!m_requirement.hasAlgorithm(bit)) continue;

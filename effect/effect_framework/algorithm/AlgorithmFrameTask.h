@@ -40,6 +40,12 @@ public:
     using ImageRef = LustrinEngine::SharePtr<CpuImageBuffer>;
 
     explicit AlgorithmFrameTask(VRC::CBundle* bundle) : m_bundle(bundle) {}
+    // A released task made ready for another frame's bundle.
+    void rebind(VRC::CBundle* bundle) {
+        reset();
+        m_bundle = bundle;
+        m_executed = false;
+    }
 
     bool setParam(int32_t id, const VqeRequirement& requirement, uint32_t displayWidth, uint32_t displayHeight,
                   int32_t resultSlot);

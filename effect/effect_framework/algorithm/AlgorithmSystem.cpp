@@ -57,7 +57,8 @@ AlgorithmSystem::AlgorithmSystem() : m_worker(new VRC::SingleThreadWorker()) {
 
 AlgorithmSystem::~AlgorithmSystem() {
     destoryAlgorithm();
-    releaseFrameTask();
+    m_frameTasks.clear();
+    m_spareFrameTasks.clear();
 }
 
 int AlgorithmSystem::init(ResourceFinder* finder, const std::string& deviceName, VQS::VqeEventSystem* eventSystem) {
@@ -198,7 +199,14 @@ AlgorithmFrameTask* AlgorithmSystem::createFrameTask(int32_t id, const VqeRequir
         textureId == 0 || !bundle)
         return nullptr;
     refreshAlgorithm(requirement);
-    LustrinEngine::SharePtr<AlgorithmFrameTask> task(new AlgorithmFrameTask(bundle));
+    LustrinEngine::SharePtr<AlgorithmFrameTask> task;
+    if (!m_spareFrameTasks.empty()) {
+        task = std::move(m_spareFrameTasks.back());
+        m_spareFrameTasks.pop_back();
+        task->rebind(bundle);
+    } else {
+        task = new AlgorithmFrameTask(bundle);
+    }
     task->setParam(id, requirement, displayWidth(), displayHeight(), resultSlot);
     task->setAlgorithmSystem(this);
     task->allocateImageBuffer(config.width, config.height, rotation, scaleX, scaleY);
@@ -229,7 +237,15 @@ AlgorithmFrameTask* AlgorithmSystem::getFrameTask(int32_t id) {
     return nullptr;
 }
 
-void AlgorithmSystem::releaseFrameTask() { m_frameTasks.clear(); }
+void AlgorithmSystem::releaseFrameTask() {
+    for (auto& task : m_frameTasks) {
+        if (task && task->getRefCount() == 1 && m_spareFrameTasks.size() < 4) {
+            task->reset();
+            m_spareFrameTasks.push_back(std::move(task));
+        }
+    }
+    m_frameTasks.clear();
+}
 
 void AlgorithmSystem::resetAlgorithmConfig() {
     std::lock_guard<std::recursive_mutex> lock(m_algorithmsMutex);

@@ -119,6 +119,8 @@ public:
 
 private:
     std::vector<LustrinEngine::SharePtr<AlgorithmFrameTask>> m_frameTasks;
+    // Released frame tasks nobody else holds, reused by the next frames.
+    std::vector<LustrinEngine::SharePtr<AlgorithmFrameTask>> m_spareFrameTasks;
     ResourceFinder* m_resourceFinder = nullptr;
     std::string m_deviceName;
     VQS::VqeEventSystem* m_eventSystem = nullptr;
