@@ -46,22 +46,27 @@ public:
     InFlightTask(std::shared_ptr<VRC::Task> inner, std::shared_ptr<std::atomic<bool>> flag)
         : m_inner(std::move(inner)), m_flag(std::move(flag)) {}
     void execute() override {
+        m_ended = true;
         m_inner->execute();
         m_flag->store(false);
     }
     int getId() override { return m_inner->getId(); }
     void onCancel() override {
+        m_ended = true;
         m_inner->onCancel();
         m_flag->store(false);
     }
     ~InFlightTask() override {
-        // A worker that stops drops queued tasks without running them.
+        // A worker that stops drops queued tasks without running them: the
+        // pending detection still ends, so nobody waits for it.
+        if (!m_ended) m_inner->onCancel();
         m_flag->store(false);
     }
 
 private:
     std::shared_ptr<VRC::Task> m_inner;
     std::shared_ptr<std::atomic<bool>> m_flag;
+    bool m_ended = false;
 };
 
 // A task run on the frame thread is no pending detection: it must not take
@@ -179,11 +184,9 @@ int AlgorithmBase::process(const uint8_t* data, int32_t width, int32_t height, i
                 if (manager) manager->swapDetectDataAdd();
                 m_inFlight->store(true);
                 std::shared_ptr<VRC::Task> queued = std::make_shared<InFlightTask>(shared, m_inFlight);
-                if (!m_worker->addTask(queued)) {
-                    // A stopped worker refuses the task: nothing will run it.
-                    m_inFlight->store(false);
-                    if (manager) manager->swapDetectDataDec();
-                }
+                // A stopped worker refuses the task; dropping it ends its
+                // pending detection and frees the wrapper for the next one.
+                m_worker->addTask(queued);
             }
         }
     }

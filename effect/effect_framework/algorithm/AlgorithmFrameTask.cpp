@@ -79,8 +79,10 @@ void AlgorithmFrameTask::allocateImageBuffer(int32_t width, int32_t height, int3
     int32_t grayHeight = 0;
     if (m_requirement.hasAlgorithm(3) || m_requirement.hasAlgorithm(17)) {
         const int orientation = m_bundle ? m_bundle->GetInt(kOrientationKey) : 0;
-        grayWidth = (orientation == 1 || orientation == 3) ? 640 : 480;
-        grayHeight = (orientation == 1 || orientation == 3) ? 480 : 640;
+        const AlgorithmPreProcessConfig& slamSize = AlgorithmPreProcessConfig::SLAM;
+        const bool landscape = orientation == 1 || orientation == 3;
+        grayWidth = landscape ? slamSize.height : slamSize.width;
+        grayHeight = landscape ? slamSize.width : slamSize.height;
         m_gray = m_system->allocateImageBuffer(grayWidth, grayHeight, rotation, 4,
                                                static_cast<float>(m_displayWidth) / grayWidth,
                                                static_cast<float>(m_displayHeight) / grayHeight);

@@ -218,3 +218,41 @@ TEST_F(GlAlgorithmSystem, UploadPostsTheReadBackWithAnOctetStreamHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The effect manager runs the framework's wrappers on both detection paths.
+class GlEffectManagerDetection : public em_test::GlEffectManagerFixture {
+protected:
+    void TearDown() override {
+        AlgorithmFactory::clearForTesting();
+        em_test::GlEffectManagerFixture::TearDown();
+    }
+};
+
+TEST_F(GlEffectManagerDetection, WrappersRunOnTheTexturePathAndTheBufferPath) {
+    // Registered after init: the manager's own registration runs at init.
+    AlgorithmFactory::registerAlgorithm(AlgorithmBits().set(5), [] { return new ScriptedWrapper(5, "w5"); });
+    manager->renderManager()->initRenderEngine();
+    VqeRequirement requirement;
+    requirement.setAlgorithm(5);
+    manager->processRequirements(requirement, true);
+    VQE::vqe_algorithm_param_st param;
+    param.time = 2.0;
+    const VQE::vqe_src_texture_st s{src.texture, W, H};
+    ASSERT_EQ(manager->algorithmMultiTexture(&s, 1, param), 0);
+    auto* system = dynamic_cast<AlgorithmSystem*>(manager->algorithmSystem());
+    ASSERT_NE(system, nullptr);
+    auto* wrapper = static_cast<ScriptedWrapper*>(system->getAlgorithm(AlgorithmBits().set(5)));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->executed.load(), 1);
+    EXPECT_EQ(manager->frameBundle().GetHandle("w5"), wrapper->getResult(-1));
+
+    const std::vector<uint8_t> pixels(static_cast<size_t>(W) * H * 4, 50);
+    ASSERT_EQ(manager->algorithmBuffer(W, H, pixels.data(), 0, 3.0, 1.0f, 1.0f), 0);
+    EXPECT_EQ(wrapper->executed.load(), 2);
+    EXPECT_DOUBLE_EQ(wrapper->getResult(-1)->timestamp, 3.0);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+}  // namespace
