@@ -129,11 +129,20 @@ TEST_F(AlgorithmSystemTest, PoolRows) {
         more.push_back(system.allocateImageBuffer(8, 8, 0, 0, 1, 1));
         EXPECT_NE(more.back().get(), reading);
     }
-    // The pool trims idle buffers above 3.
     for (auto& b : more) b->inUseCount = 0;
     more.clear();
-    auto again = system.allocateImageBuffer(16, 16, 0, 0, 1, 1);
-    EXPECT_LE(system.pooledImageCount(), 4u);
+    // Above 3 pooled buffers, each allocation drops one buffer only the pool holds.
+    AlgorithmSystem fresh;
+    {
+        std::vector<LustrinEngine::SharePtr<CpuImageBuffer>> held;
+        for (int i = 0; i < 4; ++i) held.push_back(fresh.allocateImageBuffer(8, 8, 0, 0, 1, 1));
+        EXPECT_EQ(fresh.pooledImageCount(), 4u);  // all held: nothing to drop
+        for (auto& b : held) b->inUseCount = 0;
+    }
+    auto larger = fresh.allocateImageBuffer(16, 16, 0, 0, 1, 1);
+    EXPECT_EQ(fresh.pooledImageCount(), 4u);  // one added, one idle dropped
+    fresh.clearImageBuffers();
+    EXPECT_EQ(fresh.pooledImageCount(), 3u);
     // Unsupported formats and sizes give nothing.
     EXPECT_EQ(system.allocateImageBuffer(8, 8, 0, 7, 1, 1).get(), nullptr);
     EXPECT_EQ(system.allocateImageBuffer(0, 8, 0, 0, 1, 1).get(), nullptr);
