@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
@@ -28,6 +29,9 @@ void EffectManager::attachDetection() {
     if (auto* system = dynamic_cast<AlgorithmSystem*>(m_algorithmSystem.get())) {
         system->attachEffectManager(this);
         system->setRenderManager(m_renderManager.get());
+        // Wrappers share vision-module handles with the graph's nodes while the graph runs.
+        if (m_algorithmManager && m_algorithmManager->isActivated())
+            system->setHandleManager(m_algorithmManager->getZaskAlgorithmHandleManager());
         system->attachZaskAlgorithmManager(m_algorithmManager.get());
         system->setDisplayMetric(m_displayWidth, m_displayHeight);
     }
