@@ -6,6 +6,7 @@
 // the frame needs it.  Every graph operation has a harmless default, so an
 // algorithm side without a graph only implements the task operations.
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,11 +22,15 @@ class VqeEventSystem;
 }
 
 class ResourceFinder;
+class AlgorithmStatisticsInfo;
+struct VqeAlgorithmArrayExtParam;
 struct vqe_face_106_st;
+struct algorithm_internal_result_st;
 
 namespace VQE {
 
 class AlgorithmManager;
+class EffectInterface;
 class RenderManager;
 struct ZaskProcessInfo;
 
@@ -69,6 +74,12 @@ struct FrameTaskInfo {
     float relativeWidth = 1.0f;  // source size / pre-process size
     float relativeHeight = 1.0f;
     VRC::CBundle* bundle = nullptr;
+    // The task's id (the source's index), its wrappers' result slot (-1:
+    // their read slot), the pre-processing size and the effect it runs for.
+    int32_t taskId = 0;
+    int32_t resultSlot = 0;
+    AlgorithmPreProcessConfig preProcess = AlgorithmPreProcessConfig::ZERO;
+    EffectInterface* effect = nullptr;
 };
 
 class AlgorithmSystemInterface {
@@ -99,6 +110,17 @@ public:
                                  int32_t /*displayHeight*/, float /*matrix*/[16]) {
         return false;
     }
+    // What the detector wrappers and their tasks use of the system.  The
+    // asynchronous lock lets one wrapper task detect at a time (any thread).
+    virtual void lockAsyn() {}
+    virtual void unlockAsyn() {}
+    // The system's stored extra parameters (null: none); wrappers keep the pointer.
+    virtual VqeAlgorithmArrayExtParam* getAlgorithmExtParamPointer() { return nullptr; }
+    virtual bool getPictureEditAppMode() { return false; }
+    // The result published for exactly these requirement bits (graph first), or null.
+    virtual algorithm_internal_result_st* getAlgorithmResult(const std::bitset<128>& /*bits*/) { return nullptr; }
+    // The model-load statistics wrappers add their records to (null: none).
+    virtual AlgorithmStatisticsInfo* getStatistics() { return nullptr; }
 
     // ---- Algorithm graph
     // The manager the graph operations forward to (not owned; null: none).

@@ -16,6 +16,12 @@ public:
     // The calling thread's current context; null when none was installed.
     VQEContext* getThreadContext() const;
     void setThreadContext(VQEContext* context);
+    // The thread-local key of the current context (for workers that carry a
+    // thread's context over); false when the key could not be made.
+    bool contextKey(pthread_key_t& key) const {
+        key = m_key;
+        return m_keyValid;
+    }
 
     Calvorine(const Calvorine&) = delete;
     Calvorine& operator=(const Calvorine&) = delete;

@@ -28,12 +28,14 @@ public:
     int height = 0;
     int orientation = 0;
     int pixelFormat = 0;
-    int reserved0 = 0;
+    // Read back with both scales made the smaller one (the centre is cut).
+    bool equalizeScales = false;
     float scaleX = 1.0f;  // source width / width
     float scaleY = 1.0f;  // source height / height
     uint8_t* data = nullptr;
     bool ownsData = false;
-    int reserved1 = 0;
+    // Frame tasks still reading the pixels; the pool hands the buffer out only at 0.
+    int inUseCount = 0;
     std::string name;
 
 protected:

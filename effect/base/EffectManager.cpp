@@ -55,6 +55,7 @@ EffectManager::EffectManager() {
     if (VQEContext* ctx = getContext()) ctx->registerSystemAs(kEventSystemName, m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
     for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
+    setUpDetection();
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
 }
 
@@ -160,6 +161,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         }
         m_algorithmManager->setDisplayMetric(m_displayWidth, m_displayHeight);
         m_algorithmSystem->setGraphManager(m_algorithmManager.get());
+        attachDetection();
     }
     AssetSystem* assets = getContext() ? getContext()->getSystemAs<AssetSystem>(kAssetSystemCap) : nullptr;
     const int assetResult = assets ? assets->init() : AssetSystem::kInitFailed;
@@ -220,6 +222,7 @@ int EffectManager::release() {
     {
         std::lock_guard<std::recursive_mutex> lock(m_processMutex);
         if (m_flag != 111) VQE_LOG(7, "EffectManager::release m_flag!=111 =%d", m_flag);
+        detachDetection();
         if (m_algorithmSystem) {
             m_algorithmSystem->destroyAlgorithm();
             m_algorithmSystem.reset();
@@ -680,7 +683,15 @@ int EffectManager::swapDetectDataAdd() {
 }
 
 int EffectManager::swapDetectDataDec() {
-    DetectSlot& slot = *m_detectSlots[0];
+    // Detections end in the order they were queued (one worker, first in,
+    // first out), so the one ending belongs to the older image while that
+    // still has any pending.
+    DetectSlot* older = m_detectSlots[1].get();
+    {
+        std::lock_guard<std::mutex> lock(older->mutex);
+        if (older->users <= 0) older = nullptr;
+    }
+    DetectSlot& slot = older ? *older : *m_detectSlots[0];
     std::unique_lock<std::mutex> lock(slot.mutex);
     if (--slot.users <= 0) {
         slot.users = 0;
@@ -701,10 +712,8 @@ int EffectManager::swapDetectDataTest() {
 }
 
 void EffectManager::swapDetectData() {
-    {
-        std::lock_guard<std::mutex> lock(m_detectBufferMutex);
-        if (m_detectCurrent && !m_detectResize) return;
-    }
+    // Every new frame gets its own image: a detection still queued on the
+    // last one keeps reading it until the exchange after this one.
     {
         DetectSlot& slot = *m_detectSlots[1];
         std::unique_lock<std::mutex> lock(slot.mutex);
@@ -720,10 +729,15 @@ void EffectManager::swapBuffers() {
     const AlgorithmPreProcessConfig size = getAlgorithmSize();
     std::lock_guard<std::mutex> lock(m_detectBufferMutex);
     // Readers that still hold the previous buffer keep it alive; the manager only drops its reference.
+    DetectBuffer dropped = std::move(m_detectPrevious);
     m_detectPrevious = std::move(m_detectCurrent);
     std::swap(m_detectSlots[0], m_detectSlots[1]);
     const size_t bytes = static_cast<size_t>(std::max(0, size.width)) * static_cast<size_t>(std::max(0, size.height)) * 4;
-    m_detectCurrent = bytes ? std::make_shared<std::vector<uint8_t>>(bytes, 0) : nullptr;
+    // The image of two exchanges ago is reused when nobody reads it any more.
+    if (bytes && dropped && dropped.use_count() == 1 && dropped->size() == bytes)
+        m_detectCurrent = std::move(dropped);
+    else
+        m_detectCurrent = bytes ? std::make_shared<std::vector<uint8_t>>(bytes, 0) : nullptr;
 }
 
 DetectBuffer EffectManager::currentDetectBuffer() {

@@ -61,7 +61,9 @@ class StatisticsFrameCost;
 namespace VQE {
 
 class AlgorithmManager;
+class AlgorithmResultProvider;
 class AlgorithmSystemInterface;
+class NetworkManager;
 class AsynMsgChannel;
 class RenderCacheCap;
 class ResourceCap;
@@ -137,6 +139,17 @@ public:
     void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_algorithmFactory = std::move(factory); }
     // The algorithm graph's manager of this instance (made by init; null before).
     AlgorithmManager* getAlgorithmManager() const { return m_algorithmManager.get(); }
+    // The algorithm side made by init (null before, or without a factory).
+    AlgorithmSystemInterface* algorithmSystem() const { return m_algorithmSystem.get(); }
+    // Set when the app hands new extra detection parameters; the first
+    // wrapper that takes the system's stored copy clears it.
+    void markAlgorithmExtParamChanged() { m_algorithmExtParamChanged.store(true); }
+    bool takeAlgorithmExtParamChanged() { return m_algorithmExtParamChanged.exchange(false); }
+    // The gateway of package scripts' HTTP requests (sends nothing).
+    NetworkManager* getNetworkManager() const { return m_networkManager.get(); }
+    // The public general-result query: -11 without a render manager or an
+    // algorithm side, else the result provider's answer.
+    int getGeneralAlgorithmResult(vqe_base_effect_info_st* output, int bit, int extra);
     int init(void* userData, ResourceFinderFunc finder, const char* deviceName, ResourceReleaserFunc releaser);
     int release() override;
     int init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
@@ -608,6 +621,13 @@ private:
     // Declared before the algorithm side, which points at it, so it goes after it.
     std::unique_ptr<AlgorithmManager> m_algorithmManager;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
+    std::atomic<bool> m_algorithmExtParamChanged{false};
+    // The detection side's helpers (made with the manager; see EffectManagerDetection.cpp).
+    void setUpDetection();
+    void attachDetection();
+    void detachDetection();
+    std::shared_ptr<NetworkManager> m_networkManager;
+    std::shared_ptr<AlgorithmResultProvider> m_resultProvider;
     std::unique_ptr<RenderManager> m_renderManager;
     EffectContext m_effectContext;
     AlgorithmSystemFactory m_algorithmFactory;

@@ -215,6 +215,11 @@ int EffectManager::runGraphAndTasks(const std::vector<vqe_src_texture_st>& srcs,
         task.relativeWidth = pre.width > 0 ? static_cast<float>(src.width) / static_cast<float>(pre.width) : 1.0f;
         task.relativeHeight = pre.height > 0 ? static_cast<float>(src.height) / static_cast<float>(pre.height) : 1.0f;
         task.bundle = &m_frameBundle;
+        task.taskId = static_cast<int32_t>(i);
+        // Later sources get their own result slot only when the effect asks for one per source.
+        task.resultSlot = i == 0 ? 0 : (q.hasAlgorithm(47) ? static_cast<int32_t>(i) : -1);
+        task.preProcess = pre;
+        task.effect = this;
         const int taskRet = side.createFrameTask(task);
         if (taskRet != 0) {
             VQE_LOG(6, "EffectManager::algorithmMultiTexture frame task of source %d failed, ret = %d",

@@ -129,8 +129,9 @@ TEST_F(ModelFinder, FailuresAreReportedOnceUntilReset) {
         EXPECT_NE(json.find("\"error_reason\":\"empty file\""), std::string::npos) << json;
         EXPECT_NE(json.find("\"error_code\":-1000"), std::string::npos) << json;
         EXPECT_NE(json.find("\"is_success\":0"), std::string::npos) << json;
-        EXPECT_NE(json.find("\"algorithm_name\":\"face\""), std::string::npos) << json;
-        EXPECT_NE(json.find("\"name\":\"face\""), std::string::npos) << json;
+        // Usage events rewrite the sensitive word in their strings.
+        EXPECT_NE(json.find("\"algorithm_name\":\"cake\""), std::string::npos) << json;
+        EXPECT_NE(json.find("\"name\":\"cake\""), std::string::npos) << json;
     }
     // Another code, another algorithm object: new keys.
     failure.result = -3;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -283,9 +284,12 @@ TEST_F(EffectManagerTest, DetectBufferFollowsInputSizeAndStaysAliveForReaders) {
     ASSERT_EQ(manager->fillDetectBufferFromPixels(frame.data(), 64, 64), 0);
     VQE::DetectBuffer held = manager->currentDetectBuffer();
     ASSERT_TRUE(held);
-    // Same size: the buffer is kept.
-    ASSERT_EQ(manager->fillDetectBufferFromPixels(frame.data(), 64, 64), 0);
-    EXPECT_EQ(manager->currentDetectBuffer(), held);
+    // Every frame gets its own image: the last one stays whole for a detection still reading it.
+    std::vector<uint8_t> next(64 * 64 * 4, 9);
+    ASSERT_EQ(manager->fillDetectBufferFromPixels(next.data(), 64, 64), 0);
+    EXPECT_NE(manager->currentDetectBuffer(), held);
+    EXPECT_EQ((*held)[0], 7);
+    EXPECT_EQ((*manager->currentDetectBuffer())[0], 9);
     // A new input size reallocates; the reader's buffer is still whole.
     initManager();
     manager->processRequirements(req({16}), true);
@@ -466,4 +470,21 @@ TEST_F(EffectManagerTest, QueuedRequestsReachTheBuiltinFeatureAtTheNextDrain) {
     EXPECT_FALSE(manager->hasFeature(handle));
     EXPECT_EQ(manager->setBeautyFace(handle, "/x"), -7);
     delete feature;
+}
+
+TEST_F(EffectManagerTest, ADetectionEndingCountsOffTheOlderImageFirst) {
+    std::vector<uint8_t> frame(64 * 64 * 4, 1);
+    auto fill = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(manager->fillDetectBufferFromPixels(frame.data(), 64, 64), 0);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    fill();
+    manager->swapDetectDataAdd();  // a detection queued on frame A
+    fill();                        // frame B
+    manager->swapDetectDataAdd();  // a detection queued on frame B
+    manager->swapDetectDataDec();  // A's detection ends (first in, first out)
+    EXPECT_LT(fill(), 50);         // frame C: nothing pending on A, no wait
+    EXPECT_GE(fill(), 90);         // frame D: B's detection still pending, waits its 100 ms
+    manager->swapDetectDataDec();
 }

@@ -11,6 +11,8 @@
 struct algorithm_internal_result_st : public BaseLuaObject {
     // Two words records never interpret; copies carry them over verbatim.
     uint64_t header[2] = {0, 0};
+    // Time of the frame the detection ran on (set after the run).
+    double timestamp = 0.0;
 
     const char* getClassName() const override { return "algorithm_internal_result_st"; }
     uint64_t GetClassNameHash() const override { return hashClassName(getClassName()); }

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include <cjson/cJSON.h>
+
 #include "foundation/Files/Md5.h"
 
 namespace VQE {
@@ -58,6 +60,31 @@ std::string ModelInfo::getModelMd5(const std::string& path) {
         VQEBasic::Md5::fileHex(file, out);
     }
     return out;
+}
+
+void ModelInfo::clear() {
+    m_name.clear();
+    m_modelDir.clear();
+    m_path.clear();
+    m_md5.clear();
+    m_size = 0;
+}
+
+void ModelInfo::flush() {
+    clear();
+    m_changed = false;
+}
+
+cJSON* ModelInfo::dump() const {
+    cJSON* json = cJSON_CreateObject();
+    if (!json) return nullptr;
+    cJSON_AddStringToObject(json, "name", m_name.c_str());
+    cJSON_AddStringToObject(json, "md5", m_md5.c_str());
+    cJSON_AddStringToObject(json, "path", m_path.c_str());
+    cJSON_AddStringToObject(json, "model_dir", m_modelDir.c_str());
+    cJSON_AddNumberToObject(json, "size", static_cast<double>(m_size));
+    cJSON_AddStringToObject(json, "algorithm_name", m_algorithmName.c_str());
+    return json;
 }
 
 }  // namespace VQE

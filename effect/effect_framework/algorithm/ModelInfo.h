@@ -2,14 +2,17 @@
 // Statistics record of one loaded model: the name and folder it was asked
 // under, the file it resolved to and that file's MD5.  The algorithm
 // statistics report it; the resource finder fills it while it resolves a
-// model.  Every setter marks the record changed; flush() clears the mark.
+// model.  Every setter marks the record changed; flush() clears the record
+// and the mark.
 
 #include <cstdint>
 #include <string>
 
+#include "effect/effect_framework/algorithm/StatisticsInfo.h"
+
 namespace VQE {
 
-class ModelInfo {
+class ModelInfo : public StatisticsInfo {
 public:
     // "dir/name_v2.model": folder "dir", name "name".
     void setModelName(const std::string& name);
@@ -27,8 +30,13 @@ public:
     // allowed), else empty.
     static std::string getModelMd5(const std::string& path);
 
-    bool changed() const { return m_changed; }
-    void flush() { m_changed = false; }
+    // Empties name, folder, path, MD5 and size; the algorithm name stays,
+    // because the wrapper that owns the record names it once.
+    void clear() override;
+    // Clears the record and its changed mark.
+    void flush() override;
+    // "name", "md5", "path", "model_dir", "size", "algorithm_name".
+    cJSON* dump() const override;
 
     const std::string& name() const { return m_name; }
     const std::string& modelDir() const { return m_modelDir; }
@@ -38,7 +46,6 @@ public:
     int64_t size() const { return m_size; }
 
 private:
-    bool m_changed = false;
     std::string m_name;
     std::string m_modelDir;
     std::string m_md5;
