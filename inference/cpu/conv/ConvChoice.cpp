@@ -3,6 +3,7 @@
 #include "inference/cpu/conv/Conv2D.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/Conv2DIndirectFloat.h"
 
 namespace brevalto {
 
@@ -30,7 +31,7 @@ const Candidate kFloat[] = {
     {&DirectFloatOptimization, kConvDirect, &Make<Conv2D>},
     {&Conv2DGemmPackFloatArm::Optimization, kConvGemmPacked, &Make<Conv2DGemmPackFloatArm>},
     {&Conv2DGemmFloatArm::Optimization, kConvGemm, &Make<Conv2DGemmFloatArm>},
-    {&IndirectFloatOptimization, kConvIndirect, &Make<Conv2D>},
+    {&Conv2DIndirectFloatArm::Optimization, kConvIndirect, &Make<Conv2DIndirectFloatArm>},
 };
 const Candidate kInt16[] = {
     {&GemmInt16Optimization, kConvGemm, &Make<Conv2D>},
@@ -61,8 +62,6 @@ bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l) {
     return (c.channel_in_ == 1 && (c.channel_out_ == 1 || c.channel_out_ == 12)) ||
            ((c.channel_in_ == 4 || c.channel_in_ == 8) && c.channel_out_ == 4);
 }
-
-bool IndirectFloatOptimization(const ConvParam&, const LayerParam& l) { return TypesAre(l, 4); }
 
 bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l) {
     return TypesAre(l, 2) && PointwiseUnitGeometry(c);
