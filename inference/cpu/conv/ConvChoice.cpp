@@ -1,6 +1,7 @@
 #include "inference/cpu/conv/ConvChoice.h"
 
 #include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
@@ -95,6 +96,8 @@ ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {
     const int32_t t = l.top_type_;
     if ((t != 4 && t != 2 && t != 1) || l.bottom_type_ != t) return {};
     const bool depthwise = c.group_ >= 2 && c.channel_out_ == c.channel_in_ && c.group_ == c.channel_in_;
+    if (depthwise && Conv2DDepthwiseDirectFloatArm::Optimization(c, l))
+        return {kConvDepthwise, Make<Conv2DDepthwiseDirectFloatArm>(c, l)};
     if (depthwise) return {kConvDepthwise, Make<Conv2D>(c, l)};
     if (t == 4) return Pick(kFloat, c, l);
     if (t == 2) return Pick(kInt16, c, l);

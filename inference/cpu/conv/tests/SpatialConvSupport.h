@@ -45,7 +45,17 @@ struct SpatialData {
         : input(RandomValues(static_cast<size_t>(s.n) * s.h * s.w * s.c_in, seed)),
           weights(RandomValues(static_cast<size_t>(s.kernel_h) * s.kernel_w * s.c_in / s.group * s.c_out, seed + 1)),
           bias(use_bias ? RandomValues(s.c_out, seed + 2) : std::vector<float>(s.c_out, 0.0f)) {
-        AppendValues(buffer, weights);
+        // Depthwise layers store their weights [tap][channel], the reference
+        // reads [channel][tap].
+        const int taps = s.kernel_h * s.kernel_w;
+        if (s.group >= 2 && s.group == s.c_in && s.group == s.c_out) {
+            std::vector<float> stored(weights.size());
+            for (int c = 0; c < s.c_out; ++c)
+                for (int k = 0; k < taps; ++k) stored[static_cast<size_t>(k) * s.c_out + c] = weights[static_cast<size_t>(c) * taps + k];
+            AppendValues(buffer, stored);
+        } else {
+            AppendValues(buffer, weights);
+        }
         if (use_bias) AppendValues(buffer, bias);
     }
     std::vector<float> input, weights, bias;
