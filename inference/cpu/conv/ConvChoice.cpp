@@ -2,6 +2,7 @@
 
 #include "inference/cpu/conv/Conv2D.h"
 #include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
+#include "inference/cpu/conv/Conv2DDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
@@ -29,7 +30,7 @@ struct Candidate {
 // Strategies of kinds this engine does not compute yet are plain Conv2D;
 // their predicates are kept here until the strategies take them over.
 const Candidate kFloat[] = {
-    {&DirectFloatOptimization, kConvDirect, &Make<Conv2D>},
+    {&Conv2DDirectFloatArm::Optimization, kConvDirect, &Make<Conv2DDirectFloatArm>},
     {&Conv2DGemmPackFloatArm::Optimization, kConvGemmPacked, &Make<Conv2DGemmPackFloatArm>},
     {&Conv2DGemmFloatArm::Optimization, kConvGemm, &Make<Conv2DGemmFloatArm>},
     {&Conv2DIndirectFloatArm::Optimization, kConvIndirect, &Make<Conv2DIndirectFloatArm>},
@@ -55,14 +56,6 @@ ConvChoice Pick(const Candidate (&list)[N], const ConvParam& c, const LayerParam
 }
 
 }  // namespace
-
-bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l) {
-    if (!TypesAre(l, 4) || c.group_ != 1 || !AllPads(c, 1) || c.kernel_h_ != 3 || c.kernel_w_ != 3 ||
-        c.stride_h_ != 1 || c.stride_w_ != 1 || c.dilation_h_ != 1 || c.dilation_w_ != 1)
-        return false;
-    return (c.channel_in_ == 1 && (c.channel_out_ == 1 || c.channel_out_ == 12)) ||
-           ((c.channel_in_ == 4 || c.channel_in_ == 8) && c.channel_out_ == 4);
-}
 
 bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l) {
     return TypesAre(l, 2) && PointwiseUnitGeometry(c);
