@@ -8,6 +8,7 @@
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/ConvChoice.h"
+#include "inference/cpu/conv/ConvTranspose2dLayer.h"
 #include "inference/cpu/conv/OnnxMatmulLayer.h"
 
 namespace brevalto {
@@ -237,6 +238,7 @@ void RegisterConvLayers() {
     RegisterLayerType("DepthwiseSeparableConvolutionV2",
                       &SetupConvolution<&Conv2DLayer::ParseConfigDepthwiseSeparableConvolutionV2>);
     RegisterLayerType("OnnxMatmul", &SetupLayer<OnnxMatmulLayer>);
+    RegisterLayerType("ConvTranspose2d", &SetupLayer<ConvTranspose2dLayer>);
 }
 
 }  // namespace brevalto
