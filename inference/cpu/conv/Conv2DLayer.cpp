@@ -9,6 +9,7 @@
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/ConvTranspose2dLayer.h"
+#include "inference/cpu/conv/Conv2dStreamingLayer.h"
 #include "inference/cpu/conv/OnnxMatmulLayer.h"
 
 namespace brevalto {
@@ -239,6 +240,7 @@ void RegisterConvLayers() {
                       &SetupConvolution<&Conv2DLayer::ParseConfigDepthwiseSeparableConvolutionV2>);
     RegisterLayerType("OnnxMatmul", &SetupLayer<OnnxMatmulLayer>);
     RegisterLayerType("ConvTranspose2d", &SetupLayer<ConvTranspose2dLayer>);
+    RegisterLayerType("Conv2DStreaming", &SetupLayer<Conv2dStreamingLayer>);
 }
 
 }  // namespace brevalto
