@@ -45,6 +45,39 @@ void Depthwise3x3Interior4Portable(const float* in, float* out, const float* w, 
     InteriorPortable(in, out, w, bias, y0, y1, x_end, in_w, out_w, C, sh, sw, relu);
 }
 
+namespace {
+
+// A border pixel of the 3x3 window: the taps inside the input, from the bias
+// in tap order, as in the interior.
+void Border3x3Pixel(const float* in, float* out, const float* w, const float* bias, int y, int x, int out_w,
+                    int in_h, int in_w, int C, int sh, int sw, int relu) {
+    float* o = out + (static_cast<int64_t>(y) * out_w + x) * C;
+    for (int c = 0; c < C; ++c) {
+        float acc = bias[c];
+        for (int ky = 0; ky < 3; ++ky) {
+            const int iy = y * sh - 1 + ky;
+            if (iy < 0 || iy >= in_h) continue;
+            for (int kx = 0; kx < 3; ++kx) {
+                const int ix = x * sw - 1 + kx;
+                if (ix < 0 || ix >= in_w) continue;
+                acc = std::fma(in[(static_cast<int64_t>(iy) * in_w + ix) * C + c], w[(ky * 3 + kx) * C + c], acc);
+            }
+        }
+        o[c] = relu ? DepthwiseRelu(acc) : acc;
+    }
+}
+
+}  // namespace
+
+void Depthwise3x3Border8Portable(const float* in, float* out, const float* w, const float* bias, int y, int x,
+                                 int out_w, int in_h, int in_w, int C, int sh, int sw, int relu) {
+    Border3x3Pixel(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu);
+}
+void Depthwise3x3Border4Portable(const float* in, float* out, const float* w, const float* bias, int y, int x,
+                                 int out_w, int in_h, int in_w, int C, int sh, int sw, int relu) {
+    Border3x3Pixel(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu);
+}
+
 void DepthwiseGenericPortable(const float* in, float* out, const float* w, const float* bias, int out_h, int out_w,
                               int in_h, int in_w, int C, int pt, int pl, int kh, int kw, int sh, int sw, int dh,
                               int dw, int relu) {
@@ -63,6 +96,14 @@ void Depthwise3x3Interior4Avx2(const float* in, float* out, const float* w, cons
                                int x_end, int in_w, int out_w, int C, int sh, int sw, int relu) {
     InteriorPortable(in, out, w, bias, y0, y1, x_end, in_w, out_w, C, sh, sw, relu);
 }
+void Depthwise3x3Border8Avx2(const float* in, float* out, const float* w, const float* bias, int y, int x, int out_w,
+                             int in_h, int in_w, int C, int sh, int sw, int relu) {
+    Depthwise3x3Border8Portable(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu);
+}
+void Depthwise3x3Border4Avx2(const float* in, float* out, const float* w, const float* bias, int y, int x, int out_w,
+                             int in_h, int in_w, int C, int sh, int sw, int relu) {
+    Depthwise3x3Border4Portable(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu);
+}
 void DepthwiseGenericAvx2(const float* in, float* out, const float* w, const float* bias, int out_h, int out_w,
                           int in_h, int in_w, int C, int pt, int pl, int kh, int kw, int sh, int sw, int dh, int dw,
                           int relu) {
@@ -76,6 +117,8 @@ namespace {
 
 using InteriorFn = void (*)(const float*, float*, const float*, const float*, int, int, int, int, int, int, int, int,
                             int);
+using BorderFn = void (*)(const float*, float*, const float*, const float*, int, int, int, int, int, int, int, int,
+                          int);
 using GenericFn = void (*)(const float*, float*, const float*, const float*, int, int, int, int, int, int, int, int,
                            int, int, int, int, int, int);
 
@@ -86,28 +129,10 @@ using GenericFn = void (*)(const float*, float*, const float*, const float*, int
 #endif
 const InteriorFn kInterior8Fast = CALV_FAST(kernels::Depthwise3x3Interior8Avx2);
 const InteriorFn kInterior4Fast = CALV_FAST(kernels::Depthwise3x3Interior4Avx2);
+const BorderFn kBorder8Fast = CALV_FAST(kernels::Depthwise3x3Border8Avx2);
+const BorderFn kBorder4Fast = CALV_FAST(kernels::Depthwise3x3Border4Avx2);
 const GenericFn kGenericFast = CALV_FAST(kernels::DepthwiseGenericAvx2);
 #undef CALV_FAST
-
-// A border pixel of the 3x3 window: the taps inside the input, from the bias
-// in tap order, as in the interior.
-void Border3x3Pixel(const float* in, float* out, const float* w, const float* bias, int y, int x, int out_w,
-                    int in_h, int in_w, int C, int sh, int sw, int relu) {
-    float* o = out + (static_cast<int64_t>(y) * out_w + x) * C;
-    for (int c = 0; c < C; ++c) {
-        float acc = bias[c];
-        for (int ky = 0; ky < 3; ++ky) {
-            const int iy = y * sh - 1 + ky;
-            if (iy < 0 || iy >= in_h) continue;
-            for (int kx = 0; kx < 3; ++kx) {
-                const int ix = x * sw - 1 + kx;
-                if (ix < 0 || ix >= in_w) continue;
-                acc = std::fma(in[(static_cast<int64_t>(iy) * in_w + ix) * C + c], w[(ky * 3 + kx) * C + c], acc);
-            }
-        }
-        o[c] = relu ? kernels::DepthwiseRelu(acc) : acc;
-    }
-}
 
 class InteriorRows : public ThreadLoopBody {
 public:
@@ -129,7 +154,7 @@ private:
 };
 
 // The interior (threaded or not), then the border lines on this thread.
-void Run3x3(InteriorFn interior, bool threaded, const float* in, float* out, const float* w, const float* bias,
+void Run3x3(InteriorFn interior, BorderFn border_pixel, bool threaded, const float* in, float* out, const float* w, const float* bias,
             int out_h, int out_w, int in_h, int in_w, int C, int sh, int sw, int relu, const Net* net) {
     if (out_h < 1 || out_w < 1 || C < 1) return;
     const int y_end = Depthwise3x3InteriorEnd(out_h, in_h, sh);
@@ -141,7 +166,7 @@ void Run3x3(InteriorFn interior, bool threaded, const float* in, float* out, con
         else
             body(Range(1, y_end));
     }
-    const auto border = [&](int y, int x) { Border3x3Pixel(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu); };
+    const auto border = [&](int y, int x) { border_pixel(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu); };
     for (int x = 0; x < out_w; ++x) border(0, x);
     for (int y = 1; y < y_end; ++y) {
         border(y, 0);
@@ -156,14 +181,16 @@ void Run3x3(InteriorFn interior, bool threaded, const float* in, float* out, con
 void forward_float_neon_8x_pad_64bit(int, const float* input, float* output, const float* weights, const float* bias,
                                      int out_h, int out_w, int in_h, int in_w, int channels, int, int, int, int,
                                      int stride_h, int stride_w, int, int, int relu, const Net* net) {
-    Run3x3(pickKernel(kInterior8Fast, &kernels::Depthwise3x3Interior8Portable), true, input, output, weights, bias,
+    Run3x3(pickKernel(kInterior8Fast, &kernels::Depthwise3x3Interior8Portable),
+           pickKernel(kBorder8Fast, &kernels::Depthwise3x3Border8Portable), true, input, output, weights, bias,
            out_h, out_w, in_h, in_w, channels, stride_h, stride_w, relu, net);
 }
 
 void forward_float_neon_4x_pad(int, const float* input, float* output, const float* weights, const float* bias,
                                int out_h, int out_w, int in_h, int in_w, int channels, int, int, int, int,
                                int stride_h, int stride_w, int, int, int relu, const Net*) {
-    Run3x3(pickKernel(kInterior4Fast, &kernels::Depthwise3x3Interior4Portable), false, input, output, weights, bias,
+    Run3x3(pickKernel(kInterior4Fast, &kernels::Depthwise3x3Interior4Portable),
+           pickKernel(kBorder4Fast, &kernels::Depthwise3x3Border4Portable), false, input, output, weights, bias,
            out_h, out_w, in_h, in_w, channels, stride_h, stride_w, relu, nullptr);
 }
 

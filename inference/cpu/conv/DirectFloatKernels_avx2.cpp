@@ -24,6 +24,29 @@ void RowsN4(const float* in, float* out, const float* w, const float* bias, int 
         int x = x0;
         if (x == 0) DirectPixel<CIN, 4, false>(in, out, w, bias, relu, H, W, y, x++);
         const int end = x1 == W ? W - 1 : x1;
+        // Eight pixels at once: eight independent chains share each weight vector.
+        for (; x + 8 <= end; x += 8) {
+            const float* p = in + (int64_t{y} - 1) * row + (int64_t{x} - 1) * CIN;
+            __m128 acc[8];
+            for (__m128& a : acc) a = _mm_setzero_ps();
+            for (int ky = 0; ky < 3; ++ky)
+                for (int kx = 0; kx < 3; ++kx) {
+                    const float* q = p + ky * row + kx * CIN;
+                    const float* wt = w + (ky * 3 + kx) * CIN * 4;
+                    for (int c = 0; c < CIN; ++c) {
+                        const __m128 wv = _mm_loadu_ps(wt + c * 4);
+#pragma GCC unroll 8
+                        for (int i = 0; i < 8; ++i)
+                            acc[i] = _mm_fmadd_ps(_mm_broadcast_ss(q + i * CIN + c), wv, acc[i]);
+                    }
+                }
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i) {
+                __m128 v = _mm_add_ps(acc[i], b);
+                if (relu) v = Relu4(v);
+                _mm_storeu_ps(out + (int64_t{y} * W + x + i) * 4, v);
+            }
+        }
         for (; x < end; ++x) {
             const float* p = in + (int64_t{y} - 1) * row + (int64_t{x} - 1) * CIN;
             __m128 acc = _mm_setzero_ps();

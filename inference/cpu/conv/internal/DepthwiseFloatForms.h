@@ -8,12 +8,17 @@ inline float DepthwiseRelu(float v) { return v < 0.0f ? 0.0f : v; }
 
 // Interior pixels of a 3x3 window with padding 1: output rows [y0, y1),
 // columns [1, x_end), all nine taps inside, accumulators from the bias, in
-// channel blocks of B (8 or 4; channels a multiple of B).
+// channel blocks of B (8 or 4; channels a multiple of B).  Border: one pixel
+// (y, x), the taps inside the input, the same chain.
 #define CALV_DECLARE_DW_INTERIOR(suffix)                                                                          \
     void Depthwise3x3Interior8##suffix(const float* in, float* out, const float* w, const float* bias, int y0,    \
                                        int y1, int x_end, int in_w, int out_w, int C, int sh, int sw, int relu);  \
     void Depthwise3x3Interior4##suffix(const float* in, float* out, const float* w, const float* bias, int y0,    \
                                        int y1, int x_end, int in_w, int out_w, int C, int sh, int sw, int relu);  \
+    void Depthwise3x3Border8##suffix(const float* in, float* out, const float* w, const float* bias, int y, int x, \
+                                     int out_w, int in_h, int in_w, int C, int sh, int sw, int relu);             \
+    void Depthwise3x3Border4##suffix(const float* in, float* out, const float* w, const float* bias, int y, int x, \
+                                     int out_w, int in_h, int in_w, int C, int sh, int sw, int relu);             \
     void DepthwiseGeneric##suffix(const float* in, float* out, const float* w, const float* bias, int out_h,      \
                                   int out_w, int in_h, int in_w, int C, int pt, int pl, int kh, int kw, int sh,   \
                                   int sw, int dh, int dw, int relu);

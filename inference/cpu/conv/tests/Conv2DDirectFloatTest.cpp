@@ -50,7 +50,7 @@ TEST_P(Conv2DDirectFloatTest, BlockEdgesAndThreadCounts) {
     const Case cases[] = {{1, 1, 5, 9},  {1, 1, 5, 10}, {1, 1, 6, 17}, {4, 4, 5, 7},  {4, 4, 5, 8},
                           {8, 4, 5, 5},  {8, 4, 5, 6},  {1, 12, 5, 2}, {1, 12, 5, 5}, {1, 12, 2, 6},
                           {4, 4, 2, 9},  {8, 4, 3, 3},  {1, 1, 3, 3},  {1, 12, 3, 3}, {4, 4, 3, 3},
-                          {1, 1, 40, 33}, {8, 4, 1, 6}, {1, 12, 6, 1}};
+                          {1, 1, 40, 33}, {8, 4, 1, 6}, {1, 12, 6, 1}, {8, 4, 4, 18}, {4, 4, 3, 11}};
     for (const Case& k : cases) {
         const ReferenceConvShape s{2, k.h, k.w, k.cin, k.cout, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
         SCOPED_TRACE(ShapeText(s));
