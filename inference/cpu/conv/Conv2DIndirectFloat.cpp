@@ -68,10 +68,15 @@ int Conv2DIndirectFloat::buildWeight(const signed char* data, std::shared_ptr<Me
     } catch (const std::bad_alloc&) {
         return 1;
     }
+    Blob converted;
+    const float* weights = getWeightData(converted, weightCount(), src);
+    if (!weights) return 1;
     // Alloc zero-fills: the missing channels of each last block stay 0.
-    indirect_conv2d_pack_f32(G, CO, KS, CI, nr_, src, m_weight->data<float>());
+    indirect_conv2d_pack_f32(G, CO, KS, CI, nr_, weights, m_weight->data<float>());
     return 0;
 }
+
+const float* Conv2DIndirectFloat::getWeightData(Blob&, int, const float* weights) { return weights; }
 
 int Conv2DIndirectFloat::bindSharedWeight() {
     // Equal records packed the shared blob for the same tile.

@@ -32,6 +32,9 @@ public:
 
     // Sets mr_, nr_ and ukernel_.
     virtual void buildIndirectRun() = 0;
+    // The count decoded weights to pack: a subclass may convert them into
+    // scratch first; these float weights are packed as they are.
+    virtual const float* getWeightData(Blob& scratch, int count, const float* weights);
 
     int mr() const { return mr_; }
     int nr() const { return nr_; }

@@ -183,8 +183,8 @@ void ConvTranspose2dLayer::forwardCol2im(const float* input, float* output, floa
     if (pack_) {
         const GemmKernel<float, float> kernel =
             pack_ == 16 ? &forward_float_n16x_k4x : (pack_ == 8 ? &forward_float_n8x_k4x : &forward_float_n4x_k4x);
-        gemm_forward_mt<float, float>(kernel, input, col, w, zero_bias_.data(), 0, 0, M, channels_, F, 0, 0, 0,
-                                      net_);
+        // On the calling thread, like the rest of the layer.
+        kernel(input, col, w, zero_bias_.data(), 0, 0, M, channels_, F, 0, 0, 0);
     } else {
         // Column entry (o, t) of group g: its input channels' products in order.
         const int ci = channels_ / group_, co = num_output_ / group_;

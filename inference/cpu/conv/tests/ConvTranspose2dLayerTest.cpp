@@ -133,7 +133,7 @@ TEST(ConvTranspose2dLayerTest, OutputSizesPathsAndValues) {
         {"two groups: unpacked", {2, 4, 3, 6, 4, 2, 3, 2, 1, 1, 1, 1}, 8, 6, 0},
         {"stride 1 computes", {1, 5, 5, 4, 8, 1, 3, 1, 1, 0, 1, 0}, 5, 5, 8},
         {"one pixel", {1, 1, 1, 4, 4, 1, 4, 2, 1, 0, 1, 0}, 2, 2, 16},
-        {"13 x 7, 64 rows for the threaded driver", {1, 13, 7, 32, 16, 1, 4, 2, 1, 0, 1, 1}, 26, 14, 16},
+        {"13 x 7: 91 pixel rows", {1, 13, 7, 32, 16, 1, 4, 2, 1, 0, 1, 1}, 26, 14, 16},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
