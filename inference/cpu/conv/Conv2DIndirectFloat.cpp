@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <new>
 
 #include "inference/core/MemStore.h"
@@ -98,7 +99,7 @@ bool Conv2DIndirectFloat::Refill() {
     const size_t images = static_cast<size_t>(std::max(0, in.Num()));
     try {
         indirection_.assign(per_image * images, nullptr);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // no memory, or more entries than a vector holds
         indirection_.clear();
         last_input_ = nullptr;
         return false;

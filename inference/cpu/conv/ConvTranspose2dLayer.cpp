@@ -221,16 +221,19 @@ void ConvTranspose2dLayer::col2im(const float* col, float* output) {
     for (int iy = 0; iy < in.Height(); ++iy)
         for (int ix = 0; ix < in.Width(); ++ix) {
             const float* c = col + (int64_t{iy} * in.Width() + ix) * num_output_ * taps;
-            for (int o = 0; o < num_output_; ++o)
-                for (int ky = 0; ky < kernel_h_; ++ky) {
-                    const int oy = iy * stride_h_ - pad_h_ + ky;
-                    if (oy < 0 || oy >= out_h) continue;
-                    for (int kx = 0; kx < kernel_w_; ++kx) {
-                        const int ox = ix * stride_w_ - pad_w_ + kx;
-                        if (ox < 0 || ox >= out_w) continue;
-                        output[(int64_t{oy} * out_w + ox) * num_output_ + o] += c[o * taps + ky * kernel_w_ + kx];
-                    }
+            // Channels innermost: each output value still takes its
+            // contributions in input pixel, then tap order.
+            for (int ky = 0; ky < kernel_h_; ++ky) {
+                const int oy = iy * stride_h_ - pad_h_ + ky;
+                if (oy < 0 || oy >= out_h) continue;
+                for (int kx = 0; kx < kernel_w_; ++kx) {
+                    const int ox = ix * stride_w_ - pad_w_ + kx;
+                    if (ox < 0 || ox >= out_w) continue;
+                    float* o = output + (int64_t{oy} * out_w + ox) * num_output_;
+                    const float* src = c + ky * kernel_w_ + kx;
+                    for (int n = 0; n < num_output_; ++n) o[n] += src[int64_t{n} * taps];
                 }
+            }
         }
 }
 
