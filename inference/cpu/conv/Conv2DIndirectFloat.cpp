@@ -66,6 +66,7 @@ int Conv2DIndirectFloat::buildWeight(const signed char* data, std::shared_ptr<Me
         return 1;
     try {
         zero_row_.assign(static_cast<size_t>(c.channel_in_), 0.0f);
+        last_input_ = nullptr;  // a filled buffer may point at the old zero row
     } catch (const std::bad_alloc&) {
         return 1;
     }
@@ -84,6 +85,7 @@ int Conv2DIndirectFloat::bindSharedWeight() {
     buildIndirectRun();
     try {
         zero_row_.assign(static_cast<size_t>(m_conv_param.channel_in_), 0.0f);
+        last_input_ = nullptr;  // a filled buffer may point at the old zero row
     } catch (const std::bad_alloc&) {
         return 1;
     }

@@ -33,39 +33,6 @@ std::string Line(const TransposedShape& s, int weight_type = 4, int bias_type = 
     return text;
 }
 
-// Every contribution scattered in double, padding dropped.
-std::vector<double> Reference(const TransposedShape& s, const std::vector<float>& in, const std::vector<float>& w,
-                              const std::vector<float>& bias, int out_h, int out_w, std::vector<double>& mag) {
-    const int k = s.kernel, ci = s.c_in / s.group, co = s.c_out / s.group;
-    std::vector<double> out(static_cast<size_t>(s.n) * out_h * out_w * s.c_out, 0.0);
-    mag.assign(out.size(), 0.0);
-    for (int b = 0; b < s.n; ++b)
-        for (int iy = 0; iy < s.h; ++iy)
-            for (int ix = 0; ix < s.w; ++ix)
-                for (int o = 0; o < s.c_out; ++o) {
-                    const int g = o / co, u = o % co;
-                    for (int ky = 0; ky < k; ++ky)
-                        for (int kx = 0; kx < k; ++kx) {
-                            const int oy = iy * s.stride - s.pad + ky, ox = ix * s.stride - s.pad + kx;
-                            if (oy < 0 || oy >= out_h || ox < 0 || ox >= out_w) continue;
-                            const size_t at = ((static_cast<size_t>(b) * out_h + oy) * out_w + ox) * s.c_out + o;
-                            for (int c = 0; c < ci; ++c) {
-                                const double p =
-                                    double(in[((static_cast<size_t>(b) * s.h + iy) * s.w + ix) * s.c_in + g * ci + c]) *
-                                    w[((static_cast<size_t>(u) * k + ky) * k + kx) * s.c_in + g * ci + c];
-                                out[at] += p;
-                                mag[at] += std::fabs(p);
-                            }
-                        }
-                }
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] += bias[i % s.c_out];
-        mag[i] += std::fabs(bias[i % s.c_out]);
-        if (s.relu && out[i] < 0) out[i] = 0;
-    }
-    return out;
-}
-
 // One layer over random data, run as the network runs it.
 struct TransposedRun {
     explicit TransposedRun(const TransposedShape& s, int threads = 1, const std::string& line = "")
@@ -100,7 +67,10 @@ struct TransposedRun {
     void ExpectReference() {
         const Blob& t = *layer.top_blob_;
         std::vector<double> mag;
-        const std::vector<double> ref = Reference(shape, input, weights, bias, t.Height(), t.Width(), mag);
+        const testing::ReferenceDeconvShape r{shape.n,      shape.h,      shape.w,     shape.c_in,
+                                              shape.c_out,  shape.group,  shape.kernel, shape.stride,
+                                              shape.pad,    t.Height(),   t.Width(),   shape.relu};
+        const std::vector<double> ref = testing::ReferenceConvTranspose2D(r, input, weights, bias, &mag);
         const std::vector<float> got = Output();
         ASSERT_EQ(got.size(), ref.size());
         testing::ExpectNearReference(got.data(), ref, mag, shape.c_in * shape.kernel * shape.kernel);
