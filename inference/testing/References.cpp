@@ -126,4 +126,39 @@ std::vector<double> ReferenceConv2D(const ReferenceConvShape& s, const std::vect
     return out;
 }
 
+std::vector<double> ReferenceConvTranspose2D(const ReferenceDeconvShape& s, const std::vector<float>& input,
+                                             const std::vector<float>& weights, const std::vector<float>& bias,
+                                             std::vector<double>* magnitude) {
+    const int k = s.kernel, ci = s.c_in / s.group, co = s.c_out / s.group;
+    std::vector<double> out(static_cast<size_t>(s.n) * s.out_h * s.out_w * s.c_out, 0.0);
+    std::vector<double> mag(out.size(), 0.0);
+    for (int b = 0; b < s.n; ++b)
+        for (int iy = 0; iy < s.h; ++iy)
+            for (int ix = 0; ix < s.w; ++ix)
+                for (int o = 0; o < s.c_out; ++o) {
+                    const int g = o / co, u = o % co;
+                    for (int ky = 0; ky < k; ++ky)
+                        for (int kx = 0; kx < k; ++kx) {
+                            const int oy = iy * s.stride - s.pad + ky, ox = ix * s.stride - s.pad + kx;
+                            if (oy < 0 || oy >= s.out_h || ox < 0 || ox >= s.out_w) continue;
+                            const size_t at = ((static_cast<size_t>(b) * s.out_h + oy) * s.out_w + ox) * s.c_out + o;
+                            for (int c = 0; c < ci; ++c) {
+                                const double p =
+                                    static_cast<double>(
+                                        input[((static_cast<size_t>(b) * s.h + iy) * s.w + ix) * s.c_in + g * ci + c]) *
+                                    weights[((static_cast<size_t>(u) * k + ky) * k + kx) * s.c_in + g * ci + c];
+                                out[at] += p;
+                                mag[at] += std::fabs(p);
+                            }
+                        }
+                }
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] += bias[i % s.c_out];
+        mag[i] += std::fabs(bias[i % s.c_out]);
+        if (s.relu && out[i] < 0) out[i] = 0;
+    }
+    if (magnitude) *magnitude = mag;
+    return out;
+}
+
 }  // namespace brevalto::testing

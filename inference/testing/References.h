@@ -35,4 +35,17 @@ std::vector<double> ReferenceConv2D(const ReferenceConvShape& s, const std::vect
                                     const std::vector<float>& weights, const std::vector<float>& bias,
                                     std::vector<double>* magnitude = nullptr);
 
+// A float transposed convolution over an NHWC input in double: input pixel
+// (iy, ix) adds in(iy, ix, group's channels) . w(o, ky, kx, .) to output
+// (iy * stride - pad + ky, ix * stride - pad + kx, o) when that lies inside
+// out_h x out_w; then the bias and the ReLU.  Weights per output channel of a
+// group in (kernel row, kernel column, every input channel) order, of which
+// the group's channels are read.
+struct ReferenceDeconvShape {
+    int n, h, w, c_in, c_out, group, kernel, stride, pad, out_h, out_w, relu;
+};
+std::vector<double> ReferenceConvTranspose2D(const ReferenceDeconvShape& s, const std::vector<float>& input,
+                                             const std::vector<float>& weights, const std::vector<float>& bias,
+                                             std::vector<double>* magnitude = nullptr);
+
 }  // namespace brevalto::testing

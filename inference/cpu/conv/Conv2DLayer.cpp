@@ -8,6 +8,8 @@
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/ConvChoice.h"
+#include "inference/cpu/conv/ConvTranspose2dLayer.h"
+#include "inference/cpu/conv/Conv2dStreamingLayer.h"
 #include "inference/cpu/conv/OnnxMatmulLayer.h"
 
 namespace brevalto {
@@ -237,6 +239,8 @@ void RegisterConvLayers() {
     RegisterLayerType("DepthwiseSeparableConvolutionV2",
                       &SetupConvolution<&Conv2DLayer::ParseConfigDepthwiseSeparableConvolutionV2>);
     RegisterLayerType("OnnxMatmul", &SetupLayer<OnnxMatmulLayer>);
+    RegisterLayerType("ConvTranspose2d", &SetupLayer<ConvTranspose2dLayer>);
+    RegisterLayerType("Conv2DStreaming", &SetupLayer<Conv2dStreamingLayer>);
 }
 
 }  // namespace brevalto

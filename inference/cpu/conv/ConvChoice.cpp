@@ -1,8 +1,11 @@
 #include "inference/cpu/conv/ConvChoice.h"
 
 #include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
+#include "inference/cpu/conv/Conv2DDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/Conv2DIndirectFloat.h"
 
 namespace brevalto {
 
@@ -27,10 +30,10 @@ struct Candidate {
 // Strategies of kinds this engine does not compute yet are plain Conv2D;
 // their predicates are kept here until the strategies take them over.
 const Candidate kFloat[] = {
-    {&DirectFloatOptimization, kConvDirect, &Make<Conv2D>},
+    {&Conv2DDirectFloatArm::Optimization, kConvDirect, &Make<Conv2DDirectFloatArm>},
     {&Conv2DGemmPackFloatArm::Optimization, kConvGemmPacked, &Make<Conv2DGemmPackFloatArm>},
     {&Conv2DGemmFloatArm::Optimization, kConvGemm, &Make<Conv2DGemmFloatArm>},
-    {&IndirectFloatOptimization, kConvIndirect, &Make<Conv2D>},
+    {&Conv2DIndirectFloatArm::Optimization, kConvIndirect, &Make<Conv2DIndirectFloatArm>},
 };
 const Candidate kInt16[] = {
     {&GemmInt16Optimization, kConvGemm, &Make<Conv2D>},
@@ -53,16 +56,6 @@ ConvChoice Pick(const Candidate (&list)[N], const ConvParam& c, const LayerParam
 }
 
 }  // namespace
-
-bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l) {
-    if (!TypesAre(l, 4) || c.group_ != 1 || !AllPads(c, 1) || c.kernel_h_ != 3 || c.kernel_w_ != 3 ||
-        c.stride_h_ != 1 || c.stride_w_ != 1 || c.dilation_h_ != 1 || c.dilation_w_ != 1)
-        return false;
-    return (c.channel_in_ == 1 && (c.channel_out_ == 1 || c.channel_out_ == 12)) ||
-           ((c.channel_in_ == 4 || c.channel_in_ == 8) && c.channel_out_ == 4);
-}
-
-bool IndirectFloatOptimization(const ConvParam&, const LayerParam& l) { return TypesAre(l, 4); }
 
 bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l) {
     return TypesAre(l, 2) && PointwiseUnitGeometry(c);
@@ -96,6 +89,8 @@ ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {
     const int32_t t = l.top_type_;
     if ((t != 4 && t != 2 && t != 1) || l.bottom_type_ != t) return {};
     const bool depthwise = c.group_ >= 2 && c.channel_out_ == c.channel_in_ && c.group_ == c.channel_in_;
+    if (depthwise && Conv2DDepthwiseDirectFloatArm::Optimization(c, l))
+        return {kConvDepthwise, Make<Conv2DDepthwiseDirectFloatArm>(c, l)};
     if (depthwise) return {kConvDepthwise, Make<Conv2D>(c, l)};
     if (t == 4) return Pick(kFloat, c, l);
     if (t == 2) return Pick(kInt16, c, l);

@@ -29,8 +29,6 @@ ConvChoice ChooseConvStrategy(const ConvParam& conv, const LayerParam& layer);
 
 // The predicates of the strategies not built yet, each including the test
 // that input and output have the family's element type.
-bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l);
-bool IndirectFloatOptimization(const ConvParam& c, const LayerParam& l);
 bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool DirectInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l);

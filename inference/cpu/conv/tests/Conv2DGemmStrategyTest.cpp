@@ -9,6 +9,7 @@
 #include "inference/core/tests/KernelForms.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/Conv2DIndirectFloat.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/GemmFloatKernels.h"
 #include "inference/cpu/conv/tests/ConvTestSupport.h"
@@ -76,8 +77,7 @@ TEST(Conv2DChoiceClassTest, FloatPointwiseLayersGetTheGemmStrategies) {
         else
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmFloatArm));
     }
-    // Refused geometry goes on to the next candidate (plain until the
-    // indirect strategy exists).
+    // Refused geometry goes on to the next candidate, the indirect strategy.
     for (const char* line : {"Conv2D c 2 8 8 1 1 1 1 1 1 0 0 0 0 1 0 4 0 4 0 4 0 data c\n",
                              "Conv2D c 1 8 8 1 1 1 1 1 1 0 1 0 0 1 0 4 0 4 0 4 0 data c\n",
                              "Conv2D c 1 8 8 3 3 1 1 1 1 0 0 0 0 1 0 4 0 4 0 4 0 data c\n",
@@ -86,7 +86,7 @@ TEST(Conv2DChoiceClassTest, FloatPointwiseLayersGetTheGemmStrategies) {
         ConvRun run(h);
         ASSERT_EQ(run.ParseConv2D(line), 0) << line;
         EXPECT_EQ(run.layer().runtime_type_, kConvIndirect) << line;
-        EXPECT_EQ(typeid(*run.layer().runtime_), typeid(Conv2D)) << line;
+        EXPECT_EQ(typeid(*run.layer().runtime_), typeid(Conv2DIndirectFloatArm)) << line;
     }
 }
 

@@ -8,8 +8,11 @@
 #include "inference/core/LayerRegistry.h"
 #include "inference/core/MemStore.h"
 #include "inference/core/tests/WeightBytes.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
+#include "inference/cpu/conv/Conv2DDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/Conv2DIndirectFloat.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/tests/ConvTestSupport.h"
 
@@ -256,6 +259,12 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmPackFloatArm));
         else if (k.kind == kConvGemm && k.top_type == 4)
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmFloatArm));
+        else if (k.kind == kConvDirect && k.top_type == 4)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDirectFloatArm));
+        else if (k.kind == kConvDepthwise && k.top_type == 4)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDepthwiseDirectFloatArm));
+        else if (k.kind == kConvIndirect && k.top_type == 4)
+            EXPECT_EQ(typeid(s), typeid(Conv2DIndirectFloatArm));
         else  // strategies of kinds not built yet
             EXPECT_EQ(typeid(s), typeid(Conv2D));
     }
