@@ -53,6 +53,9 @@ EffectManager::EffectManager() {
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
     m_eventSystem.reset(new VQS::VqeEventSystem());
     if (VQEContext* ctx = getContext()) ctx->registerSystemAs(kEventSystemName, m_eventSystem.get());
+    // The manager produces events itself (the adapters post through it) and
+    // serves its scripts' subscriptions.
+    LuaEventBase::InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
     for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
@@ -85,6 +88,8 @@ EffectManager::~EffectManager() {
         ctx->removeSystem(kEventSystemName);
         ctx->removeManager(kEffectManagerCap);
     }
+    // The bus goes before the bases that would withdraw from it.
+    LuaEventBase::InitEventSystem(nullptr);
     m_eventSystem.reset();
 }
 

@@ -1,0 +1,68 @@
+// Typed getters of the frame's face and blit results.
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
+#include "algorithm_graph/Base/ZaskAlgorithmType.h"
+#include "algorithm_graph/Base/ZaskBuffer.h"
+#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+
+namespace LustrinEngine {
+
+namespace {
+
+template <class Record>
+const Record* at(const std::vector<SharePtr<Record>>& records, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= records.size()) return nullptr;
+    return records[static_cast<size_t>(index)].get();
+}
+
+template <class Record>
+const Zask::FaceMaskRecord* maskAt(const std::vector<SharePtr<Record>>& records, int32_t index) {
+    const Record* mask = at(records, index);
+    return mask && mask->face_mask_size > 0 && !mask->face_mask.empty() ? mask : nullptr;
+}
+
+}  // namespace
+
+const Zask::ZaskBlitImage* LEAlgorithmResult::getBlitImage() const {
+    return dynamic_cast<const Zask::ZaskBlitImage*>(getResult(Zask::TEXTURE_BLIT));
+}
+
+static const Zask::FaceBuffer* faceBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FaceBuffer*>(result.getResult(Zask::FACE));
+}
+
+int32_t LEAlgorithmResult::getFaceCount() const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? static_cast<int32_t>(faces->faces.size()) : 0;
+}
+
+const Zask::Face106* LEAlgorithmResult::getFaceBaseInfo(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? at(faces->faces, index) : nullptr;
+}
+
+const Zask::FaceExtra* LEAlgorithmResult::getFaceExtraInfo(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? at(faces->extras, index) : nullptr;
+}
+
+const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceMouthMask(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? maskAt(faces->mouthMasks, index) : nullptr;
+}
+
+const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceTeethMask(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? maskAt(faces->teethMasks, index) : nullptr;
+}
+
+const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceFaceMask(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? maskAt(faces->faceMasks, index) : nullptr;
+}
+
+const Zask::FaceOcclusion* LEAlgorithmResult::getFaceOcclusion(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? at(faces->occlusions, index) : nullptr;
+}
+
+}  // namespace LustrinEngine
