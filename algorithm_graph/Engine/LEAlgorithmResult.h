@@ -19,6 +19,8 @@ class Face106;
 class FaceExtra;
 class FaceMaskRecord;
 class FaceOcclusion;
+class HandInfo;
+class HandMaskInfo;
 class ZaskBlitImage;
 }  // namespace Zask
 
@@ -60,6 +62,9 @@ public:
     const Zask::FaceMaskRecord* getFaceTeethMask(int32_t index) const;
     const Zask::FaceMaskRecord* getFaceFaceMask(int32_t index) const;
     const Zask::FaceOcclusion* getFaceOcclusion(int32_t index) const;
+    int32_t getHandCount() const;
+    const Zask::HandInfo* getHandInfo(int32_t index) const;
+    const Zask::HandMaskInfo* getHandMaskInfo() const;
 
 private:
     LEAlgorithmManager* m_owner;

@@ -20,6 +20,7 @@
 #include "effect/base/VQEContext.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "foundation/log/VQELog.h"
 
@@ -355,7 +356,7 @@ void EffectManager::_processAlgorithmResult(int32_t displayWidth, int32_t displa
         const int n = std::min(hands->hand_count, algorithm_result_hand_st::kMaxHands);
         for (int i = 0; i < n; ++i) {
             VRC::CBundle item;
-            item.SetInt("hand_action_type", hands->hands[i].action);
+            item.SetInt("hand_action_type", hands->hands[i].info.action);
             items.push_back(item);
         }
         bundle.SetBundleArray("hand_info_array", items);

@@ -115,8 +115,8 @@ TEST_F(EffectManagerFrameData, HumanFacesOnCatFacesAreDropped) {
 TEST_F(EffectManagerFrameData, HandGesturesWhenAHandFlagIsInForce) {
     algorithm_result_hand_st hands;
     hands.hand_count = 2;
-    hands.hands[0].action = 5;
-    hands.hands[1].action = 12;
+    hands.hands[0].info.action = 5;
+    hands.hands[1].info.action = 12;
     for (int flag : {0, 60, 61, 62}) {
         SCOPED_TRACE(flag);
         VqeRequirement r = req({10});

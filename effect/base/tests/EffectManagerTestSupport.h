@@ -15,6 +15,7 @@
 #include "effect/base/tests/GlFrameTestSupport.h"
 #include "effect/base/tests/RenderManagerTestSupport.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "render_core/core/CBundle.h"
 

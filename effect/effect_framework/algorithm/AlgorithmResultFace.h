@@ -1,7 +1,7 @@
 #pragma once
-// The frame's face, cat-face and hand detection records, as the adapters and
+// The frame's face and cat-face detection records, as the adapters and
 // detectors publish them in the frame bundle ("facedetect", "fake_face",
-// "catfacedetect", "handdetect").
+// "catfacedetect").
 //
 // Face geometry is in pixels (origin top left).  The face record keeps the
 // faces twice: in display pixels (face_info) and in the pixels of the image
@@ -176,27 +176,4 @@ struct algorithm_result_cat_face_st {
 
     void clear() { *this = algorithm_result_cat_face_st(); }
     algorithm_result_cat_face_st* clone() const { return new algorithm_result_cat_face_st(*this); }
-};
-
-// One detected hand.
-struct vqe_hand_info_st {
-    int32_t id = -1;
-    int32_t rect[4] = {0, 0, 0, 0};
-    // Gesture index (99: none).
-    int32_t action = 99;
-    float rot_angle = 0.0f;
-    float score = 0.0f;
-    float rot_angle_bothhand = 0.0f;
-    VRC::Vec2 key_points[22];
-    VRC::Vec2 key_points_extension[2];
-    int32_t seq_action = 0;
-};
-
-struct algorithm_result_hand_st {
-    static constexpr int kMaxHands = 10;
-    vqe_hand_info_st hands[kMaxHands];
-    int32_t hand_count = 0;
-
-    void clear() { *this = algorithm_result_hand_st(); }
-    algorithm_result_hand_st* clone() const { return new algorithm_result_hand_st(*this); }
 };

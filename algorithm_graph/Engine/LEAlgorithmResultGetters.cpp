@@ -1,5 +1,6 @@
-// Typed getters of the frame's face and blit results.
+// Typed getters of the frame's blit, face and hand results.
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
+#include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
@@ -63,6 +64,25 @@ const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceFaceMask(int32_t index) co
 const Zask::FaceOcclusion* LEAlgorithmResult::getFaceOcclusion(int32_t index) const {
     const Zask::FaceBuffer* faces = faceBuffer(*this);
     return faces ? at(faces->occlusions, index) : nullptr;
+}
+
+static const Zask::HandBuffer* handBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::HandBuffer*>(result.getResult(Zask::HAND));
+}
+
+int32_t LEAlgorithmResult::getHandCount() const {
+    const Zask::HandBuffer* hands = handBuffer(*this);
+    return hands ? static_cast<int32_t>(hands->infos.size()) : 0;
+}
+
+const Zask::HandInfo* LEAlgorithmResult::getHandInfo(int32_t index) const {
+    const Zask::HandBuffer* hands = handBuffer(*this);
+    return hands ? at(hands->infos, index) : nullptr;
+}
+
+const Zask::HandMaskInfo* LEAlgorithmResult::getHandMaskInfo() const {
+    const Zask::HandBuffer* hands = handBuffer(*this);
+    return hands ? hands->mask.get() : nullptr;
 }
 
 }  // namespace LustrinEngine
