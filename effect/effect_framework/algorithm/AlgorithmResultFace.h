@@ -114,8 +114,10 @@ struct AIFaceOcclusionEntry {
 };
 
 // A hand entry of the older hand detector; cleared here, filled by nobody.
+// Its first word is the hand's action bits.
 struct AILegacyHandEntry {
-    uint8_t bytes[120] = {};
+    uint64_t action = 0;
+    uint8_t rest[112] = {};
 };
 
 struct algorithm_result_face_st : algorithm_internal_result_st {
