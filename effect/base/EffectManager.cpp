@@ -27,7 +27,19 @@
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/Performance/StatisticsFrameCost.h"
+#include "effect/EventTranslate/ActionDetectTranslator.h"
+#include "effect/EventTranslate/ExpressDetectTranslator.h"
+#include "effect/EventTranslate/FaceDetectTranslator.h"
+#include "effect/EventTranslate/FacePetDetectTranslator.h"
+#include "effect/EventTranslate/HandGestureTranslator.h"
+#include "effect/EventTranslate/Timer.h"
+#include "effect/EventTranslate/TouchTranslator.h"
+#include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
+#include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
+#include "effect/effect_framework/action/ActionManager.h"
+#include "effect/effect_framework/action/DetectActionSystem.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/util/TimeUtil.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/util/message/MessageCenter.h"
 
@@ -57,6 +69,15 @@ EffectManager::EffectManager() {
     // serves its scripts' subscriptions.
     LuaEventBase::InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
+    // The per-frame objects of the bus, attached (and updated) in this order.
+    m_consumers.emplace_back(new VQS::Timer());
+    m_consumers.emplace_back(new VQS::FaceDetectTranslator());
+    m_consumers.emplace_back(new VQS::TouchTranslator());
+    m_consumers.emplace_back(new VQS::ExpressDetectTranslator());
+    m_consumers.emplace_back(new VQS::HandGestureTranslator());
+    m_consumers.emplace_back(new VQS::ActionDetectTranslator());
+    m_consumers.emplace_back(new VQS::FacePetDetectTranslator());
+    VQE_LOG(8, "%s: new EffectManager >> finish feature event setting.", "EffectManager");
     for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
 }
@@ -156,6 +177,8 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         // The graph half of the algorithm side runs through the algorithm
         // manager; without a scene engine it stays inactive.
         if (!m_algorithmManager) {
+            registerZaskFaceAdapter();
+            registerZaskHandAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
@@ -174,6 +197,11 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         return assetResult;
     }
     m_initTrace.push_back("asset_system");
+    if (!m_detectActionSystem) m_detectActionSystem = std::make_unique<DetectActionSystem>();
+    if (!m_actionManager) {
+        m_actionManager = std::make_unique<ActionManager>();
+        m_effectContext.attachActionManager(m_actionManager.get());
+    }
     // A new init replaces the render manager of an earlier one.
     if (m_renderManager) {
         m_renderManager->release();
@@ -186,6 +214,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
     const int ret = m_renderManager->init(this, static_cast<VRC::RenderApi>(m_renderApi));
     m_renderManager->setEffectListener(this);
     m_initTrace.push_back("render_manager_init");
+    m_actionManager->start();
     return ret;
 }
 
@@ -334,10 +363,12 @@ int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint3
 void EffectManager::ProcessAsynMsg() { m_channel->drain(); }
 
 void EffectManager::processEvents() {
-    if (!m_eventSystem) return;
-    m_eventSystem->processReq(kMaxEventsPerFrame);
-    for (auto& consumer : m_consumers) consumer->update();
-    m_eventSystem->processNtf(kMaxEventsPerFrame);
+    if (m_eventSystem) {
+        m_eventSystem->processReq(kMaxEventsPerFrame);
+        for (auto& consumer : m_consumers) consumer->update();
+        m_eventSystem->processNtf(kMaxEventsPerFrame);
+    }
+    if (m_actionManager) m_actionManager->update(static_cast<long long>(VRC::TimeUtil::getCurTime()));
 }
 
 int EffectManager::algorithmBuffer(int32_t width, int32_t height, const uint8_t* data, int32_t format, double time,

@@ -60,7 +60,9 @@ class StatisticsFrameCost;
 
 namespace VQE {
 
+class ActionManager;
 class AlgorithmManager;
+class DetectActionSystem;
 class AlgorithmSystemInterface;
 class AsynMsgChannel;
 class RenderCacheCap;
@@ -131,6 +133,9 @@ public:
     void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_algorithmFactory = std::move(factory); }
     // The algorithm graph's manager of this instance (made by init; null before).
     AlgorithmManager* getAlgorithmManager() const { return m_algorithmManager.get(); }
+    // Made by init; they live as long as the manager.
+    ActionManager* getActionManager() const { return m_actionManager.get(); }
+    DetectActionSystem* getDetectActionSystem() const { return m_detectActionSystem.get(); }
     int init(void* userData, ResourceFinderFunc finder, const char* deviceName, ResourceReleaserFunc releaser);
     int release() override;
     int init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
@@ -622,6 +627,8 @@ private:
     uint64_t m_handle = 0;
     std::unique_ptr<VQS::VqeEventSystem> m_eventSystem;
     std::vector<std::unique_ptr<VQS::IEventConsumer>> m_consumers;
+    std::unique_ptr<ActionManager> m_actionManager;
+    std::unique_ptr<DetectActionSystem> m_detectActionSystem;
     uint64_t m_builtinHandles[kBuiltinFeatureCount] = {0, 0, 0, 0, 0, 0};
     std::unique_ptr<AsynMsgChannel> m_channel;
     std::string m_cacheDir;
