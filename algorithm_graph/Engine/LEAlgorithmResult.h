@@ -20,6 +20,8 @@ class FaceExtra;
 class FaceMaskRecord;
 class FaceOcclusion;
 class HandInfo;
+class FaceAttribute;
+class GazeEstimationInfo;
 class HandMaskInfo;
 class ZaskBlitImage;
 }  // namespace Zask
@@ -65,6 +67,10 @@ public:
     int32_t getHandCount() const;
     const Zask::HandInfo* getHandInfo(int32_t index) const;
     const Zask::HandMaskInfo* getHandMaskInfo() const;
+    int32_t getFaceAttributeCount() const;
+    const Zask::FaceAttribute* getFaceAttributeInfo(int32_t index) const;
+    int32_t getGazeEstimationCount() const;
+    const Zask::GazeEstimationInfo* getGazeEstimationInfo(int32_t index) const;
 
 private:
     LEAlgorithmManager* m_owner;

@@ -1,5 +1,7 @@
 // Typed getters of the frame's blit, face and hand results.
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
+#include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -83,6 +85,34 @@ const Zask::HandInfo* LEAlgorithmResult::getHandInfo(int32_t index) const {
 const Zask::HandMaskInfo* LEAlgorithmResult::getHandMaskInfo() const {
     const Zask::HandBuffer* hands = handBuffer(*this);
     return hands ? hands->mask.get() : nullptr;
+}
+
+static const Zask::FaceAttributeBuffer* attributeBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FaceAttributeBuffer*>(result.getResult(Zask::EXPRESSION_DETECT));
+}
+
+int32_t LEAlgorithmResult::getFaceAttributeCount() const {
+    const Zask::FaceAttributeBuffer* attributes = attributeBuffer(*this);
+    return attributes ? static_cast<int32_t>(attributes->attributes.size()) : 0;
+}
+
+const Zask::FaceAttribute* LEAlgorithmResult::getFaceAttributeInfo(int32_t index) const {
+    const Zask::FaceAttributeBuffer* attributes = attributeBuffer(*this);
+    return attributes ? at(attributes->attributes, index) : nullptr;
+}
+
+static const Zask::GazeEstimationBuffer* gazeBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::GazeEstimationBuffer*>(result.getResult(Zask::GAZE_ESTIMATION));
+}
+
+int32_t LEAlgorithmResult::getGazeEstimationCount() const {
+    const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
+    return gaze ? static_cast<int32_t>(gaze->infos.size()) : 0;
+}
+
+const Zask::GazeEstimationInfo* LEAlgorithmResult::getGazeEstimationInfo(int32_t index) const {
+    const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
+    return gaze ? at(gaze->infos, index) : nullptr;
 }
 
 }  // namespace LustrinEngine

@@ -34,7 +34,9 @@
 #include "effect/EventTranslate/HandGestureTranslator.h"
 #include "effect/EventTranslate/Timer.h"
 #include "effect/EventTranslate/TouchTranslator.h"
+#include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
+#include "effect/ZaskAlgorithm/GazeEstimation/ZaskGazeEstimationAdapter.h"
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/effect_framework/action/ActionManager.h"
 #include "effect/effect_framework/action/DetectActionSystem.h"
@@ -179,6 +181,8 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         if (!m_algorithmManager) {
             registerZaskFaceAdapter();
             registerZaskHandAdapter();
+            registerZaskExpressionDetectAdapter();
+            registerZaskGazeEstimationAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();

@@ -93,7 +93,10 @@ void fillExtra(AIFaceInfoExtra& out, const Zask::FaceExtra* extra, float w, floa
 void fillMask(algorithm_result_face_mask_list_st& list, int i, const Zask::FaceMaskRecord* mask) {
     if (i < 0 || i >= list.capacity) return;
     algorithm_face_mask_entry_st& entry = list.entries[i];
-    std::memset(&entry, 0, sizeof(entry));
+    entry.face_mask_size = 0;
+    std::memset(entry.mask, 0, sizeof(entry.mask));
+    std::fill(entry.warp_mat, entry.warp_mat + 6, 0.0f);
+    entry.id = 0;
     if (!mask) return;
     ++list.count;
     entry.face_mask_size = mask->face_mask_size;
