@@ -36,6 +36,7 @@
 #include "effect/EventTranslate/TouchTranslator.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
+#include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
 #include "effect/ZaskAlgorithm/GazeEstimation/ZaskGazeEstimationAdapter.h"
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/effect_framework/action/ActionManager.h"
@@ -183,6 +184,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskHandAdapter();
             registerZaskExpressionDetectAdapter();
             registerZaskGazeEstimationAdapter();
+            registerZaskFaceFittingAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();

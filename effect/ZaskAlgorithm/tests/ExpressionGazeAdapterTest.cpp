@@ -1,5 +1,6 @@
-// The expression and gaze adapters: their node parameters, records, the
-// app message and the notifications, from scripted face-family results.
+// The expression, gaze and face-fitting adapters: their nodes and node
+// parameters, records, the app message and the notifications, from scripted
+// face-family results.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/FaceFitting/FaceFittingBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
@@ -16,6 +18,7 @@
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
+#include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
 #include "effect/ZaskAlgorithm/GazeEstimation/ZaskGazeEstimationAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -26,6 +29,7 @@
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "effect/effect_framework/event/VqeEvents.h"
+#include "foundation/tests/EngineLogCapture.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/message/MessageCenter.h"
 
@@ -267,4 +271,47 @@ TEST_F(FaceFamilyFixture, GazeParametersRecordAndNotification) {
 
     result.clearResults();
     EXPECT_FALSE(convert(adapter, target.get())) << "no blit image";
+}
+
+TEST_F(FaceFamilyFixture, FaceFittingNodeFollowsTheRequestedModel) {
+    ZaskFaceFittingAdapter adapter;
+    auto request = [](uint64_t flags) {
+        VqeRequirement requirement;
+        requirement.algorithmParam = flags;
+        return requirement;
+    };
+    auto update = [&](Zask::GraphNode* node, uint64_t flags) {
+        process.zaskRequirement.algorithmParam = flags;
+        RequirementUpdateContext context{process, runtime, nullptr, false, 0};
+        adapter.updateRequirement(node, context);
+    };
+    ASSERT_NE(ZaskAdapterBase::getOrCreateNode(graph, DEFAUT_BLIT_NODE_NAME, Zask::TEXTURE_BLIT), nullptr);
+    ASSERT_NE(ZaskAdapterBase::getOrCreateNode(graph, DEFAUT_FACE_NODE_NAME, Zask::FACE), nullptr);
+    // The 1220-point model with perspective.
+    Zask::GraphNode* node = adapter.getOrCreateNode(request(1ull << 3), graph);
+    ASSERT_NE(node, nullptr);
+    update(node, 1ull << 3);
+    EXPECT_EQ(node->getIntParams().at("ff_modeltype"), 1);
+    EXPECT_EQ(node->getIntParams().at("ff_solver_camera_type"), 1);
+    EXPECT_EQ(node->getInputNodes().size(), 2u) << "blit and face";
+    EXPECT_EQ(adapter.getOrCreateNode(request(1ull << 2), graph), node) << "same model: the node stays";
+
+    // Now only the 845-point model: the node is made anew and gets the solver values.
+    Zask::GraphNode* rebuilt = adapter.getOrCreateNode(request(1ull << 1), graph);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->getIntParams().empty()) << "a fresh node";
+    update(rebuilt, 1ull << 1);
+    EXPECT_EQ(rebuilt->getIntParams().at("ff_modeltype"), 0);
+    EXPECT_EQ(rebuilt->getIntParams().at("ff_solver_camera_type"), 0);
+    EXPECT_FLOAT_EQ(rebuilt->getFloatParams().at("ff_solver_lambda"), 10000.0f);
+    EXPECT_FLOAT_EQ(rebuilt->getFloatParams().at("ff_solver_smooth"), 0.795f);
+
+    // Without its intermediate buffer the conversion fails with its assertion.
+    SharePtr<Zask::FaceFittingBuffer> meshes(new Zask::FaceFittingBuffer());
+    result.addResult(Zask::FACE_FITTING, meshes.get());
+    std::unique_ptr<algorithm_result_face_mesh_st> target(
+        static_cast<algorithm_result_face_mesh_st*>(adapter.makeOldResult()));
+    calv_testing::EngineLogCapture log;
+    EXPECT_FALSE(convert(adapter, target.get()));
+    EXPECT_EQ(log.count("facefittingMidResult"), 1);
 }
