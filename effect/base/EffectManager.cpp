@@ -81,7 +81,10 @@ EffectManager::EffectManager() {
     m_consumers.emplace_back(new VQS::ActionDetectTranslator());
     m_consumers.emplace_back(new VQS::FacePetDetectTranslator());
     VQE_LOG(8, "%s: new EffectManager >> finish feature event setting.", "EffectManager");
-    for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
+    for (auto& consumer : m_consumers) {
+        consumer->InitEventSystem(m_eventSystem.get());
+        consumer->setDisplayMetirc(m_displayWidth, m_displayHeight);
+    }
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
 }
 
@@ -675,6 +678,8 @@ int EffectManager::setDisplayMetric(int32_t width, int32_t height) {
     m_displayHeight = height;
     if (m_algorithmSystem) m_algorithmSystem->setDisplayMetric(width, height);
     if (m_algorithmManager) m_algorithmManager->setDisplayMetric(width, height);
+    // The hand translator measures hand distances against the display.
+    for (auto& consumer : m_consumers) consumer->setDisplayMetirc(width, height);
     if (m_eventSystem) {
         VQS::DisplayMetricEvent e{width, height};
         m_eventSystem->ntfEvent(VQS::NtfEvent<VQS::DisplayMetricEvent>(e));

@@ -14,6 +14,7 @@
 #include "effect/effect_framework/action/DetectActionSystem.h"
 #include "effect/effect_framework/action/tests/ActionTestSupport.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 
@@ -22,6 +23,11 @@ using namespace VQE;
 namespace {
 
 struct Seen : VQS::IEventProducer {
+    std::vector<float> distances;
+    bool distance(const VQS::NtfEvent<VQS::HandDistanceEvent>* e) {
+        distances.push_back(e->m_data.distance);
+        return true;
+    }
     std::vector<uint32_t> faceActions;
     std::vector<uint32_t> timers;
     bool face(const VQS::NtfEvent<VQS::FaceActionEvent>* e) {
@@ -86,4 +92,22 @@ TEST(EffectManagerEvents, InitMakesTheActionManagerAndDetectionActions) {
     ASSERT_FALSE(probe->progress.empty());
     EXPECT_GT(probe->progress.back(), 0.0f);
     EXPECT_LT(probe->progress.back(), 0.01f);
+}
+
+TEST(EffectManagerEvents, HandDistancesAreMeasuredAgainstTheDisplay) {
+    EffectManager manager;
+    manager.setDisplayMetric(1000, 100);
+    Seen seen;
+    seen.InitEventSystem(manager.getEventSystem());
+    seen.addConsumerFunc(&Seen::distance);
+    algorithm_result_hand_st hands;
+    hands.hand_count = 2;
+    hands.hands[0].info.rect = AIRect{0, 0, 100, 100};
+    hands.hands[1].info.rect = AIRect{300, 0, 400, 100};
+    VQS::IEventProducer& producer = manager;
+    ASSERT_TRUE(producer.outsideNtfEvent(VQS::NtfEvent<algorithm_result_hand_st>(hands, VQS::EVENT_QUEUE_LAYER_3)));
+    manager.processEvents();
+    ASSERT_EQ(seen.distances.size(), 1u);
+    EXPECT_FLOAT_EQ(seen.distances[0], 0.3f);
+    seen.InitEventSystem(nullptr);
 }
