@@ -11,6 +11,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "algorithm_graph/testing/ScriptedAlgorithm.h"
+#include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
@@ -285,4 +287,51 @@ TEST(HandRecord, CopiesOwnTheirBuffersAndClearFreesThem) {
     EXPECT_EQ(copy->hands[0].segment_data[3], 3);
     EXPECT_EQ(record.resizeSegment(2, 1, 1), nullptr);
     EXPECT_EQ(record.resizeSegment(0, -1, 4), nullptr);
+}
+
+// Through the manager: a scripted hand node writes its buffer from a table
+// row, the real hand adapter converts it and publishes "handdetect".
+TEST(HandAdapterFrame, ScriptedHandNodeBecomesTheHandRecord) {
+    Zask::testing::AlgorithmScript script;
+    script.inputs = {{0, Zask::RESULT_BLIT_IMAGE}};
+    script.outputs = {{0, Zask::RESULT_HAND}};
+    script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
+                       uint32_t) {
+        auto& hands = dynamic_cast<Zask::HandBuffer&>(buffer);
+        hands.infos.clear();
+        SharePtr<Zask::HandInfo> hand(new Zask::HandInfo());
+        hand->ID = 9;
+        hand->action = 14;
+        hand->rect[0] = 0.25f;
+        hand->rect[1] = 0.5f;
+        hand->rect[2] = 0.25f;
+        hand->rect[3] = 0.25f;
+        hands.infos.push_back(hand);
+    };
+    Zask::testing::ScopedScriptedType handAlgorithm(Zask::HAND, script);
+    auto previous = ZaskAlgorithmAdapterManager::registerAdapterCreator(
+        Zask::HAND, [] { return std::make_shared<ZaskHandAdapter>(); });
+    {
+        calv_test::FaceModels models;
+        auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
+        LustrinEngine::LEAlgorithmManager bridge;
+        manager->attachAlgorithmManager(&bridge);
+        VRC::CBundle bundle;
+        calv_test::BufferFrame frame(72, 128, &bundle);
+        VqeRequirement requirement;
+        requirement.enableRequiremnetBit(10);
+        ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
+        ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
+        ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+        auto* hands = static_cast<algorithm_result_hand_st*>(bundle.GetHandle("handdetect"));
+        ASSERT_NE(hands, nullptr);
+        EXPECT_EQ(hands, manager->getAlgorithmResult(0, 0, Zask::HAND));
+        ASSERT_EQ(hands->hand_count, 1);
+        EXPECT_EQ(hands->hands[0].info.id, 9);
+        EXPECT_EQ(hands->hands[0].info.action, 14);
+        EXPECT_EQ(hands->hands[0].info.rect.left, 18);
+        EXPECT_EQ(hands->hands[0].info.rect.bottom, 64);
+        EXPECT_GT(hands->scale_x, 0.0f);
+    }
+    ZaskAlgorithmAdapterManager::registerAdapterCreator(Zask::HAND, previous);
 }
