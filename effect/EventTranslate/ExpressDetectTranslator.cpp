@@ -17,8 +17,9 @@ bool ExpressDetectTranslator::TranlateEvent(const NtfEvent<FaceAttributeEvent>* 
     ExpressionEvent current;
     std::memset(&current, 0, sizeof(current));
     for (float& prob : current.boyProb) prob = -1.0f;
-    current.faceCount = attributes.faceCount;
+    // Counts beyond the ten entries are capped.
     const int n = std::min(std::max(attributes.faceCount, 0), kEventMaxFaces);
+    current.faceCount = n;
     for (int i = 0; i < n; ++i) {
         const FaceAttributeEntry& face = attributes.faces[i];
         current.happyScore[i] = face.happyScore;

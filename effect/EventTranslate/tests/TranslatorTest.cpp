@@ -235,6 +235,10 @@ TEST(ExpressDetectTranslator, ExpressionEveryTimeChangesOnce) {
     EXPECT_EQ(h.frame(attributes), (Lines{"expression 1 3"}));
     attributes.faceCount = 0;
     EXPECT_EQ(h.frame(attributes), (Lines{"expression 0 0", "face 0 128"}));
+    attributes.faceCount = 40;
+    const Lines capped = h.frame(attributes);
+    ASSERT_FALSE(capped.empty());
+    EXPECT_EQ(capped[0], "expression 10 3");
 }
 
 namespace {
