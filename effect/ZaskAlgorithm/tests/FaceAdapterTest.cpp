@@ -17,6 +17,8 @@
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
+#include "effect/ZaskAlgorithm/tests/TempFolder.h"
+#include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/event/IEventProducer.h"
@@ -504,4 +506,39 @@ TEST(FaceAdapterFrame, FaceNodeResultBecomesTheFaceRecord) {
                     face->image_face_info.base_infos[0].rect.right * face->scale_x, face->scale_x + 1.0);
     }
     ZaskAlgorithmAdapterManager::registerAdapterCreator(Zask::FACE, previous);
+}
+
+TEST_F(FaceAdapterFixture, ConfigurationFileTurnsOnTheMaskProcessing) {
+    calv_test::TempFolder effect("face_config");
+    const std::string on = effect.write("face.json", "{\"isNeedFaceMaskProcess\": 1}");
+    const std::string noKey = effect.write("nokey.json", "{\"other\": 1}");
+    const std::string broken = effect.write("broken.json", "{not json");
+    manager->getResourceFinder()->setEffectRoots({effect.path()});
+    ZaskAlgorithmAdapterManager adapters(manager.get());
+    adapter.setAdapterManager(&adapters);
+    struct Row {
+        const char* what;
+        std::string path;
+        bool dirty;
+        bool maskProcess;
+        int64_t ability;
+    };
+    const Row rows[] = {
+        {"flag set", on, true, true, 0x53F},
+        {"same path again", on, false, true, 0x53F},
+        {"no flag", noKey, true, false, 0x3F},
+        {"not JSON", broken, true, false, 0x3F},
+        {"flag set again", on, true, true, 0x53F},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        VRC::CBundle paths;
+        paths.SetString("faceDetect", row.path);
+        bundle.SetBundle("algorithm_param_config_path", paths);
+        EXPECT_EQ(adapter.checkParamDirty(process, runtime), row.dirty);
+        EXPECT_EQ(adapter.isNeedFaceMaskProcess(), row.maskProcess);
+        RequirementUpdateContext context{process, runtime, nullptr, false, 0};
+        adapter.updateRequirement(faceNode, context);
+        EXPECT_EQ(faceNode->getIntParams().at("face_detect_ability"), row.ability);
+    }
 }
