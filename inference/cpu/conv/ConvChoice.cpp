@@ -1,6 +1,7 @@
 #include "inference/cpu/conv/ConvChoice.h"
 
 #include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DGemmFixedArm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 
@@ -33,14 +34,14 @@ const Candidate kFloat[] = {
     {&IndirectFloatOptimization, kConvIndirect, &Make<Conv2D>},
 };
 const Candidate kInt16[] = {
-    {&GemmInt16Optimization, kConvGemm, &Make<Conv2D>},
+    {&Conv2DGemmInt16Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt16Arm>},
     {&DirectInt16Optimization, kConvDirect, &Make<Conv2D>},
     {&IndirectInt16Optimization, kConvIndirect, &Make<Conv2D>},
     {&Always, kConvIm2Col, &Make<Conv2D>},
 };
 const Candidate kInt8[] = {
     {&DirectInt8Optimization, kConvDirect, &Make<Conv2D>},
-    {&GemmInt8Optimization, kConvGemm, &Make<Conv2D>},
+    {&Conv2DGemmInt8Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt8Arm>},
     {&IndirectInt8Optimization, kConvIndirect, &Make<Conv2D>},
     {&Always, kConvIm2Col, &Make<Conv2D>},
 };

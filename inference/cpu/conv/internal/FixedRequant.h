@@ -11,6 +11,9 @@
 // divides by 8 through the shift.  The result is then clamped to the
 // output's range: int8 [-128, 127], int16 [-2047, 2047] (a 12-bit range);
 // a ReLU raises the low end to 0.
+//
+// The functions have internal linkage: the AVX2 files include this header
+// too, and their copies must not stand in for the portable ones.
 #include <cstdint>
 #include <limits>
 
@@ -19,7 +22,7 @@ namespace brevalto::fixed {
 using Wide = __int128;
 
 // v * 2^s (saturated to [lo, hi]) for s >= 0, else round-half-up v / 2^-s.
-inline Wide ShiftRound(Wide v, int s, Wide lo, Wide hi) {
+static inline Wide ShiftRound(Wide v, int s, Wide lo, Wide hi) {
     if (s >= 0) {
         if (v == 0) return 0;
         if (s >= 64) return v > 0 ? hi : lo;
@@ -35,7 +38,14 @@ inline Wide ShiftRound(Wide v, int s, Wide lo, Wide hi) {
 // (wrapped to 32 bits for 32-bit sums); wide64 tells which range a left
 // shift saturates to.  act: 0 none, 2 hard sigmoid, any other ReLU.
 // out_lo / out_hi: the output range before the ReLU (-128/127, -2047/2047).
-inline int32_t Requantise(int64_t acc, int shift, int act, int fa, bool wide64, int32_t out_lo, int32_t out_hi) {
+static inline int32_t Requantise(int64_t acc, int shift, int act, int fa, bool wide64, int32_t out_lo, int32_t out_hi) {
+    if (act != 2 && shift < 0 && shift > -62 && acc < (int64_t{1} << 61) && acc > -(int64_t{1} << 61)) {
+        // The common case in 64-bit arithmetic.
+        const int n = -shift;
+        int64_t u = (acc + (int64_t{1} << (n - 1))) >> n;
+        const int64_t lo = act != 0 ? 0 : out_lo;
+        return static_cast<int32_t>(u < lo ? lo : (u > out_hi ? out_hi : u));
+    }
     const Wide acc_lo = wide64 ? Wide{std::numeric_limits<int64_t>::min()} : Wide{INT32_MIN};
     const Wide acc_hi = wide64 ? Wide{std::numeric_limits<int64_t>::max()} : Wide{INT32_MAX};
     Wide t = acc;
@@ -63,8 +73,8 @@ inline int32_t Requantise(int64_t acc, int shift, int act, int fa, bool wide64, 
 
 // Sums that wrap in 32 bits: two's-complement addition without the
 // undefined behaviour of signed overflow.
-inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-inline int32_t Add32(int32_t a, int32_t b) {
+static inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+static inline int32_t Add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 

@@ -8,6 +8,7 @@
 #include "inference/core/LayerRegistry.h"
 #include "inference/core/MemStore.h"
 #include "inference/core/tests/WeightBytes.h"
+#include "inference/cpu/conv/Conv2DGemmFixedArm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/ConvChoice.h"
@@ -256,6 +257,10 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmPackFloatArm));
         else if (k.kind == kConvGemm && k.top_type == 4)
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmFloatArm));
+        else if (k.kind == kConvGemm && k.top_type == 2)
+            EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt16Arm));
+        else if (k.kind == kConvGemm && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt8Arm));
         else  // strategies of kinds not built yet
             EXPECT_EQ(typeid(s), typeid(Conv2D));
     }
