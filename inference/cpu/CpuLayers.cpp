@@ -4,6 +4,8 @@
 #include "inference/cpu/DataLayer.h"
 #include "inference/cpu/EltwiseLayers.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/InnerProductLayer.h"
+#include "inference/cpu/MatrixMulLayer.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
@@ -42,6 +44,8 @@ void RegisterCpuLayers() {
     RegisterLayerType("SymMean", &SetupOutputByLayerName<SymMeanLayer>);
     RegisterLayerType("Softmax", &SetupLayer<SoftmaxLayer>);
     RegisterConvLayers();
+    RegisterLayerType("InnerProduct", &SetupInnerProduct);
+    RegisterLayerType("MatrixMul", &SetupLayer<MatrixMulLayer>);
     RegisterTensorLayers();
 }
 
