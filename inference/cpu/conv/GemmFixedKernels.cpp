@@ -157,6 +157,17 @@ void Dot8(const signed char* in, signed char* out, const signed char* W, const i
     const signed char *in, signed char *out, const signed char *W, const int *bias, int shift, int act, int M, \
         int K, int N, int fl_in, int fl_weight, int
 
+static void Narrow16(const short* in, short* out, const short* W, const int* bias, int shift, int act, int M, int K, int N,
+              int n0, int width, int fa) {
+#if defined(CALV_X86_KERNELS)
+    if (Fast()) {
+        Int16PanelsNarrowAvx2(in, out, W, bias, shift, act, M, K, N, n0, width, fa);
+        return;
+    }
+#endif
+    Int16PanelsNarrow(in, out, W, bias, shift, act, M, K, N, n0, width, fa);
+}
+
 void forward_int16_n16k8_asm(CALV_ARGS16) {
     Panels16(in, out, W, bias, shift, act, M, K, N, 0, N / 16, fl_in + fl_weight, false);
 }
@@ -175,11 +186,11 @@ void forward_int16_n4x_k4x(CALV_ARGS16) {
     int n0 = p16 * 16;
     const short* w = W + int64_t{n0} * depth;
     if (N - n0 >= 8) {
-        Int16PanelsNarrow(in, out, w, bias, shift, act, M, K, N, n0, 8, fa);
+        Narrow16(in, out, w, bias, shift, act, M, K, N, n0, 8, fa);
         n0 += 8;
         w += int64_t{8} * depth;
     }
-    if (N - n0 >= 4) Int16PanelsNarrow(in, out, w, bias, shift, act, M, K, N, n0, 4, fa);
+    if (N - n0 >= 4) Narrow16(in, out, w, bias, shift, act, M, K, N, n0, 4, fa);
 }
 void forward_int16_n2_k8x(CALV_ARGS16) { Plain16(in, out, W, bias, shift, act, M, K, N, fl_in + fl_weight, false); }
 void forward_int16_n3_k8x(CALV_ARGS16) { Plain16(in, out, W, bias, shift, act, M, K, N, fl_in + fl_weight, false); }

@@ -153,29 +153,47 @@ void Int8DotAvx2(const signed char* in, signed char* out, const signed char* W, 
     const int depth = K > 0 ? K : 0;
     const int chunks = depth / 16;
     const int chunk_stride = grouped ? 128 : 16;
+    // Row layouts take an 8-byte step after the 16-byte chunks.
+    const bool half = !grouped && depth - chunks * 16 >= 8;
+    const int done = chunks * 16 + (half ? 8 : 0);
     for (int m = 0; m < M; ++m) {
         const signed char* a = in + int64_t{m} * depth;
-        int n = 0;
         // Four channels at a time share each widened input chunk.
-        for (; n < N; n += 4) {
+        for (int n = 0; n < N; n += 4) {
             const int count = N - n < 4 ? N - n : 4;
             const signed char* w[4];
-            for (int c = 0; c < count; ++c)
-                w[c] = grouped ? W + int64_t{(n + c) / 8} * 8 * depth + ((n + c) % 8) * 16 : W + int64_t{n + c} * depth;
+            for (int c = 0; c < 4; ++c) {
+                const int ch = n + (c < count ? c : 0);
+                w[c] = grouped ? W + int64_t{ch / 8} * 8 * depth + (ch % 8) * 16 : W + int64_t{ch} * depth;
+            }
             __m256i s[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
                             _mm256_setzero_si256()};
             for (int j = 0; j < chunks; ++j) {
                 const __m256i x =
                     _mm256_cvtepi8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * 16)));
-                for (int c = 0; c < count; ++c) {
+                for (int c = 0; c < 4; ++c) {
                     const __m256i y = _mm256_cvtepi8_epi16(
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(w[c] + int64_t{j} * chunk_stride)));
                     s[c] = _mm256_add_epi32(s[c], _mm256_madd_epi16(x, y));
                 }
             }
+            if (half) {
+                const __m128i x =
+                    _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + chunks * 16)));
+                for (int c = 0; c < 4; ++c) {
+                    const __m128i y =
+                        _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w[c] + chunks * 16)));
+                    s[c] = _mm256_add_epi32(s[c], _mm256_zextsi128_si256(_mm_madd_epi16(x, y)));
+                }
+            }
+            // The four sums side by side: lanes c of both halves belong to channel c.
+            const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(s[0], s[1]), _mm256_hadd_epi32(s[2], s[3]));
+            alignas(16) int32_t sums[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums),
+                            _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1)));
             for (int c = 0; c < count; ++c) {
-                int32_t sum = fixed::Add32(HorizontalSum(s[c]), bias[n + c]);
-                for (int k = chunks * 16; k < depth; ++k) {
+                int32_t sum = fixed::Add32(sums[c], bias[n + c]);
+                for (int k = done; k < depth; ++k) {
                     const signed char wv = grouped ? w[c][(k / 16) * 128 + k % 16] : w[c][k];
                     sum = fixed::Add32(sum, int32_t{a[k]} * wv);
                 }
@@ -183,6 +201,56 @@ void Int8DotAvx2(const signed char* in, signed char* out, const signed char* W, 
                     static_cast<signed char>(fixed::Requantise(sum, shift, act, fa, false, -128, 127));
             }
         }
+    }
+}
+
+// Narrow panels (8 or 4 channels): depth pairs interleaved per channel and
+// multiplied against the broadcast input pair, R rows at a time.
+template <int B, int R>
+void NarrowRows(const short* in, short* out, const short* W, const int* bias, int shift, int act, int m0, int K,
+                int N, int n0, int fa) {
+    __m128i acc[R][B / 4];
+    for (int r = 0; r < R; ++r)
+        for (int g = 0; g < B / 4; ++g) acc[r][g] = _mm_setzero_si128();
+    int k = 0;
+    for (; k < K; k += 2) {
+        __m128i w0, w1;
+        if (B == 8) {
+            w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + int64_t{k} * 8));
+            w1 = k + 1 < K ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(W + int64_t{k + 1} * 8))
+                           : _mm_setzero_si128();
+        } else {
+            w0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(W + int64_t{k} * 4));
+            w1 = k + 1 < K ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(W + int64_t{k + 1} * 4))
+                           : _mm_setzero_si128();
+        }
+        const __m128i lo = _mm_unpacklo_epi16(w0, w1);  // channels 0-3
+        const __m128i hi = _mm_unpackhi_epi16(w0, w1);  // channels 4-7
+        for (int r = 0; r < R; ++r) {
+            const short* a = in + int64_t{m0 + r} * K;
+            const __m128i x = _mm_set1_epi32(Pair(a[k], k + 1 < K ? a[k + 1] : 0));
+            acc[r][0] = _mm_add_epi32(acc[r][0], _mm_madd_epi16(lo, x));
+            if (B == 8) acc[r][B / 4 - 1] = _mm_add_epi32(acc[r][B / 4 - 1], _mm_madd_epi16(hi, x));
+        }
+    }
+    for (int r = 0; r < R; ++r) {
+        alignas(16) int32_t v[8];
+        for (int g = 0; g < B / 4; ++g) _mm_store_si128(reinterpret_cast<__m128i*>(v + 4 * g), acc[r][g]);
+        for (int l = 0; l < B; ++l)
+            out[int64_t{m0 + r} * N + n0 + l] = Out16(fixed::Add32(v[l], bias[n0 + l]), shift, act, fa, false);
+    }
+}
+
+void Int16PanelsNarrowAvx2(const short* in, short* out, const short* W, const int* bias, int shift, int act, int M,
+                           int K, int N, int n0, int width, int fa) {
+    if (K < 0) K = 0;
+    int m = 0;
+    if (width == 8) {
+        for (; m + 4 <= M; m += 4) NarrowRows<8, 4>(in, out, W, bias, shift, act, m, K, N, n0, fa);
+        for (; m < M; ++m) NarrowRows<8, 1>(in, out, W, bias, shift, act, m, K, N, n0, fa);
+    } else {
+        for (; m + 4 <= M; m += 4) NarrowRows<4, 4>(in, out, W, bias, shift, act, m, K, N, n0, fa);
+        for (; m < M; ++m) NarrowRows<4, 1>(in, out, W, bias, shift, act, m, K, N, n0, fa);
     }
 }
 

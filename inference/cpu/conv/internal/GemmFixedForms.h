@@ -19,7 +19,9 @@ CALV_FIXED_PANEL_FORMS(Portable)
 CALV_FIXED_PANEL_FORMS(Avx2)
 #undef CALV_FIXED_PANEL_FORMS
 
-// Narrow panels (8 or 4 channels wide), 32-bit sums; both forms use it.
+// Narrow panels (8 or 4 channels wide), 32-bit sums.
+void Int16PanelsNarrowAvx2(const short* in, short* out, const short* W, const int* bias, int shift, int act, int M,
+                           int K, int N, int n0, int width, int fa);
 void Int16PanelsNarrow(const short* in, short* out, const short* W, const int* bias, int shift, int act, int M,
                        int K, int N, int n0, int width, int fa);
 
