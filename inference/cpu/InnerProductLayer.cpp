@@ -9,6 +9,7 @@
 #include "inference/core/MemStore.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/Conv2DLayer.h"
+#include "inference/cpu/conv/GemmFloatKernels.h"
 
 namespace brevalto {
 
@@ -21,7 +22,8 @@ enum Product { kNone = 0, kFloat, kInt16, kInt8, kDequantised };
 InnerProductLayer::InnerProductLayer()
     : weight_blob_(std::make_unique<Blob>()), bias_blob_(std::make_unique<Blob>()),
       bias_int_blob_(std::make_unique<Blob>()), bottom_float_blob_(std::make_unique<Blob>()),
-      top_blob_(std::make_unique<Blob>()), matrix_(std::make_unique<RistrettoMatrix>()) {
+      top_blob_(std::make_unique<Blob>()), matrix_(std::make_unique<RistrettoMatrix>()),
+      packed_weight_blob_(std::make_unique<Blob>()) {
     matrix_->init();
 }
 
@@ -154,6 +156,19 @@ int InnerProductLayer::SetParam(const signed char* data, int& consumed, std::sha
             }
         }
     }
+    if (float_weights) {
+        float_bias_.assign(static_cast<size_t>(num_kernel_), 0.0f);
+        if (use_bias_) std::memcpy(float_bias_.data(), bias_blob_->data_, float_bias_.size() * 4);
+        packed_weight_blob_->free();
+        const int64_t packed = PanelPackedSize(K, num_kernel_, 16);
+        if (num_kernel_ >= 16 && packed <= std::numeric_limits<int32_t>::max() / 4) {
+            if (const int r = packed_weight_blob_->Alloc(1, 1, 1, static_cast<int32_t>(packed), 4, 0, 4,
+                                                         kBlobUsagePlanned))
+                return r;
+            PackPanelsFromNK(weight_blob_->data<float>(), K, num_kernel_ / 16 * 16, 16,
+                             packed_weight_blob_->data<float>());
+        }
+    }
     if (bottom_type_ != 4) {
         const int64_t n = int64_t{bottom_blob_->count_} > 0 ? bottom_blob_->count_ : 1;
         if (const int r = bottom_float_blob_->Alloc(1, 1, 1, static_cast<int32_t>(n), 4, 0, 4, kBlobUsagePlanned))
@@ -185,15 +200,30 @@ int InnerProductLayer::Forward() {
     return 0;
 }
 
+void InnerProductLayer::FloatProduct(const float* X, int M, int K, int N) {
+    float* out = top_blob_->data<float>();
+    const int relu = relu_ ? 1 : 0;
+    if (!packed_weight_blob_->data_) {
+        RistrettoMatrix::ristretto_matrix_mul(weight_blob_->data<float>(), float_bias_.data(), X, out, M, N, K, 1,
+                                              relu);
+        return;
+    }
+    // Whole panels in place; the last N % 16 columns through the plain rows.
+    forward_float_n16x_k4x(X, out, packed_weight_blob_->data<float>(), float_bias_.data(), 0, relu, M, K, N, 0, 0, 0);
+    const int n0 = N / 16 * 16;
+    if (n0 == N) return;
+    std::vector<float> rest(static_cast<size_t>(M) * (N - n0));
+    RistrettoMatrix::ristretto_matrix_mul(weight_blob_->data<float>() + int64_t{n0} * K, float_bias_.data() + n0, X,
+                                          rest.data(), M, N - n0, K, 1, relu);
+    for (int m = 0; m < M; ++m)
+        std::memcpy(out + int64_t{m} * N + n0, rest.data() + int64_t{m} * (N - n0), static_cast<size_t>(N - n0) * 4);
+}
+
 void InnerProductLayer::forward_optimize(int M, int K, int num_kernel, int shift) {
     const signed char ub = use_bias_ ? 1 : 0;
     const signed char act = relu_ ? 1 : 0;
     switch (Product()) {
-        case kFloat:
-            RistrettoMatrix::ristretto_matrix_mul(weight_blob_->data<float>(), bias_blob_->data<float>(),
-                                                  bottom_blob_->data<float>(), top_blob_->data<float>(), M,
-                                                  num_kernel, K, ub, act);
-            break;
+        case kFloat: FloatProduct(bottom_blob_->data<float>(), M, K, num_kernel); break;
         case kDequantised: {
             const float scale = InputScale(bottom_blob_->fl_);
             float* f = bottom_float_blob_->data<float>();
@@ -202,8 +232,7 @@ void InnerProductLayer::forward_optimize(int M, int K, int num_kernel, int shift
                 for (int64_t i = 0; i < n; ++i) f[i] = bottom_blob_->data<int8_t>()[i] * scale;
             else
                 for (int64_t i = 0; i < n; ++i) f[i] = bottom_blob_->data<int16_t>()[i] * scale;
-            RistrettoMatrix::ristretto_matrix_mul(weight_blob_->data<float>(), bias_blob_->data<float>(), f,
-                                                  top_blob_->data<float>(), M, num_kernel, K, ub, act);
+            FloatProduct(f, M, K, num_kernel);
             break;
         }
         case kInt16:

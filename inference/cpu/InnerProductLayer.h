@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inference/core/Blob.h"
 #include "inference/cpu/TensorLayer.h"
@@ -66,8 +67,15 @@ public:
     std::string top_blob_name_;
     std::string bottom_blob_name_;
     std::unique_ptr<RistrettoMatrix> matrix_;
+    // Float weights again in panels of 16 output columns, made once by
+    // SetParam when there are 16 or more outputs: the panel kernel keeps
+    // a tile of outputs in registers while the depth streams past.
+    std::unique_ptr<Blob> packed_weight_blob_;
+    std::vector<float> float_bias_;
 
 private:
+    void FloatProduct(const float* X, int M, int K, int N);
+
     // The product the element types select: 0 none.
     int Product() const;
     void Unregister();
