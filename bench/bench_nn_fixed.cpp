@@ -17,7 +17,8 @@
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/MemStore.h"
 #include "inference/core/Net.h"
-#include "inference/cpu/conv/Conv2DGemmFixedArm.h"
+#include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
+#include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/testing/References.h"
 
 namespace {

@@ -1,7 +1,8 @@
 #include "inference/cpu/conv/ConvChoice.h"
 
 #include "inference/cpu/conv/Conv2D.h"
-#include "inference/cpu/conv/Conv2DGemmFixedArm.h"
+#include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
+#include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "inference/core/tests/KernelForms.h"
-#include "inference/cpu/conv/Conv2DGemmFixedArm.h"
+#include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
+#include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/GemmFixedKernels.h"
 #include "inference/testing/References.h"
 

@@ -1,12 +1,10 @@
 #pragma once
-// Fixed-point convolutions that are one matrix product (1x1 kernel, stride 1,
+// Int16 convolutions that are one matrix product (1x1 kernel, stride 1,
 // dilation 1, no pads): M = images x output pixels rows of K = channel_in_
 // values times N = channel_out_ weight rows, through the threaded GEMM
-// driver with one of the kernels of GemmFixedKernels.h.  The weights are laid
-// out once, for the kernel the table below picks from K and N alone (so a
-// layer reusing another's weights binds the same kernel).
-//
-// int16 (first rule that holds):
+// driver with one of the int16 kernels of GemmFixedKernels.h.  The weights
+// are laid out once, for the kernel the table below picks from K and N alone
+// (so a layer reusing another's weights binds the same kernel):
 //   K 8, N 16                         depth-major 16  forward_int16_n16k8_asm
 //   K 16 or K%4 = 0 <= 512, N 16      depth-major 16  forward_int16_n16_k4x
 //   K%4 = 0 <= 512, N%16 = 0          panels of 16    forward_int16_n16x_k4x
@@ -16,13 +14,10 @@
 //   N%16 = 0                          panels of 16    forward_int16_n8x_k2048_v2
 //   N%8 = 0                           plain           forward_int16_n8x_k2048
 //   otherwise                         plain           forward_int16_default_64bit
-// int8: see Conv2DGemmInt8Arm::Choose (rows, or the grouped layout for K a
-// multiple of 16 and N of 8).
 //
 // Refused at weight loading with 2 and a line naming the layer: weights of
-// another element type than the input's (a row holds K elements of it), and
-// grouped layers (the buffer holds K * N / group weights; these kernels read
-// K * N).
+// another element type (a row holds K int16 values), and grouped layers (the
+// buffer holds K * N / group weights; these kernels read K * N).
 #include <memory>
 
 #include "inference/cpu/conv/Conv2D.h"
@@ -61,39 +56,6 @@ private:
     int Bind();
 
     Choice m_choice{Layout::kPlain, "", nullptr};
-    bool m_bound = false;
-};
-
-class Conv2DGemmInt8Arm : public Conv2D {
-public:
-    enum class Layout { kRow, kGrouped };
-    struct Choice {
-        Layout layout;
-        const char* name;
-        void (*kernel)(const signed char*, signed char*, const signed char*, const int*, int, int, int, int, int, int,
-                       int, int);
-    };
-    static Choice Choose(int K, int N);
-
-    Conv2DGemmInt8Arm(const ConvParam& conv_param, const LayerParam& layer_param);
-
-    static bool Optimization(const ConvParam& c, const LayerParam& l);
-    virtual int alignChannel() const;
-
-    void forward() override;
-    int buildWeight(const signed char* data, std::shared_ptr<MemStore>& store) override;
-    int bindSharedWeight() override;
-    const char* layoutName() const override { return "gemm-int8"; }
-
-    const char* kernelName() const { return m_bound ? m_choice.name : ""; }
-    Layout layout() const { return m_choice.layout; }
-
-    GemmKernel<signed char, int> m_runtime;
-
-private:
-    int Bind();
-
-    Choice m_choice{Layout::kRow, "", nullptr};
     bool m_bound = false;
 };
 
