@@ -10,7 +10,6 @@ using fixed_gemm::NotImplemented;
 using fixed_gemm::ReadPlainRows;
 using fixed_gemm::Refusal;
 
-
 Conv2DGemmInt8Arm::Conv2DGemmInt8Arm(const ConvParam& conv_param, const LayerParam& layer_param)
     : Conv2D(conv_param, layer_param), m_runtime(&NotImplemented<signed char>) {}
 
