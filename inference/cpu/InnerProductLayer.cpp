@@ -108,6 +108,10 @@ int InnerProductLayer::SetParam(const signed char* data, int& consumed, std::sha
                     weight_type_);
         return 2;
     }
+    if (!data) {
+        std::printf("%s InnerProduct has no weight data\n", name);
+        return 1;
+    }
     const int K = static_cast<int>(K64), count = static_cast<int>(count64);
     Unregister();
     if (const int r = weight_blob_->Alloc(num_kernel_, 1, 1, K, weight_type_, weight_fl_, 4, kBlobUsagePlanned))

@@ -219,6 +219,13 @@ TEST(InnerProductLayerTest, OutputNameFollowsTheLayerNameAndRefusals) {
         {"float input, int8 weights and output", IpLine(2, 0, 0, 1, 0, 4, 0, 1, 0), 4, 2, "no product"},
         {"missing input", "InnerProduct ip 2 0 0 4 0 4 0 4 0 nothing ip\n", 4, 3, "InnerProduct bottom error name = nothing"},
     };
+    {
+        // Through the plain harness, which hands no weight buffer.
+        LayerHarness h;
+        h.AddInput("data", 2, 1, 1, 3, 0, std::vector<signed char>(6, 1));
+        EXPECT_EQ(h.Build(IpLine(2, 0, 0, 1, 0, 4, 0, 1, 0)), 1);
+        EXPECT_NE(h.printed().find("ip InnerProduct has no weight data"), std::string::npos) << h.printed();
+    }
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
         LayerHarness h;
