@@ -66,10 +66,6 @@ bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l) {
 
 bool IndirectFloatOptimization(const ConvParam&, const LayerParam& l) { return TypesAre(l, 4); }
 
-bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 2) && PointwiseUnitGeometry(c);
-}
-
 bool DirectInt16Optimization(const ConvParam&, const LayerParam&) { return false; }
 
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
@@ -83,10 +79,6 @@ bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
         return false;
     return (c.channel_in_ == 3 && c.channel_out_ % 8 == 0 && c.stride_h_ == 2 && c.stride_w_ == 2) ||
            (c.channel_in_ == 8 && c.channel_out_ == 8 && c.stride_h_ == 1 && c.stride_w_ == 1);
-}
-
-bool GemmInt8Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 1) && PointwiseUnitGeometry(c);
 }
 
 bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l) {

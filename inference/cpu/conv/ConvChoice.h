@@ -31,11 +31,9 @@ ConvChoice ChooseConvStrategy(const ConvParam& conv, const LayerParam& layer);
 // that input and output have the family's element type.
 bool DirectFloatOptimization(const ConvParam& c, const LayerParam& l);
 bool IndirectFloatOptimization(const ConvParam& c, const LayerParam& l);
-bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool DirectInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l);
-bool GemmInt8Optimization(const ConvParam& c, const LayerParam& l);
 bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l);
 
 // Geometry tests the predicates share.
