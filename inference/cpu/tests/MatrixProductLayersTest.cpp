@@ -102,6 +102,32 @@ TEST(InnerProductLayerTest, OnePixelInputOfTheOutputTypeRunsAsAConvolution) {
     EXPECT_EQ(run.tops, std::vector<std::string>{"ip"});
 }
 
+TEST(InnerProductLayerTest, OnePixelInt8InputRunsThroughTheInt8Gemm) {
+    // Input fl 3, weights fl 2, 4-byte bias at the sum's fl 5, output fl 1.
+    const int K = 32, N = 24;
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> d(-128, 127), b(-3000, 3000);
+    std::vector<int> in(K), w(N * K), bias(N);
+    for (int& v : in) v = d(rng);
+    for (int& v : w) v = d(rng);
+    for (int& v : bias) v = b(rng);
+    LayerHarness h;
+    h.AddInput("data", 1, 1, 1, K, 3, std::vector<signed char>(in.begin(), in.end()));
+    std::vector<signed char> buf;
+    Append(buf, std::vector<signed char>(w.begin(), w.end()));
+    Append(buf, std::vector<int32_t>(bias.begin(), bias.end()));
+    InnerProductRun run(h);
+    ASSERT_EQ(run.Build(IpLine(N, 1, 1, 1, 2, 4, 5, 1, 1), buf), 0) << run.printed;
+    ASSERT_TRUE(std::dynamic_pointer_cast<Conv2DLayer>(run.layer));
+    EXPECT_EQ(run.consumed, static_cast<int>(buf.size()));
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_TRUE(run.out->Intact());
+    std::vector<int> got;
+    for (signed char v : run.Values<signed char>(N)) got.push_back(v);
+    EXPECT_EQ(got, testing::ReferenceFixedGemm(in, w, bias, 1, K, N, 1 - 3 - 2, 1, 5, testing::FixedSum::kSum32,
+                                               -128, 127));
+}
+
 TEST(InnerProductLayerTest, FloatProductsOverEveryImage) {
     // 7 x 7 x 64, batch 2: K 3136, output (2, 1, 1, N); and an int8 one-pixel
     // input with float weights: no replacement, the input is dequantised.
