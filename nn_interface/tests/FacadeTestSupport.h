@@ -61,7 +61,8 @@ inline void Append(std::vector<uint8_t>& out, const std::vector<float>& values) 
 }
 
 // Input "img" 1 x 2 x 3 x 4 floats; "c1" = ReLU(1x1 conv 4 -> 6); "out" =
-// 1x1 conv 6 -> 2.
+// 1x1 conv 6 -> 2 (named as its output: the run object finds the last
+// layer's output by the layer's name).
 struct SmallNet {
     static constexpr int kH = 2, kW = 3, kIn = 4, kMid = 6, kOut = 2;
     std::string text =
@@ -69,7 +70,7 @@ struct SmallNet {
         "1 2\n"
         "DataV2 img 1 2 3 4 4 0 0\n"
         "Convolution c1 6 1 1 1 1 0 0 1 1 4 0 4 0 4 0 img c1\n"
-        "Convolution c2 2 1 1 1 1 0 0 1 0 4 0 4 0 4 0 c1 out\n";
+        "Convolution out 2 1 1 1 1 0 0 1 0 4 0 4 0 4 0 c1 out\n";
     std::vector<float> w1 = RandomFloats(kMid * kIn, 11), b1 = RandomFloats(kMid, 12);
     std::vector<float> w2 = RandomFloats(kOut * kMid, 13), b2 = RandomFloats(kOut, 14);
 
