@@ -216,6 +216,13 @@ TEST(ContainerTest, RefusedContainers) {
          "disassemble found the model maybe not correct."},
         {"shorter than its header", [](std::vector<uint8_t>& c) { c.resize(8); }, nullptr},
         {"table beyond the buffer", [](std::vector<uint8_t>& c) { PutWord(c, 8, 0x10000000); }, nullptr},
+        // Lengths whose sum only matches fileLen once it wraps 32 bits.
+        {"running size past 32 bits",
+         [](std::vector<uint8_t>& c) {
+             PutWord(c, 12, Word(c, 12) + 0x80000000u);
+             PutWord(c, 20, Word(c, 20) + 0x80000000u);
+         },
+         "disassemble found the model maybe not correct."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

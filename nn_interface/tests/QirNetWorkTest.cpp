@@ -180,6 +180,15 @@ TEST_F(QirNetWorkBuilt, SetInputCopiesWithinTheBlob) {
     EXPECT_EQ(net_.SetInputBuffer({oversize}), 5);
     EXPECT_EQ(std::memcmp(blob, image.data(), count * 4), 0);
     EXPECT_FALSE(log.lines.empty());
+    // Dimensions whose product would wrap 64 bits, or a negative one.
+    Tensor wrapping = oversize;
+    wrapping.n = wrapping.h = wrapping.w = wrapping.c = 1 << 30;
+    EXPECT_EQ(net_.SetInputBuffer({wrapping}), 5);
+    Tensor negative = oversize;
+    negative.h = -2;
+    negative.w = -3;
+    EXPECT_EQ(net_.SetInputBuffer({negative}), 5);
+    EXPECT_EQ(std::memcmp(blob, image.data(), count * 4), 0);
 
     Tensor nullData = in;
     nullData.data = nullptr;

@@ -96,11 +96,21 @@ int QirNetWork::SetInputBuffer(const std::vector<Tensor>& inputs) {
             return 5;
         }
         if (t.data == view.data) continue;
-        const int64_t count = t.GetDataCount();
-        const int64_t bytes = count * width;
-        if (t.n < 0 || t.h < 0 || t.w < 0 || t.c < 0 || bytes > ViewBytes(view)) {
-            VexoNNLog(1, VEXONN_TAG, "input tensor %s of %lld bytes does not fit its blob of %lld bytes.",
-                      t.name.c_str(), static_cast<long long>(bytes), static_cast<long long>(ViewBytes(view)));
+        // Nothing is copied past the blob: the size is built up against the
+        // blob's so that absurd dimensions cannot wrap it.
+        const int64_t limit = ViewBytes(view);
+        int64_t bytes = width;
+        bool fits = true;
+        for (const int32_t dim : {t.n, t.h, t.w, t.c}) {
+            if (dim < 0 || (dim != 0 && bytes > limit / dim)) {
+                fits = false;
+                break;
+            }
+            bytes *= dim;
+        }
+        if (!fits || bytes > limit) {
+            VexoNNLog(1, VEXONN_TAG, "input tensor %s (%d x %d x %d x %d) does not fit its blob of %lld bytes.",
+                      t.name.c_str(), t.n, t.h, t.w, t.c, static_cast<long long>(limit));
             return 5;
         }
         std::memcpy(view.data, t.data, static_cast<size_t>(bytes));
