@@ -298,6 +298,43 @@ TEST_F(VexoNNEngineTest, CoreMLPathSkipsTheContainerReader) {
     EXPECT_FALSE(log.Has("model is .mlmodel is using CoreML.\n")) << log.All();
 }
 
+// A back end that hands the model to the CPU back end, as a GPU back end
+// without the device would.
+class AskForCpu : public NetworkInterface {
+public:
+    int CreateNetwork(VexoNNInternalConfig& config) override {
+        config.forwardType = FORWARD_CPU;
+        return 7;
+    }
+    int SetInputBuffer(const std::vector<Tensor>&) override { return 0; }
+    int Inference() override { return 0; }
+    int ReInferShape(int32_t, int32_t) override { return 0; }
+    int GetOutputBuffer(std::vector<Tensor>*) override { return 0; }
+    int GetInputConfig(std::vector<Tensor>&) override { return 0; }
+};
+
+TEST_F(VexoNNEngineTest, BackEndAskingForTheCpuIsReplacedByIt) {
+    LogRecorder log;
+    NetworkFactory::OverrideForTesting(FORWARD_GPU_7, [] { return std::make_shared<AskForCpu>(); });
+    auto engine = EngineFactory::Create();
+    EXPECT_EQ(QuietInit(*engine, ConfigFor(container_, FORWARD_GPU_7)), 0) << log.All();
+    EXPECT_TRUE(log.Has("Fallback to CPU assert(config.type:0 == 0)", 0)) << log.All();
+    EXPECT_TRUE(log.Has("Run VexoNN with CPU forward type.", 0)) << log.All();
+    EXPECT_EQ(engine->GetForwardType(), FORWARD_CPU);
+    std::vector<Tensor> inputs;
+    EXPECT_EQ(engine->GetInputConfig(inputs), 0);
+    EXPECT_EQ(inputs.size(), 1u);
+
+    // No second back end: 8, and the 7 stays with the engine.
+    NetworkFactory::OverrideForTesting(FORWARD_CPU, [] { return std::shared_ptr<NetworkInterface>(); });
+    auto second = EngineFactory::Create();
+    EXPECT_EQ(QuietInit(*second, ConfigFor(container_, FORWARD_GPU_7)), 8);
+    EXPECT_TRUE(log.Has("Failed to CreateNetwork of config type for second time:0", 1)) << log.All();
+    EXPECT_EQ(second->Inference(), 7);
+    NetworkFactory::OverrideForTesting(FORWARD_CPU, nullptr);
+    NetworkFactory::OverrideForTesting(FORWARD_GPU_7, nullptr);
+}
+
 TEST(VexoNNUtilsTest, VersionsDeviceInfoAndLogChannels) {
     EXPECT_EQ(VexoNNUtils::GetVersion(), "2.10.52");
     EXPECT_EQ(GetVersion(),

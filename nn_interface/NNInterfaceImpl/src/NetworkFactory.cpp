@@ -12,12 +12,30 @@ const std::map<int32_t, std::string>& NetworkFactory::DisplayNames() {
     return names;
 }
 
+namespace {
+
+std::map<int32_t, NetworkFactory::Maker>& overrides() {
+    static std::map<int32_t, NetworkFactory::Maker> makers;
+    return makers;
+}
+
+}  // namespace
+
+void NetworkFactory::OverrideForTesting(int32_t type, Maker maker) {
+    if (maker)
+        overrides()[type] = std::move(maker);
+    else
+        overrides().erase(type);
+}
+
 std::shared_ptr<NetworkInterface> NetworkFactory::CreateNetwork(const VexoNNInternalConfig& config) {
     const int32_t type = config.forwardType;
     const auto& names = DisplayNames();
     const auto it = names.find(type);
     VexoNNLog(0, VEXONN_TAG, "Run VexoNN with %s forward type.",
               it == names.end() ? "NotSupportedForwardType" : it->second.c_str());
+    const auto forced = overrides().find(type);
+    if (forced != overrides().end()) return forced->second();
     switch (type) {
         case FORWARD_CPU:
         case FORWARD_METAL:
