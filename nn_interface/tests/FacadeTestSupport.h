@@ -1,7 +1,8 @@
 #pragma once
 // Shared pieces of the facade tests: a log recorder on the facade's callback,
-// a small real network (two pointwise float convolutions) with its weights,
-// and containers of it made by the writer.
+// two small real networks (two pointwise float convolutions; a 3x3 float
+// convolution followed by an inner product) with their weights, and
+// containers of them made by the writer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,6 +79,42 @@ struct SmallNet {
         std::vector<uint8_t> w;
         Append(w, w1);
         Append(w, b1);
+        Append(w, w2);
+        Append(w, b2);
+        return w;
+    }
+};
+
+// Input "img" 1 x 5 x 4 x 4 floats; "conv" = ReLU(3x3 conv 4 -> mid,
+// stride 1, padding 1); "out" = inner product of the whole 5 x 4 x mid
+// output -> 3 (named as its output, which the layer requires).  With 4
+// middle channels the convolution has a direct float kernel; other counts
+// take the indirect strategy.
+struct ConvInnerProductNet {
+    static constexpr int kH = 5, kW = 4, kIn = 4, kOut = 3;
+    explicit ConvInnerProductNet(int middle) : mid(middle) {}
+
+    int mid;
+    std::string convLine = "Convolution conv " + std::to_string(mid) +
+                           " 3 3 1 1 1 1 1 1 4 0 4 0 4 0 img conv\n";
+    std::string text = "C\n"
+                       "1 2\n"
+                       "DataV2 img 1 5 4 4 4 0 0\n" +
+                       convLine + "InnerProduct out 3 1 0 4 0 4 0 4 0 conv out\n";
+    // Convolution weights per output channel in (row, column, input channel)
+    // order; inner-product weights per output over the convolution's output
+    // in memory (row, column, channel) order.
+    std::vector<float> w1 = RandomFloats(static_cast<size_t>(mid) * 9 * kIn, 21), b1 = RandomFloats(mid, 22);
+    std::vector<float> w2 = RandomFloats(static_cast<size_t>(kOut) * kH * kW * mid, 23), b2 = RandomFloats(kOut, 24);
+
+    std::vector<uint8_t> ConvWeights() const {
+        std::vector<uint8_t> w;
+        Append(w, w1);
+        Append(w, b1);
+        return w;
+    }
+    std::vector<uint8_t> Weights() const {
+        std::vector<uint8_t> w = ConvWeights();
         Append(w, w2);
         Append(w, b2);
         return w;
