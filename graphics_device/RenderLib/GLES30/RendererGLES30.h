@@ -1,0 +1,96 @@
+#pragma once
+// The OpenGL ES 3 device: the GLES2 device with GLES3 capabilities, sized
+// pixel formats with swizzles, textures of every GLES3 kind (2D, 3D, cube,
+// 2D array) each with its own sampler object, immutable storage and depth
+// comparison, and the blit objects the framebuffer-blit image operations use.
+//
+// Design rules (beyond the GLES2 device's):
+//  - Every texture this device makes has a sampler object from creation to
+//    deletion; the record's wrap and filter modes and the sampler's parameters
+//    change together.
+//  - Immutable storage is used only where GL accepts it (sized formats and no
+//    initial data); the level count is clamped to the full mip chain.
+//  - Texture memory is counted from the real pixel size of every level.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graphics_device/RenderLib/GLES2/RendererGLES2.h"
+#include "graphics_device/RenderLib/GLES2/SymbolTypes.h"
+
+namespace LustrinEngine {
+
+class RendererGLES30 : public RendererGLES2 {
+public:
+    RendererGLES30(GraphicResource* share, unsigned int flags);
+    ~RendererGLES30() override;
+
+    void* queryInterfaceById(unsigned long id) override;
+    RendererType getRendererType() const override;
+
+    // ------------------------------------------------ capabilities
+    void initCaps() override;
+    // The capability word of an OpenGL ES 3.0 context from its extension names
+    // (null names skipped); names that give no bit and the fetch and pixel-local
+    // storage names are added to `names`.
+    static DeviceCaps capsFromExtensionList(const std::vector<const char*>& extensions, DeviceCaps caps,
+                                            std::set<std::string>& names);
+    const std::set<std::string>& extensionNames() const { return m_extensionNames; }
+
+    // ------------------------------------------------ formats and uniform kinds
+    bool PixelFormatMap(LTGPixelFormat format, GLenum& glFormat, GLenum& glType, GLenum& internalFormat) override;
+    virtual bool PixelFormatMap(LTGPixelFormat format, GLenum& glFormat, GLenum& glType, GLenum& internalFormat,
+                                unsigned& swizzle);
+    virtual SymbolTypeInfo SymbolTypeMap(GLenum glType) const;
+
+    // ------------------------------------------------ textures
+    DeviceTexture createTexture(const tex_create_info* info) override;
+    GL::Texture* createTexture() override;
+    DeviceTexture createTextureFromExternalTexture(unsigned int* ids, void* native, ImageType type,
+                                                   LTGPixelFormat format, int width, int height, bool textureYFlip,
+                                                   bool rtYFlip, const char* name) override;
+    void updateTexture(DeviceTexture texture, const texture_update_info* info) override;
+    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) override;
+    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) override;
+    void setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info) override;
+    void deleteTexture(GL::Texture* texture) override;
+    using RendererGLES2::createTexture;
+    using RendererGLES2::setTextureFilterMode;
+    using RendererGLES2::setTextureMaxAnisotropy;
+    using RendererGLES2::setTextureWrapMode;
+    using RendererGLES2::updateTexture;
+
+    // ------------------------------------------------ blit objects
+    void initBlit() override;
+    void deinitBlit() override;
+    GLuint getOrCreateBlitRenderBuffer();
+    GLuint getOrCreateBlitReadFrameBuffer();
+    GLuint getOrCreateBlitDrawFrameBuffer();
+    int vertexBufferAlignment() const { return m_vertexBufferAlignment; }
+    int uniformBufferAlignment() const { return m_uniformBufferAlignment; }
+
+    // ------------------------------------------------ factories
+    ContextGLES2* createStubContext() override;
+    CommandBufferGLES2* createCommandBuffer() override;
+
+protected:
+    // Sets a sampler's wrap, filter, comparison and anisotropy from a record.
+    void applySampler(const GL::Texture& texture, bool compare, int compareFunc);
+
+    GLuint m_blitRenderbuffer = 0;
+    GLuint m_blitReadFramebuffer = 0;
+    GLuint m_blitDrawFramebuffer = 0;
+    int m_vertexBufferAlignment = 0;
+    int m_uniformBufferAlignment = 0;
+    std::set<std::string> m_extensionNames;
+};
+
+// Creator of device type 8.
+class RendererGLES30Creator {
+public:
+    static GPDevice* create(unsigned int flags);
+    static GPDevice* create(GraphicResource* share, unsigned int flags);
+};
+
+}  // namespace LustrinEngine
