@@ -70,7 +70,29 @@ public:
     int vertexBufferAlignment() const { return m_vertexBufferAlignment; }
     int uniformBufferAlignment() const { return m_uniformBufferAlignment; }
 
+    // ------------------------------------------------ buffers
+    // Vertex and index buffers copy in units of 64 bytes, uniform buffers in
+    // GL's offset alignment; other kinds have no copy size.
+    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data,
+                                        const char* name) override;
+    void renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data) override;
+    void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) override;
+    // Maps the copy the next write goes to; null for a buffer this device does
+    // not hold or when GL refuses.  The map waits for queued work that reads
+    // the buffer (one copy per buffer: an unsynchronised map would let the CPU
+    // overwrite data a queued draw still reads).
+    void* mapBuffer(handle_DeviceBuffer_t* buffer) override;
+    void unmapBuffer(handle_DeviceBuffer_t* buffer) override;
+    // Makes the next copy current and asks the passes that read the buffer to
+    // rebuild their geometry commands.
+    virtual void updateIndex(GL::Buffer* buffer);
+    bool holdsBuffer(const handle_DeviceBuffer_t* buffer) const {
+        return m_buffers.count(reinterpret_cast<GL::Buffer*>(const_cast<handle_DeviceBuffer_t*>(buffer))) != 0;
+    }
+
     // ------------------------------------------------ factories
+    std::shared_ptr<GL::Fence> makeSharedFence() override;
+    GL::Fence* createFence() override;
     ContextGLES2* createStubContext() override;
     CommandBufferGLES2* createCommandBuffer() override;
 
