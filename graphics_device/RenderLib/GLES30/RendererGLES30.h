@@ -90,6 +90,17 @@ public:
         return m_buffers.count(reinterpret_cast<GL::Buffer*>(const_cast<handle_DeviceBuffer_t*>(buffer))) != 0;
     }
 
+    // ------------------------------------------------ framebuffers
+    // The GLES2 framebuffer with every colour attachment as a draw buffer (and
+    // the same on its multisample companion); null (logged) for more colour
+    // attachments than GL_MAX_DRAW_BUFFERS.
+    handle_DeviceFramebuffer_t* createFramebuffer(const RenderTargetDesc* desc) override;
+    // 3D and 2D-array textures attach one layer; other kinds as on GLES2.
+    void bindAttachment(GLenum point, const AttachmentDesc* desc) override;
+    // Records the resolve of a multisample companion by framebuffer blits,
+    // one per colour attachment, and restores the draw buffers.
+    void endRender(handle_DeviceSequence_t* sequence) override;
+
     // ------------------------------------------------ factories
     std::shared_ptr<GL::Fence> makeSharedFence() override;
     GL::Fence* createFence() override;
