@@ -101,6 +101,19 @@ public:
     // one per colour attachment, and restores the draw buffers.
     void endRender(handle_DeviceSequence_t* sequence) override;
 
+    // ------------------------------------------------ image operations
+    // Framebuffer blits; rotations (and devices with fault bit 0) take the
+    // GLES2 quad paths, and an image draw into a multisampled pass too.
+    bool drawImage(const image_draw_info* info, handle_DeviceSequence_t* sequence) override;
+    // Reads straight from the texture when no scaling, flipping or format
+    // conversion is needed, else through one blit into the blit renderbuffer
+    // of the requested format.  False (pixels untouched) when GL refuses.
+    bool readImage(const image_read_info* info) override;
+    bool blitImage(const image_blit_info* info) override;
+    using RendererGLES2::blitImage;
+    using RendererGLES2::drawImage;
+    using RendererGLES2::readImage;
+
     // ------------------------------------------------ factories
     std::shared_ptr<GL::Fence> makeSharedFence() override;
     GL::Fence* createFence() override;
