@@ -42,7 +42,7 @@ public:
     bool PixelFormatMap(LTGPixelFormat format, GLenum& glFormat, GLenum& glType, GLenum& internalFormat) override;
     virtual bool PixelFormatMap(LTGPixelFormat format, GLenum& glFormat, GLenum& glType, GLenum& internalFormat,
                                 unsigned& swizzle);
-    virtual SymbolTypeInfo SymbolTypeMap(GLenum glType) const;
+    SymbolTypeInfo SymbolTypeMap(GLenum glType) const override;
 
     // ------------------------------------------------ textures
     DeviceTexture createTexture(const tex_create_info* info) override;
@@ -113,6 +113,28 @@ public:
     using RendererGLES2::blitImage;
     using RendererGLES2::drawImage;
     using RendererGLES2::readImage;
+
+    // ------------------------------------------------ programs, passes and draws
+    // GLES2 reflection plus uniform blocks, each bound at its own index.
+    SymbolGLES2* createPipelineInternal(GLuint program, const VertexAttribMapWrap& attribs,
+                                        const SamplerFlipMap& flips) override;
+    PassGLES2* createPass() override;
+    void initPass(PassGLES2* pass, SymbolGLES2* symbol) override;
+    void initPass(PassGLES2* pass, GeometryDesc* geometry) override;
+    using RendererGLES2::initPass;
+    void deinitPassSymbol(PassGLES2* pass) override;
+    void deinitPassGeometry(PassGLES2* pass) override;
+    // Kind-200 properties carry a uniform buffer of this device (the handle is
+    // the property's data) for the block of the property's name.
+    bool apply(PassGLES2* pass, const DeviceProperty& property) override;
+    using RendererGLES2::apply;
+    // The GLES2 draw with the GLES3 rebuild rules: geometry commands are
+    // rebuilt after any geometry, index, block or uniform-buffer change, and
+    // once more on the draw after a geometry change.
+    void draw(handle_RenderEntity_t* entity, handle_DeviceSequence_t* sequence) override;
+    using RendererGLES2::draw;
+    // A destroyed buffer leaves the block slots of the passes that held it.
+    void destroyBuffer(handle_DeviceBuffer_t* buffer) override;
 
     // ------------------------------------------------ factories
     std::shared_ptr<GL::Fence> makeSharedFence() override;
