@@ -151,11 +151,11 @@ SymbolTypeInfo RendererGLES30::SymbolTypeMap(GLenum glType) const { return GL::S
 
 // ---------------------------------------------------------------- textures
 
-GL::Texture* RendererGLES30::createTexture() {
-    GL::Texture* texture = RendererGLES2::createTexture();
-    glGenSamplers(1, &texture->sampler);
-    return texture;
-}
+// The sampler object comes with the texture's GL object (createTexture with
+// a description, external wrappers): records made here also serve windows and
+// native-buffer planes, which are freed without the device and would leave
+// their sampler behind.
+GL::Texture* RendererGLES30::createTexture() { return RendererGLES2::createTexture(); }
 
 void RendererGLES30::applySampler(const GL::Texture& texture, bool compare, int compareFunc) {
     const GLuint sampler = texture.sampler;
@@ -227,6 +227,7 @@ DeviceTexture RendererGLES30::createTexture(const tex_create_info* info) {
     };
 
     drainGLErrors();
+    if (target) glGenSamplers(1, &texture->sampler);  // renderbuffers are not sampled
     int64_t size = 0;
     if (!target) {
         glGenRenderbuffers(1, &texture->name);
@@ -316,11 +317,11 @@ DeviceTexture RendererGLES30::createTexture(const tex_create_info* info) {
             glDeleteTextures(1, &texture->name);
         else
             glDeleteRenderbuffers(1, &texture->name);
-        glDeleteSamplers(1, &texture->sampler);
+        if (texture->sampler) glDeleteSamplers(1, &texture->sampler);
         delete texture;
         return DeviceTexture();
     }
-    applySampler(*texture, info->compareEnable, info->compareFunc);
+    if (texture->sampler) applySampler(*texture, info->compareEnable, info->compareFunc);
     texture->size = size;
     if (m_textures.emplace(texture, texture).second) m_textureBytes += size;
     return DeviceTexture(texture);

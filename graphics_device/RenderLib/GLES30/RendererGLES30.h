@@ -5,9 +5,9 @@
 // comparison, and the blit objects the framebuffer-blit image operations use.
 //
 // Design rules (beyond the GLES2 device's):
-//  - Every texture this device makes has a sampler object from creation to
-//    deletion; the record's wrap and filter modes and the sampler's parameters
-//    change together.
+//  - Every texture (not renderbuffer) this device makes or wraps has a sampler
+//    object from creation to deletion; the record's wrap and filter modes and
+//    the sampler's parameters change together.
 //  - Immutable storage is used only where GL accepts it (sized formats and no
 //    initial data); the level count is clamped to the full mip chain.
 //  - Texture memory is counted from the real pixel size of every level.

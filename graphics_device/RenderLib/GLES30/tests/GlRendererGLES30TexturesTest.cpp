@@ -15,6 +15,7 @@
 #include "graphics_device/RenderLib/GLES30/PixelFormatMapES3.h"
 #include "graphics_device/RenderLib/GLES30/tests/RendererGLES30Fixture.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
+#include "platform/ui/View.h"
 
 namespace {
 
@@ -413,6 +414,7 @@ TEST_F(GlRendererGLES30Textures, CubeFacesTakeTheirOwnData) {
 TEST_F(GlRendererGLES30Textures, RenderbuffersAndUnknownKinds) {
     const DeviceTexture plain = make(ImageType::RenderBuffer, LTGPixelFormat::RGBA8Unorm, 8, 4, 1, nullptr);
     ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(recordOf(plain)->sampler, 0u) << "renderbuffers are not sampled";
     EXPECT_EQ(device->textureBytes(), 8 * 4 * 4);
     tex_create_info info;
     info.type = ImageType::RenderBufferMultisample;
@@ -532,6 +534,16 @@ TEST_F(GlRendererGLES30Textures, AnExternalTextureGetsASamplerAndOnlyTheSamplerI
     EXPECT_FALSE(glIsSampler(sampler));
     EXPECT_TRUE(glIsTexture(host));
     glDeleteTextures(1, &host);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+// Window records are freed by the shared GL device, not through the texture
+// deletion: they carry no sampler object to leave behind (the fixture checks).
+TEST_F(GlRendererGLES30Textures, AWindowLeavesNoSamplerBehind) {
+    platform::ui::View view(3, 2);
+    handle_DeviceWindow_t* window = device->createWindow(&view);
+    ASSERT_NE(window, nullptr);
+    device->destroyWindow(window);
     CALV_EXPECT_NO_GL_ERROR();
 }
 
