@@ -143,6 +143,7 @@ public:
     CommandBufferGLES2* createCommandBuffer() override;
 
 protected:
+    bool quadDraw(const image_draw_info* info, handle_DeviceSequence_t* sequence);
     // Sets a sampler's wrap, filter, comparison and anisotropy from a record.
     void applySampler(const GL::Texture& texture, bool compare, int compareFunc);
 

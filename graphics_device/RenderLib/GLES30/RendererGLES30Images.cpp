@@ -78,16 +78,25 @@ GLint binding(GLenum name) {
 
 }  // namespace
 
+// The GLES2 quad draw samples unit 0 through the texture's own parameters: a
+// sampler object an earlier entity draw left there must not override them.
+bool RendererGLES30::quadDraw(const image_draw_info* info, handle_DeviceSequence_t* sequenceHandle) {
+    if (GL::Sequence* sequence = sequenceOrCurrent(sequenceHandle); sequence && sequence->commandBuffer) {
+        std::lock_guard<std::mutex> lock(sequence->mutex);
+        static_cast<CommandBufferGLES30&>(*sequence->commandBuffer).logger_glBindSampler(0, 0);
+    }
+    return RendererGLES2::drawImage(info, sequenceHandle);
+}
+
 bool RendererGLES30::drawImage(const image_draw_info* info, handle_DeviceSequence_t* sequenceHandle) {
     if (!info) return false;
-    if (info->rotate != RotateMode::None || (getOrInitFaults() & 1u))
-        return RendererGLES2::drawImage(info, sequenceHandle);
+    if (info->rotate != RotateMode::None || (getOrInitFaults() & 1u)) return quadDraw(info, sequenceHandle);
     const GL::Texture* source = textureOf(info->texture);
     if (!source) return false;
     GL::Sequence* sequence = sequenceOrCurrent(sequenceHandle);
     if (!sequence || !sequence->framebuffer || !sequence->commandBuffer) return false;
     const GL::Framebuffer& framebuffer = *sequence->framebuffer;
-    if (framebuffer.twin) return RendererGLES2::drawImage(info, sequenceHandle);
+    if (framebuffer.twin) return quadDraw(info, sequenceHandle);
 
     const bool sized = info->dstWidth != 0 && info->dstHeight != 0;
     const int width = sized ? info->dstWidth : framebuffer.width;

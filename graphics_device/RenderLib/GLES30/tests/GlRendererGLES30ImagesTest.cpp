@@ -283,4 +283,29 @@ TEST_F(GlRendererGLES30Images, RotationsTakeTheQuadPath) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(GlRendererGLES30Images, ARotatedBlitDropsTheSamplerOfUnitZeroFirst) {
+    const auto data = pattern(4, 4);
+    const DeviceTexture source = makeTexture(4, 4, data.data());
+    const DeviceTexture destination = makeTexture(4, 4, nullptr);
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glBindSampler(0, sampler);
+    image_blit_info blit;
+    blit.src = source;
+    blit.dst = destination;
+    blit.srcWidth = blit.dstWidth = 4;
+    blit.srcHeight = blit.dstHeight = 4;
+    blit.rotate = RotateMode::Rotate180;
+    ASSERT_TRUE(device->blitImage(&blit));
+    GLint bound = -1;
+    glGetIntegerv(GL_SAMPLER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    const auto pixels = readLayer(GL_TEXTURE_2D, glName(destination), 0, 0, 4, 4);
+    EXPECT_EQ(0, std::memcmp(pixels.data(), &data[15 * 4], 4)) << "half a turn: the first pixel is the last one";
+    glDeleteSamplers(1, &sampler);
+    device->destroyTexture(source);
+    device->destroyTexture(destination);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 }  // namespace
