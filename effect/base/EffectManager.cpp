@@ -27,6 +27,8 @@
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/Performance/StatisticsFrameCost.h"
+#include "effect/base/LustrinBridgeHost.h"
+#include "effect/base/LustrinEffectManager.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/util/message/MessageCenter.h"
