@@ -1,7 +1,9 @@
 // The effect manager's side of the scene-engine bridge: what the bridge asks
 // of its owner, answered from the manager's own state.
 
+#include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/VQEContext.h"
 #include "effect/base/LustrinBridgeHost.h"
 #include "effect/base/LustrinEffectManager.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
@@ -37,6 +39,17 @@ private:
 };
 
 }  // namespace
+
+bool currentSceneEngine(SceneEnginePort*& port, LustrinEngine::Quorer*& instance) {
+    port = nullptr;
+    instance = nullptr;
+    VQEContext* context = VQEContext::instance();
+    EffectManager* manager = context ? context->getManagerAs<EffectManager>(kEffectManagerCap) : nullptr;
+    if (!manager || !manager->getUseLustrin()) return false;
+    port = manager->getSceneEnginePort();
+    instance = port->currentInstance();
+    return true;
+}
 
 LustrinBridgeHost* EffectManager::lustrinHost() {
     if (!m_lustrinHost) m_lustrinHost.reset(new EffectManagerBridgeHost(*this));

@@ -129,6 +129,7 @@ public:
     // Textures offered to scripts by name (the builtin object's user textures).
     virtual void addUserTexture(LustrinEngine::Quorer* instance, const std::string& name,
                                 DeviceTextureHandle texture) = 0;
+    // Removes the user texture of that name and its orientation.
     virtual void removeUserTexture(LustrinEngine::Quorer* instance, const std::string& name) = 0;
 
     // ---- the engine's per-frame algorithm result
@@ -136,5 +137,10 @@ public:
     virtual void markMasksDirty(LustrinEngine::LEAlgorithmResult* result) = 0;
     virtual void removeResultSlot(LustrinEngine::LEAlgorithmResult* result, int32_t slot) = 0;
 };
+
+// The scene engine of the calling thread's effect instance when it is in
+// use: its port and the thread's current engine instance (null when none is
+// current).  False when the instance does not use the scene engine.
+bool currentSceneEngine(SceneEnginePort*& port, LustrinEngine::Quorer*& instance);
 
 }  // namespace VQE
