@@ -2,6 +2,7 @@
 
 #include "effect/base/LustrinBridgeHost.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "foundation/log/LELogSystem.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 
@@ -61,11 +62,11 @@ int LustrinEffectAlgorithmUtils::setLustrinAlgorithmResults(LustrinBridgeHost* o
                                                             VRC::CBundle& bundle,
                                                             std::vector<SceneEngineEvent>& events) {
     if (!algorithms) {
-        VQE_LOGE("LEAssert_Return failed:%s, %s(%d)\n", "lustrinAlg", __FUNCTION__, __LINE__);
+        LE_LOGE("LEAssert_Return failed:%s, %s(%d)\n", "lustrinAlg", __FUNCTION__, __LINE__);
         return -10;
     }
     if (!owner) {
-        VQE_LOGE("LEAssert_Return failed:%s, %s(%d)\n", "effectMgr", __FUNCTION__, __LINE__);
+        LE_LOGE("LEAssert_Return failed:%s, %s(%d)\n", "effectMgr", __FUNCTION__, __LINE__);
         return -10;
     }
     int32_t width = 0;
@@ -131,8 +132,21 @@ int32_t LustrinEffectAlgorithmUtils::faceActionBits(uint32_t action) {
 
 int32_t LustrinEffectAlgorithmUtils::actionFromInteger(int32_t code) {
     if ((code >= 0 && code < 47) || code == 99) return code;
-    VQE_LOGE("LEAssert_Return failed:%s, %s(%d)\n", "0 && \"Invalid Action\"", __FUNCTION__, __LINE__);
+    LE_LOGE("LEAssert_Return failed:%s, %s(%d)\n", "0 && \"Invalid Action\"", __FUNCTION__, __LINE__);
     return 19;
+}
+
+bool LustrinEffectAlgorithmUtils::mouthMasksFit(int32_t maskCount, int32_t faceCount) {
+    if (maskCount <= faceCount) return true;
+    LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "fmask count invalid");
+    return false;
+}
+
+std::string LustrinEffectAlgorithmUtils::boundedText(const char* text, size_t capacity) {
+    if (!text) return std::string();
+    size_t n = 0;
+    while (n < capacity && text[n] != '\0') ++n;
+    return std::string(text, n);
 }
 
 int32_t LustrinEffectAlgorithmUtils::expressionState(float probability, int32_t previous) {

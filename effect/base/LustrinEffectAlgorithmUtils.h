@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "effect/base/SceneEnginePort.h"
@@ -92,6 +93,12 @@ public:
     static int32_t clampCount(int32_t count, int32_t capacity) {
         return count < 0 ? 0 : (count > capacity ? capacity : count);
     }
+
+    // Mouth masks are copied only when there are no more of them than faces;
+    // otherwise false with the log line "fmask count invalid".
+    static bool mouthMasksFit(int32_t maskCount, int32_t faceCount);
+    // A fixed-size text field read within its capacity (no terminator needed).
+    static std::string boundedText(const char* text, size_t capacity);
 
     const int32_t* previousFaceStates() const { return m_previousFace; }
     const int32_t* previousHandStates() const { return m_previousHand; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,18 @@ TEST(LustrinExpression, StateFromProbability) {
     EXPECT_NEAR(Utils::toRadians(180.f), 3.1415927f, 1e-6f);
     EXPECT_EQ(Utils::clampCount(-3, 4), 0);
     EXPECT_EQ(Utils::clampCount(9, 4), 4);
+}
+
+TEST(LustrinConverterRules, MouthMasksAndFixedTextFields) {
+    EXPECT_TRUE(Utils::mouthMasksFit(2, 2));
+    EXPECT_TRUE(Utils::mouthMasksFit(0, 0));
+    EXPECT_FALSE(Utils::mouthMasksFit(3, 2));
+    char name[100];
+    std::memset(name, 'x', sizeof(name));  // no terminator inside the field
+    EXPECT_EQ(Utils::boundedText(name, sizeof(name)), std::string(100, 'x'));
+    std::strcpy(name, "cup");
+    EXPECT_EQ(Utils::boundedText(name, sizeof(name)), "cup");
+    EXPECT_EQ(Utils::boundedText(nullptr, 100), "");
 }
 
 class LustrinRoutingTest : public ::testing::Test {
