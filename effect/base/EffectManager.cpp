@@ -41,6 +41,8 @@
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/effect_framework/action/ActionManager.h"
 #include "effect/effect_framework/action/DetectActionSystem.h"
+#include "effect/base/LustrinBridgeHost.h"
+#include "effect/base/LustrinEffectManager.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/TimeUtil.h"
 #include "render_core/core/RenderDevice.h"

@@ -66,6 +66,9 @@ class AlgorithmResultProvider;
 class DetectActionSystem;
 class AlgorithmSystemInterface;
 class NetworkManager;
+class LustrinBridgeHost;
+class LustrinEffectManager;
+class SceneEnginePort;
 class AsynMsgChannel;
 class RenderCacheCap;
 class ResourceCap;
@@ -389,6 +392,14 @@ public:
     void setCacheDir(const std::string& dir) { m_cacheDir = dir; }
     void setABClientId(const std::string& id) { m_abClientId = id; }
     void setUseLustrin(bool use) { m_useLustrin = use; }
+
+    // ---- Scene engine: attached by the engine through its port (none in
+    // this build, so the scene-engine switch stays off without one).
+    void setSceneEnginePort(SceneEnginePort* port) { m_sceneEnginePort = port; }
+    SceneEnginePort* getSceneEnginePort() const { return m_sceneEnginePort; }
+    // The bridge to the scene engine, made on first use.
+    LustrinEffectManager* getLustrinEffectManager() override;
+    LustrinBridgeHost* lustrinHost();
     double getDeltaTime() const { return m_deltaTime; }
     void setAssociatedVQEController(VQEController* controller) { m_associatedController = controller; }
     VRC::CBundle& frameBundle() { return m_frameBundle; }
@@ -472,7 +483,8 @@ public:
     double getTimeStamp() override { return m_timeStamp; }
     int32_t getInputWidth() override { return m_displayWidth; }
     int32_t getInputHeight() override { return m_displayHeight; }
-    bool getUseLustrin() override { return m_useLustrin; }
+    // The scene engine is in use only when asked for and an engine is attached.
+    bool getUseLustrin() override { return m_useLustrin && m_sceneEnginePort; }
     bool isRenderChainReconstructionEnabled() override { return m_ab.renderChainReconstruction; }
     bool getBgmEnable() override { return m_bgmEnable; }
     uint32_t getPauseFlag() override { return m_pauseFlag.load(); }
@@ -710,6 +722,9 @@ private:
     uint32_t m_stickerId = 0;
     StickerSwitchHook m_stickerSwitchHook;
     std::unique_ptr<LustrinEngine::StatisticsFrameCost> m_frameCost;
+    SceneEnginePort* m_sceneEnginePort = nullptr;
+    std::unique_ptr<LustrinBridgeHost> m_lustrinHost;
+    std::unique_ptr<LustrinEffectManager> m_lustrin;  // after the two above: its destructor reaches the port
     int32_t m_requirementBits[64] = {};
     bool m_ambientDark = false;
     bool m_defaultMakeupSegmentation = false;
