@@ -2,6 +2,7 @@
 
 #include "effect/base/LustrinBridgeHost.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "foundation/log/LELogSystem.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
@@ -159,8 +160,8 @@ std::vector<SceneEngineEvent> LustrinEffectAlgorithmUtils::FaceDetectToEvent(con
     std::vector<SceneEngineEvent> out;
     if (!faces) return out;
     int32_t states[kFaceSlots] = {};
-    const int32_t count = clampCount(faces->face_count, algorithm_result_face_st::kMaxFaces);
-    for (int32_t i = 0; i < count && i < kFaceSlots; ++i) states[i] = faceActionBits(faces->base_infos[i].action);
+    const int32_t count = clampCount(faces->face_info.face_count, algorithm_result_face_st::kMaxFaces);
+    for (int32_t i = 0; i < count && i < kFaceSlots; ++i) states[i] = faceActionBits(faces->face_info.base_infos[i].action);
     for (int32_t slot = 0; slot < kFaceSlots; ++slot) {
         const int32_t s = states[slot];
         const int32_t p = m_previousFace[slot];
@@ -181,7 +182,7 @@ std::vector<SceneEngineEvent> LustrinEffectAlgorithmUtils::HandToEvent(const alg
     for (int32_t slot = 0; slot < kHandSlots; ++slot) {
         int32_t state = kNoHand;
         if (slot < count) {
-            const int32_t action = hands->hands[slot].action;
+            const int32_t action = hands->hands[slot].info.action;
             state = action < 30 ? actionFromInteger(action) : kAppeared;
         }
         const int32_t previous = m_previousHand[slot];

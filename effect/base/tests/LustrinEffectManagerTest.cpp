@@ -180,8 +180,8 @@ TEST_F(LustrinBridgeTest, FrameWrappersAreMadeOncePerTextureAndSize) {
 TEST_F(LustrinBridgeTest, ThisFramesResultEventsReplaceThePendingOnesAndArePosted) {
     bridge->lustrinLoad();
     algorithm_result_face_st faces;
-    faces.face_count = 1;
-    faces.base_infos[0].action = 0;
+    faces.face_info.face_count = 1;
+    faces.face_info.base_infos[0].action = 0;
     bundle.SetHandle("facedetect", &faces);
     bridge->setLEAlgorithmEvents({SceneEngineEvent{10003, 2, 1, 0x20000}});
     update();

@@ -11,6 +11,7 @@
 #include "effect/base/LustrinEffectAlgorithmUtils.h"
 #include "effect/base/tests/RecordingSceneEnginePort.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "render_core/core/CBundle.h"
 
 namespace VQE {
@@ -41,7 +42,7 @@ TEST(LustrinFaceEvents, ActionBitsFollowTheEngineRules) {
 TEST(LustrinFaceEvents, AppearingAndLeavingFaces) {
     Utils utils;
     algorithm_result_face_st faces;
-    faces.face_count = 1;
+    faces.face_info.face_count = 1;
     auto events = utils.FaceDetectToEvent(&faces);
     EXPECT_EQ(actionsOf(events), (std::vector<int32_t>{0x10000, 0x200000}));
     for (const auto& e : events) {
@@ -52,12 +53,12 @@ TEST(LustrinFaceEvents, AppearingAndLeavingFaces) {
     // Nothing changed: no event.
     EXPECT_TRUE(utils.FaceDetectToEvent(&faces).empty());
     // An action that starts and ends.
-    faces.base_infos[0].action = 0x4;
+    faces.face_info.base_infos[0].action = 0x4;
     EXPECT_EQ(actionsOf(utils.FaceDetectToEvent(&faces)), std::vector<int32_t>{0x4});
-    faces.base_infos[0].action = 0x8;
+    faces.face_info.base_infos[0].action = 0x8;
     EXPECT_EQ(actionsOf(utils.FaceDetectToEvent(&faces)), (std::vector<int32_t>{0x8, 0x4 << 21}));
     // The face leaves.
-    faces.face_count = 0;
+    faces.face_info.face_count = 0;
     events = utils.FaceDetectToEvent(&faces);
     EXPECT_EQ(actionsOf(events), (std::vector<int32_t>{0x20000, 0x8 << 21}));
 }
@@ -65,10 +66,10 @@ TEST(LustrinFaceEvents, AppearingAndLeavingFaces) {
 TEST(LustrinFaceEvents, CountsOutsideTheRecordAreClamped) {
     Utils utils;
     auto faces = std::make_unique<algorithm_result_face_st>();
-    faces->face_count = 50;
+    faces->face_info.face_count = 50;
     auto events = utils.FaceDetectToEvent(faces.get());
     EXPECT_EQ(events.size(), 20u) << "ten slots, each appearing";
-    faces->face_count = -3;
+    faces->face_info.face_count = -3;
     events = utils.FaceDetectToEvent(faces.get());
     EXPECT_EQ(events.size(), 10u) << "every face lost";
     EXPECT_TRUE(utils.FaceDetectToEvent(nullptr).empty());
@@ -78,7 +79,7 @@ TEST(LustrinHandEvents, GestureStatesAndAppearance) {
     Utils utils;
     algorithm_result_hand_st hands;
     hands.hand_count = 1;
-    hands.hands[0].action = 99;
+    hands.hands[0].info.action = 99;
     auto events = utils.HandToEvent(&hands);
     // Action 99 counts as a hand without a gesture: state 0x10000, then the hand info.
     ASSERT_EQ(events.size(), 2u);
@@ -88,7 +89,7 @@ TEST(LustrinHandEvents, GestureStatesAndAppearance) {
     EXPECT_EQ(events[1].index, 1);
     EXPECT_EQ(utils.previousHandStates()[0], 0x10000);
 
-    hands.hands[0].action = 5;
+    hands.hands[0].info.action = 5;
     events = utils.HandToEvent(&hands);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].action, 5);
@@ -100,8 +101,8 @@ TEST(LustrinHandEvents, GestureStatesAndAppearance) {
 
     // From no hand to a gesture: appeared first, then the gesture.
     hands.hand_count = 2;
-    hands.hands[0].action = 7;
-    hands.hands[1].action = 50;
+    hands.hands[0].info.action = 7;
+    hands.hands[1].info.action = 50;
     events = utils.HandToEvent(&hands);
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].index, 0);
@@ -126,9 +127,9 @@ TEST(LustrinHandEvents, ActionCodesAndCountsOutsideTheRecord) {
     ASSERT_EQ(events.size(), 1u) << "no hand, nothing changed, only the hand info";
     EXPECT_EQ(events[0].index, 0);
     hands->hand_count = 50;
-    for (auto& h : hands->hands) h.action = 3;
+    for (auto& h : hands->hands) h.info.action = 3;
     events = utils.HandToEvent(hands.get());
-    EXPECT_EQ(events.back().index, 10);
+    EXPECT_EQ(events.back().index, algorithm_result_hand_st::kMaxHands) << "clamped to the record's capacity";
 }
 
 TEST(LustrinExpression, StateFromProbability) {
@@ -180,7 +181,7 @@ protected:
 
 TEST_F(LustrinRoutingTest, GraphResultsStayAbsentRecordsAreRemoved) {
     algorithm_result_face_st faces;
-    faces.face_count = 1;
+    faces.face_info.face_count = 1;
     bundle.SetHandle("facedetect", &faces);
     host.graphRan = {Utils::SLOT_FACE};
     Zask::ZaskBuffer* graphFace = result->getResult(Utils::SLOT_FACE);
