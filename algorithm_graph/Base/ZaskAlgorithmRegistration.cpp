@@ -15,6 +15,8 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
+#include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
@@ -55,6 +57,8 @@ void initAlgorithmRegisterInternal() {
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceNewLandmark(app); });
     reg.registerBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskBuffer* { return new FaceNewLandmarkBuffer(); });
     reg.registerMidBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskMidBuffer* { return new FaceNewLandmarkMidBuffer(); });
+    reg.registerAlgorithm(HAND, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHand(app); });
+    reg.registerBuffer(RESULT_HAND, []() -> ZaskBuffer* { return new HandBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.
