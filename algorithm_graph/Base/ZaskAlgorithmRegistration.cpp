@@ -18,6 +18,8 @@
 #include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
+#include "algorithm_graph/Algorithm/Skeleton/AlgorithmSkeleton.h"
+#include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
@@ -59,6 +61,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerMidBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskMidBuffer* { return new FaceNewLandmarkMidBuffer(); });
     reg.registerAlgorithm(HAND, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHand(app); });
     reg.registerBuffer(RESULT_HAND, []() -> ZaskBuffer* { return new HandBuffer(); });
+    reg.registerAlgorithm(SKELETON, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSkeleton(app); });
+    reg.registerBuffer(RESULT_SKELETON, []() -> ZaskBuffer* { return new SkeletonBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.
