@@ -18,6 +18,8 @@
 #include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
+#include "algorithm_graph/Algorithm/Joints/AlgorithmJoints.h"
+#include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
 #include "algorithm_graph/Algorithm/Skeleton/AlgorithmSkeleton.h"
 #include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
@@ -63,6 +65,10 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_HAND, []() -> ZaskBuffer* { return new HandBuffer(); });
     reg.registerAlgorithm(SKELETON, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSkeleton(app); });
     reg.registerBuffer(RESULT_SKELETON, []() -> ZaskBuffer* { return new SkeletonBuffer(); });
+    reg.registerAlgorithm(JOINTS1, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmJoints1(app); });
+    reg.registerBuffer(RESULT_JOINTS1, []() -> ZaskBuffer* { return new Joints1Buffer(); });
+    reg.registerAlgorithm(JOINTS2, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmJoints2(app); });
+    reg.registerBuffer(RESULT_JOINTS2, []() -> ZaskBuffer* { return new Joints2Buffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.
