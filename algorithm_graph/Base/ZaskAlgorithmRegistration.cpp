@@ -18,6 +18,9 @@
 #include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
+#include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
+#include "algorithm_graph/Algorithm/Action/AlgorithmActionDetect.h"
+#include "algorithm_graph/Algorithm/Action/AlgorithmActionRecognition.h"
 #include "algorithm_graph/Algorithm/Joints/AlgorithmJoints.h"
 #include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
 #include "algorithm_graph/Algorithm/Skeleton/AlgorithmSkeleton.h"
@@ -69,6 +72,12 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_JOINTS1, []() -> ZaskBuffer* { return new Joints1Buffer(); });
     reg.registerAlgorithm(JOINTS2, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmJoints2(app); });
     reg.registerBuffer(RESULT_JOINTS2, []() -> ZaskBuffer* { return new Joints2Buffer(); });
+    reg.registerAlgorithm(ACTION_DETECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmActionDetect(app); });
+    reg.registerBuffer(RESULT_ACTION_DETECT, []() -> ZaskBuffer* { return new ActionDetectBuffer(); });
+    reg.registerAlgorithm(ACTION_RECOGNITION,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmActionRecognition(app); });
+    reg.registerBuffer(RESULT_ACTION_RECOGNITION, []() -> ZaskBuffer* { return new ActionRecognitionBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.
