@@ -291,3 +291,25 @@ TEST_F(HandNodeFixture, MissingModelEndsTheRefreshWithStatus4) {
     EXPECT_EQ(node->getLoadedModels(), 1);  // the detection model stays loaded
     EXPECT_EQ(world.finder.count(kDet), 1);
 }
+
+TEST_F(HandNodeFixture, SharedRingMemoryIsFreedWithItsHandleBeforeTheReferenceGoes) {
+    ZaskAlgorithmHandleManager manager;
+    module.hands = {handEntry(1, 0)};
+    auto node = makeHand(128);
+    node->attachZaskAlgorithmHandleManager(&manager);
+    ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+    ZaskHandleInfo* info = manager.getHandle(HAND);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->getHandle(), node->getModuleHandle());
+    EXPECT_EQ(static_cast<ZaskHandHandleInfo*>(info)->getModelFlag(), 1 + 2 + 128);
+    EXPECT_EQ(module.liveRingMemory(), 1);
+
+    node->destroy();
+    EXPECT_EQ(module.liveRingMemory(), 0);
+    EXPECT_EQ(module.liveHandles(), 1);  // the module waits for the frame's clean-up
+    manager.cleanUnusedHandle();
+    EXPECT_EQ(module.liveHandles(), 0);
+    EXPECT_EQ(module.misplacedRingFrees(), 0);
+    EXPECT_EQ(module.ringMemoryOrphaned(), 0);
+    EXPECT_EQ(module.badReleases(), 0);
+}
