@@ -5,6 +5,10 @@
 //                                             framebuffer made once (both end in glFinish);
 //   NV21 1280 x 720 -> RGBA through createTextureFromNv21Data and readImage
 //                                          vs libyuv's NV21ToARGB on the CPU (yardstick only).
+// The GLES3 device's framebuffer-blit paths against the same raw GL calls:
+//   readImage 1280 x 720 at the same size  vs glReadPixels from a framebuffer made once;
+//   readImage 1280 x 720 flipped           vs glBlitFramebuffer into a renderbuffer, then glReadPixels;
+//   blitImage 1280 x 720 -> 640 x 360      vs one glBlitFramebuffer between framebuffers made once.
 // Counters: the milliseconds of each side and the device/raw ratio.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +21,7 @@
 
 #include "bench/BenchSupport.h"
 #include "graphics_device/RenderLib/GLES2/RendererGLES2.h"
+#include "graphics_device/RenderLib/GLES30/RendererGLES30.h"
 
 namespace {
 
@@ -186,8 +191,120 @@ void BM_Nv21ToRgba(benchmark::State& state) {
     report(state, device, raw);
 }
 
+// The GLES3 device and the framebuffers and renderbuffer of its raw side.
+struct Scene3 {
+    std::unique_ptr<RendererGLES30> device;
+    DeviceTexture frame, half;
+    GLuint frameFbo = 0, halfFbo = 0, flipFbo = 0, flipRbo = 0;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+
+    bool init(benchmark::State& state) {
+        if (!bench::ensureContext(state)) return false;
+        if (device) return true;
+        device = std::make_unique<RendererGLES30>(nullptr, 0);
+        device->init();
+        const std::vector<uint8_t> data = bench::randomBytes(pixels.size());
+        frame = make(kWidth, kHeight, data.data());
+        half = make(kHalfWidth, kHalfHeight, nullptr);
+        for (auto [fbo, texture] : {std::pair<GLuint*, DeviceTexture>{&frameFbo, frame}, {&halfFbo, half}}) {
+            glGenFramebuffers(1, fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   static_cast<GLuint>(texture.texture->getId()), 0);
+        }
+        glGenRenderbuffers(1, &flipRbo);
+        glBindRenderbuffer(GL_RENDERBUFFER, flipRbo);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+        glGenFramebuffers(1, &flipFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, flipFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, flipRbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return true;
+    }
+    DeviceTexture make(int w, int h, const void* data) {
+        const void* levels[1] = {data};
+        tex_create_info info;
+        info.format = LTGPixelFormat::RGBA8Unorm;
+        info.width = w;
+        info.height = h;
+        info.levels = data ? levels : nullptr;
+        return device->createTexture(&info);
+    }
+};
+
+Scene3& scene3() {
+    static Scene3 s;
+    return s;
+}
+
+void readImage3(benchmark::State& state, FlipMode flip) {
+    Scene3& s = scene3();
+    if (!s.init(state)) return;
+    image_read_info info;
+    info.texture = s.frame;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.srcWidth = info.dstWidth = kWidth;
+    info.srcHeight = info.dstHeight = kHeight;
+    info.flip = flip;
+    info.pixels = s.pixels.data();
+    double device = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        s.device->readImage(&info);
+        auto t1 = Clock::now();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frameFbo);
+        if (flip != FlipMode::None) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.flipFbo);
+            glBlitFramebuffer(0, kHeight, kWidth, 0, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, s.flipFbo);
+        }
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        auto t2 = Clock::now();
+        device += ms(t1 - t0);
+        raw += ms(t2 - t1);
+    }
+    report(state, device, raw);
+    state.SetBytesProcessed(state.iterations() * int64_t(s.pixels.size()));
+}
+
+void BM_Gles3ReadImageSameSize(benchmark::State& state) { readImage3(state, FlipMode::None); }
+void BM_Gles3ReadImageFlipped(benchmark::State& state) { readImage3(state, FlipMode::Vertical); }
+
+void BM_Gles3BlitImageHalf(benchmark::State& state) {
+    Scene3& s = scene3();
+    if (!s.init(state)) return;
+    image_blit_info info;
+    info.src = s.frame;
+    info.dst = s.half;
+    info.srcWidth = kWidth;
+    info.srcHeight = kHeight;
+    info.dstWidth = kHalfWidth;
+    info.dstHeight = kHalfHeight;
+    info.filter = LTGFilterMode::LINEAR;
+    double device = 0, raw = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        s.device->blitImage(&info);
+        glFinish();
+        auto t1 = Clock::now();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frameFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.halfFbo);
+        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kHalfWidth, kHalfHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+        auto t2 = Clock::now();
+        device += ms(t1 - t0);
+        raw += ms(t2 - t1);
+    }
+    report(state, device, raw);
+}
+
 BENCHMARK(BM_ReadImageSameSize)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 BENCHMARK(BM_BlitImageHalf)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 BENCHMARK(BM_Nv21ToRgba)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Gles3ReadImageSameSize)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Gles3ReadImageFlipped)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(BM_Gles3BlitImageHalf)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
 }  // namespace

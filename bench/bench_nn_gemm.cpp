@@ -35,6 +35,7 @@ extern "C" {
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/GemmFloatKernels.h"
+#include "inference/cpu/InnerProductLayer.h"
 
 extern "C" {
 // OpenBLAS's own controls; null with another BLAS.
@@ -167,6 +168,82 @@ BENCHMARK_CAPTURE(BM_Gemm, choice, kChoice)->Apply([](auto* b) { Shapes(b, false
 BENCHMARK_CAPTURE(BM_Gemm, gemm_strategy, kGemm)->Apply([](auto* b) { Shapes(b, false); });
 BENCHMARK_CAPTURE(BM_Gemm, packed_strategy, kPacked)->Apply([](auto* b) { Shapes(b, true); });
 BENCHMARK_CAPTURE(BM_Gemm, n16_kernel, kKernel)->Apply([](auto* b) { Shapes(b, false); });
+
+// The float inner-product layer (batch x K inputs, N outputs, with bias)
+// against cblas_sgemm on the same data.  The input is one pixel of K
+// channels per image, run by the layer itself (the network would build a
+// 1x1 convolution for a batch of one).
+struct InnerProductFixture {
+    InnerProductFixture(int M, int K, int N) : M(M), K(K), N(N) {
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        input.Alloc(M, 1, 1, K, 4, 0, 4, kBlobUsagePlanned);
+        for (int i = 0; i < input.count_; ++i) input.data<float>()[i] = d(rng);
+        weights.resize(static_cast<size_t>(N) * K + N);
+        for (float& w : weights) w = d(rng);
+        store->blobs_["in_output"] = &input;
+        out.resize(static_cast<size_t>(M) * N);
+        blas_out.resize(out.size());
+        layer.ParseConfig("InnerProduct ip " + std::to_string(N) + " 1 0 4 0 4 0 4 0 in ip\n");
+        int consumed = 0;
+        if (layer.SetParam(reinterpret_cast<const signed char*>(weights.data()), consumed, store) != 0) return;
+        if (layer.Reshape(store) != 0) return;
+        layer.SetOutputMem(out.data());
+        layer.Forward();
+        Blas();
+        for (size_t i = 0; i < out.size(); ++i)
+            if (std::fabs(out[i] - blas_out[i]) > 1e-4f * (1.0f + std::fabs(blas_out[i]))) return;
+        ok = true;
+    }
+    void Blas() {
+        const float* bias = weights.data() + static_cast<size_t>(N) * K;
+        for (int m = 0; m < M; ++m)
+            for (int n = 0; n < N; ++n) blas_out[static_cast<size_t>(m) * N + n] = bias[n];
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, M, N, K, 1.0f, input.data<float>(), K, weights.data(), K,
+                    1.0f, blas_out.data(), N);
+    }
+    int M, K, N;
+    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
+    Blob input;
+    std::vector<float> weights, out, blas_out;
+    InnerProductLayer layer;
+    bool ok = false;
+};
+
+void BM_InnerProduct(benchmark::State& state) {
+    const int M = static_cast<int>(state.range(0)), K = static_cast<int>(state.range(1)),
+              N = static_cast<int>(state.range(2));
+    if (openblas_set_num_threads) openblas_set_num_threads(1);
+    InnerProductFixture f(M, K, N);
+    if (!f.ok) {
+        state.SkipWithError("not built, or results differ from the BLAS");
+        return;
+    }
+    double mine = 0, yard = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        f.layer.Forward();
+        const double m = secondsSince(t0);
+        t0 = Clock::now();
+        f.Blas();
+        yard += secondsSince(t0);
+        mine += m;
+        benchmark::ClobberMemory();
+        state.SetIterationTime(m);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = mine * 1e3 / n;
+    state.counters["blas_ms"] = yard * 1e3 / n;
+    state.counters["blas_per_ours"] = mine > 0 ? yard / mine : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
+}
+
+BENCHMARK(BM_InnerProduct)
+    ->Args({1, 1024, 1000})
+    ->Args({4, 2048, 512})
+    ->ArgNames({"M", "K", "N"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -14,6 +14,18 @@
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "foundation/Thread/SharePtr.h"
 
+namespace Zask {
+class Face106;
+class FaceExtra;
+class FaceMaskRecord;
+class FaceOcclusion;
+class HandInfo;
+class FaceAttribute;
+class GazeEstimationInfo;
+class HandMaskInfo;
+class ZaskBlitImage;
+}  // namespace Zask
+
 namespace LustrinEngine {
 
 class LEAlgorithmManager;
@@ -38,6 +50,27 @@ public:
     Zask::ZaskBuffer* getResult(int32_t type) const;
     const NamedResult* getResultByName(const std::string& graphName, const std::string& nodeName) const;
     size_t size() const { return m_results.size(); }
+
+    // Typed views of the stored results for the adapters.  Each answers null
+    // (or 0) when the type has no result of the expected kind or the index is
+    // outside it.
+    const Zask::ZaskBlitImage* getBlitImage() const;
+    int32_t getFaceCount() const;
+    const Zask::Face106* getFaceBaseInfo(int32_t index) const;
+    // Null when the face node produced no extra landmarks.
+    const Zask::FaceExtra* getFaceExtraInfo(int32_t index) const;
+    // Null when the face has no mask of the kind this frame (size 0).
+    const Zask::FaceMaskRecord* getFaceMouthMask(int32_t index) const;
+    const Zask::FaceMaskRecord* getFaceTeethMask(int32_t index) const;
+    const Zask::FaceMaskRecord* getFaceFaceMask(int32_t index) const;
+    const Zask::FaceOcclusion* getFaceOcclusion(int32_t index) const;
+    int32_t getHandCount() const;
+    const Zask::HandInfo* getHandInfo(int32_t index) const;
+    const Zask::HandMaskInfo* getHandMaskInfo() const;
+    int32_t getFaceAttributeCount() const;
+    const Zask::FaceAttribute* getFaceAttributeInfo(int32_t index) const;
+    int32_t getGazeEstimationCount() const;
+    const Zask::GazeEstimationInfo* getGazeEstimationInfo(int32_t index) const;
 
 private:
     LEAlgorithmManager* m_owner;

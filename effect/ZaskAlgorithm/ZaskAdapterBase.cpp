@@ -8,6 +8,8 @@
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/base/EffectManager.h"
+#include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/log/LELogSystem.h"
 
 namespace VQE {
@@ -130,6 +132,12 @@ Zask::ZaskBuffer* ZaskAdapterBase::getZaskBuffer(const Zask::AlgorithmResult& re
 Zask::ZaskMidBuffer* ZaskAdapterBase::getZaskMidBuffer(const Zask::AlgorithmMidResult& result, Zask::Graph* graph) {
     LE_ASSERT_RETURN(graph, nullptr);
     return result.getZaskMidBuffer(m_resultType, graph->getName(), m_nodeName, 0);
+}
+
+bool ZaskAdapterBase::postNotification(const ConversionContext& context, const VQS::IEvent& event) {
+    if (!context.effectManager) return false;
+    VQS::IEventProducer& producer = *context.effectManager;
+    return producer.outsideNtfEvent(event);
 }
 
 }  // namespace VQE

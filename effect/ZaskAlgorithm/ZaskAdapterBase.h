@@ -30,6 +30,10 @@ class ZaskBuffer;
 class ZaskMidBuffer;
 }  // namespace Zask
 
+namespace VQS {
+class IEvent;
+}
+
 namespace VQE {
 
 class ZaskAlgorithmAdapterManager;
@@ -80,6 +84,10 @@ public:
     const std::string& getNodeName() const { return m_nodeName; }
     ZaskAlgorithmAdapterManager* getAdapterManager() const { return m_adapterManager; }
     void setAdapterManager(ZaskAlgorithmAdapterManager* manager) { m_adapterManager = manager; }
+
+    // Posts a converted record's notification through the producer of the
+    // context's effect manager (from outside the frame drain); false without one.
+    static bool postNotification(const ConversionContext& context, const VQS::IEvent& event);
 
 protected:
     virtual void _updateRequirement(Zask::GraphNode* node, RequirementUpdateContext& context);

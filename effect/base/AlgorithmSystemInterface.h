@@ -26,6 +26,7 @@ class AlgorithmStatisticsInfo;
 struct VqeAlgorithmArrayExtParam;
 struct vqe_face_106_st;
 struct algorithm_internal_result_st;
+struct AIFaceInfoBase;
 
 namespace VQE {
 
@@ -106,7 +107,7 @@ public:
     virtual int32_t getReplayMode() { return 0; }
     // The model matrix (column-major 4x4) of a face for the display size, from
     // the face tracker; false when there is none.
-    virtual bool faceModelMatrix(const vqe_face_106_st& /*face*/, int32_t /*displayWidth*/,
+    virtual bool faceModelMatrix(const AIFaceInfoBase& /*face*/, int32_t /*displayWidth*/,
                                  int32_t /*displayHeight*/, float /*matrix*/[16]) {
         return false;
     }

@@ -27,7 +27,22 @@
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/Performance/StatisticsFrameCost.h"
+#include "effect/EventTranslate/ActionDetectTranslator.h"
+#include "effect/EventTranslate/ExpressDetectTranslator.h"
+#include "effect/EventTranslate/FaceDetectTranslator.h"
+#include "effect/EventTranslate/FacePetDetectTranslator.h"
+#include "effect/EventTranslate/HandGestureTranslator.h"
+#include "effect/EventTranslate/Timer.h"
+#include "effect/EventTranslate/TouchTranslator.h"
+#include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
+#include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
+#include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
+#include "effect/ZaskAlgorithm/GazeEstimation/ZaskGazeEstimationAdapter.h"
+#include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
+#include "effect/effect_framework/action/ActionManager.h"
+#include "effect/effect_framework/action/DetectActionSystem.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/util/TimeUtil.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/util/message/MessageCenter.h"
 
@@ -53,8 +68,23 @@ EffectManager::EffectManager() {
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
     m_eventSystem.reset(new VQS::VqeEventSystem());
     if (VQEContext* ctx = getContext()) ctx->registerSystemAs(kEventSystemName, m_eventSystem.get());
+    // The manager produces events itself (the adapters post through it) and
+    // serves its scripts' subscriptions.
+    LuaEventBase::InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
-    for (auto& consumer : m_consumers) consumer->InitEventSystem(m_eventSystem.get());
+    // The per-frame objects of the bus, attached (and updated) in this order.
+    m_consumers.emplace_back(new VQS::Timer());
+    m_consumers.emplace_back(new VQS::FaceDetectTranslator());
+    m_consumers.emplace_back(new VQS::TouchTranslator());
+    m_consumers.emplace_back(new VQS::ExpressDetectTranslator());
+    m_consumers.emplace_back(new VQS::HandGestureTranslator());
+    m_consumers.emplace_back(new VQS::ActionDetectTranslator());
+    m_consumers.emplace_back(new VQS::FacePetDetectTranslator());
+    VQE_LOG(8, "%s: new EffectManager >> finish feature event setting.", "EffectManager");
+    for (auto& consumer : m_consumers) {
+        consumer->InitEventSystem(m_eventSystem.get());
+        consumer->setDisplayMetirc(m_displayWidth, m_displayHeight);
+    }
     setUpDetection();
     VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
 }
@@ -86,6 +116,8 @@ EffectManager::~EffectManager() {
         ctx->removeSystem(kEventSystemName);
         ctx->removeManager(kEffectManagerCap);
     }
+    // The bus goes before the bases that would withdraw from it.
+    LuaEventBase::InitEventSystem(nullptr);
     m_eventSystem.reset();
 }
 
@@ -152,6 +184,11 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         // The graph half of the algorithm side runs through the algorithm
         // manager; without a scene engine it stays inactive.
         if (!m_algorithmManager) {
+            registerZaskFaceAdapter();
+            registerZaskHandAdapter();
+            registerZaskExpressionDetectAdapter();
+            registerZaskGazeEstimationAdapter();
+            registerZaskFaceFittingAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
@@ -171,6 +208,11 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         return assetResult;
     }
     m_initTrace.push_back("asset_system");
+    if (!m_detectActionSystem) m_detectActionSystem = std::make_unique<DetectActionSystem>();
+    if (!m_actionManager) {
+        m_actionManager = std::make_unique<ActionManager>();
+        m_effectContext.attachActionManager(m_actionManager.get());
+    }
     // A new init replaces the render manager of an earlier one.
     if (m_renderManager) {
         m_renderManager->release();
@@ -183,6 +225,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
     const int ret = m_renderManager->init(this, static_cast<VRC::RenderApi>(m_renderApi));
     m_renderManager->setEffectListener(this);
     m_initTrace.push_back("render_manager_init");
+    m_actionManager->start();
     return ret;
 }
 
@@ -332,10 +375,12 @@ int EffectManager::processTextureAux(uint32_t srcTexture, void* srcDevice, uint3
 void EffectManager::ProcessAsynMsg() { m_channel->drain(); }
 
 void EffectManager::processEvents() {
-    if (!m_eventSystem) return;
-    m_eventSystem->processReq(kMaxEventsPerFrame);
-    for (auto& consumer : m_consumers) consumer->update();
-    m_eventSystem->processNtf(kMaxEventsPerFrame);
+    if (m_eventSystem) {
+        m_eventSystem->processReq(kMaxEventsPerFrame);
+        for (auto& consumer : m_consumers) consumer->update();
+        m_eventSystem->processNtf(kMaxEventsPerFrame);
+    }
+    if (m_actionManager) m_actionManager->update(static_cast<long long>(VRC::TimeUtil::getCurTime()));
 }
 
 int EffectManager::algorithmBuffer(int32_t width, int32_t height, const uint8_t* data, int32_t format, double time,
@@ -636,6 +681,8 @@ int EffectManager::setDisplayMetric(int32_t width, int32_t height) {
     m_displayHeight = height;
     if (m_algorithmSystem) m_algorithmSystem->setDisplayMetric(width, height);
     if (m_algorithmManager) m_algorithmManager->setDisplayMetric(width, height);
+    // The hand translator measures hand distances against the display.
+    for (auto& consumer : m_consumers) consumer->setDisplayMetirc(width, height);
     if (m_eventSystem) {
         VQS::DisplayMetricEvent e{width, height};
         m_eventSystem->ntfEvent(VQS::NtfEvent<VQS::DisplayMetricEvent>(e));

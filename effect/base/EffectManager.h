@@ -60,8 +60,10 @@ class StatisticsFrameCost;
 
 namespace VQE {
 
+class ActionManager;
 class AlgorithmManager;
 class AlgorithmResultProvider;
+class DetectActionSystem;
 class AlgorithmSystemInterface;
 class NetworkManager;
 class AsynMsgChannel;
@@ -150,6 +152,9 @@ public:
     // The public general-result query: -11 without a render manager or an
     // algorithm side, else the result provider's answer.
     int getGeneralAlgorithmResult(vqe_base_effect_info_st* output, int bit, int extra);
+    // Made by init; they live as long as the manager.
+    ActionManager* getActionManager() const { return m_actionManager.get(); }
+    DetectActionSystem* getDetectActionSystem() const { return m_detectActionSystem.get(); }
     int init(void* userData, ResourceFinderFunc finder, const char* deviceName, ResourceReleaserFunc releaser);
     int release() override;
     int init(void* userData, ResourceFinderFunc finder, const std::string& deviceName,
@@ -678,6 +683,8 @@ private:
     uint64_t m_handle = 0;
     std::unique_ptr<VQS::VqeEventSystem> m_eventSystem;
     std::vector<std::unique_ptr<VQS::IEventConsumer>> m_consumers;
+    std::unique_ptr<ActionManager> m_actionManager;
+    std::unique_ptr<DetectActionSystem> m_detectActionSystem;
     uint64_t m_builtinHandles[kBuiltinFeatureCount] = {0, 0, 0, 0, 0, 0};
     std::unique_ptr<AsynMsgChannel> m_channel;
     std::string m_cacheDir;

@@ -20,6 +20,7 @@
 #include "effect/base/VQEContext.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "foundation/log/VQELog.h"
 
@@ -339,11 +340,11 @@ void EffectManager::addAssignedModelIntoBundle(VRC::CBundle& bundle) {
 void EffectManager::_processAlgorithmResult(int32_t displayWidth, int32_t displayHeight, VRC::CBundle& bundle) {
     const VqeRequirement q = getRequirementInForce();
     auto* faces = static_cast<algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
-    if (q.hasAlgorithm(kBitFaceModelMatrix) && faces && faces->face_count > 0 && m_algorithmSystem) {
+    if (q.hasAlgorithm(kBitFaceModelMatrix) && faces && faces->face_info.face_count > 0 && m_algorithmSystem) {
         std::vector<VRC::CBundle> items;
-        const int n = std::min({faces->face_count, kMaxModelMatrixFaces, algorithm_result_face_st::kMaxFaces});
+        const int n = std::min({faces->face_info.face_count, kMaxModelMatrixFaces, algorithm_result_face_st::kMaxFaces});
         for (int i = 0; i < n; ++i) {
-            const vqe_face_106_st& face = faces->base_infos[i];
+            const AIFaceInfoBase& face = faces->face_info.base_infos[i];
             float matrix[16] = {};
             if (!m_algorithmSystem->faceModelMatrix(face, displayWidth, displayHeight, matrix)) continue;
             VRC::CBundle item;
@@ -360,20 +361,19 @@ void EffectManager::_processAlgorithmResult(int32_t displayWidth, int32_t displa
         const int n = std::min(hands->hand_count, algorithm_result_hand_st::kMaxHands);
         for (int i = 0; i < n; ++i) {
             VRC::CBundle item;
-            item.SetInt("hand_action_type", hands->hands[i].action);
+            item.SetInt("hand_action_type", hands->hands[i].info.action);
             items.push_back(item);
         }
         bundle.SetBundleArray("hand_info_array", items);
     }
     auto* cats = static_cast<algorithm_result_cat_face_st*>(bundle.GetHandle("catfacedetect"));
-    if (q.hasAlgorithm(kBitFace) && q.hasAlgorithm(kBitCatFace) && faces && cats && faces->face_count > 0 &&
+    if (q.hasAlgorithm(kBitFace) && q.hasAlgorithm(kBitCatFace) && faces && cats && faces->face_info.face_count > 0 &&
         cats->face_count > 0) {
-        const int humanCount = std::min(faces->face_count, algorithm_result_face_st::kMaxFaces);
+        const int humanCount = std::min(faces->face_info.face_count, algorithm_result_face_st::kMaxFaces);
         const int catCount = std::min(cats->face_count, algorithm_result_cat_face_st::kMaxFaces);
         int kept = 0;
-        int keptExtra = 0;
         for (int i = 0; i < humanCount; ++i) {
-            const VRC::Vec2* p = faces->base_infos[i].points_array;
+            const AIPoint* p = faces->face_info.base_infos[i].points_array;
             const float x1min = std::min(p[0].x, p[32].x), x1max = std::max(p[0].x, p[32].x);
             const float y1min = std::min(p[0].y, p[16].y), y1max = std::max(p[0].y, p[16].y);
             bool overlapsCat = false;
@@ -385,14 +385,12 @@ void EffectManager::_processAlgorithmResult(int32_t displayWidth, int32_t displa
             }
             if (overlapsCat) continue;
             if (kept != i) {
-                faces->base_infos[kept] = faces->base_infos[i];
-                if (i < faces->extra_count) faces->extra_infos[kept] = faces->extra_infos[i];
+                faces->face_info.base_infos[kept] = faces->face_info.base_infos[i];
+                faces->face_info.extra_infos[kept] = faces->face_info.extra_infos[i];
             }
-            if (i < faces->extra_count) ++keptExtra;
             ++kept;
         }
-        faces->face_count = kept;
-        faces->extra_count = std::min(faces->extra_count, keptExtra);
+        faces->face_info.face_count = kept;
     }
 }
 
@@ -400,14 +398,14 @@ void EffectManager::_processAlgorithmResult(int32_t displayWidth, int32_t displa
 
 VRC::CBundle* EffectManager::getBundleInfo() {
     auto* faces = static_cast<const algorithm_result_face_st*>(m_frameBundle.GetHandle("facedetect"));
-    if (!faces || faces->face_count <= 0) return &m_frameBundle;
-    const int n = std::min(faces->face_count, algorithm_result_face_st::kMaxFaces);
+    if (!faces || faces->face_info.face_count <= 0) return &m_frameBundle;
+    const int n = std::min(faces->face_info.face_count, algorithm_result_face_st::kMaxFaces);
     std::vector<VRC::Vec2> points;
     for (int i = 0; i < n; ++i) {
         const std::string index = std::to_string(i);
         // The mesh of this frame is already in the bundle.
         if (m_frameBundle.GetFloatArray("cv248points_" + index)) break;
-        const vqe_face_106_st& face = faces->base_infos[i];
+        const AIFaceInfoBase& face = faces->face_info.base_infos[i];
         MakeupAlgorithm::buildFacePoint248(&face, faces->extraOf(i), points);
         std::vector<float> flat;
         flat.reserve(points.size() * 2);

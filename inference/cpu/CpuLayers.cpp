@@ -8,9 +8,11 @@
 #include "inference/cpu/GatherOneHotLayers.h"
 #include "inference/cpu/GruLayer.h"
 #include "inference/cpu/HardActivationLayers.h"
+#include "inference/cpu/InnerProductLayer.h"
 #include "inference/cpu/InstanceNormLayer.h"
 #include "inference/cpu/LayerNorm.h"
 #include "inference/cpu/LstmLayer.h"
+#include "inference/cpu/MatrixMulLayer.h"
 #include "inference/cpu/NormalizationLayer.h"
 #include "inference/cpu/OnnxOp1.h"
 #include "inference/cpu/OnnxOp2.h"
@@ -59,6 +61,8 @@ void RegisterCpuLayers() {
     RegisterLayerType("Gather", &SetupLayer<GatherLayer>);
     RegisterLayerType("OneHot", &SetupLayer<OneHotLayer>);
     RegisterConvLayers();
+    RegisterLayerType("InnerProduct", &SetupInnerProduct);
+    RegisterLayerType("MatrixMul", &SetupLayer<MatrixMulLayer>);
     RegisterTensorLayers();
     RegisterLayerType("BatchNormalization", &SetupLayer<BNLayer>);
     RegisterLayerType("Normalization", &SetupLayer<NormalizationLayer>);

@@ -161,4 +161,76 @@ std::vector<double> ReferenceConvTranspose2D(const ReferenceDeconvShape& s, cons
     return out;
 }
 
+namespace {
+
+using Wide = __int128;
+
+Wide Pow2(int e) { return Wide{1} << e; }
+
+int RequantiseReference(Wide acc, int shift, int act, int fa, bool wide64, int lo, int hi) {
+    Wide t = acc;
+    int s = shift;
+    if (act == 2) {
+        const int m = fa < -2 ? -2 - fa : 0;
+        const int f = fa + m;
+        t = acc * Pow2(m) + Pow2(f + 2);
+        if (t < 0) t = 0;
+        if (t > Pow2(f + 3)) t = Pow2(f + 3);
+        s = shift - m - 3;
+    }
+    Wide u;
+    if (s >= 0) {
+        u = t * Pow2(s);
+        const Wide top = wide64 ? Wide{INT64_MAX} : Wide{INT32_MAX};
+        const Wide bottom = wide64 ? Wide{INT64_MIN} : Wide{INT32_MIN};
+        if (u > top) u = top;
+        if (u < bottom) u = bottom;
+    } else {
+        // Floor division of t + half by 2^-s.
+        const Wide num = t + Pow2(-s - 1), den = Pow2(-s);
+        u = num >= 0 ? num / den : -((-num + den - 1) / den);
+    }
+    const int low = act != 0 ? 0 : lo;
+    if (u < low) u = low;
+    if (u > hi) u = hi;
+    return static_cast<int>(u);
+}
+
+int64_t Wrap(Wide v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+}  // namespace
+
+std::vector<int> ReferenceFixedGemm(const std::vector<int>& in, const std::vector<int>& w,
+                                    const std::vector<int>& bias, int M, int K, int N, int shift, int act, int fa,
+                                    FixedSum rule, int lo, int hi) {
+    std::vector<int> out(static_cast<size_t>(M) * N);
+    for (int m = 0; m < M; ++m)
+        for (int n = 0; n < N; ++n) {
+            Wide parts[4] = {0, 0, 0, 0};
+            Wide chunks = 0, chunk = 0, exact = 0;
+            for (int k = 0; k < K; ++k) {
+                const Wide p = Wide{in[static_cast<size_t>(m) * K + k]} * w[static_cast<size_t>(n) * K + k];
+                exact += p;
+                parts[k % 4] += p;
+                chunk += p;
+                if ((k + 1) % 512 == 0) {
+                    chunks += Wrap(chunk);
+                    chunk = 0;
+                }
+            }
+            Wide acc = 0;
+            switch (rule) {
+                case FixedSum::kSum32: acc = Wrap(exact + bias[n]); break;
+                case FixedSum::kChunks512: acc = chunks + Wrap(chunk) + bias[n]; break;
+                case FixedSum::kLanes4:
+                    acc = Wrap(parts[0]) + Wrap(parts[1]) + Wrap(parts[2]) + Wrap(parts[3]) + bias[n];
+                    break;
+                case FixedSum::kSum64: acc = exact + bias[n]; break;
+            }
+            out[static_cast<size_t>(m) * N + n] =
+                RequantiseReference(acc, shift, act, fa, rule != FixedSum::kSum32, lo, hi);
+        }
+    return out;
+}
+
 }  // namespace brevalto::testing

@@ -47,5 +47,21 @@ struct ReferenceDeconvShape {
 std::vector<double> ReferenceConvTranspose2D(const ReferenceDeconvShape& s, const std::vector<float>& input,
                                              const std::vector<float>& weights, const std::vector<float>& bias,
                                              std::vector<double>* magnitude = nullptr);
+// A fixed-point product, plainly: out[m][n] = requantised(bias[n] + sum_k
+// in[m][k] * w[n][k]) with w row-major N x K.  The sum is formed exactly
+// and then cut to the width the rule names:
+//   kSum32      one 32-bit wrapping sum (bias added in 32 bits)
+//   kChunks512  32-bit wrapping sums over runs of 512 depths, added with the
+//               bias in 64 bits
+//   kLanes4     32-bit wrapping sums over the depths of each k mod 4, added
+//               with the bias in 64 bits
+//   kSum64      one 64-bit sum
+// Requantisation by `shift` (left: saturate to the sum's width; right: halves
+// up), act 2 the hard sigmoid clamp(x/8 + 1/2, 0, 1) at the sum's fraction
+// length fa, then clamped to [lo, hi] (lo 0 for any other non-zero act).
+enum class FixedSum { kSum32, kChunks512, kLanes4, kSum64 };
+std::vector<int> ReferenceFixedGemm(const std::vector<int>& in, const std::vector<int>& w,
+                                    const std::vector<int>& bias, int M, int K, int N, int shift, int act, int fa,
+                                    FixedSum rule, int lo, int hi);
 
 }  // namespace brevalto::testing

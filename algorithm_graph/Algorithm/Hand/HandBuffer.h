@@ -1,7 +1,8 @@
 #pragma once
 // Result of the hand node (result type 10): one record per hand with its box,
-// gesture, 2D and 3D key points, segmentation and ring pose, and the ring
-// mask of the frame.  Coordinates are normalised (origin bottom left).
+// gesture, 2D and 3D key points, segmentation and ring pose, and the frame's
+// hand mask, which the ring pass writes.  Coordinates are normalised (origin
+// bottom left).  The hand adapter reads these records as they are.
 
 #include <cstdint>
 #include <vector>

@@ -111,11 +111,17 @@ std::vector<VRC::Vec2> MakeupAlgorithm::cvtMouth106to240(const VRC::Vec2* lm) {
     return out;
 }
 
-void MakeupAlgorithm::buildFacePoint248(const vqe_face_106_st* face, const vqe_face_ext_info_t* extra,
+namespace {
+VRC::Vec2 toVec2(const AIPoint& p) { return VRC::Vec2(p.x, p.y); }
+}  // namespace
+
+void MakeupAlgorithm::buildFacePoint248(const AIFaceInfoBase* face, const AIFaceInfoExtra* extra,
                                         std::vector<VRC::Vec2>& out) {
     out.assign(kFacePoints, VRC::Vec2());
     if (!face) return;
-    const VRC::Vec2* lm = face->points_array;
+    VRC::Vec2 landmarks[106];
+    for (int i = 0; i < 106; ++i) landmarks[i] = VRC::Vec2(face->points_array[i].x, face->points_array[i].y);
+    const VRC::Vec2* lm = landmarks;
     for (int i = 0; i < 106; ++i) out[static_cast<size_t>(i)] = lm[i];
     const VRC::Vec2 c = lm[46];
     for (int i = 0; i < 8; ++i) {
@@ -126,13 +132,13 @@ void MakeupAlgorithm::buildFacePoint248(const vqe_face_106_st* face, const vqe_f
     if (!extra) return;
     size_t next = 114;
     if (extra->eyebrow_count > 0) {
-        for (int i = 0; i < 13; ++i) out[next + static_cast<size_t>(i)] = extra->eyebrow_left[i];
-        for (int i = 0; i < 13; ++i) out[next + 13 + static_cast<size_t>(i)] = extra->eyebrow_right[i];
+        for (int i = 0; i < 13; ++i) out[next + static_cast<size_t>(i)] = toVec2(extra->eyebrow_left[i]);
+        for (int i = 0; i < 13; ++i) out[next + 13 + static_cast<size_t>(i)] = toVec2(extra->eyebrow_right[i]);
         next += 26;
     }
     if (extra->eye_count > 0) {
-        for (int i = 0; i < 22; ++i) out[next + static_cast<size_t>(i)] = extra->eye_left[kEyeMap[i]];
-        for (int i = 0; i < 22; ++i) out[next + 22 + static_cast<size_t>(i)] = extra->eye_right[kEyeMap[i]];
+        for (int i = 0; i < 22; ++i) out[next + static_cast<size_t>(i)] = toVec2(extra->eye_left[kEyeMap[i]]);
+        for (int i = 0; i < 22; ++i) out[next + 22 + static_cast<size_t>(i)] = toVec2(extra->eye_right[kEyeMap[i]]);
         next += 44;
     }
     const std::vector<VRC::Vec2> lips = cvtMouth106to240(lm);

@@ -12,8 +12,8 @@
 
 #include "render_core/core/Vec2.h"
 
-struct vqe_face_106_st;
-struct vqe_face_ext_info_t;
+struct AIFaceInfoBase;
+struct AIFaceInfoExtra;
 
 namespace VQE {
 
@@ -33,7 +33,7 @@ public:
 
     // The 248 points of one face; without an extra record only 0 to 113 are
     // filled and the others stay (0, 0).
-    static void buildFacePoint248(const vqe_face_106_st* face, const vqe_face_ext_info_t* extra,
+    static void buildFacePoint248(const AIFaceInfoBase* face, const AIFaceInfoExtra* extra,
                                   std::vector<VRC::Vec2>& out);
     // The 64 lip points from the 106 landmarks (chordal Catmull-Rom through
     // the outer and inner lip landmarks).

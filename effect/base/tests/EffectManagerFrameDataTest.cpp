@@ -34,13 +34,13 @@ protected:
     void TearDown() override { VQE::MakeupAlgorithm::setMeshTables(nullptr); }
 
     // A face whose box spans x0..x1 and y0..y1 (landmarks 0, 32 and 16).
-    static vqe_face_106_st face(int id, float x0, float x1, float y0, float y1) {
-        vqe_face_106_st f;
+    static AIFaceInfoBase face(int id, float x0, float x1, float y0, float y1) {
+        AIFaceInfoBase f;
         f.id = id;
         f.action = static_cast<uint32_t>(id) * 2u;
-        f.points_array[0] = VRC::Vec2(x0, y0);
-        f.points_array[32] = VRC::Vec2(x1, y0);
-        f.points_array[16] = VRC::Vec2(x0, y1);
+        f.points_array[0] = AIPoint{x0, y0};
+        f.points_array[32] = AIPoint{x1, y0};
+        f.points_array[16] = AIPoint{x0, y1};
         return f;
     }
     static vqe_cat_face_st cat(float x0, float x1, float y0, float y1) {
@@ -59,8 +59,8 @@ TEST_F(EffectManagerFrameData, ModelMatricesForTheFirstFourFaces) {
     side.hasFaceTracker = true;
     manager->processRequirements(req({5}), true);
     algorithm_result_face_st faces;
-    faces.face_count = 6;
-    for (int i = 0; i < 6; ++i) faces.base_infos[i] = face(i + 1, 0, 1, 0, 1);
+    faces.face_info.face_count = 6;
+    for (int i = 0; i < 6; ++i) faces.face_info.base_infos[i] = face(i + 1, 0, 1, 0, 1);
     VRC::CBundle bundle;
     bundle.SetHandle("facedetect", &faces);
     manager->_processAlgorithmResult(720, 1280, bundle);
@@ -86,12 +86,11 @@ TEST_F(EffectManagerFrameData, ModelMatricesForTheFirstFourFaces) {
 
 TEST_F(EffectManagerFrameData, HumanFacesOnCatFacesAreDropped) {
     algorithm_result_face_st faces;
-    faces.face_count = 3;
-    faces.extra_count = 3;
-    faces.base_infos[0] = face(1, 0, 10, 0, 10);    // IoU 0.6 with the first cat
-    faces.base_infos[1] = face(2, 20, 30, 0, 10);   // IoU 0.4 with the second cat
-    faces.base_infos[2] = face(3, 50, 60, 50, 60);  // no overlap
-    for (int i = 0; i < 3; ++i) faces.extra_infos[i].eye_count = 10 + i;
+    faces.face_info.face_count = 3;
+    faces.face_info.base_infos[0] = face(1, 0, 10, 0, 10);    // IoU 0.6 with the first cat
+    faces.face_info.base_infos[1] = face(2, 20, 30, 0, 10);   // IoU 0.4 with the second cat
+    faces.face_info.base_infos[2] = face(3, 50, 60, 50, 60);  // no overlap
+    for (int i = 0; i < 3; ++i) faces.face_info.extra_infos[i].eye_count = 10 + i;
     algorithm_result_cat_face_st cats;
     cats.face_count = 2;
     cats.faces[0] = cat(0, 10, 0, 6);
@@ -102,23 +101,22 @@ TEST_F(EffectManagerFrameData, HumanFacesOnCatFacesAreDropped) {
 
     manager->processRequirements(req({0}), true);  // cat-face detection not in force: faces stay
     manager->_processAlgorithmResult(720, 1280, bundle);
-    EXPECT_EQ(faces.face_count, 3);
+    EXPECT_EQ(faces.face_info.face_count, 3);
 
     manager->processRequirements(req({0, 7}), true);
     manager->_processAlgorithmResult(720, 1280, bundle);
-    ASSERT_EQ(faces.face_count, 2);
-    EXPECT_EQ(faces.base_infos[0].id, 2);
-    EXPECT_EQ(faces.base_infos[1].id, 3);
-    EXPECT_EQ(faces.extra_count, 2);
-    EXPECT_EQ(faces.extra_infos[0].eye_count, 11) << "extra contours move with their faces";
-    EXPECT_EQ(faces.extra_infos[1].eye_count, 12);
+    ASSERT_EQ(faces.face_info.face_count, 2);
+    EXPECT_EQ(faces.face_info.base_infos[0].id, 2);
+    EXPECT_EQ(faces.face_info.base_infos[1].id, 3);
+    EXPECT_EQ(faces.face_info.extra_infos[0].eye_count, 11) << "extra contours move with their faces";
+    EXPECT_EQ(faces.face_info.extra_infos[1].eye_count, 12);
 }
 
 TEST_F(EffectManagerFrameData, HandGesturesWhenAHandFlagIsInForce) {
     algorithm_result_hand_st hands;
     hands.hand_count = 2;
-    hands.hands[0].action = 5;
-    hands.hands[1].action = 12;
+    hands.hands[0].info.action = 5;
+    hands.hands[1].info.action = 12;
     for (int flag : {0, 60, 61, 62}) {
         SCOPED_TRACE(flag);
         VqeRequirement r = req({10});
@@ -156,9 +154,9 @@ const VQE::Face248MeshTables& fakeTables() {
 TEST_F(EffectManagerFrameData, FaceMeshOncePerFrameForEveryFace) {
     VQE::MakeupAlgorithm::setMeshTables(&fakeTables());
     algorithm_result_face_st faces;
-    faces.face_count = 2;
-    faces.base_infos[0] = face(41, 0, 10, 0, 10);
-    faces.base_infos[1] = face(42, 20, 30, 0, 10);
+    faces.face_info.face_count = 2;
+    faces.face_info.base_infos[0] = face(41, 0, 10, 0, 10);
+    faces.face_info.base_infos[1] = face(42, 20, 30, 0, 10);
     manager->frameBundle().SetHandle("facedetect", &faces);
 
     VRC::CBundle* bundle = manager->getBundleInfo();
@@ -179,7 +177,7 @@ TEST_F(EffectManagerFrameData, FaceMeshOncePerFrameForEveryFace) {
     EXPECT_FLOAT_EQ((*bundle->GetFloatArray("cv248points_1"))[0], 20.0f);
 
     // The second call of the frame finds the mesh and computes nothing.
-    faces.base_infos[0].points_array[0] = VRC::Vec2(99, 99);
+    faces.face_info.base_infos[0].points_array[0] = AIPoint{99, 99};
     manager->getBundleInfo();
     EXPECT_FLOAT_EQ((*bundle->GetFloatArray("cv248points_0"))[0], 0.0f);
 }
@@ -193,8 +191,8 @@ TEST_F(EffectManagerFrameData, FaceMeshWithoutFacesOrTables) {
                              [](const std::string& k) { return k.compare(0, 4, "cv24") == 0; }));
 
     // Without the makeup side's tables the points still come, with one line.
-    faces.face_count = 1;
-    faces.base_infos[0] = face(5, 0, 10, 0, 10);
+    faces.face_info.face_count = 1;
+    faces.face_info.base_infos[0] = face(5, 0, 10, 0, 10);
     calv_test::LogCapture log;
     VRC::CBundle* bundle = manager->getBundleInfo();
     EXPECT_EQ(bundle->GetFloatArray("cv248points_0")->size(), 496u);

@@ -15,6 +15,7 @@
 #include "effect/base/tests/GlFrameTestSupport.h"
 #include "effect/base/tests/RenderManagerTestSupport.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "render_core/core/CBundle.h"
 
@@ -65,7 +66,7 @@ public:
         return m_log->taskResult;
     }
     void releaseFrameTask() override { m_log->calls.push_back("releaseTask"); }
-    bool faceModelMatrix(const vqe_face_106_st& face, int32_t w, int32_t h, float m[16]) override {
+    bool faceModelMatrix(const AIFaceInfoBase& face, int32_t w, int32_t h, float m[16]) override {
         if (!m_log->hasFaceTracker) return false;
         for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(face.id * 100 + i + w + h);
         return true;

@@ -168,7 +168,7 @@ class AuxObserver : public VQE::VQEController {
 public:
     double updateAlgorithmResult(VRC::CBundle& b, double time) override {
         face = static_cast<const algorithm_result_face_st*>(b.GetHandle("fake_face"));
-        faceCount = face ? face->face_count : -1;
+        faceCount = face ? face->face_info.face_count : -1;
         matting = static_cast<const VQE::BridgeMattingResult*>(b.GetHandle("matting"));
         hair = static_cast<const VQE::BridgeHairColorResult*>(b.GetHandle("haircolor"));
         hasArKey = b.ContainsKey("ar_pose_handle");
@@ -190,8 +190,8 @@ TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
     AuxObserver seen;
     manager->setAssociatedVQEController(&seen);
     algorithm_result_face_st faces;
-    faces.face_count = 2;
-    faces.base_infos[1].id = 77;
+    faces.face_info.face_count = 2;
+    faces.face_info.base_infos[1].id = 77;
     const int32_t matting = 3;
     VQE::vqe_hair_color_record_st hair;
     hair.index = 4;
@@ -207,7 +207,7 @@ TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
     ASSERT_NE(seen.face, nullptr);
     EXPECT_NE(seen.face, &faces) << "the instance keeps its own copy";
     EXPECT_EQ(seen.faceCount, 2);
-    EXPECT_EQ(seen.face->base_infos[1].id, 77);
+    EXPECT_EQ(seen.face->face_info.base_infos[1].id, 77);
     ASSERT_NE(seen.matting, nullptr);
     EXPECT_EQ(seen.matting->index, 3);
     ASSERT_NE(seen.hair, nullptr);
@@ -220,7 +220,7 @@ TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
 
     // A frame refused for a missing texture leaves the results alone.
     EXPECT_EQ(manager->processTextureAux(0, nullptr, dst.texture, nullptr, &aux), -36);
-    EXPECT_EQ(kept->face_count, 2);
+    EXPECT_EQ(kept->face_info.face_count, 2);
 
     // The next frame starts from no app results; only the pose is given.
     VQE::vqe_ar_pose_st pose;
@@ -229,7 +229,7 @@ TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
     poseOnly.arPose = &pose;
     ASSERT_EQ(manager->processTextureAux(src.texture, nullptr, dst.texture, nullptr, &poseOnly), 0);
     EXPECT_EQ(seen.face, nullptr);
-    EXPECT_EQ(kept->face_count, 0);
+    EXPECT_EQ(kept->face_info.face_count, 0);
     EXPECT_EQ(keptHair->record.index, -1);
     EXPECT_EQ(keptHair->record.value2, 9) << "the second hair-colour value is kept";
     ASSERT_NE(seen.ar, nullptr);

@@ -1,26 +1,37 @@
 #pragma once
-// The frame's face, cat-face and hand detection records, as the detectors
-// publish them in the frame bundle ("facedetect", "fake_face",
-// "catfacedetect", "handdetect").
-// Plain records: copy assignment is a deep copy; clone() hands the caller a
-// new record it owns and deletes.  Points are in the pixels of the detection
-// image (width x height).
+// The frame's face and cat-face detection records, as the adapters and
+// detectors publish them in the frame bundle ("facedetect", "fake_face",
+// "catfacedetect").
 //
-// Only the fields the effect manager and the makeup mesh read are laid out so
-// far; the detectors extend the records (mask sub-results, hands) when they
-// land.
+// Face geometry is in pixels (origin top left).  The face record keeps the
+// faces twice: in display pixels (face_info) and in the pixels of the image
+// the graph read (image_face_info).
 
 #include <cstdint>
+#include <memory>
 
+#include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "render_core/core/Vec2.h"
 
-// One detected face with its 106 landmarks.
-struct vqe_face_106_st {
-    int32_t rect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+struct AIRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+struct AIPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// One face with its 106 landmarks.
+struct AIFaceInfoBase {
+    AIRect rect;
     float score = 0.0f;
-    VRC::Vec2 points_array[106];
+    AIPoint points_array[106];
     float visible_array[106] = {};
-    float yaw = 0.0f;
+    float yaw = 0.0f;  // degrees
     float pitch = 0.0f;
     float roll = 0.0f;
     float eye_dist = 0.0f;
@@ -29,38 +40,125 @@ struct vqe_face_106_st {
     int32_t tracking_cnt = 0;
 };
 
-// One face's extra contours; a count of 0 or below means the contour is absent.
-struct vqe_face_ext_info_t {
+// One face's extra contours; a count of 0 or below means the contour is absent
+// (-1: the graph had no extra landmarks for the face).
+struct AIFaceInfoExtra {
     int32_t eye_count = 0;
     int32_t eyebrow_count = 0;
     int32_t lips_count = 0;
     int32_t iris_count = 0;
-    VRC::Vec2 eye_left[22];
-    VRC::Vec2 eye_right[22];
-    VRC::Vec2 eyebrow_left[13];
-    VRC::Vec2 eyebrow_right[13];
-    VRC::Vec2 lips[64];
-    VRC::Vec2 left_iris[20];
-    VRC::Vec2 right_iris[20];
+    AIPoint eye_left[22];
+    AIPoint eye_right[22];
+    AIPoint eyebrow_left[13];
+    AIPoint eyebrow_right[13];
+    AIPoint lips[64];
+    AIPoint left_iris[20];
+    AIPoint right_iris[20];
 };
 
-struct algorithm_result_face_st {
+struct AIFaceInfo {
     static constexpr int kMaxFaces = 10;
-
-    int32_t width = 0;
-    int32_t height = 0;
-    // Faces in use, from the front (0 to kMaxFaces).
+    AIFaceInfoBase base_infos[kMaxFaces];
+    AIFaceInfoExtra extra_infos[kMaxFaces];
     int32_t face_count = 0;
-    // How many of extra_infos belong to the faces (0: no extra contours).
-    int32_t extra_count = 0;
-    vqe_face_106_st base_infos[kMaxFaces];
-    vqe_face_ext_info_t extra_infos[kMaxFaces];
+};
 
-    void clear() { *this = algorithm_result_face_st(); }
-    algorithm_result_face_st* clone() const { return new algorithm_result_face_st(*this); }
-    // The extra contours of face i, or null when the record has none for it.
-    const vqe_face_ext_info_t* extraOf(int i) const {
-        return (i >= 0 && i < extra_count && i < kMaxFaces) ? &extra_infos[i] : nullptr;
+// One face's mask: face_mask_size x face_mask_size bytes and the affine map
+// from the image into the mask.
+struct algorithm_face_mask_entry_st {
+    static constexpr int kMaxMaskBytes = 65536;
+    int32_t face_mask_size = 0;
+    uint8_t mask[kMaxMaskBytes];
+    float warp_mat[6];
+    int32_t id = 0;
+};
+
+// A list of per-face masks; entry i belongs to face i of the frame.  The
+// entries are owned; clone() deep-copies them.  Copying a list any other way
+// is not allowed: records share lists through shared pointers.
+struct algorithm_result_face_mask_list_st : algorithm_internal_result_st {
+    algorithm_face_mask_entry_st* entries = nullptr;
+    int32_t count = 0;     // entries filled
+    int32_t capacity = 0;  // entries allocated
+
+    algorithm_result_face_mask_list_st();
+    ~algorithm_result_face_mask_list_st() override;
+    algorithm_result_face_mask_list_st(const algorithm_result_face_mask_list_st&) = delete;
+    algorithm_result_face_mask_list_st& operator=(const algorithm_result_face_mask_list_st&) = delete;
+
+    // At least n zero entries; the contents are not kept when it grows.
+    // False (and the list unchanged) when n is not positive or allocation fails.
+    bool reserve(int32_t n);
+    void clear() override;
+
+protected:
+    void copyFrom(const algorithm_result_face_mask_list_st& other);
+};
+
+struct algorithm_result_mouth_mask_info_st : algorithm_result_face_mask_list_st {
+    const char* getClassName() const override { return "algorithm_result_mouth_mask_info_st"; }
+    algorithm_result_mouth_mask_info_st* clone() const override;
+};
+struct algorithm_result_teeth_mask_info_st : algorithm_result_face_mask_list_st {
+    const char* getClassName() const override { return "algorithm_result_teeth_mask_info_st"; }
+    algorithm_result_teeth_mask_info_st* clone() const override;
+};
+struct algorithm_result_face_mask_info_st : algorithm_result_face_mask_list_st {
+    const char* getClassName() const override { return "algorithm_result_face_mask_info_st"; }
+    algorithm_result_face_mask_info_st* clone() const override;
+};
+
+struct AIFaceOcclusionEntry {
+    float prob = 0.0f;
+    int32_t id = 0;
+};
+
+// A hand entry of the older hand detector; cleared here, filled by nobody.
+// Its first word is the hand's action bits.
+struct AILegacyHandEntry {
+    uint64_t action = 0;
+    uint8_t rest[112] = {};
+};
+
+struct algorithm_result_face_st : algorithm_internal_result_st {
+    static constexpr int kMaxFaces = AIFaceInfo::kMaxFaces;
+
+    std::shared_ptr<algorithm_result_mouth_mask_info_st> mouth_mask;
+    std::shared_ptr<algorithm_result_teeth_mask_info_st> teeth_mask;
+    std::shared_ptr<algorithm_result_face_mask_info_st> face_mask;
+    AIFaceInfo face_info;  // display pixels
+    AIFaceOcclusionEntry occlusion[kMaxFaces];
+    int32_t occlusion_count = 0;
+    AILegacyHandEntry legacy_hands[10];
+    int32_t legacy_hand_count = 0;
+    const uint8_t* image_data = nullptr;  // the graph's blit image, not owned
+    int32_t image_width = 0;
+    int32_t image_height = 0;
+    int32_t image_bytes_per_row = 0;
+    int32_t image_pixel_format = 0;
+    int32_t image_rotate_mode = 0;
+    AIFaceInfo image_face_info;  // blit-image pixels
+    double scale_x = 1.0;        // display size over blit-image size
+    double scale_y = 1.0;
+    bool extra_flag = false;
+
+    algorithm_result_face_st() { clear(); }
+    // Copies share the mask lists; clone() gives the copy its own.
+    algorithm_result_face_st(const algorithm_result_face_st&) = default;
+    algorithm_result_face_st& operator=(const algorithm_result_face_st&) = default;
+
+    const char* getClassName() const override { return "algorithm_result_face_st"; }
+    algorithm_result_face_st* clone() const override;
+    void clear() override;
+
+    // The extra contours of face i, or null when the face is not in the record
+    // or has none.
+    const AIFaceInfoExtra* extraOf(int i) const {
+        if (i < 0 || i >= face_info.face_count || i >= kMaxFaces) return nullptr;
+        const AIFaceInfoExtra& extra = face_info.extra_infos[i];
+        return extra.eye_count < 0 && extra.eyebrow_count < 0 && extra.lips_count < 0 && extra.iris_count < 0
+                   ? nullptr
+                   : &extra;
     }
 };
 
@@ -80,27 +178,4 @@ struct algorithm_result_cat_face_st {
 
     void clear() { *this = algorithm_result_cat_face_st(); }
     algorithm_result_cat_face_st* clone() const { return new algorithm_result_cat_face_st(*this); }
-};
-
-// One detected hand.
-struct vqe_hand_info_st {
-    int32_t id = -1;
-    int32_t rect[4] = {0, 0, 0, 0};
-    // Gesture index (99: none).
-    int32_t action = 99;
-    float rot_angle = 0.0f;
-    float score = 0.0f;
-    float rot_angle_bothhand = 0.0f;
-    VRC::Vec2 key_points[22];
-    VRC::Vec2 key_points_extension[2];
-    int32_t seq_action = 0;
-};
-
-struct algorithm_result_hand_st {
-    static constexpr int kMaxHands = 10;
-    vqe_hand_info_st hands[kMaxHands];
-    int32_t hand_count = 0;
-
-    void clear() { *this = algorithm_result_hand_st(); }
-    algorithm_result_hand_st* clone() const { return new algorithm_result_hand_st(*this); }
 };

@@ -29,6 +29,7 @@ namespace LustrinEngine {
 
 class CommandBufferGLES2;
 class GraphicResource;
+struct PassGLES2;
 
 namespace GL {
 
@@ -116,6 +117,12 @@ struct Buffer {
     int copyIndex = 0;          // dynamic buffers: the copy in use
     int64_t alignedCopySize = 0;
     uint32_t target = 0;        // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER (GLES2 device)
+    // GLES3 device: copies of the data (one here), the copy the next write
+    // goes to, the pointer of the open map and the passes that read the buffer.
+    int copyCount = 1;
+    int nextCopyIndex = 0;
+    void* mapped = nullptr;
+    std::unordered_set<PassGLES2*> users;
 };
 
 inline const Buffer* bufferOf(const handle_DeviceBuffer_t* handle) {

@@ -30,6 +30,7 @@
 
 #include "graphics_device/RenderLib/GLES2/GLES2Objects.h"
 #include "graphics_device/RenderLib/GLES2/GLES2Records.h"
+#include "graphics_device/RenderLib/GLES2/SymbolTypes.h"
 #include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
 #include "graphics_device/RenderLib/RendererDevice/RendererDeviceBase.h"
 
@@ -267,6 +268,8 @@ public:
                               const SamplerFlipMap& flips);
     virtual void deletePipeline(SymbolGLES2* symbol);
     std::unordered_map<std::string, SymbolType> getUniformNames(handle_RenderPipeline_t* pipeline) override;
+    // The kind and element size of a uniform type of this device's programs.
+    virtual SymbolTypeInfo SymbolTypeMap(GLenum glType) const { return LustrinEngine::SymbolTypeMap(glType); }
     size_t pipelineCount() const { return m_pipelines.size(); }
     size_t entityCount() const { return m_entities.size(); }
     static SymbolGLES2* symbolOf(handle_RenderPipeline_t* pipeline) { return reinterpret_cast<SymbolGLES2*>(pipeline); }

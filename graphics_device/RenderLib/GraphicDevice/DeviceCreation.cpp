@@ -2,6 +2,7 @@
 
 #include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
 #include "graphics_device/RenderLib/GLES2/RendererGLES2.h"
+#include "graphics_device/RenderLib/GLES30/RendererGLES30.h"
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/Null/RendererNull.h"
 
@@ -21,9 +22,11 @@ GPDeviceImpl* createGLES2(GraphicResource* shared, unsigned int flags) {
     return new RendererGLES2(shared, flags, 2, 0);
 }
 
-// The OpenGL ES 2 device lives in this library: its creator is there from the
-// start.  The other back ends register theirs.
-std::atomic<DeviceCreatorFn> g_creators[4] = {{&createGLES2}, {nullptr}, {nullptr}, {nullptr}};
+GPDeviceImpl* createGLES30(GraphicResource* shared, unsigned int flags) { return new RendererGLES30(shared, flags); }
+
+// The OpenGL ES devices live in this library: their creators are there from
+// the start.  The other back ends register theirs.
+std::atomic<DeviceCreatorFn> g_creators[4] = {{&createGLES2}, {&createGLES30}, {nullptr}, {nullptr}};
 
 std::atomic<GLVersionQueryFn> g_versionQuery{&RendererGLES::getVersion};
 

@@ -3,6 +3,8 @@
 #include "inference/cpu/conv/Conv2D.h"
 #include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DDirectFloatArm.h"
+#include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
+#include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
@@ -36,14 +38,14 @@ const Candidate kFloat[] = {
     {&Conv2DIndirectFloatArm::Optimization, kConvIndirect, &Make<Conv2DIndirectFloatArm>},
 };
 const Candidate kInt16[] = {
-    {&GemmInt16Optimization, kConvGemm, &Make<Conv2D>},
+    {&Conv2DGemmInt16Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt16Arm>},
     {&DirectInt16Optimization, kConvDirect, &Make<Conv2D>},
     {&IndirectInt16Optimization, kConvIndirect, &Make<Conv2D>},
     {&Always, kConvIm2Col, &Make<Conv2D>},
 };
 const Candidate kInt8[] = {
     {&DirectInt8Optimization, kConvDirect, &Make<Conv2D>},
-    {&GemmInt8Optimization, kConvGemm, &Make<Conv2D>},
+    {&Conv2DGemmInt8Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt8Arm>},
     {&IndirectInt8Optimization, kConvIndirect, &Make<Conv2D>},
     {&Always, kConvIm2Col, &Make<Conv2D>},
 };
@@ -56,10 +58,6 @@ ConvChoice Pick(const Candidate (&list)[N], const ConvParam& c, const LayerParam
 }
 
 }  // namespace
-
-bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 2) && PointwiseUnitGeometry(c);
-}
 
 bool DirectInt16Optimization(const ConvParam&, const LayerParam&) { return false; }
 
@@ -74,10 +72,6 @@ bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
         return false;
     return (c.channel_in_ == 3 && c.channel_out_ % 8 == 0 && c.stride_h_ == 2 && c.stride_w_ == 2) ||
            (c.channel_in_ == 8 && c.channel_out_ == 8 && c.stride_h_ == 1 && c.stride_w_ == 1);
-}
-
-bool GemmInt8Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 1) && PointwiseUnitGeometry(c);
 }
 
 bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l) {

@@ -29,11 +29,9 @@ ConvChoice ChooseConvStrategy(const ConvParam& conv, const LayerParam& layer);
 
 // The predicates of the strategies not built yet, each including the test
 // that input and output have the family's element type.
-bool GemmInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool DirectInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l);
-bool GemmInt8Optimization(const ConvParam& c, const LayerParam& l);
 bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l);
 
 // Geometry tests the predicates share.

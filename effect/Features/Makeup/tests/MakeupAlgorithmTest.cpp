@@ -13,38 +13,44 @@ using VRC::Vec2;
 namespace {
 
 // Landmark i at (i, 2i + 1): every point distinct and easy to recognise.
-vqe_face_106_st numberedFace() {
-    vqe_face_106_st f;
-    for (int i = 0; i < 106; ++i) f.points_array[i] = Vec2(static_cast<float>(i), static_cast<float>(2 * i + 1));
+AIFaceInfoBase numberedFace() {
+    AIFaceInfoBase f;
+    for (int i = 0; i < 106; ++i) f.points_array[i] = AIPoint{static_cast<float>(i), static_cast<float>(2 * i + 1)};
     return f;
 }
 
-vqe_face_ext_info_t contours(bool brows, bool eyes, bool lips) {
-    vqe_face_ext_info_t e;
+AIFaceInfoExtra contours(bool brows, bool eyes, bool lips) {
+    AIFaceInfoExtra e;
     e.eyebrow_count = brows ? 2 : 0;
     e.eye_count = eyes ? 2 : 0;
     e.lips_count = lips ? 1 : 0;
     for (int i = 0; i < 13; ++i) {
-        e.eyebrow_left[i] = Vec2(1000.f + i, 0);
-        e.eyebrow_right[i] = Vec2(1100.f + i, 0);
+        e.eyebrow_left[i] = AIPoint{1000.f + i, 0};
+        e.eyebrow_right[i] = AIPoint{1100.f + i, 0};
     }
     for (int i = 0; i < 22; ++i) {
-        e.eye_left[i] = Vec2(2000.f + i, 0);
-        e.eye_right[i] = Vec2(2100.f + i, 0);
+        e.eye_left[i] = AIPoint{2000.f + i, 0};
+        e.eye_right[i] = AIPoint{2100.f + i, 0};
     }
     return e;
+}
+
+std::vector<Vec2> landmarksOf(const AIFaceInfoBase& f) {
+    std::vector<Vec2> points;
+    for (const AIPoint& p : f.points_array) points.emplace_back(p.x, p.y);
+    return points;
 }
 
 bool isZero(const Vec2& p) { return p.x == 0.f && p.y == 0.f; }
 
 TEST(MakeupAlgorithm, WithoutContoursOnlyLandmarksAndTheEightPointsAroundTheFace) {
-    const vqe_face_106_st f = numberedFace();
+    const AIFaceInfoBase f = numberedFace();
     std::vector<Vec2> out;
     MakeupAlgorithm::buildFacePoint248(&f, nullptr, out);
     ASSERT_EQ(out.size(), 248u);
     for (int i = 0; i < 106; ++i) EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)].x, static_cast<float>(i));
     // Around landmark 46: twice the way to 34, ..., three times the way to 43.
-    const Vec2 c = f.points_array[46];
+    const AIPoint c = f.points_array[46];
     const int k[8] = {34, 6, 12, 16, 20, 26, 41, 43};
     for (int i = 0; i < 8; ++i) {
         const float s = i < 7 ? 2.f : 3.f;
@@ -55,8 +61,8 @@ TEST(MakeupAlgorithm, WithoutContoursOnlyLandmarksAndTheEightPointsAroundTheFace
 }
 
 TEST(MakeupAlgorithm, ContourBlocksArePackedInOrder) {
-    const vqe_face_106_st f = numberedFace();
-    const std::vector<Vec2> lips = MakeupAlgorithm::cvtMouth106to240(f.points_array);
+    const AIFaceInfoBase f = numberedFace();
+    const std::vector<Vec2> lips = MakeupAlgorithm::cvtMouth106to240(landmarksOf(f).data());
     ASSERT_EQ(lips.size(), 64u);
     struct Case {
         bool brows, eyes, lipsCount;
@@ -64,7 +70,7 @@ TEST(MakeupAlgorithm, ContourBlocksArePackedInOrder) {
     } cases[] = {{true, true, true, 140, 184}, {false, true, true, 114, 158}, {true, false, false, 0, 140}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.brows << c.eyes << c.lipsCount);
-        const vqe_face_ext_info_t e = contours(c.brows, c.eyes, c.lipsCount);
+        const AIFaceInfoExtra e = contours(c.brows, c.eyes, c.lipsCount);
         std::vector<Vec2> out;
         MakeupAlgorithm::buildFacePoint248(&f, &e, out);
         if (c.brows) {
@@ -87,10 +93,10 @@ TEST(MakeupAlgorithm, ContourBlocksArePackedInOrder) {
 }
 
 TEST(MakeupAlgorithm, LipsFromLandmarks) {
-    vqe_face_106_st f = numberedFace();
+    AIFaceInfoBase f = numberedFace();
     // The outer upper lip on a straight line: the curve stays on it, in order.
-    for (int i = 84; i <= 90; ++i) f.points_array[i] = Vec2(10.f * (i - 84), 5.f);
-    const std::vector<Vec2> lips = MakeupAlgorithm::cvtMouth106to240(f.points_array);
+    for (int i = 84; i <= 90; ++i) f.points_array[i] = AIPoint{10.f * (i - 84), 5.f};
+    const std::vector<Vec2> lips = MakeupAlgorithm::cvtMouth106to240(landmarksOf(f).data());
     ASSERT_EQ(lips.size(), 64u);
     for (int i = 0; i < 15; ++i) {
         EXPECT_NEAR(lips[static_cast<size_t>(i)].y, 5.f, 1e-4) << i;

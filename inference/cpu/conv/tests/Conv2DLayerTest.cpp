@@ -10,6 +10,8 @@
 #include "inference/core/tests/WeightBytes.h"
 #include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DDirectFloatArm.h"
+#include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
+#include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
@@ -265,6 +267,10 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DDepthwiseDirectFloatArm));
         else if (k.kind == kConvIndirect && k.top_type == 4)
             EXPECT_EQ(typeid(s), typeid(Conv2DIndirectFloatArm));
+        else if (k.kind == kConvGemm && k.top_type == 2)
+            EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt16Arm));
+        else if (k.kind == kConvGemm && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt8Arm));
         else  // strategies of kinds not built yet
             EXPECT_EQ(typeid(s), typeid(Conv2D));
     }

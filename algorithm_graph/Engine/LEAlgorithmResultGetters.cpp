@@ -1,0 +1,118 @@
+// Typed getters of the frame's blit, face and hand results.
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
+#include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
+#include "algorithm_graph/Base/ZaskAlgorithmType.h"
+#include "algorithm_graph/Base/ZaskBuffer.h"
+#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+
+namespace LustrinEngine {
+
+namespace {
+
+template <class Record>
+const Record* at(const std::vector<SharePtr<Record>>& records, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= records.size()) return nullptr;
+    return records[static_cast<size_t>(index)].get();
+}
+
+template <class Record>
+const Zask::FaceMaskRecord* maskAt(const std::vector<SharePtr<Record>>& records, int32_t index) {
+    const Record* mask = at(records, index);
+    return mask && mask->face_mask_size > 0 && !mask->face_mask.empty() ? mask : nullptr;
+}
+
+}  // namespace
+
+const Zask::ZaskBlitImage* LEAlgorithmResult::getBlitImage() const {
+    return dynamic_cast<const Zask::ZaskBlitImage*>(getResult(Zask::TEXTURE_BLIT));
+}
+
+static const Zask::FaceBuffer* faceBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FaceBuffer*>(result.getResult(Zask::FACE));
+}
+
+int32_t LEAlgorithmResult::getFaceCount() const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? static_cast<int32_t>(faces->faces.size()) : 0;
+}
+
+const Zask::Face106* LEAlgorithmResult::getFaceBaseInfo(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? at(faces->faces, index) : nullptr;
+}
+
+const Zask::FaceExtra* LEAlgorithmResult::getFaceExtraInfo(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? at(faces->extras, index) : nullptr;
+}
+
+const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceMouthMask(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? maskAt(faces->mouthMasks, index) : nullptr;
+}
+
+const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceTeethMask(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? maskAt(faces->teethMasks, index) : nullptr;
+}
+
+const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceFaceMask(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? maskAt(faces->faceMasks, index) : nullptr;
+}
+
+const Zask::FaceOcclusion* LEAlgorithmResult::getFaceOcclusion(int32_t index) const {
+    const Zask::FaceBuffer* faces = faceBuffer(*this);
+    return faces ? at(faces->occlusions, index) : nullptr;
+}
+
+static const Zask::HandBuffer* handBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::HandBuffer*>(result.getResult(Zask::HAND));
+}
+
+int32_t LEAlgorithmResult::getHandCount() const {
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? static_cast<int32_t>(buffer->hands.size()) : 0;
+}
+
+const Zask::HandInfo* LEAlgorithmResult::getHandInfo(int32_t index) const {
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? at(buffer->hands, index) : nullptr;
+}
+
+const Zask::HandMaskInfo* LEAlgorithmResult::getHandMaskInfo() const {
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? buffer->mask.get() : nullptr;
+}
+
+static const Zask::FaceAttributeBuffer* attributeBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FaceAttributeBuffer*>(result.getResult(Zask::EXPRESSION_DETECT));
+}
+
+int32_t LEAlgorithmResult::getFaceAttributeCount() const {
+    const Zask::FaceAttributeBuffer* attributes = attributeBuffer(*this);
+    return attributes ? static_cast<int32_t>(attributes->attributes.size()) : 0;
+}
+
+const Zask::FaceAttribute* LEAlgorithmResult::getFaceAttributeInfo(int32_t index) const {
+    const Zask::FaceAttributeBuffer* attributes = attributeBuffer(*this);
+    return attributes ? at(attributes->attributes, index) : nullptr;
+}
+
+static const Zask::GazeEstimationBuffer* gazeBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::GazeEstimationBuffer*>(result.getResult(Zask::GAZE_ESTIMATION));
+}
+
+int32_t LEAlgorithmResult::getGazeEstimationCount() const {
+    const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
+    return gaze ? static_cast<int32_t>(gaze->infos.size()) : 0;
+}
+
+const Zask::GazeEstimationInfo* LEAlgorithmResult::getGazeEstimationInfo(int32_t index) const {
+    const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
+    return gaze ? at(gaze->infos, index) : nullptr;
+}
+
+}  // namespace LustrinEngine

@@ -1,0 +1,154 @@
+// The int16 and int8 GEMM convolution strategies (run as 1x1 convolutions)
+// against the tests' plain-loop reference of the same product on the same
+// data.  Shapes are M x K x N (pixels x input channels x output channels).
+// Each iteration runs the strategy and the reference once; the manual time is
+// the strategy's, and ref_per_ours is how many times faster it is.  Each
+// fixture first checks that both give the same bits.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "inference/core/Blob.h"
+#include "inference/core/CpuFeatures.h"
+#include "inference/core/MemStore.h"
+#include "inference/core/Net.h"
+#include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
+#include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
+#include "inference/testing/References.h"
+
+namespace {
+
+using namespace brevalto;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+template <class T>
+struct Fixture {
+    Fixture(int M, int K, int N, int threads) : M(M), K(K), N(N) {
+        net.setThreads(threads);
+        const int lim = sizeof(T) == 1 ? 127 : 2047;
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> d(-lim, lim), b(-5000, 5000);
+        input.Alloc(1, 1, M, K, sizeof(T), 6, 4, kBlobUsagePlanned);
+        in.resize(static_cast<size_t>(M) * K);
+        for (int i = 0; i < input.count_; ++i) input.data<T>()[i] = static_cast<T>(in[i] = d(rng));
+        w.resize(static_cast<size_t>(N) * K);
+        bias.resize(N);
+        for (int& v : w) v = d(rng);
+        for (int& v : bias) v = b(rng);
+        std::vector<T> tw(w.begin(), w.end());
+        bytes.resize(tw.size() * sizeof(T) + bias.size() * 4);
+        std::memcpy(bytes.data(), tw.data(), tw.size() * sizeof(T));
+        std::memcpy(bytes.data() + tw.size() * sizeof(T), bias.data(), bias.size() * 4);
+        store->blobs_["in_output"] = &input;
+        out.resize(static_cast<size_t>(M) * N);
+
+        ConvParam c;
+        c.kernel_h_ = c.kernel_w_ = 1;
+        c.pad_top_ = c.pad_bottom_ = c.pad_left_ = c.pad_right_ = 0;
+        c.channel_in_ = K;
+        c.channel_out_ = N;
+        c.relu_ = 1;
+        LayerParam l;
+        l.layer_name_ = "conv";
+        l.bottom_name_ = "in";
+        l.top_name_ = "out";
+        l.weight_type_ = l.weight_store_type_ = l.bottom_type_ = l.top_type_ = sizeof(T);
+        l.bias_type_ = 4;
+        l.weight_fl_ = 7;
+        l.bias_fl_ = 13;  // the sum's: taken as stored
+        l.top_fl_ = sizeof(T) == 1 ? 4 : 8;
+        if (sizeof(T) == 2)
+            strategy = std::make_shared<Conv2DGemmInt16Arm>(c, l);
+        else
+            strategy = std::make_shared<Conv2DGemmInt8Arm>(c, l);
+        int consumed = 0;
+        if (strategy->loadWeight(bytes.data(), consumed, store) != 0) return;
+        strategy->setNet(&net);
+        if (strategy->reshape(store) != 0) return;
+        strategy->getTop()->data_ = out.data();
+        strategy->forward();
+        const auto want = Reference();
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] != want[i]) return;
+        ok = true;
+    }
+
+    std::vector<int> Reference() const {
+        const testing::FixedSum rule = sizeof(T) == 2 && K > 512 ? testing::FixedSum::kSum64 : testing::FixedSum::kSum32;
+        return testing::ReferenceFixedGemm(in, w, bias, M, K, N, strategy->m_shift, 1, 13, rule,
+                                           sizeof(T) == 1 ? -128 : -2047, sizeof(T) == 1 ? 127 : 2047);
+    }
+
+    const char* Kernel() const {
+        if (auto* s = dynamic_cast<Conv2DGemmInt16Arm*>(strategy.get())) return s->kernelName();
+        if (auto* s = dynamic_cast<Conv2DGemmInt8Arm*>(strategy.get())) return s->kernelName();
+        return "";
+    }
+
+    int M, K, N;
+    Net net;
+    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
+    Blob input;
+    std::vector<int> in, w, bias;
+    std::vector<signed char> bytes;
+    std::vector<T> out;
+    std::shared_ptr<Conv2D> strategy;
+    bool ok = false;
+};
+
+template <class T>
+void BM_Fixed(benchmark::State& state) {
+    const int M = static_cast<int>(state.range(0)), K = static_cast<int>(state.range(1)),
+              N = static_cast<int>(state.range(2)), threads = static_cast<int>(state.range(3));
+    Fixture<T> f(M, K, N, threads);
+    if (!f.ok) {
+        state.SkipWithError("not built, or the bits differ from the reference");
+        return;
+    }
+    state.SetLabel(f.Kernel());
+    double mine = 0, yard = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        f.strategy->forward();
+        const double m = secondsSince(t0);
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(f.Reference());
+        yard += secondsSince(t0);
+        mine += m;
+        benchmark::ClobberMemory();
+        state.SetIterationTime(m);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = mine * 1e3 / n;
+    state.counters["ref_ms"] = yard * 1e3 / n;
+    state.counters["ref_per_ours"] = mine > 0 ? yard / mine : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
+}
+
+void Shapes(benchmark::internal::Benchmark* b) {
+    const int shapes[][3] = {{3136, 64, 64}, {784, 128, 128}, {196, 256, 256}, {3136, 8, 16},
+                             {3136, 16, 16}, {3136, 24, 16},   {3136, 72, 8},   {784, 144, 16}};
+    for (int threads : {1, 4})
+        for (const auto& s : shapes) b->Args({s[0], s[1], s[2], threads});
+    b->ArgNames({"M", "K", "N", "threads"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_TEMPLATE(BM_Fixed, short)->Apply(Shapes);
+BENCHMARK_TEMPLATE(BM_Fixed, signed char)->Apply(Shapes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("vector_kernels", CpuHasAvx2Fma() ? "AVX2" : "portable");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

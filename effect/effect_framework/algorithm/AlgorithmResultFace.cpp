@@ -1,0 +1,81 @@
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+
+#include <cstring>
+#include <new>
+
+algorithm_result_face_mask_list_st::algorithm_result_face_mask_list_st() {
+    entries = new algorithm_face_mask_entry_st[1]();
+    capacity = 1;
+}
+
+algorithm_result_face_mask_list_st::~algorithm_result_face_mask_list_st() { delete[] entries; }
+
+bool algorithm_result_face_mask_list_st::reserve(int32_t n) {
+    if (n <= 0) return false;
+    if (capacity >= n) return true;
+    auto* grown = new (std::nothrow) algorithm_face_mask_entry_st[static_cast<size_t>(n)]();
+    if (!grown) return false;
+    delete[] entries;
+    entries = grown;
+    capacity = n;
+    return true;
+}
+
+void algorithm_result_face_mask_list_st::clear() { count = 0; }
+
+void algorithm_result_face_mask_list_st::copyFrom(const algorithm_result_face_mask_list_st& other) {
+    header[0] = other.header[0];
+    header[1] = other.header[1];
+    if (other.capacity > 0 && reserve(other.capacity)) {
+        std::memcpy(entries, other.entries, sizeof(algorithm_face_mask_entry_st) * static_cast<size_t>(other.capacity));
+    }
+    count = other.count;
+}
+
+algorithm_result_mouth_mask_info_st* algorithm_result_mouth_mask_info_st::clone() const {
+    auto* copy = new algorithm_result_mouth_mask_info_st();
+    copy->copyFrom(*this);
+    return copy;
+}
+
+algorithm_result_teeth_mask_info_st* algorithm_result_teeth_mask_info_st::clone() const {
+    auto* copy = new algorithm_result_teeth_mask_info_st();
+    copy->copyFrom(*this);
+    return copy;
+}
+
+algorithm_result_face_mask_info_st* algorithm_result_face_mask_info_st::clone() const {
+    auto* copy = new algorithm_result_face_mask_info_st();
+    copy->copyFrom(*this);
+    return copy;
+}
+
+namespace {
+template <class List>
+std::shared_ptr<List> deepCopy(const std::shared_ptr<List>& list) {
+    return list ? std::shared_ptr<List>(list->clone()) : nullptr;
+}
+}  // namespace
+
+algorithm_result_face_st* algorithm_result_face_st::clone() const {
+    auto* copy = new algorithm_result_face_st(*this);
+    copy->mouth_mask = deepCopy(mouth_mask);
+    copy->teeth_mask = deepCopy(teeth_mask);
+    copy->face_mask = deepCopy(face_mask);
+    return copy;
+}
+
+void algorithm_result_face_st::clear() {
+    if (mouth_mask) mouth_mask->clear();
+    if (teeth_mask) teeth_mask->clear();
+    if (face_mask) face_mask->clear();
+    face_info = AIFaceInfo();
+    for (auto& entry : occlusion) entry = AIFaceOcclusionEntry();
+    occlusion_count = 0;
+    for (auto& hand : legacy_hands) hand = AILegacyHandEntry();
+    legacy_hand_count = 0;
+    image_data = nullptr;
+    image_width = image_height = image_bytes_per_row = image_pixel_format = image_rotate_mode = 0;
+    image_face_info = AIFaceInfo();
+    scale_x = scale_y = 0.0;
+}

@@ -1,0 +1,12 @@
+# Runs nnpack with ARGS and compares its output byte for byte with EXPECTED.
+get_filename_component(out_dir ${OUT} DIRECTORY)
+file(MAKE_DIRECTORY ${out_dir})
+separate_arguments(args UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${NNPACK} ${args} --out ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nnpack failed: ${rc}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT} ${EXPECTED} RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+  message(FATAL_ERROR "${OUT} differs from ${EXPECTED}")
+endif()
