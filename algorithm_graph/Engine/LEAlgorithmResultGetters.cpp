@@ -73,18 +73,18 @@ static const Zask::HandBuffer* handBuffer(const LEAlgorithmResult& result) {
 }
 
 int32_t LEAlgorithmResult::getHandCount() const {
-    const Zask::HandBuffer* hands = handBuffer(*this);
-    return hands ? static_cast<int32_t>(hands->infos.size()) : 0;
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? static_cast<int32_t>(buffer->hands.size()) : 0;
 }
 
 const Zask::HandInfo* LEAlgorithmResult::getHandInfo(int32_t index) const {
-    const Zask::HandBuffer* hands = handBuffer(*this);
-    return hands ? at(hands->infos, index) : nullptr;
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? at(buffer->hands, index) : nullptr;
 }
 
 const Zask::HandMaskInfo* LEAlgorithmResult::getHandMaskInfo() const {
-    const Zask::HandBuffer* hands = handBuffer(*this);
-    return hands ? hands->mask.get() : nullptr;
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? buffer->mask.get() : nullptr;
 }
 
 static const Zask::FaceAttributeBuffer* attributeBuffer(const LEAlgorithmResult& result) {
