@@ -33,6 +33,7 @@ struct PassGLES2;
 
 namespace GL {
 
+class Fence;
 class Texture;
 
 // A device texture of a GL back end.
@@ -117,12 +118,18 @@ struct Buffer {
     int copyIndex = 0;          // dynamic buffers: the copy in use
     int64_t alignedCopySize = 0;
     uint32_t target = 0;        // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER (GLES2 device)
-    // GLES3 device: copies of the data (one here), the copy the next write
-    // goes to, the pointer of the open map and the passes that read the buffer.
+    // GLES3 device: copies of the data (one unless a ring is asked for), the
+    // copy the next write goes to, the pointer of the open map and the passes
+    // that read the buffer.
     int copyCount = 1;
     int nextCopyIndex = 0;
     void* mapped = nullptr;
     std::unordered_set<PassGLES2*> users;
+    // Per copy: the fence of the sequence whose recorded work last read it
+    // (null: that sequence had none), and a bit per copy that recorded work
+    // has read since the copy was last seen free.
+    std::vector<std::shared_ptr<Fence>> fences;
+    uint32_t readCopies = 0;
 };
 
 inline const Buffer* bufferOf(const handle_DeviceBuffer_t* handle) {

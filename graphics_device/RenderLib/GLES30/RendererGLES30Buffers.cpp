@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
+#include "graphics_device/RenderLib/GLES30/CommandBufferGLES30.h"
 #include "graphics_device/RenderLib/GLES30/FenceGLES30.h"
 #include "graphics_device/RenderLib/GLES30/RendererGLES30.h"
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
@@ -46,6 +47,7 @@ handle_DeviceBuffer_t* RendererGLES30::createBuffer(BufferType type, BufferUsage
     buffer->usage = usage;
     buffer->size = size;
     buffer->copyCount = 1;
+    buffer->fences.resize(1);
     if (target == GL_ARRAY_BUFFER || target == GL_ELEMENT_ARRAY_BUFFER)
         buffer->alignedCopySize = roundUp(size, m_vertexBufferAlignment);
     else if (target == GL_UNIFORM_BUFFER)
@@ -71,6 +73,9 @@ void RendererGLES30::renewBuffer(handle_DeviceBuffer_t* handle, int size, const 
     m_bufferBytes += size - buffer->size;
     buffer->size = size;
     buffer->mapped = nullptr;  // reallocation ends any map
+    // New storage: no work reads it yet.
+    buffer->readCopies = 0;
+    for (auto& fence : buffer->fences) fence.reset();
 }
 
 void RendererGLES30::updateBuffer(handle_DeviceBuffer_t* handle, int offset, int size, const void* data) {
@@ -81,6 +86,9 @@ void RendererGLES30::updateBuffer(handle_DeviceBuffer_t* handle, int offset, int
                   static_cast<long long>(buffer->size));
         return;
     }
+    // GL orders a sub-data write after the work that reads the copy; only a
+    // ring needs the next free copy picked.
+    if (buffer->copyCount > 1) checkFence(buffer);
     glBindBuffer(buffer->target, buffer->name);
     glBufferSubData(buffer->target, offset + buffer->alignedCopySize * buffer->nextCopyIndex, size, data);
     glBindBuffer(buffer->target, 0);
@@ -89,9 +97,10 @@ void RendererGLES30::updateBuffer(handle_DeviceBuffer_t* handle, int offset, int
 void* RendererGLES30::mapBuffer(handle_DeviceBuffer_t* handle) {
     auto* buffer = reinterpret_cast<GL::Buffer*>(handle);
     if (!m_buffers.count(buffer) || buffer->size <= 0) return nullptr;
+    const bool free = checkFence(buffer);
     glBindBuffer(buffer->target, buffer->name);
-    buffer->mapped =
-        glMapBufferRange(buffer->target, buffer->nextCopyIndex * buffer->alignedCopySize, buffer->size, GL_MAP_WRITE_BIT);
+    buffer->mapped = glMapBufferRange(buffer->target, buffer->nextCopyIndex * buffer->alignedCopySize, buffer->size,
+                                      GL_MAP_WRITE_BIT | (free ? GL_MAP_UNSYNCHRONIZED_BIT : 0));
     glBindBuffer(buffer->target, 0);
     return buffer->mapped;
 }
@@ -116,6 +125,41 @@ void RendererGLES30::updateIndex(GL::Buffer* buffer) {
         default: return;
     }
     for (PassGLES2* pass : buffer->users) pass->dirty.fetch_or(flag);
+}
+
+bool RendererGLES30::checkFence(GL::Buffer* buffer) {
+    if (!m_buffers.count(buffer)) return false;
+    const int count = std::max(buffer->copyCount, 1);
+    if (buffer->fences.size() < static_cast<size_t>(count)) buffer->fences.resize(static_cast<size_t>(count));
+    const auto read = [buffer](int copy) { return (buffer->readCopies >> copy & 1u) != 0; };
+    if (count > 1 && read(buffer->copyIndex)) buffer->nextCopyIndex = (buffer->copyIndex + 1) % count;
+    const int copy = buffer->nextCopyIndex;
+    if (!read(copy)) return true;
+    std::shared_ptr<GL::Fence>& fence = buffer->fences[static_cast<size_t>(copy)];
+    // Without a fence (fences disabled) nothing tells when the GPU is done;
+    // an unplaced one follows work GL has not received yet.
+    if (!fence || !fence->placed()) return false;
+    fence->wait();
+    fence.reset();
+    buffer->readCopies &= ~(1u << copy);
+    return true;
+}
+
+void RendererGLES30::markCopiesRead(const PassGLES2& pass, const std::shared_ptr<GL::Fence>& fence) {
+    auto mark = [&](handle_DeviceBuffer_t* handle) {
+        auto* buffer = reinterpret_cast<GL::Buffer*>(handle);
+        if (!buffer || !m_buffers.count(buffer)) return;
+        const int copy = buffer->copyIndex;
+        if (buffer->fences.size() <= static_cast<size_t>(copy)) buffer->fences.resize(static_cast<size_t>(copy) + 1);
+        buffer->fences[static_cast<size_t>(copy)] = fence;
+        buffer->readCopies |= 1u << copy;
+    };
+    if (const auto* pass3 = dynamic_cast<const PassGLES30*>(&pass))
+        for (handle_DeviceBuffer_t* handle : pass3->blockBuffers) mark(handle);
+    if (const GeometryDesc* geometry = pass.geometry) {
+        for (const GeometryDesc::Buffer& vertices : geometry->buffers) mark(vertices.buffer);
+        mark(geometry->indexBuffer);
+    }
 }
 
 // ---------------------------------------------------------------- fences
