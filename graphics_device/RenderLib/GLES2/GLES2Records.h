@@ -125,11 +125,11 @@ struct Buffer {
     int nextCopyIndex = 0;
     void* mapped = nullptr;
     std::unordered_set<PassGLES2*> users;
-    // Per copy: the fence of the sequence whose recorded work last read it
-    // (null: that sequence had none), and a bit per copy that recorded work
-    // has read since the copy was last seen free.
+    // Per copy: a bit when GL work (a recorded draw or a data write) may
+    // still touch it, and a fence that follows all such work (null: none
+    // known, e.g. after a write or a draw without a fence).
     std::vector<std::shared_ptr<Fence>> fences;
-    uint32_t readCopies = 0;
+    uint32_t usedCopies = 0;
 };
 
 inline const Buffer* bufferOf(const handle_DeviceBuffer_t* handle) {

@@ -87,9 +87,9 @@ public:
     // rebuild their geometry commands.
     virtual void updateIndex(GL::Buffer* buffer);
     // Readies the copy the next write goes to: in a ring of copies whose
-    // current copy is still read, the next copy is taken; a copy read by
+    // current copy is still used, the next copy is taken; a copy used by
     // submitted work is waited for through its fence.  True when no work
-    // that GL has received reads that copy any more.  Work recorded and not
+    // that GL has received touches that copy any more.  Work recorded and not
     // yet submitted is not waited for (its thread may be this one); GL
     // orders it after the write.
     virtual bool checkFence(GL::Buffer* buffer);

@@ -29,6 +29,14 @@ GLenum usageOf(BufferUsage usage) { return usage == BufferUsage::Dynamic ? GL_DY
 
 int64_t roundUp(int64_t size, int64_t unit) { return unit > 0 ? (size + unit - 1) / unit * unit : size; }
 
+// A write GL may still have pending: no fence follows it, so the next map of
+// the copy lets GL synchronise (an unsynchronised map could be overwritten by it).
+void markWritten(GL::Buffer& buffer, int copy) {
+    if (buffer.fences.size() <= static_cast<size_t>(copy)) buffer.fences.resize(static_cast<size_t>(copy) + 1);
+    buffer.fences[static_cast<size_t>(copy)].reset();
+    buffer.usedCopies |= 1u << copy;
+}
+
 }  // namespace
 
 handle_DeviceBuffer_t* RendererGLES30::createBuffer(BufferType type, BufferUsage usage, int size, const void* data,
@@ -56,6 +64,7 @@ handle_DeviceBuffer_t* RendererGLES30::createBuffer(BufferType type, BufferUsage
     glBindBuffer(target, buffer->name);
     glBufferData(target, size, data, usageOf(usage));
     glBindBuffer(target, 0);
+    if (data) markWritten(*buffer, 0);
     if (m_buffers.insert(buffer).second) m_bufferBytes += buffer->size;
     return reinterpret_cast<handle_DeviceBuffer_t*>(buffer);
 }
@@ -74,8 +83,9 @@ void RendererGLES30::renewBuffer(handle_DeviceBuffer_t* handle, int size, const 
     buffer->size = size;
     buffer->mapped = nullptr;  // reallocation ends any map
     // New storage: no work reads it yet.
-    buffer->readCopies = 0;
+    buffer->usedCopies = 0;
     for (auto& fence : buffer->fences) fence.reset();
+    if (data) markWritten(*buffer, 0);
 }
 
 void RendererGLES30::updateBuffer(handle_DeviceBuffer_t* handle, int offset, int size, const void* data) {
@@ -92,6 +102,7 @@ void RendererGLES30::updateBuffer(handle_DeviceBuffer_t* handle, int offset, int
     glBindBuffer(buffer->target, buffer->name);
     glBufferSubData(buffer->target, offset + buffer->alignedCopySize * buffer->nextCopyIndex, size, data);
     glBindBuffer(buffer->target, 0);
+    markWritten(*buffer, buffer->nextCopyIndex);
 }
 
 void* RendererGLES30::mapBuffer(handle_DeviceBuffer_t* handle) {
@@ -131,17 +142,17 @@ bool RendererGLES30::checkFence(GL::Buffer* buffer) {
     if (!m_buffers.count(buffer)) return false;
     const int count = std::max(buffer->copyCount, 1);
     if (buffer->fences.size() < static_cast<size_t>(count)) buffer->fences.resize(static_cast<size_t>(count));
-    const auto read = [buffer](int copy) { return (buffer->readCopies >> copy & 1u) != 0; };
+    const auto read = [buffer](int copy) { return (buffer->usedCopies >> copy & 1u) != 0; };
     if (count > 1 && read(buffer->copyIndex)) buffer->nextCopyIndex = (buffer->copyIndex + 1) % count;
     const int copy = buffer->nextCopyIndex;
     if (!read(copy)) return true;
     std::shared_ptr<GL::Fence>& fence = buffer->fences[static_cast<size_t>(copy)];
-    // Without a fence (fences disabled) nothing tells when the GPU is done;
-    // an unplaced one follows work GL has not received yet.
+    // Without a fence (fences disabled, or a write since) nothing tells when
+    // GL is done; an unplaced one follows work GL has not received yet.
     if (!fence || !fence->placed()) return false;
     fence->wait();
     fence.reset();
-    buffer->readCopies &= ~(1u << copy);
+    buffer->usedCopies &= ~(1u << copy);
     return true;
 }
 
@@ -152,7 +163,7 @@ void RendererGLES30::markCopiesRead(const PassGLES2& pass, const std::shared_ptr
         const int copy = buffer->copyIndex;
         if (buffer->fences.size() <= static_cast<size_t>(copy)) buffer->fences.resize(static_cast<size_t>(copy) + 1);
         buffer->fences[static_cast<size_t>(copy)] = fence;
-        buffer->readCopies |= 1u << copy;
+        buffer->usedCopies |= 1u << copy;
     };
     if (const auto* pass3 = dynamic_cast<const PassGLES30*>(&pass))
         for (handle_DeviceBuffer_t* handle : pass3->blockBuffers) mark(handle);

@@ -174,7 +174,7 @@ TEST_F(GlRendererGLES30Buffers, CheckFenceWaitsOnlyForCopiesReadBySubmittedWork)
         buffer->fences.resize(static_cast<size_t>(c.copyCount));
         auto read = [&](int copy, Reader reader) {
             if (reader == Reader::None) return;
-            buffer->readCopies |= 1u << copy;
+            buffer->usedCopies |= 1u << copy;
             if (reader == Reader::Unfenced) return;
             buffer->fences[static_cast<size_t>(copy)] = device->makeSharedFence();
             if (reader == Reader::Placed) buffer->fences[static_cast<size_t>(copy)]->adhere();
@@ -205,7 +205,7 @@ TEST_F(GlRendererGLES30Buffers, CheckFenceWaitsOnlyForCopiesReadBySubmittedWork)
         EXPECT_EQ(free, c.free);
         EXPECT_EQ(buffer->nextCopyIndex, c.nextCopyIndex);
         if (c.free) {
-            EXPECT_FALSE(buffer->readCopies >> c.nextCopyIndex & 1u) << "a copy seen free is no longer marked read";
+            EXPECT_FALSE(buffer->usedCopies >> c.nextCopyIndex & 1u) << "a copy seen free is no longer marked read";
             EXPECT_EQ(buffer->fences[static_cast<size_t>(c.nextCopyIndex)], nullptr);
         }
         if (written && c.free) EXPECT_TRUE(written->done()) << "the copy's fence was waited for";
@@ -213,12 +213,27 @@ TEST_F(GlRendererGLES30Buffers, CheckFenceWaitsOnlyForCopiesReadBySubmittedWork)
     }
     // New storage from a renewal is read by nothing.
     handle_DeviceBuffer_t* handle = device->createBuffer(BufferType::Vertex, BufferUsage::Dynamic, 16, nullptr, "v");
-    record(handle)->readCopies = 1;
+    record(handle)->usedCopies = 1;
     record(handle)->fences[0] = device->makeSharedFence();
     device->renewBuffer(handle, 32, nullptr);
-    EXPECT_EQ(record(handle)->readCopies, 0u);
+    EXPECT_EQ(record(handle)->usedCopies, 0u);
     EXPECT_EQ(record(handle)->fences[0], nullptr);
     EXPECT_TRUE(device->checkFence(record(handle)));
+    device->destroyBuffer(handle);
+    // A data write GL may still have pending is followed by no fence: the
+    // next map lets GL synchronise, until fenced work that follows it is done.
+    const unsigned char bytes[16] = {};
+    handle = device->createBuffer(BufferType::Vertex, BufferUsage::Dynamic, 16, bytes, "v");
+    EXPECT_FALSE(device->checkFence(record(handle))) << "after the initial data";
+    device->renewBuffer(handle, 16, nullptr);
+    EXPECT_TRUE(device->checkFence(record(handle)));
+    device->updateBuffer(handle, 0, 4, bytes);
+    EXPECT_FALSE(device->checkFence(record(handle))) << "after a sub-data write";
+    record(handle)->fences[0] = device->makeSharedFence();  // a submitted draw after the write
+    record(handle)->fences[0]->adhere();
+    EXPECT_TRUE(device->checkFence(record(handle)));
+    device->renewBuffer(handle, 16, bytes);
+    EXPECT_FALSE(device->checkFence(record(handle))) << "after a renewal with data";
     device->destroyBuffer(handle);
     GL::Buffer stranger;
     EXPECT_FALSE(device->checkFence(&stranger));

@@ -170,8 +170,8 @@ TEST_F(GlRendererGLES30UniformBlocks, AMapWaitsForSubmittedDrawsThatReadTheCopyA
 
     std::shared_ptr<GL::Fence> drawFence;
     drawInto(entity, first, true, [&] {
-        EXPECT_EQ(ubo->readCopies, 1u) << "the draw marks the block buffer's copy read";
-        EXPECT_EQ(vertices->readCopies, 1u) << "and the vertex buffer's";
+        EXPECT_EQ(ubo->usedCopies, 1u) << "the draw marks the block buffer's copy read";
+        EXPECT_EQ(vertices->usedCopies, 1u) << "and the vertex buffer's";
         drawFence = ubo->fences[0];
         ASSERT_NE(drawFence, nullptr);
         EXPECT_EQ(vertices->fences[0], drawFence);
@@ -181,7 +181,7 @@ TEST_F(GlRendererGLES30UniformBlocks, AMapWaitsForSubmittedDrawsThatReadTheCopyA
     auto* mapped = static_cast<float*>(device->mapBuffer(colors));
     ASSERT_NE(mapped, nullptr);
     EXPECT_TRUE(drawFence->done()) << "the map waited for the submitted draw";
-    EXPECT_EQ(ubo->readCopies, 0u);
+    EXPECT_EQ(ubo->usedCopies, 0u);
     std::memcpy(mapped, green, 16);
     device->unmapBuffer(colors);
     EXPECT_EQ(pixel(first), (std::vector<unsigned char>{255, 0, 0, 255}));
@@ -191,7 +191,7 @@ TEST_F(GlRendererGLES30UniformBlocks, AMapWaitsForSubmittedDrawsThatReadTheCopyA
     drawInto(entity, second, true, [&] {
         auto* early = static_cast<float*>(device->mapBuffer(colors));
         ASSERT_NE(early, nullptr);
-        EXPECT_EQ(ubo->readCopies, 1u) << "the copy stays read by the unsubmitted draw";
+        EXPECT_EQ(ubo->usedCopies, 1u) << "the copy stays read by the unsubmitted draw";
         std::memcpy(early, blue, 16);
         device->unmapBuffer(colors);
     });
