@@ -1,6 +1,7 @@
 #include "platform/metal/Texture.h"
 
 #include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
 
 #include <cmath>
 #include <cstdio>
@@ -30,7 +31,10 @@ unsigned targetOf(TextureType type) {
 int channelsOf(unsigned format) {
     switch (format) {
     case GL_RED:
-    case GL_RED_INTEGER: return 1;
+    case GL_RED_INTEGER:
+    case GL_LUMINANCE:
+    case GL_ALPHA: return 1;
+    case GL_LUMINANCE_ALPHA:
     case GL_RG:
     case GL_RG_INTEGER: return 2;
     case GL_RGB:
@@ -110,9 +114,9 @@ Texture* Texture::create(Device* device, const TextureDescriptor& descriptor) {
 }
 
 Texture* Texture::wrapGl(Device* device, unsigned glName, unsigned pixelFormat, int width, int height,
-                         Object* keepAlive) {
-    GlFormat gl;
-    if (!device || !glName || !glFormatOf(pixelFormat, gl) || width <= 0 || height <= 0) {
+                         const GlFormat& gl, std::function<void()> onDestroy) {
+    GlFormat own;
+    if (!device || !glName || !glFormatOf(pixelFormat, own) || width <= 0 || height <= 0) {
         std::fprintf(stderr, "[mtl] texture view of GL texture %u (format %u, %dx%d) refused\n", glName, pixelFormat,
                      width, height);
         return nullptr;
@@ -121,8 +125,7 @@ Texture* Texture::wrapGl(Device* device, unsigned glName, unsigned pixelFormat, 
     texture->m_glName = glName;
     texture->m_glTarget = GL_TEXTURE_2D;
     texture->m_ownsGl = false;
-    texture->m_keepAlive = keepAlive;
-    if (keepAlive) keepAlive->retain();
+    texture->m_onDestroy = std::move(onDestroy);
     return texture;
 }
 
@@ -136,7 +139,7 @@ Texture::~Texture() {
         unsigned name = m_glName;
         m_device->post([name] { glDeleteTextures(1, &name); });
     }
-    if (m_keepAlive) m_keepAlive->release();
+    if (m_onDestroy) m_onDestroy();
     m_device->release();
 }
 
@@ -244,7 +247,8 @@ bool Texture::replaceRegion(const Region& region, int level, int slice, const vo
         for (size_t y = 0; y < rows; ++y) {
             uint8_t* dst = packed.data() + (z * rows + y) * rowBytes;
             std::memcpy(dst, static_cast<const uint8_t*>(bytes) + z * bytesPerImage + y * bytesPerRow, rowBytes);
-            if (m_gl.swapRedBlue) swapRedBlue(dst, w);
+            // GL_BGRA_EXT storage takes the platform's byte order as it is.
+            if (m_gl.swapRedBlue && m_gl.format != GL_BGRA_EXT) swapRedBlue(dst, w);
         }
     bool ok = false;
     m_device->run([&] {

@@ -10,10 +10,11 @@
 //    platform byte order (see GlFormat).
 //  - Out-of-range regions, levels or slices are refused with a log line.
 //  - A texture may wrap a GL texture owned by someone else (a texture cache):
-//    then it never deletes it, and holds `keepAlive` until it is gone.
+//    then it never deletes it.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/metal/Object.h"
 #include "platform/metal/PixelFormat.h"
@@ -71,9 +72,11 @@ struct Region {
 class Texture : public Object {
 public:
     static Texture* create(Device* device, const TextureDescriptor& descriptor);
-    // A view of an existing 2D GL texture of the device's share group.
+    // A view of an existing 2D GL texture of the device's share group, made
+    // with the GL storage `gl` (which may differ from the format's own, e.g.
+    // GL_BGRA_EXT).  onDestroy runs when the view goes.
     static Texture* wrapGl(Device* device, unsigned glName, unsigned pixelFormat, int width, int height,
-                           Object* keepAlive);
+                           const GlFormat& gl, std::function<void()> onDestroy);
 
     // slice: array layer, or cube face (arrays of cubes: layer × 6 + face).
     bool replaceRegion(const Region& region, int level, int slice, const void* bytes, size_t bytesPerRow,
@@ -119,7 +122,7 @@ private:
     unsigned m_glName = 0;
     unsigned m_glTarget = 0;
     bool m_ownsGl = true;
-    Object* m_keepAlive = nullptr;
+    std::function<void()> m_onDestroy;
 };
 
 }  // namespace platform::mtl
