@@ -1,0 +1,48 @@
+#pragma once
+// The records behind the Metal back end's sequence and window handles.
+
+#include <memory>
+#include <mutex>
+
+#include "graphics_device/RenderLib/GraphicDevice/DeviceRecords.h"
+#include "graphics_device/RenderLib/Metal/MetalFence.h"
+#include "graphics_device/RenderLib/Metal/ObjcPtr.h"
+#include "platform/metal/CommandBuffer.h"
+#include "platform/metal/Drawable.h"
+#include "platform/metal/RenderPass.h"
+#include "platform/metal/Texture.h"
+#include "platform/metal/TextureCache.h"
+
+namespace platform::ui {
+class Layer;
+}
+
+namespace LustrinEngine {
+namespace MTL {
+
+// One recording context: a command buffer and the encoder open on it.
+struct Sequence {
+    objc_ptr<platform::mtl::CommandBuffer> m_commandBuffer;
+    objc_ptr<platform::mtl::CommandEncoder> m_encoder;
+    // Reused for every render pass of the sequence.
+    platform::mtl::RenderPassDescriptor m_renderPassDescriptor;
+    void* m_framebuffer = nullptr;
+    std::shared_ptr<Fence> m_fence;
+    std::mutex m_mutex;
+};
+
+struct Window {
+    platform::ui::Layer* m_layer = nullptr;
+    objc_ptr<platform::mtl::Drawable> m_drawable;
+    // The texture each frame draws into: the drawable's, while a frame is open.
+    objc_ptr<platform::mtl::Texture> m_colorTexture;
+    Sequence* m_sequence = nullptr;
+};
+
+inline Sequence* toSequence(handle_DeviceSequence_t* h) { return reinterpret_cast<Sequence*>(h); }
+inline handle_DeviceSequence_t* toHandle(Sequence* s) { return reinterpret_cast<handle_DeviceSequence_t*>(s); }
+inline Window* toWindow(handle_DeviceWindow_t* h) { return reinterpret_cast<Window*>(h); }
+inline handle_DeviceWindow_t* toHandle(Window* w) { return reinterpret_cast<handle_DeviceWindow_t*>(w); }
+
+}  // namespace MTL
+}  // namespace LustrinEngine
