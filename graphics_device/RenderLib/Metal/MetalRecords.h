@@ -7,6 +7,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/DeviceRecords.h"
 #include "graphics_device/RenderLib/Metal/MetalFence.h"
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
+#include "platform/metal/Buffer.h"
 #include "platform/metal/CommandBuffer.h"
 #include "platform/metal/Drawable.h"
 #include "platform/metal/RenderPass.h"
@@ -31,6 +32,21 @@ struct Sequence {
     std::mutex m_mutex;
 };
 
+// A device buffer in shared memory: one copy at offset 0 (the ring members
+// exist, but nothing advances the ring).
+struct Buffer {
+    objc_ptr<platform::mtl::Buffer> m_buffer;
+    int32_t m_type = 0;
+    int32_t m_usage = 0;
+    int32_t m_size = 0;
+    int32_t m_stride = 0;
+    int32_t m_copyCount = 1;
+    int32_t m_currentIndex = 0;
+    int32_t m_nextIndex = 0;
+    void* m_mapped = nullptr;
+    std::shared_ptr<Fence> m_fences[3];
+};
+
 struct Window {
     platform::ui::Layer* m_layer = nullptr;
     objc_ptr<platform::mtl::Drawable> m_drawable;
@@ -41,6 +57,8 @@ struct Window {
 
 inline Sequence* toSequence(handle_DeviceSequence_t* h) { return reinterpret_cast<Sequence*>(h); }
 inline handle_DeviceSequence_t* toHandle(Sequence* s) { return reinterpret_cast<handle_DeviceSequence_t*>(s); }
+inline Buffer* toBuffer(handle_DeviceBuffer_t* h) { return reinterpret_cast<Buffer*>(h); }
+inline handle_DeviceBuffer_t* toHandle(Buffer* b) { return reinterpret_cast<handle_DeviceBuffer_t*>(b); }
 inline Window* toWindow(handle_DeviceWindow_t* h) { return reinterpret_cast<Window*>(h); }
 inline handle_DeviceWindow_t* toHandle(Window* w) { return reinterpret_cast<handle_DeviceWindow_t*>(w); }
 

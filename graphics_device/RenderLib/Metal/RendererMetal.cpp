@@ -62,7 +62,10 @@ RendererMetal::RendererMetal(unsigned int flags, platform::mtl::Device* device, 
     m_limits.maxFragmentUniformVectors = 31;
 }
 
-RendererMetal::~RendererMetal() = default;
+RendererMetal::~RendererMetal() {
+    // The registries go; objects still registered belong to deinit's release.
+    delete m_defaultSequence;
+}
 
 void* RendererMetal::queryInterfaceById(unsigned long id) { return InterfaceQueryable<RendererMetal>::castById(this, id); }
 
@@ -254,6 +257,7 @@ void RendererMetal::endFrame() {
 
 void RendererMetal::releaseResources(bool keepObjects) {
     if (!keepObjects) {
+        for (void* b : m_buffers) delete static_cast<MTL::Buffer*>(b);
         m_buffers.clear();
         m_textures.clear();
         m_framebuffers.clear();
@@ -344,31 +348,11 @@ void RendererMetal::notAvailable(const char* operation) const {
     LGFX_LOGE("RendererMetal::%s() is not available on this back end yet\n", operation);
 }
 
-handle_DeviceBuffer_t* RendererMetal::createBuffer(BufferType, BufferUsage, int, const void*, const char*) {
-    notAvailable("createBuffer");
-    return nullptr;
-}
 
-void RendererMetal::destroyBuffer(handle_DeviceBuffer_t*) {
-    notAvailable("destroyBuffer");
-}
 
-void RendererMetal::renewBuffer(handle_DeviceBuffer_t*, int, const void*) {
-    notAvailable("renewBuffer");
-}
 
-void RendererMetal::updateBuffer(handle_DeviceBuffer_t*, int, int, const void*) {
-    notAvailable("updateBuffer");
-}
 
-void* RendererMetal::mapBuffer(handle_DeviceBuffer_t*) {
-    notAvailable("mapBuffer");
-    return nullptr;
-}
 
-void RendererMetal::unmapBuffer(handle_DeviceBuffer_t*) {
-    notAvailable("unmapBuffer");
-}
 
 DeviceTexture RendererMetal::createTexture(const tex_create_info*) {
     notAvailable("createTexture");

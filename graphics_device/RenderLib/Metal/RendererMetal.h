@@ -36,6 +36,10 @@ public:
     platform::mtl::CommandQueue* commandQueue() const { return m_commandQueue.get(); }
     MTL::Sequence* defaultSequence() const { return m_defaultSequence; }
     unsigned bufferAlignment(int which) const { return m_alignment[which]; }
+    // The record behind a registered buffer handle; null for any other.
+    MTL::Buffer* registeredBuffer(handle_DeviceBuffer_t* buffer) const {
+        return m_buffers.count(buffer) ? MTL::toBuffer(buffer) : nullptr;
+    }
 
     using RendererDeviceBase::clearAttachments;
     using RendererDeviceBase::draw;
