@@ -1,4 +1,5 @@
 #include "graphics_device/RenderLib/Metal/RendererMetal.h"
+#include "graphics_device/RenderLib/Metal/MetalTexture.h"
 
 #include "foundation/log/LELogSystem.h"
 #include "graphics_device/RenderLib/GLES2/GLDevice.h"
@@ -259,6 +260,9 @@ void RendererMetal::releaseResources(bool keepObjects) {
     if (!keepObjects) {
         for (void* b : m_buffers) delete static_cast<MTL::Buffer*>(b);
         m_buffers.clear();
+        // The records go with the registry: a handle kept past this point
+        // fails checkValid instead of reaching freed or leaked memory.
+        for (void* t : m_textures) delete static_cast<MTL::Texture*>(t);
         m_textures.clear();
         m_framebuffers.clear();
     }
@@ -354,34 +358,12 @@ void RendererMetal::notAvailable(const char* operation) const {
 
 
 
-DeviceTexture RendererMetal::createTexture(const tex_create_info*) {
-    notAvailable("createTexture");
-    return DeviceTexture();
-}
 
-void RendererMetal::destroyTexture(DeviceTexture) {
-    notAvailable("destroyTexture");
-}
 
-void RendererMetal::updateTexture(DeviceTexture, const texture_update_info*) {
-    notAvailable("updateTexture");
-}
 
-void RendererMetal::genTextureMipmap(DeviceTexture, handle_DeviceSequence_t*) {
-    notAvailable("genTextureMipmap");
-}
 
-void RendererMetal::setTextureWrapMode(DeviceTexture, const texture_create_info*) {
-    notAvailable("setTextureWrapMode");
-}
 
-void RendererMetal::setTextureFilterMode(DeviceTexture, const texture_create_info*) {
-    notAvailable("setTextureFilterMode");
-}
 
-void RendererMetal::setTextureMaxAnisotropy(DeviceTexture, const tex_create_info*) {
-    notAvailable("setTextureMaxAnisotropy");
-}
 
 DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
     notAvailable("getFriendTexture");

@@ -18,6 +18,7 @@
 
 #include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
+#include "graphics_device/RenderLib/Metal/MetalTexture.h"
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
 #include "graphics_device/RenderLib/RendererDevice/RendererDeviceBase.h"
 
@@ -37,6 +38,10 @@ public:
     MTL::Sequence* defaultSequence() const { return m_defaultSequence; }
     unsigned bufferAlignment(int which) const { return m_alignment[which]; }
     // The record behind a registered buffer handle; null for any other.
+    MTL::Texture* registeredTexture(DeviceTexture texture) const {
+        return texture.texture && m_textures.count(texture.texture) ? static_cast<MTL::Texture*>(texture.texture)
+                                                                    : nullptr;
+    }
     MTL::Buffer* registeredBuffer(handle_DeviceBuffer_t* buffer) const {
         return m_buffers.count(buffer) ? MTL::toBuffer(buffer) : nullptr;
     }
@@ -81,6 +86,25 @@ public:
     void endFrame() override;
     void releaseResources(bool keepObjects) override;
 
+    // Textures.
+    DeviceTexture createTexture(const tex_create_info* info) override;
+    void destroyTexture(DeviceTexture texture) override;
+    void updateTexture(DeviceTexture texture, const texture_update_info* info) override;
+    void genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence) override;
+    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) override;
+    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) override;
+    void setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info) override;
+    bool checkValid(DeviceTexture texture) override;
+    using RendererDeviceBase::setTextureWrapMode;
+    using RendererDeviceBase::setTextureFilterMode;
+    using RendererDeviceBase::setTextureMaxAnisotropy;
+    using RendererDeviceBase::updateTexture;
+    using RendererDeviceBase::createTexture;
+    // The process-wide empty record.
+    static DeviceTexture getTextureNull();
+    // Builds the levels above 0 and waits for the GPU.
+    void generateMips(platform::mtl::Texture* texture);
+
     // Compute (its kernels come with the compute side of the back end).
     void beginCompute(handle_DeviceSequence_t* sequence) override;
     void endCompute(handle_DeviceSequence_t* sequence) override;
@@ -100,13 +124,6 @@ public:
     void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) override;
     void* mapBuffer(handle_DeviceBuffer_t* buffer) override;
     void unmapBuffer(handle_DeviceBuffer_t* buffer) override;
-    DeviceTexture createTexture(const tex_create_info* info) override;
-    void destroyTexture(DeviceTexture texture) override;
-    void updateTexture(DeviceTexture texture, const texture_update_info* info) override;
-    void genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence) override;
-    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) override;
-    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) override;
-    void setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info) override;
     DeviceTexture getFriendTexture(DeviceTexture texture, bool create) override;
     void beginRender(handle_DeviceFramebuffer_t* framebuffer, const framebuffer_clear_info* clear, handle_DeviceSequence_t* sequence) override;
     void endRender(handle_DeviceSequence_t* sequence) override;
