@@ -197,6 +197,13 @@ handle_DeviceWindow_t* RendererMetal::createWindow(void* nativeSurface) {
     layer->setPixelFormat(platform::mtl::PixelFormatBGRA8Unorm);
     auto* window = new MTL::Window();
     window->m_layer = layer;
+    auto* colour = new MTL::Texture();
+    colour->m_imageType = 3;
+    colour->m_device = this;
+    window->m_framebuffer = new MTL::Framebuffer();
+    AttachmentDesc attachment;
+    attachment.texture = DeviceTexture(colour);
+    window->m_framebuffer->m_colorAttachments.push_back(attachment);
     window->m_sequence = MTL::toSequence(createSequence());
     return MTL::toHandle(window);
 }
@@ -205,9 +212,19 @@ void RendererMetal::destroyWindow(handle_DeviceWindow_t* handle) {
     MTL::Window* window = MTL::toWindow(handle);
     if (!window) return;
     if (getCurrentWindow() == handle) setCurrentWindow(nullptr);
+    // A presentation still queued would write into the layer after its owner
+    // may have gone: buffers run in commit order, so one empty buffer
+    // completing means every earlier presentation has run.
+    if (m_commandQueue) {
+        AutoreleasePool pool;
+        platform::mtl::CommandBuffer* flush = m_commandQueue->commandBuffer();
+        flush->commit();
+        flush->waitUntilCompleted();
+    }
     window->m_layer = nullptr;
     window->m_drawable = nullptr;
-    window->m_colorTexture = nullptr;
+    delete window->m_framebuffer->m_colorAttachments[0].texture.texture;
+    delete window->m_framebuffer;
     destroySequence(MTL::toHandle(window->m_sequence));
     delete window;
 }
@@ -227,7 +244,8 @@ void RendererMetal::beginFrame(bool withFence, handle_DeviceWindow_t* handle) {
                                  window->m_layer->device() ? 1 : 0, static_cast<int>(window->m_layer->pixelFormat()),
                                  window->m_layer->drawableWidth() * window->m_layer->drawableHeight());
             }
-            window->m_colorTexture = window->m_drawable ? window->m_drawable->texture() : nullptr;
+            static_cast<MTL::Texture*>(window->m_framebuffer->m_colorAttachments[0].texture.texture)->m_texture =
+                window->m_drawable ? window->m_drawable->texture() : nullptr;
             sequence = window->m_sequence;
         }
     }
@@ -248,7 +266,7 @@ void RendererMetal::endFrame() {
             METAL_FRAME_LOGE("RendererDevice: RendererMetal::endFrame() window->m_drawable is nil!\n");
         }
         window->m_drawable = nullptr;
-        window->m_colorTexture = nullptr;
+        static_cast<MTL::Texture*>(window->m_framebuffer->m_colorAttachments[0].texture.texture)->m_texture = nullptr;
     } else {
         endSequence(MTL::toHandle(m_defaultSequence));
         submit(MTL::toHandle(m_defaultSequence));
@@ -260,11 +278,12 @@ void RendererMetal::releaseResources(bool keepObjects) {
     if (!keepObjects) {
         for (void* b : m_buffers) delete static_cast<MTL::Buffer*>(b);
         m_buffers.clear();
+        for (void* f : m_framebuffers) delete static_cast<MTL::Framebuffer*>(f);
+        m_framebuffers.clear();
         // The records go with the registry: a handle kept past this point
         // fails checkValid instead of reaching freed or leaked memory.
         for (void* t : m_textures) delete static_cast<MTL::Texture*>(t);
         m_textures.clear();
-        m_framebuffers.clear();
     }
     m_textureCache = nullptr;
     if (!m_legacy && m_contextSink && m_sharedResourceManager) m_sharedResourceManager->releaseCache();
@@ -370,30 +389,11 @@ DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
     return DeviceTexture();
 }
 
-void RendererMetal::beginRender(handle_DeviceFramebuffer_t*, const framebuffer_clear_info*, handle_DeviceSequence_t*) {
-    notAvailable("beginRender");
-}
 
-void RendererMetal::endRender(handle_DeviceSequence_t*) {
-    notAvailable("endRender");
-}
 
-handle_DeviceFramebuffer_t* RendererMetal::createFramebuffer(const RenderTargetDesc*) {
-    notAvailable("createFramebuffer");
-    return nullptr;
-}
 
-void RendererMetal::destroyFramebuffer(handle_DeviceFramebuffer_t*) {
-    notAvailable("destroyFramebuffer");
-}
 
-void RendererMetal::attachColor(handle_DeviceFramebuffer_t*, DeviceTexture, LTGMSAAMode) {
-    notAvailable("attachColor");
-}
 
-void RendererMetal::clearFramebuffer(const framebuffer_clear_info*, handle_DeviceSequence_t*) {
-    notAvailable("clearFramebuffer");
-}
 
 void RendererMetal::setViewport(float, float, float, float, handle_DeviceSequence_t*) {
     notAvailable("setViewport");

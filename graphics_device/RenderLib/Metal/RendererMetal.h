@@ -117,6 +117,18 @@ public:
                   handle_DeviceSequence_t* sequence) override;
     std::unique_ptr<ComputeUtils> getUtilsInternal(handle_DeviceSequence_t* sequence) override;
 
+    // Framebuffers and render passes.
+    handle_DeviceFramebuffer_t* createFramebuffer(const RenderTargetDesc* desc) override;
+    void destroyFramebuffer(handle_DeviceFramebuffer_t* framebuffer) override;
+    void attachColor(handle_DeviceFramebuffer_t* framebuffer, DeviceTexture texture, LTGMSAAMode msaa) override;
+    void beginRender(handle_DeviceFramebuffer_t* framebuffer, const framebuffer_clear_info* clear,
+                     handle_DeviceSequence_t* sequence) override;
+    void endRender(handle_DeviceSequence_t* sequence) override;
+    void clearFramebuffer(const framebuffer_clear_info* info, handle_DeviceSequence_t* sequence) override;
+    // Ends an open encoder that is not a render encoder and opens one with the
+    // sequence's descriptor; afterwards the descriptor loads what was drawn.
+    platform::mtl::RenderCommandEncoder* renderEncoder(MTL::Sequence* sequence);
+
     // Not built yet on this back end.
     handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data, const char* name) override;
     void destroyBuffer(handle_DeviceBuffer_t* buffer) override;
@@ -125,12 +137,6 @@ public:
     void* mapBuffer(handle_DeviceBuffer_t* buffer) override;
     void unmapBuffer(handle_DeviceBuffer_t* buffer) override;
     DeviceTexture getFriendTexture(DeviceTexture texture, bool create) override;
-    void beginRender(handle_DeviceFramebuffer_t* framebuffer, const framebuffer_clear_info* clear, handle_DeviceSequence_t* sequence) override;
-    void endRender(handle_DeviceSequence_t* sequence) override;
-    handle_DeviceFramebuffer_t* createFramebuffer(const RenderTargetDesc* desc) override;
-    void destroyFramebuffer(handle_DeviceFramebuffer_t* framebuffer) override;
-    void attachColor(handle_DeviceFramebuffer_t* framebuffer, DeviceTexture texture, LTGMSAAMode msaa) override;
-    void clearFramebuffer(const framebuffer_clear_info* info, handle_DeviceSequence_t* sequence) override;
     void setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
     void setScissor(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
     void draw(handle_RenderEntity_t* entity, handle_DeviceSequence_t* sequence) override;

@@ -152,16 +152,14 @@ TEST_P(GlRendererMetal, AWindowFrameAppearsOnItsLayer) {
     handle_DeviceWindow_t* window = r->createWindow(&view);
     EXPECT_EQ(view.layer()->pixelFormat(), 80u);
     r->beginFrame(window);
-    MTL::Window* w = MTL::toWindow(window);
-    ASSERT_TRUE(w->m_colorTexture);
-    platform::mtl::RenderPassDescriptor d;
-    d.colorAttachments[0].texture = w->m_colorTexture.get();
-    d.colorAttachments[0].loadAction = platform::mtl::LoadAction::Clear;
-    d.colorAttachments[0].clearColor = {0.0, 0.0, 1.0, 1.0};
-    {
-        platform::mtl::AutoreleasePool pool;
-        w->m_sequence->m_encoder = w->m_sequence->m_commandBuffer->renderCommandEncoder(d);
-    }
+    framebuffer_clear_value blue;
+    blue.b = 1.0f;
+    blue.a = 1.0f;
+    framebuffer_clear_info clear;
+    clear.colorCount = 1;
+    clear.colors = &blue;
+    r->beginRender(nullptr, &clear, nullptr);  // the window's framebuffer
+    r->endRender(nullptr);
     r->endFrame();
     // Presentation is committed after the frame: a later buffer completing
     // proves it ran.
