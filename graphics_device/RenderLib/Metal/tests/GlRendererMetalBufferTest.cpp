@@ -119,7 +119,7 @@ TEST_P(GlRendererMetalBuffer, ReleaseResourcesFreesEveryRegisteredBuffer) {
     storage->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGenerations, GlRendererMetalBuffer, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalBuffer, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_P(GlRendererMetalPass, FramebuffersAreRegisteredUntilDestroyedOrReleased) {
     m_r->destroyFramebuffer(fb);  // already freed and unregistered: ignored
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGenerations, GlRendererMetalPass, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalPass, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST_P(GlRendererMetal, WithTheSinkSwitchOffNothingBinds) {
     r->unbind(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGenerations, GlRendererMetal, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetal, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
 }  // namespace

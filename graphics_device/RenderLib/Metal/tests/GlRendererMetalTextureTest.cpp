@@ -140,7 +140,7 @@ TEST_P(GlRendererMetalTexture, ReleaseResourcesFreesTheRecordsAndKeptHandlesFail
     m_r->destroyTexture(t);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGenerations, GlRendererMetalTexture, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalTexture, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
 }  // namespace
