@@ -30,6 +30,7 @@ Buffer* Buffer::create(Device* device, size_t length, const void* bytes) {
 Buffer::Buffer(Device* device, size_t length, std::unique_ptr<uint8_t[]> data)
     : m_device(device), m_length(length), m_data(std::move(data)) {
     m_device->retain();
+    m_device->countAllocation(static_cast<int64_t>(m_length));
 }
 
 Buffer::~Buffer() {
@@ -37,6 +38,7 @@ Buffer::~Buffer() {
         unsigned name = m_glName;
         m_device->post([name] { glDeleteBuffers(1, &name); });
     }
+    m_device->countAllocation(-static_cast<int64_t>(m_length));
     m_device->release();
 }
 

@@ -13,6 +13,8 @@
 //  - The default device is a never-freed singleton; it is null when GL is
 //    unavailable or a test has switched it off.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -57,6 +59,10 @@ public:
     void post(std::function<void()> task);
     bool onWorker() const;
 
+    // Bytes of the buffers and textures this device made that are still alive.
+    int64_t currentAllocatedSize() const { return m_allocated.load(); }
+    void countAllocation(int64_t bytes) { m_allocated.fetch_add(bytes); }
+
     const std::shared_ptr<GLShareGroup>& shareGroup() const { return m_shareGroup; }
     bool clipControl() const { return m_clipControl; }
     // Worker only: GL's window origin, upper-left (the device's convention) or
@@ -74,6 +80,7 @@ private:
     std::shared_ptr<Worker> m_worker;
     std::shared_ptr<GLShareGroup> m_shareGroup;
     bool m_clipControl = false;
+    std::atomic<int64_t> m_allocated{0};
 };
 
 }  // namespace platform::mtl

@@ -110,6 +110,7 @@ Texture* Texture::create(Device* device, const TextureDescriptor& descriptor) {
         texture->release();
         return nullptr;
     }
+    device->countAllocation(static_cast<int64_t>(texture->allocatedSize()));
     return texture;
 }
 
@@ -136,6 +137,7 @@ Texture::Texture(Device* device, const TextureDescriptor& descriptor, const GlFo
 
 Texture::~Texture() {
     if (m_glName && m_ownsGl) {
+        m_device->countAllocation(-static_cast<int64_t>(allocatedSize()));
         unsigned name = m_glName;
         m_device->post([name] { glDeleteTextures(1, &name); });
     }

@@ -117,7 +117,7 @@ void RendererMetal::newFrame() {}
 void RendererMetal::finish() {}
 void RendererMetal::releaseCompilerResource() {}
 
-int64_t RendererMetal::getAllocatedGPUMemory() { return 0; }
+int64_t RendererMetal::getAllocatedGPUMemory() { return m_device ? m_device->currentAllocatedSize() : 0; }
 
 SharePtr<SharedResourceManager> RendererMetal::getSharedResourceManager() const { return m_sharedResourceManager; }
 

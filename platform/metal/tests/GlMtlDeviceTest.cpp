@@ -10,6 +10,7 @@
 
 #include "platform/metal/Buffer.h"
 #include "platform/metal/CommandBuffer.h"
+#include "platform/metal/Texture.h"
 #include "platform/metal/tests/MtlTestSupport.h"
 
 namespace platform::mtl {
@@ -118,6 +119,17 @@ TEST_F(GlMtlDevice, BuffersOfNoLengthAreRefused) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(static_cast<uint8_t*>(b->contents())[2], 3);
     b->release();
+}
+
+TEST_F(GlMtlDevice, AllocatedSizeCountsLiveBuffersAndTextures) {
+    EXPECT_EQ(m_device->currentAllocatedSize(), 0);
+    Buffer* b = m_device->newBuffer(100);
+    Texture* t = m_device->newTexture(TextureDescriptor::texture2D(PixelFormatRGBA8Unorm, 4, 4, true));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(m_device->currentAllocatedSize(), 100 + (16 + 4 + 1) * 4);
+    b->release();
+    t->release();
+    EXPECT_EQ(m_device->currentAllocatedSize(), 0);
 }
 
 TEST_F(GlMtlDevice, TheDefaultDeviceIsNeverFreedAndCanBeSwitchedOff) {
