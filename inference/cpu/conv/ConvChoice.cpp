@@ -7,6 +7,7 @@
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/Conv2DIm2ColFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
 
 namespace brevalto {
@@ -41,13 +42,13 @@ const Candidate kInt16[] = {
     {&Conv2DGemmInt16Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt16Arm>},
     {&DirectInt16Optimization, kConvDirect, &Make<Conv2D>},
     {&IndirectInt16Optimization, kConvIndirect, &Make<Conv2D>},
-    {&Always, kConvIm2Col, &Make<Conv2D>},
+    {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt16Arm>},
 };
 const Candidate kInt8[] = {
     {&DirectInt8Optimization, kConvDirect, &Make<Conv2D>},
     {&Conv2DGemmInt8Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt8Arm>},
     {&IndirectInt8Optimization, kConvIndirect, &Make<Conv2D>},
-    {&Always, kConvIm2Col, &Make<Conv2D>},
+    {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt8Arm>},
 };
 
 template <size_t N>

@@ -9,7 +9,8 @@
 //   float:  direct (4), packed GEMM (5), GEMM (3), indirect (0)
 //   int16:  GEMM (3), direct (4), indirect (0), im2col (2)
 //   int8:   direct (4), GEMM (3), indirect (0), im2col (2)
-// Kinds whose strategy this engine does not have yet get the plain Conv2D,
+// Kinds whose strategy this engine does not have yet (int16/int8 direct,
+// indirect and depthwise) get the plain Conv2D,
 // whose weight loading fails with 2.
 #include <cstdint>
 #include <memory>
