@@ -2,6 +2,7 @@
 
 #include "inference/cpu/conv/Conv2D.h"
 #include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
+#include "inference/cpu/conv/Conv2DDirectFixed.h"
 #include "inference/cpu/conv/Conv2DDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
@@ -40,12 +41,12 @@ const Candidate kFloat[] = {
 };
 const Candidate kInt16[] = {
     {&Conv2DGemmInt16Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt16Arm>},
-    {&DirectInt16Optimization, kConvDirect, &Make<Conv2D>},
+    {&Conv2DDirectInt16Arm::Optimization, kConvDirect, &Make<Conv2DDirectInt16Arm>},
     {&IndirectInt16Optimization, kConvIndirect, &Make<Conv2D>},
     {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt16Arm>},
 };
 const Candidate kInt8[] = {
-    {&DirectInt8Optimization, kConvDirect, &Make<Conv2D>},
+    {&Conv2DDirectInt8Arm::Optimization, kConvDirect, &Make<Conv2DDirectInt8Arm>},
     {&Conv2DGemmInt8Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt8Arm>},
     {&IndirectInt8Optimization, kConvIndirect, &Make<Conv2D>},
     {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt8Arm>},
@@ -60,7 +61,9 @@ ConvChoice Pick(const Candidate (&list)[N], const ConvParam& c, const LayerParam
 
 }  // namespace
 
-bool DirectInt16Optimization(const ConvParam&, const LayerParam&) { return false; }
+bool DirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
+    return Conv2DDirectInt16Arm::Optimization(c, l);
+}
 
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
     return TypesAre(l, 2) && !(c.kernel_h_ == 1 && c.kernel_w_ == 1) &&
@@ -68,11 +71,7 @@ bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
 }
 
 bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
-    if (!TypesAre(l, 1) || c.dilation_h_ != 1 || c.dilation_w_ != 1 || !AllPads(c, 1) || c.kernel_h_ != 3 ||
-        c.kernel_w_ != 3)
-        return false;
-    return (c.channel_in_ == 3 && c.channel_out_ % 8 == 0 && c.stride_h_ == 2 && c.stride_w_ == 2) ||
-           (c.channel_in_ == 8 && c.channel_out_ == 8 && c.stride_h_ == 1 && c.stride_w_ == 1);
+    return Conv2DDirectInt8Arm::Optimization(c, l);
 }
 
 bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l) {

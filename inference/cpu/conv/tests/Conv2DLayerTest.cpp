@@ -15,6 +15,7 @@
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIm2ColFixed.h"
+#include "inference/cpu/conv/Conv2DDirectFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/tests/ConvTestSupport.h"
@@ -272,6 +273,8 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt16Arm));
         else if (k.kind == kConvGemm && k.top_type == 1)
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt8Arm));
+        else if (k.kind == kConvDirect && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDirectInt8Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 2)
             EXPECT_EQ(typeid(s), typeid(Conv2DIm2ColInt16Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 1)
