@@ -9,6 +9,7 @@
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIm2ColFixed.h"
+#include "inference/cpu/conv/Conv2DIndirectFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
 
 namespace brevalto {
@@ -42,13 +43,13 @@ const Candidate kFloat[] = {
 const Candidate kInt16[] = {
     {&Conv2DGemmInt16Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt16Arm>},
     {&Conv2DDirectInt16Arm::Optimization, kConvDirect, &Make<Conv2DDirectInt16Arm>},
-    {&IndirectInt16Optimization, kConvIndirect, &Make<Conv2D>},
+    {&Conv2DIndirectInt16Arm::Optimization, kConvIndirect, &Make<Conv2DIndirectInt16Arm>},
     {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt16Arm>},
 };
 const Candidate kInt8[] = {
     {&Conv2DDirectInt8Arm::Optimization, kConvDirect, &Make<Conv2DDirectInt8Arm>},
     {&Conv2DGemmInt8Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt8Arm>},
-    {&IndirectInt8Optimization, kConvIndirect, &Make<Conv2D>},
+    {&Conv2DIndirectInt8Arm::Optimization, kConvIndirect, &Make<Conv2DIndirectInt8Arm>},
     {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt8Arm>},
 };
 
@@ -66,8 +67,7 @@ bool DirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
 }
 
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 2) && !(c.kernel_h_ == 1 && c.kernel_w_ == 1) &&
-           int64_t{c.kernel_h_} * c.kernel_w_ * c.channel_in_ <= 512;
+    return Conv2DIndirectInt16Arm::Optimization(c, l);
 }
 
 bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
@@ -75,8 +75,7 @@ bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
 }
 
 bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 1) && !(c.kernel_h_ == 1 && c.kernel_w_ == 1) && c.channel_in_ != 8 &&
-           c.channel_in_ % 16 == 8 && c.channel_out_ % 8 == 0;
+    return Conv2DIndirectInt8Arm::Optimization(c, l);
 }
 
 ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {

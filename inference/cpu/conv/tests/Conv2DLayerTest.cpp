@@ -15,6 +15,7 @@
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIm2ColFixed.h"
+#include "inference/cpu/conv/Conv2DIndirectFixed.h"
 #include "inference/cpu/conv/Conv2DDirectFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
 #include "inference/cpu/conv/ConvChoice.h"
@@ -275,6 +276,10 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt8Arm));
         else if (k.kind == kConvDirect && k.top_type == 1)
             EXPECT_EQ(typeid(s), typeid(Conv2DDirectInt8Arm));
+        else if (k.kind == kConvIndirect && k.top_type == 2)
+            EXPECT_EQ(typeid(s), typeid(Conv2DIndirectInt16Arm));
+        else if (k.kind == kConvIndirect && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DIndirectInt8Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 2)
             EXPECT_EQ(typeid(s), typeid(Conv2DIm2ColInt16Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 1)
@@ -289,14 +294,16 @@ TEST(Conv2DChoiceTest, UnsupportedTypesGetThePlainStrategyWhichCannotLoad) {
         const char* line;
         int input_type;
     } cases[] = {{"Convolution c 16 1 1 1 1 0 0 1 0 3 0 3 0 3 0 data c\n", 3},
-                 {"Convolution c 16 3 3 1 1 1 1 1 0 2 0 2 0 2 0 data c\n", 2}};
+                 {"DepthwiseSeparableConvolution c 8 3 3 1 1 1 1 1 0 2 0 2 0 2 0 data c\n", 2}};
     for (const auto& k : cases) {
         const char* line = k.line;
         SCOPED_TRACE(line);
         LayerHarness h;
         h.AddInput<float>("data", 1, 4, 4, 8, 0, {}).data_type_ = k.input_type;
         ConvRun run(h);
-        ASSERT_EQ(run.Parse(line), 0);
+        ASSERT_EQ(line[0] == 'D' ? run.Parse(line, &Conv2DLayer::ParseConfigDepthwiseSeparableConvolution)
+                                 : run.Parse(line),
+                  0);
         ASSERT_TRUE(run.layer().runtime_);
         EXPECT_EQ(typeid(*run.layer().runtime_), typeid(Conv2D));
         std::vector<signed char> w(4096);
