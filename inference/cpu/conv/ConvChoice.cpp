@@ -1,6 +1,7 @@
 #include "inference/cpu/conv/ConvChoice.h"
 
 #include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFixed.h"
 #include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DDirectFixed.h"
 #include "inference/cpu/conv/Conv2DDirectFloatArm.h"
@@ -84,6 +85,7 @@ ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {
     const bool depthwise = c.group_ >= 2 && c.channel_out_ == c.channel_in_ && c.group_ == c.channel_in_;
     if (depthwise && Conv2DDepthwiseDirectFloatArm::Optimization(c, l))
         return {kConvDepthwise, Make<Conv2DDepthwiseDirectFloatArm>(c, l)};
+    if (depthwise && t == 2) return {kConvDepthwise, Make<Conv2DDepthwiseDirectInt16Arm>(c, l)};
     if (depthwise) return {kConvDepthwise, Make<Conv2D>(c, l)};
     if (t == 4) return Pick(kFloat, c, l);
     if (t == 2) return Pick(kInt16, c, l);

@@ -15,6 +15,7 @@
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 #include "inference/cpu/conv/Conv2DIm2ColFixed.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFixed.h"
 #include "inference/cpu/conv/Conv2DDirectFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
@@ -280,6 +281,8 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DIndirectInt16Arm));
         else if (k.kind == kConvIndirect && k.top_type == 1)
             EXPECT_EQ(typeid(s), typeid(Conv2DIndirectInt8Arm));
+        else if (k.kind == kConvDepthwise && k.top_type == 2)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDepthwiseDirectInt16Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 2)
             EXPECT_EQ(typeid(s), typeid(Conv2DIm2ColInt16Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 1)
@@ -294,7 +297,7 @@ TEST(Conv2DChoiceTest, UnsupportedTypesGetThePlainStrategyWhichCannotLoad) {
         const char* line;
         int input_type;
     } cases[] = {{"Convolution c 16 1 1 1 1 0 0 1 0 3 0 3 0 3 0 data c\n", 3},
-                 {"DepthwiseSeparableConvolution c 8 3 3 1 1 1 1 1 0 2 0 2 0 2 0 data c\n", 2}};
+                 {"DepthwiseSeparableConvolution c 8 3 3 1 1 1 1 1 0 1 0 1 0 1 0 data c\n", 1}};
     for (const auto& k : cases) {
         const char* line = k.line;
         SCOPED_TRACE(line);

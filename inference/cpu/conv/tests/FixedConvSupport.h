@@ -74,7 +74,16 @@ FixedConvResult RunFixedConv(const ReferenceConvShape& s, const FixedOperands& o
     FixedConvResult r;
     std::vector<T> input(o.input.begin(), o.input.end()), weights(o.weights.begin(), o.weights.end());
     std::vector<signed char> buffer;
-    AppendValues(buffer, weights);
+    if (s.group >= 2 && s.group == s.c_in && s.group == s.c_out) {
+        // Depthwise layers store their weights [tap][channel].
+        const int taps = s.kernel_h * s.kernel_w;
+        std::vector<T> stored(weights.size());
+        for (int c = 0; c < s.c_out; ++c)
+            for (int k = 0; k < taps; ++k) stored[static_cast<size_t>(k) * s.c_out + c] = weights[static_cast<size_t>(c) * taps + k];
+        AppendValues(buffer, stored);
+    } else {
+        AppendValues(buffer, weights);
+    }
     if (use_bias) AppendValues(buffer, o.bias);
     LayerHarness h;
     h.net_.setThreads(threads);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inference/core/tests/KernelForms.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFixed.h"
+#include "inference/cpu/conv/tests/FixedConvSupport.h"
+
+namespace brevalto {
+namespace {
+
+using testing::FixedOperands;
+using testing::ReferenceConvShape;
+using testing::RunFixedConv;
+using testing::ShapeText;
+
+// n h w C kh kw sh sw pt pb pl pr dh dw relu: a depthwise shape.
+ReferenceConvShape Dw(int n, int h, int w, int C, int kh, int kw, int sh, int sw, int pt, int pb, int pl, int pr,
+                      int d, int relu) {
+    return {n, h, w, C, C, kh, kw, sh, sw, pt, pb, pl, pr, d, d, C, relu};
+}
+
+const struct {
+    ReferenceConvShape s;
+    const char* kernel;
+} kCases[] = {
+    {Dw(2, 9, 7, 8, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int16_neon_8x_v3"},
+    {Dw(2, 6, 5, 24, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1), "forward_int16_neon_8x_v3"},
+    {Dw(1, 40, 40, 32, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int16_neon_8x_v3"},  // threaded plane
+    {Dw(2, 7, 8, 12, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int16_c4x_overflow"},
+    {Dw(2, 9, 8, 32, 3, 3, 2, 2, 1, 1, 1, 1, 1, 0), "forward_int16_neon_8x_v2"},  // odd height
+    {Dw(2, 7, 7, 24, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1), "forward_int16_neon_8x_v2"},
+    {Dw(2, 9, 9, 48, 5, 5, 1, 1, 2, 2, 2, 2, 1, 0), "forward_int16_c4x_overflow"},
+    {Dw(2, 8, 6, 12, 5, 5, 1, 1, 2, 2, 2, 2, 1, 1), "forward_int16_c4x_overflow"},
+    {Dw(2, 6, 6, 16, 3, 3, 1, 1, 2, 2, 2, 2, 1, 0), "forward_int16_c4x_overflow"},
+    {Dw(2, 9, 9, 8, 7, 7, 1, 1, 0, 0, 0, 0, 1, 0), "forward_int16_neon_8x_k7p0"},
+    {Dw(2, 9, 9, 8, 7, 7, 1, 1, 0, 0, 0, 0, 1, 1), "forward_int16_c4x_overflow"},
+    {Dw(2, 9, 8, 8, 4, 4, 2, 2, 0, 0, 0, 0, 1, 0), "forward_int16_neon_8x_k4p0"},
+    {Dw(2, 7, 6, 16, 3, 3, 2, 2, 0, 0, 0, 0, 1, 0), "forward_int16_neon_8x_pad0"},
+    {Dw(2, 6, 6, 8, 3, 3, 1, 1, 1, 0, 1, 1, 1, 0), "forward_int16_c"},  // pad_top 1, pad_bottom 0
+    {Dw(2, 1, 1, 8, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int16_c"},  // one pixel
+    {Dw(2, 6, 7, 6, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int16_c"},
+    {Dw(2, 9, 9, 16, 3, 3, 1, 1, 2, 2, 2, 2, 2, 0), "forward_int16_c"},  // dilation 2
+    {Dw(2, 8, 8, 16, 3, 3, 1, 2, 1, 1, 1, 1, 1, 0), "forward_int16_c4x_overflow"},
+};
+
+class Conv2DDepthwiseInt16Test : public testing::KernelFormTest {};
+
+TEST_P(Conv2DDepthwiseInt16Test, LayersMatchThePlainLoop) {
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(ShapeText(k.s));
+        for (int range : {9, 2047}) {
+            const FixedOperands o = testing::RandomFixedOperands(k.s, range, 40000, k.s.c_in + k.s.h * 3 + range);
+            std::string name;
+            const auto inspect = [&](Conv2D* c) {
+                auto* d = dynamic_cast<Conv2DDepthwiseDirectInt16Arm*>(c);
+                ASSERT_TRUE(d);
+                name = d->kernelName();
+            };
+            const auto one = RunFixedConv<short>(k.s, o, 1, 1, {}, inspect);
+            ASSERT_EQ(one.build, 0) << one.printed;
+            EXPECT_EQ(one.kind, kConvDepthwise);
+            EXPECT_EQ(name, k.kernel);
+            EXPECT_EQ(one.got, one.want);
+            EXPECT_EQ(RunFixedConv<short>(k.s, o, 1, 4).got, one.got);
+        }
+    }
+}
+
+TEST_P(Conv2DDepthwiseInt16Test, RoundingAndSaturation) {
+    // One centre tap per channel, shift -4: 24 -> 2, -24 -> -1; 5000*16 -> 2047, -> -2047 or 0 with relu.
+    for (int relu : {0, 1}) {
+        const ReferenceConvShape s = Dw(1, 1, 4, 8, 3, 3, 1, 1, 1, 1, 1, 1, 1, relu);
+        FixedOperands t{std::vector<int>(32, 0), std::vector<int>(72, 0), std::vector<int>(8, 0)};
+        const int values[] = {24, -24, 5000, -5000};
+        for (int x = 0; x < 4; ++x) t.input[x * 8 + (x < 2 ? 0 : 1)] = values[x];
+        t.weights[4] = 1;   // channel 0
+        t.weights[9 + 4] = 16;  // channel 1
+        const auto r = RunFixedConv<short>(s, t, 0, 1);
+        EXPECT_EQ(r.got, r.want);
+        EXPECT_EQ(r.got[0], 2);
+        EXPECT_EQ(r.got[8], relu ? 0 : -1);
+        EXPECT_EQ(r.got[17], 2047);
+        EXPECT_EQ(r.got[25], relu ? 0 : -2047);
+    }
+}
+
+CALV_KERNEL_FORMS(Conv2DDepthwiseInt16Test);
+
+TEST(Conv2DDepthwiseInt16ChoiceTest, KernelFollowsTheInputSize) {
+    ConvParam c;
+    c.kernel_h_ = c.kernel_w_ = 3;
+    c.channel_in_ = c.channel_out_ = c.group_ = 16;
+    EXPECT_STREQ(Conv2DDepthwiseDirectInt16Arm::ChooseKernel(c, 8, 8), "forward_int16_neon_8x_v3");
+    EXPECT_STREQ(Conv2DDepthwiseDirectInt16Arm::ChooseKernel(c, 1, 8), "forward_int16_c");
+    EXPECT_STREQ(Conv2DDepthwiseDirectInt16Arm::ChooseKernel(c, 8, 1), "forward_int16_c");
+    int threaded = 0;
+    c.stride_h_ = c.stride_w_ = 2;
+    EXPECT_STREQ(Conv2DDepthwiseDirectInt16Arm::ChooseKernel(c, 8, 8, &threaded), "forward_int16_neon_8x_v2");
+    EXPECT_EQ(threaded, 8192);
+    c.channel_in_ = c.channel_out_ = c.group_ = 12;
+    EXPECT_STREQ(Conv2DDepthwiseDirectInt16Arm::ChooseKernel(c, 8, 8, &threaded), "forward_int16_c4x_overflow");
+    EXPECT_EQ(threaded, 4096);
+}
+
+}  // namespace
+}  // namespace brevalto
