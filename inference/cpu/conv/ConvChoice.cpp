@@ -33,8 +33,6 @@ struct Candidate {
     Maker make;
 };
 
-// Strategies of kinds this engine does not compute yet are plain Conv2D;
-// their predicates are kept here until the strategies take them over.
 const Candidate kFloat[] = {
     {&Conv2DDirectFloatArm::Optimization, kConvDirect, &Make<Conv2DDirectFloatArm>},
     {&Conv2DGemmPackFloatArm::Optimization, kConvGemmPacked, &Make<Conv2DGemmPackFloatArm>},
@@ -86,6 +84,7 @@ ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {
     if (depthwise && Conv2DDepthwiseDirectFloatArm::Optimization(c, l))
         return {kConvDepthwise, Make<Conv2DDepthwiseDirectFloatArm>(c, l)};
     if (depthwise && t == 2) return {kConvDepthwise, Make<Conv2DDepthwiseDirectInt16Arm>(c, l)};
+    if (depthwise && t == 1) return {kConvDepthwise, Make<Conv2DDepthwiseDirectInt8Arm>(c, l)};
     if (depthwise) return {kConvDepthwise, Make<Conv2D>(c, l)};
     if (t == 4) return Pick(kFloat, c, l);
     if (t == 2) return Pick(kInt16, c, l);

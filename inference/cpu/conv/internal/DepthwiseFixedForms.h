@@ -12,4 +12,9 @@ void DepthwiseInt16RowsPortable(const DepthwiseGeometry& g, const short* input, 
 void DepthwiseInt16RowsAvx2(const DepthwiseGeometry& g, const short* input, short* output, const short* weights,
                             const int* bias, int row_begin, int row_end);
 
+void DepthwiseInt8RowsPortable(const DepthwiseGeometry& g, const signed char* input, signed char* output,
+                               const signed char* weights, const int* bias, int row_begin, int row_end);
+void DepthwiseInt8RowsAvx2(const DepthwiseGeometry& g, const signed char* input, signed char* output,
+                           const signed char* weights, const int* bias, int row_begin, int row_end);
+
 }  // namespace brevalto::kernels

@@ -283,11 +283,13 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DIndirectInt8Arm));
         else if (k.kind == kConvDepthwise && k.top_type == 2)
             EXPECT_EQ(typeid(s), typeid(Conv2DDepthwiseDirectInt16Arm));
+        else if (k.kind == kConvDepthwise && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDepthwiseDirectInt8Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 2)
             EXPECT_EQ(typeid(s), typeid(Conv2DIm2ColInt16Arm));
         else if (k.kind == kConvIm2Col && k.top_type == 1)
             EXPECT_EQ(typeid(s), typeid(Conv2DIm2ColInt8Arm));
-        else  // strategies of kinds not built yet
+        else  // no strategy of its own
             EXPECT_EQ(typeid(s), typeid(Conv2D));
     }
 }
@@ -296,17 +298,14 @@ TEST(Conv2DChoiceTest, UnsupportedTypesGetThePlainStrategyWhichCannotLoad) {
     const struct {
         const char* line;
         int input_type;
-    } cases[] = {{"Convolution c 16 1 1 1 1 0 0 1 0 3 0 3 0 3 0 data c\n", 3},
-                 {"DepthwiseSeparableConvolution c 8 3 3 1 1 1 1 1 0 1 0 1 0 1 0 data c\n", 1}};
+    } cases[] = {{"Convolution c 16 1 1 1 1 0 0 1 0 3 0 3 0 3 0 data c\n", 3}};
     for (const auto& k : cases) {
         const char* line = k.line;
         SCOPED_TRACE(line);
         LayerHarness h;
         h.AddInput<float>("data", 1, 4, 4, 8, 0, {}).data_type_ = k.input_type;
         ConvRun run(h);
-        ASSERT_EQ(line[0] == 'D' ? run.Parse(line, &Conv2DLayer::ParseConfigDepthwiseSeparableConvolution)
-                                 : run.Parse(line),
-                  0);
+        ASSERT_EQ(run.Parse(line), 0);
         ASSERT_TRUE(run.layer().runtime_);
         EXPECT_EQ(typeid(*run.layer().runtime_), typeid(Conv2D));
         std::vector<signed char> w(4096);
