@@ -184,5 +184,28 @@ TEST(Conv2DDepthwiseInt16ChoiceTest, KernelFollowsTheInputSize) {
     EXPECT_EQ(threaded, 4096);
 }
 
+// A reshape to an input below 2x2 moves the layer to the general kernel, and back.
+TEST(Conv2DDepthwiseInt16ChoiceTest, ReshapeChoosesAgain) {
+    testing::LayerHarness h;
+    Blob& in = h.AddInput("data", 1, 8, 8, 16, 5, std::vector<short>(8 * 8 * 16, 3));
+    testing::ConvRun run(h);
+    const ReferenceConvShape s = Dw(1, 8, 8, 16, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0);
+    std::vector<signed char> buffer;
+    testing::AppendValues(buffer, std::vector<short>(9 * 16, 1));
+    int consumed = 0;
+    ASSERT_EQ(run.ParseConv2D(testing::FixedConv2DLine(s, 2, 0)), 0);
+    ASSERT_EQ(run.SetParam(buffer, consumed), 0) << run.printed();
+    ASSERT_EQ(run.Reshape(), 0);
+    auto* d = dynamic_cast<Conv2DDepthwiseDirectInt16Arm*>(run.layer().runtime_.get());
+    ASSERT_TRUE(d);
+    EXPECT_STREQ(d->kernelName(), "forward_int16_neon_8x_v3");
+    in.SetBlobShape(1, 1, 8, 16, 2, 5, 4, kBlobUsagePlanned);
+    ASSERT_EQ(run.Reshape(), 0);
+    EXPECT_STREQ(d->kernelName(), "forward_int16_c");
+    in.SetBlobShape(1, 8, 8, 16, 2, 5, 4, kBlobUsagePlanned);
+    ASSERT_EQ(run.Reshape(), 0);
+    EXPECT_STREQ(d->kernelName(), "forward_int16_neon_8x_v3");
+}
+
 }  // namespace
 }  // namespace brevalto
