@@ -1,0 +1,270 @@
+#include "effect/Mosa/Cap/ImageAlgorithmCap.h"
+
+#include <cstring>
+
+#include "effect/base/AlgorithmSystemInterface.h"
+#include "effect/base/EffectManager.h"
+#include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
+
+namespace VQE {
+
+namespace {
+
+enum class CountKind { Face, Sky, Hair, Pet };
+
+struct NamedAlgorithm {
+    const char* name;
+    int bit;
+    uint64_t param;
+    CountKind count;
+};
+
+constexpr NamedAlgorithm kNamedAlgorithms[] = {
+    {"face", 0, 0, CountKind::Face},
+    {"sky", 14, 0, CountKind::Sky},
+    {"hair", 2, 0, CountKind::Hair},
+    {"petdogface", 32, 0x4000000000000ULL, CountKind::Pet},
+    {"petcatface", 32, 0x2000000000000ULL, CountKind::Pet},
+    {"petallface", 32, 0x6000000000000ULL, CountKind::Pet},
+};
+
+int32_t readCount(const VRC::CBundle& bundle, CountKind kind) {
+    switch (kind) {
+        case CountKind::Face: {
+            auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
+            return faces ? faces->face_count : 0;
+        }
+        case CountKind::Sky: {
+            auto* sky = static_cast<const ImageAlgorithmSkyCount*>(bundle.GetHandle("skyseg"));
+            return sky ? sky->count : 0;
+        }
+        case CountKind::Hair: {
+            auto* hair = static_cast<const ImageAlgorithmHairScore*>(bundle.GetHandle("haircolor"));
+            return (hair && hair->score > 0.0f) ? 1 : 0;
+        }
+        case CountKind::Pet: {
+            auto* pets = static_cast<const algorithm_result_cat_face_st*>(bundle.GetHandle("petfacedetect"));
+            return pets ? pets->face_count : 0;
+        }
+    }
+    return 0;
+}
+
+// The bundle a still image runs with: no device rotation.
+void fillStillImageBundle(VRC::CBundle& bundle) {
+    bundle.SetFloatArray("device_rotation_quat", {0.0f, 0.0f, 0.0f, 1.0f});
+    bundle.SetBool("device_rotation_forward", true);
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+}  // namespace
+
+std::bitset<128> parseRequirementText(const std::string& text) {
+    std::bitset<128> bits;
+    size_t bit = 0;
+    for (auto it = text.rbegin(); it != text.rend(); ++it, ++bit) {
+        if (*it == 'x') break;
+        if (bit >= bits.size()) break;  // nothing beyond bit 127 exists
+        if (*it == '1') bits.set(bit);
+    }
+    return bits;
+}
+
+std::string requirementResultKey(const std::bitset<128>& bits) { return bits.to_string(); }
+
+ImageAlgorithmCap::ImageAlgorithmCap(EffectManager* effectManager, AlgorithmSystemFactory factory)
+    : m_effectManager(effectManager), m_factory(std::move(factory)) {
+    m_scriptResults.max_load_factor(1.0f);
+    m_nativeResults.max_load_factor(1.0f);
+}
+
+ImageAlgorithmCap::~ImageAlgorithmCap() {
+    m_algorithmSystem.reset();
+    m_nativeResults.clear();
+    m_scriptResults.clear();
+}
+
+int ImageAlgorithmCap::init(const std::string& modelDir) {
+    if (m_algorithmSystem) m_algorithmSystem->destroyAlgorithm();
+    m_algorithmSystem.reset();
+    if (!m_factory) {
+        VQE_LOG(6, "ImageAlgorithmCap: no algorithm system factory");
+        return -1;
+    }
+    m_algorithmSystem = m_factory();
+    if (!m_algorithmSystem) return -1;
+    if (m_effectManager)
+        m_algorithmSystem->setDisplayMetric(m_effectManager->getInputWidth(), m_effectManager->getInputHeight());
+    return m_algorithmSystem->init(nullptr, modelDir, nullptr);
+}
+
+void ImageAlgorithmCap::release() {
+    if (!m_algorithmSystem) return;
+    m_algorithmSystem->destroyAlgorithm();
+    m_algorithmSystem.reset();
+}
+
+void ImageAlgorithmCap::applyStillImageSettings(VqeAlgorithmArrayExtParam& param, bool petImageMode,
+                                                bool nonRealTimeMatting) {
+    param.faceDetectExtParam.imageMode = true;
+    param.hairColorDetectExtParam.noUseTracking = true;
+    param.hairColorDetectExtParam.minSideLength = 128;
+    param.petFaceDetectExtParam.useImageMode = petImageMode;
+    param.mattingExtParam.useNoRealTimeMode = nonRealTimeMatting;
+}
+
+// ---- Results
+
+void ImageAlgorithmCap::storeResult(const std::string& name, const std::bitset<128>& bits,
+                                    const algorithm_internal_result_st& record) {
+    const std::string key = requirementResultKey(bits);
+    // The script object and the native record are separate copies: scripts
+    // may hold theirs while native code reads the other.
+    std::shared_ptr<BaseLuaObject> script(record.clone());
+    std::shared_ptr<algorithm_internal_result_st> native(record.clone());
+    m_scriptResults[name][key] = std::move(script);
+    m_nativeResults[name][key] = std::move(native);
+}
+
+void ImageAlgorithmCap::generateAlgorithmResult(const std::string& name, const std::bitset<128>& bits) {
+    if (!m_algorithmSystem) return;
+    if (auto* record = m_algorithmSystem->getAlgorithmResult(bits)) storeResult(name, bits, *record);
+}
+
+template <typename T>
+T* ImageAlgorithmCap::lookup(const ResultMap<T>& map, const std::string& name, const std::string& key) {
+    auto byName = map.find(name);
+    if (byName == map.end()) return nullptr;
+    auto byKey = byName->second.find(key);
+    return byKey == byName->second.end() ? nullptr : byKey->second.get();
+}
+
+BaseLuaObject* ImageAlgorithmCap::getImageAlgorithmResult(const std::string& resultName,
+                                                          const std::string& requirementText) const {
+    return lookup(m_scriptResults, resultName, requirementResultKey(parseRequirementText(requirementText)));
+}
+
+algorithm_internal_result_st* ImageAlgorithmCap::getImageNativeAlgorithmResult(
+    const std::string& resultName, const std::string& requirementText) const {
+    return lookup(m_nativeResults, resultName, requirementResultKey(parseRequirementText(requirementText)));
+}
+
+void ImageAlgorithmCap::clearImageAlgorithmResult(const std::string& resultName) {
+    m_scriptResults.erase(resultName);
+    m_nativeResults.erase(resultName);
+}
+
+void ImageAlgorithmCap::clearAllImageAlgorithmResults() {
+    m_scriptResults.clear();
+    m_nativeResults.clear();
+}
+
+BaseLuaObject* ImageAlgorithmCap::getVideoFrameAlgorithmResult(const std::string& name,
+                                                               const std::bitset<128>& bits) {
+    AlgorithmSystemInterface* live = m_effectManager ? m_effectManager->algorithmSystem() : nullptr;
+    if (!live) return nullptr;
+    algorithm_internal_result_st* record = live->getAlgorithmResult(bits);
+    if (!record) return nullptr;
+    storeResult(name, bits, *record);
+    return lookup(m_scriptResults, name, requirementResultKey(bits));
+}
+
+BaseLuaObject* ImageAlgorithmCap::getVideoFrameAlgorithmResult(const std::string& name,
+                                                               const std::string& requirementText) {
+    return getVideoFrameAlgorithmResult(name, parseRequirementText(requirementText));
+}
+
+BaseLuaObject* ImageAlgorithmCap::getVideoFrameAlgorithmResult(const std::string& name, int bitIndex) {
+    if (bitIndex < 0 || bitIndex >= 128) return nullptr;
+    std::bitset<128> bits;
+    bits.set(static_cast<size_t>(bitIndex));
+    return getVideoFrameAlgorithmResult(name, bits);
+}
+
+// ---- Runs
+
+int32_t ImageAlgorithmCap::algorithmImageBuffer(int32_t width, int32_t height, const uint8_t* pixels,
+                                                int32_t orientation, const char* algorithmName, int32_t* outCount,
+                                                int32_t pixelFormat, double /*timestamp*/) {
+    if (!m_algorithmSystem) return -10;
+    if (!algorithmName) return 0;
+    const NamedAlgorithm* named = nullptr;
+    for (const auto& entry : kNamedAlgorithms)
+        if (std::strcmp(entry.name, algorithmName) == 0) named = &entry;
+    if (!named) return 0;
+    if (!pixels || width <= 0 || height <= 0) {
+        VQE_LOG(6, "algorithmImageBuffer: refused image (%p, %d x %d)", static_cast<const void*>(pixels), width,
+                height);
+        return -47;
+    }
+
+    VqeRequirement requirement;
+    requirement.setAlgorithm(named->bit);
+    requirement.algorithmParam = named->param;
+
+    VqeAlgorithmArrayExtParam param;
+    if (const VqeAlgorithmArrayExtParam* current = m_algorithmSystem->getAlgorithmExtParamPointer()) param = *current;
+    applyStillImageSettings(param, true, param.mattingExtParam.useNoRealTimeMode);
+    param.requirement = VqeRequirement();
+    param.requirement.algorithmReq = requirement.algorithmReq;
+
+    VRC::CBundle resultBundle;
+    fillStillImageBundle(resultBundle);
+    VQE_LOG(8, "algorithmImageBuffer: orientation = %d", orientation);
+
+    m_algorithmSystem->setAlgorithmExtParam(&param);
+    m_algorithmSystem->refreshAlgorithm(requirement);
+
+    VRC::CBundle runBundle;
+    fillStillImageBundle(runBundle);
+    const int32_t result = m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat,
+                                                                runBundle, 0.0f, 0.0f);
+    // The algorithm system publishes into the bundle it runs with.
+    if (outCount) *outCount = readCount(runBundle, named->count);
+    return result;
+}
+
+void ImageAlgorithmCap::processImageAlgorithm(const uint8_t* pixels, int32_t width, int32_t height,
+                                              const std::string& requirementText, int32_t pixelFormat,
+                                              uint64_t algorithmParam, int32_t orientation, float scale,
+                                              const std::string& resultName) {
+    if (!m_algorithmSystem) return;
+    if (!pixels || width <= 0 || height <= 0) {
+        VQE_LOG(6, "processImageAlgorithm: refused image (%d x %d)", width, height);
+        return;
+    }
+    VqeRequirement requirement;
+    VqeAlgorithmArrayExtParam param;
+    if (endsWith(requirementText, ".json"))
+        param.algGraphConfigPath = requirementText;  // a graph file; no per-bit results
+    else
+        requirement.algorithmReq = parseRequirementText(requirementText);
+    requirement.algorithmParam = algorithmParam;
+    applyStillImageSettings(param, true, true);
+    param.requirement = requirement;
+
+    VRC::CBundle bundle;
+    fillStillImageBundle(bundle);
+    m_algorithmSystem->setDisplayMetric(width, height);
+    m_algorithmSystem->setAlgorithmExtParam(&param);
+    m_algorithmSystem->refreshAlgorithm(requirement);
+    m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat, bundle, scale, scale);
+
+    for (size_t bit = 0; bit < requirement.algorithmReq.size(); ++bit) {
+        if (!requirement.algorithmReq.test(bit)) continue;
+        std::bitset<128> single;
+        single.set(bit);
+        generateAlgorithmResult(resultName, single);
+    }
+    m_algorithmSystem->refreshAlgorithm(VqeRequirement());
+    m_algorithmSystem->destroyAlgorithm();
+}
+
+}  // namespace VQE

@@ -1,0 +1,148 @@
+#pragma once
+// Detection on images that are not the live camera frame: a CPU buffer from
+// the app or a still image.  The capability owns an algorithm system of its
+// own, made through a factory so that tests can hand in a recording one, and
+// keeps every result per caller-chosen result name and per requirement, both
+// as a script object and as a native record, until it is cleared.
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "effect/base/CpuImageBuffer.h"
+#include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "effect/base/VqeRequirement.h"
+
+class BaseLuaObject;
+struct algorithm_internal_result_st;
+
+namespace VQE {
+
+class AlgorithmSystemInterface;
+class EffectManager;
+
+// What the named-buffer run reads of the sky segmentation ("skyseg") and
+// hair colour ("haircolor") results in the run's bundle.
+struct ImageAlgorithmSkyCount {
+    int32_t count = 0;
+};
+struct ImageAlgorithmHairScore {
+    float score = 0.0f;
+};
+
+// A CPU image handed to the graph path.
+struct ImageCapBuffer {
+    uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pixelFormat = 0;  // vqe_pixel_format
+    int32_t orientation = 0;  // vqe_rotate_type
+};
+
+// A front and a back CPU image: the frame thread fills the back one and
+// swaps while any thread reads the front one.
+class BufferedCpuImageBuffer {
+public:
+    using Ref = LustrinEngine::SharePtr<CpuImageBuffer>;
+    BufferedCpuImageBuffer(Ref front, Ref back) : m_front(std::move(front)), m_back(std::move(back)) {}
+
+    Ref getFrontBuffer() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_front;
+    }
+    Ref getBackBuffer() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_back;
+    }
+    void swap() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(m_front, m_back);
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_front = Ref();
+        m_back = Ref();
+    }
+
+private:
+    std::mutex m_mutex;
+    Ref m_front;
+    Ref m_back;
+};
+
+// Requirement bits of a text of binary digits read from its last character
+// backwards: '1' sets the bit, anything else leaves it clear, reading stops
+// at the first 'x'.  Digits beyond bit 127 are ignored.
+std::bitset<128> parseRequirementText(const std::string& text);
+// The 128-character binary form of the bits, most significant bit first.
+std::string requirementResultKey(const std::bitset<128>& bits);
+
+class ImageAlgorithmCap {
+public:
+    using AlgorithmSystemFactory = std::function<std::unique_ptr<AlgorithmSystemInterface>()>;
+
+    // The algorithm system is made by the factory at init (none: no detection).
+    explicit ImageAlgorithmCap(EffectManager* effectManager = nullptr, AlgorithmSystemFactory factory = {});
+    ~ImageAlgorithmCap();
+    ImageAlgorithmCap(const ImageAlgorithmCap&) = delete;
+    ImageAlgorithmCap& operator=(const ImageAlgorithmCap&) = delete;
+
+    void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_factory = std::move(factory); }
+    // Makes a new algorithm system (dropping any older one) and initialises it.
+    int init(const std::string& modelDir);
+    // Destroys the algorithms and drops the algorithm system.
+    void release();
+    AlgorithmSystemInterface* algorithmSystem() const { return m_algorithmSystem.get(); }
+
+    // ---- Live-frame results, read from the effect manager's algorithm system.
+    BaseLuaObject* getVideoFrameAlgorithmResult(const std::string& name, const std::bitset<128>& bits);
+    BaseLuaObject* getVideoFrameAlgorithmResult(const std::string& name, const std::string& requirementText);
+    BaseLuaObject* getVideoFrameAlgorithmResult(const std::string& name, int bitIndex);
+
+    // ---- Named-buffer run ("face", "sky", "hair", "petdogface",
+    // "petcatface", "petallface").  -10 without an algorithm system, -47 for
+    // null pixels or a non-positive size, 0 for an unknown name; otherwise
+    // the algorithm system's answer, with the detected count in outCount.
+    int32_t algorithmImageBuffer(int32_t width, int32_t height, const uint8_t* pixels, int32_t orientation,
+                                 const char* algorithmName, int32_t* outCount, int32_t pixelFormat,
+                                 double timestamp);
+
+    // ---- Still-image runs.
+    void processImageAlgorithm(const uint8_t* pixels, int32_t width, int32_t height,
+                               const std::string& requirementText, int32_t pixelFormat, uint64_t algorithmParam,
+                               int32_t orientation, float scale, const std::string& resultName);
+    // Stored results; a name or requirement never run answers null and
+    // leaves the stores as they were.
+    BaseLuaObject* getImageAlgorithmResult(const std::string& resultName, const std::string& requirementText) const;
+    algorithm_internal_result_st* getImageNativeAlgorithmResult(const std::string& resultName,
+                                                                const std::string& requirementText) const;
+    void clearImageAlgorithmResult(const std::string& resultName);
+    void clearAllImageAlgorithmResults();
+    size_t scriptResultNameCount() const { return m_scriptResults.size(); }
+    size_t nativeResultNameCount() const { return m_nativeResults.size(); }
+
+    // The extra parameters every still-image run starts from.
+    static void applyStillImageSettings(VqeAlgorithmArrayExtParam& param, bool petImageMode, bool nonRealTimeMatting);
+
+private:
+    template <typename T>
+    using ResultMap = std::unordered_map<std::string, std::unordered_map<std::string, std::shared_ptr<T>>>;
+
+    // Stores copies of the record under the name and the key of the bits.
+    void storeResult(const std::string& name, const std::bitset<128>& bits, const algorithm_internal_result_st& record);
+    void generateAlgorithmResult(const std::string& name, const std::bitset<128>& bits);
+    template <typename T>
+    static T* lookup(const ResultMap<T>& map, const std::string& name, const std::string& key);
+
+    EffectManager* m_effectManager = nullptr;
+    AlgorithmSystemFactory m_factory;
+    std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
+    ResultMap<BaseLuaObject> m_scriptResults;
+    ResultMap<algorithm_internal_result_st> m_nativeResults;
+};
+
+}  // namespace VQE
