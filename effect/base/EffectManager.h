@@ -67,6 +67,7 @@ class NetworkManager;
 class AsynMsgChannel;
 class RenderCacheCap;
 class ResourceCap;
+class ImageAlgorithmCap;
 class TextCap;
 class RenderManager;
 class RenderUtils;
@@ -442,6 +443,7 @@ public:
     // ---- Capabilities of the instance's own context (null when absent)
     RenderCacheCap* renderCacheCap() const;
     ResourceCap* resourceCap() const;
+    ImageAlgorithmCap* imageAlgorithmCap() const;
     TextCap* textCap() const;
     // The resource finder made by init, or null.
     std::shared_ptr<ResourceFinder> resourceFinder() const;

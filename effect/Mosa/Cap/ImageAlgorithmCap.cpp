@@ -4,6 +4,7 @@
 
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
@@ -91,7 +92,7 @@ ImageAlgorithmCap::~ImageAlgorithmCap() {
     m_scriptResults.clear();
 }
 
-int ImageAlgorithmCap::init(const std::string& modelDir) {
+int ImageAlgorithmCap::init(const std::string& modelDir, VQS::VqeEventSystem* eventSystem) {
     if (m_algorithmSystem) m_algorithmSystem->destroyAlgorithm();
     m_algorithmSystem.reset();
     if (!m_factory) {
@@ -102,13 +103,16 @@ int ImageAlgorithmCap::init(const std::string& modelDir) {
     if (!m_algorithmSystem) return -1;
     if (m_effectManager)
         m_algorithmSystem->setDisplayMetric(m_effectManager->getInputWidth(), m_effectManager->getInputHeight());
-    return m_algorithmSystem->init(nullptr, modelDir, nullptr);
+    // The finder of the instance's resource capability, kept alive while the system may use it.
+    m_finder = m_effectManager ? m_effectManager->resourceFinder() : nullptr;
+    return m_algorithmSystem->init(m_finder.get(), modelDir, eventSystem);
 }
 
 void ImageAlgorithmCap::release() {
     if (!m_algorithmSystem) return;
     m_algorithmSystem->destroyAlgorithm();
     m_algorithmSystem.reset();
+    m_finder.reset();
 }
 
 void ImageAlgorithmCap::applyStillImageSettings(VqeAlgorithmArrayExtParam& param, bool petImageMode,

@@ -18,6 +18,10 @@
 #include "effect/base/VqeRequirement.h"
 
 class BaseLuaObject;
+class ResourceFinder;
+namespace VQS {
+class VqeEventSystem;
+}
 struct algorithm_internal_result_st;
 
 namespace VQE {
@@ -92,8 +96,11 @@ public:
     ImageAlgorithmCap& operator=(const ImageAlgorithmCap&) = delete;
 
     void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_factory = std::move(factory); }
+    bool hasAlgorithmSystemFactory() const { return static_cast<bool>(m_factory); }
+    // The instance whose live results and input size the capability reads.
+    void attachEffectManager(EffectManager* effectManager) { m_effectManager = effectManager; }
     // Makes a new algorithm system (dropping any older one) and initialises it.
-    int init(const std::string& modelDir);
+    int init(const std::string& modelDir, VQS::VqeEventSystem* eventSystem = nullptr);
     // Destroys the algorithms and drops the algorithm system.
     void release();
     AlgorithmSystemInterface* algorithmSystem() const { return m_algorithmSystem.get(); }
@@ -140,6 +147,7 @@ private:
 
     EffectManager* m_effectManager = nullptr;
     AlgorithmSystemFactory m_factory;
+    std::shared_ptr<ResourceFinder> m_finder;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
     ResultMap<BaseLuaObject> m_scriptResults;
     ResultMap<algorithm_internal_result_st> m_nativeResults;
