@@ -30,6 +30,7 @@
 #include "effect/Mosa/Cap/ImageCapturer.h"
 #include "effect/asyn_api/AsynMsgTarget.h"
 #include "effect/base/EffectOperations.h"
+#include "effect/base/CpuImageBuffer.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/PerformanceMonitor.h"
 #include "effect/base/RenderManagerHost.h"
@@ -56,6 +57,10 @@ class MessageLite;
 }  // namespace google
 namespace LustrinEngine {
 class StatisticsFrameCost;
+}
+
+namespace platform::cv {
+class PixelBuffer;
 }
 
 namespace VQE {
@@ -94,6 +99,9 @@ struct vqe_src_texture_st {
     // RGBA pixels of the frame when the caller has them on the CPU (width*height*4), or null.
     const uint8_t* cpuBuffer = nullptr;
     void* deviceTexture = nullptr;
+    // Auxiliary detection sources: the vqe_pixel_format of the pixel buffer and the buffer (may be none).
+    int32_t pixelFormat = 0;
+    ::platform::cv::PixelBuffer* pixelBuffer = nullptr;
 };
 
 // The per-frame parameters of the algorithm pass.
@@ -444,6 +452,16 @@ public:
     RenderCacheCap* renderCacheCap() const;
     ResourceCap* resourceCap() const;
     ImageAlgorithmCap* imageAlgorithmCap() const;
+
+    // ---- Auxiliary detection sources
+    // Scales each source's pixel buffer to the algorithm input size as RGBA
+    // into the image "video_scaled_src_<i>" and sets "video_src_count" in the
+    // frame bundle: 0, or -1 without algorithm bit 82 in the requirement or
+    // at the first source that cannot be converted (earlier ones stay stored).
+    int setAuxiliaryAlgorithmBuffer(const vqe_src_texture_st* sources, int32_t count,
+                                    const vqe_algorithm_param_st* param);
+    // The named CPU image of the instance's image table, or null.
+    LustrinEngine::SharePtr<CpuImageBuffer> getImageBuffer(const std::string& name) const;
     TextCap* textCap() const;
     // The resource finder made by init, or null.
     std::shared_ptr<ResourceFinder> resourceFinder() const;
