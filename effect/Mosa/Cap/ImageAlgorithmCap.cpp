@@ -271,4 +271,89 @@ void ImageAlgorithmCap::processImageAlgorithm(const uint8_t* pixels, int32_t wid
     m_algorithmSystem->destroyAlgorithm();
 }
 
+// ---- Photo algorithm
+
+void ImageAlgorithmCap::applyPhotoParam() {
+    if (!m_algorithmSystem) return;
+    m_algorithmSystem->setAlgorithmExtParam(&m_photoExtParam);
+    m_algorithmSystem->refreshAlgorithm(m_photoExtParam.requirement);
+}
+
+void ImageAlgorithmCap::enablePhotoAlgorithm(const VqeRequirement& requirement) {
+    VqeAlgorithmArrayExtParam param;
+    applyStillImageSettings(param, true, true);
+    param.requirement = requirement;
+    m_photoExtParam = param;
+    applyPhotoParam();
+}
+
+void ImageAlgorithmCap::enablePhotoAlgorithm(const VqeRequirement& requirement,
+                                             const VqeAlgorithmArrayExtParam& extParam) {
+    m_photoExtParam = extParam;
+    m_photoExtParam.requirement |= requirement;
+    applyPhotoParam();
+}
+
+void ImageAlgorithmCap::enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement) {
+    VqeAlgorithmArrayExtParam param;
+    applyStillImageSettings(param, false, false);
+    param.requirement = requirement;
+    m_photoExtParam = param;
+    applyPhotoParam();
+}
+
+void ImageAlgorithmCap::disablePhotoAlgorithm() {
+    if (!m_algorithmSystem) return;
+    m_algorithmSystem->refreshAlgorithm(VqeRequirement());
+    m_algorithmSystem->destroyAlgorithm();
+}
+
+void ImageAlgorithmCap::processBufferWithPhotoAlgorithm(const std::string& resultName, const uint8_t* pixels,
+                                                        int32_t width, int32_t height, int32_t pixelFormat,
+                                                        int32_t orientation) {
+    if (!m_algorithmSystem) return;
+    if (!pixels || width <= 0 || height <= 0) {
+        VQE_LOG(6, "processBufferWithPhotoAlgorithm: refused image (%d x %d)", width, height);
+        return;
+    }
+    VRC::CBundle bundle;
+    // Inside a frame the effect's algorithm configuration paths go along.
+    if (m_effectManager) {
+        const VRC::CBundle* paths = m_effectManager->frameBundle().GetBundle("algorithm_param_config_path");
+        if (paths) bundle.SetBundle("algorithm_param_config_path", *paths);
+    }
+    m_algorithmSystem->refreshAlgorithm(m_photoExtParam.requirement);
+    m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat, bundle, 1.0f, 1.0f);
+    const std::bitset<128>& bits = m_photoExtParam.requirement.algorithmReq;
+    for (size_t bit = 0; bit < bits.size(); ++bit) {
+        if (!bits.test(bit)) continue;
+        std::bitset<128> single;
+        single.set(bit);
+        generateAlgorithmResult(resultName, single);
+    }
+}
+
+void ImageAlgorithmCap::processCpuImageBufferWithPhotoAlgorithm(const std::string& resultName,
+                                                                const CpuImageBuffer* image) {
+    if (!image || !image->data) return;
+    processBufferWithPhotoAlgorithm(resultName, image->data, image->width, image->height, image->pixelFormat,
+                                    image->orientation);
+}
+
+BaseLuaObject* ImageAlgorithmCap::getPhotoAlgorithmResultByBitIndex(const std::string& resultName,
+                                                                    int bitIndex) const {
+    if (bitIndex < 0 || bitIndex >= 128) return nullptr;
+    std::bitset<128> bits;
+    bits.set(static_cast<size_t>(bitIndex));
+    return lookup(m_scriptResults, resultName, requirementResultKey(bits));
+}
+
+algorithm_internal_result_st* ImageAlgorithmCap::getPhotoNativeAlgorithmResultByBitIndex(
+    const std::string& resultName, int bitIndex) const {
+    if (bitIndex < 0 || bitIndex >= 128) return nullptr;
+    std::bitset<128> bits;
+    bits.set(static_cast<size_t>(bitIndex));
+    return lookup(m_nativeResults, resultName, requirementResultKey(bits));
+}
+
 }  // namespace VQE

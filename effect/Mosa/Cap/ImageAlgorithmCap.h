@@ -132,6 +132,21 @@ public:
     size_t scriptResultNameCount() const { return m_scriptResults.size(); }
     size_t nativeResultNameCount() const { return m_nativeResults.size(); }
 
+    // ---- Photo algorithm: a requirement enabled once, then run on many inputs.
+    void enablePhotoAlgorithm(const VqeRequirement& requirement);
+    void enablePhotoAlgorithm(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
+    // As the first form with the matting detector in real-time mode and pet faces not in image mode.
+    void enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement);
+    void disablePhotoAlgorithm();
+    const VqeAlgorithmArrayExtParam& photoExtParam() const { return m_photoExtParam; }
+    void processBufferWithPhotoAlgorithm(const std::string& resultName, const uint8_t* pixels, int32_t width,
+                                         int32_t height, int32_t pixelFormat, int32_t orientation);
+    // Nothing happens for a null image or one without pixels.
+    void processCpuImageBufferWithPhotoAlgorithm(const std::string& resultName, const CpuImageBuffer* image);
+    BaseLuaObject* getPhotoAlgorithmResultByBitIndex(const std::string& resultName, int bitIndex) const;
+    algorithm_internal_result_st* getPhotoNativeAlgorithmResultByBitIndex(const std::string& resultName,
+                                                                          int bitIndex) const;
+
     // The extra parameters every still-image run starts from.
     static void applyStillImageSettings(VqeAlgorithmArrayExtParam& param, bool petImageMode, bool nonRealTimeMatting);
 
@@ -149,6 +164,8 @@ private:
     AlgorithmSystemFactory m_factory;
     std::shared_ptr<ResourceFinder> m_finder;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
+    void applyPhotoParam();
+    VqeAlgorithmArrayExtParam m_photoExtParam;
     ResultMap<BaseLuaObject> m_scriptResults;
     ResultMap<algorithm_internal_result_st> m_nativeResults;
 };

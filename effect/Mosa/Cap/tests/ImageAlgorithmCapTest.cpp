@@ -317,4 +317,71 @@ TEST(BufferedCpuImageBufferTest, SwapExchangesAndClearDrops) {
     EXPECT_EQ(buffered.getBackBuffer().get(), nullptr);
 }
 
+
+TEST_F(ImageAlgorithmCapTest, PhotoEnableFormsSetTheirExtraParameters) {
+    VqeRequirement r;
+    r.setAlgorithm(0);
+    r.setAlgorithm(14);
+    cap.enablePhotoAlgorithm(r);
+    ASSERT_FALSE(log.params.empty());
+    EXPECT_EQ(log.params.back().requirement.algorithmReq, bitsOf({0, 14}));
+    EXPECT_TRUE(log.params.back().petFaceDetectExtParam.useImageMode);
+    EXPECT_TRUE(log.params.back().mattingExtParam.useNoRealTimeMode);
+    EXPECT_TRUE(log.params.back().faceDetectExtParam.imageMode);
+    EXPECT_EQ(log.refreshed.back().algorithmReq, bitsOf({0, 14}));
+
+    cap.enablePhotoAlgorithmWithRealTimeMatting(r);
+    EXPECT_FALSE(log.params.back().petFaceDetectExtParam.useImageMode);
+    EXPECT_FALSE(log.params.back().mattingExtParam.useNoRealTimeMode);
+    EXPECT_TRUE(log.params.back().hairColorDetectExtParam.noUseTracking);
+    EXPECT_EQ(log.params.back().hairColorDetectExtParam.minSideLength, 128);
+
+    // The caller's parameters, with the requirement added to theirs.
+    VqeAlgorithmArrayExtParam own;
+    own.requirement.setAlgorithm(3);
+    own.forceDetect = 1;
+    VqeRequirement extra;
+    extra.setAlgorithm(5);
+    cap.enablePhotoAlgorithm(extra, own);
+    EXPECT_EQ(log.params.back().requirement.algorithmReq, bitsOf({3, 5}));
+    EXPECT_EQ(log.params.back().forceDetect, 1);
+    EXPECT_FALSE(log.params.back().faceDetectExtParam.imageMode);
+    EXPECT_EQ(log.refreshed.back().algorithmReq, bitsOf({3, 5}));
+
+    cap.disablePhotoAlgorithm();
+    EXPECT_TRUE(log.refreshed.back().algorithmReq.none());
+    EXPECT_EQ(log.destroyed, 1);
+}
+
+TEST_F(ImageAlgorithmCapTest, PhotoRunsStoreResultsByBit) {
+    addResult({0}, 5);
+    addResult({14}, 6);
+    VqeRequirement r;
+    r.setAlgorithm(0);
+    r.setAlgorithm(14);
+    cap.enablePhotoAlgorithm(r);
+    cap.processBufferWithPhotoAlgorithm("p", pixels.data(), 8, 6, 1, 0);
+    EXPECT_EQ(log.formats.back(), 1);
+    EXPECT_FLOAT_EQ(log.scales.back(), 1.0f);
+    auto* native = dynamic_cast<TaggedResult*>(cap.getPhotoNativeAlgorithmResultByBitIndex("p", 14));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->value, 6);
+    ASSERT_NE(cap.getPhotoAlgorithmResultByBitIndex("p", 0), nullptr);
+    EXPECT_EQ(cap.getPhotoAlgorithmResultByBitIndex("p", 2), nullptr);
+    EXPECT_EQ(cap.getPhotoAlgorithmResultByBitIndex("p", 128), nullptr);
+    EXPECT_EQ(cap.getPhotoNativeAlgorithmResultByBitIndex("q", -1), nullptr);
+    EXPECT_EQ(cap.nativeResultNameCount(), 1u);
+
+    // A CPU image runs the same way; none, or one without pixels, runs nothing.
+    const int runs = log.runs;
+    cap.processCpuImageBufferWithPhotoAlgorithm("c", nullptr);
+    auto empty = VQE::CpuImageBuffer::wrap(nullptr, 8, 6);
+    cap.processCpuImageBufferWithPhotoAlgorithm("c", empty.get());
+    EXPECT_EQ(log.runs, runs);
+    auto image = VQE::CpuImageBuffer::createOwned(8, 6, 4);
+    cap.processCpuImageBufferWithPhotoAlgorithm("c", image.get());
+    EXPECT_EQ(log.runs, runs + 1);
+    EXPECT_NE(cap.getPhotoNativeAlgorithmResultByBitIndex("c", 0), nullptr);
+}
+
 }  // namespace
