@@ -62,6 +62,8 @@ class StatisticsFrameCost;
 namespace platform::cv {
 class PixelBuffer;
 }
+class BaseLuaObject;
+struct algorithm_internal_result_st;
 
 namespace VQE {
 
@@ -460,6 +462,28 @@ public:
     // at the first source that cannot be converted (earlier ones stay stored).
     int setAuxiliaryAlgorithmBuffer(const vqe_src_texture_st* sources, int32_t count,
                                     const vqe_algorithm_param_st* param);
+    // ---- "ImageAlgorithmCap" of the calling thread's current context
+    // (installed by the C-interface call frame).  Without it each answers
+    // the empty value.
+    static ImageAlgorithmCap* currentImageAlgorithmCap();
+    BaseLuaObject* getVideoFrameAlgorithmResult(const std::string& name, const std::string& requirementText);
+    BaseLuaObject* getFrameAlgorithmResult(const std::string& name, int bitIndex);
+    void enablePhotoAlgorithm(const VqeRequirement& requirement);
+    void enablePhotoAlgorithm(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
+    void enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement);
+    void disablePhotoAlgorithm();
+    BaseLuaObject* getPhotoAlgorithmResult(const std::string& resultName, const std::string& requirementText);
+    algorithm_internal_result_st* getPhotoNativeAlgorithmResult(const std::string& resultName,
+                                                                const std::string& requirementText);
+    BaseLuaObject* getPhotoAlgorithmResultByBitIndex(const std::string& resultName, int bitIndex);
+    algorithm_internal_result_st* getPhotoNativeAlgorithmResultByBitIndex(const std::string& resultName,
+                                                                          int bitIndex);
+    // The first argument is not read: results are cleared by name.
+    void clearPhotoAlgorithmResult(const std::string& unused, const std::string& resultName);
+    void clearAllPhotoAlgorithmResults();
+    // Does nothing without an image.
+    void processCpuImageBufferWithPhotoAlgorithm(const std::string& resultName, const CpuImageBuffer* image);
+
     // The named CPU image of the instance's image table, or null.
     LustrinEngine::SharePtr<CpuImageBuffer> getImageBuffer(const std::string& name) const;
     TextCap* textCap() const;

@@ -8,6 +8,7 @@
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/VQEContext.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "render_core/core/CBundle.h"
@@ -382,6 +383,44 @@ TEST_F(ImageAlgorithmCapTest, PhotoRunsStoreResultsByBit) {
     cap.processCpuImageBufferWithPhotoAlgorithm("c", image.get());
     EXPECT_EQ(log.runs, runs + 1);
     EXPECT_NE(cap.getPhotoNativeAlgorithmResultByBitIndex("c", 0), nullptr);
+}
+
+
+TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
+    AlgorithmLog log;
+    VQE::EffectManager manager;
+    VQE::ImageAlgorithmCap* cap = manager.imageAlgorithmCap();
+    ASSERT_NE(cap, nullptr);
+    cap->setAlgorithmSystemFactory(
+        [&log] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+    ASSERT_EQ(cap->init(""), 0);
+    log.results[bitsOf({1}).to_string()].reset(new TaggedResult(11));
+    VqeRequirement r;
+    r.setAlgorithm(1);
+    auto image = VQE::CpuImageBuffer::createOwned(4, 4, 4);
+
+    // No current context: nothing reaches the capability.
+    manager.enablePhotoAlgorithm(r);
+    manager.processCpuImageBufferWithPhotoAlgorithm("p", image.get());
+    EXPECT_TRUE(log.params.empty());
+    EXPECT_EQ(log.runs, 0);
+
+    VQE::VQEContextSetter context(manager.getContext());
+    manager.enablePhotoAlgorithm(r);
+    manager.processCpuImageBufferWithPhotoAlgorithm("p", nullptr);
+    EXPECT_EQ(log.runs, 0);
+    manager.processCpuImageBufferWithPhotoAlgorithm("p", image.get());
+    EXPECT_EQ(log.runs, 1);
+    auto* byBit = dynamic_cast<TaggedResult*>(manager.getPhotoNativeAlgorithmResultByBitIndex("p", 1));
+    ASSERT_NE(byBit, nullptr);
+    EXPECT_EQ(byBit->value, 11);
+    EXPECT_EQ(manager.getPhotoAlgorithmResult("p", "10"), manager.getPhotoAlgorithmResultByBitIndex("p", 1));
+    EXPECT_EQ(manager.getPhotoNativeAlgorithmResult("p", "10"), byBit);
+    // The first argument of the clear is not read.
+    manager.clearPhotoAlgorithmResult("p-not-this", "p");
+    EXPECT_EQ(manager.getPhotoAlgorithmResultByBitIndex("p", 1), nullptr);
+    manager.disablePhotoAlgorithm();
+    EXPECT_EQ(log.destroyed, 1);
 }
 
 }  // namespace
