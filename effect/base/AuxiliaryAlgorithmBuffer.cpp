@@ -146,7 +146,8 @@ int convertAuxiliarySources(const AuxiliarySource* sources, int count, int algWi
         const int rows = landscape ? algWidth : algHeight;
         const int cols = landscape ? algHeight : algWidth;
 
-        const std::string name = auxiliaryBufferName(i);
+        if (scratch.names.size() <= static_cast<size_t>(i)) scratch.names.push_back(auxiliaryBufferName(i));
+        const std::string& name = scratch.names[i];
         LustrinEngine::SharePtr<CpuImageBuffer> image;
         auto found = table.find(name);
         if (found != table.end() && found->second && found->second->width == cols && found->second->height == rows &&

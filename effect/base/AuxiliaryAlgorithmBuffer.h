@@ -31,6 +31,7 @@ struct AuxiliaryScratch {
     std::vector<uint8_t> yuv;
     std::vector<uint8_t> rgba;
     std::vector<int> columns;
+    std::vector<std::string> names;  // by source index
 };
 
 // The name of source i's image.

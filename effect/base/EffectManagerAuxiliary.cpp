@@ -17,7 +17,10 @@ int EffectManager::setAuxiliaryAlgorithmBuffer(const vqe_src_texture_st* sources
     if (convertAuxiliarySources(aux.data(), count, size.width, size.height, m_extras->imageBuffers,
                                 m_extras->auxiliaryScratch) != 0)
         return -1;
-    m_frameBundle.SetInt("video_src_count", count);
+    // Steady input leaves the bundle entry as it is (no allocation per frame).
+    static const std::string kCountKey = "video_src_count";
+    if (!m_frameBundle.ContainsKey(kCountKey) || m_frameBundle.GetInt(kCountKey) != count)
+        m_frameBundle.SetInt(kCountKey, count);
     return 0;
 }
 
