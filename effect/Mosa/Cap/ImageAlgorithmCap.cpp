@@ -9,6 +9,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/util/image/Image.h"
 
 namespace VQE {
 
@@ -58,6 +59,30 @@ int32_t readCount(const VRC::CBundle& bundle, CountKind kind) {
 void fillStillImageBundle(VRC::CBundle& bundle) {
     bundle.SetFloatArray("device_rotation_quat", {0.0f, 0.0f, 0.0f, 1.0f});
     bundle.SetBool("device_rotation_forward", true);
+}
+
+// Runs fn(pixels, width, height, vqe_pixel_format) on a loaded image file of a
+// format the algorithms take; false when nothing ran.
+template <class Fn>
+bool withImageFile(const std::string& path, Fn fn) {
+    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(path, 0);
+    if (!image || !image->isValid()) {
+        VQE_LOG(6, "image algorithm: cannot load %s", path.c_str());
+        return false;
+    }
+    int32_t format = -1;
+    switch (image->getPixelFormat()) {
+        case VRC::PF_RGBA8: format = 0; break;
+        case VRC::PF_RGB8: format = 3; break;
+        case VRC::PF_BGRA8: format = 1; break;
+        default: break;
+    }
+    if (format < 0) {
+        VQE_LOG(6, "image algorithm: %s has a pixel format the algorithms do not take", path.c_str());
+        return false;
+    }
+    fn(image->getData(), image->getWidth(), image->getHeight(), format);
+    return true;
 }
 
 bool endsWith(const std::string& text, const char* suffix) {
@@ -269,6 +294,22 @@ void ImageAlgorithmCap::processImageAlgorithm(const uint8_t* pixels, int32_t wid
     }
     m_algorithmSystem->refreshAlgorithm(VqeRequirement());
     m_algorithmSystem->destroyAlgorithm();
+}
+
+void ImageAlgorithmCap::processImageWithAlgorithm(const std::string& imagePath, const std::string& requirementText,
+                                                  uint64_t algorithmParam, int32_t orientation,
+                                                  const std::string& resultName) {
+    withImageFile(imagePath, [&](const uint8_t* pixels, int32_t width, int32_t height, int32_t format) {
+        processImageAlgorithm(pixels, width, height, requirementText, format, algorithmParam, orientation, 1.0f,
+                              resultName);
+    });
+}
+
+void ImageAlgorithmCap::processImageWithPhotoAlgorithm(const std::string& resultName, const std::string& imagePath,
+                                                       int32_t orientation) {
+    withImageFile(imagePath, [&](const uint8_t* pixels, int32_t width, int32_t height, int32_t format) {
+        processBufferWithPhotoAlgorithm(resultName, pixels, width, height, format, orientation);
+    });
 }
 
 // ---- Photo algorithm

@@ -122,6 +122,12 @@ public:
     void processImageAlgorithm(const uint8_t* pixels, int32_t width, int32_t height,
                                const std::string& requirementText, int32_t pixelFormat, uint64_t algorithmParam,
                                int32_t orientation, float scale, const std::string& resultName);
+    // A still image file: RGBA8, RGB8 and BGRA8 images run at scale 1.0;
+    // a file that does not load or has another format runs nothing.
+    void processImageWithAlgorithm(const std::string& imagePath, const std::string& requirementText,
+                                   uint64_t algorithmParam, int32_t orientation, const std::string& resultName);
+    void processImageWithPhotoAlgorithm(const std::string& resultName, const std::string& imagePath,
+                                        int32_t orientation);
     // Stored results; a name or requirement never run answers null and
     // leaves the stores as they were.
     BaseLuaObject* getImageAlgorithmResult(const std::string& resultName, const std::string& requirementText) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
+#include "platform/gl/testing/ImageCompare.h"
 #include "effect/base/VQEContext.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
@@ -421,6 +423,33 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     EXPECT_EQ(manager.getPhotoAlgorithmResultByBitIndex("p", 1), nullptr);
     manager.disablePhotoAlgorithm();
     EXPECT_EQ(log.destroyed, 1);
+}
+
+
+TEST_F(ImageAlgorithmCapTest, ImageFileRunsAsRgbaAtScaleOne) {
+    const std::string path = ::testing::TempDir() + "image_algorithm_cap_file.png";
+    std::vector<uint8_t> rgba(6 * 4 * 4, 200);
+    ASSERT_TRUE(platform::testing::writePng(path, rgba.data(), 6, 4));
+    addResult({0}, 3);
+    cap.processImageWithAlgorithm(path, "1", 0, 0, "file");
+    ASSERT_EQ(log.runs, 1);
+    EXPECT_EQ(log.formats.back(), 0);
+    EXPECT_FLOAT_EQ(log.scales.back(), 1.0f);
+    EXPECT_NE(cap.getImageNativeAlgorithmResult("file", "1"), nullptr);
+
+    VqeRequirement r;
+    r.setAlgorithm(0);
+    cap.enablePhotoAlgorithm(r);
+    cap.processImageWithPhotoAlgorithm("photo", path, 0);
+    EXPECT_EQ(log.runs, 2);
+    EXPECT_NE(cap.getPhotoNativeAlgorithmResultByBitIndex("photo", 0), nullptr);
+
+    // A file that does not load runs nothing.
+    cap.processImageWithAlgorithm(path + ".missing", "1", 0, 0, "none");
+    cap.processImageWithPhotoAlgorithm("none", path + ".missing", 0);
+    EXPECT_EQ(log.runs, 2);
+    EXPECT_EQ(cap.scriptResultNameCount(), 2u);
+    std::remove(path.c_str());
 }
 
 }  // namespace
