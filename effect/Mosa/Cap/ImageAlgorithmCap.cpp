@@ -3,12 +3,19 @@
 #include <cstring>
 
 #include "effect/base/AlgorithmSystemInterface.h"
+#include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/RenderManager.h"
+#include "effect/base/RenderUtils.h"
+#include "effect/effect_framework/protocol/VQEFilter.h"
+#include "effect/base/VQEContext.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/Viewport.h"
 #include "render_core/util/image/Image.h"
 
 namespace VQE {
@@ -310,6 +317,53 @@ void ImageAlgorithmCap::processImageWithPhotoAlgorithm(const std::string& result
     withImageFile(imagePath, [&](const uint8_t* pixels, int32_t width, int32_t height, int32_t format) {
         processBufferWithPhotoAlgorithm(resultName, pixels, width, height, format, orientation);
     });
+}
+
+bool ImageAlgorithmCap::scaleTextureToBuffer(VRC::Texture* texture, int32_t orientation, float scale) {
+    // Only a real reduction or enlargement is run; a negative or vanishing
+    // scale would size the copy negatively or at zero.
+    if (!texture || !(scale >= 0.01f)) return false;
+    const VRC::PixelFormat format = texture->getPixelFormat();
+    if (format != VRC::PF_RGBA8 && format != VRC::PF_RGB8) return false;
+    const int width = static_cast<int>(static_cast<float>(texture->getWidth()) * scale);
+    const int height = static_cast<int>(static_cast<float>(texture->getHeight()) * scale);
+    if (width <= 0 || height <= 0) return false;
+    VQEContext* ctx = VQEContext::instance();
+    RenderManager* render = ctx ? ctx->getManagerAs<RenderManager>(kRenderManagerCap) : nullptr;
+    VRC::RenderEngine* engine = render ? render->getRenderEngine() : nullptr;
+    if (!engine) {
+        VQE_LOG(6, "image algorithm: no render manager for the texture run");
+        return false;
+    }
+    if (!m_scaleBuffer || m_scaleBuffer->width != width || m_scaleBuffer->height != height) {
+        m_scaleBuffer = CpuImageBuffer::createOwned(width, height, 4);
+        if (!m_scaleBuffer) return false;
+    }
+    m_scaleBuffer->orientation = orientation;
+    m_scaleBuffer->scaleX = scale;
+    m_scaleBuffer->scaleY = scale;
+    const VRC::Viewport viewport(0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    RenderUtils utils(engine);
+    if (utils.scaleTexture(texture->getTextureId(), viewport) != 0) return false;
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    const bool read = utils.getTexBuffer(VRC::PF_RGBA8, m_scaleBuffer->data, bytes, viewport) == 0;
+    utils.release();
+    return read;
+}
+
+void ImageAlgorithmCap::processTextureWithAlgorithm(VRC::Texture* texture, const std::string& requirementText,
+                                                    uint64_t algorithmParam, int32_t orientation, float scale,
+                                                    const std::string& resultName) {
+    if (!scaleTextureToBuffer(texture, orientation, scale)) return;
+    processImageAlgorithm(m_scaleBuffer->data, m_scaleBuffer->width, m_scaleBuffer->height, requirementText, 0,
+                          algorithmParam, orientation, scale, resultName);
+}
+
+void ImageAlgorithmCap::processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture,
+                                                         int32_t orientation, float scale) {
+    if (!scaleTextureToBuffer(texture, orientation, scale)) return;
+    processBufferWithPhotoAlgorithm(resultName, m_scaleBuffer->data, m_scaleBuffer->width, m_scaleBuffer->height, 0,
+                                    orientation);
 }
 
 // ---- Photo algorithm

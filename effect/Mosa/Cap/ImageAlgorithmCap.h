@@ -18,6 +18,9 @@
 #include "effect/base/VqeRequirement.h"
 
 class BaseLuaObject;
+namespace VRC {
+class Texture;
+}
 class ResourceFinder;
 namespace VQS {
 class VqeEventSystem;
@@ -128,6 +131,17 @@ public:
                                    uint64_t algorithmParam, int32_t orientation, const std::string& resultName);
     void processImageWithPhotoAlgorithm(const std::string& resultName, const std::string& imagePath,
                                         int32_t orientation);
+    // A texture (RGBA8 or RGB8) scaled on the GPU by `scale` and read back as
+    // RGBA, then run as a still image (or with the photo algorithm).  Nothing
+    // happens for a scale below 0.01 (negative included), an empty scaled
+    // size or without a render manager in the current context.
+    void processTextureWithAlgorithm(VRC::Texture* texture, const std::string& requirementText,
+                                     uint64_t algorithmParam, int32_t orientation, float scale,
+                                     const std::string& resultName);
+    void processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture, int32_t orientation,
+                                          float scale);
+    // The RGBA copy of the last texture run (null before the first).
+    const CpuImageBuffer* scaleBuffer() const { return m_scaleBuffer.get(); }
     // Stored results; a name or requirement never run answers null and
     // leaves the stores as they were.
     BaseLuaObject* getImageAlgorithmResult(const std::string& resultName, const std::string& requirementText) const;
@@ -171,6 +185,9 @@ private:
     std::shared_ptr<ResourceFinder> m_finder;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
     void applyPhotoParam();
+    // Scales the texture into the scale buffer; false when nothing was read.
+    bool scaleTextureToBuffer(VRC::Texture* texture, int32_t orientation, float scale);
+    LustrinEngine::SharePtr<CpuImageBuffer> m_scaleBuffer;
     VqeAlgorithmArrayExtParam m_photoExtParam;
     ResultMap<BaseLuaObject> m_scriptResults;
     ResultMap<algorithm_internal_result_st> m_nativeResults;
