@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "effect/base/AlgorithmSystemInterface.h"
+#include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
@@ -119,6 +120,9 @@ ImageAlgorithmCap::ImageAlgorithmCap(EffectManager* effectManager, AlgorithmSyst
 }
 
 ImageAlgorithmCap::~ImageAlgorithmCap() {
+    m_bufferedRenderTarget.reset();
+    m_renderTargetFront = nullptr;
+    m_renderTargetBack = nullptr;
     m_algorithmSystem.reset();
     m_nativeResults.clear();
     m_scriptResults.clear();
@@ -364,6 +368,58 @@ void ImageAlgorithmCap::processTextureWithPhotoAlgorithm(const std::string& resu
     if (!scaleTextureToBuffer(texture, orientation, scale)) return;
     processBufferWithPhotoAlgorithm(resultName, m_scaleBuffer->data, m_scaleBuffer->width, m_scaleBuffer->height, 0,
                                     orientation);
+}
+
+// ---- Render-target copy
+
+void ImageAlgorithmCap::convertRenderTargetToCpuImageBuffer(const std::string& renderCacheKey, int32_t width,
+                                                            int32_t height, int32_t pixelFormat,
+                                                            int32_t orientation) {
+    if (!m_bufferedRenderTarget) {
+        if (width <= 0 || height <= 0) {
+            VQE_LOG(6, "convertRenderTargetToCpuImageBuffer: refused size %d x %d", width, height);
+            return;
+        }
+        m_renderTargetFront = CpuImageBuffer::createOwned(width, height, 4, pixelFormat);
+        m_renderTargetBack = CpuImageBuffer::createOwned(width, height, 4, pixelFormat);
+        if (!m_renderTargetFront || !m_renderTargetBack) {
+            m_renderTargetFront = nullptr;
+            m_renderTargetBack = nullptr;
+            return;
+        }
+        m_renderTargetFront->orientation = orientation;
+        m_renderTargetBack->orientation = orientation;
+        m_bufferedRenderTarget.reset(new BufferedCpuImageBuffer(m_renderTargetFront, m_renderTargetBack));
+    }
+    LustrinEngine::SharePtr<CpuImageBuffer> back = m_bufferedRenderTarget->getBackBuffer();
+    VQEContext* ctx = VQEContext::instance();
+    RenderCacheCap* cache = ctx ? ctx->getCapAs<RenderCacheCap>(kRenderCacheCap) : nullptr;
+    RenderManager* render = ctx ? ctx->getManagerAs<RenderManager>(kRenderManagerCap) : nullptr;
+    VRC::Texture* texture = cache ? cache->getRenderCacheTexture(renderCacheKey) : nullptr;
+    VRC::RenderEngine* engine = render ? render->getRenderEngine() : nullptr;
+    if (texture && engine && back && back->data) {
+        const VRC::Viewport viewport(0, 0, static_cast<unsigned>(back->width), static_cast<unsigned>(back->height));
+        RenderUtils utils(engine);
+        if (utils.scaleTexture(texture->getTextureId(), viewport) == 0)
+            utils.getTexBuffer(VRC::PF_RGBA8, back->data, static_cast<size_t>(back->width) * back->height * 4,
+                               viewport);
+        utils.release();
+    }
+    m_bufferedRenderTarget->swap();
+}
+
+LustrinEngine::SharePtr<CpuImageBuffer> ImageAlgorithmCap::getCpuImageBufferForRead() {
+    return m_bufferedRenderTarget ? m_bufferedRenderTarget->getFrontBuffer() : LustrinEngine::SharePtr<CpuImageBuffer>();
+}
+
+void ImageAlgorithmCap::clearAllocatedCpuImageBuffer() {
+    VQEContext* ctx = VQEContext::instance();
+    if (RenderCacheCap* cache = ctx ? ctx->getCapAs<RenderCacheCap>(kRenderCacheCap) : nullptr)
+        cache->removeExternalTextureFromRenderCache("MattingTargetKey");
+    if (m_bufferedRenderTarget) m_bufferedRenderTarget->clear();
+    m_bufferedRenderTarget.reset();
+    m_renderTargetFront = nullptr;
+    m_renderTargetBack = nullptr;
 }
 
 // ---- Photo algorithm

@@ -140,6 +140,15 @@ public:
                                      const std::string& resultName);
     void processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture, int32_t orientation,
                                           float scale);
+    // ---- Render-target copy: the render-cache texture under the key read
+    // back into the back buffer (size and format of the first call), then
+    // front and back swap, also when nothing was drawn.
+    void convertRenderTargetToCpuImageBuffer(const std::string& renderCacheKey, int32_t width, int32_t height,
+                                             int32_t pixelFormat, int32_t orientation);
+    // The front buffer, or null before the first conversion.
+    LustrinEngine::SharePtr<CpuImageBuffer> getCpuImageBufferForRead();
+    void clearAllocatedCpuImageBuffer();
+
     // The RGBA copy of the last texture run (null before the first).
     const CpuImageBuffer* scaleBuffer() const { return m_scaleBuffer.get(); }
     // Stored results; a name or requirement never run answers null and
@@ -188,6 +197,9 @@ private:
     // Scales the texture into the scale buffer; false when nothing was read.
     bool scaleTextureToBuffer(VRC::Texture* texture, int32_t orientation, float scale);
     LustrinEngine::SharePtr<CpuImageBuffer> m_scaleBuffer;
+    LustrinEngine::SharePtr<CpuImageBuffer> m_renderTargetFront;
+    LustrinEngine::SharePtr<CpuImageBuffer> m_renderTargetBack;
+    std::unique_ptr<BufferedCpuImageBuffer> m_bufferedRenderTarget;
     VqeAlgorithmArrayExtParam m_photoExtParam;
     ResultMap<BaseLuaObject> m_scriptResults;
     ResultMap<algorithm_internal_result_st> m_nativeResults;

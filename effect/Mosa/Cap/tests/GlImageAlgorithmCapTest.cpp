@@ -139,4 +139,38 @@ TEST_F(GlImageAlgorithmCap, VanishingNegativeOrMissingScalesDoNothing) {
     EXPECT_EQ(m_runs.height, 16);
 }
 
+
+TEST_F(GlImageAlgorithmCap, RenderTargetCopyKeepsItsFirstSizeAndSwapsEveryCall) {
+    std::vector<uint8_t> pixels;
+    VQE::VQEContextSetter context(m_manager->getContext());
+    ASSERT_NE(makeSource(64, 32, pixels), nullptr);
+    EXPECT_FALSE(m_cap->getCpuImageBufferForRead());
+    m_cap->convertRenderTargetToCpuImageBuffer("source", 32, 16, 0, 1);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    auto first = m_cap->getCpuImageBufferForRead();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 32);
+    EXPECT_EQ(first->height, 16);
+    EXPECT_EQ(first->orientation, 1);
+    // The drawn copy is the source at half size: red rises along each row.
+    const uint8_t* row = first->data + 8 * 32 * 4;
+    EXPECT_LT(row[0], 20);
+    EXPECT_GT(row[31 * 4], 235);
+    EXPECT_EQ(row[3], 255);
+
+    // Another size: the first is kept; the buffers swap.
+    m_cap->convertRenderTargetToCpuImageBuffer("source", 100, 100, 0, 0);
+    auto second = m_cap->getCpuImageBufferForRead();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(second->width, 32);
+    EXPECT_EQ(second->height, 16);
+    // No texture under the key: nothing drawn, still swapped.
+    m_cap->convertRenderTargetToCpuImageBuffer("missing", 32, 16, 0, 0);
+    EXPECT_EQ(m_cap->getCpuImageBufferForRead().get(), first.get());
+
+    m_cap->clearAllocatedCpuImageBuffer();
+    EXPECT_FALSE(m_cap->getCpuImageBufferForRead());
+}
+
 }  // namespace
