@@ -481,6 +481,18 @@ public:
     // The first argument is not read: results are cleared by name.
     void clearPhotoAlgorithmResult(const std::string& unused, const std::string& resultName);
     void clearAllPhotoAlgorithmResults();
+    void processTextureWithAlgorithm(VRC::Texture* texture, const std::string& requirementText,
+                                     uint64_t algorithmParam, int32_t orientation, float scale,
+                                     const std::string& resultName);
+    void processImageWithAlgorithm(const std::string& imagePath, const std::string& requirementText,
+                                   uint64_t algorithmParam, int32_t orientation, const std::string& resultName);
+    void processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture, int32_t orientation,
+                                          float scale);
+    void processImageWithPhotoAlgorithm(const std::string& resultName, const std::string& imagePath,
+                                        int32_t orientation);
+    void convertRenderTargetToCpuImageBuffer(const std::string& renderCacheKey, int32_t width, int32_t height,
+                                             int32_t pixelFormat, int32_t orientation);
+    void clearAllocatedCpuImageBuffer();
     // Does nothing without an image.
     void processCpuImageBufferWithPhotoAlgorithm(const std::string& resultName, const CpuImageBuffer* image);
 

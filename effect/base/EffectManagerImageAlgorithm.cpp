@@ -93,6 +93,45 @@ void EffectManager::clearAllPhotoAlgorithmResults() {
     onImageAlgorithmVoid([](ImageAlgorithmCap& cap) { cap.clearAllImageAlgorithmResults(); });
 }
 
+void EffectManager::processTextureWithAlgorithm(VRC::Texture* texture, const std::string& requirementText,
+                                                uint64_t algorithmParam, int32_t orientation, float scale,
+                                                const std::string& resultName) {
+    onImageAlgorithmVoid([&](ImageAlgorithmCap& cap) {
+        cap.processTextureWithAlgorithm(texture, requirementText, algorithmParam, orientation, scale, resultName);
+    });
+}
+
+void EffectManager::processImageWithAlgorithm(const std::string& imagePath, const std::string& requirementText,
+                                              uint64_t algorithmParam, int32_t orientation,
+                                              const std::string& resultName) {
+    onImageAlgorithmVoid([&](ImageAlgorithmCap& cap) {
+        cap.processImageWithAlgorithm(imagePath, requirementText, algorithmParam, orientation, resultName);
+    });
+}
+
+void EffectManager::processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture,
+                                                     int32_t orientation, float scale) {
+    onImageAlgorithmVoid(
+        [&](ImageAlgorithmCap& cap) { cap.processTextureWithPhotoAlgorithm(resultName, texture, orientation, scale); });
+}
+
+void EffectManager::processImageWithPhotoAlgorithm(const std::string& resultName, const std::string& imagePath,
+                                                   int32_t orientation) {
+    onImageAlgorithmVoid(
+        [&](ImageAlgorithmCap& cap) { cap.processImageWithPhotoAlgorithm(resultName, imagePath, orientation); });
+}
+
+void EffectManager::convertRenderTargetToCpuImageBuffer(const std::string& renderCacheKey, int32_t width,
+                                                        int32_t height, int32_t pixelFormat, int32_t orientation) {
+    onImageAlgorithmVoid([&](ImageAlgorithmCap& cap) {
+        cap.convertRenderTargetToCpuImageBuffer(renderCacheKey, width, height, pixelFormat, orientation);
+    });
+}
+
+void EffectManager::clearAllocatedCpuImageBuffer() {
+    onImageAlgorithmVoid([](ImageAlgorithmCap& cap) { cap.clearAllocatedCpuImageBuffer(); });
+}
+
 void EffectManager::processCpuImageBufferWithPhotoAlgorithm(const std::string& resultName,
                                                             const CpuImageBuffer* image) {
     if (!image) return;

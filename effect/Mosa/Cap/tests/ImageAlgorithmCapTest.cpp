@@ -423,6 +423,12 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     EXPECT_EQ(manager.getPhotoAlgorithmResultByBitIndex("p", 1), nullptr);
     manager.disablePhotoAlgorithm();
     EXPECT_EQ(log.destroyed, 1);
+    // The render-target copy without a texture under the key still swaps in its buffers.
+    manager.convertRenderTargetToCpuImageBuffer("none", 4, 2, 0, 0);
+    ASSERT_TRUE(cap->getCpuImageBufferForRead());
+    EXPECT_EQ(cap->getCpuImageBufferForRead()->width, 4);
+    manager.clearAllocatedCpuImageBuffer();
+    EXPECT_FALSE(cap->getCpuImageBufferForRead());
 }
 
 
