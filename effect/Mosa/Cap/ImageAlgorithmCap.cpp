@@ -370,6 +370,21 @@ void ImageAlgorithmCap::processTextureWithPhotoAlgorithm(const std::string& resu
                                     orientation);
 }
 
+int ImageAlgorithmCap::processImageAlgoSys(int32_t width, int32_t height, const uint8_t* pixels,
+                                           int32_t orientation, const VqeAlgorithmArrayExtParam& extParam,
+                                           VRC::CBundle& bundle) {
+    if (!m_algorithmSystem) return -10;
+    if (!pixels || width <= 0 || height <= 0) {
+        VQE_LOG(6, "processImageAlgoSys: refused image (%d x %d)", width, height);
+        return -47;
+    }
+    m_algorithmSystem->refreshAlgorithm(VqeRequirement());
+    m_algorithmSystem->setAlgorithmExtParam(&extParam);
+    m_algorithmSystem->setAlgorithmForce(extParam.forceDetect != 0);
+    m_algorithmSystem->refreshAlgorithm(extParam.requirement);
+    return m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, 0, bundle, 1.0f, 1.0f);
+}
+
 // ---- Render-target copy
 
 void ImageAlgorithmCap::convertRenderTargetToCpuImageBuffer(const std::string& renderCacheKey, int32_t width,

@@ -19,6 +19,7 @@
 
 class BaseLuaObject;
 namespace VRC {
+class CBundle;
 class Texture;
 }
 class ResourceFinder;
@@ -140,6 +141,12 @@ public:
                                      const std::string& resultName);
     void processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture, int32_t orientation,
                                           float scale);
+    // The general-effect filter's CPU pass on the live frame (RGBA): the
+    // algorithm system runs the parameters' requirement, forced when
+    // forceDetect is set, and publishes into the bundle.
+    int processImageAlgoSys(int32_t width, int32_t height, const uint8_t* pixels, int32_t orientation,
+                            const VqeAlgorithmArrayExtParam& extParam, VRC::CBundle& bundle);
+
     // ---- Render-target copy: the render-cache texture under the key read
     // back into the back buffer (size and format of the first call), then
     // front and back swap, also when nothing was drawn.

@@ -458,4 +458,20 @@ TEST_F(ImageAlgorithmCapTest, ImageFileRunsAsRgbaAtScaleOne) {
     std::remove(path.c_str());
 }
 
+
+TEST_F(ImageAlgorithmCapTest, LiveCpuPassRunsTheParametersRequirement) {
+    VqeAlgorithmArrayExtParam param;
+    param.requirement.setAlgorithm(7);
+    param.forceDetect = 1;
+    VRC::CBundle bundle;
+    EXPECT_EQ(cap.processImageAlgoSys(8, 6, pixels.data(), 0, param, bundle), 0);
+    ASSERT_GE(log.refreshed.size(), 2u);
+    EXPECT_TRUE(log.refreshed[log.refreshed.size() - 2].algorithmReq.none());
+    EXPECT_EQ(log.refreshed.back().algorithmReq, bitsOf({7}));
+    EXPECT_EQ(log.formats.back(), 0);
+    EXPECT_NE(bundle.GetHandle("facedetect"), nullptr) << "results land in the caller's bundle";
+    EXPECT_EQ(cap.processImageAlgoSys(8, 6, nullptr, 0, param, bundle), -47);
+    EXPECT_EQ(log.runs, 1);
+}
+
 }  // namespace
