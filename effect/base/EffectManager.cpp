@@ -15,6 +15,7 @@
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/RenderManager.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/ResourceCap.h"
 #include "effect/Mosa/Cap/TextCap.h"
 #include "effect/base/RenderUtils.h"
@@ -170,6 +171,12 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
     if (ResourceCap* resources = resourceCap()) resources->init(userData, finder, releaser);
     m_deviceName = deviceName ? deviceName : "";
     m_initTrace.push_back("resource");
+    if (ImageAlgorithmCap* images = imageAlgorithmCap()) {
+        // Still images run on an algorithm system of their own, of the same kind as the live one.
+        images->attachEffectManager(this);
+        if (!images->hasAlgorithmSystemFactory()) images->setAlgorithmSystemFactory(m_algorithmFactory);
+        images->init(m_deviceName, m_eventSystem.get());
+    }
     // A new init replaces the algorithm side of an earlier one.
     m_algorithmSystem.reset();
     if (m_algorithmFactory) m_algorithmSystem = m_algorithmFactory();
@@ -247,6 +254,11 @@ ResourceCap* EffectManager::resourceCap() const {
     return ctx ? ctx->getCapAs<ResourceCap>(kResourceCap) : nullptr;
 }
 
+ImageAlgorithmCap* EffectManager::imageAlgorithmCap() const {
+    VQEContext* ctx = getContext();
+    return ctx ? ctx->getCapAs<ImageAlgorithmCap>(kImageAlgorithmCap) : nullptr;
+}
+
 TextCap* EffectManager::textCap() const {
     VQEContext* ctx = getContext();
     return ctx ? ctx->getCapAs<TextCap>(kTextCap) : nullptr;
@@ -281,6 +293,7 @@ int EffectManager::release() {
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
     if (ResourceCap* resources = resourceCap()) resources->release();
+    if (ImageAlgorithmCap* images = imageAlgorithmCap()) images->release();
     // Forgetting the instance's own features takes the chain lock as well.
     releaseFeatureTable();
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);

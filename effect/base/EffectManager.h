@@ -30,6 +30,7 @@
 #include "effect/Mosa/Cap/ImageCapturer.h"
 #include "effect/asyn_api/AsynMsgTarget.h"
 #include "effect/base/EffectOperations.h"
+#include "effect/base/CpuImageBuffer.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/PerformanceMonitor.h"
 #include "effect/base/RenderManagerHost.h"
@@ -58,6 +59,12 @@ namespace LustrinEngine {
 class StatisticsFrameCost;
 }
 
+namespace platform::cv {
+class PixelBuffer;
+}
+class BaseLuaObject;
+struct algorithm_internal_result_st;
+
 namespace VQE {
 
 class ActionManager;
@@ -72,6 +79,7 @@ class SceneEnginePort;
 class AsynMsgChannel;
 class RenderCacheCap;
 class ResourceCap;
+class ImageAlgorithmCap;
 class TextCap;
 class RenderManager;
 class RenderUtils;
@@ -98,6 +106,9 @@ struct vqe_src_texture_st {
     // RGBA pixels of the frame when the caller has them on the CPU (width*height*4), or null.
     const uint8_t* cpuBuffer = nullptr;
     void* deviceTexture = nullptr;
+    // Auxiliary detection sources: the vqe_pixel_format of the pixel buffer and the buffer (may be none).
+    int32_t pixelFormat = 0;
+    ::platform::cv::PixelBuffer* pixelBuffer = nullptr;
 };
 
 // The per-frame parameters of the algorithm pass.
@@ -458,6 +469,51 @@ public:
     // ---- Capabilities of the instance's own context (null when absent)
     RenderCacheCap* renderCacheCap() const;
     ResourceCap* resourceCap() const;
+    ImageAlgorithmCap* imageAlgorithmCap() const;
+
+    // ---- Auxiliary detection sources
+    // Scales each source's pixel buffer to the algorithm input size as RGBA
+    // into the image "video_scaled_src_<i>" and sets "video_src_count" in the
+    // frame bundle: 0, or -1 without algorithm bit 82 in the requirement or
+    // at the first source that cannot be converted (earlier ones stay stored).
+    int setAuxiliaryAlgorithmBuffer(const vqe_src_texture_st* sources, int32_t count,
+                                    const vqe_algorithm_param_st* param);
+    // ---- "ImageAlgorithmCap" of the calling thread's current context
+    // (installed by the C-interface call frame).  Without it each answers
+    // the empty value.
+    static ImageAlgorithmCap* currentImageAlgorithmCap();
+    BaseLuaObject* getVideoFrameAlgorithmResult(const std::string& name, const std::string& requirementText);
+    BaseLuaObject* getFrameAlgorithmResult(const std::string& name, int bitIndex);
+    void enablePhotoAlgorithm(const VqeRequirement& requirement);
+    void enablePhotoAlgorithm(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
+    void enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement);
+    void disablePhotoAlgorithm();
+    BaseLuaObject* getPhotoAlgorithmResult(const std::string& resultName, const std::string& requirementText);
+    algorithm_internal_result_st* getPhotoNativeAlgorithmResult(const std::string& resultName,
+                                                                const std::string& requirementText);
+    BaseLuaObject* getPhotoAlgorithmResultByBitIndex(const std::string& resultName, int bitIndex);
+    algorithm_internal_result_st* getPhotoNativeAlgorithmResultByBitIndex(const std::string& resultName,
+                                                                          int bitIndex);
+    // The first argument is not read: results are cleared by name.
+    void clearPhotoAlgorithmResult(const std::string& unused, const std::string& resultName);
+    void clearAllPhotoAlgorithmResults();
+    void processTextureWithAlgorithm(VRC::Texture* texture, const std::string& requirementText,
+                                     uint64_t algorithmParam, int32_t orientation, float scale,
+                                     const std::string& resultName);
+    void processImageWithAlgorithm(const std::string& imagePath, const std::string& requirementText,
+                                   uint64_t algorithmParam, int32_t orientation, const std::string& resultName);
+    void processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture, int32_t orientation,
+                                          float scale);
+    void processImageWithPhotoAlgorithm(const std::string& resultName, const std::string& imagePath,
+                                        int32_t orientation);
+    void convertRenderTargetToCpuImageBuffer(const std::string& renderCacheKey, int32_t width, int32_t height,
+                                             int32_t pixelFormat, int32_t orientation);
+    void clearAllocatedCpuImageBuffer();
+    // Does nothing without an image.
+    void processCpuImageBufferWithPhotoAlgorithm(const std::string& resultName, const CpuImageBuffer* image);
+
+    // The named CPU image of the instance's image table, or null.
+    LustrinEngine::SharePtr<CpuImageBuffer> getImageBuffer(const std::string& name) const;
     TextCap* textCap() const;
     // The resource finder made by init, or null.
     std::shared_ptr<ResourceFinder> resourceFinder() const;
