@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
 
@@ -57,6 +58,7 @@ void registerBuiltInAlgorithm() {
     // skeleton, SLAM, cat face, hand, code scanning, 3D mesh, head
     // segmentation, expression, AR scan, face attributes.  A second effect
     // manager's initialisation registers the same creators again.
+    FaceDetectAlgorithmZV::registerAlgorithm();
 }
 
 }  // namespace VQE
