@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
@@ -59,6 +60,7 @@ void registerBuiltInAlgorithm() {
     // segmentation, expression, AR scan, face attributes.  A second effect
     // manager's initialisation registers the same creators again.
     FaceDetectAlgorithmZV::registerAlgorithm();
+    FaceCatDetectAlgorithm::registerAlgorithm();
 }
 
 }  // namespace VQE
