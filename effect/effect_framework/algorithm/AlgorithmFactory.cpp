@@ -5,6 +5,7 @@
 
 #include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
+#include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
 
@@ -61,6 +62,7 @@ void registerBuiltInAlgorithm() {
     // manager's initialisation registers the same creators again.
     FaceDetectAlgorithmZV::registerAlgorithm();
     FaceCatDetectAlgorithm::registerAlgorithm();
+    HeadSegmentAlgorithm::registerAlgorithm();
 }
 
 }  // namespace VQE
