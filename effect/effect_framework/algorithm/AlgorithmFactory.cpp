@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
 #include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
 #include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
@@ -63,6 +64,7 @@ void registerBuiltInAlgorithm() {
     FaceDetectAlgorithmZV::registerAlgorithm();
     FaceCatDetectAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
+    FaceAttributesAlgorithm::registerAlgorithm();
 }
 
 }  // namespace VQE
