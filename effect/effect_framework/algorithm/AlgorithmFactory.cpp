@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/algorithm/ExpressionDetect/ExpressionDetectAlgorithm.h"
 #include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
 #include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
@@ -64,6 +65,7 @@ void registerBuiltInAlgorithm() {
     FaceDetectAlgorithmZV::registerAlgorithm();
     FaceCatDetectAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
+    ExpressionDetectAlgorithm::registerAlgorithm();
     FaceAttributesAlgorithm::registerAlgorithm();
 }
 
