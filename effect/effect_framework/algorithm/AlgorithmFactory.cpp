@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "effect/algorithm/ExpressionDetect/ExpressionDetectAlgorithm.h"
+#include "effect/algorithm/Face3DMesh/Face3DMeshAlgorithm.h"
 #include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
 #include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
@@ -64,6 +65,7 @@ void registerBuiltInAlgorithm() {
     // manager's initialisation registers the same creators again.
     FaceDetectAlgorithmZV::registerAlgorithm();
     FaceCatDetectAlgorithm::registerAlgorithm();
+    Face3DMeshAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
     ExpressionDetectAlgorithm::registerAlgorithm();
     FaceAttributesAlgorithm::registerAlgorithm();
