@@ -45,7 +45,7 @@ int32_t readCount(const VRC::CBundle& bundle, CountKind kind) {
     switch (kind) {
         case CountKind::Face: {
             auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
-            return faces ? faces->face_count : 0;
+            return faces ? faces->face_info.face_count : 0;
         }
         case CountKind::Sky: {
             auto* sky = static_cast<const ImageAlgorithmSkyCount*>(bundle.GetHandle("skyseg"));

@@ -32,7 +32,7 @@ public:
                           VRC::CBundle& bundle, float, float) override {
         m_seen->formats.push_back(format);
         m_seen->orientations.push_back(orientation);
-        m_faces.face_count = m_seen->faces;
+        m_faces.face_info.face_count = m_seen->faces;
         bundle.SetHandle("facedetect", &m_faces);
         return 0;
     }

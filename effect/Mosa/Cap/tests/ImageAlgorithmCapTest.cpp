@@ -149,7 +149,7 @@ TEST_F(ImageAlgorithmCapTest, NamedBufferRunsTheTableEntryAndReportsItsCount) {
         {"hair", 2, 0, 1},
     };
     log.pets.face_count = 3;
-    log.faces.face_count = 2;
+    log.faces.face_info.face_count = 2;
     log.sky.count = 5;
     log.hair.score = 0.25f;
     for (const auto& c : cases) {
