@@ -16,6 +16,9 @@
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
+#include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
+#include "algorithm_graph/Algorithm/Joints2/Joints2Buffer.h"
+#include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
@@ -57,6 +60,9 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskBuffer* { return new FaceNewLandmarkBuffer(); });
     reg.registerMidBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskMidBuffer* { return new FaceNewLandmarkMidBuffer(); });
     reg.registerBuffer(RESULT_HAND, []() -> ZaskBuffer* { return new HandBuffer(); });
+    reg.registerBuffer(RESULT_SKELETON, []() -> ZaskBuffer* { return new SkeletonBuffer(); });
+    reg.registerBuffer(RESULT_JOINTS1, []() -> ZaskBuffer* { return new Joints1Buffer(); });
+    reg.registerBuffer(RESULT_JOINTS2, []() -> ZaskBuffer* { return new Joints2Buffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

@@ -24,6 +24,9 @@ class FaceAttribute;
 class GazeEstimationInfo;
 class HandMaskInfo;
 class ZaskBlitImage;
+class SkeletonInfo;
+class JointInfo;
+class JointV2Info;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -71,6 +74,10 @@ public:
     const Zask::FaceAttribute* getFaceAttributeInfo(int32_t index) const;
     int32_t getGazeEstimationCount() const;
     const Zask::GazeEstimationInfo* getGazeEstimationInfo(int32_t index) const;
+    int32_t getSkeletonCount() const;
+    const Zask::SkeletonInfo* getSkeletonInfo(int32_t index) const;
+    const Zask::JointInfo* getJointInfo() const;
+    const Zask::JointV2Info* getJointV2Info() const;
 
 private:
     LEAlgorithmManager* m_owner;

@@ -3,6 +3,9 @@
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
+#include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
+#include "algorithm_graph/Algorithm/Joints2/Joints2Buffer.h"
+#include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
@@ -113,6 +116,30 @@ int32_t LEAlgorithmResult::getGazeEstimationCount() const {
 const Zask::GazeEstimationInfo* LEAlgorithmResult::getGazeEstimationInfo(int32_t index) const {
     const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
     return gaze ? at(gaze->infos, index) : nullptr;
+}
+
+static const Zask::SkeletonBuffer* skeletonBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::SkeletonBuffer*>(result.getResult(Zask::SKELETON));
+}
+
+int32_t LEAlgorithmResult::getSkeletonCount() const {
+    const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
+    return skeletons ? static_cast<int32_t>(skeletons->infos.size()) : 0;
+}
+
+const Zask::SkeletonInfo* LEAlgorithmResult::getSkeletonInfo(int32_t index) const {
+    const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
+    return skeletons ? at(skeletons->infos, index) : nullptr;
+}
+
+const Zask::JointInfo* LEAlgorithmResult::getJointInfo() const {
+    const auto* joints = dynamic_cast<const Zask::Joints1Buffer*>(getResult(Zask::JOINTS1));
+    return joints ? joints->info.get() : nullptr;
+}
+
+const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
+    const auto* joints = dynamic_cast<const Zask::Joints2Buffer*>(getResult(Zask::JOINTS2));
+    return joints ? joints->info.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

@@ -37,6 +37,9 @@
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
+#include "effect/ZaskAlgorithm/Joints1/ZaskJoints1Adapter.h"
+#include "effect/ZaskAlgorithm/Joints2/ZaskJoints2Adapter.h"
+#include "effect/ZaskAlgorithm/Skeleton/ZaskSkeletonAdapter.h"
 #include "effect/ZaskAlgorithm/GazeEstimation/ZaskGazeEstimationAdapter.h"
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/effect_framework/action/ActionManager.h"
@@ -189,6 +192,9 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskExpressionDetectAdapter();
             registerZaskGazeEstimationAdapter();
             registerZaskFaceFittingAdapter();
+            registerZaskSkeletonAdapter();
+            registerZaskJoints1Adapter();
+            registerZaskJoints2Adapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
