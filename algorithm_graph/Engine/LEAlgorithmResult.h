@@ -27,6 +27,7 @@ class ZaskBlitImage;
 class SkeletonInfo;
 class JointInfo;
 class JointV2Info;
+class BlingResult;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -78,6 +79,7 @@ public:
     const Zask::SkeletonInfo* getSkeletonInfo(int32_t index) const;
     const Zask::JointInfo* getJointInfo() const;
     const Zask::JointV2Info* getJointV2Info() const;
+    const Zask::BlingResult* getBlingResult() const;
 
 private:
     LEAlgorithmManager* m_owner;

@@ -1,4 +1,5 @@
 // Typed getters of the frame's blit, face and hand results.
+#include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
@@ -140,6 +141,11 @@ const Zask::JointInfo* LEAlgorithmResult::getJointInfo() const {
 const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
     const auto* joints = dynamic_cast<const Zask::Joints2Buffer*>(getResult(Zask::JOINTS2));
     return joints ? joints->info.get() : nullptr;
+}
+
+const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
+    const auto* bling = dynamic_cast<const Zask::BlingBuffer*>(getResult(Zask::BLING));
+    return bling ? bling->result.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

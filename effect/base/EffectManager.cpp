@@ -34,6 +34,7 @@
 #include "effect/EventTranslate/HandGestureTranslator.h"
 #include "effect/EventTranslate/Timer.h"
 #include "effect/EventTranslate/TouchTranslator.h"
+#include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
@@ -195,6 +196,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskSkeletonAdapter();
             registerZaskJoints1Adapter();
             registerZaskJoints2Adapter();
+            registerZaskBlingAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
