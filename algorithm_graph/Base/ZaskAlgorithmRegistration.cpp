@@ -15,6 +15,7 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
@@ -65,6 +66,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_JOINTS1, []() -> ZaskBuffer* { return new Joints1Buffer(); });
     reg.registerBuffer(RESULT_JOINTS2, []() -> ZaskBuffer* { return new Joints2Buffer(); });
     reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
+    reg.registerBuffer(RESULT_ACTION_DETECT, []() -> ZaskBuffer* { return new ActionDetectBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "algorithm_graph/Base/AlgorithmResultType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -28,6 +29,7 @@ class SkeletonInfo;
 class JointInfo;
 class JointV2Info;
 class BlingResult;
+class ActionDetectInfo;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -80,6 +82,8 @@ public:
     const Zask::JointInfo* getJointInfo() const;
     const Zask::JointV2Info* getJointV2Info() const;
     const Zask::BlingResult* getBlingResult() const;
+    // The detected persons in order; null without an action-detection result.
+    const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
 
 private:
     LEAlgorithmManager* m_owner;

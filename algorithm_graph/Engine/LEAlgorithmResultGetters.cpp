@@ -1,4 +1,5 @@
 // Typed getters of the frame's blit, face and hand results.
+#include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
@@ -146,6 +147,11 @@ const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
 const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
     const auto* bling = dynamic_cast<const Zask::BlingBuffer*>(getResult(Zask::BLING));
     return bling ? bling->result.get() : nullptr;
+}
+
+const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {
+    const auto* actions = dynamic_cast<const Zask::ActionDetectBuffer*>(getResult(Zask::ACTION_DETECT));
+    return actions ? &actions->items : nullptr;
 }
 
 }  // namespace LustrinEngine

@@ -34,6 +34,7 @@
 #include "effect/EventTranslate/HandGestureTranslator.h"
 #include "effect/EventTranslate/Timer.h"
 #include "effect/EventTranslate/TouchTranslator.h"
+#include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
@@ -197,6 +198,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskJoints1Adapter();
             registerZaskJoints2Adapter();
             registerZaskBlingAdapter();
+            registerZaskActionDetectAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
