@@ -30,6 +30,7 @@ class JointInfo;
 class JointV2Info;
 class BlingResult;
 class ActionDetectInfo;
+class AvatarDriveInfo;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -84,6 +85,8 @@ public:
     const Zask::BlingResult* getBlingResult() const;
     // The detected persons in order; null without an action-detection result.
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
+    int32_t getAvatarDriveCount() const;
+    const Zask::AvatarDriveInfo* getAvatarDriveInfo(int32_t index) const;
 
 private:
     LEAlgorithmManager* m_owner;

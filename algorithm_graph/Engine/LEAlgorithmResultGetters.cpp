@@ -1,5 +1,6 @@
 // Typed getters of the frame's blit, face and hand results.
 #include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
+#include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
@@ -152,6 +153,20 @@ const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {
     const auto* actions = dynamic_cast<const Zask::ActionDetectBuffer*>(getResult(Zask::ACTION_DETECT));
     return actions ? &actions->items : nullptr;
+}
+
+static const Zask::AvatarDriveBuffer* avatarBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::AvatarDriveBuffer*>(result.getResult(Zask::AVATAR_DRIVE));
+}
+
+int32_t LEAlgorithmResult::getAvatarDriveCount() const {
+    const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
+    return avatars ? static_cast<int32_t>(avatars->infos.size()) : 0;
+}
+
+const Zask::AvatarDriveInfo* LEAlgorithmResult::getAvatarDriveInfo(int32_t index) const {
+    const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
+    return avatars ? at(avatars->infos, index) : nullptr;
 }
 
 }  // namespace LustrinEngine

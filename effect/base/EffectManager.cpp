@@ -35,6 +35,7 @@
 #include "effect/EventTranslate/Timer.h"
 #include "effect/EventTranslate/TouchTranslator.h"
 #include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
+#include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
@@ -199,6 +200,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskJoints2Adapter();
             registerZaskBlingAdapter();
             registerZaskActionDetectAdapter();
+            registerZaskAvatarDriveAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
