@@ -17,6 +17,7 @@
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
+#include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
 #include "algorithm_graph/Algorithm/Joints2/Joints2Buffer.h"
@@ -67,6 +68,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_JOINTS2, []() -> ZaskBuffer* { return new Joints2Buffer(); });
     reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
     reg.registerBuffer(RESULT_ACTION_DETECT, []() -> ZaskBuffer* { return new ActionDetectBuffer(); });
+    reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

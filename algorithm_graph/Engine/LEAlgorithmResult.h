@@ -31,6 +31,7 @@ class JointV2Info;
 class BlingResult;
 class ActionDetectInfo;
 class AvatarDriveInfo;
+class ClothesSegInfo;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -87,6 +88,7 @@ public:
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;
     const Zask::AvatarDriveInfo* getAvatarDriveInfo(int32_t index) const;
+    const Zask::ClothesSegInfo* getClothesSegInfo() const;
 
 private:
     LEAlgorithmManager* m_owner;

@@ -2,6 +2,7 @@
 #include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
 #include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
+#include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
@@ -167,6 +168,11 @@ int32_t LEAlgorithmResult::getAvatarDriveCount() const {
 const Zask::AvatarDriveInfo* LEAlgorithmResult::getAvatarDriveInfo(int32_t index) const {
     const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
     return avatars ? at(avatars->infos, index) : nullptr;
+}
+
+const Zask::ClothesSegInfo* LEAlgorithmResult::getClothesSegInfo() const {
+    const auto* clothes = dynamic_cast<const Zask::ClothesSegBuffer*>(getResult(Zask::CLOTHES_SEG));
+    return clothes ? clothes->info.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

@@ -37,6 +37,7 @@
 #include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
+#include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
@@ -201,6 +202,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskBlingAdapter();
             registerZaskActionDetectAdapter();
             registerZaskAvatarDriveAdapter();
+            registerZaskClothesSegAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
