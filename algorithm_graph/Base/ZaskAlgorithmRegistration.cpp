@@ -15,14 +15,18 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
-#include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
+#include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
-#include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
-#include "algorithm_graph/Algorithm/Joints2/Joints2Buffer.h"
-#include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
+#include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
+#include "algorithm_graph/Algorithm/Action/AlgorithmActionDetect.h"
+#include "algorithm_graph/Algorithm/Action/AlgorithmActionRecognition.h"
+#include "algorithm_graph/Algorithm/Joints/AlgorithmJoints.h"
+#include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
+#include "algorithm_graph/Algorithm/Skeleton/AlgorithmSkeleton.h"
+#include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
@@ -62,12 +66,21 @@ void initAlgorithmRegisterInternal() {
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceNewLandmark(app); });
     reg.registerBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskBuffer* { return new FaceNewLandmarkBuffer(); });
     reg.registerMidBuffer(RESULT_FACE_NEW_LANDMARK, []() -> ZaskMidBuffer* { return new FaceNewLandmarkMidBuffer(); });
+    reg.registerAlgorithm(HAND, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHand(app); });
     reg.registerBuffer(RESULT_HAND, []() -> ZaskBuffer* { return new HandBuffer(); });
+    reg.registerAlgorithm(SKELETON, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSkeleton(app); });
     reg.registerBuffer(RESULT_SKELETON, []() -> ZaskBuffer* { return new SkeletonBuffer(); });
+    reg.registerAlgorithm(JOINTS1, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmJoints1(app); });
     reg.registerBuffer(RESULT_JOINTS1, []() -> ZaskBuffer* { return new Joints1Buffer(); });
+    reg.registerAlgorithm(JOINTS2, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmJoints2(app); });
     reg.registerBuffer(RESULT_JOINTS2, []() -> ZaskBuffer* { return new Joints2Buffer(); });
-    reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
+    reg.registerAlgorithm(ACTION_DETECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmActionDetect(app); });
     reg.registerBuffer(RESULT_ACTION_DETECT, []() -> ZaskBuffer* { return new ActionDetectBuffer(); });
+    reg.registerAlgorithm(ACTION_RECOGNITION,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmActionRecognition(app); });
+    reg.registerBuffer(RESULT_ACTION_RECOGNITION, []() -> ZaskBuffer* { return new ActionRecognitionBuffer(); });
+    reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
     reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
 
     // Older packages name node types by their former names; a current name

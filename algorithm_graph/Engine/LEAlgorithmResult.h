@@ -54,6 +54,8 @@ public:
     void addResultByName(const std::string& graphName, const std::string& nodeName, Zask::ZaskBuffer* buffer,
                          int32_t executeIndex, Zask::AlgorithmResultType resultType);
     void clearResults();
+    // Drops the buffer stored under the type; true when one was stored.
+    bool removeResult(int32_t type) { return m_results.erase(type) != 0; }
     // The stored buffer of the type, or null.
     Zask::ZaskBuffer* getResult(int32_t type) const;
     const NamedResult* getResultByName(const std::string& graphName, const std::string& nodeName) const;

@@ -1,5 +1,5 @@
 // Typed getters of the frame's blit, face and hand results.
-#include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
+#include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
 #include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
@@ -7,8 +7,7 @@
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
-#include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
-#include "algorithm_graph/Algorithm/Joints2/Joints2Buffer.h"
+#include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
 #include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -80,18 +79,18 @@ static const Zask::HandBuffer* handBuffer(const LEAlgorithmResult& result) {
 }
 
 int32_t LEAlgorithmResult::getHandCount() const {
-    const Zask::HandBuffer* hands = handBuffer(*this);
-    return hands ? static_cast<int32_t>(hands->infos.size()) : 0;
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? static_cast<int32_t>(buffer->hands.size()) : 0;
 }
 
 const Zask::HandInfo* LEAlgorithmResult::getHandInfo(int32_t index) const {
-    const Zask::HandBuffer* hands = handBuffer(*this);
-    return hands ? at(hands->infos, index) : nullptr;
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? at(buffer->hands, index) : nullptr;
 }
 
 const Zask::HandMaskInfo* LEAlgorithmResult::getHandMaskInfo() const {
-    const Zask::HandBuffer* hands = handBuffer(*this);
-    return hands ? hands->mask.get() : nullptr;
+    const Zask::HandBuffer* buffer = handBuffer(*this);
+    return buffer ? buffer->mask.get() : nullptr;
 }
 
 static const Zask::FaceAttributeBuffer* attributeBuffer(const LEAlgorithmResult& result) {
@@ -128,22 +127,22 @@ static const Zask::SkeletonBuffer* skeletonBuffer(const LEAlgorithmResult& resul
 
 int32_t LEAlgorithmResult::getSkeletonCount() const {
     const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
-    return skeletons ? static_cast<int32_t>(skeletons->infos.size()) : 0;
+    return skeletons ? static_cast<int32_t>(skeletons->skeletons.size()) : 0;
 }
 
 const Zask::SkeletonInfo* LEAlgorithmResult::getSkeletonInfo(int32_t index) const {
     const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
-    return skeletons ? at(skeletons->infos, index) : nullptr;
+    return skeletons ? at(skeletons->skeletons, index) : nullptr;
 }
 
 const Zask::JointInfo* LEAlgorithmResult::getJointInfo() const {
     const auto* joints = dynamic_cast<const Zask::Joints1Buffer*>(getResult(Zask::JOINTS1));
-    return joints ? joints->info.get() : nullptr;
+    return joints ? joints->joints.get() : nullptr;
 }
 
 const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
     const auto* joints = dynamic_cast<const Zask::Joints2Buffer*>(getResult(Zask::JOINTS2));
-    return joints ? joints->info.get() : nullptr;
+    return joints ? joints->joints.get() : nullptr;
 }
 
 const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
@@ -153,7 +152,7 @@ const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {
     const auto* actions = dynamic_cast<const Zask::ActionDetectBuffer*>(getResult(Zask::ACTION_DETECT));
-    return actions ? &actions->items : nullptr;
+    return actions ? &actions->actions : nullptr;
 }
 
 static const Zask::AvatarDriveBuffer* avatarBuffer(const LEAlgorithmResult& result) {

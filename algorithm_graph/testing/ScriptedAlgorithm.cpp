@@ -4,7 +4,9 @@
 
 #include "algorithm_graph/Base/BufferContainer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
+#include "algorithm_graph/Base/ZaskAlgorithmMetaData.h"
 #include "algorithm_graph/Base/ZaskAlgorithmModel.h"
+#include "algorithm_graph/Base/ZaskAlgorithmRegistration.h"
 
 namespace Zask {
 namespace testing {
@@ -103,13 +105,16 @@ void ScriptedAlgorithm::dealMessage(const AlgorithmMessage& message) {
 
 ScopedScriptedType::ScopedScriptedType(AlgorithmType type, AlgorithmScript script, ScriptJournal* journal)
     : m_type(type) {
-    ZaskAlgorithmRegister::instance().registerAlgorithm(
-        type, [type, script, journal](ZaskApplication* application) -> ZaskAlgorithm* {
-            return new ScriptedAlgorithm(application, type, script, journal);
-        });
+    initAlgorithmMetaData();  // the platform's own order
+    initAlgorithmRegister();
+    ZaskAlgorithmRegister& registry = ZaskAlgorithmRegister::instance();
+    if (const auto* previous = registry.getAlgorithmCreator(type)) m_previous = *previous;
+    registry.registerAlgorithm(type, [type, script, journal](ZaskApplication* application) -> ZaskAlgorithm* {
+        return new ScriptedAlgorithm(application, type, script, journal);
+    });
 }
 
-ScopedScriptedType::~ScopedScriptedType() { ZaskAlgorithmRegister::instance().registerAlgorithm(m_type, nullptr); }
+ScopedScriptedType::~ScopedScriptedType() { ZaskAlgorithmRegister::instance().registerAlgorithm(m_type, m_previous); }
 
 }  // namespace testing
 }  // namespace Zask

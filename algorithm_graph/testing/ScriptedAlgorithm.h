@@ -12,6 +12,7 @@
 #include "algorithm_graph/Base/AlgorithmResultType.h"
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 #include "algorithm_graph/Base/ZaskAlgorithmContext.h"
+#include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 
 namespace Zask {
 namespace testing {
@@ -87,7 +88,9 @@ private:
 };
 
 // Registers a creator for the type that makes scripted algorithms with the
-// script; the returned guard removes it again.
+// script; the guard puts back the creator the type had before.  The built-in
+// registrations run first, so a platform made later cannot replace the
+// scripted creator with the type's real node.
 class ScopedScriptedType {
 public:
     ScopedScriptedType(AlgorithmType type, AlgorithmScript script, ScriptJournal* journal = nullptr);
@@ -97,6 +100,7 @@ public:
 
 private:
     AlgorithmType m_type;
+    ZaskAlgorithmRegister::AlgorithmCreator m_previous;
 };
 
 }  // namespace testing

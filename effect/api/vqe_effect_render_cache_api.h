@@ -73,4 +73,17 @@ VQE_EXPORT int vqe_effect_ai_set_render_cache_texture_with_buffer(vqe_effect_han
 VQE_EXPORT int vqe_effect_ai_set_render_cache_texture(vqe_effect_handle_t handle, const char* key,
                                                       const char* path);
 
+/* ------------------------------------------------------- photo detection */
+
+/* Runs the named detection ("face", "sky", "hair", "petdogface",
+ * "petcatface", "petallface") once on a still RGBA image and writes what it
+ * found to *count (an unknown name runs nothing and leaves *count alone).
+ * The image's own pixel-format field is not read: the pixels are taken as
+ * RGBA.  -47 for a null image, name or count. */
+VQE_EXPORT int vqe_effect_detect_photo_content_with_num(vqe_effect_handle_t handle, const vqe_image_t* image,
+                                                        const char* algorithm_name, int* count);
+/* The same, answering whether anything was found. */
+VQE_EXPORT int vqe_effect_detect_photo_content(vqe_effect_handle_t handle, const vqe_image_t* image,
+                                               const char* algorithm_name, bool* found);
+
 #endif /* VQE_EFFECT_RENDER_CACHE_API_H */

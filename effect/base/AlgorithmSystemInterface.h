@@ -122,6 +122,10 @@ public:
     virtual algorithm_internal_result_st* getAlgorithmResult(const std::bitset<128>& /*bits*/) { return nullptr; }
     // The model-load statistics wrappers add their records to (null: none).
     virtual AlgorithmStatisticsInfo* getStatistics() { return nullptr; }
+    // Replaces the stored extra parameters with a copy (null: none).
+    virtual void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* /*param*/) {}
+    // Makes every detector run on the next frame whatever its interval.
+    virtual void setAlgorithmForce(bool /*force*/) {}
 
     // ---- Algorithm graph
     // The manager the graph operations forward to (not owned; null: none).

@@ -15,6 +15,7 @@
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/RenderManager.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/ResourceCap.h"
 #include "effect/Mosa/Cap/TextCap.h"
 #include "effect/base/RenderUtils.h"
@@ -48,6 +49,8 @@
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/effect_framework/action/ActionManager.h"
 #include "effect/effect_framework/action/DetectActionSystem.h"
+#include "effect/base/LustrinBridgeHost.h"
+#include "effect/base/LustrinEffectManager.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/TimeUtil.h"
 #include "render_core/core/RenderDevice.h"
@@ -175,6 +178,12 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
     if (ResourceCap* resources = resourceCap()) resources->init(userData, finder, releaser);
     m_deviceName = deviceName ? deviceName : "";
     m_initTrace.push_back("resource");
+    if (ImageAlgorithmCap* images = imageAlgorithmCap()) {
+        // Still images run on an algorithm system of their own, of the same kind as the live one.
+        images->attachEffectManager(this);
+        if (!images->hasAlgorithmSystemFactory()) images->setAlgorithmSystemFactory(m_algorithmFactory);
+        images->init(m_deviceName, m_eventSystem.get());
+    }
     // A new init replaces the algorithm side of an earlier one.
     m_algorithmSystem.reset();
     if (m_algorithmFactory) m_algorithmSystem = m_algorithmFactory();
@@ -259,6 +268,11 @@ ResourceCap* EffectManager::resourceCap() const {
     return ctx ? ctx->getCapAs<ResourceCap>(kResourceCap) : nullptr;
 }
 
+ImageAlgorithmCap* EffectManager::imageAlgorithmCap() const {
+    VQEContext* ctx = getContext();
+    return ctx ? ctx->getCapAs<ImageAlgorithmCap>(kImageAlgorithmCap) : nullptr;
+}
+
 TextCap* EffectManager::textCap() const {
     VQEContext* ctx = getContext();
     return ctx ? ctx->getCapAs<TextCap>(kTextCap) : nullptr;
@@ -293,6 +307,7 @@ int EffectManager::release() {
         if (VQEContext* ctx = getContext()) ctx->removeManager(kRenderManagerCap);
     }
     if (ResourceCap* resources = resourceCap()) resources->release();
+    if (ImageAlgorithmCap* images = imageAlgorithmCap()) images->release();
     // Forgetting the instance's own features takes the chain lock as well.
     releaseFeatureTable();
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);

@@ -30,6 +30,7 @@
 #include "effect/Mosa/Cap/ImageCapturer.h"
 #include "effect/asyn_api/AsynMsgTarget.h"
 #include "effect/base/EffectOperations.h"
+#include "effect/base/CpuImageBuffer.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/PerformanceMonitor.h"
 #include "effect/base/RenderManagerHost.h"
@@ -58,6 +59,12 @@ namespace LustrinEngine {
 class StatisticsFrameCost;
 }
 
+namespace platform::cv {
+class PixelBuffer;
+}
+class BaseLuaObject;
+struct algorithm_internal_result_st;
+
 namespace VQE {
 
 class ActionManager;
@@ -66,9 +73,13 @@ class AlgorithmResultProvider;
 class DetectActionSystem;
 class AlgorithmSystemInterface;
 class NetworkManager;
+class LustrinBridgeHost;
+class LustrinEffectManager;
+class SceneEnginePort;
 class AsynMsgChannel;
 class RenderCacheCap;
 class ResourceCap;
+class ImageAlgorithmCap;
 class TextCap;
 class RenderManager;
 class RenderUtils;
@@ -95,6 +106,9 @@ struct vqe_src_texture_st {
     // RGBA pixels of the frame when the caller has them on the CPU (width*height*4), or null.
     const uint8_t* cpuBuffer = nullptr;
     void* deviceTexture = nullptr;
+    // Auxiliary detection sources: the vqe_pixel_format of the pixel buffer and the buffer (may be none).
+    int32_t pixelFormat = 0;
+    ::platform::cv::PixelBuffer* pixelBuffer = nullptr;
 };
 
 // The per-frame parameters of the algorithm pass.
@@ -389,6 +403,14 @@ public:
     void setCacheDir(const std::string& dir) { m_cacheDir = dir; }
     void setABClientId(const std::string& id) { m_abClientId = id; }
     void setUseLustrin(bool use) { m_useLustrin = use; }
+
+    // ---- Scene engine: attached by the engine through its port (none in
+    // this build, so the scene-engine switch stays off without one).
+    void setSceneEnginePort(SceneEnginePort* port) { m_sceneEnginePort = port; }
+    SceneEnginePort* getSceneEnginePort() const { return m_sceneEnginePort; }
+    // The bridge to the scene engine, made on first use.
+    LustrinEffectManager* getLustrinEffectManager() override;
+    LustrinBridgeHost* lustrinHost();
     double getDeltaTime() const { return m_deltaTime; }
     void setAssociatedVQEController(VQEController* controller) { m_associatedController = controller; }
     VRC::CBundle& frameBundle() { return m_frameBundle; }
@@ -447,6 +469,51 @@ public:
     // ---- Capabilities of the instance's own context (null when absent)
     RenderCacheCap* renderCacheCap() const;
     ResourceCap* resourceCap() const;
+    ImageAlgorithmCap* imageAlgorithmCap() const;
+
+    // ---- Auxiliary detection sources
+    // Scales each source's pixel buffer to the algorithm input size as RGBA
+    // into the image "video_scaled_src_<i>" and sets "video_src_count" in the
+    // frame bundle: 0, or -1 without algorithm bit 82 in the requirement or
+    // at the first source that cannot be converted (earlier ones stay stored).
+    int setAuxiliaryAlgorithmBuffer(const vqe_src_texture_st* sources, int32_t count,
+                                    const vqe_algorithm_param_st* param);
+    // ---- "ImageAlgorithmCap" of the calling thread's current context
+    // (installed by the C-interface call frame).  Without it each answers
+    // the empty value.
+    static ImageAlgorithmCap* currentImageAlgorithmCap();
+    BaseLuaObject* getVideoFrameAlgorithmResult(const std::string& name, const std::string& requirementText);
+    BaseLuaObject* getFrameAlgorithmResult(const std::string& name, int bitIndex);
+    void enablePhotoAlgorithm(const VqeRequirement& requirement);
+    void enablePhotoAlgorithm(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
+    void enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement);
+    void disablePhotoAlgorithm();
+    BaseLuaObject* getPhotoAlgorithmResult(const std::string& resultName, const std::string& requirementText);
+    algorithm_internal_result_st* getPhotoNativeAlgorithmResult(const std::string& resultName,
+                                                                const std::string& requirementText);
+    BaseLuaObject* getPhotoAlgorithmResultByBitIndex(const std::string& resultName, int bitIndex);
+    algorithm_internal_result_st* getPhotoNativeAlgorithmResultByBitIndex(const std::string& resultName,
+                                                                          int bitIndex);
+    // The first argument is not read: results are cleared by name.
+    void clearPhotoAlgorithmResult(const std::string& unused, const std::string& resultName);
+    void clearAllPhotoAlgorithmResults();
+    void processTextureWithAlgorithm(VRC::Texture* texture, const std::string& requirementText,
+                                     uint64_t algorithmParam, int32_t orientation, float scale,
+                                     const std::string& resultName);
+    void processImageWithAlgorithm(const std::string& imagePath, const std::string& requirementText,
+                                   uint64_t algorithmParam, int32_t orientation, const std::string& resultName);
+    void processTextureWithPhotoAlgorithm(const std::string& resultName, VRC::Texture* texture, int32_t orientation,
+                                          float scale);
+    void processImageWithPhotoAlgorithm(const std::string& resultName, const std::string& imagePath,
+                                        int32_t orientation);
+    void convertRenderTargetToCpuImageBuffer(const std::string& renderCacheKey, int32_t width, int32_t height,
+                                             int32_t pixelFormat, int32_t orientation);
+    void clearAllocatedCpuImageBuffer();
+    // Does nothing without an image.
+    void processCpuImageBufferWithPhotoAlgorithm(const std::string& resultName, const CpuImageBuffer* image);
+
+    // The named CPU image of the instance's image table, or null.
+    LustrinEngine::SharePtr<CpuImageBuffer> getImageBuffer(const std::string& name) const;
     TextCap* textCap() const;
     // The resource finder made by init, or null.
     std::shared_ptr<ResourceFinder> resourceFinder() const;
@@ -472,7 +539,8 @@ public:
     double getTimeStamp() override { return m_timeStamp; }
     int32_t getInputWidth() override { return m_displayWidth; }
     int32_t getInputHeight() override { return m_displayHeight; }
-    bool getUseLustrin() override { return m_useLustrin; }
+    // The scene engine is in use only when asked for and an engine is attached.
+    bool getUseLustrin() override { return m_useLustrin && m_sceneEnginePort; }
     bool isRenderChainReconstructionEnabled() override { return m_ab.renderChainReconstruction; }
     bool getBgmEnable() override { return m_bgmEnable; }
     uint32_t getPauseFlag() override { return m_pauseFlag.load(); }
@@ -710,6 +778,9 @@ private:
     uint32_t m_stickerId = 0;
     StickerSwitchHook m_stickerSwitchHook;
     std::unique_ptr<LustrinEngine::StatisticsFrameCost> m_frameCost;
+    SceneEnginePort* m_sceneEnginePort = nullptr;
+    std::unique_ptr<LustrinBridgeHost> m_lustrinHost;
+    std::unique_ptr<LustrinEffectManager> m_lustrin;  // after the two above: its destructor reaches the port
     int32_t m_requirementBits[64] = {};
     bool m_ambientDark = false;
     bool m_defaultMakeupSegmentation = false;

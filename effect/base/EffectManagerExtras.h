@@ -17,6 +17,7 @@
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEContext.h"
 #include "effect/base/RenderUtils.h"
+#include "effect/base/AuxiliaryAlgorithmBuffer.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
@@ -46,6 +47,11 @@ struct EffectManager::FrameExtras {
     BridgeMattingResult matting;
     BridgeHairColorResult hairColor;
     BridgeArPose arPose;
+    // Named CPU images the algorithms read (auxiliary sources), and the
+    // scratch memory their conversion reuses.
+    ImageBufferTable imageBuffers;
+    AuxiliaryScratch auxiliaryScratch;
+    std::vector<AuxiliarySource> auxiliarySources;
 };
 
 // The instance's frame-cost recorder of a kind (LustrinEngine::PET_*), or null.

@@ -3,10 +3,14 @@
 // rendered, the region of it that holds the result and the result's size.
 //
 // Frame thread only.  The result holds a reference on its texture and drops it
-// when it dies.  Mirroring into the scene engine's device textures hooks in at
-// setTexture/getTexturePtr/releaseTexture once the scene engine exists; with no
-// engine in use those operations only store and answer the render-core texture.
+// when it dies.  While the effect instance uses the scene engine, the texture
+// is also registered with the engine under the result's name (a device
+// wrapper of its GL name), and a texture the engine registers under that name
+// later replaces what features read: the render-core texture is re-pointed at
+// the engine's GL name, which it never deletes.  Without the engine these
+// operations only store and answer the render-core texture.
 
+#include <cstdint>
 #include <string>
 
 #include "effect/base/RCResultBase.h"
@@ -52,6 +56,8 @@ public:
     void setTransform(const VRC::Mat4& m) { m_transform = m; }
     VRC::PixelFormat getPixelFormat() const { return m_format; }
     bool isRegistered() const { return m_registered; }
+    // The engine's device texture held for the result; 0 for none.
+    uint64_t getDeviceTexture() const { return m_deviceTexture; }
     bool getUserTextureFlag() const { return m_userTexture; }
     void setUserTextureFlag(bool value) { m_userTexture = value; }
 
@@ -66,6 +72,7 @@ private:
     VRC::Mat4 m_transform = VRC::Mat4::IDENTITY;
     VRC::SharePtr<VRC::Texture> m_texture;
     VRC::PixelFormat m_format = VRC::PF_RGBA8;
+    uint64_t m_deviceTexture = 0;
     bool m_registered = false;
     bool m_userTexture = true;
 };

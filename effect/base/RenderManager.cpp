@@ -20,6 +20,7 @@
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "effect/effect_framework/res/VQEAssetLoaderInterface.h"
 #include "foundation/Performance/PerformanceCap.h"
+#include "effect/base/LustrinEffectManager.h"
 #include "foundation/log/VQELog.h"
 #include "platform/corevideo/PixelBuffer.h"
 #include "render_core/core/RenderDevice.h"
@@ -839,11 +840,17 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
         });
 
         const VRC::Viewport frame(0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        // The bridge converts results and events only for chains that hold an engine filter.
+        LustrinEffectManager* bridge = lustrinBridge();
+        if (bridge) bridge->setEngineFilterFlag(false);
         for (size_t i = 0; i < m_renderChain.size(); ++i) {
             VQEBaseFeature* feature = m_renderChain[i];
             feature->removeAllTargets();
             const VRC::Viewport viewport = feature->getViewPort();
-            if (VQEProtocol* protocol = feature->getRenderProtocol()) protocol->setOrderKey(feature->getOrderKey());
+            if (VQEProtocol* protocol = feature->getRenderProtocol()) {
+                protocol->setOrderKey(feature->getOrderKey());
+                if (bridge && protocol->hasSceneEngineFilter()) bridge->setEngineFilterFlag(true);
+            }
             if (viewport != frame) feature->setViewPort(frame);
             if (i + 1 < m_renderChain.size()) feature->addTarget(m_renderChain[i + 1], 0);
         }
@@ -1077,6 +1084,9 @@ int32_t RenderManager::processTexture(uint32_t srcTexture, void* srcNativeBuffer
     forEachShownEffect([&](VQEEffect* e) { e->handleBeforeRender(&bundle); });
     if (m_effectManager && m_effectManager->isEffectManager() && m_effectManager->enableFeatureRTReuse())
         updateRenderTargetReuse();
+    if (LustrinEffectManager* bridge = lustrinBridge())
+        bridge->processLustrinUpdate(srcTexture, srcNativeBuffer, dstTexture, dstNativeBuffer, width, height,
+                                     bundle.GetDouble(kFrameTimeStampKey), bundle);
     doRender(bundle);
     emptyAssetTrash();
     afterRender();
@@ -1297,6 +1307,9 @@ int32_t RenderManager::processTextureMIMO(const vqe_texture_param_st* records, u
     beforeRenderMIMO(records, count);
     if (m_preProcessCluster) m_preProcessCluster->process(bundle);
     forEachShownEffect([&](VQEEffect* e) { e->handleBeforeRender(&bundle); });
+    if (LustrinEffectManager* bridge = lustrinBridge())
+        bridge->processLustrinUpdate(input->texture, input->nativeBuffer, 0, output->nativeBuffer, input->width,
+                                     input->height, bundle.GetDouble(kFrameTimeStampKey), bundle);
     doRenderFeatures(bundle, false);
     emptyAssetTrash();
     afterRender();
@@ -1307,6 +1320,13 @@ int32_t RenderManager::processTextureMIMO(const vqe_texture_param_st* records, u
 
 void RenderManager::tick(double dt) {
     forEachShownEffect([&](VQEEffect* e) { e->tick(dt); });
+    m_sceneDeltaTime = dt;
+}
+
+LustrinEffectManager* RenderManager::lustrinBridge() const {
+    // The bridge runs only while the scene engine is in use.
+    if (!m_effectManager || !m_effectManager->getUseLustrin()) return nullptr;
+    return m_effectManager->getLustrinEffectManager();
 }
 void RenderManager::stepToTimeStamp(double t) {
     forEachShownEffect([&](VQEEffect* e) { e->stepToTimeStamp(t); });

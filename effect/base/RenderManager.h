@@ -40,10 +40,14 @@ struct vqe_effect_st;
 namespace VRC {
 class Texture;
 }
+namespace LustrinEngine {
+class Scene;
+}
 
 namespace VQE {
 
 class EffectContext;
+class LustrinEffectManager;
 class ImageManager;
 class PreProcessCluster;
 class RenderUtils;
@@ -56,6 +60,7 @@ class RenderManager : public RenderInterface {
 public:
     static constexpr const char* kSrcTextureName = "src_texture";
     static constexpr const char* kTerminalTag = "terminal_flag";
+    static constexpr const char* kFrameTimeStampKey = "effect_frame_time_stamp";
     static constexpr uint32_t kUsageInput = 0x10001;
     static constexpr uint32_t kUsageOutput = 0x100010;
     static constexpr uint32_t kUsageExtraOutput = 0x100000;
@@ -251,6 +256,10 @@ public:
 
     // ---- time, scripts, pause: the active effect
     void tick(double dt) override;
+    // The last time step given to tick, handed to the chain scene's update.
+    double getSceneDeltaTime() const { return m_sceneDeltaTime; }
+    // The chain scene of chain-in-scene mode; none until the scene engine makes one.
+    LustrinEngine::Scene* getScene() const { return m_chainScene; }
     void stepToTimeStamp(double t) override;
     void scriptUpdate(VRC::CBundle& bundle, double t) override;
     void scriptEarlyUpdate(double t) override;
@@ -346,6 +355,10 @@ private:
     std::mutex m_exclusiveLock;
     bool m_rtTextureFlag = false;
     vqe_flush_mode m_flushMode = VQE_FLUSH_NONE;
+    double m_sceneDeltaTime = 0.0;
+    LustrinEngine::Scene* m_chainScene = nullptr;
+    // The scene-engine bridge when the effect manager uses the scene engine, else null.
+    LustrinEffectManager* lustrinBridge() const;
     std::unique_ptr<VRC::RenderEngine> m_renderEngine;
     std::unique_ptr<VRC::RenderEngine> m_algorithmRenderEngine;
     std::unique_ptr<ImageManager> m_imageManager;

@@ -20,6 +20,8 @@ struct vqe_assigned_model_item_st;
 
 namespace VQE {
 
+class LustrinEffectManager;
+
 using AlgorithmPairs = std::map<std::string, VqeRequirement>;
 
 // Told about effect switches and every finished chain build.
@@ -56,6 +58,8 @@ public:
     virtual void setStickerUseSlamCoexist(bool) {}
     // The models that packages assign to algorithms, by resource root.
     virtual void setAssignedModels(const std::map<std::string, std::vector<vqe_assigned_model_item_st>>&) {}
+    // The scene-engine bridge, or null.
+    virtual LustrinEffectManager* getLustrinEffectManager() { return nullptr; }
 };
 
 }  // namespace VQE

@@ -17,6 +17,7 @@ namespace VQE {
 class AssetSystem;
 class DuetCapInterface;
 class EffectManager;
+class ImageAlgorithmCap;
 class JNImageProcessCap;
 class RenderCacheCap;
 class RenderManager;
@@ -39,6 +40,7 @@ const EntryType* entryTypes(size_t& count) {
         {kTextCap, contextTypeTag<TextCap>()},
         {kDuetCap, contextTypeTag<DuetCapInterface>()},
         {kJNImageProcessCap, contextTypeTag<JNImageProcessCap>()},
+        {kImageAlgorithmCap, contextTypeTag<ImageAlgorithmCap>()},
         {kPerformanceCap, contextTypeTag<LustrinEngine::PerformanceCap>()},
         {kAssetSystemCap, contextTypeTag<AssetSystem>()},
         {kVqeEventSystem, contextTypeTag<VQS::VqeEventSystem>()},

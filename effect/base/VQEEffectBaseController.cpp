@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/JNImageProcessCap.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/Mosa/Cap/ResourceCap.h"
@@ -40,6 +41,7 @@ VQEEffectBaseController::OwnedObject VQEEffectBaseController::defaultFactory(int
         case kRenderCacheSlot: return own(new RenderCacheCap());
         case kResourceSlot: return own(new ResourceCap());
         case kTextSlot: return own(new TextCap());
+        case kImageAlgorithmSlot: return own(new ImageAlgorithmCap());
         case kAssetSystemSlot: return own(new AssetSystem());
         case kJNImageProcessSlot: return own(new JNImageProcessCap());
         case kPerformanceSlot: return own(new LustrinEngine::PerformanceCap());

@@ -233,4 +233,32 @@ std::vector<int> ReferenceFixedGemm(const std::vector<int>& in, const std::vecto
     return out;
 }
 
+std::vector<int> ReferenceFixedConv2D(const ReferenceConvShape& s, const std::vector<int>& input,
+                                      const std::vector<int>& weights, const std::vector<int>& bias, int shift,
+                                      int act, int fa, int lo, int hi) {
+    const int oh = (s.h + s.pad_top + s.pad_bottom - (s.kernel_h - 1) * s.dilation_h - 1) / s.stride_h + 1;
+    const int ow = (s.w + s.pad_left + s.pad_right - (s.kernel_w - 1) * s.dilation_w - 1) / s.stride_w + 1;
+    const int gi = s.c_in / s.group, go = s.c_out / s.group;
+    std::vector<int> out(static_cast<size_t>(s.n) * oh * ow * s.c_out);
+    size_t at = 0;
+    for (int n = 0; n < s.n; ++n)
+        for (int oy = 0; oy < oh; ++oy)
+            for (int ox = 0; ox < ow; ++ox)
+                for (int o = 0; o < s.c_out; ++o) {
+                    const int g = o / go;
+                    Wide acc = bias[o];
+                    for (int ky = 0; ky < s.kernel_h; ++ky)
+                        for (int kx = 0; kx < s.kernel_w; ++kx) {
+                            const int y = oy * s.stride_h - s.pad_top + ky * s.dilation_h;
+                            const int x = ox * s.stride_w - s.pad_left + kx * s.dilation_w;
+                            if (y < 0 || y >= s.h || x < 0 || x >= s.w) continue;
+                            for (int c = 0; c < gi; ++c)
+                                acc += Wide{input[((static_cast<size_t>(n) * s.h + y) * s.w + x) * s.c_in + g * gi + c]} *
+                                       weights[((static_cast<size_t>(o) * s.kernel_h + ky) * s.kernel_w + kx) * gi + c];
+                        }
+                    out[at++] = RequantiseReference(acc, shift, act, fa, false, lo, hi);
+                }
+    return out;
+}
+
 }  // namespace brevalto::testing

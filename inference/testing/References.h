@@ -64,4 +64,11 @@ std::vector<int> ReferenceFixedGemm(const std::vector<int>& in, const std::vecto
                                     const std::vector<int>& bias, int M, int K, int N, int shift, int act, int fa,
                                     FixedSum rule, int lo, int hi);
 
+// A fixed-point convolution, plainly, with the shape rules of ReferenceConv2D
+// (relu unused): the exact sum of bias[o] and the taps inside the input,
+// requantised as ReferenceFixedGemm does with a 32-bit shift saturation.
+std::vector<int> ReferenceFixedConv2D(const ReferenceConvShape& s, const std::vector<int>& input,
+                                      const std::vector<int>& weights, const std::vector<int>& bias, int shift,
+                                      int act, int fa, int lo, int hi);
+
 }  // namespace brevalto::testing

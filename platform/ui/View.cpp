@@ -93,3 +93,64 @@ uint64_t Layer::frameCount() const {
 }
 
 }  // namespace platform::ui
+
+// The Metal-shaped side of the layer.
+#include "platform/metal/Device.h"
+#include "platform/metal/Drawable.h"
+#include "platform/metal/Texture.h"
+
+namespace platform::ui {
+
+Layer::~Layer() {
+    if (m_device) m_device->release();
+}
+
+void Layer::setDevice(mtl::Device* device) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (device == m_device) return;
+    if (device) device->retain();
+    if (m_device) m_device->release();
+    m_device = device;
+}
+
+mtl::Device* Layer::device() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_device;
+}
+
+void Layer::setPixelFormat(unsigned pixelFormat) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pixelFormat = pixelFormat;
+}
+
+unsigned Layer::pixelFormat() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pixelFormat;
+}
+
+mtl::Drawable* Layer::nextDrawable() {
+    mtl::Device* device;
+    mtl::TextureDescriptor d;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        device = m_device;
+        d.pixelFormat = m_pixelFormat;
+        d.width = m_width;
+        d.height = m_height;
+    }
+    if (!device || d.width <= 0 || d.height <= 0) return nullptr;
+    d.usage = mtl::TextureUsageRenderTarget | mtl::TextureUsageShaderRead;
+    mtl::Texture* texture = device->newTexture(d);
+    if (!texture) return nullptr;
+    auto* drawable = new mtl::Drawable(this, texture);
+    texture->release();
+    return mtl::autoreleased(drawable);
+}
+
+void Layer::presentImage(LayerImage image) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_image = std::move(image);
+    ++m_frames;
+}
+
+}  // namespace platform::ui

@@ -20,6 +20,11 @@
 #include <mutex>
 #include <vector>
 
+namespace platform::mtl {
+class Device;
+class Drawable;
+}  // namespace platform::mtl
+
 namespace platform::ui {
 
 struct LayerImage {
@@ -47,12 +52,27 @@ public:
     LayerImage lastImage() const;
     uint64_t frameCount() const;
 
+    // The Metal-shaped side: a device and pixel format to draw with, and
+    // drawables whose textures, once presented, become the layer's image.
+    // nextDrawable() gives an autoreleased drawable of the drawable size, or
+    // null without a device, for a 0×0 layer or an unsupported format.
+    void setDevice(mtl::Device* device);  // retained
+    mtl::Device* device() const;
+    void setPixelFormat(unsigned pixelFormat);
+    unsigned pixelFormat() const;
+    mtl::Drawable* nextDrawable();
+    // Keeps image as the layer's last image and counts a frame.
+    void presentImage(LayerImage image);
+    ~Layer();
+
 private:
     mutable std::mutex m_mutex;
     int m_width = 0;
     int m_height = 0;
     LayerImage m_image;
     uint64_t m_frames = 0;
+    mtl::Device* m_device = nullptr;
+    unsigned m_pixelFormat = 80;  // BGRA8Unorm, the platform's default
 };
 
 class View {

@@ -57,6 +57,16 @@ bool Texture::initWithDataList(const std::vector<void*>&, unsigned long, PixelFo
     return true;
 }
 
+void Texture::adoptExternalTexture(unsigned id, unsigned width, unsigned height, PixelFormat format) {
+    m_texture = id;
+    m_ownsTexture = false;
+    m_needsRecreate = false;
+    m_sampler = SamplerRecord();
+    setWidth(width);
+    setHeight(height);
+    setPixelFormat(format);
+}
+
 bool Texture::isValid() {
     if (m_needsRecreate) recreateHWTexture();
     return m_texture != 0;

@@ -79,6 +79,10 @@ public:
     unsigned getTextureId();
     // Sets the GL name without touching GL (for wrapped host textures).
     void setTextureId(unsigned id) { m_texture = id; }
+    // Points the texture at a GL name that another renderer owns: the name
+    // this texture owned before is freed (once), the new one is never deleted
+    // by this texture.
+    virtual void adoptExternalTexture(unsigned id, unsigned width, unsigned height, PixelFormat format);
 
     TextureType getTextureType() const { return m_textureType; }
     PixelFormat getPixelFormat() const { return m_pixelFormat; }

@@ -83,6 +83,9 @@ struct FaceFittingApi {
     int32_t (*FaceFitting_DoFitting3dMesh2)(void* handle, const FaceFittingLandmarkInfo* landmarks,
                                             FaceFittingResult* result);
     int32_t (*FaceFitting_ReleaseHandle2)(void** handle);
+    // The fitting variant for face swapping; same records.
+    int32_t (*FaceFitting_DoFitting3dMesh2ForSwapperMe)(void* handle, const FaceFittingLandmarkInfo* landmarks,
+                                                        FaceFittingResult* result);
 };
 
 }  // namespace vision

@@ -1,14 +1,16 @@
 #pragma once
-// Result of the skeleton node (result type 11): one record per body with its
-// box and 18 key points.  Coordinates are normalised (origin bottom left).
+// Result of the skeleton node (result type 11): up to five people with 18 key
+// points each (normalised, origin bottom left), and on request the network's
+// backbone feature and heat map of the published people.
 
 #include <cstdint>
+#include <vector>
 
+#include "algorithm_graph/Base/AlgorithmUtil.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Vector2f.h"
 #include "foundation/Thread/RefBase.h"
 #include "foundation/Thread/SharePtr.h"
-
-#include <vector>
 
 namespace Zask {
 
@@ -16,19 +18,27 @@ constexpr AlgorithmResultType RESULT_SKELETON = static_cast<AlgorithmResultType>
 
 class SkeletonInfo : public LustrinEngine::RefBase {
 public:
-    static constexpr int kKeyPoints = 18;
-    int32_t id = -1;
-    int32_t rotation = 0;  // image rotation in degrees
-    float rect[4] = {};    // x, y, width, height
-    float key_points[kKeyPoints][2] = {};
-    uint8_t key_points_detected[kKeyPoints] = {};
-    float key_points_score[kKeyPoints] = {};
+    int32_t ID = -1;
+    NormalizedRect rect;
+    std::vector<LustrinEngine::Vector2f> key_points_xy;
+    std::vector<uint8_t> key_points_detected;
+    std::vector<float> key_points_score;
+    int32_t orientation = 0;  // degrees
 };
 
 class SkeletonBuffer : public ZaskBuffer {
 public:
     SkeletonBuffer() : ZaskBuffer(RESULT_SKELETON) {}
-    std::vector<LustrinEngine::SharePtr<SkeletonInfo>> infos;
+
+    std::vector<LustrinEngine::SharePtr<SkeletonInfo>> skeletons;
+    bool valid = false;
+    int32_t srcWidth = 0;
+    int32_t srcHeight = 0;
+    std::vector<float> backboneFeature;
+    int32_t backboneFeatureInfo = 0;
+    std::vector<float> heatmap;
+    int32_t heatmapInfo = 0;
+    bool featureValid = false;
 
 protected:
     ~SkeletonBuffer() override = default;

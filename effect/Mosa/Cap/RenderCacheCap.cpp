@@ -9,6 +9,7 @@
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/NtfEffectEvent.h"
 #include "effect/base/RenderManager.h"
+#include "effect/base/SceneEnginePort.h"
 #include "effect/base/VQEContext.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/log/VQELog.h"
@@ -296,6 +297,9 @@ void RenderCacheCap::processBufferRequest(VRC::TextureManager& textures, const s
         }
         m_keptResults.erase(key);
         m_renderCache->removeExternUserTextureName(key);
+        SceneEnginePort* port = nullptr;
+        LustrinEngine::Quorer* instance = nullptr;
+        if (currentSceneEngine(port, instance) && instance) port->removeUserTexture(instance, key);
         return;
     }
     VRC::SharePtr<VRC::Texture> texture(textures.createTexture(key, VRC::TT_2D, static_cast<unsigned>(buffer.width),

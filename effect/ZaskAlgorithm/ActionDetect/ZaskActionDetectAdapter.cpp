@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
+#include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
@@ -105,8 +105,8 @@ bool ZaskActionDetectAdapter::_zask2OldAlgorithmResult(ConversionContext& contex
         if (!item) continue;
         target->index = item->index;
         target->ID = item->ID;
-        target->staticResult = item->staticAction;
-        target->sequenceResult = item->sequenceAction;
+        target->staticResult = static_cast<uint64_t>(item->staticResult);
+        target->sequenceResult = static_cast<uint64_t>(item->sequenceResult);
         postNotification(context,
                          VQS::NtfEvent<algorithm_result_action_detect_st>(*target, VQS::EVENT_QUEUE_LAYER_3));
     }

@@ -141,27 +141,27 @@ bool ZaskHandAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         algorithm_result_hand_entry_st& entry = target->hands[i];
         HandInfo& info = entry.info;
         info.id = hand->ID;
-        info.action = hand->action;
+        info.action = static_cast<int32_t>(hand->action);
         info.rot_angle = hand->rot_angle;
         info.score = hand->score;
         info.rot_angle_bothhand = hand->rot_angle_bothhand;
-        info.seq_action = hand->seq_action;
-        info.rect.left = static_cast<int32_t>(hand->rect[0] * W);
-        info.rect.bottom = static_cast<int32_t>(H - hand->rect[1] * H);
-        info.rect.right = static_cast<int32_t>(hand->rect[2] * W + static_cast<float>(info.rect.left));
-        info.rect.top = static_cast<int32_t>(static_cast<float>(info.rect.bottom) - hand->rect[3] * H);
+        info.seq_action = static_cast<int32_t>(hand->seq_action);
+        info.rect.left = static_cast<int32_t>(hand->rect.x * W);
+        info.rect.bottom = static_cast<int32_t>(H - hand->rect.y * H);
+        info.rect.right = static_cast<int32_t>(hand->rect.width * W + static_cast<float>(info.rect.left));
+        info.rect.top = static_cast<int32_t>(static_cast<float>(info.rect.bottom) - hand->rect.height * H);
 
-        const size_t points = std::min<size_t>(22, hand->key_points.size());
+        const size_t points = std::min<size_t>(22, hand->key_points_xy.size());
         for (size_t k = 0; k < points; ++k) {
-            info.key_points[k].x = hand->key_points[k].x * W;
-            info.key_points[k].y = (1.0f - hand->key_points[k].y) * H;
-            info.key_points[k].is_detect = detected(hand->key_points_detected, k);
+            info.key_points[k].x = hand->key_points_xy[k].x * W;
+            info.key_points[k].y = (1.0f - hand->key_points_xy[k].y) * H;
+            info.key_points[k].is_detect = detected(hand->key_points_is_detect, k);
         }
-        const size_t extension = std::min<size_t>(2, hand->key_points_extension.size());
+        const size_t extension = std::min<size_t>(2, hand->key_points_extension_xy.size());
         for (size_t k = 0; k < extension; ++k) {
-            info.key_points_extension[k].x = hand->key_points_extension[k].x * W;
-            info.key_points_extension[k].y = (1.0f - hand->key_points_extension[k].y) * H;
-            info.key_points_extension[k].is_detect = detected(hand->key_points_extension_detected, k);
+            info.key_points_extension[k].x = hand->key_points_extension_xy[k].x * W;
+            info.key_points_extension[k].y = (1.0f - hand->key_points_extension_xy[k].y) * H;
+            info.key_points_extension[k].is_detect = detected(hand->key_points_extension_is_detect, k);
         }
         algorithm_result_hand_3d_st& hand3d = target->hands_3d[i];
         const size_t points3d = std::min<size_t>(21, hand->key_points_3d.size());
@@ -169,7 +169,7 @@ bool ZaskHandAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
             hand3d.key_points_3d[k].x = hand->key_points_3d[k].x;
             hand3d.key_points_3d[k].y = hand->key_points_3d[k].y;
             hand3d.key_points_3d[k].z = hand->key_points_3d[k].z;
-            hand3d.key_points_3d[k].is_detect = detected(hand->key_points_3d_detected, k);
+            hand3d.key_points_3d[k].is_detect = detected(hand->key_points_3d_is_detect, k);
         }
         hand3d.left_prob = hand->left_prob;
         hand3d.scale = hand->scale;
@@ -177,22 +177,24 @@ bool ZaskHandAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         // Only the bytes the node holds are read; a short segment leaves the rest zero.
         if (uint8_t* data = target->resizeSegment(i, hand->segment_width, hand->segment_height)) {
             const size_t bytes = static_cast<size_t>(hand->segment_width) * static_cast<size_t>(hand->segment_height);
-            const size_t held = std::min(bytes, hand->segment.size());
-            std::memcpy(data, hand->segment.data(), held);
+            const size_t held = std::min(bytes, hand->segment_data.size());
+            if (held > 0) std::memcpy(data, hand->segment_data.data(), held);
             std::memset(data + held, 0, bytes - held);
         }
-        target->rings[i].ring_render_mode = hand->ring_render_mode;
-        std::copy(hand->ring_trans, hand->ring_trans + 12, target->rings[i].ring_trans);
+        // The record's ring matrix is the node's raw 3 x 4 pose, row by row.
+        target->rings[i].ring_render_mode = hand->render_mode;
+        std::copy(hand->ring_pose_raw, hand->ring_pose_raw + 12, target->rings[i].ring_trans);
     }
 
     const Zask::HandMaskInfo* mask = total > 0 ? result.getHandMaskInfo() : nullptr;
     if (mask) {
-        target->mask_width = mask->width;
-        target->mask_height = mask->height;
-        if (mask->width > 0 && mask->height > 0) {
-            const size_t bytes = static_cast<size_t>(mask->width) * static_cast<size_t>(mask->height);
+        target->mask_width = mask->mask_width;
+        target->mask_height = mask->mask_height;
+        if (mask->mask_width > 0 && mask->mask_height > 0) {
+            const size_t bytes = static_cast<size_t>(mask->mask_width) * static_cast<size_t>(mask->mask_height);
             target->mask.assign(bytes, 0);
-            std::copy(mask->mask.begin(), mask->mask.begin() + static_cast<long>(std::min(bytes, mask->mask.size())),
+            std::copy(mask->handMask.begin(),
+                      mask->handMask.begin() + static_cast<long>(std::min(bytes, mask->handMask.size())),
                       target->mask.begin());
         }
     }

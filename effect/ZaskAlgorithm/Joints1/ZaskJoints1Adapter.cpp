@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
+#include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -71,18 +71,21 @@ bool ZaskJoints1Adapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         const float W = static_cast<float>(context.runtimeInfo.getWidth());
         const float H = static_cast<float>(context.runtimeInfo.getHeight());
         const float side = std::min(W, H);
-        // Bounded by the record's slots and by what the node actually holds.
-        const int c = std::min({std::max(info->count, 0), algorithm_result_joint_st::kMaxJoints,
-                                static_cast<int>(info->joints.size())});
+        // The node sizes its three joint arrays to the joint count it found
+        // (it leaves jointNum unwritten), so the count is what all three hold,
+        // bounded by the record's slots.
+        const size_t held =
+            std::min({info->key_points_xy.size(), info->key_points_r.size(), info->key_points_type.size()});
+        const int c = std::min(static_cast<int>(held), algorithm_result_joint_st::kMaxJoints);
         target->joint_count = c;
         target->joints = target->entries;
         for (int k = 0; k < c; ++k) {
-            const Zask::JointPoint& joint = info->joints[static_cast<size_t>(k)];
+            const size_t i = static_cast<size_t>(k);
             JointEntry& entry = target->entries[k];
-            entry.x = static_cast<int32_t>(joint.x * W);
-            entry.y = static_cast<int32_t>(joint.y * H);
-            entry.radius = static_cast<int32_t>(joint.radius * side);
-            entry.type = joint.type;
+            entry.x = static_cast<int32_t>(info->key_points_xy[i].x * W);
+            entry.y = static_cast<int32_t>(info->key_points_xy[i].y * H);
+            entry.radius = static_cast<int32_t>(info->key_points_r[i] * side);
+            entry.type = static_cast<int32_t>(info->key_points_type[i]);
         }
     }
 

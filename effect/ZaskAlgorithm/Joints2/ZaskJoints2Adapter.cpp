@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "algorithm_graph/Algorithm/Joints2/Joints2Buffer.h"
+#include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -70,13 +70,14 @@ bool ZaskJoints2Adapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     if (const Zask::JointV2Info* info = result.getJointV2Info()) {
         const float W = static_cast<float>(context.runtimeInfo.getWidth());
         const float H = static_cast<float>(context.runtimeInfo.getHeight());
-        target->number = info->count;
-        // Only the slots the node delivered are converted; the rest stay zero.
-        const int delivered = std::min(std::max(info->count, 0), static_cast<int>(Zask::JointV2Info::kPoints));
-        for (int k = 0; k < delivered; ++k) {
-            target->key_points_x[k] = static_cast<int32_t>(info->points[k][0] * W);
-            target->key_points_y[k] = static_cast<int32_t>((1.0f - info->points[k][1]) * H);
-            target->key_points_detected[k] = info->detected[k] != 0;
+        target->number = info->number;
+        // Every slot the node holds is converted (it fills all eight, unseen
+        // ones at (0, 0) undetected); slots past a shorter array stay as they are.
+        const size_t slots = std::min({info->key_points_xy.size(), info->key_points_detected.size(), size_t{8}});
+        for (size_t k = 0; k < slots; ++k) {
+            target->key_points_x[k] = static_cast<int32_t>(info->key_points_xy[k].x * W);
+            target->key_points_y[k] = static_cast<int32_t>((1.0f - info->key_points_xy[k].y) * H);
+            target->key_points_detected[k] = info->key_points_detected[k] != 0;
         }
     }
 

@@ -122,19 +122,26 @@ bool ZaskSkeletonAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
             body = SkeletonBody();
             continue;
         }
-        target->orientation = info->rotation / 90;
-        body.id = info->id;
-        const float* box = info->rect;
-        body.rect.left = box[0] * W;
-        body.rect.bottom = (1.0f - box[1] - box[3]) * H;
-        body.rect.right = (box[0] + box[2]) * W;
-        body.rect.top = (1.0f - box[1]) * H;
+        target->orientation = info->orientation / 90;
+        body.id = info->ID;
+        const Zask::NormalizedRect& box = info->rect;
+        body.rect.left = box.x * W;
+        body.rect.bottom = (1.0f - box.y - box.height) * H;
+        body.rect.right = (box.x + box.width) * W;
+        body.rect.top = (1.0f - box.y) * H;
+        // The node sizes its three key-point arrays to 18; a shorter array
+        // (a record the node has not filled yet) leaves the remaining points empty.
         for (int j = 0; j < SkeletonBody::kKeyPoints; ++j) {
+            const size_t k = static_cast<size_t>(j);
             SkeletonKeyPoint& point = body.key_points[j];
-            point.is_detect = info->key_points_detected[j] != 0;
-            point.score = info->key_points_score[j];
-            point.x = info->key_points[j][0] * W;
-            point.y = static_cast<float>((1.0 - static_cast<double>(info->key_points[j][1])) * static_cast<double>(H));
+            point = SkeletonKeyPoint();
+            if (k < info->key_points_detected.size()) point.is_detect = info->key_points_detected[k] != 0;
+            if (k < info->key_points_score.size()) point.score = info->key_points_score[k];
+            if (k < info->key_points_xy.size()) {
+                const LustrinEngine::Vector2f& xy = info->key_points_xy[k];
+                point.x = xy.x * W;
+                point.y = static_cast<float>((1.0 - static_cast<double>(xy.y)) * static_cast<double>(H));
+            }
         }
     }
     for (int i = n; i < algorithm_result_skeleton_st::kMaxBodies; ++i) target->bodies[i] = SkeletonBody();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "algorithm_graph/Algorithm/ActionDetect/ActionDetectBuffer.h"
+#include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
@@ -64,9 +64,9 @@ protected:
         SharePtr<Zask::ActionDetectInfo> item(new Zask::ActionDetectInfo());
         item->index = index;
         item->ID = id;
-        item->staticAction = staticBits;
-        item->sequenceAction = sequenceBits;
-        actions->items.push_back(item);
+        item->staticResult = static_cast<int64_t>(staticBits);
+        item->sequenceResult = static_cast<int64_t>(sequenceBits);
+        actions->actions.push_back(item);
     }
 
     EffectManager effectManager;
@@ -125,10 +125,12 @@ TEST(ActionDetectAdapter, ParameterKeys) {
 
 TEST_F(ActionAdapterFixture, OneNotificationPerPersonInOrder) {
     addPerson(0, 11, 0x5, 0x100);
-    addPerson(1, 12, 0x2, 0x200);
+    // The node's bit sets are signed 64-bit; the top bit must survive the copy.
+    const uint64_t topBit = uint64_t{1} << 63;
+    addPerson(1, 12, 0x2, 0x200 | topBit);
     ASSERT_TRUE(convert());
     EXPECT_EQ(target.ID, 12);  // the last person stays in the record
-    EXPECT_EQ(target.sequenceResult, 0x200u);
+    EXPECT_EQ(target.sequenceResult, 0x200u | topBit);
     EXPECT_FALSE(bundle.ContainsKey("actionDetect"));
     const auto seen = drain();
     ASSERT_EQ(seen.size(), 2u);
@@ -140,7 +142,7 @@ TEST_F(ActionAdapterFixture, OneNotificationPerPersonInOrder) {
     EXPECT_EQ(seen[1].ID, 12);
     EXPECT_EQ(seen[1].staticResult, 0x2u);
 
-    actions->items.clear();
+    actions->actions.clear();
     ASSERT_TRUE(convert());
     EXPECT_TRUE(drain().empty());
 }
@@ -171,11 +173,11 @@ TEST(ActionDetectAdapterFrame, RequirementBuildsTheChainAndPostsPersons) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) {
         auto& out = dynamic_cast<Zask::ActionDetectBuffer&>(buffer);
-        out.items.clear();
+        out.actions.clear();
         SharePtr<Zask::ActionDetectInfo> item(new Zask::ActionDetectInfo());
         item->ID = 3;
-        item->staticAction = 0x8;
-        out.items.push_back(item);
+        item->staticResult = 0x8;
+        out.actions.push_back(item);
     };
     Zask::testing::ScopedScriptedType actionAlgorithm(Zask::ACTION_DETECT, script);
     EffectManager effectManager;

@@ -26,6 +26,7 @@
 using namespace VQE;
 using LustrinEngine::SharePtr;
 using LustrinEngine::Vector2f;
+using LustrinEngine::Vector3f;
 
 namespace {
 
@@ -63,7 +64,7 @@ protected:
     Zask::HandInfo& addHand(int id) {
         SharePtr<Zask::HandInfo> hand(new Zask::HandInfo());
         hand->ID = id;
-        hands->infos.push_back(hand);
+        hands->hands.push_back(hand);
         return *hand;
     }
 
@@ -153,21 +154,31 @@ TEST_F(HandAdapterFixture, NodeParametersFromTheHandFlags) {
 
 TEST_F(HandAdapterFixture, HandGeometryAndDataInDisplayPixels) {
     Zask::HandInfo& hand = addHand(3);
-    hand.rect[0] = 0.25f;
-    hand.rect[1] = 0.5f;
-    hand.rect[2] = 0.25f;
-    hand.rect[3] = 0.25f;
-    hand.action = 14;
+    hand.rect = {0.25f, 0.5f, 0.25f, 0.25f};
+    hand.action = static_cast<Zask::LTGHandAction>(14);
     hand.seq_action = 2;
     hand.score = 0.5f;
-    hand.key_points.assign(30, Vector2f(0.5f, 0.25f));
-    hand.key_points_detected.assign(3, 1);  // fewer flags than points
-    hand.key_points_extension.assign(1, Vector2f(1.0f, 1.0f));
-    hand.key_points_3d.assign(21, Zask::HandPoint3{1.0f, 2.0f, 3.0f});
-    hand.key_points_3d_detected.assign(21, 1);
+    hand.key_points_xy.assign(30, Vector2f(0.5f, 0.25f));
+    hand.key_points_is_detect.assign(3, 1);  // fewer flags than points
+    hand.key_points_extension_xy.assign(1, Vector2f(1.0f, 1.0f));
+    hand.key_points_3d.assign(21, Vector3f(1.0f, 2.0f, 3.0f));
+    hand.key_points_3d_is_detect.assign(21, 1);
     hand.left_prob = 0.9f;
-    hand.ring_render_mode = 2;
-    hand.ring_trans[11] = 5.0f;
+    hand.render_mode = 2;
+    // The ring pose as the node leaves it: the raw 3 x 4 pose row by row, and
+    // the same pose as 4 x 4 column-major matrices (plain and axis-flipped),
+    // whose element order differs.  The record takes the raw pose.
+    for (int k = 0; k < 12; ++k) hand.ring_pose_raw[k] = static_cast<float>(k + 1);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 4; ++col) {
+            const float value = hand.ring_pose_raw[4 * row + col];
+            hand.ring_r_trans.Get(row, col) = value;
+            hand.ring_rt_trans.Get(row, col) = row == 0 ? value : -value;
+        }
+    }
+    hand.ring_r_trans.Get(3, 3) = hand.ring_rt_trans.Get(3, 3) = 1.0f;
+    hand.ring_mask_width = 7;  // the ring's own mask size is not the record's mask size
+    hand.ring_mask_height = 7;
     ASSERT_TRUE(convert());
     EXPECT_EQ(bundle.GetHandle("handdetect"), target.get());
     ASSERT_EQ(target->hand_count, 1);
@@ -190,7 +201,11 @@ TEST_F(HandAdapterFixture, HandGeometryAndDataInDisplayPixels) {
     EXPECT_TRUE(target->hands_3d[0].key_points_3d[20].is_detect);
     EXPECT_FLOAT_EQ(target->hands_3d[0].left_prob, 0.9f);
     EXPECT_EQ(target->rings[0].ring_render_mode, 2);
-    EXPECT_FLOAT_EQ(target->rings[0].ring_trans[11], 5.0f);
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_FLOAT_EQ(target->rings[0].ring_trans[k], static_cast<float>(k + 1)) << "ring_trans[" << k << "]";
+    }
+    EXPECT_EQ(target->mask_width, 0);
+    EXPECT_TRUE(target->mask.empty());
     EXPECT_FLOAT_EQ(target->scale_x, 4.0f);
     EXPECT_FLOAT_EQ(target->scale_y, 4.0f);
 }
@@ -199,11 +214,11 @@ TEST_F(HandAdapterFixture, SegmentsAndMaskAreOwnedAndCopiedOnlyAsFarAsTheyExist)
     Zask::HandInfo& hand = addHand(1);
     hand.segment_width = 4;
     hand.segment_height = 2;
-    hand.segment.assign(6, 9);  // two bytes short
+    hand.segment_data.assign(6, 9);  // two bytes short
     hands->mask = SharePtr<Zask::HandMaskInfo>(new Zask::HandMaskInfo());
-    hands->mask->width = 3;
-    hands->mask->height = 3;
-    hands->mask->mask.assign(9, 0x7F);
+    hands->mask->mask_width = 3;
+    hands->mask->mask_height = 3;
+    hands->mask->handMask.assign(9, 0x7F);
     ASSERT_TRUE(convert());
     ASSERT_NE(target->hands[0].segment_data, nullptr);
     EXPECT_EQ(target->hands[0].segment_width, 4);
@@ -222,7 +237,7 @@ TEST_F(HandAdapterFixture, SegmentsAndMaskAreOwnedAndCopiedOnlyAsFarAsTheyExist)
     // A 0 x 0 segment after one: no buffer, in the record and in the event.
     hand.segment_width = 0;
     hand.segment_height = 0;
-    hand.segment.clear();
+    hand.segment_data.clear();
     ASSERT_TRUE(convert());
     EXPECT_EQ(target->hands[0].segment_data, nullptr);
     EXPECT_EQ(target->hands[0].segment_width, 0);
@@ -236,9 +251,9 @@ TEST_F(HandAdapterFixture, SegmentsAndMaskAreOwnedAndCopiedOnlyAsFarAsTheyExist)
 TEST_F(HandAdapterFixture, CountsAndMissingData) {
     // No hand: count 0, no mask (even when the node kept one), scales set, event posted.
     hands->mask = SharePtr<Zask::HandMaskInfo>(new Zask::HandMaskInfo());
-    hands->mask->width = 2;
-    hands->mask->height = 2;
-    hands->mask->mask.assign(4, 1);
+    hands->mask->mask_width = 2;
+    hands->mask->mask_height = 2;
+    hands->mask->handMask.assign(4, 1);
     ASSERT_TRUE(convert());
     EXPECT_EQ(target->hand_count, 0);
     EXPECT_TRUE(target->mask.empty());
@@ -298,15 +313,12 @@ TEST(HandAdapterFrame, ScriptedHandNodeBecomesTheHandRecord) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) {
         auto& hands = dynamic_cast<Zask::HandBuffer&>(buffer);
-        hands.infos.clear();
+        hands.hands.clear();
         SharePtr<Zask::HandInfo> hand(new Zask::HandInfo());
         hand->ID = 9;
-        hand->action = 14;
-        hand->rect[0] = 0.25f;
-        hand->rect[1] = 0.5f;
-        hand->rect[2] = 0.25f;
-        hand->rect[3] = 0.25f;
-        hands.infos.push_back(hand);
+        hand->action = static_cast<Zask::LTGHandAction>(14);
+        hand->rect = {0.25f, 0.5f, 0.25f, 0.25f};
+        hands.hands.push_back(hand);
     };
     Zask::testing::ScopedScriptedType handAlgorithm(Zask::HAND, script);
     auto previous = ZaskAlgorithmAdapterManager::registerAdapterCreator(

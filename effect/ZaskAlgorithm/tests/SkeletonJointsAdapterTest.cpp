@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "algorithm_graph/Algorithm/Joints1/Joints1Buffer.h"
-#include "algorithm_graph/Algorithm/Joints2/Joints2Buffer.h"
+#include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
 #include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
@@ -100,9 +99,30 @@ protected:
 
 SharePtr<Zask::SkeletonInfo> body(int id, int rotation) {
     SharePtr<Zask::SkeletonInfo> info(new Zask::SkeletonInfo());
-    info->id = id;
-    info->rotation = rotation;
+    info->ID = id;
+    info->orientation = rotation;
+    // As the skeleton node leaves a person record: 18 entries in each array.
+    info->key_points_xy.resize(18);
+    info->key_points_detected.assign(18, 0);
+    info->key_points_score.assign(18, 0.0f);
     return info;
+}
+
+struct Joint {
+    float x, y, r;
+    uint32_t type;
+};
+
+// Fills a joints-1 record as the node does: three parallel arrays.
+void setJoints(Zask::JointInfo& info, std::initializer_list<Joint> joints) {
+    info.key_points_xy.clear();
+    info.key_points_r.clear();
+    info.key_points_type.clear();
+    for (const Joint& j : joints) {
+        info.key_points_xy.emplace_back(j.x, j.y);
+        info.key_points_r.push_back(j.r);
+        info.key_points_type.push_back(j.type);
+    }
 }
 
 }  // namespace
@@ -110,16 +130,12 @@ SharePtr<Zask::SkeletonInfo> body(int id, int rotation) {
 TEST_F(BodyAdapterFixture, SkeletonBodiesInDisplayPixels) {
     SharePtr<Zask::SkeletonBuffer> skeletons(new Zask::SkeletonBuffer());
     auto first = body(4, 90);
-    first->rect[0] = 0.25f;
-    first->rect[1] = 0.5f;
-    first->rect[2] = 0.5f;
-    first->rect[3] = 0.25f;
-    first->key_points[3][0] = 0.5f;
-    first->key_points[3][1] = 0.25f;
+    first->rect = Zask::NormalizedRect{0.25f, 0.5f, 0.5f, 0.25f};
+    first->key_points_xy[3] = LustrinEngine::Vector2f(0.5f, 0.25f);
     first->key_points_detected[3] = 1;
     first->key_points_score[3] = 0.75f;
-    skeletons->infos.push_back(first);
-    skeletons->infos.push_back(body(7, 270));
+    skeletons->skeletons.push_back(first);
+    skeletons->skeletons.push_back(body(7, 270));
     result.addResult(Zask::SKELETON, skeletons.get());
 
     ZaskSkeletonAdapter adapter;
@@ -163,7 +179,7 @@ TEST_F(BodyAdapterFixture, SkeletonBodiesInDisplayPixels) {
 
 TEST_F(BodyAdapterFixture, SkeletonBodiesBeyondTheRecordsSlotsAreDropped) {
     SharePtr<Zask::SkeletonBuffer> skeletons(new Zask::SkeletonBuffer());
-    for (int i = 0; i < 8; ++i) skeletons->infos.push_back(body(i, 0));
+    for (int i = 0; i < 8; ++i) skeletons->skeletons.push_back(body(i, 0));
     result.addResult(Zask::SKELETON, skeletons.get());
     ZaskSkeletonAdapter adapter;
     algorithm_result_skeleton_st target;
@@ -172,10 +188,34 @@ TEST_F(BodyAdapterFixture, SkeletonBodiesBeyondTheRecordsSlotsAreDropped) {
     EXPECT_EQ(target.bodies[4].id, 4);
 }
 
+TEST_F(BodyAdapterFixture, SkeletonRecordWithoutKeyPointArraysGivesEmptyPoints) {
+    // A person record created but not yet filled has empty key-point arrays;
+    // its points must come out empty, not read past the arrays or keep the
+    // previous frame's values.
+    SharePtr<Zask::SkeletonBuffer> skeletons(new Zask::SkeletonBuffer());
+    SharePtr<Zask::SkeletonInfo> bare(new Zask::SkeletonInfo());
+    bare->ID = 2;
+    skeletons->skeletons.push_back(bare);
+    result.addResult(Zask::SKELETON, skeletons.get());
+    ZaskSkeletonAdapter adapter;
+    algorithm_result_skeleton_st target;
+    target.bodies[0].key_points[5].x = 12.0f;
+    target.bodies[0].key_points[5].is_detect = true;
+    target.bodies[0].key_points[5].score = 0.5f;
+    ASSERT_TRUE(convert(adapter, target));
+    ASSERT_EQ(target.body_count, 1);
+    EXPECT_EQ(target.bodies[0].id, 2);
+    for (int j = 0; j < SkeletonBody::kKeyPoints; ++j) {
+        EXPECT_FALSE(target.bodies[0].key_points[j].is_detect) << j;
+        EXPECT_FLOAT_EQ(target.bodies[0].key_points[j].x, 0.0f) << j;
+        EXPECT_FLOAT_EQ(target.bodies[0].key_points[j].score, 0.0f) << j;
+    }
+}
+
 TEST_F(BodyAdapterFixture, ConversionsWithoutBlitImageFailAndPublishNothing) {
     result.clearResults();
     SharePtr<Zask::SkeletonBuffer> skeletons(new Zask::SkeletonBuffer());
-    skeletons->infos.push_back(body(1, 0));
+    skeletons->skeletons.push_back(body(1, 0));
     SharePtr<Zask::Joints1Buffer> jointBuffer(new Zask::Joints1Buffer());
     SharePtr<Zask::Joints2Buffer> jointV2Buffer(new Zask::Joints2Buffer());
     result.addResult(Zask::SKELETON, skeletons.get());
@@ -328,9 +368,8 @@ TEST(SkeletonRecord, ClearPresetsEmptyBodiesAndKeepsTheHeader) {
 
 TEST_F(BodyAdapterFixture, JointsInDisplayPixelsWithRadiusOnTheShortSide) {
     SharePtr<Zask::Joints1Buffer> buffer(new Zask::Joints1Buffer());
-    buffer->info = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
-    buffer->info->count = 2;
-    buffer->info->joints = {{0.5f, 0.25f, 0.1f, 3}, {0.999f, 0.999f, 0.0f, 1}};
+    buffer->joints = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
+    setJoints(*buffer->joints, {{0.5f, 0.25f, 0.1f, 3}, {0.999f, 0.999f, 0.0f, 1}});
     result.addResult(Zask::JOINTS1, buffer.get());
     ZaskJoints1Adapter adapter;
     std::unique_ptr<algorithm_result_joint_st> target(static_cast<algorithm_result_joint_st*>(adapter.makeOldResult()));
@@ -349,9 +388,8 @@ TEST_F(BodyAdapterFixture, JointsInDisplayPixelsWithRadiusOnTheShortSide) {
 
 TEST_F(BodyAdapterFixture, JointEventsAndClonesKeepTheirOwnEntries) {
     SharePtr<Zask::Joints1Buffer> buffer(new Zask::Joints1Buffer());
-    buffer->info = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
-    buffer->info->count = 1;
-    buffer->info->joints = {{0.5f, 0.5f, 0.0f, 7}};
+    buffer->joints = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
+    setJoints(*buffer->joints, {{0.5f, 0.5f, 0.0f, 7}});
     result.addResult(Zask::JOINTS1, buffer.get());
     ZaskJoints1Adapter adapter;
     algorithm_result_joint_st target;
@@ -360,7 +398,7 @@ TEST_F(BodyAdapterFixture, JointEventsAndClonesKeepTheirOwnEntries) {
     std::unique_ptr<algorithm_result_joint_st> clone(target.clone());
 
     // The next frame overwrites the adapter's record before the bus is drained.
-    buffer->info->joints = {{0.25f, 0.25f, 0.0f, 9}};
+    setJoints(*buffer->joints, {{0.25f, 0.25f, 0.0f, 9}});
     ASSERT_TRUE(convert(adapter, target));
     drain();
     ASSERT_EQ(events.joints.size(), 2u);
@@ -383,28 +421,39 @@ TEST_F(BodyAdapterFixture, JointEventsAndClonesKeepTheirOwnEntries) {
 
 TEST_F(BodyAdapterFixture, JointCountsAreBoundedBySlotsAndDeliveredEntries) {
     SharePtr<Zask::Joints1Buffer> buffer(new Zask::Joints1Buffer());
-    buffer->info = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
+    buffer->joints = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
     result.addResult(Zask::JOINTS1, buffer.get());
     ZaskJoints1Adapter adapter;
     algorithm_result_joint_st target;
     struct Row {
         const char* what;
-        int32_t count;
-        size_t delivered;
+        int32_t jointNum;  // the node never writes it: it must not decide the count
+        size_t points;
+        size_t radii;
+        size_t types;
         int32_t expected;
     };
     const Row rows[] = {
-        {"more than the record holds", 60, 60, 20},
-        {"count beyond the delivered list", 10, 4, 4},
-        {"negative count", -3, 4, 0},
-        {"none", 0, 0, 0},
+        {"more than the record holds", 0, 60, 60, 60, 20},
+        {"every array holds four", 0, 4, 4, 4, 4},
+        {"an array shorter than the others", 0, 4, 2, 4, 2},
+        {"a stale joint number over empty arrays", 10, 0, 0, 0, 0},
+        {"none", 0, 0, 0, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        buffer->info->count = row.count;
-        buffer->info->joints.assign(row.delivered, Zask::JointPoint{0.5f, 0.5f, 0.5f, 2});
+        Zask::JointInfo& info = *buffer->joints;
+        info.jointNum = row.jointNum;
+        info.key_points_xy.assign(row.points, LustrinEngine::Vector2f(0.5f, 0.5f));
+        info.key_points_r.assign(row.radii, 0.5f);
+        info.key_points_type.assign(row.types, 2u);
         ASSERT_TRUE(convert(adapter, target));
         EXPECT_EQ(target.joint_count, row.expected);
+        for (int k = 0; k < target.joint_count; ++k) {
+            EXPECT_EQ(target.joints[k].x, 360) << k;
+            EXPECT_EQ(target.joints[k].radius, 360) << k;
+            EXPECT_EQ(target.joints[k].type, 2) << k;
+        }
     }
 }
 
@@ -427,26 +476,28 @@ TEST_F(BodyAdapterFixture, MissingJointInfoStillPostsAnEmptyRecord) {
     EXPECT_EQ(events.jointsV2.size(), 1u);
 }
 
-TEST_F(BodyAdapterFixture, JointsV2ConvertOnlyDeliveredSlots) {
+TEST_F(BodyAdapterFixture, JointsV2ConvertEverySlotTheNodeHolds) {
     SharePtr<Zask::Joints2Buffer> buffer(new Zask::Joints2Buffer());
-    buffer->info = SharePtr<Zask::JointV2Info>(new Zask::JointV2Info());
-    for (int k = 0; k < Zask::JointV2Info::kPoints; ++k) {
-        buffer->info->points[k][0] = 0.5f;
-        buffer->info->points[k][1] = 0.25f;
-        buffer->info->detected[k] = 1;
-    }
+    buffer->joints = SharePtr<Zask::JointV2Info>(new Zask::JointV2Info());
     result.addResult(Zask::JOINTS2, buffer.get());
     ZaskJoints2Adapter adapter;
     algorithm_result_jointV2_st target;
     struct Row {
-        int32_t count;
+        int32_t number;
+        size_t slots;  // entries in both of the node's arrays
         int converted;
     };
-    for (const Row row : {Row{3, 3}, Row{8, 8}, Row{12, 8}, Row{-1, 0}}) {
-        SCOPED_TRACE(row.count);
-        buffer->info->count = row.count;
+    // The node's number is a flag (1 once a joint was placed), so it neither
+    // limits nor widens the conversion: the slots the arrays hold do.
+    for (const Row row : {Row{0, 8, 8}, Row{1, 8, 8}, Row{1, 3, 3}, Row{5, 0, 0}}) {
+        SCOPED_TRACE(row.slots);
+        target.clear();
+        Zask::JointV2Info& info = *buffer->joints;
+        info.number = row.number;
+        info.key_points_xy.assign(row.slots, LustrinEngine::Vector2f(0.5f, 0.25f));
+        info.key_points_detected.assign(row.slots, 1);
         ASSERT_TRUE(convert(adapter, target));
-        EXPECT_EQ(target.number, row.count);
+        EXPECT_EQ(target.number, row.number);
         for (int k = 0; k < algorithm_result_jointV2_st::kPoints; ++k) {
             const bool on = k < row.converted;
             EXPECT_EQ(target.key_points_x[k], on ? 360 : 0) << k;
@@ -457,8 +508,9 @@ TEST_F(BodyAdapterFixture, JointsV2ConvertOnlyDeliveredSlots) {
     EXPECT_EQ(bundle.GetHandle("jointV2"), &target);
     drain();
     ASSERT_EQ(events.jointsV2.size(), 4u);
-    EXPECT_EQ(events.jointsV2[0].key_points_x[2], 360);
-    EXPECT_EQ(events.jointsV2[0].key_points_x[3], 0);
+    EXPECT_EQ(events.jointsV2[0].key_points_x[7], 360);
+    EXPECT_EQ(events.jointsV2[2].key_points_x[2], 360);
+    EXPECT_EQ(events.jointsV2[2].key_points_x[3], 0);
 }
 
 // Through the manager: the skeleton requirement bit builds the skeleton node
@@ -478,9 +530,9 @@ TEST(SkeletonAdapterFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) {
         auto& skeletons = dynamic_cast<Zask::SkeletonBuffer&>(buffer);
-        skeletons.infos.clear();
-        skeletons.infos.push_back(body(6, 180));
-        skeletons.infos[0]->rect[2] = 0.5f;
+        skeletons.skeletons.clear();
+        skeletons.skeletons.push_back(body(6, 180));
+        skeletons.skeletons[0]->rect.width = 0.5f;
     };
     Zask::testing::ScopedScriptedType skeletonAlgorithm(Zask::SKELETON, script);
     calv_test::FaceModels models;

@@ -18,6 +18,7 @@
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/tests/RecordingSceneEnginePort.h"
 #include "foundation/log/TrevixTracker.h"
 #include "foundation/testing/Latch.h"
 #include "render_core/testing/LogCapture.h"
@@ -338,7 +339,11 @@ TEST(ApiLifeCycle, SimplifiedCreateSwitchesTheSceneEngineOn) {
     {
         auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
         ASSERT_TRUE(guard);
+        EXPECT_FALSE(guard->getUseLustrin()) << "no scene engine attached";
+        VQE::testing_support::RecordingSceneEnginePort port;
+        guard->setSceneEnginePort(&port);
         EXPECT_TRUE(guard->getUseLustrin());
+        guard->setSceneEnginePort(nullptr);
     }
     vqe_effect_ai_destroy(h);
     EXPECT_EQ(vqe_effect_set_width_height(h, 1, 1), -6);

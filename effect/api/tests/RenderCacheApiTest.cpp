@@ -11,6 +11,8 @@
 #include "effect/Mosa/Cap/TextCap.h"
 #include "effect/api/tests/ApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
+#include "effect/base/EffectManager.h"
+#include "effect/base/tests/RecordingSceneEnginePort.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ public:
         vqe_effect_create_handle(&m_handle, lustrin);
         auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(m_handle));
         m_cap = guard.get()->renderCacheCap();
+        // The scene-engine switch needs an attached engine.
+        if (lustrin) guard.get()->setSceneEnginePort(&m_port);
     }
     ~Instance() { vqe_effect_destroy(m_handle); }
     vqe_effect_handle_t handle() const { return m_handle; }
@@ -31,6 +35,7 @@ public:
 private:
     vqe_effect_handle_t m_handle = nullptr;
     VQE::RenderCacheCap* m_cap = nullptr;
+    VQE::testing_support::RecordingSceneEnginePort m_port;
 };
 
 TEST(RenderCacheApi, OrientationIsStoredUnderTheKeysOrientationName) {

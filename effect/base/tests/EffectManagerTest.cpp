@@ -152,13 +152,16 @@ TEST_F(EffectManagerTest, InitOrderAndAlgorithmFailureExit) {
     const std::vector<std::string> expected = {"ab_config", "resource", "algorithm_system", "algorithm_system_init",
                                                "asset_system", "render_manager", "render_manager_init"};
     EXPECT_EQ(manager->initTrace(), expected);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"display 640x480", "init devA bus"}));
+    // The image algorithm capability makes its own algorithm side (of the same
+    // kind) first, with the device name and the bus.
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"display 640x480", "init devA bus", "display 640x480",
+                                                   "init devA bus"}));
 
     // A failing algorithm side ends init with its code, before anything after it.
     log.initResult = -5;
     EXPECT_EQ(initManager(), -5);
     EXPECT_EQ(manager->initTrace().back(), "algorithm_system_failed");
-    EXPECT_EQ(log.made, 2);  // the second init made a new algorithm side
+    EXPECT_EQ(log.made, 4);  // the second init made new algorithm sides (the capability's and the manager's)
     EXPECT_EQ(manager->release(), 0);
     EXPECT_EQ(manager->getContext()->getManager("RenderManagerCap"), nullptr);
     EXPECT_EQ(manager->release(), 0);  // twice is harmless

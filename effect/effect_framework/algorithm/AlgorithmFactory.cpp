@@ -3,6 +3,12 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/algorithm/ExpressionDetect/ExpressionDetectAlgorithm.h"
+#include "effect/algorithm/Face3DMesh/Face3DMeshAlgorithm.h"
+#include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
+#include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
+#include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
+#include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
 
@@ -57,6 +63,12 @@ void registerBuiltInAlgorithm() {
     // skeleton, SLAM, cat face, hand, code scanning, 3D mesh, head
     // segmentation, expression, AR scan, face attributes.  A second effect
     // manager's initialisation registers the same creators again.
+    FaceDetectAlgorithmZV::registerAlgorithm();
+    FaceCatDetectAlgorithm::registerAlgorithm();
+    Face3DMeshAlgorithm::registerAlgorithm();
+    HeadSegmentAlgorithm::registerAlgorithm();
+    ExpressionDetectAlgorithm::registerAlgorithm();
+    FaceAttributesAlgorithm::registerAlgorithm();
 }
 
 }  // namespace VQE

@@ -167,15 +167,20 @@ struct vqe_cat_face_st {
     int32_t rect[4] = {0, 0, 0, 0};
     float score = 0.0f;
     VRC::Vec2 points_array[82];
+    float extra[2] = {0.0f, 0.0f};  // the module's, passed on as they come
     int32_t id = 0;
-    uint32_t action = 0;
+    uint32_t action = 0;  // state bits 1, 2 and 4
 };
 
-struct algorithm_result_cat_face_st {
+struct algorithm_result_cat_face_st : algorithm_internal_result_st {
     static constexpr int kMaxFaces = 10;
     vqe_cat_face_st faces[kMaxFaces];
     int32_t face_count = 0;
 
-    void clear() { *this = algorithm_result_cat_face_st(); }
-    algorithm_result_cat_face_st* clone() const { return new algorithm_result_cat_face_st(*this); }
+    const char* getClassName() const override { return "algorithm_result_cat_face_st"; }
+    void clear() override {
+        for (vqe_cat_face_st& face : faces) face = vqe_cat_face_st();
+        face_count = 0;
+    }
+    algorithm_result_cat_face_st* clone() const override { return new algorithm_result_cat_face_st(*this); }
 };

@@ -89,9 +89,9 @@ public:
     bool getAlgorithmChangeMsg(int id);
     int64_t getExecuteTime(const AlgorithmBits& bits);
     AlgorithmInterface* getAlgorithm(const AlgorithmBits& bits);
-    void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* param);
+    void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* param) override;
     VqeAlgorithmArrayExtParam getAlgorithmExtParam();
-    void setAlgorithmForce(bool force);
+    void setAlgorithmForce(bool force) override;
     void setAlgorithmRuntimeParam(int64_t key, float value);
     void setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& value);
     void dispatchMessage(AlgorithmMessage& message);

@@ -103,6 +103,10 @@ public:
     virtual void onResume(int32_t) {}
     virtual void render() {}
 
+    // Whether the node draws through the scene engine: an engine filter, or a
+    // group (multi-view, composer) that holds one.
+    virtual bool hasSceneEngineFilter() const { return false; }
+
     // Drawing.
     virtual bool draw(VRC::CBundle& bundle) = 0;
     virtual int32_t checkResExistOrLoaded() = 0;

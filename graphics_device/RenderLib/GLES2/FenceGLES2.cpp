@@ -37,4 +37,9 @@ void FenceGLES2::wait() {
     m_done = true;
 }
 
+bool FenceGLES2::placed() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sync != nullptr;
+}
+
 }  // namespace LustrinEngine::GL

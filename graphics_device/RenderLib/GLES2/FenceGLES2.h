@@ -17,6 +17,8 @@ public:
     virtual void adhere() = 0;
     virtual bool done() = 0;
     virtual void wait() = 0;
+    // Whether `adhere` has run: the work the fence follows has reached GL.
+    virtual bool placed() = 0;
 };
 
 class FenceGLES2 : public Fence {
@@ -29,6 +31,7 @@ public:
     void adhere() override;
     bool done() override;
     void wait() override;
+    bool placed() override;
 
 private:
     bool m_done = false;

@@ -33,6 +33,7 @@ struct PassGLES2;
 
 namespace GL {
 
+class Fence;
 class Texture;
 
 // A device texture of a GL back end.
@@ -117,12 +118,18 @@ struct Buffer {
     int copyIndex = 0;          // dynamic buffers: the copy in use
     int64_t alignedCopySize = 0;
     uint32_t target = 0;        // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER (GLES2 device)
-    // GLES3 device: copies of the data (one here), the copy the next write
-    // goes to, the pointer of the open map and the passes that read the buffer.
+    // GLES3 device: copies of the data (one unless a ring is asked for), the
+    // copy the next write goes to, the pointer of the open map and the passes
+    // that read the buffer.
     int copyCount = 1;
     int nextCopyIndex = 0;
     void* mapped = nullptr;
     std::unordered_set<PassGLES2*> users;
+    // Per copy: a bit when GL work (a recorded draw or a data write) may
+    // still touch it, and a fence that follows all such work (null: none
+    // known, e.g. after a write or a draw without a fence).
+    std::vector<std::shared_ptr<Fence>> fences;
+    uint32_t usedCopies = 0;
 };
 
 inline const Buffer* bufferOf(const handle_DeviceBuffer_t* handle) {

@@ -22,6 +22,38 @@ constexpr GLenum BGRA8_EXT = 0x93A1;
 
 bool isCompressed(LTGPixelFormat format) { return static_cast<int>(format) > 136; }
 
+// Bytes of one w × h image of a block-compressed format (0 for formats that
+// are not): ETC2 and EAC store 4×4 blocks of 8 or 16 bytes; PVRTC stores
+// 8-byte blocks of 8×4 (2 bits per pixel) or 4×4 (4 bits) and never fewer
+// than 2×2 blocks.
+int64_t compressedImageBytes(LTGPixelFormat format, int width, int height) {
+    const int64_t w = std::max(width, 1), h = std::max(height, 1);
+    auto blocks = [&](int64_t bw, int64_t bh, int64_t minimum) {
+        return std::max((w + bw - 1) / bw, minimum) * std::max((h + bh - 1) / bh, minimum);
+    };
+    switch (format) {
+        case LTGPixelFormat::ETC2_RGB8Unorm:
+        case LTGPixelFormat::ETC2_RGB8_sRGB:
+        case LTGPixelFormat::ETC2_RGB8A1Unorm:
+        case LTGPixelFormat::ETC2_RGB8A1_sRGB:
+        case LTGPixelFormat::EAC_R11Unorm:
+        case LTGPixelFormat::EAC_R11Snorm: return blocks(4, 4, 1) * 8;
+        case LTGPixelFormat::ETC2_RGBA8Unorm:
+        case LTGPixelFormat::ETC2_RGBA8_sRGB:
+        case LTGPixelFormat::EAC_RG11Unorm:
+        case LTGPixelFormat::EAC_RG11Snorm: return blocks(4, 4, 1) * 16;
+        case LTGPixelFormat::PVRTC1_RGB_2BPP:
+        case LTGPixelFormat::PVRTC1_RGBA_2BPP:
+        case LTGPixelFormat::PVRTC1_RGB_2BPP_sRGB:
+        case LTGPixelFormat::PVRTC1_RGBA_2BPP_sRGB: return blocks(8, 4, 2) * 8;
+        case LTGPixelFormat::PVRTC1_RGB_4BPP:
+        case LTGPixelFormat::PVRTC1_RGBA_4BPP:
+        case LTGPixelFormat::PVRTC1_RGB_4BPP_sRGB:
+        case LTGPixelFormat::PVRTC1_RGBA_4BPP_sRGB: return blocks(4, 4, 2) * 8;
+        default: return 0;
+    }
+}
+
 GLenum targetOf(ImageType type) {
     switch (type) {
         case ImageType::Texture2D: return GL_TEXTURE_2D;
@@ -274,7 +306,10 @@ DeviceTexture RendererGLES30::createTexture(const tex_create_info* info) {
             for (int i = 0; i < storageLevels; ++i) {
                 const int64_t w = std::max(width >> i, 1), h = std::max(height >> i, 1);
                 const int64_t d = target == GL_TEXTURE_3D ? std::max(depth >> i, 1) : (is3D ? depth : 1);
-                size += compressed ? levelSize(i) * faces : w * h * d * pixelBytes * faces;
+                // Storage without level sizes is counted from the format's blocks.
+                const int64_t compressedBytes =
+                    info->levelSizes ? levelSize(i) : compressedImageBytes(info->format, int(w), int(h)) * d;
+                size += compressed ? compressedBytes * faces : w * h * d * pixelBytes * faces;
             }
         } else {
             for (int i = 0; i < levels; ++i) {

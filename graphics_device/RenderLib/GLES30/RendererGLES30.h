@@ -78,14 +78,21 @@ public:
     void renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data) override;
     void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) override;
     // Maps the copy the next write goes to; null for a buffer this device does
-    // not hold or when GL refuses.  The map waits for queued work that reads
-    // the buffer (one copy per buffer: an unsynchronised map would let the CPU
-    // overwrite data a queued draw still reads).
+    // not hold or when GL refuses.  The map skips GL's synchronisation only
+    // when checkFence knows the copy free; otherwise GL waits for the work
+    // that reads it.
     void* mapBuffer(handle_DeviceBuffer_t* buffer) override;
     void unmapBuffer(handle_DeviceBuffer_t* buffer) override;
     // Makes the next copy current and asks the passes that read the buffer to
     // rebuild their geometry commands.
     virtual void updateIndex(GL::Buffer* buffer);
+    // Readies the copy the next write goes to: in a ring of copies whose
+    // current copy is still used, the next copy is taken; a copy used by
+    // submitted work is waited for through its fence.  True when no work
+    // that GL has received touches that copy any more.  Work recorded and not
+    // yet submitted is not waited for (its thread may be this one); GL
+    // orders it after the write.
+    virtual bool checkFence(GL::Buffer* buffer);
     bool holdsBuffer(const handle_DeviceBuffer_t* buffer) const {
         return m_buffers.count(reinterpret_cast<GL::Buffer*>(const_cast<handle_DeviceBuffer_t*>(buffer))) != 0;
     }
@@ -143,6 +150,8 @@ public:
     CommandBufferGLES2* createCommandBuffer() override;
 
 protected:
+    // The copies a pass's draw reads are marked read by the sequence's work.
+    void markCopiesRead(const PassGLES2& pass, const std::shared_ptr<GL::Fence>& fence);
     bool quadDraw(const image_draw_info* info, handle_DeviceSequence_t* sequence);
     // Sets a sampler's wrap, filter, comparison and anisotropy from a record.
     void applySampler(const GL::Texture& texture, bool compare, int compareFunc);

@@ -158,6 +158,7 @@ void RendererGLES30::draw(handle_RenderEntity_t* handle, handle_DeviceSequence_t
             target->buildRtYFlipCommand(*pass, &sequence->dynamicState, *sequence->framebuffer);
         target->append(pass->geometryCommands);
     }
+    markCopiesRead(*pass, sequence->fence);
     updateFence(pass, sequence->fence.get());
 }
 

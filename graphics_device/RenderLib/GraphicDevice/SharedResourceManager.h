@@ -34,4 +34,12 @@ private:
     SharedResourceManagerImpl* m_impl;
 };
 
+// GL storage of one plane of a pixel buffer (by its four-character code):
+// format, type and internal format; false (with a log line) for a buffer
+// format no GL texture views.  The fourth output is left as it was.
+bool getPlanePixelFormatGLES(unsigned int cvFormat, unsigned long plane, unsigned& glFormat, unsigned& glType,
+                             unsigned& glInternalFormat, unsigned& unused, bool bgra);
+// The Metal pixel format of one plane; 0 (with a log line) when unsupported.
+unsigned getPlanePixelFormatMetal(unsigned int cvFormat, unsigned long plane, bool bgra);
+
 }  // namespace LustrinEngine

@@ -1,12 +1,16 @@
 #include "inference/cpu/conv/ConvChoice.h"
 
 #include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFixed.h"
 #include "inference/cpu/conv/Conv2DDepthwiseDirectFloatArm.h"
+#include "inference/cpu/conv/Conv2DDirectFixed.h"
 #include "inference/cpu/conv/Conv2DDirectFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/Conv2DIm2ColFixed.h"
+#include "inference/cpu/conv/Conv2DIndirectFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
 
 namespace brevalto {
@@ -29,8 +33,6 @@ struct Candidate {
     Maker make;
 };
 
-// Strategies of kinds this engine does not compute yet are plain Conv2D;
-// their predicates are kept here until the strategies take them over.
 const Candidate kFloat[] = {
     {&Conv2DDirectFloatArm::Optimization, kConvDirect, &Make<Conv2DDirectFloatArm>},
     {&Conv2DGemmPackFloatArm::Optimization, kConvGemmPacked, &Make<Conv2DGemmPackFloatArm>},
@@ -39,15 +41,15 @@ const Candidate kFloat[] = {
 };
 const Candidate kInt16[] = {
     {&Conv2DGemmInt16Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt16Arm>},
-    {&DirectInt16Optimization, kConvDirect, &Make<Conv2D>},
-    {&IndirectInt16Optimization, kConvIndirect, &Make<Conv2D>},
-    {&Always, kConvIm2Col, &Make<Conv2D>},
+    {&Conv2DDirectInt16Arm::Optimization, kConvDirect, &Make<Conv2DDirectInt16Arm>},
+    {&Conv2DIndirectInt16Arm::Optimization, kConvIndirect, &Make<Conv2DIndirectInt16Arm>},
+    {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt16Arm>},
 };
 const Candidate kInt8[] = {
-    {&DirectInt8Optimization, kConvDirect, &Make<Conv2D>},
+    {&Conv2DDirectInt8Arm::Optimization, kConvDirect, &Make<Conv2DDirectInt8Arm>},
     {&Conv2DGemmInt8Arm::Optimization, kConvGemm, &Make<Conv2DGemmInt8Arm>},
-    {&IndirectInt8Optimization, kConvIndirect, &Make<Conv2D>},
-    {&Always, kConvIm2Col, &Make<Conv2D>},
+    {&Conv2DIndirectInt8Arm::Optimization, kConvIndirect, &Make<Conv2DIndirectInt8Arm>},
+    {&Always, kConvIm2Col, &Make<Conv2DIm2ColInt8Arm>},
 };
 
 template <size_t N>
@@ -59,24 +61,20 @@ ConvChoice Pick(const Candidate (&list)[N], const ConvParam& c, const LayerParam
 
 }  // namespace
 
-bool DirectInt16Optimization(const ConvParam&, const LayerParam&) { return false; }
+bool DirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
+    return Conv2DDirectInt16Arm::Optimization(c, l);
+}
 
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 2) && !(c.kernel_h_ == 1 && c.kernel_w_ == 1) &&
-           int64_t{c.kernel_h_} * c.kernel_w_ * c.channel_in_ <= 512;
+    return Conv2DIndirectInt16Arm::Optimization(c, l);
 }
 
 bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
-    if (!TypesAre(l, 1) || c.dilation_h_ != 1 || c.dilation_w_ != 1 || !AllPads(c, 1) || c.kernel_h_ != 3 ||
-        c.kernel_w_ != 3)
-        return false;
-    return (c.channel_in_ == 3 && c.channel_out_ % 8 == 0 && c.stride_h_ == 2 && c.stride_w_ == 2) ||
-           (c.channel_in_ == 8 && c.channel_out_ == 8 && c.stride_h_ == 1 && c.stride_w_ == 1);
+    return Conv2DDirectInt8Arm::Optimization(c, l);
 }
 
 bool IndirectInt8Optimization(const ConvParam& c, const LayerParam& l) {
-    return TypesAre(l, 1) && !(c.kernel_h_ == 1 && c.kernel_w_ == 1) && c.channel_in_ != 8 &&
-           c.channel_in_ % 16 == 8 && c.channel_out_ % 8 == 0;
+    return Conv2DIndirectInt8Arm::Optimization(c, l);
 }
 
 ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {
@@ -85,6 +83,8 @@ ConvChoice ChooseConvStrategy(const ConvParam& c, const LayerParam& l) {
     const bool depthwise = c.group_ >= 2 && c.channel_out_ == c.channel_in_ && c.group_ == c.channel_in_;
     if (depthwise && Conv2DDepthwiseDirectFloatArm::Optimization(c, l))
         return {kConvDepthwise, Make<Conv2DDepthwiseDirectFloatArm>(c, l)};
+    if (depthwise && t == 2) return {kConvDepthwise, Make<Conv2DDepthwiseDirectInt16Arm>(c, l)};
+    if (depthwise && t == 1) return {kConvDepthwise, Make<Conv2DDepthwiseDirectInt8Arm>(c, l)};
     if (depthwise) return {kConvDepthwise, Make<Conv2D>(c, l)};
     if (t == 4) return Pick(kFloat, c, l);
     if (t == 2) return Pick(kInt16, c, l);

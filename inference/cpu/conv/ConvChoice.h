@@ -9,8 +9,8 @@
 //   float:  direct (4), packed GEMM (5), GEMM (3), indirect (0)
 //   int16:  GEMM (3), direct (4), indirect (0), im2col (2)
 //   int8:   direct (4), GEMM (3), indirect (0), im2col (2)
-// Kinds whose strategy this engine does not have yet get the plain Conv2D,
-// whose weight loading fails with 2.
+// Element types without a family get the plain Conv2D, whose weight
+// loading fails with 2.
 #include <cstdint>
 #include <memory>
 
@@ -27,8 +27,8 @@ struct ConvChoice {
 
 ConvChoice ChooseConvStrategy(const ConvParam& conv, const LayerParam& layer);
 
-// The predicates of the strategies not built yet, each including the test
-// that input and output have the family's element type.
+// The fixed-point direct and indirect predicates (the strategies' own),
+// each including the test that input and output have the family's type.
 bool DirectInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool IndirectInt16Optimization(const ConvParam& c, const LayerParam& l);
 bool DirectInt8Optimization(const ConvParam& c, const LayerParam& l);

@@ -87,6 +87,13 @@ public:
     void setDepth(unsigned depth) override { this->m_depth = depth; }
     void setWidth(unsigned width) override { this->m_width = width; }
     void setHeight(unsigned height) override { this->m_height = height; }
+    void adoptExternalTexture(unsigned id, unsigned width, unsigned height, PixelFormat format) override {
+        if (this->m_ownsTexture && this->m_texture != 0 && this->m_texture != id) {
+            this->account(false, this->m_pixelFormat, this->m_width, this->m_height, this->m_mipmapped, 1);
+            this->freeOwned2D();
+        }
+        Texture::adoptExternalTexture(id, width, height, format);
+    }
 };
 
 // The cube map of a GLES version; Base is that version's texture class.

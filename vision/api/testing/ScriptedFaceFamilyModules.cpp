@@ -318,13 +318,20 @@ struct FaceFittingCalls {
         delete result;
     }
     static int32_t fit(void* handle, const FaceFittingLandmarkInfo* landmarks, FaceFittingResult* result) {
+        return fitAs("FaceFitting_DoFitting3dMesh2", handle, landmarks, result);
+    }
+    static int32_t fitSwap(void* handle, const FaceFittingLandmarkInfo* landmarks, FaceFittingResult* result) {
+        return fitAs("FaceFitting_DoFitting3dMesh2ForSwapperMe", handle, landmarks, result);
+    }
+    static int32_t fitAs(const char* function, void* handle, const FaceFittingLandmarkInfo* landmarks,
+                         FaceFittingResult* result) {
         auto* self = g_fitting;
         self->lastInputFaces = landmarks ? landmarks->face_count : -1;
-        self->log("FaceFitting_DoFitting3dMesh2(handle=" + self->name(handle) +
+        self->log(std::string(function) + "(handle=" + self->name(handle) +
                   ", faces=" + std::to_string(self->lastInputFaces) +
                   ", size=" + std::to_string(landmarks ? landmarks->image_width : 0) + "x" +
                   std::to_string(landmarks ? landmarks->image_height : 0) + ")");
-        const int32_t code = self->answer("FaceFitting_DoFitting3dMesh2");
+        const int32_t code = self->answer(function);
         if (code != 0 || !result || !landmarks) return code;
         const int32_t n = std::min(self->resultFaces >= 0 ? self->resultFaces : landmarks->face_count,
                                    FACE_FITTING_MAX_FACE);
@@ -367,6 +374,7 @@ ScriptedFaceFittingModule::ScriptedFaceFittingModule() {
     m_table.FaceFitting_MallocResultMemory = &FaceFittingCalls::mallocResult;
     m_table.FaceFitting_FreeResultMemory = &FaceFittingCalls::freeResult;
     m_table.FaceFitting_DoFitting3dMesh2 = &FaceFittingCalls::fit;
+    m_table.FaceFitting_DoFitting3dMesh2ForSwapperMe = &FaceFittingCalls::fitSwap;
     m_table.FaceFitting_ReleaseHandle2 = &FaceFittingCalls::release;
     g_fitting = this;
     ModuleRegistry<FaceFittingApi>::set(&m_table);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
 #include "effect/Mosa/Cap/JNImageProcessCap.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
@@ -39,12 +40,14 @@ TEST(CapabilitySet, EveryCapabilityTheEngineHasIsEnteredAsItsReadersType) {
     EXPECT_EQ(ctx.getCapAs<VQE::JNImageProcessCap>(VQE::kJNImageProcessCap),
               controller->slotObject(VQEEffectBaseController::kJNImageProcessSlot));
     EXPECT_NE(ctx.getCapAs<LustrinEngine::PerformanceCap>(VQE::kPerformanceCap), nullptr);
-    for (int slot : {VQEEffectBaseController::kRenderCacheSlot, VQEEffectBaseController::kResourceSlot,
+    EXPECT_EQ(ctx.getCapAs<VQE::ImageAlgorithmCap>(VQE::kImageAlgorithmCap),
+              controller->slotObject(VQEEffectBaseController::kImageAlgorithmSlot));
+    for (int slot : {VQEEffectBaseController::kImageAlgorithmSlot, VQEEffectBaseController::kRenderCacheSlot, VQEEffectBaseController::kResourceSlot,
                      VQEEffectBaseController::kTextSlot, VQEEffectBaseController::kAssetSystemSlot,
                      VQEEffectBaseController::kJNImageProcessSlot, VQEEffectBaseController::kPerformanceSlot})
         EXPECT_TRUE(resolves(ctx, slot)) << VQEEffectBaseController::slotInfo(slot).name;
     // The classes other parts of the engine bring are not made yet: their names stay absent.
-    for (int slot : {VQEEffectBaseController::kDuetSlot, VQEEffectBaseController::kImageAlgorithmSlot,
+    for (int slot : {VQEEffectBaseController::kDuetSlot,
                      VQEEffectBaseController::kAudioProcessSlot, VQEEffectBaseController::kMusicBeatSlot,
                      VQEEffectBaseController::kDeviceInfoSlot})
         EXPECT_FALSE(resolves(ctx, slot)) << VQEEffectBaseController::slotInfo(slot).name;

@@ -15,6 +15,7 @@
 #include "effect/api/vqe_effect_api.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/tests/RecordingSceneEnginePort.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "platform/gl/testing/ImageCompare.h"
 
@@ -145,6 +146,28 @@ TEST_F(GlRenderCacheCap, AnImageWithoutPixelsRemovesAndNotifiesOnlyWhatWasThere)
     vqe_texture_param_st p;
     EXPECT_EQ(param("user", p), -1);
     EXPECT_FALSE(m_cap->getRenderCache()->hasExternUserTexture("user"));
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlRenderCacheCap, WithTheSceneEngineARemovedBufferClearsTheEnginesUserTexture) {
+    VQE::testing_support::RecordingSceneEnginePort port;
+    port.current = VQE::testing_support::fakeInstance(1);
+    m_manager->setUseLustrin(true);
+    m_manager->setSceneEnginePort(&port);
+    unsigned char pixels[4 * 4 * 4] = {};
+    const vqe_image_t image{pixels, 4, 4, 16, VQE_PIXEL_FORMAT_RGBA, 0};
+    ASSERT_EQ(vqe_effect_set_render_cache_texture_with_buffer(m_handle, "user", &image), 0);
+    drain();
+    EXPECT_EQ(port.userTextures.count("user"), 1u) << "the app's texture is offered to scripts";
+    EXPECT_EQ(port.registry.count("user"), 1u);
+
+    const vqe_image_t none{nullptr, 0, 0, 0, VQE_PIXEL_FORMAT_RGBA, 0};
+    ASSERT_EQ(vqe_effect_set_render_cache_texture_with_buffer(m_handle, "user", &none), 0);
+    drain();
+    EXPECT_EQ(port.userTextures.count("user"), 0u);
+    vqe_texture_param_st p;
+    EXPECT_EQ(param("user", p), -1);
+    m_manager->setSceneEnginePort(nullptr);
     CALV_EXPECT_NO_GL_ERROR();
 }
 

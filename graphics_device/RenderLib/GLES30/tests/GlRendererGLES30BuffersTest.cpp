@@ -143,6 +143,103 @@ TEST_F(GlRendererGLES30Buffers, ACopyIndexChangeAsksTheReadingPassesToRebuild) {
     }
 }
 
+// ------------------------------------------------------------ copies and their fences
+
+// What checkFence does with the copy the next write goes to, by what last read it.
+TEST_F(GlRendererGLES30Buffers, CheckFenceWaitsOnlyForCopiesReadBySubmittedWork) {
+    enum class Reader { None, Placed, Unplaced, Unfenced };
+    struct Case {
+        const char* name;
+        int copyCount;
+        Reader current;     // what read the current copy (copy 0)
+        Reader next;        // what read copy 1 (rings only)
+        bool free;          // the result
+        int nextCopyIndex;  // after the check
+    };
+    const Case cases[] = {
+        {"never read", 1, Reader::None, Reader::None, true, 0},
+        {"read by submitted work", 1, Reader::Placed, Reader::None, true, 0},
+        {"read by work not yet submitted", 1, Reader::Unplaced, Reader::None, false, 0},
+        {"read without a fence", 1, Reader::Unfenced, Reader::None, false, 0},
+        {"ring: current copy free", 2, Reader::None, Reader::Placed, true, 0},
+        {"ring: current read, next free", 2, Reader::Unplaced, Reader::None, true, 1},
+        {"ring: both read, next submitted", 2, Reader::Unplaced, Reader::Placed, true, 1},
+        {"ring: both read, next not submitted", 2, Reader::Placed, Reader::Unplaced, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handle_DeviceBuffer_t* handle = device->createBuffer(BufferType::Uniform, BufferUsage::Dynamic, 16, nullptr, "u");
+        GL::Buffer* buffer = record(handle);
+        buffer->copyCount = c.copyCount;
+        buffer->fences.resize(static_cast<size_t>(c.copyCount));
+        auto read = [&](int copy, Reader reader) {
+            if (reader == Reader::None) return;
+            buffer->usedCopies |= 1u << copy;
+            if (reader == Reader::Unfenced) return;
+            buffer->fences[static_cast<size_t>(copy)] = device->makeSharedFence();
+            if (reader == Reader::Placed) buffer->fences[static_cast<size_t>(copy)]->adhere();
+        };
+        read(0, c.current);
+        if (c.copyCount > 1) read(1, c.next);
+        const std::shared_ptr<GL::Fence> written = buffer->fences[static_cast<size_t>(c.nextCopyIndex)];
+
+        // Run on another thread: a check that waited for an unplaced fence
+        // would never return; placing the fences afterwards releases it.
+        std::atomic<bool> returned{false};
+        bool free = false;
+        std::thread checker([&] {
+            // A context of the device's share group, as any thread that maps has.
+            auto context = platform::GLContext::create(platform::GLApi::ES3, m_context->shareGroup());
+            platform::GLContext::setCurrent(context.get());
+            free = device->checkFence(buffer);
+            returned = true;
+            platform::GLContext::setCurrent(nullptr);
+        });
+        for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(returned.load()) << "checkFence waited for work that was never submitted";
+        if (!returned)
+            for (auto& fence : buffer->fences)
+                if (fence) fence->adhere();
+        checker.join();
+
+        EXPECT_EQ(free, c.free);
+        EXPECT_EQ(buffer->nextCopyIndex, c.nextCopyIndex);
+        if (c.free) {
+            EXPECT_FALSE(buffer->usedCopies >> c.nextCopyIndex & 1u) << "a copy seen free is no longer marked read";
+            EXPECT_EQ(buffer->fences[static_cast<size_t>(c.nextCopyIndex)], nullptr);
+        }
+        if (written && c.free) EXPECT_TRUE(written->done()) << "the copy's fence was waited for";
+        device->destroyBuffer(handle);
+    }
+    // New storage from a renewal is read by nothing.
+    handle_DeviceBuffer_t* handle = device->createBuffer(BufferType::Vertex, BufferUsage::Dynamic, 16, nullptr, "v");
+    record(handle)->usedCopies = 1;
+    record(handle)->fences[0] = device->makeSharedFence();
+    device->renewBuffer(handle, 32, nullptr);
+    EXPECT_EQ(record(handle)->usedCopies, 0u);
+    EXPECT_EQ(record(handle)->fences[0], nullptr);
+    EXPECT_TRUE(device->checkFence(record(handle)));
+    device->destroyBuffer(handle);
+    // A data write GL may still have pending is followed by no fence: the
+    // next map lets GL synchronise, until fenced work that follows it is done.
+    const unsigned char bytes[16] = {};
+    handle = device->createBuffer(BufferType::Vertex, BufferUsage::Dynamic, 16, bytes, "v");
+    EXPECT_FALSE(device->checkFence(record(handle))) << "after the initial data";
+    device->renewBuffer(handle, 16, nullptr);
+    EXPECT_TRUE(device->checkFence(record(handle)));
+    device->updateBuffer(handle, 0, 4, bytes);
+    EXPECT_FALSE(device->checkFence(record(handle))) << "after a sub-data write";
+    record(handle)->fences[0] = device->makeSharedFence();  // a submitted draw after the write
+    record(handle)->fences[0]->adhere();
+    EXPECT_TRUE(device->checkFence(record(handle)));
+    device->renewBuffer(handle, 16, bytes);
+    EXPECT_FALSE(device->checkFence(record(handle))) << "after a renewal with data";
+    device->destroyBuffer(handle);
+    GL::Buffer stranger;
+    EXPECT_FALSE(device->checkFence(&stranger));
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 // ------------------------------------------------------------ fences
 
 TEST_F(GlRendererGLES30Buffers, AFenceIsNotDoneBeforeItIsPlacedAndWaitBlocksUntilThen) {

@@ -247,6 +247,41 @@ TEST_F(GlRendererGLES30Textures, CompressedRowsUploadTheirBlocksOrAreRefused) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// Compressed storage made without data or level sizes is counted from the
+// format's blocks, every level and face (partial blocks count whole).
+TEST_F(GlRendererGLES30Textures, CompressedStorageWithoutLevelSizesIsCountedFromItsBlocks) {
+    struct Case {
+        ImageType type;
+        LTGPixelFormat format;
+        int width, height, depth, levels;
+        int64_t bytes;
+    };
+    const Case cases[] = {
+        // 8×8: 4 blocks of 8 bytes; 4×4: 1; 2×2 and 1×1: one partial block each.
+        {ImageType::Texture2D, LTGPixelFormat::ETC2_RGB8Unorm, 8, 8, 1, 4, (4 + 1 + 1 + 1) * 8},
+        {ImageType::Texture2D, LTGPixelFormat::EAC_RG11Snorm, 6, 5, 1, 1, 2 * 2 * 16},
+        {ImageType::TextureCube, LTGPixelFormat::ETC2_RGBA8Unorm, 4, 4, 1, 1, 6 * 16},
+        {ImageType::Texture2DArray, LTGPixelFormat::EAC_R11Unorm, 8, 4, 3, 1, 3 * 2 * 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        tex_create_info info;
+        info.type = c.type;
+        info.format = c.format;
+        info.width = c.width;
+        info.height = c.height;
+        info.depth = c.depth;
+        info.mipLevels = c.levels;
+        const DeviceTexture texture = device->createTexture(&info);
+        ASSERT_FALSE(texture.isNull());
+        EXPECT_EQ(recordOf(texture)->size, c.bytes);
+        EXPECT_EQ(device->textureBytes(), c.bytes);
+        device->destroyTexture(texture);
+        EXPECT_EQ(device->textureBytes(), 0);
+    }
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 // ------------------------------------------------------------ levels
 
 TEST_F(GlRendererGLES30Textures, ThreeLevelsAreCountedAndEachHoldsItsData) {

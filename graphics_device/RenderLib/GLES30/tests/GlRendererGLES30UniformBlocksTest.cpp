@@ -7,6 +7,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,10 @@ protected:
         SharePtr<DeviceProperty> p(new DeviceProperty(name, SymbolType::Buffer, 1, buffer, false));
         device->apply(entity, p.get(), 1);
     }
-    // Draws the entity over all of `target` in one submitted sequence.
-    void drawInto(handle_RenderEntity_t* entity, const DeviceTexture& target) {
+    // Draws the entity over all of `target` in one submitted sequence (with a
+    // fence when asked); `beforeSubmit` runs between the draw and the submit.
+    void drawInto(handle_RenderEntity_t* entity, const DeviceTexture& target, bool fenced = false,
+                  const std::function<void()>& beforeSubmit = {}) {
         AttachmentDesc color;
         color.texture = target;
         RenderTargetDesc desc;
@@ -72,7 +75,7 @@ protected:
         desc.colors = &color;
         handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
         handle_DeviceSequence_t* sequence = device->createSequence();
-        device->beginSequence(sequence, false);
+        device->beginSequence(sequence, fenced);
         framebuffer_clear_value black;
         framebuffer_clear_info clear;
         clear.colorCount = 1;
@@ -81,6 +84,7 @@ protected:
         device->draw(entity, sequence);
         device->endRender(sequence);
         device->endSequence(sequence);
+        if (beforeSubmit) beforeSubmit();
         device->submit(sequence);
         device->destroySequence(sequence);
         device->destroyFramebuffer(framebuffer);
@@ -146,6 +150,57 @@ TEST_F(GlRendererGLES30UniformBlocks, ABlockBoundByAPropertyGivesTheDrawItsValue
 
     device->destroyEntity(entity);
     device->destroyPipeline(pipeline);
+    device->destroyTexture(first);
+    device->destroyTexture(second);
+}
+
+// A draw marks the copies it reads with its sequence's fence; a map after the
+// submit waits for that fence, a map between draw and submit does not (GL
+// orders the write before the draw's replay).
+TEST_F(GlRendererGLES30UniformBlocks, AMapWaitsForSubmittedDrawsThatReadTheCopyAndNotForUnsubmittedOnes) {
+    handle_RenderPipeline_t* pipeline = build(fragmentWithBlock("Colors"));
+    ASSERT_NE(pipeline, nullptr);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1};
+    handle_DeviceBuffer_t* colors = device->createBuffer(BufferType::Uniform, BufferUsage::Dynamic, 16, red, "ubo");
+    handle_RenderEntity_t* entity = device->createEntity(&geometry, pipeline, nullptr, "block");
+    bindBlock(entity, "Colors", colors);
+    auto* ubo = reinterpret_cast<GL::Buffer*>(colors);
+    auto* vertices = reinterpret_cast<GL::Buffer*>(vbo);
+    const DeviceTexture first = target(), second = target();
+
+    std::shared_ptr<GL::Fence> drawFence;
+    drawInto(entity, first, true, [&] {
+        EXPECT_EQ(ubo->usedCopies, 1u) << "the draw marks the block buffer's copy read";
+        EXPECT_EQ(vertices->usedCopies, 1u) << "and the vertex buffer's";
+        drawFence = ubo->fences[0];
+        ASSERT_NE(drawFence, nullptr);
+        EXPECT_EQ(vertices->fences[0], drawFence);
+        EXPECT_FALSE(drawFence->placed());
+    });
+    ASSERT_TRUE(drawFence && drawFence->placed());
+    auto* mapped = static_cast<float*>(device->mapBuffer(colors));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_TRUE(drawFence->done()) << "the map waited for the submitted draw";
+    EXPECT_EQ(ubo->usedCopies, 0u);
+    std::memcpy(mapped, green, 16);
+    device->unmapBuffer(colors);
+    EXPECT_EQ(pixel(first), (std::vector<unsigned char>{255, 0, 0, 255}));
+
+    // Mapped before its sequence is submitted: returns at once, and the draw
+    // replayed afterwards reads what was written.
+    drawInto(entity, second, true, [&] {
+        auto* early = static_cast<float*>(device->mapBuffer(colors));
+        ASSERT_NE(early, nullptr);
+        EXPECT_EQ(ubo->usedCopies, 1u) << "the copy stays read by the unsubmitted draw";
+        std::memcpy(early, blue, 16);
+        device->unmapBuffer(colors);
+    });
+    EXPECT_EQ(pixel(second), (std::vector<unsigned char>{0, 0, 255, 255}));
+    CALV_EXPECT_NO_GL_ERROR();
+
+    device->destroyEntity(entity);
+    device->destroyPipeline(pipeline);
+    device->destroyBuffer(colors);
     device->destroyTexture(first);
     device->destroyTexture(second);
 }

@@ -14,6 +14,10 @@
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/Conv2DGemmFloatArm.h"
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
+#include "inference/cpu/conv/Conv2DIm2ColFixed.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFixed.h"
+#include "inference/cpu/conv/Conv2DIndirectFixed.h"
+#include "inference/cpu/conv/Conv2DDirectFixed.h"
 #include "inference/cpu/conv/Conv2DIndirectFloat.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/tests/ConvTestSupport.h"
@@ -271,7 +275,21 @@ TEST(Conv2DChoiceTest, KindsOfTheEdgeList) {
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt16Arm));
         else if (k.kind == kConvGemm && k.top_type == 1)
             EXPECT_EQ(typeid(s), typeid(Conv2DGemmInt8Arm));
-        else  // strategies of kinds not built yet
+        else if (k.kind == kConvDirect && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDirectInt8Arm));
+        else if (k.kind == kConvIndirect && k.top_type == 2)
+            EXPECT_EQ(typeid(s), typeid(Conv2DIndirectInt16Arm));
+        else if (k.kind == kConvIndirect && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DIndirectInt8Arm));
+        else if (k.kind == kConvDepthwise && k.top_type == 2)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDepthwiseDirectInt16Arm));
+        else if (k.kind == kConvDepthwise && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DDepthwiseDirectInt8Arm));
+        else if (k.kind == kConvIm2Col && k.top_type == 2)
+            EXPECT_EQ(typeid(s), typeid(Conv2DIm2ColInt16Arm));
+        else if (k.kind == kConvIm2Col && k.top_type == 1)
+            EXPECT_EQ(typeid(s), typeid(Conv2DIm2ColInt8Arm));
+        else  // no strategy of its own
             EXPECT_EQ(typeid(s), typeid(Conv2D));
     }
 }
@@ -280,8 +298,7 @@ TEST(Conv2DChoiceTest, UnsupportedTypesGetThePlainStrategyWhichCannotLoad) {
     const struct {
         const char* line;
         int input_type;
-    } cases[] = {{"Convolution c 16 1 1 1 1 0 0 1 0 3 0 3 0 3 0 data c\n", 3},
-                 {"Convolution c 16 3 3 1 1 1 1 1 0 2 0 2 0 2 0 data c\n", 2}};
+    } cases[] = {{"Convolution c 16 1 1 1 1 0 0 1 0 3 0 3 0 3 0 data c\n", 3}};
     for (const auto& k : cases) {
         const char* line = k.line;
         SCOPED_TRACE(line);

@@ -1,0 +1,429 @@
+// The face detection wrapper against the scripted face module: model loading
+// and its failure codes, task configuration, the run into the face record,
+// the event without hidden faces, the blink latch and the face-count message.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cjson/cJSON.h>
+
+#include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
+#include "effect/base/EffectABConfig.h"
+#include "effect/base/EffectManager.h"
+#include "effect/base/ResourceFinder.h"
+#include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "effect/effect_framework/algorithm/AlgorithmFactory.h"
+#include "effect/effect_framework/event/IEventProducer.h"
+#include "effect/effect_framework/event/VqeEvent.h"
+#include "render_core/core/CBundle.h"
+#include "render_core/testing/LogCapture.h"
+#include "render_core/util/message/MainRunLoop.h"
+#include "render_core/util/message/MessageCenter.h"
+#include "vision/api/testing/ScriptedFaceModules.h"
+
+using VQE::FaceDetectAlgorithmZV;
+using vision::testing::ScriptedFaceModule;
+
+namespace {
+
+const char* const kBase = "zvfacemodel/zv_face_v10.0.model";
+const char* const kExtra = "zvfacemodel/zv_face_extra_v13.0.model";
+const char* const kFast = "zvfacemodel/zv_face_extra_fast_v13.0.model";
+
+struct ModelDir {
+    std::string path;
+    ModelDir() {
+        char name[] = "/tmp/calv_face_XXXXXX";
+        path = mkdtemp(name);
+        mkdir((path + "/zvfacemodel").c_str(), 0755);
+    }
+    ~ModelDir() { std::system(("rm -rf " + path).c_str()); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(path + "/" + name) << text; }
+};
+
+struct FaceEvents : VQS::IEventProducer {
+    std::vector<algorithm_result_face_st> seen;
+    bool handle(const VQS::NtfEvent<algorithm_result_face_st>* event) {
+        EXPECT_EQ(event->m_layer, VQS::EVENT_QUEUE_LAYER_3);
+        seen.push_back(event->m_data);
+        return true;
+    }
+};
+
+struct CountReceiver : VRC::Receiver {
+    std::vector<std::pair<long, long>> got;
+    bool Update(unsigned int id, long first, long second, const char*) override {
+        if (id == 23) got.emplace_back(first, second);
+        return false;
+    }
+};
+
+class FaceDetectWrapperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write(kBase, "base");
+        dir.write(kExtra, "extra");
+        dir.write(kFast, "fast");
+        finder = std::make_unique<ResourceFinder>(&dir, ResourceFinder::createFromFileDir(&dir, dir.path.c_str()),
+                                                  nullptr);
+        setFastSwitch(false);
+        events.InitEventSystem(effectManager.getEventSystem());
+        ASSERT_TRUE(events.addConsumerFunc(&FaceEvents::handle));
+    }
+    void TearDown() override {
+        ResFinder::GetResCollect()->detach(&dir);
+        VQE::EffectABConfig::resetForTesting();
+    }
+
+    static void setFastSwitch(bool on) {
+        VQE::EffectABConfig::configABValue("enable_fastmode_faceDetect240", &on, VQE::EffectABConfig::AB_BOOL);
+    }
+
+    // A wrapper with its module loaded and the sub-options enabled.
+    std::unique_ptr<FaceDetectAlgorithmZV> ready(uint64_t subOptions = 0) {
+        auto w = std::make_unique<FaceDetectAlgorithmZV>();
+        w->setAlgorithmExtParam(&ext);
+        EXPECT_EQ(w->init(finder.get()), 0);
+        VqeRequirement req;
+        req.setAlgorithm(0);
+        req.algorithmParam = subOptions;
+        w->enableAlgorithm(req);
+        return w;
+    }
+
+    void run(FaceDetectAlgorithmZV& w, int pixelFormat = 0, float sx = 1.0f, float sy = 1.0f) {
+        w.process(pixels.data(), 4, 4, 0, pixelFormat, bundle, sx, sy, &effectManager);
+        effectManager.getEventSystem()->processNtf(10000);
+    }
+
+    algorithm_result_face_st* published() {
+        return static_cast<algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
+    }
+
+    ModelDir dir;
+    std::unique_ptr<ResourceFinder> finder;
+    ScriptedFaceModule module;
+    VqeAlgorithmArrayExtParam ext;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(4 * 4 * 4, 7);
+    VRC::CBundle bundle;
+    VQE::EffectManager effectManager;
+    FaceEvents events;
+};
+
+TEST_F(FaceDetectWrapperTest, InitStopsAtTheFirstFailingStepWithItsCode) {
+    struct Case {
+        const char* name;
+        bool removeBase, removeExtra;
+        int createAnswer, extraAnswer, fastAnswer;
+        bool fastSwitch;
+        int expected;
+        int creates, extras, fasts, live;
+    };
+    const Case cases[] = {
+        {"base missing", true, false, 0, 0, 0, true, -132, 0, 0, 0, 0},
+        {"creation fails", false, false, -5, 0, 0, true, -130, 1, 0, 0, 0},
+        {"extra missing", false, true, 0, 0, 0, true, -133, 1, 0, 0, 0},
+        {"extra rejected", false, false, 0, -7, 0, true, -131, 1, 1, 0, 0},
+        {"fast rejected", false, false, 0, 0, -9, true, -134, 1, 1, 1, 0},
+        {"fast off", false, false, 0, 0, 0, false, 0, 1, 1, 0, 1},
+        {"all loaded", false, false, 0, 0, 0, true, 0, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelDir models;
+        if (!c.removeBase) models.write(kBase, "base");
+        if (!c.removeExtra) models.write(kExtra, "extra");
+        models.write(kFast, "fast");
+        ResourceFinder f(&models, ResourceFinder::createFromFileDir(&models, models.path.c_str()), nullptr);
+        ScriptedFaceModule m;
+        m.answers["FS_CreateHandlerFromBuf"] = c.createAnswer;
+        m.answers["FS_AddExtraModelFromBuf"] = c.extraAnswer;
+        m.answers["FS_AddExtraFastModelFromBuf"] = c.fastAnswer;
+        setFastSwitch(c.fastSwitch);
+        {
+            FaceDetectAlgorithmZV w;
+            EXPECT_EQ(w.init(&f), c.expected);
+            EXPECT_EQ(m.count("FS_CreateHandlerFromBuf"), c.creates);
+            EXPECT_EQ(m.count("FS_AddExtraModelFromBuf"), c.extras);
+            EXPECT_EQ(m.count("FS_AddExtraFastModelFromBuf"), c.fasts);
+            EXPECT_EQ(m.liveHandles(), c.live);
+            EXPECT_EQ(w.moduleHandle() != nullptr, c.live == 1);
+        }
+        EXPECT_EQ(m.liveHandles(), 0);
+        EXPECT_EQ(m.badReleases(), 0);
+        ResFinder::GetResCollect()->detach(&models);
+    }
+}
+
+TEST_F(FaceDetectWrapperTest, MissingFastModelStillSucceedsWithoutFastMode) {
+    setFastSwitch(true);
+    ModelDir models;
+    models.write(kBase, "base");
+    models.write(kExtra, "extra");
+    ResourceFinder f(&models, ResourceFinder::createFromFileDir(&models, models.path.c_str()), nullptr);
+    calv_test::LogCapture log;
+    FaceDetectAlgorithmZV w;
+    EXPECT_TRUE(w.fastMode());
+    EXPECT_EQ(w.init(&f), 0);
+    EXPECT_FALSE(w.fastMode());
+    EXPECT_TRUE(log.contains("do not use fast-mode faceDetect240"));
+    VqeRequirement req;
+    req.setAlgorithm(0);
+    w.enableAlgorithm(req);
+    w.process(pixels.data(), 4, 4, 0, 0, bundle, 1, 1, &effectManager);
+    EXPECT_EQ(module.predictCount, 1);
+    EXPECT_EQ(module.lastPredictConfig & VQE::FaceDetectTaskZV::kFastConfig, 0u);
+    ResFinder::GetResCollect()->detach(&models);
+}
+
+TEST_F(FaceDetectWrapperTest, MaximumFaceCountOnlyWithTheMultiFaceSwitchAndInRange) {
+    FaceDetectAlgorithmZV w;
+    w.setAlgorithmExtParam(&ext);
+    w.setAlgorithmIntParam("FaceDetectMaxFaceNum", 3);  // switch off: ignored
+    EXPECT_EQ(w.getAlgorithmIntParam("FaceDetectMaxFaceNum"), 5);
+    ext.faceDetectExtParam.multiFace = true;
+    struct Case {
+        const char* name;
+        int value, expected;
+    } const cases[] = {{"FaceDetectMaxFaceNum", 11, 5}, {"FaceDetectMaxFaceNum", 0, 5}, {"Other", 3, 5},
+                       {"FaceDetectMaxFaceNum", 10, 10}, {"FaceDetectMaxFaceNum", 1, 1}};
+    for (const Case& c : cases) {
+        w.setAlgorithmIntParam(c.name, c.value);
+        EXPECT_EQ(w.getAlgorithmIntParam("FaceDetectMaxFaceNum"), c.expected) << c.name << " " << c.value;
+    }
+    EXPECT_EQ(w.getAlgorithmIntParam("Other"), 0);
+}
+
+TEST_F(FaceDetectWrapperTest, InitPassesIntervalAndMaximumAndMultiFaceCreation) {
+    ext.requirement.setAlgorithm(0);
+    ext.faceDetectExtParam.dectectIntervalTime = 4;
+    ext.faceDetectExtParam.multiFace = true;
+    auto w = ready();
+    EXPECT_EQ(module.last("FS_CreateHandlerFromBuf"), "FS_CreateHandlerFromBuf(config=0x24007f, model=base)");
+    EXPECT_EQ(module.count("FS_SetParam(handle=h1, id=1, value=4)"), 1);
+    EXPECT_EQ(module.count("FS_SetParam(handle=h1, id=2, value=5)"), 1);
+}
+
+TEST_F(FaceDetectWrapperTest, SubOptionsBecomeTheDetectionConfiguration) {
+    struct Case {
+        uint64_t subOptions;
+        int32_t force;
+        bool multiFace;
+        uint64_t expected;
+    } const cases[] = {
+        {0x1300000, 0, false, 0x3F},                   // bits 20, 21, 24 -> 0x13 | 0x3F
+        {0x30000000, 0, false, 0x300 | 0x3F},          // mask bits pass through
+        {0x8000000, 0, false, 0x3F},                   // bit 27 is dropped on enabling
+        {0x100000000ull << 4, 0, false, 0x3F},         // the upper word is dropped
+        {0, 1, false, 0x1000 | 0x3F},                  // force
+        {0, 0, true, 0x40000 | 0x3F},                  // multi-face
+        {0, 1, true, 0x1000 | 0x3F},                   // force wins over multi-face
+    };
+    for (const Case& c : cases) {
+        ext = VqeAlgorithmArrayExtParam();
+        ext.requirement.setAlgorithm(0);
+        ext.forceDetect = c.force;
+        ext.faceDetectExtParam.multiFace = c.multiFace;
+        auto w = ready(c.subOptions);
+        module.clearCalls();
+        run(*w);
+        EXPECT_EQ(w->lastDetectConfig(), c.expected) << std::hex << c.subOptions;
+        EXPECT_EQ(module.lastPredictConfig, c.expected);
+    }
+}
+
+TEST_F(FaceDetectWrapperTest, WithoutMaskBitsNoMaskIsReadAndNoneIsPublished) {
+    module.setFaces(1);
+    auto w = ready(0x1300000);
+    run(*w);
+    EXPECT_EQ(module.count("FS_GetMouthMaskResult"), 0);
+    EXPECT_EQ(module.count("FS_GetTeenMaskResult"), 0);
+    EXPECT_EQ(module.count("FS_GetFaceMaskResult"), 0);
+    ASSERT_NE(published(), nullptr);
+    EXPECT_FALSE(published()->mouth_mask);
+    EXPECT_FALSE(published()->face_mask);
+    auto* mask = static_cast<algorithm_result_face_mask_info_st*>(bundle.GetHandle("face_mask"));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->count, 0);
+}
+
+TEST_F(FaceDetectWrapperTest, MasksAreCopiedWithTheWarpScaledAndOversizedOnesRefused) {
+    module.setFaces(2);
+    auto w = ready(0x70000000);  // 0x100, 0x200, 0x400
+    run(*w, 0, 2.0f, 4.0f);
+    auto* face = static_cast<algorithm_result_face_mask_info_st*>(bundle.GetHandle("face_mask"));
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(face->count, 2);
+    EXPECT_EQ(face->entries[0].face_mask_size, 2);
+    EXPECT_EQ(face->entries[0].mask[3], 4);
+    const float expected[6] = {1, 2, 1, 1.5f, 2, 1};
+    for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(face->entries[1].warp_mat[k], expected[k]) << k;
+    EXPECT_EQ(published()->face_mask.get(), face);
+
+    // A mask larger than an entry can hold is skipped, not copied.
+    module.maskSize = 257;
+    module.maskBytes.assign(257 * 257, 9);
+    calv_test::LogCapture log;
+    run(*w);
+    EXPECT_EQ(face->count, 0);
+    EXPECT_TRUE(log.contains("refused"));
+}
+
+TEST_F(FaceDetectWrapperTest, RunRescalesFacesAndKeepsTheImageCopy) {
+    module.setFaces(1);
+    const vision::AIFaceInfoBase raw = module.faces.base_infos[0];
+    auto w = ready();
+    run(*w, 0, 2.0f, 3.0f);
+    algorithm_result_face_st* r = published();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->face_info.face_count, 1);
+    EXPECT_FLOAT_EQ(r->face_info.base_infos[0].points_array[5].x, raw.points_array[5].x * 2.0f);
+    EXPECT_FLOAT_EQ(r->face_info.base_infos[0].points_array[5].y, raw.points_array[5].y * 3.0f);
+    EXPECT_EQ(r->face_info.base_infos[0].rect.bottom, int32_t(float(raw.rect.bottom) * 3.0f));
+    EXPECT_FLOAT_EQ(r->image_face_info.base_infos[0].points_array[5].x, raw.points_array[5].x);
+    EXPECT_EQ(r->image_bytes_per_row, 16);
+    EXPECT_DOUBLE_EQ(r->scale_y, 3.0);
+}
+
+TEST_F(FaceDetectWrapperTest, PixelFormatsTheModuleCannotReadAreRefused) {
+    struct Case {
+        int format;
+        int predicts;
+        const char* call;
+    } const cases[] = {
+        {0, 1, "format=0, width=4, height=4, stride=16"},
+        {1, 1, "format=0, width=4, height=4, stride=16"},
+        {3, 1, "format=3, width=4, height=4, stride=12"},
+        {2, 0, ""},
+        {4, 0, ""},
+        {5, 0, ""},
+    };
+    auto w = ready();
+    for (const Case& c : cases) {
+        module.clearCalls();
+        const int before = module.predictCount;
+        run(*w, c.format);
+        EXPECT_EQ(module.predictCount - before, c.predicts) << c.format;
+        if (c.predicts) EXPECT_NE(module.last("FS_DoPredict").find(c.call), std::string::npos) << c.format;
+    }
+}
+
+TEST_F(FaceDetectWrapperTest, FailedPredictionKeepsThePreviousRecord) {
+    module.setFaces(2);
+    auto w = ready();
+    run(*w);
+    module.setFaces(1);
+    module.answers["FS_DoPredict"] = -3;
+    run(*w);
+    EXPECT_EQ(published()->face_info.face_count, 2);
+}
+
+TEST_F(FaceDetectWrapperTest, EventLeavesOutMostlyHiddenFacesButTheRecordKeepsThem) {
+    module.setFaces(2);
+    module.occlusion.faces[0] = {0.1f, 100};
+    module.occlusion.faces[1] = {0.9f, 101};
+    auto w = ready();
+    run(*w);
+    EXPECT_EQ(published()->face_info.face_count, 2);
+    ASSERT_EQ(events.seen.size(), 1u);
+    EXPECT_EQ(events.seen[0].face_info.face_count, 1);
+    EXPECT_EQ(events.seen[0].face_info.base_infos[0].id, 100);
+    EXPECT_EQ(events.seen[0].face_info.base_infos[1].id, 0);  // freed entries are zeroed
+    EXPECT_EQ(events.seen[0].image_face_info.face_count, 1);
+
+    // The second face hidden, the first visible: the later face moves forward.
+    module.occlusion.faces[0] = {0.95f, 100};
+    module.occlusion.faces[1] = {0.2f, 101};
+    run(*w);
+    ASSERT_EQ(events.seen.size(), 2u);
+    EXPECT_EQ(events.seen[1].face_info.face_count, 1);
+    EXPECT_EQ(events.seen[1].face_info.base_infos[0].id, 101);
+
+    // No faces: the event carries the empty record.
+    module.setFaces(0);
+    run(*w);
+    ASSERT_EQ(events.seen.size(), 3u);
+    EXPECT_EQ(events.seen[2].face_info.face_count, 0);
+}
+
+TEST_F(FaceDetectWrapperTest, BlinkIsReportedInItsFrameAndTheNext) {
+    auto w = ready();
+    const uint32_t blink = 0x2;
+    struct Frame {
+        bool blinks;
+        bool reported;
+    } const frames[] = {{false, false}, {true, true}, {false, true}, {false, false}};
+    for (const Frame& f : frames) {
+        module.setFaces(1);
+        module.faces.base_infos[0].action = f.blinks ? blink : 0u;
+        run(*w);
+        EXPECT_EQ((published()->face_info.base_infos[0].action & blink) != 0, f.reported);
+    }
+}
+
+TEST_F(FaceDetectWrapperTest, FaceCountChangePostsOneMessage) {
+    VRC::MainRunLoop::instance().bindCurrentThread();
+    VRC::MessageCenter::init();
+    VRC::MessageSender::init();
+    VRC::MessageCenter::setSender(new VRC::MessageSender());
+    CountReceiver receiver;
+    // Posted messages reach the receivers of every message.
+    VRC::MessageCenter::attachAllMsgsReceiver(&receiver);
+    auto w = ready();
+    w->setChangeMsg(1, true);
+    module.setFaces(1);
+    run(*w);
+    module.setFaces(2);
+    run(*w);
+    run(*w);
+    VRC::MainRunLoop::instance().pump();
+    ASSERT_EQ(receiver.got.size(), 2u);  // 0 -> 1, then 1 -> 2
+    EXPECT_EQ(receiver.got[1], std::make_pair(1L, 2L));
+    VRC::MessageCenter::detachAllMsgsReceiver(&receiver);
+}
+
+TEST_F(FaceDetectWrapperTest, ParameterFileCanStopTaskMakingWhileTheOldRecordStays) {
+    module.setFaces(1);
+    auto w = ready();
+    run(*w);
+    ASSERT_EQ(module.predictCount, 1);
+    dir.write("face.json", R"({"ShouldGenerateTask": false})");
+    VRC::CBundle paths;
+    paths.SetString("faceDetect", dir.path + "/face.json");
+    bundle.SetBundle("algorithm_param_config_path", paths);
+    ASSERT_TRUE(w->updateParamIfNeed(&bundle));
+    EXPECT_FALSE(w->shouldGenerateTask());
+    module.setFaces(2);
+    run(*w);
+    EXPECT_EQ(module.predictCount, 1);
+    ASSERT_NE(published(), nullptr);
+    EXPECT_EQ(published()->face_info.face_count, 1);
+
+    // A file without the key goes back to the default.
+    dir.write("other.json", R"({"unrelated": 1})");
+    paths.SetString("faceDetect", dir.path + "/other.json");
+    bundle.SetBundle("algorithm_param_config_path", paths);
+    ASSERT_TRUE(w->updateParamIfNeed(&bundle));
+    EXPECT_TRUE(w->shouldGenerateTask());
+}
+
+TEST(FaceDetectRegistration, BuiltInRegistrationMakesTheFaceWrapperForBitZero) {
+    VQE::AlgorithmFactory::clearForTesting();
+    VQE::registerBuiltInAlgorithm();
+    VQE::AlgorithmBits bits;
+    bits.set(0);
+    auto made = VQE::AlgorithmFactory::makeAlgorthm(bits);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getAlgorithmName(), "FaceDetectAlgorithmZV");
+    EXPECT_EQ(made->getHandleKey(), "facedetect");
+    VQE::AlgorithmFactory::clearForTesting();
+}
+
+}  // namespace

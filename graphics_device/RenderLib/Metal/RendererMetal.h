@@ -1,0 +1,196 @@
+#pragma once
+// The Metal back end over the Metal-shaped layer (platform::mtl).
+//
+// Design rules:
+//  - Both generations are this one class: `legacy()` picks the older one's
+//    log tags and its releaseResources (which leaves the shared manager's
+//    caches alone); everything else behaves the same.
+//  - Sequences record into one command buffer each; submit commits and waits
+//    until scheduled; a fence, when asked for, completes with the buffer.
+//  - The calling thread's current window and sequence are those of
+//    ThreadContext; operations given no sequence use the current one.
+//  - Operations whose Metal side is not built yet (buffers, textures,
+//    framebuffers, pipelines, entities, draws, image operations, native
+//    buffers, compute) log "not available" and answer null/false.
+
+#include <memory>
+#include <unordered_set>
+
+#include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
+#include "graphics_device/RenderLib/Metal/MetalRecords.h"
+#include "graphics_device/RenderLib/Metal/MetalTexture.h"
+#include "graphics_device/RenderLib/Metal/ObjcPtr.h"
+#include "graphics_device/RenderLib/RendererDevice/RendererDeviceBase.h"
+
+namespace LustrinEngine {
+
+class RendererMetal : public RendererDeviceBase, public ComputerDeviceImpl, public Computelib {
+public:
+    RendererMetal(unsigned int flags, platform::mtl::Device* device, GraphicResource* resource, bool legacy);
+    ~RendererMetal() override;
+
+    bool legacy() const { return m_legacy; }
+    bool contextSink() const { return m_contextSink; }
+    bool internalBind() const { return m_internalBind; }
+    uint32_t bindDepth() const { return m_bindDepth; }
+    platform::mtl::Device* device() const { return m_device.get(); }
+    platform::mtl::CommandQueue* commandQueue() const { return m_commandQueue.get(); }
+    MTL::Sequence* defaultSequence() const { return m_defaultSequence; }
+    unsigned bufferAlignment(int which) const { return m_alignment[which]; }
+    // The record behind a registered buffer handle; null for any other.
+    MTL::Texture* registeredTexture(DeviceTexture texture) const {
+        return texture.texture && m_textures.count(texture.texture) ? static_cast<MTL::Texture*>(texture.texture)
+                                                                    : nullptr;
+    }
+    MTL::Buffer* registeredBuffer(handle_DeviceBuffer_t* buffer) const {
+        return m_buffers.count(buffer) ? MTL::toBuffer(buffer) : nullptr;
+    }
+
+    using RendererDeviceBase::clearAttachments;
+    using RendererDeviceBase::draw;
+    using RendererDeviceBase::createEntity;
+    using RendererDeviceBase::createPipeline;
+    using RendererDeviceBase::destroyPipeline;
+    using RendererDeviceBase::destroyEntity;
+    using RendererDeviceBase::apply;
+
+    void* queryInterfaceById(unsigned long id) override;
+    RendererType getRendererType() const override;
+    void init() override;
+    void deinit() override;
+    void bind(bool force) override;
+    void bindMainContext() override;
+    void unbind(bool force) override;
+    void unbindMainContext() override;
+    void pause() override;
+    void resume() override;
+    void newFrame() override;
+    void finish() override;
+    void releaseCompilerResource() override;
+    int64_t getAllocatedGPUMemory() override;
+    SharePtr<SharedResourceManager> getSharedResourceManager() const override;
+
+    handle_DeviceSequence_t* createSequence() override;
+    void destroySequence(handle_DeviceSequence_t* sequence) override;
+    void beginSequence(handle_DeviceSequence_t* sequence) override;
+    void beginSequence(handle_DeviceSequence_t* sequence, bool withFence) override;
+    void endSequence(handle_DeviceSequence_t* sequence) override;
+    handle_DeviceFence_t* submit(handle_DeviceSequence_t* sequence) override;
+    handle_DeviceFence_t* obtainFence() override;
+    void releaseFence(handle_DeviceFence_t* fence) override;
+    void wait(handle_DeviceFence_t* fence) override;
+    handle_DeviceWindow_t* createWindow(void* nativeSurface) override;
+    void destroyWindow(handle_DeviceWindow_t* window) override;
+    void beginFrame(handle_DeviceWindow_t* window) override;
+    void beginFrame(bool withFence, handle_DeviceWindow_t* window) override;
+    void endFrame() override;
+    void releaseResources(bool keepObjects) override;
+
+    // Textures.
+    DeviceTexture createTexture(const tex_create_info* info) override;
+    void destroyTexture(DeviceTexture texture) override;
+    void updateTexture(DeviceTexture texture, const texture_update_info* info) override;
+    void genTextureMipmap(DeviceTexture texture, handle_DeviceSequence_t* sequence) override;
+    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) override;
+    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) override;
+    void setTextureMaxAnisotropy(DeviceTexture texture, const tex_create_info* info) override;
+    bool checkValid(DeviceTexture texture) override;
+    using RendererDeviceBase::setTextureWrapMode;
+    using RendererDeviceBase::setTextureFilterMode;
+    using RendererDeviceBase::setTextureMaxAnisotropy;
+    using RendererDeviceBase::updateTexture;
+    using RendererDeviceBase::createTexture;
+    // The process-wide empty record.
+    static DeviceTexture getTextureNull();
+    // Builds the levels above 0 and waits for the GPU.
+    void generateMips(platform::mtl::Texture* texture);
+
+    // Compute (its kernels come with the compute side of the back end).
+    void beginCompute(handle_DeviceSequence_t* sequence) override;
+    void endCompute(handle_DeviceSequence_t* sequence) override;
+    handle_ComputeEntity_t* createEntity(handle_ComputePipeline_t* pipeline) override;
+    handle_ComputePipeline_t* createPipeline(const ShaderDesc& shader) override;
+    void destroyPipeline(handle_ComputePipeline_t* pipeline) override;
+    void destroyEntity(handle_ComputeEntity_t* entity) override;
+    void apply(handle_ComputeEntity_t* entity, const DeviceProperty* properties, int count) override;
+    void dispatch(handle_ComputeEntity_t* entity, unsigned int x, unsigned int y, unsigned int z,
+                  handle_DeviceSequence_t* sequence) override;
+    std::unique_ptr<ComputeUtils> getUtilsInternal(handle_DeviceSequence_t* sequence) override;
+
+    // Framebuffers and render passes.
+    handle_DeviceFramebuffer_t* createFramebuffer(const RenderTargetDesc* desc) override;
+    void destroyFramebuffer(handle_DeviceFramebuffer_t* framebuffer) override;
+    void attachColor(handle_DeviceFramebuffer_t* framebuffer, DeviceTexture texture, LTGMSAAMode msaa) override;
+    void beginRender(handle_DeviceFramebuffer_t* framebuffer, const framebuffer_clear_info* clear,
+                     handle_DeviceSequence_t* sequence) override;
+    void endRender(handle_DeviceSequence_t* sequence) override;
+    void clearFramebuffer(const framebuffer_clear_info* info, handle_DeviceSequence_t* sequence) override;
+    // Ends an open encoder that is not a render encoder and opens one with the
+    // sequence's descriptor; afterwards the descriptor loads what was drawn.
+    platform::mtl::RenderCommandEncoder* renderEncoder(MTL::Sequence* sequence);
+
+    // Not built yet on this back end.
+    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data, const char* name) override;
+    void destroyBuffer(handle_DeviceBuffer_t* buffer) override;
+    void renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data) override;
+    void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) override;
+    void* mapBuffer(handle_DeviceBuffer_t* buffer) override;
+    void unmapBuffer(handle_DeviceBuffer_t* buffer) override;
+    DeviceTexture getFriendTexture(DeviceTexture texture, bool create) override;
+    void setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
+    void setScissor(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) override;
+    void draw(handle_RenderEntity_t* entity, handle_DeviceSequence_t* sequence) override;
+    handle_RenderEntity_t* createEntity(const GeometryDesc* geometry, handle_RenderPipeline_t* pipeline, SharePtr<PipelineRenderState> state, const char* name) override;
+    handle_RenderPipeline_t* createPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs) override;
+    bool drawImage(const image_draw_info* info, handle_DeviceSequence_t* sequence) override;
+    bool readImage(const image_read_info* info) override;
+    bool blitImage(const image_blit_info* info) override;
+    void destroyPipeline(handle_RenderPipeline_t* pipeline) override;
+    void destroyEntity(handle_RenderEntity_t* entity) override;
+    void apply(handle_RenderEntity_t* entity, PipelineRenderState* state) override;
+    void apply(handle_RenderEntity_t* entity, GeometryDesc* geometry) override;
+    void apply(handle_RenderEntity_t* entity, handle_RenderPipeline_t* pipeline) override;
+    void apply(handle_RenderEntity_t* entity, const DeviceProperty* properties, int count) override;
+    void apply(handle_RenderEntity_t* entity, const PropertiesByName& properties) override;
+    void apply(handle_RenderEntity_t* entity, const PropertiesById& properties) override;
+    DeviceTexture createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info* info) override;
+    bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
+
+private:
+    MTL::Sequence* sequenceOr(handle_DeviceSequence_t* sequence) const;
+    void notAvailable(const char* operation) const;
+
+    bool m_legacy;
+    objc_ptr<platform::mtl::Device> m_device;
+    objc_ptr<platform::mtl::CommandQueue> m_commandQueue;
+    std::unordered_set<void*> m_buffers;
+    std::unordered_set<void*> m_textures;
+    std::unordered_set<void*> m_framebuffers;
+    objc_ptr<platform::mtl::TextureCache> m_textureCache;
+    MTL::Sequence* m_defaultSequence = nullptr;
+    unsigned m_alignment[3] = {0, 0, 0};
+    bool m_contextSink = false;
+    bool m_internalBind = false;
+    SharePtr<SharedResourceManager> m_sharedResourceManager;
+    int32_t m_bindDepth = 0;
+};
+
+namespace RendererMetalCreator {
+// The current generation when the Metal refactor switch is on, else the legacy one.
+GPDeviceImpl* create(unsigned int flags);
+GPDeviceImpl* create(GraphicResource* resource, unsigned int flags);
+}  // namespace RendererMetalCreator
+
+namespace RendererMetalOldCreator {
+using RendererMetal = ::LustrinEngine::RendererMetal;
+GPDeviceImpl* create(unsigned int flags);
+GPDeviceImpl* create(GraphicResource* resource, unsigned int flags);
+}  // namespace RendererMetalOldCreator
+
+// The system device, autoreleased (null without one).
+platform::mtl::Device* QueryMTLDevice();
+
+// Puts the two Metal creators into device creation's table (idempotent).
+void registerMetalDeviceCreators();
+
+}  // namespace LustrinEngine

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/tests/EngineLogCapture.h"
+#include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
+#include "graphics_device/RenderLib/Metal/RendererMetal.h"
+#include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
+#include "platform/gl/GLContext.h"
+
+namespace LustrinEngine {
+namespace {
+
+using calv_testing::EngineLogCapture;
+
+class GlRendererMetalTexture : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!platform::glAvailable()) GTEST_SKIP() << "no OpenGL ES";
+        ThreadContext::init();
+        registerMetalDeviceCreators();
+        m_saved = RendererDevice::getMetalRefactorEnable();
+        RendererDevice::setMetalRefactorEnable(GetParam());
+        m_gp = GPDeviceImpl::createDevice(RendererType::Metal, 0);
+        m_r = dynamic_cast<RendererMetal*>(m_gp);
+        ASSERT_NE(m_r, nullptr);
+        m_r->init();
+    }
+    void TearDown() override {
+        if (m_r) m_r->deinit();
+        delete m_gp;
+        RendererDevice::setMetalRefactorEnable(m_saved);
+    }
+    std::vector<uint8_t> read(DeviceTexture t, int w, int h, int slice = 0, int level = 0, int bpp = 4) {
+        std::vector<uint8_t> out(static_cast<size_t>(w) * h * bpp);
+        m_r->registeredTexture(t)->m_texture->getBytes(out.data(), static_cast<size_t>(w) * bpp, 0,
+                                                       platform::mtl::Region::make2D(0, 0, w, h), level, slice);
+        return out;
+    }
+    GPDeviceImpl* m_gp = nullptr;
+    RendererMetal* m_r = nullptr;
+    bool m_saved = false;
+};
+
+TEST_P(GlRendererMetalTexture, ThreeChannelDataReadsBackWithOpaqueAlpha) {
+    const int w = 3, h = 2;
+    std::vector<uint8_t> rgb(w * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(10 + i);
+    const void* levels[1] = {rgb.data()};
+    tex_create_info info;
+    info.type = ImageType::Texture2D;
+    info.format = LTGPixelFormat::RGB8Unorm;
+    info.width = w;
+    info.height = h;
+    info.levels = levels;
+    DeviceTexture t = m_r->createTexture(&info);
+    ASSERT_TRUE(m_r->checkValid(t));
+    EXPECT_EQ(m_r->registeredTexture(t)->m_texture->pixelFormat(), platform::mtl::PixelFormatRGBA8Unorm);
+    EXPECT_EQ(t.texture->getPixelFormat(), LTGPixelFormat::RGB8Unorm);  // recorded as asked
+    std::vector<uint8_t> px = read(t, w, h);
+    for (int i = 0; i < w * h; ++i) {
+        EXPECT_EQ(px[i * 4 + 0], rgb[i * 3 + 0]);
+        EXPECT_EQ(px[i * 4 + 2], rgb[i * 3 + 2]);
+        EXPECT_EQ(px[i * 4 + 3], 255);
+    }
+    m_r->destroyTexture(t);
+    EXPECT_FALSE(m_r->checkValid(t));
+}
+
+TEST_P(GlRendererMetalTexture, ACubeFillsSixFacesFromConsecutiveImages) {
+    std::vector<uint8_t> faces(6 * 2 * 2 * 4);
+    for (int f = 0; f < 6; ++f)
+        for (int i = 0; i < 16; ++i) faces[f * 16 + i] = static_cast<uint8_t>(f * 40 + 1);
+    const void* levels[1] = {faces.data()};
+    tex_create_info info;
+    info.type = static_cast<ImageType>(5);
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = 2;
+    info.levels = levels;
+    DeviceTexture t = m_r->createTexture(&info);
+    ASSERT_TRUE(m_r->checkValid(t));
+    EXPECT_EQ(m_r->registeredTexture(t)->m_memorySize, 2 * 2 * 4 * 6);
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(read(t, 2, 2, f), std::vector<uint8_t>(16, uint8_t(f * 40 + 1))) << f;
+}
+
+TEST_P(GlRendererMetalTexture, ImageTypeElevenAndUnmappedFormatsGiveEmptyHandles) {
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = 2;
+    info.type = static_cast<ImageType>(11);
+    EngineLogCapture log;
+    EXPECT_EQ(m_r->createTexture(&info).texture, nullptr);
+    EXPECT_EQ(log.count("Create Texture Failed! Invalid Format: 11"), 1);
+    info.type = ImageType::Texture2D;
+    info.format = LTGPixelFormat::LA8Unorm;
+    EXPECT_EQ(m_r->createTexture(&info).texture, nullptr);
+}
+
+TEST_P(GlRendererMetalTexture, AutomaticMipmapsBuildTheUpperLevelsFromLevelZero) {
+    std::vector<uint8_t> px = {0, 0, 0, 255, 200, 0, 0, 255, 0, 100, 0, 255, 0, 0, 40, 255};
+    const void* levels[2] = {px.data(), nullptr};
+    tex_create_info info;
+    info.type = ImageType::Texture2D;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = 2;
+    info.mipLevels = 2;
+    info.autoGenMipmap = true;
+    info.levels = levels;
+    DeviceTexture t = m_r->createTexture(&info);
+    ASSERT_TRUE(m_r->checkValid(t));
+    std::vector<uint8_t> top = read(t, 1, 1, 0, 1);
+    EXPECT_NEAR(top[0], 50, 1);
+    EXPECT_NEAR(top[1], 25, 1);
+    // One level only: the generation still runs and leaves level 0 alone.
+    info.mipLevels = 1;
+    DeviceTexture single = m_r->createTexture(&info);
+    ASSERT_TRUE(m_r->checkValid(single));
+    EXPECT_EQ(read(single, 2, 2), px);
+}
+
+TEST_P(GlRendererMetalTexture, ReleaseResourcesFreesTheRecordsAndKeptHandlesFailCheckValid) {
+    tex_create_info info;
+    info.type = ImageType::Texture2D;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = 4;
+    DeviceTexture t = m_r->createTexture(&info);
+    ASSERT_TRUE(m_r->checkValid(t));
+    platform::mtl::Texture* storage = m_r->registeredTexture(t)->m_texture.get();
+    storage->retain();
+    m_r->releaseResources(false);
+    EXPECT_FALSE(m_r->checkValid(t));
+    EXPECT_EQ(storage->retainCount(), 1u);  // the record was freed with its texture reference
+    storage->release();
+    // Operations on the stale handle do nothing.
+    texture_update_info u;
+    u.width = u.height = 1;
+    uint8_t bytes[4] = {};
+    u.data = bytes;
+    m_r->updateTexture(t, &u);
+    m_r->destroyTexture(t);
+}
+
+INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalTexture, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
+
+}  // namespace
+}  // namespace LustrinEngine

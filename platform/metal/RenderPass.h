@@ -1,0 +1,117 @@
+#pragma once
+// Render pass descriptors and the render and blit encoders.
+//
+// Design rules:
+//  - Encoders record into their command buffer; nothing touches GL until the
+//    buffer runs on the worker.  endEncoding() closes an encoder; a command
+//    buffer has at most one open encoder.
+//  - A render encoder binds a framebuffer of its pass's attachments when it
+//    runs, performs the Clear load actions (per attachment, with its clear
+//    value), runs its commands and lets the framebuffer go.  DontCare is
+//    treated as Load; store actions keep the contents.
+//  - A descriptor is copied when the encoder is made: changing it afterwards
+//    affects only later encoders.
+//  - The viewport is the platform's (upper-left origin, negative heights flip).
+
+#include <functional>
+#include <memory>
+
+#include "platform/metal/Object.h"
+
+namespace platform::mtl {
+
+class Buffer;
+class CommandBuffer;
+class Texture;
+
+enum class LoadAction : unsigned { DontCare = 0, Load = 1, Clear = 2 };
+enum class StoreAction : unsigned { DontCare = 0, Store = 1, MultisampleResolve = 2 };
+
+struct ClearColor {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+};
+
+struct RenderPassAttachment {
+    Texture* texture = nullptr;  // not retained by the descriptor; the encoder retains it
+    int level = 0;
+    int slice = 0;
+    int depthPlane = 0;
+    LoadAction loadAction = LoadAction::DontCare;
+    StoreAction storeAction = StoreAction::DontCare;
+};
+
+struct RenderPassColorAttachment : RenderPassAttachment {
+    ClearColor clearColor;
+};
+struct RenderPassDepthAttachment : RenderPassAttachment {
+    double clearDepth = 1.0;
+};
+struct RenderPassStencilAttachment : RenderPassAttachment {
+    unsigned clearStencil = 0;
+};
+
+struct RenderPassDescriptor {
+    static constexpr int kMaxColorAttachments = 8;
+    RenderPassColorAttachment colorAttachments[kMaxColorAttachments];
+    RenderPassDepthAttachment depthAttachment;
+    RenderPassStencilAttachment stencilAttachment;
+};
+
+struct Viewport {
+    double originX = 0, originY = 0, width = 0, height = 0, znear = 0, zfar = 1;
+};
+struct ScissorRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class CommandEncoder : public Object {
+public:
+    void endEncoding();
+    bool ended() const { return m_ended; }
+    CommandBuffer* commandBuffer() const { return m_commandBuffer; }
+    // Appends a command run on the worker inside this encoder (for pipelines
+    // and draws built over this layer).  False once ended.
+    bool record(std::function<void()> command);
+    void useBuffer(Buffer* buffer);
+
+protected:
+    explicit CommandEncoder(CommandBuffer* commandBuffer);
+    ~CommandEncoder() override;
+    virtual void onEnd() {}
+
+    CommandBuffer* m_commandBuffer;
+    bool m_ended = false;
+};
+
+class RenderCommandEncoder : public CommandEncoder {
+public:
+    RenderCommandEncoder(CommandBuffer* commandBuffer, const RenderPassDescriptor& descriptor);
+
+    void setViewport(const Viewport& viewport);
+    void setScissorRect(const ScissorRect& rect);
+    const RenderPassDescriptor& descriptor() const { return m_descriptor; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+protected:
+    ~RenderCommandEncoder() override;
+    void onEnd() override;
+
+private:
+    RenderPassDescriptor m_descriptor;
+    int m_width = 0;
+    int m_height = 0;
+    std::shared_ptr<unsigned> m_framebuffer;  // worker side; shared with the recorded commands
+};
+
+class BlitCommandEncoder : public CommandEncoder {
+public:
+    explicit BlitCommandEncoder(CommandBuffer* commandBuffer);
+
+    void generateMipmaps(Texture* texture);
+    // Copies a region between textures of the same pixel format.
+    void copyFromTexture(Texture* source, int sourceSlice, int sourceLevel, int x, int y, int width, int height,
+                         Texture* destination, int destinationSlice, int destinationLevel, int destX, int destY);
+};
+
+}  // namespace platform::mtl
