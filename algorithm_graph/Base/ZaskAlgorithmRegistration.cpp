@@ -15,6 +15,8 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
+#include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
@@ -78,6 +80,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(ACTION_RECOGNITION,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmActionRecognition(app); });
     reg.registerBuffer(RESULT_ACTION_RECOGNITION, []() -> ZaskBuffer* { return new ActionRecognitionBuffer(); });
+    reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
+    reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

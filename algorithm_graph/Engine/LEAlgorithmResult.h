@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "algorithm_graph/Base/AlgorithmResultType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -24,6 +25,13 @@ class FaceAttribute;
 class GazeEstimationInfo;
 class HandMaskInfo;
 class ZaskBlitImage;
+class SkeletonInfo;
+class JointInfo;
+class JointV2Info;
+class BlingResult;
+class ActionDetectInfo;
+class AvatarDriveInfo;
+class ClothesSegInfo;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -73,6 +81,16 @@ public:
     const Zask::FaceAttribute* getFaceAttributeInfo(int32_t index) const;
     int32_t getGazeEstimationCount() const;
     const Zask::GazeEstimationInfo* getGazeEstimationInfo(int32_t index) const;
+    int32_t getSkeletonCount() const;
+    const Zask::SkeletonInfo* getSkeletonInfo(int32_t index) const;
+    const Zask::JointInfo* getJointInfo() const;
+    const Zask::JointV2Info* getJointV2Info() const;
+    const Zask::BlingResult* getBlingResult() const;
+    // The detected persons in order; null without an action-detection result.
+    const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
+    int32_t getAvatarDriveCount() const;
+    const Zask::AvatarDriveInfo* getAvatarDriveInfo(int32_t index) const;
+    const Zask::ClothesSegInfo* getClothesSegInfo() const;
 
 private:
     LEAlgorithmManager* m_owner;

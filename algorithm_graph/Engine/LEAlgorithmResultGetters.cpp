@@ -1,8 +1,14 @@
 // Typed getters of the frame's blit, face and hand results.
+#include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
+#include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
+#include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
+#include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
+#include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
+#include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
@@ -113,6 +119,59 @@ int32_t LEAlgorithmResult::getGazeEstimationCount() const {
 const Zask::GazeEstimationInfo* LEAlgorithmResult::getGazeEstimationInfo(int32_t index) const {
     const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
     return gaze ? at(gaze->infos, index) : nullptr;
+}
+
+static const Zask::SkeletonBuffer* skeletonBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::SkeletonBuffer*>(result.getResult(Zask::SKELETON));
+}
+
+int32_t LEAlgorithmResult::getSkeletonCount() const {
+    const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
+    return skeletons ? static_cast<int32_t>(skeletons->skeletons.size()) : 0;
+}
+
+const Zask::SkeletonInfo* LEAlgorithmResult::getSkeletonInfo(int32_t index) const {
+    const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
+    return skeletons ? at(skeletons->skeletons, index) : nullptr;
+}
+
+const Zask::JointInfo* LEAlgorithmResult::getJointInfo() const {
+    const auto* joints = dynamic_cast<const Zask::Joints1Buffer*>(getResult(Zask::JOINTS1));
+    return joints ? joints->joints.get() : nullptr;
+}
+
+const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
+    const auto* joints = dynamic_cast<const Zask::Joints2Buffer*>(getResult(Zask::JOINTS2));
+    return joints ? joints->joints.get() : nullptr;
+}
+
+const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
+    const auto* bling = dynamic_cast<const Zask::BlingBuffer*>(getResult(Zask::BLING));
+    return bling ? bling->result.get() : nullptr;
+}
+
+const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {
+    const auto* actions = dynamic_cast<const Zask::ActionDetectBuffer*>(getResult(Zask::ACTION_DETECT));
+    return actions ? &actions->actions : nullptr;
+}
+
+static const Zask::AvatarDriveBuffer* avatarBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::AvatarDriveBuffer*>(result.getResult(Zask::AVATAR_DRIVE));
+}
+
+int32_t LEAlgorithmResult::getAvatarDriveCount() const {
+    const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
+    return avatars ? static_cast<int32_t>(avatars->infos.size()) : 0;
+}
+
+const Zask::AvatarDriveInfo* LEAlgorithmResult::getAvatarDriveInfo(int32_t index) const {
+    const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
+    return avatars ? at(avatars->infos, index) : nullptr;
+}
+
+const Zask::ClothesSegInfo* LEAlgorithmResult::getClothesSegInfo() const {
+    const auto* clothes = dynamic_cast<const Zask::ClothesSegBuffer*>(getResult(Zask::CLOTHES_SEG));
+    return clothes ? clothes->info.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

@@ -35,9 +35,16 @@
 #include "effect/EventTranslate/HandGestureTranslator.h"
 #include "effect/EventTranslate/Timer.h"
 #include "effect/EventTranslate/TouchTranslator.h"
+#include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
+#include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
+#include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
+#include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
+#include "effect/ZaskAlgorithm/Joints1/ZaskJoints1Adapter.h"
+#include "effect/ZaskAlgorithm/Joints2/ZaskJoints2Adapter.h"
+#include "effect/ZaskAlgorithm/Skeleton/ZaskSkeletonAdapter.h"
 #include "effect/ZaskAlgorithm/GazeEstimation/ZaskGazeEstimationAdapter.h"
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/effect_framework/action/ActionManager.h"
@@ -198,6 +205,13 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskExpressionDetectAdapter();
             registerZaskGazeEstimationAdapter();
             registerZaskFaceFittingAdapter();
+            registerZaskSkeletonAdapter();
+            registerZaskJoints1Adapter();
+            registerZaskJoints2Adapter();
+            registerZaskBlingAdapter();
+            registerZaskActionDetectAdapter();
+            registerZaskAvatarDriveAdapter();
+            registerZaskClothesSegAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();

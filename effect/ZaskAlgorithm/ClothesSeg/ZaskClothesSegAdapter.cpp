@@ -1,0 +1,99 @@
+#include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
+#include "algorithm_graph/Base/Graph.h"
+#include "algorithm_graph/Base/ZaskAlgorithmNode.h"
+#include "algorithm_graph/Base/internal/AssertLine.h"
+#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultClothesSeg.h"
+#include "effect/effect_framework/event/VqeEvent.h"
+#include "render_core/core/CBundle.h"
+
+namespace VQE {
+
+namespace {
+const char* const kClothesModels[] = {"clothessegmodel/zv_clothes_seg_v3.0.model"};
+constexpr const char* kClothesNodeName = "clothes_seg_0";
+}  // namespace
+
+ZaskClothesSegAdapter::ZaskClothesSegAdapter() {
+    m_type = Zask::CLOTHES_SEG;
+    m_resultType = Zask::RESULT_CLOTHES_SEG;
+    m_nodeName = kClothesNodeName;
+}
+
+int ZaskClothesSegAdapter::getAdditionalResources(const char* const** out) {
+    if (out) *out = kClothesModels;
+    return 1;
+}
+
+Zask::GraphNode* ZaskClothesSegAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
+    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
+    if (!node) {
+        ZASK_ASSERT_LINE("graphNode");
+        return nullptr;
+    }
+    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
+    if (!blit) {
+        ZASK_ASSERT_LINE("blitNode");
+        return node;
+    }
+    graph->linkNode(blit, node);
+    return node;
+}
+
+algorithm_internal_result_st* ZaskClothesSegAdapter::makeOldResult() { return new algorithm_result_clothesSeg_st(); }
+
+bool ZaskClothesSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
+    const Zask::ClothesSegInfo* info = context.leResult->getClothesSegInfo();
+    if (!info) {
+        ZASK_ASSERT_LINE("clothesRes");
+        return false;
+    }
+    auto* target = dynamic_cast<algorithm_result_clothesSeg_st*>(context.target);
+    if (!target) {
+        ZASK_ASSERT_LINE("context.target != nullptr");
+        return false;
+    }
+    if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("clothesSeg", target);
+
+    algorithm_result_clothesSegParam_st& param = target->param;
+    param.left = info->left;
+    param.top = info->top;
+    param.right = info->right;
+    param.bottom = info->bottom;
+    param.shiftX = info->shiftX;
+    param.shiftY = info->shiftY;
+    const bool sized = info->width >= 0 && info->height >= 0;
+    const size_t bytes = sized ? static_cast<size_t>(info->width) * static_cast<size_t>(info->height) : 0;
+    if (!sized || bytes > algorithm_result_clothesSeg_st::kMaskBytes) {
+        // A mask cut to the array but keeping its size would send readers
+        // past the array: it is refused whole.
+        ZASK_ASSERT_LINE("clothesMask fits the record");
+        param.width = 0;
+        param.height = 0;
+    } else {
+        param.width = info->width;
+        param.height = info->height;
+        // Only the bytes the node holds are read; a short mask leaves the rest zero.
+        std::memcpy(target->mask, info->mask.data(), std::min(bytes, info->mask.size()));
+    }
+    postNotification(context, VQS::NtfEvent<algorithm_result_clothesSegParam_st>(param, VQS::EVENT_QUEUE_LAYER_3));
+    return true;
+}
+
+void registerZaskClothesSegAdapter() {
+    static const bool registered = [] {
+        ZaskAlgorithmAdapterManager::registerAdapterCreator(Zask::CLOTHES_SEG,
+                                                            [] { return std::make_shared<ZaskClothesSegAdapter>(); });
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace VQE
