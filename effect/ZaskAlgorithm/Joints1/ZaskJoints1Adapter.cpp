@@ -71,6 +71,10 @@ bool ZaskJoints1Adapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         const float W = static_cast<float>(context.runtimeInfo.getWidth());
         const float H = static_cast<float>(context.runtimeInfo.getHeight());
         const float side = std::min(W, H);
+        // The node reports joints in pixels of the blit image it ran on; the
+        // record is in pixels of the frame, so scale by frame over blit size.
+        const float sx = W / static_cast<float>(blit->getWidth());
+        const float sy = H / static_cast<float>(blit->getHeight());
         // The node sizes its three joint arrays to the joint count it found
         // (it leaves jointNum unwritten), so the count is what all three hold,
         // bounded by the record's slots.
@@ -82,8 +86,8 @@ bool ZaskJoints1Adapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         for (int k = 0; k < c; ++k) {
             const size_t i = static_cast<size_t>(k);
             JointEntry& entry = target->entries[k];
-            entry.x = static_cast<int32_t>(info->key_points_xy[i].x * W);
-            entry.y = static_cast<int32_t>(info->key_points_xy[i].y * H);
+            entry.x = static_cast<int32_t>(info->key_points_xy[i].x * sx);
+            entry.y = static_cast<int32_t>(info->key_points_xy[i].y * sy);
             entry.radius = static_cast<int32_t>(info->key_points_r[i] * side);
             entry.type = static_cast<int32_t>(info->key_points_type[i]);
         }

@@ -369,7 +369,8 @@ TEST(SkeletonRecord, ClearPresetsEmptyBodiesAndKeepsTheHeader) {
 TEST_F(BodyAdapterFixture, JointsInDisplayPixelsWithRadiusOnTheShortSide) {
     SharePtr<Zask::Joints1Buffer> buffer(new Zask::Joints1Buffer());
     buffer->joints = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
-    setJoints(*buffer->joints, {{0.5f, 0.25f, 0.1f, 3}, {0.999f, 0.999f, 0.0f, 1}});
+    // The node reports blit-image pixels; the record holds display pixels.
+    setJoints(*buffer->joints, {{180.0f, 160.0f, 0.1f, 3}, {359.64f, 639.36f, 0.0f, 1}});
     result.addResult(Zask::JOINTS1, buffer.get());
     ZaskJoints1Adapter adapter;
     std::unique_ptr<algorithm_result_joint_st> target(static_cast<algorithm_result_joint_st*>(adapter.makeOldResult()));
@@ -389,7 +390,7 @@ TEST_F(BodyAdapterFixture, JointsInDisplayPixelsWithRadiusOnTheShortSide) {
 TEST_F(BodyAdapterFixture, JointEventsAndClonesKeepTheirOwnEntries) {
     SharePtr<Zask::Joints1Buffer> buffer(new Zask::Joints1Buffer());
     buffer->joints = SharePtr<Zask::JointInfo>(new Zask::JointInfo());
-    setJoints(*buffer->joints, {{0.5f, 0.5f, 0.0f, 7}});
+    setJoints(*buffer->joints, {{180.0f, 320.0f, 0.0f, 7}});
     result.addResult(Zask::JOINTS1, buffer.get());
     ZaskJoints1Adapter adapter;
     algorithm_result_joint_st target;
@@ -398,7 +399,7 @@ TEST_F(BodyAdapterFixture, JointEventsAndClonesKeepTheirOwnEntries) {
     std::unique_ptr<algorithm_result_joint_st> clone(target.clone());
 
     // The next frame overwrites the adapter's record before the bus is drained.
-    setJoints(*buffer->joints, {{0.25f, 0.25f, 0.0f, 9}});
+    setJoints(*buffer->joints, {{90.0f, 160.0f, 0.0f, 9}});
     ASSERT_TRUE(convert(adapter, target));
     drain();
     ASSERT_EQ(events.joints.size(), 2u);
@@ -444,7 +445,7 @@ TEST_F(BodyAdapterFixture, JointCountsAreBoundedBySlotsAndDeliveredEntries) {
         SCOPED_TRACE(row.what);
         Zask::JointInfo& info = *buffer->joints;
         info.jointNum = row.jointNum;
-        info.key_points_xy.assign(row.points, LustrinEngine::Vector2f(0.5f, 0.5f));
+        info.key_points_xy.assign(row.points, LustrinEngine::Vector2f(180.0f, 320.0f));
         info.key_points_r.assign(row.radii, 0.5f);
         info.key_points_type.assign(row.types, 2u);
         ASSERT_TRUE(convert(adapter, target));
