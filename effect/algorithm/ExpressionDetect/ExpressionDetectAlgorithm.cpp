@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultExpression.h"
@@ -170,11 +171,7 @@ void ExpressionDetectTask::doExecute() {
 }
 
 ExpressionDetectAlgorithm::ExpressionDetectAlgorithm() {
-    AlgorithmBits type;
-    type.set(12);
-    m_type = type;
-    m_results.push_back(std::make_unique<vqe_face_expression_st>());
-    m_results.push_back(std::make_unique<vqe_face_expression_st>());
+    useBitAndSlots<vqe_face_expression_st>(12, m_type, m_results);
     m_param = std::make_unique<algorithm_param_expression_detect>();
 }
 
@@ -182,29 +179,16 @@ ExpressionDetectAlgorithm::ExpressionDetectAlgorithm() {
 // wrapper; a wrapper deleted without it still frees what it holds.
 ExpressionDetectAlgorithm::~ExpressionDetectAlgorithm() { release(); }
 
-int ExpressionDetectAlgorithm::registerAlgorithm() {
-    AlgorithmBits bits;
-    bits.set(12);
-    AlgorithmFactory::registerAlgorithm(bits, []() -> AlgorithmInterface* { return new ExpressionDetectAlgorithm(); });
-    return 1;
-}
+int ExpressionDetectAlgorithm::registerAlgorithm() { return registerWrapper<ExpressionDetectAlgorithm>(12); }
 
 int ExpressionDetectAlgorithm::init(ResourceFinder* finder) {
     m_shared.obtain(m_handleManager, m_detector);
     if (m_detector) return 0;
-    if (!m_modelLoadInfo) m_modelLoadInfo = std::make_shared<ModelLoadInfo>();
-    std::shared_ptr<ModelLoadEventInfo> event = m_modelLoadInfo->createInfo();
+    std::shared_ptr<ModelLoadEventInfo> event = newLoadEvent(m_modelLoadInfo);
     m_finder = finder;
     long long size = 0;
-    std::unique_ptr<unsigned char[]> content;
-    if (finder) {
-        std::shared_ptr<FileResource> resource = finder->findResource(nullptr, kModelNames[0], event->modelInfo());
-        if (resource) content.reset(resource->readData(size));
-    }
-    if (!content || size < 1) {
-        event->fillEmptyFileError();
-        return kInitFailed;
-    }
+    std::unique_ptr<unsigned char[]> content = readModelFile(finder, kModelNames[0], *event, size, false);
+    if (!content) return kInitFailed;
     void* handle = nullptr;
     const int32_t code = vision::callModule(&vision::FaceAttrApi::FS_CreateAttrHandlerFromBuf, vision::kVisionNoModule,
                                             0, reinterpret_cast<const char*>(content.get()),
