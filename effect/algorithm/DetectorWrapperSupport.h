@@ -1,7 +1,8 @@
 #pragma once
 // What the detector wrappers under effect/algorithm share: their requirement
-// bit with two result slots, their creator's registration, the load events of
-// their load report and the reading of a model file.  Each wrapper keeps its
+// bit with two result slots, their tasks' copy of the face record, their
+// creator's registration, the load events of their load report and the
+// reading of a model file.  Each wrapper keeps its
 // own codes and log lines.
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmBase.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/ModelLoadEventInfo.h"
 #include "effect/effect_framework/algorithm/ModelLoadInfo.h"
 #include "render_core/util/file/FileResource.h"
@@ -24,6 +26,15 @@ void useBitAndSlots(int bit, AlgorithmBits& type, std::vector<std::unique_ptr<al
     type = bits;
     results.push_back(std::make_unique<Record>());
     results.push_back(std::make_unique<Record>());
+}
+
+// A task's copy of the frame's face record; cleared when there is none.
+inline void copyFaceRecord(const algorithm_result_face_st* faces, algorithm_result_face_st& copy) {
+    if (faces) {
+        copy = *faces;
+    } else {
+        copy.clear();
+    }
 }
 
 // Registers the creator of Wrapper for requirement bit `bit`; returns 1.

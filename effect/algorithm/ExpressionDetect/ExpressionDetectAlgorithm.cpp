@@ -28,20 +28,12 @@ const char* const kModelNames[] = {"zvfaceattrmodel/zv_face_attribute_v7.0.model
 
 void ExpressionDetectTask::setImageData(const uint8_t* data, int32_t width, int32_t height, int32_t rotation,
                                         double timestamp) {
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void ExpressionDetectTask::setFaces(const algorithm_result_face_st* faces) {
     m_hasFaces = faces != nullptr;
-    if (faces) {
-        m_faces = *faces;
-    } else {
-        m_faces.clear();
-    }
+    copyFaceRecord(faces, m_faces);
 }
 
 void ExpressionDetectTask::notify(const vqe_face_expression_st& record, int32_t faceCount) {

@@ -28,20 +28,12 @@ const vision::AIPoint* points(const AIPoint* p) { return reinterpret_cast<const 
 
 void Face3DMeshTask::setImageData(const uint8_t* data, int32_t width, int32_t height, int32_t rotation,
                                   double timestamp) {
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void Face3DMeshTask::setFaces(const algorithm_result_face_st* faces) {
     m_hasFaces = faces != nullptr;
-    if (faces) {
-        m_faces = *faces;
-    } else {
-        m_faces.clear();
-    }
+    copyFaceRecord(faces, m_faces);
 }
 
 void Face3DMeshTask::doExecute() {

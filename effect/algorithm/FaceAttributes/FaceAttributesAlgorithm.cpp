@@ -40,20 +40,12 @@ const char* const FaceAttributesTask::kAttributeNames[18] = {
 
 void FaceAttributesTask::setImageData(const uint8_t* data, int32_t width, int32_t height, int32_t rotation,
                                       double timestamp) {
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void FaceAttributesTask::setFaces(const algorithm_result_face_st* faces) {
     m_hasFaces = faces != nullptr;
-    if (faces) {
-        m_faces = *faces;
-    } else {
-        m_faces.clear();
-    }
+    copyFaceRecord(faces, m_faces);
 }
 
 std::string FaceAttributesTask::toJson(const algorithm_result_face_attrs_st& record) {

@@ -29,11 +29,7 @@ void HeadSegmentTask::setImageData(const uint8_t* data, int32_t width, int32_t h
     m_input.width = width;
     m_input.height = height;
     m_input.rotation = rotation;
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void HeadSegmentTask::setFaceResult(const algorithm_result_face_st* faces, int32_t faceIndex) {
