@@ -93,6 +93,65 @@ std::vector<std::string> toList(const char** list, int count) {
     return out;
 }
 
+// Whether a list with tags lacks one of its entries or tags.
+bool entryOrTagMissing(const char** paths, int count, const char** tags) {
+    return !allThere(paths, count) || !allThere(tags, count) || (count > 0 && !tags);
+}
+
+// The null-argument check of a list call without tags: logs it and answers true.
+bool missingEntry(const char* function, vqe_effect_handle_t handle, const char** paths, int count) {
+    if (!handle || allThere(paths, count)) return false;
+    VQE_LOG(6, "%s: a node entry is null", function);
+    return true;
+}
+
+// The same for a list call with tags.
+bool missingEntryOrTag(const char* function, vqe_effect_handle_t handle, const char** paths, int count,
+                       const char** tags) {
+    if (!handle || !entryOrTagMissing(paths, count, tags)) return false;
+    VQE_LOG(6, "%s: a node entry or tag is null", function);
+    return true;
+}
+
+// The tags a call with tags hands on when none were given.
+const char** tagsOrNone(const char** tags) {
+    static const char* none[1] = {""};
+    return tags ? tags : none;
+}
+
+// Removes the entry at j, and its tag when tags are kept.
+void eraseEntry(std::vector<std::string>& list, std::vector<std::string>& listTags, bool withTags, size_t j) {
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
+    if (withTags) listTags.erase(listTags.begin() + static_cast<std::ptrdiff_t>(j));
+}
+
+// Runs work without throwing; logs and answers -5 for a null handle.
+template <class Work>
+int withHandle(const char* function, vqe_effect_handle_t handle, Work&& work) {
+    return noThrow(function, [&]() {
+        if (!handle) {
+            VQE_LOG(6, "%s: handle == nullptr", function);
+            return static_cast<int>(kApiNullHandle);
+        }
+        return work();
+    });
+}
+
+// A list call counted as usage: -5 for a null handle, success for no
+// entries when `emptyIsDone`, else the work.
+template <class Work>
+int listCall(const char* function, vqe_effect_handle_t handle, int count, bool emptyIsDone, Work&& work) {
+    UsageEvent usage(function);
+    usage.param("nodeNum", count);
+    return usage.result(withHandle(function, handle, [&]() {
+        if (count <= 0 && emptyIsDone) {
+            VQE_LOG(8, "%s: nodeNum <= 0, return success", function);
+            return static_cast<int>(kApiOk);
+        }
+        return work();
+    }));
+}
+
 // Runs work with the engine; logs and answers -1 (or `unknown`) for a
 // handle without one.
 template <class Work>
@@ -137,17 +196,7 @@ std::string resetParameter(EffectManager& e, std::string entry) {
 
 int appendNodes(const char* function, vqe_effect_handle_t handle, const char** paths, int count, const char** tags) {
     const bool withTags = tags != nullptr;
-    UsageEvent usage(function);
-    usage.param("nodeNum", count);
-    return usage.result(noThrow(function, [&]() {
-        if (!handle) {
-            VQE_LOG(6, "%s: handle == nullptr", function);
-            return static_cast<int>(kApiNullHandle);
-        }
-        if (count <= 0) {
-            VQE_LOG(8, "%s: nodeNum <= 0, return success", function);
-            return static_cast<int>(kApiOk);
-        }
+    return listCall(function, handle, count, true, [&]() {
         return withEngine(function, handle, [&](EffectManager& e) {
             std::lock_guard<std::mutex> edit(instanceData(slotOf(handle)).composerEdit);
             std::vector<std::string> list;
@@ -161,8 +210,7 @@ int appendNodes(const char* function, vqe_effect_handle_t handle, const char** p
                     // The listed entry with this key goes; the new one goes to the end.
                     for (size_t j = 0; j < list.size(); ++j) {
                         if (list[j] == key || list[j].compare(0, key.size() + 1, key + ";") == 0) {
-                            list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
-                            if (withTags) listTags.erase(listTags.begin() + static_cast<std::ptrdiff_t>(j));
+                            eraseEntry(list, listTags, withTags, j);
                             break;
                         }
                     }
@@ -182,23 +230,13 @@ int appendNodes(const char* function, vqe_effect_handle_t handle, const char** p
                     displayList(toList(paths, count)).c_str(), count);
             return e.setComposerEffectNodes(list);
         });
-    }));
+    });
 }
 
 int setNodes(const char* function, vqe_effect_handle_t handle, const char** paths, int count, const char** tags,
              bool reload) {
     const bool withTags = tags != nullptr;
-    UsageEvent usage(function);
-    usage.param("nodeNum", count);
-    return usage.result(noThrow(function, [&]() {
-        if (!handle) {
-            VQE_LOG(6, "%s: handle == nullptr", function);
-            return static_cast<int>(kApiNullHandle);
-        }
-        if (count <= 0 && reload) {
-            VQE_LOG(8, "%s: nodeNum <= 0, return success", function);
-            return static_cast<int>(kApiOk);
-        }
+    return listCall(function, handle, count, reload, [&]() {
         const int n = std::max(count, 0);
         return withEngine(function, handle, [&](EffectManager& e) {
             std::vector<std::string> list;
@@ -222,17 +260,13 @@ int setNodes(const char* function, vqe_effect_handle_t handle, const char** path
                                 : e.reloadComposerEffectNodes(list);
             return withTags ? e.setComposerEffectNodes_with_tags(list, listTags) : e.setComposerEffectNodes(list);
         });
-    }));
+    });
 }
 
 int replaceNodes(const char* function, vqe_effect_handle_t handle, const char** oldPaths, int oldCount,
                  const char** newPaths, int newCount, const char** newTags) {
     const bool withTags = newTags != nullptr;
-    return noThrow(function, [&]() {
-        if (!handle) {
-            VQE_LOG(6, "%s: handle == nullptr", function);
-            return static_cast<int>(kApiNullHandle);
-        }
+    return withHandle(function, handle, [&]() {
         return withEngine(function, handle, [&](EffectManager& e) {
             const int nOld = std::max(oldCount, 0);
             const int nNew = std::max(newCount, 0);
@@ -246,9 +280,7 @@ int replaceNodes(const char* function, vqe_effect_handle_t handle, const char** 
             std::vector<std::string> listTags = withTags ? currentTags(e, list) : std::vector<std::string>();
             auto dropWhere = [&](auto match) {
                 for (size_t j = list.size(); j-- > 0;) {
-                    if (!match(list[j])) continue;
-                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(j));
-                    if (withTags) listTags.erase(listTags.begin() + static_cast<std::ptrdiff_t>(j));
+                    if (match(list[j])) eraseEntry(list, listTags, withTags, j);
                 }
             };
             for (int i = 0; i < nOld; ++i) {
@@ -273,11 +305,7 @@ int replaceNodes(const char* function, vqe_effect_handle_t handle, const char** 
 // or a handle without engine, logged with the given line.
 template <class Work>
 int withNode(const char* function, vqe_effect_handle_t handle, const char* path, Work&& work) {
-    return noThrow(function, [&]() {
-        if (!handle) {
-            VQE_LOG(6, "%s: handle == nullptr", function);
-            return static_cast<int>(kApiNullHandle);
-        }
+    return withHandle(function, handle, [&]() {
         const int result = callEffect(
             handle,
             [&](EffectManager& e) {
@@ -303,76 +331,48 @@ std::string brushPath(const char* path, bool normalise) { return normalise ? nor
 // ------------------------------------------------------------------ lists
 
 VQE_EXPORT int vqe_effect_composer_set_nodes(vqe_effect_handle_t handle, const char** paths, int count) {
-    if (handle && !allThere(paths, count)) {
-        VQE_LOG(6, "vqe_effect_composer_set_nodes: a node entry is null");
-        return kApiNullArgument;
-    }
-    return setNodes("vqe_effect_composer_set_nodes", handle, paths, count, nullptr, false);
+    const char* function = "vqe_effect_composer_set_nodes";
+    if (missingEntry(function, handle, paths, count)) return kApiNullArgument;
+    return setNodes(function, handle, paths, count, nullptr, false);
 }
 
 VQE_EXPORT int vqe_effect_composer_set_nodes_with_tags(vqe_effect_handle_t handle, const char** paths, int count,
                                                        const char** tags) {
-    if (handle && (!allThere(paths, count) || !allThere(tags, count) || (count > 0 && !tags))) {
-        VQE_LOG(6, "vqe_effect_composer_set_nodes_with_tags: a node entry or tag is null");
-        return kApiNullArgument;
-    }
-    static const char* none[1] = {""};
-    return setNodes("vqe_effect_composer_set_nodes_with_tags", handle, paths, count, tags ? tags : none, false);
+    const char* function = "vqe_effect_composer_set_nodes_with_tags";
+    if (missingEntryOrTag(function, handle, paths, count, tags)) return kApiNullArgument;
+    return setNodes(function, handle, paths, count, tagsOrNone(tags), false);
 }
 
 VQE_EXPORT int vqe_effect_composer_reload_nodes(vqe_effect_handle_t handle, const char** paths, int count) {
-    if (handle && !allThere(paths, count)) {
-        VQE_LOG(6, "vqe_effect_composer_reload_nodes: a node entry is null");
-        return kApiNullArgument;
-    }
-    return setNodes("vqe_effect_composer_reload_nodes", handle, paths, count, nullptr, true);
+    const char* function = "vqe_effect_composer_reload_nodes";
+    if (missingEntry(function, handle, paths, count)) return kApiNullArgument;
+    return setNodes(function, handle, paths, count, nullptr, true);
 }
 
 VQE_EXPORT int vqe_effect_composer_reload_nodes_with_tags(vqe_effect_handle_t handle, const char** paths, int count,
                                                           const char** tags) {
-    if (handle && (!allThere(paths, count) || !allThere(tags, count) || (count > 0 && !tags))) {
-        VQE_LOG(6, "vqe_effect_composer_reload_nodes_with_tags: a node entry or tag is null");
-        return kApiNullArgument;
-    }
-    static const char* none[1] = {""};
-    return setNodes("vqe_effect_composer_reload_nodes_with_tags", handle, paths, count, tags ? tags : none, true);
+    const char* function = "vqe_effect_composer_reload_nodes_with_tags";
+    if (missingEntryOrTag(function, handle, paths, count, tags)) return kApiNullArgument;
+    return setNodes(function, handle, paths, count, tagsOrNone(tags), true);
 }
 
 VQE_EXPORT int vqe_effect_composer_append_nodes(vqe_effect_handle_t handle, const char** paths, int count) {
-    if (handle && !allThere(paths, count)) {
-        VQE_LOG(6, "vqe_effect_composer_append_nodes: a node entry is null");
-        return kApiNullArgument;
-    }
-    return appendNodes("vqe_effect_composer_append_nodes", handle, paths, count, nullptr);
+    const char* function = "vqe_effect_composer_append_nodes";
+    if (missingEntry(function, handle, paths, count)) return kApiNullArgument;
+    return appendNodes(function, handle, paths, count, nullptr);
 }
 
 VQE_EXPORT int vqe_effect_composer_append_nodes_with_tags(vqe_effect_handle_t handle, const char** paths, int count,
                                                           const char** tags) {
-    if (handle && (!allThere(paths, count) || !allThere(tags, count) || (count > 0 && !tags))) {
-        VQE_LOG(6, "vqe_effect_composer_append_nodes_with_tags: a node entry or tag is null");
-        return kApiNullArgument;
-    }
-    static const char* none[1] = {""};
-    return appendNodes("vqe_effect_composer_append_nodes_with_tags", handle, paths, count, tags ? tags : none);
+    const char* function = "vqe_effect_composer_append_nodes_with_tags";
+    if (missingEntryOrTag(function, handle, paths, count, tags)) return kApiNullArgument;
+    return appendNodes(function, handle, paths, count, tagsOrNone(tags));
 }
 
 VQE_EXPORT int vqe_effect_composer_remove_nodes(vqe_effect_handle_t handle, const char** paths, int count) {
     const char* function = "vqe_effect_composer_remove_nodes";
-    if (handle && !allThere(paths, count)) {
-        VQE_LOG(6, "%s: a node entry is null", function);
-        return kApiNullArgument;
-    }
-    UsageEvent usage(function);
-    usage.param("nodeNum", count);
-    return usage.result(noThrow(function, [&]() {
-        if (!handle) {
-            VQE_LOG(6, "%s: handle == nullptr", function);
-            return static_cast<int>(kApiNullHandle);
-        }
-        if (count <= 0) {
-            VQE_LOG(8, "%s: nodeNum <= 0, return success", function);
-            return static_cast<int>(kApiOk);
-        }
+    if (missingEntry(function, handle, paths, count)) return kApiNullArgument;
+    return listCall(function, handle, count, true, [&]() {
         return withEngine(function, handle, [&](EffectManager& e) {
             std::lock_guard<std::mutex> edit(instanceData(slotOf(handle)).composerEdit);
             std::vector<std::string> list;
@@ -392,29 +392,26 @@ VQE_EXPORT int vqe_effect_composer_remove_nodes(vqe_effect_handle_t handle, cons
                     displayList(toList(paths, count)).c_str(), count);
             return e.setComposerEffectNodes_with_tags(kept, keptTags);
         });
-    }));
+    });
 }
 
 VQE_EXPORT int vqe_effect_composer_replace_nodes(vqe_effect_handle_t handle, const char** oldPaths, int oldCount,
                                                  const char** newPaths, int newCount) {
-    if (handle && (!allThere(oldPaths, oldCount) || !allThere(newPaths, newCount))) {
-        VQE_LOG(6, "vqe_effect_composer_replace_nodes: a node entry is null");
+    const char* function = "vqe_effect_composer_replace_nodes";
+    if (missingEntry(function, handle, oldPaths, oldCount) || missingEntry(function, handle, newPaths, newCount))
         return kApiNullArgument;
-    }
-    return replaceNodes("vqe_effect_composer_replace_nodes", handle, oldPaths, oldCount, newPaths, newCount, nullptr);
+    return replaceNodes(function, handle, oldPaths, oldCount, newPaths, newCount, nullptr);
 }
 
 VQE_EXPORT int vqe_effect_composer_replace_nodes_with_tags(vqe_effect_handle_t handle, const char** oldPaths,
                                                            int oldCount, const char** newPaths, int newCount,
                                                            const char** newTags) {
-    if (handle && (!allThere(oldPaths, oldCount) || !allThere(newPaths, newCount) || !allThere(newTags, newCount) ||
-                   (newCount > 0 && !newTags))) {
-        VQE_LOG(6, "vqe_effect_composer_replace_nodes_with_tags: a node entry or tag is null");
+    const char* function = "vqe_effect_composer_replace_nodes_with_tags";
+    if (handle && (!allThere(oldPaths, oldCount) || entryOrTagMissing(newPaths, newCount, newTags))) {
+        VQE_LOG(6, "%s: a node entry or tag is null", function);
         return kApiNullArgument;
     }
-    static const char* none[1] = {""};
-    return replaceNodes("vqe_effect_composer_replace_nodes_with_tags", handle, oldPaths, oldCount, newPaths, newCount,
-                        newTags ? newTags : none);
+    return replaceNodes(function, handle, oldPaths, oldCount, newPaths, newCount, tagsOrNone(newTags));
 }
 
 // -------------------------------------------------------- mode and nodes

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultExpression.h"
@@ -27,20 +28,12 @@ const char* const kModelNames[] = {"zvfaceattrmodel/zv_face_attribute_v7.0.model
 
 void ExpressionDetectTask::setImageData(const uint8_t* data, int32_t width, int32_t height, int32_t rotation,
                                         double timestamp) {
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void ExpressionDetectTask::setFaces(const algorithm_result_face_st* faces) {
     m_hasFaces = faces != nullptr;
-    if (faces) {
-        m_faces = *faces;
-    } else {
-        m_faces.clear();
-    }
+    copyFaceRecord(faces, m_faces);
 }
 
 void ExpressionDetectTask::notify(const vqe_face_expression_st& record, int32_t faceCount) {
@@ -170,11 +163,7 @@ void ExpressionDetectTask::doExecute() {
 }
 
 ExpressionDetectAlgorithm::ExpressionDetectAlgorithm() {
-    AlgorithmBits type;
-    type.set(12);
-    m_type = type;
-    m_results.push_back(std::make_unique<vqe_face_expression_st>());
-    m_results.push_back(std::make_unique<vqe_face_expression_st>());
+    useBitAndSlots<vqe_face_expression_st>(12, m_type, m_results);
     m_param = std::make_unique<algorithm_param_expression_detect>();
 }
 
@@ -182,29 +171,16 @@ ExpressionDetectAlgorithm::ExpressionDetectAlgorithm() {
 // wrapper; a wrapper deleted without it still frees what it holds.
 ExpressionDetectAlgorithm::~ExpressionDetectAlgorithm() { release(); }
 
-int ExpressionDetectAlgorithm::registerAlgorithm() {
-    AlgorithmBits bits;
-    bits.set(12);
-    AlgorithmFactory::registerAlgorithm(bits, []() -> AlgorithmInterface* { return new ExpressionDetectAlgorithm(); });
-    return 1;
-}
+int ExpressionDetectAlgorithm::registerAlgorithm() { return registerWrapper<ExpressionDetectAlgorithm>(12); }
 
 int ExpressionDetectAlgorithm::init(ResourceFinder* finder) {
     m_shared.obtain(m_handleManager, m_detector);
     if (m_detector) return 0;
-    if (!m_modelLoadInfo) m_modelLoadInfo = std::make_shared<ModelLoadInfo>();
-    std::shared_ptr<ModelLoadEventInfo> event = m_modelLoadInfo->createInfo();
+    std::shared_ptr<ModelLoadEventInfo> event = newLoadEvent(m_modelLoadInfo);
     m_finder = finder;
     long long size = 0;
-    std::unique_ptr<unsigned char[]> content;
-    if (finder) {
-        std::shared_ptr<FileResource> resource = finder->findResource(nullptr, kModelNames[0], event->modelInfo());
-        if (resource) content.reset(resource->readData(size));
-    }
-    if (!content || size < 1) {
-        event->fillEmptyFileError();
-        return kInitFailed;
-    }
+    std::unique_ptr<unsigned char[]> content = readModelFile(finder, kModelNames[0], *event, size, false);
+    if (!content) return kInitFailed;
     void* handle = nullptr;
     const int32_t code = vision::callModule(&vision::FaceAttrApi::FS_CreateAttrHandlerFromBuf, vision::kVisionNoModule,
                                             0, reinterpret_cast<const char*>(content.get()),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/ModelLoadInfo.h"
@@ -27,20 +28,12 @@ const vision::AIPoint* points(const AIPoint* p) { return reinterpret_cast<const 
 
 void Face3DMeshTask::setImageData(const uint8_t* data, int32_t width, int32_t height, int32_t rotation,
                                   double timestamp) {
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void Face3DMeshTask::setFaces(const algorithm_result_face_st* faces) {
     m_hasFaces = faces != nullptr;
-    if (faces) {
-        m_faces = *faces;
-    } else {
-        m_faces.clear();
-    }
+    copyFaceRecord(faces, m_faces);
 }
 
 void Face3DMeshTask::doExecute() {
@@ -141,21 +134,12 @@ void Face3DMeshTask::doExecute() {
 }
 
 Face3DMeshAlgorithm::Face3DMeshAlgorithm() {
-    AlgorithmBits type;
-    type.set(9);
-    m_type = type;
-    m_results.push_back(std::make_unique<algorithm_result_face_mesh_st>());
-    m_results.push_back(std::make_unique<algorithm_result_face_mesh_st>());
+    useBitAndSlots<algorithm_result_face_mesh_st>(9, m_type, m_results);
 }
 
 Face3DMeshAlgorithm::~Face3DMeshAlgorithm() { release(); }
 
-int Face3DMeshAlgorithm::registerAlgorithm() {
-    AlgorithmBits bits;
-    bits.set(9);
-    AlgorithmFactory::registerAlgorithm(bits, []() -> AlgorithmInterface* { return new Face3DMeshAlgorithm(); });
-    return 1;
-}
+int Face3DMeshAlgorithm::registerAlgorithm() { return registerWrapper<Face3DMeshAlgorithm>(9); }
 
 bool Face3DMeshAlgorithm::createHandle() {
     if (sharing()) m_shared.obtain(m_handleManager, m_module);
@@ -243,8 +227,7 @@ int Face3DMeshAlgorithm::initializeModel(const VqeRequirement& requirement) {
         if (!createHandle()) return kInitFailed;
     }
     if (!m_module && !createHandle()) return kInitFailed;
-    if (!m_modelLoadInfo) m_modelLoadInfo = std::make_shared<ModelLoadInfo>();
-    std::shared_ptr<ModelLoadEventInfo> event = m_modelLoadInfo->createInfo();
+    std::shared_ptr<ModelLoadEventInfo> event = newLoadEvent(m_modelLoadInfo);
     std::shared_ptr<FileResource> resource = m_finder->findResource(nullptr, kModelNames[mode], event->modelInfo());
     if (!resource) {
         event->fillEmptyFileError();

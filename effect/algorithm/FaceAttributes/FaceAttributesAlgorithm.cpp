@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceAttrs.h"
@@ -31,22 +32,6 @@ constexpr int32_t kGanRunConfig = 48;
 // The order the app's text lists the attributes in (record indices).
 constexpr int kJsonOrder[18] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 10, 12, 13, 14, 15, 16, 17};
 
-std::unique_ptr<unsigned char[]> readModel(ResourceFinder* finder, const char* name,
-                                           const std::shared_ptr<ModelLoadEventInfo>& event, long long& size) {
-    size = 0;
-    std::unique_ptr<unsigned char[]> content;
-    if (finder) {
-        std::shared_ptr<FileResource> resource = finder->findResource(nullptr, name, event->modelInfo());
-        if (resource) content.reset(resource->readData(size));
-    }
-    if (!content || size < 1) {
-        content.reset();
-        size = 0;
-        event->fillEmptyFileError();
-    }
-    return content;
-}
-
 }  // namespace
 
 const char* const FaceAttributesTask::kAttributeNames[18] = {
@@ -55,20 +40,12 @@ const char* const FaceAttributesTask::kAttributeNames[18] = {
 
 void FaceAttributesTask::setImageData(const uint8_t* data, int32_t width, int32_t height, int32_t rotation,
                                       double timestamp) {
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void FaceAttributesTask::setFaces(const algorithm_result_face_st* faces) {
     m_hasFaces = faces != nullptr;
-    if (faces) {
-        m_faces = *faces;
-    } else {
-        m_faces.clear();
-    }
+    copyFaceRecord(faces, m_faces);
 }
 
 std::string FaceAttributesTask::toJson(const algorithm_result_face_attrs_st& record) {
@@ -183,29 +160,19 @@ void FaceAttributesTask::doExecute() {
 }
 
 FaceAttributesAlgorithm::FaceAttributesAlgorithm() {
-    AlgorithmBits type;
-    type.set(49);
-    m_type = type;
-    m_results.push_back(std::make_unique<algorithm_result_face_attrs_st>());
-    m_results.push_back(std::make_unique<algorithm_result_face_attrs_st>());
+    useBitAndSlots<algorithm_result_face_attrs_st>(49, m_type, m_results);
 }
 
 FaceAttributesAlgorithm::~FaceAttributesAlgorithm() { release(); }
 
-int FaceAttributesAlgorithm::registerAlgorithm() {
-    AlgorithmBits bits;
-    bits.set(49);
-    AlgorithmFactory::registerAlgorithm(bits, []() -> AlgorithmInterface* { return new FaceAttributesAlgorithm(); });
-    return 1;
-}
+int FaceAttributesAlgorithm::registerAlgorithm() { return registerWrapper<FaceAttributesAlgorithm>(49); }
 
 int FaceAttributesAlgorithm::init(ResourceFinder* finder) {
     if (m_attributeHandle && m_ganHandle) return 0;
     release();
-    if (!m_modelLoadInfo) m_modelLoadInfo = std::make_shared<ModelLoadInfo>();
-    std::shared_ptr<ModelLoadEventInfo> beautyEvent = m_modelLoadInfo->createInfo();
+    std::shared_ptr<ModelLoadEventInfo> beautyEvent = newLoadEvent(m_modelLoadInfo);
     long long size = 0;
-    std::unique_ptr<unsigned char[]> beauty = readModel(finder, kModelNames[1], beautyEvent, size);
+    std::unique_ptr<unsigned char[]> beauty = readModelFile(finder, kModelNames[1], *beautyEvent, size, false);
     if (!beauty) {
         // Without its model the wrapper could only report "no detector" every frame.
         return kInitFailed;
@@ -222,7 +189,7 @@ int FaceAttributesAlgorithm::init(ResourceFinder* finder) {
     }
 
     std::shared_ptr<ModelLoadEventInfo> ganEvent = m_modelLoadInfo->createInfo();
-    std::unique_ptr<unsigned char[]> gan = readModel(finder, kModelNames[0], ganEvent, size);
+    std::unique_ptr<unsigned char[]> gan = readModelFile(finder, kModelNames[0], *ganEvent, size, false);
     if (!gan) {
         release();
         return kInitFailed;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
@@ -74,37 +75,19 @@ void FaceCatDetectTask::doExecute() {
 }
 
 FaceCatDetectAlgorithm::FaceCatDetectAlgorithm() {
-    AlgorithmBits type;
-    type.set(7);
-    m_type = type;
-    m_results.push_back(std::make_unique<algorithm_result_cat_face_st>());
-    m_results.push_back(std::make_unique<algorithm_result_cat_face_st>());
+    useBitAndSlots<algorithm_result_cat_face_st>(7, m_type, m_results);
 }
 
 FaceCatDetectAlgorithm::~FaceCatDetectAlgorithm() { release(); }
 
-int FaceCatDetectAlgorithm::registerAlgorithm() {
-    AlgorithmBits bits;
-    bits.set(7);
-    AlgorithmFactory::registerAlgorithm(bits, []() -> AlgorithmInterface* { return new FaceCatDetectAlgorithm(); });
-    return 1;
-}
+int FaceCatDetectAlgorithm::registerAlgorithm() { return registerWrapper<FaceCatDetectAlgorithm>(7); }
 
 int FaceCatDetectAlgorithm::init(ResourceFinder* finder) {
     if (m_handle) return 0;
-    if (!m_modelLoadInfo) m_modelLoadInfo = std::make_shared<ModelLoadInfo>();
-    std::shared_ptr<ModelLoadEventInfo> event = m_modelLoadInfo->createInfo();
+    std::shared_ptr<ModelLoadEventInfo> event = newLoadEvent(m_modelLoadInfo);
     long long size = 0;
-    std::unique_ptr<unsigned char[]> content;
-    if (finder) {
-        finder->findResourceFilePath(nullptr, kModelNames[0], event->modelInfo());
-        std::shared_ptr<FileResource> resource = finder->findResource(nullptr, kModelNames[0], event->modelInfo());
-        if (resource) content.reset(resource->readData(size));
-    }
-    if (!content || size < 1) {
-        event->fillEmptyFileError();
-        return kInitFailed;
-    }
+    std::unique_ptr<unsigned char[]> content = readModelFile(finder, kModelNames[0], *event, size, true);
+    if (!content) return kInitFailed;
     void* handle = nullptr;
     const int32_t code = vision::callModule(&vision::CatFaceApi::CF_CreateHandlerFromBuf, vision::kVisionNoModule,
                                             reinterpret_cast<const char*>(content.get()), static_cast<int64_t>(size),

@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
@@ -25,27 +26,6 @@ const char* const kModelNames[] = {
 
 constexpr uint32_t kBlinkAction = 0x2;
 
-// Reads one model through the finder, recording the load in `event`; empty
-// (with the event marked) when the file is missing or empty.
-std::unique_ptr<unsigned char[]> readModel(ResourceFinder* finder, const char* name,
-                                           const std::shared_ptr<ModelLoadEventInfo>& event, long long& size) {
-    size = 0;
-    std::unique_ptr<unsigned char[]> content;
-    if (finder) {
-        const std::shared_ptr<ModelInfo>& info = event->modelInfo();
-        const std::string path = finder->findResourceFilePath(nullptr, name, info);
-        std::shared_ptr<FileResource> resource = finder->findResource(nullptr, name, info);
-        (void)path;
-        if (resource) content.reset(resource->readData(size));
-    }
-    if (!content || size < 1) {
-        content.reset();
-        size = 0;
-        event->fillEmptyFileError();
-    }
-    return content;
-}
-
 }  // namespace
 
 FaceDetectAlgorithmZV::FaceDetectAlgorithmZV() {
@@ -66,12 +46,7 @@ FaceDetectAlgorithmZV::FaceDetectAlgorithmZV() {
 
 FaceDetectAlgorithmZV::~FaceDetectAlgorithmZV() { release(); }
 
-int FaceDetectAlgorithmZV::registerAlgorithm() {
-    AlgorithmBits bits;
-    bits.set(0);
-    AlgorithmFactory::registerAlgorithm(bits, []() -> AlgorithmInterface* { return new FaceDetectAlgorithmZV(); });
-    return 1;
-}
+int FaceDetectAlgorithmZV::registerAlgorithm() { return registerWrapper<FaceDetectAlgorithmZV>(0); }
 
 bool FaceDetectAlgorithmZV::multiFace() const { return m_extParam && m_extParam->faceDetectExtParam.multiFace; }
 
@@ -88,13 +63,12 @@ void FaceDetectAlgorithmZV::_checkHandle() {
 int FaceDetectAlgorithmZV::init(ResourceFinder* finder) {
     _obtainHandle();
     if (m_handle) return 0;
-    if (!m_modelLoadInfo) m_modelLoadInfo = std::make_shared<ModelLoadInfo>();
-    std::shared_ptr<ModelLoadEventInfo> baseEvent = m_modelLoadInfo->createInfo();
+    std::shared_ptr<ModelLoadEventInfo> baseEvent = newLoadEvent(m_modelLoadInfo);
     std::shared_ptr<ModelLoadEventInfo> extraEvent = m_modelLoadInfo->createInfo();
     std::shared_ptr<ModelLoadEventInfo> fastEvent = m_modelLoadInfo->createInfo();
 
     long long size = 0;
-    std::unique_ptr<unsigned char[]> base = readModel(finder, kModelNames[0], baseEvent, size);
+    std::unique_ptr<unsigned char[]> base = readModelFile(finder, kModelNames[0], *baseEvent, size, true);
     if (!base) return -132;
     const int64_t createConfig = multiFace() ? kMultiFaceCreateConfig : kCreateConfig;
     void* handle = nullptr;
@@ -110,7 +84,7 @@ int FaceDetectAlgorithmZV::init(ResourceFinder* finder) {
     }
     m_handle = handle;
 
-    std::unique_ptr<unsigned char[]> extra = readModel(finder, kModelNames[1], extraEvent, size);
+    std::unique_ptr<unsigned char[]> extra = readModelFile(finder, kModelNames[1], *extraEvent, size, true);
     if (!extra) {
         release();
         return -133;
@@ -129,7 +103,7 @@ int FaceDetectAlgorithmZV::init(ResourceFinder* finder) {
     if (!m_fastMode) {
         VQE_LOG(4, "--faceDetectAlgorithm: do not use fast-mode faceDetect240");
     } else {
-        std::unique_ptr<unsigned char[]> fast = readModel(finder, kModelNames[2], fastEvent, size);
+        std::unique_ptr<unsigned char[]> fast = readModelFile(finder, kModelNames[2], *fastEvent, size, true);
         if (!fast) {
             m_fastMode = false;
             VQE_LOG(4, "--faceDetectAlgorithm: do not use fast-mode faceDetect240");

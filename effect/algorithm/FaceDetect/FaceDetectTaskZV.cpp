@@ -62,11 +62,7 @@ void fillMask(MaskList* list, const vision::AIFaceMaskInfo& source, int32_t n, f
 
 void FaceDetectTaskZV::setImage(const uint8_t* data, int32_t width, int32_t height, int32_t rotation,
                                 double timestamp) {
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void FaceDetectTaskZV::doExecute() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
@@ -28,11 +29,7 @@ void HeadSegmentTask::setImageData(const uint8_t* data, int32_t width, int32_t h
     m_input.width = width;
     m_input.height = height;
     m_input.rotation = rotation;
-    m_data = data;
-    m_width = width;
-    m_height = height;
-    m_rotation = rotation;
-    m_timestamp = timestamp;
+    storeImage(data, width, height, rotation, timestamp);
 }
 
 void HeadSegmentTask::setFaceResult(const algorithm_result_face_st* faces, int32_t faceIndex) {
@@ -119,26 +116,16 @@ void HeadSegmentTask::doExecute() {
 }
 
 HeadSegmentAlgorithm::HeadSegmentAlgorithm() {
-    AlgorithmBits type;
-    type.set(35);
-    m_type = type;
-    m_results.push_back(std::make_unique<algorithm_result_head_seg_st>());
-    m_results.push_back(std::make_unique<algorithm_result_head_seg_st>());
+    useBitAndSlots<algorithm_result_head_seg_st>(35, m_type, m_results);
 }
 
 HeadSegmentAlgorithm::~HeadSegmentAlgorithm() { release(); }
 
-int HeadSegmentAlgorithm::registerAlgorithm() {
-    AlgorithmBits bits;
-    bits.set(35);
-    AlgorithmFactory::registerAlgorithm(bits, []() -> AlgorithmInterface* { return new HeadSegmentAlgorithm(); });
-    return 1;
-}
+int HeadSegmentAlgorithm::registerAlgorithm() { return registerWrapper<HeadSegmentAlgorithm>(35); }
 
 int HeadSegmentAlgorithm::init(ResourceFinder* finder) {
     if (m_handle) return 0;
-    if (!m_modelLoadInfo) m_modelLoadInfo = std::make_shared<ModelLoadInfo>();
-    std::shared_ptr<ModelLoadEventInfo> event = m_modelLoadInfo->createInfo();
+    std::shared_ptr<ModelLoadEventInfo> event = newLoadEvent(m_modelLoadInfo);
     void* handle = nullptr;
     const int32_t created =
         vision::callModule(&vision::HeadSegApi::HSeg_CreateHandler, vision::kVisionNoModule, &handle);
@@ -157,15 +144,9 @@ int HeadSegmentAlgorithm::init(ResourceFinder* finder) {
         vision::callModule(&vision::HeadSegApi::HSeg_SetParam, vision::kVisionNoModule, m_handle, 2, 2.0f);
 
     long long size = 0;
-    std::unique_ptr<unsigned char[]> content;
-    if (finder) {
-        finder->findResourceFilePath(nullptr, kModelNames[0], event->modelInfo());
-        std::shared_ptr<FileResource> resource = finder->findResource(nullptr, kModelNames[0], event->modelInfo());
-        if (resource) content.reset(resource->readData(size));
-    }
-    if (!content || size < 1) {
+    std::unique_ptr<unsigned char[]> content = readModelFile(finder, kModelNames[0], *event, size, true);
+    if (!content) {
         // A module without its model would run on nothing: fail so the wrapper is dropped.
-        event->fillEmptyFileError();
         release();
         return -1;
     }

@@ -52,6 +52,15 @@ public:
     bool pipeline() const { return m_pipeline; }
 
 protected:
+    // The image a run reads and its time.
+    void storeImage(const uint8_t* data, int32_t width, int32_t height, int32_t rotation, double timestamp) {
+        m_data = data;
+        m_width = width;
+        m_height = height;
+        m_rotation = rotation;
+        m_timestamp = timestamp;
+    }
+
     const uint8_t* m_data = nullptr;
     int32_t m_width = 0;
     int32_t m_height = 0;
