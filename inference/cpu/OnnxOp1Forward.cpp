@@ -48,6 +48,28 @@ void ForEachLine(const Dims& d, int a, Fn fn) {
                 for (int64_t w = 0; w < ew; ++w) fn(d.Offset(n, c, h, w), i++);
 }
 
+// Writes src, read in NCHW-linear order over its dims (c, h, w), to dst in
+// dtop's storage order.
+template <class T>
+void StoreInLinearOrder(const T* src, int64_t sc, int64_t sh, int64_t sw, T* dst, const Dims& dtop) {
+    for (int64_t n = 0; n < dtop.n; ++n)
+        for (int64_t h = 0; h < dtop.h; ++h)
+            for (int64_t w = 0; w < dtop.w; ++w)
+                for (int64_t c = 0; c < dtop.c; ++c) {
+                    const int64_t i = ((n * dtop.c + c) * dtop.h + h) * dtop.w + w;
+                    dst[dtop.Offset(n, c, h, w)] = src[StorageOfLinear(i, sc, sh, sw)];
+                }
+}
+
+// fn as it is on a float; on an integer through double, stored back.
+template <class T, class Fn>
+auto ViaDouble(Fn fn) {
+    return [fn](T x) -> T {
+        if constexpr (kFloat<T>) return fn(x);
+        else return Store<T>(fn(static_cast<double>(x)));
+    };
+}
+
 }  // namespace
 
 template <class T, class Fn>
@@ -61,10 +83,7 @@ int OnnxOp1::Unary(Fn fn) {
 
 template <class T>
 int OnnxOp1::Forward_Abs() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::fabs(x);
-        else return Store<T>(std::fabs(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::fabs(v); }));
 }
 
 template <class T>
@@ -105,10 +124,7 @@ int OnnxOp1::Forward_Elu() {
 
 template <class T>
 int OnnxOp1::Forward_Exp() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::exp(x);
-        else return Store<T>(std::exp(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::exp(v); }));
 }
 
 template <class T>
@@ -127,18 +143,12 @@ int OnnxOp1::Forward_Clip() {
 
 template <class T>
 int OnnxOp1::Forward_Log() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::log(x);
-        else return Store<T>(std::log(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::log(v); }));
 }
 
 template <class T>
 int OnnxOp1::Forward_Sqrt() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::sqrt(x);
-        else return Store<T>(std::sqrt(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::sqrt(v); }));
 }
 
 template <class T>
@@ -309,14 +319,7 @@ int OnnxOp1::Reduce(bool mean) {
                 }
     if (keepdims_ == 0) {
         // The results keep their NCHW order when the reduced axes are dropped.
-        T* out = top.data<T>();
-        for (int64_t n = 0; n < dtop.n; ++n)
-            for (int64_t h = 0; h < dtop.h; ++h)
-                for (int64_t w = 0; w < dtop.w; ++w)
-                    for (int64_t c = 0; c < dtop.c; ++c) {
-                        const int64_t i = ((n * dtop.c + c) * dtop.h + h) * dtop.w + w;
-                        out[dtop.Offset(n, c, h, w)] = dst[StorageOfLinear(i, K.c, K.h, K.w)];
-                    }
+        StoreInLinearOrder<T>(dst, K.c, K.h, K.w, top.data<T>(), dtop);
     }
     return kStatusSuccess;
 }
@@ -460,15 +463,7 @@ int OnnxOp1::Forward_ReshapeOnnx() {
     const Dims din(*bottom_blob_);
     const Dims dtop(*top_blob_);
     if (dtop.n <= 0 || bottom_blob_->count_ != top_blob_->count_) return kStatusSuccess;
-    const T* x = bottom_blob_->data<T>();
-    T* y = top_blob_->data<T>();
-    for (int64_t n = 0; n < dtop.n; ++n)
-        for (int64_t h = 0; h < dtop.h; ++h)
-            for (int64_t w = 0; w < dtop.w; ++w)
-                for (int64_t c = 0; c < dtop.c; ++c) {
-                    const int64_t i = ((n * dtop.c + c) * dtop.h + h) * dtop.w + w;
-                    y[dtop.Offset(n, c, h, w)] = x[StorageOfLinear(i, din.c, din.h, din.w)];
-                }
+    StoreInLinearOrder<T>(bottom_blob_->data<T>(), din.c, din.h, din.w, top_blob_->data<T>(), dtop);
     return kStatusSuccess;
 }
 
