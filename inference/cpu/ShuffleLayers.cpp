@@ -14,8 +14,6 @@ namespace brevalto {
 
 namespace {
 
-int64_t Rounded32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
-
 int RefuseLine(const std::string& layer, const char* problem) {
     std::printf("%s parameters error: %s\n", layer.c_str(), problem);
     std::fflush(stdout);
@@ -262,19 +260,9 @@ int ShuffleNetLayer::Forward() {
     return kStatusSuccess;
 }
 
-int ShuffleNetLayer::LayerOutputByteNum() {
-    int64_t total = 0;
-    for (const auto& t : top_blobs_) total += Rounded32(t->byte_count_);
-    return static_cast<int>(total > INT32_MAX ? 0 : total);
-}
+int ShuffleNetLayer::LayerOutputByteNum() { return StackedOutputBytes(top_blobs_); }
 
-void ShuffleNetLayer::SetOutputMem(void* mem) {
-    unsigned char* p = static_cast<unsigned char*>(mem);
-    for (auto& t : top_blobs_) {
-        if (!t->owns_data_) t->data_ = p;
-        p += Rounded32(t->byte_count_);
-    }
-}
+void ShuffleNetLayer::SetOutputMem(void* mem) { SetStackedOutputMem(top_blobs_, mem); }
 
 void ShuffleNetLayer::VerifyParameter() {
     const bool two = bottom_blobs_.size() == 2 && bottom_blobs_[0] && bottom_blobs_[1];
@@ -286,12 +274,7 @@ void ShuffleNetLayer::VerifyParameter() {
         {!two || bottom_blobs_[0]->Channel() == bottom_blobs_[1]->Channel(),
          "bottom_blobs_[0]->Channel() == bottom_blobs_[1]->Channel()"},
     };
-    for (const auto& [ok, text] : checks) {
-        if (ok) continue;
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), text);
-        std::fflush(stdout);
-        return;
-    }
+    PrintFirstFailed(layer_name_, checks);
 }
 
 }  // namespace brevalto

@@ -72,4 +72,27 @@ bool TensorLayer::ShapeFits(int64_t n, int64_t h, int64_t w, int64_t c, int64_t 
     return bytes <= INT32_MAX;
 }
 
+void PrintFirstFailed(const std::string& layer, const std::pair<bool, const char*>* checks, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (checks[i].first) continue;
+        std::printf("%s parameters error in %s\n", layer.c_str(), checks[i].second);
+        std::fflush(stdout);
+        return;
+    }
+}
+
+int StackedOutputBytes(const std::vector<std::unique_ptr<Blob>>& tops) {
+    int64_t total = 0;
+    for (const auto& t : tops) total += Rounded32(t->byte_count_);
+    return static_cast<int>(total > INT32_MAX ? 0 : total);
+}
+
+void SetStackedOutputMem(const std::vector<std::unique_ptr<Blob>>& tops, void* mem) {
+    unsigned char* p = static_cast<unsigned char*>(mem);
+    for (const auto& t : tops) {
+        if (!t->owns_data_) t->data_ = p;
+        p += Rounded32(t->byte_count_);
+    }
+}
+
 }  // namespace brevalto
