@@ -24,17 +24,7 @@ int SliceLayer::ParseConfig(const std::string& line) {
         if (!NextIntToken(p, v)) return kStatusSuccess;
         slice_point_.push_back(v);
     }
-    int32_t n = 0;
-    if (!NextIntToken(p, n)) return kStatusSuccess;
-    for (int32_t i = 0; i < n; ++i) {
-        std::string name = p.NextString();
-        if (name.empty()) break;
-        top_blob_names_.push_back(std::move(name));
-        top_blobs_.push_back(std::make_unique<Blob>());
-        int32_t fl = 0;
-        if (!NextIntToken(p, fl)) break;
-        top_blob_fl_.push_back(fl);
-    }
+    ReadTopList(p, top_blob_names_, top_blobs_, top_blob_fl_);
     return kStatusSuccess;
 }
 

@@ -81,6 +81,21 @@ void PrintFirstFailed(const std::string& layer, const std::pair<bool, const char
     }
 }
 
+void ReadTopList(StringParser& p, std::vector<std::string>& names, std::vector<std::unique_ptr<Blob>>& tops,
+                 std::vector<int32_t>& fls) {
+    int32_t n = 0;
+    if (!NextIntToken(p, n)) return;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string name = p.NextString();
+        if (name.empty()) break;
+        names.push_back(std::move(name));
+        tops.push_back(std::make_unique<Blob>());
+        int32_t fl = 0;
+        if (!NextIntToken(p, fl)) break;
+        fls.push_back(fl);
+    }
+}
+
 int StackedOutputBytes(const std::vector<std::unique_ptr<Blob>>& tops) {
     int64_t total = 0;
     for (const auto& t : tops) total += Rounded32(t->byte_count_);

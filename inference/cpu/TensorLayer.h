@@ -51,6 +51,12 @@ inline void PrintFirstFailed(const std::string& layer, const std::pair<bool, con
     PrintFirstFailed(layer, checks, N);
 }
 
+// Reads "<n> <name> <fl> ..." of a layer with several outputs: each name
+// with a new output blob, each fraction length read; stops at the end of
+// the text.
+void ReadTopList(StringParser& p, std::vector<std::string>& names, std::vector<std::unique_ptr<Blob>>& tops,
+                 std::vector<int32_t>& fls);
+
 // A byte count rounded up to a multiple of 32.
 inline int64_t Rounded32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
 // Several outputs share one buffer, each at a 32-byte step: the bytes they
