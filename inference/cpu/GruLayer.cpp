@@ -22,9 +22,7 @@ int GruLayer::ParseConfig(const std::string& line) {
     ReadRecurrentHead(p, layer_name_, hidden_size_);
     ReadRecurrentFlag(p, reset_after_);
     ReadRecurrentFlag(p, use_bias_);
-    activation_ = RecurrentActivationCode(p.NextString());
-    activation_func_ = activation_ ? RecurrentActivationFor(activation_) : nullptr;
-    hidden_activation_ = p.NextString() == "sigmoid" ? SIGMOID : 0;
+    ReadSigmoidGateActivations(p, activation_, activation_func_, hidden_activation_);
     ReadRecurrentOutputNumbers(p, top_type_, top_fl_);
     bottom_blob_name_ = p.NextString();
     top_blob_name_ = p.NextString();
@@ -34,13 +32,7 @@ int GruLayer::ParseConfig(const std::string& line) {
 int GruLayer::SetParam(const signed char* weights, int& consumed, std::shared_ptr<MemStore>& store) {
     bottom_blob_ = FindRecurrentInput(*store, bottom_blob_name_);
     if (!bottom_blob_) return kStatusBlobNotFound;
-    const char* problem = nullptr;
-    if (!activation_func_)
-        problem = "the activation is neither tanh nor relu";
-    else if (hidden_activation_ != SIGMOID)
-        problem = "the gate activation is not sigmoid";
-    else if (hidden_size_ < 1)
-        problem = "the hidden size is below 1";
+    const char* problem = SigmoidGateProblem(activation_func_, hidden_activation_, hidden_size_);
     if (RecurrentProblem(layer_name_, problem)) return kStatusNotSupported;
     input_size_ = bottom_blob_->channel_;
     const int32_t H = hidden_size_, IH = input_size_ + hidden_size_;

@@ -198,6 +198,19 @@ void ReadRecurrentOutputNumbers(StringParser& p, int32_t& top_type, int32_t& top
     top_fl = numbers[3];
 }
 
+void ReadSigmoidGateActivations(StringParser& p, int32_t& activation, RecurrentActivationFn& fn, int32_t& gate) {
+    activation = RecurrentActivationCode(p.NextString());
+    fn = activation ? RecurrentActivationFor(activation) : nullptr;
+    gate = p.NextString() == "sigmoid" ? SIGMOID : 0;
+}
+
+const char* SigmoidGateProblem(RecurrentActivationFn fn, int32_t gate, int32_t hidden_size) {
+    if (!fn) return "the activation is neither tanh nor relu";
+    if (gate != SIGMOID) return "the gate activation is not sigmoid";
+    if (hidden_size < 1) return "the hidden size is below 1";
+    return nullptr;
+}
+
 Blob* FindRecurrentInput(MemStore& store, const std::string& bottom) {
     Blob* blob = FindOutputBlob(store, bottom);
     if (!blob) RecurrentLog("Can not find layer name = %s !!!\n", bottom.c_str());

@@ -71,6 +71,12 @@ void ReadRecurrentFlag(StringParser& p, bool& flag);
 // The 8 numbers before the blob names: the third is the output type, the
 // fourth its fraction length (each kept when the text ends first).
 void ReadRecurrentOutputNumbers(StringParser& p, int32_t& top_type, int32_t& top_fl);
+// "<activation> <gate activation>" of a layer with a sigmoid gate: the
+// activation's code and function (null unless tanh or relu), and SIGMOID or
+// 0 for the gate.
+void ReadSigmoidGateActivations(StringParser& p, int32_t& activation, RecurrentActivationFn& fn, int32_t& gate);
+// The first refusals of such a layer, or null.
+const char* SigmoidGateProblem(RecurrentActivationFn fn, int32_t gate, int32_t hidden_size);
 // The input blob, or null after a line naming it.
 Blob* FindRecurrentInput(MemStore& store, const std::string& bottom);
 // printf, then a flush of stdout.

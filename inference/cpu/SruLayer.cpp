@@ -19,9 +19,7 @@ int SruLayer::ParseConfig(const std::string& line) {
     ReadRecurrentHead(p, layer_name_, hidden_size_);
     ReadRecurrentFlag(p, use_bias_);
     ReadRecurrentFlag(p, projection_);
-    activation_ = RecurrentActivationCode(p.NextString());
-    activation_func_ = activation_ ? RecurrentActivationFor(activation_) : nullptr;
-    hidden_activation_ = p.NextString() == "sigmoid" ? SIGMOID : 0;
+    ReadSigmoidGateActivations(p, activation_, activation_func_, hidden_activation_);
     for (int32_t* m : {&weight_type_, &weight_fl_, &bias_type_, &bias_fl_})
         if (!NextIntToken(p, *m)) break;
     bottom_blob_name_ = p.NextString();
@@ -34,16 +32,10 @@ int SruLayer::SetParam(const signed char* weights, int& consumed, std::shared_pt
     bottom_blob_ = FindRecurrentInput(*store, bottom_blob_name_);
     if (!bottom_blob_) return kStatusBlobNotFound;
     input_size_ = bottom_blob_->channel_;
-    const char* problem = nullptr;
-    if (!activation_func_)
-        problem = "the activation is neither tanh nor relu";
-    else if (hidden_activation_ != SIGMOID)
-        problem = "the gate activation is not sigmoid";
-    else if (hidden_size_ < 1)
-        problem = "the hidden size is below 1";
-    else if (weight_type_ != 4 || (use_bias_ && bias_type_ != 4))
+    const char* problem = SigmoidGateProblem(activation_func_, hidden_activation_, hidden_size_);
+    if (!problem && (weight_type_ != 4 || (use_bias_ && bias_type_ != 4)))
         problem = "weights and bias must be float32 (type 4)";
-    else if (!projection_ && input_size_ != hidden_size_)
+    else if (!problem && !projection_ && input_size_ != hidden_size_)
         problem = "without projection the input size must equal the hidden size";
     if (RecurrentProblem(layer_name_, problem)) return kStatusNotSupported;
     const int32_t kh = matrix_count_ * hidden_size_;
