@@ -48,6 +48,18 @@ void ForEachLine(const Dims& d, int a, Fn fn) {
                 for (int64_t w = 0; w < ew; ++w) fn(d.Offset(n, c, h, w), i++);
 }
 
+// Calls fn(base, L, step) for every line of in along axis: L elements step
+// apart from the storage offset base.  False, calling nothing, for an axis
+// beyond 3.
+template <class Fn>
+bool ForEachAxisLine(const Blob& in, int32_t axis, Fn fn) {
+    if (static_cast<uint32_t>(axis) > 3) return false;
+    const Dims d(in);
+    const int64_t L = d.at(axis), step = d.Stride(axis);
+    ForEachLine(d, axis, [&](int64_t base, int64_t) { fn(base, L, step); });
+    return true;
+}
+
 // Writes src, read in NCHW-linear order over its dims (c, h, w), to dst in
 // dtop's storage order.
 template <class T>
@@ -336,12 +348,9 @@ int OnnxOp1::Forward_ReduceSum() {
 
 template <class T>
 int OnnxOp1::Forward_Softmax() {
-    if (static_cast<uint32_t>(axis_) > 3) return kStatusNotSupported;
-    const Dims d(*bottom_blob_);
-    const int64_t L = d.at(axis_), step = d.Stride(axis_);
     const T* x = bottom_blob_->data<T>();
     T* y = top_blob_->data<T>();
-    ForEachLine(d, axis_, [&](int64_t base, int64_t) {
+    const bool done = ForEachAxisLine(*bottom_blob_, axis_, [&](int64_t base, int64_t L, int64_t step) {
         float m = -std::numeric_limits<float>::infinity();
         for (int64_t j = 0; j < L; ++j) m = std::fmax(m, static_cast<float>(x[base + j * step]));
         for (int64_t j = 0; j < L; ++j)
@@ -351,18 +360,15 @@ int OnnxOp1::Forward_Softmax() {
         const float rcp = 1.0f / s;
         for (int64_t j = 0; j < L; ++j) y[base + j * step] = Store<T>(static_cast<float>(y[base + j * step]) * rcp);
     });
-    return kStatusSuccess;
+    return done ? kStatusSuccess : kStatusNotSupported;
 }
 
 template <class T>
 int OnnxOp1::Forward_LogSoftmax() {
-    if (static_cast<uint32_t>(axis_) > 3) return kStatusNotSupported;
-    const Dims d(*bottom_blob_);
-    const int64_t L = d.at(axis_), step = d.Stride(axis_);
     const T* x = bottom_blob_->data<T>();
     T* y = top_blob_->data<T>();
     const bool channel_axis = axis_ == 1;
-    ForEachLine(d, axis_, [&](int64_t base, int64_t) {
+    const bool done = ForEachAxisLine(*bottom_blob_, axis_, [&](int64_t base, int64_t L, int64_t step) {
         float s = 0.0f;
         for (int64_t j = 0; j < L; ++j) s += std::exp(static_cast<float>(x[base + j * step]));
         if (std::isinf(s)) {
@@ -386,17 +392,14 @@ int OnnxOp1::Forward_LogSoftmax() {
             y[base + j * step] = Store<T>(static_cast<float>(v));
         }
     });
-    return kStatusSuccess;
+    return done ? kStatusSuccess : kStatusNotSupported;
 }
 
 template <class T>
 int OnnxOp1::Forward_Hardmax() {
-    if (static_cast<uint32_t>(axis_) > 3) return kStatusNotSupported;
-    const Dims d(*bottom_blob_);
-    const int64_t L = d.at(axis_), step = d.Stride(axis_);
     const T* x = bottom_blob_->data<T>();
     T* y = top_blob_->data<T>();
-    ForEachLine(d, axis_, [&](int64_t base, int64_t) {
+    const bool done = ForEachAxisLine(*bottom_blob_, axis_, [&](int64_t base, int64_t L, int64_t step) {
         T best = kFloat<T> ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
         int64_t at = 0;
         for (int64_t j = 0; j < L; ++j)
@@ -406,7 +409,7 @@ int OnnxOp1::Forward_Hardmax() {
             }
         for (int64_t j = 0; j < L; ++j) y[base + j * step] = static_cast<T>(j == at ? 1 : 0);
     });
-    return kStatusSuccess;
+    return done ? kStatusSuccess : kStatusNotSupported;
 }
 
 template <class T, bool kMax>
