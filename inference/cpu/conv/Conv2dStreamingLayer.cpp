@@ -61,11 +61,8 @@ const char* Conv2dStreamingLayer::Problem() const {
 
 int Conv2dStreamingLayer::SetParam(const signed char* data, int& consumed, std::shared_ptr<MemStore>& store) {
     const char* name = layer_name_.c_str();
-    bottom_blob_ = FindOutputBlob(*store, bottom_blob_name_);
-    if (!bottom_blob_) {
-        std::printf("%s can not find layer name = %s !!!\n", name, bottom_blob_name_.c_str());
-        return kStatusBlobNotFound;
-    }
+    bottom_blob_ = floatconv::FindInput(*store, layer_name_, bottom_blob_name_);
+    if (!bottom_blob_) return kStatusBlobNotFound;
     consumed = 0;
     loaded_ = false;
     const Blob& in = *bottom_blob_;

@@ -2,6 +2,7 @@
 // What the float convolution layers that own their weights share: reading
 // their line, the type checks of their parameters and freeing their weights.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "inference/core/Blob.h"
 #include "inference/core/MemStore.h"
 #include "inference/core/StringParser.h"
+#include "inference/cpu/TensorLayer.h"
 
 namespace brevalto::floatconv {
 
@@ -30,6 +32,13 @@ inline void ParseLine(const std::string& line, std::string& name, int32_t* const
     }
     bottom = p.NextString();
     top = p.NextString();
+}
+
+// The layer's input, or null after a line naming it.
+inline Blob* FindInput(MemStore& store, const std::string& layer, const std::string& bottom) {
+    Blob* blob = FindOutputBlob(store, bottom);
+    if (!blob) std::printf("%s can not find layer name = %s !!!\n", layer.c_str(), bottom.c_str());
+    return blob;
 }
 
 // The type checks every float layer starts its problem list with.
