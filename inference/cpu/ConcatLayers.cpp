@@ -284,12 +284,7 @@ void ConcatLayer::VerifyParameter() {
         {!top_blob_name_.empty(), "top_blob_name_.size() != 0"},
         {!bottom_blob_names_.empty(), "bottom_blob_names_.size() != 0"},
     };
-    for (const auto& [ok, text] : checks) {
-        if (ok) continue;
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), text);
-        std::fflush(stdout);
-        return;
-    }
+    PrintFirstFailed(layer_name_, checks);
 }
 
 int Concat2Layer::Reshape(std::shared_ptr<MemStore>& store) {
@@ -363,12 +358,7 @@ void Concat2Layer::VerifyParameter() {
         {!top_blob_name_.empty(), "top_blob_name_.size() != 0"},
         {!bottom_blob_names_.empty(), "bottom_blob_names_.size() != 0"},
     };
-    for (const auto& [ok, text] : checks) {
-        if (ok) continue;
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), text);
-        std::fflush(stdout);
-        return;
-    }
+    PrintFirstFailed(layer_name_, checks);
 }
 
 }  // namespace brevalto

@@ -119,12 +119,7 @@ void CropLayer::VerifyParameter() {
         {wcropsize_ > 0, "wcropsize_ > 0"},
         {ccropsize_ > 0, "ccropsize_ > 0"},
     };
-    for (const auto& [ok, text] : checks) {
-        if (ok) continue;
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), text);
-        std::fflush(stdout);
-        return;
-    }
+    PrintFirstFailed(layer_name_, checks);
 }
 
 Pad2dLayer::Pad2dLayer() : top_blob_(std::make_unique<Blob>()) {}

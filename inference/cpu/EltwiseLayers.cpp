@@ -38,11 +38,6 @@ void FixedSums(const Blob& a, const Blob& b, Blob& out, int32_t top_type, bool r
     for (int64_t i = 0; i < a.count_; ++i) FixedSum(x[i], y[i], sa, sb, so, top_type, relu, out.data_, i);
 }
 
-void PrintFailed(const std::string& layer, const char* condition) {
-    std::printf("%s parameters error in %s\n", layer.c_str(), condition);
-    std::fflush(stdout);
-}
-
 }  // namespace
 
 TwoInputLayer::TwoInputLayer(bool relu) : top_blob_(std::make_unique<Blob>()), relu_(relu) {}
@@ -140,12 +135,7 @@ void TwoInputLayer::VerifyParameter() {
         {!PerChannel() || !b || b->Width() == 1, "bottom_blobs_[1]->Width() == 1"},
         {!PerChannel() || !fusion || top_type_ == 4 || fl_layer_out_ != 0, "fl_layer_out_ != 0"},
     };
-    for (const auto& [ok, text] : checks) {
-        if (!ok) {
-            PrintFailed(layer_name_, text);
-            return;
-        }
-    }
+    PrintFirstFailed(layer_name_, checks);
 }
 
 void EltwiseLayer::VerifyParameter() {

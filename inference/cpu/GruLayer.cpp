@@ -19,45 +19,21 @@ GruLayer::~GruLayer() = default;
 
 int GruLayer::ParseConfig(const std::string& line) {
     StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
-    NextIntToken(p, hidden_size_);
-    int32_t flag = 0;
-    if (NextIntToken(p, flag)) reset_after_ = flag == 1;
-    flag = 0;
-    if (NextIntToken(p, flag)) use_bias_ = flag == 1;
-    activation_ = RecurrentActivationCode(p.NextString());
-    activation_func_ = activation_ ? RecurrentActivationFor(activation_) : nullptr;
-    hidden_activation_ = p.NextString() == "sigmoid" ? SIGMOID : 0;
-    int32_t numbers[8] = {0, 0, top_type_, top_fl_, 0, 0, 0, 0};
-    for (int32_t& v : numbers)
-        if (!NextIntToken(p, v)) break;
-    top_type_ = numbers[2];
-    top_fl_ = numbers[3];
+    ReadRecurrentHead(p, layer_name_, hidden_size_);
+    ReadRecurrentFlag(p, reset_after_);
+    ReadRecurrentFlag(p, use_bias_);
+    ReadSigmoidGateActivations(p, activation_, activation_func_, hidden_activation_);
+    ReadRecurrentOutputNumbers(p, top_type_, top_fl_);
     bottom_blob_name_ = p.NextString();
     top_blob_name_ = p.NextString();
     return kStatusSuccess;
 }
 
 int GruLayer::SetParam(const signed char* weights, int& consumed, std::shared_ptr<MemStore>& store) {
-    bottom_blob_ = FindOutputBlob(*store, bottom_blob_name_);
-    if (!bottom_blob_) {
-        std::printf("Can not find layer name = %s !!!\n", bottom_blob_name_.c_str());
-        std::fflush(stdout);
-        return kStatusBlobNotFound;
-    }
-    const char* problem = nullptr;
-    if (!activation_func_)
-        problem = "the activation is neither tanh nor relu";
-    else if (hidden_activation_ != SIGMOID)
-        problem = "the gate activation is not sigmoid";
-    else if (hidden_size_ < 1)
-        problem = "the hidden size is below 1";
-    if (problem) {
-        std::printf("%s parameters error: %s\n", layer_name_.c_str(), problem);
-        std::fflush(stdout);
-        return kStatusNotSupported;
-    }
+    bottom_blob_ = FindRecurrentInput(*store, bottom_blob_name_);
+    if (!bottom_blob_) return kStatusBlobNotFound;
+    const char* problem = SigmoidGateProblem(activation_func_, hidden_activation_, hidden_size_);
+    if (RecurrentProblem(layer_name_, problem)) return kStatusNotSupported;
     input_size_ = bottom_blob_->channel_;
     const int32_t H = hidden_size_, IH = input_size_ + hidden_size_;
     int pos = 0;
@@ -83,8 +59,7 @@ int GruLayer::SetParam(const signed char* weights, int& consumed, std::shared_pt
         rz_blob_->Alloc(1, 1, 2 * H, 1, 4, 0, 4, kBlobUsagePlanned) != 0 ||
         n_blob_->Alloc(1, 1, H, 1, 4, 0, 4, kBlobUsagePlanned) != 0 ||
         !ResizeRecurrentState(*status_blob_, bottom_blob_->num_, H, top_fl_)) {
-        std::printf("%s: no memory for its state\n", layer_name_.c_str());
-        std::fflush(stdout);
+        RecurrentLog("%s: no memory for its state\n", layer_name_.c_str());
         return kStatusNotSupported;
     }
     consumed += pos;
@@ -96,8 +71,7 @@ int GruLayer::Reshape(std::shared_ptr<MemStore>& store) {
     top_blob_->SetBlobShape(in.num_, in.height_, 1, hidden_size_, top_type_, top_fl_, in.dims_, kBlobUsagePlanned);
     store->blobs_[top_blob_name_ + "_output"] = top_blob_.get();
     if (status_blob_ && status_blob_->num_ != in.num_ && !ResizeRecurrentState(*status_blob_, in.num_, hidden_size_, top_fl_)) {
-        std::printf("%s: no memory for the state of %d items\n", layer_name_.c_str(), in.num_);
-        std::fflush(stdout);
+        RecurrentLog("%s: no memory for the state of %d items\n", layer_name_.c_str(), in.num_);
         return kStatusNotSupported;
     }
     return kStatusSuccess;
@@ -167,10 +141,7 @@ int GruLayer::LayerOutputByteNum() { return top_blob_->byte_count_; }
 
 void GruLayer::SetOutputMem(void* mem) { top_blob_->data_ = mem; }
 
-void GruLayer::Reset() {
-    if (status_blob_ && status_blob_->data_)
-        std::memset(status_blob_->data_, 0, static_cast<size_t>(status_blob_->byte_count_));
-}
+void GruLayer::Reset() { ClearRecurrentState(status_blob_.get()); }
 
 void GruLayer::VerifyParameter() {
     const char* failed = nullptr;
@@ -182,10 +153,7 @@ void GruLayer::VerifyParameter() {
         failed = "hidden_activation_ == SIGMOID";
     else if (bottom_blob_ && bottom_blob_->Width() != 1)
         failed = "bottom_blob_->Width() == 1";
-    if (failed) {
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), failed);
-        std::fflush(stdout);
-    }
+    RecurrentConditionFailed(layer_name_, failed);
 }
 
 }  // namespace brevalto

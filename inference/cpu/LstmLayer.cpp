@@ -18,33 +18,21 @@ LstmLayer::~LstmLayer() = default;
 
 int LstmLayer::ParseConfig(const std::string& line) {
     StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
-    NextIntToken(p, hidden_size_);
-    int32_t flag = 0;
-    if (NextIntToken(p, flag)) use_bias_ = flag == 1;
+    ReadRecurrentHead(p, layer_name_, hidden_size_);
+    ReadRecurrentFlag(p, use_bias_);
     activation_ = RecurrentActivationCode(p.NextString());
     const std::string gate = p.NextString();
     hidden_activation_ = gate == "sigmoid" ? SIGMOID : (gate == "hard_sigmoid" ? HARD_SIGMOID : 0);
-    flag = 0;
-    if (NextIntToken(p, flag)) bidirectional_ = flag == 1;
-    int32_t numbers[8] = {0, 0, top_type_, top_fl_, 0, 0, 0, 0};
-    for (int32_t& v : numbers)
-        if (!NextIntToken(p, v)) break;
-    top_type_ = numbers[2];
-    top_fl_ = numbers[3];
+    ReadRecurrentFlag(p, bidirectional_);
+    ReadRecurrentOutputNumbers(p, top_type_, top_fl_);
     bottom_blob_name_ = p.NextString();
     top_blob_name_ = p.NextString();
     return kStatusSuccess;
 }
 
 int LstmLayer::SetParam(const signed char* weights, int& consumed, std::shared_ptr<MemStore>& store) {
-    bottom_blob_ = FindOutputBlob(*store, bottom_blob_name_);
-    if (!bottom_blob_) {
-        std::printf("Can not find layer name = %s !!!\n", bottom_blob_name_.c_str());
-        std::fflush(stdout);
-        return kStatusBlobNotFound;
-    }
+    bottom_blob_ = FindRecurrentInput(*store, bottom_blob_name_);
+    if (!bottom_blob_) return kStatusBlobNotFound;
     gate_func_ = RecurrentActivationFor(hidden_activation_);
     cell_func_ = RecurrentActivationFor(activation_);
     const char* problem = nullptr;
@@ -54,11 +42,7 @@ int LstmLayer::SetParam(const signed char* weights, int& consumed, std::shared_p
         problem = "the gate activation is neither sigmoid nor hard_sigmoid";
     else if (hidden_size_ < 1)
         problem = "the hidden size is below 1";
-    if (problem) {
-        std::printf("%s parameters error: %s\n", layer_name_.c_str(), problem);
-        std::fflush(stdout);
-        return kStatusNotSupported;
-    }
+    if (RecurrentProblem(layer_name_, problem)) return kStatusNotSupported;
     input_size_ = bottom_blob_->channel_;
     const int32_t h4 = 4 * hidden_size_;
     int pos = 0;
@@ -77,8 +61,7 @@ int LstmLayer::SetParam(const signed char* weights, int& consumed, std::shared_p
     status_blob_ = std::make_unique<Blob>();
     status_blob_->name_ = layer_name_ + "_status_blob";
     if (status_blob_->Alloc(1, 1, 1, 2 * hidden_size_, 4, top_fl_, 4, kBlobUsagePlanned) != 0) {
-        std::printf("%s: no memory for its state\n", layer_name_.c_str());
-        std::fflush(stdout);
+        RecurrentLog("%s: no memory for its state\n", layer_name_.c_str());
         return kStatusNotSupported;
     }
     consumed += pos;
@@ -178,10 +161,7 @@ void LstmLayer::VerifyParameter() {
         failed = "(activation_ == TANH) || (activation_ == RELU)";
     else if (hidden_activation_ != SIGMOID && hidden_activation_ != HARD_SIGMOID)
         failed = "(hidden_activation_ == SIGMOID) || (hidden_activation_ == HARD_SIGMOID)";
-    if (failed) {
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), failed);
-        std::fflush(stdout);
-    }
+    RecurrentConditionFailed(layer_name_, failed);
 }
 
 }  // namespace brevalto

@@ -48,6 +48,40 @@ void ForEachLine(const Dims& d, int a, Fn fn) {
                 for (int64_t w = 0; w < ew; ++w) fn(d.Offset(n, c, h, w), i++);
 }
 
+// Calls fn(base, L, step) for every line of in along axis: L elements step
+// apart from the storage offset base.  False, calling nothing, for an axis
+// beyond 3.
+template <class Fn>
+bool ForEachAxisLine(const Blob& in, int32_t axis, Fn fn) {
+    if (static_cast<uint32_t>(axis) > 3) return false;
+    const Dims d(in);
+    const int64_t L = d.at(axis), step = d.Stride(axis);
+    ForEachLine(d, axis, [&](int64_t base, int64_t) { fn(base, L, step); });
+    return true;
+}
+
+// Writes src, read in NCHW-linear order over its dims (c, h, w), to dst in
+// dtop's storage order.
+template <class T>
+void StoreInLinearOrder(const T* src, int64_t sc, int64_t sh, int64_t sw, T* dst, const Dims& dtop) {
+    for (int64_t n = 0; n < dtop.n; ++n)
+        for (int64_t h = 0; h < dtop.h; ++h)
+            for (int64_t w = 0; w < dtop.w; ++w)
+                for (int64_t c = 0; c < dtop.c; ++c) {
+                    const int64_t i = ((n * dtop.c + c) * dtop.h + h) * dtop.w + w;
+                    dst[dtop.Offset(n, c, h, w)] = src[StorageOfLinear(i, sc, sh, sw)];
+                }
+}
+
+// fn as it is on a float; on an integer through double, stored back.
+template <class T, class Fn>
+auto ViaDouble(Fn fn) {
+    return [fn](T x) -> T {
+        if constexpr (kFloat<T>) return fn(x);
+        else return Store<T>(fn(static_cast<double>(x)));
+    };
+}
+
 }  // namespace
 
 template <class T, class Fn>
@@ -61,10 +95,7 @@ int OnnxOp1::Unary(Fn fn) {
 
 template <class T>
 int OnnxOp1::Forward_Abs() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::fabs(x);
-        else return Store<T>(std::fabs(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::fabs(v); }));
 }
 
 template <class T>
@@ -105,10 +136,7 @@ int OnnxOp1::Forward_Elu() {
 
 template <class T>
 int OnnxOp1::Forward_Exp() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::exp(x);
-        else return Store<T>(std::exp(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::exp(v); }));
 }
 
 template <class T>
@@ -127,18 +155,12 @@ int OnnxOp1::Forward_Clip() {
 
 template <class T>
 int OnnxOp1::Forward_Log() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::log(x);
-        else return Store<T>(std::log(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::log(v); }));
 }
 
 template <class T>
 int OnnxOp1::Forward_Sqrt() {
-    return Unary<T>([](T x) -> T {
-        if constexpr (kFloat<T>) return std::sqrt(x);
-        else return Store<T>(std::sqrt(static_cast<double>(x)));
-    });
+    return Unary<T>(ViaDouble<T>([](auto v) { return std::sqrt(v); }));
 }
 
 template <class T>
@@ -309,14 +331,7 @@ int OnnxOp1::Reduce(bool mean) {
                 }
     if (keepdims_ == 0) {
         // The results keep their NCHW order when the reduced axes are dropped.
-        T* out = top.data<T>();
-        for (int64_t n = 0; n < dtop.n; ++n)
-            for (int64_t h = 0; h < dtop.h; ++h)
-                for (int64_t w = 0; w < dtop.w; ++w)
-                    for (int64_t c = 0; c < dtop.c; ++c) {
-                        const int64_t i = ((n * dtop.c + c) * dtop.h + h) * dtop.w + w;
-                        out[dtop.Offset(n, c, h, w)] = dst[StorageOfLinear(i, K.c, K.h, K.w)];
-                    }
+        StoreInLinearOrder<T>(dst, K.c, K.h, K.w, top.data<T>(), dtop);
     }
     return kStatusSuccess;
 }
@@ -333,12 +348,9 @@ int OnnxOp1::Forward_ReduceSum() {
 
 template <class T>
 int OnnxOp1::Forward_Softmax() {
-    if (static_cast<uint32_t>(axis_) > 3) return kStatusNotSupported;
-    const Dims d(*bottom_blob_);
-    const int64_t L = d.at(axis_), step = d.Stride(axis_);
     const T* x = bottom_blob_->data<T>();
     T* y = top_blob_->data<T>();
-    ForEachLine(d, axis_, [&](int64_t base, int64_t) {
+    const bool done = ForEachAxisLine(*bottom_blob_, axis_, [&](int64_t base, int64_t L, int64_t step) {
         float m = -std::numeric_limits<float>::infinity();
         for (int64_t j = 0; j < L; ++j) m = std::fmax(m, static_cast<float>(x[base + j * step]));
         for (int64_t j = 0; j < L; ++j)
@@ -348,18 +360,15 @@ int OnnxOp1::Forward_Softmax() {
         const float rcp = 1.0f / s;
         for (int64_t j = 0; j < L; ++j) y[base + j * step] = Store<T>(static_cast<float>(y[base + j * step]) * rcp);
     });
-    return kStatusSuccess;
+    return done ? kStatusSuccess : kStatusNotSupported;
 }
 
 template <class T>
 int OnnxOp1::Forward_LogSoftmax() {
-    if (static_cast<uint32_t>(axis_) > 3) return kStatusNotSupported;
-    const Dims d(*bottom_blob_);
-    const int64_t L = d.at(axis_), step = d.Stride(axis_);
     const T* x = bottom_blob_->data<T>();
     T* y = top_blob_->data<T>();
     const bool channel_axis = axis_ == 1;
-    ForEachLine(d, axis_, [&](int64_t base, int64_t) {
+    const bool done = ForEachAxisLine(*bottom_blob_, axis_, [&](int64_t base, int64_t L, int64_t step) {
         float s = 0.0f;
         for (int64_t j = 0; j < L; ++j) s += std::exp(static_cast<float>(x[base + j * step]));
         if (std::isinf(s)) {
@@ -383,17 +392,14 @@ int OnnxOp1::Forward_LogSoftmax() {
             y[base + j * step] = Store<T>(static_cast<float>(v));
         }
     });
-    return kStatusSuccess;
+    return done ? kStatusSuccess : kStatusNotSupported;
 }
 
 template <class T>
 int OnnxOp1::Forward_Hardmax() {
-    if (static_cast<uint32_t>(axis_) > 3) return kStatusNotSupported;
-    const Dims d(*bottom_blob_);
-    const int64_t L = d.at(axis_), step = d.Stride(axis_);
     const T* x = bottom_blob_->data<T>();
     T* y = top_blob_->data<T>();
-    ForEachLine(d, axis_, [&](int64_t base, int64_t) {
+    const bool done = ForEachAxisLine(*bottom_blob_, axis_, [&](int64_t base, int64_t L, int64_t step) {
         T best = kFloat<T> ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::lowest();
         int64_t at = 0;
         for (int64_t j = 0; j < L; ++j)
@@ -403,7 +409,7 @@ int OnnxOp1::Forward_Hardmax() {
             }
         for (int64_t j = 0; j < L; ++j) y[base + j * step] = static_cast<T>(j == at ? 1 : 0);
     });
-    return kStatusSuccess;
+    return done ? kStatusSuccess : kStatusNotSupported;
 }
 
 template <class T, bool kMax>
@@ -460,15 +466,7 @@ int OnnxOp1::Forward_ReshapeOnnx() {
     const Dims din(*bottom_blob_);
     const Dims dtop(*top_blob_);
     if (dtop.n <= 0 || bottom_blob_->count_ != top_blob_->count_) return kStatusSuccess;
-    const T* x = bottom_blob_->data<T>();
-    T* y = top_blob_->data<T>();
-    for (int64_t n = 0; n < dtop.n; ++n)
-        for (int64_t h = 0; h < dtop.h; ++h)
-            for (int64_t w = 0; w < dtop.w; ++w)
-                for (int64_t c = 0; c < dtop.c; ++c) {
-                    const int64_t i = ((n * dtop.c + c) * dtop.h + h) * dtop.w + w;
-                    y[dtop.Offset(n, c, h, w)] = x[StorageOfLinear(i, din.c, din.h, din.w)];
-                }
+    StoreInLinearOrder<T>(bottom_blob_->data<T>(), din.c, din.h, din.w, top_blob_->data<T>(), dtop);
     return kStatusSuccess;
 }
 

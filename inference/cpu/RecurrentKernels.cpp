@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "inference/core/Blob.h"
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/MemStore.h"
+#include "inference/core/StringParser.h"
 #include "inference/cpu/FastMath.h"
+#include "inference/cpu/TensorLayer.h"
 
 namespace brevalto {
 
@@ -174,6 +177,65 @@ bool ResizeRecurrentState(Blob& state, int32_t items, int32_t width, int32_t fl)
     if (state.Alloc(items, 1, 1, width, 4, fl, 4, kBlobUsagePlanned) != 0) return false;
     if (!kept.empty()) std::memcpy(state.data_, kept.data(), kept.size() * sizeof(float));
     return true;
+}
+
+void ReadRecurrentHead(StringParser& p, std::string& name, int32_t& hidden_size) {
+    p.NextString();
+    name = p.NextString();
+    NextIntToken(p, hidden_size);
+}
+
+void ReadRecurrentFlag(StringParser& p, bool& flag) {
+    int32_t v = 0;
+    if (NextIntToken(p, v)) flag = v == 1;
+}
+
+void ReadRecurrentOutputNumbers(StringParser& p, int32_t& top_type, int32_t& top_fl) {
+    int32_t numbers[8] = {0, 0, top_type, top_fl, 0, 0, 0, 0};
+    for (int32_t& v : numbers)
+        if (!NextIntToken(p, v)) break;
+    top_type = numbers[2];
+    top_fl = numbers[3];
+}
+
+void ReadSigmoidGateActivations(StringParser& p, int32_t& activation, RecurrentActivationFn& fn, int32_t& gate) {
+    activation = RecurrentActivationCode(p.NextString());
+    fn = activation ? RecurrentActivationFor(activation) : nullptr;
+    gate = p.NextString() == "sigmoid" ? SIGMOID : 0;
+}
+
+const char* SigmoidGateProblem(RecurrentActivationFn fn, int32_t gate, int32_t hidden_size) {
+    if (!fn) return "the activation is neither tanh nor relu";
+    if (gate != SIGMOID) return "the gate activation is not sigmoid";
+    if (hidden_size < 1) return "the hidden size is below 1";
+    return nullptr;
+}
+
+Blob* FindRecurrentInput(MemStore& store, const std::string& bottom) {
+    Blob* blob = FindOutputBlob(store, bottom);
+    if (!blob) RecurrentLog("Can not find layer name = %s !!!\n", bottom.c_str());
+    return blob;
+}
+
+void RecurrentLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+bool RecurrentProblem(const std::string& layer, const char* problem) {
+    if (problem) RecurrentLog("%s parameters error: %s\n", layer.c_str(), problem);
+    return problem != nullptr;
+}
+
+void RecurrentConditionFailed(const std::string& layer, const char* failed) {
+    if (failed) RecurrentLog("%s parameters error in %s\n", layer.c_str(), failed);
+}
+
+void ClearRecurrentState(Blob* state) {
+    if (state && state->data_) std::memset(state->data_, 0, static_cast<size_t>(state->byte_count_));
 }
 
 }  // namespace brevalto

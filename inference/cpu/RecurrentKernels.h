@@ -24,6 +24,7 @@ namespace brevalto {
 
 class Blob;
 class MemStore;
+class StringParser;
 
 // Activation codes of the recurrent layers' lines.
 enum RecurrentActivation : int32_t { TANH = 1, RELU = 2, SIGMOID = 3, HARD_SIGMOID = 4 };
@@ -59,5 +60,36 @@ bool ReadRecurrentWeights(MemStore& store, const signed char* weights, int& pos,
 // Sizes a float state of items x width values, keeping the first items'
 // values and zeroing the rest; false when there is no memory for it.
 bool ResizeRecurrentState(Blob& state, int32_t items, int32_t width, int32_t fl);
+
+// What the recurrent layers share around their kernels.
+//
+// The head of a line, "<type> <name> <H>": the name and the hidden size.
+void ReadRecurrentHead(StringParser& p, std::string& name, int32_t& hidden_size);
+// The next number as a flag (set by 1, cleared by any other); kept when the
+// text ends first.
+void ReadRecurrentFlag(StringParser& p, bool& flag);
+// The 8 numbers before the blob names: the third is the output type, the
+// fourth its fraction length (each kept when the text ends first).
+void ReadRecurrentOutputNumbers(StringParser& p, int32_t& top_type, int32_t& top_fl);
+// "<activation> <gate activation>" of a layer with a sigmoid gate: the
+// activation's code and function (null unless tanh or relu), and SIGMOID or
+// 0 for the gate.
+void ReadSigmoidGateActivations(StringParser& p, int32_t& activation, RecurrentActivationFn& fn, int32_t& gate);
+// The first refusals of such a layer, or null.
+const char* SigmoidGateProblem(RecurrentActivationFn fn, int32_t gate, int32_t hidden_size);
+// The input blob, or null after a line naming it.
+Blob* FindRecurrentInput(MemStore& store, const std::string& bottom);
+// printf, then a flush of stdout.
+void RecurrentLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// True, after "<layer> parameters error: <problem>", when there is a problem.
+bool RecurrentProblem(const std::string& layer, const char* problem);
+// "<layer> parameters error in <failed>" when a condition failed.
+void RecurrentConditionFailed(const std::string& layer, const char* failed);
+// Zeroes the whole state, when there is one.
+void ClearRecurrentState(Blob* state);
 
 }  // namespace brevalto

@@ -14,8 +14,6 @@ namespace brevalto {
 
 namespace {
 
-int64_t Rounded32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
-
 int RefuseLine(const std::string& layer, const char* problem) {
     std::printf("%s parameters error: %s\n", layer.c_str(), problem);
     std::fflush(stdout);
@@ -131,17 +129,7 @@ int ShuffleNetLayer::ParseConfig(const std::string& line) {
         bottom_blob_names_.push_back(std::move(name));
     }
     if (!NextIntToken(p, block_)) return kStatusSuccess;
-    int32_t n = 0;
-    if (!NextIntToken(p, n)) return kStatusSuccess;
-    for (int32_t i = 0; i < n; ++i) {
-        std::string name = p.NextString();
-        if (name.empty()) break;
-        top_blob_names_.push_back(std::move(name));
-        top_blobs_.push_back(std::make_unique<Blob>());
-        int32_t fl = 0;
-        if (!NextIntToken(p, fl)) break;
-        top_blob_fl_.push_back(fl);
-    }
+    ReadTopList(p, top_blob_names_, top_blobs_, top_blob_fl_);
     return kStatusSuccess;
 }
 
@@ -262,19 +250,9 @@ int ShuffleNetLayer::Forward() {
     return kStatusSuccess;
 }
 
-int ShuffleNetLayer::LayerOutputByteNum() {
-    int64_t total = 0;
-    for (const auto& t : top_blobs_) total += Rounded32(t->byte_count_);
-    return static_cast<int>(total > INT32_MAX ? 0 : total);
-}
+int ShuffleNetLayer::LayerOutputByteNum() { return StackedOutputBytes(top_blobs_); }
 
-void ShuffleNetLayer::SetOutputMem(void* mem) {
-    unsigned char* p = static_cast<unsigned char*>(mem);
-    for (auto& t : top_blobs_) {
-        if (!t->owns_data_) t->data_ = p;
-        p += Rounded32(t->byte_count_);
-    }
-}
+void ShuffleNetLayer::SetOutputMem(void* mem) { SetStackedOutputMem(top_blobs_, mem); }
 
 void ShuffleNetLayer::VerifyParameter() {
     const bool two = bottom_blobs_.size() == 2 && bottom_blobs_[0] && bottom_blobs_[1];
@@ -286,12 +264,7 @@ void ShuffleNetLayer::VerifyParameter() {
         {!two || bottom_blobs_[0]->Channel() == bottom_blobs_[1]->Channel(),
          "bottom_blobs_[0]->Channel() == bottom_blobs_[1]->Channel()"},
     };
-    for (const auto& [ok, text] : checks) {
-        if (ok) continue;
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), text);
-        std::fflush(stdout);
-        return;
-    }
+    PrintFirstFailed(layer_name_, checks);
 }
 
 }  // namespace brevalto

@@ -10,12 +10,6 @@
 
 namespace brevalto {
 
-namespace {
-
-int64_t Rounded32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
-
-}  // namespace
-
 int SliceLayer::ParseConfig(const std::string& line) {
     StringParser p(line);
     p.NextString();
@@ -30,17 +24,7 @@ int SliceLayer::ParseConfig(const std::string& line) {
         if (!NextIntToken(p, v)) return kStatusSuccess;
         slice_point_.push_back(v);
     }
-    int32_t n = 0;
-    if (!NextIntToken(p, n)) return kStatusSuccess;
-    for (int32_t i = 0; i < n; ++i) {
-        std::string name = p.NextString();
-        if (name.empty()) break;
-        top_blob_names_.push_back(std::move(name));
-        top_blobs_.push_back(std::make_unique<Blob>());
-        int32_t fl = 0;
-        if (!NextIntToken(p, fl)) break;
-        top_blob_fl_.push_back(fl);
-    }
+    ReadTopList(p, top_blob_names_, top_blobs_, top_blob_fl_);
     return kStatusSuccess;
 }
 
@@ -185,19 +169,9 @@ int SliceLayer::Forward() {
     return kStatusSuccess;
 }
 
-int SliceLayer::LayerOutputByteNum() {
-    int64_t total = 0;
-    for (const auto& t : top_blobs_) total += Rounded32(t->byte_count_);
-    return static_cast<int>(total > INT32_MAX ? 0 : total);
-}
+int SliceLayer::LayerOutputByteNum() { return StackedOutputBytes(top_blobs_); }
 
-void SliceLayer::SetOutputMem(void* mem) {
-    unsigned char* p = static_cast<unsigned char*>(mem);
-    for (auto& t : top_blobs_) {
-        if (!t->owns_data_) t->data_ = p;
-        p += Rounded32(t->byte_count_);
-    }
-}
+void SliceLayer::SetOutputMem(void* mem) { SetStackedOutputMem(top_blobs_, mem); }
 
 void SliceLayer::VerifyParameter() {
     const std::pair<bool, const char*> checks[] = {
@@ -207,12 +181,7 @@ void SliceLayer::VerifyParameter() {
         {top_blobs_.size() > 1, "top_blobs_.size() > 1"},
         {top_blobs_.size() == top_blob_fl_.size(), "top_blobs_.size() == top_blob_fl_.size()"},
     };
-    for (const auto& [ok, text] : checks) {
-        if (ok) continue;
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), text);
-        std::fflush(stdout);
-        return;
-    }
+    PrintFirstFailed(layer_name_, checks);
 }
 
 }  // namespace brevalto

@@ -91,12 +91,15 @@ SpaceDepthGeometry SpaceDepthLayer::Geometry() const {
     return g;
 }
 
-int Depth2SpaceLayer::Reshape(std::shared_ptr<MemStore>& store) {
+int SpaceDepthLayer::BeginReshape(std::shared_ptr<MemStore>& store) {
     store->blobs_[top_blob_name_ + "_output"] = top_blob_.get();
+    if (!KnownType(bottom_blob_->data_type_))
+        return RefuseShape("input element type is not 1, 2 or 4", top_blob_.get());
+    return kCompute;
+}
+
+int SpaceDepthLayer::ShapeTop(int64_t h, int64_t w, int64_t c) {
     const Blob& in = *bottom_blob_;
-    if (!KnownType(in.data_type_)) return RefuseShape("input element type is not 1, 2 or 4", top_blob_.get());
-    const int64_t bs = block_size_;
-    const int64_t h = in.height_ * bs, w = in.width_ * bs, c = in.channel_ / (bs * bs);
     if (!ShapeFits(in.num_, h, w, c, in.data_type_))
         return RefuseShape("output has a negative extent or more than 2^31 bytes", top_blob_.get());
     top_blob_->SetBlobShape(in.num_, static_cast<int32_t>(h), static_cast<int32_t>(w), static_cast<int32_t>(c),
@@ -105,46 +108,40 @@ int Depth2SpaceLayer::Reshape(std::shared_ptr<MemStore>& store) {
     return kStatusSuccess;
 }
 
-int Depth2SpaceLayer::Forward() {
+template <template <class> class Body>
+int SpaceDepthLayer::RunRows(int64_t rows) {
     if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
     const SpaceDepthGeometry g = Geometry();
-    const Range rows(0, top_blob_->num_ * top_blob_->height_);
+    const Range range(0, rows);
     switch (bottom_blob_->data_type_) {
-        case 4: ThreadFor(net_, Depth2SpaceThreadBody<float>(g), rows); break;
-        case 2: ThreadFor(net_, Depth2SpaceThreadBody<int16_t>(g), rows); break;
-        case 1: ThreadFor(net_, Depth2SpaceThreadBody<int8_t>(g), rows); break;
+        case 4: ThreadFor(net_, Body<float>(g), range); break;
+        case 2: ThreadFor(net_, Body<int16_t>(g), range); break;
+        case 1: ThreadFor(net_, Body<int8_t>(g), range); break;
         default: break;
     }
     return kStatusSuccess;
 }
 
-int Space2DepthLayer::Reshape(std::shared_ptr<MemStore>& store) {
-    store->blobs_[top_blob_name_ + "_output"] = top_blob_.get();
+int Depth2SpaceLayer::Reshape(std::shared_ptr<MemStore>& store) {
+    if (const int rc = BeginReshape(store); rc != kCompute) return rc;
     const Blob& in = *bottom_blob_;
-    if (!KnownType(in.data_type_)) return RefuseShape("input element type is not 1, 2 or 4", top_blob_.get());
+    const int64_t bs = block_size_;
+    const int64_t h = in.height_ * bs, w = in.width_ * bs, c = in.channel_ / (bs * bs);
+    return ShapeTop(h, w, c);
+}
+
+int Depth2SpaceLayer::Forward() { return RunRows<Depth2SpaceThreadBody>(top_blob_->num_ * top_blob_->height_); }
+
+int Space2DepthLayer::Reshape(std::shared_ptr<MemStore>& store) {
+    if (const int rc = BeginReshape(store); rc != kCompute) return rc;
+    const Blob& in = *bottom_blob_;
     const int64_t bs = block_size_;
     if (in.height_ % bs != 0 || in.width_ % bs != 0)
         return RefuseShape("height or width is no multiple of the block size", top_blob_.get());
     const int64_t h = in.height_ / bs, w = in.width_ / bs, c = static_cast<int64_t>(in.channel_) * bs * bs;
-    if (!ShapeFits(in.num_, h, w, c, in.data_type_))
-        return RefuseShape("output has a negative extent or more than 2^31 bytes", top_blob_.get());
-    top_blob_->SetBlobShape(in.num_, static_cast<int32_t>(h), static_cast<int32_t>(w), static_cast<int32_t>(c),
-                            in.data_type_, in.fl_, in.dims_, kBlobUsagePlanned);
-    refused_ = false;
-    return kStatusSuccess;
+    return ShapeTop(h, w, c);
 }
 
-int Space2DepthLayer::Forward() {
-    if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
-    const SpaceDepthGeometry g = Geometry();
-    const Range rows(0, bottom_blob_->num_ * bottom_blob_->height_);
-    switch (bottom_blob_->data_type_) {
-        case 4: ThreadFor(net_, Space2DepthThreadBody<float>(g), rows); break;
-        case 2: ThreadFor(net_, Space2DepthThreadBody<int16_t>(g), rows); break;
-        case 1: ThreadFor(net_, Space2DepthThreadBody<int8_t>(g), rows); break;
-        default: break;
-    }
-    return kStatusSuccess;
-}
+int Space2DepthLayer::Forward() { return RunRows<Space2DepthThreadBody>(bottom_blob_->num_ * bottom_blob_->height_); }
 
 }  // namespace brevalto

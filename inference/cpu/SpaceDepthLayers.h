@@ -67,6 +67,15 @@ public:
 
 protected:
     SpaceDepthGeometry Geometry() const;
+    // Reshape's start: the output registered, the input's element type
+    // checked; kCompute, or the refusal's result.
+    int BeginReshape(std::shared_ptr<MemStore>& store);
+    // Reshape's end: an output of n x h x w x c of the input's type, or the
+    // refusal when it does not fit.
+    int ShapeTop(int64_t h, int64_t w, int64_t c);
+    // Forward over rows, one Body of the input's element type.
+    template <template <class> class Body>
+    int RunRows(int64_t rows);
 };
 
 class Depth2SpaceLayer : public SpaceDepthLayer {

@@ -16,16 +16,10 @@ SruLayer::~SruLayer() = default;
 
 int SruLayer::ParseConfig(const std::string& line) {
     StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
-    NextIntToken(p, hidden_size_);
-    int32_t flag = 0;
-    if (NextIntToken(p, flag)) use_bias_ = flag == 1;
-    flag = 0;
-    if (NextIntToken(p, flag)) projection_ = flag == 1;
-    activation_ = RecurrentActivationCode(p.NextString());
-    activation_func_ = activation_ ? RecurrentActivationFor(activation_) : nullptr;
-    hidden_activation_ = p.NextString() == "sigmoid" ? SIGMOID : 0;
+    ReadRecurrentHead(p, layer_name_, hidden_size_);
+    ReadRecurrentFlag(p, use_bias_);
+    ReadRecurrentFlag(p, projection_);
+    ReadSigmoidGateActivations(p, activation_, activation_func_, hidden_activation_);
     for (int32_t* m : {&weight_type_, &weight_fl_, &bias_type_, &bias_fl_})
         if (!NextIntToken(p, *m)) break;
     bottom_blob_name_ = p.NextString();
@@ -35,29 +29,15 @@ int SruLayer::ParseConfig(const std::string& line) {
 }
 
 int SruLayer::SetParam(const signed char* weights, int& consumed, std::shared_ptr<MemStore>& store) {
-    bottom_blob_ = FindOutputBlob(*store, bottom_blob_name_);
-    if (!bottom_blob_) {
-        std::printf("Can not find layer name = %s !!!\n", bottom_blob_name_.c_str());
-        std::fflush(stdout);
-        return kStatusBlobNotFound;
-    }
+    bottom_blob_ = FindRecurrentInput(*store, bottom_blob_name_);
+    if (!bottom_blob_) return kStatusBlobNotFound;
     input_size_ = bottom_blob_->channel_;
-    const char* problem = nullptr;
-    if (!activation_func_)
-        problem = "the activation is neither tanh nor relu";
-    else if (hidden_activation_ != SIGMOID)
-        problem = "the gate activation is not sigmoid";
-    else if (hidden_size_ < 1)
-        problem = "the hidden size is below 1";
-    else if (weight_type_ != 4 || (use_bias_ && bias_type_ != 4))
+    const char* problem = SigmoidGateProblem(activation_func_, hidden_activation_, hidden_size_);
+    if (!problem && (weight_type_ != 4 || (use_bias_ && bias_type_ != 4)))
         problem = "weights and bias must be float32 (type 4)";
-    else if (!projection_ && input_size_ != hidden_size_)
+    else if (!problem && !projection_ && input_size_ != hidden_size_)
         problem = "without projection the input size must equal the hidden size";
-    if (problem) {
-        std::printf("%s parameters error: %s\n", layer_name_.c_str(), problem);
-        std::fflush(stdout);
-        return kStatusNotSupported;
-    }
+    if (RecurrentProblem(layer_name_, problem)) return kStatusNotSupported;
     const int32_t kh = matrix_count_ * hidden_size_;
     int pos = 0;
     kernel_blob_ = std::make_unique<Blob>();
@@ -91,8 +71,7 @@ int SruLayer::Reshape(std::shared_ptr<MemStore>& store) {
             tmp_blob_->SetBlobShape(in.num_, in.height_, 1, kh, 4, weight_fl_, 4, kBlobUsagePlanned);
     }
     if (!ok) {
-        std::printf("%s: no memory for %d items of %d steps\n", layer_name_.c_str(), in.num_, in.height_);
-        std::fflush(stdout);
+        RecurrentLog("%s: no memory for %d items of %d steps\n", layer_name_.c_str(), in.num_, in.height_);
         return kStatusNotSupported;
     }
     return kStatusSuccess;
@@ -153,10 +132,7 @@ int SruLayer::LayerOutputByteNum() { return top_blob_->byte_count_; }
 
 void SruLayer::SetOutputMem(void* mem) { top_blob_->data_ = mem; }
 
-void SruLayer::Reset() {
-    if (status_blob_ && status_blob_->data_)
-        std::memset(status_blob_->data_, 0, static_cast<size_t>(status_blob_->byte_count_));
-}
+void SruLayer::Reset() { ClearRecurrentState(status_blob_.get()); }
 
 void SruLayer::VerifyParameter() {
     const char* failed = nullptr;
@@ -166,10 +142,7 @@ void SruLayer::VerifyParameter() {
         failed = "hidden_activation_ == SIGMOID";
     else if (bottom_blob_ && bottom_blob_->Width() != 1)
         failed = "bottom_blob_->Width() == 1";
-    if (failed) {
-        std::printf("%s parameters error in %s\n", layer_name_.c_str(), failed);
-        std::fflush(stdout);
-    }
+    RecurrentConditionFailed(layer_name_, failed);
 }
 
 }  // namespace brevalto

@@ -72,4 +72,42 @@ bool TensorLayer::ShapeFits(int64_t n, int64_t h, int64_t w, int64_t c, int64_t 
     return bytes <= INT32_MAX;
 }
 
+void PrintFirstFailed(const std::string& layer, const std::pair<bool, const char*>* checks, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (checks[i].first) continue;
+        std::printf("%s parameters error in %s\n", layer.c_str(), checks[i].second);
+        std::fflush(stdout);
+        return;
+    }
+}
+
+void ReadTopList(StringParser& p, std::vector<std::string>& names, std::vector<std::unique_ptr<Blob>>& tops,
+                 std::vector<int32_t>& fls) {
+    int32_t n = 0;
+    if (!NextIntToken(p, n)) return;
+    for (int32_t i = 0; i < n; ++i) {
+        std::string name = p.NextString();
+        if (name.empty()) break;
+        names.push_back(std::move(name));
+        tops.push_back(std::make_unique<Blob>());
+        int32_t fl = 0;
+        if (!NextIntToken(p, fl)) break;
+        fls.push_back(fl);
+    }
+}
+
+int StackedOutputBytes(const std::vector<std::unique_ptr<Blob>>& tops) {
+    int64_t total = 0;
+    for (const auto& t : tops) total += Rounded32(t->byte_count_);
+    return static_cast<int>(total > INT32_MAX ? 0 : total);
+}
+
+void SetStackedOutputMem(const std::vector<std::unique_ptr<Blob>>& tops, void* mem) {
+    unsigned char* p = static_cast<unsigned char*>(mem);
+    for (const auto& t : tops) {
+        if (!t->owns_data_) t->data_ = p;
+        p += Rounded32(t->byte_count_);
+    }
+}
+
 }  // namespace brevalto

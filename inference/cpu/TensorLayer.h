@@ -10,10 +10,13 @@
 //    "<layer> reshape error: <condition>", returns 2 and gives its outputs
 //    zero extents; Forward then returns 2 without touching memory until a
 //    later Reshape succeeds.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "inference/core/Layer.h"
 
@@ -39,6 +42,28 @@ float OutputScale(int32_t fl);
 // x shifted left by s (s > 0) or rounded right by -s with halves going up;
 // in 64 bits, shifts beyond the useful range taking their limit.
 int64_t RoundingShift(int64_t x, int32_t s);
+
+// "<layer> parameters error in <text>" for the first check that failed, if
+// any.
+void PrintFirstFailed(const std::string& layer, const std::pair<bool, const char*>* checks, size_t count);
+template <size_t N>
+inline void PrintFirstFailed(const std::string& layer, const std::pair<bool, const char*> (&checks)[N]) {
+    PrintFirstFailed(layer, checks, N);
+}
+
+// Reads "<n> <name> <fl> ..." of a layer with several outputs: each name
+// with a new output blob, each fraction length read; stops at the end of
+// the text.
+void ReadTopList(StringParser& p, std::vector<std::string>& names, std::vector<std::unique_ptr<Blob>>& tops,
+                 std::vector<int32_t>& fls);
+
+// A byte count rounded up to a multiple of 32.
+inline int64_t Rounded32(int64_t bytes) { return (bytes + 31) / 32 * 32; }
+// Several outputs share one buffer, each at a 32-byte step: the bytes they
+// take (0 beyond 31 bits), and the outputs that own no storage pointed into
+// the buffer.
+int StackedOutputBytes(const std::vector<std::unique_ptr<Blob>>& tops);
+void SetStackedOutputMem(const std::vector<std::unique_ptr<Blob>>& tops, void* mem);
 
 template <class T>
 inline T SaturateTo(int64_t v, int64_t lo, int64_t hi) {

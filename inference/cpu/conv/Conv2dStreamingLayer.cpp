@@ -10,6 +10,7 @@
 #include "inference/core/Status.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/GemmFloatKernels.h"
+#include "inference/cpu/conv/internal/FloatConvLayerCommon.h"
 
 namespace brevalto {
 
@@ -27,39 +28,16 @@ Conv2dStreamingLayer::Conv2dStreamingLayer()
 Conv2dStreamingLayer::~Conv2dStreamingLayer() { ReleaseWeights(); }
 
 void Conv2dStreamingLayer::ReleaseWeights() {
-    // No later lookup may find blobs that are gone.
-    if (auto store = store_.lock()) {
-        for (const auto& entry : {std::make_pair(layer_name_ + "_weight_blob", weight_blob_),
-                                  std::make_pair(layer_name_ + "_bias_blob", bias_blob_)}) {
-            auto it = store->blobs_.find(entry.first);
-            if (it != store->blobs_.end() && it->second == entry.second) store->blobs_.erase(it);
-        }
-    }
-    delete weight_blob_;
-    delete bias_blob_;
-    weight_blob_ = bias_blob_ = nullptr;
+    floatconv::ReleaseWeights(store_, layer_name_, weight_blob_, bias_blob_);
 }
 
 int Conv2dStreamingLayer::ParseConfig(const std::string& line) {
-    StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
     int32_t* const fields[] = {&group_,      &input_channels_, &num_output_, &kernel_h_,   &kernel_w_,
                                &stride_h_,   &stride_w_,       &dilation_h_, &dilation_w_, &ph_begin_,
                                &ph_end_,     &pw_begin_,       &pw_end_,     nullptr,      nullptr,
                                &weight_type_, &weight_fl_,     &bias_type_,  &bias_fl_,    &top_type_,
                                &top_fl_};
-    for (int i = 0; i < 21; ++i) {
-        const int32_t v = p.NextInt();
-        if (i == 13)
-            use_bias_ = v != 0;
-        else if (i == 14)
-            relu_ = v != 0;
-        else
-            *fields[i] = v;
-    }
-    bottom_blob_name_ = p.NextString();
-    top_blob_name_ = p.NextString();
+    floatconv::ParseLine(line, layer_name_, fields, 21, 13, use_bias_, relu_, bottom_blob_name_, top_blob_name_);
     if (group_ == 1) {
         const int64_t k = int64_t{kernel_h_} * kernel_w_ * input_channels_;
         col_k_ = k > 0 && k < INT32_MAX - 3 ? static_cast<int32_t>((k + 3) / 4 * 4) : 0;
@@ -70,9 +48,8 @@ int Conv2dStreamingLayer::ParseConfig(const std::string& line) {
 }
 
 const char* Conv2dStreamingLayer::Problem() const {
-    if (weight_type_ != 4 || top_type_ != 4) return "weights and output must be float (type 4)";
-    if (bottom_type_ != 4) return "the input must be float (type 4)";
-    if (use_bias_ && bias_type_ != 4) return "the bias must be float (type 4)";
+    if (const char* types = floatconv::TypeProblem(weight_type_, top_type_, bottom_type_, use_bias_, bias_type_))
+        return types;
     if (kernel_h_ < 1 || kernel_w_ < 1 || stride_h_ < 1 || stride_w_ < 1 || dilation_h_ < 1 || dilation_w_ < 1)
         return "kernel, stride and dilation must be at least 1";
     if (group_ < 1 || num_output_ < 1 || input_channels_ < 1 || num_output_ % group_ != 0 ||
@@ -84,11 +61,8 @@ const char* Conv2dStreamingLayer::Problem() const {
 
 int Conv2dStreamingLayer::SetParam(const signed char* data, int& consumed, std::shared_ptr<MemStore>& store) {
     const char* name = layer_name_.c_str();
-    bottom_blob_ = FindOutputBlob(*store, bottom_blob_name_);
-    if (!bottom_blob_) {
-        std::printf("%s can not find layer name = %s !!!\n", name, bottom_blob_name_.c_str());
-        return kStatusBlobNotFound;
-    }
+    bottom_blob_ = floatconv::FindInput(*store, layer_name_, bottom_blob_name_);
+    if (!bottom_blob_) return kStatusBlobNotFound;
     consumed = 0;
     loaded_ = false;
     const Blob& in = *bottom_blob_;

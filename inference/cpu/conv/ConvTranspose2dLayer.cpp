@@ -10,6 +10,7 @@
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/GemmDriver.h"
 #include "inference/cpu/conv/GemmFloatKernels.h"
+#include "inference/cpu/conv/internal/FloatConvLayerCommon.h"
 
 namespace brevalto {
 
@@ -18,44 +19,20 @@ ConvTranspose2dLayer::ConvTranspose2dLayer() : top_blob_(new Blob()), col_blob_(
 ConvTranspose2dLayer::~ConvTranspose2dLayer() { ReleaseWeights(); }
 
 void ConvTranspose2dLayer::ReleaseWeights() {
-    // No later lookup may find blobs that are gone.
-    if (auto store = store_.lock()) {
-        for (const auto& entry : {std::make_pair(layer_name_ + "_weight_blob", weight_blob_),
-                                  std::make_pair(layer_name_ + "_bias_blob", bias_blob_)}) {
-            auto it = store->blobs_.find(entry.first);
-            if (it != store->blobs_.end() && it->second == entry.second) store->blobs_.erase(it);
-        }
-    }
-    delete weight_blob_;
-    delete bias_blob_;
-    weight_blob_ = bias_blob_ = nullptr;
+    floatconv::ReleaseWeights(store_, layer_name_, weight_blob_, bias_blob_);
 }
 
 int ConvTranspose2dLayer::ParseConfig(const std::string& line) {
-    StringParser p(line);
-    p.NextString();
-    layer_name_ = p.NextString();
     int32_t* const fields[] = {&num_output_, &group_,    &kernel_h_,  &kernel_w_,   &stride_h_, &stride_w_,
                                &pad_h_,      &pad_w_,    &out_pad_h_, &out_pad_w_,  nullptr,    nullptr,
                                &weight_type_, &weight_fl_, &bias_type_, &bias_fl_,  &top_type_, &top_fl_};
-    for (int i = 0; i < 18; ++i) {
-        const int32_t v = p.NextInt();
-        if (i == 10)
-            use_bias_ = v != 0;
-        else if (i == 11)
-            relu_ = v != 0;
-        else
-            *fields[i] = v;
-    }
-    bottom_blob_name_ = p.NextString();
-    top_blob_name_ = p.NextString();
+    floatconv::ParseLine(line, layer_name_, fields, 18, 10, use_bias_, relu_, bottom_blob_name_, top_blob_name_);
     return kStatusSuccess;
 }
 
 const char* ConvTranspose2dLayer::Problem() const {
-    if (weight_type_ != 4 || top_type_ != 4) return "weights and output must be float (type 4)";
-    if (bottom_type_ != 4) return "the input must be float (type 4)";
-    if (use_bias_ && bias_type_ != 4) return "the bias must be float (type 4)";
+    if (const char* types = floatconv::TypeProblem(weight_type_, top_type_, bottom_type_, use_bias_, bias_type_))
+        return types;
     if (kernel_h_ < 1 || kernel_w_ < 1) return "kernel below 1";
     if (stride_h_ < 1 || stride_w_ < 1) return "stride below 1";
     if (group_ < 1) return "group below 1";
@@ -66,11 +43,8 @@ const char* ConvTranspose2dLayer::Problem() const {
 
 int ConvTranspose2dLayer::SetParam(const signed char* data, int& consumed, std::shared_ptr<MemStore>& store) {
     const char* name = layer_name_.c_str();
-    bottom_blob_ = FindOutputBlob(*store, bottom_blob_name_);
-    if (!bottom_blob_) {
-        std::printf("%s can not find layer name = %s !!!\n", name, bottom_blob_name_.c_str());
-        return kStatusBlobNotFound;
-    }
+    bottom_blob_ = floatconv::FindInput(*store, layer_name_, bottom_blob_name_);
+    if (!bottom_blob_) return kStatusBlobNotFound;
     consumed = 0;
     loaded_ = false;
     channels_ = bottom_blob_->Channel();

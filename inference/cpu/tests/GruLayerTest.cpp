@@ -153,28 +153,15 @@ TEST(GruLayerShapeTest, AReshapeToMoreItemsKeepsTheFirstItemsState) {
 
 TEST(GruLayerShapeTest, RefusalsAndParameterCheck) {
     const auto weights = WeightBytes().raw(std::vector<float>(128, 0.1f).data(), 512).exact();
-    const struct {
-        const char* line;
-        int build;
-        const char* printed;
-    } rows[] = {
+    const testing::RefusalRow rows[] = {
         {"GRU g 2 0 1 tanh sigmoid 0 0 4 0 0 0 0 0 nowhere out\n", 3, "Can not find layer name = nowhere !!!\n"},
         {"GRU g 2 0 1 elu sigmoid 0 0 4 0 0 0 0 0 in out\n", 2,
          "g parameters error: the activation is neither tanh nor relu\n"},
         {"GRU g 2 0 1 tanh hard_sigmoid 0 0 4 0 0 0 0 0 in out\n", 2,
          "g parameters error: the gate activation is not sigmoid\n"},
     };
-    for (const auto& r : rows) {
-        LayerHarness h;
-        h.AddInput("in", 1, 1, 1, 2, 0, std::vector<float>{1, 2});
-        EXPECT_EQ(h.BuildWithWeights(r.line, weights.get()), r.build) << r.line;
-        EXPECT_EQ(h.printed(), r.printed) << r.line;
-    }
-    const struct {
-        const char* line;
-        int width;
-        const char* printed;
-    } checks[] = {
+    testing::ExpectRefusals(rows, weights.get());
+    const testing::ParameterCheckRow checks[] = {
         {"GRU g 2 0 0 tanh sigmoid 0 0 4 0 0 0 0 0 in out\n", 1, "g parameters error in use_bias_ == true\n"},
         {"GRU g 2 0 1 sigmoid sigmoid 0 0 4 0 0 0 0 0 in out\n", 1,
          "g parameters error in (activation_ == TANH) || (activation_ == RELU)\n"},
@@ -183,17 +170,7 @@ TEST(GruLayerShapeTest, RefusalsAndParameterCheck) {
         {"GRU g 2 0 1 relu sigmoid 0 0 4 0 0 0 0 0 in out\n", 2, "g parameters error in bottom_blob_->Width() == 1\n"},
         {"GRU g 2 1 1 relu sigmoid 0 0 4 0 0 0 0 0 in out\n", 1, ""},
     };
-    for (const auto& r : checks) {
-        LayerHarness h;
-        h.AddInput("in", 1, 1, r.width, 2, 0, std::vector<float>(2 * r.width, 1.0f));
-        h.BuildWithWeights(r.line, weights.get());
-        auto* l = h.as<GruLayer>();
-        ASSERT_NE(l, nullptr);
-        l->bottom_blob_ = h.store_->blobs_["in_output"];
-        ::testing::internal::CaptureStdout();
-        l->VerifyParameter();
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), r.printed) << r.line;
-    }
+    testing::ExpectParameterChecks<GruLayer>(checks, weights.get());
 }
 
 }  // namespace

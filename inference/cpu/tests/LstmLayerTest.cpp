@@ -211,11 +211,7 @@ TEST(LstmLayerLoadTest, WeightsGoThroughTheStoresDecoder) {
 
 TEST(LstmLayerLoadTest, RefusalsAndParameterCheck) {
     const auto weights = WeightBytes().raw(std::vector<float>(64, 0.1f).data(), 256).exact();
-    const struct {
-        const char* line;
-        int build;
-        const char* printed;
-    } rows[] = {
+    const testing::RefusalRow rows[] = {
         {"LSTM l 2 1 tanh sigmoid 0 0 0 4 0 0 0 0 0 nowhere out\n", 3, "Can not find layer name = nowhere !!!\n"},
         {"LSTM l 2 1 sigmoid sigmoid 0 0 0 4 0 0 0 0 0 in out\n", 2,
          "l parameters error: the activation is neither tanh nor relu\n"},
@@ -223,12 +219,7 @@ TEST(LstmLayerLoadTest, RefusalsAndParameterCheck) {
          "l parameters error: the gate activation is neither sigmoid nor hard_sigmoid\n"},
         {"LSTM l 0 1 tanh sigmoid 0 0 0 4 0 0 0 0 0 in out\n", 2, "l parameters error: the hidden size is below 1\n"},
     };
-    for (const auto& r : rows) {
-        LayerHarness h;
-        h.AddInput("in", 1, 1, 1, 2, 0, std::vector<float>{1, 2});
-        EXPECT_EQ(h.BuildWithWeights(r.line, weights.get()), r.build) << r.line;
-        EXPECT_EQ(h.printed(), r.printed) << r.line;
-    }
+    testing::ExpectRefusals(rows, weights.get());
     const struct {
         const char* line;
         const char* printed;

@@ -166,11 +166,7 @@ TEST(SruLayerGateTest, GatesOfExactlyZero) {
 
 TEST(SruLayerGateTest, RefusalsAndParameterCheck) {
     const auto weights = WeightBytes().raw(std::vector<float>(128, 0.1f).data(), 512).exact();
-    const struct {
-        const char* line;
-        int build;
-        const char* printed;
-    } rows[] = {
+    const testing::RefusalRow rows[] = {
         {"SRU s 2 1 0 tanh sigmoid 4 0 4 0 nowhere out\n", 3, "Can not find layer name = nowhere !!!\n"},
         {"SRU s 2 1 0 sigmoid sigmoid 4 0 4 0 in out\n", 2, "s parameters error: the activation is neither tanh nor relu\n"},
         {"SRU s 2 1 0 tanh tanh 4 0 4 0 in out\n", 2, "s parameters error: the gate activation is not sigmoid\n"},
@@ -179,33 +175,14 @@ TEST(SruLayerGateTest, RefusalsAndParameterCheck) {
          "s parameters error: without projection the input size must equal the hidden size\n"},
         {"SRU s 3 1 1 tanh sigmoid 4 0 4 0 in out\n", 0, ""},
     };
-    for (const auto& r : rows) {
-        LayerHarness h;
-        h.AddInput("in", 1, 1, 1, 2, 0, std::vector<float>{1, 2});
-        EXPECT_EQ(h.BuildWithWeights(r.line, weights.get()), r.build) << r.line;
-        EXPECT_EQ(h.printed(), r.printed) << r.line;
-    }
-    const struct {
-        const char* line;
-        int width;
-        const char* printed;
-    } checks[] = {
+    testing::ExpectRefusals(rows, weights.get());
+    const testing::ParameterCheckRow checks[] = {
         {"SRU s 2 1 0 elu sigmoid 4 0 4 0 in out\n", 1, "s parameters error in (activation_ == TANH) || (activation_ == RELU)\n"},
         {"SRU s 2 1 0 relu hard_sigmoid 4 0 4 0 in out\n", 1, "s parameters error in hidden_activation_ == SIGMOID\n"},
         {"SRU s 2 1 0 relu sigmoid 4 0 4 0 in out\n", 3, "s parameters error in bottom_blob_->Width() == 1\n"},
         {"SRU s 2 1 0 relu sigmoid 4 0 4 0 in out\n", 1, ""},
     };
-    for (const auto& r : checks) {
-        LayerHarness h;
-        h.AddInput("in", 1, 1, r.width, 2, 0, std::vector<float>(2 * r.width, 1.0f));
-        h.BuildWithWeights(r.line, weights.get());
-        auto* l = h.as<SruLayer>();
-        ASSERT_NE(l, nullptr);
-        l->bottom_blob_ = h.store_->blobs_["in_output"];
-        ::testing::internal::CaptureStdout();
-        l->VerifyParameter();
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), r.printed) << r.line;
-    }
+    testing::ExpectParameterChecks<SruLayer>(checks, weights.get());
 }
 
 }  // namespace
