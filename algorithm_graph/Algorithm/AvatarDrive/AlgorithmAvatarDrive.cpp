@@ -70,14 +70,8 @@ uint32_t AlgorithmAvatarDrive::_doApply(ZaskAlgorithmNodeContext&) {
 }
 
 uint32_t AlgorithmAvatarDrive::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     auto blit = context.inputBuffers.find(INPUT_0);
     if (blit == context.inputBuffers.end()) {
         ZASK_ASSERT_LINE("blitBuffer != nodeContext.inputBuffers.end()");

@@ -32,6 +32,18 @@ ZaskAlgorithmModel makeModelRecord(const std::string& name, int32_t kind, int32_
     return model;
 }
 
+uint32_t checkModuleAndContainer(bool hasModule, const ZaskAlgorithmNodeContext& context) {
+    if (!hasModule) {
+        ZASK_ASSERT_LINE("m_handle");
+        return NODE_STATUS_NO_MODULE;
+    }
+    if (!context.container) {
+        ZASK_ASSERT_LINE("container");
+        return NODE_STATUS_INPUT_MISSING;
+    }
+    return NODE_STATUS_SUCCESS;
+}
+
 uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
                          AlgorithmArgs& args, const ZaskImage** imageOut) {
     auto found = context.inputBuffers.find(slot);

@@ -46,6 +46,11 @@ struct ImageInputTexts {
 uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
                          AlgorithmArgs& args, const ZaskImage** image = nullptr);
 
+// The first checks of a run: NODE_STATUS_NO_MODULE with the assertion text
+// "m_handle" when `hasModule` is false, NODE_STATUS_INPUT_MISSING with
+// "container" when the context has no buffer container, else 1.
+uint32_t checkModuleAndContainer(bool hasModule, const ZaskAlgorithmNodeContext& context);
+
 // The face node's intermediate buffer of an input slot; 1, or 32 with the
 // assertion text of what is missing.
 uint32_t fetchFaceMidBuffer(const ZaskAlgorithmNodeContext& context, uint32_t slot, const char* missingText,

@@ -100,14 +100,8 @@ uint32_t AlgorithmExpressionDetect::_doApply(ZaskAlgorithmNodeContext&) {
 
 uint32_t AlgorithmExpressionDetect::_doExecute(ZaskAlgorithmNodeContext& context) {
     m_shared.check(m_handleManager, m_handle);
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     uint32_t status =
         fetchImageInput(context, INPUT_0, {"ret != nodeContext.inputBuffers.end()", "input", "input->getData()"}, args);

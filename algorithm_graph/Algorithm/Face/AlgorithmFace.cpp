@@ -316,14 +316,8 @@ void AlgorithmFace::updateDetectionConfig() {
 uint32_t AlgorithmFace::_doExecute(ZaskAlgorithmNodeContext& context) {
     checkSwitch();
     _checkHandle();
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     const uint32_t inputStatus =
         fetchImageInput(context, INPUT_0, {"ret != nodeContext.inputBuffers.end()", "input", "input->getData()"}, args);

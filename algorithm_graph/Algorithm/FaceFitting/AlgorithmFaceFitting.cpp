@@ -162,14 +162,8 @@ uint32_t AlgorithmFaceFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
         markDirty();
         applyParams(moduleParamTable());
     }
-    if (!m_handle || !m_result) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle && m_result, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     auto* buffer = dynamic_cast<FaceFittingBuffer*>(
         context.container->getOrCreateBuffer(context.nodeId, getResultType(0), 0));
     auto* mid = dynamic_cast<FaceFittingMidBuffer*>(

@@ -86,14 +86,8 @@ uint32_t AlgorithmGazeEstimation::_doApply(ZaskAlgorithmNodeContext&) {
 }
 
 uint32_t AlgorithmGazeEstimation::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     auto iter = context.inputBuffers.find(INPUT_0);
     if (iter == context.inputBuffers.end()) {
         ZASK_ASSERT_LINE("iter != nodeContext.inputBuffers.end()");

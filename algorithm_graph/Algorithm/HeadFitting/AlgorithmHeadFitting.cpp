@@ -111,14 +111,8 @@ void AlgorithmHeadFitting::_doApplyParam(int32_t id, float value) {
 }
 
 uint32_t AlgorithmHeadFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle || !m_result) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle && m_result, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     uint32_t status =
         fetchImageInput(context, INPUT_0, {"it != nodeContext.inputBuffers.end()", "input", "input->getData()"}, args);
