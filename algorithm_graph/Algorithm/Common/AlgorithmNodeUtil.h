@@ -3,6 +3,7 @@
 // of the image and face inputs, record reuse between frames, and the matrix
 // conversions of module poses.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "algorithm_graph/Base/AlgorithmUtil.h"
 #include "algorithm_graph/Base/ZaskAlgorithmModel.h"
 #include "foundation/Math/Matrix4x4f.h"
+#include "foundation/Math/Vector2f.h"
 #include "foundation/Thread/SharePtr.h"
 
 namespace Zask {
@@ -64,6 +66,37 @@ void resizeRecords(std::vector<LustrinEngine::SharePtr<Record>>& records, size_t
     for (auto& record : records) {
         if (!record) record = LustrinEngine::SharePtr<Record>(new Record());
     }
+}
+
+// Module angles are in degrees; the records hold radians.
+constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
+
+// Module points in pixels (fields x and y) as points normalised to a
+// width x height image; `out` is brought to `count` entries.
+template <class Point>
+void normalisePoints(std::vector<LustrinEngine::Vector2f>& out, const Point* points, int32_t count, int32_t width,
+                     int32_t height) {
+    out.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const NormalizedPoint p = AlgorithmUtil::toNormalizedPoint(points[i].x, points[i].y, width, height);
+        out[size_t(i)] = LustrinEngine::Vector2f(p.x, p.y);
+    }
+}
+
+// A module rectangle (left, top, right, bottom in pixels) normalised to a
+// width x height image and written as x, y, width, height.
+template <class Rect>
+void normaliseRect(float out[4], const Rect& rect, int32_t width, int32_t height) {
+    AlgorithmRect pixels;
+    pixels.left = rect.left;
+    pixels.top = rect.top;
+    pixels.right = rect.right;
+    pixels.bottom = rect.bottom;
+    const NormalizedRect normalised = AlgorithmUtil::toNormalizedRect(pixels, width, height);
+    out[0] = normalised.x;
+    out[1] = normalised.y;
+    out[2] = normalised.width;
+    out[3] = normalised.height;
 }
 
 // A module pose given as 3 x 4 rows, as a column-major 4 x 4 with the row

@@ -56,16 +56,6 @@ const std::unordered_map<int32_t, std::string>& moduleParamTable() {
     return table;
 }
 
-constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
-
-void normalisePoints(std::vector<LustrinEngine::Vector2f>& out, const vision::AIPoint* points, int32_t count,
-                     int32_t width, int32_t height) {
-    out.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const NormalizedPoint p = AlgorithmUtil::toNormalizedPoint(points[i].x, points[i].y, width, height);
-        out[size_t(i)] = LustrinEngine::Vector2f(p.x, p.y);
-    }
-}
 
 template <class Record>
 void fillMasks(std::vector<LustrinEngine::SharePtr<Record>>& records, const vision::AIFaceMaskInfo& info,
@@ -363,16 +353,7 @@ uint32_t AlgorithmFace::_doExecute(ZaskAlgorithmNodeContext& context) {
     for (int32_t i = 0; i < faceCount; ++i) {
         const vision::AIFaceInfoBase& base = mid->faceInfo.base_infos[i];
         Face106& face = *buffer->faces[size_t(i)];
-        AlgorithmRect rect;
-        rect.left = base.rect.left;
-        rect.top = base.rect.top;
-        rect.right = base.rect.right;
-        rect.bottom = base.rect.bottom;
-        const NormalizedRect normalised = AlgorithmUtil::toNormalizedRect(rect, w, h);
-        face.rect[0] = normalised.x;
-        face.rect[1] = normalised.y;
-        face.rect[2] = normalised.width;
-        face.rect[3] = normalised.height;
+        normaliseRect(face.rect, base.rect, w, h);
         face.score = base.score;
         normalisePoints(face.points_array, base.points_array, vision::AI_FACE_POINT_NUM, w, h);
         face.visibility_array.assign(base.visible_array, base.visible_array + vision::AI_FACE_POINT_NUM);

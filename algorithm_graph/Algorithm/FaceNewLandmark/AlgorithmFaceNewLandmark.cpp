@@ -148,12 +148,8 @@ uint32_t AlgorithmFaceNewLandmark::_doExecute(ZaskAlgorithmNodeContext& context)
         FaceNewLandmarkInfo& record = *buffer->landmarks[size_t(i)];
         const vision::FaceOutlineEntry& entry = mid->outline->faces[i];
         record.faceID = entry.id;
-        record.points.resize(vision::FACE_OUTLINE_POINT_NUM);
-        for (int32_t p = 0; p < vision::FACE_OUTLINE_POINT_NUM; ++p) {
-            const NormalizedPoint n =
-                AlgorithmUtil::toNormalizedPoint(entry.points[p].x, entry.points[p].y, args.image_width, args.image_height);
-            record.points[size_t(p)] = LustrinEngine::Vector2f(n.x, n.y);
-        }
+        normalisePoints(record.points, entry.points, vision::FACE_OUTLINE_POINT_NUM, args.image_width,
+                        args.image_height);
     }
     return NODE_STATUS_SUCCESS;
 }
