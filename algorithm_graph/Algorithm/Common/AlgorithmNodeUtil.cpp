@@ -24,6 +24,13 @@ float floatParamOr(const std::unordered_map<std::string, float>& params, const s
     return found == params.end() ? fallback : found->second;
 }
 
+void mergeBitwiseOr(const std::vector<int64_t>& values, int64_t& out) {
+    if (values.empty()) return;
+    int64_t merged = 0;
+    for (int64_t value : values) merged |= value;
+    out = merged;
+}
+
 ZaskAlgorithmModel makeModelRecord(const std::string& name, int32_t kind, int32_t config) {
     ZaskAlgorithmModel model;
     model.name = name;

@@ -28,6 +28,10 @@ const std::string& stringParamOr(const std::unordered_map<std::string, std::stri
 int64_t intParamOr(const std::unordered_map<std::string, int64_t>& params, const std::string& key, int64_t fallback);
 float floatParamOr(const std::unordered_map<std::string, float>& params, const std::string& key, float fallback);
 
+// Merges the values of an ability word as the union of their bits; `out` is
+// left as it is when there are none.
+void mergeBitwiseOr(const std::vector<int64_t>& values, int64_t& out);
+
 // A model record ready for the base's load: name, kind and the creation
 // configuration, no data yet.
 ZaskAlgorithmModel makeModelRecord(const std::string& name, int32_t kind = 0, int32_t config = 0);

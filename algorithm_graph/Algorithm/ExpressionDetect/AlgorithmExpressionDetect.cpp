@@ -53,10 +53,7 @@ void AlgorithmExpressionDetect::mergeIntParam(const std::string& key, const std:
         ZaskAlgorithm::mergeIntParam(key, values, out);
         return;
     }
-    if (values.empty()) return;
-    int64_t merged = 0;
-    for (int64_t value : values) merged |= value;
-    out = merged;
+    mergeBitwiseOr(values, out);
 }
 
 int32_t AlgorithmExpressionDetect::_doLoadModel(ZaskAlgorithmModel& model) {

@@ -114,10 +114,7 @@ void AlgorithmFace::mergeIntParam(const std::string& key, const std::vector<int6
         ZaskAlgorithm::mergeIntParam(key, values, out);
         return;
     }
-    if (values.empty()) return;
-    int64_t merged = 0;
-    for (int64_t value : values) merged |= value;
-    out = merged;
+    mergeBitwiseOr(values, out);
 }
 
 int32_t AlgorithmFace::_doLoadModel(ZaskAlgorithmModel& model) {
