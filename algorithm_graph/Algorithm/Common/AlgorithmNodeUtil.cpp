@@ -39,11 +39,13 @@ ZaskAlgorithmModel makeModelRecord(const std::string& name, int32_t kind, int32_
     return model;
 }
 
+bool requireModule(bool hasModule) {
+    if (!hasModule) ZASK_ASSERT_LINE("m_handle");
+    return hasModule;
+}
+
 uint32_t checkModuleAndContainer(bool hasModule, const ZaskAlgorithmNodeContext& context) {
-    if (!hasModule) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(hasModule)) return NODE_STATUS_NO_MODULE;
     if (!context.container) {
         ZASK_ASSERT_LINE("container");
         return NODE_STATUS_INPUT_MISSING;

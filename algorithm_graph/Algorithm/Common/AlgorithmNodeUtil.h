@@ -52,6 +52,10 @@ struct ImageInputTexts {
 uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
                          AlgorithmArgs& args, const ZaskImage** image = nullptr);
 
+// True when the node holds its module; else false with the assertion text
+// "m_handle".
+bool requireModule(bool hasModule);
+
 // The first checks of a run: NODE_STATUS_NO_MODULE with the assertion text
 // "m_handle" when `hasModule` is false, NODE_STATUS_INPUT_MISSING with
 // "container" when the context has no buffer container, else 1.

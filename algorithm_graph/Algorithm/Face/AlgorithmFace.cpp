@@ -244,10 +244,7 @@ void AlgorithmFace::applyModuleParams() {
 }
 
 uint32_t AlgorithmFace::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     applyModuleParams();
     if (isParamDirty(kAbility) && (intParamOr(m_intParams, kAbility, 0) & int64_t(kExtraBit)) &&
         intParamOr(m_intParams, kFastMode, 0) == 0) {
@@ -258,10 +255,7 @@ uint32_t AlgorithmFace::_doApply(ZaskAlgorithmNodeContext&) {
 }
 
 void AlgorithmFace::_doApplyParam(int32_t id, float value) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return;
-    }
+    if (!requireModule(m_handle)) return;
     vision::callModule(&FaceApi::FS_SetParam, kVisionNoModule, m_handle, id, value);
 }
 

@@ -139,19 +139,13 @@ uint32_t AlgorithmFaceFitting::_doDestroy() {
 }
 
 uint32_t AlgorithmFaceFitting::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     applyParams(moduleParamTable());
     return NODE_STATUS_SUCCESS;
 }
 
 void AlgorithmFaceFitting::_doApplyParam(int32_t id, float value) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return;
-    }
+    if (!requireModule(m_handle)) return;
     vision::callModule(&FaceFittingApi::FaceFitting_SetParam2, kVisionNoModule, m_handle, id, value);
 }
 

@@ -73,10 +73,7 @@ uint32_t AlgorithmGazeEstimation::_doDestroy() {
 }
 
 uint32_t AlgorithmGazeEstimation::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     if (isParamDirty(kModelKey)) {
         _doDestroy();
         _doInit();

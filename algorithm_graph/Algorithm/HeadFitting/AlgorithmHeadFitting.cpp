@@ -94,19 +94,13 @@ uint32_t AlgorithmHeadFitting::_doDestroy() {
 }
 
 uint32_t AlgorithmHeadFitting::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     applyParams(moduleParamTable());
     return NODE_STATUS_SUCCESS;
 }
 
 void AlgorithmHeadFitting::_doApplyParam(int32_t id, float value) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return;
-    }
+    if (!requireModule(m_handle)) return;
     vision::callModule(&Head3dApi::Head3d_SetParamF, kVisionNoModule, m_handle, id, value);
 }
 
