@@ -33,10 +33,7 @@ struct NewLandmarkCalls {
         return new FaceNewLandmarkResult{0};
     }
     static void freeResult(FaceNewLandmarkResult* result) {
-        auto* self = g_landmark;
-        self->log("FaceNewLandmark_FreeResultMemory()");
-        if (result) --self->liveMemory;
-        delete result;
+        g_landmark->freeCounted("FaceNewLandmark_FreeResultMemory", result, g_landmark->liveMemory);
     }
     static FaceOutlineResult* mallocOutline() {
         auto* self = g_landmark;
@@ -46,10 +43,7 @@ struct NewLandmarkCalls {
         return new FaceOutlineResult{};
     }
     static void freeOutline(FaceOutlineResult* outline) {
-        auto* self = g_landmark;
-        self->log("FaceNewLandmark_FreeResultMemoryFaceoutline()");
-        if (outline) --self->liveMemory;
-        delete outline;
+        g_landmark->freeCounted("FaceNewLandmark_FreeResultMemoryFaceoutline", outline, g_landmark->liveMemory);
     }
     static int32_t run(void* handle, const FaceNewLandmarkInput* input, FaceNewLandmarkResult* result) {
         auto* self = g_landmark;
@@ -256,10 +250,7 @@ struct FaceFittingCalls {
         return result;
     }
     static void freeResult(FaceFittingResult* result) {
-        auto* self = g_fitting;
-        self->log("FaceFitting_FreeResultMemory()");
-        if (result) --self->liveMemory;
-        delete result;
+        g_fitting->freeCounted("FaceFitting_FreeResultMemory", result, g_fitting->liveMemory);
     }
     static int32_t fit(void* handle, const FaceFittingLandmarkInfo* landmarks, FaceFittingResult* result) {
         return fitAs("FaceFitting_DoFitting3dMesh2", handle, landmarks, result);
@@ -347,10 +338,7 @@ struct Head3dCalls {
         return new Head3dResult{};
     }
     static void freeResult(Head3dResult* result) {
-        auto* self = g_head;
-        self->log("Head3d_FreeResultMemory()");
-        if (result) --self->liveMemory;
-        delete result;
+        g_head->freeCounted("Head3d_FreeResultMemory", result, g_head->liveMemory);
     }
     static int32_t fit(void* handle, const Head3dArgs*, const FaceOutlineResult* landmarks, Head3dResult* result) {
         auto* self = g_head;

@@ -61,6 +61,13 @@ protected:
     int32_t loadModel(const char* function, void* handle, int32_t kind, const char* data, int64_t size);
     // A float parameter logged as "F(handle=hN, id=I, value=V)", V as %g.
     int32_t setFloatParam(const char* function, void* handle, int32_t id, float value);
+    // Frees memory a double handed out and counts it in `live`; logged as "F()".
+    template <class Memory>
+    void freeCounted(const char* function, Memory* memory, int& live) {
+        log(std::string(function) + "()");
+        if (memory) --live;
+        delete memory;
+    }
 
 public:
     // The model bytes as text, up to the first line end: fixtures name themselves.
