@@ -53,6 +53,19 @@ uint32_t checkModuleAndContainer(bool hasModule, const ZaskAlgorithmNodeContext&
     return NODE_STATUS_SUCCESS;
 }
 
+uint32_t imageArgs(const ZaskImage& image, AlgorithmArgs& args, const char* noArgsText, const char* formatText) {
+    args = AlgorithmUtil::toAlgorithmArgs(&image);
+    if (!args.image) {
+        ZASK_ASSERT_LINE(noArgsText);
+        return NODE_STATUS_INPUT_MISSING;
+    }
+    if (args.pixel_fmt == kPixelFormat_Unknown) {
+        ZASK_ASSERT_LINE(formatText);
+        return NODE_STATUS_BAD_FORMAT;
+    }
+    return NODE_STATUS_SUCCESS;
+}
+
 uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
                          AlgorithmArgs& args, const ZaskImage** imageOut) {
     auto found = context.inputBuffers.find(slot);
@@ -69,15 +82,8 @@ uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot,
         ZASK_ASSERT_LINE(texts.noData);
         return NODE_STATUS_INPUT_MISSING;
     }
-    args = AlgorithmUtil::toAlgorithmArgs(image);
-    if (!args.image) {
-        ZASK_ASSERT_LINE(texts.noArgs);
-        return NODE_STATUS_INPUT_MISSING;
-    }
-    if (args.pixel_fmt == kPixelFormat_Unknown) {
-        ZASK_ASSERT_LINE(texts.format);
-        return NODE_STATUS_BAD_FORMAT;
-    }
+    const uint32_t status = imageArgs(*image, args, texts.noArgs, texts.format);
+    if (status != NODE_STATUS_SUCCESS) return status;
     if (imageOut) *imageOut = image;
     return NODE_STATUS_SUCCESS;
 }

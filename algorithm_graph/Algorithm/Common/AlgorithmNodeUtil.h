@@ -45,6 +45,12 @@ struct ImageInputTexts {
     const char* format = "imageArgs.pixel_fmt != kPixelFormat_Unknown";
 };
 
+// The module arguments of an image: 1 with `args` filled; 32 when they hold
+// no pixels, 16 for a pixel format the vision library does not know, each
+// failure with its assertion text.
+uint32_t imageArgs(const ZaskImage& image, AlgorithmArgs& args, const char* noArgsText = "imageArgs.image",
+                   const char* formatText = "imageArgs.pixel_fmt != kPixelFormat_Unknown");
+
 // Reads the image of an input slot as module arguments.  1 with `args` and
 // `image` filled; 32 when the slot, image or pixels are missing; 16 for a
 // pixel format the vision library does not know.  Each failure logs its

@@ -114,15 +114,9 @@ uint32_t AlgorithmGazeEstimation::_doExecute(ZaskAlgorithmNodeContext& context) 
         LE_LOGT(LustrinEngine::LE_LOG_DEBUG, LustrinEngine::LE_ALGORITHM_TAG, "AlgorithmGazeEstimation face count is zero!!!");
         return NODE_STATUS_SUCCESS;
     }
-    const AlgorithmArgs args = AlgorithmUtil::toAlgorithmArgs(image);
-    if (!args.image) {
-        ZASK_ASSERT_LINE("imageArgs.image");
-        return NODE_STATUS_INPUT_MISSING;
-    }
-    if (args.pixel_fmt == kPixelFormat_Unknown) {
-        ZASK_ASSERT_LINE("imageArgs.pixel_fmt != kPixelFormat_Unknown");
-        return NODE_STATUS_BAD_FORMAT;
-    }
+    AlgorithmArgs args;
+    const uint32_t argsStatus = imageArgs(*image, args);
+    if (argsStatus != NODE_STATUS_SUCCESS) return argsStatus;
 
     vision::GazeArgs gazeArgs{};
     gazeArgs.image = args.image;
