@@ -66,14 +66,15 @@ uint32_t imageArgs(const ZaskImage& image, AlgorithmArgs& args, const char* noAr
     return NODE_STATUS_SUCCESS;
 }
 
-uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
-                         AlgorithmArgs& args, const ZaskImage** imageOut) {
+uint32_t fetchImage(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
+                    const ZaskImage*& image) {
+    image = nullptr;
     auto found = context.inputBuffers.find(slot);
     if (found == context.inputBuffers.end()) {
         ZASK_ASSERT_LINE(texts.missing);
         return NODE_STATUS_INPUT_MISSING;
     }
-    const ZaskImage* image = dynamic_cast<const ZaskImage*>(found->second.get());
+    image = dynamic_cast<const ZaskImage*>(found->second.get());
     if (!image) {
         ZASK_ASSERT_LINE(texts.null);
         return NODE_STATUS_INPUT_MISSING;
@@ -82,7 +83,15 @@ uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot,
         ZASK_ASSERT_LINE(texts.noData);
         return NODE_STATUS_INPUT_MISSING;
     }
-    const uint32_t status = imageArgs(*image, args, texts.noArgs, texts.format);
+    return NODE_STATUS_SUCCESS;
+}
+
+uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
+                         AlgorithmArgs& args, const ZaskImage** imageOut) {
+    const ZaskImage* image = nullptr;
+    uint32_t status = fetchImage(context, slot, texts, image);
+    if (status != NODE_STATUS_SUCCESS) return status;
+    status = imageArgs(*image, args, texts.noArgs, texts.format);
     if (status != NODE_STATUS_SUCCESS) return status;
     if (imageOut) *imageOut = image;
     return NODE_STATUS_SUCCESS;

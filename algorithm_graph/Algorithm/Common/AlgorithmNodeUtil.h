@@ -45,6 +45,11 @@ struct ImageInputTexts {
     const char* format = "imageArgs.pixel_fmt != kPixelFormat_Unknown";
 };
 
+// The image of an input slot: 1 with `image` set; 32 when the slot, the
+// image or its pixels are missing, each with its assertion text.
+uint32_t fetchImage(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
+                    const ZaskImage*& image);
+
 // The module arguments of an image: 1 with `args` filled; 32 when they hold
 // no pixels, 16 for a pixel format the vision library does not know, each
 // failure with its assertion text.
