@@ -70,33 +70,18 @@ uint32_t AlgorithmAvatarDrive::_doApply(ZaskAlgorithmNodeContext&) {
 }
 
 uint32_t AlgorithmAvatarDrive::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
-    auto blit = context.inputBuffers.find(INPUT_0);
-    if (blit == context.inputBuffers.end()) {
-        ZASK_ASSERT_LINE("blitBuffer != nodeContext.inputBuffers.end()");
-        return NODE_STATUS_INPUT_MISSING;
-    }
-    auto* image = dynamic_cast<ZaskImage*>(blit->second.get());
-    if (!image) {
-        ZASK_ASSERT_LINE("inputImageData");
-        return NODE_STATUS_INPUT_MISSING;
-    }
-    if (!image->getData()) {
-        ZASK_ASSERT_LINE("inputImageData->getData()");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
+    const ZaskImage* image = nullptr;
+    const uint32_t imageStatus = fetchImage(
+        context, INPUT_0, {"blitBuffer != nodeContext.inputBuffers.end()", "inputImageData", "inputImageData->getData()"},
+        image);
+    if (imageStatus != NODE_STATUS_SUCCESS) return imageStatus;
     const int32_t width = static_cast<int32_t>(image->getWidth());
     const int32_t height = static_cast<int32_t>(image->getHeight());
     int32_t srcWidth = width;
     int32_t srcHeight = height;
-    if (auto* blitImage = dynamic_cast<ZaskBlitImage*>(image)) {
+    if (auto* blitImage = dynamic_cast<const ZaskBlitImage*>(image)) {
         if (const ZaskBaseImage* src = blitImage->getSrcImage()) {
             srcWidth = static_cast<int32_t>(src->getWidth());
             srcHeight = static_cast<int32_t>(src->getHeight());

@@ -24,6 +24,13 @@ float floatParamOr(const std::unordered_map<std::string, float>& params, const s
     return found == params.end() ? fallback : found->second;
 }
 
+void mergeBitwiseOr(const std::vector<int64_t>& values, int64_t& out) {
+    if (values.empty()) return;
+    int64_t merged = 0;
+    for (int64_t value : values) merged |= value;
+    out = merged;
+}
+
 ZaskAlgorithmModel makeModelRecord(const std::string& name, int32_t kind, int32_t config) {
     ZaskAlgorithmModel model;
     model.name = name;
@@ -32,14 +39,42 @@ ZaskAlgorithmModel makeModelRecord(const std::string& name, int32_t kind, int32_
     return model;
 }
 
-uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
-                         AlgorithmArgs& args, const ZaskImage** imageOut) {
+bool requireModule(bool hasModule) {
+    if (!hasModule) ZASK_ASSERT_LINE("m_handle");
+    return hasModule;
+}
+
+uint32_t checkModuleAndContainer(bool hasModule, const ZaskAlgorithmNodeContext& context) {
+    if (!requireModule(hasModule)) return NODE_STATUS_NO_MODULE;
+    if (!context.container) {
+        ZASK_ASSERT_LINE("container");
+        return NODE_STATUS_INPUT_MISSING;
+    }
+    return NODE_STATUS_SUCCESS;
+}
+
+uint32_t imageArgs(const ZaskImage& image, AlgorithmArgs& args, const char* noArgsText, const char* formatText) {
+    args = AlgorithmUtil::toAlgorithmArgs(&image);
+    if (!args.image) {
+        ZASK_ASSERT_LINE(noArgsText);
+        return NODE_STATUS_INPUT_MISSING;
+    }
+    if (args.pixel_fmt == kPixelFormat_Unknown) {
+        ZASK_ASSERT_LINE(formatText);
+        return NODE_STATUS_BAD_FORMAT;
+    }
+    return NODE_STATUS_SUCCESS;
+}
+
+uint32_t fetchImage(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
+                    const ZaskImage*& image) {
+    image = nullptr;
     auto found = context.inputBuffers.find(slot);
     if (found == context.inputBuffers.end()) {
         ZASK_ASSERT_LINE(texts.missing);
         return NODE_STATUS_INPUT_MISSING;
     }
-    const ZaskImage* image = dynamic_cast<const ZaskImage*>(found->second.get());
+    image = dynamic_cast<const ZaskImage*>(found->second.get());
     if (!image) {
         ZASK_ASSERT_LINE(texts.null);
         return NODE_STATUS_INPUT_MISSING;
@@ -48,15 +83,16 @@ uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot,
         ZASK_ASSERT_LINE(texts.noData);
         return NODE_STATUS_INPUT_MISSING;
     }
-    args = AlgorithmUtil::toAlgorithmArgs(image);
-    if (!args.image) {
-        ZASK_ASSERT_LINE(texts.noArgs);
-        return NODE_STATUS_INPUT_MISSING;
-    }
-    if (args.pixel_fmt == kPixelFormat_Unknown) {
-        ZASK_ASSERT_LINE(texts.format);
-        return NODE_STATUS_BAD_FORMAT;
-    }
+    return NODE_STATUS_SUCCESS;
+}
+
+uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
+                         AlgorithmArgs& args, const ZaskImage** imageOut) {
+    const ZaskImage* image = nullptr;
+    uint32_t status = fetchImage(context, slot, texts, image);
+    if (status != NODE_STATUS_SUCCESS) return status;
+    status = imageArgs(*image, args, texts.noArgs, texts.format);
+    if (status != NODE_STATUS_SUCCESS) return status;
     if (imageOut) *imageOut = image;
     return NODE_STATUS_SUCCESS;
 }

@@ -3,6 +3,7 @@
 // of the image and face inputs, record reuse between frames, and the matrix
 // conversions of module poses.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include "algorithm_graph/Base/AlgorithmUtil.h"
 #include "algorithm_graph/Base/ZaskAlgorithmModel.h"
 #include "foundation/Math/Matrix4x4f.h"
+#include "foundation/Math/Vector2f.h"
 #include "foundation/Thread/SharePtr.h"
 
 namespace Zask {
@@ -26,6 +28,10 @@ const std::string& stringParamOr(const std::unordered_map<std::string, std::stri
 int64_t intParamOr(const std::unordered_map<std::string, int64_t>& params, const std::string& key, int64_t fallback);
 float floatParamOr(const std::unordered_map<std::string, float>& params, const std::string& key, float fallback);
 
+// Merges the values of an ability word as the union of their bits; `out` is
+// left as it is when there are none.
+void mergeBitwiseOr(const std::vector<int64_t>& values, int64_t& out);
+
 // A model record ready for the base's load: name, kind and the creation
 // configuration, no data yet.
 ZaskAlgorithmModel makeModelRecord(const std::string& name, int32_t kind = 0, int32_t config = 0);
@@ -39,12 +45,32 @@ struct ImageInputTexts {
     const char* format = "imageArgs.pixel_fmt != kPixelFormat_Unknown";
 };
 
+// The image of an input slot: 1 with `image` set; 32 when the slot, the
+// image or its pixels are missing, each with its assertion text.
+uint32_t fetchImage(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
+                    const ZaskImage*& image);
+
+// The module arguments of an image: 1 with `args` filled; 32 when they hold
+// no pixels, 16 for a pixel format the vision library does not know, each
+// failure with its assertion text.
+uint32_t imageArgs(const ZaskImage& image, AlgorithmArgs& args, const char* noArgsText = "imageArgs.image",
+                   const char* formatText = "imageArgs.pixel_fmt != kPixelFormat_Unknown");
+
 // Reads the image of an input slot as module arguments.  1 with `args` and
 // `image` filled; 32 when the slot, image or pixels are missing; 16 for a
 // pixel format the vision library does not know.  Each failure logs its
 // assertion text.
 uint32_t fetchImageInput(const ZaskAlgorithmNodeContext& context, uint32_t slot, const ImageInputTexts& texts,
                          AlgorithmArgs& args, const ZaskImage** image = nullptr);
+
+// True when the node holds its module; else false with the assertion text
+// "m_handle".
+bool requireModule(bool hasModule);
+
+// The first checks of a run: NODE_STATUS_NO_MODULE with the assertion text
+// "m_handle" when `hasModule` is false, NODE_STATUS_INPUT_MISSING with
+// "container" when the context has no buffer container, else 1.
+uint32_t checkModuleAndContainer(bool hasModule, const ZaskAlgorithmNodeContext& context);
 
 // The face node's intermediate buffer of an input slot; 1, or 32 with the
 // assertion text of what is missing.
@@ -59,6 +85,37 @@ void resizeRecords(std::vector<LustrinEngine::SharePtr<Record>>& records, size_t
     for (auto& record : records) {
         if (!record) record = LustrinEngine::SharePtr<Record>(new Record());
     }
+}
+
+// Module angles are in degrees; the records hold radians.
+constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
+
+// Module points in pixels (fields x and y) as points normalised to a
+// width x height image; `out` is brought to `count` entries.
+template <class Point>
+void normalisePoints(std::vector<LustrinEngine::Vector2f>& out, const Point* points, int32_t count, int32_t width,
+                     int32_t height) {
+    out.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const NormalizedPoint p = AlgorithmUtil::toNormalizedPoint(points[i].x, points[i].y, width, height);
+        out[size_t(i)] = LustrinEngine::Vector2f(p.x, p.y);
+    }
+}
+
+// A module rectangle (left, top, right, bottom in pixels) normalised to a
+// width x height image and written as x, y, width, height.
+template <class Rect>
+void normaliseRect(float out[4], const Rect& rect, int32_t width, int32_t height) {
+    AlgorithmRect pixels;
+    pixels.left = rect.left;
+    pixels.top = rect.top;
+    pixels.right = rect.right;
+    pixels.bottom = rect.bottom;
+    const NormalizedRect normalised = AlgorithmUtil::toNormalizedRect(pixels, width, height);
+    out[0] = normalised.x;
+    out[1] = normalised.y;
+    out[2] = normalised.width;
+    out[3] = normalised.height;
 }
 
 // A module pose given as 3 x 4 rows, as a column-major 4 x 4 with the row

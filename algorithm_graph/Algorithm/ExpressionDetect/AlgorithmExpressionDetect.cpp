@@ -53,10 +53,7 @@ void AlgorithmExpressionDetect::mergeIntParam(const std::string& key, const std:
         ZaskAlgorithm::mergeIntParam(key, values, out);
         return;
     }
-    if (values.empty()) return;
-    int64_t merged = 0;
-    for (int64_t value : values) merged |= value;
-    out = merged;
+    mergeBitwiseOr(values, out);
 }
 
 int32_t AlgorithmExpressionDetect::_doLoadModel(ZaskAlgorithmModel& model) {
@@ -100,14 +97,8 @@ uint32_t AlgorithmExpressionDetect::_doApply(ZaskAlgorithmNodeContext&) {
 
 uint32_t AlgorithmExpressionDetect::_doExecute(ZaskAlgorithmNodeContext& context) {
     m_shared.check(m_handleManager, m_handle);
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     uint32_t status =
         fetchImageInput(context, INPUT_0, {"ret != nodeContext.inputBuffers.end()", "input", "input->getData()"}, args);

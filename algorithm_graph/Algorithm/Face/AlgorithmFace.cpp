@@ -56,16 +56,6 @@ const std::unordered_map<int32_t, std::string>& moduleParamTable() {
     return table;
 }
 
-constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
-
-void normalisePoints(std::vector<LustrinEngine::Vector2f>& out, const vision::AIPoint* points, int32_t count,
-                     int32_t width, int32_t height) {
-    out.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const NormalizedPoint p = AlgorithmUtil::toNormalizedPoint(points[i].x, points[i].y, width, height);
-        out[size_t(i)] = LustrinEngine::Vector2f(p.x, p.y);
-    }
-}
 
 template <class Record>
 void fillMasks(std::vector<LustrinEngine::SharePtr<Record>>& records, const vision::AIFaceMaskInfo& info,
@@ -124,10 +114,7 @@ void AlgorithmFace::mergeIntParam(const std::string& key, const std::vector<int6
         ZaskAlgorithm::mergeIntParam(key, values, out);
         return;
     }
-    if (values.empty()) return;
-    int64_t merged = 0;
-    for (int64_t value : values) merged |= value;
-    out = merged;
+    mergeBitwiseOr(values, out);
 }
 
 int32_t AlgorithmFace::_doLoadModel(ZaskAlgorithmModel& model) {
@@ -257,10 +244,7 @@ void AlgorithmFace::applyModuleParams() {
 }
 
 uint32_t AlgorithmFace::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     applyModuleParams();
     if (isParamDirty(kAbility) && (intParamOr(m_intParams, kAbility, 0) & int64_t(kExtraBit)) &&
         intParamOr(m_intParams, kFastMode, 0) == 0) {
@@ -271,10 +255,7 @@ uint32_t AlgorithmFace::_doApply(ZaskAlgorithmNodeContext&) {
 }
 
 void AlgorithmFace::_doApplyParam(int32_t id, float value) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return;
-    }
+    if (!requireModule(m_handle)) return;
     vision::callModule(&FaceApi::FS_SetParam, kVisionNoModule, m_handle, id, value);
 }
 
@@ -316,14 +297,8 @@ void AlgorithmFace::updateDetectionConfig() {
 uint32_t AlgorithmFace::_doExecute(ZaskAlgorithmNodeContext& context) {
     checkSwitch();
     _checkHandle();
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     const uint32_t inputStatus =
         fetchImageInput(context, INPUT_0, {"ret != nodeContext.inputBuffers.end()", "input", "input->getData()"}, args);
@@ -369,16 +344,7 @@ uint32_t AlgorithmFace::_doExecute(ZaskAlgorithmNodeContext& context) {
     for (int32_t i = 0; i < faceCount; ++i) {
         const vision::AIFaceInfoBase& base = mid->faceInfo.base_infos[i];
         Face106& face = *buffer->faces[size_t(i)];
-        AlgorithmRect rect;
-        rect.left = base.rect.left;
-        rect.top = base.rect.top;
-        rect.right = base.rect.right;
-        rect.bottom = base.rect.bottom;
-        const NormalizedRect normalised = AlgorithmUtil::toNormalizedRect(rect, w, h);
-        face.rect[0] = normalised.x;
-        face.rect[1] = normalised.y;
-        face.rect[2] = normalised.width;
-        face.rect[3] = normalised.height;
+        normaliseRect(face.rect, base.rect, w, h);
         face.score = base.score;
         normalisePoints(face.points_array, base.points_array, vision::AI_FACE_POINT_NUM, w, h);
         face.visibility_array.assign(base.visible_array, base.visible_array + vision::AI_FACE_POINT_NUM);

@@ -95,14 +95,8 @@ uint32_t AlgorithmFaceAttr::writeEmptyOutput(ZaskAlgorithmNodeContext& context) 
 }
 
 uint32_t AlgorithmFaceAttr::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     auto faceEntry = context.inputMidBuffers.find(INPUT_1);
     if (faceEntry == context.inputMidBuffers.end()) {
         LE_LOGT(LustrinEngine::LE_LOG_DEBUG, LustrinEngine::LE_ALGORITHM_TAG,

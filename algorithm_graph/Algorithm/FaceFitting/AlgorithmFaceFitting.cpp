@@ -139,19 +139,13 @@ uint32_t AlgorithmFaceFitting::_doDestroy() {
 }
 
 uint32_t AlgorithmFaceFitting::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     applyParams(moduleParamTable());
     return NODE_STATUS_SUCCESS;
 }
 
 void AlgorithmFaceFitting::_doApplyParam(int32_t id, float value) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return;
-    }
+    if (!requireModule(m_handle)) return;
     vision::callModule(&FaceFittingApi::FaceFitting_SetParam2, kVisionNoModule, m_handle, id, value);
 }
 
@@ -162,14 +156,8 @@ uint32_t AlgorithmFaceFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
         markDirty();
         applyParams(moduleParamTable());
     }
-    if (!m_handle || !m_result) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle && m_result, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     auto* buffer = dynamic_cast<FaceFittingBuffer*>(
         context.container->getOrCreateBuffer(context.nodeId, getResultType(0), 0));
     auto* mid = dynamic_cast<FaceFittingMidBuffer*>(

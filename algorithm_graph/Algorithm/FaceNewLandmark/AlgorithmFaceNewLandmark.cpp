@@ -76,14 +76,8 @@ uint32_t AlgorithmFaceNewLandmark::_doDestroy() {
 }
 
 uint32_t AlgorithmFaceNewLandmark::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     uint32_t status = fetchImageInput(
         context, INPUT_0, {"imageIt != nodeContext.inputBuffers.end()", "inputImageData", "inputImageData->getData()"},
@@ -154,12 +148,8 @@ uint32_t AlgorithmFaceNewLandmark::_doExecute(ZaskAlgorithmNodeContext& context)
         FaceNewLandmarkInfo& record = *buffer->landmarks[size_t(i)];
         const vision::FaceOutlineEntry& entry = mid->outline->faces[i];
         record.faceID = entry.id;
-        record.points.resize(vision::FACE_OUTLINE_POINT_NUM);
-        for (int32_t p = 0; p < vision::FACE_OUTLINE_POINT_NUM; ++p) {
-            const NormalizedPoint n =
-                AlgorithmUtil::toNormalizedPoint(entry.points[p].x, entry.points[p].y, args.image_width, args.image_height);
-            record.points[size_t(p)] = LustrinEngine::Vector2f(n.x, n.y);
-        }
+        normalisePoints(record.points, entry.points, vision::FACE_OUTLINE_POINT_NUM, args.image_width,
+                        args.image_height);
     }
     return NODE_STATUS_SUCCESS;
 }

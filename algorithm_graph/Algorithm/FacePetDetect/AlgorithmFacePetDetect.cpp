@@ -24,8 +24,6 @@ const std::string kConfigType = "face_pet_detect_config_type";
 const std::string kImageMode = "face_pet_detect_use_imagemode";
 const std::string kModel = "petfacemodel/zv_petface_v5.0.model";
 
-constexpr float kDegToRad = static_cast<float>(M_PI / 180.0);
-
 // The module measures roll in the rotated image; the offset turns it back.
 float rotationOffset(int32_t rotation) {
     switch (rotation) {
@@ -89,14 +87,8 @@ uint32_t AlgorithmFacePetDetect::_doApply(ZaskAlgorithmNodeContext&) {
 }
 
 uint32_t AlgorithmFacePetDetect::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     const uint32_t status =
         fetchImageInput(context, INPUT_0, {"ret != nodeContext.inputBuffers.end()", "input", "input->getData()"}, args);
@@ -124,22 +116,9 @@ uint32_t AlgorithmFacePetDetect::_doExecute(ZaskAlgorithmNodeContext& context) {
         const vision::PetFaceInfo& from = result.p_faces[i];
         FacePetInfo& to = *buffer->pets[size_t(i)];
         to.face_pet_type = from.face_pet_type;
-        AlgorithmRect rect;
-        rect.left = from.rect.left;
-        rect.top = from.rect.top;
-        rect.right = from.rect.right;
-        rect.bottom = from.rect.bottom;
-        const NormalizedRect normalised = AlgorithmUtil::toNormalizedRect(rect, w, h);
-        to.rect[0] = normalised.x;
-        to.rect[1] = normalised.y;
-        to.rect[2] = normalised.width;
-        to.rect[3] = normalised.height;
+        normaliseRect(to.rect, from.rect, w, h);
         to.score = from.score;
-        to.points_array.resize(vision::PET_FACE_POINT_NUM);
-        for (int32_t p = 0; p < vision::PET_FACE_POINT_NUM; ++p) {
-            const NormalizedPoint n = AlgorithmUtil::toNormalizedPoint(from.points_array[p].x, from.points_array[p].y, w, h);
-            to.points_array[size_t(p)] = LustrinEngine::Vector2f(n.x, n.y);
-        }
+        normalisePoints(to.points_array, from.points_array, vision::PET_FACE_POINT_NUM, w, h);
         to.yaw = from.yaw * kDegToRad;
         to.pitch = from.pitch * kDegToRad;
         to.roll = (offset + from.roll) * kDegToRad;

@@ -73,10 +73,7 @@ uint32_t AlgorithmGazeEstimation::_doDestroy() {
 }
 
 uint32_t AlgorithmGazeEstimation::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     if (isParamDirty(kModelKey)) {
         _doDestroy();
         _doInit();
@@ -86,14 +83,8 @@ uint32_t AlgorithmGazeEstimation::_doApply(ZaskAlgorithmNodeContext&) {
 }
 
 uint32_t AlgorithmGazeEstimation::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     auto iter = context.inputBuffers.find(INPUT_0);
     if (iter == context.inputBuffers.end()) {
         ZASK_ASSERT_LINE("iter != nodeContext.inputBuffers.end()");
@@ -123,15 +114,9 @@ uint32_t AlgorithmGazeEstimation::_doExecute(ZaskAlgorithmNodeContext& context) 
         LE_LOGT(LustrinEngine::LE_LOG_DEBUG, LustrinEngine::LE_ALGORITHM_TAG, "AlgorithmGazeEstimation face count is zero!!!");
         return NODE_STATUS_SUCCESS;
     }
-    const AlgorithmArgs args = AlgorithmUtil::toAlgorithmArgs(image);
-    if (!args.image) {
-        ZASK_ASSERT_LINE("imageArgs.image");
-        return NODE_STATUS_INPUT_MISSING;
-    }
-    if (args.pixel_fmt == kPixelFormat_Unknown) {
-        ZASK_ASSERT_LINE("imageArgs.pixel_fmt != kPixelFormat_Unknown");
-        return NODE_STATUS_BAD_FORMAT;
-    }
+    AlgorithmArgs args;
+    const uint32_t argsStatus = imageArgs(*image, args);
+    if (argsStatus != NODE_STATUS_SUCCESS) return argsStatus;
 
     vision::GazeArgs gazeArgs{};
     gazeArgs.image = args.image;

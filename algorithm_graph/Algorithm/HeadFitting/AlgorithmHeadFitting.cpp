@@ -94,31 +94,19 @@ uint32_t AlgorithmHeadFitting::_doDestroy() {
 }
 
 uint32_t AlgorithmHeadFitting::_doApply(ZaskAlgorithmNodeContext&) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
+    if (!requireModule(m_handle)) return NODE_STATUS_NO_MODULE;
     applyParams(moduleParamTable());
     return NODE_STATUS_SUCCESS;
 }
 
 void AlgorithmHeadFitting::_doApplyParam(int32_t id, float value) {
-    if (!m_handle) {
-        ZASK_ASSERT_LINE("m_handle");
-        return;
-    }
+    if (!requireModule(m_handle)) return;
     vision::callModule(&Head3dApi::Head3d_SetParamF, kVisionNoModule, m_handle, id, value);
 }
 
 uint32_t AlgorithmHeadFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
-    if (!m_handle || !m_result) {
-        ZASK_ASSERT_LINE("m_handle");
-        return NODE_STATUS_NO_MODULE;
-    }
-    if (!context.container) {
-        ZASK_ASSERT_LINE("container");
-        return NODE_STATUS_INPUT_MISSING;
-    }
+    const uint32_t ready = checkModuleAndContainer(m_handle && m_result, context);
+    if (ready != NODE_STATUS_SUCCESS) return ready;
     AlgorithmArgs args;
     uint32_t status =
         fetchImageInput(context, INPUT_0, {"it != nodeContext.inputBuffers.end()", "input", "input->getData()"}, args);

@@ -28,12 +28,7 @@ struct CatFaceCalls {
         if (code == 0 && result) *result = self->result;
         return code;
     }
-    static int32_t release(void* handle) {
-        auto* self = g_cat;
-        self->log("CF_ReleaseHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_cat->releaseHandle("CF_ReleaseHandle", handle); }
 };
 
 ScriptedCatFaceModule::ScriptedCatFaceModule() {

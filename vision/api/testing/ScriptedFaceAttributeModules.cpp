@@ -13,13 +13,7 @@ ScriptedFaceBeautyModule* g_beauty = nullptr;
 }  // namespace
 
 struct FaceGanCalls {
-    static int32_t create(void** handle) {
-        auto* self = g_gan;
-        const int32_t code = self->answer("Gan_CreateHandler");
-        if (code == 0 && handle) *handle = self->newHandle();
-        self->log("Gan_CreateHandler()");
-        return code;
-    }
+    static int32_t create(void** handle) { return g_gan->createHandle("Gan_CreateHandler", handle); }
     static int32_t init(void* handle, const char* data, int64_t size, int32_t first, int32_t second) {
         auto* self = g_gan;
         self->log("Gan_InitModelFromBuf(handle=" + self->name(handle) + ", model=" +
@@ -62,12 +56,7 @@ struct FaceBeautyCalls {
         if (code == 0 && output) *output = self->output;
         return code;
     }
-    static int32_t release(void* handle) {
-        auto* self = g_beauty;
-        self->log("FS_ReleaseFaceBeautyHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_beauty->releaseHandle("FS_ReleaseFaceBeautyHandle", handle); }
 };
 
 ScriptedFaceGanModule::ScriptedFaceGanModule() {

@@ -15,36 +15,16 @@ ScriptedPetFaceModule* g_pet = nullptr;
 ScriptedFaceFittingModule* g_fitting = nullptr;
 ScriptedHead3dModule* g_head = nullptr;
 
-std::string num(double value) {
-    char text[32];
-    snprintf(text, sizeof(text), "%g", value);
-    return text;
-}
-
 }  // namespace
 
 // ---- new landmarks
 
 struct NewLandmarkCalls {
-    static int32_t create(void** handle) {
-        auto* self = g_landmark;
-        const int32_t code = self->answer("FaceNewLandmark_CreateHandle");
-        if (code == 0 && handle) *handle = self->newHandle();
-        self->log("FaceNewLandmark_CreateHandle()");
-        return code;
-    }
+    static int32_t create(void** handle) { return g_landmark->createHandle("FaceNewLandmark_CreateHandle", handle); }
     static int32_t load(void* handle, int32_t kind, const char* data, int64_t size) {
-        auto* self = g_landmark;
-        self->log("FaceNewLandmark_LoadModelFromBuff(handle=" + self->name(handle) + ", kind=" + std::to_string(kind) +
-                  ", model=" + ScriptedModule::modelText(data, size) + ")");
-        return self->answer("FaceNewLandmark_LoadModelFromBuff");
+        return g_landmark->loadModel("FaceNewLandmark_LoadModelFromBuff", handle, kind, data, size);
     }
-    static int32_t release(void* handle) {
-        auto* self = g_landmark;
-        self->log("FaceNewLandmark_ReleaseHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_landmark->releaseHandle("FaceNewLandmark_ReleaseHandle", handle); }
     static FaceNewLandmarkResult* mallocResult(void*) {
         auto* self = g_landmark;
         self->log("FaceNewLandmark_MallocResultMemory()");
@@ -53,10 +33,7 @@ struct NewLandmarkCalls {
         return new FaceNewLandmarkResult{0};
     }
     static void freeResult(FaceNewLandmarkResult* result) {
-        auto* self = g_landmark;
-        self->log("FaceNewLandmark_FreeResultMemory()");
-        if (result) --self->liveMemory;
-        delete result;
+        g_landmark->freeCounted("FaceNewLandmark_FreeResultMemory", result, g_landmark->liveMemory);
     }
     static FaceOutlineResult* mallocOutline() {
         auto* self = g_landmark;
@@ -66,10 +43,7 @@ struct NewLandmarkCalls {
         return new FaceOutlineResult{};
     }
     static void freeOutline(FaceOutlineResult* outline) {
-        auto* self = g_landmark;
-        self->log("FaceNewLandmark_FreeResultMemoryFaceoutline()");
-        if (outline) --self->liveMemory;
-        delete outline;
+        g_landmark->freeCounted("FaceNewLandmark_FreeResultMemoryFaceoutline", outline, g_landmark->liveMemory);
     }
     static int32_t run(void* handle, const FaceNewLandmarkInput* input, FaceNewLandmarkResult* result) {
         auto* self = g_landmark;
@@ -148,12 +122,7 @@ struct AvatarDriveCalls {
         if (code == 0 && output) *output = self->output;
         return code;
     }
-    static int32_t release(void* handle) {
-        auto* self = g_avatar;
-        self->log("ADM_ReleaseHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_avatar->releaseHandle("ADM_ReleaseHandle", handle); }
 };
 
 ScriptedAvatarDriveModule::ScriptedAvatarDriveModule() {
@@ -173,24 +142,12 @@ ScriptedAvatarDriveModule* ScriptedAvatarDriveModule::current() { return g_avata
 // ---- gaze
 
 struct GazeCalls {
-    static int32_t create(void** handle) {
-        auto* self = g_gaze;
-        const int32_t code = self->answer("GazeEstimation_CreateHandle");
-        if (code == 0 && handle) *handle = self->newHandle();
-        self->log("GazeEstimation_CreateHandle()");
-        return code;
-    }
+    static int32_t create(void** handle) { return g_gaze->createHandle("GazeEstimation_CreateHandle", handle); }
     static int32_t load(void* handle, int32_t kind, const char* data, int64_t size) {
-        auto* self = g_gaze;
-        self->log("GazeEstimation_LoadModelFromBuff(handle=" + self->name(handle) + ", kind=" + std::to_string(kind) +
-                  ", model=" + ScriptedModule::modelText(data, size) + ")");
-        return self->answer("GazeEstimation_LoadModelFromBuff");
+        return g_gaze->loadModel("GazeEstimation_LoadModelFromBuff", handle, kind, data, size);
     }
     static int32_t setParam(void* handle, int32_t id, float value) {
-        auto* self = g_gaze;
-        self->log("GazeEstimation_SetParamF(handle=" + self->name(handle) + ", id=" + std::to_string(id) +
-                  ", value=" + num(value) + ")");
-        return self->answer("GazeEstimation_SetParamF");
+        return g_gaze->setFloatParam("GazeEstimation_SetParamF", handle, id, value);
     }
     static int32_t run(void* handle, const GazeArgs* args, GazeResult* result) {
         auto* self = g_gaze;
@@ -203,12 +160,7 @@ struct GazeCalls {
         }
         return code;
     }
-    static int32_t release(void* handle) {
-        auto* self = g_gaze;
-        self->log("GazeEstimation_ReleaseHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_gaze->releaseHandle("GazeEstimation_ReleaseHandle", handle); }
 };
 
 ScriptedGazeModule::ScriptedGazeModule() {
@@ -253,12 +205,7 @@ struct PetFaceCalls {
         if (code == 0 && result) *result = self->result;
         return code;
     }
-    static int32_t release(void* handle) {
-        auto* self = g_pet;
-        self->log("PF_ReleaseHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_pet->releaseHandle("PF_ReleaseHandle", handle); }
 };
 
 ScriptedPetFaceModule::ScriptedPetFaceModule() {
@@ -278,13 +225,7 @@ ScriptedPetFaceModule* ScriptedPetFaceModule::current() { return g_pet; }
 // ---- face fitting
 
 struct FaceFittingCalls {
-    static int32_t create(void** handle) {
-        auto* self = g_fitting;
-        const int32_t code = self->answer("FaceFitting_CreateHandle2");
-        if (code == 0 && handle) *handle = self->newHandle();
-        self->log("FaceFitting_CreateHandle2()");
-        return code;
-    }
+    static int32_t create(void** handle) { return g_fitting->createHandle("FaceFitting_CreateHandle2", handle); }
     static int32_t load(void* handle, const char* data, int64_t size, int32_t type) {
         auto* self = g_fitting;
         self->log("FaceFitting_InitModelFromBuf2(handle=" + self->name(handle) + ", model=" +
@@ -292,10 +233,7 @@ struct FaceFittingCalls {
         return self->answer("FaceFitting_InitModelFromBuf2");
     }
     static int32_t setParam(void* handle, int32_t id, float value) {
-        auto* self = g_fitting;
-        self->log("FaceFitting_SetParam2(handle=" + self->name(handle) + ", id=" + std::to_string(id) +
-                  ", value=" + num(value) + ")");
-        return self->answer("FaceFitting_SetParam2");
+        return g_fitting->setFloatParam("FaceFitting_SetParam2", handle, id, value);
     }
     static FaceFittingResult* mallocResult(void* handle) {
         auto* self = g_fitting;
@@ -312,10 +250,7 @@ struct FaceFittingCalls {
         return result;
     }
     static void freeResult(FaceFittingResult* result) {
-        auto* self = g_fitting;
-        self->log("FaceFitting_FreeResultMemory()");
-        if (result) --self->liveMemory;
-        delete result;
+        g_fitting->freeCounted("FaceFitting_FreeResultMemory", result, g_fitting->liveMemory);
     }
     static int32_t fit(void* handle, const FaceFittingLandmarkInfo* landmarks, FaceFittingResult* result) {
         return fitAs("FaceFitting_DoFitting3dMesh2", handle, landmarks, result);
@@ -388,24 +323,12 @@ ScriptedFaceFittingModule* ScriptedFaceFittingModule::current() { return g_fitti
 // ---- head fitting
 
 struct Head3dCalls {
-    static int32_t create(void** handle) {
-        auto* self = g_head;
-        const int32_t code = self->answer("Head3d_CreateHandle");
-        if (code == 0 && handle) *handle = self->newHandle();
-        self->log("Head3d_CreateHandle()");
-        return code;
-    }
+    static int32_t create(void** handle) { return g_head->createHandle("Head3d_CreateHandle", handle); }
     static int32_t load(void* handle, int32_t kind, const char* data, int64_t size) {
-        auto* self = g_head;
-        self->log("Head3d_LoadModelFromBuff(handle=" + self->name(handle) + ", kind=" + std::to_string(kind) +
-                  ", model=" + ScriptedModule::modelText(data, size) + ")");
-        return self->answer("Head3d_LoadModelFromBuff");
+        return g_head->loadModel("Head3d_LoadModelFromBuff", handle, kind, data, size);
     }
     static int32_t setParam(void* handle, int32_t id, float value) {
-        auto* self = g_head;
-        self->log("Head3d_SetParamF(handle=" + self->name(handle) + ", id=" + std::to_string(id) +
-                  ", value=" + num(value) + ")");
-        return self->answer("Head3d_SetParamF");
+        return g_head->setFloatParam("Head3d_SetParamF", handle, id, value);
     }
     static Head3dResult* mallocResult(void* handle, int32_t maxHeads) {
         auto* self = g_head;
@@ -415,10 +338,7 @@ struct Head3dCalls {
         return new Head3dResult{};
     }
     static void freeResult(Head3dResult* result) {
-        auto* self = g_head;
-        self->log("Head3d_FreeResultMemory()");
-        if (result) --self->liveMemory;
-        delete result;
+        g_head->freeCounted("Head3d_FreeResultMemory", result, g_head->liveMemory);
     }
     static int32_t fit(void* handle, const Head3dArgs*, const FaceOutlineResult* landmarks, Head3dResult* result) {
         auto* self = g_head;
@@ -444,12 +364,7 @@ struct Head3dCalls {
         }
         return 0;
     }
-    static int32_t release(void* handle) {
-        auto* self = g_head;
-        self->log("Head3d_ReleaseHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_head->releaseHandle("Head3d_ReleaseHandle", handle); }
 };
 
 ScriptedHead3dModule::ScriptedHead3dModule() {

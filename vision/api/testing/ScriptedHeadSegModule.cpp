@@ -11,13 +11,7 @@ ScriptedHeadSegModule* g_head = nullptr;
 }
 
 struct HeadSegCalls {
-    static int32_t create(void** handle) {
-        auto* self = g_head;
-        const int32_t code = self->answer("HSeg_CreateHandler");
-        if (code == 0 && handle) *handle = self->newHandle();
-        self->log("HSeg_CreateHandler()");
-        return code;
-    }
+    static int32_t create(void** handle) { return g_head->createHandle("HSeg_CreateHandler", handle); }
     static int32_t config(void* handle, int32_t width, int32_t height) {
         auto* self = g_head;
         self->log("HSeg_SetConfig(handle=" + self->name(handle) + ", width=" + std::to_string(width) +
@@ -54,12 +48,7 @@ struct HeadSegCalls {
         }
         return code;
     }
-    static int32_t release(void* handle) {
-        auto* self = g_head;
-        self->log("HSeg_ReleaseHandle(handle=" + self->name(handle) + ")");
-        self->dropHandle(handle);
-        return 0;
-    }
+    static int32_t release(void* handle) { return g_head->releaseHandle("HSeg_ReleaseHandle", handle); }
 };
 
 ScriptedHeadSegModule::ScriptedHeadSegModule() {

@@ -1,6 +1,7 @@
 #include "vision/api/testing/ScriptedModule.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vision {
 namespace testing {
@@ -51,6 +52,32 @@ bool ScriptedModule::dropHandle(const void* handle) {
     }
     delete static_cast<const char*>(handle);
     return true;
+}
+
+int32_t ScriptedModule::createHandle(const char* function, void** handle) {
+    const int32_t code = answer(function);
+    if (code == 0 && handle) *handle = newHandle();
+    log(std::string(function) + "()");
+    return code;
+}
+
+int32_t ScriptedModule::releaseHandle(const char* function, void* handle) {
+    log(std::string(function) + "(handle=" + name(handle) + ")");
+    dropHandle(handle);
+    return 0;
+}
+
+int32_t ScriptedModule::loadModel(const char* function, void* handle, int32_t kind, const char* data, int64_t size) {
+    log(std::string(function) + "(handle=" + name(handle) + ", kind=" + std::to_string(kind) +
+        ", model=" + modelText(data, size) + ")");
+    return answer(function);
+}
+
+int32_t ScriptedModule::setFloatParam(const char* function, void* handle, int32_t id, float value) {
+    char text[32];
+    snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    log(std::string(function) + "(handle=" + name(handle) + ", id=" + std::to_string(id) + ", value=" + text + ")");
+    return answer(function);
 }
 
 std::string ScriptedModule::modelText(const char* data, int64_t size) {

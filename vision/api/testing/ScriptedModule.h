@@ -51,6 +51,24 @@ protected:
     // False (and counted) for a handle that is not live.
     bool dropHandle(const void* handle);
 
+    // Bodies the doubles' functions share, each logged and answered under
+    // `function`.  A create without arguments: a new handle when the answer is
+    // 0, logged as "F()".
+    int32_t createHandle(const char* function, void** handle);
+    // Logged as "F(handle=hN)", the handle dropped, answered 0.
+    int32_t releaseHandle(const char* function, void* handle);
+    // A model load logged as "F(handle=hN, kind=K, model=text)".
+    int32_t loadModel(const char* function, void* handle, int32_t kind, const char* data, int64_t size);
+    // A float parameter logged as "F(handle=hN, id=I, value=V)", V as %g.
+    int32_t setFloatParam(const char* function, void* handle, int32_t id, float value);
+    // Frees memory a double handed out and counts it in `live`; logged as "F()".
+    template <class Memory>
+    void freeCounted(const char* function, Memory* memory, int& live) {
+        log(std::string(function) + "()");
+        if (memory) --live;
+        delete memory;
+    }
+
 public:
     // The model bytes as text, up to the first line end: fixtures name themselves.
     static std::string modelText(const char* data, int64_t size);
