@@ -82,6 +82,13 @@ EffectManager::EffectManager() {
     // serves its scripts' subscriptions.
     LuaEventBase::InitEventSystem(m_eventSystem.get());
     VQE_LOG(8, "%s: new EffectManager >> finish init event system.", "EffectManager");
+    attachEventConsumers();
+    VQE_LOG(8, "%s: new EffectManager >> finish feature event setting.", "EffectManager");
+    setUpDetection();
+    VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
+}
+
+void EffectManager::attachEventConsumers() {
     // The per-frame objects of the bus, attached (and updated) in this order.
     m_consumers.emplace_back(new VQS::Timer());
     m_consumers.emplace_back(new VQS::FaceDetectTranslator());
@@ -90,13 +97,10 @@ EffectManager::EffectManager() {
     m_consumers.emplace_back(new VQS::HandGestureTranslator());
     m_consumers.emplace_back(new VQS::ActionDetectTranslator());
     m_consumers.emplace_back(new VQS::FacePetDetectTranslator());
-    VQE_LOG(8, "%s: new EffectManager >> finish feature event setting.", "EffectManager");
     for (auto& consumer : m_consumers) {
         consumer->InitEventSystem(m_eventSystem.get());
         consumer->setDisplayMetirc(m_displayWidth, m_displayHeight);
     }
-    setUpDetection();
-    VQE_LOG(8, "%s: new EffectManager >> finish.", "EffectManager");
 }
 
 EffectManager::~EffectManager() {
@@ -173,6 +177,11 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
                         ResourceReleaserFunc releaser) {
     m_initTrace.clear();
     VQE_LOG(8, "EffectManager::init...");
+    // release() detaches the bus objects; an instance initialised again gets them back.
+    if (m_consumers.empty()) {
+        std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+        attachEventConsumers();
+    }
     initABConfigValue();
     m_initTrace.push_back("ab_config");
     if (ResourceCap* resources = resourceCap()) resources->init(userData, finder, releaser);

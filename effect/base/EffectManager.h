@@ -697,6 +697,8 @@ private:
     std::atomic<bool> m_algorithmExtParamChanged{false};
     // The detection side's helpers (made with the manager; see EffectManagerDetection.cpp).
     void setUpDetection();
+    // Makes the bus objects (timer and translators) and attaches them to the bus.
+    void attachEventConsumers();
     void attachDetection();
     void detachDetection();
     std::shared_ptr<NetworkManager> m_networkManager;

@@ -57,6 +57,24 @@ TEST(EffectManagerEvents, FaceResultBecomesFaceActionsInTheSameFrame) {
     seen.InitEventSystem(nullptr);
 }
 
+TEST(EffectManagerEvents, AnInstanceInitialisedAgainAfterReleaseStillTranslates) {
+    EffectManager manager;
+    ASSERT_EQ(manager.init(nullptr, &em_test::noFinder, "unit", nullptr), 0);
+    manager.release();
+    ASSERT_EQ(manager.init(nullptr, &em_test::noFinder, "unit", nullptr), 0);
+    Seen seen;
+    seen.InitEventSystem(manager.getEventSystem());
+    seen.addConsumerFunc(&Seen::face);
+    algorithm_result_face_st faces;
+    faces.face_info.face_count = 1;
+    VQS::IEventProducer& producer = manager;
+    ASSERT_TRUE(producer.outsideNtfEvent(VQS::NtfEvent<algorithm_result_face_st>(faces, VQS::EVENT_QUEUE_LAYER_3)));
+    manager.processEvents();
+    EXPECT_EQ(seen.faceActions, (std::vector<uint32_t>{65536, 2097152}));
+    seen.InitEventSystem(nullptr);
+    manager.release();
+}
+
 TEST(EffectManagerEvents, ScriptTimersAreServed) {
     EffectManager manager;
     Seen seen;
