@@ -349,6 +349,14 @@ protected:
     GL::Texture* textureOf(DeviceTexture texture) const;  // registered texture or null
     GL::Sequence* sequenceOrCurrent(handle_DeviceSequence_t* sequence) const;
     void logNotBuilt(const char* operation) const;
+    // A new record (createTexture()) with the size and sampler state of a
+    // creation description.
+    GL::Texture* createTextureRecord(const tex_create_info* info, int width, int height, int depth);
+    // Logs that GL refused the storage createTexture() asked for.
+    static void logStorageRefused(const tex_create_info* info, int width, int height);
+    // Wrap (S, T), magnification and minification of a texture record on the
+    // texture bound to target.
+    static void applyTextureParameters(GLenum target, const GL::Texture& texture);
 
     std::set<GL::Buffer*> m_buffers;
     // The texture set, looked up by the device texture's pointer (never read
