@@ -26,6 +26,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "inference/core/Blob.h"
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/MemStore.h"
@@ -46,9 +47,6 @@ char* openblas_get_corename() __attribute__((weak));
 namespace {
 
 using namespace brevalto;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 enum Which { kChoice, kGemm, kPacked, kKernel };
 
@@ -135,22 +133,11 @@ void BM_Gemm(benchmark::State& state, Which which) {
         state.SkipWithError("not built for this shape, or results differ from the BLAS");
         return;
     }
-    double mine = 0, yard = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        f.kernel();
-        const double m = secondsSince(t0);
-        t0 = Clock::now();
-        f.Blas();
-        yard += secondsSince(t0);
-        mine += m;
-        benchmark::ClobberMemory();
-        state.SetIterationTime(m);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = mine * 1e3 / n;
-    state.counters["blas_ms"] = yard * 1e3 / n;
-    state.counters["blas_per_ours"] = mine > 0 ? yard / mine : 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.kernel(); }, [&] { f.Blas(); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["blas_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["blas_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
     state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
 }
 
@@ -219,22 +206,11 @@ void BM_InnerProduct(benchmark::State& state) {
         state.SkipWithError("not built, or results differ from the BLAS");
         return;
     }
-    double mine = 0, yard = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        f.layer.Forward();
-        const double m = secondsSince(t0);
-        t0 = Clock::now();
-        f.Blas();
-        yard += secondsSince(t0);
-        mine += m;
-        benchmark::ClobberMemory();
-        state.SetIterationTime(m);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = mine * 1e3 / n;
-    state.counters["blas_ms"] = yard * 1e3 / n;
-    state.counters["blas_per_ours"] = mine > 0 ? yard / mine : 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.layer.Forward(); }, [&] { f.Blas(); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["blas_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["blas_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
     state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
 }
 
