@@ -357,6 +357,14 @@ protected:
     // Wrap (S, T), magnification and minification of a texture record on the
     // texture bound to target.
     static void applyTextureParameters(GLenum target, const GL::Texture& texture);
+    // The steps of draw(): the entity's pass when it can be drawn into the
+    // open render pass of the sequence (logged when none is open), or null;
+    // its uniform commands (and geometry commands when dirty has a bit of
+    // geometryMask) rebuilt; its commands appended to the sequence.
+    PassGLES2* passToDraw(handle_RenderEntity_t* handle, handle_DeviceSequence_t* sequenceHandle,
+                          GL::Sequence*& sequence);
+    void rebuildPassCommands(PassGLES2* pass, int dirty, int geometryMask);
+    void appendPassCommands(PassGLES2& pass, GL::Sequence& sequence);
 
     std::set<GL::Buffer*> m_buffers;
     // The texture set, looked up by the device texture's pointer (never read
