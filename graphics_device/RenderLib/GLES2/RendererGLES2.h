@@ -365,6 +365,12 @@ protected:
                           GL::Sequence*& sequence);
     void rebuildPassCommands(PassGLES2* pass, int dirty, int geometryMask);
     void appendPassCommands(PassGLES2& pass, GL::Sequence& sequence);
+    // The flip of drawImage() from source into the framebuffer's first
+    // attachment: corrected under the Y-flip patch when the two are stored
+    // opposite ways up.
+    FlipMode drawImageFlip(const GL::Texture& source, const GL::Framebuffer& framebuffer, FlipMode flip);
+    // The flip of blitImage() from source into destination, corrected the same way.
+    FlipMode blitImageFlip(const GL::Texture& source, const GL::Texture& destination, FlipMode flip);
 
     std::set<GL::Buffer*> m_buffers;
     // The texture set, looked up by the device texture's pointer (never read
