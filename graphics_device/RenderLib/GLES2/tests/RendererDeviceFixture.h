@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics_device/RenderLib/GraphicDevice/DeviceRecords.h"
 #include "platform/gl/testing/GlTestFixture.h"
 
 namespace gles_testing {
@@ -30,6 +31,26 @@ protected:
         GlTest::TearDown();
     }
     virtual unsigned flags() const { return 0; }
+
+    // A framebuffer of the device with target as its only colour attachment.
+    LustrinEngine::handle_DeviceFramebuffer_t* colorFramebuffer(const LustrinEngine::DeviceTexture& target) {
+        LustrinEngine::AttachmentDesc color;
+        color.texture = target;
+        LustrinEngine::RenderTargetDesc desc;
+        desc.colorCount = 1;
+        desc.colors = &color;
+        return device->createFramebuffer(&desc);
+    }
+    // Opens the render pass of framebuffer in sequence, colour 0 cleared to
+    // the default clear value.
+    void beginClearedRender(LustrinEngine::handle_DeviceFramebuffer_t* framebuffer,
+                            LustrinEngine::handle_DeviceSequence_t* sequence) {
+        LustrinEngine::framebuffer_clear_value black;
+        LustrinEngine::framebuffer_clear_info clear;
+        clear.colorCount = 1;
+        clear.colors = &black;
+        device->beginRender(framebuffer, &clear, sequence);
+    }
 
     std::unique_ptr<Device> device;
 };

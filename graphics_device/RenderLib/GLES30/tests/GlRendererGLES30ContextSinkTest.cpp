@@ -113,12 +113,7 @@ TEST_F(GlRendererGLES30ContextSink, ReadsCopiesAndImageDrawsRunOnTheMainContextW
 
     // A recorded image draw binds the blit read framebuffer when the sequence
     // is replayed, on the main context too.
-    AttachmentDesc color;
-    color.texture = drawn;
-    RenderTargetDesc desc;
-    desc.colorCount = 1;
-    desc.colors = &color;
-    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    handle_DeviceFramebuffer_t* framebuffer = colorFramebuffer(drawn);
     ASSERT_NE(framebuffer, nullptr);
     handle_DeviceSequence_t* sequence = device->createSequence();
     device->beginSequence(sequence, true);

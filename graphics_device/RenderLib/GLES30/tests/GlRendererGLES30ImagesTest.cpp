@@ -214,12 +214,7 @@ TEST_F(GlRendererGLES30Images, AnImageDrawIsOneRecordedBlitIntoThePass) {
     const auto data = pattern(8, 8);
     const DeviceTexture source = makeTexture(8, 8, data.data());
     const DeviceTexture target = makeTexture(8, 8, nullptr);
-    AttachmentDesc color;
-    color.texture = target;
-    RenderTargetDesc desc;
-    desc.colorCount = 1;
-    desc.colors = &color;
-    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    handle_DeviceFramebuffer_t* framebuffer = colorFramebuffer(target);
     handle_DeviceSequence_t* sequence = device->createSequence();
     device->beginSequence(sequence, false);
     device->beginRender(framebuffer, nullptr, sequence);

@@ -68,19 +68,10 @@ protected:
     // fence when asked); `beforeSubmit` runs between the draw and the submit.
     void drawInto(handle_RenderEntity_t* entity, const DeviceTexture& target, bool fenced = false,
                   const std::function<void()>& beforeSubmit = {}) {
-        AttachmentDesc color;
-        color.texture = target;
-        RenderTargetDesc desc;
-        desc.colorCount = 1;
-        desc.colors = &color;
-        handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+        handle_DeviceFramebuffer_t* framebuffer = colorFramebuffer(target);
         handle_DeviceSequence_t* sequence = device->createSequence();
         device->beginSequence(sequence, fenced);
-        framebuffer_clear_value black;
-        framebuffer_clear_info clear;
-        clear.colorCount = 1;
-        clear.colors = &black;
-        device->beginRender(framebuffer, &clear, sequence);
+        beginClearedRender(framebuffer, sequence);
         device->draw(entity, sequence);
         device->endRender(sequence);
         device->endSequence(sequence);
