@@ -41,6 +41,17 @@ protected:
         desc.colors = &color;
         return device->createFramebuffer(&desc);
     }
+    // A pipeline of the device from the texts of a vertex and a fragment shader.
+    LustrinEngine::handle_RenderPipeline_t* buildPipeline(
+        const char* vertex, const char* fragment,
+        const LustrinEngine::VertexAttribMapWrap& attribs = LustrinEngine::VertexAttribMapWrap()) {
+        std::vector<LustrinEngine::ShaderDesc> shaders(2);
+        shaders[0].stage = LustrinEngine::LTGShaderType::VERTEX;
+        shaders[0].data = vertex;
+        shaders[1].stage = LustrinEngine::LTGShaderType::FRAGMENT;
+        shaders[1].data = fragment;
+        return device->createPipeline(shaders, attribs);
+    }
     // Opens the render pass of framebuffer in sequence, colour 0 cleared to
     // the default clear value.
     void beginClearedRender(LustrinEngine::handle_DeviceFramebuffer_t* framebuffer,

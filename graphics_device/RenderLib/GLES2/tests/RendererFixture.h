@@ -30,6 +30,21 @@ protected:
     }
 };
 
+// The renderer on the shared GL device: the process-wide context-sink switch
+// is on while the device lives.
+class GlRendererSinkFixture : public GlRendererFixture {
+protected:
+    void SetUp() override {
+        LustrinEngine::RendererDevice::setContextSink(true);
+        GlRendererFixture::SetUp();
+    }
+    void TearDown() override {
+        GlRendererFixture::TearDown();
+        LustrinEngine::RendererDevice::setContextSink(false);
+    }
+    unsigned flags() const override { return LustrinEngine::kGLFlagContextSink; }
+};
+
 inline GLuint nameOf(const LustrinEngine::DeviceTexture& texture) {
     return texture.texture ? static_cast<GLuint>(texture.texture->getId()) : 0;
 }

@@ -53,12 +53,7 @@ protected:
         GlRendererGLES30Fixture::TearDown();
     }
     handle_RenderPipeline_t* build(const std::string& fragment) {
-        std::vector<ShaderDesc> shaders(2);
-        shaders[0].stage = LTGShaderType::VERTEX;
-        shaders[0].data = kVertex;
-        shaders[1].stage = LTGShaderType::FRAGMENT;
-        shaders[1].data = fragment.c_str();
-        return device->createPipeline(shaders, VertexAttribMapWrap());
+        return buildPipeline(kVertex, fragment.c_str());
     }
     void bindBlock(handle_RenderEntity_t* entity, const char* name, handle_DeviceBuffer_t* buffer) {
         SharePtr<DeviceProperty> p(new DeviceProperty(name, SymbolType::Buffer, 1, buffer, false));
