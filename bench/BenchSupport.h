@@ -38,6 +38,17 @@ inline std::vector<uint8_t> randomBytes(size_t size) {
     return v;
 }
 
+// A width × height RGBA8 texture of randomBytes (none left bound).
+inline GLuint randomTexture(int width, int height) {
+    const std::vector<uint8_t> pixels = randomBytes(static_cast<size_t>(width) * height * 4);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
 // A framebuffer with level 0 of the 2D texture as colour 0, left bound.
 inline GLuint framebufferOver(GLuint texture) {
     GLuint fbo = 0;
