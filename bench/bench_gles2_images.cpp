@@ -30,36 +30,55 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280, kHeight = 720, kHalfWidth = 640, kHalfHeight = 360;
 
-struct Scene {
-    std::unique_ptr<RendererGLES2> device;
+// A device of type Device, made once, with its frame (random pixels) and
+// half-size RGBA8 textures and a framebuffer over each for the raw side.
+template <class Device>
+struct DeviceScene {
+    std::unique_ptr<Device> device;
     DeviceTexture frame, half;
-    GLuint frameFbo = 0, halfFbo = 0, program = 0;
+    GLuint frameFbo = 0, halfFbo = 0;
     std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
-    std::vector<uint8_t> nv21 = bench::randomBytes(size_t(kWidth) * kHeight * 3 / 2);
 
-    bool init(benchmark::State& state) {
+    // False (the benchmark skipped) without a context; `made` tells whether
+    // this call made the device.
+    bool initDevice(benchmark::State& state, bool linear, bool& made) {
+        made = false;
         if (!bench::ensureContext(state)) return false;
         if (device) return true;
-        device = std::make_unique<RendererGLES2>(nullptr, 0);
+        device = std::make_unique<Device>(nullptr, 0);
         device->init();
         const std::vector<uint8_t> data = bench::randomBytes(pixels.size());
-        frame = make(kWidth, kHeight, data.data());
-        half = make(kHalfWidth, kHalfHeight, nullptr);
+        frame = make(kWidth, kHeight, data.data(), linear);
+        half = make(kHalfWidth, kHalfHeight, nullptr, linear);
         frameFbo = bench::framebufferOver(static_cast<GLuint>(frame.texture->getId()));
         halfFbo = bench::framebufferOver(static_cast<GLuint>(half.texture->getId()));
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        program = bench::texturedQuadProgram();
+        made = true;
         return true;
     }
-    DeviceTexture make(int w, int h, const void* data) {
+    DeviceTexture make(int w, int h, const void* data, bool linear) {
         const void* levels[1] = {data};
         tex_create_info info;
         info.format = LTGPixelFormat::RGBA8Unorm;
         info.width = w;
         info.height = h;
         info.levels = data ? levels : nullptr;
-        info.magFilter = info.minFilter = LTGFilterMode::LINEAR;
+        if (linear) info.magFilter = info.minFilter = LTGFilterMode::LINEAR;
         return device->createTexture(&info);
+    }
+};
+
+struct Scene : DeviceScene<RendererGLES2> {
+    GLuint program = 0;
+    std::vector<uint8_t> nv21 = bench::randomBytes(size_t(kWidth) * kHeight * 3 / 2);
+
+    bool init(benchmark::State& state) {
+        bool made = false;
+        if (!initDevice(state, true, made)) return false;
+        if (made) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            program = bench::texturedQuadProgram();
+        }
+        return true;
     }
     // The raw side of the blit: one quad, its state set by hand.
     void rawBlit() {
@@ -185,22 +204,13 @@ void BM_Nv21ToRgba(benchmark::State& state) {
 }
 
 // The GLES3 device and the framebuffers and renderbuffer of its raw side.
-struct Scene3 {
-    std::unique_ptr<RendererGLES30> device;
-    DeviceTexture frame, half;
-    GLuint frameFbo = 0, halfFbo = 0, flipFbo = 0, flipRbo = 0;
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+struct Scene3 : DeviceScene<RendererGLES30> {
+    GLuint flipFbo = 0, flipRbo = 0;
 
     bool init(benchmark::State& state) {
-        if (!bench::ensureContext(state)) return false;
-        if (device) return true;
-        device = std::make_unique<RendererGLES30>(nullptr, 0);
-        device->init();
-        const std::vector<uint8_t> data = bench::randomBytes(pixels.size());
-        frame = make(kWidth, kHeight, data.data());
-        half = make(kHalfWidth, kHalfHeight, nullptr);
-        frameFbo = bench::framebufferOver(static_cast<GLuint>(frame.texture->getId()));
-        halfFbo = bench::framebufferOver(static_cast<GLuint>(half.texture->getId()));
+        bool made = false;
+        if (!initDevice(state, false, made)) return false;
+        if (!made) return true;
         glGenRenderbuffers(1, &flipRbo);
         glBindRenderbuffer(GL_RENDERBUFFER, flipRbo);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
@@ -209,15 +219,6 @@ struct Scene3 {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, flipRbo);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return true;
-    }
-    DeviceTexture make(int w, int h, const void* data) {
-        const void* levels[1] = {data};
-        tex_create_info info;
-        info.format = LTGPixelFormat::RGBA8Unorm;
-        info.width = w;
-        info.height = h;
-        info.levels = data ? levels : nullptr;
-        return device->createTexture(&info);
     }
 };
 
