@@ -17,24 +17,18 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Engine/LEAlgorithmManager.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTiming.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/EffectManager.h"
 
 namespace {
 
 constexpr int kW = 1280, kH = 720, kOutW = 640, kOutH = 360;
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using bench::Clock;
 
 void BM_ManagerFrame(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(kW) * kH * 4);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint texture = bench::randomTexture(kW, kH);
     {
         VQE::AlgorithmManager manager(nullptr);
         VQE::AlgorithmManager::InitConfig init;
@@ -86,10 +80,10 @@ void BM_ManagerFrame(benchmark::State& state) {
         for (auto _ : state) {
             Clock::time_point start = Clock::now();
             frameOnce();
-            const double ours = since(start);
+            const double ours = bench::secondsSince(start);
             start = Clock::now();
             blitter.readTextureSync(read);
-            readSeconds += since(start);
+            readSeconds += bench::secondsSince(start);
             managerSeconds += ours;
             state.SetIterationTime(ours);
         }

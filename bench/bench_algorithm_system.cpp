@@ -19,7 +19,9 @@
 #include <new>
 #include <vector>
 
+#include "bench/BenchAllocations.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTiming.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
@@ -28,34 +30,15 @@
 #include "render_core/core/CBundle.h"
 
 namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace {
 
 constexpr int kW = 1280, kH = 720, kOutW = 360, kOutH = 640;
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using bench::Clock;
 
 char* noFinder(void*, const char*, const char*) { return nullptr; }
 
 void BM_FrameTask(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(kW) * kH * 4);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kW, kH, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint texture = bench::randomTexture(kW, kH);
     // The yardstick's source and target framebuffers.
     GLuint target = 0, framebuffers[2] = {0, 0};
     glGenTextures(1, &target);
@@ -116,11 +99,11 @@ void BM_FrameTask(benchmark::State& state) {
             const long before = g_allocations.load();
             Clock::time_point start = Clock::now();
             taskOnce();
-            const double ours = since(start);
+            const double ours = bench::secondsSince(start);
             allocations += g_allocations.load() - before;
             start = Clock::now();
             rawOnce();
-            rawSeconds += since(start);
+            rawSeconds += bench::secondsSince(start);
             taskSeconds += ours;
             state.SetIterationTime(ours);
         }

@@ -12,21 +12,10 @@
 #include <cstring>
 #include <new>
 
+#include "bench/BenchAllocations.h"
 #include "effect/base/EffectManager.h"
 #include "platform/corevideo/PixelBuffer.h"
 #include "render_core/core/CBundle.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -28,13 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280, kHeight = 720, kSmallWidth = 320, kSmallHeight = 180;
 
-const char* kVertex =
-    "attribute vec2 aPosition;\nattribute vec2 aTexcoord;\nvarying vec2 vTexCoord;\n"
-    "void main() { gl_Position = vec4(aPosition, 0.0, 1.0); vTexCoord = aTexcoord; }\n";
-const char* kFragment =
-    "precision lowp float;\nvarying vec2 vTexCoord;\nuniform sampler2D tex;\n"
-    "void main() { gl_FragColor = texture2D(tex, vTexCoord); }\n";
-
 // The frame texture, the blitter over the current context, and the raw side's
 // framebuffers, target and program, all made once.
 struct Scene {
@@ -55,23 +48,10 @@ struct Scene {
         glBindTexture(GL_TEXTURE_2D, small);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSmallWidth, kSmallHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glBindTexture(GL_TEXTURE_2D, 0);
-        for (auto [fbo, texture] : {std::pair<GLuint*, GLuint>{&frameFbo, frame}, {&smallFbo, small}}) {
-            glGenFramebuffers(1, fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        }
+        frameFbo = bench::framebufferOver(frame);
+        smallFbo = bench::framebufferOver(small);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        program = glCreateProgram();
-        for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}}) {
-            GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &text, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
-        }
-        glBindAttribLocation(program, 0, "aPosition");
-        glBindAttribLocation(program, 1, "aTexcoord");
-        glLinkProgram(program);
+        program = bench::texturedQuadProgram();
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "tex"), 0);
         glUseProgram(0);

@@ -30,58 +30,55 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280, kHeight = 720, kHalfWidth = 640, kHalfHeight = 360;
 
-const char* kVertex =
-    "attribute vec2 aPosition;\nattribute vec2 aTexcoord;\nvarying vec2 vTexCoord;\n"
-    "void main() { gl_Position = vec4(aPosition, 0.0, 1.0); vTexCoord = aTexcoord; }\n";
-const char* kFragment =
-    "precision lowp float;\nvarying vec2 vTexCoord;\nuniform sampler2D tex;\n"
-    "void main() { gl_FragColor = texture2D(tex, vTexCoord); }\n";
-
-struct Scene {
-    std::unique_ptr<RendererGLES2> device;
+// A device of type Device, made once, with its frame (random pixels) and
+// half-size RGBA8 textures and a framebuffer over each for the raw side.
+template <class Device>
+struct DeviceScene {
+    std::unique_ptr<Device> device;
     DeviceTexture frame, half;
-    GLuint frameFbo = 0, halfFbo = 0, program = 0;
+    GLuint frameFbo = 0, halfFbo = 0;
     std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
-    std::vector<uint8_t> nv21 = bench::randomBytes(size_t(kWidth) * kHeight * 3 / 2);
 
-    bool init(benchmark::State& state) {
+    // False (the benchmark skipped) without a context; `made` tells whether
+    // this call made the device.
+    bool initDevice(benchmark::State& state, bool linear, bool& made) {
+        made = false;
         if (!bench::ensureContext(state)) return false;
         if (device) return true;
-        device = std::make_unique<RendererGLES2>(nullptr, 0);
+        device = std::make_unique<Device>(nullptr, 0);
         device->init();
         const std::vector<uint8_t> data = bench::randomBytes(pixels.size());
-        frame = make(kWidth, kHeight, data.data());
-        half = make(kHalfWidth, kHalfHeight, nullptr);
-        for (auto [fbo, texture] : {std::pair<GLuint*, DeviceTexture>{&frameFbo, frame}, {&halfFbo, half}}) {
-            glGenFramebuffers(1, fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   static_cast<GLuint>(texture.texture->getId()), 0);
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        program = glCreateProgram();
-        for (auto [type, text] :
-             {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}}) {
-            GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &text, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
-        }
-        glBindAttribLocation(program, 0, "aPosition");
-        glBindAttribLocation(program, 1, "aTexcoord");
-        glLinkProgram(program);
+        frame = make(kWidth, kHeight, data.data(), linear);
+        half = make(kHalfWidth, kHalfHeight, nullptr, linear);
+        frameFbo = bench::framebufferOver(static_cast<GLuint>(frame.texture->getId()));
+        halfFbo = bench::framebufferOver(static_cast<GLuint>(half.texture->getId()));
+        made = true;
         return true;
     }
-    DeviceTexture make(int w, int h, const void* data) {
+    DeviceTexture make(int w, int h, const void* data, bool linear) {
         const void* levels[1] = {data};
         tex_create_info info;
         info.format = LTGPixelFormat::RGBA8Unorm;
         info.width = w;
         info.height = h;
         info.levels = data ? levels : nullptr;
-        info.magFilter = info.minFilter = LTGFilterMode::LINEAR;
+        if (linear) info.magFilter = info.minFilter = LTGFilterMode::LINEAR;
         return device->createTexture(&info);
+    }
+};
+
+struct Scene : DeviceScene<RendererGLES2> {
+    GLuint program = 0;
+    std::vector<uint8_t> nv21 = bench::randomBytes(size_t(kWidth) * kHeight * 3 / 2);
+
+    bool init(benchmark::State& state) {
+        bool made = false;
+        if (!initDevice(state, true, made)) return false;
+        if (made) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            program = bench::texturedQuadProgram();
+        }
+        return true;
     }
     // The raw side of the blit: one quad, its state set by hand.
     void rawBlit() {
@@ -119,99 +116,101 @@ void report(benchmark::State& state, double device, double raw) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ReadImageSameSize(benchmark::State& state) {
-    Scene& s = scene();
-    if (!s.init(state)) return;
-    image_read_info info;
-    info.texture = s.frame;
-    info.format = LTGPixelFormat::RGBA8Unorm;
-    info.srcWidth = info.dstWidth = kWidth;
-    info.srcHeight = info.dstHeight = kHeight;
-    info.pixels = s.pixels.data();
+// Times onDevice then onRaw in each iteration and reports both sides.
+template <class OnDevice, class OnRaw>
+void timeBoth(benchmark::State& state, OnDevice&& onDevice, OnRaw&& onRaw) {
     double device = 0, raw = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        s.device->readImage(&info);
+        onDevice();
         auto t1 = Clock::now();
-        glBindFramebuffer(GL_FRAMEBUFFER, s.frameFbo);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        onRaw();
         auto t2 = Clock::now();
         device += ms(t1 - t0);
         raw += ms(t2 - t1);
     }
     report(state, device, raw);
+}
+
+// The blit of the whole frame into the half-size texture, linear filtering.
+image_blit_info halfBlit(DeviceTexture frame, DeviceTexture half) {
+    image_blit_info info;
+    info.src = frame;
+    info.dst = half;
+    info.srcWidth = kWidth;
+    info.srcHeight = kHeight;
+    info.dstWidth = kHalfWidth;
+    info.dstHeight = kHalfHeight;
+    info.filter = LTGFilterMode::LINEAR;
+    return info;
+}
+
+// The read of the whole frame at its size into pixels.
+image_read_info frameRead(DeviceTexture frame, uint8_t* pixels) {
+    image_read_info info;
+    info.texture = frame;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.srcWidth = info.dstWidth = kWidth;
+    info.srcHeight = info.dstHeight = kHeight;
+    info.pixels = pixels;
+    return info;
+}
+
+void BM_ReadImageSameSize(benchmark::State& state) {
+    Scene& s = scene();
+    if (!s.init(state)) return;
+    image_read_info info = frameRead(s.frame, s.pixels.data());
+    timeBoth(
+        state,
+        [&] { s.device->readImage(&info); },
+        [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, s.frameFbo);
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        });
     state.SetBytesProcessed(state.iterations() * int64_t(s.pixels.size()));
 }
 
 void BM_BlitImageHalf(benchmark::State& state) {
     Scene& s = scene();
     if (!s.init(state)) return;
-    image_blit_info info;
-    info.src = s.frame;
-    info.dst = s.half;
-    info.srcWidth = kWidth;
-    info.srcHeight = kHeight;
-    info.dstWidth = kHalfWidth;
-    info.dstHeight = kHalfHeight;
-    info.filter = LTGFilterMode::LINEAR;
-    double device = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        s.device->blitImage(&info);
-        glFinish();
-        auto t1 = Clock::now();
-        s.rawBlit();
-        auto t2 = Clock::now();
-        device += ms(t1 - t0);
-        raw += ms(t2 - t1);
-    }
-    report(state, device, raw);
+    image_blit_info info = halfBlit(s.frame, s.half);
+    timeBoth(
+        state,
+        [&] {
+            s.device->blitImage(&info);
+            glFinish();
+        },
+        [&] { s.rawBlit(); });
 }
 
 void BM_Nv21ToRgba(benchmark::State& state) {
     Scene& s = scene();
     if (!s.init(state)) return;
     std::vector<uint8_t> argb(size_t(kWidth) * kHeight * 4);
-    double device = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        const DeviceTexture texture = s.device->createTextureFromNv21Data(
-            kWidth, kHeight, s.nv21.data(), FlipMode::None, RotateMode::None, LTGPixelFormat::RGBA8Unorm, "nv21");
-        s.device->readImage(texture, kWidth, kHeight, s.pixels.data(), FlipMode::None, RotateMode::None,
-                            LTGFilterMode::NEAREST, LTGPixelFormat::RGBA8Unorm);
-        s.device->destroyTexture(texture);
-        auto t1 = Clock::now();
-        libyuv::NV21ToARGB(s.nv21.data(), kWidth, s.nv21.data() + size_t(kWidth) * kHeight, kWidth, argb.data(),
-                           kWidth * 4, kWidth, kHeight);
-        auto t2 = Clock::now();
-        device += ms(t1 - t0);
-        raw += ms(t2 - t1);
-    }
-    report(state, device, raw);
+    timeBoth(
+        state,
+        [&] {
+            const DeviceTexture texture = s.device->createTextureFromNv21Data(
+                kWidth, kHeight, s.nv21.data(), FlipMode::None, RotateMode::None, LTGPixelFormat::RGBA8Unorm, "nv21");
+            s.device->readImage(texture, kWidth, kHeight, s.pixels.data(), FlipMode::None, RotateMode::None,
+                                LTGFilterMode::NEAREST, LTGPixelFormat::RGBA8Unorm);
+            s.device->destroyTexture(texture);
+        },
+        [&] {
+            libyuv::NV21ToARGB(s.nv21.data(), kWidth, s.nv21.data() + size_t(kWidth) * kHeight, kWidth, argb.data(),
+                               kWidth * 4, kWidth, kHeight);
+        });
 }
 
 // The GLES3 device and the framebuffers and renderbuffer of its raw side.
-struct Scene3 {
-    std::unique_ptr<RendererGLES30> device;
-    DeviceTexture frame, half;
-    GLuint frameFbo = 0, halfFbo = 0, flipFbo = 0, flipRbo = 0;
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+struct Scene3 : DeviceScene<RendererGLES30> {
+    GLuint flipFbo = 0, flipRbo = 0;
 
     bool init(benchmark::State& state) {
-        if (!bench::ensureContext(state)) return false;
-        if (device) return true;
-        device = std::make_unique<RendererGLES30>(nullptr, 0);
-        device->init();
-        const std::vector<uint8_t> data = bench::randomBytes(pixels.size());
-        frame = make(kWidth, kHeight, data.data());
-        half = make(kHalfWidth, kHalfHeight, nullptr);
-        for (auto [fbo, texture] : {std::pair<GLuint*, DeviceTexture>{&frameFbo, frame}, {&halfFbo, half}}) {
-            glGenFramebuffers(1, fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   static_cast<GLuint>(texture.texture->getId()), 0);
-        }
+        bool made = false;
+        if (!initDevice(state, false, made)) return false;
+        if (!made) return true;
         glGenRenderbuffers(1, &flipRbo);
         glBindRenderbuffer(GL_RENDERBUFFER, flipRbo);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
@@ -220,15 +219,6 @@ struct Scene3 {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, flipRbo);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return true;
-    }
-    DeviceTexture make(int w, int h, const void* data) {
-        const void* levels[1] = {data};
-        tex_create_info info;
-        info.format = LTGPixelFormat::RGBA8Unorm;
-        info.width = w;
-        info.height = h;
-        info.levels = data ? levels : nullptr;
-        return device->createTexture(&info);
     }
 };
 
@@ -240,31 +230,21 @@ Scene3& scene3() {
 void readImage3(benchmark::State& state, FlipMode flip) {
     Scene3& s = scene3();
     if (!s.init(state)) return;
-    image_read_info info;
-    info.texture = s.frame;
-    info.format = LTGPixelFormat::RGBA8Unorm;
-    info.srcWidth = info.dstWidth = kWidth;
-    info.srcHeight = info.dstHeight = kHeight;
+    image_read_info info = frameRead(s.frame, s.pixels.data());
     info.flip = flip;
-    info.pixels = s.pixels.data();
-    double device = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        s.device->readImage(&info);
-        auto t1 = Clock::now();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frameFbo);
-        if (flip != FlipMode::None) {
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.flipFbo);
-            glBlitFramebuffer(0, kHeight, kWidth, 0, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, s.flipFbo);
-        }
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        auto t2 = Clock::now();
-        device += ms(t1 - t0);
-        raw += ms(t2 - t1);
-    }
-    report(state, device, raw);
+    timeBoth(
+        state,
+        [&] { s.device->readImage(&info); },
+        [&] {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frameFbo);
+            if (flip != FlipMode::None) {
+                glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.flipFbo);
+                glBlitFramebuffer(0, kHeight, kWidth, 0, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                glBindFramebuffer(GL_READ_FRAMEBUFFER, s.flipFbo);
+            }
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, s.pixels.data());
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        });
     state.SetBytesProcessed(state.iterations() * int64_t(s.pixels.size()));
 }
 
@@ -274,30 +254,20 @@ void BM_Gles3ReadImageFlipped(benchmark::State& state) { readImage3(state, FlipM
 void BM_Gles3BlitImageHalf(benchmark::State& state) {
     Scene3& s = scene3();
     if (!s.init(state)) return;
-    image_blit_info info;
-    info.src = s.frame;
-    info.dst = s.half;
-    info.srcWidth = kWidth;
-    info.srcHeight = kHeight;
-    info.dstWidth = kHalfWidth;
-    info.dstHeight = kHalfHeight;
-    info.filter = LTGFilterMode::LINEAR;
-    double device = 0, raw = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        s.device->blitImage(&info);
-        glFinish();
-        auto t1 = Clock::now();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frameFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.halfFbo);
-        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kHalfWidth, kHalfHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glFinish();
-        auto t2 = Clock::now();
-        device += ms(t1 - t0);
-        raw += ms(t2 - t1);
-    }
-    report(state, device, raw);
+    image_blit_info info = halfBlit(s.frame, s.half);
+    timeBoth(
+        state,
+        [&] {
+            s.device->blitImage(&info);
+            glFinish();
+        },
+        [&] {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, s.frameFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.halfFbo);
+            glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kHalfWidth, kHalfHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glFinish();
+        });
 }
 
 BENCHMARK(BM_ReadImageSameSize)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "inference/core/Blob.h"
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/MemStore.h"
@@ -31,9 +32,6 @@
 namespace {
 
 using namespace brevalto;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Shape {
     int h, w, c, n, k, stride, pad, group;
@@ -183,22 +181,11 @@ void BM_Conv(benchmark::State& state, Shape s) {
         state.SkipWithError("not built, or the outputs differ from OpenCV's");
         return;
     }
-    double mine = 0, yard = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        f.RunOurs();
-        const double m = secondsSince(t0);
-        t0 = Clock::now();
-        f.RunTheirs();
-        yard += secondsSince(t0);
-        mine += m;
-        benchmark::ClobberMemory();
-        state.SetIterationTime(m);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = mine * 1e3 / n;
-    state.counters["opencv_ms"] = yard * 1e3 / n;
-    state.counters["ours_per_opencv"] = yard > 0 ? mine / yard : 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.RunOurs(); }, [&] { f.RunTheirs(); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["opencv_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["ours_per_opencv"] = t.theirs > 0 ? t.ours / t.theirs : 0;
     state.counters["strategy"] = f.kind;
     const int per_group = s.transposed ? s.c : s.c / s.group;
     state.SetItemsProcessed(state.iterations() * int64_t{f.out_h} * f.out_w * s.n * s.k * s.k * per_group);

@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "inference/core/Blob.h"
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/MemStore.h"
@@ -24,9 +25,6 @@
 namespace {
 
 using namespace brevalto;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 template <class T>
 struct Fixture {
@@ -113,22 +111,11 @@ void BM_Fixed(benchmark::State& state) {
         return;
     }
     state.SetLabel(f.Kernel());
-    double mine = 0, yard = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        f.strategy->forward();
-        const double m = secondsSince(t0);
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(f.Reference());
-        yard += secondsSince(t0);
-        mine += m;
-        benchmark::ClobberMemory();
-        state.SetIterationTime(m);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = mine * 1e3 / n;
-    state.counters["ref_ms"] = yard * 1e3 / n;
-    state.counters["ref_per_ours"] = mine > 0 ? yard / mine : 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.strategy->forward(); }, [&] { benchmark::DoNotOptimize(f.Reference()); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["ref_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["ref_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
     state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
 }
 

@@ -26,6 +26,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "inference/core/Blob.h"
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/MemStore.h"
@@ -46,9 +47,6 @@ char* openblas_get_corename() __attribute__((weak));
 namespace {
 
 using namespace brevalto;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 enum Which { kChoice, kGemm, kPacked, kKernel };
 
@@ -58,18 +56,45 @@ const char* BlasName() {
     return "unknown";
 }
 
-struct Fixture {
-    Fixture(int M, int K, int N, Which which, int threads) : M(M), K(K), N(N) {
-        net.setThreads(threads);
-        std::mt19937 rng(5);
+// M x K random inputs in a blob of batch x 1 x rows x K, N x K random weights
+// followed by N biases, our output and the BLAS's product of the same data.
+struct GemmOperands {
+    GemmOperands(int M, int K, int N, unsigned seed, int batch, int rows) : M(M), K(K), N(N) {
+        std::mt19937 rng(seed);
         std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-        input.Alloc(1, 1, M, K, 4, 0, 4, kBlobUsagePlanned);
+        input.Alloc(batch, 1, rows, K, 4, 0, 4, kBlobUsagePlanned);
         for (int i = 0; i < input.count_; ++i) input.data<float>()[i] = d(rng);
         weights.resize(static_cast<size_t>(N) * K + N);
         for (float& w : weights) w = d(rng);
         store->blobs_["in_output"] = &input;
         out.resize(static_cast<size_t>(M) * N);
         blas_out.resize(out.size());
+    }
+
+    void Blas() {
+        const float* bias = weights.data() + static_cast<size_t>(N) * K;
+        for (int m = 0; m < M; ++m)
+            for (int n = 0; n < N; ++n) blas_out[static_cast<size_t>(m) * N + n] = bias[n];
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, M, N, K, 1.0f, input.data<float>(), K, weights.data(), K,
+                    1.0f, blas_out.data(), N);
+    }
+
+    // Same matrix up to rounding.
+    bool MatchesBlas() const {
+        for (size_t i = 0; i < out.size(); ++i)
+            if (std::fabs(out[i] - blas_out[i]) > 1e-4f * (1.0f + std::fabs(blas_out[i]))) return false;
+        return true;
+    }
+
+    int M, K, N;
+    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
+    Blob input;
+    std::vector<float> weights, out, blas_out;
+};
+
+struct Fixture : GemmOperands {
+    Fixture(int M, int K, int N, Which which, int threads) : GemmOperands(M, K, N, 5, 1, M) {
+        net.setThreads(threads);
 
         ConvParam c;
         c.kernel_h_ = c.kernel_w_ = 1;
@@ -104,24 +129,10 @@ struct Fixture {
         Blas();
         // Same matrix up to rounding (ours adds the bias, the BLAS is given
         // it through beta = 1 on a copy).
-        for (size_t i = 0; i < out.size(); ++i)
-            if (std::fabs(out[i] - blas_out[i]) > 1e-4f * (1.0f + std::fabs(blas_out[i]))) return;
-        ok = true;
+        ok = MatchesBlas();
     }
 
-    void Blas() {
-        const float* bias = weights.data() + static_cast<size_t>(N) * K;
-        for (int m = 0; m < M; ++m)
-            for (int n = 0; n < N; ++n) blas_out[static_cast<size_t>(m) * N + n] = bias[n];
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, M, N, K, 1.0f, input.data<float>(), K, weights.data(), K,
-                    1.0f, blas_out.data(), N);
-    }
-
-    int M, K, N;
     Net net;
-    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
-    Blob input;
-    std::vector<float> weights, out, blas_out;
     std::shared_ptr<Conv2D> strategy;
     std::function<void()> kernel;
     bool ok = false;
@@ -135,22 +146,11 @@ void BM_Gemm(benchmark::State& state, Which which) {
         state.SkipWithError("not built for this shape, or results differ from the BLAS");
         return;
     }
-    double mine = 0, yard = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        f.kernel();
-        const double m = secondsSince(t0);
-        t0 = Clock::now();
-        f.Blas();
-        yard += secondsSince(t0);
-        mine += m;
-        benchmark::ClobberMemory();
-        state.SetIterationTime(m);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = mine * 1e3 / n;
-    state.counters["blas_ms"] = yard * 1e3 / n;
-    state.counters["blas_per_ours"] = mine > 0 ? yard / mine : 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.kernel(); }, [&] { f.Blas(); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["blas_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["blas_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
     state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
 }
 
@@ -173,17 +173,8 @@ BENCHMARK_CAPTURE(BM_Gemm, n16_kernel, kKernel)->Apply([](auto* b) { Shapes(b, f
 // against cblas_sgemm on the same data.  The input is one pixel of K
 // channels per image, run by the layer itself (the network would build a
 // 1x1 convolution for a batch of one).
-struct InnerProductFixture {
-    InnerProductFixture(int M, int K, int N) : M(M), K(K), N(N) {
-        std::mt19937 rng(9);
-        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-        input.Alloc(M, 1, 1, K, 4, 0, 4, kBlobUsagePlanned);
-        for (int i = 0; i < input.count_; ++i) input.data<float>()[i] = d(rng);
-        weights.resize(static_cast<size_t>(N) * K + N);
-        for (float& w : weights) w = d(rng);
-        store->blobs_["in_output"] = &input;
-        out.resize(static_cast<size_t>(M) * N);
-        blas_out.resize(out.size());
+struct InnerProductFixture : GemmOperands {
+    InnerProductFixture(int M, int K, int N) : GemmOperands(M, K, N, 9, M, 1) {
         layer.ParseConfig("InnerProduct ip " + std::to_string(N) + " 1 0 4 0 4 0 4 0 in ip\n");
         int consumed = 0;
         if (layer.SetParam(reinterpret_cast<const signed char*>(weights.data()), consumed, store) != 0) return;
@@ -191,21 +182,8 @@ struct InnerProductFixture {
         layer.SetOutputMem(out.data());
         layer.Forward();
         Blas();
-        for (size_t i = 0; i < out.size(); ++i)
-            if (std::fabs(out[i] - blas_out[i]) > 1e-4f * (1.0f + std::fabs(blas_out[i]))) return;
-        ok = true;
+        ok = MatchesBlas();
     }
-    void Blas() {
-        const float* bias = weights.data() + static_cast<size_t>(N) * K;
-        for (int m = 0; m < M; ++m)
-            for (int n = 0; n < N; ++n) blas_out[static_cast<size_t>(m) * N + n] = bias[n];
-        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, M, N, K, 1.0f, input.data<float>(), K, weights.data(), K,
-                    1.0f, blas_out.data(), N);
-    }
-    int M, K, N;
-    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
-    Blob input;
-    std::vector<float> weights, out, blas_out;
     InnerProductLayer layer;
     bool ok = false;
 };
@@ -219,22 +197,11 @@ void BM_InnerProduct(benchmark::State& state) {
         state.SkipWithError("not built, or results differ from the BLAS");
         return;
     }
-    double mine = 0, yard = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        f.layer.Forward();
-        const double m = secondsSince(t0);
-        t0 = Clock::now();
-        f.Blas();
-        yard += secondsSince(t0);
-        mine += m;
-        benchmark::ClobberMemory();
-        state.SetIterationTime(m);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = mine * 1e3 / n;
-    state.counters["blas_ms"] = yard * 1e3 / n;
-    state.counters["blas_per_ours"] = mine > 0 ? yard / mine : 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.layer.Forward(); }, [&] { f.Blas(); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["blas_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["blas_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
     state.SetItemsProcessed(state.iterations() * int64_t{M} * K * N);
 }
 

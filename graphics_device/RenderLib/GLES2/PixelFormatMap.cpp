@@ -1,6 +1,7 @@
 #include "graphics_device/RenderLib/GLES2/PixelFormatMap.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "graphics_device/RenderLib/GLES2/GLFunctions.h"
 
@@ -18,16 +19,8 @@ constexpr GLenum UNSIGNED_INT_24_8_OES = 0x84FA;
 constexpr GLenum DEPTH24_STENCIL8_OES = 0x88F0;
 constexpr GLenum NO_TYPE = 0;  // compressed: the caller's type stays
 
-struct Row {
-    int value;
-    GLenum format;
-    GLenum type;
-    GLenum internalFormat;
-};
-
-// BGRA8 allocates with the unsized GL_BGRA_EXT: Mesa's BGRA8888 extension
-// refuses the sized GL_BGRA8_EXT as a glTexImage2D internal format.
-constexpr Row ROWS[] = {
+// The formats ES2 and ES3 map alike.
+constexpr PixelFormatRow COMMON_ROWS[] = {
     {1, GL_ALPHA, GL_UNSIGNED_BYTE, GL_ALPHA},
     {2, GL_LUMINANCE, GL_UNSIGNED_BYTE, GL_LUMINANCE},
     {3, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, GL_LUMINANCE_ALPHA},
@@ -40,6 +33,11 @@ constexpr Row ROWS[] = {
     {12, BGRA_EXT, GL_UNSIGNED_SHORT_5_5_5_1, GL_RGB5_A1},
     {13, GL_RGBA, SHORT_1555_REV, GL_RGB5_A1},
     {14, BGRA_EXT, SHORT_1555_REV, GL_RGB5_A1},
+};
+
+// BGRA8 allocates with the unsized GL_BGRA_EXT: Mesa's BGRA8888 extension
+// refuses the sized GL_BGRA8_EXT as a glTexImage2D internal format.
+constexpr PixelFormatRow ROWS[] = {
     {29, GL_RGB, GL_UNSIGNED_BYTE, GL_RGB},
     {43, GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA},
     {50, BGRA_EXT, GL_UNSIGNED_BYTE, BGRA_EXT},
@@ -69,16 +67,25 @@ int alignmentOf(int rowBytes) {
 
 }  // namespace
 
-bool PixelFormatMap(LTGPixelFormat pixelFormat, GLenum& format, GLenum& type, GLenum& internalFormat) {
+bool PixelFormatFromRows(const PixelFormatRow* rows, size_t count, LTGPixelFormat pixelFormat, GLenum& format,
+                         GLenum& type, GLenum& internalFormat) {
     const int value = static_cast<int>(pixelFormat);
-    for (const Row& row : ROWS) {
-        if (row.value != value) continue;
+    auto apply = [&](const PixelFormatRow& row) {
+        if (row.value != value) return false;
         format = row.format;
         if (row.type != NO_TYPE) type = row.type;
         internalFormat = row.internalFormat;
         return true;
-    }
+    };
+    for (const PixelFormatRow& row : COMMON_ROWS)
+        if (apply(row)) return true;
+    for (size_t i = 0; i < count; ++i)
+        if (apply(rows[i])) return true;
     return false;
+}
+
+bool PixelFormatMap(LTGPixelFormat pixelFormat, GLenum& format, GLenum& type, GLenum& internalFormat) {
+    return PixelFormatFromRows(ROWS, std::size(ROWS), pixelFormat, format, type, internalFormat);
 }
 
 PitchCheckES2::PitchCheckES2(int rowPitch, int width, int bytesPerPixel, bool hasRowLength)

@@ -2,6 +2,7 @@
 // Device pixel formats as OpenGL ES formats, and the scoped unpack state of
 // one upload.
 
+#include <cstddef>
 #include <vector>
 
 #include <GLES3/gl3.h>
@@ -14,6 +15,21 @@ namespace LustrinEngine::GL {
 // an unknown format returns false and leaves the outputs as they were.
 // Compressed formats set format and internal format only.
 bool PixelFormatMap(LTGPixelFormat pixelFormat, GLenum& format, GLenum& type, GLenum& internalFormat);
+
+// One row of a pixel-format table: the device format's value and its GL
+// format, type (0 for compressed formats: the caller's type stays) and
+// internal format.
+struct PixelFormatRow {
+    int value;
+    GLenum format;
+    GLenum type;
+    GLenum internalFormat;
+};
+
+// PixelFormatMap over the formats ES2 and ES3 map alike (alpha, luminance and
+// the packed 16-bit formats) and then the `count` rows of `rows`.
+bool PixelFormatFromRows(const PixelFormatRow* rows, size_t count, LTGPixelFormat pixelFormat, GLenum& format,
+                         GLenum& type, GLenum& internalFormat);
 
 // Unpack state for one upload of rows `rowPitch` bytes apart (0: tightly
 // packed).  Rows padded beyond width × pixel size are read with their real

@@ -349,6 +349,28 @@ protected:
     GL::Texture* textureOf(DeviceTexture texture) const;  // registered texture or null
     GL::Sequence* sequenceOrCurrent(handle_DeviceSequence_t* sequence) const;
     void logNotBuilt(const char* operation) const;
+    // A new record (createTexture()) with the size and sampler state of a
+    // creation description.
+    GL::Texture* createTextureRecord(const tex_create_info* info, int width, int height, int depth);
+    // Logs that GL refused the storage createTexture() asked for.
+    static void logStorageRefused(const tex_create_info* info, int width, int height);
+    // Wrap (S, T), magnification and minification of a texture record on the
+    // texture bound to target.
+    static void applyTextureParameters(GLenum target, const GL::Texture& texture);
+    // The steps of draw(): the entity's pass when it can be drawn into the
+    // open render pass of the sequence (logged when none is open), or null;
+    // its uniform commands (and geometry commands when dirty has a bit of
+    // geometryMask) rebuilt; its commands appended to the sequence.
+    PassGLES2* passToDraw(handle_RenderEntity_t* handle, handle_DeviceSequence_t* sequenceHandle,
+                          GL::Sequence*& sequence);
+    void rebuildPassCommands(PassGLES2* pass, int dirty, int geometryMask);
+    void appendPassCommands(PassGLES2& pass, GL::Sequence& sequence);
+    // The flip of drawImage() from source into the framebuffer's first
+    // attachment: corrected under the Y-flip patch when the two are stored
+    // opposite ways up.
+    FlipMode drawImageFlip(const GL::Texture& source, const GL::Framebuffer& framebuffer, FlipMode flip);
+    // The flip of blitImage() from source into destination, corrected the same way.
+    FlipMode blitImageFlip(const GL::Texture& source, const GL::Texture& destination, FlipMode flip);
 
     std::set<GL::Buffer*> m_buffers;
     // The texture set, looked up by the device texture's pointer (never read

@@ -203,17 +203,21 @@ bool RendererGLES2::apply(PassGLES2* pass, const uniform_info& info, uniform_dat
     return true;
 }
 
-void RendererGLES2::draw(handle_RenderEntity_t* handle, handle_DeviceSequence_t* sequenceHandle) {
+PassGLES2* RendererGLES2::passToDraw(handle_RenderEntity_t* handle, handle_DeviceSequence_t* sequenceHandle,
+                                     GL::Sequence*& sequence) {
     EntityGLES* entity = entityOf(handle);
-    if (!entity || !m_entities.count(entity)) return;
+    if (!entity || !m_entities.count(entity)) return nullptr;
     PassGLES2* pass = entity->pass;
-    GL::Sequence* sequence = sequenceOrCurrent(sequenceHandle);
+    sequence = sequenceOrCurrent(sequenceHandle);
     if (!sequence || !sequence->framebuffer || !sequence->commandBuffer) {
         LGFX_LOGE("RendererDevice: draw() without an open render pass");
-        return;
+        return nullptr;
     }
-    if (!pass->symbol || !pass->uniformCommands) return;
-    const int dirty = pass->dirty.exchange(0);
+    if (!pass->symbol || !pass->uniformCommands) return nullptr;
+    return pass;
+}
+
+void RendererGLES2::rebuildPassCommands(PassGLES2* pass, int dirty, int geometryMask) {
     if (dirty & PassGLES2::kDirtyUniformLayout) {
         pass->uniformCommands->reset();
         pass->uniformCommands->buildProgramUniformCommands(pass);
@@ -221,20 +225,29 @@ void RendererGLES2::draw(handle_RenderEntity_t* handle, handle_DeviceSequence_t*
         pass->uniformCommands->reset();
         pass->uniformCommands->updateProgramUniformCommands(*pass);
     }
-    if (dirty & PassGLES2::kDirtyGeometryMask) {
+    if (dirty & geometryMask) {
         pass->geometryCommands->reset();
         if (pass->geometry) pass->geometryCommands->buildVertexGeometryCommands(pass, *pass->geometry, false);
     }
-    {
-        std::lock_guard<std::mutex> lock(sequence->mutex);
-        CommandBufferGLES2* target = sequence->commandBuffer;
-        target->append(pass->uniformCommands);
-        target->append(pass->stateCommands);
-        target->buildDynamicRenderStateCommands(pass->state, &sequence->dynamicState, *sequence->framebuffer);
-        if (getFlags() & kGLFlagYFlipPatch)
-            target->buildRtYFlipCommand(*pass, &sequence->dynamicState, *sequence->framebuffer);
-        target->append(pass->geometryCommands);
-    }
+}
+
+void RendererGLES2::appendPassCommands(PassGLES2& pass, GL::Sequence& sequence) {
+    std::lock_guard<std::mutex> lock(sequence.mutex);
+    CommandBufferGLES2* target = sequence.commandBuffer;
+    target->append(pass.uniformCommands);
+    target->append(pass.stateCommands);
+    target->buildDynamicRenderStateCommands(pass.state, &sequence.dynamicState, *sequence.framebuffer);
+    if (getFlags() & kGLFlagYFlipPatch)
+        target->buildRtYFlipCommand(pass, &sequence.dynamicState, *sequence.framebuffer);
+    target->append(pass.geometryCommands);
+}
+
+void RendererGLES2::draw(handle_RenderEntity_t* handle, handle_DeviceSequence_t* sequenceHandle) {
+    GL::Sequence* sequence = nullptr;
+    PassGLES2* pass = passToDraw(handle, sequenceHandle, sequence);
+    if (!pass) return;
+    rebuildPassCommands(pass, pass->dirty.exchange(0), PassGLES2::kDirtyGeometryMask);
+    appendPassCommands(*pass, *sequence);
     updateFence(pass, sequence->fence.get());
 }
 

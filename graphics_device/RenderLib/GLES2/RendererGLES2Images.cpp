@@ -111,6 +111,21 @@ void RendererGLES2::deinitBlit() {
 
 // ---------------------------------------------------------------- recorded draw
 
+FlipMode RendererGLES2::drawImageFlip(const GL::Texture& source, const GL::Framebuffer& framebuffer, FlipMode flip) {
+    const TextureBase* target = nullptr;
+    for (const AttachmentDesc& color : framebuffer.colors)
+        if (color.texture.texture) {
+            target = color.texture.texture;
+            break;
+        }
+    if (!target) target = framebuffer.depth.texture.texture;
+    // A pass without any attachment has nothing to compare with: no correction.
+    if (target && (getFlags() & kGLFlagYFlipPatch) && static_cast<int>(flip) < 4 &&
+        source.textureYFlip != target->isTextureYFlip())
+        flip = correctFlip(flip);
+    return flip;
+}
+
 bool RendererGLES2::drawImage(const image_draw_info* info, handle_DeviceSequence_t* sequenceHandle) {
     if (!info) return false;
     const GL::Texture* source = textureOf(info->texture);
@@ -119,18 +134,7 @@ bool RendererGLES2::drawImage(const image_draw_info* info, handle_DeviceSequence
     if (!sequence || !sequence->framebuffer || !sequence->commandBuffer) return false;
     const GL::Framebuffer& framebuffer = *sequence->framebuffer;
 
-    const TextureBase* target = nullptr;
-    for (const AttachmentDesc& color : framebuffer.colors)
-        if (color.texture.texture) {
-            target = color.texture.texture;
-            break;
-        }
-    if (!target) target = framebuffer.depth.texture.texture;
-    FlipMode flip = info->flip;
-    // A pass without any attachment has nothing to compare with: no correction.
-    if (target && (getFlags() & kGLFlagYFlipPatch) && static_cast<int>(flip) < 4 &&
-        source->textureYFlip != target->isTextureYFlip())
-        flip = correctFlip(flip);
+    const FlipMode flip = drawImageFlip(*source, framebuffer, info->flip);
 
     const int width = (info->dstWidth == 0 || info->dstHeight == 0) ? framebuffer.width : info->dstWidth;
     const int height = (info->dstWidth == 0 || info->dstHeight == 0) ? framebuffer.height : info->dstHeight;
@@ -304,15 +308,19 @@ bool RendererGLES2::readImage(const image_read_info* info) {
     return ok;
 }
 
+FlipMode RendererGLES2::blitImageFlip(const GL::Texture& source, const GL::Texture& destination, FlipMode flip) {
+    if ((getFlags() & kGLFlagYFlipPatch) && static_cast<int>(flip) < 4 &&
+        source.textureYFlip != destination.textureYFlip)
+        flip = correctFlip(flip);
+    return flip;
+}
+
 bool RendererGLES2::blitImage(const image_blit_info* info) {
     if (!info) return false;
     const GL::Texture* source = textureOf(info->src);
     const GL::Texture* destination = textureOf(info->dst);
     if (!source || !destination || source == destination) return false;
-    FlipMode flip = info->flip;
-    if ((getFlags() & kGLFlagYFlipPatch) && static_cast<int>(flip) < 4 &&
-        source->textureYFlip != destination->textureYFlip)
-        flip = correctFlip(flip);
+    const FlipMode flip = blitImageFlip(*source, *destination, info->flip);
     raw_image_draw_info raw;
     raw.srcName = source->name;
     raw.dstName = destination->name;

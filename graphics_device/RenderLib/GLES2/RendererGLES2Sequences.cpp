@@ -37,6 +37,17 @@ void resetDynamicState(SequenceDynamicState& state, float width, float height, f
     state.depthstencil = depthStencil;
 }
 
+// A dynamic viewport or scissor rectangle of a sequence (made on first use)
+// set to x, y, width, height.
+template <class Rect>
+void setDynamicRect(std::optional<Rect>& slot, float x, float y, float width, float height) {
+    Rect& rect = slot ? *slot : slot.emplace();
+    rect.x = x;
+    rect.y = y;
+    rect.width = width;
+    rect.height = height;
+}
+
 }  // namespace
 
 GL::Sequence* RendererGLES2::sequenceOrCurrent(handle_DeviceSequence_t* sequence) const {
@@ -122,23 +133,13 @@ handle_DeviceFence_t* RendererGLES2::submit(handle_DeviceSequence_t* handle) {
 void RendererGLES2::setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* handle) {
     GL::Sequence* sequence = sequenceOrCurrent(handle);
     if (!sequence) return;
-    PipelineViewport& viewport = sequence->dynamicState.viewport ? *sequence->dynamicState.viewport
-                                                                 : sequence->dynamicState.viewport.emplace();
-    viewport.x = x;
-    viewport.y = y;
-    viewport.width = width;
-    viewport.height = height;
+    setDynamicRect(sequence->dynamicState.viewport, x, y, width, height);
 }
 
 void RendererGLES2::setScissor(float x, float y, float width, float height, handle_DeviceSequence_t* handle) {
     GL::Sequence* sequence = sequenceOrCurrent(handle);
     if (!sequence) return;
-    PipelineScissor& scissor = sequence->dynamicState.scissor ? *sequence->dynamicState.scissor
-                                                              : sequence->dynamicState.scissor.emplace();
-    scissor.x = x;
-    scissor.y = y;
-    scissor.width = width;
-    scissor.height = height;
+    setDynamicRect(sequence->dynamicState.scissor, x, y, width, height);
 }
 
 // ---------------------------------------------------------------- fences

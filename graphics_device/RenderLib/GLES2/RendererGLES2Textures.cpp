@@ -96,6 +96,38 @@ DeviceTexture RendererGLES2::getTextureNull() {
     return DeviceTexture(empty);
 }
 
+GL::Texture* RendererGLES2::createTextureRecord(const tex_create_info* info, int width, int height, int depth) {
+    GL::Texture* texture = createTexture();
+    texture->imageType = info->type;
+    texture->pixelFormat = info->format;
+    texture->width = width;
+    texture->height = height;
+    texture->depth = depth;
+    texture->wrapS = info->wrapS;
+    texture->wrapT = info->wrapT;
+    texture->wrapR = info->wrapR;
+    texture->magFilter = info->magFilter;
+    texture->minFilter = info->minFilter;
+    texture->mipmapMode = info->mipFilter;
+    texture->maxAnisotropy = info->maxAnisotropy;
+    texture->textureYFlip = info->textureYFlip;
+    texture->rtYFlip = info->rtYFlip;
+    return texture;
+}
+
+void RendererGLES2::logStorageRefused(const tex_create_info* info, int width, int height) {
+    LGFX_LOGE("createTexture(): GL refused the storage of pixel format %d (image type %d, %dx%d)",
+              static_cast<int>(info->format), static_cast<int>(info->type), width, height);
+}
+
+void RendererGLES2::applyTextureParameters(GLenum target, const GL::Texture& texture) {
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(GL::WrapModeMap(texture.wrapS)));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(GL::WrapModeMap(texture.wrapT)));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GL::MagFilterMap(texture.magFilter)));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
+                    static_cast<GLint>(GL::MinFilterMap(texture.minFilter, texture.mipmapMode)));
+}
+
 bool RendererGLES2::PixelFormatMap(LTGPixelFormat format, GLenum& glFormat, GLenum& glType, GLenum& internalFormat) {
     return GL::PixelFormatMap(format, glFormat, glType, internalFormat);
 }
@@ -115,21 +147,7 @@ DeviceTexture RendererGLES2::createTexture(const tex_create_info* info) {
     const bool rowLength = m_majorVersion >= 3;
     UnpackAlignmentGuard alignment;
 
-    GL::Texture* texture = createTexture();
-    texture->imageType = info->type;
-    texture->pixelFormat = info->format;
-    texture->width = width;
-    texture->height = height;
-    texture->depth = std::max(info->depth, 1);
-    texture->wrapS = info->wrapS;
-    texture->wrapT = info->wrapT;
-    texture->wrapR = info->wrapR;
-    texture->magFilter = info->magFilter;
-    texture->minFilter = info->minFilter;
-    texture->mipmapMode = info->mipFilter;
-    texture->maxAnisotropy = info->maxAnisotropy;
-    texture->textureYFlip = info->textureYFlip;
-    texture->rtYFlip = info->rtYFlip;
+    GL::Texture* texture = createTextureRecord(info, width, height, std::max(info->depth, 1));
 
     // The data of level i (levels above 0 get none when GL generates them).
     auto levelData = [&](int level) -> const unsigned char* {
@@ -198,8 +216,7 @@ DeviceTexture RendererGLES2::createTexture(const tex_create_info* info) {
     }
     if (glGetError() != GL_NO_ERROR) {
         // GL refused the storage: no texture without storage is handed out.
-        LGFX_LOGE("createTexture(): GL refused the storage of pixel format %d (image type %d, %dx%d)",
-                  static_cast<int>(info->format), static_cast<int>(info->type), width, height);
+        logStorageRefused(info, width, height);
         drainGLErrors();
         if (target) {
             glDeleteTextures(1, &texture->name);
@@ -210,11 +227,7 @@ DeviceTexture RendererGLES2::createTexture(const tex_create_info* info) {
         return DeviceTexture();
     }
     if (target) {
-        glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(GL::WrapModeMap(texture->wrapS)));
-        glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(GL::WrapModeMap(texture->wrapT)));
-        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GL::MagFilterMap(texture->magFilter)));
-        glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                        static_cast<GLint>(GL::MinFilterMap(texture->minFilter, texture->mipmapMode)));
+        applyTextureParameters(target, *texture);
         if (texture->maxAnisotropy != 1 && (*getOrInitCaps() & kCapAnisotropicFiltering))
             glTexParameteri(target, TEXTURE_MAX_ANISOTROPY_EXT, texture->maxAnisotropy);
     }

@@ -1,35 +1,17 @@
 #include "graphics_device/RenderLib/GLES30/PixelFormatMapES3.h"
 
+#include <iterator>
+
 namespace LustrinEngine::GL {
 
 namespace {
 
 constexpr GLenum BGRA_EXT = 0x80E1;
 constexpr GLenum BGRA8_EXT = 0x93A1;
-constexpr GLenum SHORT_4444_REV = 0x8365;
-constexpr GLenum SHORT_1555_REV = 0x8366;
 constexpr GLenum NO_TYPE = 0;  // compressed: the caller's type stays
 
-struct Row {
-    int value;
-    GLenum format;
-    GLenum type;
-    GLenum internalFormat;
-};
-
-constexpr Row ROWS[] = {
-    {1, GL_ALPHA, GL_UNSIGNED_BYTE, GL_ALPHA},
-    {2, GL_LUMINANCE, GL_UNSIGNED_BYTE, GL_LUMINANCE},
-    {3, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, GL_LUMINANCE_ALPHA},
-    {5, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA4},
-    {6, BGRA_EXT, GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA4},
-    {7, GL_RGBA, SHORT_4444_REV, GL_RGBA4},
-    {8, BGRA_EXT, SHORT_4444_REV, GL_RGBA4},
-    {9, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, GL_RGB565},
-    {11, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, GL_RGB5_A1},
-    {12, BGRA_EXT, GL_UNSIGNED_SHORT_5_5_5_1, GL_RGB5_A1},
-    {13, GL_RGBA, SHORT_1555_REV, GL_RGB5_A1},
-    {14, BGRA_EXT, SHORT_1555_REV, GL_RGB5_A1},
+// The rest after the formats ES2 and ES3 map alike (PixelFormatFromRows).
+constexpr PixelFormatRow ROWS[] = {
     {15, GL_RED, GL_UNSIGNED_BYTE, GL_R8},
     {16, GL_RED, GL_BYTE, GL_R8_SNORM},
     {19, GL_RED_INTEGER, GL_UNSIGNED_BYTE, GL_R8UI},
@@ -136,16 +118,9 @@ constexpr SymbolRow SYMBOLS[] = {
 
 bool PixelFormatMapES3(LTGPixelFormat pixelFormat, GLenum& format, GLenum& type, GLenum& internalFormat,
                        unsigned& swizzle) {
-    const int value = static_cast<int>(pixelFormat);
-    for (const Row& row : ROWS) {
-        if (row.value != value) continue;
-        format = row.format;
-        if (row.type != NO_TYPE) type = row.type;
-        internalFormat = row.internalFormat;
-        swizzle = kIdentitySwizzle;
-        return true;
-    }
-    return false;
+    if (!PixelFormatFromRows(ROWS, std::size(ROWS), pixelFormat, format, type, internalFormat)) return false;
+    swizzle = kIdentitySwizzle;
+    return true;
 }
 
 GLenum swizzleComponent(unsigned nibble) {

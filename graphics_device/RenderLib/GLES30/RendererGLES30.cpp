@@ -225,21 +225,7 @@ DeviceTexture RendererGLES30::createTexture(const tex_create_info* info) {
     const int levels = std::max(info->mipLevels, 1);
     GL::PitchCheckES3 scope(info->pitch, width, pixelBytes);
 
-    GL::Texture* texture = createTexture();
-    texture->imageType = info->type;
-    texture->pixelFormat = info->format;
-    texture->width = width;
-    texture->height = height;
-    texture->depth = depth;
-    texture->wrapS = info->wrapS;
-    texture->wrapT = info->wrapT;
-    texture->wrapR = info->wrapR;
-    texture->magFilter = info->magFilter;
-    texture->minFilter = info->minFilter;
-    texture->mipmapMode = info->mipFilter;
-    texture->maxAnisotropy = info->maxAnisotropy;
-    texture->textureYFlip = info->textureYFlip;
-    texture->rtYFlip = info->rtYFlip;
+    GL::Texture* texture = createTextureRecord(info, width, height, depth);
     glf().glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
     auto levelData = [&](int level) -> const unsigned char* {
@@ -278,13 +264,7 @@ DeviceTexture RendererGLES30::createTexture(const tex_create_info* info) {
     } else {
         glGenTextures(1, &texture->name);
         glBindTexture(target, texture->name);
-        if (target == GL_TEXTURE_2D) {
-            glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(GL::WrapModeMap(texture->wrapS)));
-            glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(GL::WrapModeMap(texture->wrapT)));
-            glTexParameteri(target, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(GL::MagFilterMap(texture->magFilter)));
-            glTexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                            static_cast<GLint>(GL::MinFilterMap(texture->minFilter, texture->mipmapMode)));
-        }
+        if (target == GL_TEXTURE_2D) applyTextureParameters(target, *texture);
         const GLenum swizzleNames[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
                                         GL_TEXTURE_SWIZZLE_A};
         for (int c = 0; c < 4; ++c)
@@ -345,8 +325,7 @@ DeviceTexture RendererGLES30::createTexture(const tex_create_info* info) {
     }
     if (glGetError() != GL_NO_ERROR) {
         // GL refused the storage: no texture without storage is handed out.
-        LGFX_LOGE("createTexture(): GL refused the storage of pixel format %d (image type %d, %dx%d)",
-                  static_cast<int>(info->format), static_cast<int>(info->type), width, height);
+        logStorageRefused(info, width, height);
         drainGLErrors();
         if (target)
             glDeleteTextures(1, &texture->name);

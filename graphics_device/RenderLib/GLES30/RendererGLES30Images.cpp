@@ -103,17 +103,7 @@ bool RendererGLES30::drawImage(const image_draw_info* info, handle_DeviceSequenc
     const int height = sized ? info->dstHeight : framebuffer.height;
     const GLenum point = attachmentPointOf(source->pixelFormat);
     const GLbitfield mask = maskOf(point);
-    const TextureBase* target = nullptr;
-    for (const AttachmentDesc& color : framebuffer.colors)
-        if (color.texture.texture) {
-            target = color.texture.texture;
-            break;
-        }
-    if (!target) target = framebuffer.depth.texture.texture;
-    FlipMode flip = info->flip;
-    if (target && (getFlags() & kGLFlagYFlipPatch) && static_cast<int>(flip) < 4 &&
-        source->textureYFlip != target->isTextureYFlip())
-        flip = correctFlip(flip);
+    const FlipMode flip = drawImageFlip(*source, framebuffer, info->flip);
     int src[4];
     corners(flip, info->srcX, info->srcY, info->srcWidth, info->srcHeight, src);
     // Made before the sequence is locked: making it may wait for the GL thread.
@@ -246,10 +236,7 @@ bool RendererGLES30::blitImage(const image_blit_info* info) {
     }
     const GLenum point = attachmentPointOf(destination->pixelFormat);
     const GLbitfield mask = maskOf(point);
-    FlipMode flip = info->flip;
-    if ((getFlags() & kGLFlagYFlipPatch) && static_cast<int>(flip) < 4 &&
-        source->textureYFlip != destination->textureYFlip)
-        flip = correctFlip(flip);
+    const FlipMode flip = blitImageFlip(*source, *destination, info->flip);
     const GLuint readFramebuffer = getOrCreateBlitReadFrameBuffer();
     const GLuint drawFramebuffer = getOrCreateBlitDrawFrameBuffer();
     bool ok = false;

@@ -125,39 +125,14 @@ void RendererGLES30::destroyBuffer(handle_DeviceBuffer_t* handle) {
 }
 
 void RendererGLES30::draw(handle_RenderEntity_t* handle, handle_DeviceSequence_t* sequenceHandle) {
-    EntityGLES* entity = entityOf(handle);
-    if (!entity || !m_entities.count(entity)) return;
-    PassGLES2* pass = entity->pass;
-    GL::Sequence* sequence = sequenceOrCurrent(sequenceHandle);
-    if (!sequence || !sequence->framebuffer || !sequence->commandBuffer) {
-        LGFX_LOGE("RendererDevice: draw() without an open render pass");
-        return;
-    }
-    if (!pass->symbol || !pass->uniformCommands) return;
+    GL::Sequence* sequence = nullptr;
+    PassGLES2* pass = passToDraw(handle, sequenceHandle, sequence);
+    if (!pass) return;
     const int dirty = pass->dirty.exchange(0);
-    if (dirty & PassGLES2::kDirtyUniformLayout) {
-        pass->uniformCommands->reset();
-        pass->uniformCommands->buildProgramUniformCommands(pass);
-    } else if (dirty & PassGLES2::kDirtyUniformValues) {
-        pass->uniformCommands->reset();
-        pass->uniformCommands->updateProgramUniformCommands(*pass);
-    }
-    if (dirty & kGeometryRebuild) {
-        pass->geometryCommands->reset();
-        if (pass->geometry) pass->geometryCommands->buildVertexGeometryCommands(pass, *pass->geometry, false);
-    }
+    rebuildPassCommands(pass, dirty, kGeometryRebuild);
     // A new geometry is built once more on the next draw.
     if (dirty & PassGLES2::kDirtyGeometry) pass->dirty.fetch_or(kDirtyGeometryAgain);
-    {
-        std::lock_guard<std::mutex> lock(sequence->mutex);
-        CommandBufferGLES2* target = sequence->commandBuffer;
-        target->append(pass->uniformCommands);
-        target->append(pass->stateCommands);
-        target->buildDynamicRenderStateCommands(pass->state, &sequence->dynamicState, *sequence->framebuffer);
-        if (getFlags() & kGLFlagYFlipPatch)
-            target->buildRtYFlipCommand(*pass, &sequence->dynamicState, *sequence->framebuffer);
-        target->append(pass->geometryCommands);
-    }
+    appendPassCommands(*pass, *sequence);
     markCopiesRead(*pass, sequence->fence);
     updateFence(pass, sequence->fence.get());
 }

@@ -40,12 +40,7 @@ const char* kApplyFragment =
 class GlRendererEntities : public GlRendererFixture {
 protected:
     handle_RenderPipeline_t* build(const char* vertex, const char* fragment) {
-        std::vector<ShaderDesc> shaders(2);
-        shaders[0].stage = LTGShaderType::VERTEX;
-        shaders[0].data = vertex;
-        shaders[1].stage = LTGShaderType::FRAGMENT;
-        shaders[1].data = fragment;
-        return device->createPipeline(shaders, VertexAttribMapWrap());
+        return buildPipeline(vertex, fragment);
     }
     static PassGLES2& pass(handle_RenderEntity_t* e) { return *entityOf(e)->pass; }
     static uniform_data& data(handle_RenderEntity_t* e, const char* name) {

@@ -22,6 +22,7 @@ namespace {
 using namespace LustrinEngine;
 using calv_testing::EngineLogCapture;
 using gles_testing::GlRendererFixture;
+using gles_testing::GlRendererSinkFixture;
 using gles_testing::nameOf;
 
 class GlRendererFramebuffers : public GlRendererFixture {
@@ -353,18 +354,7 @@ TEST_F(GlRendererFramebuffers, EndFrameWithoutAWindowSubmitsTheDefaultSequence) 
 }
 
 // Windows of a context-sink device are made on the shared main context.
-class GlRendererSinkWindows : public GlRendererFixture {
-protected:
-    void SetUp() override {
-        RendererDevice::setContextSink(true);
-        GlRendererFixture::SetUp();
-    }
-    void TearDown() override {
-        GlRendererFixture::TearDown();
-        RendererDevice::setContextSink(false);
-    }
-    unsigned flags() const override { return kGLFlagContextSink; }
-};
+class GlRendererSinkWindows : public GlRendererSinkFixture {};
 
 TEST_F(GlRendererSinkWindows, AWindowFrameOnTheSharedDeviceShowsItsImage) {
     platform::ui::View view(2, 2);

@@ -267,19 +267,10 @@ TEST_F(GlRendererImages, AnImageDrawFillsThePassAndTheSourceKeepsItsSampler) {
     const Image source = pattern(8, 8);
     const DeviceTexture src = make(8, 8, source.data());
     const DeviceTexture target = make(8, 8, nullptr);
-    AttachmentDesc color;
-    color.texture = target;
-    RenderTargetDesc desc;
-    desc.colorCount = 1;
-    desc.colors = &color;
-    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    handle_DeviceFramebuffer_t* framebuffer = colorFramebuffer(target);
     handle_DeviceSequence_t* sequence = device->createSequence();
     device->beginSequence(sequence, false);
-    framebuffer_clear_value black;
-    framebuffer_clear_info clear;
-    clear.colorCount = 1;
-    clear.colors = &black;
-    device->beginRender(framebuffer, &clear, sequence);
+    beginClearedRender(framebuffer, sequence);
     image_draw_info info;
     info.texture = src;
     info.srcWidth = info.srcHeight = 8;  // destination size 0: the framebuffer's

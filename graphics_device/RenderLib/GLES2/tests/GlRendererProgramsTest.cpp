@@ -75,12 +75,7 @@ const char* kFragment =
 class GlRendererPrograms : public GlRendererFixture {
 protected:
     handle_RenderPipeline_t* build(const char* vertex, const char* fragment) {
-        std::vector<ShaderDesc> shaders(2);
-        shaders[0].stage = LTGShaderType::VERTEX;
-        shaders[0].data = vertex;
-        shaders[1].stage = LTGShaderType::FRAGMENT;
-        shaders[1].data = fragment;
-        return device->createPipeline(shaders, attribs);
+        return buildPipeline(vertex, fragment, attribs);
     }
     static SymbolGLES2& symbol(handle_RenderPipeline_t* p) { return *RendererGLES2::symbolOf(p); }
     static const uniform_info& uniform(handle_RenderPipeline_t* p, const std::string& name) {

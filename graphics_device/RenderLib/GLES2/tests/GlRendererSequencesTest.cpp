@@ -24,6 +24,7 @@ namespace {
 using namespace LustrinEngine;
 using calv_testing::EngineLogCapture;
 using gles_testing::GlRendererFixture;
+using gles_testing::GlRendererSinkFixture;
 
 class GlRendererSequences : public GlRendererFixture {
 protected:
@@ -207,18 +208,7 @@ TEST_F(GlRendererNoFences, FlagBitFourLeavesSequencesWithoutFencesAndSubmitGives
 
 // With the process-wide context-sink switch the replay runs on the shared
 // main context and the thread's last fence is what obtainFence hands out.
-class GlRendererContextSink : public GlRendererFixture {
-protected:
-    void SetUp() override {
-        RendererDevice::setContextSink(true);
-        GlRendererFixture::SetUp();
-    }
-    void TearDown() override {
-        GlRendererFixture::TearDown();
-        RendererDevice::setContextSink(false);
-    }
-    unsigned flags() const override { return kGLFlagContextSink; }
-};
+class GlRendererContextSink : public GlRendererSinkFixture {};
 
 TEST_F(GlRendererContextSink, SubmitReplaysOnTheSharedMainContextAndTheLastFenceIsObtained) {
     ASSERT_TRUE(device->isContextSink());

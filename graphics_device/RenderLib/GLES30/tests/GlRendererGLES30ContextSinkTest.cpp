@@ -19,28 +19,11 @@
 namespace {
 
 using namespace LustrinEngine;
+using gles_testing::flipRows;
 using gles_testing::glName;
 using gles_testing::GlRendererGLES30Fixture;
 
-std::vector<unsigned char> pattern(int width, int height) {
-    std::vector<unsigned char> p(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* q = &p[(static_cast<size_t>(y) * width + x) * 4];
-            q[0] = static_cast<unsigned char>(x * 7);
-            q[1] = static_cast<unsigned char>(y * 11);
-            q[2] = static_cast<unsigned char>(x ^ y);
-            q[3] = 255;
-        }
-    return p;
-}
-
-std::vector<unsigned char> flipRows(const std::vector<unsigned char>& p, int width, int height) {
-    std::vector<unsigned char> out(p.size());
-    const size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) std::memcpy(&out[y * row], &p[(height - 1 - y) * row], row);
-    return out;
-}
+std::vector<unsigned char> pattern(int width, int height) { return gles_testing::rgbaPattern(width, height, 7, 11); }
 
 // Switches are process-wide: set before the device is made, cleared after it is gone.
 class GlRendererGLES30ContextSink : public GlRendererGLES30Fixture {
@@ -130,12 +113,7 @@ TEST_F(GlRendererGLES30ContextSink, ReadsCopiesAndImageDrawsRunOnTheMainContextW
 
     // A recorded image draw binds the blit read framebuffer when the sequence
     // is replayed, on the main context too.
-    AttachmentDesc color;
-    color.texture = drawn;
-    RenderTargetDesc desc;
-    desc.colorCount = 1;
-    desc.colors = &color;
-    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    handle_DeviceFramebuffer_t* framebuffer = colorFramebuffer(drawn);
     ASSERT_NE(framebuffer, nullptr);
     handle_DeviceSequence_t* sequence = device->createSequence();
     device->beginSequence(sequence, true);

@@ -19,31 +19,13 @@ namespace {
 
 using namespace LustrinEngine;
 using calv_testing::EngineLogCapture;
+using gles_testing::flipRows;
 using gles_testing::glName;
 using gles_testing::GlRendererGLES30Fixture;
 using gles_testing::RecordingGL;
 
 // RGBA8 pattern: every pixel distinct in its row and column.
-std::vector<unsigned char> pattern(int width, int height) {
-    std::vector<unsigned char> p(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned char* q = &p[(static_cast<size_t>(y) * width + x) * 4];
-            q[0] = static_cast<unsigned char>(x * 3);
-            q[1] = static_cast<unsigned char>(y * 5);
-            q[2] = static_cast<unsigned char>(x ^ y);
-            q[3] = 255;
-        }
-    return p;
-}
-
-// Rows in reverse order (a vertical flip of tightly packed RGBA8).
-std::vector<unsigned char> flipRows(const std::vector<unsigned char>& p, int width, int height) {
-    std::vector<unsigned char> out(p.size());
-    const size_t row = static_cast<size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) std::memcpy(&out[y * row], &p[(height - 1 - y) * row], row);
-    return out;
-}
+std::vector<unsigned char> pattern(int width, int height) { return gles_testing::rgbaPattern(width, height, 3, 5); }
 
 class GlRendererGLES30Images : public GlRendererGLES30Fixture {
 protected:
@@ -232,12 +214,7 @@ TEST_F(GlRendererGLES30Images, AnImageDrawIsOneRecordedBlitIntoThePass) {
     const auto data = pattern(8, 8);
     const DeviceTexture source = makeTexture(8, 8, data.data());
     const DeviceTexture target = makeTexture(8, 8, nullptr);
-    AttachmentDesc color;
-    color.texture = target;
-    RenderTargetDesc desc;
-    desc.colorCount = 1;
-    desc.colors = &color;
-    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    handle_DeviceFramebuffer_t* framebuffer = colorFramebuffer(target);
     handle_DeviceSequence_t* sequence = device->createSequence();
     device->beginSequence(sequence, false);
     device->beginRender(framebuffer, nullptr, sequence);

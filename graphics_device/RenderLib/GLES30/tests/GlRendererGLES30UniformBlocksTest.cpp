@@ -53,12 +53,7 @@ protected:
         GlRendererGLES30Fixture::TearDown();
     }
     handle_RenderPipeline_t* build(const std::string& fragment) {
-        std::vector<ShaderDesc> shaders(2);
-        shaders[0].stage = LTGShaderType::VERTEX;
-        shaders[0].data = kVertex;
-        shaders[1].stage = LTGShaderType::FRAGMENT;
-        shaders[1].data = fragment.c_str();
-        return device->createPipeline(shaders, VertexAttribMapWrap());
+        return buildPipeline(kVertex, fragment.c_str());
     }
     void bindBlock(handle_RenderEntity_t* entity, const char* name, handle_DeviceBuffer_t* buffer) {
         SharePtr<DeviceProperty> p(new DeviceProperty(name, SymbolType::Buffer, 1, buffer, false));
@@ -68,19 +63,10 @@ protected:
     // fence when asked); `beforeSubmit` runs between the draw and the submit.
     void drawInto(handle_RenderEntity_t* entity, const DeviceTexture& target, bool fenced = false,
                   const std::function<void()>& beforeSubmit = {}) {
-        AttachmentDesc color;
-        color.texture = target;
-        RenderTargetDesc desc;
-        desc.colorCount = 1;
-        desc.colors = &color;
-        handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+        handle_DeviceFramebuffer_t* framebuffer = colorFramebuffer(target);
         handle_DeviceSequence_t* sequence = device->createSequence();
         device->beginSequence(sequence, fenced);
-        framebuffer_clear_value black;
-        framebuffer_clear_info clear;
-        clear.colorCount = 1;
-        clear.colors = &black;
-        device->beginRender(framebuffer, &clear, sequence);
+        beginClearedRender(framebuffer, sequence);
         device->draw(entity, sequence);
         device->endRender(sequence);
         device->endSequence(sequence);

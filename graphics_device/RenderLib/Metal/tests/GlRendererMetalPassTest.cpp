@@ -2,32 +2,13 @@
 
 #include <vector>
 
-#include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
-#include "graphics_device/RenderLib/Metal/RendererMetal.h"
-#include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
-#include "platform/gl/GLContext.h"
+#include "graphics_device/RenderLib/Metal/tests/MetalRendererFixture.h"
 
 namespace LustrinEngine {
 namespace {
 
-class GlRendererMetalPass : public ::testing::TestWithParam<bool> {
+class GlRendererMetalPass : public mtl_testing::MetalRendererFixture {
 protected:
-    void SetUp() override {
-        if (!platform::glAvailable()) GTEST_SKIP() << "no OpenGL ES";
-        ThreadContext::init();
-        registerMetalDeviceCreators();
-        m_saved = RendererDevice::getMetalRefactorEnable();
-        RendererDevice::setMetalRefactorEnable(GetParam());
-        m_gp = GPDeviceImpl::createDevice(RendererType::Metal, 0);
-        m_r = dynamic_cast<RendererMetal*>(m_gp);
-        ASSERT_NE(m_r, nullptr);
-        m_r->init();
-    }
-    void TearDown() override {
-        if (m_r) m_r->deinit();
-        delete m_gp;
-        RendererDevice::setMetalRefactorEnable(m_saved);
-    }
     DeviceTexture filled(uint8_t value) {
         std::vector<uint8_t> px(4 * 4 * 4, value);
         const void* levels[1] = {px.data()};
@@ -57,9 +38,6 @@ protected:
         m_r->wait(m_r->submit(seq));
         m_r->destroySequence(seq);
     }
-    GPDeviceImpl* m_gp = nullptr;
-    RendererMetal* m_r = nullptr;
-    bool m_saved = false;
 };
 
 TEST_P(GlRendererMetalPass, OneClearColourClearsAttachmentZeroAndKeepsOne) {

@@ -3,43 +3,21 @@
 #include <vector>
 
 #include "foundation/tests/EngineLogCapture.h"
-#include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
-#include "graphics_device/RenderLib/Metal/RendererMetal.h"
-#include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
-#include "platform/gl/GLContext.h"
+#include "graphics_device/RenderLib/Metal/tests/MetalRendererFixture.h"
 
 namespace LustrinEngine {
 namespace {
 
 using calv_testing::EngineLogCapture;
 
-class GlRendererMetalTexture : public ::testing::TestWithParam<bool> {
+class GlRendererMetalTexture : public mtl_testing::MetalRendererFixture {
 protected:
-    void SetUp() override {
-        if (!platform::glAvailable()) GTEST_SKIP() << "no OpenGL ES";
-        ThreadContext::init();
-        registerMetalDeviceCreators();
-        m_saved = RendererDevice::getMetalRefactorEnable();
-        RendererDevice::setMetalRefactorEnable(GetParam());
-        m_gp = GPDeviceImpl::createDevice(RendererType::Metal, 0);
-        m_r = dynamic_cast<RendererMetal*>(m_gp);
-        ASSERT_NE(m_r, nullptr);
-        m_r->init();
-    }
-    void TearDown() override {
-        if (m_r) m_r->deinit();
-        delete m_gp;
-        RendererDevice::setMetalRefactorEnable(m_saved);
-    }
     std::vector<uint8_t> read(DeviceTexture t, int w, int h, int slice = 0, int level = 0, int bpp = 4) {
         std::vector<uint8_t> out(static_cast<size_t>(w) * h * bpp);
         m_r->registeredTexture(t)->m_texture->getBytes(out.data(), static_cast<size_t>(w) * bpp, 0,
                                                        platform::mtl::Region::make2D(0, 0, w, h), level, slice);
         return out;
     }
-    GPDeviceImpl* m_gp = nullptr;
-    RendererMetal* m_r = nullptr;
-    bool m_saved = false;
 };
 
 TEST_P(GlRendererMetalTexture, ThreeChannelDataReadsBackWithOpaqueAlpha) {
