@@ -8,6 +8,7 @@
 #include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
 #include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
+#include "effect/algorithm/HandDetect/HandDetectAlgorithmBase.h"
 #include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
@@ -65,6 +66,7 @@ void registerBuiltInAlgorithm() {
     // manager's initialisation registers the same creators again.
     FaceDetectAlgorithmZV::registerAlgorithm();
     FaceCatDetectAlgorithm::registerAlgorithm();
+    HandDetectAlgorithmBase::registerAlgorithm();
     Face3DMeshAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
     ExpressionDetectAlgorithm::registerAlgorithm();
