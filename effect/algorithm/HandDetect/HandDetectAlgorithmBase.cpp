@@ -192,6 +192,10 @@ int HandDetectAlgorithmBase::enableAlgorithm(VqeRequirement requirement) {
     setParam(vision::HS_PARAM_MAX_HAND_NUM, static_cast<float>(m_maxHandCount));
     setParam(vision::HS_PARAM_NARUTO_GESTURE, 1.0f);
     setParam(vision::HS_PARAM_DETECT_INTERVAL, 2.0f);
+    // The module now runs at interval 2: a configured interval must be sent
+    // again, or it would be taken as already in place.
+    m_lastExtInterval = 0;
+    m_lastFileInterval = 0;
 
     if (m_extParam && (m_extParam->requirement.algorithmReq & requirement.algorithmReq).any()) {
         const vqe_hand_detect_ext_param_st& hand = m_extParam->handDetectExtParam;

@@ -146,7 +146,8 @@ void HandDetectTask::doExecute() {
         }
         record->mask_height = m_ringMemory->mask_height;
         record->mask_width = m_ringMemory->mask_width;
-        if (m_ringMemory->mask_count >= 1 && m_ringMemory->mask && record->mask_height >= 1 && record->mask_width >= 1) {
+        const bool hasMask = m_ringMemory->mask_count >= 1 && m_ringMemory->mask;
+        if (hasMask && record->mask_height >= 1 && record->mask_width >= 1) {
             record->mask.assign(m_ringMemory->mask,
                                 m_ringMemory->mask + static_cast<size_t>(record->mask_height) * record->mask_width);
         }

@@ -75,7 +75,11 @@ int SkeletonDetect2Algorithm::init(ResourceFinder* finder) {
 
 void SkeletonDetect2Algorithm::enableAction(void*& handle, const std::shared_ptr<FileResource>& resource,
                                             const char* name, int64_t kind) {
-    vision::callModule(&ActionDetectApi::AD_CreateHandler, vision::kVisionNoModule, &handle);
+    const int32_t created = vision::callModule(&ActionDetectApi::AD_CreateHandler, vision::kVisionNoModule, &handle);
+    if (created != 0 && handle) {
+        vision::callModule(&ActionDetectApi::AD_ReleaseHandle, vision::kVisionNoModule, handle);
+        handle = nullptr;
+    }
     if (!handle || !m_handle) {
         VQE_LOG(6, "Create Action detect failed!");
         disableActionDetect();

@@ -207,6 +207,14 @@ TEST_F(HandWrapperTest, ExtraIntervalIsLoweredWhileTheWantedHandsAreFound) {
     }
     EXPECT_EQ(w->maxHandCount(), 2);
     EXPECT_EQ(sent(14), (std::vector<std::string>{"5", "2", "5"}));
+
+    // Enabling again puts the module back to interval 2; the configured
+    // interval is sent again on the next frame without the wanted hands.
+    module.clearCalls();
+    ASSERT_EQ(w->enableAlgorithm(requirement(option(61))), 0);
+    first->hand_count = 0;
+    EXPECT_EQ(w->setFrequencyParam(bundle), 0);
+    EXPECT_EQ(sent(14), (std::vector<std::string>{"2", "5"}));
 }
 
 TEST_F(HandWrapperTest, ParameterFileIntervalIsClampedAndBrokenFilesChangeNothing) {
@@ -218,7 +226,8 @@ TEST_F(HandWrapperTest, ParameterFileIntervalIsClampedAndBrokenFilesChangeNothin
         int32_t maxHands;
     } const cases[] = {
         {"interval 15 is sent as 10", "{\"handDetectFrequency\": 15}", 0, {"10"}, 2},
-        {"interval 0 is sent as 1, count 0 as 1", "{\"handDetectFrequency\": 0, \"handDetectMaxNum\": 0}", 0, {}, 1},
+        // The module runs at interval 2 after enabling, so 1 is news to it.
+        {"interval 0 is sent as 1, count 0 as 1", "{\"handDetectFrequency\": 0, \"handDetectMaxNum\": 0}", 0, {"1"}, 1},
         {"no file named", nullptr, -1, {}, 1},
         {"not JSON", "frequency = 4", -1, {}, 1},
         {"empty", "", -1, {}, 1},
