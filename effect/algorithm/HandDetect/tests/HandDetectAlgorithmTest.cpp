@@ -496,3 +496,26 @@ TEST_F(HandSharingTest, SharedRingMemoryIsFreedWithItsHandleBeforeTheReferenceGo
     EXPECT_EQ(module.ringMemoryOrphaned(), 0);
     EXPECT_EQ(module.badReleases(), 0);
 }
+
+TEST_F(HandSharingTest, APrivateModuleNeverReplacesTheSharedOne) {
+    // The wrapper made its module before it had a manager; the node then
+    // registered its own.
+    HandDetectAlgorithmBase w;
+    ASSERT_EQ(w.init(finder.get()), 0);
+    auto node = makeHand(8);
+    node->init();
+    ASSERT_TRUE(node->isInit());
+    ASSERT_NE(w.detector(), node->getModuleHandle());
+    w.setHandleManager(&manager);
+    EXPECT_EQ(w.enableAlgorithm(requirement(option(61))), 0);
+    EXPECT_EQ(manager.getHandle(Zask::HAND)->getHandle(), node->getModuleHandle());
+    EXPECT_TRUE(module.isLive(node->getModuleHandle()));
+    EXPECT_EQ(record()->getModelFlag(), 1 + 2 + 8);
+
+    // Each frees its own.
+    w.release();
+    node->destroy();
+    manager.cleanUnusedHandle();
+    EXPECT_EQ(module.liveHandles(), 0);
+    EXPECT_EQ(module.badReleases(), 0);
+}
