@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeStatus.h"
@@ -26,6 +28,7 @@
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/util/async/worker/SingleThreadWorker.h"
 #include "vision/api/testing/ScriptedHandModule.h"
 
 using VQE::HandDetectAlgorithmBase;
@@ -518,4 +521,30 @@ TEST_F(HandSharingTest, APrivateModuleNeverReplacesTheSharedOne) {
     manager.cleanUnusedHandle();
     EXPECT_EQ(module.liveHandles(), 0);
     EXPECT_EQ(module.badReleases(), 0);
+}
+
+TEST_F(HandWrapperTest, AsynchronousRunsFillTheWriteSlotAndReleaseFreesTheRingFirst) {
+    VRC::SingleThreadWorker worker;
+    ASSERT_TRUE(worker.start(131072));
+    auto w = ready(option(54));
+    w->setSync(false);
+    w->attachWorker(&worker);
+    module.hands = {hand(5)};
+    run(*w);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (w->inFlight() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(w->inFlight());
+    // The next frame publishes what the worker wrote.
+    algorithm_result_hand_st* record = run(*w);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->hand_count, 1);
+    EXPECT_EQ(record->hands[0].info.id, 5);
+    w->allRelease();
+    worker.stop();
+    EXPECT_EQ(module.liveRingMemory(), 0);
+    EXPECT_EQ(module.liveHandles(), 0);
+    EXPECT_EQ(module.misplacedRingFrees(), 0);
+    EXPECT_EQ(module.ringMemoryOrphaned(), 0);
 }
