@@ -548,3 +548,29 @@ TEST_F(HandWrapperTest, AsynchronousRunsFillTheWriteSlotAndReleaseFreesTheRingFi
     EXPECT_EQ(module.misplacedRingFrees(), 0);
     EXPECT_EQ(module.ringMemoryOrphaned(), 0);
 }
+
+TEST_F(HandWrapperTest, ExtraParametersSetLowPowerOnlyWhenTheyAreMeantForHands) {
+    struct Case {
+        const char* name;
+        int extBit;
+        int lowPower;
+        std::vector<std::string> six, seven;
+    } const cases[] = {
+        {"low power for hands", 10, 1, {"1"}, {"0"}},
+        {"normal power for hands", 10, 0, {"0"}, {"1"}},
+        {"meant for faces", 0, 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandDetectAlgorithmBase w;
+        ASSERT_EQ(w.init(finder.get()), 0);
+        VqeAlgorithmArrayExtParam ext;
+        ext.requirement.setAlgorithm(c.extBit);
+        ext.handDetectExtParam.handLowPowerMode = c.lowPower;
+        w.setAlgorithmExtParam(&ext);
+        module.clearCalls();
+        ASSERT_EQ(w.enableAlgorithm(requirement(0)), 0);
+        EXPECT_EQ(sent(6), c.six);
+        EXPECT_EQ(sent(7), c.seven);
+    }
+}
