@@ -8,7 +8,9 @@
 #include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
 #include "effect/algorithm/FaceCatDetect/FaceCatDetectAlgorithm.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
+#include "effect/algorithm/HandDetect/HandDetectAlgorithmBase.h"
 #include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
+#include "effect/algorithm/SkeletonDetect/SkeletonDetect2Algorithm.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
 
@@ -64,7 +66,9 @@ void registerBuiltInAlgorithm() {
     // segmentation, expression, AR scan, face attributes.  A second effect
     // manager's initialisation registers the same creators again.
     FaceDetectAlgorithmZV::registerAlgorithm();
+    SkeletonDetect2Algorithm::registerAlgorithm();
     FaceCatDetectAlgorithm::registerAlgorithm();
+    HandDetectAlgorithmBase::registerAlgorithm();
     Face3DMeshAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
     ExpressionDetectAlgorithm::registerAlgorithm();
