@@ -48,6 +48,7 @@ class LEAlgorithmManager;
 
 namespace VQE {
 
+class EffectConfigManager;
 class VQEEffect;
 class ZaskAdapterBase;
 class ZaskAlgorithmEffectInterface;
@@ -129,9 +130,12 @@ public:
     void resetZaskAlgorithmResult(int32_t pipelineIndex);
 
     // ---- Effect graphs and display
+    // `effect` (when not null), then, with includeMap, every effect of the map.
+    // With the configuration manager the effects' tag maps are read under its lock.
     void refreshAlgorithmGraphConfig(VQEEffect* effect,
                                      const std::unordered_map<std::string, std::shared_ptr<VQEEffect>>& effects,
-                                     bool includeMap, const VqeRequirement& requirement);
+                                     bool includeMap, const VqeRequirement& requirement,
+                                     EffectConfigManager* configManager = nullptr);
     void refreshAlgorithmGraphConfig(const std::vector<ZaskAlgorithmEffectInterface*>& effects,
                                      const VqeRequirement& requirement, bool clearCommands);
     static void scaleWithDisplayRatio(int& width, int& height, int displayWidth, int displayHeight, bool allowRotate);

@@ -17,11 +17,12 @@ namespace VQE {
 
 void AlgorithmManager::refreshAlgorithmGraphConfig(
     VQEEffect* effect, const std::unordered_map<std::string, std::shared_ptr<VQEEffect>>& effects, bool includeMap,
-    const VqeRequirement& requirement) {
+    const VqeRequirement& requirement, EffectConfigManager* configManager) {
     std::vector<std::unique_ptr<AlgorithmEffect>> wrappers;
-    if (effect) wrappers.push_back(std::make_unique<AlgorithmEffect>(effect));
+    if (effect) wrappers.push_back(std::make_unique<AlgorithmEffect>(effect, configManager));
     if (includeMap) {
-        for (const auto& entry : effects) wrappers.push_back(std::make_unique<AlgorithmEffect>(entry.second.get()));
+        for (const auto& entry : effects)
+            wrappers.push_back(std::make_unique<AlgorithmEffect>(entry.second.get(), configManager));
     }
     std::vector<ZaskAlgorithmEffectInterface*> list;
     for (const auto& wrapper : wrappers) list.push_back(wrapper.get());

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
-#include "effect/ZaskAlgorithm/ZaskAlgorithmEffectInterface.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
@@ -653,14 +652,9 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     }
     processRequirements(requirement, true);
     if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
-    // The new effect's algorithm graph, tags and used types.
-    if (m_algorithmManager && m_algorithmManager->isActivated()) {
-        VQEEffect* active = m_renderManager ? m_renderManager->getActiveEffect() : nullptr;
-        AlgorithmEffect wrapper(active, m_renderManager ? &m_renderManager->getEffectConfigManager() : nullptr);
-        std::vector<ZaskAlgorithmEffectInterface*> effects;
-        if (active) effects.push_back(&wrapper);
-        m_algorithmManager->refreshAlgorithmGraphConfig(effects, requirement, true);
-    }
+    // The algorithm graphs follow once per chain build, with the composer
+    // effects too (refreshAlgorithmGraphConfig); configuring them here for
+    // the active effect alone would be undone right after.
     std::string normalised = path;
     checkEffectPath(normalised);
     VQE_LOG(8, "EffectManager::onSwitchEnd %s", normalised.c_str());
@@ -682,6 +676,17 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     }
     m_imageCapturer.clearAllCapturedImages();
     trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd end");
+}
+
+void EffectManager::refreshAlgorithmGraphConfig(
+    VQEEffect* activeEffect, const std::unordered_map<std::string, std::shared_ptr<VQEEffect>>& composerEffects,
+    bool composerMode) {
+    // The caller holds the render manager's chain lock; the process mutex comes second.
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (!m_algorithmManager || !m_algorithmManager->isActivated()) return;
+    m_algorithmManager->refreshAlgorithmGraphConfig(activeEffect, composerEffects, composerMode, m_requirement,
+                                                    m_renderManager ? &m_renderManager->getEffectConfigManager()
+                                                                    : nullptr);
 }
 
 void EffectManager::updateRemark() {

@@ -254,6 +254,12 @@ public:
     // ---- Switching, remark, input size
     void onSwitchBegin(const std::string& path) override;
     void onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t kind) override;
+    // The algorithm graphs of a new chain: the active effect and, in composer
+    // mode, the composer effects, with the requirement in force.  Only while
+    // the algorithm manager is active.  Lock order as for onSwitchEnd.
+    void refreshAlgorithmGraphConfig(VQEEffect* activeEffect,
+                                     const std::unordered_map<std::string, std::shared_ptr<VQEEffect>>& composerEffects,
+                                     bool composerMode) override;
     void updateRemark();
     void updateConfig();
     const vqe_effect_remark_st& getRemark() const { return m_remark; }

@@ -882,7 +882,8 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
             m_effectListener->onSwitchEnd(m_currentConfig ? m_currentConfig->name : std::string(), requirement,
                                           m_lastResState);
             bool slamCoexist = m_currentConfig && m_currentConfig->slamCoexist;
-            if (m_composerEnable) {
+            const bool composerMode = m_composerEnable;
+            if (composerMode) {
                 for (auto& entry : m_composerEffects) {
                     m_effectListener->onSwitchEnd(entry.second->getName(), requirement,
                                                   entry.second->checkResExistOrLoaded());
@@ -890,7 +891,7 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
                 }
             }
             if (m_effectManager) {
-                m_effectManager->refreshAlgorithmGraphConfig();
+                m_effectManager->refreshAlgorithmGraphConfig(m_activeEffect, m_composerEffects, composerMode);
                 m_effectManager->setStickerUseSlamCoexist(slamCoexist);
             }
         } else {

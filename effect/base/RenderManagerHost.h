@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "effect/base/VqeRequirement.h"
@@ -21,6 +23,7 @@ struct vqe_assigned_model_item_st;
 namespace VQE {
 
 class LustrinEffectManager;
+class VQEEffect;
 
 using AlgorithmPairs = std::map<std::string, VqeRequirement>;
 
@@ -54,7 +57,13 @@ public:
     virtual void setEffectAlgorithmPairs(const AlgorithmPairs&) {}
     virtual void setFeatureAlgorithmPairs(const AlgorithmPairs&) {}
     virtual void processRequirements(const VqeRequirement&, bool) {}
-    virtual void refreshAlgorithmGraphConfig() {}
+    // After every chain build: the algorithm graphs of the new chain's effects,
+    // the active one (may be null) and, in composer mode, the composer effects.
+    // Called with the render manager's chain lock held.
+    virtual void refreshAlgorithmGraphConfig(VQEEffect* /*activeEffect*/,
+                                             const std::unordered_map<std::string, std::shared_ptr<VQEEffect>>&
+                                             /*composerEffects*/,
+                                             bool /*composerMode*/) {}
     virtual void setStickerUseSlamCoexist(bool) {}
     // The models that packages assign to algorithms, by resource root.
     virtual void setAssignedModels(const std::map<std::string, std::vector<vqe_assigned_model_item_st>>&) {}
