@@ -1,6 +1,9 @@
 #include "effect/algorithm/Face3DMesh/Face3DMeshAlgorithm.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "effect/algorithm/DetectorWrapperSupport.h"
 #include "effect/base/ResourceFinder.h"
@@ -23,6 +26,16 @@ constexpr uint64_t kDefault = 4;
 constexpr uint64_t kPerspective = 8;
 
 const vision::AIPoint* points(const AIPoint* p) { return reinterpret_cast<const vision::AIPoint*>(p); }
+
+// The record's mesh block is a byte copy of the module's per-face records.
+static_assert(std::is_trivially_copyable<face_fitting_mesh_info_st>::value, "mesh entry must be byte-copyable");
+static_assert(sizeof(face_fitting_mesh_info_st) == sizeof(vision::FaceFittingMeshInfo), "mesh entry layouts differ");
+static_assert(offsetof(face_fitting_mesh_info_st, mvp) == offsetof(vision::FaceFittingMeshInfo, mvp) &&
+                  offsetof(face_fitting_mesh_info_st, normal) == offsetof(vision::FaceFittingMeshInfo, normals) &&
+                  offsetof(face_fitting_mesh_info_st, tvec) == offsetof(vision::FaceFittingMeshInfo, tvec),
+              "mesh entry layouts differ");
+static_assert(sizeof(algorithm_result_face_mesh_st::face_mesh_info) == sizeof(vision::FaceFittingResult::faces),
+              "mesh block sizes differ");
 
 }  // namespace
 
@@ -93,26 +106,11 @@ void Face3DMeshTask::doExecute() {
         return;
     }
     record->clear();
-    const int32_t fitted = std::max(0, std::min(m_memory->face_count, int32_t(algorithm_result_face_mesh_st::kMaxFaces)));
-    for (int32_t i = 0; i < fitted; ++i) {
-        const vision::FaceFittingMeshInfo& in = m_memory->faces[i];
-        face_fitting_mesh_info_st& out = record->face_mesh_info[i];
-        out.id = in.id;
-        out.vertex = in.vertexes;
-        out.vertex_count = in.vertex_count;
-        out.landmark = in.landmarks;
-        out.landmark_count = in.landmark_count;
-        out.param = in.param;
-        out.param_count = in.param_count;
-        std::copy(in.mvp, in.mvp + 16, out.mvp);
-        std::copy(in.model, in.model + 16, out.model);
-        out.normal = in.normals;
-        out.tangent = in.tangents;
-        out.bitangent = in.bitangents;
-        std::copy(in.rvec, in.rvec + 3, out.rvec);
-        std::copy(in.tvec, in.tvec + 3, out.tvec);
-    }
-    record->face_mesh_info_count = fitted;
+    // The per-face part of the module's result is the record's mesh block,
+    // byte for byte; only the count is kept within the block.
+    std::memcpy(record->face_mesh_info, m_memory->faces, sizeof(record->face_mesh_info));
+    record->face_mesh_info_count =
+        std::max(0, std::min(m_memory->face_count, int32_t(algorithm_result_face_mesh_st::kMaxFaces)));
     if (m_config) {
         const vision::FaceFittingMeshConfig& in = m_memory->config;
         m_config->version_code = in.version;
@@ -128,6 +126,8 @@ void Face3DMeshTask::doExecute() {
     }
     record->view_width = w;
     record->view_height = h;
+    record->mode = m_mode;
+    record->result_memory = m_memory;
     record->timestamp = m_timestamp;
     const VQS::NtfEvent<algorithm_result_face_mesh_st> event(*record, VQS::EVENT_QUEUE_LAYER_3);
     outsideNtfEvent(&event);

@@ -116,7 +116,9 @@ void FaceAttributesTask::doExecute() {
     input.width = m_faces.image_width;
     input.height = m_faces.image_height;
     input.bytes_per_row = m_faces.image_bytes_per_row;
-    input.bgra = 0;
+    // The GAN reads the frame the faces were found on; it must know the
+    // channel order of a format-1 frame, which the task accepts.
+    input.bgra = m_pixelFormat == 1 ? 1 : 0;
     vision::FaceGanOutput gan{};
     if (vision::callModule(&vision::FaceGanApi::Gan_DoFaceGan, vision::kVisionNoModule, m_gan, &input, kGanRunConfig,
                            &gan) != 0) {

@@ -56,8 +56,23 @@ void FaceDetectAlgorithmZV::_retainHandle() { m_shared.retain(m_handleManager, m
 
 void FaceDetectAlgorithmZV::_checkHandle() {
     // A replaced shared module is adopted as it is: the graph's face node
-    // keeps whatever model it chose for itself.
-    m_shared.check(m_handleManager, m_handle);
+    // keeps whatever model it chose for itself.  The new module starts with
+    // its own defaults, so it gets the interval and face maximum again.
+    if (m_shared.check(m_handleManager, m_handle)) sendModuleParams();
+}
+
+void FaceDetectAlgorithmZV::sendModuleParams() {
+    if (!m_handle || !m_extParam || !m_extParam->requirement.hasAlgorithm(0)) return;
+    const int32_t interval = m_extParam->faceDetectExtParam.dectectIntervalTime;
+    if (interval >= 1) {
+        m_lastDetectInterval = interval;
+        vision::callModule(&vision::FaceApi::FS_SetParam, vision::kVisionNoModule, m_handle, 1,
+                           static_cast<float>(interval));
+    }
+    if (multiFace()) {
+        vision::callModule(&vision::FaceApi::FS_SetParam, vision::kVisionNoModule, m_handle, 2,
+                           static_cast<float>(m_maxFaceNum));
+    }
 }
 
 int FaceDetectAlgorithmZV::init(ResourceFinder* finder) {
@@ -121,18 +136,7 @@ int FaceDetectAlgorithmZV::init(ResourceFinder* finder) {
         }
     }
 
-    if (m_extParam && m_extParam->requirement.hasAlgorithm(0)) {
-        const int32_t interval = m_extParam->faceDetectExtParam.dectectIntervalTime;
-        if (interval >= 1) {
-            m_lastDetectInterval = interval;
-            vision::callModule(&vision::FaceApi::FS_SetParam, vision::kVisionNoModule, m_handle, 1,
-                               static_cast<float>(interval));
-        }
-        if (multiFace()) {
-            vision::callModule(&vision::FaceApi::FS_SetParam, vision::kVisionNoModule, m_handle, 2,
-                               static_cast<float>(m_maxFaceNum));
-        }
-    }
+    sendModuleParams();
     _retainHandle();
     return 0;
 }

@@ -87,6 +87,8 @@ private:
     uint64_t prepareTask(FaceDetectTaskZV& task, const uint8_t* data, int32_t width, int32_t height,
                          int32_t rotation, double timestamp, float scaleX, float scaleY, int slot);
     bool multiFace() const;
+    // Passes the detect interval and the maximum face count to the module.
+    void sendModuleParams();
 
     void* m_handle = nullptr;
     Zask::ZaskSharedHandle m_shared{Zask::FACE};

@@ -7,6 +7,10 @@
 
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 
+namespace vision {
+struct FaceFittingResult;
+}
+
 struct face_fitting_mesh_info_st {
     int32_t id = 0;
     const float* vertex = nullptr;  // x, y, z per vertex
@@ -47,6 +51,10 @@ struct algorithm_result_face_mesh_st : algorithm_internal_result_st {
     const void* face_detect_result = nullptr;
     int32_t view_width = 0;
     int32_t view_height = 0;
+    // Set by the detection wrapper: the fitting model (1: 1220 vertices,
+    // 0: 845 vertices) and the module result memory the meshes live in.
+    int32_t mode = 0;
+    const vision::FaceFittingResult* result_memory = nullptr;
 
     const char* getClassName() const override { return "algorithm_result_face_mesh_st"; }
     algorithm_result_face_mesh_st* clone() const override { return new algorithm_result_face_mesh_st(*this); }
@@ -56,5 +64,7 @@ struct algorithm_result_face_mesh_st : algorithm_internal_result_st {
         face_mesh_cfg = nullptr;
         face_detect_result = nullptr;
         view_width = view_height = 0;
+        mode = 0;
+        result_memory = nullptr;
     }
 };

@@ -109,6 +109,10 @@ int32_t ScriptedFaceModule::predict(void* handle, const void* pixels, int32_t fo
     ScriptedFaceModule* self = g_face;
     ++self->predictCount;
     self->lastPredictConfig = config;
+    if (self->keepPixels && pixels && stride > 0 && height > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(pixels);
+        self->lastPixels.assign(bytes, bytes + static_cast<size_t>(stride) * static_cast<size_t>(height));
+    }
     if (self->logging) {
         char text[160];
         snprintf(text, sizeof(text),

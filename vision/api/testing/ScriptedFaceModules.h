@@ -26,6 +26,9 @@ public:
     // Predictions run, counted even with logging off.
     int predictCount = 0;
     uint64_t lastPredictConfig = 0;
+    // On: each prediction copies the rows it was given (stride x height bytes).
+    bool keepPixels = false;
+    std::vector<uint8_t> lastPixels;
 
     // Fills `faces` with n faces: ids 100 + i, rectangles and points at known pixels.
     void setFaces(int32_t n);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -149,6 +150,44 @@ TEST_F(MeshTest, SwitchingTo845DropsTheSharedModuleForAPrivateOne) {
     manager.cleanUnusedHandle();
     EXPECT_EQ(module.liveHandles(), 0);
     EXPECT_EQ(module.badReleases(), 0);
+}
+
+// The record carries the module's per-face meshes as they are, the model in
+// use and the result memory they live in; release leaves no record pointing
+// into freed memory.
+TEST_F(MeshTest, RecordCarriesTheMeshesTheModeAndTheResultMemory) {
+    Face3DMeshAlgorithm w;
+    ASSERT_EQ(w.init(finder.get()), 0);
+    ASSERT_EQ(w.enableAlgorithm(meshRequirement(4)), 0);
+    setFaces(2);
+    algorithm_result_face_mesh_st* r = run(w);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->mode, 1);
+    ASSERT_NE(r->result_memory, nullptr);
+    const vision::FaceFittingResult* memory1220 = r->result_memory;
+    EXPECT_EQ(r->face_mesh_info_count, 2);
+    EXPECT_EQ(std::memcmp(r->face_mesh_info, memory1220->faces, sizeof(r->face_mesh_info)), 0);
+    EXPECT_EQ(r->face_mesh_info[1].id, 11);
+    EXPECT_EQ(r->face_mesh_info[1].vertex, module.vertexes.data());
+    EXPECT_FLOAT_EQ(r->face_mesh_info[1].model[15], 115.0f);
+    EXPECT_FLOAT_EQ(r->face_mesh_info[1].tvec[2], 2.0f);
+
+    std::unique_ptr<algorithm_result_face_mesh_st> copy(r->clone());
+    EXPECT_EQ(copy->mode, 1);
+    EXPECT_EQ(copy->result_memory, memory1220);
+
+    ASSERT_EQ(w.enableAlgorithm(meshRequirement(2)), 0);
+    r = run(w);
+    EXPECT_EQ(r->mode, 0);
+    ASSERT_NE(r->result_memory, nullptr);
+    EXPECT_NE(r->result_memory, memory1220);
+    EXPECT_EQ(r->face_mesh_info_count, 2);
+
+    w.release();
+    EXPECT_EQ(r->result_memory, nullptr);
+    EXPECT_EQ(r->mode, 0);
+    EXPECT_EQ(r->face_mesh_info_count, 0);
+    EXPECT_EQ(module.liveMemory, 0);
 }
 
 }  // namespace

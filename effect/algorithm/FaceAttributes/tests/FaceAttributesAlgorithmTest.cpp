@@ -246,4 +246,23 @@ TEST_F(FaceAttributesTest, TaskReadsTheFacesCopiedWhenItWasMade) {
     EXPECT_EQ(record.faces[0].id, 300);
 }
 
+// Both four-byte formats reach the GAN, which is told which one it got.
+TEST_F(FaceAttributesTest, GanIsToldWhetherTheFrameHasPixelFormatOne) {
+    setFaces(1);
+    gan.output.count = 2;
+    auto w = ready();
+    const struct {
+        int format;
+        int32_t flag;
+    } cases[] = {{0, 0}, {1, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        gan.lastInput.bgra = -1;
+        algorithm_result_face_attrs_st* r = run(*w, c.format);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->face_count, 1);
+        EXPECT_EQ(gan.lastInput.bgra, c.flag);
+    }
+}
+
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cjson/cJSON.h>
@@ -19,7 +21,10 @@
 #include "effect/base/EffectManager.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "effect/base/CpuImageBuffer.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
+#include "effect/effect_framework/algorithm/AlgorithmFrameTask.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
@@ -423,6 +428,132 @@ TEST(FaceDetectRegistration, BuiltInRegistrationMakesTheFaceWrapperForBitZero) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getAlgorithmName(), "FaceDetectAlgorithmZV");
     EXPECT_EQ(made->getHandleKey(), "facedetect");
+    VQE::AlgorithmFactory::clearForTesting();
+}
+
+// In pipeline mode a frame task keeps its own copy of every mask the frame
+// produced, and points the bundle at that copy or, for a mask the frame did
+// not produce, at the wrapper's empty record of that kind.
+TEST_F(FaceDetectWrapperTest, PipelineFrameTaskPublishesMaskCopiesOrEmptyRecords) {
+    const char* const keys[] = {"mouth_mask", "teeth_mask", "face_mask"};
+    struct Case {
+        const char* name;
+        uint64_t subOptions;
+        int faces;
+        bool pipeline;
+        bool copied[3];  // else the empty record
+    } const cases[] = {
+        {"all masks", 0x70000000, 2, true, {true, true, true}},
+        {"no face-mask bit", 0x30000000, 2, true, {true, true, false}},
+        {"no mask bits", 0x1300000, 2, true, {false, false, false}},
+        {"masks asked, no faces", 0x70000000, 0, true, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        module.setFaces(c.faces);
+        module.maskBytes = {1, 2, 3, 4};
+        auto w = ready(c.subOptions);
+        bundle = VRC::CBundle();
+        run(*w);  // an ordinary frame: the bundle points at the shared records
+        const void* shared[3];
+        for (int k = 0; k < 3; ++k) shared[k] = bundle.GetHandle(keys[k]);
+
+        VRC::CBundle frameBundle;
+        LustrinEngine::SharePtr<VQE::AlgorithmFrameTask> frame(new VQE::AlgorithmFrameTask(&frameBundle));
+        VqeRequirement req;
+        req.setAlgorithm(0);
+        frame->setParam(0, req, 4, 4, -1);
+        frame->setPipeline(true);
+        auto image = VQE::CpuImageBuffer::wrap(pixels.data(), 4, 4);
+        ASSERT_EQ(w->processTask(frame.get(), &effectManager, image.get()), 0);
+        ASSERT_NE(frame->getResults().count("facedetect"), 0u);
+
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(keys[k]);
+            auto* mask = static_cast<algorithm_result_face_mask_list_st*>(frameBundle.GetHandle(keys[k]));
+            ASSERT_NE(mask, nullptr);
+            EXPECT_NE(mask, shared[k]);
+            const auto found = frame->getResults().find(keys[k]);
+            if (c.copied[k]) {
+                ASSERT_NE(found, frame->getResults().end());
+                EXPECT_EQ(found->second.get(), mask);
+                ASSERT_EQ(mask->count, c.faces);
+                EXPECT_EQ(mask->entries[0].mask[3], 4);
+            } else {
+                EXPECT_EQ(found, frame->getResults().end());
+                EXPECT_EQ(mask->count, 0);
+            }
+        }
+
+        // The next frame rewrites the shared records; the frame task's copies stay.
+        module.maskBytes = {9, 9, 9, 9};
+        run(*w);
+        for (int k = 0; k < 3; ++k) {
+            if (!c.copied[k]) continue;
+            auto* mask = static_cast<algorithm_result_face_mask_list_st*>(frameBundle.GetHandle(keys[k]));
+            EXPECT_EQ(mask->entries[0].mask[3], 4) << keys[k];
+        }
+        frame->reset();
+    }
+
+    // Outside pipeline mode the frame task holds no mask copies.
+    module.setFaces(2);
+    auto w = ready(0x70000000);
+    VRC::CBundle frameBundle;
+    LustrinEngine::SharePtr<VQE::AlgorithmFrameTask> frame(new VQE::AlgorithmFrameTask(&frameBundle));
+    VqeRequirement req;
+    req.setAlgorithm(0);
+    frame->setParam(0, req, 4, 4, -1);
+    auto image = VQE::CpuImageBuffer::wrap(pixels.data(), 4, 4);
+    ASSERT_EQ(w->processTask(frame.get(), &effectManager, image.get()), 0);
+    for (const char* key : keys) EXPECT_EQ(frame->getResults().count(key), 0u) << key;
+    frame->reset();
+}
+
+// Asynchronously the system's worker fills the write slot while the frame
+// thread publishes the read slot: a frame shows the detection queued by the
+// frame before it, and a record once published is not rewritten by the next
+// detection.
+TEST_F(FaceDetectWrapperTest, AsynchronousRunOnTheSystemWorkerPublishesOneFrameLater) {
+    ASSERT_EQ(FaceDetectAlgorithmZV::registerAlgorithm(), 1);
+    VQE::AlgorithmSystem system;
+    ASSERT_EQ(system.init(finder.get(), "dev", effectManager.getEventSystem()), 0);
+    VqeRequirement req;
+    req.setAlgorithm(0);
+    ASSERT_EQ(system.refreshAlgorithm(req), 0);
+    VQE::AlgorithmBits bit0;
+    bit0.set(0);
+    auto* w = dynamic_cast<FaceDetectAlgorithmZV*>(system.getAlgorithm(bit0));
+    ASSERT_NE(w, nullptr);
+    system.setAlgorithmSync(bit0, false);
+    auto settle = [w] {
+        for (int i = 0; i < 2000 && w->inFlight(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !w->inFlight();
+    };
+
+    module.setFaces(2);
+    ASSERT_EQ(system.processWithBuffer(pixels.data(), 4, 4, 0, 0, bundle, 2.0f, 2.0f), 0);
+    ASSERT_NE(published(), nullptr);
+    EXPECT_EQ(published()->face_info.face_count, 0);  // the detection is still queued
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(module.predictCount, 1);
+
+    module.setFaces(1);
+    ASSERT_EQ(system.processWithBuffer(pixels.data(), 4, 4, 0, 0, bundle, 2.0f, 2.0f), 0);
+    algorithm_result_face_st* frame2 = published();
+    ASSERT_NE(frame2, nullptr);
+    ASSERT_EQ(frame2->face_info.face_count, 2);
+    EXPECT_FLOAT_EQ(frame2->face_info.base_infos[1].points_array[5].x,
+                    frame2->image_face_info.base_infos[1].points_array[5].x * 2.0f);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(module.predictCount, 2);
+    EXPECT_EQ(frame2->face_info.face_count, 2);  // the worker wrote the other slot
+
+    ASSERT_EQ(system.processWithBuffer(pixels.data(), 4, 4, 0, 0, bundle, 2.0f, 2.0f), 0);
+    ASSERT_NE(published(), frame2);
+    EXPECT_EQ(published()->face_info.face_count, 1);
+    ASSERT_TRUE(settle());
+    system.destoryAlgorithm();
     VQE::AlgorithmFactory::clearForTesting();
 }
 

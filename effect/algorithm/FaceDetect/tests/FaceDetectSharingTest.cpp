@@ -19,6 +19,7 @@
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/ResourceFinder.h"
+#include "effect/base/VqeAlgorithmArrayExtParam.h"
 #include "render_core/core/CBundle.h"
 #include "vision/api/testing/ScriptedFaceModules.h"
 
@@ -133,6 +134,51 @@ TEST_F(FaceSharingTest, MaskModelNodeKeepsItsPrivateModuleAndTheWrapperAdoptsARe
     EXPECT_EQ(wrapper.moduleHandle(), replacement);
     EXPECT_EQ(module.count("FS_CreateHandlerFromBuf"), 0);
     node->destroy();
+    wrapper.release();
+    manager.cleanUnusedHandle();
+    EXPECT_EQ(module.liveHandles(), 0);
+    EXPECT_EQ(module.badReleases(), 0);
+}
+
+// A module that replaced the shared one starts with its own defaults: the
+// wrapper passes the detect interval and the face maximum to it on adoption,
+// on the per-frame path and on the fallback task path alike.
+TEST_F(FaceSharingTest, AdoptedReplacementGetsTheIntervalAndFaceMaximum) {
+    VqeAlgorithmArrayExtParam ext;
+    ext.requirement.setAlgorithm(0);
+    ext.faceDetectExtParam.dectectIntervalTime = 4;
+    ext.faceDetectExtParam.multiFace = true;
+    wrapper.setAlgorithmExtParam(&ext);
+    wrapper.setAlgorithmIntParam("FaceDetectMaxFaceNum", 3);
+    ASSERT_EQ(wrapper.init(finder.get()), 0);
+    runWrapper();
+
+    auto replace = [&] {
+        void* replacement = nullptr;
+        EXPECT_EQ(vision::callModule(&vision::FaceApi::FS_CreateHandlerFromBuf, vision::kVisionNoModule,
+                                     int64_t(0x24007F), "x", int64_t(1), &replacement),
+                  0);
+        manager.getHandle(FACE)->setHandle(replacement);
+        module.clearCalls();
+        return module.name(replacement);
+    };
+    const std::string first = replace();
+    runWrapper();
+    EXPECT_EQ(module.count("FS_SetParam(handle=" + first + ", id=1, value=4)"), 1);
+    EXPECT_GE(module.count("FS_SetParam(handle=" + first + ", id=2, value=3)"), 1);
+
+    const std::string second = replace();
+    std::unique_ptr<VQE::AlgorithmTask> task(
+        wrapper.generateTask(pixels.data(), 2, 2, 0, bundle, 0, 1, 1));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(module.name(wrapper.moduleHandle()), second);
+    EXPECT_EQ(module.count("FS_SetParam(handle=" + second + ", id=1, value=4)"), 1);
+    EXPECT_EQ(module.count("FS_SetParam(handle=" + second + ", id=2, value=3)"), 1);
+
+    // No replacement: nothing is passed again on the fallback path.
+    module.clearCalls();
+    task.reset(wrapper.generateTask(pixels.data(), 2, 2, 0, bundle, 0, 1, 1));
+    EXPECT_EQ(module.count("FS_SetParam"), 0);
     wrapper.release();
     manager.cleanUnusedHandle();
     EXPECT_EQ(module.liveHandles(), 0);
