@@ -9,6 +9,7 @@
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/DepthwiseFixedKernels.h"
 #include "inference/cpu/conv/DepthwiseFloatKernels.h"
+#include "inference/cpu/conv/DilationFixedKernels.h"
 
 namespace brevalto {
 
@@ -235,16 +236,17 @@ DepthwiseGeometry Geometry(const Blob& in, const Blob& top, int channels, int kh
 
 }  // namespace
 
-// The fixed-point paths share one exact kernel and one clamp per type: the
-// separate fast, blocked and general forms differed only in faults (16-bit
-// pair wraps, clamps at -3000, 32767 or -127).
+// The fixed-point paths compute exact sums with one clamp per type, so the
+// fast, blocked and general paths give the same bits: channel counts that
+// fill vectors take the region kernel, the others the shared depthwise rows.
 void DilationSeparableConvolutionLayer::forward_optimize_int16(int channels) {
     const DepthwiseGeometry g = Geometry(*bottom_blob_, *top_blob_, channels, kernel_h_, kernel_w_, stride_h_,
                                          stride_w_, pad_h_, pad_w_, dilation_h_, dilation_w_, relu_,
                                          bottom_fl_ + weight_fl_ - top_fl_);
     const short* w = weight_blob_->data<short>();
     const int* b = bias_blob_->data<int>();
-    ForEachImage<short>([&](const short* src, short* dst) { depthwise_int16_rows(g, src, dst, w, b, 0, g.out_h); });
+    const auto rows = channels % 8 == 0 ? &dilated_int16_rows : &depthwise_int16_rows;
+    ForEachImage<short>([&](const short* src, short* dst) { rows(g, src, dst, w, b, 0, g.out_h); });
 }
 
 void DilationSeparableConvolutionLayer::forward_optimize_int8(int channels) {
@@ -253,8 +255,8 @@ void DilationSeparableConvolutionLayer::forward_optimize_int8(int channels) {
                                          bottom_fl_ + weight_fl_ - top_fl_);
     const signed char* w = weight_blob_->data<signed char>();
     const int* b = bias_blob_->data<int>();
-    ForEachImage<signed char>(
-        [&](const signed char* src, signed char* dst) { depthwise_int8_rows(g, src, dst, w, b, 0, g.out_h); });
+    const auto rows = channels % 8 == 0 ? &dilated_int8_rows : &depthwise_int8_rows;
+    ForEachImage<signed char>([&](const signed char* src, signed char* dst) { rows(g, src, dst, w, b, 0, g.out_h); });
 }
 
 int DilationSeparableConvolutionLayer::Forward() {

@@ -138,34 +138,50 @@ TEST_P(DilationFixedTest, EveryPathMatchesThePlainLoopBitForBit) {
     }
 }
 
-// One centre tap of weight w over a constant input v, shift 0: every output
-// is clamp(v * w).  Each type has one clamp whatever the path.
+// One centre tap of weight w over a constant input v, the output at the
+// sum's fraction length plus `up` (a left shift for up > 0, a rounding right
+// shift, halves up, for up < 0): every output is clamp(shift(v * w)).  Each
+// type has one clamp whatever the path.
 struct SatCase {
-    int type, c, stride, v, w, relu, want;
+    int type, c, stride, v, w, up, relu, want;
 };
 const SatCase kSaturation[] = {
-    {2, 8, 1, 1000, 5, 0, 2047},     // fast path
-    {2, 8, 1, -1000, 5, 0, -2047},
-    {2, 8, 1, -600, 5, 0, -2047},    // -3000
-    {2, 8, 1, -600, 5, 1, 0},
-    {2, 6, 1, -600, 5, 0, -2047},    // general path
-    {2, 6, 1, 1000, 5, 0, 2047},
-    {2, 16, 3, 1000, 5, 0, 2047},    // blocked path
-    {2, 16, 3, -1000, 5, 0, -2047},
-    {2, 16, 3, 1000, 5, 1, 2047},
-    {1, 32, 1, 100, 3, 0, 127},      // fast path
-    {1, 32, 1, -100, 3, 0, -128},
-    {1, 32, 1, -100, 3, 1, 0},
-    {1, 12, 1, -100, 3, 0, -128},    // general path reaches -128 too
-    {1, 12, 1, 100, 3, 0, 127},
-    {1, 16, 3, -128, 127, 0, -128},  // blocked path
-    {1, 16, 3, -128, -128, 0, 127},
+    {2, 8, 1, 1000, 5, 0, 0, 2047},     // fast path
+    {2, 8, 1, -1000, 5, 0, 0, -2047},
+    {2, 8, 1, -600, 5, 0, 0, -2047},    // -3000
+    {2, 8, 1, -600, 5, 0, 1, 0},
+    {2, 6, 1, -600, 5, 0, 0, -2047},    // general path
+    {2, 6, 1, 1000, 5, 0, 0, 2047},
+    {2, 16, 3, 1000, 5, 0, 0, 2047},    // blocked path
+    {2, 16, 3, -1000, 5, 0, 0, -2047},
+    {2, 16, 3, 1000, 5, 0, 1, 2047},
+    {1, 32, 1, 100, 3, 0, 0, 127},      // fast path
+    {1, 32, 1, -100, 3, 0, 0, -128},
+    {1, 32, 1, -100, 3, 0, 1, 0},
+    {1, 12, 1, -100, 3, 0, 0, -128},    // general path reaches -128 too
+    {1, 12, 1, 100, 3, 0, 0, 127},
+    {1, 16, 3, -128, 127, 0, 0, -128},  // blocked path
+    {1, 16, 3, -128, -128, 0, 0, 127},
+    {2, 8, 1, 5, 1, -1, 0, 3},        // rounding: every path, both ways
+    {2, 8, 1, -5, 1, -1, 0, -2},
+    {2, 6, 1, -5, 1, -1, 0, -2},
+    {2, 16, 3, 20, 1, -3, 0, 3},
+    {2, 16, 3, -20, 1, -3, 0, -2},
+    {1, 16, 1, -20, 1, -3, 0, -2},
+    {1, 12, 1, 20, 1, -3, 0, 3},
+    {2, 8, 1, 3, 1, 2, 0, 12},        // left shift
+    {2, 8, 1, 3000, 1, 2, 0, 2047},
+    {1, 16, 3, -100, 1, 2, 0, -128},
+    {2, 8, 1, 1000, 1000, -31, 0, 0}, // shifts of 31 bits and more
+    {2, 8, 1, -1000, 1000, -31, 0, 0},
+    {2, 8, 1, 2047, 2047, -22, 0, 1},
+    {2, 8, 1, 2047, -2047, -40, 0, 0},
 };
 
 TEST_P(DilationFixedTest, EachTypeHasOneClampOnEveryPath) {
     for (const SatCase& sc : kSaturation) {
         SCOPED_TRACE(::testing::Message() << "type " << sc.type << " C " << sc.c << " stride " << sc.stride << " "
-                                          << sc.v << "*" << sc.w << " relu " << sc.relu);
+                                          << sc.v << "*" << sc.w << " up " << sc.up << " relu " << sc.relu);
         const Geo g{1, 6, 6, sc.c, 3, 2, sc.stride, 2, sc.relu};
         std::vector<int> weights(static_cast<size_t>(9) * sc.c, 0);
         for (int ch = 0; ch < sc.c; ++ch) weights[static_cast<size_t>(4) * sc.c + ch] = sc.w;
@@ -175,10 +191,11 @@ TEST_P(DilationFixedTest, EachTypeHasOneClampOnEveryPath) {
         std::vector<int> got;
         if (sc.type == 2) {
             AppendValues(buffer, std::vector<short>(weights.begin(), weights.end()));
-            Build(bl, g, Line(g, 2, 0, 4, 0, kInFl + kWeightFl), std::vector<short>(n_in, sc.v), kInFl, buffer);
+            Build(bl, g, Line(g, 2, 0, 4, 0, kInFl + kWeightFl + sc.up), std::vector<short>(n_in, sc.v), kInFl, buffer);
         } else {
             AppendValues(buffer, std::vector<signed char>(weights.begin(), weights.end()));
-            Build(bl, g, Line(g, 1, 0, 4, 0, kInFl + kWeightFl), std::vector<signed char>(n_in, sc.v), kInFl,
+            Build(bl, g, Line(g, 1, 0, 4, 0, kInFl + kWeightFl + sc.up),
+                  std::vector<signed char>(n_in, sc.v), kInFl,
                   buffer);
         }
         ASSERT_EQ(bl.rc, 0) << bl.h.printed();
