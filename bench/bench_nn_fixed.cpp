@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -20,6 +21,7 @@
 #include "inference/core/Net.h"
 #include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
+#include "inference/cpu/conv/DilationSeparableConvolutionLayer.h"
 #include "inference/testing/References.h"
 
 namespace {
@@ -129,6 +131,101 @@ void Shapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_TEMPLATE(BM_Fixed, short)->Apply(Shapes);
 BENCHMARK_TEMPLATE(BM_Fixed, signed char)->Apply(Shapes);
+
+// The dilated depthwise layer (3x3, dilation and padding 2, stride 1 or 2)
+// against the plain-loop depthwise reference.
+template <class T>
+struct DilatedFixture {
+    DilatedFixture(int H, int W, int C, int stride) : C(C), stride(stride) {
+        shape = {1, H, W, C, C, 3, 3, stride, stride, 2, 2, 2, 2, 2, 2, C, 0};
+        const int lim = sizeof(T) == 1 ? 127 : 2047;
+        std::mt19937 rng(9);
+        std::uniform_int_distribution<int> d(-lim, lim), b(-5000, 5000);
+        input.Alloc(1, H, W, C, sizeof(T), 6, 4, kBlobUsagePlanned);
+        in.resize(static_cast<size_t>(input.count_));
+        for (int i = 0; i < input.count_; ++i) input.data<T>()[i] = static_cast<T>(in[i] = d(rng));
+        std::vector<int> stored(static_cast<size_t>(9) * C);
+        bias.resize(C);
+        for (int& v : stored) v = d(rng);
+        for (int& v : bias) v = b(rng);
+        w.resize(stored.size());
+        for (int c = 0; c < C; ++c)
+            for (int t = 0; t < 9; ++t) w[static_cast<size_t>(c) * 9 + t] = stored[static_cast<size_t>(t) * C + c];
+        std::vector<T> tw(stored.begin(), stored.end());
+        bytes.resize(tw.size() * sizeof(T) + bias.size() * 4);
+        std::memcpy(bytes.data(), tw.data(), tw.size() * sizeof(T));
+        std::memcpy(bytes.data() + tw.size() * sizeof(T), bias.data(), bias.size() * 4);
+        store->blobs_["in_output"] = &input;
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "DilationSeparableConvolution dil %d 3 3 2 2 %d %d 2 2 1 0 %d 7 4 13 %d %d in dil", C, stride,
+                      stride, static_cast<int>(sizeof(T)), static_cast<int>(sizeof(T)), sizeof(T) == 1 ? 9 : 5);
+        layer.ParseConfig(line);
+        int consumed = 0;
+        if (layer.SetParam(bytes.data(), consumed, store) != 0 || layer.Reshape(store) != 0) return;
+        out.resize(static_cast<size_t>(layer.top_blob_->count_));
+        layer.SetOutputMem(out.data());
+        layer.Forward();
+        const auto want = Reference();
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] != want[i]) return;
+        ok = true;
+    }
+
+    std::vector<int> Reference() const {
+        const int top_fl = sizeof(T) == 1 ? 9 : 5;
+        return testing::ReferenceFixedConv2D(shape, in, w, bias, top_fl - 13, 0, 13, sizeof(T) == 1 ? -128 : -2047,
+                                             sizeof(T) == 1 ? 127 : 2047);
+    }
+
+    int C, stride;
+    testing::ReferenceConvShape shape{};
+    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
+    Blob input;
+    std::vector<int> in, w, bias;
+    std::vector<signed char> bytes;
+    std::vector<T> out;
+    DilationSeparableConvolutionLayer layer;
+    bool ok = false;
+};
+
+template <class T>
+void BM_Dilated(benchmark::State& state) {
+    const int H = static_cast<int>(state.range(0)), W = static_cast<int>(state.range(1)),
+              C = static_cast<int>(state.range(2)), stride = static_cast<int>(state.range(3));
+    DilatedFixture<T> f(H, W, C, stride);
+    if (!f.ok) {
+        state.SkipWithError("not built, or the bits differ from the reference");
+        return;
+    }
+    state.SetLabel(DilationPathName(f.layer.path()));
+    double mine = 0, yard = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        f.layer.Forward();
+        const double m = secondsSince(t0);
+        t0 = Clock::now();
+        benchmark::DoNotOptimize(f.Reference());
+        yard += secondsSince(t0);
+        mine += m;
+        benchmark::ClobberMemory();
+        state.SetIterationTime(m);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = mine * 1e3 / n;
+    state.counters["ref_ms"] = yard * 1e3 / n;
+    state.counters["ref_per_ours"] = mine > 0 ? yard / mine : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t{f.layer.top_blob_->count_} * 9);
+}
+
+void DilatedShapes(benchmark::internal::Benchmark* b) {
+    const int shapes[][4] = {{56, 56, 32, 1}, {28, 28, 64, 1}, {56, 56, 32, 2}, {28, 28, 24, 1}};
+    for (const auto& s : shapes) b->Args({s[0], s[1], s[2], s[3]});
+    b->ArgNames({"H", "W", "C", "stride"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_TEMPLATE(BM_Dilated, short)->Apply(DilatedShapes);
+BENCHMARK_TEMPLATE(BM_Dilated, signed char)->Apply(DilatedShapes);
 
 }  // namespace
 

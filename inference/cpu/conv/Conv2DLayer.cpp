@@ -10,6 +10,7 @@
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/ConvTranspose2dLayer.h"
 #include "inference/cpu/conv/Conv2dStreamingLayer.h"
+#include "inference/cpu/conv/DilationSeparableConvolutionLayer.h"
 #include "inference/cpu/conv/OnnxMatmulLayer.h"
 
 namespace brevalto {
@@ -241,6 +242,7 @@ void RegisterConvLayers() {
     RegisterLayerType("OnnxMatmul", &SetupLayer<OnnxMatmulLayer>);
     RegisterLayerType("ConvTranspose2d", &SetupLayer<ConvTranspose2dLayer>);
     RegisterLayerType("Conv2DStreaming", &SetupLayer<Conv2dStreamingLayer>);
+    RegisterLayerType("DilationSeparableConvolution", &SetupLayer<DilationSeparableConvolutionLayer>);
 }
 
 }  // namespace brevalto
