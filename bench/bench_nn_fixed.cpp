@@ -199,22 +199,11 @@ void BM_Dilated(benchmark::State& state) {
         return;
     }
     state.SetLabel(DilationPathName(f.layer.path()));
-    double mine = 0, yard = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        f.layer.Forward();
-        const double m = secondsSince(t0);
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(f.Reference());
-        yard += secondsSince(t0);
-        mine += m;
-        benchmark::ClobberMemory();
-        state.SetIterationTime(m);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = mine * 1e3 / n;
-    state.counters["ref_ms"] = yard * 1e3 / n;
-    state.counters["ref_per_ours"] = mine > 0 ? yard / mine : 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.layer.Forward(); }, [&] { benchmark::DoNotOptimize(f.Reference()); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["ref_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["ref_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
     state.SetItemsProcessed(state.iterations() * int64_t{f.layer.top_blob_->count_} * 9);
 }
 
