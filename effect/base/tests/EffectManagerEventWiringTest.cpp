@@ -42,14 +42,16 @@ struct Seen : VQS::IEventProducer {
 
 }  // namespace
 
-TEST(EffectManagerEvents, FaceResultBecomesFaceActionsInTheSameFrame) {
-    EffectManager manager;
+namespace {
+
+// One face posted the way the face adapter posts it (through the manager, as a
+// detection result) becomes "appeared" then "has face" in the same frame.
+void expectOneFaceBecomesFaceActions(EffectManager& manager) {
     Seen seen;
     seen.InitEventSystem(manager.getEventSystem());
     seen.addConsumerFunc(&Seen::face);
     algorithm_result_face_st faces;
     faces.face_info.face_count = 1;
-    // Posted the way the face adapter posts it: through the manager, as a detection result.
     VQS::IEventProducer& producer = manager;
     ASSERT_TRUE(producer.outsideNtfEvent(VQS::NtfEvent<algorithm_result_face_st>(faces, VQS::EVENT_QUEUE_LAYER_3)));
     manager.processEvents();
@@ -57,21 +59,19 @@ TEST(EffectManagerEvents, FaceResultBecomesFaceActionsInTheSameFrame) {
     seen.InitEventSystem(nullptr);
 }
 
+}  // namespace
+
+TEST(EffectManagerEvents, FaceResultBecomesFaceActionsInTheSameFrame) {
+    EffectManager manager;
+    expectOneFaceBecomesFaceActions(manager);
+}
+
 TEST(EffectManagerEvents, AnInstanceInitialisedAgainAfterReleaseStillTranslates) {
     EffectManager manager;
     ASSERT_EQ(manager.init(nullptr, &em_test::noFinder, "unit", nullptr), 0);
     manager.release();
     ASSERT_EQ(manager.init(nullptr, &em_test::noFinder, "unit", nullptr), 0);
-    Seen seen;
-    seen.InitEventSystem(manager.getEventSystem());
-    seen.addConsumerFunc(&Seen::face);
-    algorithm_result_face_st faces;
-    faces.face_info.face_count = 1;
-    VQS::IEventProducer& producer = manager;
-    ASSERT_TRUE(producer.outsideNtfEvent(VQS::NtfEvent<algorithm_result_face_st>(faces, VQS::EVENT_QUEUE_LAYER_3)));
-    manager.processEvents();
-    EXPECT_EQ(seen.faceActions, (std::vector<uint32_t>{65536, 2097152}));
-    seen.InitEventSystem(nullptr);
+    expectOneFaceBecomesFaceActions(manager);
     manager.release();
 }
 
