@@ -29,6 +29,7 @@ class SkeletonInfo;
 class JointInfo;
 class JointV2Info;
 class BlingResult;
+class FacePetInfo;
 class ActionDetectInfo;
 class AvatarDriveInfo;
 class ClothesSegInfo;
@@ -86,6 +87,8 @@ public:
     const Zask::JointInfo* getJointInfo() const;
     const Zask::JointV2Info* getJointV2Info() const;
     const Zask::BlingResult* getBlingResult() const;
+    int32_t getFacePetInfoCount() const;
+    const Zask::FacePetInfo* getFacePetInfo(int32_t index) const;
     // The detected persons in order; null without an action-detection result.
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;

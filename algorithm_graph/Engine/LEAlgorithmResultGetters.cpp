@@ -4,6 +4,7 @@
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
+#include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
@@ -148,6 +149,20 @@ const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
 const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
     const auto* bling = dynamic_cast<const Zask::BlingBuffer*>(getResult(Zask::BLING));
     return bling ? bling->result.get() : nullptr;
+}
+
+static const Zask::FacePetDetectBuffer* facePetBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FacePetDetectBuffer*>(result.getResult(Zask::FACE_PET_DETECT));
+}
+
+int32_t LEAlgorithmResult::getFacePetInfoCount() const {
+    const Zask::FacePetDetectBuffer* pets = facePetBuffer(*this);
+    return pets ? static_cast<int32_t>(pets->pets.size()) : 0;
+}
+
+const Zask::FacePetInfo* LEAlgorithmResult::getFacePetInfo(int32_t index) const {
+    const Zask::FacePetDetectBuffer* pets = facePetBuffer(*this);
+    return pets ? at(pets->pets, index) : nullptr;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

@@ -39,6 +39,7 @@
 #include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
+#include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
@@ -212,6 +213,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskActionDetectAdapter();
             registerZaskAvatarDriveAdapter();
             registerZaskClothesSegAdapter();
+            registerZaskFacePetDetectAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
