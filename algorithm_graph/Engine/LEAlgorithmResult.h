@@ -30,6 +30,7 @@ class JointInfo;
 class JointV2Info;
 class BlingResult;
 class FacePetInfo;
+class HairResult;
 class ActionDetectInfo;
 class AvatarDriveInfo;
 class ClothesSegInfo;
@@ -89,6 +90,7 @@ public:
     const Zask::BlingResult* getBlingResult() const;
     int32_t getFacePetInfoCount() const;
     const Zask::FacePetInfo* getFacePetInfo(int32_t index) const;
+    const Zask::HairResult* getHairInfo() const;
     // The detected persons in order; null without an action-detection result.
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;

@@ -6,6 +6,7 @@
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
@@ -163,6 +164,11 @@ int32_t LEAlgorithmResult::getFacePetInfoCount() const {
 const Zask::FacePetInfo* LEAlgorithmResult::getFacePetInfo(int32_t index) const {
     const Zask::FacePetDetectBuffer* pets = facePetBuffer(*this);
     return pets ? at(pets->pets, index) : nullptr;
+}
+
+const Zask::HairResult* LEAlgorithmResult::getHairInfo() const {
+    const auto* hair = dynamic_cast<const Zask::HairColorBuffer*>(getResult(Zask::HAIR));
+    return hair ? hair->result.get() : nullptr;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

@@ -40,6 +40,7 @@
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
+#include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
@@ -214,6 +215,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskAvatarDriveAdapter();
             registerZaskClothesSegAdapter();
             registerZaskFacePetDetectAdapter();
+            registerZaskHairColorAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
