@@ -12,6 +12,7 @@
 #include "algorithm_graph/Algorithm/FaceNewLandmark/AlgorithmFaceNewLandmark.h"
 #include "algorithm_graph/Algorithm/FaceNewLandmark/FaceNewLandmarkBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
+#include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
@@ -84,6 +85,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
     reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
+    reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

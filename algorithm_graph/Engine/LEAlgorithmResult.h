@@ -31,6 +31,7 @@ class JointV2Info;
 class BlingResult;
 class FacePetInfo;
 class HairResult;
+class FaceGanInfo;
 class ActionDetectInfo;
 class AvatarDriveInfo;
 class ClothesSegInfo;
@@ -91,6 +92,8 @@ public:
     int32_t getFacePetInfoCount() const;
     const Zask::FacePetInfo* getFacePetInfo(int32_t index) const;
     const Zask::HairResult* getHairInfo() const;
+    int32_t getFaceGanInfoCount() const;
+    const Zask::FaceGanInfo* getFaceGanInfo(int32_t index) const;
     // The detected persons in order; null without an action-detection result.
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;

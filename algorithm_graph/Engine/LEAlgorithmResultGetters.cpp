@@ -6,6 +6,7 @@
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
@@ -169,6 +170,20 @@ const Zask::FacePetInfo* LEAlgorithmResult::getFacePetInfo(int32_t index) const 
 const Zask::HairResult* LEAlgorithmResult::getHairInfo() const {
     const auto* hair = dynamic_cast<const Zask::HairColorBuffer*>(getResult(Zask::HAIR));
     return hair ? hair->result.get() : nullptr;
+}
+
+static const Zask::FaceGanBuffer* faceGanBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FaceGanBuffer*>(result.getResult(Zask::FACE_GAN));
+}
+
+int32_t LEAlgorithmResult::getFaceGanInfoCount() const {
+    const Zask::FaceGanBuffer* faces = faceGanBuffer(*this);
+    return faces ? static_cast<int32_t>(faces->faces.size()) : 0;
+}
+
+const Zask::FaceGanInfo* LEAlgorithmResult::getFaceGanInfo(int32_t index) const {
+    const Zask::FaceGanBuffer* faces = faceGanBuffer(*this);
+    return faces ? at(faces->faces, index) : nullptr;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

@@ -39,6 +39,7 @@
 #include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
+#include "effect/ZaskAlgorithm/FaceGan/ZaskFaceGanAdapter.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
@@ -216,6 +217,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskClothesSegAdapter();
             registerZaskFacePetDetectAdapter();
             registerZaskHairColorAdapter();
+            registerZaskFaceGanAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
