@@ -32,6 +32,8 @@ class BlingResult;
 class FacePetInfo;
 class HairResult;
 class FaceGanInfo;
+class FacePartBeautyInfo;
+struct FacePartBeautyFace;
 class ActionDetectInfo;
 class AvatarDriveInfo;
 class ClothesSegInfo;
@@ -94,6 +96,16 @@ public:
     const Zask::HairResult* getHairInfo() const;
     int32_t getFaceGanInfoCount() const;
     const Zask::FaceGanInfo* getFaceGanInfo(int32_t index) const;
+    int32_t getFacePartBeautyInfoCount() const;
+    const Zask::FacePartBeautyFace* getFacePartBeautyInfo(int32_t index) const;
+    // The pass configuration; writable because the adapter clears its
+    // new-result flag once it has posted the result.
+    Zask::FacePartBeautyInfo* getFacePartBeautyInfoConfig() const;
+    // The face-part-beauty pass runs on the other pass's faces: exchanges
+    // the face buffer with the one kept for the other pass (a missing one
+    // counts as empty).
+    void setOtherPassFaceBuffer(Zask::ZaskBuffer* buffer);
+    void swapFaceBuffer();
     // The detected persons in order; null without an action-detection result.
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;
@@ -103,6 +115,7 @@ public:
 private:
     LEAlgorithmManager* m_owner;
     std::unordered_map<int32_t, SharePtr<Zask::ZaskBuffer>> m_results;
+    SharePtr<Zask::ZaskBuffer> m_otherPassFace;
     std::map<std::pair<std::string, std::string>, NamedResult> m_named;
 };
 

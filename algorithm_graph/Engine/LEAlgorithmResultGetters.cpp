@@ -7,6 +7,7 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
+#include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
@@ -184,6 +185,37 @@ int32_t LEAlgorithmResult::getFaceGanInfoCount() const {
 const Zask::FaceGanInfo* LEAlgorithmResult::getFaceGanInfo(int32_t index) const {
     const Zask::FaceGanBuffer* faces = faceGanBuffer(*this);
     return faces ? at(faces->faces, index) : nullptr;
+}
+
+Zask::FacePartBeautyInfo* LEAlgorithmResult::getFacePartBeautyInfoConfig() const {
+    const auto* beauty = dynamic_cast<const Zask::FacePartBeautyBuffer*>(getResult(Zask::FACE_PART_BEAUTY));
+    return beauty ? beauty->info.get() : nullptr;
+}
+
+int32_t LEAlgorithmResult::getFacePartBeautyInfoCount() const {
+    const Zask::FacePartBeautyInfo* info = getFacePartBeautyInfoConfig();
+    return info ? static_cast<int32_t>(info->faces.size()) : 0;
+}
+
+const Zask::FacePartBeautyFace* LEAlgorithmResult::getFacePartBeautyInfo(int32_t index) const {
+    const Zask::FacePartBeautyInfo* info = getFacePartBeautyInfoConfig();
+    if (!info || index < 0 || static_cast<size_t>(index) >= info->faces.size()) return nullptr;
+    return &info->faces[static_cast<size_t>(index)];
+}
+
+void LEAlgorithmResult::setOtherPassFaceBuffer(Zask::ZaskBuffer* buffer) {
+    m_otherPassFace = SharePtr<Zask::ZaskBuffer>(buffer);
+}
+
+void LEAlgorithmResult::swapFaceBuffer() {
+    SharePtr<Zask::ZaskBuffer> current;
+    auto found = m_results.find(Zask::FACE);
+    if (found != m_results.end()) {
+        current = found->second;
+        m_results.erase(found);
+    }
+    if (m_otherPassFace.get()) m_results[Zask::FACE] = m_otherPassFace;
+    m_otherPassFace = current;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

@@ -40,6 +40,7 @@
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
 #include "effect/ZaskAlgorithm/FaceGan/ZaskFaceGanAdapter.h"
+#include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
@@ -218,6 +219,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskFacePetDetectAdapter();
             registerZaskHairColorAdapter();
             registerZaskFaceGanAdapter();
+            registerZaskFacePartBeautyAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
