@@ -32,6 +32,7 @@ class BlingResult;
 class FacePetInfo;
 class HairResult;
 class FaceGanInfo;
+class HdrNetInfo;
 class FacePartBeautyInfo;
 struct FacePartBeautyFace;
 class ActionDetectInfo;
@@ -94,6 +95,7 @@ public:
     int32_t getFacePetInfoCount() const;
     const Zask::FacePetInfo* getFacePetInfo(int32_t index) const;
     const Zask::HairResult* getHairInfo() const;
+    const Zask::HdrNetInfo* getHdrNetInfo() const;
     int32_t getFaceGanInfoCount() const;
     const Zask::FaceGanInfo* getFaceGanInfo(int32_t index) const;
     int32_t getFacePartBeautyInfoCount() const;

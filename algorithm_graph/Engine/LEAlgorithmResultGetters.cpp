@@ -9,6 +9,7 @@
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
+#include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
@@ -216,6 +217,11 @@ void LEAlgorithmResult::swapFaceBuffer() {
     }
     if (m_otherPassFace.get()) m_results[Zask::FACE] = m_otherPassFace;
     m_otherPassFace = current;
+}
+
+const Zask::HdrNetInfo* LEAlgorithmResult::getHdrNetInfo() const {
+    const auto* hdr = dynamic_cast<const Zask::HdrNetBuffer*>(getResult(Zask::HDR_NET));
+    return hdr ? hdr->info.get() : nullptr;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

@@ -43,6 +43,7 @@
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
+#include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
@@ -220,6 +221,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskHairColorAdapter();
             registerZaskFaceGanAdapter();
             registerZaskFacePartBeautyAdapter();
+            registerZaskHdrNetAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
