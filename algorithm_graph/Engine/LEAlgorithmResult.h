@@ -33,6 +33,7 @@ class FacePetInfo;
 class HairResult;
 class FaceGanInfo;
 class HdrNetInfo;
+class BuildingSegInfo;
 class FacePartBeautyInfo;
 struct FacePartBeautyFace;
 class ActionDetectInfo;
@@ -96,6 +97,7 @@ public:
     const Zask::FacePetInfo* getFacePetInfo(int32_t index) const;
     const Zask::HairResult* getHairInfo() const;
     const Zask::HdrNetInfo* getHdrNetInfo() const;
+    const Zask::BuildingSegInfo* getBuildingSegInfo() const;
     int32_t getFaceGanInfoCount() const;
     const Zask::FaceGanInfo* getFaceGanInfo(int32_t index) const;
     int32_t getFacePartBeautyInfoCount() const;

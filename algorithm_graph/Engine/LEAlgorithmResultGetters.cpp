@@ -10,6 +10,7 @@
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
+#include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
@@ -222,6 +223,11 @@ void LEAlgorithmResult::swapFaceBuffer() {
 const Zask::HdrNetInfo* LEAlgorithmResult::getHdrNetInfo() const {
     const auto* hdr = dynamic_cast<const Zask::HdrNetBuffer*>(getResult(Zask::HDR_NET));
     return hdr ? hdr->info.get() : nullptr;
+}
+
+const Zask::BuildingSegInfo* LEAlgorithmResult::getBuildingSegInfo() const {
+    const auto* building = dynamic_cast<const Zask::BuildingSegBuffer*>(getResult(Zask::BUILDING_SEG));
+    return building ? building->info.get() : nullptr;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

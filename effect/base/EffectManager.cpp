@@ -38,6 +38,7 @@
 #include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
+#include "effect/ZaskAlgorithm/BuildingSeg/ZaskBuildingSegAdapter.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
 #include "effect/ZaskAlgorithm/FaceGan/ZaskFaceGanAdapter.h"
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
@@ -222,6 +223,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskFaceGanAdapter();
             registerZaskFacePartBeautyAdapter();
             registerZaskHdrNetAdapter();
+            registerZaskBuildingSegAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
