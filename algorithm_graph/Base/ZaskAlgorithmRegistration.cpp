@@ -17,6 +17,7 @@
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
+#include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
@@ -91,6 +92,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });
+    reg.registerBuffer(RESULT_GROUND_SEG, []() -> ZaskBuffer* { return new GroundSegBuffer(); });
     reg.registerBuffer(RESULT_FACE_PART_BEAUTY, []() -> ZaskBuffer* { return new FacePartBeautyBuffer(); });
 
     // Older packages name node types by their former names; a current name

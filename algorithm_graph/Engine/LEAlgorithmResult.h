@@ -34,6 +34,7 @@ class HairResult;
 class FaceGanInfo;
 class HdrNetInfo;
 class BuildingSegInfo;
+class GroundSegResult;
 class FacePartBeautyInfo;
 struct FacePartBeautyFace;
 class ActionDetectInfo;
@@ -98,6 +99,7 @@ public:
     const Zask::HairResult* getHairInfo() const;
     const Zask::HdrNetInfo* getHdrNetInfo() const;
     const Zask::BuildingSegInfo* getBuildingSegInfo() const;
+    const Zask::GroundSegResult* getGroundSegInfo() const;
     int32_t getFaceGanInfoCount() const;
     const Zask::FaceGanInfo* getFaceGanInfo(int32_t index) const;
     int32_t getFacePartBeautyInfoCount() const;

@@ -11,6 +11,7 @@
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
+#include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
@@ -228,6 +229,11 @@ const Zask::HdrNetInfo* LEAlgorithmResult::getHdrNetInfo() const {
 const Zask::BuildingSegInfo* LEAlgorithmResult::getBuildingSegInfo() const {
     const auto* building = dynamic_cast<const Zask::BuildingSegBuffer*>(getResult(Zask::BUILDING_SEG));
     return building ? building->info.get() : nullptr;
+}
+
+const Zask::GroundSegResult* LEAlgorithmResult::getGroundSegInfo() const {
+    const auto* ground = dynamic_cast<const Zask::GroundSegBuffer*>(getResult(Zask::GROUND_SEG));
+    return ground ? ground->result.get() : nullptr;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

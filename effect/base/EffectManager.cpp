@@ -43,6 +43,7 @@
 #include "effect/ZaskAlgorithm/FaceGan/ZaskFaceGanAdapter.h"
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
+#include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
@@ -224,6 +225,7 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskFacePartBeautyAdapter();
             registerZaskHdrNetAdapter();
             registerZaskBuildingSegAdapter();
+            registerZaskGroundSegAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
