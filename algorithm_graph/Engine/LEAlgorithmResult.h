@@ -29,6 +29,14 @@ class SkeletonInfo;
 class JointInfo;
 class JointV2Info;
 class BlingResult;
+class FacePetInfo;
+class HairResult;
+class FaceGanInfo;
+class HdrNetInfo;
+class BuildingSegInfo;
+class GroundSegResult;
+class FacePartBeautyInfo;
+struct FacePartBeautyFace;
 class ActionDetectInfo;
 class AvatarDriveInfo;
 class ClothesSegInfo;
@@ -86,6 +94,24 @@ public:
     const Zask::JointInfo* getJointInfo() const;
     const Zask::JointV2Info* getJointV2Info() const;
     const Zask::BlingResult* getBlingResult() const;
+    int32_t getFacePetInfoCount() const;
+    const Zask::FacePetInfo* getFacePetInfo(int32_t index) const;
+    const Zask::HairResult* getHairInfo() const;
+    const Zask::HdrNetInfo* getHdrNetInfo() const;
+    const Zask::BuildingSegInfo* getBuildingSegInfo() const;
+    const Zask::GroundSegResult* getGroundSegInfo() const;
+    int32_t getFaceGanInfoCount() const;
+    const Zask::FaceGanInfo* getFaceGanInfo(int32_t index) const;
+    int32_t getFacePartBeautyInfoCount() const;
+    const Zask::FacePartBeautyFace* getFacePartBeautyInfo(int32_t index) const;
+    // The pass configuration; writable because the adapter clears its
+    // new-result flag once it has posted the result.
+    Zask::FacePartBeautyInfo* getFacePartBeautyInfoConfig() const;
+    // The face-part-beauty pass runs on the other pass's faces: exchanges
+    // the face buffer with the one kept for the other pass (a missing one
+    // counts as empty).
+    void setOtherPassFaceBuffer(Zask::ZaskBuffer* buffer);
+    void swapFaceBuffer();
     // The detected persons in order; null without an action-detection result.
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;
@@ -95,6 +121,7 @@ public:
 private:
     LEAlgorithmManager* m_owner;
     std::unordered_map<int32_t, SharePtr<Zask::ZaskBuffer>> m_results;
+    SharePtr<Zask::ZaskBuffer> m_otherPassFace;
     std::map<std::pair<std::string, std::string>, NamedResult> m_named;
 };
 

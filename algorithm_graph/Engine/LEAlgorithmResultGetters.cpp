@@ -4,7 +4,14 @@
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
+#include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
+#include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
+#include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
+#include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
+#include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
+#include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/Joints/JointsBuffer.h"
@@ -148,6 +155,85 @@ const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
 const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
     const auto* bling = dynamic_cast<const Zask::BlingBuffer*>(getResult(Zask::BLING));
     return bling ? bling->result.get() : nullptr;
+}
+
+static const Zask::FacePetDetectBuffer* facePetBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FacePetDetectBuffer*>(result.getResult(Zask::FACE_PET_DETECT));
+}
+
+int32_t LEAlgorithmResult::getFacePetInfoCount() const {
+    const Zask::FacePetDetectBuffer* pets = facePetBuffer(*this);
+    return pets ? static_cast<int32_t>(pets->pets.size()) : 0;
+}
+
+const Zask::FacePetInfo* LEAlgorithmResult::getFacePetInfo(int32_t index) const {
+    const Zask::FacePetDetectBuffer* pets = facePetBuffer(*this);
+    return pets ? at(pets->pets, index) : nullptr;
+}
+
+const Zask::HairResult* LEAlgorithmResult::getHairInfo() const {
+    const auto* hair = dynamic_cast<const Zask::HairColorBuffer*>(getResult(Zask::HAIR));
+    return hair ? hair->result.get() : nullptr;
+}
+
+static const Zask::FaceGanBuffer* faceGanBuffer(const LEAlgorithmResult& result) {
+    return dynamic_cast<const Zask::FaceGanBuffer*>(result.getResult(Zask::FACE_GAN));
+}
+
+int32_t LEAlgorithmResult::getFaceGanInfoCount() const {
+    const Zask::FaceGanBuffer* faces = faceGanBuffer(*this);
+    return faces ? static_cast<int32_t>(faces->faces.size()) : 0;
+}
+
+const Zask::FaceGanInfo* LEAlgorithmResult::getFaceGanInfo(int32_t index) const {
+    const Zask::FaceGanBuffer* faces = faceGanBuffer(*this);
+    return faces ? at(faces->faces, index) : nullptr;
+}
+
+Zask::FacePartBeautyInfo* LEAlgorithmResult::getFacePartBeautyInfoConfig() const {
+    const auto* beauty = dynamic_cast<const Zask::FacePartBeautyBuffer*>(getResult(Zask::FACE_PART_BEAUTY));
+    return beauty ? beauty->info.get() : nullptr;
+}
+
+int32_t LEAlgorithmResult::getFacePartBeautyInfoCount() const {
+    const Zask::FacePartBeautyInfo* info = getFacePartBeautyInfoConfig();
+    return info ? static_cast<int32_t>(info->faces.size()) : 0;
+}
+
+const Zask::FacePartBeautyFace* LEAlgorithmResult::getFacePartBeautyInfo(int32_t index) const {
+    const Zask::FacePartBeautyInfo* info = getFacePartBeautyInfoConfig();
+    if (!info || index < 0 || static_cast<size_t>(index) >= info->faces.size()) return nullptr;
+    return &info->faces[static_cast<size_t>(index)];
+}
+
+void LEAlgorithmResult::setOtherPassFaceBuffer(Zask::ZaskBuffer* buffer) {
+    m_otherPassFace = SharePtr<Zask::ZaskBuffer>(buffer);
+}
+
+void LEAlgorithmResult::swapFaceBuffer() {
+    SharePtr<Zask::ZaskBuffer> current;
+    auto found = m_results.find(Zask::FACE);
+    if (found != m_results.end()) {
+        current = found->second;
+        m_results.erase(found);
+    }
+    if (m_otherPassFace.get()) m_results[Zask::FACE] = m_otherPassFace;
+    m_otherPassFace = current;
+}
+
+const Zask::HdrNetInfo* LEAlgorithmResult::getHdrNetInfo() const {
+    const auto* hdr = dynamic_cast<const Zask::HdrNetBuffer*>(getResult(Zask::HDR_NET));
+    return hdr ? hdr->info.get() : nullptr;
+}
+
+const Zask::BuildingSegInfo* LEAlgorithmResult::getBuildingSegInfo() const {
+    const auto* building = dynamic_cast<const Zask::BuildingSegBuffer*>(getResult(Zask::BUILDING_SEG));
+    return building ? building->info.get() : nullptr;
+}
+
+const Zask::GroundSegResult* LEAlgorithmResult::getGroundSegInfo() const {
+    const auto* ground = dynamic_cast<const Zask::GroundSegBuffer*>(getResult(Zask::GROUND_SEG));
+    return ground ? ground->result.get() : nullptr;
 }
 
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {

@@ -170,10 +170,10 @@ TEST_F(ContainerFixture, FactoryTypesAndResultViews) {
     EXPECT_EQ(container->getAlgorithmResult()->getImage(ZaskID(), 0), nullptr);
 
     calv_testing::EngineLogCapture log;
-    ZaskBuffer* unknown = container->getOrCreateBuffer(node, static_cast<AlgorithmResultType>(77), 99);
-    EXPECT_EQ(unknown->getType(), 77);
+    ZaskBuffer* unknown = container->getOrCreateBuffer(node, static_cast<AlgorithmResultType>(199), 99);
+    EXPECT_EQ(unknown->getType(), 199);
     EXPECT_EQ(log.count("creator != nullptr"), 1);
-    ZaskMidBuffer* mid = container->getOrCreateMidBuffer(node, static_cast<AlgorithmResultType>(77), 1);
+    ZaskMidBuffer* mid = container->getOrCreateMidBuffer(node, static_cast<AlgorithmResultType>(199), 1);
     EXPECT_EQ(container->getAlgorithmMidResult()->getZaskMidBuffer(RESULT_FACE, node, 1), mid);
 }
 

@@ -37,7 +37,14 @@
 #include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
+#include "effect/ZaskAlgorithm/BuildingSeg/ZaskBuildingSegAdapter.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
+#include "effect/ZaskAlgorithm/FaceGan/ZaskFaceGanAdapter.h"
+#include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
+#include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
+#include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
+#include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
+#include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceFitting/ZaskFaceFittingAdapter.h"
@@ -220,6 +227,13 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskActionDetectAdapter();
             registerZaskAvatarDriveAdapter();
             registerZaskClothesSegAdapter();
+            registerZaskFacePetDetectAdapter();
+            registerZaskHairColorAdapter();
+            registerZaskFaceGanAdapter();
+            registerZaskFacePartBeautyAdapter();
+            registerZaskHdrNetAdapter();
+            registerZaskBuildingSegAdapter();
+            registerZaskGroundSegAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();

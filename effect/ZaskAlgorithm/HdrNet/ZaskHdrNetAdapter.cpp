@@ -1,0 +1,222 @@
+#include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
+
+#include <cJSON.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
+#include "algorithm_graph/Base/Graph.h"
+#include "algorithm_graph/Base/ZaskAlgorithmNode.h"
+#include "algorithm_graph/Base/ZaskBuffer.h"
+#include "algorithm_graph/Base/internal/AssertLine.h"
+#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
+#include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
+#include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHdrNet.h"
+#include "effect/effect_framework/event/VqeEvent.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
+
+namespace VQE {
+
+namespace {
+
+constexpr const char* kHdrNetNodeName = "hdr_net_0";
+const char* const kHdrNetModels[] = {"hdrnetmodel/zv_hdrnet_effect_v4.0.model",
+                                     "hdrnetmodel/zv_hdrnet_tone_v4.0.model",
+                                     "hdrnetmodel/zv_hdrnet_tonepic_v3.0.model"};
+
+const std::string* hdrConfigPath(const VRC::CBundle* bundle) {
+    const VRC::CBundle* paths = bundle ? bundle->GetBundle("algorithm_param_config_path") : nullptr;
+    return paths ? paths->GetString("hdrnet") : nullptr;
+}
+
+template <size_t N>
+void copyValues(const std::vector<float>& from, float (&to)[N]) {
+    std::fill(std::begin(to), std::end(to), 0.0f);
+    std::copy_n(from.begin(), std::min(from.size(), N), to);
+}
+
+}  // namespace
+
+ZaskHdrNetAdapter::ZaskHdrNetAdapter() {
+    m_type = Zask::HDR_NET;
+    m_resultType = Zask::RESULT_HDR_NET;
+    m_nodeName = kHdrNetNodeName;
+}
+
+int ZaskHdrNetAdapter::getAdditionalResources(const char* const** out) {
+    if (out) *out = kHdrNetModels;
+    return 3;
+}
+
+Zask::GraphNode* ZaskHdrNetAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
+    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
+    if (!node) {
+        ZASK_ASSERT_LINE("hdrNetNode");
+        return nullptr;
+    }
+    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
+    if (!blit) {
+        ZASK_ASSERT_LINE("blitNode");
+        return node;
+    }
+    graph->linkNode(blit, node);
+    return node;
+}
+
+algorithm_internal_result_st* ZaskHdrNetAdapter::makeOldResult() { return new algorithm_result_hdrnet_st(); }
+
+std::string ZaskHdrNetAdapter::getParamKey(const std::string& key) const {
+    static const auto* const table = new std::unordered_map<std::string, std::string>{
+        {"detect_interval", "hdr_net_interval"},
+        {"model_name", "hdr_net_model_key"},
+        {"model_type", "hdr_net_model_type"},
+    };
+    const auto it = table->find(key);
+    return it == table->end() ? std::string() : it->second;
+}
+
+bool ZaskHdrNetAdapter::setNodeStringParam(Zask::Graph* graph, const std::string& key, const std::string& value) {
+    if (!graph) {
+        ZASK_ASSERT_LINE("graph");
+        return false;
+    }
+    Zask::GraphNode* node = graph->getNode(m_nodeName);
+    const std::string nodeKey = getParamKey(key);
+    if (node && node->getType() == m_type && !nodeKey.empty()) {
+        graph->setNodeStringParam(node, nodeKey, value);
+        return true;
+    }
+    if (key != "hdrnet_algorithm_config") return false;
+    cJSON* json = cJSON_Parse(value.c_str());
+    if (!json) return false;
+    // Set by the application at run time: taken without a validity or
+    // priority check.
+    m_config = HdrPreConfig(json);
+    m_config.dirty = true;
+    cJSON_Delete(json);
+    return true;
+}
+
+cJSON* ZaskHdrNetAdapter::readConfigJson(const ZaskRuntimeInfo& runtimeInfo) const {
+    const std::string* path = hdrConfigPath(runtimeInfo.bundle);
+    AlgorithmManager* manager = m_adapterManager ? m_adapterManager->getAlgorithmManager() : nullptr;
+    std::string text;
+    if (!path || !manager || !manager->readEffectConfigFile(*path, text) || text.empty()) return nullptr;
+    return cJSON_Parse(text.c_str());
+}
+
+HdrPreConfig ZaskHdrNetAdapter::fileCandidate(const cJSON* json) const {
+    HdrPreConfig candidate(json);
+    const cJSON* dir = cJSON_GetObjectItemCaseSensitive(json, "sticker_dir");
+    if (!candidate.use_external_model || !cJSON_IsString(dir)) return candidate;
+    // The combined path is package content: it must stay inside the package
+    // or the model folder.
+    AlgorithmManager* manager = m_adapterManager ? m_adapterManager->getAlgorithmManager() : nullptr;
+    Zask::AlgorithmResourceFinder* finder = manager ? manager->getResourceFinder() : nullptr;
+    if (!finder || !finder->isAllowedPath(candidate.model_name)) {
+        VQE_LOG(6, "ZaskHdrNetAdapter: model path %s leaves the package, ignored", candidate.model_name.c_str());
+        candidate.model_name.clear();
+    }
+    return candidate;
+}
+
+bool ZaskHdrNetAdapter::checkParamDirty(const ZaskProcessInfo&, const ZaskRuntimeInfo& runtimeInfo) {
+    if (cJSON* json = readConfigJson(runtimeInfo)) {
+        const HdrPreConfig candidate = fileCandidate(json);
+        cJSON_Delete(json);
+        if (candidate.checkValid() &&
+            (candidate.model_name != m_config.model_name || candidate.model_type != m_config.model_type ||
+             candidate.detect_interval != m_config.detect_interval)) {
+            return true;
+        }
+    }
+    return m_config.dirty;
+}
+
+void ZaskHdrNetAdapter::_updateRequirement(Zask::GraphNode* node, RequirementUpdateContext& context) {
+    if (!node || node->getType() != m_type) {
+        ZASK_ASSERT_LINE("hdrNetNode->getType() == m_type");
+        return;
+    }
+    HdrPreConfig candidate(context.processInfo.extParam.hdrnetDetectExtParam);
+    if (cJSON* json = readConfigJson(context.runtimeInfo)) {
+        candidate.updateIfHighPriority(fileCandidate(json));
+        cJSON_Delete(json);
+    }
+    _updateConfig(candidate);
+    _updateParam(node);
+}
+
+void ZaskHdrNetAdapter::_updateConfig(const HdrPreConfig& candidate) {
+    if (!candidate.checkValid() || candidate.priority < m_config.priority) return;
+    if (candidate.model_name != m_config.model_name || candidate.model_type != m_config.model_type) {
+        m_config.model_type = candidate.model_type;
+        m_config.model_name = candidate.model_name;
+        m_config.use_external_model = candidate.use_external_model;
+        m_config.dirty = true;
+    }
+    if (candidate.detect_interval != m_config.detect_interval) {
+        m_config.detect_interval = candidate.detect_interval;
+        m_config.dirty = true;
+    }
+}
+
+void ZaskHdrNetAdapter::_updateParam(Zask::GraphNode* node) {
+    if (!node || !m_config.dirty) return;
+    Zask::Graph* graph = node->getGraph();
+    if (!graph) {
+        ZASK_ASSERT_LINE("graph != nullptr");
+        return;
+    }
+    m_config.dirty = false;
+    std::string modelKey = m_config.model_name;
+    for (const char* packaged : kHdrNetModels) {
+        if (std::string(packaged).find(m_config.model_name) != std::string::npos) {
+            modelKey = packaged;
+            break;
+        }
+    }
+    graph->setNodeStringParam(node, "hdr_net_model_key", modelKey);
+    graph->setNodeStringParam(node, "hdr_net_absolute_model_path", m_config.model_name);
+    graph->setNodeIntParam(node, "hdr_net_model_type", m_config.model_type);
+    graph->setNodeIntParam(node, "hdr_net_use_absolute_model_path", m_config.use_external_model ? 1 : 0);
+    graph->setNodeIntParam(node, "hdr_net_interval", m_config.detect_interval);
+}
+
+bool ZaskHdrNetAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
+    auto* target = dynamic_cast<algorithm_result_hdrnet_st*>(context.target);
+    if (context.runtimeInfo.bundle && target) context.runtimeInfo.bundle->SetHandle("hdrnet", target);
+    if (!context.leResult) {
+        ZASK_ASSERT_LINE("ltxres");
+        return false;
+    }
+    const Zask::HdrNetInfo* hdr = context.leResult->getHdrNetInfo();
+    if (!hdr || !target) return false;
+    target->grid = hdr->grid.empty() ? nullptr : hdr->grid.data();
+    copyValues(hdr->ccm, target->ccm);
+    copyValues(hdr->ccmBias, target->ccm_bias);
+    copyValues(hdr->shifts, target->shifts);
+    copyValues(hdr->slopes, target->slopes);
+    if (!hdr->channelMixWeight.empty()) {
+        std::copy(hdr->channelMixWeight[0].begin(), hdr->channelMixWeight[0].end(), target->channel_mix_weight);
+    }
+    target->channel_mix_bias = hdr->channelMixBias;
+    postNotification(context, VQS::NtfEvent<algorithm_result_hdrnet_st>(*target, VQS::EVENT_QUEUE_LAYER_3));
+    return true;
+}
+
+void registerZaskHdrNetAdapter() {
+    static const bool registered = [] {
+        ZaskAlgorithmAdapterManager::registerAdapterCreator(Zask::HDR_NET,
+                                                            [] { return std::make_shared<ZaskHdrNetAdapter>(); });
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace VQE

@@ -1,0 +1,116 @@
+// The ground-segmentation adapter: its dependency on the SLAM node and its
+// model, and the mask record, published even without a result, with its
+// bound and its notification.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
+#include "algorithm_graph/Base/Graph.h"
+#include "algorithm_graph/Base/GraphNode.h"
+#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
+#include "effect/base/EffectManager.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultGroundSeg.h"
+#include "effect/effect_framework/event/IEventProducer.h"
+#include "effect/effect_framework/event/VqeEvent.h"
+#include "foundation/tests/EngineLogCapture.h"
+#include "render_core/core/CBundle.h"
+
+using namespace VQE;
+using LustrinEngine::SharePtr;
+
+namespace {
+
+struct GroundEvents : VQS::IEventProducer {
+    std::vector<int32_t> widths;
+    bool handle(const VQS::NtfEvent<algorithm_result_ground_seg_st>* event) {
+        widths.push_back(event->m_data.width);
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(GroundSegAdapter, MaskRecordPublishedEvenWithoutAResult) {
+    EffectManager effectManager;
+    GroundEvents events;
+    events.InitEventSystem(effectManager.getEventSystem());
+    ASSERT_TRUE(events.addConsumerFunc(&GroundEvents::handle));
+    ZaskGroundSegAdapter adapter;
+    SharePtr<Zask::GroundSegBuffer> buffer(new Zask::GroundSegBuffer());
+    LustrinEngine::LEAlgorithmResult result;
+    result.addResult(Zask::GROUND_SEG, buffer.get());
+    struct Row {
+        const char* what;
+        bool hasResult;
+        int32_t width, height;
+        bool converted;
+        int32_t expectWidth;
+        const char* assertion;
+    };
+    const Row rows[] = {
+        {"no result: published, not converted", false, 0, 0, false, 0, "groundSegNewInfo"},
+        {"a small mask", true, 32, 16, true, 32, nullptr},
+        {"a mask filling the array", true, 448, 256, true, 448, nullptr},
+        {"a mask past the array is refused whole", true, 448, 257, true, 0, "groundMask fits the record"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        buffer->result = SharePtr<Zask::GroundSegResult>();
+        if (row.hasResult) {
+            buffer->result = SharePtr<Zask::GroundSegResult>(new Zask::GroundSegResult());
+            buffer->result->width = row.width;
+            buffer->result->height = row.height;
+            buffer->result->srcWidth = 720;
+            buffer->result->mask.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 5);
+        }
+        auto target = std::make_unique<algorithm_result_ground_seg_st>();
+        VRC::CBundle bundle;
+        ZaskRuntimeInfo runtime;
+        runtime.bundle = &bundle;
+        ZaskProcessInfo process;
+        ConversionContext context{process, runtime, nullptr, target.get(), nullptr, &result, &effectManager};
+        calv_testing::EngineLogCapture log;
+        EXPECT_EQ(adapter.zask2OldAlgorithmResult(context), row.converted);
+        if (row.assertion) {
+            EXPECT_EQ(log.count(row.assertion), 1);
+        }
+        EXPECT_EQ(bundle.GetHandle("groundSeg"), target.get());
+        EXPECT_EQ(target->width, row.expectWidth);
+        EXPECT_EQ(target->reserved, -1);
+        const size_t used = static_cast<size_t>(target->width) * static_cast<size_t>(target->height);
+        if (used > 0) {
+            EXPECT_EQ(target->mask[used - 1], 5);
+        } else {
+            EXPECT_EQ(target->mask[0], 0);
+        }
+        events.widths.clear();
+        effectManager.getEventSystem()->processNtf(10000);
+        EXPECT_EQ(events.widths, row.converted ? std::vector<int32_t>{row.expectWidth} : std::vector<int32_t>{});
+    }
+}
+
+TEST(GroundSegAdapter, DependsOnTheSlamNodeAndNamesItsModel) {
+    ZaskGroundSegAdapter adapter;
+    EXPECT_EQ(adapter.getDependencies(), std::vector<Zask::AlgorithmType>{Zask::SLAM_TARN});
+    const char* const* models = nullptr;
+    ASSERT_EQ(adapter.getAdditionalResources(&models), 1);
+    EXPECT_STREQ(models[0], "groundSegmodel/zv_ground_seg_v2.1.model");
+}
+
+TEST(GroundSegRecord, ClearKeepsTheLeadingIntegerCloneCopies) {
+    auto record = std::make_unique<algorithm_result_ground_seg_st>();
+    record->reserved = 3;
+    record->width = 2;
+    record->mask[114687] = 1;
+    std::unique_ptr<algorithm_result_ground_seg_st> copy(record->clone());
+    record->clear();
+    EXPECT_EQ(record->reserved, 3);
+    EXPECT_EQ(record->width, 0);
+    EXPECT_EQ(record->mask[114687], 0);
+    EXPECT_EQ(copy->mask[114687], 1);
+    EXPECT_STREQ(copy->getClassName(), "algorithm_result_ground_seg_st");
+}
