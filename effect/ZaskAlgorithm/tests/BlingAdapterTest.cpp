@@ -14,6 +14,7 @@
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -28,14 +29,7 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-struct BlingEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_bling_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_bling_st>* event) {
-        EXPECT_EQ(event->m_layer, VQS::EVENT_QUEUE_LAYER_3);
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using BlingEvents = calv_test::LayerThreeEvents<algorithm_result_bling_st>;
 
 class BlingAdapterFixture : public ::testing::Test {
 protected:
@@ -43,17 +37,11 @@ protected:
         events.InitEventSystem(effectManager.getEventSystem());
         ASSERT_TRUE(events.addConsumerFunc(&BlingEvents::handle));
         graph = manager->getDefaultGraph();
-        blit = SharePtr<Zask::ZaskBlitImage>(new Zask::ZaskBlitImage());
-        blit->setWidth(360);
-        blit->setHeight(640);
-        blit->setPixelFormat(Zask::LE_PIXEL_FORMAT_RGBA8);
+        blit = calv_test::makeBlit(360, 640);
         bling = SharePtr<Zask::BlingBuffer>(new Zask::BlingBuffer());
         result.addResult(Zask::TEXTURE_BLIT, blit.get());
         result.addResult(Zask::BLING, bling.get());
-        texture.width = 720;
-        texture.height = 1280;
-        runtime.srcTexture = &texture;
-        runtime.bundle = &bundle;
+        calv_test::useFrame(runtime, texture, bundle);
     }
 
     bool convert() {
@@ -62,11 +50,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_bling_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_bling_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     BlingEvents events;

@@ -18,6 +18,7 @@
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -32,13 +33,7 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-struct BeautyEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_facepartbeauty_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_facepartbeauty_st>* event) {
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using BeautyEvents = calv_test::RecordEvents<algorithm_result_facepartbeauty_st>;
 
 SharePtr<Zask::FacePartBeautyInfo> beautyInfo(size_t faces, int suffix, bool newResult) {
     SharePtr<Zask::FacePartBeautyInfo> info(new Zask::FacePartBeautyInfo());
@@ -72,11 +67,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_facepartbeauty_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_facepartbeauty_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     BeautyEvents events;

@@ -16,6 +16,7 @@
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -32,13 +33,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct PetEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_pet_face_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_pet_face_st>* event) {
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using PetEvents = calv_test::RecordEvents<algorithm_result_pet_face_st>;
 
 SharePtr<Zask::FacePetInfo> pet(int id) {
     SharePtr<Zask::FacePetInfo> info(new Zask::FacePetInfo());
@@ -63,17 +58,11 @@ protected:
         events.InitEventSystem(effectManager.getEventSystem());
         ASSERT_TRUE(events.addConsumerFunc(&PetEvents::handle));
         graph = manager->getDefaultGraph();
-        blit = SharePtr<Zask::ZaskBlitImage>(new Zask::ZaskBlitImage());
-        blit->setWidth(360);
-        blit->setHeight(640);
-        blit->setPixelFormat(Zask::LE_PIXEL_FORMAT_RGBA8);
+        blit = calv_test::makeBlit(360, 640);
         pets = SharePtr<Zask::FacePetDetectBuffer>(new Zask::FacePetDetectBuffer());
         result.addResult(Zask::TEXTURE_BLIT, blit.get());
         result.addResult(Zask::FACE_PET_DETECT, pets.get());
-        texture.width = 720;
-        texture.height = 1280;
-        runtime.srcTexture = &texture;
-        runtime.bundle = &bundle;
+        calv_test::useFrame(runtime, texture, bundle);
     }
 
     bool convert(algorithm_internal_result_st* into) {
@@ -81,11 +70,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_pet_face_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_pet_face_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     PetEvents events;

@@ -16,6 +16,7 @@
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -55,10 +56,7 @@ protected:
         graph = manager->getDefaultGraph();
         hair = SharePtr<Zask::HairColorBuffer>(new Zask::HairColorBuffer());
         result.addResult(Zask::HAIR, hair.get());
-        texture.width = 720;
-        texture.height = 1280;
-        runtime.srcTexture = &texture;
-        runtime.bundle = &bundle;
+        calv_test::useFrame(runtime, texture, bundle);
     }
 
     bool convert() {
