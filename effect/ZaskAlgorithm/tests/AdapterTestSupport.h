@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "algorithm_graph/Engine/LEAlgorithmManager.h"
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmContext.h"
+#include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/RequirementKeys.h"
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/Thread/SharePtr.h"
@@ -64,5 +69,27 @@ inline void useFrame(VQE::ZaskRuntimeInfo& runtime, VQE::vqe_src_texture_st& tex
     runtime.srcTexture = &texture;
     runtime.bundle = &bundle;
 }
+
+// A manager serving the model fixtures, bridged to an engine manager, and a
+// 72 x 128 frame whose records land in `bundle`.
+struct KeyFrame {
+    FaceModels models;
+    std::unique_ptr<VQE::AlgorithmManager> manager = makeManager(false, false, nullptr, &models.finder);
+    LustrinEngine::LEAlgorithmManager bridge;
+    VRC::CBundle bundle;
+    BufferFrame frame{72, 128, &bundle};
+
+    KeyFrame() { manager->attachAlgorithmManager(&bridge); }
+
+    // Prepares and processes the frame asking for the requirement of `key`
+    // (run it under ASSERT_NO_FATAL_FAILURE).
+    void process(const char* key) {
+        VqeRequirement requirement;
+        ASSERT_TRUE(VQE::requirementOfKey(key, requirement));
+        VQE::ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
+        ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
+        ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    }
+};
 
 }  // namespace calv_test

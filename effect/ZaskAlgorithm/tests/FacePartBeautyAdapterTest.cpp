@@ -213,17 +213,10 @@ TEST(FacePartBeautyFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) { dynamic_cast<Zask::FacePartBeautyBuffer&>(buffer).info = beautyInfo(3, 1, true); };
     Zask::testing::ScopedScriptedType beautyAlgorithm(Zask::FACE_PART_BEAUTY, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("facepartbeauty", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("facepartbeauty"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::Graph* graph = manager->getDefaultGraph();
     ASSERT_NE(graph->getNode("face_part_beauty_0"), nullptr);
     ASSERT_NE(graph->getNode("face_0"), nullptr);

@@ -274,17 +274,10 @@ TEST(HairAdapterFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) { dynamic_cast<Zask::HairColorBuffer&>(buffer).result = hairResult(16, 8, 0.0f); };
     Zask::testing::ScopedScriptedType hairAlgorithm(Zask::HAIR, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("hairColor", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("hairColor"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::GraphNode* node = manager->getDefaultGraph()->getNode("hair_0");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getIntParams().at("hp_mode"), 1);
