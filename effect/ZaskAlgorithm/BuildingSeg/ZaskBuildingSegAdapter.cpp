@@ -45,18 +45,7 @@ int ZaskBuildingSegAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskBuildingSegAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("buildingSegNode");
-        return nullptr;
-    }
-    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
-    if (!blit) {
-        ZASK_ASSERT_LINE("blitNode");
-        return node;
-    }
-    graph->linkNode(blit, node);
-    return node;
+    return getOrCreateNodeBehindBlit(requirement, graph, "buildingSegNode");
 }
 
 algorithm_internal_result_st* ZaskBuildingSegAdapter::makeOldResult() { return new algorithm_result_buildingSeg_st(); }
