@@ -74,12 +74,16 @@ inline void useFrame(VQE::ZaskRuntimeInfo& runtime, VQE::vqe_src_texture_st& tex
 // 72 x 128 frame whose records land in `bundle`.
 struct KeyFrame {
     FaceModels models;
-    std::unique_ptr<VQE::AlgorithmManager> manager = makeManager(false, false, nullptr, &models.finder);
+    std::unique_ptr<VQE::AlgorithmManager> manager;
     LustrinEngine::LEAlgorithmManager bridge;
     VRC::CBundle bundle;
     BufferFrame frame{72, 128, &bundle};
 
-    KeyFrame() { manager->attachAlgorithmManager(&bridge); }
+    // `effectManager` (when given) receives the manager's notifications.
+    explicit KeyFrame(VQE::EffectManager* effectManager = nullptr)
+        : manager(makeManager(false, false, effectManager, &models.finder)) {
+        manager->attachAlgorithmManager(&bridge);
+    }
 
     // Prepares and processes the frame asking for the requirement of `key`
     // (run it under ASSERT_NO_FATAL_FAILURE).
