@@ -92,6 +92,22 @@ Zask::GraphNode* ZaskAdapterBase::getOrCreateNode(Zask::Graph* graph, const std:
     return graph->createNode(info, subGraph);
 }
 
+Zask::GraphNode* ZaskAdapterBase::getOrCreateNodeBehindBlit(const VqeRequirement& requirement, Zask::Graph* graph,
+                                                            const char* nodeCheck) {
+    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
+    if (!node) {
+        ZASK_ASSERT_LINE(nodeCheck);
+        return nullptr;
+    }
+    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
+    if (!blit) {
+        ZASK_ASSERT_LINE("blitNode");
+        return node;
+    }
+    graph->linkNode(blit, node);
+    return node;
+}
+
 Zask::GraphNode* ZaskAdapterBase::getOrCreateDepNode(const VqeRequirement& requirement, Zask::Graph* graph,
                                                      Zask::AlgorithmType type) {
     LE_ASSERT_RETURN(m_adapterManager, nullptr);

@@ -67,6 +67,11 @@ public:
     // as it is; otherwise an enabled node of the type, shared mode 1, in the
     // public sub-graph "calvorine_defaut_subgraph" (made when missing).
     static Zask::GraphNode* getOrCreateNode(Zask::Graph* graph, const std::string& name, Zask::AlgorithmType type);
+    // The adapter's own node (from the virtual getOrCreateNode) linked behind
+    // the default blit node; `nodeCheck` is the assertion text when the node
+    // cannot be made.  A missing blit node leaves the node unlinked.
+    Zask::GraphNode* getOrCreateNodeBehindBlit(const VqeRequirement& requirement, Zask::Graph* graph,
+                                               const char* nodeCheck);
     Zask::GraphNode* getOrCreateDepNode(const VqeRequirement& requirement, Zask::Graph* graph,
                                         Zask::AlgorithmType type);
     void updateRequirement(Zask::GraphNode* node, RequirementUpdateContext& context);

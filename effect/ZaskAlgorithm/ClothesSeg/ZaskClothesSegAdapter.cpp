@@ -10,6 +10,7 @@
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultClothesSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
@@ -33,18 +34,7 @@ int ZaskClothesSegAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskClothesSegAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("graphNode");
-        return nullptr;
-    }
-    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
-    if (!blit) {
-        ZASK_ASSERT_LINE("blitNode");
-        return node;
-    }
-    graph->linkNode(blit, node);
-    return node;
+    return getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
 }
 
 algorithm_internal_result_st* ZaskClothesSegAdapter::makeOldResult() { return new algorithm_result_clothesSeg_st(); }
@@ -69,20 +59,8 @@ bool ZaskClothesSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context)
     param.bottom = info->bottom;
     param.shiftX = info->shiftX;
     param.shiftY = info->shiftY;
-    const bool sized = info->width >= 0 && info->height >= 0;
-    const size_t bytes = sized ? static_cast<size_t>(info->width) * static_cast<size_t>(info->height) : 0;
-    if (!sized || bytes > algorithm_result_clothesSeg_st::kMaskBytes) {
-        // A mask cut to the array but keeping its size would send readers
-        // past the array: it is refused whole.
-        ZASK_ASSERT_LINE("clothesMask fits the record");
-        param.width = 0;
-        param.height = 0;
-    } else {
-        param.width = info->width;
-        param.height = info->height;
-        // Only the bytes the node holds are read; a short mask leaves the rest zero.
-        std::memcpy(target->mask, info->mask.data(), std::min(bytes, info->mask.size()));
-    }
+    copyMaskIntoRecord(info->width, info->height, info->mask, param.width, param.height, target->mask,
+                       algorithm_result_clothesSeg_st::kMaskBytes, "clothesMask fits the record");
     postNotification(context, VQS::NtfEvent<algorithm_result_clothesSegParam_st>(param, VQS::EVENT_QUEUE_LAYER_3));
     return true;
 }

@@ -29,9 +29,9 @@ namespace {
 const char* const kExpressionModels[] = {"zvfaceattrmodel/zv_face_attribute_v7.0.model"};
 }  // namespace
 
-Zask::GraphNode* linkFaceDependentNode(Zask::GraphNode* node, Zask::Graph* graph) {
+Zask::GraphNode* linkFaceDependentNode(Zask::GraphNode* node, Zask::Graph* graph, const char* nodeCheck) {
     if (!node || !graph) {
-        ZASK_ASSERT_LINE("graphNode");
+        ZASK_ASSERT_LINE(nodeCheck);
         return nullptr;
     }
     if (Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME)) {

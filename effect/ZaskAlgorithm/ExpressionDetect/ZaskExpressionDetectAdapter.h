@@ -31,8 +31,9 @@ protected:
 };
 
 // Links "blit_0" to the node's input 0 and the face node's output 0 to its
-// input 1; logs the missing one.  Null (and a log line) without the node.
-Zask::GraphNode* linkFaceDependentNode(Zask::GraphNode* node, Zask::Graph* graph);
+// input 1; logs the missing one.  Null (and a log line, `nodeCheck`) without
+// the node.
+Zask::GraphNode* linkFaceDependentNode(Zask::GraphNode* node, Zask::Graph* graph, const char* nodeCheck = "graphNode");
 
 void registerZaskExpressionDetectAdapter();
 

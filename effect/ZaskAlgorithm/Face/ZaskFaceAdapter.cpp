@@ -130,18 +130,7 @@ int ZaskFaceAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskFaceAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("graphNode");
-        return nullptr;
-    }
-    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
-    if (!blit) {
-        ZASK_ASSERT_LINE("blitNode");
-        return node;
-    }
-    graph->linkNode(blit, node);
-    return node;
+    return getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
 }
 
 bool ZaskFaceAdapter::isSameParams(const VqeAlgorithmArrayExtParam& a, const VqeAlgorithmArrayExtParam& b) {

@@ -13,6 +13,7 @@
 #include "algorithm_graph/Base/internal/AssertLine.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
+#include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceGan.h"
@@ -46,22 +47,7 @@ int ZaskFaceGanAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskFaceGanAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("FaceGanNode");
-        return nullptr;
-    }
-    if (Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME)) {
-        graph->linkNode(blit, node);
-    } else {
-        ZASK_ASSERT_LINE("blitNode");
-    }
-    if (Zask::GraphNode* face = graph->getNode(DEFAUT_FACE_NODE_NAME)) {
-        graph->linkNode(face, 0, node, static_cast<int32_t>(Zask::INPUT_1));
-    } else {
-        ZASK_ASSERT_LINE("faceNode");
-    }
-    return node;
+    return linkFaceDependentNode(ZaskAdapterBase::getOrCreateNode(requirement, graph), graph, "FaceGanNode");
 }
 
 algorithm_internal_result_st* ZaskFaceGanAdapter::makeOldResult() { return new algorithm_result_face_gan_st(); }

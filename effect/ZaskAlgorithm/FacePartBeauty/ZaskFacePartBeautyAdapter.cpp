@@ -10,6 +10,7 @@
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFacePartBeauty.h"
@@ -36,22 +37,7 @@ int ZaskFacePartBeautyAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskFacePartBeautyAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("graphNode");
-        return nullptr;
-    }
-    if (Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME)) {
-        graph->linkNode(blit, node);
-    } else {
-        ZASK_ASSERT_LINE("blitNode");
-    }
-    if (Zask::GraphNode* face = graph->getNode(DEFAUT_FACE_NODE_NAME)) {
-        graph->linkNode(face, 0, node, static_cast<int32_t>(Zask::INPUT_1));
-    } else {
-        ZASK_ASSERT_LINE("faceNode");
-    }
-    return node;
+    return linkFaceDependentNode(ZaskAdapterBase::getOrCreateNode(requirement, graph), graph);
 }
 
 algorithm_internal_result_st* ZaskFacePartBeautyAdapter::makeOldResult() {

@@ -11,6 +11,7 @@
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultGroundSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
@@ -69,20 +70,8 @@ bool ZaskGroundSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) 
         ZASK_ASSERT_LINE("groundSegNewInfo");
         return false;
     }
-    const bool sized = ground->width >= 0 && ground->height >= 0;
-    const size_t bytes = sized ? static_cast<size_t>(ground->width) * static_cast<size_t>(ground->height) : 0;
-    if (!sized || bytes > algorithm_result_ground_seg_st::kMaskBytes) {
-        // A mask cut to the array but keeping its size would send readers
-        // past the array: it is refused whole.
-        ZASK_ASSERT_LINE("groundMask fits the record");
-        target->width = 0;
-        target->height = 0;
-    } else {
-        target->width = ground->width;
-        target->height = ground->height;
-        // Only the bytes the node holds are read; a short mask leaves the rest zero.
-        std::memcpy(target->mask, ground->mask.data(), std::min(bytes, ground->mask.size()));
-    }
+    copyMaskIntoRecord(ground->width, ground->height, ground->mask, target->width, target->height, target->mask,
+                       algorithm_result_ground_seg_st::kMaskBytes, "groundMask fits the record");
     postNotification(context, VQS::NtfEvent<algorithm_result_ground_seg_st>(*target, VQS::EVENT_QUEUE_LAYER_3));
     return true;
 }

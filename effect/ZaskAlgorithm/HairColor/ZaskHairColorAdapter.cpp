@@ -12,6 +12,7 @@
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "render_core/core/CBundle.h"
 
@@ -44,18 +45,7 @@ int ZaskHairColorAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskHairColorAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("graphNode");
-        return nullptr;
-    }
-    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
-    if (!blit) {
-        ZASK_ASSERT_LINE("blitNode");
-        return node;
-    }
-    graph->linkNode(blit, node);
-    return node;
+    return getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
 }
 
 algorithm_internal_result_st* ZaskHairColorAdapter::makeOldResult() { return new algorithm_result_hair_color_st(); }
@@ -132,21 +122,8 @@ bool ZaskHairColorAdapter::_zask2OldAlgorithmResult(ConversionContext& context) 
     target->rect.top = hair->y + hair->height;
     target->rect.right = hair->x + hair->width;
     target->rect.bottom = hair->y;
-    const bool sized = hair->maskWidth >= 0 && hair->maskHeight >= 0;
-    const size_t bytes =
-        sized ? static_cast<size_t>(hair->maskWidth) * static_cast<size_t>(hair->maskHeight) : 0;
-    if (!sized || bytes > algorithm_result_hair_color_st::kMaskBytes) {
-        // A mask cut to the array but keeping its size would send readers
-        // past the array: it is refused whole.
-        ZASK_ASSERT_LINE("hairMask fits the record");
-        target->width = 0;
-        target->height = 0;
-    } else {
-        target->width = hair->maskWidth;
-        target->height = hair->maskHeight;
-        // Only the bytes the node holds are read; a short mask leaves the rest zero.
-        std::memcpy(target->mask, hair->mask.data(), std::min(bytes, hair->mask.size()));
-    }
+    copyMaskIntoRecord(hair->maskWidth, hair->maskHeight, hair->mask, target->width, target->height, target->mask,
+                       algorithm_result_hair_color_st::kMaskBytes, "hairMask fits the record");
     if (hair->mAlphac > 0.0f) {
         target->mAlphal = hair->mAlphal;
         target->mAlphac = hair->mAlphac;

@@ -54,18 +54,7 @@ int ZaskHdrNetAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskHdrNetAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("hdrNetNode");
-        return nullptr;
-    }
-    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
-    if (!blit) {
-        ZASK_ASSERT_LINE("blitNode");
-        return node;
-    }
-    graph->linkNode(blit, node);
-    return node;
+    return getOrCreateNodeBehindBlit(requirement, graph, "hdrNetNode");
 }
 
 algorithm_internal_result_st* ZaskHdrNetAdapter::makeOldResult() { return new algorithm_result_hdrnet_st(); }

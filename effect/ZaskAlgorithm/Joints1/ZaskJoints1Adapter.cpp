@@ -33,18 +33,7 @@ int ZaskJoints1Adapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskJoints1Adapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("joints1Node");
-        return nullptr;
-    }
-    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
-    if (!blit) {
-        ZASK_ASSERT_LINE("blitNode");
-        return node;
-    }
-    graph->linkNode(blit, node);
-    return node;
+    return getOrCreateNodeBehindBlit(requirement, graph, "joints1Node");
 }
 
 algorithm_internal_result_st* ZaskJoints1Adapter::makeOldResult() { return new algorithm_result_joint_st(); }

@@ -40,18 +40,7 @@ int ZaskSkeletonAdapter::getAdditionalResources(const char* const** out) {
 }
 
 Zask::GraphNode* ZaskSkeletonAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
-    Zask::GraphNode* node = ZaskAdapterBase::getOrCreateNode(requirement, graph);
-    if (!node) {
-        ZASK_ASSERT_LINE("graphNode");
-        return nullptr;
-    }
-    Zask::GraphNode* blit = graph->getNode(DEFAUT_BLIT_NODE_NAME);
-    if (!blit) {
-        ZASK_ASSERT_LINE("blitNode");
-        return node;
-    }
-    graph->linkNode(blit, node);
-    return node;
+    return getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
 }
 
 algorithm_internal_result_st* ZaskSkeletonAdapter::makeOldResult() { return new algorithm_result_skeleton_st(); }

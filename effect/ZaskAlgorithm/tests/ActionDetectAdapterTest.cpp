@@ -14,6 +14,7 @@
 #include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Skeleton/ZaskSkeletonAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -28,14 +29,7 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-struct ActionEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_action_detect_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_action_detect_st>* event) {
-        EXPECT_EQ(event->m_layer, VQS::EVENT_QUEUE_LAYER_3);
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using ActionEvents = calv_test::LayerThreeEvents<algorithm_result_action_detect_st>;
 
 class ActionAdapterFixture : public ::testing::Test {
 protected:
@@ -54,11 +48,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_action_detect_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_action_detect_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     void addPerson(int index, int id, uint64_t staticBits, uint64_t sequenceBits) {
         SharePtr<Zask::ActionDetectInfo> item(new Zask::ActionDetectInfo());
@@ -184,17 +174,9 @@ TEST(ActionDetectAdapterFrame, RequirementBuildsTheChainAndPostsPersons) {
     ActionEvents events;
     events.InitEventSystem(effectManager.getEventSystem());
     ASSERT_TRUE(events.addConsumerFunc(&ActionEvents::handle));
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, &effectManager, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("actionDetectStatic", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run(&effectManager);
+    ASSERT_NO_FATAL_FAILURE(run.process("actionDetectStatic"));
+    auto& manager = run.manager;
     Zask::GraphNode* node = manager->getDefaultGraph()->getNode("actionDetect_0");
     ASSERT_NE(node, nullptr);
     EXPECT_NE(manager->getDefaultGraph()->getNode("skeleton_0"), nullptr);

@@ -14,6 +14,7 @@
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -28,14 +29,7 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-struct BlingEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_bling_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_bling_st>* event) {
-        EXPECT_EQ(event->m_layer, VQS::EVENT_QUEUE_LAYER_3);
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using BlingEvents = calv_test::LayerThreeEvents<algorithm_result_bling_st>;
 
 class BlingAdapterFixture : public ::testing::Test {
 protected:
@@ -43,17 +37,11 @@ protected:
         events.InitEventSystem(effectManager.getEventSystem());
         ASSERT_TRUE(events.addConsumerFunc(&BlingEvents::handle));
         graph = manager->getDefaultGraph();
-        blit = SharePtr<Zask::ZaskBlitImage>(new Zask::ZaskBlitImage());
-        blit->setWidth(360);
-        blit->setHeight(640);
-        blit->setPixelFormat(Zask::LE_PIXEL_FORMAT_RGBA8);
+        blit = calv_test::makeBlit(360, 640);
         bling = SharePtr<Zask::BlingBuffer>(new Zask::BlingBuffer());
         result.addResult(Zask::TEXTURE_BLIT, blit.get());
         result.addResult(Zask::BLING, bling.get());
-        texture.width = 720;
-        texture.height = 1280;
-        runtime.srcTexture = &texture;
-        runtime.bundle = &bundle;
+        calv_test::useFrame(runtime, texture, bundle);
     }
 
     bool convert() {
@@ -62,11 +50,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_bling_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_bling_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     BlingEvents events;
@@ -196,17 +180,10 @@ TEST(BlingAdapterFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
         out.result->corners = {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}};
     };
     Zask::testing::ScopedScriptedType blingAlgorithm(Zask::BLING, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("blingHighlight", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("blingHighlight"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::GraphNode* node = manager->getDefaultGraph()->getNode("bling_0");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getIntParams().at("bling_detect_mode"), 1);

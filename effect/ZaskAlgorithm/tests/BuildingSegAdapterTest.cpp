@@ -16,6 +16,7 @@
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/ZaskAlgorithm/BuildingSeg/ZaskBuildingSegAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
 #include "effect/base/EffectManager.h"
@@ -30,13 +31,7 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-struct ParamEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_buildingSegParam_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_buildingSegParam_st>* event) {
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using ParamEvents = calv_test::RecordEvents<algorithm_result_buildingSegParam_st>;
 
 }  // namespace
 

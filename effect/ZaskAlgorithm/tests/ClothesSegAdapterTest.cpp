@@ -9,6 +9,7 @@
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultClothesSeg.h"
@@ -22,14 +23,7 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-struct ClothesEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_clothesSegParam_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_clothesSegParam_st>* event) {
-        EXPECT_EQ(event->m_layer, VQS::EVENT_QUEUE_LAYER_3);
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using ClothesEvents = calv_test::LayerThreeEvents<algorithm_result_clothesSegParam_st>;
 
 class ClothesAdapterFixture : public ::testing::Test {
 protected:
@@ -62,11 +56,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_clothesSegParam_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_clothesSegParam_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     ClothesEvents events;

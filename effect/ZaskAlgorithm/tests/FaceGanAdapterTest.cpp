@@ -17,6 +17,7 @@
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FaceGan/ZaskFaceGanAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
 #include "effect/base/EffectManager.h"
@@ -247,17 +248,10 @@ TEST(FaceGanFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) { dynamic_cast<Zask::FaceGanBuffer&>(buffer).faces = {ganFace(4, 64, 2)}; };
     Zask::testing::ScopedScriptedType ganAlgorithm(Zask::FACE_GAN, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("facegan", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("facegan"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::Graph* graph = manager->getDefaultGraph();
     ASSERT_NE(graph->getNode("face_gan_0"), nullptr);
     ASSERT_NE(graph->getNode("face_0"), nullptr);

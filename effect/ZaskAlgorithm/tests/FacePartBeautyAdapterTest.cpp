@@ -18,6 +18,7 @@
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -32,13 +33,7 @@ using LustrinEngine::SharePtr;
 
 namespace {
 
-struct BeautyEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_facepartbeauty_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_facepartbeauty_st>* event) {
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using BeautyEvents = calv_test::RecordEvents<algorithm_result_facepartbeauty_st>;
 
 SharePtr<Zask::FacePartBeautyInfo> beautyInfo(size_t faces, int suffix, bool newResult) {
     SharePtr<Zask::FacePartBeautyInfo> info(new Zask::FacePartBeautyInfo());
@@ -72,11 +67,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_facepartbeauty_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_facepartbeauty_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     BeautyEvents events;
@@ -222,17 +213,10 @@ TEST(FacePartBeautyFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) { dynamic_cast<Zask::FacePartBeautyBuffer&>(buffer).info = beautyInfo(3, 1, true); };
     Zask::testing::ScopedScriptedType beautyAlgorithm(Zask::FACE_PART_BEAUTY, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("facepartbeauty", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("facepartbeauty"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::Graph* graph = manager->getDefaultGraph();
     ASSERT_NE(graph->getNode("face_part_beauty_0"), nullptr);
     ASSERT_NE(graph->getNode("face_0"), nullptr);

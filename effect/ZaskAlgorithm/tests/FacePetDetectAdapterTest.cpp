@@ -16,6 +16,7 @@
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -32,13 +33,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct PetEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_pet_face_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_pet_face_st>* event) {
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using PetEvents = calv_test::RecordEvents<algorithm_result_pet_face_st>;
 
 SharePtr<Zask::FacePetInfo> pet(int id) {
     SharePtr<Zask::FacePetInfo> info(new Zask::FacePetInfo());
@@ -63,17 +58,11 @@ protected:
         events.InitEventSystem(effectManager.getEventSystem());
         ASSERT_TRUE(events.addConsumerFunc(&PetEvents::handle));
         graph = manager->getDefaultGraph();
-        blit = SharePtr<Zask::ZaskBlitImage>(new Zask::ZaskBlitImage());
-        blit->setWidth(360);
-        blit->setHeight(640);
-        blit->setPixelFormat(Zask::LE_PIXEL_FORMAT_RGBA8);
+        blit = calv_test::makeBlit(360, 640);
         pets = SharePtr<Zask::FacePetDetectBuffer>(new Zask::FacePetDetectBuffer());
         result.addResult(Zask::TEXTURE_BLIT, blit.get());
         result.addResult(Zask::FACE_PET_DETECT, pets.get());
-        texture.width = 720;
-        texture.height = 1280;
-        runtime.srcTexture = &texture;
-        runtime.bundle = &bundle;
+        calv_test::useFrame(runtime, texture, bundle);
     }
 
     bool convert(algorithm_internal_result_st* into) {
@@ -81,11 +70,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_pet_face_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_pet_face_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     PetEvents events;
@@ -302,17 +287,10 @@ TEST(PetAdapterFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
         out.pets = {pet(5)};
     };
     Zask::testing::ScopedScriptedType petAlgorithm(Zask::FACE_PET_DETECT, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("petAllFaceDetect", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("petAllFaceDetect"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::GraphNode* node = manager->getDefaultGraph()->getNode("face_pet_detect_0");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getIntParams().at("face_pet_detect_config_type"), 3);

@@ -15,6 +15,7 @@
 #include "algorithm_graph/Advance/blit/LEBlitterImpl.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
 #include "effect/effect_framework/event/IEventProducer.h"
@@ -33,13 +34,7 @@ struct FaceSeen {
     int32_t frame;
 };
 
-struct BusReader : VQS::IEventProducer {
-    std::vector<FaceSeen> seen;
-    bool handle(const VQS::NtfEvent<FaceSeen>* event) {
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using BusReader = calv_test::RecordEvents<FaceSeen>;
 
 class GlAlgorithmManager : public platform::testing::GlTest {
 protected:

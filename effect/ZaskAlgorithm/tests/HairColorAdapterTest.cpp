@@ -16,6 +16,7 @@
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
@@ -55,10 +56,7 @@ protected:
         graph = manager->getDefaultGraph();
         hair = SharePtr<Zask::HairColorBuffer>(new Zask::HairColorBuffer());
         result.addResult(Zask::HAIR, hair.get());
-        texture.width = 720;
-        texture.height = 1280;
-        runtime.srcTexture = &texture;
-        runtime.bundle = &bundle;
+        calv_test::useFrame(runtime, texture, bundle);
     }
 
     bool convert() {
@@ -276,17 +274,10 @@ TEST(HairAdapterFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
                        uint32_t) { dynamic_cast<Zask::HairColorBuffer&>(buffer).result = hairResult(16, 8, 0.0f); };
     Zask::testing::ScopedScriptedType hairAlgorithm(Zask::HAIR, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("hairColor", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("hairColor"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::GraphNode* node = manager->getDefaultGraph()->getNode("hair_0");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getIntParams().at("hp_mode"), 1);

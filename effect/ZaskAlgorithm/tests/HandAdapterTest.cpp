@@ -15,6 +15,7 @@
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
@@ -30,14 +31,7 @@ using LustrinEngine::Vector3f;
 
 namespace {
 
-struct HandEvents : VQS::IEventProducer {
-    std::vector<algorithm_result_hand_st> seen;
-    bool handle(const VQS::NtfEvent<algorithm_result_hand_st>* event) {
-        EXPECT_EQ(event->m_layer, VQS::EVENT_QUEUE_LAYER_3);
-        seen.push_back(event->m_data);
-        return true;
-    }
-};
+using HandEvents = calv_test::LayerThreeEvents<algorithm_result_hand_st>;
 
 class HandAdapterFixture : public ::testing::Test {
 protected:
@@ -47,17 +41,11 @@ protected:
         graph = manager->getDefaultGraph();
         handNode = ZaskAdapterBase::getOrCreateNode(graph, DEFAUT_HAND_NODE_NAME, Zask::HAND);
         ASSERT_NE(handNode, nullptr);
-        blit = SharePtr<Zask::ZaskBlitImage>(new Zask::ZaskBlitImage());
-        blit->setWidth(180);
-        blit->setHeight(320);
-        blit->setPixelFormat(Zask::LE_PIXEL_FORMAT_RGBA8);
+        blit = calv_test::makeBlit(180, 320);
         hands = SharePtr<Zask::HandBuffer>(new Zask::HandBuffer());
         result.addResult(Zask::TEXTURE_BLIT, blit.get());
         result.addResult(Zask::HAND, hands.get());
-        texture.width = 720;
-        texture.height = 1280;
-        runtime.srcTexture = &texture;
-        runtime.bundle = &bundle;
+        calv_test::useFrame(runtime, texture, bundle);
         target.reset(static_cast<algorithm_result_hand_st*>(adapter.makeOldResult()));
     }
 
@@ -74,11 +62,7 @@ protected:
         return adapter.zask2OldAlgorithmResult(context);
     }
 
-    std::vector<algorithm_result_hand_st> drain() {
-        events.seen.clear();
-        effectManager.getEventSystem()->processNtf(10000);
-        return events.seen;
-    }
+    std::vector<algorithm_result_hand_st> drain() { return calv_test::drainEvents(effectManager, events); }
 
     EffectManager effectManager;
     HandEvents events;

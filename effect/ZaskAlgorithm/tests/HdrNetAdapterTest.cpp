@@ -20,6 +20,7 @@
 #include "effect/ZaskAlgorithm/HdrNet/HdrPreConfig.h"
 #include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
 #include "effect/base/EffectManager.h"
@@ -296,17 +297,10 @@ TEST(HdrNetFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
         out.info->channelMixBias = 0.5f;
     };
     Zask::testing::ScopedScriptedType hdrAlgorithm(Zask::HDR_NET, script);
-    calv_test::FaceModels models;
-    auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
-    manager->attachAlgorithmManager(&bridge);
-    VRC::CBundle bundle;
-    calv_test::BufferFrame frame(72, 128, &bundle);
-    VqeRequirement requirement;
-    ASSERT_TRUE(requirementOfKey("hdrnet", requirement));
-    ZaskProcessInfo info = manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
-    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
-    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    calv_test::KeyFrame run;
+    ASSERT_NO_FATAL_FAILURE(run.process("hdrnet"));
+    auto& manager = run.manager;
+    VRC::CBundle& bundle = run.bundle;
     Zask::GraphNode* node = manager->getDefaultGraph()->getNode("hdr_net_0");
     ASSERT_NE(node, nullptr);
     auto* record = static_cast<algorithm_result_hdrnet_st*>(bundle.GetHandle("hdrnet"));
