@@ -156,6 +156,11 @@ void ImageAlgorithmCap::dropAlgorithmSide() {
     m_algorithmSystem.reset();
 }
 
+void ImageAlgorithmCap::passEffectManager(bool pass) {
+    if (auto* system = dynamic_cast<AlgorithmSystem*>(m_algorithmSystem.get()))
+        system->attachEffectManager(pass ? m_effectManager : nullptr);
+}
+
 int ImageAlgorithmCap::init(const std::string& modelDir, VQS::VqeEventSystem* eventSystem) {
     if (m_algorithmSystem) m_algorithmSystem->destroyAlgorithm();
     dropAlgorithmSide();
@@ -322,6 +327,7 @@ int32_t ImageAlgorithmCap::algorithmImageBuffer(int32_t width, int32_t height, c
 
     VRC::CBundle runBundle;
     fillStillImageBundle(runBundle);
+    passEffectManager(true);
     const int32_t result = m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat,
                                                                 runBundle, 0.0f, 0.0f);
     // The graph publishes into its bundle; what it did not serve the
@@ -361,6 +367,7 @@ void ImageAlgorithmCap::processImageAlgorithm(const uint8_t* pixels, int32_t wid
     m_algorithmSystem->setDisplayMetric(width, height);
     m_algorithmSystem->setAlgorithmExtParam(&param);
     m_algorithmSystem->refreshAlgorithm(remaining);
+    passEffectManager(false);
     m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat, bundle, scale, scale);
 
     // Results of every asked bit: the system answers for the graph's bits too.
@@ -453,6 +460,7 @@ int ImageAlgorithmCap::processImageAlgoSys(int32_t width, int32_t height, const 
     processZaskAlgorithm(ImageCapBuffer{pixels, width, height, 0, orientation}, remaining, bundle, extParam,
                          livePipelineIndex(), true);
     m_algorithmSystem->refreshAlgorithm(remaining);
+    passEffectManager(true);
     return m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, 0, bundle, 1.0f, 1.0f);
 }
 
@@ -611,6 +619,7 @@ void ImageAlgorithmCap::processBufferWithPhotoAlgorithm(const std::string& resul
     processZaskAlgorithm(ImageCapBuffer{pixels, width, height, pixelFormat, orientation}, remaining, bundle,
                          m_photoExtParam, 0, false);
     m_algorithmSystem->refreshAlgorithm(remaining);
+    passEffectManager(false);
     m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat, bundle, 1.0f, 1.0f);
     const std::bitset<128>& bits = m_photoExtParam.requirement.algorithmReq;
     for (size_t bit = 0; bit < bits.size(); ++bit) {

@@ -246,6 +246,10 @@ private:
     void applyPhotoParam(const VqeRequirement& requirement);
     // The effect manager's graph pipeline of the frame (0 without one).
     int32_t livePipelineIndex() const;
+    // The algorithm system hands its attached effect manager to every
+    // detector run: the named-buffer run and the live CPU pass go with the
+    // instance's effect manager, the other runs without one.
+    void passEffectManager(bool pass);
     // Detaches and drops the graph manager, then the algorithm system.
     void dropAlgorithmSide();
 

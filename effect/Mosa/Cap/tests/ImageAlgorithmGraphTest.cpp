@@ -16,6 +16,7 @@
 #include "effect/Mosa/Cap/tests/ImageAlgorithmFakes.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/EffectManager.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "effect/base/LustrinEffectManager.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/tests/EngineLogCapture.h"
@@ -438,6 +439,31 @@ TEST_F(ImageAlgorithmGraphLive, RealManagerWithoutSceneEngineLeavesEverythingToT
     EXPECT_NE(real.getImageNativeAlgorithmResult("r", "1"), nullptr);
     real.release();
     EXPECT_EQ(real.algorithmManager(), nullptr);
+}
+
+TEST_F(ImageAlgorithmGraphLive, OnlyTheNamedBufferAndLivePassRunWithTheEffectManager) {
+    VQE::ImageAlgorithmCap real(&effectManager);
+    real.setAlgorithmSystemFactory([] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new VQE::AlgorithmSystem); });
+    real.setAlgorithmManagerFactory([this](VQE::EffectManager*) {
+        return std::unique_ptr<VQE::AlgorithmManagerInterface>(new FakeAlgorithmManager(&graph));
+    });
+    ASSERT_EQ(real.init("models"), 0);
+    auto* system = dynamic_cast<VQE::AlgorithmSystem*>(real.algorithmSystem());
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->effectManager(), &effectManager);
+    // No detector exists for these bits: only who the system passes on is seen.
+    real.processImageAlgorithm(pixels.data(), 8, 6, "0", 0, 0, 0, 1.0f, "r");
+    EXPECT_EQ(system->effectManager(), nullptr);
+    int32_t count = 0;
+    real.algorithmImageBuffer(8, 6, pixels.data(), 0, "sky", &count, 0, 0.0);
+    EXPECT_EQ(system->effectManager(), &effectManager);
+    real.enablePhotoAlgorithm(requirementOf({14}));
+    real.processBufferWithPhotoAlgorithm("p", pixels.data(), 8, 6, 0, 0);
+    EXPECT_EQ(system->effectManager(), nullptr);
+    VRC::CBundle bundle;
+    real.processImageAlgoSys(8, 6, pixels.data(), 0, VqeAlgorithmArrayExtParam(), bundle);
+    EXPECT_EQ(system->effectManager(), &effectManager);
+    real.release();
 }
 
 // ---- Freeing the render-target copy.
