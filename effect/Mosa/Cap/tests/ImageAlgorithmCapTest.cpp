@@ -25,8 +25,7 @@ char* noFinder(void*, const char*, const char*) { return nullptr; }
 class ImageAlgorithmCapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cap.setAlgorithmSystemFactory(
-            [this] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+        cap.setAlgorithmSystemFactory(fakeSystemFactory(&log));
         ASSERT_EQ(cap.init("models"), 0);
     }
     void addResult(std::initializer_list<int> bits, int value) {
@@ -230,8 +229,7 @@ TEST_F(ImageAlgorithmCapTest, LookupsNeverInsert) {
 TEST(LiveFrameResultTest, CopiesTheEffectManagersResultUnderTheName) {
     AlgorithmLog log;
     VQE::EffectManager manager;
-    manager.setAlgorithmSystemFactory(
-        [&log] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+    manager.setAlgorithmSystemFactory(fakeSystemFactory(&log));
     VQE::ImageAlgorithmCap cap(&manager);
     // Before the manager has an algorithm system there is nothing to read.
     EXPECT_EQ(cap.getVideoFrameAlgorithmResult("live", 3), nullptr);
@@ -336,8 +334,7 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     VQE::EffectManager manager;
     VQE::ImageAlgorithmCap* cap = manager.imageAlgorithmCap();
     ASSERT_NE(cap, nullptr);
-    cap->setAlgorithmSystemFactory(
-        [&log] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+    cap->setAlgorithmSystemFactory(fakeSystemFactory(&log));
     ASSERT_EQ(cap->init(""), 0);
     log.results[bitsOf({1}).to_string()].reset(new TaggedResult(11));
     VqeRequirement r;
@@ -345,6 +342,7 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     auto image = VQE::CpuImageBuffer::createOwned(4, 4, 4);
 
     // No current context: nothing reaches the capability.
+    EXPECT_EQ(manager.getPhotoAlgorithmIntParam(1, "k"), std::nullopt);
     manager.enablePhotoAlgorithm(r);
     manager.processCpuImageBufferWithPhotoAlgorithm("p", image.get());
     EXPECT_TRUE(log.params.empty());
@@ -372,6 +370,18 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     EXPECT_EQ(cap->getCpuImageBufferForRead()->width, 4);
     manager.clearAllocatedCpuImageBuffer();
     EXPECT_FALSE(cap->getCpuImageBufferForRead());
+
+    // Photo parameters reach the detector of the bit.
+    log.detectors[bitsOf({4}).to_string()].reset(new RecordingDetector);
+    manager.setPhotoAlgorithmIntParam(4, "k", 9);
+    EXPECT_EQ(manager.getPhotoAlgorithmIntParam(4, "k"), std::optional<int32_t>(9));
+    manager.setPhotoAlgorithmParam(4, "s", "v");
+    manager.setPhotoAlgorithmParam(bitsOf({4}), "t", "w");
+    auto* config = log.detectors[bitsOf({4}).to_string()]->getAlgorithmConfig();
+    ASSERT_NE(config->GetString("s"), nullptr);
+    EXPECT_EQ(*config->GetString("s"), "v");
+    ASSERT_NE(config->GetString("t"), nullptr);
+    EXPECT_EQ(*config->GetString("t"), "w");
 }
 
 

@@ -117,6 +117,10 @@ private:
     AlgorithmLog* m_log;
 };
 
+inline VQE::ImageAlgorithmCap::AlgorithmSystemFactory fakeSystemFactory(AlgorithmLog* log) {
+    return [log] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(log)); };
+}
+
 // What the fake graph manager saw, and which bits it serves.
 struct GraphLog {
     struct Refresh {

@@ -43,8 +43,7 @@ protected:
 
     void makeCap(VQE::EffectManager* effectManager) {
         cap = std::make_unique<VQE::ImageAlgorithmCap>(effectManager);
-        cap->setAlgorithmSystemFactory(
-            [this] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+        cap->setAlgorithmSystemFactory(fakeSystemFactory(&log));
         cap->setAlgorithmManagerFactory([this](VQE::EffectManager* manager) {
             graph.madeFor = manager;
             return std::unique_ptr<VQE::AlgorithmManagerInterface>(new FakeAlgorithmManager(&graph));
@@ -342,8 +341,7 @@ TEST_F(ImageAlgorithmGraph, NothingOfTheGraphRunsBeforeInitOrAfterRelease) {
 class ImageAlgorithmGraphLive : public ImageAlgorithmGraph {
 protected:
     void SetUp() override {
-        effectManager.setAlgorithmSystemFactory(
-            [this] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&liveLog)); });
+        effectManager.setAlgorithmSystemFactory(fakeSystemFactory(&liveLog));
         ASSERT_EQ(effectManager.init(nullptr, &noFinder, "dev", nullptr), 0);
         ASSERT_NE(effectManager.getAlgorithmManager(), nullptr);
         effectManager.getLustrinEffectManager()->setLustrinPhotoAlgorithmManager(&photo);
@@ -426,8 +424,7 @@ TEST_F(ImageAlgorithmGraphLive, LivePassRunsOnTheLivePipelineAndManager) {
 TEST_F(ImageAlgorithmGraphLive, RealManagerWithoutSceneEngineLeavesEverythingToTheSystem) {
     VQE::ImageAlgorithmCap real(&effectManager);
     AlgorithmLog realLog;
-    real.setAlgorithmSystemFactory(
-        [&realLog] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&realLog)); });
+    real.setAlgorithmSystemFactory(fakeSystemFactory(&realLog));
     ASSERT_EQ(real.init("models"), 0);
     auto* manager = dynamic_cast<VQE::AlgorithmManager*>(real.algorithmManager());
     ASSERT_NE(manager, nullptr);
@@ -485,29 +482,6 @@ TEST(ImageAlgorithmRenderTarget, ClearingAsksForThePipelineProcessorTasksToBeFre
     cap.clearAllocatedCpuImageBuffer();
     EXPECT_EQ(effectManager.cleans, std::vector<bool>{true});
     EXPECT_FALSE(cap.getCpuImageBufferForRead());
-}
-
-TEST(ImageAlgorithmForwardsOfParameters, ReachTheCapabilityOfTheCurrentContext) {
-    AlgorithmLog log;
-    VQE::EffectManager manager;
-    VQE::ImageAlgorithmCap* cap = manager.imageAlgorithmCap();
-    ASSERT_NE(cap, nullptr);
-    cap->setAlgorithmSystemFactory(
-        [&log] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
-    ASSERT_EQ(cap->init(""), 0);
-    log.detectors[bitsOf({4}).to_string()].reset(new RecordingDetector);
-
-    EXPECT_EQ(manager.getPhotoAlgorithmIntParam(4, "k"), std::nullopt) << "no current context";
-    VQE::VQEContextSetter context(manager.getContext());
-    manager.setPhotoAlgorithmIntParam(4, "k", 9);
-    EXPECT_EQ(manager.getPhotoAlgorithmIntParam(4, "k"), std::optional<int32_t>(9));
-    manager.setPhotoAlgorithmParam(4, "s", "v");
-    manager.setPhotoAlgorithmParam(bitsOf({4}), "t", "w");
-    auto* config = log.detectors[bitsOf({4}).to_string()]->getAlgorithmConfig();
-    ASSERT_NE(config->GetString("s"), nullptr);
-    EXPECT_EQ(*config->GetString("s"), "v");
-    ASSERT_NE(config->GetString("t"), nullptr);
-    EXPECT_EQ(*config->GetString("t"), "w");
 }
 
 }  // namespace
