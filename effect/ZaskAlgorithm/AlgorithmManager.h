@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "effect/ZaskAlgorithm/AlgorithmManagerInterface.h"
 #include "effect/ZaskAlgorithm/ZaskABConfig.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmContext.h"
 #include "effect/effect_framework/algorithm/AlgorithmPreProcessConfig.h"
@@ -63,35 +64,27 @@ struct AlgorithmMessage {
 // The command executor installed on the scene engine's algorithm manager.
 bool zaskCmdExecFunc(Zask::ZaskCommand* command, Zask::AlgorithmService* service);
 
-class AlgorithmManager {
+class AlgorithmManager : public AlgorithmManagerInterface {
 public:
-    struct InitConfig {
-        ResourceFinder* resourceFinder = nullptr;
-        std::string cacheDir;
-        bool useEngine = false;
-        bool usePipelineProcessor = false;
-        bool imageMode = false;
-    };
-
     static constexpr int32_t kErrorNoEngine = -36;
     // Runtime parameters kept while no scene-engine manager drains them.
     static constexpr size_t kMaxPendingRuntimeParams = 1024;
 
     explicit AlgorithmManager(EffectManager* effectManager);
-    ~AlgorithmManager();
+    ~AlgorithmManager() override;
     AlgorithmManager(const AlgorithmManager&) = delete;
     AlgorithmManager& operator=(const AlgorithmManager&) = delete;
 
     // ---- Set-up
-    void init(const InitConfig& config);
-    void initABConfig(int mode);
-    void attachAlgorithmManager(LustrinEngine::LEAlgorithmManager* manager);
+    void init(const InitConfig& config) override;
+    void initABConfig(int mode) override;
+    void attachAlgorithmManager(LustrinEngine::LEAlgorithmManager* manager) override;
     void deinit() {}
 
     // ---- Queries
-    bool isActivated();
+    bool isActivated() override;
     bool isZaskAlgorithmToExecute(int32_t type);
-    bool isZaskAlgorithmToExecute(const VqeRequirement& requirement);
+    bool isZaskAlgorithmToExecute(const VqeRequirement& requirement) override;
     VqeRequirement getZaskRequirement(const VqeRequirement& requirement);
     // -1 when no table entry has exactly this mask.
     int32_t getAlgorithmTypeFromReq(const std::bitset<128>& mask) const;
@@ -101,13 +94,13 @@ public:
     ZaskAdapterBase* getAdapter(int32_t type);
     bool isAllowListABConfigEnabled(int32_t type) const;
     bool isBlockListABConfigEnabled(int32_t type) const;
-    ZaskABConfig* getZaskABConfig() { return m_abConfig.get(); }
+    ZaskABConfig* getZaskABConfig() override { return m_abConfig.get(); }
     Zask::ZaskAlgorithmHandleManager* getZaskAlgorithmHandleManager() const;
-    LustrinEngine::LEAlgorithmManager* getAlgorithmManager() const;
+    LustrinEngine::LEAlgorithmManager* getAlgorithmManager() const override;
     VRC::CBundle& getAlgorithmMidResultBundle();
     std::mutex& getOldResultMutex();
     AlgorithmPreProcessConfig getGraphAlgorithmConfig() const;
-    void setCurrentPipelineIndex(int32_t index) { m_currentPipelineIndex = index; }
+    void setCurrentPipelineIndex(int32_t index) override { m_currentPipelineIndex = index; }
     int32_t getCurrentPipelineIndex() const;
     void setAppTimestamp(double timestamp);
     bool checkEnvContext();
@@ -123,11 +116,12 @@ public:
     bool getFastMode() const { return m_fastMode; }
 
     // ---- Frame cycle
-    ZaskProcessInfo getProcessInfo(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
-    int prepare(const ZaskProcessInfo& processInfo, const ZaskRuntimeInfo& runtimeInfo);
-    int processAlgorithmTexture(const ZaskProcessInfo& processInfo, const ZaskRuntimeInfo& runtimeInfo);
-    void resetAlgorithmResultByPipeIndex(int32_t pipelineIndex);
-    void resetZaskAlgorithmResult(int32_t pipelineIndex);
+    ZaskProcessInfo getProcessInfo(const VqeRequirement& requirement,
+                                   const VqeAlgorithmArrayExtParam& extParam) override;
+    int prepare(const ZaskProcessInfo& processInfo, const ZaskRuntimeInfo& runtimeInfo) override;
+    int processAlgorithmTexture(const ZaskProcessInfo& processInfo, const ZaskRuntimeInfo& runtimeInfo) override;
+    void resetAlgorithmResultByPipeIndex(int32_t pipelineIndex) override;
+    void resetZaskAlgorithmResult(int32_t pipelineIndex) override;
 
     // ---- Effect graphs and display
     // `effect` (when not null), then, with includeMap, every effect of the map.
@@ -137,9 +131,9 @@ public:
                                      bool includeMap, const VqeRequirement& requirement,
                                      EffectConfigManager* configManager = nullptr);
     void refreshAlgorithmGraphConfig(const std::vector<ZaskAlgorithmEffectInterface*>& effects,
-                                     const VqeRequirement& requirement, bool clearCommands);
+                                     const VqeRequirement& requirement, bool clearCommands) override;
     static void scaleWithDisplayRatio(int& width, int& height, int displayWidth, int displayHeight, bool allowRotate);
-    void setDisplayMetric(int width, int height);
+    void setDisplayMetric(int width, int height) override;
     bool isZaskGraphEmpty() const;
     const std::string& getConfigKey() const;
     bool hasEffectGraphs() const;
@@ -149,9 +143,10 @@ public:
     void setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& values);
     void setAlgorithmForce(bool force);
     size_t pendingRuntimeParamCount() const;
-    bool setEffectNodeIntParam(const std::bitset<128>& mask, const std::string& key, int64_t value);
+    bool setEffectNodeIntParam(const std::bitset<128>& mask, const std::string& key, int64_t value) override;
     bool setEffectNodeFloatParam(const std::bitset<128>& mask, const std::string& key, float value);
-    bool setEffectNodeStringParam(const std::bitset<128>& mask, const std::string& key, const std::string& value);
+    bool setEffectNodeStringParam(const std::bitset<128>& mask, const std::string& key,
+                                  const std::string& value) override;
     bool setEffectNodeStructParam(const std::string& nodeName, const Zask::BaseStructParam& param);
     void updateGraphFromBundle(VRC::CBundle* bundle);
     void executeZaskCommands();

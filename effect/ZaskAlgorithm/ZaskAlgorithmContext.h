@@ -53,6 +53,9 @@ struct ZaskRuntimeInfo {
     int32_t extraValue = 0;
     double timestamp = 0.0;
     int32_t pixelFormat = 0;
+    // The image's own orientation (vqe_rotate_type) on the CPU path; the
+    // graph turns the input by `rotation`.
+    int32_t orientation = 0;
     int32_t rotation = 0;
     int32_t flipMode = 0;
     int32_t bytesPerRow = 0;

@@ -47,6 +47,9 @@ private:
 class JsonPathEffect : public ZaskAlgorithmEffectInterface {
 public:
     JsonPathEffect(std::string name, std::string path) : m_name(std::move(name)), m_path(std::move(path)) {}
+    // Named by its path, or "default" without one.
+    explicit JsonPathEffect(std::string path)
+        : m_name(path.empty() ? std::string("default") : path), m_path(std::move(path)) {}
     std::string getEffectName() const override { return m_name; }
     std::string getEffectPath() const override { return m_path; }
     bool getUseZaskAlg() override { return true; }

@@ -30,6 +30,7 @@ struct AIFaceInfoBase;
 
 namespace VQE {
 
+class AlgorithmInterface;
 class AlgorithmManager;
 class EffectInterface;
 class RenderManager;
@@ -126,6 +127,9 @@ public:
     virtual void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* /*param*/) {}
     // Makes every detector run on the next frame whatever its interval.
     virtual void setAlgorithmForce(bool /*force*/) {}
+    // The detector running for exactly these bits (its configuration bundle
+    // and int parameters), or null; owned by the system.
+    virtual AlgorithmInterface* getAlgorithm(const std::bitset<128>& /*bits*/) { return nullptr; }
 
     // ---- Algorithm graph
     // The manager the graph operations forward to (not owned; null: none).

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -494,6 +495,11 @@ public:
     void enablePhotoAlgorithm(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
     void enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement);
     void disablePhotoAlgorithm();
+    void setPhotoAlgorithmParam(const std::bitset<128>& bits, const std::string& key, const std::string& value);
+    void setPhotoAlgorithmParam(int bitIndex, const std::string& key, const std::string& value);
+    void setPhotoAlgorithmIntParam(int bitIndex, const std::string& key, int32_t value);
+    // None also without the capability.
+    std::optional<int32_t> getPhotoAlgorithmIntParam(int bitIndex, const std::string& key);
     BaseLuaObject* getPhotoAlgorithmResult(const std::string& resultName, const std::string& requirementText);
     algorithm_internal_result_st* getPhotoNativeAlgorithmResult(const std::string& resultName,
                                                                 const std::string& requirementText);

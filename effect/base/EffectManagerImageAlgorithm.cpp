@@ -128,6 +128,23 @@ void EffectManager::convertRenderTargetToCpuImageBuffer(const std::string& rende
     });
 }
 
+void EffectManager::setPhotoAlgorithmParam(const std::bitset<128>& bits, const std::string& key,
+                                           const std::string& value) {
+    onImageAlgorithmVoid([&](ImageAlgorithmCap& cap) { cap.setPhotoAlgorithmParam(bits, key, value); });
+}
+
+void EffectManager::setPhotoAlgorithmParam(int bitIndex, const std::string& key, const std::string& value) {
+    onImageAlgorithmVoid([&](ImageAlgorithmCap& cap) { cap.setPhotoAlgorithmParam(bitIndex, key, value); });
+}
+
+void EffectManager::setPhotoAlgorithmIntParam(int bitIndex, const std::string& key, int32_t value) {
+    onImageAlgorithmVoid([&](ImageAlgorithmCap& cap) { cap.setPhotoAlgorithmIntParam(bitIndex, key, value); });
+}
+
+std::optional<int32_t> EffectManager::getPhotoAlgorithmIntParam(int bitIndex, const std::string& key) {
+    return onImageAlgorithm([&](ImageAlgorithmCap& cap) { return cap.getPhotoAlgorithmIntParam(bitIndex, key); });
+}
+
 void EffectManager::clearAllocatedCpuImageBuffer() {
     onImageAlgorithmVoid([](ImageAlgorithmCap& cap) { cap.clearAllocatedCpuImageBuffer(); });
 }

@@ -1,7 +1,9 @@
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/base/CapabilityNames.h"
@@ -13,6 +15,9 @@
 #include "effect/base/ResourceFinder.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
+#include "effect/base/LustrinEffectManager.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Texture.h"
@@ -41,26 +46,40 @@ constexpr NamedAlgorithm kNamedAlgorithms[] = {
     {"petallface", 32, 0x6000000000000ULL, CountKind::Pet},
 };
 
-int32_t readCount(const VRC::CBundle& bundle, CountKind kind) {
+const char* countKey(CountKind kind) {
     switch (kind) {
-        case CountKind::Face: {
-            auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
-            return faces ? faces->face_info.face_count : 0;
-        }
-        case CountKind::Sky: {
-            auto* sky = static_cast<const ImageAlgorithmSkyCount*>(bundle.GetHandle("skyseg"));
-            return sky ? sky->count : 0;
-        }
-        case CountKind::Hair: {
-            auto* hair = static_cast<const ImageAlgorithmHairScore*>(bundle.GetHandle("haircolor"));
-            return (hair && hair->score > 0.0f) ? 1 : 0;
-        }
-        case CountKind::Pet: {
-            auto* pets = static_cast<const algorithm_result_cat_face_st*>(bundle.GetHandle("petfacedetect"));
-            return pets ? pets->face_count : 0;
-        }
+        case CountKind::Face: return "facedetect";
+        case CountKind::Sky: return "skyseg";
+        case CountKind::Hair: return "haircolor";
+        case CountKind::Pet: return "petfacedetect";
     }
-    return 0;
+    return "";
+}
+
+// Hair is there when the mask holds at least one hair pixel.
+bool hairDetected(const algorithm_result_hair_color_st& hair) {
+    if (hair.width <= 0 || hair.height <= 0) return false;
+    const size_t used = std::min(static_cast<size_t>(hair.width) * static_cast<size_t>(hair.height),
+                                 algorithm_result_hair_color_st::kMaskBytes);
+    for (size_t i = 0; i < used; ++i)
+        if (hair.mask[i] != 0) return true;
+    return false;
+}
+
+// The count of the table's kind from the bundle's record; false when the
+// bundle holds none.
+bool readCount(const VRC::CBundle& bundle, CountKind kind, int32_t& count) {
+    const void* record = bundle.GetHandle(countKey(kind));
+    if (!record) return false;
+    switch (kind) {
+        case CountKind::Face: count = static_cast<const algorithm_result_face_st*>(record)->face_info.face_count; break;
+        case CountKind::Sky: count = static_cast<const ImageAlgorithmSkyCount*>(record)->count; break;
+        case CountKind::Hair:
+            count = hairDetected(*static_cast<const algorithm_result_hair_color_st*>(record)) ? 1 : 0;
+            break;
+        case CountKind::Pet: count = static_cast<const algorithm_result_cat_face_st*>(record)->face_count; break;
+    }
+    return true;
 }
 
 // The bundle a still image runs with: no device rotation.
@@ -123,14 +142,28 @@ ImageAlgorithmCap::~ImageAlgorithmCap() {
     m_bufferedRenderTarget.reset();
     m_renderTargetFront = nullptr;
     m_renderTargetBack = nullptr;
-    m_algorithmSystem.reset();
+    dropAlgorithmSide();
     m_nativeResults.clear();
     m_scriptResults.clear();
 }
 
+void ImageAlgorithmCap::dropAlgorithmSide() {
+    // The system keeps a plain pointer to the graph manager: detach it first.
+    if (auto* system = dynamic_cast<AlgorithmSystem*>(m_algorithmSystem.get()))
+        system->attachZaskAlgorithmManager(nullptr);
+    m_algorithmManager.reset();
+    m_photoAlgorithmManager = nullptr;
+    m_algorithmSystem.reset();
+}
+
+void ImageAlgorithmCap::passEffectManager(bool pass) {
+    if (auto* system = dynamic_cast<AlgorithmSystem*>(m_algorithmSystem.get()))
+        system->attachEffectManager(pass ? m_effectManager : nullptr);
+}
+
 int ImageAlgorithmCap::init(const std::string& modelDir, VQS::VqeEventSystem* eventSystem) {
     if (m_algorithmSystem) m_algorithmSystem->destroyAlgorithm();
-    m_algorithmSystem.reset();
+    dropAlgorithmSide();
     if (!m_factory) {
         VQE_LOG(6, "ImageAlgorithmCap: no algorithm system factory");
         return -1;
@@ -141,13 +174,40 @@ int ImageAlgorithmCap::init(const std::string& modelDir, VQS::VqeEventSystem* ev
         m_algorithmSystem->setDisplayMetric(m_effectManager->getInputWidth(), m_effectManager->getInputHeight());
     // The finder of the instance's resource capability, kept alive while the system may use it.
     m_finder = m_effectManager ? m_effectManager->resourceFinder() : nullptr;
-    return m_algorithmSystem->init(m_finder.get(), modelDir, eventSystem);
+    const int ret = m_algorithmSystem->init(m_finder.get(), modelDir, eventSystem);
+    auto* system = dynamic_cast<AlgorithmSystem*>(m_algorithmSystem.get());
+    if (system && m_effectManager) system->attachEffectManager(m_effectManager);
+
+    if (m_managerFactory) {
+        m_algorithmManager = m_managerFactory(m_effectManager);
+    } else if (m_effectManager) {
+        m_algorithmManager = std::make_unique<AlgorithmManager>(m_effectManager);
+    }
+    if (m_algorithmManager) {
+        AlgorithmManagerInterface::InitConfig config;
+        config.resourceFinder = m_finder.get();
+        if (m_effectManager) {
+            config.cacheDir = m_effectManager->getCacheDir();
+            config.useEngine = m_effectManager->getUseLustrin();
+            config.usePipelineProcessor = m_effectManager->getUsePipelineProcessor() == 1;
+        }
+        // Still images: the graph keeps no live-frame handles of its own.
+        config.imageMode = true;
+        m_algorithmManager->init(config);
+        m_algorithmManager->initABConfig(0);
+        if (m_algorithmManager->isActivated()) {
+            LustrinEffectManager* bridge = m_effectManager ? m_effectManager->getLustrinEffectManager() : nullptr;
+            m_photoAlgorithmManager = bridge ? bridge->getLustrinPhotoAlgorithmManager() : nullptr;
+            m_algorithmManager->attachAlgorithmManager(m_photoAlgorithmManager);
+            if (system) system->attachZaskAlgorithmManager(dynamic_cast<AlgorithmManager*>(m_algorithmManager.get()));
+        }
+    }
+    return ret;
 }
 
 void ImageAlgorithmCap::release() {
-    if (!m_algorithmSystem) return;
-    m_algorithmSystem->destroyAlgorithm();
-    m_algorithmSystem.reset();
+    if (m_algorithmSystem) m_algorithmSystem->destroyAlgorithm();
+    dropAlgorithmSide();
     m_finder.reset();
 }
 
@@ -255,19 +315,28 @@ int32_t ImageAlgorithmCap::algorithmImageBuffer(int32_t width, int32_t height, c
     param.requirement = VqeRequirement();
     param.requirement.algorithmReq = requirement.algorithmReq;
 
-    VRC::CBundle resultBundle;
-    fillStillImageBundle(resultBundle);
-    VQE_LOG(8, "algorithmImageBuffer: orientation = %d", orientation);
+    VRC::CBundle graphBundle;
+    fillStillImageBundle(graphBundle);
+    VQE_LOG(8, "orientation = %d", orientation);
 
+    VqeRequirement remaining = requirement;
+    processZaskAlgorithm(ImageCapBuffer{pixels, width, height, pixelFormat, orientation}, remaining, graphBundle,
+                         param, 0, false);
     m_algorithmSystem->setAlgorithmExtParam(&param);
-    m_algorithmSystem->refreshAlgorithm(requirement);
+    m_algorithmSystem->refreshAlgorithm(remaining);
 
     VRC::CBundle runBundle;
     fillStillImageBundle(runBundle);
+    passEffectManager(true);
     const int32_t result = m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat,
                                                                 runBundle, 0.0f, 0.0f);
-    // The algorithm system publishes into the bundle it runs with.
-    if (outCount) *outCount = readCount(runBundle, named->count);
+    // The graph publishes into its bundle; what it did not serve the
+    // algorithm system published into the other one.
+    if (outCount) {
+        int32_t count = 0;
+        if (!readCount(graphBundle, named->count, count)) readCount(runBundle, named->count, count);
+        *outCount = count;
+    }
     return result;
 }
 
@@ -292,17 +361,23 @@ void ImageAlgorithmCap::processImageAlgorithm(const uint8_t* pixels, int32_t wid
 
     VRC::CBundle bundle;
     fillStillImageBundle(bundle);
+    VqeRequirement remaining = requirement;
+    processZaskAlgorithm(ImageCapBuffer{pixels, width, height, pixelFormat, orientation}, remaining, bundle, param, 0,
+                         false);
     m_algorithmSystem->setDisplayMetric(width, height);
     m_algorithmSystem->setAlgorithmExtParam(&param);
-    m_algorithmSystem->refreshAlgorithm(requirement);
+    m_algorithmSystem->refreshAlgorithm(remaining);
+    passEffectManager(false);
     m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat, bundle, scale, scale);
 
+    // Results of every asked bit: the system answers for the graph's bits too.
     for (size_t bit = 0; bit < requirement.algorithmReq.size(); ++bit) {
         if (!requirement.algorithmReq.test(bit)) continue;
         std::bitset<128> single;
         single.set(bit);
         generateAlgorithmResult(resultName, single);
     }
+    destroyZaskAlgorithm();
     m_algorithmSystem->refreshAlgorithm(VqeRequirement());
     m_algorithmSystem->destroyAlgorithm();
 }
@@ -381,7 +456,11 @@ int ImageAlgorithmCap::processImageAlgoSys(int32_t width, int32_t height, const 
     m_algorithmSystem->refreshAlgorithm(VqeRequirement());
     m_algorithmSystem->setAlgorithmExtParam(&extParam);
     m_algorithmSystem->setAlgorithmForce(extParam.forceDetect != 0);
-    m_algorithmSystem->refreshAlgorithm(extParam.requirement);
+    VqeRequirement remaining = extParam.requirement;
+    processZaskAlgorithm(ImageCapBuffer{pixels, width, height, 0, orientation}, remaining, bundle, extParam,
+                         livePipelineIndex(), true);
+    m_algorithmSystem->refreshAlgorithm(remaining);
+    passEffectManager(true);
     return m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, 0, bundle, 1.0f, 1.0f);
 }
 
@@ -428,6 +507,8 @@ LustrinEngine::SharePtr<CpuImageBuffer> ImageAlgorithmCap::getCpuImageBufferForR
 }
 
 void ImageAlgorithmCap::clearAllocatedCpuImageBuffer() {
+    // Pipeline-processor frames may still read the render-target copy: free them first.
+    if (m_effectManager) m_effectManager->cleanPipelineProcessorTask(true);
     VQEContext* ctx = VQEContext::instance();
     if (RenderCacheCap* cache = ctx ? ctx->getCapAs<RenderCacheCap>(kRenderCacheCap) : nullptr)
         cache->removeExternalTextureFromRenderCache("MattingTargetKey");
@@ -439,10 +520,12 @@ void ImageAlgorithmCap::clearAllocatedCpuImageBuffer() {
 
 // ---- Photo algorithm
 
-void ImageAlgorithmCap::applyPhotoParam() {
+void ImageAlgorithmCap::applyPhotoParam(const VqeRequirement& requirement) {
+    VqeRequirement remaining = requirement;
+    refreshZaskAlgorithm(remaining, m_photoExtParam);
     if (!m_algorithmSystem) return;
     m_algorithmSystem->setAlgorithmExtParam(&m_photoExtParam);
-    m_algorithmSystem->refreshAlgorithm(m_photoExtParam.requirement);
+    m_algorithmSystem->refreshAlgorithm(remaining);
 }
 
 void ImageAlgorithmCap::enablePhotoAlgorithm(const VqeRequirement& requirement) {
@@ -450,14 +533,16 @@ void ImageAlgorithmCap::enablePhotoAlgorithm(const VqeRequirement& requirement) 
     applyStillImageSettings(param, true, true);
     param.requirement = requirement;
     m_photoExtParam = param;
-    applyPhotoParam();
+    applyPhotoParam(requirement);
 }
 
 void ImageAlgorithmCap::enablePhotoAlgorithm(const VqeRequirement& requirement,
                                              const VqeAlgorithmArrayExtParam& extParam) {
     m_photoExtParam = extParam;
     m_photoExtParam.requirement |= requirement;
-    applyPhotoParam();
+    VqeRequirement both = extParam.requirement;
+    both |= requirement;
+    applyPhotoParam(both);
 }
 
 void ImageAlgorithmCap::enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement) {
@@ -465,13 +550,52 @@ void ImageAlgorithmCap::enablePhotoAlgorithmWithRealTimeMatting(const VqeRequire
     applyStillImageSettings(param, false, false);
     param.requirement = requirement;
     m_photoExtParam = param;
-    applyPhotoParam();
+    applyPhotoParam(requirement);
 }
 
 void ImageAlgorithmCap::disablePhotoAlgorithm() {
+    destroyZaskAlgorithm();
     if (!m_algorithmSystem) return;
     m_algorithmSystem->refreshAlgorithm(VqeRequirement());
     m_algorithmSystem->destroyAlgorithm();
+}
+
+void ImageAlgorithmCap::setPhotoAlgorithmParam(const std::bitset<128>& bits, const std::string& key,
+                                               const std::string& value) {
+    AlgorithmInterface* detector = m_algorithmSystem ? m_algorithmSystem->getAlgorithm(bits) : nullptr;
+    if (VRC::CBundle* config = detector ? detector->getAlgorithmConfig() : nullptr) config->SetString(key, value);
+    if (m_algorithmManager) m_algorithmManager->setEffectNodeStringParam(bits, key, value);
+}
+
+void ImageAlgorithmCap::setPhotoAlgorithmParam(int bitIndex, const std::string& key, const std::string& value) {
+    if (bitIndex < 0 || bitIndex >= 128) {
+        VQE_LOG(6, "setPhotoAlgorithmParam: no algorithm bit %d", bitIndex);
+        return;
+    }
+    std::bitset<128> bits;
+    bits.set(static_cast<size_t>(bitIndex));
+    setPhotoAlgorithmParam(bits, key, value);
+}
+
+void ImageAlgorithmCap::setPhotoAlgorithmIntParam(int bitIndex, const std::string& key, int32_t value) {
+    if (bitIndex < 0 || bitIndex >= 128) {
+        VQE_LOG(6, "setPhotoAlgorithmIntParam: no algorithm bit %d", bitIndex);
+        return;
+    }
+    std::bitset<128> bits;
+    bits.set(static_cast<size_t>(bitIndex));
+    if (AlgorithmInterface* detector = m_algorithmSystem ? m_algorithmSystem->getAlgorithm(bits) : nullptr)
+        detector->setAlgorithmIntParam(key, value);
+    if (m_algorithmManager) m_algorithmManager->setEffectNodeIntParam(bits, key, static_cast<int64_t>(value));
+}
+
+std::optional<int32_t> ImageAlgorithmCap::getPhotoAlgorithmIntParam(int bitIndex, const std::string& key) {
+    if (bitIndex < 0 || bitIndex >= 128 || !m_algorithmSystem) return std::nullopt;
+    std::bitset<128> bits;
+    bits.set(static_cast<size_t>(bitIndex));
+    AlgorithmInterface* detector = m_algorithmSystem->getAlgorithm(bits);
+    if (!detector) return std::nullopt;
+    return detector->getAlgorithmIntParam(key);
 }
 
 void ImageAlgorithmCap::processBufferWithPhotoAlgorithm(const std::string& resultName, const uint8_t* pixels,
@@ -488,7 +612,14 @@ void ImageAlgorithmCap::processBufferWithPhotoAlgorithm(const std::string& resul
         const VRC::CBundle* paths = m_effectManager->frameBundle().GetBundle("algorithm_param_config_path");
         if (paths) bundle.SetBundle("algorithm_param_config_path", *paths);
     }
-    m_algorithmSystem->refreshAlgorithm(m_photoExtParam.requirement);
+    // Still images and the live CPU pass share the system: its parameters
+    // may be another run's by now, so the photo ones go back first.
+    m_algorithmSystem->setAlgorithmExtParam(&m_photoExtParam);
+    VqeRequirement remaining = m_photoExtParam.requirement;
+    processZaskAlgorithm(ImageCapBuffer{pixels, width, height, pixelFormat, orientation}, remaining, bundle,
+                         m_photoExtParam, 0, false);
+    m_algorithmSystem->refreshAlgorithm(remaining);
+    passEffectManager(false);
     m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat, bundle, 1.0f, 1.0f);
     const std::bitset<128>& bits = m_photoExtParam.requirement.algorithmReq;
     for (size_t bit = 0; bit < bits.size(); ++bit) {

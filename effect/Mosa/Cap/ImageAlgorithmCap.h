@@ -1,16 +1,20 @@
 #pragma once
 // Detection on images that are not the live camera frame: a CPU buffer from
-// the app or a still image.  The capability owns an algorithm system of its
-// own, made through a factory so that tests can hand in a recording one, and
-// keeps every result per caller-chosen result name and per requirement, both
-// as a script object and as a native record, until it is cleared.
+// the app or a still image.  The capability owns an algorithm system and an
+// algorithm graph manager of its own, each made through a factory so that
+// tests can hand in recording ones, and keeps every result per caller-chosen
+// result name and per requirement, both as a script object and as a native
+// record, until it is cleared.  Every image runs through the graph first;
+// the algorithm system runs what the graph left over.
 
 #include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "effect/base/CpuImageBuffer.h"
@@ -27,24 +31,25 @@ namespace VQS {
 class VqeEventSystem;
 }
 struct algorithm_internal_result_st;
+namespace LustrinEngine {
+class LEAlgorithmManager;
+}
 
 namespace VQE {
 
+class AlgorithmManagerInterface;
 class AlgorithmSystemInterface;
 class EffectManager;
 
-// What the named-buffer run reads of the sky segmentation ("skyseg") and
-// hair colour ("haircolor") results in the run's bundle.
+// What the named-buffer run reads of the sky segmentation result ("skyseg")
+// until the segmentation publishes a record of its own.
 struct ImageAlgorithmSkyCount {
     int32_t count = 0;
-};
-struct ImageAlgorithmHairScore {
-    float score = 0.0f;
 };
 
 // A CPU image handed to the graph path.
 struct ImageCapBuffer {
-    uint8_t* pixels = nullptr;
+    const uint8_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     int32_t pixelFormat = 0;  // vqe_pixel_format
@@ -92,8 +97,12 @@ std::string requirementResultKey(const std::bitset<128>& bits);
 class ImageAlgorithmCap {
 public:
     using AlgorithmSystemFactory = std::function<std::unique_ptr<AlgorithmSystemInterface>()>;
+    // Given the effect manager the graph works for (may be null).
+    using AlgorithmManagerFactory = std::function<std::unique_ptr<AlgorithmManagerInterface>(EffectManager*)>;
 
-    // The algorithm system is made by the factory at init (none: no detection).
+    // The algorithm system is made by the factory at init (none: no
+    // detection).  The graph manager is the real one unless a factory is
+    // set; without an effect manager the default makes none.
     explicit ImageAlgorithmCap(EffectManager* effectManager = nullptr, AlgorithmSystemFactory factory = {});
     ~ImageAlgorithmCap();
     ImageAlgorithmCap(const ImageAlgorithmCap&) = delete;
@@ -101,13 +110,37 @@ public:
 
     void setAlgorithmSystemFactory(AlgorithmSystemFactory factory) { m_factory = std::move(factory); }
     bool hasAlgorithmSystemFactory() const { return static_cast<bool>(m_factory); }
+    void setAlgorithmManagerFactory(AlgorithmManagerFactory factory) { m_managerFactory = std::move(factory); }
     // The instance whose live results and input size the capability reads.
     void attachEffectManager(EffectManager* effectManager) { m_effectManager = effectManager; }
-    // Makes a new algorithm system (dropping any older one) and initialises it.
+    // Makes a new algorithm system and graph manager (dropping any older
+    // ones) and initialises them; the system's answer.
     int init(const std::string& modelDir, VQS::VqeEventSystem* eventSystem = nullptr);
-    // Destroys the algorithms and drops the algorithm system.
+    // Destroys the algorithms and drops the algorithm system and the graph manager.
     void release();
     AlgorithmSystemInterface* algorithmSystem() const { return m_algorithmSystem.get(); }
+    AlgorithmManagerInterface* algorithmManager() const { return m_algorithmManager.get(); }
+    // The scene engine's photo algorithm manager the graph publishes into
+    // (taken at init when the graph is active; null otherwise).
+    LustrinEngine::LEAlgorithmManager* photoAlgorithmManager() const { return m_photoAlgorithmManager; }
+
+    // ---- Graph path.  Runs the graph on the image for the requirement and
+    // removes from the requirement the bits the graph served, so that the
+    // caller's algorithm system runs only the rest.  A graph file in
+    // algGraphConfigPath of the parameters joins the graph.  An image format
+    // the graph does not take (other than RGBA, BGRA, BGR, RGB, GRAY) is
+    // logged and runs nothing.  useLiveAlgorithmManager: the results go to
+    // the scene engine's live algorithm manager for this run.
+    void processZaskAlgorithm(const ImageCapBuffer& image, VqeRequirement& requirement, VRC::CBundle& bundle,
+                              const VqeAlgorithmArrayExtParam& extParam, int32_t pipelineIndex,
+                              bool useLiveAlgorithmManager);
+    // Brings the graph in line with the requirement without an image and
+    // removes the bits it serves from the requirement.
+    void refreshZaskAlgorithm(VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
+    // Lets the graph drop its nodes.
+    void destroyZaskAlgorithm();
+    // The sticker tags of the effect manager's own graph, copied into this one's A/B switches.
+    void syncZaskABConfig();
 
     // ---- Live-frame results, read from the effect manager's algorithm system.
     BaseLuaObject* getVideoFrameAlgorithmResult(const std::string& name, const std::bitset<128>& bits);
@@ -169,12 +202,21 @@ public:
     size_t nativeResultNameCount() const { return m_nativeResults.size(); }
 
     // ---- Photo algorithm: a requirement enabled once, then run on many inputs.
+    // Parameters go to the detector running for exactly the bits (when
+    // there is one) and to the graph's node of the bits.
+    void setPhotoAlgorithmParam(const std::bitset<128>& bits, const std::string& key, const std::string& value);
+    void setPhotoAlgorithmParam(int bitIndex, const std::string& key, const std::string& value);
+    void setPhotoAlgorithmIntParam(int bitIndex, const std::string& key, int32_t value);
+    // The detector's value, or none when no detector runs for the bit.
+    std::optional<int32_t> getPhotoAlgorithmIntParam(int bitIndex, const std::string& key);
     void enablePhotoAlgorithm(const VqeRequirement& requirement);
     void enablePhotoAlgorithm(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam);
     // As the first form with the matting detector in real-time mode and pet faces not in image mode.
     void enablePhotoAlgorithmWithRealTimeMatting(const VqeRequirement& requirement);
     void disablePhotoAlgorithm();
     const VqeAlgorithmArrayExtParam& photoExtParam() const { return m_photoExtParam; }
+    // Runs with the photo parameters of the last enable, whatever ran on the
+    // capability's algorithm system since.
     void processBufferWithPhotoAlgorithm(const std::string& resultName, const uint8_t* pixels, int32_t width,
                                          int32_t height, int32_t pixelFormat, int32_t orientation);
     // Nothing happens for a null image or one without pixels.
@@ -196,11 +238,30 @@ private:
     template <typename T>
     static T* lookup(const ResultMap<T>& map, const std::string& name, const std::string& key);
 
+    // The graph configuration of the parameters' graph file (flag: the
+    // manager's third argument when there is a file).
+    void refreshGraphConfig(const VqeRequirement& requirement, const VqeAlgorithmArrayExtParam& extParam,
+                            bool flagWithFile);
+    // Graph, then the algorithm system with the requirement the graph left.
+    void applyPhotoParam(const VqeRequirement& requirement);
+    // The effect manager's graph pipeline of the frame (0 without one).
+    int32_t livePipelineIndex() const;
+    // The algorithm system hands its attached effect manager to every
+    // detector run: the named-buffer run and the live CPU pass go with the
+    // instance's effect manager, the other runs without one.
+    void passEffectManager(bool pass);
+    // Detaches and drops the graph manager, then the algorithm system.
+    void dropAlgorithmSide();
+
     EffectManager* m_effectManager = nullptr;
     AlgorithmSystemFactory m_factory;
+    AlgorithmManagerFactory m_managerFactory;
     std::shared_ptr<ResourceFinder> m_finder;
     std::unique_ptr<AlgorithmSystemInterface> m_algorithmSystem;
-    void applyPhotoParam();
+    std::unique_ptr<AlgorithmManagerInterface> m_algorithmManager;
+    LustrinEngine::LEAlgorithmManager* m_photoAlgorithmManager = nullptr;
+    // The 4-byte copy of a 3-byte image the graph reads (kept across calls).
+    std::vector<uint8_t> m_graphPixels;
     // Scales the texture into the scale buffer; false when nothing was read.
     bool scaleTextureToBuffer(VRC::Texture* texture, int32_t orientation, float scale);
     LustrinEngine::SharePtr<CpuImageBuffer> m_scaleBuffer;

@@ -88,7 +88,7 @@ public:
     void setAlgorithmChangeMsg(int id, bool value);
     bool getAlgorithmChangeMsg(int id);
     int64_t getExecuteTime(const AlgorithmBits& bits);
-    AlgorithmInterface* getAlgorithm(const AlgorithmBits& bits);
+    AlgorithmInterface* getAlgorithm(const AlgorithmBits& bits) override;
     void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* param) override;
     VqeAlgorithmArrayExtParam getAlgorithmExtParam();
     void setAlgorithmForce(bool force) override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
+#include "effect/Mosa/Cap/tests/ImageAlgorithmFakes.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
 #include "platform/gl/testing/ImageCompare.h"
@@ -17,82 +18,14 @@
 
 namespace {
 
-struct TaggedResult : algorithm_internal_result_st {
-    explicit TaggedResult(int v) : value(v) {}
-    int value;
-    algorithm_internal_result_st* clone() const override { return new TaggedResult(*this); }
-    void clear() override { value = 0; }
-};
-
-// What the fake algorithm system saw and what it answers.
-struct AlgorithmLog {
-    std::vector<VqeRequirement> refreshed;
-    std::vector<VqeAlgorithmArrayExtParam> params;
-    std::vector<int32_t> formats;
-    std::vector<float> scales;
-    int runs = 0;
-    int destroyed = 0;
-    int processResult = 0;
-    // Results by exact bit set.
-    std::map<std::string, std::unique_ptr<TaggedResult>> results;
-    // Published into the run bundle.
-    algorithm_result_cat_face_st pets;
-    algorithm_result_face_st faces;
-    VQE::ImageAlgorithmHairScore hair;
-    VQE::ImageAlgorithmSkyCount sky;
-};
-
-class FakeAlgorithmSystem : public VQE::AlgorithmSystemInterface {
-public:
-    explicit FakeAlgorithmSystem(AlgorithmLog* log) : m_log(log) {}
-    int init(ResourceFinder*, const std::string&, VQS::VqeEventSystem*) override { return 0; }
-    int refreshAlgorithm(const VqeRequirement& r) override {
-        m_log->refreshed.push_back(r);
-        return 0;
-    }
-    int processWithBuffer(const uint8_t*, int32_t, int32_t, int32_t, int32_t format, VRC::CBundle& bundle,
-                          float scaleX, float) override {
-        ++m_log->runs;
-        m_log->formats.push_back(format);
-        m_log->scales.push_back(scaleX);
-        bundle.SetHandle("petfacedetect", &m_log->pets);
-        bundle.SetHandle("facedetect", &m_log->faces);
-        bundle.SetHandle("haircolor", &m_log->hair);
-        bundle.SetHandle("skyseg", &m_log->sky);
-        return m_log->processResult;
-    }
-    void destroyAlgorithm() override { ++m_log->destroyed; }
-    VqeAlgorithmArrayExtParam* getAlgorithmExtParamPointer() override { return &m_current; }
-    void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* p) override {
-        if (p) {
-            m_current = *p;
-            m_log->params.push_back(*p);
-        }
-    }
-    algorithm_internal_result_st* getAlgorithmResult(const std::bitset<128>& bits) override {
-        auto it = m_log->results.find(bits.to_string());
-        return it == m_log->results.end() ? nullptr : it->second.get();
-    }
-
-    VqeAlgorithmArrayExtParam m_current;
-
-private:
-    AlgorithmLog* m_log;
-};
+using namespace image_algorithm_test;
 
 char* noFinder(void*, const char*, const char*) { return nullptr; }
-
-std::bitset<128> bitsOf(std::initializer_list<int> list) {
-    std::bitset<128> b;
-    for (int i : list) b.set(i);
-    return b;
-}
 
 class ImageAlgorithmCapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        cap.setAlgorithmSystemFactory(
-            [this] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+        cap.setAlgorithmSystemFactory(fakeSystemFactory(&log));
         ASSERT_EQ(cap.init("models"), 0);
     }
     void addResult(std::initializer_list<int> bits, int value) {
@@ -151,7 +84,10 @@ TEST_F(ImageAlgorithmCapTest, NamedBufferRunsTheTableEntryAndReportsItsCount) {
     log.pets.face_count = 3;
     log.faces.face_info.face_count = 2;
     log.sky.count = 5;
-    log.hair.score = 0.25f;
+    // One hair pixel in a 2 x 2 mask.
+    log.hair->width = 2;
+    log.hair->height = 2;
+    log.hair->mask[3] = 200;
     for (const auto& c : cases) {
         log.refreshed.clear();
         log.params.clear();
@@ -168,10 +104,16 @@ TEST_F(ImageAlgorithmCapTest, NamedBufferRunsTheTableEntryAndReportsItsCount) {
     }
 }
 
-TEST_F(ImageAlgorithmCapTest, NamedBufferHairWithoutScoreCountsNothing) {
-    log.hair.score = 0.0f;
+TEST_F(ImageAlgorithmCapTest, NamedBufferHairWithoutHairPixelsCountsNothing) {
     int32_t count = -1;
+    // An empty mask, then a mask whose only hair pixel lies beyond its used size.
     EXPECT_EQ(cap.algorithmImageBuffer(8, 6, pixels.data(), 0, "hair", &count, 0, 0.0), 0);
+    EXPECT_EQ(count, 0);
+    log.hair->width = 2;
+    log.hair->height = 2;
+    log.hair->mask[4] = 255;
+    count = -1;
+    cap.algorithmImageBuffer(8, 6, pixels.data(), 0, "hair", &count, 0, 0.0);
     EXPECT_EQ(count, 0);
 }
 
@@ -287,8 +229,7 @@ TEST_F(ImageAlgorithmCapTest, LookupsNeverInsert) {
 TEST(LiveFrameResultTest, CopiesTheEffectManagersResultUnderTheName) {
     AlgorithmLog log;
     VQE::EffectManager manager;
-    manager.setAlgorithmSystemFactory(
-        [&log] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+    manager.setAlgorithmSystemFactory(fakeSystemFactory(&log));
     VQE::ImageAlgorithmCap cap(&manager);
     // Before the manager has an algorithm system there is nothing to read.
     EXPECT_EQ(cap.getVideoFrameAlgorithmResult("live", 3), nullptr);
@@ -393,8 +334,7 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     VQE::EffectManager manager;
     VQE::ImageAlgorithmCap* cap = manager.imageAlgorithmCap();
     ASSERT_NE(cap, nullptr);
-    cap->setAlgorithmSystemFactory(
-        [&log] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new FakeAlgorithmSystem(&log)); });
+    cap->setAlgorithmSystemFactory(fakeSystemFactory(&log));
     ASSERT_EQ(cap->init(""), 0);
     log.results[bitsOf({1}).to_string()].reset(new TaggedResult(11));
     VqeRequirement r;
@@ -402,6 +342,7 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     auto image = VQE::CpuImageBuffer::createOwned(4, 4, 4);
 
     // No current context: nothing reaches the capability.
+    EXPECT_EQ(manager.getPhotoAlgorithmIntParam(1, "k"), std::nullopt);
     manager.enablePhotoAlgorithm(r);
     manager.processCpuImageBufferWithPhotoAlgorithm("p", image.get());
     EXPECT_TRUE(log.params.empty());
@@ -429,6 +370,18 @@ TEST(ImageAlgorithmForwards, ReachTheCapabilityOfTheCurrentContextOnly) {
     EXPECT_EQ(cap->getCpuImageBufferForRead()->width, 4);
     manager.clearAllocatedCpuImageBuffer();
     EXPECT_FALSE(cap->getCpuImageBufferForRead());
+
+    // Photo parameters reach the detector of the bit.
+    log.detectors[bitsOf({4}).to_string()].reset(new RecordingDetector);
+    manager.setPhotoAlgorithmIntParam(4, "k", 9);
+    EXPECT_EQ(manager.getPhotoAlgorithmIntParam(4, "k"), std::optional<int32_t>(9));
+    manager.setPhotoAlgorithmParam(4, "s", "v");
+    manager.setPhotoAlgorithmParam(bitsOf({4}), "t", "w");
+    auto* config = log.detectors[bitsOf({4}).to_string()]->getAlgorithmConfig();
+    ASSERT_NE(config->GetString("s"), nullptr);
+    EXPECT_EQ(*config->GetString("s"), "v");
+    ASSERT_NE(config->GetString("t"), nullptr);
+    EXPECT_EQ(*config->GetString("t"), "w");
 }
 
 
