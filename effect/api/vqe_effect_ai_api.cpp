@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "effect/base/EffectManager.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/VQEFeatureFactory.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 
 using namespace VQE;
 using namespace VQE::api;
@@ -319,5 +322,119 @@ VQE_EXPORT int vqe_effect_ai_process_buffer(vqe_effect_handle_t handle, const un
                 return ret;
             },
             kApiFail);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Detection results of the simplified interface: the effect manager's result
+// into a work record, then completed or reshaped into the caller's record.
+// A null record answers -6 like an unknown handle.
+
+namespace {
+
+// Runs the getter on the handle's manager: -5 null handle, -6 null record or
+// unknown handle.
+template <class Work>
+int aiResultCall(const char* function, void* handle, const void* record, Work&& work) {
+    return noThrow(function, [&] {
+        if (!handle) return static_cast<int>(kApiNullHandle);
+        if (!record) return static_cast<int>(kApiUnknownHandle);
+        return callEffect(handle, std::forward<Work>(work));
+    });
+}
+
+template <class List>
+int copyMasks(EffectManager& manager, int (EffectManager::*getter)(VQE::vqe_base_effect_info_st*),
+              vqe_ai_face_mask_result_st* out) {
+    auto masks = std::make_shared<List>();
+    masks->clear();
+    const int ret = (manager.*getter)(reinterpret_cast<VQE::vqe_base_effect_info_st*>(masks.get()));
+    if (ret != 0) return ret;
+    // At most the caller's 10 entries; the count written is the number copied
+    // (also 0, so an earlier call's count never stays behind).
+    const int n = std::max(0, std::min({masks->count, masks->capacity, static_cast<int32_t>(VQE_AI_MAX_FACE_NUM)}));
+    for (int i = 0; i < n; ++i) std::memcpy(&out->masks[i], &masks->entries[i], sizeof(vqe_ai_face_mask_st));
+    out->count = n;
+    return 0;
+}
+
+}  // namespace
+
+VQE_EXPORT int vqe_effect_ai_get_face_detect_result(void* handle, vqe_ai_face_info_st* out) {
+    return aiResultCall(__func__, handle, out, [&](EffectManager& manager) {
+        const int ret = manager.getFaceDetectResult(reinterpret_cast<VQE::vqe_base_effect_info_st*>(out));
+        if (ret != 0) return ret;
+        const int faces = std::max(0, std::min(out->face_count, static_cast<int32_t>(VQE_AI_MAX_FACE_NUM)));
+        for (int i = 0; i < faces; ++i) {
+            AIFaceInfoBase& face = out->base_infos[i];
+            const float dx = face.points_array[74].x - face.points_array[77].x;
+            const float dy = face.points_array[74].y - face.points_array[77].y;
+            face.eye_dist = std::sqrt(dx * dx + dy * dy);
+        }
+        return 0;
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_get_face_seg_result(void* handle, int kind, vqe_ai_face_mask_result_st* out) {
+    return aiResultCall(__func__, handle, out, [&](EffectManager& manager) {
+        switch (kind) {
+            case 1:
+                return copyMasks<algorithm_result_mouth_mask_info_st>(manager, &EffectManager::getFaceMouthSegResult,
+                                                                      out);
+            case 2:
+                return copyMasks<algorithm_result_teeth_mask_info_st>(manager, &EffectManager::getFaceTeethSegResult,
+                                                                      out);
+            case 3:
+                return copyMasks<algorithm_result_face_mask_info_st>(manager, &EffectManager::getFaceRestSegResult,
+                                                                     out);
+            default:
+                return 0;  // other kinds are accepted and answer nothing
+        }
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_get_hand_detect_result(void* handle, vqe_ai_hand_result_st* out) {
+    return aiResultCall(__func__, handle, out, [&](EffectManager& manager) {
+        vqe_hand_detect_result_st work{};
+        const int ret = manager.getHandDetectResult(reinterpret_cast<VQE::vqe_base_effect_info_st*>(&work));
+        if (ret != 0) return ret;
+        out->hand_count = work.hand_count;
+        for (int i = 0; i < VQE_HAND_MAX_NUM; ++i) out->hands[i] = work.hands[i].info;
+        return 0;
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_get_skeleton_detect_result(void* handle, vqe_ai_skeleton_result_st* out) {
+    return aiResultCall(__func__, handle, out, [&](EffectManager& manager) {
+        vqe_skeleton_detect_result_st work{};
+        const int ret = manager.getSkeletonDetectResult(reinterpret_cast<VQE::vqe_base_effect_info_st*>(&work));
+        if (ret != 0) return ret;
+        out->reserved = work.reserved;
+        const int n = std::max(0, std::min(work.body_count, static_cast<int32_t>(VQE_AI_SKELETON_MAX_NUM)));
+        out->skeleton_count = n;
+        for (int i = 0; i < n; ++i) {
+            const vqe_skeleton_info_st& body = work.bodies[i];
+            vqe_ai_skeleton_info_st& skeleton = out->skeletons[i];
+            for (int k = 0; k < VQE_SKELETON_KEY_POINT_NUM; ++k) {
+                skeleton.key_points[k].x = body.key_points[k].x;
+                skeleton.key_points[k].y = body.key_points[k].y;
+                skeleton.key_points[k].detected = body.key_points[k].is_detect ? 1 : 0;
+            }
+            // Truncation toward zero; values beyond the int range saturate.
+            for (int k = 0; k < 4; ++k) {
+                const float v = body.rect[k];
+                skeleton.rect[k] = std::isnan(v)            ? 0
+                                   : v >= 2147483647.0f     ? INT32_MAX
+                                   : v <= -2147483648.0f    ? INT32_MIN
+                                                            : static_cast<int32_t>(v);
+            }
+        }
+        return 0;
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_get_face_attr_detect_result(void* handle, vqe_ai_face_attribute_result_st* out) {
+    return aiResultCall(__func__, handle, out, [&](EffectManager& manager) {
+        return manager.getExpressionResult(reinterpret_cast<VQE::vqe_base_effect_info_st*>(out));
     });
 }

@@ -530,6 +530,41 @@ public:
     // The resource finder made by init, or null.
     std::shared_ptr<ResourceFinder> resourceFinder() const;
 
+    // ---- Detection results of the last processed frame, copied into the
+    // caller's record (laid out as in effect/api/vqe_effect_result_types.h).
+    // Each holds m_processMutex for the whole copy.
+    int getFaceDetectResult(vqe_base_effect_info_st* out) override;
+    // The caller's record is a mask list of the matching type.
+    int getFaceMouthSegResult(vqe_base_effect_info_st* out) override;
+    int getFaceTeethSegResult(vqe_base_effect_info_st* out) override;
+    int getFaceRestSegResult(vqe_base_effect_info_st* out) override;
+    int getMicrophoneAttentionResult(vqe_base_effect_info_st* out) override;
+    int getHandDetectResult(vqe_base_effect_info_st* out) override;
+    int getHandDetectRoiResult(vqe_base_effect_info_st* out) override;
+    int getSkeletonDetectResult(vqe_base_effect_info_st* out) override;
+    int getCatFaceDetectResult(vqe_base_effect_info_st* out) override;
+    int getExpressionResult(vqe_base_effect_info_st* out) override;
+    int getFaceAttrsResult(vqe_base_effect_info_st* out) override;
+    // Allocates the code array, texts and points; the caller frees them with
+    // vqe_effect_free_tarsel_detetct_result.
+    int getTarselDetectResult(vqe_base_effect_info_st* out) override;
+    int getSceneRecognitionDetectResult(vqe_base_effect_info_st* out) override;
+    int getAvatarDriveResult(vqe_base_effect_info_st* out) override;
+    int getBlingDetectResult(vqe_base_effect_info_st* out) override;
+    int getYornDetectResult(vqe_base_effect_info_st* out) override;
+    int getPortraitMattingDetectResult(vqe_base_effect_info_st* out) override;
+    int getSkySegDetectResult(vqe_base_effect_info_st* out) override;
+    int getMugDetectResult(vqe_base_effect_info_st* out) override;
+    int getHairColorDetectResult(vqe_base_effect_info_st* out) override;
+    // Hands out addresses inside the result, valid until the next processed frame.
+    int getFaceFittingDetectResult(vqe_base_effect_info_st* out) override;
+    int getHeadSegDetectResult(vqe_base_effect_info_st* out) override;
+    // The record itself (no copy) of the bits of the mask, or null.
+    algorithm_internal_result_st* getAlgorithmResult(uint64_t mask) override;
+    // The frame's face result kept after the last render (null before one):
+    // the side bundle holds it under "facedetect".
+    const VRC::CBundle& sideBundle() const;
+
     // ---- Captures
     // The image capturer's answer for the texture's viewport under the name.
     int captureTexture2Bitmap(const std::string& name, VRC::Texture* texture, VRC::Viewport viewport) override;
@@ -681,11 +716,18 @@ private:
     // one render call.
     template <class RenderCall>
     void runFrameSteps(VRC::CBundle& bundle, RenderCall render);
+    void keepFaceResult(const VRC::CBundle& bundle);
     void fillAlgorithmBundle(const vqe_algorithm_param_st& param);
     int runGraphAndTasks(const std::vector<vqe_src_texture_st>& sources, size_t used, const VqeRequirement& q,
                          const vqe_algorithm_param_st& param);
     int runCpuPath(const vqe_src_texture_st& source, const VqeRequirement& q, const vqe_algorithm_param_st& param);
     struct FrameExtras;
+    // The algorithm side's record of one requirement bit, or null.
+    algorithm_internal_result_st* resultOfBit(int bit) const;
+    // Readiness of the result getters: an algorithm side (and, for most, a render manager).
+    bool resultsReady(bool needRenderManager) const;
+    // The mask sub-result chosen from the frame's face result (0 mouth, 1 teeth, 2 rest) into the caller's list.
+    int copyFaceMask(vqe_base_effect_info_st* out, int which);
     std::unique_ptr<FrameExtras> m_extras;  // several-texture, algorithm-pass and render-cache state
 
     // Requirements.

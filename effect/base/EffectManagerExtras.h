@@ -52,6 +52,10 @@ struct EffectManager::FrameExtras {
     ImageBufferTable imageBuffers;
     AuxiliaryScratch auxiliaryScratch;
     std::vector<AuxiliarySource> auxiliarySources;
+    // The last rendered frame's face result, kept past the frame bundle's
+    // reset, and the side bundle that hands it on ("facedetect").
+    std::unique_ptr<algorithm_result_face_st> keptFace;
+    VRC::CBundle sideBundle;
 };
 
 // The instance's frame-cost recorder of a kind (LustrinEngine::PET_*), or null.
@@ -72,6 +76,16 @@ inline void endFrameStatistics(VQEContext* ctx) {
     }
 }
 
+// Replaces the kept face result by a clone of the frame's (the previous
+// clone is deleted) and offers it in the side bundle.
+inline void EffectManager::keepFaceResult(const VRC::CBundle& bundle) {
+    m_extras->sideBundle.Clear();
+    auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
+    if (!faces) return;
+    m_extras->keptFace.reset(faces->clone());
+    m_extras->sideBundle.SetHandle("facedetect", m_extras->keptFace.get());
+}
+
 template <class RenderCall>
 void EffectManager::runFrameSteps(VRC::CBundle& bundle, RenderCall render) {
     ProcessAsynMsg();
@@ -88,6 +102,7 @@ void EffectManager::runFrameSteps(VRC::CBundle& bundle, RenderCall render) {
     VQEProtocol::chainIndex = 0;
     const auto start = std::chrono::steady_clock::now();
     render();
+    keepFaceResult(bundle);
     const auto spent = std::chrono::steady_clock::now() - start;
     m_monitor.addChainCost(0, std::chrono::duration_cast<std::chrono::milliseconds>(spent).count());
     bundle.Clear();

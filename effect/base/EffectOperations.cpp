@@ -86,8 +86,9 @@ int EffectOperations::setGLFence(bool) {
     return unavailable("setGLFence");
 }
 
-int EffectOperations::getAlgorithmResult(uint64_t) {
-    return unavailable("getAlgorithmResult");
+algorithm_internal_result_st* EffectOperations::getAlgorithmResult(uint64_t) {
+    unavailable("getAlgorithmResult");
+    return nullptr;
 }
 
 int EffectOperations::getAlgorithmResultFromRenderCache(const char*, int) {

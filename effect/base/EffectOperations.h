@@ -20,6 +20,7 @@
 #include "effect/base/VqeRequirement.h"
 
 struct VQEError;
+struct algorithm_internal_result_st;
 struct VqeAlgorithmArrayExtParam;
 namespace VRC {
 class Texture;
@@ -64,7 +65,8 @@ public:
     virtual int getUsePipelineProcessor();
     virtual int cleanPipelineProcessorTask(bool a0);
     virtual int setGLFence(bool a0);
-    virtual int getAlgorithmResult(uint64_t a0);
+    // The internal result record of the requirement bits (low 64 bits), or null.
+    virtual algorithm_internal_result_st* getAlgorithmResult(uint64_t a0);
     virtual int getAlgorithmResultFromRenderCache(const char* a0, int a1);
     virtual int setDisplayMetric(int a0, int a1);
     virtual int setDeviceOrientation(int32_t a0);

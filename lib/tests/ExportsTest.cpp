@@ -60,3 +60,30 @@ TEST(LibraryExports, ComposerInterfaceIsExportedUnderBothSpellings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibraryExports, DetectionResultCallsAreExportedUnderTheirOwnSpellings) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_ai_get_face_detect_result", "vqe_effect_ai_get_face_seg_result",
+        "vqe_effect_ai_get_hand_detect_result", "vqe_effect_ai_get_skeleton_detect_result",
+        "vqe_effect_ai_get_face_attr_detect_result", "vqe_effect_get_face_detect_result",
+        "vqe_effect_get_skeleton_detect_result", "vqe_effect_get_microphone_attention_detect_result",
+        "vqe_effect_get_face_cat_detect_result", "vqe_effect_get_hand_detect_result",
+        "vqe_effect_get_hand_detect_roi_result", "vqe_effect_get_expression_detect_result",
+        "vqe_effect_get_avatar_drive_result", "vqe_effect_get_tarsel_detetct_result",
+        "vqe_effect_get_bling_detect_result", "vqe_effect_get_portait_matting_detect_result",
+        "vqe_effect_get_sky_seg_detect_result", "vqe_effect_get_mug_detect_result",
+        "vqe_effect_get_head_seg_detect_result", "vqe_effect_get_hair_color_detect_result",
+        "vqe_effect_get_face_fitting_detect_result", "vqe_effect_get_general_algorithm_result",
+        "vqe_effect_free_tarsel_detetct_result", "vqe_effect_get_face_attrs_detect_result",
+        "vqe_effect_get_scene_recognition_detect_result", "vqe_effect_get_object_tracking_result",
+        "vqe_effect_get_algorithm_detect_result", "vqe_effect_get_distortion_param",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}
+
+}  // namespace

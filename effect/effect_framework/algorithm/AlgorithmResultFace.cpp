@@ -28,8 +28,11 @@ void algorithm_result_face_mask_list_st::copyFrom(const algorithm_result_face_ma
     header[1] = other.header[1];
     if (other.capacity > 0 && reserve(other.capacity)) {
         std::memcpy(entries, other.entries, sizeof(algorithm_face_mask_entry_st) * static_cast<size_t>(other.capacity));
+        // Never more entries than the copy holds.
+        count = other.count < other.capacity ? other.count : other.capacity;
+    } else {
+        count = 0;
     }
-    count = other.count;
 }
 
 algorithm_result_mouth_mask_info_st* algorithm_result_mouth_mask_info_st::clone() const {

@@ -7,54 +7,15 @@
 // faces twice: in display pixels (face_info) and in the pixels of the image
 // the graph read (image_face_info).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "effect/api/vqe_effect_result_types.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "render_core/core/Vec2.h"
 
-struct AIRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
-
-struct AIPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-// One face with its 106 landmarks.
-struct AIFaceInfoBase {
-    AIRect rect;
-    float score = 0.0f;
-    AIPoint points_array[106];
-    float visible_array[106] = {};
-    float yaw = 0.0f;  // degrees
-    float pitch = 0.0f;
-    float roll = 0.0f;
-    float eye_dist = 0.0f;
-    int32_t id = 0;
-    uint32_t action = 0;
-    int32_t tracking_cnt = 0;
-};
-
-// One face's extra contours; a count of 0 or below means the contour is absent
-// (-1: the graph had no extra landmarks for the face).
-struct AIFaceInfoExtra {
-    int32_t eye_count = 0;
-    int32_t eyebrow_count = 0;
-    int32_t lips_count = 0;
-    int32_t iris_count = 0;
-    AIPoint eye_left[22];
-    AIPoint eye_right[22];
-    AIPoint eyebrow_left[13];
-    AIPoint eyebrow_right[13];
-    AIPoint lips[64];
-    AIPoint left_iris[20];
-    AIPoint right_iris[20];
-};
+// AIRect, AIPoint, AIFaceInfoBase and AIFaceInfoExtra are the public records.
 
 struct AIFaceInfo {
     static constexpr int kMaxFaces = 10;
@@ -62,6 +23,9 @@ struct AIFaceInfo {
     AIFaceInfoExtra extra_infos[kMaxFaces];
     int32_t face_count = 0;
 };
+// The face getters hand this block out whole as the public face record.
+static_assert(sizeof(AIFaceInfo) == sizeof(vqe_ai_face_info_st), "face block is the public face record");
+static_assert(offsetof(AIFaceInfo, face_count) == offsetof(vqe_ai_face_info_st, face_count), "face count offset");
 
 // One face's mask: face_mask_size x face_mask_size bytes and the affine map
 // from the image into the mask.
@@ -72,6 +36,7 @@ struct algorithm_face_mask_entry_st {
     float warp_mat[6];
     int32_t id = 0;
 };
+static_assert(sizeof(algorithm_face_mask_entry_st) == sizeof(vqe_ai_face_mask_st), "mask entry is the public one");
 
 // A list of per-face masks; entry i belongs to face i of the frame.  The
 // entries are owned; clone() deep-copies them.  Copying a list any other way
@@ -90,8 +55,7 @@ struct algorithm_result_face_mask_list_st : algorithm_internal_result_st {
     // False (and the list unchanged) when n is not positive or allocation fails.
     bool reserve(int32_t n);
     void clear() override;
-
-protected:
+    // Takes the other list's header, entries and count (growing as needed).
     void copyFrom(const algorithm_result_face_mask_list_st& other);
 };
 
