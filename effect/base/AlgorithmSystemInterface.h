@@ -32,6 +32,7 @@ namespace VQE {
 
 class AlgorithmManager;
 class EffectInterface;
+struct AlgorithmMessage;
 class RenderManager;
 struct ZaskProcessInfo;
 
@@ -126,6 +127,9 @@ public:
     virtual void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* /*param*/) {}
     // Makes every detector run on the next frame whatever its interval.
     virtual void setAlgorithmForce(bool /*force*/) {}
+    // Hands a sensor or gesture message to every algorithm.  The payloads
+    // the message's bundle points at live only for the call: keep copies.
+    virtual void dispatchMessage(AlgorithmMessage& /*message*/) {}
 
     // ---- Algorithm graph
     // The manager the graph operations forward to (not owned; null: none).
