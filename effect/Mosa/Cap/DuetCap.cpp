@@ -241,6 +241,8 @@ std::vector<vqe_src_texture_st> DuetCap::duetAlgoTexAdjust(const vqe_src_texture
     RenderManager* renderManager = currentRenderManager();
     VRC::RenderEngine* engine = renderManager ? renderManager->getRenderEngine() : nullptr;
     if (!engine) return result;
+    // Before the first frame the engine may not be set up yet (frame thread only).
+    if (!engine->getTextureManager()) renderManager->initRenderEngine();
     if (engine->getRenderDevice()) engine->getRenderDevice()->prepare();
     VRC::TextureManager* textureManager = engine->getTextureManager();
     if (!textureManager) return result;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "effect/Mosa/Cap/DuetCap.h"
@@ -74,10 +75,12 @@ TEST(DuetCap, FitRectangleAndItsVertices) {
     for (size_t i = 0; i < none.size(); ++i) EXPECT_EQ(none[i], VRC::globalVertexList[i]);
 }
 
-vqe_effect_st package(std::vector<vqe_tex_preprocess_st> entries, vqe_dst_tex_resolution_st dst = {}) {
-    vqe_effect_st p;
-    p.texPreprocess = std::move(entries);
-    p.dstTexResolution = dst;
+// Package records cannot be copied.
+std::unique_ptr<vqe_effect_st> package(std::vector<vqe_tex_preprocess_st> entries,
+                                       vqe_dst_tex_resolution_st dst = {}) {
+    std::unique_ptr<vqe_effect_st> p(new vqe_effect_st());
+    p->texPreprocess = std::move(entries);
+    p->dstTexResolution = dst;
     return p;
 }
 
@@ -95,11 +98,11 @@ TEST(DuetCap, TheHigherPriorityEntryWinsWhateverThePackageOrder) {
     for (bool lowFirst : {true, false}) {
         SCOPED_TRACE(lowFirst);
         DuetCap cap;
-        const vqe_effect_st low = package({entry(1, 1, 2)});
-        const vqe_effect_st high = package({entry(1, 3, 5)});
+        const auto low = package({entry(1, 1, 2)});
+        const auto high = package({entry(1, 3, 5)});
         cap.resetDuetConfig();
-        cap.updateDuetConfig(lowFirst ? low : high);
-        cap.updateDuetConfig(lowFirst ? high : low);
+        cap.updateDuetConfig(lowFirst ? *low : *high);
+        cap.updateDuetConfig(lowFirst ? *high : *low);
         const VQE::vqe_duet_config_st config = cap.getDuetConfig();
         ASSERT_EQ(config.list.size(), 2u);
         EXPECT_EQ(config.list[1].priority, 3);
@@ -115,7 +118,7 @@ TEST(DuetCap, PriorityZeroAfterAResetAndDestinationResolution) {
     dst.priority = 0;
     dst.scale_x = 2.f;
     dst.scale_y = 3.f;
-    cap.updateDuetConfig(package({entry(2, 0, 4)}, dst));
+    cap.updateDuetConfig(*package({entry(2, 0, 4)}, dst));
     VQE::vqe_duet_config_st config = cap.getDuetConfig();
     ASSERT_EQ(config.list.size(), 3u);
     EXPECT_FALSE(config.list[2].enable) << "an empty slot's priority is 0 too";
@@ -124,7 +127,7 @@ TEST(DuetCap, PriorityZeroAfterAResetAndDestinationResolution) {
     EXPECT_FLOAT_EQ(config.scaleY, 1.f);
 
     dst.priority = 5;
-    cap.updateDuetConfig(package({}, dst));
+    cap.updateDuetConfig(*package({}, dst));
     config = cap.getDuetConfig();
     EXPECT_EQ(config.priority, 5);
     EXPECT_FLOAT_EQ(config.scaleX, 2.f);
@@ -142,9 +145,9 @@ TEST(DuetCap, TextureIndicesOutsideTheListRangeAreSkipped) {
     DuetCap cap;
     vqe_tex_preprocess_st disabled = entry(1, 9, 4);
     disabled.enable = false;
-    cap.updateDuetConfig(package({entry(-1, 5, 4), entry(64, 5, 4), entry(1 << 30, 5, 4), disabled}));
+    cap.updateDuetConfig(*package({entry(-1, 5, 4), entry(64, 5, 4), entry(1 << 30, 5, 4), disabled}));
     EXPECT_TRUE(cap.getDuetConfig().list.empty());
-    cap.updateDuetConfig(package({entry(63, 5, 4)}));
+    cap.updateDuetConfig(*package({entry(63, 5, 4)}));
     EXPECT_EQ(cap.getDuetConfig().list.size(), 64u);
 }
 
@@ -168,7 +171,7 @@ TEST(DuetCap, SizesFallBackToTheEffectManagersInputSize) {
     dst.enable = true;
     dst.priority = 1;
     dst.scale_x = 0.5f;
-    cap->updateDuetConfig(package({}, dst));
+    cap->updateDuetConfig(*package({}, dst));
     EXPECT_EQ(cap->getDuetWidthExternal(), 720);
     EXPECT_EQ(cap->getDuetHeightExternal(), 1280);
     // The manager forwards to the capability of the current context.
