@@ -78,8 +78,8 @@ int EffectManager::processWRb(double* values, int count, double timestamp) {
 
 bool EffectManager::touchRefused() {
     // An AR scene takes the touch itself.  The class decides, not the type
-    // name a package gives.  (Scene-engine 3D stickers that take touches
-    // are refused the same way once their script entries exist.)
+    // name a package gives.  A scene-engine 3D sticker that takes touches is
+    // refused the same way; this engine has no such script entry.
     VQEBaseFeature* ar = getFeaturePointerWithType("ARV3");
     return ar && std::strcmp(ar->getClassName(), "ARV3Feature") == 0;
 }
