@@ -155,6 +155,20 @@ TEST_F(GlDuetCap, NegativeModesAndReferencesDrawNothingOrFallBackToTextureZero) 
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(GlDuetCap, TheExternalSizeIsScaledOnceARenderManagerExists) {
+    vqe_effect_st package;
+    package.dstTexResolution.enable = true;
+    package.dstTexResolution.priority = 2;
+    package.dstTexResolution.scale_x = 0.55f;
+    package.dstTexResolution.scale_y = 2.0f;
+    duet->resetDuetConfig();
+    duet->updateDuetConfig(package);
+    // The manager's input is W x H = 16 x 8.
+    EXPECT_EQ(duet->getDuetWidthExternal(), 8) << "floor(0.55 * 16)";
+    EXPECT_EQ(duet->getDuetHeightExternal(), 16);
+    EXPECT_EQ(duet->getDuetWidth(), 16) << "the internal size is not scaled";
+}
+
 TEST_F(GlDuetCap, FitDrawReportsMissingParts) {
     VRC::RenderEngine* engine = manager->renderManager()->getRenderEngine();
     VRC::Texture* t = textures()->getOrCreate("probe", VRC::TT_2D, 4, 4, 0, VRC::PF_RGBA8, false);
