@@ -249,6 +249,9 @@ std::vector<vqe_src_texture_st> DuetCap::duetAlgoTexAdjust(const vqe_src_texture
     const vqe_duet_config_st config = getDuetConfig();
     for (int32_t i = 1; i < count; ++i) {
         const vqe_src_texture_st& input = textures[i];
+        // A source without a GL texture has nothing to draw from: its own
+        // pixels stay (a wrapper of texture 0 would hand on an empty image).
+        if (input.textureId == 0) continue;
         int32_t refWidth = textures[0].width, refHeight = textures[0].height, mode = 0;
         if (static_cast<size_t>(i) < config.list.size() && config.list[i].enable) {
             const int32_t ref = config.list[i].refTexIndex;

@@ -169,6 +169,20 @@ TEST_F(GlDuetCap, TheExternalSizeIsScaledOnceARenderManagerExists) {
     EXPECT_EQ(duet->getDuetWidth(), 16) << "the internal size is not scaled";
 }
 
+TEST_F(GlDuetCap, ASourceWithoutATextureKeepsItsOwnPixels) {
+    configure(4);
+    Target& unused = partner(8, 8, 0.f, 0.f, 0.f);
+    std::vector<VQE::vqe_src_texture_st> in = sources(unused, 720, 1280);
+    static const uint8_t pixels[4] = {1, 2, 3, 4};
+    in[1].textureId = 0;
+    in[1].cpuBuffer = pixels;
+    const auto out = duet->duetAlgoTexAdjust(in.data(), 2);
+    EXPECT_EQ(out[1].textureId, 0u);
+    EXPECT_EQ(out[1].cpuBuffer, pixels);
+    EXPECT_EQ(out[1].width, 720);
+    EXPECT_EQ(textures()->getTexture("fitDst_1"), nullptr);
+}
+
 TEST_F(GlDuetCap, FitDrawReportsMissingParts) {
     VRC::RenderEngine* engine = manager->renderManager()->getRenderEngine();
     VRC::Texture* t = textures()->getOrCreate("probe", VRC::TT_2D, 4, 4, 0, VRC::PF_RGBA8, false);
