@@ -33,6 +33,7 @@ namespace VQE {
 class AlgorithmInterface;
 class AlgorithmManager;
 class EffectInterface;
+struct AlgorithmMessage;
 class RenderManager;
 struct ZaskProcessInfo;
 
@@ -130,6 +131,9 @@ public:
     // The detector running for exactly these bits (its configuration bundle
     // and int parameters), or null; owned by the system.
     virtual AlgorithmInterface* getAlgorithm(const std::bitset<128>& /*bits*/) { return nullptr; }
+    // Hands a sensor or gesture message to every algorithm.  The payloads
+    // the message's bundle points at live only for the call: keep copies.
+    virtual void dispatchMessage(AlgorithmMessage& /*message*/) {}
 
     // ---- Algorithm graph
     // The manager the graph operations forward to (not owned; null: none).

@@ -28,6 +28,7 @@
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/Performance/StatisticsFrameCost.h"
 #include "effect/EventTranslate/ActionDetectTranslator.h"
+#include "effect/Mosa/Cap/DeviceInfoCap.h"
 #include "effect/EventTranslate/ExpressDetectTranslator.h"
 #include "effect/EventTranslate/FaceDetectTranslator.h"
 #include "effect/EventTranslate/FacePetDetectTranslator.h"
@@ -198,6 +199,10 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         images->attachEffectManager(this);
         if (!images->hasAlgorithmSystemFactory()) images->setAlgorithmSystemFactory(m_algorithmFactory);
         images->init(m_deviceName, m_eventSystem.get());
+    }
+    if (VQEContext* ctx = getContext()) {
+        if (auto* device = dynamic_cast<DeviceInfoCap*>(ctx->getCapAs<DeviceInfoCapInterface>(kDeviceInfoCap)))
+            device->setDeviceName(m_deviceName);
     }
     // A new init replaces the algorithm side of an earlier one.
     m_algorithmSystem.reset();

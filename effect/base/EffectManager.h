@@ -576,6 +576,38 @@ public:
     VRC::Texture* getCurDstTexture();
     VRC::Texture* getCurSrcTexture();
 
+    // ---- Input events: sensors, gestures and camera position
+    // Each sensor or gesture becomes one algorithm message under
+    // m_processMutex: 0, or -9 without an algorithm system.  A null array
+    // counts as absent and a negative count as 0.
+    int processIMU(double* first, int firstCount, double* second, int secondCount, double* rotation,
+                   int rotationCount, double timestamp) override;
+    int processAcc(double x, double y, double z, double timestamp) override;
+    int processGry(double x, double y, double z, double timestamp) override;
+    int processGra(double x, double y, double z, double timestamp) override;
+    int processWRb(double* values, int count, double timestamp) override;
+    // -3 (nothing sent) while a loaded feature takes touches itself.
+    int processTouchEvent(float x, float y) override;
+    // The same message without the refusal checks; nothing without an algorithm system.
+    void processTouchEvent2(float x, float y);
+    int processPanEvent(float x, float y, float factor) override;
+    int processScaleEvent(float scale, float factor) override;
+    int processRotationEvent(float rotation, float factor) override;
+    int processTouchDownEvent() override;
+    int processTouchUpEvent() override;
+    // Tells "DeviceInfoCap"; a change is announced on the bus and drains the
+    // pipeline processor.  Answers 0.
+    int setCameraDevicePostion(int32_t position) override;
+    int getCameraPosition() override;
+    // Set while the pipeline processor is in use: run on a camera change
+    // before its tasks are cleaned (null: no processor).
+    void setPipelineDrainHook(std::function<void()> drain);
+    // The effect configuration manager's duet steps, on "DuetCap".
+    void duetInit() override;
+    void duetReset() override;
+    void duetUpdate(const std::shared_ptr<vqe_effect_st>& config) override;
+    void duetParsedSize(double& width, double& height) override;
+
     // ---- EffectInterface
     // The render cache of the instance's "RenderCacheCap".
     RenderCache* getRenderCache() override;
@@ -856,6 +888,12 @@ private:
     StickerPracticeStatistics m_statistics;
     std::atomic<bool> m_recording{false};
     ImageCapturer m_imageCapturer;
+    // Input events.
+    int dispatchAlgorithmMessage(int32_t type, const char* key, void* payload, bool withSceneEngine);
+    bool touchRefused();
+    std::mutex m_cameraMutex;
+    int32_t m_cameraPosition = 0;
+    std::function<void()> m_pipelineDrain;
 };
 
 }  // namespace VQE

@@ -1,6 +1,7 @@
 #pragma once
-// The app's answer to whether the platform's own plane tracking is
-// available, registered through the C interface; null until registered.
+// The app's AR camera, registered through the C interface: whether it is
+// supported, how it is made and released, and whether the built-in plane
+// tracker is preferred when possible.  Null (false) until registered.
 
 #include <atomic>
 
@@ -9,7 +10,12 @@ namespace VQE {
 struct SlamCameraFactory {
     // Nonzero: the platform tracks planes itself.
     using SupportChecker = int (*)();
+    using CameraCreator = void* (*)();
+    using CameraDeallocator = void (*)(void* camera);
     static inline std::atomic<SupportChecker> supportChecker{nullptr};
+    static inline std::atomic<CameraCreator> cameraCreator{nullptr};
+    static inline std::atomic<CameraDeallocator> cameraDeallocator{nullptr};
+    static inline std::atomic<bool> useBuildInARIfPossible{false};
 };
 
 }  // namespace VQE

@@ -94,7 +94,7 @@ public:
     void setAlgorithmForce(bool force) override;
     void setAlgorithmRuntimeParam(int64_t key, float value);
     void setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& value);
-    void dispatchMessage(AlgorithmMessage& message);
+    void dispatchMessage(AlgorithmMessage& message) override;
     int setAlgoPreConfig(uint64_t key, const std::string& value);
     std::string getAlgoPreConfig(uint64_t key);
     void destoryAlgorithm();
