@@ -258,14 +258,12 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 
 #include "effect/api/vqe_effect_composer_api.h"
 
-<<<<<<< HEAD
 /* ------------------------------------------------------- detection results */
 
 #include "effect/api/vqe_effect_result_api.h"
-=======
+
 /* ----------------------------- device, touches, duet size, SLAM and AR hooks */
 
 #include "effect/api/vqe_effect_device_api.h"
->>>>>>> i66
 
 #endif /* VQE_EFFECT_API_H */
