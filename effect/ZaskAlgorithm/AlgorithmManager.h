@@ -148,6 +148,9 @@ public:
     void setAlgorithmRuntimeParam(int64_t key, float value);
     void setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& values);
     void setAlgorithmForce(bool force);
+    // Whether the active sticker lets SLAM run beside other trackers.
+    void setStickerUseSlamCoexist(bool coexist) { m_stickerUseSlamCoexist = coexist; }
+    bool getStickerUseSlamCoexist() const { return m_stickerUseSlamCoexist; }
     size_t pendingRuntimeParamCount() const;
     bool setEffectNodeIntParam(const std::bitset<128>& mask, const std::string& key, int64_t value);
     bool setEffectNodeFloatParam(const std::bitset<128>& mask, const std::string& key, float value);
@@ -183,6 +186,7 @@ private:
     std::unique_ptr<ZaskABConfig> m_abConfig;
     bool m_imageMode = false;
     int32_t m_currentPipelineIndex = -1;
+    bool m_stickerUseSlamCoexist = false;
 };
 
 }  // namespace VQE

@@ -76,6 +76,41 @@ void AlgorithmSystemInterface::cleanUnusedHandle() {
     if (m_graphManager) m_graphManager->cleanUnusedHandle();
 }
 
+void AlgorithmSystemInterface::graphSetRuntimeParam(int64_t key, float value) {
+    if (m_graphManager) m_graphManager->setAlgorithmRuntimeParam(key, value);
+}
+
+void AlgorithmSystemInterface::graphSetRuntimeParam(int64_t key, const std::vector<int>& values) {
+    if (m_graphManager) m_graphManager->setAlgorithmRuntimeParam(key, values);
+}
+
+void AlgorithmSystemInterface::graphSetForce(bool force) {
+    if (m_graphManager) m_graphManager->setAlgorithmForce(force);
+}
+
+void AlgorithmSystemInterface::graphSetNodeIntParam(const std::bitset<128>& bits, const std::string& name,
+                                                    int64_t value) {
+    if (m_graphManager) m_graphManager->setEffectNodeIntParam(bits, name, value);
+}
+
+void AlgorithmSystemInterface::graphSetNodeFloatParam(const std::bitset<128>& bits, const std::string& name,
+                                                      float value) {
+    if (m_graphManager) m_graphManager->setEffectNodeFloatParam(bits, name, value);
+}
+
+void AlgorithmSystemInterface::graphSetNodeStringParam(const std::bitset<128>& bits, const std::string& name,
+                                                       const std::string& value) {
+    if (m_graphManager) m_graphManager->setEffectNodeStringParam(bits, name, value);
+}
+
+bool AlgorithmSystemInterface::graphRunsType(int32_t type) {
+    return m_graphManager && m_graphManager->isZaskAlgorithmToExecute(type);
+}
+
+void AlgorithmSystemInterface::graphSetStickerUseSlamCoexist(bool coexist) {
+    if (m_graphManager) m_graphManager->setStickerUseSlamCoexist(coexist);
+}
+
 AlgorithmPreProcessConfig AlgorithmSystemInterface::graphInputConfig() {
     return m_graphManager ? m_graphManager->getGraphAlgorithmConfig() : AlgorithmPreProcessConfig(0, 0);
 }

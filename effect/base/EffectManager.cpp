@@ -11,6 +11,7 @@
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/EffectConfigParseUtil.h"
+#include "effect/base/AlgorithmSteering.h"
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/RenderManager.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
@@ -79,6 +80,7 @@ EffectManager::EffectManager() {
     if (VQEContext* ctx = getContext()) ctx->registerManagerAs<EffectManager>(kEffectManagerCap, this);
     m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
     m_extras.reset(new FrameExtras());
+    m_steering.reset(new AlgorithmSteering());
     for (auto& slot : m_detectSlots) slot.reset(new DetectSlot());
     std::memset(&m_remark, 0, sizeof(m_remark));
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
@@ -523,20 +525,32 @@ int EffectManager::refreshAlgorithm(VqeRequirement requirement, bool merge) {
 
 int EffectManager::externRefreshAlgorithm(VqeRequirement requirement, bool apply) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (apply) m_pendingRefresh = requirement;
+    if (apply) {
+        m_pendingRefresh = requirement;
+        // The face set offers its default model again at the next resolution.
+        m_steering->externalRefreshMark = true;
+        m_steering->modelsDirty = true;
+    }
     return 0;
 }
 
 int EffectManager::externRefreshExtraAlgorithm(VqeRequirement requirement, bool apply) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (apply) m_pendingExtra = requirement;
+    if (apply) {
+        m_pendingExtra = requirement;
+        m_steering->externalExtraMark = true;
+        m_steering->modelsDirty = true;
+    }
     return 0;
 }
 
 int EffectManager::setExternalAlgorithm(VqeRequirement requirement) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     m_pendingExternal = requirement;
-    if (requirement != m_externalRequirement) m_pendingExternalFlag = true;
+    if (requirement != m_externalRequirement) {
+        m_pendingExternalFlag = true;
+        m_steering->modelsDirty = true;
+    }
     return 0;
 }
 
