@@ -163,6 +163,11 @@ public:
     size_t pendingMessageCount() const;
     void checkDeviceInfo();
     void recordMonitor(VRC::CBundle& bundle);
+    // Model files the graph needs for a requirement name (a package's
+    // requirement key), as graph code registers them: constant strings that
+    // live as long as the process.  Registration only adds names.
+    static void registerPeekResources(const std::string& requirementName, const std::vector<std::string>& models);
+    static std::vector<const char*> peekResourcesByRequirement(const std::string& requirementName);
     // The camera information goes out once per process; tests re-arm it.
     static void resetCameraInfoOnceForTesting();
 

@@ -610,6 +610,7 @@ int EffectManager::loadAlgorithm(VqeRequirement requirement) {
 }
 
 uint64_t EffectManager::getRequirment() const {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     uint64_t low = 0;
     for (int i = 0; i < 64; ++i) {
         if (m_requirement.algorithmReq.test(static_cast<size_t>(i))) low |= uint64_t{1} << i;
@@ -617,8 +618,15 @@ uint64_t EffectManager::getRequirment() const {
     return low;
 }
 
-VqeRequirement EffectManager::getNewRequirment() const { return m_requirement; }
-VqeRequirement EffectManager::getExternalRequirement() { return m_externalRequirement; }
+// Copies under the process mutex: the app's thread asks while a frame may rewrite them.
+VqeRequirement EffectManager::getNewRequirment() const {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_requirement;
+}
+VqeRequirement EffectManager::getExternalRequirement() {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_externalRequirement;
+}
 VqeRequirement EffectManager::getRequirementInForce() const {
     // The switch listener rewrites the forbidden set from the frame thread
     // while the app thread asks; read all three under the instance lock.

@@ -36,6 +36,7 @@
 #include "effect/base/RenderManagerHost.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "graphics_device/RenderLib/GraphicDevice/DeviceTexture.h"
 #include "effect/base/StickerPracticeStatistics.h"
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
@@ -527,6 +528,26 @@ public:
     void refreshFinalAssignedModel();
     std::vector<vqe_assigned_model_item_st> getFinalAssignedModels();
     bool assignedModelsDirty();
+
+    // ---- Resources, auxiliary textures and device textures
+    // Enters an app texture under a name for the algorithms and features (id
+    // 0 removes the name): 0; -1 no name; -9 no render manager, render
+    // engine or texture manager.
+    int setAuxiliaryTexture(uint32_t textureId, const char* name, int32_t width, int32_t height);
+    // Loads the active effect's render resources for the display size; 0.
+    int loadResource();
+    // The model files a list of requirement names needs: a malloc'ed array
+    // (released with freePeekResourcesResult) of constant strings, or none.
+    static void peekResourcesNeededByRequirements(const char* const* names, int count, const char*** out,
+                                                  int* outCount);
+    static void freePeekResourcesResult(const char** list, int count);
+    // The texture as a renderer of `rendererType` sees it.  This instance
+    // has no scene engine: a GL texture serves every GL renderer as it is;
+    // another renderer's view is none.
+    DeviceTexture transformDeviceTexture(DeviceTexture texture, int32_t rendererType, bool flip);
+    // Writes the numbers of the set bits 64..127 of `requirement` into the
+    // manager's buffer of 64 numbers and answers it (valid until the next call).
+    const int32_t* requirementBitNumbers(const VqeRequirement& requirement, int32_t& count);
 
     // ---- Auxiliary detection sources
     // Scales each source's pixel buffer to the algorithm input size as RGBA
