@@ -51,8 +51,13 @@ GraphProcessInfo AlgorithmSystemInterface::getProcessInfo(const VqeRequirement& 
     GraphProcessInfo info;
     info.requirement = requirement;
     if (!m_graphManager) return info;
+    std::shared_ptr<const VqeAlgorithmArrayExtParam> ext;
+    {
+        std::lock_guard<std::mutex> lock(m_extParamMutex);
+        ext = m_graphExtParam;
+    }
     m_processInfo = std::make_shared<ZaskProcessInfo>(
-        m_graphManager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam()));
+        m_graphManager->getProcessInfo(requirement, ext ? *ext : VqeAlgorithmArrayExtParam()));
     info.requirement = m_processInfo->zaskRequirement;
     info.servesFrame = m_processInfo->isZaskAlgorithmToExecute;
     return info;
@@ -101,6 +106,12 @@ void AlgorithmSystemInterface::graphSetNodeFloatParam(const std::bitset<128>& bi
 void AlgorithmSystemInterface::graphSetNodeStringParam(const std::bitset<128>& bits, const std::string& name,
                                                        const std::string& value) {
     if (m_graphManager) m_graphManager->setEffectNodeStringParam(bits, name, value);
+}
+
+void AlgorithmSystemInterface::setGraphExtParam(const VqeAlgorithmArrayExtParam& param) {
+    auto copy = std::make_shared<const VqeAlgorithmArrayExtParam>(param);
+    std::lock_guard<std::mutex> lock(m_extParamMutex);
+    m_graphExtParam = std::move(copy);
 }
 
 bool AlgorithmSystemInterface::graphRunsType(int32_t type) {

@@ -9,6 +9,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,8 @@ public:
     virtual void graphSetNodeFloatParam(const std::bitset<128>& bits, const std::string& name, float value);
     virtual void graphSetNodeStringParam(const std::bitset<128>& bits, const std::string& name,
                                          const std::string& value);
+    // The extra parameters the graph's frame request carries from now on (a copy).
+    void setGraphExtParam(const VqeAlgorithmArrayExtParam& param);
     // Whether the graph path will run the graph algorithm of that type.
     virtual bool graphRunsType(int32_t type);
     virtual void graphSetStickerUseSlamCoexist(bool coexist);
@@ -181,6 +184,9 @@ private:
     AlgorithmManager* m_graphManager = nullptr;
     // The manager's request of the frame, made by getProcessInfo.
     std::shared_ptr<ZaskProcessInfo> m_processInfo;
+    // Set from the app's thread, read by the frame.
+    std::mutex m_extParamMutex;
+    std::shared_ptr<const VqeAlgorithmArrayExtParam> m_graphExtParam;
 };
 
 }  // namespace VQE

@@ -32,6 +32,8 @@ int EffectManager::setAlgorithmExtParam(VqeAlgorithmArrayExtParam* param) {
     if (!m_algorithmSystem) return kEffectNotInitialised;
     if (param && mergeAlgorithmExtParam(m_steering->extParam, *param))
         VQE_LOG(4, "Tracking: open object tracking.");
+    // The graph's frame requests carry them too, so its adapters see the app's values.
+    m_algorithmSystem->setGraphExtParam(m_steering->extParam);
     m_algorithmSystem->setAlgorithmExtParam(&m_steering->extParam);
     return 0;
 }
