@@ -229,17 +229,14 @@ VQE_EXPORT int vqe_effect_set_algorithm_array_ext_param(vqe_effect_handle_t hand
 }
 
 VQE_EXPORT int vqe_effect_set_algorithm_runtime_param(vqe_effect_handle_t handle, int64_t key, float value) {
-    return onEngine("vqe_effect_set_algorithm_runtime_param", handle, [&](EffectManager& e) {
-        e.setAlgorithmRuntimeParam(key, value);
-        return 0;
-    });
+    // An instance without its algorithm side says so (-9) instead of claiming success.
+    return onEngine("vqe_effect_set_algorithm_runtime_param", handle,
+                    [&](EffectManager& e) { return e.setAlgorithmRuntimeParam(key, value); });
 }
 
 VQE_EXPORT int vqe_effect_set_algorithm_force_detect(vqe_effect_handle_t handle, bool force) {
-    return onEngine("vqe_effect_set_algorithm_force_detect", handle, [&](EffectManager& e) {
-        e.setAlgorithmForce(force);
-        return 0;
-    });
+    return onEngine("vqe_effect_set_algorithm_force_detect", handle,
+                    [&](EffectManager& e) { return e.setAlgorithmForce(force); });
 }
 
 VQE_EXPORT int vqe_effect_set_algorithm_pre_config(vqe_effect_handle_t handle, unsigned int width,

@@ -200,6 +200,10 @@ TEST(ApiAlgorithmState, DestroyedHandlesAnswerTheirFixedValues) {
     EXPECT_FLOAT_EQ(vqe_effect_get_frame_per_second(h), -1.0f);
     EXPECT_FALSE(vqe_effect_get_algorithm_change_msg(h, 1));
     EXPECT_FALSE(vqe_effect_paldow_skyseg_enable(h, true));
+    api_test::TableEntry bare;  // never initialised: no algorithm side
+    EXPECT_EQ(vqe_effect_set_algorithm_runtime_param(bare.handle(), 1, 1.f), -9);
+    EXPECT_EQ(vqe_effect_set_algorithm_force_detect(bare.handle(), true), -9);
+    EXPECT_TRUE(bare.manager().getAlgorithmForce());
     api_test::expectHandleCodes(
         {{"get_size", [](vqe_effect_handle_t x) { int a, b; return vqe_algorithm_get_size(x, &a, &b); }},
          {"runtime_param", [](vqe_effect_handle_t x) { return vqe_effect_set_algorithm_runtime_param(x, 1, 1.f); }},
