@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "effect/base/RenderManager.h"
 #include "effect/base/tests/EffectManagerTestSupport.h"
+#include "effect/effect_framework/config/EffectConfig.h"
 
 namespace {
 
@@ -32,6 +34,21 @@ TEST_F(GlEffectManagerRequirement, AnEffectsRequirementLastsAcrossFramesWithoutR
     EXPECT_TRUE(effects.begin()->second.hasAlgorithm(0));
     EXPECT_EQ(effects.begin()->first.back(), '/');
     CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlEffectManagerRequirement, APackagesOwnModelServesItsAlgorithm) {
+    ASSERT_EQ(manager->renderManager()->setEffect(pkg("face_tint"), 0, 1, false, "", nullptr), 1);
+    ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.0), 0);
+    const auto finals = manager->getFinalAssignedModels();
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0].name, "faceDetect");
+    EXPECT_TRUE(finals[0].requirement.hasAlgorithm(0));
+    EXPECT_EQ(finals[0].modelNames, std::vector<std::string>{"face/custom_face.model"});
+    // The app's assignment of a higher priority takes the algorithm over.
+    manager->setExternalModelnamesWithPriority({"faceDetect"}, {{"face/app.model"}}, {5});
+    const auto after = manager->getFinalAssignedModels();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].modelNames, std::vector<std::string>{"face/app.model"});
 }
 
 }  // namespace
