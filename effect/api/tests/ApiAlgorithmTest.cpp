@@ -13,6 +13,7 @@
 #include "effect/api/tests/ApiTestSupport.h"
 #include "effect/api/vqe_effect_algorithm_api.h"
 #include "effect/base/AlgorithmSystemInterface.h"
+#include "platform/corevideo/PixelBuffer.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 
 namespace {
@@ -358,6 +359,29 @@ TEST_F(ApiAlgorithm, RetiredAndRefusedTextureCalls) {
     // Without an effect needing auxiliary sources (bit 82) nothing is stored.
     EXPECT_EQ(vqe_effect_set_auxiliary_algorithm_buffer(handle(), &source, 1), -1);
     EXPECT_EQ(vqe_effect_set_auxiliary_texture(handle(), 0, nullptr, 1, 1), -1);
+}
+
+TEST_F(ApiAlgorithm, AuxiliarySourcesBecomeNamedAlgorithmImages) {
+    VqeRequirement auxiliary;
+    auxiliary.setAlgorithm(82);
+    entry.manager().processRequirements(auxiliary, true);
+    const AlgorithmPreProcessConfig size = entry.manager().getAlgorithmSize();
+    auto* buffer = platform::cv::PixelBuffer::create(64, 32, platform::cv::kPixelFormat32BGRA);
+    ASSERT_NE(buffer, nullptr);
+    vqe_src_texture_st sources[2] = {};
+    sources[0].format = VQE_PIXEL_FORMAT_BGRA;
+    sources[0].native_buffer = buffer;
+    ASSERT_EQ(vqe_effect_set_auxiliary_algorithm_buffer(handle(), sources, 1), 0);
+    auto image = entry.manager().getImageBuffer("video_scaled_src_0");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(entry.manager().frameBundle().GetInt("video_src_count"), 1);
+    // The wider-than-tall source lies along the algorithm input's longer side.
+    EXPECT_EQ(image->width * image->height, size.width * size.height);
+    // A second source without a buffer fails after the first was stored again.
+    EXPECT_EQ(vqe_effect_set_auxiliary_algorithm_buffer(handle(), sources, 2), -1);
+    EXPECT_EQ(entry.manager().frameBundle().GetInt("video_src_count"), 1);
+    EXPECT_EQ(vqe_effect_set_auxiliary_algorithm_buffer(nullptr, sources, 1), -5);
+    buffer->release();
 }
 
 }  // namespace
