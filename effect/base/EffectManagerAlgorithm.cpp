@@ -328,16 +328,8 @@ void EffectManager::addAlgorithmConfigsIntoBundle(VRC::CBundle& bundle, const vq
 }
 
 void EffectManager::addAssignedModelIntoBundle(VRC::CBundle& bundle) {
-    // The final list is the active effect's own assignments until the app's
-    // model assignments join them.
     VRC::CBundle models;
-    if (m_renderManager) {
-        if (VQEEffect* active = m_renderManager->getActiveEffect()) {
-            if (const auto& config = active->getConfig()) {
-                for (const auto& item : config->assignedModels) models.SetStringArray(item.name, item.modelNames);
-            }
-        }
-    }
+    for (const auto& item : getFinalAssignedModels()) models.SetStringArray(item.name, item.modelNames);
     bundle.SetBundle("assigned_models_config", models);
 }
 
