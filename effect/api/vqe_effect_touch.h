@@ -19,4 +19,29 @@ typedef struct vqe_touchs_t {
     vqe_touch_point_st touches[VQE_MAX_TOUCH_POINTS];
 } vqe_touchs_t;
 
+/* A gesture the app reports: type 0 touch down, 2 touch up, 4 pan, 5 rotation,
+ * 6 scale, 7 long press, 8 double click.  x, y are the position (for scale and
+ * rotation the gesture value in x), dx, dy the pan's translation; fields a
+ * gesture does not use are 0. */
+typedef struct vqe_manipulate_data_st {
+    int32_t type;
+    float x;
+    float y;
+    float dx;
+    float dy;
+    float factor;
+    int32_t value;
+} vqe_manipulate_data_st;
+
+/* The same for the second person of a duet layout. */
+typedef struct vqe_manipulate_duet_data_st {
+    int32_t type;
+    float x;
+    float y;
+    float dx;
+    float dy;
+    float factor;
+    int32_t value;
+} vqe_manipulate_duet_data_st;
+
 #endif

@@ -8,6 +8,7 @@
 #include "effect/effect_framework/luasystem/binding/ChainScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/EventScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/RenderCoreScriptClasses.h"
+#include "effect/effect_framework/luasystem/binding/ResultViewScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 
@@ -119,6 +120,7 @@ void registerCalvorineBuiltins() {
         registerEventScriptClasses();
         registerRenderCoreScriptClasses();
         registerChainScriptClasses();
+        registerResultViewScriptClasses();
     });
 }
 
