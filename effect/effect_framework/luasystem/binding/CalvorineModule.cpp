@@ -268,14 +268,10 @@ void registerCalvorineBuiltins() {
         m.addFunction("scaleVertex2DfPtr", calvVertexOp<true>);
         m.addFunction("translateVertex2DfPtr", calvVertexOp<false>);
         m.addFunction("castEffectManager", checkedCast<EffectManager>);
-        m.addFunction("castRenderManager", checkedCast<RenderManager>);
         for (const FeatureCast& cast : kFeatureCasts) m.addFunction(cast.name, cast.fn);
         m.addFunction("convertImageToTexture", calvConvertImageToTexture);
         m.addFunction("destroyConvertedTexture", calvDestroyConvertedTexture);
         m.addFunction("uploadImageByTexture", calvUploadImageByTexture);
-        // The render manager reaches scripts only through castRenderManager and
-        // the helpers above; it has no script methods of its own here.
-        ClassBuilder<RenderManager>("VQE::RenderManager", "RenderManager").done();
         ClassBuilder<BaseLuaObject>("BaseLuaObject", "BaseLuaObject").constructor().done();
         registerEventScriptClasses();
         registerRenderCoreScriptClasses();

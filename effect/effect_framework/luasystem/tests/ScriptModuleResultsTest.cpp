@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
+#include "effect/base/EffectScriptInfos.h"
+#include "effect/base/RenderManagerScript.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceMesh.h"
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
@@ -24,6 +27,11 @@ struct Case {
 
 class ScriptModuleResultsTest : public calv_lua_test::LuaStateTest<> {
 protected:
+    static void SetUpTestSuite() {
+        VQE::registerRenderManagerScriptClasses();
+        VQE::registerEffectScriptClasses();
+        VQE::VQEGlobalFeatureV2::registerScriptClass();
+    }
     void runCases(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.code);
@@ -65,13 +73,16 @@ TEST_F(ScriptModuleResultsTest, KeyPointsAndRecordClasses) {
 TEST_F(ScriptModuleResultsTest, CastsAreChecked) {
     runCases({
         {"return tostring(Calvorine.castEffectManager(Calvorine.LuaFaceInfo()))", "nil"},
-        {"return tostring(Calvorine.castRenderManager(Calvorine.LuaFaceInfo()))", "nil"},
+        {"return tostring(Calvorine.castRenderManager(nil))", "nil"},
         {"return tostring(Calvorine.castVQEGlobalFeatureV2(Calvorine.LuaFaceInfo()))", "nil"},
+        {"return tostring(Calvorine.castVQEGlobalFeatureV2(Calvorine.VQEGlobalFeatureV2())):match('^%S+')",
+         "VQEGlobalFeatureV2"},
+        {"return tostring(Calvorine.castEffectManager(Calvorine.VQEGlobalFeatureV2()))", "nil"},
         {"return tostring(Calvorine.castEffectManager(nil))", "nil"},
         {"return select(2, pcall(Calvorine.castEffectManager))",
          "Error in Calvorine::castEffectManager expected 1..1 args, got 0"},
-        {"return select(2, pcall(Calvorine.castRenderManager, 5))",
-         "Error in Calvorine::castRenderManager (arg 1), expected 'BaseLuaObject' got 'number'"},
+        {"return select(2, pcall(Calvorine.castEffectManager, 5))",
+         "Error in Calvorine::castEffectManager (arg 1), expected 'BaseLuaObject' got 'number'"},
         {"return tostring(Calvorine.autoCastBaseLuaObject(Calvorine.LuaHandInfo())):match('^%S+')", "LuaHandInfo"},
     });
 }
