@@ -4,11 +4,12 @@
 
 #include <stdint.h>
 
+/* Pixel rectangles carry whole numbers; normalised ones fractions of 1. */
 typedef struct vqe_rect {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
+    float left;
+    float top;
+    float right;
+    float bottom;
 } vqe_rect;
 
 typedef struct vqe_fpoint {

@@ -1,7 +1,7 @@
 #pragma once
 // The algorithm records' part of the script module: the face and hand records
 // ("AIFaceInfo", "AIFaceInfoBase", "AIFaceInfoExtra", "AIPoint", "AIRect",
-// "HandInfo", "ZVKeyPoint"), the fitted face meshes
+// "HandInfo", "ZVKeyPoint", "ZVShape", "algorithm_result"), the fitted face meshes
 // ("algorithm_result_face_mesh_st", "face_fitting_mesh_info_st",
 // "face_fitting_mesh_config_st", "faceFittingMeshInfoArray") and the record
 // arrays they hand out.

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
+#include "effect/effect_framework/luasystem/binding/ScriptRecordArray.h"
+#include "effect/effect_framework/luasystem/views/LuaDetectViews.h"
 #include "effect/effect_framework/luasystem/views/LuaBodyViews.h"
 #include "effect/effect_framework/luasystem/views/LuaFaceViews.h"
 #include "effect/effect_framework/luasystem/views/LuaKeyPoint.h"
@@ -338,6 +340,10 @@ void registerResultViewScriptClasses() {
             .done();
         registerArray<float>("floatArray", "floatArray");
         registerArray<uint16_t>("ushortArray", "ushortArray");
+        registerArray<uint8_t>("ucharArray", "ucharArray");
+        registerArray<int32_t>("intArray", "intArray");
+        registerRecordArray<vqe_rect>("vqe_rectArray");
+        registerRecordArray<vqe_fpoint>("vqe_fpointArray");
         m.addFunction("floatArray_frompointer", floatArrayFromPointer);
         ClassBuilder<algorithm_result_bling_st>("algorithm_result_bling_st", "algorithm_result_bling_st")
             .attribute("corners_count", blingCornersCount, nullptr)
@@ -498,6 +504,75 @@ void registerResultViewScriptClasses() {
             .method("getBottom", viewMethod<&LuaClothesSegInfo::getBottom>)
             .method("getWidth", viewMethod<&LuaClothesSegInfo::getWidth>)
             .method("getHeight", viewMethod<&LuaClothesSegInfo::getHeight>)
+            .done();
+        ClassBuilder<LuaSceneInfo>("LuaSceneInfo", "LuaSceneInfo")
+            .constructor()
+            .base<BaseLuaObject>()
+            .method("getResult", viewMethod<&LuaSceneInfo::getResult>)
+            .method("getScene", viewMethod<&LuaSceneInfo::getScene>)
+            .done();
+        ClassBuilder<LuaObjectInfo>("LuaObjectInfo", "LuaObjectInfo")
+            .constructor()
+            .base<BaseLuaObject>()
+            .method("getCount", viewMethod<&LuaObjectInfo::getCount>)
+            .method("getType", viewMethod<&LuaObjectInfo::getType>)
+            .method("getObjectRect", viewMethod<&LuaObjectInfo::getObjectRect>)
+            .done();
+        ClassBuilder<LuaMugInfo>("LuaMugInfo", "LuaMugInfo")
+            .constructor()
+            .base<BaseLuaObject>()
+            .method("getMugCount", viewMethod<&LuaMugInfo::getMugCount>)
+            .method("getMugRect", viewMethod<&LuaMugInfo::getMugRect>)
+            .method("getPoint", viewMethod<&LuaMugInfo::getPoint>)
+            .method("getProb", viewMethod<&LuaMugInfo::getProb>)
+            .method("getId", viewMethod<&LuaMugInfo::getId>)
+            .attribute<&LuaMugInfo::mug_count>("mug_count")
+            .attribute("mugRect", recordArrayFieldGet<&LuaMugInfo::mugRect>, recordArrayFieldSet<&LuaMugInfo::mugRect>)
+            .attribute("points", recordArrayFieldGet<&LuaMugInfo::points>, recordArrayFieldSet<&LuaMugInfo::points>)
+            .attribute<&LuaMugInfo::probs>("probs")
+            .attribute<&LuaMugInfo::ids>("ids")
+            .done();
+        ClassBuilder<LuaTeethInfo>("LuaTeethInfo", "LuaTeethInfo")
+            .constructor()
+            .base<BaseLuaObject>()
+            .method("getFaceCount", viewMethod<&LuaTeethInfo::getFaceCount>)
+            .method("getPoint", viewMethod<&LuaTeethInfo::getPoint>)
+            .method("getId", viewMethod<&LuaTeethInfo::getId>)
+            .attribute<&LuaTeethInfo::face_count>("face_count")
+            .attribute("points", recordArrayFieldGet<&LuaTeethInfo::points>,
+                       recordArrayFieldSet<&LuaTeethInfo::points>)
+            .attribute<&LuaTeethInfo::ids>("ids")
+            .done();
+        ClassBuilder<LuaNailInfo>("LuaNailInfo", "LuaNailInfo")
+            .constructor()
+            .base<BaseLuaObject>()
+            .method("getNailCount", viewMethod<&LuaNailInfo::getNailCount>)
+            .method("getNailRect", viewMethod<&LuaNailInfo::getNailRect>)
+            .method("getPoint", viewMethod<&LuaNailInfo::getPoint>)
+            .method("getCls", viewMethod<&LuaNailInfo::getCls>)
+            .attribute<&LuaNailInfo::nailRtNum>("nailRtNum")
+            .attribute("nailRects", recordArrayFieldGet<&LuaNailInfo::nailRects>,
+                       recordArrayFieldSet<&LuaNailInfo::nailRects>)
+            .attribute("points", recordArrayFieldGet<&LuaNailInfo::points>, recordArrayFieldSet<&LuaNailInfo::points>)
+            .attribute<&LuaNailInfo::cls>("cls")
+            .done();
+        ClassBuilder<LuaTrackingArInfo>("LuaTrackingArInfo", "LuaTrackingArInfo")
+            .constructor()
+            .base<BaseLuaObject>()
+            .method("getObjectId", viewMethod<&LuaTrackingArInfo::getObjectId>)
+            .method("getStatus", viewMethod<&LuaTrackingArInfo::getStatus>)
+            .method("getAccuracy", viewMethod<&LuaTrackingArInfo::getAccuracy>)
+            .method("isMirrored", viewMethod<&LuaTrackingArInfo::isMirrored>)
+            .method("getPose", viewMethod<&LuaTrackingArInfo::getPose>)
+            .done();
+        ClassBuilder<LuaMattingInfo>("LuaMattingInfo", "LuaMattingInfo")
+            .constructor()
+            .base<BaseLuaObject>()
+            .method("getWidth", viewMethod<&LuaMattingInfo::getWidth>)
+            .method("getHeight", viewMethod<&LuaMattingInfo::getHeight>)
+            .method("getData", viewMethod<&LuaMattingInfo::getData>)
+            .method("getPixelFormat", viewMethod<&LuaMattingInfo::getPixelFormat>)
+            .method("getResultRect", viewMethod<&LuaMattingInfo::getResultRect>)
             .done();
         registerSwapperView<LuaSwapperMeInfo>("LuaSwapperMeInfo");
         registerSwapperView<LuaSwapperMeEventInfo>("LuaSwapperMeEventInfo");

@@ -64,6 +64,9 @@ TEST_F(ScriptModuleResultsTest, KeyPointsAndRecordClasses) {
         {"local h = Calvorine.HandInfo() h.rect = Calvorine.AIRect() return h.key_points:size() .. ',' "
          ".. h.key_points_extension:size() .. ',' .. tostring(h.key_points[0].is_detect)",
          "22,2,false"},
+        {"local s = Calvorine.ZVShape() s.h = 4 s.w = 3 local r = Calvorine.algorithm_result() r.m_timeStamp = 0.5 "
+         "r.m_type = 7 return s.h * s.w .. ',' .. r.m_type .. ',' .. r.m_timeStamp",
+         "12,7,0.5"},
         {"local s = Calvorine.FaceBeautyScore() s.eyebrowdist = 0.5 return s.eyebrowdist", "0.5"},
         {"local a = Calvorine.floatArray(3) a[2] = 1.5 return a[2] .. ',' .. tostring(a[3]) .. ',' .. a:size()",
          "1.5,nil,3"},

@@ -1,6 +1,7 @@
 #include "effect/effect_framework/luasystem/views/LuaBodyViews.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "effect/effect_framework/algorithm/AlgorithmResultAvatarDrive.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
@@ -29,7 +30,8 @@ LuaHandInfo::LuaHandInfo(const algorithm_result_hand_st& record) : LuaHandInfo()
         dst.action = src.action;
         for (int i = 0; i < kKeyPoints; ++i) dst.key_points[i] = keyPointOf(src.key_points[i]);
         for (int i = 0; i < kExtensionPoints; ++i) dst.extension_points[i] = keyPointOf(src.key_points_extension[i]);
-        dst.rect = vqe_rect{src.rect.left, src.rect.top, src.rect.right, src.rect.bottom};
+        dst.rect = vqe_rect{static_cast<float>(src.rect.left), static_cast<float>(src.rect.top),
+                            static_cast<float>(src.rect.right), static_cast<float>(src.rect.bottom)};
     }
 }
 
@@ -63,8 +65,8 @@ LuaSkeletonInfo::LuaSkeletonInfo(const algorithm_result_skeleton_st& record)
         Body& dst = m_bodies[b];
         for (int i = 0; i < kKeyPoints; ++i)
             dst.key_points[i] = LuaKeyPoint{src.key_points[i].x, src.key_points[i].y, src.key_points[i].is_detect};
-        dst.rect = vqe_rect{static_cast<int32_t>(src.rect.left), static_cast<int32_t>(src.rect.top),
-                            static_cast<int32_t>(src.rect.right), static_cast<int32_t>(src.rect.bottom)};
+        dst.rect = vqe_rect{std::trunc(src.rect.left), std::trunc(src.rect.top), std::trunc(src.rect.right),
+                            std::trunc(src.rect.bottom)};
         dst.id = src.id;
     }
 }

@@ -13,7 +13,10 @@ namespace {
 // Items 0 .. count-1 of an array of `slots` entries; a negative count gives none.
 int copiedItems(int32_t count, int slots) { return std::clamp<int32_t>(count, 0, slots); }
 
-vqe_rect rectOf(const AIRect& r) { return vqe_rect{r.left, r.top, r.right, r.bottom}; }
+vqe_rect rectOf(const AIRect& r) {
+    return vqe_rect{static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+                    static_cast<float>(r.bottom)};
+}
 }  // namespace
 
 // ------------------------------------------------------------ LuaFaceInfo

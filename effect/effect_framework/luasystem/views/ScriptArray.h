@@ -43,3 +43,5 @@ private:
 
 using ScriptFloatArray = ScriptArray<float>;
 using ScriptUShortArray = ScriptArray<uint16_t>;
+using ScriptUCharArray = ScriptArray<uint8_t>;
+using ScriptIntArray = ScriptArray<int32_t>;
