@@ -292,6 +292,10 @@ int ScriptModule::open(lua_State* L) {
         buildMetatable(L, cls);
         lua_pop(L, 1);
         lua_newtable(L);  // the class table
+        for (const auto& f : cls->statics) {
+            pushNamedClosure(L, f.fn, cls->scriptName + "::" + f.name);
+            lua_setfield(L, -2, f.name.c_str());
+        }
         if (cls->constructor) {
             lua_newtable(L);
             pushNamedClosure(L, cls->constructor, cls->scriptName + "::" + cls->scriptName);

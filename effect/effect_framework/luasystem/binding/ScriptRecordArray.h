@@ -95,6 +95,7 @@ inline void registerRecordArray(const char* name) {
         .method("size", &recordArraySize<T>)
         .method("cast", &recordArrayCast<T>)
         .method("frompointer", &recordArrayFromPointer<T>)
+        .staticMethod("frompointer", &recordArrayFromPointer<T>)
         .done();
 }
 

@@ -149,6 +149,7 @@ TEST_F(ScriptModuleResultsTest, FaceMeshArraysAreBoundedCopies) {
          ".. ',' .. c.num_vertex",
          "3,2,nil,2"},
         {"return Calvorine.faceFittingMeshInfoArray_frompointer(mesh.face_mesh_info):cast().id", "8"},
+        {"return Calvorine.faceFittingMeshInfoArray.frompointer(mesh.face_mesh_info)[0].id", "8"},
         {"return tostring(pcall(Calvorine.faceFittingMeshInfoArray_frompointer, Calvorine.floatArray(2)))", "false"},
         {"return select(2, pcall(function() kept.vertex = nil end))",
          "Error in face_fitting_mesh_info_st: no writable attribute 'vertex'"},
