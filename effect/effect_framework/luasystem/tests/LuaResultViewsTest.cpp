@@ -358,6 +358,10 @@ TEST_F(LuaResultViewsTest, ViewMethodsCheckTheirArguments) {
         {"return Calvorine.autoCastBaseLuaObject(kept.face):getFaceID(1)", "77"},
         {"return tostring(Calvorine.autoCastBaseLuaObject(kept.face)):match('^%S+')", "LuaFaceInfo"},
         {"return Calvorine.LuaFaceInfo():getFaceCount()", "0"},
+        // A second handle on a view ends with the view: using it is an argument error, not a freed read.
+        {"local c = Calvorine.autoCastBaseLuaObject(Calvorine.LuaFaceInfo()) collectgarbage() collectgarbage() "
+         "return select(2, pcall(c.getFaceCount, c))",
+         "Error in LuaFaceInfo::getFaceCount (arg 1), expected 'LuaFaceInfo' got 'userdata'"},
         {"return Calvorine.LuaSwapperMeInfo():getWidth() .. tostring(Calvorine.LuaSwapperMeEventInfo()"
          ":getOriFaceCheckStatus(3)) .. tostring(Calvorine.LuaSwapperMeInfo():getData())",
          "0falsenil"},
