@@ -265,6 +265,19 @@ TEST_F(LuaResultViewsTest, DirectHandlersAndKindsWithoutAScriptFunction) {
     EXPECT_TRUE(bare.handleFaceInfoEvent(&face));
 }
 
+TEST_F(LuaResultViewsTest, ResultHandlersFollowTheExecuteByRule) {
+    const auto folder = calv_lua_test::scratchDir("results_execute_by");
+    calv_lua_test::writeFile(folder / "event.lua",
+                             "EventHandles = { executeBy = 'filter',\n"
+                             "  handleFaceInfoEvent = function(self, v) calls = { 'face ' .. v:getFaceCount() } end }\n");
+    ViewTestFeature excluded;
+    excluded.initWithlua(&effect, folder.string() + "/");
+    ASSERT_TRUE(excluded.hasScript());
+    VQS::NtfEvent<algorithm_result_face_st> face(faceRecord());
+    EXPECT_FALSE(excluded.handleFaceInfoEvent(&face));
+    EXPECT_TRUE(takeCalls().empty());
+}
+
 TEST_F(LuaResultViewsTest, ADestroyedObjectLeavesNoSubscription) {
     const uint64_t keys[] = {
         VQS::NtfEvent<VQS::ExpressionEvent>::getEventKeyStatic(),
