@@ -117,7 +117,8 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
 Device* Device::systemDefault() {
     if (s_defaultUnavailable.load()) return nullptr;
     static Device* s_default = [] {
-        Device* d = create();
+        // In the process-wide group, with the GL device's contexts.
+        Device* d = create(GLShareGroup::processGroup());
         if (d) d->markNeverFreed();
         return d;
     }();

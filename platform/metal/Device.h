@@ -43,6 +43,7 @@ public:
     // null); null when no context can be made.
     static Device* create(std::shared_ptr<GLShareGroup> shareGroup = nullptr);
     // The process-wide default device, never freed; null when unavailable.
+    // Its context is in the process-wide share group (GLShareGroup::processGroup).
     static Device* systemDefault();
     // Tests: make systemDefault() answer null while set.
     static void setDefaultDeviceUnavailable(bool unavailable);
