@@ -282,7 +282,12 @@ void RendererMetal::releaseResources(bool keepObjects) {
         m_framebuffers.clear();
         // The records go with the registry: a handle kept past this point
         // fails checkValid instead of reaching freed or leaked memory.
-        for (void* t : m_textures) delete static_cast<MTL::Texture*>(t);
+        for (void* t : m_textures) {
+            // A shared texture's entry goes with its record, so the manager
+            // never keeps a key to freed memory.
+            if (m_sharedResourceManager) m_sharedResourceManager->releaseTexture(DeviceTexture(static_cast<MTL::Texture*>(t)));
+            delete static_cast<MTL::Texture*>(t);
+        }
         m_textures.clear();
     }
     m_textureCache = nullptr;
