@@ -9,6 +9,7 @@
 #include "platform/metal/Buffer.h"
 #include "platform/metal/CommandBuffer.h"
 #include "platform/metal/Device.h"
+#include "platform/metal/Sampler.h"
 #include "platform/metal/Texture.h"
 
 namespace platform::mtl {
@@ -169,7 +170,11 @@ RenderCommandEncoder::~RenderCommandEncoder() {
 void RenderCommandEncoder::onEnd() {
     Device* device = m_commandBuffer->device();
     std::shared_ptr<unsigned> fbo = m_framebuffer;
-    CommandEncoder::record([fbo, device] {
+    const unsigned samplerUnits = m_samplerUnits;
+    CommandEncoder::record([fbo, device, samplerUnits] {
+        // Samplers stay out of later GL work that samples without one.
+        for (int unit = 0; unit < 2 * kTextureSlots; ++unit)
+            if (samplerUnits & (1u << unit)) glBindSampler(static_cast<GLuint>(unit), 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         if (*fbo) glDeleteFramebuffers(1, fbo.get());
         *fbo = 0;
@@ -202,6 +207,36 @@ void RenderCommandEncoder::setScissorRect(const ScissorRect& r) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(r.x, r.y, r.width, r.height);
     });
+}
+
+void RenderCommandEncoder::setTexture(bool vertexStage, Texture* texture, int index) {
+    if (index < 0 || index >= kTextureSlots) {
+        std::fprintf(stderr, "[mtl] texture slot %d outside 0..%d refused\n", index, kTextureSlots - 1);
+        return;
+    }
+    const GLenum unit = GL_TEXTURE0 + static_cast<GLenum>(textureUnit(vertexStage, index));
+    auto held = hold(texture);
+    record([held, unit] {
+        glActiveTexture(unit);
+        if (held) glBindTexture(held->glTarget(), held->glName());
+        else glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+    });
+}
+
+void RenderCommandEncoder::setSamplerState(bool vertexStage, SamplerState* sampler, int index) {
+    if (index < 0 || index >= kTextureSlots) {
+        std::fprintf(stderr, "[mtl] sampler slot %d outside 0..%d refused\n", index, kTextureSlots - 1);
+        return;
+    }
+    const int unit = textureUnit(vertexStage, index);
+    std::shared_ptr<SamplerState> held;
+    if (sampler) {
+        sampler->retain();
+        held = std::shared_ptr<SamplerState>(sampler, [](SamplerState* s) { s->release(); });
+    }
+    if (record([held, unit] { glBindSampler(static_cast<GLuint>(unit), held ? held->glName() : 0); }))
+        m_samplerUnits |= 1u << unit;
 }
 
 BlitCommandEncoder::BlitCommandEncoder(CommandBuffer* commandBuffer) : CommandEncoder(commandBuffer) {}
@@ -237,6 +272,7 @@ void BlitCommandEncoder::copyFromTexture(Texture* source, int sourceSlice, int s
         int dstZ = dst->glTarget() == GL_TEXTURE_2D ? 0 : destinationSlice;
         glCopyImageSubData(src->glName(), srcTarget, sourceLevel, x, y, srcZ, dst->glName(), dstTarget,
                            destinationLevel, destX, destY, dstZ, width, height, 1);
+        dst->copyCompressed(src.get(), srcZ, sourceLevel, x, y, width, height, dstZ, destinationLevel, destX, destY);
     });
 }
 

@@ -22,6 +22,7 @@ namespace platform::mtl {
 
 class Buffer;
 class CommandBuffer;
+class SamplerState;
 class Texture;
 
 enum class LoadAction : unsigned { DontCare = 0, Load = 1, Clear = 2 };
@@ -89,6 +90,21 @@ public:
 
     void setViewport(const Viewport& viewport);
     void setScissorRect(const ScissorRect& rect);
+
+    // Texture slots of the two stages share GL's texture units: fragment
+    // slot i is unit i, vertex slot i is unit kVertexTextureUnitBase + i.
+    // Bindings take effect when the commands replay and hold for the draws
+    // that follow; out-of-range slots are refused with a log line.
+    static constexpr int kTextureSlots = 16;
+    static constexpr int kVertexTextureUnitBase = kTextureSlots;
+    static int textureUnit(bool vertexStage, int index) {
+        return vertexStage ? kVertexTextureUnitBase + index : index;
+    }
+    void setFragmentTexture(Texture* texture, int index) { setTexture(false, texture, index); }
+    void setVertexTexture(Texture* texture, int index) { setTexture(true, texture, index); }
+    void setFragmentSamplerState(SamplerState* sampler, int index) { setSamplerState(false, sampler, index); }
+    void setVertexSamplerState(SamplerState* sampler, int index) { setSamplerState(true, sampler, index); }
+
     const RenderPassDescriptor& descriptor() const { return m_descriptor; }
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -98,7 +114,11 @@ protected:
     void onEnd() override;
 
 private:
+    void setTexture(bool vertexStage, Texture* texture, int index);
+    void setSamplerState(bool vertexStage, SamplerState* sampler, int index);
+
     RenderPassDescriptor m_descriptor;
+    unsigned m_samplerUnits = 0;  // units this encoder bound a sampler to, unbound when it ends
     int m_width = 0;
     int m_height = 0;
     std::shared_ptr<unsigned> m_framebuffer;  // worker side; shared with the recorded commands

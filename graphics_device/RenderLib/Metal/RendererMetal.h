@@ -104,6 +104,15 @@ public:
     static DeviceTexture getTextureNull();
     // Builds the levels above 0 and waits for the GPU.
     void generateMips(platform::mtl::Texture* texture);
+    // Stores the six settings and rebuilds the record's sampler (no compare).
+    void setTexFilterWrapMode(MTL::Texture* record, int32_t mag, int32_t min, int32_t mip, int32_t wrapU,
+                              int32_t wrapV, int32_t wrapW);
+    // The record's sampler from its stored settings, comparing when asked.
+    void rebuildSampler(MTL::Texture* record, bool compare, int compareFunc);
+    // An unregistered record over the platform texture whose pointer ids holds.
+    DeviceTexture createTextureFromExternalTexture(unsigned int* ids, void* nativeBuffer, ImageType type,
+                                                   LTGPixelFormat format, int width, int height, bool textureYFlip,
+                                                   bool rtYFlip, const char* name) override;
 
     // Compute (its kernels come with the compute side of the back end).
     void beginCompute(handle_DeviceSequence_t* sequence) override;
