@@ -302,11 +302,6 @@ handle_ComputeEntity_t* RendererMetal::createEntity(handle_ComputePipeline_t*) {
     notAvailable("createEntity");
     return nullptr;
 }
-handle_ComputePipeline_t* RendererMetal::createPipeline(const ShaderDesc&) {
-    notAvailable("createPipeline");
-    return nullptr;
-}
-void RendererMetal::destroyPipeline(handle_ComputePipeline_t*) { notAvailable("destroyPipeline"); }
 void RendererMetal::destroyEntity(handle_ComputeEntity_t*) { notAvailable("destroyEntity"); }
 void RendererMetal::apply(handle_ComputeEntity_t*, const DeviceProperty*, int) { notAvailable("apply"); }
 void RendererMetal::dispatch(handle_ComputeEntity_t*, unsigned int, unsigned int, unsigned int,
@@ -417,11 +412,6 @@ handle_RenderEntity_t* RendererMetal::createEntity(const GeometryDesc*, handle_R
     return nullptr;
 }
 
-handle_RenderPipeline_t* RendererMetal::createPipeline(const std::vector<ShaderDesc>&, const VertexAttribMapWrap&) {
-    notAvailable("createPipeline");
-    return nullptr;
-}
-
 bool RendererMetal::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
     notAvailable("drawImage");
     return false;
@@ -435,10 +425,6 @@ bool RendererMetal::readImage(const image_read_info*) {
 bool RendererMetal::blitImage(const image_blit_info*) {
     notAvailable("blitImage");
     return false;
-}
-
-void RendererMetal::destroyPipeline(handle_RenderPipeline_t*) {
-    notAvailable("destroyPipeline");
 }
 
 void RendererMetal::destroyEntity(handle_RenderEntity_t*) {

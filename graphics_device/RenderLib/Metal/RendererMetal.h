@@ -9,9 +9,12 @@
 //    until scheduled; a fence, when asked for, completes with the buffer.
 //  - The calling thread's current window and sequence are those of
 //    ThreadContext; operations given no sequence use the current one.
-//  - Operations whose Metal side is not built yet (buffers, textures,
-//    framebuffers, pipelines, entities, draws, image operations, native
-//    buffers, compute) log "not available" and answer null/false.
+//  - Operations whose Metal side is not built yet (entities, draws, image
+//    operations, native buffers, compute dispatch) log "not available" and
+//    answer null/false.
+//  - Pipeline handles are MTL::RenderPipelineMetal / MTL::ComputePipelineMetal
+//    records in the refactored generation and RendererMetalOldCreator::SymbolMetal
+//    records in the legacy one.
 
 #include <memory>
 #include <unordered_set>
@@ -155,6 +158,7 @@ public:
     bool readImage(const image_read_info* info) override;
     bool blitImage(const image_blit_info* info) override;
     void destroyPipeline(handle_RenderPipeline_t* pipeline) override;
+    std::unordered_map<std::string, SymbolType> getUniformNames(handle_RenderPipeline_t* pipeline) override;
     void destroyEntity(handle_RenderEntity_t* entity) override;
     void apply(handle_RenderEntity_t* entity, PipelineRenderState* state) override;
     void apply(handle_RenderEntity_t* entity, GeometryDesc* geometry) override;
@@ -166,6 +170,8 @@ public:
     bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
 
 private:
+    handle_RenderPipeline_t* createRenderPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
+    handle_RenderPipeline_t* createLegacyPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     MTL::Sequence* sequenceOr(handle_DeviceSequence_t* sequence) const;
     void notAvailable(const char* operation) const;
 
