@@ -239,6 +239,41 @@ void RenderCommandEncoder::setSamplerState(bool vertexStage, SamplerState* sampl
         m_samplerUnits |= 1u << unit;
 }
 
+void RenderCommandEncoder::setBuffer(bool vertexStage, Buffer* buffer, size_t offset, int index) {
+    if (index < 0 || index >= kBufferSlots) {
+        std::fprintf(stderr, "[mtl] buffer slot %d outside 0..%d refused\n", index, kBufferSlots - 1);
+        return;
+    }
+    std::shared_ptr<Buffer> held;
+    if (buffer) {
+        buffer->retain();
+        held = std::shared_ptr<Buffer>(buffer, [](Buffer* b) { b->release(); });
+        useBuffer(buffer);
+    }
+    std::shared_ptr<Bindings> bindings = m_bindings;
+    record([bindings, held, offset, vertexStage, index] {
+        BufferBinding& slot = (vertexStage ? bindings->vertex : bindings->fragment)[index];
+        slot = BufferBinding();
+        slot.buffer = held;
+        slot.offset = offset;
+    });
+}
+
+void RenderCommandEncoder::setBytes(bool vertexStage, const void* bytes, size_t length, int index) {
+    if (index < 0 || index >= kBufferSlots || (!bytes && length)) {
+        std::fprintf(stderr, "[mtl] bytes for slot %d refused\n", index);
+        return;
+    }
+    auto copy = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(bytes),
+                                                       static_cast<const uint8_t*>(bytes) + length);
+    std::shared_ptr<Bindings> bindings = m_bindings;
+    record([bindings, copy, vertexStage, index] {
+        BufferBinding& slot = (vertexStage ? bindings->vertex : bindings->fragment)[index];
+        slot = BufferBinding();
+        slot.bytes = copy;
+    });
+}
+
 BlitCommandEncoder::BlitCommandEncoder(CommandBuffer* commandBuffer) : CommandEncoder(commandBuffer) {}
 
 void BlitCommandEncoder::generateMipmaps(Texture* texture) {

@@ -13,8 +13,10 @@
 //    affects only later encoders.
 //  - The viewport is the platform's (upper-left origin, negative heights flip).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/metal/Object.h"
 
@@ -105,6 +107,27 @@ public:
     void setFragmentSamplerState(SamplerState* sampler, int index) { setSamplerState(false, sampler, index); }
     void setVertexSamplerState(SamplerState* sampler, int index) { setSamplerState(true, sampler, index); }
 
+    // Buffer slots of the two stages (0..30).  A buffer (retained, copied to
+    // GL before the command buffer runs) or inline bytes (copied now) is
+    // noted for the slot when the commands replay; draws bind the slots
+    // their pipeline's blocks and vertex inputs use.
+    static constexpr int kBufferSlots = 31;
+    struct BufferBinding {
+        std::shared_ptr<Buffer> buffer;
+        size_t offset = 0;
+        std::shared_ptr<std::vector<uint8_t>> bytes;
+    };
+    struct Bindings {
+        BufferBinding vertex[kBufferSlots];
+        BufferBinding fragment[kBufferSlots];
+    };
+    void setVertexBuffer(Buffer* buffer, size_t offset, int index) { setBuffer(true, buffer, offset, index); }
+    void setFragmentBuffer(Buffer* buffer, size_t offset, int index) { setBuffer(false, buffer, offset, index); }
+    void setVertexBytes(const void* bytes, size_t length, int index) { setBytes(true, bytes, length, index); }
+    void setFragmentBytes(const void* bytes, size_t length, int index) { setBytes(false, bytes, length, index); }
+    // Worker side: the slots as the replayed commands left them.
+    const std::shared_ptr<Bindings>& bindings() const { return m_bindings; }
+
     const RenderPassDescriptor& descriptor() const { return m_descriptor; }
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -115,6 +138,9 @@ protected:
 
 private:
     void setTexture(bool vertexStage, Texture* texture, int index);
+    void setBuffer(bool vertexStage, Buffer* buffer, size_t offset, int index);
+    void setBytes(bool vertexStage, const void* bytes, size_t length, int index);
+    std::shared_ptr<Bindings> m_bindings = std::make_shared<Bindings>();
     void setSamplerState(bool vertexStage, SamplerState* sampler, int index);
 
     RenderPassDescriptor m_descriptor;

@@ -298,12 +298,6 @@ void RendererMetal::releaseResources(bool keepObjects) {
 
 void RendererMetal::beginCompute(handle_DeviceSequence_t*) { notAvailable("beginCompute"); }
 void RendererMetal::endCompute(handle_DeviceSequence_t*) { notAvailable("endCompute"); }
-handle_ComputeEntity_t* RendererMetal::createEntity(handle_ComputePipeline_t*) {
-    notAvailable("createEntity");
-    return nullptr;
-}
-void RendererMetal::destroyEntity(handle_ComputeEntity_t*) { notAvailable("destroyEntity"); }
-void RendererMetal::apply(handle_ComputeEntity_t*, const DeviceProperty*, int) { notAvailable("apply"); }
 void RendererMetal::dispatch(handle_ComputeEntity_t*, unsigned int, unsigned int, unsigned int,
                              handle_DeviceSequence_t*) {
     notAvailable("dispatch");
@@ -407,11 +401,6 @@ void RendererMetal::draw(handle_RenderEntity_t*, handle_DeviceSequence_t*) {
     notAvailable("draw");
 }
 
-handle_RenderEntity_t* RendererMetal::createEntity(const GeometryDesc*, handle_RenderPipeline_t*, SharePtr<PipelineRenderState>, const char*) {
-    notAvailable("createEntity");
-    return nullptr;
-}
-
 bool RendererMetal::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
     notAvailable("drawImage");
     return false;
@@ -427,31 +416,11 @@ bool RendererMetal::blitImage(const image_blit_info*) {
     return false;
 }
 
-void RendererMetal::destroyEntity(handle_RenderEntity_t*) {
-    notAvailable("destroyEntity");
-}
-
 void RendererMetal::apply(handle_RenderEntity_t*, PipelineRenderState*) {
     notAvailable("apply");
 }
 
 void RendererMetal::apply(handle_RenderEntity_t*, GeometryDesc*) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, handle_RenderPipeline_t*) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, const DeviceProperty*, int) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, const PropertiesByName&) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, const PropertiesById&) {
     notAvailable("apply");
 }
 

@@ -25,7 +25,20 @@
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
 #include "graphics_device/RenderLib/RendererDevice/RendererDeviceBase.h"
 
+namespace platform::mtl {
+class RenderCommandEncoder;
+}
+
 namespace LustrinEngine {
+
+namespace MTL {
+struct EntityPassMetal;
+struct SymbolMetal;
+}  // namespace MTL
+namespace RendererMetalOldCreator {
+struct EntityMetal;
+struct SymbolMetal;
+}  // namespace RendererMetalOldCreator
 
 class RendererMetal : public RendererDeviceBase, public ComputerDeviceImpl, public Computelib {
 public:
@@ -169,7 +182,20 @@ public:
     DeviceTexture createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info* info) override;
     bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
 
+    // Entities: a pass built from one stage's symbols, the bind of one
+    // property to a pass (whether it was bound), the name a property binds
+    // under (its own, else its id in the enum name list; null without both),
+    // and a pass's arguments set on a render encoder's stage, with a default
+    // texture and sampler for arguments never bound.
+    void initEntityPassMetal(MTL::EntityPassMetal& pass, const MTL::SymbolMetal& symbols);
+    bool bindProperty(MTL::EntityPassMetal& pass, const DeviceProperty& property);
+    const char* propertyName(const DeviceProperty& property) const;
+    void applyEncoder(platform::mtl::RenderCommandEncoder* encoder, MTL::EntityPassMetal& pass, bool vertexStage);
+
 private:
+    void applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& entity, RendererMetalOldCreator::SymbolMetal* pipeline);
+    void bindLegacy(RendererMetalOldCreator::EntityMetal& entity, const DeviceProperty& property);
+    void bindToRenderEntity(handle_RenderEntity_t* entity, const DeviceProperty& property);
     handle_RenderPipeline_t* createRenderPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     handle_RenderPipeline_t* createLegacyPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     MTL::Sequence* sequenceOr(handle_DeviceSequence_t* sequence) const;
