@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/metal/Device.h"
+#include "platform/metal/RenderPass.h"
 
 namespace platform::mtl {
 
@@ -345,6 +346,19 @@ RenderPipelineState* RenderPipelineState::create(Device* device, const RenderPip
         }
         ok = argumentsOf(program, VertexStage, found.vertexArguments, error) &&
              argumentsOf(program, FragmentStage, found.fragmentArguments, error);
+        // A sampler only the vertex stage reads takes its texture from the
+        // vertex slots' units.
+        GLint uniforms = 0;
+        glGetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
+        for (GLint u = 0; ok && u < uniforms; ++u) {
+            const GLenum props[4] = {GL_TYPE, GL_LOCATION, GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_FRAGMENT_SHADER};
+            GLint values[4] = {0, -1, 0, 0};
+            glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(u), 4, props, 4, nullptr, values);
+            if (!isSampler(static_cast<GLenum>(values[0])) || values[1] < 0 || !values[2] || values[3]) continue;
+            GLint binding = 0;
+            glGetUniformiv(program, values[1], &binding);
+            glProgramUniform1i(program, values[1], RenderCommandEncoder::textureUnit(true, binding));
+        }
         if (!ok) {
             glDeleteProgram(program);
             program = 0;

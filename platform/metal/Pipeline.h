@@ -25,6 +25,7 @@
 
 #include "platform/metal/Library.h"
 #include "platform/metal/Object.h"
+#include "platform/metal/RenderState.h"
 #include "platform/metal/Texture.h"
 
 namespace platform::mtl {
@@ -71,6 +72,14 @@ struct VertexDescriptor {
 
 struct RenderPipelineColorAttachment {
     unsigned pixelFormat = 0;
+    bool blendingEnabled = false;
+    BlendFactor sourceRGBBlendFactor = BlendFactor::One;
+    BlendFactor destinationRGBBlendFactor = BlendFactor::Zero;
+    BlendOperation rgbBlendOperation = BlendOperation::Add;
+    BlendFactor sourceAlphaBlendFactor = BlendFactor::One;
+    BlendFactor destinationAlphaBlendFactor = BlendFactor::Zero;
+    BlendOperation alphaBlendOperation = BlendOperation::Add;
+    unsigned writeMask = ColorWriteMaskAll;
 };
 
 struct RenderPipelineDescriptor {
@@ -81,6 +90,7 @@ struct RenderPipelineDescriptor {
     RenderPipelineColorAttachment colorAttachments[kMaxColorAttachments];
     unsigned depthAttachmentPixelFormat = 0;
     unsigned stencilAttachmentPixelFormat = 0;
+    bool rasterizationEnabled = true;
 };
 
 enum PipelineOption : unsigned {

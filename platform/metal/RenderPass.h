@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "platform/metal/Object.h"
+#include "platform/metal/RenderState.h"
 
 namespace platform::mtl {
 
 class Buffer;
 class CommandBuffer;
+class DepthStencilState;
+class RenderPipelineState;
 class SamplerState;
 class Texture;
 
@@ -128,6 +131,44 @@ public:
     // Worker side: the slots as the replayed commands left them.
     const std::shared_ptr<Bindings>& bindings() const { return m_bindings; }
 
+    // Rasterisation and output state, applied when the draws that follow replay.
+    struct State {
+        CullMode cullMode = CullMode::None;
+        Winding winding = Winding::Clockwise;
+        TriangleFillMode fillMode = TriangleFillMode::Fill;
+        DepthClipMode depthClipMode = DepthClipMode::Clip;
+        float depthBias = 0.0f, slopeScale = 0.0f, clamp = 0.0f;
+        uint32_t frontReference = 0, backReference = 0;
+        float blendColor[4] = {0, 0, 0, 0};
+        Viewport viewport;
+        bool hasViewport = false;
+        ScissorRect scissor;
+        bool hasScissor = false;
+    };
+    void setCullMode(CullMode mode);
+    void setFrontFacingWinding(Winding winding);
+    void setTriangleFillMode(TriangleFillMode mode);
+    void setDepthClipMode(DepthClipMode mode);
+    void setDepthBias(float depthBias, float slopeScale, float clamp);
+    void setStencilReferenceValues(uint32_t front, uint32_t back);
+    void setBlendColor(float red, float green, float blue, float alpha);
+    void setRenderPipelineState(RenderPipelineState* state);
+    void setDepthStencilState(DepthStencilState* state);
+    // Draws with the pipeline state, depth-stencil state, slots and values
+    // set before them.  Nothing is drawn without a pipeline state.
+    void drawPrimitives(PrimitiveType type, uint64_t vertexStart, uint64_t vertexCount, uint64_t instanceCount = 1);
+    void drawIndexedPrimitives(PrimitiveType type, uint64_t indexCount, IndexType indexType, Buffer* indexBuffer,
+                               uint64_t indexBufferOffset, uint64_t instanceCount = 1);
+    void drawPrimitives(PrimitiveType type, Buffer* indirectBuffer, uint64_t indirectBufferOffset);
+    void drawIndexedPrimitives(PrimitiveType type, IndexType indexType, Buffer* indexBuffer, uint64_t indexBufferOffset,
+                               Buffer* indirectBuffer, uint64_t indirectBufferOffset);
+    // Draws recorded so far (encoder side).
+    int drawCount() const { return m_drawCount; }
+    // What was last set, encoder side.
+    const State& state() const { return m_state; }
+    RenderPipelineState* renderPipelineState() const { return m_pipelineState; }
+    DepthStencilState* depthStencilState() const { return m_depthStencilState; }
+
     const RenderPassDescriptor& descriptor() const { return m_descriptor; }
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -141,6 +182,17 @@ private:
     void setBuffer(bool vertexStage, Buffer* buffer, size_t offset, int index);
     void setBytes(bool vertexStage, const void* bytes, size_t length, int index);
     std::shared_ptr<Bindings> m_bindings = std::make_shared<Bindings>();
+    void stateChanged();
+public:
+    struct DrawCall;  // worker-side record of one draw
+
+private:
+    void recordDraw(const std::shared_ptr<DrawCall>& call);
+    State m_state;
+    int m_drawCount = 0;
+    RenderPipelineState* m_pipelineState = nullptr;       // retained
+    DepthStencilState* m_depthStencilState = nullptr;    // retained
+    std::shared_ptr<State> m_replayState = std::make_shared<State>();  // worker side
     void setSamplerState(bool vertexStage, SamplerState* sampler, int index);
 
     RenderPassDescriptor m_descriptor;

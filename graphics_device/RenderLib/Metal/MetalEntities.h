@@ -15,6 +15,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/DeviceRecords.h"
 #include "graphics_device/RenderLib/GraphicDevice/RenderStateRecords.h"
 #include "graphics_device/RenderLib/Metal/MetalPipelines.h"
+#include "graphics_device/RenderLib/Metal/MetalRenderState.h"
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
 #include "platform/metal/Buffer.h"
 #include "platform/metal/Object.h"
@@ -72,12 +73,19 @@ struct RenderEntityMetal {
     std::shared_ptr<const AttributeMap> attributeMap;
     std::vector<objc_ptr<BufferProperty>> vertexBuffers;
     std::unordered_map<uint64_t, objc_ptr<platform::mtl::RenderPipelineState>> pipelineStates;
+    objc_ptr<platform::mtl::DepthStencilState> depthStencilState;
     platform::mtl::RenderPipelineDescriptor pipelineDescriptor;
     // The descriptor does not hold its functions; the entity does.
     objc_ptr<platform::mtl::Function> vertexFunction;
     objc_ptr<platform::mtl::Function> fragmentFunction;
     EntityPassMetal vertexPass;
     EntityPassMetal fragmentPass;
+    std::unique_ptr<IEncoderExecutor> viewportExecutor;
+    std::unique_ptr<IEncoderExecutor> scissorExecutor;
+    std::unique_ptr<IEncoderExecutor> rasterizationExecutor;
+    std::unique_ptr<IEncoderExecutor> stencilReferenceExecutor;
+    std::unique_ptr<IEncoderExecutor> blendColorExecutor;
+    std::unique_ptr<DrawExecutor> drawExecutor;
 };
 
 struct ComputeEntityMetal {
@@ -108,7 +116,10 @@ struct EntityMetal {
     int32_t vertexSymbolCount = 0;
     int32_t fragmentSymbolCount = 0;
     std::vector<void*> vertexBuffers;
+    std::vector<uint64_t> vertexBufferOffsets;  // the geometry offset of each
     platform::mtl::RenderPipelineDescriptor pipelineDescriptor;
+    std::unordered_map<uint64_t, objc_ptr<platform::mtl::RenderPipelineState>> pipelineCache;
+    objc_ptr<platform::mtl::DepthStencilState> depthStencilState;
     std::string name = "lgfx: render entity";
 };
 

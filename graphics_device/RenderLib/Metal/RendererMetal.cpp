@@ -389,18 +389,6 @@ DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
 
 
 
-void RendererMetal::setViewport(float, float, float, float, handle_DeviceSequence_t*) {
-    notAvailable("setViewport");
-}
-
-void RendererMetal::setScissor(float, float, float, float, handle_DeviceSequence_t*) {
-    notAvailable("setScissor");
-}
-
-void RendererMetal::draw(handle_RenderEntity_t*, handle_DeviceSequence_t*) {
-    notAvailable("draw");
-}
-
 bool RendererMetal::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
     notAvailable("drawImage");
     return false;
@@ -416,14 +404,6 @@ bool RendererMetal::blitImage(const image_blit_info*) {
     return false;
 }
 
-void RendererMetal::apply(handle_RenderEntity_t*, PipelineRenderState*) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, GeometryDesc*) {
-    notAvailable("apply");
-}
-
 DeviceTexture RendererMetal::createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info*) {
     notAvailable("createTextureFromNativeBuffer");
     return DeviceTexture();
@@ -432,6 +412,34 @@ DeviceTexture RendererMetal::createTextureFromNativeBuffer(const texture_from_na
 bool RendererMetal::updateTextureWithNativeBuffer(DeviceTexture, void*, bool) {
     notAvailable("updateTextureWithNativeBuffer");
     return false;
+}
+
+}  // namespace LustrinEngine
+
+namespace LustrinEngine {
+
+void RendererMetal::setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) {
+    MTL::Sequence* s = sequenceOr(sequence);
+    if (!s) return;
+    auto* viewport = new PipelineViewport();
+    viewport->x = x;
+    viewport->y = y;
+    viewport->width = width;
+    viewport->height = height;
+    viewport->near = 0.0f;
+    viewport->far = 1.0f;
+    s->m_viewport = SharePtr<PipelineViewport>(viewport);
+}
+
+void RendererMetal::setScissor(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) {
+    MTL::Sequence* s = sequenceOr(sequence);
+    if (!s) return;
+    auto scissor = std::make_shared<PipelineScissor>();
+    scissor->x = x;
+    scissor->y = y;
+    scissor->width = width;
+    scissor->height = height;
+    s->m_scissor = scissor;
 }
 
 }  // namespace LustrinEngine

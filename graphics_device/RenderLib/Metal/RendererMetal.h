@@ -34,6 +34,7 @@ namespace LustrinEngine {
 namespace MTL {
 struct EntityPassMetal;
 struct SymbolMetal;
+class DrawExecutor;
 }  // namespace MTL
 namespace RendererMetalOldCreator {
 struct EntityMetal;
@@ -196,6 +197,17 @@ private:
     void applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& entity, RendererMetalOldCreator::SymbolMetal* pipeline);
     void bindLegacy(RendererMetalOldCreator::EntityMetal& entity, const DeviceProperty& property);
     void bindToRenderEntity(handle_RenderEntity_t* entity, const DeviceProperty& property);
+    void applyLegacyGeometry(RendererMetalOldCreator::EntityMetal& entity, GeometryDesc* geometry);
+    // The draw command of a geometry (a fan becomes an indexed triangle list).
+    std::unique_ptr<MTL::DrawExecutor> buildDraw(const GeometryDesc& geometry);
+    void drawLegacy(RendererMetalOldCreator::EntityMetal& entity, MTL::Sequence* sequence);
+public:
+    // Pipeline-state keys of a framebuffer's attachment formats: 10-bit
+    // fields (refactored) or the legacy 6-bit codes.
+    static uint64_t pipelineKey(const MTL::Framebuffer* framebuffer);
+    static uint64_t generateHash(const MTL::Framebuffer* framebuffer);
+private:
+    void encodeLegacySymbols(platform::mtl::RenderCommandEncoder* encoder, RendererMetalOldCreator::EntityMetal& entity);
     handle_RenderPipeline_t* createRenderPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     handle_RenderPipeline_t* createLegacyPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     MTL::Sequence* sequenceOr(handle_DeviceSequence_t* sequence) const;

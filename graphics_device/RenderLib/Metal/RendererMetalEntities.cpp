@@ -251,14 +251,17 @@ handle_RenderEntity_t* RendererMetal::createEntity(const GeometryDesc* geometry,
     if (m_legacy) {
         auto* entity = new EntityMetal();
         if (name) entity->name = name;
-        entity->renderState = state;
         entity->geometry = const_cast<GeometryDesc*>(geometry);
         applyLegacyPipeline(*entity, RendererMetalOldCreator::toLegacyPipeline(pipeline));
+        apply(reinterpret_cast<handle_RenderEntity_t*>(entity), state.get());
         return reinterpret_cast<handle_RenderEntity_t*>(entity);
     }
     auto* entity = new MTL::RenderEntityMetal();
-    apply(reinterpret_cast<handle_RenderEntity_t*>(entity), pipeline);
-    return reinterpret_cast<handle_RenderEntity_t*>(entity);
+    auto* handle = reinterpret_cast<handle_RenderEntity_t*>(entity);
+    apply(handle, pipeline);
+    apply(handle, state.get());
+    if (geometry) apply(handle, const_cast<GeometryDesc*>(geometry));
+    return handle;
 }
 
 void RendererMetal::applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& entity, LegacyPipeline* pipeline) {
@@ -269,6 +272,8 @@ void RendererMetal::applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& en
     entity.fragmentSymbolCount = pipeline->stageSymbolCount[1];
     // Every value bound before goes; one zeroed record per slot of the pipeline.
     entity.storage.assign(pipeline->symbols.size(), StorageRecord());
+    entity.pipelineCache.clear();
+    applyLegacyGeometry(entity, entity.geometry);  // the new pipeline's attributes
 }
 
 void RendererMetal::apply(handle_RenderEntity_t* handle, handle_RenderPipeline_t* pipeline) {

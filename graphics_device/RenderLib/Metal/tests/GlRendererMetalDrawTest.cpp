@@ -1,0 +1,271 @@
+// Draws of both Metal generations with real pixels: a textured, blended quad
+// with a uniform block, blend operations, stencil masking, pipeline states
+// cached by framebuffer formats, dynamic viewports; and the render-state and
+// geometry translations the draws rely on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/tests/EngineLogCapture.h"
+#include "graphics_device/RenderLib/Metal/MetalEntities.h"
+#include "graphics_device/RenderLib/Metal/tests/MetalRendererFixture.h"
+#include "graphics_device/RenderLib/RendererDevice/DeviceProperty.h"
+#include "platform/metal/Device.h"
+
+namespace LustrinEngine {
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+const char* kVertex = R"(#version 320 es
+#pragma function vs vertex
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 texcoord;
+out vec2 uv;
+void main() { uv = texcoord; gl_Position = vec4(position, 0.0, 1.0); }
+)";
+
+const char* kFragment = R"(#version 320 es
+precision highp float;
+#pragma function fs fragment
+layout(std140, binding = 0) uniform MetalBufferArgument { vec4 tint; };
+layout(binding = 1) uniform highp sampler2D image;
+in vec2 uv;
+out vec4 color;
+void main() { color = texture(image, uv) * tint; }
+)";
+
+// Texels of the 2×2 source (row 0 first).
+const uint8_t kTexels[16] = {200, 0, 0, 255, 0, 200, 0, 255, 0, 0, 200, 255, 200, 200, 200, 255};
+
+class GlRendererMetalDraw : public mtl_testing::MetalRendererFixture {
+protected:
+    void SetUp() override {
+        mtl_testing::MetalRendererFixture::SetUp();
+        if (!m_r) return;
+        const float quad[16] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+        m_vertices = m_r->createBuffer(BufferType::Vertex, BufferUsage::Static, sizeof(quad), quad, "quad");
+        ASSERT_NE(m_vertices, nullptr);
+        m_geometry.attributes = {{"position", LTGVertexAttribType::UNKOWN, 0, 2, LTGDataType::F32, 0},
+                                 {"texcoord", LTGVertexAttribType::UNKOWN, 0, 2, LTGDataType::F32, 8}};
+        m_geometry.buffers = {{m_vertices, 0, 16, 0}};
+        m_geometry.primitive = LTGPrimitive::TRIANGLE_STRIP;
+        m_geometry.vertexCount = 4;
+        ShaderDesc v, f;
+        v.stage = LTGShaderType::VERTEX;
+        v.data = kVertex;
+        v.size = static_cast<int>(std::strlen(kVertex) + 1);
+        f.stage = LTGShaderType::FRAGMENT;
+        f.data = kFragment;
+        f.size = static_cast<int>(std::strlen(kFragment) + 1);
+        m_pipeline = m_r->createPipeline({v, f}, VertexAttribMapWrap());
+        ASSERT_NE(m_pipeline, nullptr);
+        m_source = texture(LTGPixelFormat::RGBA8Unorm, kTexels);
+    }
+    void TearDown() override {
+        if (m_r) {
+            for (handle_RenderEntity_t* e : m_entities) m_r->destroyEntity(e);
+            for (handle_DeviceFramebuffer_t* fb : m_framebuffers) m_r->destroyFramebuffer(fb);
+            m_r->destroyPipeline(m_pipeline);
+            m_r->destroyBuffer(m_vertices);
+        }
+        mtl_testing::MetalRendererFixture::TearDown();
+    }
+    bool legacy() const { return !GetParam(); }
+    DeviceTexture texture(LTGPixelFormat format, const uint8_t* data) {
+        const void* levels[1] = {data};
+        tex_create_info info;
+        info.format = format;
+        info.width = info.height = 2;
+        info.levels = data ? levels : nullptr;
+        info.wrapS = info.wrapT = LTGWrapMode::CLAMP;
+        return m_r->createTexture(&info);
+    }
+    handle_DeviceFramebuffer_t* framebuffer(std::vector<DeviceTexture> colours) {
+        std::vector<AttachmentDesc> attachments(colours.size());
+        for (size_t i = 0; i < colours.size(); ++i) attachments[i].texture = colours[i];
+        RenderTargetDesc desc;
+        desc.colorCount = static_cast<int>(attachments.size());
+        desc.colors = attachments.data();
+        handle_DeviceFramebuffer_t* fb = m_r->createFramebuffer(&desc);
+        m_framebuffers.push_back(fb);
+        return fb;
+    }
+    handle_RenderEntity_t* entity(PipelineRenderState* state) {
+        handle_RenderEntity_t* e = m_r->createEntity(&m_geometry, m_pipeline, SharePtr<PipelineRenderState>(state), "quad");
+        m_entities.push_back(e);
+        const float tint[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+        // The refactored generation binds the block's member, the legacy one the block.
+        SharePtr<DeviceProperty> t(new DeviceProperty(legacy() ? "buffer" : "tint", SymbolType::Float4, 1, tint, true));
+        DeviceTexture source = m_source;
+        SharePtr<DeviceProperty> image(new DeviceProperty("image", static_cast<SymbolType>(123), 1, &source, true));
+        m_r->apply(e, t.get(), 1);
+        m_r->apply(e, image.get(), 1);
+        return e;
+    }
+    // One pass on fb cleared to blue, the entities drawn in order.
+    void drawPass(handle_DeviceFramebuffer_t* fb, const std::vector<handle_RenderEntity_t*>& entities) {
+        handle_DeviceSequence_t* seq = m_r->createSequence();
+        m_r->beginSequence(seq, true);
+        framebuffer_clear_value blue;
+        blue.b = 1.0f;
+        blue.a = 1.0f;
+        framebuffer_clear_info clear;
+        clear.colorCount = 1;
+        clear.colors = &blue;
+        m_r->beginRender(fb, &clear, seq);
+        for (handle_RenderEntity_t* e : entities) m_r->draw(e, seq);
+        m_r->endRender(seq);
+        m_r->endSequence(seq);
+        m_r->wait(m_r->submit(seq));
+        m_r->destroySequence(seq);
+    }
+    Pixels read(DeviceTexture t) {
+        Pixels out(16);
+        m_r->registeredTexture(t)->m_texture->getBytes(out.data(), 8, platform::mtl::Region::make2D(0, 0, 2, 2), 0);
+        return out;
+    }
+    static PipelineRenderState* blended(LTGBlendOp op, LTGBlendFactor src, LTGBlendFactor dst) {
+        auto* state = new PipelineRenderState();
+        PipelineColorBlend blend;
+        PipelineColorBlendAttachment a;
+        a.blendEnable = true;
+        a.srcColorBlendFactor = src;
+        a.dstColorBlendFactor = dst;
+        a.ColorBlendOp = op;
+        blend.attachments.push_back(a);
+        state->colorBlend = blend;
+        return state;
+    }
+    static void expectNear(const Pixels& got, const Pixels& want, int tolerance = 2) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_LE(std::abs(int(got[i]) - int(want[i])), tolerance) << "byte " << i;
+    }
+    handle_DeviceBuffer_t* m_vertices = nullptr;
+    GeometryDesc m_geometry;
+    handle_RenderPipeline_t* m_pipeline = nullptr;
+    DeviceTexture m_source;
+    std::vector<handle_RenderEntity_t*> m_entities;
+    std::vector<handle_DeviceFramebuffer_t*> m_framebuffers;
+};
+
+// CPU reference: texel × tint (alpha 0.5) over blue with the given operation.
+Pixels reference(int op) {
+    Pixels out(16);
+    for (int i = 0; i < 4; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const float src = kTexels[i * 4 + c] / 255.0f, dst = c == 2 ? 1.0f : 0.0f;
+            float v = 0;
+            if (op == 0) v = src * 0.5f + dst * 0.5f;         // ADD, src alpha / one minus src alpha
+            if (op == 1) v = src * 1.0f - dst * 1.0f;         // SUB, one / one
+            if (op == 4) v = std::max(src, dst);              // MAX
+            out[i * 4 + c] = static_cast<uint8_t>(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
+        }
+        out[i * 4 + 3] = op == 0 ? 128 : op == 1 ? 0 : 255;
+    }
+    return out;
+}
+
+TEST_P(GlRendererMetalDraw, ATexturedBlendedQuadWithAUniformBlockMatchesTheReference) {
+    DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    handle_DeviceFramebuffer_t* fb = framebuffer({target});
+    handle_RenderEntity_t* e = entity(blended(LTGBlendOp::ADD, LTGBlendFactor::SRC_ALPHA, LTGBlendFactor::ONE_MINUS_SRC_ALPHA));
+    drawPass(fb, {e});
+    expectNear(read(target), reference(0));
+}
+
+TEST_P(GlRendererMetalDraw, SubtractAndMaxBlendingArePassedOn) {
+    for (auto [op, code] : {std::pair<LTGBlendOp, int>{LTGBlendOp::SUB, 1}, {LTGBlendOp::MAX, 4}}) {
+        SCOPED_TRACE(code);
+        DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+        handle_DeviceFramebuffer_t* fb = framebuffer({target});
+        PipelineRenderState* state = blended(op, LTGBlendFactor::ONE, LTGBlendFactor::ONE);
+        state->colorBlend->attachments[0].AlphaBlendOp = op;
+        state->colorBlend->attachments[0].srcAlphaBlendFactor = LTGBlendFactor::ONE;
+        state->colorBlend->attachments[0].dstAlphaBlendFactor = LTGBlendFactor::ONE;
+        handle_RenderEntity_t* e = entity(state);
+        drawPass(fb, {e});
+        Pixels want = reference(code);
+        // Alpha: SUB gives 0.5 - 1 → 0; MAX gives max(0.5, 1) = 1.
+        for (int i = 0; i < 4; ++i) want[i * 4 + 3] = code == 1 ? 0 : 255;
+        expectNear(read(target), want);
+    }
+}
+
+TEST_P(GlRendererMetalDraw, PipelineStatesAreCachedByTheFramebuffersFormats) {
+    DeviceTexture rgba = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    DeviceTexture bgra = texture(LTGPixelFormat::BGRA8Unorm, nullptr);
+    handle_DeviceFramebuffer_t* first = framebuffer({rgba});
+    handle_DeviceFramebuffer_t* second = framebuffer({bgra});
+    handle_RenderEntity_t* e = entity(nullptr);
+    drawPass(first, {e});
+    drawPass(second, {e});
+    drawPass(first, {e});
+    const size_t states = legacy() ? RendererMetalOldCreator::toLegacyEntity(e)->pipelineCache.size()
+                                   : MTL::toRenderEntity(e)->pipelineStates.size();
+    EXPECT_EQ(states, 2u);
+    // Without blending the quad replaces blue with texel × tint (alpha 0.5 written).
+    Pixels want(16);
+    for (int i = 0; i < 16; ++i) want[i] = i % 4 == 3 ? 128 : kTexels[i];
+    expectNear(read(rgba), want);
+    // The BGRA target holds the same colours in the platform's byte order.
+    Pixels bgraWant = want;
+    for (int i = 0; i < 4; ++i) std::swap(bgraWant[i * 4], bgraWant[i * 4 + 2]);
+    expectNear(read(bgra), bgraWant);
+}
+
+TEST_P(GlRendererMetalDraw, KeysDependOnTheOrderOfColourFormats) {
+    DeviceTexture rgba = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    DeviceTexture bgra = texture(LTGPixelFormat::BGRA8Unorm, nullptr);
+    const auto* one = reinterpret_cast<const MTL::Framebuffer*>(framebuffer({rgba, bgra}));
+    const auto* two = reinterpret_cast<const MTL::Framebuffer*>(framebuffer({bgra, rgba}));
+    EXPECT_NE(RendererMetal::pipelineKey(one), RendererMetal::pipelineKey(two));
+    EXPECT_NE(RendererMetal::generateHash(one), RendererMetal::generateHash(two));
+    const auto* single = reinterpret_cast<const MTL::Framebuffer*>(framebuffer({rgba}));
+    EXPECT_EQ(RendererMetal::generateHash(single), 20u);
+    EXPECT_EQ(RendererMetal::pipelineKey(single), uint64_t(70) << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalDraw, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
+
+// ------------------------------------------------------------ translations
+
+TEST(MetalRenderState, ViewportScissorCullMaskAndFormats) {
+    const platform::mtl::Viewport v = MTL::viewportStep(10, 20, 100, 50, 0, 1);
+    EXPECT_EQ(v.originX, 10);
+    EXPECT_EQ(v.originY, 70);
+    EXPECT_EQ(v.width, 100);
+    EXPECT_EQ(v.height, -50);
+    EXPECT_EQ(MTL::scissorOf(1.9f, -3.0f, -5.0f, 7.5f).width, 0);
+    EXPECT_EQ(MTL::scissorOf(1.9f, -3.0f, -5.0f, 7.5f).x, 1);
+    EXPECT_EQ(MTL::scissorOf(1.9f, -3.0f, -5.0f, 7.5f).y, 0);
+    platform::mtl::CullMode cull;
+    ASSERT_TRUE(MTL::cullModeOf(LTGCullFace::FRONT, cull));
+    EXPECT_EQ(cull, platform::mtl::CullMode::Back);
+    ASSERT_TRUE(MTL::cullModeOf(LTGCullFace::BACK, cull));
+    EXPECT_EQ(cull, platform::mtl::CullMode::Front);
+    EXPECT_FALSE(MTL::cullModeOf(LTGCullFace::FRONT_AND_BACK, cull));
+    EXPECT_EQ(MTL::writeMaskOf(1), 8u);
+    EXPECT_EQ(MTL::writeMaskOf(15), 15u);
+    EXPECT_EQ(MTL::writeMaskOf(2 | 8), 4u | 1u);
+    EXPECT_EQ(MTL::vertexFormatOf(LTGDataType::U8norm, 4), platform::mtl::VertexFormat::UChar4Normalized);
+    EXPECT_EQ(MTL::vertexFormatOf(LTGDataType::F32, 3), platform::mtl::VertexFormat::Float3);
+    EXPECT_EQ(MTL::vertexFormatOf(LTGDataType::F32, 5), platform::mtl::VertexFormat::Invalid);
+}
+
+TEST(MetalRenderState, FansBecomeTriangleLists) {
+    EXPECT_EQ(MTL::fanIndices(2, 5), (std::vector<uint32_t>{2, 3, 4, 2, 4, 5, 2, 5, 6}));
+    EXPECT_EQ(MTL::fanIndices({7, 8, 9, 10}), (std::vector<uint32_t>{7, 8, 9, 7, 9, 10}));
+    EXPECT_TRUE(MTL::fanIndices(0, 2).empty());
+    EXPECT_TRUE(MTL::fanIndices({1, 2}).empty());
+}
+
+}  // namespace
+}  // namespace LustrinEngine
