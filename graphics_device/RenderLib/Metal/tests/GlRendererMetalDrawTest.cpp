@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,8 +97,9 @@ protected:
         m_framebuffers.push_back(fb);
         return fb;
     }
-    handle_RenderEntity_t* entity(PipelineRenderState* state) {
-        handle_RenderEntity_t* e = m_r->createEntity(&m_geometry, m_pipeline, SharePtr<PipelineRenderState>(state), "quad");
+    handle_RenderEntity_t* entity(PipelineRenderState* state, GeometryDesc* geometry = nullptr) {
+        handle_RenderEntity_t* e = m_r->createEntity(geometry ? geometry : &m_geometry, m_pipeline,
+                                                     SharePtr<PipelineRenderState>(state), "quad");
         m_entities.push_back(e);
         const float tint[4] = {1.0f, 1.0f, 1.0f, 0.5f};
         // The refactored generation binds the block's member, the legacy one the block.
@@ -108,22 +110,32 @@ protected:
         m_r->apply(e, image.get(), 1);
         return e;
     }
-    // One pass on fb cleared to blue, the entities drawn in order.
-    void drawPass(handle_DeviceFramebuffer_t* fb, const std::vector<handle_RenderEntity_t*>& entities) {
+    // One pass on fb cleared to blue (stencil to 0), the entities drawn in
+    // order; between(i, seq) runs before draw i.
+    template <class F>
+    void drawPass(handle_DeviceFramebuffer_t* fb, const std::vector<handle_RenderEntity_t*>& entities, F between) {
         handle_DeviceSequence_t* seq = m_r->createSequence();
         m_r->beginSequence(seq, true);
         framebuffer_clear_value blue;
         blue.b = 1.0f;
         blue.a = 1.0f;
+        framebuffer_clear_value zero;
         framebuffer_clear_info clear;
         clear.colorCount = 1;
         clear.colors = &blue;
+        clear.stencil = &zero;
         m_r->beginRender(fb, &clear, seq);
-        for (handle_RenderEntity_t* e : entities) m_r->draw(e, seq);
+        for (size_t i = 0; i < entities.size(); ++i) {
+            between(i, seq);
+            m_r->draw(entities[i], seq);
+        }
         m_r->endRender(seq);
         m_r->endSequence(seq);
         m_r->wait(m_r->submit(seq));
         m_r->destroySequence(seq);
+    }
+    void drawPass(handle_DeviceFramebuffer_t* fb, const std::vector<handle_RenderEntity_t*>& entities) {
+        drawPass(fb, entities, [](size_t, handle_DeviceSequence_t*) {});
     }
     Pixels read(DeviceTexture t) {
         Pixels out(16);
@@ -153,6 +165,7 @@ protected:
     DeviceTexture m_source;
     std::vector<handle_RenderEntity_t*> m_entities;
     std::vector<handle_DeviceFramebuffer_t*> m_framebuffers;
+    std::vector<std::unique_ptr<GeometryDesc>> m_geometries;
 };
 
 // CPU reference: texel × tint (alpha 0.5) over blue with the given operation.
@@ -230,6 +243,146 @@ TEST_P(GlRendererMetalDraw, KeysDependOnTheOrderOfColourFormats) {
     const auto* single = reinterpret_cast<const MTL::Framebuffer*>(framebuffer({rgba}));
     EXPECT_EQ(RendererMetal::generateHash(single), 20u);
     EXPECT_EQ(RendererMetal::pipelineKey(single), uint64_t(70) << 20);
+}
+
+// The quad as a fan, from its own vertex list and through 16-bit indices.
+TEST_P(GlRendererMetalDraw, FansDrawAsTriangleLists) {
+    const float fan[16] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
+    handle_DeviceBuffer_t* vertices = m_r->createBuffer(BufferType::Vertex, BufferUsage::Static, sizeof(fan), fan, "fan");
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    handle_DeviceBuffer_t* index = m_r->createBuffer(BufferType::Index, BufferUsage::Static, sizeof(indices), indices, "idx");
+    Pixels want(16);
+    for (int i = 0; i < 16; ++i) want[i] = i % 4 == 3 ? 128 : kTexels[i];
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "plain");
+        GeometryDesc g = m_geometry;
+        g.buffers[0].buffer = vertices;
+        g.primitive = LTGPrimitive::TRIANGLE_FAN;
+        if (indexed) {
+            g.indexBuffer = index;
+            g.indexType = LTGDataType::U16;
+            g.indexCount = 4;
+        }
+        auto* keep = new GeometryDesc(g);  // the legacy entity reads its geometry at every draw
+        m_geometries.emplace_back(keep);
+        DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+        handle_DeviceFramebuffer_t* fb = framebuffer({target});
+        drawPass(fb, {entity(nullptr, keep)});
+        expectNear(read(target), want);
+    }
+    for (handle_RenderEntity_t* e : m_entities) m_r->destroyEntity(e);
+    m_entities.clear();
+    m_r->destroyBuffer(vertices);
+    m_r->destroyBuffer(index);
+}
+
+// Left column only: a half-width quad.
+GeometryDesc leftColumn(handle_DeviceBuffer_t* buffer, const GeometryDesc& base) {
+    GeometryDesc g = base;
+    g.buffers[0].buffer = buffer;
+    return g;
+}
+
+TEST_P(GlRendererMetalDraw, TheStencilMasksDrawsOnlyWhenItsTestIsOn) {
+    const float left[16] = {-1, -1, 0, 0, 0, -1, 1, 0, -1, 1, 0, 1, 0, 1, 1, 1};
+    handle_DeviceBuffer_t* leftBuffer = m_r->createBuffer(BufferType::Vertex, BufferUsage::Static, sizeof(left), left, "left");
+    auto* leftGeometry = new GeometryDesc(leftColumn(leftBuffer, m_geometry));
+    m_geometries.emplace_back(leftGeometry);
+    for (bool test : {true, false}) {
+        SCOPED_TRACE(test ? "stencil on" : "stencil off");
+        DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+        tex_create_info info;
+        info.format = LTGPixelFormat::S8Uint;
+        info.width = info.height = 2;
+        DeviceTexture stencil = m_r->createTexture(&info);
+        ASSERT_TRUE(m_r->checkValid(stencil));
+        AttachmentDesc colour, mask;
+        colour.texture = target;
+        mask.texture = stencil;
+        RenderTargetDesc desc;
+        desc.colorCount = 1;
+        desc.colors = &colour;
+        desc.stencil = &mask;
+        handle_DeviceFramebuffer_t* fb = m_r->createFramebuffer(&desc);
+        m_framebuffers.push_back(fb);
+        // First the left column writes 1 into the stencil and no colour ...
+        auto* write = new PipelineRenderState();
+        PipelineDepthStencil ds;
+        ds.stencilTestEnable = test;
+        PipelineStencilOp op;
+        op.compareOp = LTGCompareOp::ALWAYS;
+        op.passOp = LTGStencilOp::REPLACE;
+        op.reference = 1;
+        ds.stencilFront = op;
+        ds.stencilBack = op;
+        write->depthstencil = ds;
+        PipelineColorBlend noColour;
+        PipelineColorBlendAttachment none;
+        none.colorWriteMask = 0;
+        noColour.attachments.push_back(none);
+        write->colorBlend = noColour;
+        // ... then the full quad draws where the stencil is 1.
+        auto* masked = new PipelineRenderState();
+        PipelineDepthStencil equal = ds;
+        equal.stencilFront->compareOp = LTGCompareOp::EQUAL;
+        equal.stencilFront->passOp = LTGStencilOp::KEEP;
+        equal.stencilBack = equal.stencilFront;
+        masked->depthstencil = equal;
+        drawPass(fb, {entity(write, leftGeometry), entity(masked)});
+        Pixels got = read(target);
+        for (int y = 0; y < 2; ++y) {
+            // Left pixels: the quad; right pixels: blue when masked out.
+            const int l = (y * 2) * 4, r = (y * 2 + 1) * 4;
+            EXPECT_NEAR(got[l + 0], kTexels[l + 0], 2);
+            EXPECT_NEAR(got[l + 1], kTexels[l + 1], 2);
+            if (test) {
+                EXPECT_EQ(got[r + 2], 255) << "right pixel of row " << y << " masked out";
+                EXPECT_EQ(got[r + 0], 0);
+            } else {
+                EXPECT_NEAR(got[r + 0], kTexels[r + 0], 2);
+                EXPECT_NEAR(got[r + 2], kTexels[r + 2], 2);
+            }
+        }
+    }
+    for (handle_RenderEntity_t* e : m_entities) m_r->destroyEntity(e);
+    m_entities.clear();
+    m_r->destroyBuffer(leftBuffer);
+}
+
+TEST_P(GlRendererMetalDraw, AMipmapBetweenTwoDrawsOfOnePassKeepsTheFirstDraw) {
+    DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    handle_DeviceFramebuffer_t* fb = framebuffer({target});
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = 4;
+    info.mipLevels = 3;
+    DeviceTexture mipmapped = m_r->createTexture(&info);
+    handle_RenderEntity_t* first = entity(nullptr);
+    handle_RenderEntity_t* second =
+        entity(blended(LTGBlendOp::ADD, LTGBlendFactor::SRC_ALPHA, LTGBlendFactor::ONE_MINUS_SRC_ALPHA));
+    drawPass(fb, {first, second}, [&](size_t i, handle_DeviceSequence_t* seq) {
+        if (i == 1) m_r->genTextureMipmap(mipmapped, seq);
+    });
+    // The second draw blends over the first (texel × 0.5 + texel × 0.5), not over a fresh clear.
+    Pixels want(16);
+    for (int i = 0; i < 16; ++i) want[i] = i % 4 == 3 ? 128 : kTexels[i];
+    expectNear(read(target), want);
+}
+
+TEST_P(GlRendererMetalDraw, SetViewportMovesOnlyEntitiesWithDynamicViewports) {
+    auto* dynamic = new PipelineRenderState();
+    dynamic->dynamic = PipelineRenderState::kDynamicViewport;
+    handle_RenderEntity_t* moved = entity(dynamic);
+    handle_RenderEntity_t* fixed = entity(nullptr);
+    for (handle_RenderEntity_t* e : {moved, fixed}) {
+        DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+        handle_DeviceFramebuffer_t* fb = framebuffer({target});
+        drawPass(fb, {e}, [&](size_t, handle_DeviceSequence_t* seq) { m_r->setViewport(0, 0, 1, 2, seq); });
+        const Pixels got = read(target);
+        // The left column is drawn in both cases; the right one only without the dynamic viewport.
+        EXPECT_EQ(got[4 * 1 + 2] == 255 && got[4 * 1 + 0] == 0, e == moved) << "right pixel of row 0";
+        EXPECT_NE(got[0 + 2], 255);  // left pixel (0, 0) drawn: its texel has no full blue
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalDraw, ::testing::Values(false, true),
