@@ -385,6 +385,56 @@ TEST_P(GlRendererMetalDraw, SetViewportMovesOnlyEntitiesWithDynamicViewports) {
     }
 }
 
+// Positions in one buffer, texture coordinates in another: the buffer of the
+// first attribute gets index 30, the next buffer 29, and the draw reads both.
+TEST_P(GlRendererMetalDraw, EachGeometryBufferGetsAnIndexFromThirtyDown) {
+    const float positions[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const float texcoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    handle_DeviceBuffer_t* p = m_r->createBuffer(BufferType::Vertex, BufferUsage::Static, sizeof(positions), positions, "p");
+    handle_DeviceBuffer_t* t = m_r->createBuffer(BufferType::Vertex, BufferUsage::Static, sizeof(texcoords), texcoords, "t");
+    auto* g = new GeometryDesc(m_geometry);
+    m_geometries.emplace_back(g);
+    g->buffers = {{t, 0, 8, 0}, {p, 0, 8, 0}};  // buffer 1 holds what the first attribute reads
+    g->attributes = {{"position", LTGVertexAttribType::UNKOWN, 1, 2, LTGDataType::F32, 0},
+                     {"texcoord", LTGVertexAttribType::UNKOWN, 0, 2, LTGDataType::F32, 0}};
+    DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    handle_DeviceFramebuffer_t* fb = framebuffer({target});
+    handle_RenderEntity_t* e = entity(nullptr, g);
+    const platform::mtl::VertexDescriptor& vd =
+        legacy() ? RendererMetalOldCreator::toLegacyEntity(e)->pipelineDescriptor.vertexDescriptor
+                 : MTL::toRenderEntity(e)->pipelineDescriptor.vertexDescriptor;
+    EXPECT_EQ(vd.attributes[0].bufferIndex, 30u);
+    EXPECT_EQ(vd.attributes[1].bufferIndex, 29u);
+    EXPECT_EQ(vd.layouts[30].stride, 8u);
+    if (legacy()) {
+        const auto* entity = RendererMetalOldCreator::toLegacyEntity(e);
+        ASSERT_EQ(entity->vertexBuffers.size(), 2u);
+        EXPECT_EQ(entity->vertexBuffers[0], p);
+        EXPECT_EQ(entity->vertexBuffers[1], t);
+    } else {
+        const auto& buffers = MTL::toRenderEntity(e)->vertexBuffers;
+        ASSERT_EQ(buffers.size(), 2u);
+        EXPECT_EQ(buffers[0]->index(), 30u);
+        EXPECT_EQ(buffers[1]->index(), 29u);
+    }
+    drawPass(fb, {e});
+    Pixels want(16);
+    for (int i = 0; i < 16; ++i) want[i] = i % 4 == 3 ? 128 : kTexels[i];
+    expectNear(read(target), want);
+    // Two attributes of one buffer share its index.
+    GeometryDesc shared = m_geometry;
+    handle_RenderEntity_t* one = entity(nullptr, &shared);
+    const platform::mtl::VertexDescriptor& sd =
+        legacy() ? RendererMetalOldCreator::toLegacyEntity(one)->pipelineDescriptor.vertexDescriptor
+                 : MTL::toRenderEntity(one)->pipelineDescriptor.vertexDescriptor;
+    EXPECT_EQ(sd.attributes[0].bufferIndex, 30u);
+    EXPECT_EQ(sd.attributes[1].bufferIndex, 30u);
+    for (handle_RenderEntity_t* x : m_entities) m_r->destroyEntity(x);
+    m_entities.clear();
+    m_r->destroyBuffer(p);
+    m_r->destroyBuffer(t);
+}
+
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalDraw, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
