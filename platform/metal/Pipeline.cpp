@@ -336,6 +336,7 @@ RenderPipelineState* RenderPipelineState::create(Device* device, const RenderPip
     GLuint program = 0;
     bool ok = true;
     RenderPipelineReflection found;
+    std::vector<ImageUniform> images;
     device->run([&] {
         program = linkProgram({{GL_VERTEX_SHADER, &d.vertexFunction->source()},
                                {GL_FRAGMENT_SHADER, d.fragmentFunction ? &d.fragmentFunction->source() : &kEmptyFragment}},
@@ -354,9 +355,15 @@ RenderPipelineState* RenderPipelineState::create(Device* device, const RenderPip
             const GLenum props[4] = {GL_TYPE, GL_LOCATION, GL_REFERENCED_BY_VERTEX_SHADER, GL_REFERENCED_BY_FRAGMENT_SHADER};
             GLint values[4] = {0, -1, 0, 0};
             glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(u), 4, props, 4, nullptr, values);
-            if (!isSampler(static_cast<GLenum>(values[0])) || values[1] < 0 || !values[2] || values[3]) continue;
+            const GLenum type = static_cast<GLenum>(values[0]);
+            if (values[1] < 0 || (!isSampler(type) && !isImage(type))) continue;
             GLint binding = 0;
             glGetUniformiv(program, values[1], &binding);
+            if (isImage(type)) {
+                images.push_back({static_cast<unsigned>(binding), values[2] != 0 && values[3] == 0});
+                continue;
+            }
+            if (!values[2] || values[3]) continue;
             glProgramUniform1i(program, values[1], RenderCommandEncoder::textureUnit(true, binding));
         }
         if (!ok) {
@@ -368,6 +375,7 @@ RenderPipelineState* RenderPipelineState::create(Device* device, const RenderPip
     if (reflection && (options & PipelineOptionArgumentInfo)) *reflection = std::move(found);
     auto* state = new RenderPipelineState(device, d);
     state->m_program = program;
+    state->m_images = std::move(images);
     return state;
 }
 

@@ -153,6 +153,13 @@ public:
     const RenderPipelineDescriptor& descriptor() const { return m_descriptor; }
     // Worker side.
     unsigned glProgram() const { return m_program; }
+    // The image uniforms of the program: their binding, and whether only the
+    // vertex stage reads them (so their texture is a vertex slot's).
+    struct ImageUniform {
+        unsigned binding = 0;
+        bool vertexOnly = false;
+    };
+    const std::vector<ImageUniform>& imageUniforms() const { return m_images; }
 
 protected:
     ~RenderPipelineState() override;
@@ -162,6 +169,7 @@ private:
     Device* m_device;
     RenderPipelineDescriptor m_descriptor;
     unsigned m_program = 0;
+    std::vector<ImageUniform> m_images;
 };
 
 class ComputePipelineState : public Object {

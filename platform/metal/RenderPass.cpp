@@ -282,7 +282,9 @@ void RenderCommandEncoder::setTexture(bool vertexStage, Texture* texture, int in
     }
     const GLenum unit = GL_TEXTURE0 + static_cast<GLenum>(textureUnit(vertexStage, index));
     auto held = hold(texture);
-    record([held, unit] {
+    std::shared_ptr<Bindings> bindings = m_bindings;
+    record([held, unit, bindings, vertexStage, index] {
+        (vertexStage ? bindings->vertexTextures : bindings->fragmentTextures)[index] = held;
         glActiveTexture(unit);
         if (held) glBindTexture(held->glTarget(), held->glName());
         else glBindTexture(GL_TEXTURE_2D, 0);
@@ -542,6 +544,17 @@ void replayDraw(const RenderCommandEncoder::DrawCall& call, const RenderCommandE
             if (slot < maxStorage) glBindBufferRange(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(slot), name, offset, size);
         }
     }
+    // Image uniforms read the texture of their slot through an image unit.
+    std::vector<GLuint> imageUnits;
+    for (const RenderPipelineState::ImageUniform& image : call.pipeline->imageUniforms()) {
+        if (image.binding >= static_cast<unsigned>(RenderCommandEncoder::kTextureSlots)) continue;
+        const std::shared_ptr<Texture>& t =
+            (image.vertexOnly ? bindings.vertexTextures : bindings.fragmentTextures)[image.binding];
+        if (!t) continue;
+        const GLboolean layered = t->glTarget() == GL_TEXTURE_2D ? GL_FALSE : GL_TRUE;
+        glBindImageTexture(image.binding, t->glName(), 0, layered, 0, GL_READ_WRITE, t->glFormat().internalFormat);
+        imageUnits.push_back(image.binding);
+    }
     // Output state.
     if (!d.rasterizationEnabled) glEnable(GL_RASTERIZER_DISCARD);
     for (int i = 0; i < attachments && i < RenderPipelineDescriptor::kMaxColorAttachments; ++i) {
@@ -624,6 +637,7 @@ void replayDraw(const RenderCommandEncoder::DrawCall& call, const RenderCommandE
         break;
     }
     // Nothing of this draw's state leaks into later GL work.
+    for (GLuint unit : imageUnits) glBindImageTexture(unit, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vao);
     if (!temporary.empty()) glDeleteBuffers(static_cast<GLsizei>(temporary.size()), temporary.data());

@@ -123,6 +123,9 @@ public:
     struct Bindings {
         BufferBinding vertex[kBufferSlots];
         BufferBinding fragment[kBufferSlots];
+        // Textures by slot: draws bind the ones their image uniforms read.
+        std::shared_ptr<Texture> vertexTextures[kTextureSlots];
+        std::shared_ptr<Texture> fragmentTextures[kTextureSlots];
     };
     void setVertexBuffer(Buffer* buffer, size_t offset, int index) { setBuffer(true, buffer, offset, index); }
     void setFragmentBuffer(Buffer* buffer, size_t offset, int index) { setBuffer(false, buffer, offset, index); }

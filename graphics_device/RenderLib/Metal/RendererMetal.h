@@ -9,9 +9,8 @@
 //    until scheduled; a fence, when asked for, completes with the buffer.
 //  - The calling thread's current window and sequence are those of
 //    ThreadContext; operations given no sequence use the current one.
-//  - Operations whose Metal side is not built yet (entities, draws, image
-//    operations, native buffers, compute dispatch) log "not available" and
-//    answer null/false.
+//  - Operations whose Metal side is not built yet (image operations, native
+//    buffers, compute dispatch) log "not available" and answer null/false.
 //  - Pipeline handles are MTL::RenderPipelineMetal / MTL::ComputePipelineMetal
 //    records in the refactored generation and RendererMetalOldCreator::SymbolMetal
 //    records in the legacy one.

@@ -435,6 +435,34 @@ TEST_P(GlRendererMetalDraw, EachGeometryBufferGetsAnIndexFromThirtyDown) {
     m_r->destroyBuffer(t);
 }
 
+// A fragment stage that reads a read/write texture through its image uniform.
+TEST_P(GlRendererMetalDraw, ImageArgumentsAreReadThroughImageUnits) {
+    const char* fragment = "#version 320 es\nprecision highp float;\n#pragma function fs fragment\n"
+                           "layout(binding = 2, rgba8) uniform highp readonly image2D img;\n"
+                           "out vec4 color;\n"
+                           "void main() { color = imageLoad(img, ivec2(gl_FragCoord.xy)); }\n";
+    ShaderDesc v, f;
+    v.stage = LTGShaderType::VERTEX;
+    v.data = kVertex;
+    v.size = static_cast<int>(std::strlen(kVertex) + 1);
+    f.stage = LTGShaderType::FRAGMENT;
+    f.data = fragment;
+    f.size = static_cast<int>(std::strlen(fragment) + 1);
+    handle_RenderPipeline_t* pipeline = m_r->createPipeline({v, f}, VertexAttribMapWrap());
+    ASSERT_NE(pipeline, nullptr);
+    handle_RenderEntity_t* e = m_r->createEntity(&m_geometry, pipeline, SharePtr<PipelineRenderState>(), "image");
+    AttachmentDesc image;
+    image.texture = m_source;
+    SharePtr<DeviceProperty> p(new DeviceProperty("img", static_cast<SymbolType>(173), 1, &image, true));
+    m_r->apply(e, p.get(), 1);
+    DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    handle_DeviceFramebuffer_t* fb = framebuffer({target});
+    drawPass(fb, {e});
+    expectNear(read(target), Pixels(kTexels, kTexels + 16), 0);
+    m_r->destroyEntity(e);
+    m_r->destroyPipeline(pipeline);
+}
+
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalDraw, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
