@@ -245,6 +245,32 @@ TEST_P(GlRendererMetalPipeline, ALibraryErrorIsLoggedWithEachGenerationsTag) {
     }
 }
 
+// Code that starts "MTLB" is a packed library, loaded from the bytes given.
+TEST_P(GlRendererMetalPipeline, PackedLibrariesLoadFromTheirBytes) {
+    const std::vector<uint8_t> vertex = platform::mtl::packLibrary(
+        {{"vp", platform::mtl::FunctionType::Vertex,
+          "#version 320 es\nlayout(location = 0) in vec4 position;\nvoid main() { gl_Position = position; }\n"}});
+    const std::vector<uint8_t> fragment = platform::mtl::packLibrary(
+        {{"fp", platform::mtl::FunctionType::Fragment,
+          "#version 320 es\nprecision highp float;\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n"}});
+    ShaderDesc v, f;
+    v.stage = LTGShaderType::VERTEX;
+    v.data = reinterpret_cast<const char*>(vertex.data());
+    v.size = static_cast<int>(vertex.size());
+    f.stage = LTGShaderType::FRAGMENT;
+    f.data = reinterpret_cast<const char*>(fragment.data());
+    f.size = static_cast<int>(fragment.size());
+    handle_RenderPipeline_t* p = make({v, f});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(vertexOf(p)->name(), "vp");
+    m_r->destroyPipeline(p);
+    // A container cut short is an error, logged, and gives no pipeline.
+    EngineLogCapture log;
+    v.size = static_cast<int>(vertex.size() - 3);
+    EXPECT_EQ(make({v, f}), nullptr);
+    EXPECT_EQ(log.count("library container truncated or malformed"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalPipeline, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
