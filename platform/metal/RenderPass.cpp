@@ -248,6 +248,7 @@ void RenderCommandEncoder::onEnd() {
 void RenderCommandEncoder::setViewport(const Viewport& v) {
     m_state.viewport = v;
     m_state.hasViewport = true;
+    stateChanged();  // draws need the viewport's direction for facing
     Device* device = m_commandBuffer->device();
     record([v, device] {
         if (v.height < 0) {
@@ -578,7 +579,11 @@ void replayDraw(const RenderCommandEncoder::DrawCall& call, const RenderCommandE
         glEnable(GL_CULL_FACE);
         glCullFace(state.cullMode == CullMode::Front ? GL_FRONT : GL_BACK);
     }
-    glFrontFace(state.winding == Winding::CounterClockwise ? GL_CCW : GL_CW);
+    // The platform decides facing in its window space (y down).  GL with the
+    // upper-left origin agrees; a flipped viewport runs GL with the lower-left
+    // origin, whose facing is the mirror image, so the winding is swapped.
+    const bool flipped = state.hasViewport && state.viewport.height < 0;
+    glFrontFace((state.winding == Winding::CounterClockwise) != flipped ? GL_CCW : GL_CW);
     if (state.depthBias != 0.0f || state.slopeScale != 0.0f) {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(state.slopeScale, state.depthBias);

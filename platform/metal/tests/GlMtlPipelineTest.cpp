@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/metal/CommandBuffer.h"
 #include "platform/metal/Library.h"
+#include "platform/metal/RenderPass.h"
 #include "platform/metal/Pipeline.h"
 #include "platform/metal/tests/MtlTestSupport.h"
 
@@ -223,6 +225,65 @@ TEST_F(GlMtlPipeline, KernelsDeclaringTheirLocalSizeGetALayoutArgument) {
     EXPECT_EQ(find(reflection.arguments, "layout", ArgumentType::ThreadgroupMemory), nullptr);
     state->release();
     plain->release();
+    l->release();
+}
+
+// The encoder's draws: a triangle counter-clockwise in clip space is
+// counter-clockwise on the platform's screen (y down) with an unflipped
+// viewport and clockwise with a flipped one, and culling follows.
+TEST_F(GlMtlPipeline, DrawsCullByThePlatformsWindowSpaceWinding) {
+    Library* l = library("#version 320 es\nprecision highp float;\n"
+                         "#pragma function v vertex\n"
+                         "void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;"
+                         " gl_Position = vec4(p, 0.0, 1.0); }\n"
+                         "#pragma function f fragment\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+    ASSERT_NE(l, nullptr);
+    RenderPipelineDescriptor d;
+    d.vertexFunction = l->newFunction("v");
+    d.fragmentFunction = l->newFunction("f");
+    d.colorAttachments[0].pixelFormat = PixelFormatRGBA8Unorm;
+    std::string error;
+    RenderPipelineState* state = RenderPipelineState::create(m_device, d, PipelineOptionNone, nullptr, &error);
+    ASSERT_NE(state, nullptr) << error;
+    CommandQueue* queue = m_device->newCommandQueue();
+    struct Case {
+        bool flipped;
+        CullMode cull;
+        bool drawn;
+    };
+    // The triangle (-1,-1), (3,-1), (-1,3) is counter-clockwise in clip space.
+    for (const Case& c : {Case{false, CullMode::Back, true}, Case{false, CullMode::Front, false},
+                          Case{true, CullMode::Back, false}, Case{true, CullMode::Front, true}}) {
+        SCOPED_TRACE(std::string(c.flipped ? "flipped" : "unflipped") + (c.cull == CullMode::Back ? " cull back" : " cull front"));
+        AutoreleasePool pool;
+        Texture* target = m_device->newTexture(TextureDescriptor::texture2D(PixelFormatRGBA8Unorm, 2, 2, false));
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = LoadAction::Clear;
+        pass.colorAttachments[0].clearColor = {0, 0, 1, 1};
+        CommandBuffer* cb = queue->commandBuffer();
+        RenderCommandEncoder* enc = cb->renderCommandEncoder(pass);
+        Viewport v;
+        v.width = 2;
+        v.height = c.flipped ? -2 : 2;
+        v.originY = c.flipped ? 2 : 0;
+        enc->setViewport(v);
+        enc->setRenderPipelineState(state);
+        enc->setFrontFacingWinding(Winding::CounterClockwise);
+        enc->setCullMode(c.cull);
+        enc->drawPrimitives(PrimitiveType::Triangle, uint64_t(0), uint64_t(3));
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        uint8_t px[4] = {};
+        target->getBytes(px, 8, Region::make2D(0, 0, 1, 1), 0);
+        EXPECT_EQ(px[0] == 255, c.drawn);
+        target->release();
+    }
+    queue->release();
+    state->release();
+    d.vertexFunction->release();
+    d.fragmentFunction->release();
     l->release();
 }
 

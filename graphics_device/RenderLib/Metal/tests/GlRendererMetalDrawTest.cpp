@@ -463,6 +463,36 @@ TEST_P(GlRendererMetalDraw, ImageArgumentsAreReadThroughImageUnits) {
     m_r->destroyPipeline(pipeline);
 }
 
+// The quad is counter-clockwise as the engine sees it (GL's convention):
+// culling FRONT removes it, culling BACK keeps it, FRONT_AND_BACK removes it.
+TEST_P(GlRendererMetalDraw, CullingFollowsTheEnginesFaces) {
+    for (auto [face, drawn] : {std::pair<LTGCullFace, bool>{LTGCullFace::NONE, true}, {LTGCullFace::FRONT, false},
+                               {LTGCullFace::BACK, true}, {LTGCullFace::FRONT_AND_BACK, false}}) {
+        SCOPED_TRACE(static_cast<int>(face));
+        auto* state = new PipelineRenderState();
+        PipelineRasterization r;
+        r.cullMode = face;
+        r.frontFace = LTGFrontFace::COUNTER_CLOCKWISE;
+        state->rasterization = r;
+        // Triangle list of the quad, both triangles counter-clockwise.
+        const float tris[24] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, -1, 0, 0, 1, 1, 1, 1, -1, 1, 0, 1};
+        handle_DeviceBuffer_t* b = m_r->createBuffer(BufferType::Vertex, BufferUsage::Static, sizeof(tris), tris, "tris");
+        auto* g = new GeometryDesc(m_geometry);
+        m_geometries.emplace_back(g);
+        g->buffers[0].buffer = b;
+        g->primitive = LTGPrimitive::TRIANGLES;
+        g->vertexCount = 6;
+        DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+        handle_DeviceFramebuffer_t* fb = framebuffer({target});
+        drawPass(fb, {entity(state, g)});
+        const Pixels got = read(target);
+        EXPECT_EQ(got[2] == 255 && got[0] == 0, !drawn) << "pixel (0, 0) is " << (drawn ? "blue" : "drawn");
+        for (handle_RenderEntity_t* e : m_entities) m_r->destroyEntity(e);
+        m_entities.clear();
+        m_r->destroyBuffer(b);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalDraw, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
