@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/metal/Buffer.h"
 #include "platform/metal/CommandBuffer.h"
 #include "platform/metal/Library.h"
 #include "platform/metal/RenderPass.h"
@@ -279,6 +280,50 @@ TEST_F(GlMtlPipeline, DrawsCullByThePlatformsWindowSpaceWinding) {
         target->getBytes(px, 8, Region::make2D(0, 0, 1, 1), 0);
         EXPECT_EQ(px[0] == 255, c.drawn);
         target->release();
+    }
+    queue->release();
+    state->release();
+    d.vertexFunction->release();
+    d.fragmentFunction->release();
+    l->release();
+}
+
+// Indirect draws read their counts from an argument buffer.
+TEST_F(GlMtlPipeline, IndirectDrawsReadTheirArguments) {
+    Library* l = library("#version 320 es\nprecision highp float;\n"
+                         "#pragma function v vertex\n"
+                         "void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;"
+                         " gl_Position = vec4(p, 0.0, 1.0); }\n"
+                         "#pragma function f fragment\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    ASSERT_NE(l, nullptr);
+    RenderPipelineDescriptor d;
+    d.vertexFunction = l->newFunction("v");
+    d.fragmentFunction = l->newFunction("f");
+    std::string error;
+    RenderPipelineState* state = RenderPipelineState::create(m_device, d, PipelineOptionNone, nullptr, &error);
+    ASSERT_NE(state, nullptr) << error;
+    CommandQueue* queue = m_device->newCommandQueue();
+    for (uint32_t count : {3u, 0u}) {
+        SCOPED_TRACE(count);
+        AutoreleasePool pool;
+        const uint32_t arguments[4] = {count, 1, 0, 0};  // vertex count, instances, first vertex, first instance
+        Buffer* args = m_device->newBuffer(arguments, sizeof(arguments));
+        Texture* target = m_device->newTexture(TextureDescriptor::texture2D(PixelFormatRGBA8Unorm, 2, 2, false));
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = LoadAction::Clear;
+        CommandBuffer* cb = queue->commandBuffer();
+        RenderCommandEncoder* enc = cb->renderCommandEncoder(pass);
+        enc->setRenderPipelineState(state);
+        enc->drawPrimitives(PrimitiveType::Triangle, args, 0);
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        uint8_t px[4] = {};
+        target->getBytes(px, 8, Region::make2D(1, 1, 1, 1), 0);
+        EXPECT_EQ(px[1], count ? 255 : 0);
+        target->release();
+        args->release();
     }
     queue->release();
     state->release();

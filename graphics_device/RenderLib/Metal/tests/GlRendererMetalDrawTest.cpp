@@ -463,6 +463,38 @@ TEST_P(GlRendererMetalDraw, ImageArgumentsAreReadThroughImageUnits) {
     m_r->destroyPipeline(pipeline);
 }
 
+// 8-bit indices are widened to 16 bits; instanced draws repeat the quad.
+TEST_P(GlRendererMetalDraw, EightBitIndicesAndInstancesDraw) {
+    const uint8_t indices[6] = {0, 1, 2, 2, 1, 3};
+    handle_DeviceBuffer_t* index = m_r->createBuffer(BufferType::Index, BufferUsage::Static, sizeof(indices), indices, "u8");
+    auto* g = new GeometryDesc(m_geometry);
+    m_geometries.emplace_back(g);
+    g->primitive = LTGPrimitive::TRIANGLES;
+    g->indexBuffer = index;
+    g->indexType = LTGDataType::U8;
+    g->indexCount = 6;
+    g->instanceCount = 2;
+    DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    handle_DeviceFramebuffer_t* fb = framebuffer({target});
+    // Two instances blended over blue: 0.5 texel + 0.5 (0.5 texel + 0.5 blue).
+    handle_RenderEntity_t* e =
+        entity(blended(LTGBlendOp::ADD, LTGBlendFactor::SRC_ALPHA, LTGBlendFactor::ONE_MINUS_SRC_ALPHA), g);
+    drawPass(fb, {e});
+    Pixels want(16);
+    for (int i = 0; i < 4; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const float texel = kTexels[i * 4 + c] / 255.0f, blue = c == 2 ? 1.0f : 0.0f;
+            const float once = 0.5f * texel + 0.5f * blue;
+            want[i * 4 + c] = static_cast<uint8_t>(std::lround((0.5f * texel + 0.5f * once) * 255.0f));
+        }
+        want[i * 4 + 3] = 128;
+    }
+    expectNear(read(target), want, 3);
+    for (handle_RenderEntity_t* x : m_entities) m_r->destroyEntity(x);
+    m_entities.clear();
+    m_r->destroyBuffer(index);
+}
+
 // The quad is counter-clockwise as the engine sees it (GL's convention):
 // culling FRONT removes it, culling BACK keeps it, FRONT_AND_BACK removes it.
 TEST_P(GlRendererMetalDraw, CullingFollowsTheEnginesFaces) {
