@@ -332,5 +332,81 @@ TEST_F(GlMtlPipeline, IndirectDrawsReadTheirArguments) {
     l->release();
 }
 
+// Depth-stencil states: a nearer draw replaces, a farther one is rejected;
+// without a state nothing is tested.
+TEST_F(GlMtlPipeline, DepthStatesTestAndWriteDepth) {
+    auto source = [](const char* z, const char* rgb) {
+        return std::string("#version 320 es\nprecision highp float;\n#pragma function v vertex\n") +
+               "void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;"
+               " gl_Position = vec4(p, " + z + ", 1.0); }\n"
+               "#pragma function f fragment\nout vec4 color;\nvoid main() { color = vec4(" + rgb + ", 1.0); }\n";
+    };
+    struct Layer {
+        const char* z;
+        const char* rgb;
+    };
+    const Layer layers[3] = {{"0.5", "1.0, 0.0, 0.0"}, {"0.25", "0.0, 1.0, 0.0"}, {"0.75", "0.0, 0.0, 1.0"}};
+    std::vector<RenderPipelineState*> states;
+    std::vector<Library*> libraries;
+    for (const Layer& layer : layers) {
+        Library* l = library(source(layer.z, layer.rgb).c_str());
+        ASSERT_NE(l, nullptr);
+        RenderPipelineDescriptor d;
+        d.vertexFunction = l->newFunction("v");
+        d.fragmentFunction = l->newFunction("f");
+        d.colorAttachments[0].pixelFormat = PixelFormatRGBA8Unorm;
+        d.depthAttachmentPixelFormat = PixelFormatDepth32Float;
+        std::string error;
+        states.push_back(RenderPipelineState::create(m_device, d, PipelineOptionNone, nullptr, &error));
+        ASSERT_NE(states.back(), nullptr) << error;
+        d.vertexFunction->release();
+        d.fragmentFunction->release();
+        libraries.push_back(l);
+    }
+    DepthStencilDescriptor dd;
+    dd.depthCompareFunction = CompareFunction::Less;
+    dd.depthWriteEnabled = true;
+    DepthStencilState* less = DepthStencilState::create(m_device, dd);
+    CommandQueue* queue = m_device->newCommandQueue();
+    for (bool tested : {true, false}) {
+        SCOPED_TRACE(tested ? "depth tested" : "no depth state");
+        AutoreleasePool pool;
+        Texture* target = m_device->newTexture(TextureDescriptor::texture2D(PixelFormatRGBA8Unorm, 2, 2, false));
+        Texture* depth = m_device->newTexture(TextureDescriptor::texture2D(PixelFormatDepth32Float, 2, 2, false));
+        RenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        pass.colorAttachments[0].loadAction = LoadAction::Clear;
+        pass.depthAttachment.texture = depth;
+        pass.depthAttachment.loadAction = LoadAction::Clear;
+        pass.depthAttachment.clearDepth = 1.0;
+        CommandBuffer* cb = queue->commandBuffer();
+        RenderCommandEncoder* enc = cb->renderCommandEncoder(pass);
+        if (tested) enc->setDepthStencilState(less);
+        for (RenderPipelineState* state : states) {
+            enc->setRenderPipelineState(state);
+            enc->drawPrimitives(PrimitiveType::Triangle, uint64_t(0), uint64_t(3));
+        }
+        enc->endEncoding();
+        cb->commit();
+        cb->waitUntilCompleted();
+        uint8_t px[4] = {};
+        target->getBytes(px, 8, Region::make2D(0, 0, 1, 1), 0);
+        // Tested: green (nearest) stays; untested: the last draw, blue, wins.
+        EXPECT_EQ(px[1], tested ? 255 : 0);
+        EXPECT_EQ(px[2], tested ? 0 : 255);
+        if (tested) {
+            float stored = 0;
+            depth->getBytes(&stored, 8, Region::make2D(0, 0, 1, 1), 0);
+            EXPECT_NEAR(stored, 0.25f, 1e-6f);
+        }
+        target->release();
+        depth->release();
+    }
+    queue->release();
+    less->release();
+    for (RenderPipelineState* state : states) state->release();
+    for (Library* l : libraries) l->release();
+}
+
 }  // namespace
 }  // namespace platform::mtl
