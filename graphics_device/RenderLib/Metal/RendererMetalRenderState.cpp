@@ -213,6 +213,7 @@ void BlendColorExecutor::execute(RenderCommandEncoder* encoder, Sequence*) {
 void DrawExecutor::execute(RenderCommandEncoder* encoder, Sequence*) {
     const bool triangles = primitive == PrimitiveType::Triangle || primitive == PrimitiveType::TriangleStrip;
     if (skipTriangles && triangles) return;  // both faces culled
+    if (kind == Kind::Indexed && (indexCount == 0 || !indexBuffer)) return;  // e.g. a fan of fewer than 3
     switch (kind) {
     case Kind::Primitives: encoder->drawPrimitives(primitive, vertexStart, vertexCount, instanceCount); break;
     case Kind::Indexed:

@@ -270,6 +270,18 @@ TEST_P(GlRendererMetalDraw, FansDrawAsTriangleLists) {
         drawPass(fb, {entity(nullptr, keep)});
         expectNear(read(target), want);
     }
+    // A fan of two vertices draws nothing.
+    GeometryDesc two = m_geometry;
+    two.buffers[0].buffer = vertices;
+    two.primitive = LTGPrimitive::TRIANGLE_FAN;
+    two.vertexCount = 2;
+    auto* keep = new GeometryDesc(two);
+    m_geometries.emplace_back(keep);
+    DeviceTexture untouched = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    drawPass(framebuffer({untouched}), {entity(nullptr, keep)});
+    Pixels blue;
+    for (int i = 0; i < 4; ++i) blue.insert(blue.end(), {0, 0, 255, 255});
+    EXPECT_EQ(read(untouched), blue);
     for (handle_RenderEntity_t* e : m_entities) m_r->destroyEntity(e);
     m_entities.clear();
     m_r->destroyBuffer(vertices);
