@@ -16,6 +16,7 @@
 #include "platform/gl/GLContext.h"
 #include "platform/metal/Buffer.h"
 #include "platform/metal/CommandBuffer.h"
+#include "platform/metal/Sampler.h"
 #include "platform/metal/Texture.h"
 
 namespace platform::mtl {
@@ -82,8 +83,8 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
     worker->context = std::move(context);
     std::promise<bool> started;
     std::future<bool> ready = started.get_future();
-    bool clipControl = false;
-    worker->thread = std::thread([worker, &started, &clipControl] {
+    bool clipControl = false, norm16 = false;
+    worker->thread = std::thread([worker, &started, &clipControl, &norm16] {
         worker->id = std::this_thread::get_id();
         if (!GLContext::setCurrent(worker->context.get())) {
             worker->context.reset();
@@ -99,6 +100,7 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
             }
         }
         if (!clipControl) std::fprintf(stderr, "[mtl] GL_EXT_clip_control missing: GL's origin and depth range stay\n");
+        norm16 = hasExtension("GL_EXT_texture_norm16");
         started.set_value(true);
         worker->loop();
     });
@@ -111,13 +113,15 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
     device->m_shareGroup = worker->context->shareGroup();
     device->m_worker = std::move(worker);
     device->m_clipControl = clipControl;
+    device->m_norm16 = norm16;
     return device;
 }
 
 Device* Device::systemDefault() {
     if (s_defaultUnavailable.load()) return nullptr;
     static Device* s_default = [] {
-        Device* d = create();
+        // In the process-wide group, with the GL device's contexts.
+        Device* d = create(GLShareGroup::processGroup());
         if (d) d->markNeverFreed();
         return d;
     }();
@@ -174,5 +178,13 @@ Buffer* Device::newBuffer(size_t length, unsigned) { return Buffer::create(this,
 Buffer* Device::newBuffer(const void* bytes, size_t length, unsigned) { return Buffer::create(this, length, bytes); }
 
 Texture* Device::newTexture(const TextureDescriptor& descriptor) { return Texture::create(this, descriptor); }
+
+}  // namespace platform::mtl
+
+namespace platform::mtl {
+
+SamplerState* Device::newSamplerState(const SamplerDescriptor& descriptor) {
+    return SamplerState::create(this, descriptor);
+}
 
 }  // namespace platform::mtl
