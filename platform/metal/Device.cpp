@@ -7,9 +7,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -54,6 +56,27 @@ struct Device::Worker {
 namespace {
 
 std::atomic<bool> s_defaultUnavailable{false};
+
+// Workers of devices whose last reference went on the worker itself: they
+// cannot join themselves, and a thread still tearing down its GL context
+// while the process exits races the driver's own exit handlers.  They are
+// joined by the next device made, by joinReleasedWorkers() and at exit.
+std::mutex& orphanMutex() {
+    static std::mutex* m = new std::mutex;  // outlives every exit handler
+    return *m;
+}
+std::vector<std::thread>& orphans() {
+    static auto* threads = new std::vector<std::thread>;
+    return *threads;
+}
+void joinOrphans() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(orphanMutex());
+        threads.swap(orphans());
+    }
+    for (std::thread& t : threads) t.join();
+}
 using ClipControlFn = void (*)(GLenum, GLenum);
 ClipControlFn s_clipControl = nullptr;  // same entry point for every context of the display
 
@@ -76,8 +99,13 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
         std::fprintf(stderr, "[mtl] no OpenGL ES: no device\n");
         return nullptr;
     }
+    joinOrphans();
     std::unique_ptr<GLContext> context = GLContext::create(GLApi::ES3, std::move(shareGroup));
     if (!context) return nullptr;
+    // Registered after the driver's first context, so it runs before the
+    // driver's exit handlers.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(joinOrphans); });
 
     auto worker = std::make_shared<Worker>();
     worker->context = std::move(context);
@@ -136,10 +164,20 @@ Device::~Device() {
         m_worker->stop = true;
     }
     m_worker->cond.notify_all();
-    if (onWorker())
-        m_worker->thread.detach();  // the thread holds the worker state and finishes alone
-    else
+    if (onWorker()) {
+        // The thread holds the worker state and finishes alone; joined later.
+        std::lock_guard<std::mutex> lock(orphanMutex());
+        orphans().push_back(std::move(m_worker->thread));
+    } else {
         m_worker->thread.join();
+    }
+}
+
+void Device::joinReleasedWorkers() { joinOrphans(); }
+
+size_t Device::releasedWorkerCount() {
+    std::lock_guard<std::mutex> lock(orphanMutex());
+    return orphans().size();
 }
 
 void Device::post(std::function<void()> task) {

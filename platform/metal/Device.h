@@ -49,6 +49,10 @@ public:
     static Device* systemDefault();
     // Tests: make systemDefault() answer null while set.
     static void setDefaultDeviceUnavailable(bool unavailable);
+    // A device released from its own worker leaves that thread to finish
+    // alone; these join such threads (also done at exit) and count them.
+    static void joinReleasedWorkers();
+    static size_t releasedWorkerCount();
 
     CommandQueue* newCommandQueue();
     Buffer* newBuffer(size_t length, unsigned options = ResourceStorageModeShared);
