@@ -28,7 +28,10 @@ struct Parsed {
 };
 
 Parsed parseFile(MultiNetRes& res, const std::string& bytes, const std::string& version) {
-    const std::string path = testing::writeTestFile("res.bin", bytes);
+    // One file per test: ctest runs the tests of this file side by side.
+    const std::string path =
+        testing::writeTestFile(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".res",
+                               bytes);
     ::testing::internal::CaptureStderr();
     const int code = res.do_parse(path.c_str(), version);
     return {code, ::testing::internal::GetCapturedStderr()};
