@@ -12,6 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vision/core/VisionTypes.h"
+
 #ifdef __cplusplus
 #define VQE_ZEROED {}
 #else
@@ -27,17 +29,7 @@ typedef struct vqe_base_effect_info_st vqe_base_effect_info_st;
 #define VQE_AI_MAX_FACE_NUM 10
 #define VQE_AI_FACE_POINT_NUM 106
 
-typedef struct AIRect {
-    int32_t left VQE_ZEROED;
-    int32_t top VQE_ZEROED;
-    int32_t right VQE_ZEROED;
-    int32_t bottom VQE_ZEROED;
-} AIRect;
-
-typedef struct AIPoint {
-    float x VQE_ZEROED;
-    float y VQE_ZEROED;
-} AIPoint;
+/* AIRect and AIPoint are the vision library's own records (vision/core/VisionTypes.h). */
 
 /* One face with its 106 landmarks. */
 typedef struct AIFaceInfoBase {

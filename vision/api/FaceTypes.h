@@ -3,22 +3,16 @@
 
 #include <cstdint>
 
+#include "vision/core/VisionTypes.h"
+
 namespace vision {
 
 constexpr int32_t AI_MAX_FACE_NUM = 10;
 constexpr int32_t AI_FACE_POINT_NUM = 106;
 
-struct AIPoint {
-    float x;
-    float y;
-};
-
-struct AIRect {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
+// The library-wide point and box records.
+using ::AIPoint;
+using ::AIRect;
 
 struct AIFaceInfoBase {
     AIRect rect;

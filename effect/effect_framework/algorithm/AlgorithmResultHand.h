@@ -12,12 +12,7 @@
 
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
-
-struct ZVKeyPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-    bool is_detect = false;
-};
+#include "vision/core/VisionTypes.h"  // ZVKeyPoint
 
 struct HandInfo {
     int32_t id = 0;
