@@ -1,7 +1,8 @@
 #pragma once
 // What the algorithm manager asks of the device-information capability
 // registered in the engine context under "DeviceInfoCap": whether the
-// framework's own sensors run, and whether the graph needs them.
+// framework's own sensors run, whether the graph needs them, and whether
+// rotation data is available.
 
 namespace VQE {
 
@@ -10,6 +11,8 @@ public:
     virtual ~DeviceInfoCap() = default;
     virtual bool isEnableBuildInSensor() = 0;
     virtual void setBuildInSensorNeedforZask(bool need) = 0;
+    // Whether the device's rotation data can be had; none by default.
+    virtual bool isRotationDataAvailable() { return false; }
 };
 
 }  // namespace VQE

@@ -43,6 +43,11 @@
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
+#include "effect/ZaskAlgorithm/HeadSeg/ZaskHeadSegAdapter.h"
+#include "effect/ZaskAlgorithm/Matting/ZaskMattingAdapter.h"
+#include "effect/ZaskAlgorithm/SceneNormal/ZaskSceneNormalAdapter.h"
+#include "effect/ZaskAlgorithm/SkySeg/ZaskSkySegAdapter.h"
+#include "effect/ZaskAlgorithm/VideoMatting/ZaskVideoMattingAdapter.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
@@ -234,6 +239,11 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskHdrNetAdapter();
             registerZaskBuildingSegAdapter();
             registerZaskGroundSegAdapter();
+            registerZaskHeadSegAdapter();
+            registerZaskMattingAdapter();
+            registerZaskVideoMattingAdapter();
+            registerZaskSkySegAdapter();
+            registerZaskSceneNormalAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
