@@ -44,6 +44,11 @@
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
 #include "effect/ZaskAlgorithm/HeadSeg/ZaskHeadSegAdapter.h"
+#include "effect/ZaskAlgorithm/Mug/ZaskMugAdapter.h"
+#include "effect/ZaskAlgorithm/Nail/ZaskNailAdapter.h"
+#include "effect/ZaskAlgorithm/ObjectDetect/ZaskObjectDetectAdapter.h"
+#include "effect/ZaskAlgorithm/SceneRecognition/ZaskSceneRecognitionAdapter.h"
+#include "effect/ZaskAlgorithm/Teeth/ZaskTeethAdapter.h"
 #include "effect/ZaskAlgorithm/Matting/ZaskMattingAdapter.h"
 #include "effect/ZaskAlgorithm/SceneNormal/ZaskSceneNormalAdapter.h"
 #include "effect/ZaskAlgorithm/SkySeg/ZaskSkySegAdapter.h"
@@ -244,6 +249,11 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskVideoMattingAdapter();
             registerZaskSkySegAdapter();
             registerZaskSceneNormalAdapter();
+            registerZaskMugAdapter();
+            registerZaskNailAdapter();
+            registerZaskObjectDetectAdapter();
+            registerZaskSceneRecognitionAdapter();
+            registerZaskTeethAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
