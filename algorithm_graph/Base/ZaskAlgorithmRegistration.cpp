@@ -44,7 +44,9 @@
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
+#include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
+#include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 
@@ -112,6 +114,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_OBJECT_DETECT, []() -> ZaskBuffer* { return new ObjectDetectBuffer(); });
     reg.registerBuffer(RESULT_SCENE_RECOGNITION, []() -> ZaskBuffer* { return new SceneRecognitionBuffer(); });
     reg.registerBuffer(RESULT_TEETH, []() -> ZaskBuffer* { return new TeethBuffer(); });
+    reg.registerBuffer(RESULT_TRACKING_AR, []() -> ZaskBuffer* { return new TrackingArBuffer(); });
+    reg.registerBuffer(RESULT_SLAM_TARN, []() -> ZaskBuffer* { return new SlamBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

@@ -50,6 +50,8 @@ class NailKeyPointInfo;
 class ObjectDetectInfo;
 class SceneRecogInfo;
 class TeethInfo;
+class TrackingArInfo;
+class SlamResult;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -147,6 +149,9 @@ public:
     int32_t getSceneRecogInfoChoose() const;
     int32_t getTeethCount() const;
     const Zask::TeethInfo* getTeethInfo(int32_t index) const;
+    const Zask::TrackingArInfo* getTrackingArInfo() const;
+    // The SLAM node's result; writable because the touch is marked handled.
+    Zask::SlamResult* getSlamResult() const;
 
 private:
     LEAlgorithmManager* m_owner;

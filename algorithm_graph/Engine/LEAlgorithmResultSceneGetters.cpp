@@ -8,7 +8,9 @@
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
+#include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
+#include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 
@@ -120,6 +122,16 @@ int32_t LEAlgorithmResult::getTeethCount() const {
 
 const Zask::TeethInfo* LEAlgorithmResult::getTeethInfo(int32_t index) const {
     return entryOf(listOf<Zask::TeethBuffer>(*this, Zask::TEETH, &Zask::TeethBuffer::faces), index);
+}
+
+const Zask::TrackingArInfo* LEAlgorithmResult::getTrackingArInfo() const {
+    const auto* tracking = bufferOf<Zask::TrackingArBuffer>(*this, Zask::TRACKING_AR);
+    return tracking ? tracking->info.get() : nullptr;
+}
+
+Zask::SlamResult* LEAlgorithmResult::getSlamResult() const {
+    const auto* slam = bufferOf<Zask::SlamBuffer>(*this, Zask::SLAM_TARN);
+    return slam ? slam->result.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

@@ -48,7 +48,9 @@
 #include "effect/ZaskAlgorithm/Nail/ZaskNailAdapter.h"
 #include "effect/ZaskAlgorithm/ObjectDetect/ZaskObjectDetectAdapter.h"
 #include "effect/ZaskAlgorithm/SceneRecognition/ZaskSceneRecognitionAdapter.h"
+#include "effect/ZaskAlgorithm/TarnSlam/ZaskTarnSlamAdapter.h"
 #include "effect/ZaskAlgorithm/Teeth/ZaskTeethAdapter.h"
+#include "effect/ZaskAlgorithm/TrackingAr/ZaskTrackingArAdapter.h"
 #include "effect/ZaskAlgorithm/Matting/ZaskMattingAdapter.h"
 #include "effect/ZaskAlgorithm/SceneNormal/ZaskSceneNormalAdapter.h"
 #include "effect/ZaskAlgorithm/SkySeg/ZaskSkySegAdapter.h"
@@ -254,6 +256,8 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskObjectDetectAdapter();
             registerZaskSceneRecognitionAdapter();
             registerZaskTeethAdapter();
+            registerZaskTrackingArAdapter();
+            registerZaskTarnSlamAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
