@@ -37,7 +37,10 @@
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
+#include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
+#include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
+#include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
 #include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
@@ -116,6 +119,9 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_TEETH, []() -> ZaskBuffer* { return new TeethBuffer(); });
     reg.registerBuffer(RESULT_TRACKING_AR, []() -> ZaskBuffer* { return new TrackingArBuffer(); });
     reg.registerBuffer(RESULT_SLAM_TARN, []() -> ZaskBuffer* { return new SlamBuffer(); });
+    reg.registerBuffer(RESULT_LAUGH_GAN, []() -> ZaskBuffer* { return new LaughGanBuffer(); });
+    reg.registerBuffer(RESULT_MANGA, []() -> ZaskBuffer* { return new MangaBuffer(); });
+    reg.registerBuffer(RESULT_MEMOJI_MATCH, []() -> ZaskBuffer* { return new MemojiMatchBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

@@ -52,6 +52,8 @@ class SceneRecogInfo;
 class TeethInfo;
 class TrackingArInfo;
 class SlamResult;
+class LaughGanInfo;
+class MangaInfo;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -152,6 +154,11 @@ public:
     const Zask::TrackingArInfo* getTrackingArInfo() const;
     // The SLAM node's result; writable because the touch is marked handled.
     Zask::SlamResult* getSlamResult() const;
+    int32_t getLaughGanCount() const;
+    const Zask::LaughGanInfo* getLaughGanInfo(int32_t index) const;
+    int32_t getMangaCount() const;
+    const Zask::MangaInfo* getMangaInfo(int32_t index) const;
+    const Zask::MangaInfo* getBGMangaInfo() const;
 
 private:
     LEAlgorithmManager* m_owner;

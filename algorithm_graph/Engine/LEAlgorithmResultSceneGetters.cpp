@@ -1,6 +1,8 @@
 // Typed getters of the frame's segmentation, matting, recognition and
 // detection results.
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
+#include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
+#include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
 #include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
@@ -132,6 +134,27 @@ const Zask::TrackingArInfo* LEAlgorithmResult::getTrackingArInfo() const {
 Zask::SlamResult* LEAlgorithmResult::getSlamResult() const {
     const auto* slam = bufferOf<Zask::SlamBuffer>(*this, Zask::SLAM_TARN);
     return slam ? slam->result.get() : nullptr;
+}
+
+int32_t LEAlgorithmResult::getLaughGanCount() const {
+    return countOf(listOf<Zask::LaughGanBuffer>(*this, Zask::LAUGH_GAN, &Zask::LaughGanBuffer::faces));
+}
+
+const Zask::LaughGanInfo* LEAlgorithmResult::getLaughGanInfo(int32_t index) const {
+    return entryOf(listOf<Zask::LaughGanBuffer>(*this, Zask::LAUGH_GAN, &Zask::LaughGanBuffer::faces), index);
+}
+
+int32_t LEAlgorithmResult::getMangaCount() const {
+    return countOf(listOf<Zask::MangaBuffer>(*this, Zask::MANGA, &Zask::MangaBuffer::faces));
+}
+
+const Zask::MangaInfo* LEAlgorithmResult::getMangaInfo(int32_t index) const {
+    return entryOf(listOf<Zask::MangaBuffer>(*this, Zask::MANGA, &Zask::MangaBuffer::faces), index);
+}
+
+const Zask::MangaInfo* LEAlgorithmResult::getBGMangaInfo() const {
+    const auto* manga = bufferOf<Zask::MangaBuffer>(*this, Zask::MANGA);
+    return manga ? manga->background.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

@@ -44,6 +44,9 @@
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
 #include "effect/ZaskAlgorithm/HeadSeg/ZaskHeadSegAdapter.h"
+#include "effect/ZaskAlgorithm/LaughGan/ZaskLaughGanAdapter.h"
+#include "effect/ZaskAlgorithm/Manga/ZaskMangaAdapter.h"
+#include "effect/ZaskAlgorithm/MemojiMatch/ZaskMemojiMatchAdapter.h"
 #include "effect/ZaskAlgorithm/Mug/ZaskMugAdapter.h"
 #include "effect/ZaskAlgorithm/Nail/ZaskNailAdapter.h"
 #include "effect/ZaskAlgorithm/ObjectDetect/ZaskObjectDetectAdapter.h"
@@ -258,6 +261,9 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskTeethAdapter();
             registerZaskTrackingArAdapter();
             registerZaskTarnSlamAdapter();
+            registerZaskLaughGanAdapter();
+            registerZaskMangaAdapter();
+            registerZaskMemojiMatchAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();
