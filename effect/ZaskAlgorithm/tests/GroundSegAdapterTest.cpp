@@ -14,7 +14,7 @@
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
 #include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
-#include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
+#include "effect/ZaskAlgorithm/TarnSlam/ZaskTarnSlamAdapter.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultGroundSeg.h"
 #include "effect/effect_framework/event/IEventProducer.h"
@@ -119,13 +119,12 @@ TEST(GroundSegRecord, ClearKeepsTheLeadingIntegerCloneCopies) {
 }
 
 // Through the manager: the ground requirement builds the SLAM node it depends
-// on and its own node, linked behind both (the SLAM node is scripted here),
-// and the registered adapter publishes the record.
+// on (through the SLAM adapter; the SLAM node itself is scripted) and its
+// own node, linked behind both, and the registered adapter publishes the
+// record.
 TEST(GroundSegFrame, RequirementBitBuildsTheNodeBehindTheSlamNode) {
     registerZaskGroundSegAdapter();
-    calv_test::AdapterScript slamAdapter;
-    slamAdapter.nodeName = "tarnSlam_0";
-    calv_test::ScopedAdapter slam(Zask::SLAM_TARN, slamAdapter);
+    registerZaskTarnSlamAdapter();
     Zask::testing::AlgorithmScript slamScript;
     slamScript.inputs = {{0, Zask::RESULT_BLIT_IMAGE}};
     slamScript.outputs = {{0, Zask::RESULT_ARRAY}};
@@ -152,6 +151,11 @@ TEST(GroundSegFrame, RequirementBitBuildsTheNodeBehindTheSlamNode) {
     Zask::GraphNode* node = graph->getNode("ground_seg_0");
     ASSERT_NE(node, nullptr);
     ASSERT_NE(graph->getNode("tarnSlam_0"), nullptr);
+    const auto& inputs = node->getInputNodes();
+    ASSERT_TRUE(inputs.count(1));
+    EXPECT_EQ(inputs.at(1).second, graph->getNode("tarnSlam_0"));
+    ASSERT_TRUE(inputs.count(0));
+    EXPECT_EQ(inputs.at(0).second, graph->getNode("blit_0"));
     auto* record = static_cast<algorithm_result_ground_seg_st*>(run.bundle.GetHandle("groundSeg"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->width, 8);
