@@ -78,7 +78,8 @@ bool ZaskHeadSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
             ZASK_ASSERT_LINE("headMask fits the record");
             continue;
         }
-        std::memcpy(entry.mask, head->mask.data(), std::min(bytes, head->mask.size()));
+        const size_t held = std::min(bytes, head->mask.size());
+        if (held > 0) std::memcpy(entry.mask, head->mask.data(), held);
     }
     return true;
 }

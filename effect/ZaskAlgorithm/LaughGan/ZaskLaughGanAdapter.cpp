@@ -103,7 +103,8 @@ bool ZaskLaughGanAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         target->out_width = face->width;
         target->out_height = face->height;
         target->valid = 1;
-        std::memcpy(target->image_rgb, face->image.data(), std::min(pixels * 3, face->image.size()));
+        const size_t held = std::min(pixels * 3, face->image.size());
+        if (held > 0) std::memcpy(target->image_rgb, face->image.data(), held);
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("laughgan", target);
     return true;

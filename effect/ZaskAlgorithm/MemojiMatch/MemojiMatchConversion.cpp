@@ -141,7 +141,9 @@ bool parseMemojiFeatureJson(Zask::MemojiFeatureTable* out[Zask::kMemojiFeatureCa
             entry.name = duplicate(items[i].shortName);
             entry.valueCount = static_cast<int>(items[i].values.size());
             entry.values = static_cast<float*>(std::malloc((items[i].values.size() + 1) * sizeof(float)));
-            if (entry.values) std::memcpy(entry.values, items[i].values.data(), items[i].values.size() * sizeof(float));
+            if (entry.values && !items[i].values.empty()) {
+                std::memcpy(entry.values, items[i].values.data(), items[i].values.size() * sizeof(float));
+            }
             ++table->count;
         }
         out[k] = table;
