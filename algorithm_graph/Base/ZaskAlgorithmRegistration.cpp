@@ -36,6 +36,20 @@
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
+#include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
+#include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
+#include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
+#include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
+#include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
+#include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
+#include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
+#include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
+#include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
+#include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
+#include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
+#include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
+#include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 
@@ -94,6 +108,20 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });
     reg.registerBuffer(RESULT_GROUND_SEG, []() -> ZaskBuffer* { return new GroundSegBuffer(); });
     reg.registerBuffer(RESULT_FACE_PART_BEAUTY, []() -> ZaskBuffer* { return new FacePartBeautyBuffer(); });
+    reg.registerBuffer(RESULT_HEAD_SEG, []() -> ZaskBuffer* { return new HeadSegBuffer(); });
+    reg.registerBuffer(RESULT_MATTING, []() -> ZaskBuffer* { return new MattingBuffer(); });
+    reg.registerBuffer(RESULT_SKY_SEG, []() -> ZaskBuffer* { return new SkySegBuffer(); });
+    reg.registerBuffer(RESULT_SCENE_NORMAL, []() -> ZaskBuffer* { return new SceneNormalBuffer(); });
+    reg.registerBuffer(RESULT_MUG, []() -> ZaskBuffer* { return new MugBuffer(); });
+    reg.registerBuffer(RESULT_NAIL, []() -> ZaskBuffer* { return new NailBuffer(); });
+    reg.registerBuffer(RESULT_OBJECT_DETECT, []() -> ZaskBuffer* { return new ObjectDetectBuffer(); });
+    reg.registerBuffer(RESULT_SCENE_RECOGNITION, []() -> ZaskBuffer* { return new SceneRecognitionBuffer(); });
+    reg.registerBuffer(RESULT_TEETH, []() -> ZaskBuffer* { return new TeethBuffer(); });
+    reg.registerBuffer(RESULT_TRACKING_AR, []() -> ZaskBuffer* { return new TrackingArBuffer(); });
+    reg.registerBuffer(RESULT_SLAM_TARN, []() -> ZaskBuffer* { return new SlamBuffer(); });
+    reg.registerBuffer(RESULT_LAUGH_GAN, []() -> ZaskBuffer* { return new LaughGanBuffer(); });
+    reg.registerBuffer(RESULT_MANGA, []() -> ZaskBuffer* { return new MangaBuffer(); });
+    reg.registerBuffer(RESULT_MEMOJI_MATCH, []() -> ZaskBuffer* { return new MemojiMatchBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

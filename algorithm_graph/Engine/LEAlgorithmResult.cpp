@@ -23,6 +23,9 @@ void LEAlgorithmResult::addResultByName(const std::string& graphName, const std:
 void LEAlgorithmResult::clearResults() {
     m_results.clear();
     m_named.clear();
+    // The other pass's faces belong to one frame; the face adapter hands
+    // them over again on every second pass.
+    m_otherPassFace = SharePtr<Zask::ZaskBuffer>();
 }
 
 Zask::ZaskBuffer* LEAlgorithmResult::getResult(int32_t type) const {

@@ -40,6 +40,20 @@ struct FacePartBeautyFace;
 class ActionDetectInfo;
 class AvatarDriveInfo;
 class ClothesSegInfo;
+class HeadSegInfo;
+class MattingResult;
+class SkyResult;
+class SceneNormalInfo;
+class MugResult;
+class NailInfo;
+class NailKeyPointInfo;
+class ObjectDetectInfo;
+class SceneRecogInfo;
+class TeethInfo;
+class TrackingArInfo;
+class SlamResult;
+class LaughGanInfo;
+class MangaInfo;
 }  // namespace Zask
 
 namespace LustrinEngine {
@@ -117,6 +131,34 @@ public:
     int32_t getAvatarDriveCount() const;
     const Zask::AvatarDriveInfo* getAvatarDriveInfo(int32_t index) const;
     const Zask::ClothesSegInfo* getClothesSegInfo() const;
+    // Segmentation, matting, recognition and detection results.
+    int32_t getHeadSegCount() const;
+    const Zask::HeadSegInfo* getHeadSegInfo(int32_t index) const;
+    // The matting node's result (the portrait against its background).
+    const Zask::MattingResult* getBgInfo() const;
+    const Zask::MattingResult* getVideoMattingInfo() const;
+    const Zask::SkyResult* getSkyInfo() const;
+    const Zask::SceneNormalInfo* getSceneNormalInfo() const;
+    int32_t getMugCount() const;
+    const Zask::MugResult* getMugInfo(int32_t index) const;
+    const Zask::NailInfo* getNailInfo() const;
+    int32_t getNailKeyPointCount() const;
+    const Zask::NailKeyPointInfo* getNailKeyPointInfo(int32_t index) const;
+    int32_t getObjectDetectCount() const;
+    const Zask::ObjectDetectInfo* getObjectDetectInfo(int32_t index) const;
+    int32_t getSceneRecogCount() const;
+    const Zask::SceneRecogInfo* getSceneRecogInfo(int32_t index) const;
+    int32_t getSceneRecogInfoChoose() const;
+    int32_t getTeethCount() const;
+    const Zask::TeethInfo* getTeethInfo(int32_t index) const;
+    const Zask::TrackingArInfo* getTrackingArInfo() const;
+    // The SLAM node's result; writable because the touch is marked handled.
+    Zask::SlamResult* getSlamResult() const;
+    int32_t getLaughGanCount() const;
+    const Zask::LaughGanInfo* getLaughGanInfo(int32_t index) const;
+    int32_t getMangaCount() const;
+    const Zask::MangaInfo* getMangaInfo(int32_t index) const;
+    const Zask::MangaInfo* getBGMangaInfo() const;
 
 private:
     LEAlgorithmManager* m_owner;

@@ -26,7 +26,7 @@ namespace VQE {
 
 namespace {
 
-std::bitset<128> maskOf(std::initializer_list<int> bits) {
+std::bitset<128> maskOf(const std::vector<int>& bits) {
     std::bitset<128> mask;
     for (int bit : bits) mask.set(static_cast<size_t>(bit));
     return mask;
@@ -38,7 +38,9 @@ using RequirementTable = std::vector<std::pair<uint64_t, std::bitset<128>>>;
 // several masks; a mask with several bits needs all of them).
 const RequirementTable& zaskRequirementTable() {
     static const RequirementTable table = [] {
-        const std::vector<std::pair<uint64_t, std::initializer_list<int>>> rows = {
+        // Vectors, not initializer lists: a list stored in a pair would point
+        // at an array gone by the end of this statement.
+        const std::vector<std::pair<uint64_t, std::vector<int>>> rows = {
             {13, {3}},  {13, {17}}, {4, {0}},   {6, {10}},  {12, {1}},  {12, {53}}, {37, {82}},
             {22, {35}}, {16, {9}},  {46, {12}}, {11, {2}},  {45, {75}}, {64, {14}}, {64, {55}},
             {47, {76}}, {67, {60}}, {20, {42}}, {68, {84}}, {49, {81}}, {69, {73}}, {7, {11}},

@@ -15,7 +15,7 @@ namespace VQE {
 
 namespace {
 
-std::bitset<128> maskOf(std::initializer_list<int> bits) {
+std::bitset<128> maskOf(const std::vector<int>& bits) {
     std::bitset<128> mask;
     for (int bit : bits) mask.set(static_cast<size_t>(bit));
     return mask;
@@ -23,7 +23,9 @@ std::bitset<128> maskOf(std::initializer_list<int> bits) {
 
 ZaskABConfig::DefaultConfig buildDefaultConfig() {
     using namespace Zask;
-    const std::vector<std::pair<int32_t, std::initializer_list<int>>> rows = {
+    // Vectors, not initializer lists: a list stored in a pair would point at
+    // an array gone by the end of this statement.
+    const std::vector<std::pair<int32_t, std::vector<int>>> rows = {
         {SKELETON, {11}},       {HAIR, {2}},          {MATTING, {1}},        {MATTING, {53}},
         {MUG, {21}},            {AVATAR_DRIVE, {44}}, {OBJECT_DETECT, {33}}, {CLOTHES_SEG, {42}},
         {CAR_SEG, {46}},        {FACE_PART_BEAUTY, {47}}, {SCENE_RECOGNITION, {58}}, {FACE_GAN, {54}},

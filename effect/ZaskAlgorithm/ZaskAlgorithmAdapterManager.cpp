@@ -19,9 +19,11 @@ namespace VQE {
 
 namespace {
 
-using Row = std::pair<int32_t, std::vector<std::initializer_list<int>>>;
+// Vectors, not initializer lists: a list stored in a container would point
+// at an array gone by the end of the statement that made it.
+using Row = std::pair<int32_t, std::vector<std::vector<int>>>;
 
-RequirementMask maskOf(std::initializer_list<int> bits) {
+RequirementMask maskOf(const std::vector<int>& bits) {
     RequirementMask mask;
     for (int bit : bits) mask.set(static_cast<size_t>(bit));
     return mask;

@@ -45,6 +45,21 @@
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
 #include "effect/ZaskAlgorithm/FacePetDetect/ZaskFacePetDetectAdapter.h"
 #include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
+#include "effect/ZaskAlgorithm/HeadSeg/ZaskHeadSegAdapter.h"
+#include "effect/ZaskAlgorithm/LaughGan/ZaskLaughGanAdapter.h"
+#include "effect/ZaskAlgorithm/Manga/ZaskMangaAdapter.h"
+#include "effect/ZaskAlgorithm/MemojiMatch/ZaskMemojiMatchAdapter.h"
+#include "effect/ZaskAlgorithm/Mug/ZaskMugAdapter.h"
+#include "effect/ZaskAlgorithm/Nail/ZaskNailAdapter.h"
+#include "effect/ZaskAlgorithm/ObjectDetect/ZaskObjectDetectAdapter.h"
+#include "effect/ZaskAlgorithm/SceneRecognition/ZaskSceneRecognitionAdapter.h"
+#include "effect/ZaskAlgorithm/TarnSlam/ZaskTarnSlamAdapter.h"
+#include "effect/ZaskAlgorithm/Teeth/ZaskTeethAdapter.h"
+#include "effect/ZaskAlgorithm/TrackingAr/ZaskTrackingArAdapter.h"
+#include "effect/ZaskAlgorithm/Matting/ZaskMattingAdapter.h"
+#include "effect/ZaskAlgorithm/SceneNormal/ZaskSceneNormalAdapter.h"
+#include "effect/ZaskAlgorithm/SkySeg/ZaskSkySegAdapter.h"
+#include "effect/ZaskAlgorithm/VideoMatting/ZaskVideoMattingAdapter.h"
 #include "effect/ZaskAlgorithm/HairColor/ZaskHairColorAdapter.h"
 #include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
@@ -241,6 +256,21 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
             registerZaskHdrNetAdapter();
             registerZaskBuildingSegAdapter();
             registerZaskGroundSegAdapter();
+            registerZaskHeadSegAdapter();
+            registerZaskMattingAdapter();
+            registerZaskVideoMattingAdapter();
+            registerZaskSkySegAdapter();
+            registerZaskSceneNormalAdapter();
+            registerZaskMugAdapter();
+            registerZaskNailAdapter();
+            registerZaskObjectDetectAdapter();
+            registerZaskSceneRecognitionAdapter();
+            registerZaskTeethAdapter();
+            registerZaskTrackingArAdapter();
+            registerZaskTarnSlamAdapter();
+            registerZaskLaughGanAdapter();
+            registerZaskMangaAdapter();
+            registerZaskMemojiMatchAdapter();
             m_algorithmManager = std::make_unique<AlgorithmManager>(this);
             AlgorithmManager::InitConfig config;
             config.resourceFinder = resourceFinder().get();

@@ -94,6 +94,11 @@ void DeviceInfoCap::setDeviceRotationAvailable(bool available) {
     m_rotationAvailable = available;
 }
 
+bool DeviceInfoCap::isRotationDataAvailable() {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_rotationAvailable;
+}
+
 // ---------------------------------------------------------------- camera
 
 void DeviceInfoCap::setCameraDevicePostion(int32_t position) {

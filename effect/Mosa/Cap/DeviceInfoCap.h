@@ -111,6 +111,7 @@ public:
     void setDeviceRotation(const float* rotation);
     void setDeviceRotation(const float* rotation, double timestamp);
     void setDeviceRotationAvailable(bool available);
+    bool isRotationDataAvailable() override;
     size_t motionQueueSize();
 
     // ---- Camera

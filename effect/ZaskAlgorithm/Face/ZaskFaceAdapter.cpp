@@ -219,6 +219,19 @@ void ZaskFaceAdapter::_updateRequirement(Zask::GraphNode* node, RequirementUpdat
     graph->setNodeIntParam(node, "face_detect_ability", static_cast<int64_t>(ability));
 }
 
+void ZaskFaceAdapter::keepPassFaces(int32_t pass, const ConversionContext& context) {
+    // The frame's own result object: the second pass stores into it.
+    auto* result = const_cast<LustrinEngine::LEAlgorithmResult*>(context.leResult);
+    if (pass == 0) {
+        m_firstPassFaces = LustrinEngine::SharePtr<Zask::ZaskBuffer>(result->getResult(Zask::FACE));
+    } else if (pass == 1) {
+        // A second pass without a first one hands over nothing rather than
+        // an earlier frame's faces.
+        result->setOtherPassFaceBuffer(m_firstPassFaces.get());
+        m_firstPassFaces = LustrinEngine::SharePtr<Zask::ZaskBuffer>();
+    }
+}
+
 bool ZaskFaceAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     auto* target = dynamic_cast<algorithm_result_face_st*>(context.target);
     if (!target) {
@@ -252,6 +265,7 @@ bool ZaskFaceAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     const int32_t pass = runtime.executeIndex;
     const bool keyed = runtime.extraValue != -1;
     char key[32];
+    if (keyed) keepPassFaces(pass, context);
     if (pass == 0) {
         if (keyed) {
             std::snprintf(key, sizeof(key), "%s_0", "facedetect");

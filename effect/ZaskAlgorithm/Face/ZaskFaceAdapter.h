@@ -12,6 +12,7 @@
 #include <string>
 
 #include "effect/ZaskAlgorithm/ZaskAdapterBase.h"
+#include "foundation/Thread/SharePtr.h"
 
 struct algorithm_result_face_st;
 struct algorithm_result_mouth_mask_info_st;
@@ -39,9 +40,18 @@ protected:
     bool _zask2OldAlgorithmResult(ConversionContext& context) override;
 
 private:
+    // Two-pass operation: the first pass's faces are kept and handed to the
+    // frame result on the second pass, where the face-part-beauty adapter
+    // swaps them back in for the renderer (the second pass's faces stay
+    // reachable in the other slot).
+    void keepPassFaces(int32_t pass, const ConversionContext& context);
+
     std::unique_ptr<algorithm_result_mouth_mask_info_st> m_emptyMouthMask;
     std::unique_ptr<algorithm_result_face_st> m_filtered;
     std::unique_ptr<algorithm_result_face_st> m_faceResultPartBeauty;
+    // The first pass's face buffer, held until the second pass hands it to
+    // the frame result as the other pass's faces.
+    LustrinEngine::SharePtr<Zask::ZaskBuffer> m_firstPassFaces;
     std::string m_configPath;
     bool m_isNeedFaceMaskProcess = false;
     bool m_warned = false;

@@ -11,6 +11,7 @@
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/ZaskAlgorithm/internal/ZaskAssignedModel.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultPetFace.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
@@ -87,9 +88,9 @@ void ZaskFacePetDetectAdapter::_updateRequirement(Zask::GraphNode* node, Require
     const ZaskProcessInfo& process = context.processInfo;
     graph->setNodeIntParam(node, "face_pet_detect_use_imagemode",
                            process.extParam.petFaceDetectExtParam.useImageMode ? 1 : 0);
-    const std::vector<std::string>* models = petModelList(context.runtimeInfo.bundle);
-    graph->setNodeStringParam(node, "face_pet_detect_model_key",
-                              models && !models->empty() ? models->front() : std::string(kPetModels[0]));
+    graph->setNodeStringParam(
+        node, "face_pet_detect_model_key",
+        assignedModelName(*this, petModelList(context.runtimeInfo.bundle), kPetModels[0]));
     graph->setNodeIntParam(node, "face_pet_detect_config_type",
                            static_cast<int64_t>((process.zaskRequirement.algorithmParam >> 49) & 3u));
 }

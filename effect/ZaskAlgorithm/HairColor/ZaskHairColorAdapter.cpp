@@ -13,6 +13,7 @@
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
+#include "effect/ZaskAlgorithm/internal/ZaskAssignedModel.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "render_core/core/CBundle.h"
 
@@ -24,12 +25,6 @@ constexpr const char* kHairNodeName = "hair_0";
 const char* const kHairModels[] = {"hairparser/zv_hair_v11.0.model"};
 constexpr int kHairColorBit = 2;
 constexpr int kHairHighlightParamBit = 48;
-
-const std::vector<std::string>* hairModelList(const VRC::CBundle* bundle) {
-    if (!bundle) return nullptr;
-    const VRC::CBundle* config = bundle->GetBundle("assigned_models_config");
-    return config ? config->GetStringArray("hairColor") : nullptr;
-}
 
 }  // namespace
 
@@ -102,9 +97,9 @@ void ZaskHairColorAdapter::_updateRequirement(Zask::GraphNode* node, Requirement
     } else if (requirement.hasAlgorithm(kHairColorBit)) {
         graph->setNodeIntParam(node, "hp_mode", 1);
     }
-    const std::vector<std::string>* models = hairModelList(context.runtimeInfo.bundle);
-    graph->setNodeStringParam(node, "hp_model_name",
-                              models && !models->empty() ? models->front() : std::string(kHairModels[0]));
+    graph->setNodeStringParam(
+        node, "hp_model_name",
+        assignedModelName(*this, assignedModelList(context.runtimeInfo.bundle, "hairColor"), kHairModels[0]));
 }
 
 bool ZaskHairColorAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {

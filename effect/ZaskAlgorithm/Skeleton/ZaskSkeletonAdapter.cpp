@@ -10,6 +10,7 @@
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
+#include "effect/ZaskAlgorithm/internal/ZaskAssignedModel.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
@@ -78,7 +79,7 @@ void ZaskSkeletonAdapter::_updateRequirement(Zask::GraphNode* node, RequirementU
     m_assignedModels.clear();
     if (const std::vector<std::string>* models = assignedModels(bundle)) m_assignedModels = *models;
     graph->setNodeStringParam(node, "skeleton_model_key",
-                              m_assignedModels.empty() ? std::string(kSkeletonModels[0]) : m_assignedModels.front());
+                              assignedModelName(*this, &m_assignedModels, kSkeletonModels[0]));
 }
 
 bool ZaskSkeletonAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {

@@ -28,7 +28,8 @@ void copyMaskIntoRecord(Dim width, Dim height, const Mask& mask, OutDim& outWidt
         outWidth = width;
         outHeight = height;
         // Only the bytes the node holds are read; a short mask leaves the rest zero.
-        std::memcpy(dst, mask.data(), std::min(bytes, mask.size()));
+        const size_t held = std::min(bytes, static_cast<size_t>(mask.size()));
+        if (held > 0) std::memcpy(dst, mask.data(), held);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -20,6 +21,7 @@
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/Thread/SharePtr.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/util/message/MessageCenter.h"
 
 namespace calv_test {
 
@@ -52,6 +54,29 @@ std::vector<typename decltype(Events::seen)::value_type> drainEvents(VQE::Effect
     effectManager.getEventSystem()->processNtf(10000);
     return events.seen;
 }
+
+// Captures the host messages posted while it lives, as "id first second
+// text"; the default sender is back afterwards.
+class ScopedMessagePosts {
+public:
+    ScopedMessagePosts() { VRC::MessageCenter::setSender(new Sender(&m_posts)); }
+    ~ScopedMessagePosts() { VRC::MessageCenter::setSender(new VRC::MessageSender()); }
+    ScopedMessagePosts(const ScopedMessagePosts&) = delete;
+    ScopedMessagePosts& operator=(const ScopedMessagePosts&) = delete;
+    std::vector<std::string>& posts() { return m_posts; }
+
+private:
+    struct Sender : VRC::MessageSender {
+        std::vector<std::string>* out;
+        explicit Sender(std::vector<std::string>* posts) : out(posts) {}
+        bool postMsg(int id, long first, long second, const char* text) override {
+            out->push_back(std::to_string(id) + " " + std::to_string(first) + " " + std::to_string(second) + " " +
+                           (text ? text : "(null)"));
+            return true;
+        }
+    };
+    std::vector<std::string> m_posts;
+};
 
 // An RGBA8 blit image of the given size.
 inline LustrinEngine::SharePtr<Zask::ZaskBlitImage> makeBlit(uint32_t width, uint32_t height) {

@@ -8,8 +8,12 @@
 
 #include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
+#include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultAvatarDrive.h"
@@ -134,7 +138,9 @@ TEST_F(AvatarAdapterFixture, EntriesAndLandmarksAreBoundedByTheRecord) {
         if (row.count == 0) continue;
         EXPECT_EQ(target->entries[row.count - 1].ID, row.count);
         EXPECT_FLOAT_EQ(target->entries[0].landmarks[row.copied - 1][0], static_cast<float>(row.copied - 1));
-        if (row.copied < 240) EXPECT_FLOAT_EQ(target->entries[0].landmarks[row.copied][1], 0.0f);
+        if (row.copied < 240) {
+            EXPECT_FLOAT_EQ(target->entries[0].landmarks[row.copied][1], 0.0f);
+        }
     }
 }
 
@@ -165,4 +171,52 @@ TEST(AvatarDriveRecord, ClearZeroesEverythingAndResetsTheScales) {
     EXPECT_EQ(copy->entries[1].ID, 8);
     EXPECT_EQ(copy->header[0], 4u);
     EXPECT_STREQ(copy->getClassName(), "algorithm_result_avatar_drive_st");
+}
+
+// A whole frame through the manager: the avatar requirement builds the face
+// node and the avatar node behind it, a scripted avatar node writes two
+// avatars, and the registered adapter publishes and posts the record with
+// the scales of the frame against the blit image.
+TEST(AvatarDriveFrame, RequirementBuildsTheNodesAndTheRecordReachesTheBundleAndTheBus) {
+    registerZaskFaceAdapter();
+    registerZaskAvatarDriveAdapter();
+    Zask::testing::AlgorithmScript script;
+    script.inputs = {{0, Zask::RESULT_BLIT_IMAGE}, {1, Zask::RESULT_FACE}};
+    script.outputs = {{0, Zask::RESULT_AVATAR_DRIVE}};
+    script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
+                       uint32_t) {
+        auto& avatars = dynamic_cast<Zask::AvatarDriveBuffer&>(buffer);
+        avatars.infos.clear();
+        for (int id : {7, 8}) {
+            SharePtr<Zask::AvatarDriveInfo> info(new Zask::AvatarDriveInfo());
+            info->ID = id;
+            info->succ = 1;
+            info->alpha[0] = 0.5f;
+            info->landmarks.assign(240, {1.0f, 2.0f});
+            avatars.infos.push_back(info);
+        }
+    };
+    Zask::testing::ScopedScriptedType avatarAlgorithm(Zask::AVATAR_DRIVE, script);
+    EffectManager effectManager;
+    AvatarEvents events;
+    events.InitEventSystem(effectManager.getEventSystem());
+    ASSERT_TRUE(events.addConsumerFunc(&AvatarEvents::handle));
+    calv_test::KeyFrame run(&effectManager);
+    ASSERT_NO_FATAL_FAILURE(run.process("avatarDrive"));
+    Zask::Graph* graph = run.manager->getDefaultGraph();
+    ASSERT_NE(graph->getNode("face_0"), nullptr);
+    ASSERT_NE(graph->getNode("avatar_drive_0"), nullptr);
+    auto* record = static_cast<algorithm_result_avatar_drive_st*>(run.bundle.GetHandle("avatarDrive"));
+    ASSERT_NE(record, nullptr);
+    effectManager.getEventSystem()->processNtf(10000);
+    ASSERT_EQ(events.seen.size(), 1u);
+    for (const algorithm_result_avatar_drive_st* seen : {record, events.seen[0].get()}) {
+        EXPECT_EQ(seen->count, 2);
+        EXPECT_EQ(seen->entries[1].ID, 8);
+        EXPECT_FLOAT_EQ(seen->entries[0].alpha[0], 0.5f);
+        EXPECT_FLOAT_EQ(seen->entries[1].landmarks[239][1], 2.0f);
+        ASSERT_GT(seen->width, 0);
+        EXPECT_EQ(seen->stride, seen->width * 4);
+        EXPECT_NEAR(seen->scale_x, 72.0 / seen->width, 1e-6);
+    }
 }

@@ -154,3 +154,38 @@ TEST(BuildingSegAdapter, MaskRecordBoundAndParameterEvent) {
     EXPECT_EQ(log.count("ltxBuildingSegResult"), 1);
     EXPECT_FALSE(bundle.ContainsKey("buildingSeg"));
 }
+
+// Through the manager: the building requirement builds the node behind the
+// blit, a scripted node writes a mask and the registered adapter publishes
+// the record and posts its parameter block.
+TEST(BuildingSegFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
+    registerZaskBuildingSegAdapter();
+    Zask::testing::AlgorithmScript script;
+    script.inputs = {{0, Zask::RESULT_BLIT_IMAGE}};
+    script.outputs = {{0, Zask::RESULT_BUILDING_SEG}};
+    script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
+                       uint32_t) {
+        SharePtr<Zask::BuildingSegInfo> info(new Zask::BuildingSegInfo());
+        info->width = 12;
+        info->height = 10;
+        info->shiftX = 0.5f;
+        info->mask.assign(120, 77);
+        dynamic_cast<Zask::BuildingSegBuffer&>(buffer).info = info;
+    };
+    Zask::testing::ScopedScriptedType buildingAlgorithm(Zask::BUILDING_SEG, script);
+    EffectManager effectManager;
+    ParamEvents events;
+    events.InitEventSystem(effectManager.getEventSystem());
+    ASSERT_TRUE(events.addConsumerFunc(&ParamEvents::handle));
+    calv_test::KeyFrame run(&effectManager);
+    ASSERT_NO_FATAL_FAILURE(run.process("buildingSeg"));
+    Zask::Graph* graph = run.manager->getDefaultGraph();
+    ASSERT_NE(graph->getNode("building_seg_0"), nullptr);
+    auto* record = static_cast<algorithm_result_buildingSeg_st*>(run.bundle.GetHandle("buildingSeg"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->param.width, 12);
+    EXPECT_EQ(record->mask[119], 77);
+    const auto seen = calv_test::drainEvents(effectManager, events);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FLOAT_EQ(seen[0].shiftX, 0.5f);
+}

@@ -22,6 +22,7 @@
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RequirementKeys.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFacePartBeauty.h"
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvent.h"
@@ -224,4 +225,56 @@ TEST(FacePartBeautyFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->faceNum, 3);
     EXPECT_EQ(record->faces[2].beauty_id, 102);
+}
+
+// Through the manager, two passes of one frame: the face adapter's second
+// pass hands the first pass's faces to the frame result, and the swap the
+// part-beauty node asks for puts them back in front of the second pass's.
+TEST(FacePartBeautyFrame, SecondPassSwapsTheFirstPassFacesBackIn) {
+    registerZaskFaceAdapter();
+    registerZaskFacePartBeautyAdapter();
+    Zask::testing::AlgorithmScript script;
+    script.inputs = {{0, Zask::RESULT_BLIT_IMAGE}};
+    script.outputs = {{0, Zask::RESULT_FACE_PART_BEAUTY}};
+    // The part-beauty node asks for the swap on the second pass only.
+    auto swapFlag = std::make_shared<int32_t>(0);
+    script.writer = [swapFlag](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&,
+                               Zask::ZaskBuffer& buffer, uint32_t) {
+        auto info = beautyInfo(1, 0, false);
+        info->swapFlag = *swapFlag;
+        dynamic_cast<Zask::FacePartBeautyBuffer&>(buffer).info = info;
+    };
+    Zask::testing::ScopedScriptedType beautyAlgorithm(Zask::FACE_PART_BEAUTY, script);
+    calv_test::KeyFrame run;
+    VqeRequirement requirement;
+    requirement.enableRequiremnetBit(0);
+    requirement.enableRequiremnetBit(47);
+    LustrinEngine::LEAlgorithmResult* result = run.bridge.getLEAlgorithmResultByIndex(0);
+    ASSERT_NE(result, nullptr);
+    auto pass = [&](int32_t executeIndex, int32_t faces) {
+        run.models.module.setFaces(faces);
+        *swapFlag = executeIndex;
+        run.frame.runtime.executeIndex = executeIndex;
+        run.frame.runtime.extraValue = 0;
+        ZaskProcessInfo info = run.manager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam());
+        ASSERT_EQ(run.manager->prepare(info, run.frame.runtime), 0);
+        ASSERT_EQ(run.manager->processAlgorithmTexture(info, run.frame.runtime), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(pass(0, 1));
+    Zask::ZaskBuffer* firstPass = result->getResult(Zask::FACE);
+    ASSERT_NE(firstPass, nullptr);
+    EXPECT_EQ(result->getFaceCount(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(pass(1, 2));
+    auto* secondPassRecord = static_cast<algorithm_result_face_st*>(run.bundle.GetHandle("facedetect_1"));
+    ASSERT_NE(secondPassRecord, nullptr);
+    EXPECT_EQ(secondPassRecord->face_info.face_count, 2) << "the second pass's record holds its own faces";
+    EXPECT_EQ(result->getResult(Zask::FACE), firstPass) << "the renderer sees the first pass's faces";
+    EXPECT_EQ(result->getFaceCount(), 1);
+    result->swapFaceBuffer();
+    EXPECT_EQ(result->getFaceCount(), 2) << "the second pass's faces wait in the other slot";
+
+    // A second pass without a first one swaps in no earlier frame's faces.
+    ASSERT_NO_FATAL_FAILURE(pass(1, 2));
+    EXPECT_EQ(result->getResult(Zask::FACE), nullptr);
 }

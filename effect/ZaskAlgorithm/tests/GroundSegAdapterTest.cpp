@@ -11,7 +11,10 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/GraphNode.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
+#include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
+#include "effect/ZaskAlgorithm/TarnSlam/ZaskTarnSlamAdapter.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultGroundSeg.h"
 #include "effect/effect_framework/event/IEventProducer.h"
@@ -113,4 +116,51 @@ TEST(GroundSegRecord, ClearKeepsTheLeadingIntegerCloneCopies) {
     EXPECT_EQ(record->mask[114687], 0);
     EXPECT_EQ(copy->mask[114687], 1);
     EXPECT_STREQ(copy->getClassName(), "algorithm_result_ground_seg_st");
+}
+
+// Through the manager: the ground requirement builds the SLAM node it depends
+// on (through the SLAM adapter; the SLAM node itself is scripted) and its
+// own node, linked behind both, and the registered adapter publishes the
+// record.
+TEST(GroundSegFrame, RequirementBitBuildsTheNodeBehindTheSlamNode) {
+    registerZaskGroundSegAdapter();
+    registerZaskTarnSlamAdapter();
+    Zask::testing::AlgorithmScript slamScript;
+    slamScript.inputs = {{0, Zask::RESULT_BLIT_IMAGE}};
+    slamScript.outputs = {{0, Zask::RESULT_ARRAY}};
+    Zask::testing::ScopedScriptedType slamAlgorithm(Zask::SLAM_TARN, slamScript);
+    Zask::testing::AlgorithmScript script;
+    script.inputs = {{0, Zask::RESULT_BLIT_IMAGE}, {1, Zask::RESULT_ARRAY}};
+    script.outputs = {{0, Zask::RESULT_GROUND_SEG}};
+    script.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&, Zask::ZaskBuffer& buffer,
+                       uint32_t) {
+        SharePtr<Zask::GroundSegResult> ground(new Zask::GroundSegResult());
+        ground->width = 8;
+        ground->height = 4;
+        ground->mask.assign(32, 3);
+        dynamic_cast<Zask::GroundSegBuffer&>(buffer).result = ground;
+    };
+    Zask::testing::ScopedScriptedType groundAlgorithm(Zask::GROUND_SEG, script);
+    EffectManager effectManager;
+    GroundEvents events;
+    events.InitEventSystem(effectManager.getEventSystem());
+    ASSERT_TRUE(events.addConsumerFunc(&GroundEvents::handle));
+    calv_test::KeyFrame run(&effectManager);
+    ASSERT_NO_FATAL_FAILURE(run.process("groundSeg"));
+    Zask::Graph* graph = run.manager->getDefaultGraph();
+    Zask::GraphNode* node = graph->getNode("ground_seg_0");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(graph->getNode("tarnSlam_0"), nullptr);
+    const auto& inputs = node->getInputNodes();
+    ASSERT_TRUE(inputs.count(1));
+    EXPECT_EQ(inputs.at(1).second, graph->getNode("tarnSlam_0"));
+    ASSERT_TRUE(inputs.count(0));
+    EXPECT_EQ(inputs.at(0).second, graph->getNode("blit_0"));
+    auto* record = static_cast<algorithm_result_ground_seg_st*>(run.bundle.GetHandle("groundSeg"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->width, 8);
+    EXPECT_EQ(record->mask[31], 3);
+    events.widths.clear();
+    effectManager.getEventSystem()->processNtf(10000);
+    EXPECT_EQ(events.widths, std::vector<int32_t>{8});
 }

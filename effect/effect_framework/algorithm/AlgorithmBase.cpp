@@ -88,8 +88,6 @@ void runOnCallingThread(AlgorithmTask& task, EffectInterface* effect) {
 
 }  // namespace
 
-bool vqe_calibrated_intrinsic_st::isValid() const { return std::fabs(m_fx * m_fy * m_cx * m_cy) > 0.001f; }
-
 AlgorithmBase::AlgorithmBase() = default;
 
 AlgorithmBase::~AlgorithmBase() = default;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "effect/effect_framework/algorithm/AlgorithmInterface.h"
+#include "effect/effect_framework/algorithm/CalibratedIntrinsic.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
 #include "render_core/core/CBundle.h"
 
@@ -48,15 +49,6 @@ namespace VQE {
 
 class AlgorithmTask;
 class AlgorithmSystem;
-
-struct vqe_calibrated_intrinsic_st {
-    float m_fx = 0, m_fy = 0, m_cx = 0, m_cy = 0;
-    float m_fovx = 0, m_fovy = 0;
-    double m_camImuTimestampDelta = 0;
-    bool m_set = false;
-    std::mutex m_mutex;
-    bool isValid() const;
-};
 
 class AlgorithmBase : public AlgorithmInterface, public LuaEventBase, public AdditionalResourceRequired {
 public:

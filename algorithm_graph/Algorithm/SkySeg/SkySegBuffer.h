@@ -1,0 +1,33 @@
+#pragma once
+// Result of the sky-segmentation node (result type 53).
+
+#include <cstdint>
+#include <vector>
+
+#include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Thread/RefBase.h"
+#include "foundation/Thread/SharePtr.h"
+
+namespace Zask {
+
+constexpr AlgorithmResultType RESULT_SKY_SEG = static_cast<AlgorithmResultType>(53);
+
+class SkyResult : public LustrinEngine::RefBase {
+public:
+    std::vector<uint8_t> mask;  // maskWidth x maskHeight bytes
+    int32_t maskWidth = 0;
+    int32_t maskHeight = 0;
+    int32_t valid = 0;
+    int32_t channels = 0;
+};
+
+class SkySegBuffer : public ZaskBuffer {
+public:
+    SkySegBuffer() : ZaskBuffer(RESULT_SKY_SEG) {}
+    LustrinEngine::SharePtr<SkyResult> result;
+
+protected:
+    ~SkySegBuffer() override = default;
+};
+
+}  // namespace Zask

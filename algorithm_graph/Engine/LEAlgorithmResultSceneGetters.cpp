@@ -1,0 +1,160 @@
+// Typed getters of the frame's segmentation, matting, recognition and
+// detection results.
+#include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
+#include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
+#include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
+#include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
+#include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
+#include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
+#include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
+#include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
+#include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
+#include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
+#include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
+#include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
+#include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
+#include "algorithm_graph/Base/ZaskAlgorithmType.h"
+#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+
+namespace LustrinEngine {
+
+namespace {
+
+template <class Buffer>
+const Buffer* bufferOf(const LEAlgorithmResult& result, int32_t type) {
+    return dynamic_cast<const Buffer*>(result.getResult(type));
+}
+
+template <class Record>
+int32_t countOf(const std::vector<SharePtr<Record>>* records) {
+    return records ? static_cast<int32_t>(records->size()) : 0;
+}
+
+template <class Record>
+const Record* entryOf(const std::vector<SharePtr<Record>>* records, int32_t index) {
+    if (!records || index < 0 || static_cast<size_t>(index) >= records->size()) return nullptr;
+    return (*records)[static_cast<size_t>(index)].get();
+}
+
+template <class Buffer, class List>
+const List* listOf(const LEAlgorithmResult& result, int32_t type, List Buffer::*member) {
+    const Buffer* buffer = bufferOf<Buffer>(result, type);
+    return buffer ? &(buffer->*member) : nullptr;
+}
+
+}  // namespace
+
+int32_t LEAlgorithmResult::getHeadSegCount() const {
+    return countOf(listOf<Zask::HeadSegBuffer>(*this, Zask::HEAD_SEG, &Zask::HeadSegBuffer::heads));
+}
+
+const Zask::HeadSegInfo* LEAlgorithmResult::getHeadSegInfo(int32_t index) const {
+    return entryOf(listOf<Zask::HeadSegBuffer>(*this, Zask::HEAD_SEG, &Zask::HeadSegBuffer::heads), index);
+}
+
+const Zask::MattingResult* LEAlgorithmResult::getBgInfo() const {
+    const auto* matting = bufferOf<Zask::MattingBuffer>(*this, Zask::MATTING);
+    return matting ? matting->result.get() : nullptr;
+}
+
+const Zask::MattingResult* LEAlgorithmResult::getVideoMattingInfo() const {
+    const auto* matting = bufferOf<Zask::MattingBuffer>(*this, Zask::VIDEO_MATTING);
+    return matting ? matting->result.get() : nullptr;
+}
+
+const Zask::SkyResult* LEAlgorithmResult::getSkyInfo() const {
+    const auto* sky = bufferOf<Zask::SkySegBuffer>(*this, Zask::SKY_SEG);
+    return sky ? sky->result.get() : nullptr;
+}
+
+const Zask::SceneNormalInfo* LEAlgorithmResult::getSceneNormalInfo() const {
+    const auto* normal = bufferOf<Zask::SceneNormalBuffer>(*this, Zask::SCENE_NORMAL);
+    return normal ? normal->info.get() : nullptr;
+}
+
+int32_t LEAlgorithmResult::getMugCount() const {
+    return countOf(listOf<Zask::MugBuffer>(*this, Zask::MUG, &Zask::MugBuffer::mugs));
+}
+
+const Zask::MugResult* LEAlgorithmResult::getMugInfo(int32_t index) const {
+    return entryOf(listOf<Zask::MugBuffer>(*this, Zask::MUG, &Zask::MugBuffer::mugs), index);
+}
+
+const Zask::NailInfo* LEAlgorithmResult::getNailInfo() const {
+    const auto* nail = bufferOf<Zask::NailBuffer>(*this, Zask::NAIL);
+    return nail ? nail->info.get() : nullptr;
+}
+
+int32_t LEAlgorithmResult::getNailKeyPointCount() const {
+    return countOf(listOf<Zask::NailBuffer>(*this, Zask::NAIL, &Zask::NailBuffer::keyPoints));
+}
+
+const Zask::NailKeyPointInfo* LEAlgorithmResult::getNailKeyPointInfo(int32_t index) const {
+    return entryOf(listOf<Zask::NailBuffer>(*this, Zask::NAIL, &Zask::NailBuffer::keyPoints), index);
+}
+
+int32_t LEAlgorithmResult::getObjectDetectCount() const {
+    return countOf(listOf<Zask::ObjectDetectBuffer>(*this, Zask::OBJECT_DETECT, &Zask::ObjectDetectBuffer::objects));
+}
+
+const Zask::ObjectDetectInfo* LEAlgorithmResult::getObjectDetectInfo(int32_t index) const {
+    return entryOf(listOf<Zask::ObjectDetectBuffer>(*this, Zask::OBJECT_DETECT, &Zask::ObjectDetectBuffer::objects),
+                   index);
+}
+
+int32_t LEAlgorithmResult::getSceneRecogCount() const {
+    return countOf(listOf<Zask::SceneRecognitionBuffer>(*this, Zask::SCENE_RECOGNITION,
+                                                        &Zask::SceneRecognitionBuffer::classes));
+}
+
+const Zask::SceneRecogInfo* LEAlgorithmResult::getSceneRecogInfo(int32_t index) const {
+    return entryOf(listOf<Zask::SceneRecognitionBuffer>(*this, Zask::SCENE_RECOGNITION,
+                                                        &Zask::SceneRecognitionBuffer::classes),
+                   index);
+}
+
+int32_t LEAlgorithmResult::getSceneRecogInfoChoose() const {
+    const auto* scene = bufferOf<Zask::SceneRecognitionBuffer>(*this, Zask::SCENE_RECOGNITION);
+    return scene ? scene->chosen : 0;
+}
+
+int32_t LEAlgorithmResult::getTeethCount() const {
+    return countOf(listOf<Zask::TeethBuffer>(*this, Zask::TEETH, &Zask::TeethBuffer::faces));
+}
+
+const Zask::TeethInfo* LEAlgorithmResult::getTeethInfo(int32_t index) const {
+    return entryOf(listOf<Zask::TeethBuffer>(*this, Zask::TEETH, &Zask::TeethBuffer::faces), index);
+}
+
+const Zask::TrackingArInfo* LEAlgorithmResult::getTrackingArInfo() const {
+    const auto* tracking = bufferOf<Zask::TrackingArBuffer>(*this, Zask::TRACKING_AR);
+    return tracking ? tracking->info.get() : nullptr;
+}
+
+Zask::SlamResult* LEAlgorithmResult::getSlamResult() const {
+    const auto* slam = bufferOf<Zask::SlamBuffer>(*this, Zask::SLAM_TARN);
+    return slam ? slam->result.get() : nullptr;
+}
+
+int32_t LEAlgorithmResult::getLaughGanCount() const {
+    return countOf(listOf<Zask::LaughGanBuffer>(*this, Zask::LAUGH_GAN, &Zask::LaughGanBuffer::faces));
+}
+
+const Zask::LaughGanInfo* LEAlgorithmResult::getLaughGanInfo(int32_t index) const {
+    return entryOf(listOf<Zask::LaughGanBuffer>(*this, Zask::LAUGH_GAN, &Zask::LaughGanBuffer::faces), index);
+}
+
+int32_t LEAlgorithmResult::getMangaCount() const {
+    return countOf(listOf<Zask::MangaBuffer>(*this, Zask::MANGA, &Zask::MangaBuffer::faces));
+}
+
+const Zask::MangaInfo* LEAlgorithmResult::getMangaInfo(int32_t index) const {
+    return entryOf(listOf<Zask::MangaBuffer>(*this, Zask::MANGA, &Zask::MangaBuffer::faces), index);
+}
+
+const Zask::MangaInfo* LEAlgorithmResult::getBGMangaInfo() const {
+    const auto* manga = bufferOf<Zask::MangaBuffer>(*this, Zask::MANGA);
+    return manga ? manga->background.get() : nullptr;
+}
+
+}  // namespace LustrinEngine
