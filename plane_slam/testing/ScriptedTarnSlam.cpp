@@ -1,6 +1,8 @@
 #include "plane_slam/testing/ScriptedTarnSlam.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <sstream>
 
@@ -128,6 +130,7 @@ struct ScriptedTarnSlamCalls {
     static TarnSLAM_Pose run(void* tracker, const uint8_t* image, int32_t width, int32_t height, int32_t channels,
                              int32_t stride, TarnSLAM_ClickFlag click, double time) {
         ScriptedTarnSlam& s = self();
+        if (const int delay = s.runDelayMicros.load()) std::this_thread::sleep_for(std::chrono::microseconds(delay));
         Lock lock(s.m_mutex);
         use(s, tracker);
         log(s, "runTarnSLAM(" + nameLocked(s, tracker) + ", " + std::to_string(width) + "x" + std::to_string(height) +

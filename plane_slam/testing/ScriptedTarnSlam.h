@@ -5,6 +5,7 @@
 // put into it, and counts trackers, so tests see leaks, double destroys and
 // calls on a destroyed tracker.  Calls may come from several threads.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -39,6 +40,8 @@ public:
     TarnSLAM_CameraIntrinsic intrinsic{};
     int32_t intrinsicAnswer = 1;
     TarnSLAM_Homography homography{};
+    // Each run first waits this long (a slow tracker), outside the double's lock.
+    std::atomic<int> runDelayMicros{0};
 
     // What the callers handed over.
     struct Seen {
