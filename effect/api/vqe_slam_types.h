@@ -7,22 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#define VQE_PLANE_IDENTIFIER_SIZE 64
-
-/* A plane; valid when its identifier is not empty. */
-typedef struct vqe_plane {
-    float normal[3];
-    float offset;
-    float extent[3];
-    float center[3];
-    char identifier[VQE_PLANE_IDENTIFIER_SIZE];
-} vqe_plane;
-
-/* Rotation row by row and translation. */
-typedef struct vqe_pose {
-    float rotation[9];
-    float translation[3];
-} vqe_pose;
+#include "platform/ar_camera/ArCameraTypes.h"
 
 static inline void clean_plane(vqe_plane* plane) {
     if (!plane) return;
@@ -37,12 +22,7 @@ static inline bool is_plane_valid(const vqe_plane* plane) { return plane && plan
 
 #ifdef __cplusplus
 namespace VQE {
-/* A pending touch at a normalised screen position. */
-struct vqe_AR_effect_touch_data_st {
-    float x;
-    float y;
-    uint8_t flag;
-};
+using ::vqe_AR_effect_touch_data_st;
 /* Kind of the selected plane: -1 none. */
 enum vqe_plane_type : int32_t {
     VQE_PLANE_TYPE_NONE = -1,
