@@ -432,3 +432,15 @@ TEST(SlowTarnSlamNodeThreads, MessagesDuringFramesWithTrackerRecreation) {
     EXPECT_EQ(slam.createdTrackers(), 20);
     EXPECT_EQ(slam.outstandingArrays(), 0);
 }
+
+TEST_F(TarnSlamNodeFixture, PlaneNormalOverrideAndClickParametersReachTheTracker) {
+    auto node = makeNode();
+    run(*node);
+    node->updateFloatParam({{"tarn_slam_plane_normal_x", 0.0f}, {"tarn_slam_plane_normal_y", -1.0f},
+                            {"tarn_slam_plane_normal_z", 0.0f}, {"tarn_slam_click_x", 0.25f}});
+    run(*node);
+    EXPECT_EQ(slam.count("setPlaneNormal(0, -1, 0)"), 1);
+    EXPECT_EQ(slam.last("getPlanePose"), "getPlanePose(flag=1, click=1@0.25,0.5)");
+    run(*node);
+    EXPECT_EQ(slam.count("setPlaneNormal"), 1);  // applied once per change
+}

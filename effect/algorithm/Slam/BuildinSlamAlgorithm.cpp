@@ -205,7 +205,6 @@ BuildinSlamAlgorithm::BuildinSlamAlgorithm() {
 
 BuildinSlamAlgorithm::~BuildinSlamAlgorithm() {
     if (m_registered) VRC::MessageCenter::detachMsgReceiver(kCameraWillReleaseMessage, this);
-    while (m_inFlight->load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     release();
 }
 
@@ -228,6 +227,8 @@ int BuildinSlamAlgorithm::init(ResourceFinder*) {
 }
 
 void BuildinSlamAlgorithm::release() {
+    // A queued task still asks the hooks about the camera: it finishes first.
+    while (m_inFlight->load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     void* camera = m_camera.exchange(nullptr);
     auto deallocator = SlamCameraFactory::cameraDeallocator.load();
     if (camera && deallocator) {

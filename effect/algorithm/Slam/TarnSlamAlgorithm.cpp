@@ -270,6 +270,8 @@ void TarnSlamAlgorithm::setSlamVersion(TarnSLAM_Version version) {
 }
 
 void TarnSlamAlgorithm::release() {
+    // A queued task still runs the tracker: it finishes first.
+    waitForTaskInFlight();
     resetConfig();
     destroyTarnSLAM(m_slam);
     m_slam = nullptr;
@@ -280,7 +282,7 @@ void TarnSlamAlgorithm::waitForTaskInFlight() const {
 }
 
 void TarnSlamAlgorithm::releaseLocked() {
-    // A queued task still runs the tracker: it finishes first.
+    // Waiting before the lock keeps message threads served meanwhile.
     waitForTaskInFlight();
     std::lock_guard<std::mutex> lock(m_lock);
     release();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/algorithm/Slam/BuildinSlamAlgorithm.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/SlamCameraFactory.h"
@@ -220,4 +221,31 @@ TEST_F(BuildinSlamTest, ReleaseDeallocatesAndTouchesNeverClick) {
     w.reset();
     EXPECT_EQ(host.liveCameras(), 0);
     EXPECT_EQ(host.count("cameraDeallocator(c1)"), 1);
+}
+
+TEST_F(BuildinSlamTest, GesturesAreEchoedButATouchNeverClicks) {
+    auto w = ready(R"({"states": [2], "configuration": {"kind": 1, "planeDetection": true},
+        "hitTest": {"result": -1}})");
+    run(*w);  // the start-up click finds nothing and stays armed
+    w->handleHitEmptyPlaneEvent(nullptr);
+    struct Touch {
+        float x, y;
+        uint8_t pending, kind;
+    } touch{0.1f, 0.9f, 1, 0};
+    VQE::AlgorithmMessage m;
+    m.type = 1;
+    m.bundle.SetHandle("slam_touch", &touch);
+    w->dealMessage(m);
+    EXPECT_EQ(w->click().x, 0.5f);  // still the start-up click
+    float scale[2] = {2.0f, 3.0f};
+    VQE::AlgorithmMessage s;
+    s.type = 3;
+    s.bundle.SetHandle("slam_scale", scale);
+    w->dealMessage(s);
+    vqe_AR_effect_data_st* record = run(*w);
+    EXPECT_TRUE(record->touched);
+    EXPECT_EQ(record->touchPoint[1], 0.9f);
+    EXPECT_TRUE(record->scaled);
+    EXPECT_EQ(record->scale[1], 3.0f);
+    EXPECT_FALSE(record->defaultClick);  // only the first task after the set-up carries it
 }

@@ -380,3 +380,26 @@ TEST_F(TarnSlamWrapperTest, MotionMessagesGoToTheTrackerAndAreDroppedWithoutOne)
     EXPECT_TRUE(record->touchDown || record->panned);
     EXPECT_FALSE(w->gestures().panned);  // cleared once handed to a task
 }
+
+TEST_F(TarnSlamWrapperTest, InitBundleOfTheSecondPlatformSelectsTheFullCreation) {
+    TarnSlamAlgorithm::SensorAvailabilityConfig::instance().resetForTesting();
+    VRC::CBundle init;
+    VRC::CBundle android;
+    android.SetBool("slam_init_has_acc", true);
+    android.SetBool("slam_init_has_gravity", true);
+    init.SetBundle("slam_init_bundle_android", android);
+    auto w = std::make_unique<TarnSlamAlgorithm>(8);
+    w->setInitBundle(&init);
+    w->init(finder.get());
+    w->setDisplaySize(720, 1280);
+    w->enableAlgorithm(bit(3));
+    run(*w);
+    EXPECT_EQ(slam.count("initTarnSLAMFullFromBuffer"), 1);
+    EXPECT_EQ(slam.last("sensors"), "sensors(5, 0)");  // accelerometer and gravity
+    EXPECT_TRUE(TarnSlamAlgorithm::SensorAvailabilityConfig::instance().isInitSuccess());
+    EXPECT_NE(w->tracker(), nullptr);
+    const char* const* list = nullptr;
+    EXPECT_EQ(w->getAdditionalResources(list), 1);
+    EXPECT_STREQ(list[0], "slammodel/zvslammodel_v5.0.model");
+    TarnSlamAlgorithm::SensorAvailabilityConfig::instance().resetForTesting();
+}
