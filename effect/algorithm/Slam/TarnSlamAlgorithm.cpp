@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "effect/algorithm/DetectorWrapperSupport.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
@@ -309,8 +310,14 @@ void TarnSlamAlgorithm::initSlamHandle() {
     release();
     if (m_creationFailed) return;
     m_click.set(0.5f, 0.5f);
-    const VRC::CBundle* android = m_initBundle ? m_initBundle->GetBundle("slam_init_bundle_android") : nullptr;
-    if (android) {
+    if (m_initBundle) {
+        m_activeInitBundle = *m_initBundle;
+    } else if (auto* system = dynamic_cast<AlgorithmSystem*>(m_algorithmSystem)) {
+        m_activeInitBundle = system->getInitBundle();
+    } else {
+        m_activeInitBundle = VRC::CBundle();
+    }
+    if (m_activeInitBundle.GetBundle("slam_init_bundle_android")) {
         initTarnSlamAndroid();
     } else {
         initTarnSlamIOS();
@@ -352,7 +359,7 @@ void TarnSlamAlgorithm::initTarnSlamIOS() {
 
 void TarnSlamAlgorithm::initTarnSlamAndroid() {
     if (m_slam) return;
-    const VRC::CBundle* android = m_initBundle ? m_initBundle->GetBundle("slam_init_bundle_android") : nullptr;
+    const VRC::CBundle* android = m_activeInitBundle.GetBundle("slam_init_bundle_android");
     if (!android) {
         VQE_LOG(6, "TarnSlamAlgorithm: deviceConfig State: _SLAM_KEY_INIT_BUNDLE_ANDROID_ data is null");
         m_creationFailed = true;

@@ -157,7 +157,9 @@ public:
     void dealSlamTouchUpMessage(AlgorithmMessage& message);
     void dealSlamIMUMessageAndroid(AlgorithmMessage& message);
 
-    // The algorithm system's initialisation bundle (not owned; null: none).
+    // An initialisation bundle in place of the algorithm system's (not owned;
+    // null: the system's).  Its nested "slam_init_bundle_android" selects the
+    // creation with the device's sensor availability.
     void setInitBundle(const VRC::CBundle* bundle) { m_initBundle = bundle; }
 
     // Test and diagnostic access.
@@ -187,6 +189,7 @@ private:
     bool m_touchUp = false;
     int32_t m_frameDeviceOrientation = 0;
     const VRC::CBundle* m_initBundle = nullptr;
+    VRC::CBundle m_activeInitBundle;  // the one of the current creation
     mutable std::mutex m_lock;
 };
 
