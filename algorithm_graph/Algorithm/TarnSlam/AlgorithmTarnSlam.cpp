@@ -87,7 +87,10 @@ AlgorithmTarnSlam::~AlgorithmTarnSlam() { _doDestroy(); }
 int32_t AlgorithmTarnSlam::versionCode(const std::string& text) {
     std::lock_guard<std::mutex> lock(versionTableLock());
     // An unknown string is entered with code 0, so it selects code 0 from then on.
-    return versionTable().emplace(text, 0).first->second;
+    auto& table = versionTable();
+    auto found = table.find(text);
+    if (found != table.end()) return found->second;
+    return table.emplace(text, 0).first->second;
 }
 
 bool AlgorithmTarnSlam::checkSlamData(const TarnSLAM_Pose& pose) {
