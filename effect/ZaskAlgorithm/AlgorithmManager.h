@@ -142,6 +142,9 @@ public:
     void setAlgorithmRuntimeParam(int64_t key, float value);
     void setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& values);
     void setAlgorithmForce(bool force);
+    // Whether the active sticker lets SLAM run beside other trackers.
+    void setStickerUseSlamCoexist(bool coexist) { m_stickerUseSlamCoexist = coexist; }
+    bool getStickerUseSlamCoexist() const { return m_stickerUseSlamCoexist; }
     size_t pendingRuntimeParamCount() const;
     bool setEffectNodeIntParam(const std::bitset<128>& mask, const std::string& key, int64_t value) override;
     bool setEffectNodeFloatParam(const std::bitset<128>& mask, const std::string& key, float value);
@@ -155,6 +158,11 @@ public:
     size_t pendingMessageCount() const;
     void checkDeviceInfo();
     void recordMonitor(VRC::CBundle& bundle);
+    // Model files the graph needs for a requirement name (a package's
+    // requirement key), as graph code registers them: constant strings that
+    // live as long as the process.  Registration only adds names.
+    static void registerPeekResources(const std::string& requirementName, const std::vector<std::string>& models);
+    static std::vector<const char*> peekResourcesByRequirement(const std::string& requirementName);
     // The camera information goes out once per process; tests re-arm it.
     static void resetCameraInfoOnceForTesting();
 
@@ -178,6 +186,7 @@ private:
     std::unique_ptr<ZaskABConfig> m_abConfig;
     bool m_imageMode = false;
     int32_t m_currentPipelineIndex = -1;
+    bool m_stickerUseSlamCoexist = false;
 };
 
 }  // namespace VQE

@@ -11,7 +11,7 @@
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/AlgorithmManagerImpl.h"
-#include "effect/base/DeviceInfoCap.h"
+#include "effect/base/DeviceInfoCapInterface.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/log/LELogSystem.h"
 #include "foundation/log/VQELog.h"
@@ -276,7 +276,7 @@ void AlgorithmManager::flushMessages() {
 
 void AlgorithmManager::checkDeviceInfo() {
     VQEContext* context = VQEContext::instance();
-    auto* cap = context ? static_cast<DeviceInfoCap*>(context->getCap("DeviceInfoCap")) : nullptr;
+    auto* cap = context ? static_cast<DeviceInfoCapInterface*>(context->getCap("DeviceInfoCap")) : nullptr;
     if (!cap || !imp_->m_service) return;
     const std::vector<int64_t> types = imp_->m_service->getAlgorithmTypes();
     auto holds = [&](int64_t type) { return std::find(types.begin(), types.end(), type) != types.end(); };

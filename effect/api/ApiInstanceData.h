@@ -5,8 +5,12 @@
 // thread (the converters own GL objects).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "graphics_device/RenderLib/GraphicDevice/DeviceTexture.h"
 
 namespace VQE {
 class PixelFormatConvertor2;
@@ -32,6 +36,10 @@ struct InstanceData {
     // Held by the composer calls that read, edit and write back the node
     // list, so two of them on one handle never lose each other's edits.
     std::mutex composerEdit;
+    // The device textures the app entered as auxiliary textures, by name
+    // (the app's own textures: the instance never deletes them).
+    std::mutex auxiliaryEdit;
+    std::map<std::string, DeviceTexture> auxiliaryTextures;
 
 private:
     std::unique_ptr<PixelFormatConvertor2> m_input[3];

@@ -262,4 +262,8 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 
 #include "effect/api/vqe_effect_result_api.h"
 
+/* ----------------------------- device, touches, duet size, SLAM and AR hooks */
+
+#include "effect/api/vqe_effect_device_api.h"
+
 #endif /* VQE_EFFECT_API_H */

@@ -51,8 +51,13 @@ GraphProcessInfo AlgorithmSystemInterface::getProcessInfo(const VqeRequirement& 
     GraphProcessInfo info;
     info.requirement = requirement;
     if (!m_graphManager) return info;
+    std::shared_ptr<const VqeAlgorithmArrayExtParam> ext;
+    {
+        std::lock_guard<std::mutex> lock(m_extParamMutex);
+        ext = m_graphExtParam;
+    }
     m_processInfo = std::make_shared<ZaskProcessInfo>(
-        m_graphManager->getProcessInfo(requirement, VqeAlgorithmArrayExtParam()));
+        m_graphManager->getProcessInfo(requirement, ext ? *ext : VqeAlgorithmArrayExtParam()));
     info.requirement = m_processInfo->zaskRequirement;
     info.servesFrame = m_processInfo->isZaskAlgorithmToExecute;
     return info;
@@ -74,6 +79,47 @@ int AlgorithmSystemInterface::executeGraph(const GraphProcessInfo&, const GraphR
 
 void AlgorithmSystemInterface::cleanUnusedHandle() {
     if (m_graphManager) m_graphManager->cleanUnusedHandle();
+}
+
+void AlgorithmSystemInterface::graphSetRuntimeParam(int64_t key, float value) {
+    if (m_graphManager) m_graphManager->setAlgorithmRuntimeParam(key, value);
+}
+
+void AlgorithmSystemInterface::graphSetRuntimeParam(int64_t key, const std::vector<int>& values) {
+    if (m_graphManager) m_graphManager->setAlgorithmRuntimeParam(key, values);
+}
+
+void AlgorithmSystemInterface::graphSetForce(bool force) {
+    if (m_graphManager) m_graphManager->setAlgorithmForce(force);
+}
+
+void AlgorithmSystemInterface::graphSetNodeIntParam(const std::bitset<128>& bits, const std::string& name,
+                                                    int64_t value) {
+    if (m_graphManager) m_graphManager->setEffectNodeIntParam(bits, name, value);
+}
+
+void AlgorithmSystemInterface::graphSetNodeFloatParam(const std::bitset<128>& bits, const std::string& name,
+                                                      float value) {
+    if (m_graphManager) m_graphManager->setEffectNodeFloatParam(bits, name, value);
+}
+
+void AlgorithmSystemInterface::graphSetNodeStringParam(const std::bitset<128>& bits, const std::string& name,
+                                                       const std::string& value) {
+    if (m_graphManager) m_graphManager->setEffectNodeStringParam(bits, name, value);
+}
+
+void AlgorithmSystemInterface::setGraphExtParam(const VqeAlgorithmArrayExtParam& param) {
+    auto copy = std::make_shared<const VqeAlgorithmArrayExtParam>(param);
+    std::lock_guard<std::mutex> lock(m_extParamMutex);
+    m_graphExtParam = std::move(copy);
+}
+
+bool AlgorithmSystemInterface::graphRunsType(int32_t type) {
+    return m_graphManager && m_graphManager->isZaskAlgorithmToExecute(type);
+}
+
+void AlgorithmSystemInterface::graphSetStickerUseSlamCoexist(bool coexist) {
+    if (m_graphManager) m_graphManager->setStickerUseSlamCoexist(coexist);
 }
 
 AlgorithmPreProcessConfig AlgorithmSystemInterface::graphInputConfig() {

@@ -9,7 +9,9 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "effect/base/VqeRequirement.h"
 #include "effect/effect_framework/algorithm/AlgorithmPreProcessConfig.h"
@@ -33,6 +35,7 @@ namespace VQE {
 class AlgorithmInterface;
 class AlgorithmManager;
 class EffectInterface;
+struct AlgorithmMessage;
 class RenderManager;
 struct ZaskProcessInfo;
 
@@ -130,6 +133,21 @@ public:
     // The detector running for exactly these bits (its configuration bundle
     // and int parameters), or null; owned by the system.
     virtual AlgorithmInterface* getAlgorithm(const std::bitset<128>& /*bits*/) { return nullptr; }
+    // Hands a sensor or gesture message to every algorithm.  The payloads
+    // the message's bundle points at live only for the call: keep copies.
+    virtual void dispatchMessage(AlgorithmMessage& /*message*/) {}
+    // Run-time parameters by numeric key, for the detectors that know the key.
+    virtual void setAlgorithmRuntimeParam(int64_t /*key*/, float /*value*/) {}
+    virtual void setAlgorithmRuntimeParam(int64_t /*key*/, const std::vector<int>& /*values*/) {}
+    // Whether a detector kind reports its changes as messages.
+    virtual void setAlgorithmChangeMsg(int /*kind*/, bool /*value*/) {}
+    virtual bool getAlgorithmChangeMsg(int /*kind*/) { return false; }
+    // The summed execution time of the detectors of these bits.
+    virtual int64_t getExecuteTime(const std::bitset<128>& /*bits*/) { return -1; }
+    virtual void setStickerUseSlamCoexist(bool /*coexist*/) {}
+    // The configuration bundle of the detector made for exactly these bits,
+    // or null when the system runs none.
+    virtual VRC::CBundle* getAlgorithmConfig(const std::bitset<128>& /*bits*/) { return nullptr; }
 
     // ---- Algorithm graph
     // The manager the graph operations forward to (not owned; null: none).
@@ -155,11 +173,28 @@ public:
     virtual AlgorithmPreProcessConfig graphInputConfig();
     // Whether the graph's configuration asks for the SLAM input size.
     virtual bool graphWantsSlamInput() { return false; }
+    // Settings the graph takes before the detection tasks do (nothing without a graph).
+    virtual void graphSetRuntimeParam(int64_t key, float value);
+    virtual void graphSetRuntimeParam(int64_t key, const std::vector<int>& values);
+    virtual void graphSetForce(bool force);
+    // Named parameters of the graph nodes serving the bits.
+    virtual void graphSetNodeIntParam(const std::bitset<128>& bits, const std::string& name, int64_t value);
+    virtual void graphSetNodeFloatParam(const std::bitset<128>& bits, const std::string& name, float value);
+    virtual void graphSetNodeStringParam(const std::bitset<128>& bits, const std::string& name,
+                                         const std::string& value);
+    // The extra parameters the graph's frame request carries from now on (a copy).
+    void setGraphExtParam(const VqeAlgorithmArrayExtParam& param);
+    // Whether the graph path will run the graph algorithm of that type.
+    virtual bool graphRunsType(int32_t type);
+    virtual void graphSetStickerUseSlamCoexist(bool coexist);
 
 private:
     AlgorithmManager* m_graphManager = nullptr;
     // The manager's request of the frame, made by getProcessInfo.
     std::shared_ptr<ZaskProcessInfo> m_processInfo;
+    // Set from the app's thread, read by the frame.
+    std::mutex m_extParamMutex;
+    std::shared_ptr<const VqeAlgorithmArrayExtParam> m_graphExtParam;
 };
 
 }  // namespace VQE

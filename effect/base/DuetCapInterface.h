@@ -1,7 +1,8 @@
 #pragma once
 // What the frame needs of the instance's "DuetCap" capability (several
 // source textures side by side): the capability that is entered under that
-// name in the instance context implements this interface.
+// name in the instance context implements this interface
+// (effect/Mosa/Cap/DuetCap).
 
 #include <cstdint>
 #include <vector>

@@ -11,6 +11,7 @@
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/EffectConfigParseUtil.h"
+#include "effect/base/AlgorithmSteering.h"
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/RenderManager.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
@@ -28,6 +29,7 @@
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/Performance/StatisticsFrameCost.h"
 #include "effect/EventTranslate/ActionDetectTranslator.h"
+#include "effect/Mosa/Cap/DeviceInfoCap.h"
 #include "effect/EventTranslate/ExpressDetectTranslator.h"
 #include "effect/EventTranslate/FaceDetectTranslator.h"
 #include "effect/EventTranslate/FacePetDetectTranslator.h"
@@ -79,6 +81,7 @@ EffectManager::EffectManager() {
     if (VQEContext* ctx = getContext()) ctx->registerManagerAs<EffectManager>(kEffectManagerCap, this);
     m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
     m_extras.reset(new FrameExtras());
+    m_steering.reset(new AlgorithmSteering());
     for (auto& slot : m_detectSlots) slot.reset(new DetectSlot());
     std::memset(&m_remark, 0, sizeof(m_remark));
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");
@@ -198,6 +201,10 @@ int EffectManager::init(void* userData, ResourceFinderFunc finder, const char* d
         images->attachEffectManager(this);
         if (!images->hasAlgorithmSystemFactory()) images->setAlgorithmSystemFactory(m_algorithmFactory);
         images->init(m_deviceName, m_eventSystem.get());
+    }
+    if (VQEContext* ctx = getContext()) {
+        if (auto* device = dynamic_cast<DeviceInfoCap*>(ctx->getCapAs<DeviceInfoCapInterface>(kDeviceInfoCap)))
+            device->setDeviceName(m_deviceName);
     }
     // A new init replaces the algorithm side of an earlier one.
     m_algorithmSystem.reset();
@@ -523,20 +530,32 @@ int EffectManager::refreshAlgorithm(VqeRequirement requirement, bool merge) {
 
 int EffectManager::externRefreshAlgorithm(VqeRequirement requirement, bool apply) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (apply) m_pendingRefresh = requirement;
+    if (apply) {
+        m_pendingRefresh = requirement;
+        // The face set offers its default model again at the next resolution.
+        m_steering->externalRefreshMark = true;
+        m_steering->modelsDirty = true;
+    }
     return 0;
 }
 
 int EffectManager::externRefreshExtraAlgorithm(VqeRequirement requirement, bool apply) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (apply) m_pendingExtra = requirement;
+    if (apply) {
+        m_pendingExtra = requirement;
+        m_steering->externalExtraMark = true;
+        m_steering->modelsDirty = true;
+    }
     return 0;
 }
 
 int EffectManager::setExternalAlgorithm(VqeRequirement requirement) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     m_pendingExternal = requirement;
-    if (requirement != m_externalRequirement) m_pendingExternalFlag = true;
+    if (requirement != m_externalRequirement) {
+        m_pendingExternalFlag = true;
+        m_steering->modelsDirty = true;
+    }
     return 0;
 }
 
@@ -596,6 +615,7 @@ int EffectManager::loadAlgorithm(VqeRequirement requirement) {
 }
 
 uint64_t EffectManager::getRequirment() const {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     uint64_t low = 0;
     for (int i = 0; i < 64; ++i) {
         if (m_requirement.algorithmReq.test(static_cast<size_t>(i))) low |= uint64_t{1} << i;
@@ -603,8 +623,15 @@ uint64_t EffectManager::getRequirment() const {
     return low;
 }
 
-VqeRequirement EffectManager::getNewRequirment() const { return m_requirement; }
-VqeRequirement EffectManager::getExternalRequirement() { return m_externalRequirement; }
+// Copies under the process mutex: the app's thread asks while a frame may rewrite them.
+VqeRequirement EffectManager::getNewRequirment() const {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_requirement;
+}
+VqeRequirement EffectManager::getExternalRequirement() {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_externalRequirement;
+}
 VqeRequirement EffectManager::getRequirementInForce() const {
     // The switch listener rewrites the forbidden set from the frame thread
     // while the app thread asks; read all three under the instance lock.

@@ -36,6 +36,8 @@
 #include "effect/base/PerformanceMonitor.h"
 #include "effect/base/RenderManagerHost.h"
 #include "effect/base/ResourceFinder.h"
+#include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "graphics_device/RenderLib/GraphicDevice/DeviceTexture.h"
 #include "effect/base/StickerPracticeStatistics.h"
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
@@ -69,6 +71,7 @@ struct algorithm_internal_result_st;
 namespace VQE {
 
 class ActionManager;
+struct AlgorithmSteering;
 class AlgorithmManager;
 class AlgorithmResultProvider;
 class DetectActionSystem;
@@ -478,6 +481,75 @@ public:
     ResourceCap* resourceCap() const;
     ImageAlgorithmCap* imageAlgorithmCap() const;
 
+    // ---- Algorithm parameters (the graph first, then the detection tasks)
+    int setAlgorithmExtParam(VqeAlgorithmArrayExtParam* param) override;
+    int setAlgorithmRuntimeParam(int64_t key, float value);
+    int setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& values);
+    int setAlgorithmForce(bool force);
+    // 1 when the detection tasks run the algorithm of the key, else 0; 1 for a missing key or name.
+    int setAlgorithmParamInt(const char* key, const char* name, int value) override;
+    int setAlgorithmParamFloat(const char* key, const char* name, float value) override;
+    int setAlgorithmParamStr(const char* key, const char* name, const char* value) override;
+    int setTeethParam(float value) override;
+    int setAlgorithmChangeMsg(int kind, bool value) override;
+    int getAlgorithmChangeMsg(int kind) override;
+    // The tasks' execution time of the algorithms of the set; -9 without them.
+    int64_t algorithmExecuteTime(const std::bitset<128>& bits);
+    int getAlgorithmExecuteTime(const std::bitset<128>& bits) override;
+    void setStickerUseSlamCoexist(bool coexist) override;
+    // Retired: always -3.
+    int paldowSkySegEnbale(bool enable);
+    // The stored extra parameters and force switch (what a frame's graph request carries).
+    VqeAlgorithmArrayExtParam getAlgorithmExtParam() const;
+    bool getAlgorithmForce() const;
+
+    // ---- Requirement controls and model assignment
+    AlgorithmPairs getEffectAlgorithmPairs() override;
+    AlgorithmPairs getFeatureAlgorithmPairs() override;
+    void setEffectAlgorithmPairs(const AlgorithmPairs& pairs) override;
+    void setFeatureAlgorithmPairs(const AlgorithmPairs& pairs) override;
+    VqeRequirement getEffectAlgorithmPairs(const std::string& name);
+    VqeRequirement getFeatureAlgorithmPairs(const std::string& name);
+    void setEffectAlgorithmPairs(const std::string& name, const VqeRequirement& requirement);
+    void setFeatureAlgorithmPairs(const std::string& name, const VqeRequirement& requirement);
+    void removeEffectAlgorithmPairs(const std::string& name);
+    void removeFeatureAlgorithmPairs(const std::string& name);
+    // Stores the requirement in force without the mask's bits as the feature's pair.
+    void disableRequirement(const std::string& feature, uint64_t mask);
+    // Kinds: 0 clear, 1/2 add/remove algorithm bit, 3/4 add/remove flag bit.
+    void setForceCloseAlgorithm(int32_t kind, int32_t index);
+    std::string getAlgorithmRequirement();
+    int setExternalModelnames(const std::vector<std::string>& names,
+                              const std::vector<std::vector<std::string>>& models) override;
+    int setExternalModelnamesWithPriority(const std::vector<std::string>& names,
+                                          const std::vector<std::vector<std::string>>& models,
+                                          const std::vector<int>& priorities) override;
+    void setAssignedModels(const std::map<std::string, std::vector<vqe_assigned_model_item_st>>& table) override;
+    // Resolves the final model list when anything it reads changed.
+    void refreshFinalAssignedModel();
+    std::vector<vqe_assigned_model_item_st> getFinalAssignedModels();
+    bool assignedModelsDirty();
+
+    // ---- Resources, auxiliary textures and device textures
+    // Enters an app texture under a name for the algorithms and features (id
+    // 0 removes the name): 0; -1 no name; -9 no render manager, render
+    // engine or texture manager.
+    int setAuxiliaryTexture(uint32_t textureId, const char* name, int32_t width, int32_t height);
+    // Loads the active effect's render resources for the display size; 0.
+    int loadResource();
+    // The model files a list of requirement names needs: a malloc'ed array
+    // (released with freePeekResourcesResult) of constant strings, or none.
+    static void peekResourcesNeededByRequirements(const char* const* names, int count, const char*** out,
+                                                  int* outCount);
+    static void freePeekResourcesResult(const char** list, int count);
+    // The texture as a renderer of `rendererType` sees it.  This instance
+    // has no scene engine: a GL texture serves every GL renderer as it is;
+    // another renderer's view is none.
+    DeviceTexture transformDeviceTexture(DeviceTexture texture, int32_t rendererType, bool flip);
+    // Writes the numbers of the set bits 64..127 of `requirement` into the
+    // manager's buffer of 64 numbers and answers it (valid until the next call).
+    const int32_t* requirementBitNumbers(const VqeRequirement& requirement, int32_t& count);
+
     // ---- Auxiliary detection sources
     // Scales each source's pixel buffer to the algorithm input size as RGBA
     // into the image "video_scaled_src_<i>" and sets "video_src_count" in the
@@ -575,6 +647,38 @@ public:
     // The render manager's current output and input textures; null without one.
     VRC::Texture* getCurDstTexture();
     VRC::Texture* getCurSrcTexture();
+
+    // ---- Input events: sensors, gestures and camera position
+    // Each sensor or gesture becomes one algorithm message under
+    // m_processMutex: 0, or -9 without an algorithm system.  A null array
+    // counts as absent and a negative count as 0.
+    int processIMU(double* first, int firstCount, double* second, int secondCount, double* rotation,
+                   int rotationCount, double timestamp) override;
+    int processAcc(double x, double y, double z, double timestamp) override;
+    int processGry(double x, double y, double z, double timestamp) override;
+    int processGra(double x, double y, double z, double timestamp) override;
+    int processWRb(double* values, int count, double timestamp) override;
+    // -3 (nothing sent) while a loaded feature takes touches itself.
+    int processTouchEvent(float x, float y) override;
+    // The same message without the refusal checks; nothing without an algorithm system.
+    void processTouchEvent2(float x, float y);
+    int processPanEvent(float x, float y, float factor) override;
+    int processScaleEvent(float scale, float factor) override;
+    int processRotationEvent(float rotation, float factor) override;
+    int processTouchDownEvent() override;
+    int processTouchUpEvent() override;
+    // Tells "DeviceInfoCap"; a change is announced on the bus and drains the
+    // pipeline processor.  Answers 0.
+    int setCameraDevicePostion(int32_t position) override;
+    int getCameraPosition() override;
+    // Set while the pipeline processor is in use: run on a camera change
+    // before its tasks are cleaned (null: no processor).
+    void setPipelineDrainHook(std::function<void()> drain);
+    // The effect configuration manager's duet steps, on "DuetCap".
+    void duetInit() override;
+    void duetReset() override;
+    void duetUpdate(const std::shared_ptr<vqe_effect_st>& config) override;
+    void duetParsedSize(double& width, double& height) override;
 
     // ---- EffectInterface
     // The render cache of the instance's "RenderCacheCap".
@@ -731,8 +835,10 @@ private:
     std::unique_ptr<FrameExtras> m_extras;  // several-texture, algorithm-pass and render-cache state
 
     // Requirements.
-    std::unordered_map<std::string, VqeRequirement> m_effectAlgorithmPairs;
-    std::unordered_map<std::string, VqeRequirement> m_featureAlgorithmPairs;
+    AlgorithmPairs m_effectAlgorithmPairs;
+    AlgorithmPairs m_featureAlgorithmPairs;
+    std::unique_ptr<AlgorithmSteering> m_steering;
+    void refreshFinalAssignedModelLocked();
 
     int32_t m_displayWidth = 0;
     int32_t m_displayHeight = 0;
@@ -856,6 +962,12 @@ private:
     StickerPracticeStatistics m_statistics;
     std::atomic<bool> m_recording{false};
     ImageCapturer m_imageCapturer;
+    // Input events.
+    int dispatchAlgorithmMessage(int32_t type, const char* key, void* payload, bool withSceneEngine);
+    bool touchRefused();
+    std::mutex m_cameraMutex;
+    int32_t m_cameraPosition = 0;
+    std::function<void()> m_pipelineDrain;
 };
 
 }  // namespace VQE

@@ -16,6 +16,7 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/DuetCapInterface.h"
+#include "effect/Mosa/Cap/DeviceInfoCap.h"
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/VQEContext.h"
 #include "effect/base/VQEEffect.h"
@@ -82,6 +83,11 @@ int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int3
     if (!srcs[0].cpuBuffer && (srcs[0].textureId == 0 || glIsTexture(srcs[0].textureId) != GL_TRUE)) {
         VQE_LOG(6, "EffectManager::algorithmMultiTexture VQE_RESULT_GL_TEXTURE!");
         return kEffectUnknownTexture;
+    }
+    // The device attitude and AR state of the frame time, before the algorithms read the bundle.
+    if (VQEContext* ctx = getContext()) {
+        if (auto* device = dynamic_cast<DeviceInfoCap*>(ctx->getCapAs<DeviceInfoCapInterface>(kDeviceInfoCap)))
+            device->processDeviceMotion(m_frameBundle, param.time);
     }
     if (m_algorithmSystem) {
         m_algorithmSystem->setRenderManager(m_renderManager.get());
@@ -322,16 +328,8 @@ void EffectManager::addAlgorithmConfigsIntoBundle(VRC::CBundle& bundle, const vq
 }
 
 void EffectManager::addAssignedModelIntoBundle(VRC::CBundle& bundle) {
-    // The final list is the active effect's own assignments until the app's
-    // model assignments join them.
     VRC::CBundle models;
-    if (m_renderManager) {
-        if (VQEEffect* active = m_renderManager->getActiveEffect()) {
-            if (const auto& config = active->getConfig()) {
-                for (const auto& item : config->assignedModels) models.SetStringArray(item.name, item.modelNames);
-            }
-        }
-    }
+    for (const auto& item : getFinalAssignedModels()) models.SetStringArray(item.name, item.modelNames);
     bundle.SetBundle("assigned_models_config", models);
 }
 

@@ -34,6 +34,8 @@
 #include "effect/effect_framework/config/EffectConfigManager.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/RenderEngine.h"
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
 
 struct vqe_effect_st;
 
@@ -253,6 +255,9 @@ public:
                                                const unsigned char* pixels, int32_t width, int32_t height,
                                                int32_t format);
     static void destroyConvertedTexture(RenderManager* manager, const std::string& name);
+    // The duet layout's fit vertices of a source in a destination (DuetCap::getFitVertexCoord).
+    static std::vector<VRC::Vec3> getFitVertexCoord(const VRC::Vec2& source, const VRC::Vec2& destination,
+                                                    int32_t mode);
 
     // ---- time, scripts, pause: the active effect
     void tick(double dt) override;

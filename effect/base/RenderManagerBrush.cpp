@@ -2,6 +2,7 @@
 // texture helpers that package scripts call.
 #include <cstdio>
 
+#include "effect/Mosa/Cap/DuetCap.h"
 #include "effect/base/Brush2DInterface.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -165,6 +166,11 @@ VRC::Texture* RenderManager::convertImageToTexture(RenderManager* manager, const
 
 void RenderManager::destroyConvertedTexture(RenderManager* manager, const std::string& name) {
     if (manager && manager->getRenderEngine()) manager->getRenderEngine()->getTextureManager()->removeTexture(name);
+}
+
+std::vector<VRC::Vec3> RenderManager::getFitVertexCoord(const VRC::Vec2& source, const VRC::Vec2& destination,
+                                                        int32_t mode) {
+    return DuetCap::getFitVertexCoord(source, destination, mode);
 }
 
 }  // namespace VQE

@@ -136,6 +136,16 @@ public:
     virtual LustrinEngine::LEAlgorithmResult* currentResult(LustrinEngine::LEAlgorithmManager* algorithms) = 0;
     virtual void markMasksDirty(LustrinEngine::LEAlgorithmResult* result) = 0;
     virtual void removeResultSlot(LustrinEngine::LEAlgorithmResult* result, int32_t slot) = 0;
+
+    // ---- device and touch input (app threads); an engine without them ignores the call
+    // rotation: x, y, z, w.
+    virtual void setDeviceRotation(LustrinEngine::LustrinManager* /*manager*/, const float* /*rotation*/) {}
+    // The engine's answer to a touch (type 0 began .. 4 cancelled).
+    virtual int32_t onTouchEvent(LustrinEngine::LustrinManager* /*manager*/, int32_t /*pointerId*/,
+                                 int32_t /*touchType*/, int32_t /*pointerCount*/, float /*x*/, float /*y*/,
+                                 float /*force*/, float /*size*/) {
+        return 0;
+    }
 };
 
 // The scene engine of the calling thread's effect instance when it is in

@@ -15,6 +15,7 @@ class VqeEventSystem;
 namespace VQE {
 
 class AssetSystem;
+class DeviceInfoCapInterface;
 class DuetCapInterface;
 class EffectManager;
 class ImageAlgorithmCap;
@@ -39,6 +40,7 @@ const EntryType* entryTypes(size_t& count) {
         {kResourceCap, contextTypeTag<ResourceCap>()},
         {kTextCap, contextTypeTag<TextCap>()},
         {kDuetCap, contextTypeTag<DuetCapInterface>()},
+        {kDeviceInfoCap, contextTypeTag<DeviceInfoCapInterface>()},
         {kJNImageProcessCap, contextTypeTag<JNImageProcessCap>()},
         {kImageAlgorithmCap, contextTypeTag<ImageAlgorithmCap>()},
         {kPerformanceCap, contextTypeTag<LustrinEngine::PerformanceCap>()},

@@ -3,6 +3,8 @@
 #include <cassert>
 
 #include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/DeviceInfoCap.h"
+#include "effect/Mosa/Cap/DuetCap.h"
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/JNImageProcessCap.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
@@ -45,6 +47,9 @@ VQEEffectBaseController::OwnedObject VQEEffectBaseController::defaultFactory(int
         case kAssetSystemSlot: return own(new AssetSystem());
         case kJNImageProcessSlot: return own(new JNImageProcessCap());
         case kPerformanceSlot: return own(new LustrinEngine::PerformanceCap());
+        // Entered as the interfaces their lower-level readers cast to.
+        case kDuetSlot: return own(static_cast<DuetCapInterface*>(new DuetCap()));
+        case kDeviceInfoSlot: return own(static_cast<DeviceInfoCapInterface*>(new DeviceInfoCap()));
         default: return none();  // that capability is not part of the engine yet
     }
 }

@@ -42,6 +42,21 @@ TEST(LibraryExports, EffectHandleInterfaceIsExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, DeviceTouchAndARHookInterfaceIsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_set_device_rotation", "vqe_effect_set_device_rotation_timestamp", "vqe_effect_set_camera_pose",
+        "vqe_set_tracking_status", "vqe_effect_touch_event", "vqe_effect_update_manipulation",
+        "vqe_effect_process_touchEvent", "vqe_effect_ai_process_touch", "vqe_effect_ai_process_gesture",
+        "vqe_effect_ai_set_device_rotation", "vqe_effect_get_duet_dst_texture_resolution",
+        "vqe_register_slam_camera_callback", "vqe_buildin_slam_handler_will_release", "is_plane_valid",
+        "clean_plane", "clean_circle",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}
+
 TEST(LibraryExports, ComposerInterfaceIsExportedUnderBothSpellings) {
     void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();

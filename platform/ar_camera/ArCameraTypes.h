@@ -9,13 +9,13 @@
 
 #define VQE_PLANE_IDENTIFIER_SIZE 64
 
-/* A plane; valid when its identifier is not empty. */
+/* A plane; valid when its name is not empty. */
 typedef struct vqe_plane {
     float normal[3];
     float offset;
     float extent[3];
     float center[3];
-    char identifier[VQE_PLANE_IDENTIFIER_SIZE];
+    char name[VQE_PLANE_IDENTIFIER_SIZE];
 } vqe_plane;
 
 /* Rotation row by row and translation. */

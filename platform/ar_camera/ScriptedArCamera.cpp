@@ -81,7 +81,7 @@ bool ScriptedArCamera::load(const std::string& json) {
         readFloats(cJSON_GetObjectItemCaseSensitive(item, "center"), plane.center, 3);
         const cJSON* identifier = cJSON_GetObjectItemCaseSensitive(item, "identifier");
         if (cJSON_IsString(identifier)) {
-            std::strncpy(plane.identifier, identifier->valuestring, sizeof(plane.identifier) - 1);
+            std::strncpy(plane.name, identifier->valuestring, sizeof(plane.name) - 1);
         }
         script.planes.push_back(plane);
     }
@@ -145,7 +145,7 @@ bool ScriptedArCamera::use(const char* hook, const void* camera, const std::stri
 
 bool ScriptedArCamera::findPlane(const std::string& identifier, vqe_plane& out) const {
     for (const vqe_plane& plane : m_script.planes) {
-        if (identifier == plane.identifier) {
+        if (identifier == plane.name) {
             out = plane;
             return true;
         }
@@ -153,7 +153,7 @@ bool ScriptedArCamera::findPlane(const std::string& identifier, vqe_plane& out) 
     return false;
 }
 
-void* ScriptedArCamera::cameraCreator(int32_t kind, float x, float y) {
+void* ScriptedArCamera::cameraCreator(int kind, float x, float y) {
     if (!s_current) return nullptr;
     ScriptedArCamera& s = *s_current;
     std::lock_guard<std::mutex> lock(s.m_mutex);
@@ -181,13 +181,14 @@ int ScriptedArCamera::cameraStateGetter(void* camera) {
     return state;
 }
 
-void ScriptedArCamera::cameraPoseGetter(void* camera, vqe_pose* pose) {
-    if (!s_current || !pose) return;
+int ScriptedArCamera::cameraPoseGetter(void* camera, vqe_pose* pose) {
+    if (!s_current || !pose) return -1;
     ScriptedArCamera& s = *s_current;
     std::lock_guard<std::mutex> lock(s.m_mutex);
-    if (!s.use("cameraPoseGetter", camera) || s.m_script.poses.empty()) return;
+    if (!s.use("cameraPoseGetter", camera) || s.m_script.poses.empty()) return -1;
     *pose = s.m_script.poses[std::min(s.m_poseIndex, s.m_script.poses.size() - 1)];
     ++s.m_poseIndex;
+    return 0;
 }
 
 int ScriptedArCamera::cameraIntrinsicsGetter(void* camera, float* fx, float* fy, float* cx, float* cy) {
@@ -202,7 +203,7 @@ int ScriptedArCamera::cameraIntrinsicsGetter(void* camera, float* fx, float* fy,
     return 0;
 }
 
-int ScriptedArCamera::cameraProjectionGetter(void* camera, float projection[16]) {
+int ScriptedArCamera::cameraProjectionGetter(void* camera, float* projection, float, float) {
     if (!s_current) return -1;
     ScriptedArCamera& s = *s_current;
     std::lock_guard<std::mutex> lock(s.m_mutex);
@@ -228,7 +229,7 @@ int ScriptedArCamera::planeDetectedCountGetter(void* camera) {
     return int(s.m_script.planes.size());
 }
 
-int ScriptedArCamera::planeDetectedGetter(void* camera, int32_t index, vqe_plane* plane) {
+int ScriptedArCamera::planeDetectedGetter(void* camera, int index, vqe_plane* plane) {
     if (!s_current) return -1;
     ScriptedArCamera& s = *s_current;
     std::lock_guard<std::mutex> lock(s.m_mutex);
@@ -266,25 +267,25 @@ int ScriptedArCamera::hitTestPlaneGetter(void* camera, vqe_plane* plane, vqe_pos
         if (s.findPlane(s.m_script.hitPlane, found)) {
             *plane = found;
         } else {
-            plane->identifier[0] = '\0';
+            plane->name[0] = '\0';
         }
     }
     if (pose) *pose = s.m_script.hitPose;
     return 0;
 }
 
-void ScriptedArCamera::anchorAddOrUpdateAction(void* camera, const vqe_slam_anchor* anchor) {
-    if (!s_current) return;
+int ScriptedArCamera::anchorAddOrUpdateAction(void* camera, const vqe_slam_anchor* anchor) {
+    if (!s_current) return -1;
     ScriptedArCamera& s = *s_current;
     std::lock_guard<std::mutex> lock(s.m_mutex);
-    s.use("anchorAddOrUpdateAction", camera, anchor ? anchor->name : "null");
+    return s.use("anchorAddOrUpdateAction", camera, anchor ? anchor->name : "null") ? 0 : -1;
 }
 
-void ScriptedArCamera::anchorRemoveAction(void* camera, const vqe_slam_anchor* anchor) {
-    if (!s_current) return;
+int ScriptedArCamera::anchorRemoveAction(void* camera, const vqe_slam_anchor* anchor) {
+    if (!s_current) return -1;
     ScriptedArCamera& s = *s_current;
     std::lock_guard<std::mutex> lock(s.m_mutex);
-    s.use("anchorRemoveAction", camera, anchor ? anchor->name : "null");
+    return s.use("anchorRemoveAction", camera, anchor ? anchor->name : "null") ? 0 : -1;
 }
 
 int ScriptedArCamera::configurationGetter(void* camera, vqe_slam_configuration* configuration) {

@@ -49,21 +49,21 @@ public:
     std::string name(const void* camera) const;
 
     // The hooks, as the host would register them.
-    static void* cameraCreator(int32_t kind, float x, float y);
+    static void* cameraCreator(int kind, float x, float y);
     static void cameraDeallocator(void* camera);
     static int cameraStateGetter(void* camera);
-    static void cameraPoseGetter(void* camera, vqe_pose* pose);
+    static int cameraPoseGetter(void* camera, vqe_pose* pose);
     static int cameraIntrinsicsGetter(void* camera, float* fx, float* fy, float* cx, float* cy);
-    static int cameraProjectionGetter(void* camera, float projection[16]);
+    static int cameraProjectionGetter(void* camera, float* projection, float nearPlane, float farPlane);
     static int planeDetectedChecker(void* camera, vqe_plane* plane, int32_t* type, vqe_pose* pose,
                                     vqe_AR_effect_touch_data_st* touch, bool* hit);
     static int planeDetectedCountGetter(void* camera);
-    static int planeDetectedGetter(void* camera, int32_t index, vqe_plane* plane);
+    static int planeDetectedGetter(void* camera, int index, vqe_plane* plane);
     static int specifiedPlaneGetter(void* camera, vqe_plane* plane, const char* identifier, vqe_pose* pose,
                                     vqe_AR_effect_touch_data_st* touch, bool* hit);
     static int hitTestPlaneGetter(void* camera, vqe_plane* plane, vqe_pose* pose, float x, float y);
-    static void anchorAddOrUpdateAction(void* camera, const vqe_slam_anchor* anchor);
-    static void anchorRemoveAction(void* camera, const vqe_slam_anchor* anchor);
+    static int anchorAddOrUpdateAction(void* camera, const vqe_slam_anchor* anchor);
+    static int anchorRemoveAction(void* camera, const vqe_slam_anchor* anchor);
     static int configurationGetter(void* camera, vqe_slam_configuration* configuration);
     static int supportChecker();
 

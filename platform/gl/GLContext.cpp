@@ -74,6 +74,12 @@ std::shared_ptr<GLShareGroup> GLShareGroup::create() {
     return std::shared_ptr<GLShareGroup>(new GLShareGroup(root));
 }
 
+std::shared_ptr<GLShareGroup> GLShareGroup::processGroup() {
+    // Kept alive for ever: contexts of other threads may outlive static destruction.
+    static std::shared_ptr<GLShareGroup>* s_group = new std::shared_ptr<GLShareGroup>(create());
+    return *s_group;
+}
+
 GLShareGroup::~GLShareGroup() {
     if (m_root != EGL_NO_CONTEXT) eglDestroyContext(display().display, m_root);
 }

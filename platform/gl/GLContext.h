@@ -59,6 +59,11 @@ private:
 class GLShareGroup {
 public:
     static std::shared_ptr<GLShareGroup> create();
+    // The one group of the process, made on first use and never freed: the
+    // GL device and the default Metal device both live in it, so a texture
+    // made by either is visible to the other (as buffers shared through the
+    // platform's texture caches are).  Null when GL is unavailable.
+    static std::shared_ptr<GLShareGroup> processGroup();
     ~GLShareGroup();
     void* rootContext() const { return m_root; }
 

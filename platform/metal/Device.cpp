@@ -7,15 +7,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <future>
+#include <vector>
 #include <mutex>
 #include <thread>
 
 #include "platform/gl/GLContext.h"
 #include "platform/metal/Buffer.h"
 #include "platform/metal/CommandBuffer.h"
+#include "platform/metal/Sampler.h"
 #include "platform/metal/Texture.h"
 
 namespace platform::mtl {
@@ -53,6 +56,27 @@ struct Device::Worker {
 namespace {
 
 std::atomic<bool> s_defaultUnavailable{false};
+
+// Workers of devices whose last reference went on the worker itself: they
+// cannot join themselves, and a thread still tearing down its GL context
+// while the process exits races the driver's own exit handlers.  They are
+// joined by the next device made, by joinReleasedWorkers() and at exit.
+std::mutex& orphanMutex() {
+    static std::mutex* m = new std::mutex;  // outlives every exit handler
+    return *m;
+}
+std::vector<std::thread>& orphans() {
+    static auto* threads = new std::vector<std::thread>;
+    return *threads;
+}
+void joinOrphans() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(orphanMutex());
+        threads.swap(orphans());
+    }
+    for (std::thread& t : threads) t.join();
+}
 using ClipControlFn = void (*)(GLenum, GLenum);
 ClipControlFn s_clipControl = nullptr;  // same entry point for every context of the display
 
@@ -75,15 +99,20 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
         std::fprintf(stderr, "[mtl] no OpenGL ES: no device\n");
         return nullptr;
     }
+    joinOrphans();
     std::unique_ptr<GLContext> context = GLContext::create(GLApi::ES3, std::move(shareGroup));
     if (!context) return nullptr;
+    // Registered after the driver's first context, so it runs before the
+    // driver's exit handlers.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(joinOrphans); });
 
     auto worker = std::make_shared<Worker>();
     worker->context = std::move(context);
     std::promise<bool> started;
     std::future<bool> ready = started.get_future();
-    bool clipControl = false;
-    worker->thread = std::thread([worker, &started, &clipControl] {
+    bool clipControl = false, norm16 = false;
+    worker->thread = std::thread([worker, &started, &clipControl, &norm16] {
         worker->id = std::this_thread::get_id();
         if (!GLContext::setCurrent(worker->context.get())) {
             worker->context.reset();
@@ -99,6 +128,7 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
             }
         }
         if (!clipControl) std::fprintf(stderr, "[mtl] GL_EXT_clip_control missing: GL's origin and depth range stay\n");
+        norm16 = hasExtension("GL_EXT_texture_norm16");
         started.set_value(true);
         worker->loop();
     });
@@ -111,13 +141,15 @@ Device* Device::create(std::shared_ptr<GLShareGroup> shareGroup) {
     device->m_shareGroup = worker->context->shareGroup();
     device->m_worker = std::move(worker);
     device->m_clipControl = clipControl;
+    device->m_norm16 = norm16;
     return device;
 }
 
 Device* Device::systemDefault() {
     if (s_defaultUnavailable.load()) return nullptr;
     static Device* s_default = [] {
-        Device* d = create();
+        // In the process-wide group, with the GL device's contexts.
+        Device* d = create(GLShareGroup::processGroup());
         if (d) d->markNeverFreed();
         return d;
     }();
@@ -132,10 +164,20 @@ Device::~Device() {
         m_worker->stop = true;
     }
     m_worker->cond.notify_all();
-    if (onWorker())
-        m_worker->thread.detach();  // the thread holds the worker state and finishes alone
-    else
+    if (onWorker()) {
+        // The thread holds the worker state and finishes alone; joined later.
+        std::lock_guard<std::mutex> lock(orphanMutex());
+        orphans().push_back(std::move(m_worker->thread));
+    } else {
         m_worker->thread.join();
+    }
+}
+
+void Device::joinReleasedWorkers() { joinOrphans(); }
+
+size_t Device::releasedWorkerCount() {
+    std::lock_guard<std::mutex> lock(orphanMutex());
+    return orphans().size();
 }
 
 void Device::post(std::function<void()> task) {
@@ -174,5 +216,13 @@ Buffer* Device::newBuffer(size_t length, unsigned) { return Buffer::create(this,
 Buffer* Device::newBuffer(const void* bytes, size_t length, unsigned) { return Buffer::create(this, length, bytes); }
 
 Texture* Device::newTexture(const TextureDescriptor& descriptor) { return Texture::create(this, descriptor); }
+
+}  // namespace platform::mtl
+
+namespace platform::mtl {
+
+SamplerState* Device::newSamplerState(const SamplerDescriptor& descriptor) {
+    return SamplerState::create(this, descriptor);
+}
 
 }  // namespace platform::mtl

@@ -30,7 +30,9 @@ namespace platform::mtl {
 
 class Buffer;
 class CommandQueue;
+class SamplerState;
 class Texture;
+struct SamplerDescriptor;
 struct TextureDescriptor;
 
 enum ResourceOptions : unsigned {
@@ -43,15 +45,22 @@ public:
     // null); null when no context can be made.
     static Device* create(std::shared_ptr<GLShareGroup> shareGroup = nullptr);
     // The process-wide default device, never freed; null when unavailable.
+    // Its context is in the process-wide share group (GLShareGroup::processGroup).
     static Device* systemDefault();
     // Tests: make systemDefault() answer null while set.
     static void setDefaultDeviceUnavailable(bool unavailable);
+    // A device released from its own worker leaves that thread to finish
+    // alone; these join such threads (also done at exit) and count them.
+    static void joinReleasedWorkers();
+    static size_t releasedWorkerCount();
 
     CommandQueue* newCommandQueue();
     Buffer* newBuffer(size_t length, unsigned options = ResourceStorageModeShared);
     Buffer* newBuffer(const void* bytes, size_t length, unsigned options = ResourceStorageModeShared);
     // Null (with a log line) for an unsupported format or size.
     Texture* newTexture(const TextureDescriptor& descriptor);
+    // Null (with a log line) when the GL sampler cannot be made.
+    SamplerState* newSamplerState(const SamplerDescriptor& descriptor);
 
     // Runs task on the worker and waits for it.
     void run(const std::function<void()>& task);
@@ -65,6 +74,9 @@ public:
 
     const std::shared_ptr<GLShareGroup>& shareGroup() const { return m_shareGroup; }
     bool clipControl() const { return m_clipControl; }
+    // 16-bit normalised textures (GL_EXT_texture_norm16).
+    bool supportsNorm16() const { return m_norm16; }
+
     // Worker only: GL's window origin, upper-left (the device's convention) or
     // lower-left (for a viewport of negative height).
     void setUpperLeftOrigin(bool upperLeft);
@@ -80,6 +92,7 @@ private:
     std::shared_ptr<Worker> m_worker;
     std::shared_ptr<GLShareGroup> m_shareGroup;
     bool m_clipControl = false;
+    bool m_norm16 = false;
     std::atomic<int64_t> m_allocated{0};
 };
 

@@ -44,7 +44,22 @@ GlFormat compressed(unsigned internalFormat, unsigned blockBytes) {
     return f;
 }
 
+GlFormat norm16(GlFormat f) {
+    f.norm16 = true;
+    return f;
+}
+
+// GL_EXT_texture_norm16's internal formats.
+constexpr unsigned kR16 = 0x822A, kRG16 = 0x822C, kRGBA16 = 0x805B;
+constexpr unsigned kR16Snorm = 0x8F98, kRG16Snorm = 0x8F99, kRGBA16Snorm = 0x8F9B;
+
 const Row kRows[] = {
+    {PixelFormatR16Unorm, norm16(plain(kR16, GL_RED, GL_UNSIGNED_SHORT, 2))},
+    {PixelFormatRG16Unorm, norm16(plain(kRG16, GL_RG, GL_UNSIGNED_SHORT, 4))},
+    {PixelFormatRGBA16Unorm, norm16(plain(kRGBA16, GL_RGBA, GL_UNSIGNED_SHORT, 8))},
+    {PixelFormatR16Snorm, norm16(plain(kR16Snorm, GL_RED, GL_SHORT, 2))},
+    {PixelFormatRG16Snorm, norm16(plain(kRG16Snorm, GL_RG, GL_SHORT, 4))},
+    {PixelFormatRGBA16Snorm, norm16(plain(kRGBA16Snorm, GL_RGBA, GL_SHORT, 8))},
     {PixelFormatA8Unorm, alpha(plain(GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1))},
     {PixelFormatR8Unorm, plain(GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1)},
     // GL ES has no one-channel sRGB storage: linear R8 keeps the bytes.

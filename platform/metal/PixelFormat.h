@@ -91,6 +91,9 @@ struct GlFormat {
     bool stencil = false;
     bool compressed = false;
     unsigned blockBytes = 0;  // bytes of one 4×4 block when compressed
+    // 16-bit normalised storage exists in GL ES only through
+    // GL_EXT_texture_norm16: textures of these formats are refused without it.
+    bool norm16 = false;
 };
 
 // False for a format this layer cannot store.

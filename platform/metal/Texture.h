@@ -9,12 +9,20 @@
 //    render targets of the device's upper-left convention), in the format's
 //    platform byte order (see GlFormat).
 //  - Out-of-range regions, levels or slices are refused with a log line.
+//  - What GL ES cannot read back is read another way: depth, stencil,
+//    signed-normalised and shared-exponent formats through a draw into a
+//    float or integer target (2D, 2D-array and 3D textures; cube textures of
+//    these formats are refused; 24-bit depth comes back through a float and
+//    may differ in its lowest two bits), compressed formats from a copy of the blocks
+//    written to them (GL cannot read compressed storage at all).
 //  - A texture may wrap a GL texture owned by someone else (a texture cache):
 //    then it never deletes it.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/metal/Object.h"
 #include "platform/metal/PixelFormat.h"
@@ -32,6 +40,9 @@ enum class TextureType : unsigned {
     TypeCube = 5,
     TypeCubeArray = 6,
     Type3D = 7,
+    // Width texels in a GL buffer object (GL_TEXTURE_BUFFER): one row, one
+    // level, no rendering; uncompressed colour formats GL accepts for it.
+    TypeTextureBuffer = 9,
 };
 
 enum TextureUsage : unsigned {
@@ -107,6 +118,9 @@ public:
     unsigned glTarget() const { return m_glTarget; }
     // Layers a slice covers in the GL texture (cube faces are layers of a cube array; 3D depth slices are layers).
     int layerCount() const;
+    // Worker side: a blit copy between compressed textures keeps the block copy in step.
+    void copyCompressed(Texture* source, int sourceLayer, int sourceLevel, int x, int y, int width, int height,
+                        int destinationLayer, int destinationLevel, int destX, int destY);
 
 protected:
     ~Texture() override;
@@ -115,6 +129,11 @@ private:
     Texture(Device* device, const TextureDescriptor& descriptor, const GlFormat& gl);
     bool allocate();
     bool checkRegion(const char* what, const Region& region, int level, int slice) const;
+    bool getCompressedBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const Region& region, int level,
+                            int slice);
+    // Worker side: the blocks written to a compressed texture, per level and layer.
+    std::vector<uint8_t>& shadowOf(int level, int layer);
+    void keepCompressed(const uint8_t* packed, const Region& region, int level, int slice);
 
     Device* m_device;
     TextureDescriptor m_desc;
@@ -123,6 +142,8 @@ private:
     unsigned m_glTarget = 0;
     bool m_ownsGl = true;
     std::function<void()> m_onDestroy;
+    std::unordered_map<size_t, std::vector<uint8_t>> m_compressedShadow;
+    unsigned m_glBuffer = 0;  // storage of a texture buffer
 };
 
 }  // namespace platform::mtl

@@ -95,15 +95,26 @@ CacheTexture* TextureCache::createTexture(cv::PixelBuffer* buffer, unsigned pixe
     m_device->run([&] {
         glTexture = m_glCache->createTexture(buffer, GL_TEXTURE_2D, static_cast<int>(gl.internalFormat), width,
                                              height, gl.format, gl.type, plane, &glStatus);
+        // The view keeps the GL cache alive: its GL texture is the cache's.
+        if (glTexture) m_glCache->retain();
     });
     if (!glTexture) {
         setStatus(status, glStatus ? glStatus : kStatusAllocationFailed);
         return nullptr;
     }
+    cv::TextureCache* glCache = m_glCache;
     Texture* texture = Texture::wrapGl(m_device, glTexture->name(), pixelFormat, width, height, gl,
-                                       [glTexture, device = m_device] { device->post([glTexture] { glTexture->release(); }); });
+                                       [glTexture, glCache, device = m_device] {
+                                           device->post([glTexture, glCache] {
+                                               glTexture->release();
+                                               glCache->release();
+                                           });
+                                       });
     if (!texture) {
-        glTexture->release();
+        m_device->run([glTexture, glCache] {
+            glTexture->release();
+            glCache->release();
+        });
         setStatus(status, kStatusAllocationFailed);
         return nullptr;
     }

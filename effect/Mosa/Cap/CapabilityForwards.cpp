@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "effect/Mosa/Cap/DuetCap.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/Mosa/Cap/TextCap.h"
 #include "effect/base/CapabilityNames.h"
@@ -47,6 +48,41 @@ void onTextVoid(Fn fn) {
 
 RenderCacheCap* CapabilityForwards::currentRenderCacheCap() { return currentCap<RenderCacheCap>(kRenderCacheCap); }
 TextCap* CapabilityForwards::currentTextCap() { return currentCap<TextCap>(kTextCap); }
+DuetCap* CapabilityForwards::currentDuetCap() {
+    return dynamic_cast<DuetCap*>(currentCap<DuetCapInterface>(kDuetCap));
+}
+
+// ---------------------------------------------------------------- "DuetCap"
+
+int32_t CapabilityForwards::getDuetWidth() {
+    DuetCap* cap = currentDuetCap();
+    return cap ? cap->getDuetWidth() : 0;
+}
+int32_t CapabilityForwards::getDuetHeight() {
+    DuetCap* cap = currentDuetCap();
+    return cap ? cap->getDuetHeight() : 0;
+}
+std::vector<VRC::Vec4> CapabilityForwards::getDuetStickerForbid() {
+    DuetCap* cap = currentDuetCap();
+    return cap ? cap->getDuetStickerForbid() : std::vector<VRC::Vec4>();
+}
+void CapabilityForwards::setDuetStickerForbid(const std::vector<VRC::Vec4>& rectangles) {
+    if (DuetCap* cap = currentDuetCap()) cap->setDuetStickerForbid(rectangles);
+}
+void CapabilityForwards::setDuetMode(int32_t mode) {
+    if (DuetCap* cap = currentDuetCap()) cap->setDuetMode(mode);
+}
+int32_t CapabilityForwards::getDuetMode() {
+    DuetCap* cap = currentDuetCap();
+    return cap ? cap->getDuetMode() : 0;
+}
+void CapabilityForwards::setDuetTouchTransform(const VRC::Mat3& transform) {
+    if (DuetCap* cap = currentDuetCap()) cap->setDuetTouchTransform(transform);
+}
+VRC::Mat3 CapabilityForwards::getDuetTouchTransform() {
+    DuetCap* cap = currentDuetCap();
+    return cap ? cap->getDuetTouchTransform() : VRC::Mat3::IDENTITY;
+}
 
 VRC::Texture* CapabilityForwards::createRenderCacheTexture(const std::string& key, int32_t width, int32_t height) {
     return onRenderCache([&](RenderCacheCap& c) { return c.createRenderCacheTexture(key, width, height); });

@@ -14,6 +14,8 @@
 #include "effect/api/vqe_image_types.h"
 #include "effect/base/RCResultTexture.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/Mat3.h"
+#include "render_core/core/Vec4.h"
 
 namespace VRC {
 class Texture;
@@ -21,6 +23,7 @@ class Texture;
 
 namespace VQE {
 
+class DuetCap;
 class RenderCacheCap;
 class TextCap;
 
@@ -31,6 +34,7 @@ public:
     // The capabilities of the calling thread's current context, or null.
     static RenderCacheCap* currentRenderCacheCap();
     static TextCap* currentTextCap();
+    static DuetCap* currentDuetCap();
 
     // ---- "RenderCacheCap"
     VRC::Texture* createRenderCacheTexture(const std::string& key, int32_t width, int32_t height);
@@ -62,6 +66,16 @@ public:
     const char* getInputText();
     vqe_text_content_st* getTextContent(vqe_text_content_st* out);
     int32_t getTextMaxCount();
+
+    // ---- "DuetCap" (without it: 0, empty, identity)
+    int32_t getDuetWidth();
+    int32_t getDuetHeight();
+    std::vector<VRC::Vec4> getDuetStickerForbid();
+    void setDuetStickerForbid(const std::vector<VRC::Vec4>& rectangles);
+    void setDuetMode(int32_t mode);
+    int32_t getDuetMode();
+    void setDuetTouchTransform(const VRC::Mat3& transform);
+    VRC::Mat3 getDuetTouchTransform();
 
     // ---- Fixed answers
     int32_t setupDataPersistenceDir(const char*) { return -1; }

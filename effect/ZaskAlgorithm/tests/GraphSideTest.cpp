@@ -68,3 +68,30 @@ TEST(GraphSide, GraphHalfForwardsToTheManager) {
     EXPECT_NE(manager->getDefaultGraph()->getNode(DEFAUT_FACE_NODE_NAME), nullptr);
     EXPECT_NE(manager->getDefaultGraph()->getNode(DEFAUT_BLIT_NODE_NAME), nullptr);
 }
+
+TEST(GraphSide, FrameRequestsCarryTheAppsExtraParameters) {
+    int seenMaxFaces = -1;
+    calv_test::AdapterScript script;
+    script.nodeName = DEFAUT_FACE_NODE_NAME;
+    script.update = [&](Zask::GraphNode*, RequirementUpdateContext& context) {
+        seenMaxFaces = context.processInfo.extParam.faceDetectExtParam.maxFaceNum;
+    };
+    calv_test::ScopedAdapter face(Zask::FACE, script);
+    auto manager = calv_test::makeManager();
+    LustrinEngine::LEAlgorithmManager bridge;
+    manager->attachAlgorithmManager(&bridge);
+    TasksOnlySide side;
+    side.setGraphManager(manager.get());
+    VqeAlgorithmArrayExtParam ext;
+    ext.requirement = calv_test::requirementOf({0});
+    ext.faceDetectExtParam.maxFaceNum = 3;
+    side.setGraphExtParam(ext);
+    ext.faceDetectExtParam.maxFaceNum = 7;  // the side keeps its own copy
+    GraphProcessInfo info = side.getProcessInfo(calv_test::requirementOf({0}));
+    GraphRuntimeInfo runtime;
+    runtime.width = 720;
+    runtime.height = 1280;
+    runtime.preProcess = AlgorithmPreProcessConfig(360, 640);
+    EXPECT_EQ(side.prepareGraph(info, runtime), 0);
+    EXPECT_EQ(seenMaxFaces, 3);
+}

@@ -11,7 +11,7 @@
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
-#include "effect/base/DeviceInfoCap.h"
+#include "effect/base/DeviceInfoCapInterface.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "render_core/testing/LogCapture.h"
@@ -102,7 +102,7 @@ AdapterScript node(const char* name) {
     return script;
 }
 
-class FakeDeviceInfo : public DeviceInfoCap {
+class FakeDeviceInfo : public DeviceInfoCapInterface {
 public:
     bool sensors = true;
     std::vector<bool> needs;
@@ -310,7 +310,7 @@ TEST(DeviceInfoMessages, CameraInformationGoesOutOnceForAllManagers) {
     ScopedAdapter tracking(Zask::TRACKING_AR, node("tracking_ar_0"));
     FakeDeviceInfo device;
     VQEContext context;
-    context.registerCap("DeviceInfoCap", &device);
+    context.registerCap("DeviceInfoCap", static_cast<DeviceInfoCapInterface*>(&device));
     VQEContextSetter current(&context);
     LustrinEngine::LEAlgorithmManager bridgeA, bridgeB;
     auto a = makeManager();
@@ -340,7 +340,7 @@ TEST(DeviceInfoMessages, TheGraphAsksForTheSensorsWhileItRunsSlam) {
     ScopedAdapter slam(Zask::SLAM_TARN, node("slam_0"));
     FakeDeviceInfo device;
     VQEContext context;
-    context.registerCap("DeviceInfoCap", &device);
+    context.registerCap("DeviceInfoCap", static_cast<DeviceInfoCapInterface*>(&device));
     VQEContextSetter current(&context);
     LustrinEngine::LEAlgorithmManager bridge;
     auto manager = makeManager();

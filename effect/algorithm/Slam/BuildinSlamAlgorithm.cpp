@@ -7,6 +7,7 @@
 
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/algorithm/DetectorWrapperSupport.h"
+#include "effect/base/SlamCameraEventHandler.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
 
@@ -95,7 +96,7 @@ void BuildinSlamTask::getPlanePose(vqe_plane& plane, int32_t& type, vqe_pose& po
 
     auto specified = SlamCameraEventHandler::specifiedPlaneGetter.load();
     if (touch.flag == 0 && is_plane_valid(&m_lastPlane) && specified) {
-        if (specified(m_camera, &plane, m_lastPlane.identifier, &pose, &touch, &hit) == 0) {
+        if (specified(m_camera, &plane, m_lastPlane.name, &pose, &touch, &hit) == 0) {
             type = VQE_PLANE_TYPE_VALID;
             return;
         }

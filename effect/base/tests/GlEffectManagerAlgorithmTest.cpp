@@ -64,10 +64,14 @@ TEST_F(GlEffectManagerAlgorithm, GpuPassRunsGraphAndTasksInOrderAndFillsTheBundl
     EXPECT_FLOAT_EQ(side.tasks[0].relativeWidth, static_cast<float>(W) / pre.width);
     EXPECT_TRUE(side.tasks[0].requirement.hasAlgorithm(0));
 
+    // With the device facts of "DeviceInfoCap".
     const std::vector<std::string> keys{"ALGORITHM_FORCE", "algorithm_config", "assigned_models_config",
-                                        "detectImage", "deviceOrient", "force_draw", "frameOrient",
-                                        "frame_device_orientation", "requireparam", "resource_dir",
-                                        "skinunified_input_index", "slam_timestamp"};
+                                        "camera_view_matrix", "detectImage", "deviceOrient",
+                                        "device_rotation_available", "device_rotation_forward",
+                                        "device_rotation_quat", "device_rotation_timestamp", "force_draw",
+                                        "frameOrient", "frame_device_orientation", "raw_feature_points_count",
+                                        "requireparam", "resource_dir", "skinunified_input_index",
+                                        "slam_timestamp", "tracking_status"};
     EXPECT_EQ(bundleKeys(), keys);
     const VRC::CBundle& b = manager->frameBundle();
     EXPECT_TRUE(b.GetBool("force_draw"));

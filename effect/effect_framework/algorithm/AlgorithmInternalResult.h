@@ -16,7 +16,8 @@ struct algorithm_internal_result_st : public BaseLuaObject {
 
     const char* getClassName() const override { return "algorithm_internal_result_st"; }
     uint64_t GetClassNameHash() const override { return hashClassName(getClassName()); }
-    // The record's script view; records without one answer null.
+    // A new script view of the record (a BaseLuaObject*, owned by the caller);
+    // records without one answer null.
     virtual void* generateLuaObject() { return nullptr; }
     // A new record holding a full copy; the caller owns it.
     virtual algorithm_internal_result_st* clone() const = 0;

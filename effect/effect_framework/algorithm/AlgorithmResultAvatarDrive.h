@@ -37,6 +37,8 @@ struct algorithm_result_avatar_drive_st : algorithm_internal_result_st {
     double scale_y = 1.0;
 
     const char* getClassName() const override { return "algorithm_result_avatar_drive_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_avatar_drive_st* clone() const override { return new algorithm_result_avatar_drive_st(*this); }
     void clear() override {
         header[0] = header[1] = 0;

@@ -19,6 +19,8 @@ struct algorithm_result_bling_st : algorithm_internal_result_st {
     int32_t corners_count = 0;
 
     const char* getClassName() const override { return "algorithm_result_bling_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_bling_st* clone() const override { return new algorithm_result_bling_st(*this); }
     void clear() override {
         for (BlingCornerPoint& corner : corners) corner = BlingCornerPoint();

@@ -25,6 +25,8 @@ struct vqe_face_expression_st : algorithm_internal_result_st {
     int32_t face_count = 0;
 
     const char* getClassName() const override { return "vqe_face_expression_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     vqe_face_expression_st* clone() const override { return new vqe_face_expression_st(*this); }
     void clear() override { *this = vqe_face_expression_st(); }
 };
@@ -53,6 +55,8 @@ struct algorithm_result_gaze_estimation_st : algorithm_internal_result_st {
     int32_t height = 0;
 
     const char* getClassName() const override { return "algorithm_result_gaze_estimation_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_gaze_estimation_st* clone() const override {
         return new algorithm_result_gaze_estimation_st(*this);
     }

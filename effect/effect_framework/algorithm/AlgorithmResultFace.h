@@ -112,6 +112,8 @@ struct algorithm_result_face_st : algorithm_internal_result_st {
     algorithm_result_face_st& operator=(const algorithm_result_face_st&) = default;
 
     const char* getClassName() const override { return "algorithm_result_face_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_face_st* clone() const override;
     void clear() override;
 

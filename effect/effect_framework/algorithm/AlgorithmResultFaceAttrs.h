@@ -27,6 +27,8 @@ struct algorithm_result_face_attrs_st : algorithm_internal_result_st {
 
     algorithm_result_face_attrs_st() { clear(); }
     const char* getClassName() const override { return "algorithm_result_face_attrs_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_face_attrs_st* clone() const override { return new algorithm_result_face_attrs_st(*this); }
     void clear() override {
         face_count = 0;

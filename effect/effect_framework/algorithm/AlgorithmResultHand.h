@@ -77,6 +77,8 @@ struct algorithm_result_hand_st : algorithm_internal_result_st {
     ~algorithm_result_hand_st() override;
 
     const char* getClassName() const override { return "algorithm_result_hand_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_hand_st* clone() const override { return new algorithm_result_hand_st(*this); }
     void clear() override;
 

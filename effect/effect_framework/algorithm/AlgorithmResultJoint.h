@@ -66,6 +66,8 @@ struct algorithm_result_jointV2_st : algorithm_internal_result_st {
     int32_t number = 0;
 
     const char* getClassName() const override { return "algorithm_result_jointV2_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_jointV2_st* clone() const override { return new algorithm_result_jointV2_st(*this); }
     void clear() override {
         for (int i = 0; i < kPoints; ++i) {

@@ -25,6 +25,8 @@ struct algorithm_result_pet_face_st : algorithm_internal_result_st {
     int32_t face_count = 0;
 
     const char* getClassName() const override { return "algorithm_result_pet_face_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_pet_face_st* clone() const override { return new algorithm_result_pet_face_st(*this); }
     void clear() override {
         for (auto& face : faces) face = AIFacePetInfo();

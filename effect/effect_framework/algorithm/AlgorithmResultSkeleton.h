@@ -41,6 +41,8 @@ struct algorithm_result_skeleton_st : algorithm_internal_result_st {
     float height = 0.0f;
 
     const char* getClassName() const override { return "algorithm_result_skeleton_st"; }
+    // A new script view of the record; the caller owns it.
+    void* generateLuaObject() override;
     algorithm_result_skeleton_st* clone() const override { return new algorithm_result_skeleton_st(*this); }
     void clear() override {
         body_count = 0;

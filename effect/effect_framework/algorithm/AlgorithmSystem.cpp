@@ -295,6 +295,11 @@ void AlgorithmSystem::setAlgorithmSync(const AlgorithmBits& bits, bool sync) {
     if (it != m_algorithms.end()) it->second->setSync(sync);
 }
 
+VRC::CBundle* AlgorithmSystem::getAlgorithmConfig(const AlgorithmBits& bits) {
+    AlgorithmInterface* algorithm = getAlgorithm(bits);
+    return algorithm ? algorithm->getAlgorithmConfig() : nullptr;
+}
+
 void AlgorithmSystem::setAlgorithmChangeMsg(int id, bool value) {
     std::lock_guard<std::recursive_mutex> lock(m_algorithmsMutex);
     for (auto& entry : m_algorithms) entry.second->setChangeMsg(id, value);

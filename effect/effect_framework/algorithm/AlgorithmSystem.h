@@ -72,7 +72,7 @@ public:
     void attachEffectManager(EffectManager* manager);
     void attachZaskAlgorithmManager(AlgorithmManager* manager) { m_algorithmManager = manager; }
     void setHandleManager(Zask::ZaskAlgorithmHandleManager* manager) { m_handleManager = manager; }
-    void setStickerUseSlamCoexist(bool coexist) { m_stickerSlamCoexist = coexist; }
+    void setStickerUseSlamCoexist(bool coexist) override { m_stickerSlamCoexist = coexist; }
     void setPictureEditAppMode(bool mode) { m_pictureEditMode = mode; }
     bool slamCoexist() const { return m_slamCoexist || m_stickerSlamCoexist; }
     int deviceConfig(const VRC::CBundle& bundle);
@@ -85,16 +85,17 @@ public:
                                         int32_t resultSlot);
     AlgorithmFrameTask* getFrameTask(int32_t id);
     void setAlgorithmSync(const AlgorithmBits& bits, bool sync);
-    void setAlgorithmChangeMsg(int id, bool value);
-    bool getAlgorithmChangeMsg(int id);
-    int64_t getExecuteTime(const AlgorithmBits& bits);
+    void setAlgorithmChangeMsg(int id, bool value) override;
+    bool getAlgorithmChangeMsg(int id) override;
+    int64_t getExecuteTime(const AlgorithmBits& bits) override;
+    VRC::CBundle* getAlgorithmConfig(const AlgorithmBits& bits) override;
     AlgorithmInterface* getAlgorithm(const AlgorithmBits& bits) override;
     void setAlgorithmExtParam(const VqeAlgorithmArrayExtParam* param) override;
     VqeAlgorithmArrayExtParam getAlgorithmExtParam();
     void setAlgorithmForce(bool force) override;
-    void setAlgorithmRuntimeParam(int64_t key, float value);
-    void setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& value);
-    void dispatchMessage(AlgorithmMessage& message);
+    void setAlgorithmRuntimeParam(int64_t key, float value) override;
+    void setAlgorithmRuntimeParam(int64_t key, const std::vector<int>& value) override;
+    void dispatchMessage(AlgorithmMessage& message) override;
     int setAlgoPreConfig(uint64_t key, const std::string& value);
     std::string getAlgoPreConfig(uint64_t key);
     void destoryAlgorithm();

@@ -138,6 +138,8 @@ struct vqe_assigned_model_item_st {
     VqeRequirement requirement;
     std::vector<std::string> modelNames;
     int32_t priority = 1;
+    // Taken by the model resolution for one of its candidates.
+    bool used = false;
 };
 
 struct vqe_tex_preprocess_st {

@@ -4,6 +4,24 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
+
+#include "effect/api/vqe_effect_touch.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultAvatarDrive.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultBling.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultBuildingSeg.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultClothesSeg.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultEventKinds.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultExpression.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFaceAttrs.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFaceFivePart.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultJoint.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
+#include "effect/effect_framework/luasystem/binding/ResultViewScriptClasses.h"
+#include "effect/effect_framework/luasystem/views/LuaFaceViews.h"
+#include "effect/effect_framework/luasystem/views/LuaSceneViews.h"
 
 #include "effect/effect_framework/luasystem/LuaBudget.h"
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
@@ -78,8 +96,35 @@ void LuaEventBase::forEachOwnSubscription(Op op) {
     op(&LuaEventBase::handleNetworkResponseEvent);
     op(&LuaEventBase::handleRecodeVedioEvent);
     op(&LuaEventBase::handleCaptureEvent);
+    op(&LuaEventBase::handleGenderEvent);
+    op(&LuaEventBase::handleFaceInfoEvent);
+    op(&LuaEventBase::handleHandInfoEvent);
+    op(&LuaEventBase::handleSkeletonInfoEvent);
+    op(&LuaEventBase::handleFaceBeautyScoreEvent);
+    op(&LuaEventBase::handleManipulateEvent);
+    op(&LuaEventBase::handleManipulateEventDuet);
+    op(&LuaEventBase::handleJointInfoEvent);
+    op(&LuaEventBase::handleFaceFivePartEvent);
+    op(&LuaEventBase::handleGazeEstimationInfoEvent);
+    op(&LuaEventBase::handleBlingDetectEvent);
+    op(&LuaEventBase::handleBuildingSegInfoEvent);
     op(&LuaEventBase::handleMusicMetadataEvent);
     op(&LuaEventBase::handleRCValueChangedEvent);
+    op(&LuaEventBase::handleClothesSegInfoEvent);
+    op(&LuaEventBase::handleObjectTrackingEvent);
+    op(&LuaEventBase::handleSwapperMeInfoEvent);
+    op(&LuaEventBase::handleBlockGanAsyncEvent);
+    op(&LuaEventBase::handleClothMeshEvent);
+}
+
+template <class Make>
+bool LuaEventBase::dispatchResult(const char* name, Make make) {
+    LuaPlus::LuaObject fn;
+    if (!getLuaObject(name, fn)) return true;
+    if (!checkExecuteBy()) return false;
+    auto args = make(scriptState());
+    std::apply([&](const auto&... a) { callScript(name, false, nullptr, a...); }, args);
+    return true;
 }
 
 namespace {
@@ -374,6 +419,98 @@ bool LuaEventBase::handleRCValueChangedEvent(const VQS::NtfEvent<VQS::RCValueCha
 bool LuaEventBase::handleMusicMetadataEvent(const VQS::NtfEvent<VQS::MusicMetadataEvent>* e) {
     return dispatch("handleMusicMetadataEvent", static_cast<int>(e->data().eventCode));
 }
+
+// ------------------------------------------------------------ gestures and results
+
+bool LuaEventBase::handleManipulateEvent(const VQS::NtfEvent<vqe_manipulate_data_st>* e) {
+    const vqe_manipulate_data_st& d = e->data();
+    return dispatch("handleManipulateEvent", static_cast<int>(d.type), d.x, d.y, d.dx, d.dy);
+}
+
+bool LuaEventBase::handleManipulateEventDuet(const VQS::NtfEvent<vqe_manipulate_duet_data_st>* e) {
+    const vqe_manipulate_duet_data_st& d = e->data();
+    return dispatch("handleManipulateEventDuet", static_cast<int>(d.type), d.x, d.y, d.dx, d.dy);
+}
+
+namespace {
+// The record's own view, owned by the script state.
+template <class Record>
+std::tuple<LuaPlus::LuaObject> viewOf(lua_State* L, const Record& record) {
+    auto& r = const_cast<Record&>(record);  // generateLuaObject only reads the record
+    return {script::adoptView(L, static_cast<BaseLuaObject*>(r.generateLuaObject()))};
+}
+}  // namespace
+
+bool LuaEventBase::handleFaceBeautyScoreEvent(const VQS::NtfEvent<algorithm_result_face_attrs_st>* e) {
+    return dispatchResult("handleFaceBeautyScoreEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleFaceInfoEvent(const VQS::NtfEvent<algorithm_result_face_st>* e) {
+    return dispatchResult("handleFaceInfoEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleHandInfoEvent(const VQS::NtfEvent<algorithm_result_hand_st>* e) {
+    return dispatchResult("handleHandInfoEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleFaceFivePartEvent(const VQS::NtfEvent<algorithm_result_face_beauty_five_part_st>* e) {
+    return dispatchResult("handleFaceFivePartEvent", [e](lua_State* L) {
+        const algorithm_result_face_beauty_five_part_st& d = e->data();
+        return std::make_tuple(static_cast<int>(d.mode), std::get<0>(viewOf(L, d.first_face)),
+                               std::get<0>(viewOf(L, d.second_face)), static_cast<int>(d.reset));
+    });
+}
+
+bool LuaEventBase::handleSkeletonInfoEvent(const VQS::NtfEvent<algorithm_result_skeleton_st>* e) {
+    return dispatchResult("handleSkeletonInfoEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleAvatarDriveInfoEvent(const VQS::NtfEvent<algorithm_result_avatar_drive_st>* e) {
+    return dispatchResult("handleAvatarDriveInfoEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleGenderEvent(const VQS::NtfEvent<VQS::ExpressionEvent>* e) {
+    return dispatchResult("handleGenderEvent", [e](lua_State* L) {
+        return std::make_tuple(script::adoptView(L, new LuaGenderInfo(e->data())));
+    });
+}
+
+bool LuaEventBase::handleJointInfoEvent(const VQS::NtfEvent<algorithm_result_jointV2_st>* e) {
+    return dispatchResult("handleJointInfoEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleBlingDetectEvent(const VQS::NtfEvent<algorithm_result_bling_st>* e) {
+    return dispatchResult("handleBlingDetectEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleGazeEstimationInfoEvent(const VQS::NtfEvent<algorithm_result_gaze_estimation_st>* e) {
+    return dispatchResult("handleGazeEstimationInfoEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleAvatar3DEvent(const VQS::NtfEvent<algorithm_result_avatar3d_st>*) { return true; }
+
+bool LuaEventBase::handleBuildingSegInfoEvent(const VQS::NtfEvent<algorithm_result_buildingSegParam_st>* e) {
+    return dispatchResult("handleBuildingSegInfoEvent", [e](lua_State* L) {
+        return std::make_tuple(script::adoptView(L, new LuaBuildingSegInfo(e->data())));
+    });
+}
+
+bool LuaEventBase::handleClothesSegInfoEvent(const VQS::NtfEvent<algorithm_result_clothesSegParam_st>* e) {
+    return dispatchResult("handleClothesSegInfoEvent", [e](lua_State* L) {
+        return std::make_tuple(script::adoptView(L, new LuaClothesSegInfo(e->data())));
+    });
+}
+
+bool LuaEventBase::handleSwapperMeInfoEvent(const VQS::NtfEvent<algorithm_result_swapper_me_st_event>*) {
+    return true;
+}
+bool LuaEventBase::handleBlockGanAsyncEvent(const VQS::NtfEvent<algorithm_result_async_blockgan_event_st>*) {
+    return true;
+}
+bool LuaEventBase::handleObjectTrackingEvent(const VQS::NtfEvent<algorithm_result_object_tracking_st>*) {
+    return true;
+}
+bool LuaEventBase::handleClothMeshEvent(const VQS::NtfEvent<algorithm_result_cloth_mesh_st>*) { return true; }
 
 // ------------------------------------------------------------ bus, timers, gc
 

@@ -33,6 +33,25 @@ namespace VRC {
 class CBundle;
 }
 
+struct vqe_manipulate_data_st;
+struct vqe_manipulate_duet_data_st;
+struct algorithm_result_face_st;
+struct algorithm_result_hand_st;
+struct algorithm_result_skeleton_st;
+struct algorithm_result_face_attrs_st;
+struct algorithm_result_face_beauty_five_part_st;
+struct algorithm_result_avatar_drive_st;
+struct algorithm_result_jointV2_st;
+struct algorithm_result_bling_st;
+struct algorithm_result_gaze_estimation_st;
+struct algorithm_result_avatar3d_st;
+struct algorithm_result_buildingSegParam_st;
+struct algorithm_result_clothesSegParam_st;
+struct algorithm_result_swapper_me_st_event;
+struct algorithm_result_async_blockgan_event_st;
+struct algorithm_result_object_tracking_st;
+struct algorithm_result_cloth_mesh_st;
+
 namespace VQE {
 
 class LuaEventBase : public BaseLuaObject, public VQS::EventTrigger {
@@ -104,6 +123,31 @@ public:
     virtual bool handleMemojiResultEvent(const VQS::NtfEvent<VQS::MemojiResultEvent>* e);
     virtual bool handleRCValueChangedEvent(const VQS::NtfEvent<VQS::RCValueChangedEvent>* e);
     virtual bool handleMusicMetadataEvent(const VQS::NtfEvent<VQS::MusicMetadataEvent>* e);
+
+    // Gestures: the kind, then x, y, dx, dy.
+    virtual bool handleManipulateEvent(const VQS::NtfEvent<vqe_manipulate_data_st>* e);
+    virtual bool handleManipulateEventDuet(const VQS::NtfEvent<vqe_manipulate_duet_data_st>* e);
+    // Detection results: the script receives a view of the result that it owns
+    // (it may keep it; Lua frees it when it is collected).
+    virtual bool handleFaceBeautyScoreEvent(const VQS::NtfEvent<algorithm_result_face_attrs_st>* e);
+    virtual bool handleFaceInfoEvent(const VQS::NtfEvent<algorithm_result_face_st>* e);
+    virtual bool handleHandInfoEvent(const VQS::NtfEvent<algorithm_result_hand_st>* e);
+    // The mode, a view of each face's scores, the reset flag.
+    virtual bool handleFaceFivePartEvent(const VQS::NtfEvent<algorithm_result_face_beauty_five_part_st>* e);
+    virtual bool handleSkeletonInfoEvent(const VQS::NtfEvent<algorithm_result_skeleton_st>* e);
+    virtual bool handleAvatarDriveInfoEvent(const VQS::NtfEvent<algorithm_result_avatar_drive_st>* e);
+    virtual bool handleGenderEvent(const VQS::NtfEvent<VQS::ExpressionEvent>* e);
+    virtual bool handleJointInfoEvent(const VQS::NtfEvent<algorithm_result_jointV2_st>* e);
+    virtual bool handleBlingDetectEvent(const VQS::NtfEvent<algorithm_result_bling_st>* e);
+    virtual bool handleGazeEstimationInfoEvent(const VQS::NtfEvent<algorithm_result_gaze_estimation_st>* e);
+    virtual bool handleAvatar3DEvent(const VQS::NtfEvent<algorithm_result_avatar3d_st>* e);
+    virtual bool handleBuildingSegInfoEvent(const VQS::NtfEvent<algorithm_result_buildingSegParam_st>* e);
+    virtual bool handleClothesSegInfoEvent(const VQS::NtfEvent<algorithm_result_clothesSegParam_st>* e);
+    // Kinds without a script function: received and answered true.
+    virtual bool handleSwapperMeInfoEvent(const VQS::NtfEvent<algorithm_result_swapper_me_st_event>* e);
+    virtual bool handleBlockGanAsyncEvent(const VQS::NtfEvent<algorithm_result_async_blockgan_event_st>* e);
+    virtual bool handleObjectTrackingEvent(const VQS::NtfEvent<algorithm_result_object_tracking_st>* e);
+    virtual bool handleClothMeshEvent(const VQS::NtfEvent<algorithm_result_cloth_mesh_st>* e);
 
     // Attaches the bus: the trigger hooks, then this class's own subscriptions.
     void InitEventSystem(VQS::VqeEventSystem* eventSystem) override;
@@ -191,6 +235,11 @@ protected:
 private:
     template <class Op>
     void forEachOwnSubscription(Op op);
+    // A result handler's steps: the views are made (by `make`, which answers
+    // the arguments as a tuple) only when the script has the function and the
+    // execute-by rule lets this object run it.
+    template <class Make>
+    bool dispatchResult(const char* name, Make make);
 };
 
 }  // namespace VQE

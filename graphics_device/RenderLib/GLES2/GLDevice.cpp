@@ -57,8 +57,11 @@ Device::~Device() {
 
 void Device::init() {
     platform::GLApi api = platform::GLApi::ES3;
-    m_ownedMain = platform::GLContext::create(platform::GLApi::ES3);
-    if (!m_ownedMain) m_ownedMain = platform::GLContext::create(api = platform::GLApi::ES2);
+    // The process-wide group: the default Metal device's context lives there
+    // too, so textures shared through one pixel buffer are visible to both.
+    const std::shared_ptr<platform::GLShareGroup> process = platform::GLShareGroup::processGroup();
+    m_ownedMain = platform::GLContext::create(platform::GLApi::ES3, process);
+    if (!m_ownedMain) m_ownedMain = platform::GLContext::create(api = platform::GLApi::ES2, process);
     if (!m_ownedMain) {
         LE_LOGT(LE_LOG_ERROR, EFFECT_TAG, "Device::init(): main context initialize failed!:\n");
         api = platform::GLApi::ES2;

@@ -3,7 +3,7 @@
 //
 // Design rules:
 //  - One main context (API 3, else 2) and four pooled contexts of its share
-//    group.  A thread holds at most one of them at a time; nested binds only
+//    group, the process-wide one (which the default Metal device joins).  A thread holds at most one of them at a time; nested binds only
 //    count.  The main context belongs to one thread at a time (the main-context
 //    mutex is held from binding it until releasing it and around every
 //    request); a fifth thread asking the pool waits until a context comes back.

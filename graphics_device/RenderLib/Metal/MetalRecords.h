@@ -43,6 +43,7 @@ struct Sequence {
     std::shared_ptr<Fence> m_fence;
     std::mutex m_mutex;
     SharePtr<PipelineViewport> m_viewport;
+    std::shared_ptr<PipelineScissor> m_scissor;
     // A pass begun whose clears no render encoder has run yet.
     bool m_pendingClears = false;
 };

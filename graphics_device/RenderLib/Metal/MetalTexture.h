@@ -8,6 +8,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/DeviceEnums.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceTexture.h"
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
+#include "platform/metal/Sampler.h"
 #include "platform/metal/Texture.h"
 
 namespace LustrinEngine {
@@ -21,8 +22,13 @@ using AlphaExpander = std::vector<uint8_t> (*)(const void* src, int width, int r
 // Maps an engine pixel format to the platform's; false for formats without one.
 bool PixelFormatMap(LTGPixelFormat format, unsigned& out);
 AlphaExpander alphaExpanderFor(LTGPixelFormat format);
-// Image type to platform texture type; false above 10 (and for texture buffers, which this layer lacks).
+// Image type to platform texture type; false above 10.
 bool textureTypeFor(ImageType type, platform::mtl::TextureType& out);
+// The sampler settings of the engine's wrap, filter and compare values.
+platform::mtl::SamplerAddressMode WrapModeMap(int32_t wrap);
+platform::mtl::SamplerMinMagFilter FilterModeMap(int32_t filter);
+platform::mtl::SamplerMipFilter FilterMipmapModeMap(int32_t mip);
+platform::mtl::CompareFunction CompareOpMap(int32_t op);
 
 namespace MTL {
 
@@ -52,6 +58,7 @@ public:
     LTGFilterMipmapMode getFilterModeMip() const override { return static_cast<LTGFilterMipmapMode>(m_mipFilter); }
 
     objc_ptr<platform::mtl::Texture> m_texture;
+    objc_ptr<platform::mtl::SamplerState> m_sampler;
     int32_t m_imageType = 0;
     int32_t m_pixelFormat = 0;
     int32_t m_memorySize = 0;

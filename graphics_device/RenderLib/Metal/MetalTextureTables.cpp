@@ -83,12 +83,32 @@ AlphaExpander alphaExpanderFor(LTGPixelFormat format) {
 bool textureTypeFor(ImageType type, platform::mtl::TextureType& out) {
     using T = platform::mtl::TextureType;
     static const T kTypes[] = {T::Type2D,      T::Type2DMultisample, T::Type1D,          T::Type2D,
-                               T::Type3D,      T::TypeCube,          T::Type2D /*buffer*/, T::Type2DMultisample,
+                               T::Type3D,      T::TypeCube,          T::TypeTextureBuffer, T::Type2DMultisample,
                                T::Type1DArray, T::Type2DArray,       T::TypeCubeArray};
     int t = static_cast<int>(type);
-    if (t < 0 || t > 10 || t == 6) return false;
+    if (t < 0 || t > 10) return false;
     out = kTypes[t];
     return true;
+}
+
+platform::mtl::SamplerAddressMode WrapModeMap(int32_t wrap) {
+    using platform::mtl::SamplerAddressMode;
+    static const SamplerAddressMode kMap[4] = {SamplerAddressMode::Repeat, SamplerAddressMode::ClampToEdge,
+                                               SamplerAddressMode::ClampToZero, SamplerAddressMode::MirrorRepeat};
+    return wrap >= 0 && wrap < 4 ? kMap[wrap] : SamplerAddressMode::ClampToEdge;
+}
+
+platform::mtl::SamplerMinMagFilter FilterModeMap(int32_t filter) {
+    return filter == 1 ? platform::mtl::SamplerMinMagFilter::Linear : platform::mtl::SamplerMinMagFilter::Nearest;
+}
+
+platform::mtl::SamplerMipFilter FilterMipmapModeMap(int32_t mip) {
+    return mip >= 0 && mip <= 2 ? static_cast<platform::mtl::SamplerMipFilter>(mip)
+                                : platform::mtl::SamplerMipFilter::NotMipmapped;
+}
+
+platform::mtl::CompareFunction CompareOpMap(int32_t op) {
+    return op >= 0 && op <= 7 ? static_cast<platform::mtl::CompareFunction>(op) : platform::mtl::CompareFunction::Never;
 }
 
 namespace MTL {

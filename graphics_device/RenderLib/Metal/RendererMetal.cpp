@@ -282,7 +282,12 @@ void RendererMetal::releaseResources(bool keepObjects) {
         m_framebuffers.clear();
         // The records go with the registry: a handle kept past this point
         // fails checkValid instead of reaching freed or leaked memory.
-        for (void* t : m_textures) delete static_cast<MTL::Texture*>(t);
+        for (void* t : m_textures) {
+            // A shared texture's entry goes with its record, so the manager
+            // never keeps a key to freed memory.
+            if (m_sharedResourceManager) m_sharedResourceManager->releaseTexture(DeviceTexture(static_cast<MTL::Texture*>(t)));
+            delete static_cast<MTL::Texture*>(t);
+        }
         m_textures.clear();
     }
     m_textureCache = nullptr;
@@ -293,17 +298,6 @@ void RendererMetal::releaseResources(bool keepObjects) {
 
 void RendererMetal::beginCompute(handle_DeviceSequence_t*) { notAvailable("beginCompute"); }
 void RendererMetal::endCompute(handle_DeviceSequence_t*) { notAvailable("endCompute"); }
-handle_ComputeEntity_t* RendererMetal::createEntity(handle_ComputePipeline_t*) {
-    notAvailable("createEntity");
-    return nullptr;
-}
-handle_ComputePipeline_t* RendererMetal::createPipeline(const ShaderDesc&) {
-    notAvailable("createPipeline");
-    return nullptr;
-}
-void RendererMetal::destroyPipeline(handle_ComputePipeline_t*) { notAvailable("destroyPipeline"); }
-void RendererMetal::destroyEntity(handle_ComputeEntity_t*) { notAvailable("destroyEntity"); }
-void RendererMetal::apply(handle_ComputeEntity_t*, const DeviceProperty*, int) { notAvailable("apply"); }
 void RendererMetal::dispatch(handle_ComputeEntity_t*, unsigned int, unsigned int, unsigned int,
                              handle_DeviceSequence_t*) {
     notAvailable("dispatch");
@@ -395,28 +389,6 @@ DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
 
 
 
-void RendererMetal::setViewport(float, float, float, float, handle_DeviceSequence_t*) {
-    notAvailable("setViewport");
-}
-
-void RendererMetal::setScissor(float, float, float, float, handle_DeviceSequence_t*) {
-    notAvailable("setScissor");
-}
-
-void RendererMetal::draw(handle_RenderEntity_t*, handle_DeviceSequence_t*) {
-    notAvailable("draw");
-}
-
-handle_RenderEntity_t* RendererMetal::createEntity(const GeometryDesc*, handle_RenderPipeline_t*, SharePtr<PipelineRenderState>, const char*) {
-    notAvailable("createEntity");
-    return nullptr;
-}
-
-handle_RenderPipeline_t* RendererMetal::createPipeline(const std::vector<ShaderDesc>&, const VertexAttribMapWrap&) {
-    notAvailable("createPipeline");
-    return nullptr;
-}
-
 bool RendererMetal::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
     notAvailable("drawImage");
     return false;
@@ -432,38 +404,6 @@ bool RendererMetal::blitImage(const image_blit_info*) {
     return false;
 }
 
-void RendererMetal::destroyPipeline(handle_RenderPipeline_t*) {
-    notAvailable("destroyPipeline");
-}
-
-void RendererMetal::destroyEntity(handle_RenderEntity_t*) {
-    notAvailable("destroyEntity");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, PipelineRenderState*) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, GeometryDesc*) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, handle_RenderPipeline_t*) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, const DeviceProperty*, int) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, const PropertiesByName&) {
-    notAvailable("apply");
-}
-
-void RendererMetal::apply(handle_RenderEntity_t*, const PropertiesById&) {
-    notAvailable("apply");
-}
-
 DeviceTexture RendererMetal::createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info*) {
     notAvailable("createTextureFromNativeBuffer");
     return DeviceTexture();
@@ -472,6 +412,34 @@ DeviceTexture RendererMetal::createTextureFromNativeBuffer(const texture_from_na
 bool RendererMetal::updateTextureWithNativeBuffer(DeviceTexture, void*, bool) {
     notAvailable("updateTextureWithNativeBuffer");
     return false;
+}
+
+}  // namespace LustrinEngine
+
+namespace LustrinEngine {
+
+void RendererMetal::setViewport(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) {
+    MTL::Sequence* s = sequenceOr(sequence);
+    if (!s) return;
+    auto* viewport = new PipelineViewport();
+    viewport->x = x;
+    viewport->y = y;
+    viewport->width = width;
+    viewport->height = height;
+    viewport->near = 0.0f;
+    viewport->far = 1.0f;
+    s->m_viewport = SharePtr<PipelineViewport>(viewport);
+}
+
+void RendererMetal::setScissor(float x, float y, float width, float height, handle_DeviceSequence_t* sequence) {
+    MTL::Sequence* s = sequenceOr(sequence);
+    if (!s) return;
+    auto scissor = std::make_shared<PipelineScissor>();
+    scissor->x = x;
+    scissor->y = y;
+    scissor->width = width;
+    scissor->height = height;
+    s->m_scissor = scissor;
 }
 
 }  // namespace LustrinEngine

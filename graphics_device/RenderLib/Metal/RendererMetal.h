@@ -9,9 +9,11 @@
 //    until scheduled; a fence, when asked for, completes with the buffer.
 //  - The calling thread's current window and sequence are those of
 //    ThreadContext; operations given no sequence use the current one.
-//  - Operations whose Metal side is not built yet (buffers, textures,
-//    framebuffers, pipelines, entities, draws, image operations, native
-//    buffers, compute) log "not available" and answer null/false.
+//  - Operations whose Metal side is not built yet (image operations, native
+//    buffers, compute dispatch) log "not available" and answer null/false.
+//  - Pipeline handles are MTL::RenderPipelineMetal / MTL::ComputePipelineMetal
+//    records in the refactored generation and RendererMetalOldCreator::SymbolMetal
+//    records in the legacy one.
 
 #include <memory>
 #include <unordered_set>
@@ -22,7 +24,21 @@
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
 #include "graphics_device/RenderLib/RendererDevice/RendererDeviceBase.h"
 
+namespace platform::mtl {
+class RenderCommandEncoder;
+}
+
 namespace LustrinEngine {
+
+namespace MTL {
+struct EntityPassMetal;
+struct SymbolMetal;
+class DrawExecutor;
+}  // namespace MTL
+namespace RendererMetalOldCreator {
+struct EntityMetal;
+struct SymbolMetal;
+}  // namespace RendererMetalOldCreator
 
 class RendererMetal : public RendererDeviceBase, public ComputerDeviceImpl, public Computelib {
 public:
@@ -104,6 +120,15 @@ public:
     static DeviceTexture getTextureNull();
     // Builds the levels above 0 and waits for the GPU.
     void generateMips(platform::mtl::Texture* texture);
+    // Stores the six settings and rebuilds the record's sampler (no compare).
+    void setTexFilterWrapMode(MTL::Texture* record, int32_t mag, int32_t min, int32_t mip, int32_t wrapU,
+                              int32_t wrapV, int32_t wrapW);
+    // The record's sampler from its stored settings, comparing when asked.
+    void rebuildSampler(MTL::Texture* record, bool compare, int compareFunc);
+    // An unregistered record over the platform texture whose pointer ids holds.
+    DeviceTexture createTextureFromExternalTexture(unsigned int* ids, void* nativeBuffer, ImageType type,
+                                                   LTGPixelFormat format, int width, int height, bool textureYFlip,
+                                                   bool rtYFlip, const char* name) override;
 
     // Compute (its kernels come with the compute side of the back end).
     void beginCompute(handle_DeviceSequence_t* sequence) override;
@@ -146,6 +171,7 @@ public:
     bool readImage(const image_read_info* info) override;
     bool blitImage(const image_blit_info* info) override;
     void destroyPipeline(handle_RenderPipeline_t* pipeline) override;
+    std::unordered_map<std::string, SymbolType> getUniformNames(handle_RenderPipeline_t* pipeline) override;
     void destroyEntity(handle_RenderEntity_t* entity) override;
     void apply(handle_RenderEntity_t* entity, PipelineRenderState* state) override;
     void apply(handle_RenderEntity_t* entity, GeometryDesc* geometry) override;
@@ -156,7 +182,33 @@ public:
     DeviceTexture createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info* info) override;
     bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
 
+    // Entities: a pass built from one stage's symbols, the bind of one
+    // property to a pass (whether it was bound), the name a property binds
+    // under (its own, else its id in the enum name list; null without both),
+    // and a pass's arguments set on a render encoder's stage, with a default
+    // texture and sampler for arguments never bound.
+    void initEntityPassMetal(MTL::EntityPassMetal& pass, const MTL::SymbolMetal& symbols);
+    bool bindProperty(MTL::EntityPassMetal& pass, const DeviceProperty& property);
+    const char* propertyName(const DeviceProperty& property) const;
+    void applyEncoder(platform::mtl::RenderCommandEncoder* encoder, MTL::EntityPassMetal& pass, bool vertexStage);
+
 private:
+    void applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& entity, RendererMetalOldCreator::SymbolMetal* pipeline);
+    void bindLegacy(RendererMetalOldCreator::EntityMetal& entity, const DeviceProperty& property);
+    void bindToRenderEntity(handle_RenderEntity_t* entity, const DeviceProperty& property);
+    void applyLegacyGeometry(RendererMetalOldCreator::EntityMetal& entity, GeometryDesc* geometry);
+    // The draw command of a geometry (a fan becomes an indexed triangle list).
+    std::unique_ptr<MTL::DrawExecutor> buildDraw(const GeometryDesc& geometry);
+    void drawLegacy(RendererMetalOldCreator::EntityMetal& entity, MTL::Sequence* sequence);
+public:
+    // Pipeline-state keys of a framebuffer's attachment formats: 10-bit
+    // fields (refactored) or the legacy 6-bit codes.
+    static uint64_t pipelineKey(const MTL::Framebuffer* framebuffer);
+    static uint64_t generateHash(const MTL::Framebuffer* framebuffer);
+private:
+    void encodeLegacySymbols(platform::mtl::RenderCommandEncoder* encoder, RendererMetalOldCreator::EntityMetal& entity);
+    handle_RenderPipeline_t* createRenderPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
+    handle_RenderPipeline_t* createLegacyPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     MTL::Sequence* sequenceOr(handle_DeviceSequence_t* sequence) const;
     void notAvailable(const char* operation) const;
 

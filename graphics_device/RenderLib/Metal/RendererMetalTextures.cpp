@@ -19,6 +19,52 @@ DeviceTexture RendererMetal::getTextureNull() {
     return DeviceTexture(s_null);
 }
 
+void RendererMetal::rebuildSampler(MTL::Texture* record, bool compare, int compareFunc) {
+    if (!record || !m_device) return;
+    platform::mtl::SamplerDescriptor d;
+    d.magFilter = FilterModeMap(record->m_magFilter);
+    d.minFilter = FilterModeMap(record->m_minFilter);
+    d.mipFilter = FilterMipmapModeMap(record->m_mipFilter);
+    d.sAddressMode = WrapModeMap(record->m_wrapU);
+    d.tAddressMode = WrapModeMap(record->m_wrapV);
+    d.rAddressMode = WrapModeMap(record->m_wrapW);
+    d.maxAnisotropy = std::max(1, record->m_maxAnisotropy);
+    d.compareEnabled = compare;
+    if (compare) d.compareFunction = CompareOpMap(compareFunc);
+    platform::mtl::SamplerState* sampler = m_device->newSamplerState(d);
+    record->m_sampler = sampler;
+    if (sampler) sampler->release();
+}
+
+void RendererMetal::setTexFilterWrapMode(MTL::Texture* record, int32_t mag, int32_t min, int32_t mip, int32_t wrapU,
+                                         int32_t wrapV, int32_t wrapW) {
+    if (!record) return;
+    record->m_magFilter = mag;
+    record->m_minFilter = min;
+    record->m_mipFilter = mip;
+    record->m_wrapU = wrapU;
+    record->m_wrapV = wrapV;
+    record->m_wrapW = wrapW;
+    rebuildSampler(record, false, 0);
+}
+
+DeviceTexture RendererMetal::createTextureFromExternalTexture(unsigned int* ids, void* nativeBuffer, ImageType,
+                                                              LTGPixelFormat, int, int, bool, bool, const char*) {
+    // ids carries the platform texture object's pointer.
+    platform::mtl::Texture* texture = ids ? *reinterpret_cast<platform::mtl::Texture**>(ids) : nullptr;
+    if (!texture) {
+        LGFX_LOGE("RendererMetal::createTextureFromExternalTexture(): no texture given\n");
+        return DeviceTexture();
+    }
+    platform::mtl::AutoreleasePool pool;
+    auto* record = new MTL::Texture();
+    record->m_texture = texture;
+    record->m_nativeBuffer = nativeBuffer;
+    record->m_device = this;
+    rebuildSampler(record, false, 0);
+    return DeviceTexture(record);
+}
+
 bool RendererMetal::checkValid(DeviceTexture texture) {
     return texture.texture && m_textures.count(texture.texture) != 0;
 }
@@ -49,13 +95,9 @@ DeviceTexture RendererMetal::createTexture(const tex_create_info* info) {
         DeviceTexture shared = m_sharedResourceManager->createTexture(info, RendererType::Metal);
         auto* record = dynamic_cast<MTL::Texture*>(shared.texture);
         if (!record) return getTextureNull();
-        record->m_magFilter = static_cast<int32_t>(info->magFilter);
-        record->m_minFilter = static_cast<int32_t>(info->minFilter);
-        record->m_mipFilter = 0;
-        record->m_wrapU = static_cast<int32_t>(info->wrapS);
-        record->m_wrapV = static_cast<int32_t>(info->wrapT);
-        record->m_wrapW = 1;
         record->m_device = this;
+        setTexFilterWrapMode(record, static_cast<int32_t>(info->magFilter), static_cast<int32_t>(info->minFilter), 0,
+                             static_cast<int32_t>(info->wrapS), static_cast<int32_t>(info->wrapT), 1);
         m_textures.insert(record);
         return shared;
     }
@@ -80,7 +122,9 @@ DeviceTexture RendererMetal::createTexture(const tex_create_info* info) {
     d.height = std::max(1, info->height);
     d.sampleCount = std::max(1, info->samples);
     d.mipmapLevelCount = std::max(1, info->mipLevels);
-    d.usage = 7;
+    // Shader read, write and render target; a texture buffer cannot be a
+    // render target, so it asks for the first two only.
+    d.usage = textureType == TextureType::TypeTextureBuffer ? 3 : 7;
     if (textureType == TextureType::Type3D)
         d.depth = std::max(1, info->depth);
     else
@@ -103,6 +147,7 @@ DeviceTexture RendererMetal::createTexture(const tex_create_info* info) {
     record->m_maxAnisotropy = info->maxAnisotropy;
     record->m_compareEnable = info->compareEnable;
     record->m_compareFunc = info->compareFunc;
+    rebuildSampler(record, info->compareEnable, info->compareFunc);
     const bool cube = textureType == TextureType::TypeCube || textureType == TextureType::TypeCubeArray;
     int64_t memory = static_cast<int64_t>(getPixelFormatSize(info->format)) * texture->width() * texture->height() *
                      texture->depth() * texture->sampleCount() * texture->arrayLength() * (cube ? 6 : 1);
@@ -138,6 +183,7 @@ DeviceTexture RendererMetal::createTexture(const tex_create_info* info) {
             case TextureType::Type1D:
             case TextureType::Type1DArray: w /= 2; break;
             case TextureType::Type3D: w /= 2; h /= 2; depth /= 2; break;
+            case TextureType::TypeTextureBuffer: break;
             }
         }
         if (info->autoGenMipmap) generateMips(texture);
@@ -166,6 +212,7 @@ void RendererMetal::updateTexture(DeviceTexture handle, const texture_update_inf
         const auto* bytes = static_cast<const uint8_t*>(data);
         switch (texture->textureType()) {
         case TextureType::Type1D:
+        case TextureType::TypeTextureBuffer:  // its texels are one row: updates write them as 1D data
             texture->replaceRegion(Region{{info->x, 0, 0}, {w, 1, 1}}, info->level, 0, bytes, rowBytes, 0);
             break;
         case TextureType::Type2D:
@@ -218,6 +265,7 @@ void RendererMetal::setTextureWrapMode(DeviceTexture handle, const texture_creat
     record->m_wrapU = static_cast<int32_t>(info->wrapS);
     record->m_wrapV = static_cast<int32_t>(info->wrapT);
     record->m_wrapW = static_cast<int32_t>(info->wrapR);
+    rebuildSampler(record, false, 0);
 }
 
 void RendererMetal::setTextureFilterMode(DeviceTexture handle, const texture_create_info* info) {
@@ -226,12 +274,14 @@ void RendererMetal::setTextureFilterMode(DeviceTexture handle, const texture_cre
     record->m_magFilter = static_cast<int32_t>(info->magFilter);
     record->m_minFilter = static_cast<int32_t>(info->minFilter);
     record->m_mipFilter = static_cast<int32_t>(info->mipFilter);
+    rebuildSampler(record, false, 0);
 }
 
 void RendererMetal::setTextureMaxAnisotropy(DeviceTexture handle, const tex_create_info* info) {
     MTL::Texture* record = registeredTexture(handle);
     if (!record || !info) return;
     record->m_maxAnisotropy = info->maxAnisotropy;
+    rebuildSampler(record, false, 0);
 }
 
 void RendererMetal::destroyTexture(DeviceTexture handle) {

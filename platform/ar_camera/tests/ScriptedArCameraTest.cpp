@@ -30,7 +30,7 @@ TEST(ScriptedArCamera, PlaysItsScriptAndRefusesReleasedCameras) {
     EXPECT_TRUE(configuration.planeDetection);
     vqe_plane plane{};
     EXPECT_EQ(ScriptedArCamera::hitTestPlaneGetter(camera, &plane, &pose, 0.25f, 0.75f), 0);
-    EXPECT_STREQ(plane.identifier, "floor");
+    EXPECT_STREQ(plane.name, "floor");
     EXPECT_EQ(pose.translation[2], -1.0f);
     EXPECT_EQ(ScriptedArCamera::planeDetectedChecker(camera, &plane, nullptr, nullptr, nullptr, nullptr), 3);
     EXPECT_EQ(host.count("hitTestPlaneGetter(c1, 0.25, 0.75)"), 1);

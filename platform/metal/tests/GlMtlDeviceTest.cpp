@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -155,6 +156,33 @@ TEST_F(GlMtlDevice, ADeviceReleasedFromItsOwnWorkerStopsCleanly) {
     while (!ran.load()) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     SUCCEED();
+}
+
+// The last reference of a device can go on its own worker (a command buffer
+// completing after the app released everything): the worker cannot join
+// itself, so it is kept to be joined rather than left running into exit.
+TEST_F(GlMtlDevice, ADeviceReleasedOnItsOwnWorkerLeavesAThreadToJoin) {
+    Device::joinReleasedWorkers();
+    Device* device = Device::create();
+    ASSERT_NE(device, nullptr);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    {
+        AutoreleasePool pool;
+        CommandQueue* queue = device->newCommandQueue();
+        CommandBuffer* cb = queue->commandBuffer();
+        cb->record([opened] { opened.wait(); });
+        cb->commit();
+        queue->release();
+        device->release();  // the committed command buffer now holds the last reference
+    }
+    gate.set_value();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Device::releasedWorkerCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(Device::releasedWorkerCount(), 1u);
+    Device::joinReleasedWorkers();
+    EXPECT_EQ(Device::releasedWorkerCount(), 0u);
 }
 
 }  // namespace

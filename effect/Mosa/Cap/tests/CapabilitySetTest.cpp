@@ -5,6 +5,8 @@
 
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/DeviceInfoCap.h"
+#include "effect/Mosa/Cap/DuetCap.h"
 #include "effect/Mosa/Cap/JNImageProcessCap.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/Mosa/Cap/ResourceCap.h"
@@ -46,13 +48,17 @@ TEST(CapabilitySet, EveryCapabilityTheEngineHasIsEnteredAsItsReadersType) {
                      VQEEffectBaseController::kTextSlot, VQEEffectBaseController::kAssetSystemSlot,
                      VQEEffectBaseController::kJNImageProcessSlot, VQEEffectBaseController::kPerformanceSlot})
         EXPECT_TRUE(resolves(ctx, slot)) << VQEEffectBaseController::slotInfo(slot).name;
+    EXPECT_EQ(ctx.getCapAs<VQE::DuetCapInterface>(VQE::kDuetCap),
+              controller->slotObject(VQEEffectBaseController::kDuetSlot));
+    EXPECT_NE(ctx.getCapAs<VQE::DuetCapInterface>(VQE::kDuetCap), nullptr);
+    EXPECT_EQ(ctx.getCapAs<VQE::DeviceInfoCapInterface>(VQE::kDeviceInfoCap),
+              controller->slotObject(VQEEffectBaseController::kDeviceInfoSlot));
+    EXPECT_NE(ctx.getCapAs<VQE::DeviceInfoCapInterface>(VQE::kDeviceInfoCap), nullptr);
     // The classes other parts of the engine bring are not made yet: their names stay absent.
-    for (int slot : {VQEEffectBaseController::kDuetSlot,
-                     VQEEffectBaseController::kAudioProcessSlot, VQEEffectBaseController::kMusicBeatSlot,
-                     VQEEffectBaseController::kDeviceInfoSlot})
+    for (int slot : {VQEEffectBaseController::kAudioProcessSlot, VQEEffectBaseController::kMusicBeatSlot})
         EXPECT_FALSE(resolves(ctx, slot)) << VQEEffectBaseController::slotInfo(slot).name;
-    EXPECT_EQ(ctx.getCap(VQE::kDuetCap), nullptr);
-    EXPECT_EQ(ctx.getCap(VQE::kDuetCap), nullptr) << "a lookup of an absent name inserts nothing";
+    EXPECT_EQ(ctx.getCap(VQE::kMusicBeatCap), nullptr);
+    EXPECT_EQ(ctx.getCap(VQE::kMusicBeatCap), nullptr) << "a lookup of an absent name inserts nothing";
     // That every name is withdrawn before any object is deleted, and audio
     // first, is the base controller's own test (with probe objects).
     controller->preDestruct();

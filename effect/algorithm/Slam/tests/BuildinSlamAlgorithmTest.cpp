@@ -11,6 +11,7 @@
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/algorithm/Slam/BuildinSlamAlgorithm.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/SlamCameraEventHandler.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvents.h"
@@ -151,7 +152,7 @@ TEST_F(BuildinSlamTest, ValidHitWithoutPlaneIsAcceptedWithAnchorAndEvent) {
     EXPECT_TRUE(record->planeHit);
     EXPECT_TRUE(record->valid);
     EXPECT_TRUE(record->newPlane);
-    EXPECT_STREQ(record->plane.identifier, "floor");
+    EXPECT_STREQ(record->plane.name, "floor");
     EXPECT_EQ(record->planeTranslation[2], -2.0f);
     const std::vector<std::string> calls = host.calls();
     auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
@@ -169,7 +170,7 @@ TEST_F(BuildinSlamTest, InvalidHitAfterAnUnknownPlaneIsRejected) {
         "hitTest": {"result": 0, "plane": ""}})");
     // The last published record held plane "old" of type 0.
     vqe_AR_effect_data_st* published = w->record(w->readSlot());
-    std::strcpy(published->plane.identifier, "old");
+    std::strcpy(published->plane.name, "old");
     published->planeType = 0;
     w->SetResult(bundle);
     ASSERT_EQ(w->lastPlaneType(), 0);
@@ -178,7 +179,7 @@ TEST_F(BuildinSlamTest, InvalidHitAfterAnUnknownPlaneIsRejected) {
     EXPECT_FALSE(record->planeHit);
     EXPECT_FALSE(record->valid);
     EXPECT_FALSE(record->newPlane);
-    EXPECT_STREQ(record->plane.identifier, "old");
+    EXPECT_STREQ(record->plane.name, "old");
     EXPECT_TRUE(events.planes.empty());
     EXPECT_EQ(host.count("anchorRemoveAction"), 0);
     EXPECT_EQ(w->click().flag, 1);

@@ -25,7 +25,7 @@ TEST(SlamPoseWrapper, EnablingPublishesAClearedRecordWithNoPlane) {
     ASSERT_EQ(wrapper.init(nullptr), 0);
     vqe_AR_effect_data_st* stale = wrapper.record(0);
     ASSERT_NE(stale, nullptr);
-    std::strcpy(stale->plane.identifier, "old");
+    std::strcpy(stale->plane.name, "old");
     stale->planeType = 1;
     stale->valid = true;
     stale->featurePoints = {1, 2};
@@ -52,18 +52,18 @@ TEST(SlamPoseWrapper, LastPlaneFollowsEachPublishedRecord) {
     wrapper.enableAlgorithm(bit(3));
     VRC::CBundle bundle;
     vqe_AR_effect_data_st* record = wrapper.record(wrapper.readSlot());
-    std::strcpy(record->plane.identifier, "floor");
+    std::strcpy(record->plane.name, "floor");
     record->plane.offset = 0.5f;
     record->planeType = 1;
     wrapper.SetResult(bundle);
-    EXPECT_STREQ(wrapper.lastPlane().identifier, "floor");
+    EXPECT_STREQ(wrapper.lastPlane().name, "floor");
     EXPECT_EQ(wrapper.lastPlane().offset, 0.5f);
     EXPECT_EQ(wrapper.lastPlaneType(), 1);
 
-    std::strcpy(record->plane.identifier, "wall");
+    std::strcpy(record->plane.name, "wall");
     record->planeType = 0;
     wrapper.SetResult(bundle);
-    EXPECT_STREQ(wrapper.lastPlane().identifier, "wall");
+    EXPECT_STREQ(wrapper.lastPlane().name, "wall");
     EXPECT_EQ(wrapper.lastPlaneType(), 0);
 
     // Enabling without bits publishes nothing and keeps the plane.
@@ -71,7 +71,7 @@ TEST(SlamPoseWrapper, LastPlaneFollowsEachPublishedRecord) {
     VRC::CBundle empty;
     wrapper.SetResult(empty);
     EXPECT_EQ(empty.GetHandle("ar_pose_handle"), nullptr);
-    EXPECT_STREQ(wrapper.lastPlane().identifier, "wall");
+    EXPECT_STREQ(wrapper.lastPlane().name, "wall");
 }
 
 TEST(SlamPoseWrapper, CopyIsAFullCloneAndNoTaskIsMade) {

@@ -114,9 +114,25 @@ std::vector<const ScriptClass*> ScriptModule::typeTable() const {
 
 namespace {
 
+// Indexable classes (arrays) bind the methods __getitem and __setitem: a key
+// that is not a name reaches them, so `a[i]` reads and `a[i] = v` writes.
+bool callItemMethod(lua_State* L, int methods, const char* name, int argc) {
+    lua_getfield(L, methods, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_insert(L, 1);
+    lua_call(L, argc, argc == 2 ? 1 : 0);
+    return true;
+}
+
 int instanceIndex(lua_State* L) {
     // upvalues: 1 methods, 2 getters
-    if (lua_type(L, 2) != LUA_TSTRING) return 0;
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        lua_settop(L, 2);
+        return callItemMethod(L, lua_upvalueindex(1), "__getitem", 2) ? 1 : 0;
+    }
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     if (!lua_isnil(L, -1)) return 1;
@@ -130,7 +146,11 @@ int instanceIndex(lua_State* L) {
 }
 
 int instanceNewIndex(lua_State* L) {
-    // upvalues: 1 setters, 2 class script name
+    // upvalues: 1 setters, 2 class script name, 3 methods
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        lua_settop(L, 3);
+        if (callItemMethod(L, lua_upvalueindex(3), "__setitem", 3)) return 0;
+    }
     if (lua_type(L, 2) == LUA_TSTRING) {
         lua_pushvalue(L, 2);
         lua_rawget(L, lua_upvalueindex(1));
@@ -214,9 +234,10 @@ void buildMetatable(lua_State* L, const ScriptClass* cls) {
     }
     // stack: mt, methods, getters, setters
     lua_pushstring(L, cls->scriptName.c_str());
-    lua_pushcclosure(L, instanceNewIndex, 2);  // setters, name
+    lua_pushvalue(L, -4);
+    lua_pushcclosure(L, instanceNewIndex, 3);  // setters, name, methods
     lua_setfield(L, -4, "__newindex");
-    if (attrs.empty()) {
+    if (attrs.empty() && !methods.count("__getitem")) {
         // Methods only: the VM looks them up in the table itself, without a
         // C call per method access (scripts cannot reach the table).
         lua_pop(L, 1);
@@ -271,6 +292,10 @@ int ScriptModule::open(lua_State* L) {
         buildMetatable(L, cls);
         lua_pop(L, 1);
         lua_newtable(L);  // the class table
+        for (const auto& f : cls->statics) {
+            pushNamedClosure(L, f.fn, cls->scriptName + "::" + f.name);
+            lua_setfield(L, -2, f.name.c_str());
+        }
         if (cls->constructor) {
             lua_newtable(L);
             pushNamedClosure(L, cls->constructor, cls->scriptName + "::" + cls->scriptName);

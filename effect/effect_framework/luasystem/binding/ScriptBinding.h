@@ -71,6 +71,7 @@ struct ScriptClass {
     std::vector<ScriptBaseLink> bases;
     std::vector<ScriptFunction> methods;
     std::vector<ScriptAttribute> attributes;
+    std::vector<ScriptFunction> statics;  // fields of the class table, called without an instance
 };
 
 struct ScriptInstance {
@@ -496,6 +497,11 @@ public:
     }
     ClassBuilder& method(const char* name, lua_CFunction fn) {
         m_cls->methods.push_back({name, fn});
+        return *this;
+    }
+    // A function of the class table ("Class.name(...)").
+    ClassBuilder& staticMethod(const char* name, lua_CFunction fn) {
+        m_cls->statics.push_back({name, fn});
         return *this;
     }
     template <auto M>

@@ -15,6 +15,8 @@
 #include "graphics_device/RenderLib/GLES2/tests/RecordingGL.h"
 #include "graphics_device/RenderLib/GLES30/ContextGLES30.h"
 #include "platform/gl/GLContext.h"
+#include "platform/metal/Device.h"
+#include "platform/metal/Texture.h"
 
 namespace {
 
@@ -229,6 +231,42 @@ TEST_F(GlDeviceTest, FencePlacedOnOneContextIsWaitedOnFromAnother) {
     });
     waiter.join();
     m_device->requestSync([&] { fence.reset(); });  // the sync object goes with a context current
+}
+
+}  // namespace
+
+namespace {
+
+// A texture made on the GL device's main context is a texture of the default
+// Metal device too: both live in the process-wide share group.
+TEST_F(GlDeviceTest, MainContextSharesTheProcessGroupWithTheDefaultMetalDevice) {
+    platform::mtl::Device* metal = platform::mtl::Device::systemDefault();
+    ASSERT_NE(metal, nullptr);
+    ASSERT_NE(platform::GLShareGroup::processGroup(), nullptr);
+    EXPECT_EQ(m_device->mainContext()->shareGroup(), platform::GLShareGroup::processGroup());
+    EXPECT_EQ(metal->shareGroup(), platform::GLShareGroup::processGroup());
+
+    const unsigned char pixel[4] = {10, 20, 30, 40};
+    GLuint name = 0;
+    m_device->requestSync([&] {
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glFinish();
+    });
+    platform::mtl::GlFormat gl;
+    gl.internalFormat = GL_RGBA;
+    gl.format = GL_RGBA;
+    gl.type = GL_UNSIGNED_BYTE;
+    gl.bytesPerPixel = 4;
+    platform::mtl::Texture* view =
+        platform::mtl::Texture::wrapGl(metal, name, platform::mtl::PixelFormatRGBA8Unorm, 1, 1, gl, [] {});
+    ASSERT_NE(view, nullptr);
+    unsigned char read[4] = {};
+    EXPECT_TRUE(view->getBytes(read, 4, platform::mtl::Region::make2D(0, 0, 1, 1), 0));
+    view->release();
+    EXPECT_EQ(std::vector<unsigned char>(read, read + 4), std::vector<unsigned char>(pixel, pixel + 4));
+    m_device->requestSync([&] { glDeleteTextures(1, &name); });
 }
 
 }  // namespace

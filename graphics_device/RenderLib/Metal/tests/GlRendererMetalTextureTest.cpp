@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "foundation/tests/EngineLogCapture.h"
 #include "graphics_device/RenderLib/Metal/tests/MetalRendererFixture.h"
+#include "platform/metal/Device.h"
 
 namespace LustrinEngine {
 namespace {
@@ -116,6 +118,89 @@ TEST_P(GlRendererMetalTexture, ReleaseResourcesFreesTheRecordsAndKeptHandlesFail
     u.data = bytes;
     m_r->updateTexture(t, &u);
     m_r->destroyTexture(t);
+}
+
+// Image type 6 is a texture buffer; its initial row reaches it like 1D data.
+TEST_P(GlRendererMetalTexture, ImageTypeSixIsATextureBufferThatKeepsItsData) {
+    std::vector<uint8_t> row(6 * 4);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(3 * i + 1);
+    const void* levels[1] = {row.data()};
+    tex_create_info info;
+    info.type = static_cast<ImageType>(6);
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = 6;
+    info.height = 1;
+    info.levels = levels;
+    DeviceTexture t = m_r->createTexture(&info);
+    ASSERT_TRUE(m_r->checkValid(t));
+    EXPECT_EQ(m_r->registeredTexture(t)->m_texture->textureType(), platform::mtl::TextureType::TypeTextureBuffer);
+    EXPECT_EQ(read(t, 6, 1), row);
+    m_r->destroyTexture(t);
+}
+
+// Every texture carries a real sampler of its settings; the setters rebuild it.
+TEST_P(GlRendererMetalTexture, SamplersFollowTheTexturesSettings) {
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = 2;
+    info.magFilter = LTGFilterMode::LINEAR;
+    info.wrapS = LTGWrapMode::REPEAT;
+    info.wrapT = static_cast<LTGWrapMode>(3);  // mirror
+    info.compareEnable = true;
+    info.compareFunc = 3;
+    DeviceTexture t = m_r->createTexture(&info);
+    MTL::Texture* record = m_r->registeredTexture(t);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->m_sampler);
+    platform::mtl::SamplerDescriptor d = record->m_sampler->descriptor();
+    EXPECT_EQ(d.magFilter, platform::mtl::SamplerMinMagFilter::Linear);
+    EXPECT_EQ(d.sAddressMode, platform::mtl::SamplerAddressMode::Repeat);
+    EXPECT_EQ(d.tAddressMode, platform::mtl::SamplerAddressMode::MirrorRepeat);
+    EXPECT_TRUE(d.compareEnabled);
+    EXPECT_EQ(d.compareFunction, platform::mtl::CompareFunction::LessEqual);
+    platform::mtl::SamplerState* before = record->m_sampler.get();
+
+    texture_create_info wraps;
+    wraps.wrapS = static_cast<LTGWrapMode>(2);
+    wraps.wrapT = LTGWrapMode::CLAMP;
+    wraps.wrapR = LTGWrapMode::CLAMP;
+    m_r->setTextureWrapMode(t, &wraps);
+    ASSERT_TRUE(record->m_sampler);
+    EXPECT_NE(record->m_sampler.get(), before);
+    d = record->m_sampler->descriptor();
+    EXPECT_EQ(d.sAddressMode, platform::mtl::SamplerAddressMode::ClampToZero);
+    EXPECT_EQ(d.magFilter, platform::mtl::SamplerMinMagFilter::Linear);  // kept
+    EXPECT_FALSE(d.compareEnabled);  // rebuilt samplers do not compare
+
+    MTL::Texture stranger;
+    m_r->setTextureFilterMode(DeviceTexture(&stranger), &wraps);  // another renderer's texture: nothing
+    EXPECT_FALSE(stranger.m_sampler);
+    m_r->destroyTexture(t);
+}
+
+// An external texture wraps the platform texture given through ids, unregistered.
+TEST_P(GlRendererMetalTexture, ExternalTexturesWrapTheGivenTextureWithoutRegistering) {
+    platform::mtl::Texture* platformTexture =
+        m_r->device()->newTexture(platform::mtl::TextureDescriptor::texture2D(platform::mtl::PixelFormatRGBA8Unorm, 3, 2, false));
+    ASSERT_NE(platformTexture, nullptr);
+    int buffer = 0;
+    unsigned int ids[2];
+    std::memcpy(ids, &platformTexture, sizeof(platformTexture));
+    DeviceTexture t = m_r->createTextureFromExternalTexture(ids, &buffer, ImageType::Texture2D, LTGPixelFormat::RGBA8Unorm,
+                                                            3, 2, false, false, "external");
+    auto* record = dynamic_cast<MTL::Texture*>(t.texture);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_texture.get(), platformTexture);
+    EXPECT_EQ(record->getNativeBuffer(), &buffer);
+    EXPECT_EQ(record->getWidth(), 3);
+    EXPECT_FALSE(m_r->checkValid(t));
+    EXPECT_EQ(platformTexture->retainCount(), 2u);
+    delete record;
+    EXPECT_EQ(platformTexture->retainCount(), 1u);
+    platformTexture->release();
+    EXPECT_EQ(m_r->createTextureFromExternalTexture(nullptr, nullptr, ImageType::Texture2D, LTGPixelFormat::RGBA8Unorm,
+                                                    1, 1, false, false, "none").texture,
+              nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalTexture, ::testing::Values(false, true),

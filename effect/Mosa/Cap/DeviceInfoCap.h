@@ -1,0 +1,160 @@
+#pragma once
+// What one engine instance knows about its device: the device rotation (from
+// the sensor service's built-in sensors or pushed by the app), the camera
+// position, the AR camera pose, tracking status and feature-point count, the
+// device name and whether the algorithm graph needs the built-in sensors.
+// Each frame the effect manager has it write these facts into the frame
+// bundle; a non-zero attitude also goes out on the instance's event bus.
+//
+// Design rules:
+// - Setters may be called from any thread (the app's motion and AR
+//   callbacks); reads happen on the frame thread.  The rotation queue, the
+//   camera position, the delegate set and the AR state each have their own
+//   mutex; the frame works on copies.
+// - Nothing fails: missing data answers a zero quaternion.
+
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "effect/Mosa/Cap/DeviceSensorService.h"
+#include "effect/base/DeviceEventRecords.h"
+#include "effect/base/DeviceInfoCapInterface.h"
+
+namespace VRC {
+class CBundle;
+}
+
+namespace VQE {
+
+class SensorDataDelegate;
+
+// A set of sensor kinds (0 gyroscope, 1 acceleration, 2 rotation, 3
+// gravity; bits 0 to 9) and the kind it was built from.
+class SensorRequirement {
+public:
+    static constexpr int kKindCount = 10;
+    SensorRequirement() = default;
+    // Holds only that kind's bit (none for a kind outside 0..9).
+    explicit SensorRequirement(uint64_t kind);
+    // Every kind set in `other` is set here too.
+    bool isContain(const SensorRequirement& other) const { return (other.m_kinds & ~m_kinds).none(); }
+    void add(const SensorRequirement& other) { m_kinds |= other.m_kinds; }
+    const std::bitset<kKindCount>& kinds() const { return m_kinds; }
+    uint64_t kind() const { return m_kind; }
+
+private:
+    std::bitset<kKindCount> m_kinds;
+    uint64_t m_kind = 0;
+};
+
+// Sample records of the sensor kinds.
+struct GyroData {
+    double x = 0, y = 0, z = 0, timestamp = 0;
+};
+struct AccelerationData {
+    double x = 0, y = 0, z = 0, timestamp = 0;
+};
+struct RotationData {
+    double x = 0, y = 0, z = 0, w = 0, timestamp = 0;
+};
+struct GravityData {
+    double x = 0, y = 0, z = 0, timestamp = 0;
+};
+
+// Binds a sample type to its sensor kind.
+template <class Sample, uint64_t Kind>
+struct SensorBinder {
+    using SampleType = Sample;
+    static constexpr uint64_t kKind = Kind;
+    // Built once per process on first use.
+    static const SensorRequirement& sensorType() {
+        static const SensorRequirement requirement(Kind);
+        return requirement;
+    }
+};
+using GyroSensor = SensorBinder<GyroData, 0>;
+using AccelerationSensor = SensorBinder<AccelerationData, 1>;
+using RotationSensor = SensorBinder<RotationData, 2>;
+using GravitySensor = SensorBinder<GravityData, 3>;
+
+class DeviceInfoCap : public DeviceInfoCapInterface {
+public:
+    static constexpr size_t kMotionQueueCapacity = 30;
+    // Records further than this (seconds) from the asked time are stale.
+    static constexpr double kMaxSampleDistance = 0.5;
+
+    // The agent comes from DeviceSensorService::instance().
+    DeviceInfoCap();
+    // With an agent of the caller's (tests; null: the service's).
+    explicit DeviceInfoCap(std::unique_ptr<DeviceSensorAgent> agent);
+    ~DeviceInfoCap() override;
+    DeviceInfoCap(const DeviceInfoCap&) = delete;
+    DeviceInfoCap& operator=(const DeviceInfoCap&) = delete;
+
+    // ---- Delegates and the sensor agent
+    int addDelegate(SensorDataDelegate* delegate);
+    int removeDelegate(SensorDataDelegate* delegate);
+    size_t delegateCount();
+    int enableSensors(const SensorRequirement& requirement);
+    int disableSensors(const SensorRequirement& requirement);
+    bool isEnableBuildInSensor() override;
+    void setBuildInSensorNeedforZask(bool need) override { m_sensorNeededForGraph.store(need); }
+    bool isBuildInSensorNeedforZask() const { return m_sensorNeededForGraph.load(); }
+
+    // ---- Rotation pushed by the app: a[0..2] x, y, z and a[3] w.
+    void setDeviceRotation(const float* rotation);
+    void setDeviceRotation(const float* rotation, double timestamp);
+    void setDeviceRotationAvailable(bool available);
+    size_t motionQueueSize();
+
+    // ---- Camera
+    void setCameraDevicePostion(int32_t position);
+    int32_t getCameraDevicePosition();
+    bool isCameraPositionChanged();
+    // The back camera is in use.
+    bool isForward();
+
+    // ---- AR state and device
+    void setCameraPose(const float* pose);
+    void setTrackingStatus(int32_t status);
+    void setRawFeaturePointsCount(int32_t count);
+    void setDeviceName(const std::string& name);
+    std::string getDeviceName();
+
+    static void loadDefaultOrtaWithIsFront(bool isFront, device_orientation_st& record);
+    // The attitude for the frame time (see the .cpp for the choice of sample).
+    device_orientation_st getDeviceRotation(double timestamp);
+    // Writes the device facts into the frame bundle and sends a non-zero
+    // attitude on the current context's event bus.  Returns 1.
+    int processDeviceMotion(VRC::CBundle& bundle, double timestamp);
+
+private:
+    void addMotionDataToQueue(const device_orientation_st& record);
+    void queueRotation(const float* rotation, double timestamp, bool timed);
+
+    std::mutex m_delegateMutex;
+    std::set<SensorDataDelegate*> m_delegates;
+    std::unique_ptr<DeviceSensorAgent> m_agent;
+    std::mutex m_motionMutex;
+    std::vector<device_orientation_st> m_motionQueue;  // newest first
+    std::mutex m_cameraMutex;
+    int32_t m_cameraPosition = 0;
+    bool m_cameraPositionChanged = false;
+    std::atomic<bool> m_samplesCarryTimestamps{false};
+    // Written by app threads, read by the frame: under m_stateMutex.
+    std::mutex m_stateMutex;
+    bool m_rotationAvailable = false;
+    float m_cameraPose[16] = {};
+    int32_t m_trackingStatus = 0;
+    int32_t m_rawFeaturePointsCount = 0;
+    std::string m_deviceName;
+    std::atomic<bool> m_sensorNeededForGraph{false};
+};
+
+}  // namespace VQE
