@@ -234,11 +234,7 @@ TarnSlamAlgorithm::TarnSlamAlgorithm(int typeBits) {
     initCameraInfo(&m_cameraInfo);
 }
 
-TarnSlamAlgorithm::~TarnSlamAlgorithm() {
-    waitForTaskInFlight();
-    std::lock_guard<std::mutex> lock(m_lock);
-    release();
-}
+TarnSlamAlgorithm::~TarnSlamAlgorithm() { releaseLocked(); }
 
 int TarnSlamAlgorithm::init(ResourceFinder* finder) {
     SlamAlgorithm::init(finder);
@@ -270,9 +266,11 @@ void TarnSlamAlgorithm::setSlamVersion(TarnSLAM_Version version) {
     m_lastPlaneType = VQE_PLANE_TYPE_NONE;
 }
 
-void TarnSlamAlgorithm::release() {
-    // A queued task still runs the tracker: it finishes first.
-    waitForTaskInFlight();
+// The algorithm system releases a wrapper from the frame thread while
+// message threads may hold the tracker: release takes the lock.
+void TarnSlamAlgorithm::release() { releaseLocked(); }
+
+void TarnSlamAlgorithm::releaseTracker() {
     resetConfig();
     destroyTarnSLAM(m_slam);
     m_slam = nullptr;
@@ -283,10 +281,11 @@ void TarnSlamAlgorithm::waitForTaskInFlight() const {
 }
 
 void TarnSlamAlgorithm::releaseLocked() {
-    // Waiting before the lock keeps message threads served meanwhile.
+    // A queued task still runs the tracker: it finishes first.  Waiting
+    // before the lock keeps message threads served meanwhile.
     waitForTaskInFlight();
     std::lock_guard<std::mutex> lock(m_lock);
-    release();
+    releaseTracker();
 }
 
 int TarnSlamAlgorithm::enableAlgorithm(VqeRequirement requirement) {
@@ -307,7 +306,7 @@ bool TarnSlamAlgorithm::checkFrameDeviceOrientChanged(VRC::CBundle& bundle) {
 
 void TarnSlamAlgorithm::initSlamHandle() {
     std::lock_guard<std::mutex> lock(m_lock);
-    release();
+    releaseTracker();
     if (m_creationFailed) return;
     m_click.set(0.5f, 0.5f);
     if (m_initBundle) {

@@ -175,6 +175,8 @@ public:
 private:
     // Returns once the task this wrapper queued on the worker has finished.
     void waitForTaskInFlight() const;
+    // resetConfig, then the tracker destroyed; the caller holds the lock.
+    void releaseTracker();
 
     void* m_slam = nullptr;
     bool m_creationFailed = false;

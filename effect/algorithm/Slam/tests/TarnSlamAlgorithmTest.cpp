@@ -5,6 +5,7 @@
 #include <cjson/cJSON.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -402,4 +403,30 @@ TEST_F(TarnSlamWrapperTest, InitBundleOfTheSecondPlatformSelectsTheFullCreation)
     EXPECT_EQ(w->getAdditionalResources(list), 1);
     EXPECT_STREQ(list[0], "slammodel/zvslammodel_v5.0.model");
     TarnSlamAlgorithm::SensorAvailabilityConfig::instance().resetForTesting();
+}
+
+// Motion messages from another thread while frames re-create the tracker and
+// the system finally releases the wrapper: nothing reaches a destroyed tracker.
+TEST_F(TarnSlamWrapperTest, MessagesFromAnotherThreadDuringRecreationsAndRelease) {
+    slam.setLogging(false);
+    auto w = ready();
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        double acc[4] = {1, 2, 3, 4};
+        while (!stop.load()) {
+            auto m = message(7, "slam_imu_acc", acc);
+            w->dealMessage(m);
+        }
+    });
+    for (int frame = 0; frame < 200; ++frame) {
+        if (frame % 20 == 0) w->enableAlgorithm(bit(3));
+        run(*w);
+    }
+    w->allRelease();
+    stop = true;
+    sender.join();
+    EXPECT_EQ(w->tracker(), nullptr);
+    EXPECT_EQ(slam.badUses(), 0);
+    EXPECT_EQ(slam.liveTrackers(), 0);
+    EXPECT_EQ(slam.createdTrackers(), 10);
 }
