@@ -18,6 +18,8 @@
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
 #include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
+#include "algorithm_graph/Algorithm/TarnSlam/AlgorithmTarnSlam.h"
+#include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
@@ -118,10 +120,11 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_SCENE_RECOGNITION, []() -> ZaskBuffer* { return new SceneRecognitionBuffer(); });
     reg.registerBuffer(RESULT_TEETH, []() -> ZaskBuffer* { return new TeethBuffer(); });
     reg.registerBuffer(RESULT_TRACKING_AR, []() -> ZaskBuffer* { return new TrackingArBuffer(); });
-    reg.registerBuffer(RESULT_SLAM_TARN, []() -> ZaskBuffer* { return new SlamBuffer(); });
     reg.registerBuffer(RESULT_LAUGH_GAN, []() -> ZaskBuffer* { return new LaughGanBuffer(); });
     reg.registerBuffer(RESULT_MANGA, []() -> ZaskBuffer* { return new MangaBuffer(); });
     reg.registerBuffer(RESULT_MEMOJI_MATCH, []() -> ZaskBuffer* { return new MemojiMatchBuffer(); });
+    reg.registerAlgorithm(SLAM_TARN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTarnSlam(app); });
+    reg.registerBuffer(RESULT_SLAM, []() -> ZaskBuffer* { return new SlamBuffer(); });
 
     // Older packages name node types by their former names; a current name
     // always keeps its own type.

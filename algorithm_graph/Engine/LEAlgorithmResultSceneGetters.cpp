@@ -54,12 +54,12 @@ const Zask::HeadSegInfo* LEAlgorithmResult::getHeadSegInfo(int32_t index) const 
 
 const Zask::MattingResult* LEAlgorithmResult::getBgInfo() const {
     const auto* matting = bufferOf<Zask::MattingBuffer>(*this, Zask::MATTING);
-    return matting ? matting->result.get() : nullptr;
+    return matting ? matting->info.get() : nullptr;
 }
 
 const Zask::MattingResult* LEAlgorithmResult::getVideoMattingInfo() const {
     const auto* matting = bufferOf<Zask::MattingBuffer>(*this, Zask::VIDEO_MATTING);
-    return matting ? matting->result.get() : nullptr;
+    return matting ? matting->info.get() : nullptr;
 }
 
 const Zask::SkyResult* LEAlgorithmResult::getSkyInfo() const {

@@ -64,16 +64,10 @@ VQE_EXPORT int vqe_effect_ai_process_gesture(void* handle, int gesture_type, flo
 VQE_EXPORT int vqe_effect_get_duet_dst_texture_resolution(void* handle, int* width, int* height);
 
 /* -------------------------------------------------------- SLAM and AR hooks */
-/* Plane and circle records of the plane tracker.  A plane is valid while its
- * name is not empty. */
-typedef struct vqe_plane {
-    float normal[3];
-    int32_t type;
-    float center[3];
-    float extent[2];
-    float transform[16];
-    char name[64];
-} vqe_plane;
+/* Plane, pose, touch, anchor and configuration records of the plane tracker
+ * and of an app's own AR camera.  A plane is valid while its name is not
+ * empty. */
+#include "platform/ar_camera/ArCameraTypes.h"
 
 typedef struct vqe_circle {
     uint8_t flag;
@@ -84,21 +78,29 @@ typedef struct vqe_circle {
 } vqe_circle;
 
 typedef int (*vqe_slam_support_checker)(void);
-typedef void* (*vqe_slam_camera_creator)(void);
+/* Every camera hook takes the camera the creator made.  The creator gets kind
+ * 0 and the screen point the content starts at. */
+typedef void* (*vqe_slam_camera_creator)(int kind, float x, float y);
 typedef void (*vqe_slam_camera_deallocator)(void* camera);
-typedef int (*vqe_slam_camera_state_getter)(void);
-typedef int (*vqe_slam_camera_pose_getter)(float* pose);
+/* -1 not available, 0 not tracking, 1 limited, 2 normal. */
+typedef int (*vqe_slam_camera_state_getter)(void* camera);
+typedef int (*vqe_slam_camera_pose_getter)(void* camera, vqe_pose* pose);
 /* (context, fx, fy, cx, cy) in pixels; 0 means success. */
 typedef int (*vqe_slam_camera_intrinsics_getter)(void* context, float* fx, float* fy, float* cx, float* cy);
-typedef int (*vqe_slam_camera_projection_getter)(float* projection, float near_plane, float far_plane);
-typedef int (*vqe_slam_plane_detected_checker)(int* plane_type, float* pose, void* touch_data, char* name);
-typedef int (*vqe_slam_plane_detected_count_getter)(void);
-typedef int (*vqe_slam_plane_detected_getter)(int index, vqe_plane* plane);
-typedef int (*vqe_slam_specified_plane_getter)(const char* name, vqe_plane* plane);
-typedef int (*vqe_slam_hit_test_plane_getter)(float* pose, float x, float y);
-typedef int (*vqe_slam_anchor_add_or_update_action)(const char* name, const float* pose);
-typedef int (*vqe_slam_anchor_remove_action)(const char* name);
-typedef int (*vqe_slam_configuration_getter)(void* configuration);
+typedef int (*vqe_slam_camera_projection_getter)(void* camera, float* projection, float near_plane, float far_plane);
+typedef int (*vqe_slam_plane_detected_checker)(void* camera, vqe_plane* plane, int32_t* plane_type, vqe_pose* pose,
+                                               vqe_AR_effect_touch_data_st* touch, bool* hit);
+typedef int (*vqe_slam_plane_detected_count_getter)(void* camera);
+typedef int (*vqe_slam_plane_detected_getter)(void* camera, int index, vqe_plane* plane);
+/* 0 when the plane of that name was found. */
+typedef int (*vqe_slam_specified_plane_getter)(void* camera, vqe_plane* plane, const char* name, vqe_pose* pose,
+                                               vqe_AR_effect_touch_data_st* touch, bool* hit);
+/* 0 when the hit test ran; the plane's name is empty when it hit none. */
+typedef int (*vqe_slam_hit_test_plane_getter)(void* camera, vqe_plane* plane, vqe_pose* pose, float x, float y);
+typedef int (*vqe_slam_anchor_add_or_update_action)(void* camera, const vqe_slam_anchor* anchor);
+typedef int (*vqe_slam_anchor_remove_action)(void* camera, const vqe_slam_anchor* anchor);
+/* 0 on success. */
+typedef int (*vqe_slam_configuration_getter)(void* camera, vqe_slam_configuration* configuration);
 typedef void (*vqe_slam_entity_transform_updater)(const char* name, const float* transform);
 
 /* Process-wide slots read by the engine's AR features; register before the

@@ -72,7 +72,7 @@ VQE_EXPORT void clean_plane(vqe_plane* plane) {
     plane->normal[0] = 0.0f;
     plane->normal[1] = 1.0f;
     plane->normal[2] = 0.0f;
-    plane->type = 0;
+    plane->offset = 0.0f;
     // The name up to its current length, and never past the array.
     std::memset(plane->name, 0, strnlen(plane->name, sizeof(plane->name)));
 }

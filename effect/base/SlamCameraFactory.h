@@ -5,13 +5,15 @@
 
 #include <atomic>
 
+#include "effect/api/vqe_effect_device_api.h"
+
 namespace VQE {
 
 struct SlamCameraFactory {
     // Nonzero: the platform tracks planes itself.
     using SupportChecker = int (*)();
-    using CameraCreator = void* (*)();
-    using CameraDeallocator = void (*)(void* camera);
+    using CameraCreator = vqe_slam_camera_creator;
+    using CameraDeallocator = vqe_slam_camera_deallocator;
     static inline std::atomic<SupportChecker> supportChecker{nullptr};
     static inline std::atomic<CameraCreator> cameraCreator{nullptr};
     static inline std::atomic<CameraDeallocator> cameraDeallocator{nullptr};

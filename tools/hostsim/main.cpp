@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "extension/CalvorineEngine.h"
+#include "effect/api/vqe_effect_api.h"
 #include "extension/EngineApi.h"
+#include "platform/ar_camera/ScriptedArCamera.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/LogEcho.h"
 
@@ -29,7 +33,33 @@ void usage(std::FILE* to) {
                  "  --quiet-host     do not echo the adapter's log lines to the host\n"
                  "  --engine-log N   log level of the echoed engine and adapter lines: 3 debug, 4 info (with the\n"
                  "                   engine's progress lines), 5 warning (default), 6 error, 9 none\n"
+                 "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
+                 "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
+}
+
+// The host's own AR camera, played from a script; registered before the
+// engine starts so the plane tracker of the platform serves "AR_Plane".
+int registerArCamera(const char* path) {
+    static platform::ScriptedArCamera camera;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "hostsim: cannot read --ar-camera %s\n", path);
+        return hostsim::kExitIo;
+    }
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!camera.load(script)) {
+        std::fprintf(stderr, "hostsim: --ar-camera %s is not a JSON object\n", path);
+        return hostsim::kExitUsage;
+    }
+    using C = platform::ScriptedArCamera;
+    vqe_register_slam_camera_factory_callback(&C::supportChecker, &C::cameraCreator, &C::cameraDeallocator);
+    vqe_register_slam_camera_callback(&C::cameraStateGetter, &C::cameraPoseGetter, &C::cameraIntrinsicsGetter,
+                                      &C::cameraProjectionGetter, &C::planeDetectedChecker,
+                                      &C::planeDetectedCountGetter, &C::planeDetectedGetter,
+                                      &C::specifiedPlaneGetter, &C::hitTestPlaneGetter, &C::anchorAddOrUpdateAction,
+                                      &C::anchorRemoveAction, &C::configurationGetter);
+    return hostsim::kExitOk;
 }
 
 }  // namespace
@@ -88,6 +118,9 @@ int main(int argc, char** argv) {
             o.progress = false;
         } else if (arg == "--quiet-host") {
             o.echoHostLog = false;
+        } else if (arg == "--ar-camera") {
+            const int code = registerArCamera(value("--ar-camera"));
+            if (code != hostsim::kExitOk) return code;
         } else if (arg == "--engine-log") {
             const char* v = value("--engine-log");
             char* end = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Result of the matting and video-matting nodes (result type 16): the
-// portrait mask, its rectangle and the snapshot state.
+// Result of the portrait matting nodes (result type 16): the alpha mask of
+// the portrait, a snapshot verdict and the portrait rectangle.
 
 #include <cstdint>
 #include <vector>
@@ -15,21 +15,17 @@ constexpr AlgorithmResultType RESULT_MATTING = static_cast<AlgorithmResultType>(
 
 class MattingResult : public LustrinEngine::RefBase {
 public:
-    std::vector<uint8_t> mask;  // maskWidth x maskHeight bytes
-    int32_t maskWidth = 0;
-    int32_t maskHeight = 0;
-    float x = 0.0f;  // result rectangle, normalised
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    // 0 none, 1 looking, 2 snapshot detected.
-    int32_t snapshotState = 0;
+    int32_t width = 0;  // alpha mask size
+    int32_t height = 0;
+    std::vector<uint8_t> mask_data;  // width x height bytes, row-major
+    int32_t take_this = 0;           // snapshot verdict: 0 none, 1 false, 2 true
+    float rect[4] = {};              // portrait x, y, width, height, normalised
 };
 
 class MattingBuffer : public ZaskBuffer {
 public:
     MattingBuffer() : ZaskBuffer(RESULT_MATTING) {}
-    LustrinEngine::SharePtr<MattingResult> result;
+    LustrinEngine::SharePtr<MattingResult> info;
 
 protected:
     ~MattingBuffer() override = default;

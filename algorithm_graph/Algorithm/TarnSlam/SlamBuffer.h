@@ -1,68 +1,69 @@
 #pragma once
-// Result of the plane-tracking SLAM node (result type 17): the track status,
-// the tracker's handle, the trackables found so far (planes among them) and
-// the last touch on a plane.
+// Result of the plane-tracking node (result type 17): the camera pose and
+// projection, feature points, light estimate, anchors on the tracked plane,
+// the touch that placed them, and the tracked circle.  Records are made once
+// and reused every frame.  Consumers such as ground segmentation read the
+// result and may hand the tracker handle back to the tracker.
 
 #include <cstdint>
 #include <vector>
 
+#include "algorithm_graph/Algorithm/TarnSlam/LETrackable.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Matrix4x4f.h"
 #include "foundation/Thread/RefBase.h"
 #include "foundation/Thread/SharePtr.h"
 
 namespace Zask {
 
-constexpr AlgorithmResultType RESULT_SLAM_TARN = static_cast<AlgorithmResultType>(17);
-
-class LETrackable : public LustrinEngine::RefBase {
-public:
-    static constexpr int32_t kPlaneAnchor = 1;
-    explicit LETrackable(int32_t type) : m_type(type) {}
-    int32_t getType() const { return m_type; }
-
-private:
-    int32_t m_type;
-};
-
-class LEPlaneAnchor : public LETrackable {
-public:
-    // Horizontal planes face down (1) or up (2); any other alignment keeps
-    // the normal it was given.
-    enum Alignment : int32_t { kFree = 0, kHorizontalDown = 1, kHorizontalUp = 2 };
-
-    LEPlaneAnchor() : LETrackable(kPlaneAnchor) {}
-    void getNormal(float out[3]) const {
-        out[0] = alignment == kFree ? normal[0] : 0.0f;
-        out[1] = alignment == kHorizontalDown ? -1.0f : alignment == kHorizontalUp ? 1.0f : normal[1];
-        out[2] = alignment == kFree ? normal[2] : 0.0f;
-    }
-
-    int32_t alignment = kFree;
-    float normal[3] = {};
-    float offset = 0.0f;
-};
+constexpr AlgorithmResultType RESULT_SLAM = static_cast<AlgorithmResultType>(17);
 
 class SlamTouchInfo : public LustrinEngine::RefBase {
 public:
-    float worldTransform[16] = {};  // column-major
-    // Set by the node with a new touch; the adapter clears it once handled.
+    LustrinEngine::Matrix4x4f worldTransform;  // identity
     bool touchDirty = false;
-    float touchX = 0.0f;
-    float touchY = 0.0f;
+    float touchX = 0.5f;
+    float touchY = 0.5f;
 };
 
 class SlamResult : public LustrinEngine::RefBase {
 public:
+    bool valid = false;
+    LustrinEngine::Matrix4x4f projection;  // identity
+    LustrinEngine::Matrix4x4f view;
+    float colorCorrection[4] = {};
+    bool enable = false;
     int32_t trackStatus = -1;
-    void* handle = nullptr;  // the tracker, not owned
-    std::vector<LustrinEngine::SharePtr<LETrackable>> trackables;
-    LustrinEngine::SharePtr<SlamTouchInfo> touch;
+    bool hitPlane = false;
+    bool hitPoint = false;
+    bool planeUpdate = false;
+    int32_t sizeOfFeaturePoints = 0;
+    std::vector<float> featurePoints;  // x, y per point
+    std::vector<float> depths;         // one per point, with depth only
+    bool withDepth = false;
+    int32_t planeDetected = 0;
+    int32_t trackingStateReason = 0;
+    std::vector<LustrinEngine::SharePtr<LETrackable>> anchors;
+    std::vector<LustrinEngine::SharePtr<LETrackable>> hitResults;
+    LustrinEngine::SharePtr<SlamTouchInfo> touchInfo;
+    void* tracker = nullptr;  // not owned
+    LustrinEngine::Matrix4x4f planeTransform;
+};
+
+class SlamCircle : public LustrinEngine::RefBase {
+public:
+    int32_t ID = 0;
+    float radius = 0.0f;
+    float position[3] = {};
+    float normal[3] = {};
+    bool hasEllipse = false;
 };
 
 class SlamBuffer : public ZaskBuffer {
 public:
-    SlamBuffer() : ZaskBuffer(RESULT_SLAM_TARN) {}
+    SlamBuffer() : ZaskBuffer(RESULT_SLAM) {}
     LustrinEngine::SharePtr<SlamResult> result;
+    LustrinEngine::SharePtr<SlamCircle> circle;
 
 protected:
     ~SlamBuffer() override = default;

@@ -100,28 +100,28 @@ bool ZaskMattingAdapter::fillRecord(ConversionContext& context, const Zask::Matt
     if (context.processInfo.extParam.mattingExtParam.useNoRealTimeMode) {
         if (!target->image_buffer) target->image_buffer = std::make_shared<algorithm_image_result_buffer>();
         algorithm_image_result_buffer& image = *target->image_buffer;
-        const int32_t width = std::max(matting->maskWidth, 0);
-        const int32_t height = std::max(matting->maskHeight, 0);
+        const int32_t width = std::max(matting->width, 0);
+        const int32_t height = std::max(matting->height, 0);
         const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
         // Only the bytes the node holds are read; a short mask leaves the rest zero.
         image.data.assign(bytes, 0);
-        std::copy_n(matting->mask.begin(), std::min(bytes, matting->mask.size()), image.data.begin());
+        std::copy_n(matting->mask_data.begin(), std::min(bytes, matting->mask_data.size()), image.data.begin());
         image.width = width;
         image.height = height;
         image.bytes_per_row = width;
         image.pixel_format = kPixelFormatGray;
     } else {
-        copyMaskIntoRecord(matting->maskWidth, matting->maskHeight, matting->mask, target->mask_width,
+        copyMaskIntoRecord(matting->width, matting->height, matting->mask_data, target->mask_width,
                            target->mask_height, target->mask, algorithm_result_matting_st::kMaskBytes,
                            "mattingMask fits the record");
         target->buffer_state = -1;
     }
-    target->result_rect.left = matting->x;
-    target->result_rect.bottom = matting->y + matting->height;
-    target->result_rect.right = matting->x + matting->width;
-    target->result_rect.top = matting->y;
-    if (matting->snapshotState != 0) {
-        VQS::SnapshotDetectEvent snapshot{matting->snapshotState == 2};
+    target->result_rect.left = matting->rect[0];
+    target->result_rect.bottom = matting->rect[1] + matting->rect[3];
+    target->result_rect.right = matting->rect[0] + matting->rect[2];
+    target->result_rect.top = matting->rect[1];
+    if (matting->take_this != 0) {
+        VQS::SnapshotDetectEvent snapshot{matting->take_this == 2};
         postNotification(context, VQS::NtfEvent<VQS::SnapshotDetectEvent>(snapshot, VQS::EVENT_QUEUE_LAYER_3));
     }
     return true;

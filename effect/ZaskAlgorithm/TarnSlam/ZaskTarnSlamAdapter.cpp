@@ -14,8 +14,8 @@
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/base/EffectManager.h"
-#include "effect/effect_framework/algorithm/AREffectData.h"
-#include "effect/effect_framework/algorithm/TarnSlamVersion.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultAR.h"
+#include "plane_slam/api/TarnSlamVersion.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "render_core/core/CBundle.h"
@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kSlamNodeName = "tarnSlam_0";
 const char* const kSlamModels[] = {"slammodel/zvslammodel_v5.0.model"};
 constexpr int kArBit = 3;
+constexpr int32_t kPlaneKind = 1;  // trackable kind of a plane anchor
 constexpr int kArPlaneBit = 17;
 
 std::bitset<128> maskOfBit(int bit) {
@@ -47,17 +48,17 @@ int versionOfFile(const std::string& path, const cJSON* json, bool& withDepth) {
                 if (cJSON_IsNumber(item)) bits |= static_cast<int>(item->valuedouble);
             }
         }
-        if (bits == 2) return TARN_SLAM_VERTICAL_PLANE;
-        if (bits == 3) return TARN_SLAM_GENERAL_PLANE;
-        return TARN_SLAM_HORIZONTAL_PLANE;
+        if (bits == 2) return TARN_SLAM_VERSION_VERTICAL_PLANE;
+        if (bits == 3) return TARN_SLAM_VERSION_GENERAL_PLANE;
+        return TARN_SLAM_VERSION_HORIZONTAL_PLANE;
     }
     const cJSON* depth = cJSON_GetObjectItemCaseSensitive(json, "withDepth");
     if (cJSON_IsBool(depth)) withDepth = cJSON_IsTrue(depth);
     const cJSON* text = cJSON_GetObjectItemCaseSensitive(json, "slamVersion");
-    TarnSLAM_Version version = TARN_SLAM_HORIZONTAL_PLANE;
+    TarnSLAM_Version version = TARN_SLAM_VERSION_HORIZONTAL_PLANE;
     // Any other text (and none) keeps the horizontal-plane tracker.
     if (!cJSON_IsString(text) || !tarnSlamVersionOfText(text->valuestring, version)) {
-        return TARN_SLAM_HORIZONTAL_PLANE;
+        return TARN_SLAM_VERSION_HORIZONTAL_PLANE;
     }
     return version;
 }
@@ -65,7 +66,7 @@ int versionOfFile(const std::string& path, const cJSON* json, bool& withDepth) {
 
 ZaskTarnSlamAdapter::ZaskTarnSlamAdapter() : m_arRequirement(maskOfBit(kArBit)) {
     m_type = Zask::SLAM_TARN;
-    m_resultType = Zask::RESULT_SLAM_TARN;
+    m_resultType = Zask::RESULT_SLAM;
     m_nodeName = kSlamNodeName;
 }
 
@@ -84,7 +85,7 @@ Zask::GraphNode* ZaskTarnSlamAdapter::getOrCreateNode(const VqeRequirement& requ
 }
 
 void ZaskTarnSlamAdapter::reset() {
-    m_version = TARN_SLAM_HORIZONTAL_PLANE;
+    m_version = TARN_SLAM_VERSION_HORIZONTAL_PLANE;
     m_arRequirement = maskOfBit(kArBit);
     m_dirty = true;
     m_withDepth = false;
@@ -113,11 +114,11 @@ void ZaskTarnSlamAdapter::setSlamVersion(int version) {
 
 void ZaskTarnSlamAdapter::resetConfig() {
     m_configPath.clear();
-    int version = TARN_SLAM_GENERAL_PLANE;
+    int version = TARN_SLAM_VERSION_GENERAL_PLANE;
     if (m_arRequirement == maskOfBit(kArBit)) {
-        version = TARN_SLAM_REGION;
+        version = TARN_SLAM_VERSION_REGION;
     } else if (m_arRequirement == maskOfBit(kArPlaneBit)) {
-        version = TARN_SLAM_VISUAL_ODOMETRY;
+        version = TARN_SLAM_VERSION_VISUAL_ODOMETRY;
     }
     setSlamVersion(version);
 }
@@ -175,16 +176,16 @@ bool ZaskTarnSlamAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     static const uint64_t kArDataHash = BaseLuaObject::hashClassName("vqe_AR_effect_data_st");
     if (context.target && context.target->GetClassNameHash() == kArDataHash) {
         auto* record = static_cast<vqe_AR_effect_data_st*>(context.target);
-        record->slam_result = object;
+        record->slamResult = object;
         bundle->SetHandle("zask_tarn_slam", record);
-        record->track_status = slam->trackStatus;
-        record->slam_handle = slam->handle;
+        record->trackStatus = slam->trackStatus;
+        record->slamHandle = slam->tracker;
         bundle->SetHandle("ar_pose_handle", record);
     }
 
-    Zask::SlamTouchInfo* touch = slam->touch.get();
+    Zask::SlamTouchInfo* touch = slam->touchInfo.get();
     if (touch && touch->touchDirty) {
-        const float* m = touch->worldTransform;
+        const LustrinEngine::Matrix4x4f& m = touch->worldTransform;
         VQS::NewPlaneEvent plane{};
         plane.by_SLAM_2_0 = false;
         plane.screenPosX = touch->touchX;
@@ -195,11 +196,14 @@ bool ZaskTarnSlamAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         plane.T[1] = m[13];
         plane.T[2] = m[14];
         // The last plane anchor wins; without one the plane has no normal.
-        for (const auto& trackable : slam->trackables) {
-            if (!trackable || trackable->getType() != Zask::LETrackable::kPlaneAnchor) continue;
-            const auto* anchor = static_cast<const Zask::LEPlaneAnchor*>(trackable.get());
-            anchor->getNormal(plane.normal);
-            plane.offset = anchor->offset;
+        for (const auto& trackable : slam->anchors) {
+            if (!trackable || trackable->kind != kPlaneKind) continue;
+            auto* anchor = static_cast<Zask::LEPlaneAnchor*>(trackable.get());
+            const LustrinEngine::Vector3f normal = anchor->getNormal();
+            plane.normal[0] = normal.x;
+            plane.normal[1] = normal.y;
+            plane.normal[2] = normal.z;
+            plane.offset = anchor->getOffset();
         }
         if (m_effectManager) {
             VQS::IEventProducer& producer = *m_effectManager;

@@ -101,7 +101,7 @@ TEST(AdapterFrames, RequirementKeysBuildNodesAndRecordsReachTheBundle) {
          [](Zask::ZaskBuffer& b) { dynamic_cast<Zask::TeethBuffer&>(b).faces = {make<Zask::TeethInfo>()}; }},
         {"ObjectTrack", Zask::TRACKING_AR, Zask::RESULT_TRACKING_AR, false, "tracking_ar_0", "tracking_ar",
          [](Zask::ZaskBuffer& b) { dynamic_cast<Zask::TrackingArBuffer&>(b).info = make<Zask::TrackingArInfo>(); }},
-        {"AR", Zask::SLAM_TARN, Zask::RESULT_SLAM_TARN, false, "tarnSlam_0", "ar_pose_handle",
+        {"AR", Zask::SLAM_TARN, Zask::RESULT_SLAM, false, "tarnSlam_0", "ar_pose_handle",
          [](Zask::ZaskBuffer& b) { dynamic_cast<Zask::SlamBuffer&>(b).result = make<Zask::SlamResult>(); }},
         {"laughgan", Zask::LAUGH_GAN, Zask::RESULT_LAUGH_GAN, true, "laugh_gan_0", "laughgan",
          [](Zask::ZaskBuffer& b) { dynamic_cast<Zask::LaughGanBuffer&>(b).faces = {make<Zask::LaughGanInfo>()}; }},

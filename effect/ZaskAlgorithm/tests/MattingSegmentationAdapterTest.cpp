@@ -56,14 +56,14 @@ struct MattingEvents : VQS::IEventProducer {
 
 SharePtr<Zask::MattingResult> mattingResult(int32_t width, int32_t height, std::vector<uint8_t> mask, int state = 0) {
     SharePtr<Zask::MattingResult> result(new Zask::MattingResult());
-    result->maskWidth = width;
-    result->maskHeight = height;
-    result->mask = std::move(mask);
-    result->x = 0.1f;
-    result->y = 0.2f;
-    result->width = 0.5f;
-    result->height = 0.6f;
-    result->snapshotState = state;
+    result->width = width;
+    result->height = height;
+    result->mask_data = std::move(mask);
+    result->rect[0] = 0.1f;
+    result->rect[1] = 0.2f;
+    result->rect[2] = 0.5f;
+    result->rect[3] = 0.6f;
+    result->take_this = state;
     return result;
 }
 
@@ -206,7 +206,7 @@ TEST_F(MattingFixture, MattingRecordRectangleSnapshotAndCapacity) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const size_t bytes = static_cast<size_t>(row.width) * static_cast<size_t>(row.height);
-        matting->result = mattingResult(row.width, row.height, std::vector<uint8_t>(bytes, 9), row.state);
+        matting->info = mattingResult(row.width, row.height, std::vector<uint8_t>(bytes, 9), row.state);
         auto target = std::make_unique<algorithm_result_matting_st>();
         target->buffer_state = 5;
         bundle = VRC::CBundle();
@@ -235,7 +235,7 @@ TEST_F(MattingFixture, MattingRecordRectangleSnapshotAndCapacity) {
 TEST_F(MattingFixture, NonRealTimeModeFillsTheSharedImageBuffer) {
     ZaskMattingAdapter adapter;
     process.extParam.mattingExtParam.useNoRealTimeMode = true;
-    matting->result = mattingResult(3, 2, {1, 2, 3, 4, 5, 6});
+    matting->info = mattingResult(3, 2, {1, 2, 3, 4, 5, 6});
     auto target = std::make_unique<algorithm_result_matting_st>();
     ASSERT_TRUE(convert(adapter, target.get()));
     ASSERT_NE(target->image_buffer, nullptr);
@@ -251,7 +251,7 @@ TEST_F(MattingFixture, NonRealTimeModeFillsTheSharedImageBuffer) {
     algorithm_image_result_buffer* kept = target->image_buffer.get();
     std::unique_ptr<algorithm_result_matting_st> copy(target->clone());
     target->clear();
-    matting->result = mattingResult(1, 1, {7}, 0);
+    matting->info = mattingResult(1, 1, {7}, 0);
     ASSERT_TRUE(convert(adapter, target.get()));
     EXPECT_EQ(target->image_buffer.get(), kept);
     EXPECT_EQ(copy->image_buffer.get(), kept);
@@ -293,7 +293,7 @@ TEST_F(MattingFixture, VideoMattingHistogramAndItsTwoKeys) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         process.extParam.mattingExtParam.useNoRealTimeMode = row.noRealTime;
-        video->result = mattingResult(row.width, row.height, row.mask, 2);
+        video->info = mattingResult(row.width, row.height, row.mask, 2);
         bundle = VRC::CBundle();
         auto target = std::make_unique<algorithm_result_matting_st>();
         ASSERT_TRUE(convert(adapter, target.get()));
@@ -356,7 +356,7 @@ TEST_F(MattingFixture, SkyParametersFromTheRequirementAndTheDevice) {
     ZaskSkySegAdapter adapter;
     VQEContext vqeContext;
     FakeDeviceInfo device;
-    vqeContext.registerCap("DeviceInfoCap", static_cast<DeviceInfoCap*>(&device));
+    vqeContext.registerCap("DeviceInfoCap", static_cast<DeviceInfoCapInterface*>(&device));
     VQEContextSetter current(&vqeContext);
     struct Row {
         const char* what;
@@ -557,7 +557,7 @@ TEST(MattingSegmentationFrame, RequirementKeysBuildTheNodesAndPublishTheRecords)
     mattingScript.outputs = {{0, Zask::RESULT_MATTING}};
     mattingScript.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&,
                               Zask::ZaskBuffer& buffer, uint32_t) {
-        dynamic_cast<Zask::MattingBuffer&>(buffer).result = mattingResult(2, 2, {1, 2, 3, 4});
+        dynamic_cast<Zask::MattingBuffer&>(buffer).info = mattingResult(2, 2, {1, 2, 3, 4});
     };
     Zask::testing::ScopedScriptedType mattingAlgorithm(Zask::MATTING, mattingScript);
     Zask::testing::AlgorithmScript skyScript;

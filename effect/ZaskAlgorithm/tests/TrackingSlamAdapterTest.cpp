@@ -29,9 +29,9 @@
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
 #include "effect/base/ResourceFinder.h"
-#include "effect/effect_framework/algorithm/AREffectData.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultAR.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultTrackingAr.h"
-#include "effect/effect_framework/algorithm/TarnSlamVersion.h"
+#include "plane_slam/api/TarnSlamVersion.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "render_core/testing/LogCapture.h"
 #include "platform/device/DeviceIdentity.h"
@@ -373,7 +373,7 @@ TEST(TarnSlamVersion, TextsOfTheTable) {
                         {"visualodometry", false, 0},      {"", false, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        TarnSLAM_Version version = TARN_SLAM_DEBUG;
+        TarnSLAM_Version version = TARN_SLAM_VERSION_DEBUG;
         EXPECT_EQ(tarnSlamVersionOfText(row.text, version), row.known);
         if (row.known) {
             EXPECT_EQ(version, row.version);
@@ -460,17 +460,17 @@ TEST_F(TrackingFixture, SlamRecordHandOverAndTheNewPlaneEvent) {
     Zask::SlamResult& slam = *buffer->result;
     slam.trackStatus = 2;
     int tracker = 0;
-    slam.handle = &tracker;
-    slam.touch = SharePtr<Zask::SlamTouchInfo>(new Zask::SlamTouchInfo());
+    slam.tracker = &tracker;
+    slam.touchInfo = SharePtr<Zask::SlamTouchInfo>(new Zask::SlamTouchInfo());
     result.addResult(Zask::SLAM_TARN, buffer.get());
     auto record = std::make_unique<vqe_AR_effect_data_st>();
-    EXPECT_EQ(record->track_status, -1);
+    EXPECT_EQ(record->trackStatus, -1);
 
     auto touch = [&](const float transform[16]) {
-        std::copy(transform, transform + 16, slam.touch->worldTransform);
-        slam.touch->touchDirty = true;
-        slam.touch->touchX = 0.25f;
-        slam.touch->touchY = 0.75f;
+        slam.touchInfo->worldTransform = LustrinEngine::Matrix4x4f(transform);
+        slam.touchInfo->touchDirty = true;
+        slam.touchInfo->touchX = 0.25f;
+        slam.touchInfo->touchY = 0.75f;
     };
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     {
@@ -478,7 +478,7 @@ TEST_F(TrackingFixture, SlamRecordHandOverAndTheNewPlaneEvent) {
         touch(identity);
         ConversionContext context{process, runtime, nullptr, record.get(), nullptr, &result, &effectManager};
         ASSERT_TRUE(adapter.zask2OldAlgorithmResult(context));
-        EXPECT_FALSE(slam.touch->touchDirty);
+        EXPECT_FALSE(slam.touchInfo->touchDirty);
         drain();
         EXPECT_TRUE(events.planes.empty());
     }
@@ -490,9 +490,9 @@ TEST_F(TrackingFixture, SlamRecordHandOverAndTheNewPlaneEvent) {
         ASSERT_TRUE(adapter.zask2OldAlgorithmResult(context));
         EXPECT_EQ(bundle.GetHandle("zask_tarn_slam"), record.get());
         EXPECT_EQ(bundle.GetHandle("ar_pose_handle"), record.get());
-        EXPECT_EQ(record->slam_result, static_cast<void*>(buffer.get()));
-        EXPECT_EQ(record->slam_handle, static_cast<void*>(&tracker));
-        EXPECT_EQ(record->track_status, 2);
+        EXPECT_EQ(record->slamResult, static_cast<void*>(buffer.get()));
+        EXPECT_EQ(record->slamHandle, static_cast<void*>(&tracker));
+        EXPECT_EQ(record->trackStatus, 2);
         drain();
         ASSERT_EQ(events.planes.size(), 1u);
         const VQS::NewPlaneEvent& plane = events.planes[0];
@@ -512,13 +512,16 @@ TEST_F(TrackingFixture, SlamRecordHandOverAndTheNewPlaneEvent) {
         const float transform[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
         touch(transform);
         SharePtr<Zask::LEPlaneAnchor> up(new Zask::LEPlaneAnchor());
-        up->alignment = Zask::LEPlaneAnchor::kHorizontalUp;
-        up->offset = 1.5f;
+        up->kind = 1;
+        up->setAlignment(Zask::LTG_PLANE_ALIGNMENT_HORIZONTAL_UP);
+        up->setOffset(1.5f);
         SharePtr<Zask::LEPlaneAnchor> down(new Zask::LEPlaneAnchor());
-        down->alignment = Zask::LEPlaneAnchor::kHorizontalDown;
-        down->offset = -2.0f;
-        slam.trackables = {SharePtr<Zask::LETrackable>(up.get()), SharePtr<Zask::LETrackable>(new Zask::LETrackable(2)),
-                           SharePtr<Zask::LETrackable>(down.get())};
+        down->kind = 1;
+        down->setAlignment(Zask::LTG_PLANE_ALIGNMENT_HORIZONTAL_DOWN);
+        down->setOffset(-2.0f);
+        SharePtr<Zask::LETrackable> point(new Zask::LETrackable());
+        point->kind = 5;
+        slam.anchors = {SharePtr<Zask::LETrackable>(up.get()), point, SharePtr<Zask::LETrackable>(down.get())};
         ConversionContext context{process, runtime, nullptr, record.get(), nullptr, &result, &effectManager};
         ASSERT_TRUE(adapter.zask2OldAlgorithmResult(context));
         drain();
@@ -546,17 +549,17 @@ TEST_F(TrackingFixture, SlamRecordHandOverAndTheNewPlaneEvent) {
 
 TEST(AREffectData, ClearKeepsTheListStorageCloneCopiesDeep) {
     auto record = std::make_unique<vqe_AR_effect_data_st>();
-    record->feature_points.assign(100, 1.0f);
-    record->track_status = 3;
-    record->slam_handle = record.get();
+    record->featurePoints.assign(100, 1.0f);
+    record->trackStatus = 3;
+    record->slamHandle = record.get();
     std::unique_ptr<vqe_AR_effect_data_st> copy(record->clone());
-    const size_t capacity = record->feature_points.capacity();
+    const size_t capacity = record->featurePoints.capacity();
     record->clear();
-    EXPECT_TRUE(record->feature_points.empty());
-    EXPECT_EQ(record->feature_points.capacity(), capacity);
-    EXPECT_EQ(record->track_status, -1);
-    EXPECT_EQ(record->slam_handle, nullptr);
-    EXPECT_EQ(record->circle_id, -1);
-    EXPECT_EQ(copy->feature_points.size(), 100u);
-    EXPECT_EQ(copy->track_status, 3);
+    EXPECT_TRUE(record->featurePoints.empty());
+    EXPECT_EQ(record->featurePoints.capacity(), capacity);
+    EXPECT_EQ(record->trackStatus, -1);
+    EXPECT_EQ(record->slamHandle, nullptr);
+    EXPECT_EQ(record->circleId, -1);
+    EXPECT_EQ(copy->featurePoints.size(), 100u);
+    EXPECT_EQ(copy->trackStatus, 3);
 }

@@ -21,10 +21,10 @@ int intrinsics(void*, float* fx, float* fy, float* cx, float* cy) {
     *cy = 40.f;
     return 0;
 }
-int state() { return 3; }
-int count() { return 2; }
+int state(void*) { return 3; }
+int count(void*) { return 2; }
 int supported() { return 1; }
-void* creator() { return nullptr; }
+void* creator(int, float, float) { return nullptr; }
 void deallocator(void*) {}
 void updater(const char*, const float*) {}
 
@@ -75,11 +75,11 @@ TEST(SlamRecords, CleaningCirclesAndPlanes) {
 
     vqe_plane plane{};
     std::strcpy(plane.name, "floor");
-    plane.type = 4;
+    plane.offset = 4.0f;
     EXPECT_TRUE(is_plane_valid(&plane));
     clean_plane(&plane);
     EXPECT_FALSE(is_plane_valid(&plane));
-    EXPECT_EQ(plane.type, 0);
+    EXPECT_EQ(plane.offset, 0.0f);
     EXPECT_EQ(std::vector<float>(plane.normal, plane.normal + 3), (std::vector<float>{0.f, 1.f, 0.f}));
     EXPECT_FALSE(is_plane_valid(nullptr));
     clean_plane(nullptr);

@@ -11,6 +11,8 @@
 #include "effect/algorithm/HandDetect/HandDetectAlgorithmBase.h"
 #include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
 #include "effect/algorithm/SkeletonDetect/SkeletonDetect2Algorithm.h"
+#include "effect/algorithm/Slam/BuildinSlamAlgorithm.h"
+#include "effect/algorithm/Slam/TarnSlamAlgorithm.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
 
@@ -67,6 +69,8 @@ void registerBuiltInAlgorithm() {
     // manager's initialisation registers the same creators again.
     FaceDetectAlgorithmZV::registerAlgorithm();
     SkeletonDetect2Algorithm::registerAlgorithm();
+    registerSlamAlgorithm([](uint64_t bits) -> AlgorithmInterface* { return new TarnSlamAlgorithm(int(bits)); },
+                          []() -> AlgorithmInterface* { return new BuildinSlamAlgorithm(); });
     FaceCatDetectAlgorithm::registerAlgorithm();
     HandDetectAlgorithmBase::registerAlgorithm();
     Face3DMeshAlgorithm::registerAlgorithm();
