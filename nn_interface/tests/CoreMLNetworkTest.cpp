@@ -172,6 +172,11 @@ TEST_F(CoreMLNetworkTest, ChannelsLastRecordsAndDataInTheRunObject) {
     EXPECT_EQ(p->bitWide(), 4);
     const std::vector<float> chw = HwcToChw(hwc, 2, 3, 4);
     EXPECT_EQ(std::memcmp(p->dataBuff(), chw.data(), chw.size() * 4), 0);
+    // Inputs are described only for the CoreML forward type.
+    std::vector<Tensor> in(1);
+    config.forwardType = FORWARD_METAL;
+    EXPECT_EQ(net.GetInputConfig(in), 5);
+    EXPECT_EQ(in.size(), 1u);
 }
 
 TEST_F(CoreMLNetworkTest, ChannelsFirstOutputIsTheModelsOwnArray) {

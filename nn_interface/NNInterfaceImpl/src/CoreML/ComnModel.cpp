@@ -1,6 +1,7 @@
 #include "nn_interface/NNInterfaceImpl/src/CoreML/ComnModel.h"
 
 #include <chrono>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -28,6 +29,15 @@ void nsLog(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_
 platform::coreml::FeatureValuePtr firstFeature(const FeatureProvider& provider) {
     const std::vector<std::string> names = provider.featureNames();
     return names.empty() ? nullptr : provider.featureValueForName(names[0]);
+}
+
+// A failure raised as an exception by the model framework, reported as an error.
+platform::coreml::Error exceptionError(const char* message) {
+    platform::coreml::Error e;
+    e.domain = "vexocoreml";
+    e.code = -11;
+    e.userInfo[message] = "initWithContentsOfURL failed";
+    return e;
 }
 
 std::string homeJoin(const char* relative) {
@@ -100,7 +110,12 @@ bool ComnModel::loadModel(const std::string& url, bool isHaveModel, Error* error
         VexoCoreMLLog(1, "DEBUG", "[VexoCoreML] %s -- coreml compile model MLALL,url: %s\n",
                       "-[ComnModel loadModel:isHaveModel:error:]", url.c_str());
         Error compileError;
-        const std::string compiled = platform::coreml::Model::compileModelAtURL(url, &compileError);
+        std::string compiled;
+        try {
+            compiled = platform::coreml::Model::compileModelAtURL(url, &compileError);
+        } catch (const std::exception&) {
+            compileError = exceptionError("[vexocoreml] compileModelAtURL Exception!");
+        }
         if (compiled.empty()) {
             nsLog("error:" + compileError.description());
             VexoCoreMLLog(4, "ERROR", "[VexoCoreML] %s -- error:%s", "-[ComnModel loadModel:isHaveModel:error:]",
@@ -126,6 +141,20 @@ bool ComnModel::loadModel(const std::string& url, bool isHaveModel, Error* error
 }
 
 bool ComnModel::loadCompiled(const std::string& folder, double startSeconds, Error* error) {
+    try {
+        return loadCompiledOrThrow(folder, startSeconds, error);
+    } catch (const std::exception&) {
+        const Error e = exceptionError("[vexocoreml] modelWithContentsOfURL Exception!");
+        nsLog("error:" + e.description());
+        VexoCoreMLLog(4, "ERROR", "[VexoCoreML] %s -- error:%s", "-[ComnModel loadModel:isHaveModel:error:]",
+                      e.description().c_str());
+        if (error != nullptr) *error = e;
+        m_model.reset();
+        return false;
+    }
+}
+
+bool ComnModel::loadCompiledOrThrow(const std::string& folder, double startSeconds, Error* error) {
     if (platform::coreml::computeUnitsAvailable()) {
         std::puts("init model MLALL");
         platform::coreml::ModelConfiguration configuration;

@@ -95,6 +95,7 @@ public:
 private:
     ComnModel() = default;
     bool loadCompiled(const std::string& folder, double startSeconds, Error* error);
+    bool loadCompiledOrThrow(const std::string& folder, double startSeconds, Error* error);
     void keepOutPixelBuffer(platform::cv::PixelBuffer* buffer);
 
     std::shared_ptr<platform::coreml::Model> m_model;
