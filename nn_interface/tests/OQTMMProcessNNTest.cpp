@@ -120,6 +120,64 @@ TEST_F(OQTMMProcessNNTest, BadInputsAreRefusedWithThree) {
     EXPECT_EQ(OQTMMProcessNN::initWithConfig(VexoCoreMLConfig()), nullptr);
 }
 
+TEST_F(OQTMMProcessNNTest, ANewHandOverReplacesOneNotYetPredicted) {
+    auto p = LoadConv();
+    ASSERT_TRUE(p);
+    // A small channels-last hand-over, then a larger one that grows the
+    // scratch buffer: the prediction must use the second.
+    std::vector<float> small(24, 100.0f);
+    VexoCoreML::Tensor a;
+    a.isNHWC = 1;
+    a.height = 2;
+    a.width = 3;
+    a.channel = 4;
+    a.data = small.data();
+    ASSERT_EQ(p->SetInputBufferArr({a}), 0);
+    std::vector<float> big = RandomFloats(2 * 3 * 40, 14);
+    for (size_t i = 0; i < 24; ++i) big[i] = static_cast<float>(i);
+    VexoCoreML::Tensor b = a;
+    b.channel = 40;  // declares more than the model reads
+    b.data = big.data();
+    ASSERT_EQ(p->SetInputBufferArr({b}), 0);
+    ASSERT_EQ(p->Inference(), 0);
+    VexoCoreML::Tensor out;
+    p->GetOutputBuffer(&out);
+    // The model reads the first 24 channels-first elements of the converted data.
+    const std::vector<float> converted = HwcToChw(big, 2, 3, 40);
+    const auto want = ChwToHwc(conv.ReferenceCHW(std::vector<float>(converted.begin(), converted.begin() + 24)), 2, 3, 2);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(static_cast<float*>(out.data)[i], want[i], 1e-4f) << i;
+}
+
+TEST_F(OQTMMProcessNNTest, TwoChannelsLastInputsInOneHandOverAreRefused) {
+    const std::string text = "C\n2 1\nDataV2 a 1 2 2 3 4 0 0\nDataV2 b 1 2 2 3 4 0 0\nEltwise out a b out 4 0 0\n";
+    const std::string path = WriteModel(
+        "sum.mlmodel",
+        Description({ArrayFeature("a", {3, 2, 2}), ArrayFeature("b", {3, 2, 2})}, {ArrayFeature("out", {3, 2, 2})}),
+        Pack(text, {}));
+    auto p = OQTMMProcessNN::initWithURL(path, nullptr);
+    ASSERT_TRUE(p) << CoreMLAll();
+    std::vector<float> a = RandomFloats(12, 1), b = RandomFloats(12, 2);
+    VexoCoreML::Tensor ta;
+    ta.isNHWC = 1;
+    ta.height = 2;
+    ta.width = 2;
+    ta.channel = 3;
+    ta.data = a.data();
+    VexoCoreML::Tensor tb = ta;
+    tb.data = b.data();
+    EXPECT_EQ(p->SetInputBufferArr({ta, tb}), 3);
+    EXPECT_EQ(CoreMLLines("only one channels-last input per prediction"), 1) << CoreMLAll();
+    // One channels-last and one channels-first input are fine.
+    tb.isNHWC = 0;
+    ASSERT_EQ(p->SetInputBufferArr({ta, tb}), 0);
+    ASSERT_EQ(p->Inference(), 0) << CoreMLAll();
+    VexoCoreML::Tensor out;
+    p->GetOutputBuffer(&out);
+    EXPECT_TRUE(p->isNCHW());
+    const std::vector<float> achw = HwcToChw(a, 2, 2, 3);
+    for (size_t i = 0; i < 12; ++i) EXPECT_NEAR(static_cast<float*>(out.data)[i], achw[i] + b[i], 1e-5f) << i;
+}
+
 TEST_F(OQTMMProcessNNTest, SingleInputEntryFeedsThePrediction) {
     auto p = LoadConv();
     ASSERT_TRUE(p);

@@ -155,9 +155,26 @@ std::shared_ptr<MultiArray> OQTMMProcessNN::wrap(void* data, int64_t dataType, c
 int OQTMMProcessNN::SetInputBufferArr(const std::vector<VexoCoreML::Tensor>& inputs) {
     static const char* kMethod = "-[OQTMMProcessNN SetInputBufferArr:]";
     if (inputs.empty()) return 0;
+    // A new hand-over replaces one that was never predicted: left in place,
+    // the old arrays would be used instead of these, and one wrapping the
+    // scratch buffer would dangle once the buffer grows.
+    m_inputArr.clear();
+    bool scratchUsed = false;
     for (size_t i = 0; i < inputs.size(); ++i) {
         const VexoCoreML::Tensor& t = inputs[i];
+        if (t.isNHWC != 0 && scratchUsed) {
+            // Converted data lives in the one scratch buffer: a second
+            // channels-last input would overwrite (or move) the first.
+            m_inputArr.clear();
+            m_error = platform::coreml::Error::make(platform::coreml::kErrorInvalidArgument,
+                                                    "only one channels-last input per prediction");
+            VexoCoreMLLog(4, "ERROR", "[VexoCoreML] %s -- inputArray alloc failed, inputArray:%s, error:%s", kMethod,
+                          "(null)", m_error.description().c_str());
+            return 3;
+        }
+        scratchUsed = scratchUsed || t.isNHWC != 0;
         if (i >= m_inputDataArr.size()) {
+            m_inputArr.clear();
             m_error = platform::coreml::Error::make(platform::coreml::kErrorInvalidArgument,
                                                     "more inputs than the model has");
             VexoCoreMLLog(4, "ERROR", "[VexoCoreML] %s -- inputArray alloc failed, inputArray:%s, error:%s", kMethod,
@@ -175,7 +192,10 @@ int OQTMMProcessNN::SetInputBufferArr(const std::vector<VexoCoreML::Tensor>& inp
         uint64_t declared = 0;
         const bool sized = checkedProduct({t.batch, t.height, t.width, t.channel}, INT64_MAX, &declared);
         auto array = wrap(data, t.dataType, m_inputDataArr[i], sized ? static_cast<int64_t>(declared) : -1, kMethod);
-        if (!array) return 3;
+        if (!array) {
+            m_inputArr.clear();
+            return 3;
+        }
         m_inputArr.push_back(array);
     }
     return 0;
