@@ -233,3 +233,40 @@ TEST_F(OQTMMProcessNNTest, PixelBuffersInAndOut) {
 
 }  // namespace
 }  // namespace VEXONN::testing
+
+namespace VEXONN::testing {
+namespace {
+
+TEST_F(OQTMMProcessNNTest, ImageInputsSkipExtendedPixels) {
+    PointwiseNet net(2, 2, 3, 1);
+    const std::string path = WriteModel(
+        "img.mlmodel", Description({ImageFeature("image", 2, 2)}, {ArrayFeature("out", {1, 2, 2})}), net.Container());
+    auto p = OQTMMProcessNN::initWithURL(path, nullptr);
+    ASSERT_TRUE(p) << CoreMLAll();
+    platform::cv::ExtendedPixels ext;
+    ext.left = ext.top = ext.right = ext.bottom = 2;
+    platform::cv::PixelBuffer* pb = platform::cv::PixelBuffer::create(2, 2, platform::cv::kPixelFormat32BGRA, ext);
+    ASSERT_NE(pb, nullptr);
+    pb->lock();
+    auto* base = static_cast<uint8_t*>(pb->baseAddress());
+    std::memset(base, 200, pb->bytesPerRow() * 6);  // the border
+    std::vector<float> chw(12);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const uint8_t v = static_cast<uint8_t>(1 + y * 8 + x * 4 + k);
+                base[(y + 2) * pb->bytesPerRow() + (x + 2) * 4 + k] = v;
+                if (k < 3) chw[(k * 2 + y) * 2 + x] = v;
+            }
+    pb->unlock();
+    ASSERT_EQ(p->SetInputPixelBuffer("image", pb), 0);
+    ASSERT_EQ(p->Inference(), 0) << CoreMLAll();
+    VexoCoreML::Tensor out;
+    p->GetOutputBuffer(&out);
+    const auto want = net.ReferenceCHW(chw);  // one channel: both layouts agree
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(static_cast<float*>(out.data)[i], want[i], 1e-3f) << i;
+    pb->release();
+}
+
+}  // namespace
+}  // namespace VEXONN::testing

@@ -126,7 +126,9 @@ private:
             return false;
         }
         pb->lock(platform::cv::kLockReadOnly);
-        const auto* base = static_cast<const uint8_t*>(pb->baseAddress());
+        // The visible image starts after any extended pixels.
+        const platform::cv::ExtendedPixels ext = pb->extendedPixels();
+        const auto* base = static_cast<const uint8_t*>(pb->baseAddress()) + ext.top * pb->bytesPerRow() + ext.left * 4;
         for (int64_t y = 0; y < h; ++y)
             for (int64_t x = 0; x < w; ++x)
                 for (int64_t k = 0; k < c; ++k)
