@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "nn_interface/NNInterfaceImpl/src/CoreML/OQTMMProcessNN.h"
+#include "nn_interface/NNInterfaceImpl/src/VexoNNEngine.h"
 #include "nn_interface/tests/CoreMLTestSupport.h"
 #include "platform/corevideo/PixelBuffer.h"
 
@@ -57,6 +58,18 @@ TEST_F(OQTMMProcessNNTest, InputsAreDescribedByRank) {
     // An empty name is not logged; a given one is.
     EXPECT_EQ(CoreMLLines("model name:"), 0) << CoreMLAll();
     EXPECT_EQ(CoreMLLines("-[OQTMMProcessNN initWithURL:withName:] -- straint:"), 7) << CoreMLAll();
+
+    // Through the facade the unsupported rank is a bad configuration, and the
+    // caller's list is emptied.
+    auto engine = EngineFactory::Create();
+    Config config;
+    config.forwardType = FORWARD_COREML;
+    config.modelBuffer = reinterpret_cast<const uint8_t*>(path.c_str());
+    config.modelSize = static_cast<int32_t>(path.size() + 1);
+    ASSERT_EQ(engine->Init(config), 0);
+    std::vector<Tensor> described(2);
+    EXPECT_EQ(engine->GetInputConfig(described), 5);
+    EXPECT_TRUE(described.empty());
 }
 
 TEST_F(OQTMMProcessNNTest, ChannelsLastInputIsCopiedChannelsFirst) {
