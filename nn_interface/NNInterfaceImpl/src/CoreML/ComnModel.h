@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "nn_interface/NNInterfaceImpl/src/CoreML/ComnModelImgOutput.h"
 #include "nn_interface/NNInterfaceImpl/src/CoreML/ComnModelInput.h"
+#include "nn_interface/NNInterfaceImpl/src/CoreML/ComnModelOutput.h"
 #include "platform/coreml/CoreML.h"
 
 class ComnModel {

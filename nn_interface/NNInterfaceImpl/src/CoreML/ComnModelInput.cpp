@@ -42,31 +42,3 @@ FeatureValuePtr ComnModelInput::featureValueForName(const std::string& name) con
     }
     return nullptr;
 }
-
-std::shared_ptr<ComnModelOutput> ComnModelOutput::initWithWithMultiArray(std::shared_ptr<MultiArray> array,
-                                                                         const std::string& outputName) {
-    auto p = std::make_shared<ComnModelOutput>();
-    p->multiArray = std::move(array);
-    p->outputName = outputName;
-    return p;
-}
-
-FeatureValuePtr ComnModelOutput::featureValueForName(const std::string& name) const {
-    return name == outputName ? FeatureValue::withMultiArray(multiArray) : nullptr;
-}
-
-std::shared_ptr<ComnModelImgOutput> ComnModelImgOutput::initWithCVPixelBuffer(platform::cv::PixelBuffer* buffer,
-                                                                              const std::string& outputName) {
-    auto p = std::make_shared<ComnModelImgOutput>();
-    p->outPixelbuffer = buffer != nullptr ? buffer->retain() : nullptr;
-    p->outputName = outputName;
-    return p;
-}
-
-ComnModelImgOutput::~ComnModelImgOutput() {
-    if (outPixelbuffer != nullptr) outPixelbuffer->release();
-}
-
-FeatureValuePtr ComnModelImgOutput::featureValueForName(const std::string& name) const {
-    return name == outputName ? FeatureValue::withPixelBuffer(outPixelbuffer) : nullptr;
-}
