@@ -108,7 +108,7 @@ TEST_F(VexoNNEngineTest, DisplayNamesOfEveryForwardType) {
         const auto net = NetworkFactory::CreateNetwork(config);
         const std::string name = type <= 10 ? expected[type] : "NotSupportedForwardType";
         EXPECT_TRUE(log.Has("Run VexoNN with " + name + " forward type.", 0)) << log.All();
-        EXPECT_EQ(net != nullptr, type == 0 || type == 5) << type;
+        EXPECT_EQ(net != nullptr, type == 0 || type == 5 || type == 10) << type;
         const bool invalid = !(type == 0 || type == 3 || type == 5 || type == 6 || type == 10);
         EXPECT_EQ(log.Has("Invalid forward type " + std::to_string(type), 1), invalid) << type;
     }
@@ -284,10 +284,10 @@ TEST_F(VexoNNEngineTest, CoreMLPathSkipsTheContainerReader) {
     config.modelBuffer = reinterpret_cast<const uint8_t*>(path.c_str());
     config.modelSize = static_cast<int32_t>(path.size() + 1);
     VexoNNEngineImpl engine;
-    // No CoreML back end on this platform: the factory gives none.
-    EXPECT_EQ(QuietInit(engine, config), 8);
+    // The CoreML back end is made; the path names no model, so it fails to load.
+    EXPECT_EQ(QuietInit(engine, config), 2);
     EXPECT_TRUE(log.Has("model is .mlmodel is using CoreML.\n", 1)) << log.All();
-    EXPECT_TRUE(log.Has("Failed to CreateNetwork of config type:10", 1)) << log.All();
+    EXPECT_TRUE(log.Has("Run VexoNN with CoreML forward type.", 0)) << log.All();
     EXPECT_EQ(engine.GetForwardType(), FORWARD_COREML);
 
     // Eight bytes or fewer go to the container reader.

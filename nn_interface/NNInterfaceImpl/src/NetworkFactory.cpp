@@ -53,6 +53,4 @@ std::shared_ptr<NetworkInterface> NetworkFactory::CreateNetwork(const VexoNNInte
 
 std::shared_ptr<NetworkInterface> CreateOqtNetwork() { return nullptr; }
 
-std::shared_ptr<NetworkInterface> CreateCoreMLNetwork() { return nullptr; }
-
 }  // namespace VEXONN

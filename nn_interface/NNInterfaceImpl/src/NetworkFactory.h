@@ -26,7 +26,7 @@ public:
 std::shared_ptr<NetworkInterface> CreateQirNetwork();
 // NPU back end: none on this platform.
 std::shared_ptr<NetworkInterface> CreateOqtNetwork();
-// CoreML back end: none is linked on this platform yet.
+// CoreML back end over the platform's model framework (CoreML/CoreMLNetwork.cpp).
 std::shared_ptr<NetworkInterface> CreateCoreMLNetwork();
 
 }  // namespace VEXONN
