@@ -8,6 +8,7 @@
 #include "effect/Mosa/Cap/AudioProcessCap.h"
 #include "effect/Mosa/Cap/MusicBeatCap.h"
 #include "effect/base/CapabilityNames.h"
+#include "effect/base/EffectAudioFanOut.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/EffectQuorerSetter.h"
 #include "effect/base/RenderManager.h"
@@ -35,33 +36,16 @@ long clockMicros() {
                                  .count());
 }
 
-// The active effect's player, then with the composer on each composer
-// effect's player in the render manager's map order; absent ones skipped.
 template <class Fn>
 void forEachPlayer(RenderManager* render, Fn fn) {
-    if (!render) return;
-    if (VQEEffect* active = render->getActiveEffect())
-        if (EffectAudioPlayer* player = active->getAudioPlayer()) fn(*player);
-    if (!render->getComposerEnable()) return;
-    for (const auto& entry : render->getComposerEffects())
-        if (entry.second)
-            if (EffectAudioPlayer* player = entry.second->getAudioPlayer()) fn(*player);
+    if (render)
+        forEachEffectPlayer(render->getActiveEffect(), render->getComposerEnable(), render->getComposerEffects(), fn);
 }
 
-// Asks the active effect, then (with the composer on) the composer effects
-// in turn until one accepts.
 template <class Fn>
 bool askEffects(RenderManager* render, Fn ask) {
-    if (!render) return false;
-    VQEEffect* active = render->getActiveEffect();
-    bool answer = active ? ask(*active) : false;
-    if (answer || !render->getComposerEnable()) return answer;
-    for (const auto& entry : render->getComposerEffects()) {
-        if (!entry.second) continue;
-        answer = ask(*entry.second);
-        if (answer) break;
-    }
-    return answer;
+    return render && askEffectsInTurn(render->getActiveEffect(), render->getComposerEnable(),
+                                      render->getComposerEffects(), ask);
 }
 
 template <class Cap>
@@ -75,6 +59,28 @@ MusicBeatCap* musicBeat() { return currentCap<MusicBeatCap>(kMusicBeatCap); }
 AudioProcessCap* audioProcess() { return currentCap<AudioProcessCap>(kAudioProcessCap); }
 
 }  // namespace
+
+bool askEffectsInTurn(VQEEffect* active, bool composerOn, const ComposerEffectMap& composer,
+                      const std::function<bool(VQEEffect&)>& ask) {
+    bool answer = active ? ask(*active) : false;
+    if (answer || !composerOn) return answer;
+    for (const auto& entry : composer) {
+        if (!entry.second) continue;
+        answer = ask(*entry.second);
+        if (answer) break;
+    }
+    return answer;
+}
+
+void forEachEffectPlayer(VQEEffect* active, bool composerOn, const ComposerEffectMap& composer,
+                         const std::function<void(EffectAudioPlayer&)>& fn) {
+    if (active)
+        if (EffectAudioPlayer* player = active->getAudioPlayer()) fn(*player);
+    if (!composerOn) return;
+    for (const auto& entry : composer)
+        if (entry.second)
+            if (EffectAudioPlayer* player = entry.second->getAudioPlayer()) fn(*player);
+}
 
 // ---------------------------------------------------------------- pause
 

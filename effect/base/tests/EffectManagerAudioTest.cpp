@@ -13,6 +13,9 @@
 #include "effect/asyn_api/BuiltinSetters.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
+#include "effect/base/EffectAudioFanOut.h"
+#include "effect/base/EffectAudioPlayer.h"
+#include "effect/base/VQEEffect.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/VQEContext.h"
 #include "effect/effect_framework/config/EffectConfig.h"
@@ -266,6 +269,63 @@ TEST_F(EffectManagerAudio, ForwardsReachTheCapabilitiesOfTheCurrentContext) {
     EXPECT_EQ(manager->setAudioProcessParamString(8, nullptr, "v"), -1);
     EXPECT_EQ(manager->setAudioEffectIndex(2), 1);
     EXPECT_EQ(manager->reverseAudioWav("a", "b", 0), 0);
+}
+
+// A player set with one player that is playing; records what it is told.
+class OnePlayer : public VQE::EffectAudioPlayer {
+public:
+    explicit OnePlayer(std::vector<std::string>* log) : m_log(log) {}
+    int32_t getPlayerCount() override { return 1; }
+    void setPlayerIndex(int32_t) override {}
+    void startPlay() override { m_log->push_back("start"); }
+    void restartPlay() override {}
+    void stopPlay() override {}
+    void setLoop(int32_t) override {}
+    void setVolume(float) override {}
+    void setLoopIndex(int32_t) override {}
+    void setTime(float) override {}
+    void endPlay(int32_t) override {}
+    bool isPlaying(int32_t) override { return true; }
+    void pausePlayer(int32_t) override {}
+    void resumePlayer(int32_t) override {}
+    int32_t getLoopIndex(int32_t) override { return 0; }
+    float getTime(int32_t) override { return 0.0f; }
+    void setMute(bool m) override { m_log->push_back(std::string("mute ") + (m ? "1" : "0")); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+TEST(EffectAudioFanOut, ComposerEffectsAreAskedInTurnUntilOneAccepts) {
+    VQE::ComposerEffectMap composer;
+    composer["/a"] = std::make_shared<VQE::VQEEffect>();
+    composer["/b"] = std::make_shared<VQE::VQEEffect>();
+    // Whichever comes second in map order has the only player.
+    auto it = composer.begin();
+    VQE::VQEEffect* first = it->second.get();
+    VQE::VQEEffect* second = (++it)->second.get();
+    std::vector<std::string> played;
+    second->setAudioPlayer(std::make_unique<OnePlayer>(&played));
+    const VQE::vqe_audio_progress_st progress{0, 0, 1.0f};
+    std::vector<VQE::VQEEffect*> asked;
+    auto ask = [&](VQE::VQEEffect& e) {
+        asked.push_back(&e);
+        return e.setAudioPlayProgress(&progress, 1);
+    };
+    EXPECT_TRUE(VQE::askEffectsInTurn(nullptr, true, composer, ask));
+    EXPECT_EQ(asked, (std::vector<VQE::VQEEffect*>{first, second}));
+    EXPECT_EQ(played, (std::vector<std::string>{"start"}));
+
+    asked.clear();
+    EXPECT_FALSE(VQE::askEffectsInTurn(nullptr, false, composer, ask)) << "composer off: only the active effect";
+    EXPECT_TRUE(asked.empty());
+    asked.clear();
+    EXPECT_TRUE(VQE::askEffectsInTurn(second, true, composer, ask));
+    EXPECT_EQ(asked, (std::vector<VQE::VQEEffect*>{second})) << "the active effect accepted: no one else is asked";
+
+    played.clear();
+    VQE::forEachEffectPlayer(first, true, composer, [](VQE::EffectAudioPlayer& p) { p.setMute(true); });
+    EXPECT_EQ(played, (std::vector<std::string>{"mute 1"})) << "effects without players are skipped";
 }
 
 }  // namespace
