@@ -213,6 +213,19 @@ TEST_F(EffectManagerAudio, BackgroundMusicFollowsTheControlsAndStopsForBgmv2) {
     EXPECT_EQ(audio.calls, (std::vector<std::string>{"stop", "source ", "release"})) << "release stops the music";
 }
 
+TEST_F(EffectManagerAudio, MusicAfterASwitchFollowsTheSwitchKind) {
+    initManager();
+    manager->checkBgmAndStart(withBgm(""));
+    audio.calls.clear();
+    // A kind that does not reach the music still stops it when no effect is active.
+    manager->processAudioMusic(5);
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"stop", "source "}));
+    audio.calls.clear();
+    // Kinds 0 and 256 check the (absent) current effect: its music is released.
+    manager->onSwitchEnd("/pkg", VqeRequirement(), 256);
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"stop", "source ", "release", "stop", "source "}));
+}
+
 TEST_F(EffectManagerAudio, InstrumentAudioGoesToTheAppCallback) {
     EXPECT_EQ(manager->playInstrumentAudio({"a.wav"}), -1);
     static std::vector<std::string> got;
