@@ -5,6 +5,7 @@
 // the app's lifecycle calls on other threads; the rest is frame thread.
 
 #include <cstdint>
+#include <string>
 
 namespace VQE {
 
@@ -30,6 +31,11 @@ public:
     virtual int32_t getLoopIndex(int32_t index) = 0;
     virtual float getTime(int32_t index) = 0;
     virtual void release() {}
+    // Background-music controls the effect manager fans out to every player
+    // set; a set without its own music ignores them.
+    virtual void setEnable(bool) {}
+    virtual void setDataSource(const std::string&) {}
+    virtual void setMute(bool) {}
 };
 
 // Play progress of one player, as the app reads and restores it.

@@ -373,6 +373,8 @@ int EffectManager::release() {
     for (auto& consumer : m_consumers) consumer->InitEventSystem(nullptr);
     m_consumers.clear();
     flushStickerStatistics();
+    // Background music of the effect stops with the instance.
+    checkBgmAndStart(nullptr);
     if (m_flag2 != 111) VQE_LOG(7, "EffectManager::release m_flag2 !=111 =%d", m_flag2);
     return 0;
 }
@@ -715,7 +717,7 @@ void EffectManager::onSwitchBegin(const std::string& path) {
     setForbiddenSet(VqeRequirement());
 }
 
-void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t /*kind*/) {
+void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& requirement, int32_t kind) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd begin");
     if (m_renderManager && m_renderManager->getRenderEngine()) {
@@ -723,6 +725,7 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     }
     processRequirements(requirement, true);
     if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
+    processAudioMusic(kind);
     // The algorithm graphs follow once per chain build, with the composer
     // effects too (refreshAlgorithmGraphConfig); configuring them here for
     // the active effect alone would be undone right after.
@@ -811,13 +814,18 @@ void EffectManager::getDisplayMetric(int32_t& width, int32_t& height) {
     height = m_displayHeight;
 }
 
-int EffectManager::Update(int type, long kind, long /*value*/, const char* text) {
+int EffectManager::Update(int type, long kind, long value, const char* text) {
     if (type == 64) {
         const char* name = kind == 2 ? "te_effect_load_model" : kind == 1 ? "te_effect_load_sticker" : nullptr;
         if (name && text && *text) m_monitor.addLoadRecord(name, text);
         return 0;
     }
-    return type == 517 ? 1 : 0;
+    if (type == 517) {
+        std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+        if (m_audioManager) m_audioManager->restartPlay(kind, value, text);
+        return 1;
+    }
+    return 0;
 }
 
 void EffectManager::collectMonitorFacts(MonitorFacts& facts) {

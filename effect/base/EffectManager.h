@@ -31,7 +31,9 @@
 #include "effect/Mosa/Cap/ImageCapturer.h"
 #include "effect/asyn_api/AsynMsgTarget.h"
 #include "effect/base/EffectOperations.h"
+#include "effect/base/AudioManagerInterface.h"
 #include "effect/base/CpuImageBuffer.h"
+#include "effect/base/EffectAudioPlayer.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/PerformanceMonitor.h"
 #include "effect/base/RenderManagerHost.h"
@@ -386,10 +388,7 @@ public:
     LustrinEngine::PerformanceCap* getPerformanceCap() override;
     void addChainCost(int32_t position, int64_t milliseconds) override { m_monitor.addChainCost(position, milliseconds); }
     void collectMonitorFacts(MonitorFacts& facts) override;
-    int setBgmEnable(bool enable) override {
-        m_bgmEnable = enable;
-        return 0;
-    }
+    int setBgmEnable(bool enable) override;
     int setEffectTimeDomain(double start, double end) override;
     int setAmbientDarkStatus(bool dark) override {
         m_ambientDark = dark;
@@ -788,6 +787,61 @@ public:
     int updateIntensity(int, float) override { return -1; }
     void clearTextureCache(int) {}
     bool getGeneralAudioStatus();
+
+    // ---- Pause, resume, background music and audio (EffectManagerAudio.cpp)
+    // Pause and resume: the flag bits are kept atomically before any lock;
+    // bit 0 is an audio pause, bit 1 a background pause.
+    int onPause(int flags) override;
+    int onResume(int flags) override;
+    bool isAudioPaused() const { return m_audioPaused.load(); }
+    bool isBackgroundPaused() const { return m_backgroundPaused; }
+    int setBgmDataSource(const char* path) override;
+    // Stores the mute state and passes it to every music player.
+    int setAudioMute(bool mute);
+    // True on an uninitialised instance (nothing asked); otherwise whether an
+    // effect accepted: the active one first, then the composer effects in turn.
+    bool setAudioPlayProgress(const vqe_audio_progress_st* progress, int count);
+    bool getAudioPlayProgress(vqe_audio_progress_st* progress, int* count, int capacity);
+    using PlayAudioFunc = int (*)(void* userData, const char** names, int count);
+    int setPlayAudioFunc(PlayAudioFunc func, void* userData);
+    // The callback's result; -1 without a callback.
+    int playInstrumentAudio(const std::vector<std::string>& names);
+    // How the instance makes its background-music manager (none by default).
+    void setAudioManagerFactory(AudioManagerFactory factory);
+    AudioManagerInterface* audioManager() const { return m_audioManager.get(); }
+    // Background music after a switch of the given kind (0 or 256 reach the music).
+    void processAudioMusic(int32_t kind);
+    // Starts the music of `config` or, without one, stops the current music.
+    void checkBgmAndStart(const std::shared_ptr<vqe_effect_st>& config);
+
+    // ---- Music beat and audio processing capabilities of the current context
+    int32_t setMusicBeatFilePath(const char* path);
+    std::string getMusicBeatFilePath();
+    int32_t processMusicBeatData();
+    int32_t setMusicTimeFunc(float (*func)(void*), void* userData);
+    float getMusicCurrentTime();
+    float getMusicBeatIntensity(float time, float radius);
+    float getMusicBeatDuration(float time, float radius);
+    float getMusicBeatCurPitch(float time);
+    bool checkMusicBeatEmpty();
+    void setMusicBeatType(int32_t type);
+    void setMusicBeatStep(int32_t step);
+    void setMusicBeatRadius(float radius);
+    void setMusicBeatOffset(float offset);
+    float getMusicBeatMaxPitch();
+    float getMusicBeatMinPitch();
+    std::vector<float> getMusicMetadata(const std::string& key);
+    int enableAudioEffect(bool enable) override;
+    int setAudioEffectIndex(int index) override;
+    int enableAudioProcessByType(int64_t type, bool enable) override;
+    int setAudioSpectrumLength(int length) override;
+    int setAudioProcessParamBool(int type, const char* key, bool value) override;
+    int setAudioProcessParamInt(int type, const char* key, int value) override;
+    int setAudioProcessParamFloat(int type, const char* key, float value) override;
+    int setAudioProcessParamString(int type, const char* key, const char* value) override;
+    int useNewAudioSdkApi(bool on);
+    bool getUseNewAudioSdkApi();
+    int reverseAudioWav(const char*, const char*, int) override { return 0; }
     // The chain's information text, cut to fit `size` bytes with its
     // terminator; the buffer is left alone without a render manager.
     // 0, or -47 for a null buffer or a zero size.
@@ -947,6 +1001,15 @@ private:
     bool m_ambientDark = false;
     bool m_defaultMakeupSegmentation = false;
     bool m_audioMute = false;
+    // Set by an audio pause: no background music starts while it holds.
+    std::atomic<bool> m_audioPaused{false};
+    bool m_backgroundPaused = false;
+    AudioManagerFactory m_audioManagerFactory;
+    std::unique_ptr<AudioManagerInterface> m_audioManager;
+    // The configuration whose music the instance plays (processAudioMusic).
+    std::shared_ptr<vqe_effect_st> m_currentEffect;
+    PlayAudioFunc m_playAudioFunc = nullptr;
+    void* m_playAudioUserData = nullptr;
     bool m_maleMakeup = false;
     PerformanceMonitor m_monitor{this};
     int8_t m_wyColorSpace = -1;

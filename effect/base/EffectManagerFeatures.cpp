@@ -9,6 +9,9 @@
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/BuiltinResourceFeature.h"
 #include "effect/base/EffectManager.h"
+
+#include "effect/Mosa/Cap/AudioProcessCap.h"
+#include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectRemark.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -235,7 +238,13 @@ bool EffectManager::setGeneralEffectUniformFloat(uint64_t handle, const std::str
     return false;
 }
 
-int EffectManager::setAudioRecognizeDict(const AudioRecognizeDict&) { return notInitialised("AudioProcessCap"); }
+int EffectManager::setAudioRecognizeDict(const AudioRecognizeDict& pairs) {
+    VQEContext* ctx = VQEContext::instance();
+    AudioProcessCap* cap = ctx ? ctx->getCapAs<AudioProcessCap>(kAudioProcessCap) : nullptr;
+    if (!cap) return notInitialised("AudioProcessCap");
+    cap->setAudioRecognizeDict(pairs);
+    return 0;
+}
 
 // ---------------------------------------------------------------- built-in resource and intensity setters
 

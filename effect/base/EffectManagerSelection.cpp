@@ -69,7 +69,11 @@ int EffectManager::setEffect(const char* name, bool forceReload, VQEError* error
 bool EffectManager::getGeneralAudioStatus() {
     if (!m_renderManager) return false;
     VQEEffect* effect = m_renderManager->getActiveEffect();
-    return effect && effect->getConfig() && effect->getConfig()->generalAudio;
+    if (effect && effect->getConfig() && effect->getConfig()->generalAudio) return true;
+    if (!m_renderManager->getComposerEnable()) return false;
+    for (const auto& composer : m_renderManager->getCurrentComposerEffects())
+        if (composer && composer->getConfig() && composer->getConfig()->generalAudio) return true;
+    return false;
 }
 
 int EffectManager::getInfoString(uint64_t /*handle*/, char* buffer, size_t size) {

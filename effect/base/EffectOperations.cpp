@@ -22,13 +22,7 @@ int EffectOperations::releaseAudio() {
     return unavailable("releaseAudio");
 }
 
-int EffectOperations::useNewAudioSdkApi(bool) {
-    return unavailable("useNewAudioSdkApi");
-}
 
-int EffectOperations::getUseNewAudioSdkApi() {
-    return unavailable("getUseNewAudioSdkApi");
-}
 
 int EffectOperations::enableAudioEffect(bool) {
     return unavailable("enableAudioEffect");
@@ -603,69 +597,24 @@ int EffectOperations::getRenderManager() {
     return unavailable("getRenderManager");
 }
 
-int EffectOperations::setMusicBeatType(int) {
-    return unavailable("setMusicBeatType");
-}
 
 int EffectOperations::setTeethParam(float) {
     return unavailable("setTeethParam");
 }
 
-int EffectOperations::processMusicBeatData() {
-    return unavailable("processMusicBeatData");
-}
 
-int EffectOperations::getMusicBeatFilePath() {
-    return unavailable("getMusicBeatFilePath");
-}
 
-int EffectOperations::setMusicBeatFilePath(const char*) {
-    return unavailable("setMusicBeatFilePath");
-}
 
-int EffectOperations::setMusicBeatStep(int) {
-    return unavailable("setMusicBeatStep");
-}
 
-int EffectOperations::getMusicBeatIntensity(float, float) {
-    return unavailable("getMusicBeatIntensity");
-}
 
-int EffectOperations::getMusicBeatDuration(float, float) {
-    return unavailable("getMusicBeatDuration");
-}
 
-int EffectOperations::setMusicBeatRadius(float) {
-    return unavailable("setMusicBeatRadius");
-}
 
-int EffectOperations::setMusicBeatOffset(float) {
-    return unavailable("setMusicBeatOffset");
-}
 
-int EffectOperations::getMusicBeatMaxPitch() {
-    return unavailable("getMusicBeatMaxPitch");
-}
 
-int EffectOperations::getMusicBeatMinPitch() {
-    return unavailable("getMusicBeatMinPitch");
-}
 
-int EffectOperations::getMusicBeatCurPitch(float) {
-    return unavailable("getMusicBeatCurPitch");
-}
 
-int EffectOperations::checkMusicBeatEmpty() {
-    return unavailable("checkMusicBeatEmpty");
-}
 
-int EffectOperations::getMusicCurrentTime() {
-    return unavailable("getMusicCurrentTime");
-}
 
-int EffectOperations::getMusicMetadata(const std::string&) {
-    return unavailable("getMusicMetadata");
-}
 
 // Audio reversal is not part of this engine; the call is accepted.
 int EffectOperations::reverseAudioWav(const char*, const char*, int) { return 0; }

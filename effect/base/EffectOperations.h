@@ -44,13 +44,11 @@ public:
     virtual ~EffectOperations() = default;
 
     // How many operations of this table the concrete instance overrides (diagnostic).
-    static constexpr int kOperationCount = 199;
+    static constexpr int kOperationCount = 182;
 
     virtual int init(void* a0, ResourceFinderFunc a1, const std::string& a2, ResourceReleaserFunc a3);
     virtual int release();
     virtual int releaseAudio();
-    virtual int useNewAudioSdkApi(bool a0);
-    virtual int getUseNewAudioSdkApi();
     virtual int enableAudioEffect(bool a0);
     virtual int setAudioEffectIndex(int a0);
     virtual int enableAudioProcessByType(int64_t a0, bool a1);
@@ -196,22 +194,7 @@ public:
     virtual int getAlgorithmExecuteTime(const std::bitset<128>& a0);
     virtual int getFramePerSecond();
     virtual int getRenderManager();
-    virtual int setMusicBeatType(int a0);
     virtual int setTeethParam(float a0);
-    virtual int processMusicBeatData();
-    virtual int getMusicBeatFilePath();
-    virtual int setMusicBeatFilePath(const char* a0);
-    virtual int setMusicBeatStep(int a0);
-    virtual int getMusicBeatIntensity(float a0, float a1);
-    virtual int getMusicBeatDuration(float a0, float a1);
-    virtual int setMusicBeatRadius(float a0);
-    virtual int setMusicBeatOffset(float a0);
-    virtual int getMusicBeatMaxPitch();
-    virtual int getMusicBeatMinPitch();
-    virtual int getMusicBeatCurPitch(float a0);
-    virtual int checkMusicBeatEmpty();
-    virtual int getMusicCurrentTime();
-    virtual int getMusicMetadata(const std::string& a0);
     virtual int reverseAudioWav(const char* a0, const char* a1, int a2);
     virtual int getDeltaTime();
     virtual int getCameraPosition();

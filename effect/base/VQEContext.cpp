@@ -15,11 +15,13 @@ class VqeEventSystem;
 namespace VQE {
 
 class AssetSystem;
+class AudioProcessCap;
 class DeviceInfoCapInterface;
 class DuetCapInterface;
 class EffectManager;
 class ImageAlgorithmCap;
 class JNImageProcessCap;
+class MusicBeatCap;
 class RenderCacheCap;
 class RenderManager;
 class ResourceCap;
@@ -43,6 +45,8 @@ const EntryType* entryTypes(size_t& count) {
         {kDeviceInfoCap, contextTypeTag<DeviceInfoCapInterface>()},
         {kJNImageProcessCap, contextTypeTag<JNImageProcessCap>()},
         {kImageAlgorithmCap, contextTypeTag<ImageAlgorithmCap>()},
+        {kAudioProcessCap, contextTypeTag<AudioProcessCap>()},
+        {kMusicBeatCap, contextTypeTag<MusicBeatCap>()},
         {kPerformanceCap, contextTypeTag<LustrinEngine::PerformanceCap>()},
         {kAssetSystemCap, contextTypeTag<AssetSystem>()},
         {kVqeEventSystem, contextTypeTag<VQS::VqeEventSystem>()},

@@ -3,10 +3,12 @@
 #include <cassert>
 
 #include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/AudioProcessCap.h"
 #include "effect/Mosa/Cap/DeviceInfoCap.h"
 #include "effect/Mosa/Cap/DuetCap.h"
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/JNImageProcessCap.h"
+#include "effect/Mosa/Cap/MusicBeatCap.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/Mosa/Cap/ResourceCap.h"
 #include "effect/Mosa/Cap/TextCap.h"
@@ -46,6 +48,10 @@ VQEEffectBaseController::OwnedObject VQEEffectBaseController::defaultFactory(int
         case kImageAlgorithmSlot: return own(new ImageAlgorithmCap());
         case kAssetSystemSlot: return own(new AssetSystem());
         case kJNImageProcessSlot: return own(new JNImageProcessCap());
+        case kMusicBeatSlot: return own(new MusicBeatCap());
+        // The processor chain is supplied by the audio services; until then
+        // the capability decides and records, and chain operations answer -1.
+        case kAudioProcessSlot: return own(new AudioProcessCap());
         case kPerformanceSlot: return own(new LustrinEngine::PerformanceCap());
         // Entered as the interfaces their lower-level readers cast to.
         case kDuetSlot: return own(static_cast<DuetCapInterface*>(new DuetCap()));

@@ -57,6 +57,20 @@ TEST(LibraryExports, DeviceTouchAndARHookInterfaceIsExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, AudioInterfaceIsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_set_bgm_enable", "vqe_effect_get_bgm_enable", "vqe_effect_set_bgm_mute",
+        "vqe_effect_set_audio_player_factory", "vqe_effect_set_wy_audio_player_factory",
+        "vqe_effect_get_audio_playing_progress", "vqe_effect_set_audio_playing_progress",
+        "vqe_effect_set_music_node_filepath", "vqe_effect_set_music_time_func", "vqe_effect_set_play_audio_func",
+        "vqe_effect_get_general_audio_status", "vqe_effect_music_brush_append_point",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}
+
 TEST(LibraryExports, ComposerInterfaceIsExportedUnderBothSpellings) {
     void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();

@@ -370,7 +370,7 @@ TEST_F(EffectManagerTest, OperationTableAnswersNotInitialisedForMissingSubsystem
     // Subsystems this instance does not have: -9, never 0.
     EXPECT_EQ(ops.getFramePerSecond(), -9);
     EXPECT_EQ(ops.getFaceDetectResult(nullptr), -9);
-    EXPECT_EQ(ops.onPause(1), -9);
+    EXPECT_EQ(ops.onPause(1), 0) << "pause is live: before init it only records the flag";
     // Live operations reach the manager through the table (the composer ones
     // refuse an instance without render manager with -1).
     EXPECT_EQ(ops.setComposerEnable(true), -1);

@@ -5,6 +5,8 @@
 
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
+#include "effect/Mosa/Cap/AudioProcessCap.h"
+#include "effect/Mosa/Cap/MusicBeatCap.h"
 #include "effect/Mosa/Cap/DeviceInfoCap.h"
 #include "effect/Mosa/Cap/DuetCap.h"
 #include "effect/Mosa/Cap/JNImageProcessCap.h"
@@ -54,11 +56,14 @@ TEST(CapabilitySet, EveryCapabilityTheEngineHasIsEnteredAsItsReadersType) {
     EXPECT_EQ(ctx.getCapAs<VQE::DeviceInfoCapInterface>(VQE::kDeviceInfoCap),
               controller->slotObject(VQEEffectBaseController::kDeviceInfoSlot));
     EXPECT_NE(ctx.getCapAs<VQE::DeviceInfoCapInterface>(VQE::kDeviceInfoCap), nullptr);
-    // The classes other parts of the engine bring are not made yet: their names stay absent.
+    EXPECT_EQ(ctx.getCapAs<VQE::AudioProcessCap>(VQE::kAudioProcessCap),
+              controller->slotObject(VQEEffectBaseController::kAudioProcessSlot));
+    EXPECT_EQ(ctx.getCapAs<VQE::MusicBeatCap>(VQE::kMusicBeatCap),
+              controller->slotObject(VQEEffectBaseController::kMusicBeatSlot));
     for (int slot : {VQEEffectBaseController::kAudioProcessSlot, VQEEffectBaseController::kMusicBeatSlot})
-        EXPECT_FALSE(resolves(ctx, slot)) << VQEEffectBaseController::slotInfo(slot).name;
-    EXPECT_EQ(ctx.getCap(VQE::kMusicBeatCap), nullptr);
-    EXPECT_EQ(ctx.getCap(VQE::kMusicBeatCap), nullptr) << "a lookup of an absent name inserts nothing";
+        EXPECT_TRUE(resolves(ctx, slot)) << VQEEffectBaseController::slotInfo(slot).name;
+    EXPECT_EQ(ctx.getCap("NoSuchCap"), nullptr);
+    EXPECT_EQ(ctx.getCap("NoSuchCap"), nullptr) << "a lookup of an absent name inserts nothing";
     // That every name is withdrawn before any object is deleted, and audio
     // first, is the base controller's own test (with probe objects).
     controller->preDestruct();
