@@ -4,16 +4,11 @@
 // passed through as "textureCoordinate") and the fragment stage that samples
 // "inputImageTexture1" unchanged.
 
+#include "render_core/core/BaseShaders.h"
+
 namespace VQE {
 
-inline constexpr char kPassThroughVertexShader[] = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
+inline constexpr const char* kPassThroughVertexShader = VRC::BASE_VERTEX_SHADER;
 
 inline constexpr char kPassThroughFragmentShader[] = R"(precision highp float;
 varying vec2 textureCoordinate;
