@@ -14,6 +14,7 @@
 #include "algorithm_graph/Base/ZaskApplication.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
 #include "foundation/log/LELogSystem.h"
+#include "plane_slam/api/TarnSlamMath.h"
 
 namespace Zask {
 
@@ -94,27 +95,12 @@ int32_t AlgorithmTarnSlam::versionCode(const std::string& text) {
 }
 
 bool AlgorithmTarnSlam::checkSlamData(const TarnSLAM_Pose& pose) {
-    if (pose.status != 1) return false;
-    // Any non-finite component makes the pose unusable, not only x.
-    for (float t : pose.T) {
-        if (!std::isfinite(t)) return false;
-    }
-    const double length = std::sqrt(double(pose.T[0]) * pose.T[0] + double(pose.T[1]) * pose.T[1] +
-                                    double(pose.T[2]) * pose.T[2]);
-    return length <= 100.0;
+    return tarnSlamPoseUsable(pose);
 }
 
 void AlgorithmTarnSlam::makePerspectiveByCameraIntrinsic(float fx, float fy, float cx, float cy, float width,
                                                          float height, float nearPlane, float farPlane, float* out) {
-    if (!out) return;
-    std::memset(out, 0, 16 * sizeof(float));
-    out[0] = 2.0f * fx / width;
-    out[2] = 1.0f - 2.0f * cx / width;
-    out[5] = 2.0f * fy / height;
-    out[6] = 2.0f * cy / height - 1.0f;
-    out[10] = -(nearPlane + farPlane) / (farPlane - nearPlane);
-    out[11] = -2.0f * nearPlane * farPlane / (farPlane - nearPlane);
-    out[14] = -1.0f;
+    tarnSlamPerspectiveFromIntrinsics(fx, fy, cx, cy, width, height, nearPlane, farPlane, out);
 }
 
 void AlgorithmTarnSlam::convertHomogeneous(float out[16], const float r[9], const float t[3]) {

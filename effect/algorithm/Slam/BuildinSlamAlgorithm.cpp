@@ -10,6 +10,7 @@
 #include "effect/base/SlamCameraEventHandler.h"
 #include "effect/base/SlamCameraFactory.h"
 #include "foundation/log/VQELog.h"
+#include "plane_slam/api/TarnSlamMath.h"
 
 namespace VQE {
 
@@ -47,15 +48,7 @@ int32_t BuildinSlamTask::slamCameraState2TarnSlamTrackingState(int32_t state) {
 
 void BuildinSlamTask::makePerspectiveByCameraIntrinsic(float fx, float fy, float cx, float cy, float width,
                                                        float height, float n, float f, float out[16]) {
-    if (!out) return;
-    std::memset(out, 0, 16 * sizeof(float));
-    out[0] = 2.0f * fx / width;
-    out[2] = 1.0f - 2.0f * cx / width;
-    out[5] = 2.0f * fy / height;
-    out[6] = 2.0f * cy / height - 1.0f;
-    out[10] = -(f + n) / (f - n);
-    out[11] = -2.0f * f * n / (f - n);
-    out[14] = -1.0f;
+    tarnSlamPerspectiveFromIntrinsics(fx, fy, cx, cy, width, height, n, f, out);
 }
 
 void BuildinSlamTask::makePerspective(float fov, float aspect, float n, float f, float out[16]) {

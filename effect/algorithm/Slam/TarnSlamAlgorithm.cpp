@@ -15,6 +15,7 @@
 #include "plane_slam/api/TarnSlamVersion.h"
 #include "render_core/util/device/DeviceInfo.h"
 #include "render_core/util/file/FileResource.h"
+#include "plane_slam/api/TarnSlamMath.h"
 
 namespace VQE {
 
@@ -82,27 +83,12 @@ void TarnSlamTask::setSlamHandle(void* tracker, int32_t displayWidth, int32_t di
 }
 
 bool TarnSlamTask::checkSlamData(const TarnSLAM_Pose& pose) {
-    if (pose.status != 1) return false;
-    // Any non-finite component makes the pose unusable, not only the first.
-    for (float t : pose.T) {
-        if (!std::isfinite(t)) return false;
-    }
-    const double length =
-        std::sqrt(double(pose.T[0]) * pose.T[0] + double(pose.T[1]) * pose.T[1] + double(pose.T[2]) * pose.T[2]);
-    return length <= 100.0;
+    return tarnSlamPoseUsable(pose);
 }
 
 void TarnSlamTask::makePerspectiveByCameraIntrinsic(float fx, float fy, float cx, float cy, float width, float height,
                                                     float n, float f, float out[16]) {
-    if (!out) return;
-    std::memset(out, 0, 16 * sizeof(float));
-    out[0] = 2.0f * fx / width;
-    out[2] = 1.0f - 2.0f * cx / width;
-    out[5] = 2.0f * fy / height;
-    out[6] = 2.0f * cy / height - 1.0f;
-    out[10] = -(f + n) / (f - n);
-    out[11] = -2.0f * f * n / (f - n);
-    out[14] = -1.0f;
+    tarnSlamPerspectiveFromIntrinsics(fx, fy, cx, cy, width, height, n, f, out);
 }
 
 void TarnSlamTask::doExecute() {
