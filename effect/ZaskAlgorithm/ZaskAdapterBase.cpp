@@ -108,6 +108,14 @@ Zask::GraphNode* ZaskAdapterBase::getOrCreateNodeBehindBlit(const VqeRequirement
     return node;
 }
 
+void ZaskAdapterBase::linkFaceNode(Zask::Graph* graph, Zask::GraphNode* node, int32_t input) {
+    if (Zask::GraphNode* face = graph->getNode(DEFAUT_FACE_NODE_NAME)) {
+        graph->linkNode(face, 0, node, input);
+    } else {
+        ZASK_ASSERT_LINE("faceNode");
+    }
+}
+
 Zask::GraphNode* ZaskAdapterBase::getOrCreateDepNode(const VqeRequirement& requirement, Zask::Graph* graph,
                                                      Zask::AlgorithmType type) {
     LE_ASSERT_RETURN(m_adapterManager, nullptr);

@@ -72,6 +72,9 @@ public:
     // cannot be made.  A missing blit node leaves the node unlinked.
     Zask::GraphNode* getOrCreateNodeBehindBlit(const VqeRequirement& requirement, Zask::Graph* graph,
                                                const char* nodeCheck);
+    // Links the default face node's output 0 into `input` of `node`; a
+    // missing face node is asserted and leaves the input unlinked.
+    static void linkFaceNode(Zask::Graph* graph, Zask::GraphNode* node, int32_t input);
     Zask::GraphNode* getOrCreateDepNode(const VqeRequirement& requirement, Zask::Graph* graph,
                                         Zask::AlgorithmType type);
     void updateRequirement(Zask::GraphNode* node, RequirementUpdateContext& context);

@@ -36,11 +36,7 @@ int ZaskHeadSegAdapter::getAdditionalResources(const char* const** out) {
 Zask::GraphNode* ZaskHeadSegAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
     Zask::GraphNode* node = getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
     if (!node) return nullptr;
-    if (Zask::GraphNode* face = graph->getNode(DEFAUT_FACE_NODE_NAME)) {
-        graph->linkNode(face, 0, node, 1);
-    } else {
-        ZASK_ASSERT_LINE("faceNode");
-    }
+    linkFaceNode(graph, node, 1);
     return node;
 }
 

@@ -45,11 +45,7 @@ int ZaskLaughGanAdapter::getAdditionalResources(const char* const** out) {
 Zask::GraphNode* ZaskLaughGanAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
     Zask::GraphNode* node = getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
     if (!node) return nullptr;
-    if (Zask::GraphNode* face = graph->getNode(DEFAUT_FACE_NODE_NAME)) {
-        graph->linkNode(face, 0, node, 1);
-    } else {
-        ZASK_ASSERT_LINE("faceNode");
-    }
+    linkFaceNode(graph, node, 1);
     return node;
 }
 

@@ -117,11 +117,7 @@ int ZaskMangaAdapter::getAdditionalResources(const char* const** out) {
 Zask::GraphNode* ZaskMangaAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
     Zask::GraphNode* node = getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
     if (!node) return nullptr;
-    if (Zask::GraphNode* face = graph->getNode(DEFAUT_FACE_NODE_NAME)) {
-        graph->linkNode(face, 0, node, 1);
-    } else {
-        ZASK_ASSERT_LINE("faceNode");
-    }
+    linkFaceNode(graph, node, 1);
     if (requirement.hasAlgorithm(kExpressionBit)) {
         Zask::GraphNode* attributes = getOrCreateDepNode(requirement, graph, Zask::EXPRESSION_DETECT);
         if (!attributes) {

@@ -59,11 +59,7 @@ int ZaskMemojiMatchAdapter::getAdditionalResources(const char* const** out) {
 Zask::GraphNode* ZaskMemojiMatchAdapter::getOrCreateNode(const VqeRequirement& requirement, Zask::Graph* graph) {
     Zask::GraphNode* node = getOrCreateNodeBehindBlit(requirement, graph, "graphNode");
     if (!node) return nullptr;
-    if (Zask::GraphNode* face = graph->getNode(DEFAUT_FACE_NODE_NAME)) {
-        graph->linkNode(face, 0, node, 1);
-    } else {
-        ZASK_ASSERT_LINE("faceNode");
-    }
+    linkFaceNode(graph, node, 1);
     if (Zask::GraphNode* attributes = graph->getNode(DEFAUT_EXPRESSION_NODE_NAME)) {
         graph->linkNode(attributes, 0, node, 2);
         graph->setNodeIntParam(attributes, "face_attr_force_detect", 1);
