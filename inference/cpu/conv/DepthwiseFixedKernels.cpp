@@ -1,5 +1,7 @@
 #include "inference/cpu/conv/DepthwiseFixedKernels.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +56,8 @@ void DepthwiseInt8RowsPortable(const DepthwiseGeometry& g, const signed char* in
 
 namespace {
 
+std::atomic<uint64_t> g_worker_dispatches{0};
+
 class RowJobBody : public ThreadLoopBody {
 public:
     explicit RowJobBody(const DepthwiseRowJob& job) : job_(job) {}
@@ -67,10 +71,12 @@ private:
 
 void RunDepthwiseRows(const Net* net, bool workers, int begin, int end, const DepthwiseRowJob& job) {
     if (begin >= end) return;
-    if (workers)
+    if (workers) {
+        g_worker_dispatches.fetch_add(1, std::memory_order_relaxed);
         ThreadFor(net, RowJobBody(job), Range(begin, end));
-    else
+    } else {
         job.rows(begin, end);
+    }
 }
 
 const DepthwiseInt16Set& DepthwiseInt16Portable() {
@@ -231,6 +237,8 @@ DepthwiseKernel<signed char> depthwise_int8_kernel(const char* name) {
         if (name && std::strcmp(name, k.name) == 0) return k.kernel;
     return nullptr;
 }
+
+uint64_t depthwise_worker_dispatches() { return kernels::g_worker_dispatches.load(std::memory_order_relaxed); }
 
 int depthwise_int16_packed_size(int channels) { return 72 * ((channels + 7) / 8); }
 

@@ -6,6 +6,8 @@
 // [-2047, 2047] for int16 and [-128, 127] for int8 (low end 0 with a non-zero
 // relu).  Every form of every kernel gives the same bits; portable and AVX2
 // forms are picked once at load.
+#include <cstdint>
+
 namespace brevalto {
 
 class Net;
@@ -81,6 +83,11 @@ void forward_int8_c(const DepthwiseGeometry& g, const signed char* input, signed
 // The kernel of a name, null for an unknown one.
 DepthwiseKernel<short> depthwise_int16_kernel(const char* name);
 DepthwiseKernel<signed char> depthwise_int8_kernel(const char* name);
+
+// How many row ranges the kernels have handed to the workers (ThreadFor)
+// since the process started: the threaded kernels do so once per image at
+// and above their plane threshold, never below it.
+uint64_t depthwise_worker_dispatches();
 
 // The packed 3x3 weights of forward_int16_neon_8x_v3 from the stored ones:
 // per block of eight channels 72 values, the taps (0,0), (1,0), (2,0), (0,1),

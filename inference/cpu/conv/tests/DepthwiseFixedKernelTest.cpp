@@ -223,6 +223,39 @@ TEST_P(DepthwiseFixedKernelTest, ShiftsRoundHalvesUpAndSaturate) {
     }
 }
 
+// The threaded kernels hand their rows to the workers exactly from their
+// plane threshold: 8192 output values for int16 v3 / v2 and int8 c4x, 4096
+// for c4x_overflow; the others never do.
+TEST_P(DepthwiseFixedKernelTest, WorkersFromThePlaneThreshold) {
+    const struct {
+        Case c;
+        bool int8;
+        int dispatches;
+    } cases[] = {
+        {{"forward_int8_c4x", 33, 35, 8, 5, 1, 1}, true, 0},            // 31 x 33 x 8 = 8184
+        {{"forward_int8_c4x", 34, 34, 8, 5, 1, 1}, true, 1},            // 32 x 32 x 8 = 8192
+        {{"forward_int16_neon_8x_v3", 31, 33, 8, 3, 1, 1}, false, 0},   // 8184
+        {{"forward_int16_neon_8x_v3", 32, 32, 8, 3, 1, 1}, false, 1},   // 8192
+        {{"forward_int16_neon_8x_v2", 64, 64, 8, 3, 2, 1}, false, 1},   // 32 x 32 x 8
+        {{"forward_int16_c4x_overflow", 31, 16, 8, 3, 1, 1}, false, 0}, // 3968
+        {{"forward_int16_c4x_overflow", 32, 16, 8, 3, 1, 1}, false, 1}, // 4096
+        {{"forward_int16_neon_8x_pad0", 66, 66, 8, 3, 1, 0}, false, 0},
+        {{"forward_int8_neon_16x", 64, 64, 16, 3, 1, 1}, true, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Text(k.c));
+        const uint64_t before = depthwise_worker_dispatches();
+        if (k.int8) {
+            const Operands o = RandomOperands<signed char>(k.c, 4, false);
+            EXPECT_EQ(RunKernel<signed char>(k.c, o, 0, -4, 4), Reference<signed char>(k.c, o, 0, -4));
+        } else {
+            const Operands o = RandomOperands<short>(k.c, 4, false);
+            EXPECT_EQ(RunKernel<short>(k.c, o, 0, -4, 4), Reference<short>(k.c, o, 0, -4));
+        }
+        EXPECT_EQ(depthwise_worker_dispatches() - before, static_cast<uint64_t>(k.dispatches));
+    }
+}
+
 CALV_KERNEL_FORMS(DepthwiseFixedKernelTest);
 
 // The packed order of the v3 kernel: per block of eight channels the nine
