@@ -141,7 +141,7 @@ TEST(Conv2DIndirectFixedChoiceTest, GroupedLayerFailsTheBuild) {
 
 // The indirection buffer points into the input: a second forward over new
 // values at the same address reuses it and reads the new values; the same
-// values at another address fill it again.
+// values at another address, or another input size, fill it again.
 template <class T, class S>
 void ExpectReuseThenRefill(const ReferenceConvShape& s) {
     FixedOperands o = testing::RandomFixedOperands(s, sizeof(T) == 1 ? 100 : 2000, 20000, 3);
@@ -182,6 +182,17 @@ void ExpectReuseThenRefill(const ReferenceConvShape& s) {
     EXPECT_EQ(strategy->indirectionFills(), 2);
     EXPECT_EQ(got(), want());
     in.data_ = old;
+
+    // A reshape to a lower input in the same memory: filled again.
+    ReferenceConvShape lower = s;
+    lower.h = s.h - 1;
+    o.input.resize(static_cast<size_t>(lower.n) * lower.h * lower.w * lower.c_in);
+    for (size_t i = 0; i < o.input.size(); ++i) in.data<T>()[i] = static_cast<T>(o.input[i]);
+    in.SetBlobShape(lower.n, lower.h, lower.w, lower.c_in, sizeof(T), 5, 4, kBlobUsagePlanned);
+    ASSERT_EQ(run.Reshape(), 0);
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(strategy->indirectionFills(), 3);
+    EXPECT_EQ(got(), testing::ReferenceFixedConv2D(lower, o.input, o.weights, o.bias, -4, s.relu, 11, lo, hi));
 }
 
 TEST(Conv2DIndirectFixedBufferTest, SecondForwardReusesTheBuffer) {
