@@ -205,6 +205,15 @@ void forward_int8_c(const DepthwiseGeometry& g, const signed char* input, signed
     depthwise_int8_rows(g, input, output, weights, bias, 0, g.out_h);
 }
 
+void depthwise_int16_regions(const DepthwiseGeometry& g, const short* input, short* output, const short* weights,
+                             const int* bias) {
+    Set16().regions(g, input, output, weights, bias, nullptr);
+}
+void depthwise_int8_regions(const DepthwiseGeometry& g, const signed char* input, signed char* output,
+                            const signed char* weights, const int* bias) {
+    Set8().regions(g, input, output, weights, bias, nullptr);
+}
+
 DepthwiseKernel<short> depthwise_int16_kernel(const char* name) {
     static const struct {
         const char* name;

@@ -80,6 +80,16 @@ void forward_int8_line(const DepthwiseGeometry& g, const signed char* input, sig
 void forward_int8_c(const DepthwiseGeometry& g, const signed char* input, signed char* output,
                     const signed char* weights, const int* bias, const Net* net);
 
+// Any geometry, dilation included, on the calling thread, split into
+// regions whose taps are known in advance: the interior (every tap inside the
+// input, no test), the bands along each side (the kernel rows or columns
+// that fall outside left out) and the corners (both left out).  Blocks of 8
+// int16 channels; of 16, then 8, int8 channels.
+void depthwise_int16_regions(const DepthwiseGeometry& g, const short* input, short* output, const short* weights,
+                             const int* bias);
+void depthwise_int8_regions(const DepthwiseGeometry& g, const signed char* input, signed char* output,
+                            const signed char* weights, const int* bias);
+
 // The kernel of a name, null for an unknown one.
 DepthwiseKernel<short> depthwise_int16_kernel(const char* name);
 DepthwiseKernel<signed char> depthwise_int8_kernel(const char* name);

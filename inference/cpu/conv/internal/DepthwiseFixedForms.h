@@ -20,11 +20,11 @@ void DepthwiseInt8RowsAvx2(const DepthwiseGeometry& g, const signed char* input,
 
 // One form of every named kernel of an element type.
 struct DepthwiseInt16Set {
-    DepthwiseKernel<short> v3, v2, pad0, k7p0, k4p0, c4x_overflow;
+    DepthwiseKernel<short> v3, v2, pad0, k7p0, k4p0, c4x_overflow, regions;
     DepthwiseLine<short> line;
 };
 struct DepthwiseInt8Set {
-    DepthwiseKernel<signed char> neon_16x, c8, c8x_p1, no_pad_16x, c8x_p0, c4x, times16;
+    DepthwiseKernel<signed char> neon_16x, c8, c8x_p1, no_pad_16x, c8x_p0, c4x, times16, regions;
     DepthwiseLine<signed char> line;
 };
 

@@ -322,8 +322,21 @@ struct DepthwiseRoutines {
         Line<V, Blocks16Then8>(g, in, out, Stored(g, w), b, RuleOf<C8>(g), row, x0, x1);
     }
 
-    static DepthwiseInt16Set Int16() { return {&v3, &v2, &pad0, &pad0, &pad0, &c4x_overflow, &line16}; }
-    static DepthwiseInt8Set Int8() { return {&p1_16, &c8, &p_16_8, &p1_16, &p_16_8, &c4x, &times16, &line8}; }
+    // Any geometry, dilation included, on the calling thread: the interior,
+    // then the bands (kernel rows or columns left out) and the corners (both).
+    static void regions16(const DepthwiseGeometry& g, const S* in, S* out, const S* w, const int* b, const Net*) {
+        SplitKernel<V, Blocks8, 1>(g, in, out, Stored(g, w), b, nullptr, 0);
+    }
+    static void regions8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
+        SplitKernel<V, Blocks16Then8, 1>(g, in, out, Stored(g, w), b, nullptr, 0);
+    }
+
+    static DepthwiseInt16Set Int16() {
+        return {&v3, &v2, &pad0, &pad0, &pad0, &c4x_overflow, &regions16, &line16};
+    }
+    static DepthwiseInt8Set Int8() {
+        return {&p1_16, &c8, &p_16_8, &p1_16, &p_16_8, &c4x, &times16, &regions8, &line8};
+    }
 };
 
 }  // namespace

@@ -16,19 +16,19 @@ namespace {
 using testing::ReferenceConvShape;
 
 // One depthwise geometry: input h x w x C, square kernel k, stride s, the
-// same padding p on every side, dilation 1.
+// same padding p on every side, dilation d.
 struct Case {
     const char* kernel;
-    int h, w, C, k, s, p;
+    int h, w, C, k, s, p, d = 1;
 };
 
 ReferenceConvShape ShapeOf(const Case& c, int relu) {
-    return {1, c.h, c.w, c.C, c.C, c.k, c.k, c.s, c.s, c.p, c.p, c.p, c.p, 1, 1, c.C, relu};
+    return {1, c.h, c.w, c.C, c.C, c.k, c.k, c.s, c.s, c.p, c.p, c.p, c.p, c.d, c.d, c.C, relu};
 }
 
 DepthwiseGeometry GeometryOf(const Case& c, int relu, int shift) {
-    const int oh = testing::OutSize(c.h, c.p, c.p, c.k, 1, c.s), ow = testing::OutSize(c.w, c.p, c.p, c.k, 1, c.s);
-    return {c.h, c.w, oh, ow, c.C, c.k, c.k, c.s, c.s, c.p, c.p, 1, 1, relu, shift};
+    const int oh = testing::OutSize(c.h, c.p, c.p, c.k, c.d, c.s), ow = testing::OutSize(c.w, c.p, c.p, c.k, c.d, c.s);
+    return {c.h, c.w, oh, ow, c.C, c.k, c.k, c.s, c.s, c.p, c.p, c.d, c.d, relu, shift};
 }
 
 // Operands: input, weights [channel][tap] as the reference reads them, bias.
@@ -71,7 +71,12 @@ std::vector<int> RunKernel(const Case& c, const Operands& o, int relu, int shift
     const std::vector<T> w = KernelWeights<T>(c, o);
     Net net;
     net.setThreads(threads);
-    if constexpr (sizeof(T) == 2) {
+    if (std::string(c.kernel) == "regions") {
+        if constexpr (sizeof(T) == 2)
+            depthwise_int16_regions(g, in.data(), out.data(), w.data(), o.bias.data());
+        else
+            depthwise_int8_regions(g, in.data(), out.data(), w.data(), o.bias.data());
+    } else if constexpr (sizeof(T) == 2) {
         const auto k = depthwise_int16_kernel(c.kernel);
         EXPECT_TRUE(k) << c.kernel;
         if (k) k(g, in.data(), out.data(), w.data(), o.bias.data(), &net);
@@ -106,6 +111,11 @@ const Case kInt16Cases[] = {
     {"forward_int16_c4x_overflow", 40, 40, 4, 3, 1, 1}, {"forward_int16_c4x_overflow", 3, 3, 4, 5, 1, 2},
     {"forward_int16_c4x_overflow", 12, 21, 8, 5, 3, 2}, {"forward_int16_c", 6, 7, 6, 3, 1, 1},
     {"forward_int16_c", 1, 1, 8, 3, 1, 1},
+    // The region kernel, dilated: interior, bands and corners; bands that
+    // overlap on inputs below twice the dilation; a 5x5 kernel of 25 taps.
+    {"regions", 9, 10, 16, 3, 1, 2, 2},                 {"regions", 12, 11, 8, 3, 1, 4, 4},
+    {"regions", 8, 8, 8, 3, 2, 2, 2},                   {"regions", 5, 3, 8, 3, 1, 4, 4},
+    {"regions", 11, 12, 8, 5, 1, 4, 2},                 {"regions", 7, 9, 12, 3, 1, 2, 2},
 };
 
 const Case kInt8Cases[] = {
@@ -122,11 +132,14 @@ const Case kInt8Cases[] = {
     {"forward_int8_16times", 7, 6, 32, 3, 2, 1},        {"forward_int8_16times", 6, 6, 16, 3, 1, 2},
     {"forward_int8_16times", 9, 11, 16, 4, 1, 1},       {"forward_int8_c", 7, 7, 24, 3, 2, 1},
     {"forward_int8_c", 1, 1, 16, 3, 1, 1},
+    {"regions", 9, 10, 24, 3, 1, 4, 4},                 {"regions", 8, 8, 32, 3, 2, 2, 2},
+    {"regions", 3, 4, 16, 3, 1, 2, 2},                  {"regions", 11, 12, 8, 5, 1, 4, 2},
 };
 
 std::string Text(const Case& c) {
     return std::string(c.kernel) + " " + std::to_string(c.h) + "x" + std::to_string(c.w) + "x" +
-           std::to_string(c.C) + " k" + std::to_string(c.k) + " s" + std::to_string(c.s) + " p" + std::to_string(c.p);
+           std::to_string(c.C) + " k" + std::to_string(c.k) + " s" + std::to_string(c.s) + " p" + std::to_string(c.p) +
+           " d" + std::to_string(c.d);
 }
 
 class DepthwiseFixedKernelTest : public testing::KernelFormTest {};
