@@ -89,23 +89,41 @@ static inline int ChunkIndex(int o, int t) {
     return (t / 2) * 16 + (o / 4) * 8 + (t % 2) * 4 + (o % 4);
 }
 
+// The taps of a 3x3 window inside the input are known per output row (kernel
+// rows) and per output column (kernel columns): interior pixels take all
+// nine, the first and last rows and columns the masks of their border, so
+// no tap is tested on its own.
+static inline unsigned RowTaps(int oy, int H) {
+    unsigned m = 0;
+    for (int ky = 0; ky < 3; ++ky)
+        if (oy - 1 + ky >= 0 && oy - 1 + ky < H) m |= 7u << (3 * ky);
+    return m;
+}
+static inline unsigned ColumnTaps(int ox, int W) {
+    unsigned m = 0;
+    for (int kx = 0; kx < 3; ++kx)
+        if (ox - 1 + kx >= 0 && ox - 1 + kx < W) m |= 0x49u << kx;
+    return m;
+}
+
 static inline void Run8To8(DotChunks dot, const signed char* in, const signed char* w, const int* bias,
                            signed char* out, int relu, int shift, int H, int W, int OH, int OW) {
     const signed char* pixels[9];
     int32_t sums[8];
-    for (int oy = 0; oy < OH; ++oy)
+    const unsigned first_col = ColumnTaps(0, W), last_col = ColumnTaps(OW - 1, W);
+    for (int oy = 0; oy < OH; ++oy) {
+        const unsigned rows = RowTaps(oy, H);
         for (int ox = 0; ox < OW; ++ox) {
-            unsigned mask = 0;
-            for (int t = 0; t < 9; ++t) {
-                const int y = oy - 1 + t / 3, x = ox - 1 + t % 3;
-                const bool inside = y >= 0 && y < H && x >= 0 && x < W;
-                pixels[t] = inside ? in + (int64_t{y} * W + x) * 8 : nullptr;
-                if (inside) mask |= 1u << t;
-            }
+            const unsigned cols = ox == 0 ? first_col : (ox == OW - 1 ? last_col : 0x1FFu);
+            const unsigned mask = rows & cols;
+            const int64_t corner = int64_t{oy - 1} * W + (ox - 1);
+            for (int t = 0; t < 9; ++t)
+                pixels[t] = (mask & (1u << t)) ? in + (corner + int64_t{t / 3} * W + t % 3) * 8 : nullptr;
             dot(pixels, mask, w, sums);
             signed char* o = out + (int64_t{oy} * OW + ox) * 8;
             for (int j = 0; j < 8; ++j) o[j] = Requant8(sums[j], bias[j], shift, relu);
         }
+    }
 }
 
 }  // namespace
