@@ -58,9 +58,19 @@ namespace {
 
 std::atomic<uint64_t> g_worker_dispatches{0};
 
-class RowJobBody : public ThreadLoopBody {
+// The bodies that carry a kernel's rows to the workers, one per element type.
+class ThreadLoopInt16 : public ThreadLoopBody {
 public:
-    explicit RowJobBody(const DepthwiseRowJob& job) : job_(job) {}
+    explicit ThreadLoopInt16(const DepthwiseRowJob& job) : job_(job) {}
+    void operator()(const Range& r) const override { job_.rows(r.start, r.end); }
+
+private:
+    const DepthwiseRowJob& job_;
+};
+
+class ThreadLoopInt8 : public ThreadLoopBody {
+public:
+    explicit ThreadLoopInt8(const DepthwiseRowJob& job) : job_(job) {}
     void operator()(const Range& r) const override { job_.rows(r.start, r.end); }
 
 private:
@@ -69,14 +79,17 @@ private:
 
 }  // namespace
 
-void RunDepthwiseRows(const Net* net, bool workers, int begin, int end, const DepthwiseRowJob& job) {
+void RunDepthwiseRows(const Net* net, bool workers, bool int8, int begin, int end, const DepthwiseRowJob& job) {
     if (begin >= end) return;
-    if (workers) {
-        g_worker_dispatches.fetch_add(1, std::memory_order_relaxed);
-        ThreadFor(net, RowJobBody(job), Range(begin, end));
-    } else {
+    if (!workers) {
         job.rows(begin, end);
+        return;
     }
+    g_worker_dispatches.fetch_add(1, std::memory_order_relaxed);
+    if (int8)
+        ThreadFor(net, ThreadLoopInt8(job), Range(begin, end));
+    else
+        ThreadFor(net, ThreadLoopInt16(job), Range(begin, end));
 }
 
 const DepthwiseInt16Set& DepthwiseInt16Portable() {

@@ -31,9 +31,10 @@ protected:
 };
 
 // Runs job over [begin, end): through ThreadFor on the net's workers when
-// `workers`, otherwise once on the calling thread.  Lives in the portable file
+// `workers` (in the body of the element type, int8 or int16), otherwise once
+// on the calling thread.  Lives in the portable file
 // so that the thread machinery is never compiled with the vector extensions.
-void RunDepthwiseRows(const Net* net, bool workers, int begin, int end, const DepthwiseRowJob& job);
+void RunDepthwiseRows(const Net* net, bool workers, bool int8, int begin, int end, const DepthwiseRowJob& job);
 
 namespace {
 
@@ -214,7 +215,8 @@ void SplitKernel(const DepthwiseGeometry& g, const T* in, T* out, const W& w, co
     };
     if (x0 < x1 && y0 < y1) {
         const int64_t plane = int64_t{g.out_h} * g.out_w * g.channels;
-        RunDepthwiseRows(net, threshold > 0 && plane >= threshold, y0, y1, RowJob<decltype(interior)>(interior));
+        RunDepthwiseRows(net, threshold > 0 && plane >= threshold, sizeof(T) == 1, y0, y1,
+                         RowJob<decltype(interior)>(interior));
     }
     for (int y = 0; y < g.out_h; ++y) {
         if (y >= y0 && y < y1 && x0 < x1) {
@@ -265,7 +267,7 @@ void MiddleKernel(const DepthwiseGeometry& g, const T* in, T* out, const T* weig
         }
     };
     const int64_t plane = int64_t{g.out_h} * g.out_w * g.channels;
-    RunDepthwiseRows(net, plane >= threshold, m0, m1, RowJob<decltype(middle)>(middle));
+    RunDepthwiseRows(net, plane >= threshold, sizeof(T) == 1, m0, m1, RowJob<decltype(middle)>(middle));
 }
 
 // Every pixel with its taps inside the input found per row and column.
