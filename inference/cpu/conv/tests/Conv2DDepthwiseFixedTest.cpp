@@ -91,6 +91,8 @@ const struct {
     const char* kernel;
 } kInt8Cases[] = {
     {Dw(2, 8, 6, 16, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_neon_16x"},
+    {Dw(2, 7, 9, 32, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_neon_16x"},
+    {Dw(2, 7, 9, 12, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_c"},
     {Dw(2, 8, 6, 32, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1), "forward_int8_neon_16x"},
     {Dw(2, 7, 6, 32, 3, 3, 2, 2, 1, 1, 1, 1, 1, 0), "forward_int8_16times"},  // odd height at stride 2
     {Dw(2, 7, 7, 24, 3, 3, 2, 2, 1, 1, 1, 1, 1, 0), "forward_int8_c"},
