@@ -156,7 +156,9 @@ void ExpectKernelsMatchTheReference(const Case (&cases)[N]) {
                     SCOPED_TRACE("shift " + std::to_string(shift) + " relu " + std::to_string(relu));
                     const std::vector<int> want = Reference<T>(c, o, relu, shift);
                     EXPECT_EQ(RunKernel<T>(c, o, relu, shift, 1), want);
-                    if (shift == -4) EXPECT_EQ(RunKernel<T>(c, o, relu, shift, 4), want);
+                    if (shift == -4) {
+                        EXPECT_EQ(RunKernel<T>(c, o, relu, shift, 4), want);
+                    }
                 }
         }
     }
