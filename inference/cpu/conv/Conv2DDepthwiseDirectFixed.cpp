@@ -88,7 +88,7 @@ int Conv2DDepthwiseDirectFixed<T>::Refusal() const {
 template <class T>
 void Conv2DDepthwiseDirectFixed<T>::Rechoose() {
     const int h = m_bottom ? m_bottom->Height() : 0, w = m_bottom ? m_bottom->Width() : 0;
-    m_name = chooseKernel(h, w, &m_threaded);
+    m_name = chooseKernel(h, w, nullptr);
     m_runtime = KernelOf(m_name, static_cast<const T*>(nullptr));
     m_packed.clear();
     if constexpr (sizeof(T) == 2) {

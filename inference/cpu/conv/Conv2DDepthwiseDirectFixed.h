@@ -62,7 +62,6 @@ private:
     void Rechoose();
 
     const char* m_name = "";
-    int m_threaded = 0;
     DepthwiseKernel<T> m_runtime = nullptr;
     std::vector<T> m_packed;  // the weights in the v3 order, while v3 is bound
 };
