@@ -89,22 +89,6 @@ inline __m256i WidenN(const T* p) {
     }
 }
 
-// N (1 to 8) elements as eight int16 lanes; lanes past N are zero.
-template <int N, class T>
-inline __m128i Load16(const T* p) {
-    if constexpr (N == 8 && sizeof(T) == 2) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    } else if constexpr (N == 8) {
-        return _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    } else if constexpr (N == 4 && sizeof(T) == 2) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    } else {
-        T tmp[16] = {};
-        std::memcpy(tmp, p, N * sizeof(T));
-        return Load16<8>(tmp);
-    }
-}
-
 // Blocks of L channels in (L + 7) / 8 registers of eight 32-bit lanes.
 struct Avx2Lanes {
     template <int L>
@@ -134,22 +118,6 @@ struct Avx2Lanes {
             constexpr int kFull = L >= 8 ? 8 : L;
             const __m256i x = WidenN<kFull>(in + 8 * k), y = WidenN<kFull>(w + 8 * k);
             a.v[k] = _mm256_add_epi32(a.v[k], _mm256_mullo_epi32(x, y));
-        }
-    }
-
-    // Two taps in one 16-bit multiply-add: the inputs and the weights of the
-    // two taps interleaved channel by channel, so each 32-bit lane gets
-    // in0 * w0 + in1 * w1 of its channel.  Only two products of -32768 by
-    // -32768 overflow the lane, to -2^31, which equals their sum modulo 2^32.
-    template <int L, class T>
-    static void Tap2(Acc<L>& a, const T* in0, const T* w0, const T* in1, const T* w1) {
-        for (int k = 0; k < (L + 7) / 8; ++k) {
-            constexpr int kFull = L >= 8 ? 8 : L;
-            const __m128i x0 = Load16<kFull>(in0 + 8 * k), x1 = Load16<kFull>(in1 + 8 * k);
-            const __m128i y0 = Load16<kFull>(w0 + 8 * k), y1 = Load16<kFull>(w1 + 8 * k);
-            const __m256i x = _mm256_set_m128i(_mm_unpackhi_epi16(x0, x1), _mm_unpacklo_epi16(x0, x1));
-            const __m256i y = _mm256_set_m128i(_mm_unpackhi_epi16(y0, y1), _mm_unpacklo_epi16(y0, y1));
-            a.v[k] = _mm256_add_epi32(a.v[k], _mm256_madd_epi16(x, y));
         }
     }
 

@@ -66,11 +66,6 @@ struct PortableLanes {
         for (int i = 0; i < L; ++i) a.v[i] = fixed::Add32(a.v[i], int32_t{in[i]} * int32_t{w[i]});
     }
     template <int L, class T>
-    static void Tap2(Acc<L>& a, const T* in0, const T* w0, const T* in1, const T* w1) {
-        Tap<L>(a, in0, w0);
-        Tap<L>(a, in1, w1);
-    }
-    template <int L, class T>
     static void Store(const Acc<L>& a, T* out, const OutRule& q) {
         for (int i = 0; i < L; ++i)
             out[i] = static_cast<T>(fixed::Requantise(a.v[i], q.shift, 0, 0, false, q.lo, q.hi));
@@ -145,9 +140,7 @@ inline void InteriorRange(int out, int in, int k, int s, int p, int d, int* lo, 
 // N neighbouring output columns x, x + 1, ... of row y for the channels
 // [c0, c0 + L), over the kernel rows [ky0, ky1) and columns [kx0, kx1), which
 // the caller knows to lie inside the input for every one of the N columns.
-// Each weight is read once per tap for the N columns; the taps of a kernel
-// row go two at a time (a policy may add both products in one step, exactly
-// modulo 2^32 like every sum here).
+// Each weight is read once per tap for the N columns.
 template <class V, int L, int N, class T, class W>
 inline void Columns(const DepthwiseGeometry& g, const T* in, T* out, const W& w, const int* bias, const OutRule& q,
                     int y, int x, int c0, int ky0, int ky1, int kx0, int kx1) {
@@ -158,15 +151,7 @@ inline void Columns(const DepthwiseGeometry& g, const T* in, T* out, const W& w,
     const int64_t col_step = int64_t{g.stride_w} * C;
     for (int ky = ky0; ky < ky1; ++ky) {
         const T* row = in + int64_t{iy0 + ky * g.dilation_h} * g.in_w * C + c0;
-        int kx = kx0;
-        for (; kx + 1 < kx1; kx += 2) {
-            const T* w0 = w.at(ky, kx, c0);
-            const T* w1 = w.at(ky, kx + 1, c0);
-            const T* p0 = row + int64_t{ix0 + kx * g.dilation_w} * C;
-            const T* p1 = row + int64_t{ix0 + (kx + 1) * g.dilation_w} * C;
-            for (int j = 0; j < N; ++j) V::template Tap2<L>(acc[j], p0 + j * col_step, w0, p1 + j * col_step, w1);
-        }
-        if (kx < kx1) {
+        for (int kx = kx0; kx < kx1; ++kx) {
             const T* wt = w.at(ky, kx, c0);
             const T* p = row + int64_t{ix0 + kx * g.dilation_w} * C;
             for (int j = 0; j < N; ++j) V::template Tap<L>(acc[j], p + j * col_step, wt);
