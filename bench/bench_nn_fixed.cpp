@@ -1,6 +1,7 @@
-// The int16 and int8 GEMM convolution strategies (run as 1x1 convolutions)
-// against the tests' plain-loop reference of the same product on the same
-// data.  Shapes are M x K x N (pixels x input channels x output channels).
+// The int16 and int8 GEMM convolution strategies (run as 1x1 convolutions),
+// the spatial strategies (im2col, indirect, direct, depthwise) and the dilated
+// layer against the tests' plain-loop references of the same computation on
+// the same data.  Shapes are M x K x N (pixels x input channels x output channels).
 // Each iteration runs the strategy and the reference once; the manual time is
 // the strategy's, and ref_per_ours is how many times faster it is.  Each
 // fixture first checks that both give the same bits.
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/BenchTiming.h"
@@ -19,8 +21,13 @@
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/MemStore.h"
 #include "inference/core/Net.h"
+#include "inference/cpu/conv/Conv2DDepthwiseDirectFixed.h"
+#include "inference/cpu/conv/Conv2DDirectFixed.h"
+#include "inference/cpu/conv/Conv2DIndirectFixed.h"
 #include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
+#include "inference/cpu/conv/Conv2DLayer.h"
+#include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/DilationSeparableConvolutionLayer.h"
 #include "inference/testing/References.h"
 
@@ -215,6 +222,144 @@ void DilatedShapes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_TEMPLATE(BM_Dilated, short)->Apply(DilatedShapes);
 BENCHMARK_TEMPLATE(BM_Dilated, signed char)->Apply(DilatedShapes);
+
+// Spatial int16 / int8 convolutions through the layer's own strategy choice
+// (im2col, indirect, direct, depthwise) against the plain-loop convolution
+// reference on the same data.  Each fixture checks the bits first.
+template <class T>
+struct SpatialFixture {
+    explicit SpatialFixture(const testing::ReferenceConvShape& s, int threads) : shape(s) {
+        net.setThreads(threads);
+        const int lim = sizeof(T) == 1 ? 127 : 2047;
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> d(-lim, lim), b(-20000, 20000);
+        input.Alloc(1, s.h, s.w, s.c_in, sizeof(T), 6, 4, kBlobUsagePlanned);
+        in.resize(static_cast<size_t>(input.count_));
+        for (int i = 0; i < input.count_; ++i) input.data<T>()[i] = static_cast<T>(in[i] = d(rng));
+        const int taps = s.kernel_h * s.kernel_w, cin_g = s.c_in / s.group;
+        w.resize(static_cast<size_t>(taps) * cin_g * s.c_out);
+        bias.resize(s.c_out);
+        for (int& v : w) v = d(rng);
+        for (int& v : bias) v = b(rng);
+        // Depthwise layers store [tap][channel], the reference reads [channel][tap].
+        const bool depthwise = s.group >= 2 && s.group == s.c_in && s.group == s.c_out;
+        std::vector<T> stored(w.size());
+        for (size_t i = 0; i < w.size(); ++i) {
+            const size_t c = i / taps, t = i % taps;
+            stored[depthwise ? t * s.c_out + c : i] = static_cast<T>(w[i]);
+        }
+        bytes.resize(stored.size() * sizeof(T) + bias.size() * 4);
+        std::memcpy(bytes.data(), stored.data(), stored.size() * sizeof(T));
+        std::memcpy(bytes.data() + stored.size() * sizeof(T), bias.data(), bias.size() * 4);
+        store->blobs_["data_output"] = &input;
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "Conv2D c %d %d %d %d %d %d %d %d %d %d %d %d %d 1 %d %d 7 4 13 %d %d data c\n", s.group,
+                      s.c_in, s.c_out, s.kernel_h, s.kernel_w, s.stride_h, s.stride_w, s.dilation_h, s.dilation_w,
+                      s.pad_top, s.pad_bottom, s.pad_left, s.pad_right, s.relu, static_cast<int>(sizeof(T)),
+                      static_cast<int>(sizeof(T)), kTopFl);
+        if (layer.ParseConfig(line) != 0) return;
+        int consumed = 0;
+        if (layer.SetParam(bytes.data(), consumed, store) != 0) return;
+        layer.net_ = &net;
+        if (layer.Reshape(store) != 0) return;
+        col.resize(static_cast<size_t>(store->col_mem_size_ > 0 ? store->col_mem_size_ : 1) + 64);
+        layer.SetColMem(col.data());
+        out.resize(static_cast<size_t>(layer.LayerOutputByteNum()) / sizeof(T));
+        layer.SetOutputMem(out.data());
+        layer.Forward();
+        const auto want = Reference();
+        if (want.size() != out.size()) return;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] != want[i]) return;
+        ok = true;
+    }
+
+    std::vector<int> Reference() const {
+        return testing::ReferenceFixedConv2D(shape, in, w, bias, kTopFl - 13, shape.relu, 13,
+                                             sizeof(T) == 1 ? -128 : -2047, sizeof(T) == 1 ? 127 : 2047);
+    }
+
+    // The strategy and, where it has one, its kernel.
+    std::string Label() {
+        Conv2D* c = layer.runtime_.get();
+        std::string label = c ? c->layoutName() : "";
+        const char* kernel = "";
+        if (auto* k = dynamic_cast<Conv2DDepthwiseDirectInt16Arm*>(c)) kernel = k->kernelName();
+        if (auto* k = dynamic_cast<Conv2DDepthwiseDirectInt8Arm*>(c)) kernel = k->kernelName();
+        if (auto* k = dynamic_cast<Conv2DDirectInt8Arm*>(c)) kernel = k->kernelName();
+        if (auto* k = dynamic_cast<Conv2DIndirectInt16Arm*>(c)) kernel = k->kernelName();
+        if (auto* k = dynamic_cast<Conv2DIndirectInt8Arm*>(c)) kernel = k->kernelName();
+        return kernel[0] ? label + " " + kernel : label;
+    }
+
+    static constexpr int kTopFl = sizeof(T) == 1 ? 8 : 9;
+    testing::ReferenceConvShape shape;
+    Net net;
+    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
+    Blob input;
+    std::vector<int> in, w, bias;
+    std::vector<signed char> bytes, col;
+    std::vector<T> out;
+    Conv2DLayer layer;
+    bool ok = false;
+};
+
+// Rows: h w c_in c_out kernel stride pad group threads.
+template <class T>
+void BM_Spatial(benchmark::State& state) {
+    const int h = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1)),
+              cin = static_cast<int>(state.range(2)), cout = static_cast<int>(state.range(3)),
+              k = static_cast<int>(state.range(4)), stride = static_cast<int>(state.range(5)),
+              pad = static_cast<int>(state.range(6)), group = static_cast<int>(state.range(7)),
+              threads = static_cast<int>(state.range(8));
+    const testing::ReferenceConvShape s{1, h, w, cin, cout, k, k, stride, stride, pad, pad, pad, pad, 1, 1, group, 0};
+    SpatialFixture<T> f(s, threads);
+    if (!f.ok) {
+        state.SkipWithError("not built, or the bits differ from the reference");
+        return;
+    }
+    state.SetLabel(f.Label());
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { f.layer.Forward(); }, [&] { benchmark::DoNotOptimize(f.Reference()); });
+    state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["ref_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["ref_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * k * k * (cin / group));
+}
+
+void SpatialShapes16(benchmark::internal::Benchmark* b) {
+    const int rows[][8] = {
+        {56, 56, 32, 32, 3, 1, 1, 1},   // indirect
+        {28, 28, 64, 64, 3, 1, 1, 1},   // im2col, generic copy
+        {112, 112, 3, 32, 3, 2, 1, 1},  // indirect, 3 channels at stride 2 (27 taps)
+        {56, 56, 32, 32, 3, 1, 1, 32},  // depthwise 3x3 (v3)
+        {56, 56, 32, 32, 3, 2, 1, 32},  // depthwise 3x3 stride 2 (v2)
+        {28, 28, 48, 48, 5, 1, 2, 48},  // depthwise 5x5 (c4x_overflow)
+    };
+    for (int threads : {1, 4})
+        for (const auto& r : rows) b->Args({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], threads});
+    b->ArgNames({"H", "W", "Cin", "Cout", "k", "s", "p", "g", "threads"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+void SpatialShapes8(benchmark::internal::Benchmark* b) {
+    const int rows[][8] = {
+        {56, 56, 24, 24, 3, 1, 1, 1},   // indirect
+        {28, 28, 32, 32, 3, 1, 1, 1},   // im2col, generic copy
+        {112, 112, 3, 32, 3, 2, 1, 1},  // direct 3-channel stride 2
+        {112, 112, 3, 8, 3, 2, 1, 1},   // direct 3-channel stride 2, eight outputs
+        {56, 56, 8, 8, 3, 1, 1, 1},     // direct 8 to 8
+        {56, 56, 32, 32, 3, 1, 1, 32},  // depthwise 3x3 (neon_16x)
+        {56, 56, 32, 32, 3, 2, 1, 32},  // depthwise 3x3 stride 2
+        {28, 28, 48, 48, 5, 1, 2, 48},  // depthwise 5x5 (c4x)
+    };
+    for (int threads : {1, 4})
+        for (const auto& r : rows) b->Args({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], threads});
+    b->ArgNames({"H", "W", "Cin", "Cout", "k", "s", "p", "g", "threads"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK_TEMPLATE(BM_Spatial, short)->Apply(SpatialShapes16);
+BENCHMARK_TEMPLATE(BM_Spatial, signed char)->Apply(SpatialShapes8);
 
 }  // namespace
 

@@ -11,28 +11,8 @@ namespace brevalto {
 
 namespace {
 
-void Rows(const DepthwiseGeometry& g, const short* in, short* out, const short* w, const int* bias, int b, int e) {
-    depthwise_int16_rows(g, in, out, w, bias, b, e);
-}
-void Rows(const DepthwiseGeometry& g, const signed char* in, signed char* out, const signed char* w, const int* bias,
-          int b, int e) {
-    depthwise_int8_rows(g, in, out, w, bias, b, e);
-}
-
-template <class T>
-class RowBody : public ThreadLoopBody {
-public:
-    RowBody(const DepthwiseGeometry& g, const T* in, T* out, const T* w, const int* bias)
-        : g_(g), in_(in), out_(out), w_(w), bias_(bias) {}
-    void operator()(const Range& r) const override { Rows(g_, in_, out_, w_, bias_, r.start, r.end); }
-
-private:
-    const DepthwiseGeometry& g_;
-    const T* in_;
-    T* out_;
-    const T* w_;
-    const int* bias_;
-};
+DepthwiseKernel<short> KernelOf(const char* name, const short*) { return depthwise_int16_kernel(name); }
+DepthwiseKernel<signed char> KernelOf(const char* name, const signed char*) { return depthwise_int8_kernel(name); }
 
 }  // namespace
 
@@ -108,7 +88,15 @@ int Conv2DDepthwiseDirectFixed<T>::Refusal() const {
 template <class T>
 void Conv2DDepthwiseDirectFixed<T>::Rechoose() {
     const int h = m_bottom ? m_bottom->Height() : 0, w = m_bottom ? m_bottom->Width() : 0;
-    m_name = chooseKernel(h, w, &m_threaded);
+    m_name = chooseKernel(h, w, nullptr);
+    m_runtime = KernelOf(m_name, static_cast<const T*>(nullptr));
+    m_packed.clear();
+    if constexpr (sizeof(T) == 2) {
+        if (m_runtime == &forward_int16_neon_8x_v3 && m_weight && m_weight->data_) {
+            m_packed.resize(static_cast<size_t>(depthwise_int16_packed_size(m_conv_param.channel_out_)));
+            depthwise_int16_pack_v3(m_weight->data<short>(), m_conv_param.channel_out_, m_packed.data());
+        }
+    }
 }
 
 template <class T>
@@ -144,7 +132,7 @@ int Conv2DDepthwiseDirectFixed<T>::reshape(std::shared_ptr<MemStore>& store) {
 
 template <class T>
 void Conv2DDepthwiseDirectFixed<T>::forward() {
-    if (m_name[0] == '\0' || !m_weight || !m_weight->data_ || !m_bottom) {
+    if (!m_runtime || !m_weight || !m_weight->data_ || !m_bottom) {
         std::printf(" NOT_IMPLEMENTED\n");
         return;
     }
@@ -156,14 +144,9 @@ void Conv2DDepthwiseDirectFixed<T>::forward() {
                               c.pad_left_, c.dilation_h_, c.dilation_w_, c.relu_,      m_shift};
     const int64_t in_image = int64_t{b.Height()} * b.Width() * b.Channel();
     const int64_t out_image = int64_t{g.out_h} * g.out_w * g.channels;
-    for (int n = 0; n < m_top.Num(); ++n) {
-        const RowBody<T> body(g, b.data<T>() + n * in_image, m_top.data<T>() + n * out_image, m_weight->data<T>(),
-                              m_bias->data<int>());
-        if (m_threaded > 0 && out_image >= m_threaded)
-            ThreadFor(m_net, body, Range(0, g.out_h));
-        else
-            body(Range(0, g.out_h));
-    }
+    const T* weights = m_packed.empty() ? m_weight->data<T>() : m_packed.data();
+    for (int n = 0; n < m_top.Num(); ++n)
+        m_runtime(g, b.data<T>() + n * in_image, m_top.data<T>() + n * out_image, weights, m_bias->data<int>(), m_net);
 }
 
 template class Conv2DDepthwiseDirectFixed<short>;

@@ -25,15 +25,19 @@
 //   5x5, C%8 = 0                                         forward_int8_c4x
 //   C%16 = 0                                             forward_int8_16times
 //   otherwise                                            forward_int8_c
-// Every kernel computes the exact value (DepthwiseFixedKernels.h); v3 and
-// v2 spread rows over the network's workers from 8192 output values a
-// plane, c4x_overflow from 4096, int8 c4x from 8192, the rest stay on the
-// calling thread.
+// The chosen kernel (DepthwiseFixedKernels.h) is bound and called once per
+// image; every kernel computes the exact value.  v3 and v2 spread rows over
+// the network's workers from 8192 output values a plane, c4x_overflow from
+// 4096, int8 c4x from 8192, the rest stay on the calling thread.  v3 reads
+// its own packed copy of the weights, made when it is chosen, so that a
+// reshape can move the layer to another kernel and back.
 // Every image of the batch is computed.  Weights of another element type fail
 // the build with 2.
 #include <memory>
+#include <vector>
 
 #include "inference/cpu/conv/Conv2D.h"
+#include "inference/cpu/conv/DepthwiseFixedKernels.h"
 
 namespace brevalto {
 
@@ -58,7 +62,8 @@ private:
     void Rechoose();
 
     const char* m_name = "";
-    int m_threaded = 0;
+    DepthwiseKernel<T> m_runtime = nullptr;
+    std::vector<T> m_packed;  // the weights in the v3 order, while v3 is bound
 };
 
 class Conv2DDepthwiseDirectInt16Arm : public Conv2DDepthwiseDirectFixed<short> {

@@ -1,11 +1,14 @@
-// AVX2 forms of the depthwise int16 and int8 rows: eight channels in 32-bit lanes,
-// each product exact in 32 bits, sums modulo 2^32 as in
-// the portable form; the channel tail goes through scalar code.
+// AVX2 forms of the depthwise int16 and int8 rows and named kernels: eight
+// channels in 32-bit lanes, each product exact in 32 bits, sums modulo 2^32
+// as in the portable form.
 #include "inference/cpu/conv/internal/DepthwiseFixedForms.h"
+#include "inference/cpu/conv/internal/DepthwiseFixedRoutines.h"
 
 #if defined(__AVX2__) && defined(__FMA__)
 
 #include <immintrin.h>
+
+#include <cstring>
 
 namespace brevalto::kernels {
 
@@ -58,7 +61,109 @@ void RowsAvx2(const DepthwiseGeometry& g, const T* input, T* output, const T* we
         }
 }
 
+// Eight int32 lanes (already within the element's range) to eight elements.
+inline void Narrow(short* out, __m256i v) {
+    const __m128i p = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), p);
+}
+inline void Narrow(signed char* out, __m256i v) {
+    const __m128i p = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi16(p, p));
+}
+
+// N (1 to 8) elements widened to eight 32-bit lanes; lanes past N are zero.
+template <int N, class T>
+inline __m256i WidenN(const T* p) {
+    if constexpr (N == 8) {
+        return Widen(p);
+    } else if constexpr (N == 4 && sizeof(T) == 2) {
+        return _mm256_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    } else if constexpr (N == 4) {
+        int32_t four;
+        std::memcpy(&four, p, 4);
+        return _mm256_cvtepi8_epi32(_mm_cvtsi32_si128(four));
+    } else {
+        T tmp[16] = {};
+        std::memcpy(tmp, p, N * sizeof(T));
+        return Widen(tmp);
+    }
+}
+
+// Blocks of L channels in (L + 7) / 8 registers of eight 32-bit lanes.
+struct Avx2Lanes {
+    template <int L>
+    struct Acc {
+        __m256i v[(L + 7) / 8];
+    };
+    static constexpr int Lanes(int L, int k) { return L - 8 * k < 8 ? L - 8 * k : 8; }
+
+    template <int L>
+    static Acc<L> Bias(const int* b) {
+        Acc<L> a;
+        for (int k = 0; k < (L + 7) / 8; ++k) {
+            if (Lanes(L, k) == 8) {
+                a.v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 8 * k));
+            } else {
+                alignas(32) int32_t tmp[8] = {};
+                std::memcpy(tmp, b + 8 * k, Lanes(L, k) * sizeof(int32_t));
+                a.v[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tmp));
+            }
+        }
+        return a;
+    }
+
+    template <int L, class T>
+    static void Tap(Acc<L>& a, const T* in, const T* w) {
+        for (int k = 0; k < (L + 7) / 8; ++k) {
+            constexpr int kFull = L >= 8 ? 8 : L;
+            const __m256i x = WidenN<kFull>(in + 8 * k), y = WidenN<kFull>(w + 8 * k);
+            a.v[k] = _mm256_add_epi32(a.v[k], _mm256_mullo_epi32(x, y));
+        }
+    }
+
+    template <int L, class T>
+    static void Store(const Acc<L>& a, T* out, const OutRule& q) {
+        const int n = -q.shift;
+        const bool vector = q.shift < 0;
+        const __m256i vlo = _mm256_set1_epi32(q.lo), vhi = _mm256_set1_epi32(q.hi), one = _mm256_set1_epi32(1);
+        const __m128i cn = _mm_cvtsi32_si128(vector ? n : 0), cn1 = _mm_cvtsi32_si128(vector ? n - 1 : 0);
+        for (int k = 0; k < (L + 7) / 8; ++k) {
+            const int lanes = Lanes(L, k);
+            T* o = out + 8 * k;
+            if (!vector) {
+                alignas(32) int32_t sums[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(sums), a.v[k]);
+                for (int j = 0; j < lanes; ++j)
+                    o[j] = static_cast<T>(fixed::Requantise(sums[j], q.shift, 0, 0, false, q.lo, q.hi));
+                continue;
+            }
+            // A right shift by n rounding halves up: (x >> n) + bit n-1 of x,
+            // which cannot overflow as x + 2^(n-1) could (counts past 31
+            // shift in sign bits, which still gives the exact result).
+            __m256i r = _mm256_add_epi32(_mm256_sra_epi32(a.v[k], cn),
+                                         _mm256_and_si256(_mm256_sra_epi32(a.v[k], cn1), one));
+            r = _mm256_min_epi32(_mm256_max_epi32(r, vlo), vhi);
+            if (lanes == 8) {
+                Narrow(o, r);
+            } else {
+                T tmp[16];
+                Narrow(tmp, r);
+                std::memcpy(o, tmp, lanes * sizeof(T));
+            }
+        }
+    }
+};
+
 }  // namespace
+
+const DepthwiseInt16Set& DepthwiseInt16Avx2() {
+    static const DepthwiseInt16Set set = DepthwiseRoutines<Avx2Lanes>::Int16();
+    return set;
+}
+const DepthwiseInt8Set& DepthwiseInt8Avx2() {
+    static const DepthwiseInt8Set set = DepthwiseRoutines<Avx2Lanes>::Int8();
+    return set;
+}
 
 void DepthwiseInt16RowsAvx2(const DepthwiseGeometry& g, const short* input, short* output, const short* weights,
                             const int* bias, int row_begin, int row_end) {

@@ -9,7 +9,6 @@
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/DepthwiseFixedKernels.h"
 #include "inference/cpu/conv/DepthwiseFloatKernels.h"
-#include "inference/cpu/conv/DilationFixedKernels.h"
 
 namespace brevalto {
 
@@ -238,15 +237,21 @@ DepthwiseGeometry Geometry(const Blob& in, const Blob& top, int channels, int kh
 
 // The fixed-point paths compute exact sums with one clamp per type, so the
 // fast, blocked and general paths give the same bits: channel counts that
-// fill vectors take the region kernel, the others the shared depthwise rows.
+// fill vectors take the region kernels (interior without tests, bands and
+// corners with their taps known in advance), the others the shared
+// depthwise rows.
 void DilationSeparableConvolutionLayer::forward_optimize_int16(int channels) {
     const DepthwiseGeometry g = Geometry(*bottom_blob_, *top_blob_, channels, kernel_h_, kernel_w_, stride_h_,
                                          stride_w_, pad_h_, pad_w_, dilation_h_, dilation_w_, relu_,
                                          bottom_fl_ + weight_fl_ - top_fl_);
     const short* w = weight_blob_->data<short>();
     const int* b = bias_blob_->data<int>();
-    const auto rows = channels % 8 == 0 ? &dilated_int16_rows : &depthwise_int16_rows;
-    ForEachImage<short>([&](const short* src, short* dst) { rows(g, src, dst, w, b, 0, g.out_h); });
+    ForEachImage<short>([&](const short* src, short* dst) {
+        if (channels % 8 == 0)
+            depthwise_int16_regions(g, src, dst, w, b);
+        else
+            depthwise_int16_rows(g, src, dst, w, b, 0, g.out_h);
+    });
 }
 
 void DilationSeparableConvolutionLayer::forward_optimize_int8(int channels) {
@@ -255,8 +260,12 @@ void DilationSeparableConvolutionLayer::forward_optimize_int8(int channels) {
                                          bottom_fl_ + weight_fl_ - top_fl_);
     const signed char* w = weight_blob_->data<signed char>();
     const int* b = bias_blob_->data<int>();
-    const auto rows = channels % 8 == 0 ? &dilated_int8_rows : &depthwise_int8_rows;
-    ForEachImage<signed char>([&](const signed char* src, signed char* dst) { rows(g, src, dst, w, b, 0, g.out_h); });
+    ForEachImage<signed char>([&](const signed char* src, signed char* dst) {
+        if (channels % 8 == 0)
+            depthwise_int8_regions(g, src, dst, w, b);
+        else
+            depthwise_int8_rows(g, src, dst, w, b, 0, g.out_h);
+    });
 }
 
 int DilationSeparableConvolutionLayer::Forward() {

@@ -17,6 +17,11 @@ void DotRows32Portable(const signed char* patch, const signed char* w, int rows,
     }
 }
 
+void DotPairRows32Portable(const signed char* a, const signed char* b, const signed char* w, int32_t* sums) {
+    DotRows32Portable(a, w, 8, sums);
+    DotRows32Portable(b, w, 8, sums + 8);
+}
+
 void DotChunksPortable(const signed char* const* pixels, unsigned mask, const signed char* w, int32_t* sums) {
     for (int o = 0; o < 8; ++o) {
         int32_t s = 0;
@@ -33,6 +38,9 @@ void DotChunksPortable(const signed char* const* pixels, unsigned mask, const si
 void DotRows32Avx2(const signed char* patch, const signed char* w, int rows, int32_t* sums) {
     DotRows32Portable(patch, w, rows, sums);
 }
+void DotPairRows32Avx2(const signed char* a, const signed char* b, const signed char* w, int32_t* sums) {
+    DotPairRows32Portable(a, b, w, sums);
+}
 void DotChunksAvx2(const signed char* const* pixels, unsigned mask, const signed char* w, int32_t* sums) {
     DotChunksPortable(pixels, mask, w, sums);
 }
@@ -45,7 +53,9 @@ namespace {
 #if defined(CALV_X86_KERNELS)
 const kernels::DotRows32 kRowsFast = CpuHasAvx2Fma() ? &kernels::DotRows32Avx2 : nullptr;
 const kernels::DotChunks kChunksFast = CpuHasAvx2Fma() ? &kernels::DotChunksAvx2 : nullptr;
+const kernels::DotPairRows32 kPairsFast = CpuHasAvx2Fma() ? &kernels::DotPairRows32Avx2 : nullptr;
 #else
+const kernels::DotPairRows32 kPairsFast = nullptr;
 const kernels::DotRows32 kRowsFast = nullptr;
 const kernels::DotChunks kChunksFast = nullptr;
 #endif
@@ -60,8 +70,9 @@ void direct_int8_c3_s2(const signed char* in, const signed char* w, const int* b
 
 void direct_int8_c3_s2_n8(const signed char* in, const signed char* w, const int* bias, signed char* out, int, int,
                           int relu, int shift, int in_h, int in_w, int, int out_h, int out_w) {
-    kernels::Run3Channel(pickKernel(kRowsFast, &kernels::DotRows32Portable), in, w, bias, out, 8, relu, shift, in_h,
-                         in_w, out_h, out_w);
+    kernels::Run3Channel8(pickKernel(kPairsFast, &kernels::DotPairRows32Portable),
+                          pickKernel(kRowsFast, &kernels::DotRows32Portable), in, w, bias, out, relu, shift, in_h, in_w,
+                          out_h, out_w);
 }
 
 void direct_int8_c8_n8_s1(const signed char* in, const signed char* w, const int* bias, signed char* out, int, int,

@@ -8,7 +8,8 @@
 // channels, output height and width.
 //   direct_int8_c3_s2       3 channels, stride 2, outputs a multiple of 8;
 //                           weight rows of 32 bytes (27 + zeros)
-//   direct_int8_c3_s2_n8    the same with exactly 8 outputs
+//   direct_int8_c3_s2_n8    the same with exactly 8 outputs, two output
+//                           pixels (16 bytes) a step
 //   direct_int8_c8_n8_s1    8 to 8 channels, stride 1, the chunk layout
 // Each picks its AVX2 form once at load when the processor has it.
 namespace brevalto {

@@ -33,6 +33,16 @@ void DotRows32Avx2(const signed char* patch, const signed char* w, int rows, int
     }
 }
 
+void DotPairRows32Avx2(const signed char* a, const signed char* b, const signed char* w, int32_t* sums) {
+    const __m256i a0 = Widen16(a), a1 = Widen16(a + 16), b0 = Widen16(b), b1 = Widen16(b + 16);
+    for (int r = 0; r < 8; ++r) {
+        const signed char* row = w + r * 32;
+        const __m256i w0 = Widen16(row), w1 = Widen16(row + 16);
+        sums[r] = HSum(_mm256_add_epi32(_mm256_madd_epi16(a0, w0), _mm256_madd_epi16(a1, w1)));
+        sums[8 + r] = HSum(_mm256_add_epi32(_mm256_madd_epi16(b0, w0), _mm256_madd_epi16(b1, w1)));
+    }
+}
+
 void DotChunksAvx2(const signed char* const* pixels, unsigned mask, const signed char* w, int32_t* sums) {
     // Lanes 0-3 hold output o's pair sums, lanes 4-7 output o + 1's.
     __m256i acc[4] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),

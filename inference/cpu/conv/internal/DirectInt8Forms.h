@@ -16,6 +16,9 @@ namespace {
 
 // sums[r] = dot(patch[0..31], w[r * 32 ..]) for r < rows (rows a multiple of 8).
 using DotRows32 = void (*)(const signed char* patch, const signed char* w, int rows, int32_t* sums);
+// sums[r] = dot(a[0..31], w[r * 32 ..]) and sums[8 + r] = dot(b[0..31],
+// w[r * 32 ..]) for the eight rows r < 8: two patches against one weight load.
+using DotPairRows32 = void (*)(const signed char* a, const signed char* b, const signed char* w, int32_t* sums);
 // sums[o] = sum over the taps in mask (bit t: tap t inside) of the 8-channel
 // dot of the tap's input pixel with chunk (o, t) of the 8-to-8 layout.
 using DotChunks = void (*)(const signed char* const* pixels, unsigned mask, const signed char* w, int32_t* sums);
@@ -55,6 +58,29 @@ static inline void Run3Channel(DotRows32 dot, const signed char* in, const signe
         }
 }
 
+// The eight-output form: two output pixels per step along a row, 16 output
+// bytes a step; an odd last column goes alone.
+static inline void Run3Channel8(DotPairRows32 pair, DotRows32 dot, const signed char* in, const signed char* w,
+                                const int* bias, signed char* out, int relu, int shift, int H, int W, int OH, int OW) {
+    alignas(32) signed char a[32], b[32];
+    int32_t sums[16];
+    for (int oy = 0; oy < OH; ++oy) {
+        signed char* o = out + int64_t{oy} * OW * 8;
+        int ox = 0;
+        for (; ox + 1 < OW; ox += 2, o += 16) {
+            GatherPatch3(in, H, W, oy, ox, a);
+            GatherPatch3(in, H, W, oy, ox + 1, b);
+            pair(a, b, w, sums);
+            for (int j = 0; j < 16; ++j) o[j] = Requant8(sums[j], bias[j % 8], shift, relu);
+        }
+        if (ox < OW) {
+            GatherPatch3(in, H, W, oy, ox, a);
+            dot(a, w, 8, sums);
+            for (int j = 0; j < 8; ++j) o[j] = Requant8(sums[j], bias[j], shift, relu);
+        }
+    }
+}
+
 // Chunk (o, t) of the 8-to-8 layout: taps paired (0,1) (2,3) (4,5) (6,7),
 // each pair 16 chunks (outputs 0-3 at t, 0-3 at t+1, 4-7 at t, 4-7 at t+1),
 // then tap 8 for outputs 0-7.
@@ -63,29 +89,49 @@ static inline int ChunkIndex(int o, int t) {
     return (t / 2) * 16 + (o / 4) * 8 + (t % 2) * 4 + (o % 4);
 }
 
+// The taps of a 3x3 window inside the input are known per output row (kernel
+// rows) and per output column (kernel columns): interior pixels take all
+// nine, the first and last rows and columns the masks of their border, so
+// no tap is tested on its own.
+static inline unsigned RowTaps(int oy, int H) {
+    unsigned m = 0;
+    for (int ky = 0; ky < 3; ++ky)
+        if (oy - 1 + ky >= 0 && oy - 1 + ky < H) m |= 7u << (3 * ky);
+    return m;
+}
+static inline unsigned ColumnTaps(int ox, int W) {
+    unsigned m = 0;
+    for (int kx = 0; kx < 3; ++kx)
+        if (ox - 1 + kx >= 0 && ox - 1 + kx < W) m |= 0x49u << kx;
+    return m;
+}
+
 static inline void Run8To8(DotChunks dot, const signed char* in, const signed char* w, const int* bias,
                            signed char* out, int relu, int shift, int H, int W, int OH, int OW) {
     const signed char* pixels[9];
     int32_t sums[8];
-    for (int oy = 0; oy < OH; ++oy)
+    const unsigned first_col = ColumnTaps(0, W), last_col = ColumnTaps(OW - 1, W);
+    for (int oy = 0; oy < OH; ++oy) {
+        const unsigned rows = RowTaps(oy, H);
         for (int ox = 0; ox < OW; ++ox) {
-            unsigned mask = 0;
-            for (int t = 0; t < 9; ++t) {
-                const int y = oy - 1 + t / 3, x = ox - 1 + t % 3;
-                const bool inside = y >= 0 && y < H && x >= 0 && x < W;
-                pixels[t] = inside ? in + (int64_t{y} * W + x) * 8 : nullptr;
-                if (inside) mask |= 1u << t;
-            }
+            const unsigned cols = ox == 0 ? first_col : (ox == OW - 1 ? last_col : 0x1FFu);
+            const unsigned mask = rows & cols;
+            const int64_t corner = int64_t{oy - 1} * W + (ox - 1);
+            for (int t = 0; t < 9; ++t)
+                pixels[t] = (mask & (1u << t)) ? in + (corner + int64_t{t / 3} * W + t % 3) * 8 : nullptr;
             dot(pixels, mask, w, sums);
             signed char* o = out + (int64_t{oy} * OW + ox) * 8;
             for (int j = 0; j < 8; ++j) o[j] = Requant8(sums[j], bias[j], shift, relu);
         }
+    }
 }
 
 }  // namespace
 
 void DotRows32Portable(const signed char* patch, const signed char* w, int rows, int32_t* sums);
 void DotRows32Avx2(const signed char* patch, const signed char* w, int rows, int32_t* sums);
+void DotPairRows32Portable(const signed char* a, const signed char* b, const signed char* w, int32_t* sums);
+void DotPairRows32Avx2(const signed char* a, const signed char* b, const signed char* w, int32_t* sums);
 void DotChunksPortable(const signed char* const* pixels, unsigned mask, const signed char* w, int32_t* sums);
 void DotChunksAvx2(const signed char* const* pixels, unsigned mask, const signed char* w, int32_t* sums);
 

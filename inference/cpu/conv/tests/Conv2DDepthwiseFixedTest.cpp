@@ -91,6 +91,8 @@ const struct {
     const char* kernel;
 } kInt8Cases[] = {
     {Dw(2, 8, 6, 16, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_neon_16x"},
+    {Dw(2, 7, 9, 32, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_neon_16x"},
+    {Dw(2, 7, 9, 12, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_c"},
     {Dw(2, 8, 6, 32, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1), "forward_int8_neon_16x"},
     {Dw(2, 7, 6, 32, 3, 3, 2, 2, 1, 1, 1, 1, 1, 0), "forward_int8_16times"},  // odd height at stride 2
     {Dw(2, 7, 7, 24, 3, 3, 2, 2, 1, 1, 1, 1, 1, 0), "forward_int8_c"},
@@ -101,8 +103,8 @@ const struct {
     {Dw(2, 9, 9, 48, 5, 5, 1, 1, 2, 2, 2, 2, 1, 0), "forward_int8_c4x"},
     {Dw(2, 9, 9, 12, 5, 5, 1, 1, 2, 2, 2, 2, 1, 0), "forward_int8_c"},
     {Dw(2, 6, 6, 16, 3, 3, 1, 1, 2, 2, 2, 2, 1, 1), "forward_int8_16times"},
-    {Dw(1, 35, 37, 8, 5, 5, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_c4x"},  // 31 x 33 x 8: calling thread
-    {Dw(1, 36, 36, 8, 5, 5, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_c4x"},  // 32 x 32 x 8: workers
+    {Dw(1, 33, 35, 8, 5, 5, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_c4x"},  // 31 x 33 x 8: calling thread
+    {Dw(1, 34, 34, 8, 5, 5, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_c4x"},  // 32 x 32 x 8: workers
     {Dw(2, 6, 6, 16, 3, 3, 1, 1, 1, 0, 1, 1, 1, 0), "forward_int8_c"},
     {Dw(2, 1, 1, 16, 3, 3, 1, 1, 1, 1, 1, 1, 1, 0), "forward_int8_c"},
     {Dw(2, 9, 9, 16, 3, 3, 1, 1, 2, 2, 2, 2, 2, 1), "forward_int8_c"},  // dilation 2

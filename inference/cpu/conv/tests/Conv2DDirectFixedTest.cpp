@@ -44,6 +44,10 @@ TEST_P(Conv2DDirectInt8Test, LayersMatchThePlainLoop) {
         {{2, 13, 13, 3, 24, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0}, "direct_int8_c3_s2"},
         {{2, 9, 13, 3, 8, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0}, "direct_int8_c3_s2_n8"},
         {{2, 1, 1, 3, 8, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1}, "direct_int8_c3_s2_n8"},
+        // Two output pixels a step: even output widths, odd ones with a last column alone.
+        {{2, 6, 16, 3, 8, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0}, "direct_int8_c3_s2_n8"},
+        {{2, 5, 14, 3, 8, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1}, "direct_int8_c3_s2_n8"},
+        {{1, 4, 3, 3, 8, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0}, "direct_int8_c3_s2_n8"},
         {{2, 2, 2, 8, 8, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, "direct_int8_c8_n8_s1"},
         {{2, 1, 1, 8, 8, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}, "direct_int8_c8_n8_s1"},
         {{2, 7, 5, 8, 8, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, "direct_int8_c8_n8_s1"},

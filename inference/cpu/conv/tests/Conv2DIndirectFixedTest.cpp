@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,67 @@ TEST(Conv2DIndirectFixedChoiceTest, GroupedLayerFailsTheBuild) {
     EXPECT_EQ(r.kind, kConvIndirect);
     EXPECT_EQ(r.build, 2);
     EXPECT_NE(r.printed.find("c grouped fixed-point convolution (group 2)"), std::string::npos) << r.printed;
+}
+
+// The indirection buffer points into the input: a second forward over new
+// values at the same address reuses it and reads the new values; the same
+// values at another address, or another input size, fill it again.
+template <class T, class S>
+void ExpectReuseThenRefill(const ReferenceConvShape& s) {
+    FixedOperands o = testing::RandomFixedOperands(s, sizeof(T) == 1 ? 100 : 2000, 20000, 3);
+    testing::LayerHarness h;
+    Blob& in = h.AddInput("data", s.n, s.h, s.w, s.c_in, 5, std::vector<T>(o.input.begin(), o.input.end()));
+    testing::ConvRun run(h);
+    std::vector<signed char> buffer;
+    testing::AppendValues(buffer, std::vector<T>(o.weights.begin(), o.weights.end()));
+    testing::AppendValues(buffer, o.bias);
+    int consumed = 0;
+    ASSERT_EQ(run.ParseConv2D(testing::FixedConv2DLine(s, sizeof(T), 1)), 0);
+    ASSERT_EQ(run.SetParam(buffer, consumed), 0) << run.printed();
+    ASSERT_EQ(run.Reshape(), 0);
+    auto* strategy = dynamic_cast<S*>(run.layer().runtime_.get());
+    ASSERT_TRUE(strategy);
+    const int lo = sizeof(T) == 1 ? -128 : -2047, hi = sizeof(T) == 1 ? 127 : 2047;
+    const auto want = [&] {
+        return testing::ReferenceFixedConv2D(s, o.input, o.weights, o.bias, -4, s.relu, 11, lo, hi);
+    };
+    const auto got = [&] {
+        const std::vector<T> out = run.Output<T>();
+        return std::vector<int>(out.begin(), out.end());
+    };
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(got(), want());
+    EXPECT_EQ(strategy->indirectionFills(), 1);
+
+    for (size_t i = 0; i < o.input.size(); ++i) in.data<T>()[i] = static_cast<T>(o.input[i] = -o.input[i] / 2 + 1);
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(strategy->indirectionFills(), 1);
+    EXPECT_EQ(got(), want());
+
+    std::vector<T> moved(o.input.size() + 64);
+    std::copy(in.data<T>(), in.data<T>() + o.input.size(), moved.begin() + 32);
+    void* old = in.data_;
+    in.data_ = moved.data() + 32;
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(strategy->indirectionFills(), 2);
+    EXPECT_EQ(got(), want());
+    in.data_ = old;
+
+    // A reshape to a lower input in the same memory: filled again.
+    ReferenceConvShape lower = s;
+    lower.h = s.h - 1;
+    o.input.resize(static_cast<size_t>(lower.n) * lower.h * lower.w * lower.c_in);
+    for (size_t i = 0; i < o.input.size(); ++i) in.data<T>()[i] = static_cast<T>(o.input[i]);
+    in.SetBlobShape(lower.n, lower.h, lower.w, lower.c_in, sizeof(T), 5, 4, kBlobUsagePlanned);
+    ASSERT_EQ(run.Reshape(), 0);
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(strategy->indirectionFills(), 3);
+    EXPECT_EQ(got(), testing::ReferenceFixedConv2D(lower, o.input, o.weights, o.bias, -4, s.relu, 11, lo, hi));
+}
+
+TEST(Conv2DIndirectFixedBufferTest, SecondForwardReusesTheBuffer) {
+    ExpectReuseThenRefill<short, Conv2DIndirectInt16Arm>({2, 6, 5, 6, 12, 3, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0});
+    ExpectReuseThenRefill<signed char, Conv2DIndirectInt8Arm>({2, 5, 7, 24, 8, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1});
 }
 
 TEST(IndirectFixedPackingTest, Int8BlocksOfSixtyFourBytes) {
