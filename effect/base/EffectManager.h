@@ -725,6 +725,8 @@ public:
     // The pipeline form of the algorithm pass: queues the frame for detection.
     void algorithmMultiTextureWithProcessor(const vqe_src_texture_st* sources, int32_t count,
                                             const vqe_algorithm_param_st& param, const VqeRequirement& requirement);
+    // The "ImageAlgorithmCap" capability's CPU image for reading, or null.
+    LustrinEngine::SharePtr<CpuImageBuffer> getPreprocessImageBuffer();
     // The detection of one queued frame, on the stage thread (its shared context current).
     void runPipelineDetection(LustrinParams_t& param);
     // The effect configuration manager's duet steps, on "DuetCap".

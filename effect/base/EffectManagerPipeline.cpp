@@ -9,6 +9,7 @@
 #include <string>
 
 #include "effect/Mosa/Cap/DeviceInfoCap.h"
+#include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kBitSeveralSources = 47;
 constexpr int kBitIgnoreCpuBuffer = 3;
+constexpr int kBitPreprocessedImageA = 71;
+constexpr int kBitPreprocessedImageB = 77;
 
 VqeRequirement without(VqeRequirement r, const VqeRequirement& bits) {
     r.algorithmReq &= ~bits.algorithmReq;
@@ -36,6 +39,11 @@ VqeRequirement without(VqeRequirement r, const VqeRequirement& bits) {
 }
 
 }  // namespace
+
+LustrinEngine::SharePtr<CpuImageBuffer> EffectManager::getPreprocessImageBuffer() {
+    ImageAlgorithmCap* cap = imageAlgorithmCap();
+    return cap ? cap->getCpuImageBufferForRead() : LustrinEngine::SharePtr<CpuImageBuffer>();
+}
 
 int EffectManager::usePipelineProcessor(bool on) {
     m_usePipeline.store(on);
@@ -54,7 +62,6 @@ int EffectManager::usePipelineProcessor(bool on) {
         // Back to the direct path: nothing of the pipelines is rendered any
         // more, so whatever they hold is given back now.
         setPipelineDrainHook(nullptr);
-        processor->freeFrameData();
         processor->drain();
     }
     return 0;
@@ -109,6 +116,7 @@ void EffectManager::algorithmMultiTextureWithProcessor(const vqe_src_texture_st*
     trigStatistics(ctx, LustrinEngine::PET_RENDER_THREAD, "EffectManager::algorithmMultiTextureWithProcessor begin");
     if (!sources || count <= 0 || !m_renderManager) return;
     std::shared_ptr<EffectProcessorInterface> processor;
+    bool created = false;
     {
         std::lock_guard<std::mutex> lock(m_pipelineMutex);
         if (!m_pipelineProcessor) {
@@ -118,10 +126,11 @@ void EffectManager::algorithmMultiTextureWithProcessor(const vqe_src_texture_st*
             info.effectManager = this;
             info.algorithmManager = m_algorithmManager.get();
             m_pipelineProcessor.reset(EffectProcessorCreator::create(info));
+            created = true;
         }
         processor = m_pipelineProcessor;
     }
-    {
+    if (created) {
         // A camera change drains the pipelines while the processor is in use.
         std::weak_ptr<EffectProcessorInterface> weak = processor;
         setPipelineDrainHook([weak] {
@@ -164,6 +173,11 @@ void EffectManager::algorithmMultiTextureWithProcessor(const vqe_src_texture_st*
     vqe_src_texture_st& first = frame.textures[0];
     const uint8_t* cpu = first.cpuBuffer;
     if (requirement.hasAlgorithm(kBitIgnoreCpuBuffer) || requirement.hasAlgorithm(kBitSeveralSources)) cpu = nullptr;
+    if (requirement.hasAlgorithm(kBitPreprocessedImageA) || requirement.hasAlgorithm(kBitPreprocessedImageB)) {
+        // These detectors read the image the image-algorithm capability prepared.
+        frame.cpuBuffer = getPreprocessImageBuffer();
+        cpu = nullptr;
+    }
     if (cpu && first.width > 0 && first.height > 0) {
         // The caller's pixels are only valid for this call unless the caller
         // keeps three buffers itself.
@@ -250,7 +264,8 @@ void EffectManager::runPipelineDetection(LustrinParams_t& param) {
         side->refreshAlgorithm(tasks);
         if (i == 0 && frame.cpuBuffer && frame.cpuBuffer->data) {
             side->processWithBuffer(frame.cpuBuffer->data, frame.cpuBuffer->width, frame.cpuBuffer->height,
-                                    static_cast<int32_t>(frame.orientation), 0, frame.bundle, 1.0f, 1.0f);
+                                    static_cast<int32_t>(frame.orientation), frame.cpuBuffer->pixelFormat, frame.bundle,
+                                    1.0f, 1.0f);
             continue;
         }
         FrameTaskInfo task;

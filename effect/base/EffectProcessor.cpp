@@ -142,6 +142,12 @@ ProcessInfo* EffectProcessor::getFrameData() {
 void EffectProcessor::freeFrameData() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_current == -1) return;
+    if (m_holder != std::this_thread::get_id()) {
+        // The frame is still being drawn by the thread that took it; giving
+        // its pipeline away now would let the next frame overwrite it.
+        VQE_LOG(6, "pipeline processor freeFrameData from a thread that does not hold the frame ignored");
+        return;
+    }
     m_executor->push(m_current);
     m_current = -1;
 }

@@ -7,7 +7,8 @@
 // - The frame thread calls process, getFrameData, freeFrameData; drain may be
 //   called from any thread.  The stage thread runs the detection stage.
 // - getFrameData hands out one pipeline at a time: until freeFrameData it
-//   answers the same frame again, so no pipeline number is ever lost.
+//   answers the same frame again, so no pipeline number is ever lost.  Only
+//   the thread that took the frame gives it back.
 // - drain waits on a condition variable: on the thread holding the current
 //   pipeline it frees that pipeline first; on any other thread it waits for
 //   the holder's freeFrameData.

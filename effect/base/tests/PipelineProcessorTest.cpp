@@ -326,3 +326,20 @@ TEST(PipelineProcessorStage, FailingStageStillDeliversTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PipelineProcessor, OnlyTheHoldingThreadGivesItsFrameBack) {
+    processor->process(frameOf(1));
+    stage->waitDelivered(1);
+    processor->getFrameData();
+    ASSERT_NE(processor->getFrameData(), nullptr);
+    const int held = processor->getCurrentPipelineIndex();
+    withinWatchdog("free from another thread", [&] { processor->freeFrameData(); });
+    EXPECT_EQ(processor->getCurrentPipelineIndex(), held);  // still being drawn here
+    processor->freeFrameData();
+    EXPECT_EQ(processor->getCurrentPipelineIndex(), -1);
+    expectEveryNumberInOnePlace();
+}
+
+}  // namespace
