@@ -114,6 +114,9 @@ void EffectManager::attachEventConsumers() {
 }
 
 EffectManager::~EffectManager() {
+    // The stage thread uses the render manager and the algorithm side: it
+    // ends (after its queued frames) before either goes.
+    deletePipelineProcessor();
     flushStickerStatistics();
     preDestruct();
     {
