@@ -13,6 +13,7 @@
 #include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/AlgorithmSteering.h"
 #include "effect/base/EffectManagerExtras.h"
+#include "effect/base/EffectProcessor.h"
 #include "effect/base/RenderManager.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
@@ -128,6 +129,9 @@ void EffectManager::attachEventConsumers() {
 }
 
 EffectManager::~EffectManager() {
+    // The stage thread uses the render manager and the algorithm side: it
+    // ends (after its queued frames) before either goes.
+    deletePipelineProcessor();
     flushStickerStatistics();
     preDestruct();
     {
@@ -350,6 +354,8 @@ int EffectManager::release() {
     // The render manager itself stays until the instance goes or init replaces it.
     RenderManager* render = nullptr;
     {
+        // The stage thread works with the algorithm side: it goes first.
+        deletePipelineProcessor();
         std::lock_guard<std::recursive_mutex> lock(m_processMutex);
         if (m_flag != 111) VQE_LOG(7, "EffectManager::release m_flag!=111 =%d", m_flag);
         detachDetection();
@@ -358,6 +364,7 @@ int EffectManager::release() {
             m_algorithmSystem.reset();
         }
         m_extras->algorithmUtils.reset();
+        m_extras->convertedSource = nullptr;
         m_extras->algorithmUtilsEngine = nullptr;
         render = m_renderManager.get();
     }
@@ -394,6 +401,10 @@ void EffectManager::stepTime(double time) {
 }
 
 int EffectManager::checkProcessEnv(double time) {
+    if (pipelineMode()) {
+        std::lock_guard<std::mutex> lock(m_pipelineMutex);
+        if (!m_pipelineProcessor) return 1;
+    }
     stepTime(time);
     m_frameBundle.SetDouble("effect_frame_time_stamp", time);
     if (m_renderManager) return 0;
@@ -405,26 +416,84 @@ int EffectManager::checkProcessEnv(double time) {
 
 int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
                                   double time) {
+    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time, nullptr);
+}
+
+int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture,
+                                  void* dstDevice, double time, ProcessInfo* frame) {
     trigStatistics(getContext(), LustrinEngine::PET_FIRST_FRAME, "EffectManager::processTexture begin");
     stepTime(time);
     m_monitor.excuteMonitor();
     m_frameBundle.SetDouble("effect_frame_time_stamp", time);
-    m_currentBundle = &m_frameBundle;
-    if (m_inputWidth * m_inputWidth + m_inputHeight * m_inputHeight < 1e-10f && m_displayWidth != 0 &&
-        m_displayHeight != 0) {
-        m_inputWidth = static_cast<float>(m_displayWidth);
-        m_inputHeight = static_cast<float>(m_displayHeight);
+    if (!pipelineMode())
+        return _processTexture(srcTexture, srcDevice, m_displayWidth, m_displayHeight, dstTexture, dstDevice,
+                               m_frameBundle, time);
+    std::shared_ptr<EffectProcessorInterface> processor;
+    {
+        std::lock_guard<std::mutex> lock(m_pipelineMutex);
+        processor = m_pipelineProcessor;
+    }
+    ProcessInfo* data = frame ? frame : (processor ? processor->getFrameData() : nullptr);
+    if (!data) {
+        // No detected frame yet: nothing is drawn for this call.
+        if (auto* perFrame = frameStatistics(getContext(), LustrinEngine::PET_RENDER_THREAD)) perFrame->reset();
+        return 1;
+    }
+    data->bundle.SetDouble("effect_frame_time_stamp", time);
+    const vqe_src_texture_st& source = data->textures[0];
+    const int ret = _processTexture(source.textureId, source.deviceTexture, source.width, source.height, dstTexture,
+                                    dstDevice, data->bundle, time);
+    if (processor) processor->freeFrameData();
+    return ret;
+}
+
+uint32_t EffectManager::convertSourceColorSpace(uint32_t srcTexture, int32_t width, int32_t height) {
+    if (!m_renderManager || m_effectColorSpace == m_wyColorSpace) return srcTexture;
+    // The engine's texture manager exists once the engine is initialised.
+    m_renderManager->initRenderEngine();
+    VRC::RenderEngine* engine = m_renderManager->getRenderEngine();
+    VRC::TextureManager* textures = engine ? engine->getTextureManager() : nullptr;
+    if (!textures || m_effectColorSpace == m_wyColorSpace || srcTexture == 0 || width <= 0 || height <= 0)
+        return srcTexture;
+    VRC::SharePtr<VRC::Texture>& copy = m_extras->convertedSource;
+    if (!copy || copy->getWidth() != static_cast<unsigned>(width) ||
+        copy->getHeight() != static_cast<unsigned>(height)) {
+        copy = VRC::SharePtr<VRC::Texture>(textures->createTexture("", VRC::TT_2D, static_cast<unsigned>(width),
+                                                                   static_cast<unsigned>(height), 1, VRC::PF_RGBA8,
+                                                                   nullptr, false));
+    }
+    VRC::SharePtr<VRC::Texture> source(textures->createTexture("", srcTexture, VRC::TT_2D,
+                                                               static_cast<unsigned>(width),
+                                                               static_cast<unsigned>(height), VRC::PF_RGBA8));
+    if (!copy || !textures->convertTexture(source.get(), static_cast<VRC::ColorSpace>(m_wyColorSpace), copy.get(),
+                                           static_cast<VRC::ColorSpace>(m_effectColorSpace))) {
+        // The frame keeps its own source rather than losing its picture.
+        return srcTexture;
+    }
+    const uint32_t id = copy->getTextureId();
+    textures->getOrCreate(RenderManager::kSrcTextureName, id, VRC::TT_2D, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), VRC::PF_RGBA8);
+    return id;
+}
+
+int EffectManager::_processTexture(uint32_t srcTexture, void* srcDevice, int32_t width, int32_t height,
+                                   uint32_t dstTexture, void* dstDevice, VRC::CBundle& bundle, double time) {
+    m_currentBundle = &bundle;
+    if (m_inputWidth * m_inputWidth + m_inputHeight * m_inputHeight < 1e-10f && width != 0 && height != 0) {
+        m_inputWidth = static_cast<float>(width);
+        m_inputHeight = static_cast<float>(height);
     }
     m_frameBundle.SetFloatArray("basic_viewport", {m_inputWidth, m_inputHeight});
-    m_frameBundle.SetDouble("delta_frame_time_stamp", m_deltaTime);
-    if (m_associatedController) m_associatedController->updateAlgorithmResult(m_frameBundle, time);
+    if (&bundle != &m_frameBundle) bundle.SetFloatArray("basic_viewport", {m_inputWidth, m_inputHeight});
+    bundle.SetDouble("delta_frame_time_stamp", m_deltaTime);
+    if (m_associatedController) m_associatedController->updateAlgorithmResult(bundle, time);
     if (m_renderManager) {
         m_monitor.beginFrame(static_cast<int64_t>(time * 1000.0));
+        const uint32_t source = convertSourceColorSpace(srcTexture, width, height);
         if (m_ab.pesmRender) {
-            runFrameSteps(m_frameBundle, [&] {
+            runFrameSteps(bundle, [&] {
                 // The render manager's own failures do not fail the frame.
-                m_renderManager->processTexture(srcTexture, srcDevice, m_displayWidth, m_displayHeight, dstTexture,
-                                                dstDevice, m_frameBundle);
+                m_renderManager->processTexture(source, srcDevice, width, height, dstTexture, dstDevice, bundle);
             });
         }
         m_monitor.endFrame(static_cast<int64_t>(time * 1000.0));
@@ -438,11 +507,6 @@ int EffectManager::processTexture(uint32_t srcTexture, void* srcDevice, uint32_t
     m_currentBundle = nullptr;
     cleanAllLiveInteractionCachedData();
     return notInitialised("RenderManager");
-}
-
-int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture,
-                                  void* dstDevice, double time, ProcessInfo* /*frame*/) {
-    return processTexture(srcTexture, srcDevice, dstTexture, dstDevice, time);
 }
 
 int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsigned int dstTexture,
@@ -552,6 +616,8 @@ int EffectManager::_refreshAlgorithm(const VqeRequirement& requirement, bool mer
     VqeRequirement handed = requirement;
     const VqeRequirement graph = m_algorithmSystem->graphRequirement(handed);
     handed = minus(handed, graph);
+    // The detection stage refreshes the tasks itself, per frame.
+    if (pipelineMode()) return kEffectNoFrameResult;
     return m_algorithmSystem->refreshAlgorithm(minus(handed, forbiddenSet()));
 }
 

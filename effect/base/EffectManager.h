@@ -78,6 +78,9 @@ class AlgorithmManager;
 class AlgorithmResultProvider;
 class DetectActionSystem;
 class AlgorithmSystemInterface;
+class EffectProcessorInterface;
+class VQEMVController;
+struct LustrinParams_t;
 class NetworkManager;
 class LustrinBridgeHost;
 class LustrinEffectManager;
@@ -196,6 +199,13 @@ public:
     int processTextureAux(uint32_t srcTexture, void* srcDevice, uint32_t dstTexture, void* dstDevice,
                           int32_t orientation);
     int checkProcessEnv(double time);
+    // The render sequence of one frame: source, its size, destination and the
+    // bundle the features read (the frame bundle, or a pipeline's).
+    int _processTexture(uint32_t srcTexture, void* srcDevice, int32_t width, int32_t height, uint32_t dstTexture,
+                        void* dstDevice, VRC::CBundle& bundle, double time);
+    // The source copied into the effect's colour space when it differs from
+    // the host's (the copy's id), else the source itself.
+    uint32_t convertSourceColorSpace(uint32_t srcTexture, int32_t width, int32_t height);
     void stepTime(double time);
     void ProcessAsynMsg();
     void processEvents();
@@ -298,7 +308,8 @@ public:
         return 0;
     }
     int32_t getRelativeOrientation() const { return m_relativeOrientation; }
-    void setHandle(uint64_t handle) { m_handle = handle; }
+    // Also entered in the instance context, where capabilities find it.
+    void setHandle(uint64_t handle);
     uint64_t getHandle() const { return m_handle; }
     int setClientState(int32_t state) override {
         m_clientState = state;
@@ -350,6 +361,30 @@ public:
     RenderManager* renderManager() { return m_renderManager.get(); }
     // Display height over width; 0 without a display size.
     double getInputAspectRatio() const;
+    // The output is drawn at the display size.
+    int32_t getOutputWidth() const { return m_displayWidth; }
+    int32_t getOutputHeight() const { return m_displayHeight; }
+    // The effect's colour space as scripts read it (-1: none).
+    int32_t getColorSpaceLua() const { return m_effectColorSpace; }
+    // The value of the platform configuration's "enable_native_texture_buffer" (false when absent).
+    bool getEnableNativeBuffer() override;
+    // The render manager's clear switch; false without a render manager.
+    bool setGLClear(bool on);
+    // Picture-edit mode is not offered: the setter accepts and keeps nothing.
+    int setPictureEditAppMode(bool /*on*/) { return 0; }
+    int getPictureEditAppMode() override { return m_pictureEditAppMode ? 1 : 0; }
+    // A value of the instance's A/B table; false when the key is unknown or of another kind.
+    bool getABValue(const std::string& key, bool& out) const;
+    bool getABValue(const std::string& key, int& out) const;
+    bool getABValue(const std::string& key, float& out) const;
+    bool getABValue(const std::string& key, std::string& out) const;
+    // With the scene engine in use, re-reads "enable_lustrin_message" into the message-mode switch.
+    void getLustrinMessageEnabledFromConfig();
+    bool getLustrinMessageMode() const { return m_lustrinMessageMode.load(); }
+    // The music-video controller: none exists in this build, so null, and the
+    // transition duration 0.
+    VQEMVController* getMVController();
+    int getTransitionDuration() override;
     const char* getPlatform() const { return "IOS"; }
     void setFeatureRTReuse(bool enable) { m_ab.featureRTReuse = enable; }
     bool enableFeatureGESamePool() const { return m_ab.featureGEPool && m_ab.featureRTReuse; }
@@ -673,6 +708,26 @@ public:
     // Set while the pipeline processor is in use: run on a camera change
     // before its tasks are cleaned (null: no processor).
     void setPipelineDrainHook(std::function<void()> drain);
+
+    // ---- Pipeline processor (detection of frame N while frame N-1 renders)
+    int usePipelineProcessor(bool on) override;
+    int getUsePipelineProcessor() override;
+    int usePipeline3Buffer(bool on) override;
+    bool getUsePipeline3Buffer() const { return m_usePipeline3Buffer.load(); }
+    // Only while the processor is in use: frees the frame taken (when asked)
+    // and waits until every queued frame is back.  Answers 0.
+    int cleanPipelineProcessorTask(bool freeFrame) override;
+    // Whether getFrameData waits for the frame in detection; in pipeline mode only.
+    int setWaitResult(bool wait);
+    // The processor (made by the first detection call in pipeline mode), or null.
+    EffectProcessorInterface* pipelineProcessor() const { return m_pipelineProcessor.get(); }
+    // The pipeline form of the algorithm pass: queues the frame for detection.
+    void algorithmMultiTextureWithProcessor(const vqe_src_texture_st* sources, int32_t count,
+                                            const vqe_algorithm_param_st& param, const VqeRequirement& requirement);
+    // The "ImageAlgorithmCap" capability's CPU image for reading, or null.
+    LustrinEngine::SharePtr<CpuImageBuffer> getPreprocessImageBuffer();
+    // The detection of one queued frame, on the stage thread (its shared context current).
+    void runPipelineDetection(LustrinParams_t& param);
     // The effect configuration manager's duet steps, on "DuetCap".
     void duetInit() override;
     void duetReset() override;
@@ -1031,6 +1086,19 @@ private:
     std::mutex m_cameraMutex;
     int32_t m_cameraPosition = 0;
     std::function<void()> m_pipelineDrain;
+    bool m_pictureEditAppMode = false;
+    std::atomic<bool> m_lustrinMessageMode{false};
+    std::mutex m_mvControllerMutex;
+    VQEMVController* m_mvController = nullptr;
+    // Pipeline processor: switches set from any thread, the processor made
+    // and used on the frame thread.
+    std::atomic<bool> m_usePipeline{false};
+    std::atomic<bool> m_usePipeline3Buffer{false};
+    std::mutex m_pipelineMutex;
+    std::shared_ptr<EffectProcessorInterface> m_pipelineProcessor;
+    uint32_t m_pipelineBufferIndex = 0;
+    bool pipelineMode() const { return m_usePipeline.load(); }
+    void deletePipelineProcessor();
 };
 
 }  // namespace VQE

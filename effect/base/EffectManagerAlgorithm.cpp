@@ -84,8 +84,9 @@ int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int3
         VQE_LOG(6, "EffectManager::algorithmMultiTexture VQE_RESULT_GL_TEXTURE!");
         return kEffectUnknownTexture;
     }
-    // The device attitude and AR state of the frame time, before the algorithms read the bundle.
-    if (VQEContext* ctx = getContext()) {
+    // The device attitude and AR state of the frame time, before the algorithms read the bundle
+    // (a pipelined frame carries its own).
+    if (VQEContext* ctx = pipelineMode() ? nullptr : getContext()) {
         if (auto* device = dynamic_cast<DeviceInfoCap*>(ctx->getCapAs<DeviceInfoCapInterface>(kDeviceInfoCap)))
             device->processDeviceMotion(m_frameBundle, param.time);
     }
@@ -102,6 +103,12 @@ int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int3
             if (auto* duet = ctx->getCapAs<DuetCapInterface>(kDuetCap)) duet->duetAlgoTexAdjust(srcs);
         }
         if (srcs.empty()) return kEffectInvalidTexture;
+    }
+
+    if (pipelineMode()) {
+        algorithmMultiTextureWithProcessor(srcs.data(), static_cast<int32_t>(srcs.size()), param, q);
+        m_monitor.onAlgorithmPassEnd(nowMs() - passStart);
+        return 0;
     }
 
     fillAlgorithmBundle(param);

@@ -56,6 +56,9 @@ struct EffectManager::FrameExtras {
     // reset, and the side bundle that hands it on ("facedetect").
     std::unique_ptr<algorithm_result_face_st> keptFace;
     VRC::CBundle sideBundle;
+    // The source converted into the effect's colour space; "src_texture"
+    // wraps it while the host's and the effect's colour spaces differ.
+    VRC::SharePtr<VRC::Texture> convertedSource;
 };
 
 // The instance's frame-cost recorder of a kind (LustrinEngine::PET_*), or null.

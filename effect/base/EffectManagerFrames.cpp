@@ -11,12 +11,18 @@
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/DuetCapInterface.h"
 #include "effect/base/EffectManagerExtras.h"
+#include "effect/base/EffectProcessor.h"
 #include "effect/base/RCResultTexture.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/TextureManager.h"
 
 namespace VQE {
+
+namespace {
+// The usage of a several-texture record that stands for the camera frame.
+constexpr uint32_t kMimoFrameInput = 65537;
+}  // namespace
 
 namespace {
 constexpr const char* kDuetMode = "_DUET_MODE_";
@@ -56,6 +62,29 @@ int EffectManager::addExternalTextureToRenderCache(const std::string& name, uint
 int EffectManager::processTextures(const vqe_src_texture_st* sources, int32_t count, const vqe_src_texture_st& dst,
                                    double time) {
     if (!sources || count <= 0) return kEffectInvalidTexture;
+    ProcessInfo* data = nullptr;
+    std::shared_ptr<EffectProcessorInterface> processor;
+    if (pipelineMode()) {
+        {
+            std::lock_guard<std::mutex> lock(m_pipelineMutex);
+            processor = m_pipelineProcessor;
+        }
+        if (!processor) return 1;
+        data = processor->getFrameData();
+        if (!data) {
+            VQEContext* ctx = getContext();
+            trigStatistics(ctx, LustrinEngine::PET_FIRST_FRAME, "EffectManager::processTextures");
+            if (auto* perFrame = frameStatistics(ctx, LustrinEngine::PET_RENDER_THREAD)) perFrame->reset();
+            return 1;
+        }
+        // The sources detected with the frame are the ones drawn.
+        sources = data->textures;
+        count = static_cast<int32_t>(data->textureCount);
+        if (count <= 0) {
+            processor->freeFrameData();
+            return kEffectInvalidTexture;
+        }
+    }
     for (int32_t i = 1; i < count; ++i) {
         for (int k = 0; k < 2; ++k) {
             char name[64];
@@ -70,10 +99,18 @@ int EffectManager::processTextures(const vqe_src_texture_st* sources, int32_t co
         }
     }
     m_frameBundle.SetBool(kDuetMode, true);
-    m_frameBundle.SetInt("_DST_TEXTURE_WIDTH_", dst.width);
-    m_frameBundle.SetInt("_DST_TEXTURE_HEIGHT_", dst.height);
+    if (data) {
+        data->bundle.SetInt("_DST_TEXTURE_WIDTH_", dst.width);
+        data->bundle.SetInt("_DST_TEXTURE_HEIGHT_", dst.height);
+        data->bundle.SetBool(kDuetMode, true);
+    } else {
+        m_frameBundle.SetInt("_DST_TEXTURE_WIDTH_", dst.width);
+        m_frameBundle.SetInt("_DST_TEXTURE_HEIGHT_", dst.height);
+    }
+    // The frame data goes back to its pipeline inside processTexture: it is
+    // not touched after that call.
     const int ret = processTexture(sources[0].textureId, sources[0].deviceTexture, dst.textureId, dst.deviceTexture,
-                                   time);
+                                   time, data);
     m_frameBundle.SetBool(kDuetMode, false);
     return ret;
 }
@@ -160,7 +197,32 @@ int EffectManager::_fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_dat
 int EffectManager::processTextureMimo(const vqe_texture_param_st* records, uint32_t count, double time) {
     const int env = checkProcessEnv(time);
     if (env != 0) return env;
-    VRC::CBundle& bundle = m_frameBundle;
+    std::shared_ptr<EffectProcessorInterface> processor;
+    ProcessInfo* data = nullptr;
+    std::vector<vqe_texture_param_st> pipelineRecords;
+    if (pipelineMode()) {
+        {
+            std::lock_guard<std::mutex> lock(m_pipelineMutex);
+            processor = m_pipelineProcessor;
+        }
+        data = processor ? processor->getFrameData() : nullptr;
+        if (!data) {
+            if (auto* perFrame = frameStatistics(getContext(), LustrinEngine::PET_RENDER_THREAD)) perFrame->reset();
+            return 1;
+        }
+        data->bundle.SetDouble("effect_frame_time_stamp", time);
+        // The records of the camera frame take the detected frame's texture.
+        if (records) pipelineRecords.assign(records, records + count);
+        for (auto& record : pipelineRecords) {
+            if (record.usage != kMimoFrameInput) continue;
+            record.texture = data->textures[0].textureId;
+            record.nativeBuffer = data->textures[0].deviceTexture;
+            record.width = data->textures[0].width;
+            record.height = data->textures[0].height;
+        }
+        records = pipelineRecords.data();
+    }
+    VRC::CBundle& bundle = data ? data->bundle : m_frameBundle;
     m_currentBundle = &bundle;
     bundle.SetDouble("delta_frame_time_stamp", m_deltaTime);
     if (m_associatedController) m_associatedController->updateAlgorithmResult(bundle, time);
@@ -175,6 +237,7 @@ int EffectManager::processTextureMimo(const vqe_texture_param_st* records, uint3
     m_monitor.endFrame(nowMs);
     endFrameStatistics(getContext());
     m_currentBundle = nullptr;
+    if (processor) processor->freeFrameData();
     return 0;
 }
 

@@ -130,18 +130,24 @@ int EffectManager::setCameraDevicePostion(int32_t position) {
         if (auto* device = dynamic_cast<DeviceInfoCap*>(ctx->getCapAs<DeviceInfoCapInterface>(kDeviceInfoCap)))
             device->setCameraDevicePostion(position);
     }
-    std::lock_guard<std::mutex> lock(m_cameraMutex);
-    if (position == m_cameraPosition) return kEffectOk;
-    m_cameraPosition = position;
-    if (m_eventSystem) {
-        device_oriented_changed_st changed{position != 0, getTimeStamp()};
-        VQS::NtfEvent<device_oriented_changed_st> event(changed, VQS::EVENT_QUEUE_LAYER_5);
-        event.m_forwardToEngine = 1;
-        m_eventSystem->outsideNtfEvent(event);
+    std::function<void()> drain;
+    {
+        std::lock_guard<std::mutex> lock(m_cameraMutex);
+        if (position == m_cameraPosition) return kEffectOk;
+        m_cameraPosition = position;
+        if (m_eventSystem) {
+            device_oriented_changed_st changed{position != 0, getTimeStamp()};
+            VQS::NtfEvent<device_oriented_changed_st> event(changed, VQS::EVENT_QUEUE_LAYER_5);
+            event.m_forwardToEngine = 1;
+            m_eventSystem->outsideNtfEvent(event);
+        }
+        drain = m_pipelineDrain;
     }
-    // Frames queued in the pipeline were detected for the other camera.
-    if (m_pipelineDrain) {
-        m_pipelineDrain();
+    // Frames queued in the pipeline were detected for the other camera.  The
+    // drain waits for the frame thread to give its frame back, so no lock
+    // that the frame may take (the camera position) is held meanwhile.
+    if (drain) {
+        drain();
         cleanPipelineProcessorTask(false);
     }
     return kEffectOk;

@@ -147,6 +147,9 @@ public:
     int32_t getInfoString(char* buffer) override;
     VRC::RenderEngine* getRenderEngine() const override { return m_renderEngine.get(); }
     VRC::RenderEngine* getAlgorithmRenderEngine() const override { return m_algorithmRenderEngine.get(); }
+    // Whether the device clears the frame's targets (on by default).
+    void setGLClear(bool on) { m_deviceFrameFlag = on; }
+    bool getGLClear() const { return m_deviceFrameFlag; }
     ImageManager* getImageManager() const override { return m_imageManager.get(); }
     std::shared_ptr<vqe_effect_st> getCurEffect() override;
     VQEEffect* getActiveEffect() const override { return m_activeEffect; }

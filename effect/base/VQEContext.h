@@ -13,6 +13,7 @@
 //   table in VQEContext.cpp); the typed register and get functions check it in
 //   debug builds, so a pointer is never read back as another class.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -94,6 +95,9 @@ public:
     float getValueFloat(const std::string& name) const;
 
     VQEController* getController() const { return m_controller; }
+    // The effect handle of the instance (0 until the handle table assigns one).
+    void setHandle(uint64_t handle) { m_handle = handle; }
+    uint64_t getHandle() const { return m_handle; }
 
 private:
     static void checkType(const std::string& name, const void* tag);
@@ -108,6 +112,7 @@ private:
     Map m_managers;
     std::unordered_map<std::string, Val> m_values;
     VQEController* m_controller;
+    uint64_t m_handle = 0;
 };
 
 // Installs a context (or null) as the calling thread's current one for its

@@ -1,5 +1,7 @@
 #include "render_core/core/TextureManager.h"
 
+#include <GLES3/gl3.h>
+
 #include <memory>
 
 #include "foundation/log/VQELog.h"
@@ -116,6 +118,42 @@ bool TextureManager::copyTexture(Texture* dst, Texture* src) {
     dst->setWidth(src->getWidth());
     dst->setHeight(src->getHeight());
     return true;
+}
+
+bool TextureManager::convertTexture(Texture* src, ColorSpace, Texture* dst, ColorSpace) {
+    if (!src || !dst) return false;
+    const unsigned width = src->getWidth();
+    const unsigned height = src->getHeight();
+    if (width == 0 || height == 0 || dst->getWidth() != width || dst->getHeight() != height) {
+        VQE_LOG(6, "TextureManager::convertTexture: size %ux%u into %ux%u refused", width, height, dst->getWidth(),
+                dst->getHeight());
+        return false;
+    }
+    const unsigned srcId = src->getTextureId();
+    const unsigned dstId = dst->getTextureId();
+    if (srcId == 0 || dstId == 0) return false;
+    if (srcId == dstId) return true;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint savedRead = 0;
+    GLint savedTexture = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &savedTexture);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, srcId, 0);
+    bool ok = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        glBindTexture(GL_TEXTURE_2D, dstId);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        ok = glGetError() == GL_NO_ERROR;
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(savedTexture));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+    glDeleteFramebuffers(1, &fbo);
+    if (!ok) VQE_LOG(6, "TextureManager::convertTexture: copy of texture %u into %u failed", srcId, dstId);
+    return ok;
 }
 
 Texture* TextureManager::createTexture2DByFile(const std::string& path, int colorSpace) {

@@ -85,7 +85,12 @@ public:
     Texture* createHDRTexture2DBySDRTexture(Texture* sdr, const std::string& name,
                                             TextureType type, int unused);
     void convert2HDRTexture(Texture*, Texture*, int) {}
-    void convertTexture(Texture*, ColorSpace, Texture*, ColorSpace) {}
+    // Copies the picture of `src` into `dst` (same size; dst must have GL
+    // storage) on the current context.  Pictures are copied as they stand:
+    // no transfer between colour spaces is defined, and a copy keeps the
+    // picture where a guessed transfer could only shift it.  False when a
+    // texture is missing, sizes differ or GL refused the copy.
+    bool convertTexture(Texture* src, ColorSpace srcColorSpace, Texture* dst, ColorSpace dstColorSpace);
 
     // Reuse pool.
     Texture* fetchTextureFromPool(const std::string& name, TextureType type, unsigned width,

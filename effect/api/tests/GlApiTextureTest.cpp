@@ -11,6 +11,7 @@
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_algorithm_api.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/EffectProcessor.h"
 #include "effect/base/RenderCache.h"
 #include "graphics_device/RenderLib/GraphicDevice/DeviceTexture.h"
 #include "platform/gl/testing/ImageCompare.h"
@@ -216,6 +217,29 @@ TEST_F(GlApiTexture, DeviceTexturesUseTheirGlNames) {
     vqe_texture_param_st records[2] = {{0, kW, kH, nullptr, 0}, {0, kW, kH, nullptr, 1}};
     EXPECT_EQ(vqe_effect_process_texture_mimo_device_texture(m_handle, pair, records, 2, 0.6), 0);
     EXPECT_EQ(vqe_effect_process_texture_device_texture(nullptr, &s, &d, 0.0), -5);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlApiTexture, PipelineSwitchDelaysDrawingByOneFrameAndSwitchesBack) {
+    ASSERT_EQ(vqe_effect_use_pipeline_processor(m_handle, true), 0);
+    // Detection of a frame queues it; its drawing follows with the next frame.
+    EXPECT_EQ(vqe_effect_algorithm_texture(m_handle, static_cast<int>(source.texture), 0.0), 0);
+    EXPECT_EQ(vqe_effect_process_texture(m_handle, source.texture, destination.texture, 0.0), 1);
+    EXPECT_EQ(vqe_effect_algorithm_texture(m_handle, static_cast<int>(source.texture), 0.033), 0);
+    clearOutput();
+    ASSERT_EQ(vqe_effect_process_texture(m_handle, source.texture, destination.texture, 0.033), 0);
+    expectImage(input, "api_pipeline_copy");
+    ASSERT_NE(manager()->pipelineProcessor(), nullptr);
+    EXPECT_EQ(manager()->pipelineProcessor()->getCurrentPipelineIndex(), -1);
+    ASSERT_EQ(vqe_effect_use_pipeline_processor(m_handle, false), 0);
+    EXPECT_EQ(manager()->pipelineProcessor()->getUnusedResultCount(), 0);
+    clearOutput();
+    ASSERT_EQ(vqe_effect_process_texture(m_handle, source.texture, destination.texture, 0.066), 0);
+    expectImage(input, "api_pipeline_off");
     CALV_EXPECT_NO_GL_ERROR();
 }
 
