@@ -751,6 +751,27 @@ void BlitCommandEncoder::generateMipmaps(Texture* texture) {
     });
 }
 
+void BlitCommandEncoder::copyFromBuffer(Buffer* source, size_t sourceOffset, Buffer* destination,
+                                        size_t destinationOffset, size_t size) {
+    if (!source || !destination || sourceOffset > source->length() || size > source->length() - sourceOffset ||
+        destinationOffset > destination->length() || size > destination->length() - destinationOffset) {
+        std::fprintf(stderr, "[mtl] buffer copy outside its buffers refused\n");
+        return;
+    }
+    if (size == 0) return;
+    useBuffer(source);
+    m_commandBuffer->writesBuffer(destination);
+    auto src = holdObject(source), dst = holdObject(destination);
+    record([=] {
+        glBindBuffer(GL_COPY_READ_BUFFER, src->glName());
+        glBindBuffer(GL_COPY_WRITE_BUFFER, dst->glName());
+        glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
+                            static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    });
+}
+
 void BlitCommandEncoder::copyFromTexture(Texture* source, int sourceSlice, int sourceLevel, int x, int y, int width,
                                          int height, Texture* destination, int destinationSlice, int destinationLevel,
                                          int destX, int destY) {

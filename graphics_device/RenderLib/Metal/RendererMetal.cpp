@@ -296,12 +296,6 @@ void RendererMetal::releaseResources(bool keepObjects) {
 
 // ---------------------------------------------------------------- compute
 
-void RendererMetal::beginCompute(handle_DeviceSequence_t*) { notAvailable("beginCompute"); }
-void RendererMetal::endCompute(handle_DeviceSequence_t*) { notAvailable("endCompute"); }
-void RendererMetal::dispatch(handle_ComputeEntity_t*, unsigned int, unsigned int, unsigned int,
-                             handle_DeviceSequence_t*) {
-    notAvailable("dispatch");
-}
 std::unique_ptr<ComputeUtils> RendererMetal::getUtilsInternal(handle_DeviceSequence_t*) {
     notAvailable("getUtilsInternal");
     return nullptr;

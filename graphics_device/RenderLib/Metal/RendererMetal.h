@@ -25,6 +25,7 @@
 #include "graphics_device/RenderLib/RendererDevice/RendererDeviceBase.h"
 
 namespace platform::mtl {
+class ComputeCommandEncoder;
 class RenderCommandEncoder;
 }
 
@@ -33,6 +34,7 @@ namespace LustrinEngine {
 namespace MTL {
 struct EntityPassMetal;
 struct SymbolMetal;
+class StageEncoder;
 class DrawExecutor;
 }  // namespace MTL
 namespace RendererMetalOldCreator {
@@ -191,6 +193,10 @@ public:
     bool bindProperty(MTL::EntityPassMetal& pass, const DeviceProperty& property);
     const char* propertyName(const DeviceProperty& property) const;
     void applyEncoder(platform::mtl::RenderCommandEncoder* encoder, MTL::EntityPassMetal& pass, bool vertexStage);
+    void applyEncoder(MTL::StageEncoder& encoder, MTL::EntityPassMetal& pass);
+    // Ends an open encoder that is not a compute encoder and opens one on the
+    // sequence's command buffer.
+    platform::mtl::ComputeCommandEncoder* computeEncoder(MTL::Sequence* sequence);
 
 private:
     void applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& entity, RendererMetalOldCreator::SymbolMetal* pipeline);
@@ -207,6 +213,9 @@ public:
     static uint64_t generateHash(const MTL::Framebuffer* framebuffer);
 private:
     void encodeLegacySymbols(platform::mtl::RenderCommandEncoder* encoder, RendererMetalOldCreator::EntityMetal& entity);
+    // The symbols of the first stage (vertex, or a kernel's) and, when given, the second.
+    void encodeLegacySymbols(MTL::StageEncoder& first, MTL::StageEncoder* second,
+                             RendererMetalOldCreator::EntityMetal& entity);
     handle_RenderPipeline_t* createRenderPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     handle_RenderPipeline_t* createLegacyPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     MTL::Sequence* sequenceOr(handle_DeviceSequence_t* sequence) const;

@@ -7,6 +7,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/Metal/MetalEntities.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
+#include "graphics_device/RenderLib/Metal/MetalStageEncoder.h"
 #include "graphics_device/RenderLib/Metal/RendererMetal.h"
 #include "platform/metal/Device.h"
 
@@ -194,9 +195,16 @@ void RendererMetal::drawLegacy(EntityMetal& entity, MTL::Sequence* s) {
 }
 
 void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMetal& entity) {
+    MTL::RenderStageEncoder vertex(encoder, true), fragment(encoder, false);
+    encodeLegacySymbols(vertex, &fragment, entity);
+}
+
+void RendererMetal::encodeLegacySymbols(MTL::StageEncoder& first, MTL::StageEncoder* second, EntityMetal& entity) {
     const RendererMetalOldCreator::SymbolMetal& p = *entity.pipeline;
     for (int stage = 0; stage < 2; ++stage) {
         const bool vertex = stage == 0;
+        if (!vertex && !second) break;
+        MTL::StageEncoder& out = vertex ? first : *second;
         for (const auto& [name, slots] : p.symbolSlots) {
             const int32_t slot = vertex ? slots.first : slots.second;
             if (slot < 0 || static_cast<size_t>(slot) >= p.symbols.size() || static_cast<size_t>(slot) >= entity.storage.size())
@@ -208,8 +216,7 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                 const size_t size = static_cast<size_t>(std::max(1, symbol.dataSize));
                 if (storage.data.empty()) storage.data.assign(size, 0);
                 const size_t n = std::min(storage.data.size(), size * static_cast<size_t>(std::max(1, symbol.count)));
-                vertex ? encoder->setVertexBytes(storage.data.data(), n, index)
-                       : encoder->setFragmentBytes(storage.data.data(), n, index);
+                out.setBytes(storage.data.data(), n, index);
             } else if (symbol.type < 150) {
                 if (storage.data.size() < sizeof(DeviceTexture)) {
                     LE_LOGT(LE_LOG_ERROR, "LGFX_TAG", "RendererMetal::draw() - missing uniform data %d", symbol.type);
@@ -223,10 +230,8 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                     LE_LOGT(LE_LOG_WARNING, "LE_EFFECT_TAG", "RendererDevice Metal: %s", "draw");
                     continue;
                 }
-                vertex ? encoder->setVertexTexture(record->m_texture.get(), index)
-                       : encoder->setFragmentTexture(record->m_texture.get(), index);
-                vertex ? encoder->setVertexSamplerState(record->m_sampler.get(), index)
-                       : encoder->setFragmentSamplerState(record->m_sampler.get(), index);
+                out.setTexture(record->m_texture.get(), index);
+                out.setSamplerState(record->m_sampler.get(), index);
             } else if (symbol.type < 200) {
                 AttachmentDesc attachment;
                 const MTL::Texture* record = nullptr;
@@ -238,8 +243,7 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                     LE_LOGT(LE_LOG_WARNING, "LE_EFFECT_TAG", "RendererDevice Metal: %s", "draw");
                     continue;
                 }
-                vertex ? encoder->setVertexTexture(record->m_texture.get(), index)
-                       : encoder->setFragmentTexture(record->m_texture.get(), index);
+                out.setTexture(record->m_texture.get(), index);
             } else if (symbol.type == 200 || symbol.type == 202) {
                 handle_DeviceBuffer_t* handle = nullptr;
                 if (storage.data.size() >= sizeof(handle)) std::memcpy(&handle, storage.data.data(), sizeof(handle));
@@ -248,8 +252,7 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                     LE_LOGT(LE_LOG_WARNING, "LE_EFFECT_TAG", "RendererDevice Metal: %s", "draw");
                     continue;
                 }
-                vertex ? encoder->setVertexBuffer(record->m_buffer.get(), 0, index)
-                       : encoder->setFragmentBuffer(record->m_buffer.get(), 0, index);
+                out.setBuffer(record->m_buffer.get(), 0, index);
             }
         }
     }
