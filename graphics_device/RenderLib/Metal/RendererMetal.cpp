@@ -8,6 +8,9 @@
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
 #include "platform/metal/Device.h"
+
+#include <mutex>
+#include <vector>
 #include "platform/ui/View.h"
 
 // Frame and texture lines: the current generation under "LGFX_TAG" with the
@@ -296,14 +299,40 @@ void RendererMetal::releaseResources(bool keepObjects) {
 
 // ---------------------------------------------------------------- compute
 
-std::unique_ptr<ComputeUtils> RendererMetal::getUtilsInternal(handle_DeviceSequence_t*) {
-    notAvailable("getUtilsInternal");
-    return nullptr;
+std::unique_ptr<ComputeUtils> RendererMetal::getUtilsInternal(handle_DeviceSequence_t* sequence) {
+    if (!m_builtinPipeline) {
+        LGFX_LOGE("RendererMetal::getUtilsInternal(): no built-in pipeline");
+        return nullptr;
+    }
+    if (!m_computelib) m_computelib = std::make_unique<ComputelibMetal>(m_device.get(), m_builtinPipeline.get());
+    return m_computelib->getUtilsInternal(sequence);
 }
 
 // ---------------------------------------------------------------- creation
 
 namespace {
+
+// The built-in library is compiled once per Metal device (a new reference,
+// null when it cannot be loaded; a failure is tried again next time).
+std::mutex g_builtinMutex;
+std::vector<std::pair<platform::mtl::Device*, objc_ptr<BuiltinPipeline>>> g_builtins;
+const uint8_t* g_builtinData = BuiltinShader_metallib_gz;
+size_t g_builtinSize = BuiltinShader_metallib_gz_len;
+
+BuiltinPipeline* sharedBuiltinPipeline(platform::mtl::Device* device) {
+    std::lock_guard<std::mutex> lock(g_builtinMutex);
+    for (auto& [d, pipeline] : g_builtins)
+        if (d == device) {
+            pipeline->retain();
+            return pipeline.get();
+        }
+    BuiltinPipeline* made = BuiltinPipeline::initWithCompressed(device, g_builtinData, g_builtinSize);
+    if (!made) return nullptr;
+    objc_ptr<BuiltinPipeline> held;
+    held = made;
+    g_builtins.emplace_back(device, held);
+    return made;
+}
 
 GPDeviceImpl* createGeneration(GraphicResource* resource, unsigned int flags, bool legacy) {
     platform::mtl::Device* device = QueryMTLDevice();
@@ -314,9 +343,18 @@ GPDeviceImpl* createGeneration(GraphicResource* resource, unsigned int flags, bo
             LGFX_LOGE("[[RendererMetalCreator::create]] Create MTLDevice Failed!");
         return nullptr;
     }
-    // The built-in pipeline and the blit renderer come with the compute and
-    // image sides of the back end; the renderer works without them meanwhile.
-    return new RendererMetal(flags, device, resource, legacy);
+    BuiltinPipeline* builtin = sharedBuiltinPipeline(device);
+    if (!builtin) {
+        if (legacy)
+            LE_LOGT(LE_LOG_ERROR, "LGFX_TAG", "Create BuiltinPipeline Failed!");
+        else
+            LGFX_LOGE("Create BuiltinPipeline Failed!");
+        return nullptr;
+    }
+    auto* renderer = new RendererMetal(flags, device, resource, legacy);
+    renderer->setBuiltinPipeline(builtin);
+    builtin->release();
+    return renderer;
 }
 
 GPDeviceImpl* slotCurrent(GraphicResource* resource, unsigned int flags) {
@@ -327,6 +365,13 @@ GPDeviceImpl* slotLegacy(GraphicResource* resource, unsigned int flags) {
 }
 
 }  // namespace
+
+void setBuiltinLibraryForTesting(const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> lock(g_builtinMutex);
+    g_builtinData = data ? data : BuiltinShader_metallib_gz;
+    g_builtinSize = data ? size : BuiltinShader_metallib_gz_len;
+    g_builtins.clear();
+}
 
 namespace RendererMetalCreator {
 GPDeviceImpl* create(unsigned int flags) {

@@ -19,6 +19,8 @@
 #include <unordered_set>
 
 #include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
+#include "graphics_device/RenderLib/Metal/BuiltinPipeline.h"
+#include "graphics_device/RenderLib/Metal/ComputelibMetal.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
 #include "graphics_device/RenderLib/Metal/MetalTexture.h"
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
@@ -30,6 +32,9 @@ class RenderCommandEncoder;
 }
 
 namespace LustrinEngine {
+
+class BuiltinPipeline;
+class ComputelibMetal;
 
 namespace MTL {
 struct EntityPassMetal;
@@ -54,6 +59,10 @@ public:
     platform::mtl::Device* device() const { return m_device.get(); }
     platform::mtl::CommandQueue* commandQueue() const { return m_commandQueue.get(); }
     MTL::Sequence* defaultSequence() const { return m_defaultSequence; }
+    BuiltinPipeline* builtinPipeline() const { return m_builtinPipeline.get(); }
+    void setBuiltinPipeline(BuiltinPipeline* pipeline) { m_builtinPipeline = pipeline; }
+    // Made on the first utilities request; null until then.
+    ComputelibMetal* computelib() const { return m_computelib.get(); }
     unsigned bufferAlignment(int which) const { return m_alignment[which]; }
     // The record behind a registered buffer handle; null for any other.
     MTL::Texture* registeredTexture(DeviceTexture texture) const {
@@ -234,6 +243,8 @@ private:
     bool m_internalBind = false;
     SharePtr<SharedResourceManager> m_sharedResourceManager;
     int32_t m_bindDepth = 0;
+    objc_ptr<BuiltinPipeline> m_builtinPipeline;
+    std::unique_ptr<ComputelibMetal> m_computelib;
 };
 
 namespace RendererMetalCreator {
@@ -250,6 +261,10 @@ GPDeviceImpl* create(GraphicResource* resource, unsigned int flags);
 
 // The system device, autoreleased (null without one).
 platform::mtl::Device* QueryMTLDevice();
+
+// Replaces the compressed built-in library that devices load (null puts the
+// program's own back) and forgets the loaded ones; for tests of load failures.
+void setBuiltinLibraryForTesting(const uint8_t* data, size_t size);
 
 // Puts the two Metal creators into device creation's table (idempotent).
 void registerMetalDeviceCreators();
