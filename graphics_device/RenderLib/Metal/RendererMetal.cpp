@@ -353,6 +353,9 @@ GPDeviceImpl* createGeneration(GraphicResource* resource, unsigned int flags, bo
     }
     auto* renderer = new RendererMetal(flags, device, resource, legacy);
     renderer->setBuiltinPipeline(builtin);
+    MetalBlitRenderer* blit = MetalBlitRenderer::initWithBuiltinPipeline(builtin);
+    renderer->setBlitRenderer(blit);
+    if (blit) blit->release();
     builtin->release();
     return renderer;
 }
@@ -427,21 +430,6 @@ DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
 
 
 
-
-bool RendererMetal::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
-    notAvailable("drawImage");
-    return false;
-}
-
-bool RendererMetal::readImage(const image_read_info*) {
-    notAvailable("readImage");
-    return false;
-}
-
-bool RendererMetal::blitImage(const image_blit_info*) {
-    notAvailable("blitImage");
-    return false;
-}
 
 DeviceTexture RendererMetal::createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info*) {
     notAvailable("createTextureFromNativeBuffer");

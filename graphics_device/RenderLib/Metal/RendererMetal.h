@@ -21,6 +21,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
 #include "graphics_device/RenderLib/Metal/BuiltinPipeline.h"
 #include "graphics_device/RenderLib/Metal/ComputelibMetal.h"
+#include "graphics_device/RenderLib/Metal/MetalBlitRenderer.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
 #include "graphics_device/RenderLib/Metal/MetalTexture.h"
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
@@ -61,6 +62,8 @@ public:
     MTL::Sequence* defaultSequence() const { return m_defaultSequence; }
     BuiltinPipeline* builtinPipeline() const { return m_builtinPipeline.get(); }
     void setBuiltinPipeline(BuiltinPipeline* pipeline) { m_builtinPipeline = pipeline; }
+    MetalBlitRenderer* blitRenderer() const { return m_blitRenderer.get(); }
+    void setBlitRenderer(MetalBlitRenderer* renderer) { m_blitRenderer = renderer; }
     // Made on the first utilities request; null until then.
     ComputelibMetal* computelib() const { return m_computelib.get(); }
     unsigned bufferAlignment(int which) const { return m_alignment[which]; }
@@ -244,6 +247,7 @@ private:
     SharePtr<SharedResourceManager> m_sharedResourceManager;
     int32_t m_bindDepth = 0;
     objc_ptr<BuiltinPipeline> m_builtinPipeline;
+    objc_ptr<MetalBlitRenderer> m_blitRenderer;
     std::unique_ptr<ComputelibMetal> m_computelib;
 };
 
