@@ -184,6 +184,10 @@ public:
     bool drawImage(const image_draw_info* info, handle_DeviceSequence_t* sequence) override;
     bool readImage(const image_read_info* info) override;
     bool blitImage(const image_blit_info* info) override;
+    // Through the compute utilities; a flip or rotation converts into a
+    // temporary and copies it with the blit renderer.
+    void convertYuv2Rgb(HALColorSpace colorSpace, bool swapUV, FlipMode flip, RotateMode rotate, DeviceTexture luma,
+                        DeviceTexture chroma, DeviceTexture output) override;
     void destroyPipeline(handle_RenderPipeline_t* pipeline) override;
     std::unordered_map<std::string, SymbolType> getUniformNames(handle_RenderPipeline_t* pipeline) override;
     void destroyEntity(handle_RenderEntity_t* entity) override;
@@ -265,6 +269,11 @@ GPDeviceImpl* create(GraphicResource* resource, unsigned int flags);
 
 // The system device, autoreleased (null without one).
 platform::mtl::Device* QueryMTLDevice();
+
+struct HALColorSpaceCoefficients;
+// The conversion kernel's transform: columns multiplying Y, U, V and 1,
+// chroma columns exchanged when swapUV (chroma stored V first).
+void yuvTransformOf(const HALColorSpaceCoefficients& coefficients, bool swapUV, float out[4][4]);
 
 // Replaces the compressed built-in library that devices load (null puts the
 // program's own back) and forgets the loaded ones; for tests of load failures.

@@ -3,8 +3,12 @@
 // and copying between textures, all through the blit renderer.
 
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "foundation/log/LELogSystem.h"
+#include "graphics_device/RenderLib/GraphicDevice/HALColorSpace.h"
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/Metal/MetalBlitRenderer.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
@@ -116,6 +120,67 @@ bool RendererMetal::blitImage(const image_blit_info* info) {
                                                 Origin{info->srcX, info->srcY, 0}, Size{info->srcWidth, info->srcHeight, 1},
                                                 static_cast<unsigned>(info->flip), static_cast<unsigned>(info->rotate),
                                                 static_cast<unsigned>(info->filter), false);
+}
+
+}  // namespace LustrinEngine
+
+namespace LustrinEngine {
+
+void yuvTransformOf(const HALColorSpaceCoefficients& k, bool swapUV, float out[4][4]) {
+    // Columns multiply Y, U, V and 1; the offsets (luma offset and the chroma
+    // midpoint) are folded into the last column.
+    const float columns[4][4] = {
+        {k.a, k.a, k.a, 0.0f},
+        {0.0f, k.c, k.e, 0.0f},
+        {k.b, k.d, 0.0f, 0.0f},
+        {-k.a * k.yOffset - 0.5f * k.b, -k.a * k.yOffset - 0.5f * (k.c + k.d), -k.a * k.yOffset - 0.5f * k.e, 1.0f},
+    };
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) out[c][r] = columns[c][r];
+    if (swapUV)
+        for (int r = 0; r < 3; ++r) std::swap(out[1][r], out[2][r]);
+}
+
+void RendererMetal::convertYuv2Rgb(HALColorSpace colorSpace, bool swapUV, FlipMode flip, RotateMode rotate,
+                                   DeviceTexture luma, DeviceTexture chroma, DeviceTexture output) {
+    const HALColorSpaceCoefficients* k = getHALColorSpaceCoefficients(colorSpace);
+    if (!k) {
+        if (m_legacy)
+            LE_LOGT(LE_LOG_ERROR, "LGFX_TAG", "convertYuv2Rgb called with HALColorSpace::HALCOLORSPACE_UNKNOWN!");
+        else
+            LGFX_LOGE("[[%s:%d]]convertYuv2Rgb called with HALColorSpace::HALCOLORSPACE_UNKNOWN!", __FILE__, __LINE__);
+        return;
+    }
+    Texture* out = textureOf(output);
+    if (!out || !textureOf(luma) || !textureOf(chroma) || static_cast<unsigned>(rotate) > 3) {
+        LGFX_LOGE("RendererMetal::convertYuv2Rgb(): missing texture or rotation %d", static_cast<int>(rotate));
+        return;
+    }
+    float transform[4][4];
+    yuvTransformOf(*k, swapUV, transform);
+    AutoreleasePool pool;
+    if (flip == FlipMode::None && rotate == RotateMode::None) {
+        std::unique_ptr<ComputeUtils> utils = getUtilsInternal(nullptr);
+        if (utils) utils->convertYuvToRgb(luma, chroma, output, transform);
+        return;  // the utilities finish their work as they go
+    }
+    // Flip and rotation: convert into an upright temporary, then one copy.
+    const bool quarter = rotate == RotateMode::Rotate90 || rotate == RotateMode::Rotate270;
+    const int width = quarter ? out->height() : out->width(), height = quarter ? out->width() : out->height();
+    TextureDescriptor d = TextureDescriptor::texture2D(PixelFormatRGBA8Unorm, width, height, false);
+    d.usage = TextureUsageShaderRead | TextureUsageShaderWrite | TextureUsageRenderTarget;
+    objc_ptr<Texture> temporary = adopt(m_device->newTexture(d));
+    if (!temporary || !m_blitRenderer) return;
+    MTL::Texture record;
+    record.m_texture = temporary;
+    {
+        std::unique_ptr<ComputeUtils> utils = getUtilsInternal(nullptr);
+        if (!utils) return;
+        utils->convertYuvToRgb(luma, chroma, DeviceTexture(&record), transform);
+    }
+    m_blitRenderer->drawToInteropTexture(out, Origin{0, 0, 0}, Size{out->width(), out->height(), 1}, temporary.get(),
+                                         Origin{0, 0, 0}, Size{width, height, 1}, static_cast<unsigned>(flip),
+                                         static_cast<unsigned>(rotate), 0, true);
 }
 
 }  // namespace LustrinEngine
