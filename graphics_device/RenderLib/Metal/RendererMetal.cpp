@@ -288,7 +288,11 @@ void RendererMetal::releaseResources(bool keepObjects) {
         for (void* t : m_textures) {
             // A shared texture's entry goes with its record, so the manager
             // never keeps a key to freed memory.
-            if (m_sharedResourceManager) m_sharedResourceManager->releaseTexture(DeviceTexture(static_cast<MTL::Texture*>(t)));
+            auto* record = static_cast<MTL::Texture*>(t);
+            if (m_contextSink && record->m_nativeBuffer)
+                deleteTexture(*record);
+            else if (m_sharedResourceManager)
+                m_sharedResourceManager->releaseTexture(DeviceTexture(record));
             delete static_cast<MTL::Texture*>(t);
         }
         m_textures.clear();
@@ -420,10 +424,6 @@ void RendererMetal::notAvailable(const char* operation) const {
 
 
 
-DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
-    notAvailable("getFriendTexture");
-    return DeviceTexture();
-}
 
 
 
@@ -431,15 +431,7 @@ DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
 
 
 
-DeviceTexture RendererMetal::createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info*) {
-    notAvailable("createTextureFromNativeBuffer");
-    return DeviceTexture();
-}
 
-bool RendererMetal::updateTextureWithNativeBuffer(DeviceTexture, void*, bool) {
-    notAvailable("updateTextureWithNativeBuffer");
-    return false;
-}
 
 }  // namespace LustrinEngine
 

@@ -16,6 +16,7 @@
 //    records in the legacy one.
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
@@ -199,6 +200,19 @@ public:
     void apply(handle_RenderEntity_t* entity, const PropertiesById& properties) override;
     DeviceTexture createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info* info) override;
     bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
+    DeviceTexture createTextureFromPlane(LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+    bool updateTextureWithPlane(DeviceTexture texture, LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+
+    // Native buffers: the engine format of a one-plane pixel buffer (Invalid
+    // when it has none here), the YUV colour space of a buffer, the binding
+    // of one plane into a record (false leaves the record unchanged), the
+    // conversion of a bi-planar YUV buffer into a record, and the release of
+    // a record's binding (its pixel buffer and shared-manager entry).
+    static LTGPixelFormat getPixelFormat(void* buffer, bool keepBGRA);
+    static HALColorSpace getColorSpace(void* buffer, uint32_t cvFormat);
+    bool convertBuffer(void* buffer, size_t plane, LTGPixelFormat format, MTL::Texture& record);
+    void convertYuvBuffer(void* buffer, MTL::Texture& output);
+    void deleteTexture(MTL::Texture& record);
 
     // Entities: a pass built from one stage's symbols, the bind of one
     // property to a pass (whether it was bound), the name a property binds
@@ -252,6 +266,8 @@ private:
     int32_t m_bindDepth = 0;
     objc_ptr<BuiltinPipeline> m_builtinPipeline;
     objc_ptr<MetalBlitRenderer> m_blitRenderer;
+    // Pixel buffer → the Metal record made for it (context-sink mode).
+    std::unordered_map<void*, MTL::Texture*> m_nativeTextures;
     std::unique_ptr<ComputelibMetal> m_computelib;
 };
 
