@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics_device/RenderLib/GLES2/RendererGLES2.h"
+#include "graphics_device/RenderLib/GraphicDevice/DeviceCreators.h"
 #include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
 #include "graphics_device/RenderLib/Metal/MetalTexture.h"
 #include "graphics_device/RenderLib/Metal/tests/MetalRendererFixture.h"
@@ -153,6 +154,64 @@ TEST_P(GlRendererMetalNativeBuffer, AFullRangeYuvUpdateReplacesATextureOfAnother
         ASSERT_NEAR(pixels[i + 2], 130, 2) << i / 4;
     }
     m_r->destroyTexture(t);
+}
+
+// Friend textures need the context-sink mode, with a GL device sharing the
+// Metal device's resource manager.
+TEST_P(GlRendererMetalNativeBuffer, FriendsFromTheManagerAreRememberedFriendsFromAPlaneAreNew) {
+    s_gl_device_enable = 1;
+    GPDeviceImpl* metalDevice = GPDeviceImpl::createDevice(RendererType::Metal, 8);
+    auto* metal = dynamic_cast<RendererMetal*>(metalDevice);
+    ASSERT_NE(metal, nullptr);
+    metal->init();
+    ASSERT_TRUE(metal->contextSink());
+    GPDeviceImpl* glMade = GPDeviceImpl::createDevice(RendererType::GLES2, metal, 8);
+    auto* gl = dynamic_cast<RendererGLES2*>(glMade);
+    ASSERT_NE(gl, nullptr);
+    SharePtr<SharedResourceManager> manager = metal->getSharedResourceManager();
+
+    std::vector<uint8_t> data(3 * 2 * 4, 9);
+    const void* levels[1] = {data.data()};
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = 3;
+    info.height = 2;
+    info.levels = levels;
+    DeviceTexture shared = manager->createTexture(&info, RendererType::GLES2);
+    ASSERT_NE(shared.texture, nullptr);
+    DeviceTexture first = metal->getFriendTexture(shared, false);
+    ASSERT_TRUE(metal->checkValid(first));
+    EXPECT_NE(first.texture, shared.texture);
+    EXPECT_EQ(metal->getFriendTexture(shared, true).texture, first.texture);
+
+    // A foreign texture over a pixel buffer the manager never saw (an
+    // unregistered record stands in for another device's texture).
+    Buffer b(platform::cv::kPixelFormat32BGRA);
+    MTL::Texture stranger;
+    stranger.m_nativeBuffer = b.p;
+    stranger.m_pixelFormat = static_cast<int32_t>(LTGPixelFormat::RGBA8Unorm);
+    DeviceTexture foreign(&stranger);
+    DeviceTexture a = metal->getFriendTexture(foreign, false);
+    DeviceTexture c = metal->getFriendTexture(foreign, false);
+    EXPECT_TRUE(metal->checkValid(a));
+    EXPECT_TRUE(metal->checkValid(c));
+    EXPECT_NE(a.texture, c.texture);
+    EXPECT_EQ(a.texture->getNativeBuffer(), b.p);
+    EXPECT_EQ(metal->getFriendTexture(first, false).texture, first.texture);  // its own textures come back as they are
+
+    EXPECT_EQ(b.p->retainCount(), 3);  // each binding holds the buffer
+    for (DeviceTexture t : {first, a, c}) metal->destroyTexture(t);
+    EXPECT_EQ(b.p->retainCount(), 1);
+    manager->releaseTexture(shared);
+    delete glMade;
+    metal->deinit();
+    delete metalDevice;
+    s_gl_device_enable = 0;
+}
+
+TEST_P(GlRendererMetalNativeBuffer, FriendsOutsideTheContextSinkModeAreRefused) {
+    MTL::Texture stranger;
+    EXPECT_EQ(m_r->getFriendTexture(DeviceTexture(&stranger), false).texture, &stranger);
 }
 
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalNativeBuffer, ::testing::Values(false, true),
