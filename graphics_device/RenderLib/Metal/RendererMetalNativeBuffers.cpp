@@ -105,6 +105,14 @@ void RendererMetal::convertYuvBuffer(void* buffer, MTL::Texture& output) {
                    DeviceTexture(&luma), DeviceTexture(&chroma), DeviceTexture(&output));
     deleteTexture(luma);
     deleteTexture(chroma);
+    if (output.m_nativeBuffer == buffer) return;
+    // The output names the buffer, so releasing its binding releases the
+    // buffer: it holds a reference like every other binding, and lets go of
+    // the buffer it showed before.
+    if (m_contextSink) {
+        if (output.m_nativeBuffer) deleteTexture(output);
+        pixelBufferOf(buffer)->retain();
+    }
     output.m_nativeBuffer = buffer;
 }
 

@@ -214,6 +214,34 @@ TEST_P(GlRendererMetalNativeBuffer, FriendsOutsideTheContextSinkModeAreRefused) 
     EXPECT_EQ(m_r->getFriendTexture(DeviceTexture(&stranger), false).texture, &stranger);
 }
 
+// In the context-sink mode every binding holds its pixel buffer, YUV outputs
+// included: rebinding and destroying give every reference back.
+TEST_P(GlRendererMetalNativeBuffer, YuvOutputsHoldTheirBufferUntilReboundOrDestroyed) {
+    s_gl_device_enable = 1;
+    GPDeviceImpl* made = GPDeviceImpl::createDevice(RendererType::Metal, 8);
+    auto* metal = dynamic_cast<RendererMetal*>(made);
+    ASSERT_NE(metal, nullptr);
+    metal->init();
+    ASSERT_TRUE(metal->contextSink());
+    Buffer first(platform::cv::kPixelFormat420YpCbCr8BiPlanarVideoRange, 8, 8);
+    Buffer second(platform::cv::kPixelFormat420YpCbCr8BiPlanarVideoRange, 8, 8);
+    texture_from_nativeBuffer_create_info info;
+    info.buffer = first.p;
+    DeviceTexture t = metal->createTextureFromNativeBuffer(&info);
+    ASSERT_TRUE(metal->checkValid(t));
+    EXPECT_EQ(first.p->retainCount(), 2);
+    EXPECT_TRUE(metal->updateTextureWithNativeBuffer(t, second.p, false));
+    EXPECT_EQ(first.p->retainCount(), 1);
+    EXPECT_EQ(second.p->retainCount(), 2);
+    EXPECT_TRUE(metal->updateTextureWithNativeBuffer(t, second.p, false));
+    EXPECT_EQ(second.p->retainCount(), 2);
+    metal->destroyTexture(t);
+    EXPECT_EQ(second.p->retainCount(), 1);
+    metal->deinit();
+    delete made;
+    s_gl_device_enable = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalNativeBuffer, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
