@@ -333,8 +333,14 @@ RenderPipelineState* RenderPipelineState::create(Device* device, const RenderPip
         setError(error, "a render pipeline needs a vertex function (and a fragment function, if any)");
         return nullptr;
     }
-    // GL ES links a vertex shader only with a fragment shader.
-    static const std::string kEmptyFragment = "#version 300 es\nvoid main() {}\n";
+    // GL ES links a vertex shader only with a fragment shader, of the same
+    // language version.
+    std::string kEmptyFragment = "#version 300 es\nvoid main() {}\n";
+    {
+        const std::string& vertex = d.vertexFunction->source();
+        const size_t at = vertex.find("#version");
+        if (at != std::string::npos) kEmptyFragment = vertex.substr(at, vertex.find('\n', at) - at) + "\nvoid main() {}\n";
+    }
     GLuint program = 0;
     bool ok = true;
     RenderPipelineReflection found;

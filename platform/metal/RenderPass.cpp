@@ -641,6 +641,9 @@ void replayDraw(const RenderCommandEncoder::DrawCall& call, const RenderCommandE
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         break;
     }
+    // A draw that only writes buffers (rasterisation off) is seen by the
+    // commands after it, which may read those buffers as indices or blocks.
+    if (!d.rasterizationEnabled) glMemoryBarrier(GL_ALL_BARRIER_BITS);
     // Nothing of this draw's state leaks into later GL work.
     for (GLuint unit : imageUnits) glBindImageTexture(unit, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
     glBindVertexArray(0);

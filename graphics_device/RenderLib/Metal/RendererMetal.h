@@ -236,6 +236,11 @@ private:
     // The draw command of a geometry (a fan becomes an indexed triangle list).
     std::unique_ptr<MTL::DrawExecutor> buildDraw(const GeometryDesc& geometry);
     void drawLegacy(RendererMetalOldCreator::EntityMetal& entity, MTL::Sequence* sequence);
+    // A legacy indexed fan's triangle list made on the GPU with the built-in
+    // conversion functions, ending the encoder; null where the CPU list stands.
+    objc_ptr<platform::mtl::Buffer> convertFanOnGpu(RendererMetalOldCreator::EntityMetal& entity,
+                                                    const GeometryDesc& geometry, MTL::Sequence* sequence,
+                                                    platform::mtl::RenderCommandEncoder* encoder);
 public:
     // Pipeline-state keys of a framebuffer's attachment formats: 10-bit
     // fields (refactored) or the legacy 6-bit codes.

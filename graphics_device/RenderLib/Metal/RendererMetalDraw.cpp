@@ -141,8 +141,13 @@ void RendererMetal::drawLegacy(EntityMetal& entity, MTL::Sequence* s) {
     RenderCommandEncoder* encoder = renderEncoder(s);
     if (!encoder) return;
     const GeometryDesc& geometry = *entity.geometry;
-    // Fans are converted on the CPU until the GPU conversion kernels exist.
     std::unique_ptr<MTL::DrawExecutor> draw = buildDraw(geometry);
+    // Indexed fans are expanded on the GPU; the pass goes on in a new encoder.
+    if (objc_ptr<Buffer> converted = convertFanOnGpu(entity, geometry, s, encoder)) {
+        draw->indexBuffer = converted;
+        encoder = renderEncoder(s);
+        if (!encoder) return;
+    }
     encoder->setRenderPipelineState(cached->second.get());
     for (size_t i = 0; i < entity.vertexBuffers.size(); ++i) {
         MTL::Buffer* record = entity.vertexBuffers[i] ? MTL::toBuffer(static_cast<handle_DeviceBuffer_t*>(entity.vertexBuffers[i])) : nullptr;
@@ -192,6 +197,56 @@ void RendererMetal::drawLegacy(EntityMetal& entity, MTL::Sequence* s) {
     if (geometry.primitive == LTGPrimitive::UNKOWN) return;
     if (draw->kind == MTL::DrawExecutor::Kind::Indexed && draw->indexCount == 0) return;
     draw->execute(encoder, s);
+}
+
+objc_ptr<Buffer> RendererMetal::convertFanOnGpu(EntityMetal& entity, const GeometryDesc& geometry, MTL::Sequence* s,
+                                                RenderCommandEncoder* encoder) {
+    const bool u16 = geometry.indexType == LTGDataType::U16;
+    if (geometry.primitive != LTGPrimitive::TRIANGLE_FAN || (!u16 && geometry.indexType != LTGDataType::U32) ||
+        geometry.indexCount < 3 || !m_builtinPipeline)
+        return objc_ptr<Buffer>();
+    Buffer* source = MTL::toBuffer(geometry.indexBuffer) ? MTL::toBuffer(geometry.indexBuffer)->m_buffer.get() : nullptr;
+    const size_t offset = static_cast<size_t>(std::max(0, geometry.indexOffset));
+    const size_t bytes = static_cast<size_t>(geometry.indexCount) * (u16 ? 2 : 4);
+    // The source binds as a storage block: its offset must keep the GL
+    // alignment, and the indices must lie inside it; otherwise the CPU
+    // conversion stands.
+    // 16-bit indices are read two to a word, so the last word must be inside too.
+    const size_t words = (bytes + 3) / 4 * 4;
+    if (!source || offset % 256 != 0 || offset > source->length() || words > source->length() - offset)
+        return objc_ptr<Buffer>();
+    if (!entity.fanStatesTried) {
+        entity.fanStatesTried = true;
+        std::string error, failures;
+        Function* functions[2] = {m_builtinPipeline->convertTriangleFanU16IndexVertex.get(),
+                                  m_builtinPipeline->convertTriangleFanU32IndexVertex.get()};
+        for (int i = 0; i < 2; ++i) {
+            RenderPipelineDescriptor d = entity.pipelineDescriptor;
+            d.rasterizationEnabled = false;
+            d.vertexFunction = functions[i];
+            d.fragmentFunction = nullptr;
+            d.vertexDescriptor = VertexDescriptor();
+            entity.fanStates[i] = functions[i] ? adopt(RenderPipelineState::create(m_device.get(), d, PipelineOptionNone,
+                                                                                    nullptr, &error))
+                                               : objc_ptr<RenderPipelineState>();
+            if (!entity.fanStates[i]) failures += error;
+        }
+        if (!entity.fanStates[0] || !entity.fanStates[1])
+            LE_LOGT(LE_LOG_ERROR, "LE_EFFECT_TAG", "RendererDevice: MetalPipelines::initTriangleFanPatch failed: %s\n",
+                    failures.c_str());
+    }
+    RenderPipelineState* state = entity.fanStates[u16 ? 0 : 1].get();
+    if (!state) return objc_ptr<Buffer>();
+    const uint64_t n = static_cast<uint64_t>(geometry.indexCount) - 2;
+    objc_ptr<Buffer> converted = adopt(m_device->newBuffer(static_cast<size_t>(n) * 12));
+    if (!converted) return objc_ptr<Buffer>();
+    encoder->setRenderPipelineState(state);
+    encoder->setVertexBuffer(source, offset, 1);
+    encoder->setVertexBuffer(converted.get(), 0, 0);
+    encoder->drawPrimitives(PrimitiveType::Point, uint64_t{0}, n);
+    encoder->endEncoding();
+    s->m_encoder = nullptr;
+    return converted;
 }
 
 void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMetal& entity) {

@@ -269,8 +269,14 @@ TEST_P(GlRendererMetalDraw, FansDrawAsTriangleLists) {
         m_geometries.emplace_back(keep);
         DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
         handle_DeviceFramebuffer_t* fb = framebuffer({target});
-        drawPass(fb, {entity(nullptr, keep)});
+        handle_RenderEntity_t* e = entity(nullptr, keep);
+        drawPass(fb, {e});
         expectNear(read(target), want);
+        // The legacy generation expands indexed fans with the built-in conversion functions.
+        if (legacy() && indexed) {
+            EXPECT_TRUE(RendererMetalOldCreator::toLegacyEntity(e)->fanStates[0]);
+            EXPECT_TRUE(RendererMetalOldCreator::toLegacyEntity(e)->fanStates[1]);
+        }
     }
     // A fan of two vertices draws nothing.
     GeometryDesc two = m_geometry;
