@@ -193,6 +193,25 @@ TEST_P(GlRendererMetalImage, DrawImageUsesTheSourceSizeAndTheDestinationOffset) 
     EXPECT_FALSE(m_r->drawImage(&none, nullptr));  // no open pass
 }
 
+// A source rectangle inside the texture is sampled from x/W to (x + w)/W:
+// the copy holds exactly the rectangle's texels.
+TEST_P(GlRendererMetalImage, ASubRectangleCopiesExactlyItsTexels) {
+    const Pixels source = pattern(8, 4);
+    DeviceTexture src = texture(8, 4, &source);
+    DeviceTexture dst = texture(3, 2, nullptr);
+    image_blit_info info;
+    info.src = src;
+    info.dst = dst;
+    info.srcX = 5;
+    info.srcY = 2;
+    info.srcWidth = info.dstWidth = 3;
+    info.srcHeight = info.dstHeight = 2;
+    EXPECT_TRUE(m_r->blitImage(&info));
+    Pixels want;
+    for (int y = 2; y < 4; ++y) want.insert(want.end(), source.begin() + (y * 8 + 5) * 4, source.begin() + (y * 8 + 8) * 4);
+    expectSame(read(dst, 3, 2), want, 3, 2, "metal_blit_subrect");
+}
+
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalImage, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Current" : "Legacy"; });
 
