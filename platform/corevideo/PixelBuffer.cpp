@@ -83,7 +83,8 @@ PixelBuffer* PixelBuffer::create(int width, int height, uint32_t pixelFormat,
         case kPixelFormatDepthFloat32: first = kPacked; planeCount = 1; break;
         case kPixelFormatOneComponent8: first = kOneByte; planeCount = 1; break;
         case kPixelFormatDisparityFloat16: first = kTwoBytes; planeCount = 1; break;
-        case kPixelFormat64RGBAHalf: first = kEightBytes; planeCount = 1; break;
+        case kPixelFormat64RGBAHalf:
+        case kPixelFormat64RGBALE: first = kEightBytes; planeCount = 1; break;
         case kPixelFormat420YpCbCr8BiPlanarVideoRange:
         case kPixelFormat420YpCbCr8BiPlanarFullRange: first = kBiPlanar; planeCount = 2; break;
         case kPixelFormat420YpCbCr8Planar: first = kPlanar; planeCount = 3; break;

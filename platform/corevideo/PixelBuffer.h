@@ -39,6 +39,8 @@ constexpr uint32_t kPixelFormatOneComponent8 = fourCC('L', '0', '0', '8');
 constexpr uint32_t kPixelFormat64RGBAHalf = fourCC('R', 'G', 'h', 'A');
 constexpr uint32_t kPixelFormatDepthFloat32 = fourCC('f', 'd', 'e', 'p');
 constexpr uint32_t kPixelFormatDisparityFloat16 = fourCC('h', 'd', 'i', 's');
+// 64-bit RGBA, 16-bit unsigned normalised components, little endian.
+constexpr uint32_t kPixelFormat64RGBALE = fourCC('l', '6', '4', 'r');
 
 // The YCbCr matrix a buffer is tagged with (none until set).
 enum class YCbCrMatrix { None, ITU_R_601_4, ITU_R_709_2, ITU_R_2020, Other };

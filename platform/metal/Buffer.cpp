@@ -50,4 +50,17 @@ unsigned Buffer::uploadToGl() {
     return m_glName;
 }
 
+void Buffer::downloadFromGl() {
+    if (!m_glName) return;
+    glBindBuffer(GL_COPY_READ_BUFFER, m_glName);
+    const void* mapped = glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(m_length), GL_MAP_READ_BIT);
+    if (mapped) {
+        std::memcpy(m_data.get(), mapped, m_length);
+        glUnmapBuffer(GL_COPY_READ_BUFFER);
+    } else {
+        std::fprintf(stderr, "[mtl] buffer of %zu bytes could not be read back\n", m_length);
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+}
+
 }  // namespace platform::mtl

@@ -26,6 +26,8 @@ public:
     // returns its name.
     unsigned uploadToGl();
     unsigned glName() const { return m_glName; }
+    // Worker only: copies what the GPU wrote back into contents.
+    void downloadFromGl();
 
 protected:
     ~Buffer() override;

@@ -50,6 +50,15 @@ bool CommandBuffer::record(std::function<void()> command) {
     return true;
 }
 
+void CommandBuffer::writesBuffer(Buffer* buffer) {
+    if (!buffer) return;
+    useBuffer(buffer);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Buffer* b : m_writtenBuffers)
+        if (b == buffer) return;
+    m_writtenBuffers.push_back(buffer);
+}
+
 void CommandBuffer::useBuffer(Buffer* buffer) {
     if (!buffer) return;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -87,6 +96,10 @@ void CommandBuffer::execute() {
     for (Buffer* buffer : m_buffers) buffer->uploadToGl();
     for (auto& command : m_commands) command();
     m_commands.clear();
+    if (!m_writtenBuffers.empty()) {
+        glMemoryBarrier(GL_ALL_BARRIER_BITS);
+        for (Buffer* buffer : m_writtenBuffers) buffer->downloadFromGl();
+    }
 
     GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     bool failed = !sync;

@@ -26,6 +26,7 @@ class Device;
 class Drawable;
 class RenderCommandEncoder;
 class BlitCommandEncoder;
+class ComputeCommandEncoder;
 struct RenderPassDescriptor;
 
 enum class CommandBufferStatus { NotEnqueued = 0, Enqueued = 1, Committed = 2, Scheduled = 3, Completed = 4, Error = 5 };
@@ -61,6 +62,7 @@ public:
     // Encoders, autoreleased; null after commit or while another encoder is open.
     RenderCommandEncoder* renderCommandEncoder(const RenderPassDescriptor& descriptor);
     BlitCommandEncoder* blitCommandEncoder();
+    ComputeCommandEncoder* computeCommandEncoder();
     // The drawable's texture is shown on its layer once the commands before it ran.
     void presentDrawable(Drawable* drawable);
 
@@ -68,6 +70,8 @@ public:
     // buffer to copy to GL before the commands run (retained until completion).
     bool record(std::function<void()> command);
     void useBuffer(Buffer* buffer);
+    // A buffer the GPU may write: its contents follow the GPU at completion.
+    void writesBuffer(Buffer* buffer);
     void encoderEnded() { m_encoderOpen = false; }
 
 protected:
@@ -84,6 +88,7 @@ private:
     std::vector<Handler> m_completed;
     std::vector<std::function<void()>> m_commands;
     std::vector<Buffer*> m_buffers;
+    std::vector<Buffer*> m_writtenBuffers;  // a subset of m_buffers
     bool m_encoderOpen = false;
     bool m_handlersDone = false;
 };

@@ -37,6 +37,8 @@ struct TextureDescriptor;
 
 enum ResourceOptions : unsigned {
     ResourceStorageModeShared = 0,
+    // GPU-only on the platform; here a buffer like any other.
+    ResourceStorageModePrivate = 32,
 };
 
 class Device : public Object {

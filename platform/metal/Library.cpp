@@ -110,6 +110,38 @@ void setError(std::string* error, const std::string& text) {
 
 }  // namespace
 
+bool parseLibrarySource(const char* source, std::vector<LibrarySection>& sections, std::string* error) {
+    sections.clear();
+    if (!source) {
+        setError(error, "no source");
+        return false;
+    }
+    std::istringstream in(source);
+    std::string line, preamble;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string pragma, function, name, kind;
+        words >> pragma >> function >> name >> kind;
+        if (pragma == "#pragma" && function == "function") {
+            LibrarySection s;
+            if (name.empty() || !kindOf(kind, s.type)) {
+                setError(error, "bad function line: " + line);
+                return false;
+            }
+            s.name = name;
+            s.text = preamble;
+            sections.push_back(std::move(s));
+            continue;
+        }
+        (sections.empty() ? preamble : sections.back().text) += line + "\n";
+    }
+    if (sections.empty()) {
+        setError(error, "no function in the library source");
+        return false;
+    }
+    return true;
+}
+
 std::vector<uint8_t> packLibrary(const std::vector<LibrarySection>& sections) {
     std::vector<uint8_t> out(kMagic, kMagic + 4);
     put32(out, static_cast<uint32_t>(sections.size()));
@@ -181,30 +213,8 @@ Library* Library::fromSource(Device* device, const char* source, std::string* er
         setError(error, "no source");
         return nullptr;
     }
-    std::istringstream in(source);
-    std::string line, preamble;
     std::vector<LibrarySection> sections;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string pragma, function, name, kind;
-        words >> pragma >> function >> name >> kind;
-        if (pragma == "#pragma" && function == "function") {
-            LibrarySection s;
-            if (name.empty() || !kindOf(kind, s.type)) {
-                setError(error, "bad function line: " + line);
-                return nullptr;
-            }
-            s.name = name;
-            s.text = preamble;
-            sections.push_back(std::move(s));
-            continue;
-        }
-        (sections.empty() ? preamble : sections.back().text) += line + "\n";
-    }
-    if (sections.empty()) {
-        setError(error, "no function in the library source");
-        return nullptr;
-    }
+    if (!parseLibrarySource(source, sections, error)) return nullptr;
     return build(device, std::move(sections), error);
 }
 

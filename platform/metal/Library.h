@@ -63,6 +63,9 @@ struct LibrarySection {
 
 // The "MTLB" container of the sections.
 std::vector<uint8_t> packLibrary(const std::vector<LibrarySection>& sections);
+// The sections of a sectioned source, each with the shared preamble; false
+// with *error when a function line is malformed or there is no function.
+bool parseLibrarySource(const char* source, std::vector<LibrarySection>& sections, std::string* error);
 
 class Function : public Object {
 public:

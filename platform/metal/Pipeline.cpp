@@ -3,7 +3,9 @@
 #include <GLES3/gl32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <map>
 
 #include "platform/metal/Device.h"
@@ -331,8 +333,14 @@ RenderPipelineState* RenderPipelineState::create(Device* device, const RenderPip
         setError(error, "a render pipeline needs a vertex function (and a fragment function, if any)");
         return nullptr;
     }
-    // GL ES links a vertex shader only with a fragment shader.
-    static const std::string kEmptyFragment = "#version 300 es\nvoid main() {}\n";
+    // GL ES links a vertex shader only with a fragment shader, of the same
+    // language version.
+    std::string kEmptyFragment = "#version 300 es\nvoid main() {}\n";
+    {
+        const std::string& vertex = d.vertexFunction->source();
+        const size_t at = vertex.find("#version");
+        if (at != std::string::npos) kEmptyFragment = vertex.substr(at, vertex.find('\n', at) - at) + "\nvoid main() {}\n";
+    }
     GLuint program = 0;
     bool ok = true;
     RenderPipelineReflection found;
@@ -382,9 +390,40 @@ RenderPipelineState* RenderPipelineState::create(Device* device, const RenderPip
 ComputePipelineState::ComputePipelineState(Device* device) : m_device(device) { m_device->retain(); }
 
 ComputePipelineState::~ComputePipelineState() {
-    const GLuint program = m_program;
-    if (program) m_device->post([program] { glDeleteProgram(program); });
+    std::vector<GLuint> programs;
+    if (m_program) programs.push_back(m_program);
+    for (const auto& sized : m_sized)
+        if (sized.second) programs.push_back(sized.second);
+    if (!programs.empty())
+        m_device->post([programs] {
+            for (GLuint program : programs) glDeleteProgram(program);
+        });
     m_device->release();
+}
+
+// The line the library puts into kernels that declare no local size.
+constexpr const char* kDefaultLocalSize = "layout(local_size_x = 1) in;";
+
+unsigned ComputePipelineState::programFor(unsigned x, unsigned y, unsigned z) {
+    if (m_declaresLocalSize || (x == 1 && y == 1 && z == 1)) return m_program;
+    const std::array<unsigned, 3> key = {x, y, z};
+    for (const auto& sized : m_sized)
+        if (sized.first == key) return sized.second;
+    std::string source = m_source;
+    const size_t at = source.find(kDefaultLocalSize);
+    GLuint program = 0;
+    if (at != std::string::npos) {
+        source.replace(at, std::strlen(kDefaultLocalSize),
+                       "layout(local_size_x = " + std::to_string(x) + ", local_size_y = " + std::to_string(y) +
+                           ", local_size_z = " + std::to_string(z) + ") in;");
+        std::string error;
+        program = linkProgram({{GL_COMPUTE_SHADER, &source}}, &error);
+        if (!program)
+            std::fprintf(stderr, "[mtl] kernel with threadgroups of %ux%ux%u: %s\n", x, y, z, error.c_str());
+    }
+    // A failure is remembered too, so the log line comes once.
+    m_sized.push_back({key, program});
+    return program;
 }
 
 ComputePipelineState* ComputePipelineState::create(Device* device, Function* function, unsigned options,
@@ -397,6 +436,7 @@ ComputePipelineState* ComputePipelineState::create(Device* device, Function* fun
     bool ok = true;
     GLint size[3] = {1, 1, 1};
     ComputePipelineReflection found;
+    std::vector<unsigned> images;
     device->run([&] {
         program = linkProgram({{GL_COMPUTE_SHADER, &function->source()}}, error);
         if (!program) {
@@ -405,6 +445,17 @@ ComputePipelineState* ComputePipelineState::create(Device* device, Function* fun
         }
         glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, size);
         ok = argumentsOf(program, ComputeStage, found.arguments, error);
+        GLint uniforms = 0;
+        glGetProgramInterfaceiv(program, GL_UNIFORM, GL_ACTIVE_RESOURCES, &uniforms);
+        for (GLint u = 0; ok && u < uniforms; ++u) {
+            const GLenum props[2] = {GL_TYPE, GL_LOCATION};
+            GLint values[2] = {0, -1};
+            glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(u), 2, props, 2, nullptr, values);
+            if (values[1] < 0 || !isImage(static_cast<GLenum>(values[0]))) continue;
+            GLint binding = 0;
+            glGetUniformiv(program, values[1], &binding);
+            images.push_back(static_cast<unsigned>(binding));
+        }
         if (!ok) {
             glDeleteProgram(program);
             program = 0;
@@ -434,6 +485,9 @@ ComputePipelineState* ComputePipelineState::create(Device* device, Function* fun
     if (reflection && (options & PipelineOptionArgumentInfo)) *reflection = std::move(found);
     auto* state = new ComputePipelineState(device);
     state->m_program = program;
+    state->m_declaresLocalSize = function->declaresLocalSize();
+    state->m_source = function->source();
+    state->m_images = std::move(images);
     for (int i = 0; i < 3; ++i) state->m_localSize[i] = static_cast<unsigned>(size[i]);
     return state;
 }

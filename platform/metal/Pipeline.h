@@ -19,6 +19,7 @@
 //    which std140 pads to 16 bytes.  Declare such members in std430 storage
 //    blocks.
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +180,13 @@ public:
     // The local size the kernel declares (1, 1, 1 when it declares none).
     const unsigned* threadsPerThreadgroup() const { return m_localSize; }
     unsigned glProgram() const { return m_program; }
+    bool declaresLocalSize() const { return m_declaresLocalSize; }
+    Device* device() const { return m_device; }
+    // Worker only: the program that runs threadgroups of the given size (the
+    // declared one when the kernel declares its size); 0 when it fails.
+    unsigned programFor(unsigned x, unsigned y, unsigned z);
+    // The bindings of the kernel's image uniforms (its write/read textures).
+    const std::vector<unsigned>& imageBindings() const { return m_images; }
 
 protected:
     ~ComputePipelineState() override;
@@ -188,6 +196,11 @@ private:
     Device* m_device;
     unsigned m_program = 0;
     unsigned m_localSize[3] = {1, 1, 1};
+    bool m_declaresLocalSize = false;
+    std::string m_source;
+    std::vector<unsigned> m_images;
+    // Worker side: programs by local size, made on first use.
+    std::vector<std::pair<std::array<unsigned, 3>, unsigned>> m_sized;
 };
 
 // The data type of a GL type (GL_FLOAT_VEC3 → Float3, sampler types → Texture).

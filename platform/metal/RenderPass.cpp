@@ -641,6 +641,9 @@ void replayDraw(const RenderCommandEncoder::DrawCall& call, const RenderCommandE
         glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
         break;
     }
+    // A draw that only writes buffers (rasterisation off) is seen by the
+    // commands after it, which may read those buffers as indices or blocks.
+    if (!d.rasterizationEnabled) glMemoryBarrier(GL_ALL_BARRIER_BITS);
     // Nothing of this draw's state leaks into later GL work.
     for (GLuint unit : imageUnits) glBindImageTexture(unit, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
     glBindVertexArray(0);
@@ -748,6 +751,27 @@ void BlitCommandEncoder::generateMipmaps(Texture* texture) {
         glBindTexture(held->glTarget(), held->glName());
         glGenerateMipmap(held->glTarget());
         glBindTexture(held->glTarget(), 0);
+    });
+}
+
+void BlitCommandEncoder::copyFromBuffer(Buffer* source, size_t sourceOffset, Buffer* destination,
+                                        size_t destinationOffset, size_t size) {
+    if (!source || !destination || sourceOffset > source->length() || size > source->length() - sourceOffset ||
+        destinationOffset > destination->length() || size > destination->length() - destinationOffset) {
+        std::fprintf(stderr, "[mtl] buffer copy outside its buffers refused\n");
+        return;
+    }
+    if (size == 0) return;
+    useBuffer(source);
+    m_commandBuffer->writesBuffer(destination);
+    auto src = holdObject(source), dst = holdObject(destination);
+    record([=] {
+        glBindBuffer(GL_COPY_READ_BUFFER, src->glName());
+        glBindBuffer(GL_COPY_WRITE_BUFFER, dst->glName());
+        glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
+                            static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     });
 }
 

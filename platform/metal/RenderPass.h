@@ -210,6 +210,9 @@ public:
     explicit BlitCommandEncoder(CommandBuffer* commandBuffer);
 
     void generateMipmaps(Texture* texture);
+    // Copies size bytes between buffers; the destination's contents follow
+    // when the command buffer completes.  Ranges outside a buffer are refused.
+    void copyFromBuffer(Buffer* source, size_t sourceOffset, Buffer* destination, size_t destinationOffset, size_t size);
     // Copies a region between textures of the same pixel format.
     void copyFromTexture(Texture* source, int sourceSlice, int sourceLevel, int x, int y, int width, int height,
                          Texture* destination, int destinationSlice, int destinationLevel, int destX, int destY);

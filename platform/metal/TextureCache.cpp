@@ -97,6 +97,14 @@ CacheTexture* TextureCache::createTexture(cv::PixelBuffer* buffer, unsigned pixe
                                              height, gl.format, gl.type, plane, &glStatus);
         // The view keeps the GL cache alive: its GL texture is the cache's.
         if (glTexture) m_glCache->retain();
+        // A two-channel plane is stored luminance-alpha, as the GL devices
+        // read it (.r and .a); the platform's view reads its channels as red
+        // and green, so green shows the alpha channel.  Red and alpha stay.
+        if (glTexture && pixelFormat == PixelFormatRG8Unorm) {
+            glBindTexture(GL_TEXTURE_2D, glTexture->name());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ALPHA);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
     });
     if (!glTexture) {
         setStatus(status, glStatus ? glStatus : kStatusAllocationFailed);

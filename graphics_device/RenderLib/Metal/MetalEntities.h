@@ -120,6 +120,10 @@ struct EntityMetal {
     platform::mtl::RenderPipelineDescriptor pipelineDescriptor;
     std::unordered_map<uint64_t, objc_ptr<platform::mtl::RenderPipelineState>> pipelineCache;
     objc_ptr<platform::mtl::DepthStencilState> depthStencilState;
+    // The GPU fan conversion's states (16-bit, 32-bit indices), made on the
+    // first indexed fan.
+    objc_ptr<platform::mtl::RenderPipelineState> fanStates[2];
+    bool fanStatesTried = false;
     std::string name = "lgfx: render entity";
 };
 

@@ -8,6 +8,9 @@
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
 #include "platform/metal/Device.h"
+
+#include <mutex>
+#include <vector>
 #include "platform/ui/View.h"
 
 // Frame and texture lines: the current generation under "LGFX_TAG" with the
@@ -285,7 +288,11 @@ void RendererMetal::releaseResources(bool keepObjects) {
         for (void* t : m_textures) {
             // A shared texture's entry goes with its record, so the manager
             // never keeps a key to freed memory.
-            if (m_sharedResourceManager) m_sharedResourceManager->releaseTexture(DeviceTexture(static_cast<MTL::Texture*>(t)));
+            auto* record = static_cast<MTL::Texture*>(t);
+            if (m_contextSink && record->m_nativeBuffer)
+                deleteTexture(*record);
+            else if (m_sharedResourceManager)
+                m_sharedResourceManager->releaseTexture(DeviceTexture(record));
             delete static_cast<MTL::Texture*>(t);
         }
         m_textures.clear();
@@ -296,20 +303,40 @@ void RendererMetal::releaseResources(bool keepObjects) {
 
 // ---------------------------------------------------------------- compute
 
-void RendererMetal::beginCompute(handle_DeviceSequence_t*) { notAvailable("beginCompute"); }
-void RendererMetal::endCompute(handle_DeviceSequence_t*) { notAvailable("endCompute"); }
-void RendererMetal::dispatch(handle_ComputeEntity_t*, unsigned int, unsigned int, unsigned int,
-                             handle_DeviceSequence_t*) {
-    notAvailable("dispatch");
-}
-std::unique_ptr<ComputeUtils> RendererMetal::getUtilsInternal(handle_DeviceSequence_t*) {
-    notAvailable("getUtilsInternal");
-    return nullptr;
+std::unique_ptr<ComputeUtils> RendererMetal::getUtilsInternal(handle_DeviceSequence_t* sequence) {
+    if (!m_builtinPipeline) {
+        LGFX_LOGE("RendererMetal::getUtilsInternal(): no built-in pipeline");
+        return nullptr;
+    }
+    if (!m_computelib) m_computelib = std::make_unique<ComputelibMetal>(m_device.get(), m_builtinPipeline.get());
+    return m_computelib->getUtilsInternal(sequence);
 }
 
 // ---------------------------------------------------------------- creation
 
 namespace {
+
+// The built-in library is compiled once per Metal device (a new reference,
+// null when it cannot be loaded; a failure is tried again next time).
+std::mutex g_builtinMutex;
+std::vector<std::pair<platform::mtl::Device*, objc_ptr<BuiltinPipeline>>> g_builtins;
+const uint8_t* g_builtinData = BuiltinShader_metallib_gz;
+size_t g_builtinSize = BuiltinShader_metallib_gz_len;
+
+BuiltinPipeline* sharedBuiltinPipeline(platform::mtl::Device* device) {
+    std::lock_guard<std::mutex> lock(g_builtinMutex);
+    for (auto& [d, pipeline] : g_builtins)
+        if (d == device) {
+            pipeline->retain();
+            return pipeline.get();
+        }
+    BuiltinPipeline* made = BuiltinPipeline::initWithCompressed(device, g_builtinData, g_builtinSize);
+    if (!made) return nullptr;
+    objc_ptr<BuiltinPipeline> held;
+    held = made;
+    g_builtins.emplace_back(device, held);
+    return made;
+}
 
 GPDeviceImpl* createGeneration(GraphicResource* resource, unsigned int flags, bool legacy) {
     platform::mtl::Device* device = QueryMTLDevice();
@@ -320,9 +347,21 @@ GPDeviceImpl* createGeneration(GraphicResource* resource, unsigned int flags, bo
             LGFX_LOGE("[[RendererMetalCreator::create]] Create MTLDevice Failed!");
         return nullptr;
     }
-    // The built-in pipeline and the blit renderer come with the compute and
-    // image sides of the back end; the renderer works without them meanwhile.
-    return new RendererMetal(flags, device, resource, legacy);
+    BuiltinPipeline* builtin = sharedBuiltinPipeline(device);
+    if (!builtin) {
+        if (legacy)
+            LE_LOGT(LE_LOG_ERROR, "LGFX_TAG", "Create BuiltinPipeline Failed!");
+        else
+            LGFX_LOGE("Create BuiltinPipeline Failed!");
+        return nullptr;
+    }
+    auto* renderer = new RendererMetal(flags, device, resource, legacy);
+    renderer->setBuiltinPipeline(builtin);
+    MetalBlitRenderer* blit = MetalBlitRenderer::initWithBuiltinPipeline(builtin);
+    renderer->setBlitRenderer(blit);
+    if (blit) blit->release();
+    builtin->release();
+    return renderer;
 }
 
 GPDeviceImpl* slotCurrent(GraphicResource* resource, unsigned int flags) {
@@ -333,6 +372,13 @@ GPDeviceImpl* slotLegacy(GraphicResource* resource, unsigned int flags) {
 }
 
 }  // namespace
+
+void setBuiltinLibraryForTesting(const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> lock(g_builtinMutex);
+    g_builtinData = data ? data : BuiltinShader_metallib_gz;
+    g_builtinSize = data ? size : BuiltinShader_metallib_gz_len;
+    g_builtins.clear();
+}
 
 namespace RendererMetalCreator {
 GPDeviceImpl* create(unsigned int flags) {
@@ -378,10 +424,6 @@ void RendererMetal::notAvailable(const char* operation) const {
 
 
 
-DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
-    notAvailable("getFriendTexture");
-    return DeviceTexture();
-}
 
 
 
@@ -389,30 +431,7 @@ DeviceTexture RendererMetal::getFriendTexture(DeviceTexture, bool) {
 
 
 
-bool RendererMetal::drawImage(const image_draw_info*, handle_DeviceSequence_t*) {
-    notAvailable("drawImage");
-    return false;
-}
 
-bool RendererMetal::readImage(const image_read_info*) {
-    notAvailable("readImage");
-    return false;
-}
-
-bool RendererMetal::blitImage(const image_blit_info*) {
-    notAvailable("blitImage");
-    return false;
-}
-
-DeviceTexture RendererMetal::createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info*) {
-    notAvailable("createTextureFromNativeBuffer");
-    return DeviceTexture();
-}
-
-bool RendererMetal::updateTextureWithNativeBuffer(DeviceTexture, void*, bool) {
-    notAvailable("updateTextureWithNativeBuffer");
-    return false;
-}
 
 }  // namespace LustrinEngine
 

@@ -16,23 +16,32 @@
 //    records in the legacy one.
 
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "graphics_device/RenderLib/GraphicDevice/SharedResourceManager.h"
+#include "graphics_device/RenderLib/Metal/BuiltinPipeline.h"
+#include "graphics_device/RenderLib/Metal/ComputelibMetal.h"
+#include "graphics_device/RenderLib/Metal/MetalBlitRenderer.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
 #include "graphics_device/RenderLib/Metal/MetalTexture.h"
 #include "graphics_device/RenderLib/Metal/ObjcPtr.h"
 #include "graphics_device/RenderLib/RendererDevice/RendererDeviceBase.h"
 
 namespace platform::mtl {
+class ComputeCommandEncoder;
 class RenderCommandEncoder;
 }
 
 namespace LustrinEngine {
 
+class BuiltinPipeline;
+class ComputelibMetal;
+
 namespace MTL {
 struct EntityPassMetal;
 struct SymbolMetal;
+class StageEncoder;
 class DrawExecutor;
 }  // namespace MTL
 namespace RendererMetalOldCreator {
@@ -52,6 +61,12 @@ public:
     platform::mtl::Device* device() const { return m_device.get(); }
     platform::mtl::CommandQueue* commandQueue() const { return m_commandQueue.get(); }
     MTL::Sequence* defaultSequence() const { return m_defaultSequence; }
+    BuiltinPipeline* builtinPipeline() const { return m_builtinPipeline.get(); }
+    void setBuiltinPipeline(BuiltinPipeline* pipeline) { m_builtinPipeline = pipeline; }
+    MetalBlitRenderer* blitRenderer() const { return m_blitRenderer.get(); }
+    void setBlitRenderer(MetalBlitRenderer* renderer) { m_blitRenderer = renderer; }
+    // Made on the first utilities request; null until then.
+    ComputelibMetal* computelib() const { return m_computelib.get(); }
     unsigned bufferAlignment(int which) const { return m_alignment[which]; }
     // The record behind a registered buffer handle; null for any other.
     MTL::Texture* registeredTexture(DeviceTexture texture) const {
@@ -170,6 +185,10 @@ public:
     bool drawImage(const image_draw_info* info, handle_DeviceSequence_t* sequence) override;
     bool readImage(const image_read_info* info) override;
     bool blitImage(const image_blit_info* info) override;
+    // Through the compute utilities; a flip or rotation converts into a
+    // temporary and copies it with the blit renderer.
+    void convertYuv2Rgb(HALColorSpace colorSpace, bool swapUV, FlipMode flip, RotateMode rotate, DeviceTexture luma,
+                        DeviceTexture chroma, DeviceTexture output) override;
     void destroyPipeline(handle_RenderPipeline_t* pipeline) override;
     std::unordered_map<std::string, SymbolType> getUniformNames(handle_RenderPipeline_t* pipeline) override;
     void destroyEntity(handle_RenderEntity_t* entity) override;
@@ -181,6 +200,19 @@ public:
     void apply(handle_RenderEntity_t* entity, const PropertiesById& properties) override;
     DeviceTexture createTextureFromNativeBuffer(const texture_from_nativeBuffer_create_info* info) override;
     bool updateTextureWithNativeBuffer(DeviceTexture texture, void* buffer, bool keepBGRA) override;
+    DeviceTexture createTextureFromPlane(LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+    bool updateTextureWithPlane(DeviceTexture texture, LTGPixelFormat format, nativeBuffer_convert_info* info) override;
+
+    // Native buffers: the engine format of a one-plane pixel buffer (Invalid
+    // when it has none here), the YUV colour space of a buffer, the binding
+    // of one plane into a record (false leaves the record unchanged), the
+    // conversion of a bi-planar YUV buffer into a record, and the release of
+    // a record's binding (its pixel buffer and shared-manager entry).
+    static LTGPixelFormat getPixelFormat(void* buffer, bool keepBGRA);
+    static HALColorSpace getColorSpace(void* buffer, uint32_t cvFormat);
+    bool convertBuffer(void* buffer, size_t plane, LTGPixelFormat format, MTL::Texture& record);
+    void convertYuvBuffer(void* buffer, MTL::Texture& output);
+    void deleteTexture(MTL::Texture& record);
 
     // Entities: a pass built from one stage's symbols, the bind of one
     // property to a pass (whether it was bound), the name a property binds
@@ -191,6 +223,10 @@ public:
     bool bindProperty(MTL::EntityPassMetal& pass, const DeviceProperty& property);
     const char* propertyName(const DeviceProperty& property) const;
     void applyEncoder(platform::mtl::RenderCommandEncoder* encoder, MTL::EntityPassMetal& pass, bool vertexStage);
+    void applyEncoder(MTL::StageEncoder& encoder, MTL::EntityPassMetal& pass);
+    // Ends an open encoder that is not a compute encoder and opens one on the
+    // sequence's command buffer.
+    platform::mtl::ComputeCommandEncoder* computeEncoder(MTL::Sequence* sequence);
 
 private:
     void applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& entity, RendererMetalOldCreator::SymbolMetal* pipeline);
@@ -200,6 +236,11 @@ private:
     // The draw command of a geometry (a fan becomes an indexed triangle list).
     std::unique_ptr<MTL::DrawExecutor> buildDraw(const GeometryDesc& geometry);
     void drawLegacy(RendererMetalOldCreator::EntityMetal& entity, MTL::Sequence* sequence);
+    // A legacy indexed fan's triangle list made on the GPU with the built-in
+    // conversion functions, ending the encoder; null where the CPU list stands.
+    objc_ptr<platform::mtl::Buffer> convertFanOnGpu(RendererMetalOldCreator::EntityMetal& entity,
+                                                    const GeometryDesc& geometry, MTL::Sequence* sequence,
+                                                    platform::mtl::RenderCommandEncoder* encoder);
 public:
     // Pipeline-state keys of a framebuffer's attachment formats: 10-bit
     // fields (refactored) or the legacy 6-bit codes.
@@ -207,6 +248,9 @@ public:
     static uint64_t generateHash(const MTL::Framebuffer* framebuffer);
 private:
     void encodeLegacySymbols(platform::mtl::RenderCommandEncoder* encoder, RendererMetalOldCreator::EntityMetal& entity);
+    // The symbols of the first stage (vertex, or a kernel's) and, when given, the second.
+    void encodeLegacySymbols(MTL::StageEncoder& first, MTL::StageEncoder* second,
+                             RendererMetalOldCreator::EntityMetal& entity);
     handle_RenderPipeline_t* createRenderPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     handle_RenderPipeline_t* createLegacyPipeline(const std::vector<ShaderDesc>& shaders, const VertexAttribMapWrap& attribs);
     MTL::Sequence* sequenceOr(handle_DeviceSequence_t* sequence) const;
@@ -225,6 +269,11 @@ private:
     bool m_internalBind = false;
     SharePtr<SharedResourceManager> m_sharedResourceManager;
     int32_t m_bindDepth = 0;
+    objc_ptr<BuiltinPipeline> m_builtinPipeline;
+    objc_ptr<MetalBlitRenderer> m_blitRenderer;
+    // Pixel buffer → the Metal record made for it (context-sink mode).
+    std::unordered_map<void*, MTL::Texture*> m_nativeTextures;
+    std::unique_ptr<ComputelibMetal> m_computelib;
 };
 
 namespace RendererMetalCreator {
@@ -241,6 +290,15 @@ GPDeviceImpl* create(GraphicResource* resource, unsigned int flags);
 
 // The system device, autoreleased (null without one).
 platform::mtl::Device* QueryMTLDevice();
+
+struct HALColorSpaceCoefficients;
+// The conversion kernel's transform: columns multiplying Y, U, V and 1,
+// chroma columns exchanged when swapUV (chroma stored V first).
+void yuvTransformOf(const HALColorSpaceCoefficients& coefficients, bool swapUV, float out[4][4]);
+
+// Replaces the compressed built-in library that devices load (null puts the
+// program's own back) and forgets the loaded ones; for tests of load failures.
+void setBuiltinLibraryForTesting(const uint8_t* data, size_t size);
 
 // Puts the two Metal creators into device creation's table (idempotent).
 void registerMetalDeviceCreators();

@@ -7,6 +7,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/Metal/MetalEntities.h"
 #include "graphics_device/RenderLib/Metal/MetalRecords.h"
+#include "graphics_device/RenderLib/Metal/MetalStageEncoder.h"
 #include "graphics_device/RenderLib/Metal/RendererMetal.h"
 #include "platform/metal/Device.h"
 
@@ -140,8 +141,13 @@ void RendererMetal::drawLegacy(EntityMetal& entity, MTL::Sequence* s) {
     RenderCommandEncoder* encoder = renderEncoder(s);
     if (!encoder) return;
     const GeometryDesc& geometry = *entity.geometry;
-    // Fans are converted on the CPU until the GPU conversion kernels exist.
     std::unique_ptr<MTL::DrawExecutor> draw = buildDraw(geometry);
+    // Indexed fans are expanded on the GPU; the pass goes on in a new encoder.
+    if (objc_ptr<Buffer> converted = convertFanOnGpu(entity, geometry, s, encoder)) {
+        draw->indexBuffer = converted;
+        encoder = renderEncoder(s);
+        if (!encoder) return;
+    }
     encoder->setRenderPipelineState(cached->second.get());
     for (size_t i = 0; i < entity.vertexBuffers.size(); ++i) {
         MTL::Buffer* record = entity.vertexBuffers[i] ? MTL::toBuffer(static_cast<handle_DeviceBuffer_t*>(entity.vertexBuffers[i])) : nullptr;
@@ -193,10 +199,67 @@ void RendererMetal::drawLegacy(EntityMetal& entity, MTL::Sequence* s) {
     draw->execute(encoder, s);
 }
 
+objc_ptr<Buffer> RendererMetal::convertFanOnGpu(EntityMetal& entity, const GeometryDesc& geometry, MTL::Sequence* s,
+                                                RenderCommandEncoder* encoder) {
+    const bool u16 = geometry.indexType == LTGDataType::U16;
+    if (geometry.primitive != LTGPrimitive::TRIANGLE_FAN || (!u16 && geometry.indexType != LTGDataType::U32) ||
+        geometry.indexCount < 3 || !m_builtinPipeline)
+        return objc_ptr<Buffer>();
+    Buffer* source = MTL::toBuffer(geometry.indexBuffer) ? MTL::toBuffer(geometry.indexBuffer)->m_buffer.get() : nullptr;
+    const size_t offset = static_cast<size_t>(std::max(0, geometry.indexOffset));
+    const size_t bytes = static_cast<size_t>(geometry.indexCount) * (u16 ? 2 : 4);
+    // The source binds as a storage block: its offset must keep the GL
+    // alignment, and the indices must lie inside it; otherwise the CPU
+    // conversion stands.
+    // 16-bit indices are read two to a word, so the last word must be inside too.
+    const size_t words = (bytes + 3) / 4 * 4;
+    if (!source || offset % 256 != 0 || offset > source->length() || words > source->length() - offset)
+        return objc_ptr<Buffer>();
+    if (!entity.fanStatesTried) {
+        entity.fanStatesTried = true;
+        std::string error, failures;
+        Function* functions[2] = {m_builtinPipeline->convertTriangleFanU16IndexVertex.get(),
+                                  m_builtinPipeline->convertTriangleFanU32IndexVertex.get()};
+        for (int i = 0; i < 2; ++i) {
+            RenderPipelineDescriptor d = entity.pipelineDescriptor;
+            d.rasterizationEnabled = false;
+            d.vertexFunction = functions[i];
+            d.fragmentFunction = nullptr;
+            d.vertexDescriptor = VertexDescriptor();
+            entity.fanStates[i] = functions[i] ? adopt(RenderPipelineState::create(m_device.get(), d, PipelineOptionNone,
+                                                                                    nullptr, &error))
+                                               : objc_ptr<RenderPipelineState>();
+            if (!entity.fanStates[i]) failures += error;
+        }
+        if (!entity.fanStates[0] || !entity.fanStates[1])
+            LE_LOGT(LE_LOG_ERROR, "LE_EFFECT_TAG", "RendererDevice: MetalPipelines::initTriangleFanPatch failed: %s\n",
+                    failures.c_str());
+    }
+    RenderPipelineState* state = entity.fanStates[u16 ? 0 : 1].get();
+    if (!state) return objc_ptr<Buffer>();
+    const uint64_t n = static_cast<uint64_t>(geometry.indexCount) - 2;
+    objc_ptr<Buffer> converted = adopt(m_device->newBuffer(static_cast<size_t>(n) * 12));
+    if (!converted) return objc_ptr<Buffer>();
+    encoder->setRenderPipelineState(state);
+    encoder->setVertexBuffer(source, offset, 1);
+    encoder->setVertexBuffer(converted.get(), 0, 0);
+    encoder->drawPrimitives(PrimitiveType::Point, uint64_t{0}, n);
+    encoder->endEncoding();
+    s->m_encoder = nullptr;
+    return converted;
+}
+
 void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMetal& entity) {
+    MTL::RenderStageEncoder vertex(encoder, true), fragment(encoder, false);
+    encodeLegacySymbols(vertex, &fragment, entity);
+}
+
+void RendererMetal::encodeLegacySymbols(MTL::StageEncoder& first, MTL::StageEncoder* second, EntityMetal& entity) {
     const RendererMetalOldCreator::SymbolMetal& p = *entity.pipeline;
     for (int stage = 0; stage < 2; ++stage) {
         const bool vertex = stage == 0;
+        if (!vertex && !second) break;
+        MTL::StageEncoder& out = vertex ? first : *second;
         for (const auto& [name, slots] : p.symbolSlots) {
             const int32_t slot = vertex ? slots.first : slots.second;
             if (slot < 0 || static_cast<size_t>(slot) >= p.symbols.size() || static_cast<size_t>(slot) >= entity.storage.size())
@@ -208,8 +271,7 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                 const size_t size = static_cast<size_t>(std::max(1, symbol.dataSize));
                 if (storage.data.empty()) storage.data.assign(size, 0);
                 const size_t n = std::min(storage.data.size(), size * static_cast<size_t>(std::max(1, symbol.count)));
-                vertex ? encoder->setVertexBytes(storage.data.data(), n, index)
-                       : encoder->setFragmentBytes(storage.data.data(), n, index);
+                out.setBytes(storage.data.data(), n, index);
             } else if (symbol.type < 150) {
                 if (storage.data.size() < sizeof(DeviceTexture)) {
                     LE_LOGT(LE_LOG_ERROR, "LGFX_TAG", "RendererMetal::draw() - missing uniform data %d", symbol.type);
@@ -223,10 +285,8 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                     LE_LOGT(LE_LOG_WARNING, "LE_EFFECT_TAG", "RendererDevice Metal: %s", "draw");
                     continue;
                 }
-                vertex ? encoder->setVertexTexture(record->m_texture.get(), index)
-                       : encoder->setFragmentTexture(record->m_texture.get(), index);
-                vertex ? encoder->setVertexSamplerState(record->m_sampler.get(), index)
-                       : encoder->setFragmentSamplerState(record->m_sampler.get(), index);
+                out.setTexture(record->m_texture.get(), index);
+                out.setSamplerState(record->m_sampler.get(), index);
             } else if (symbol.type < 200) {
                 AttachmentDesc attachment;
                 const MTL::Texture* record = nullptr;
@@ -238,8 +298,7 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                     LE_LOGT(LE_LOG_WARNING, "LE_EFFECT_TAG", "RendererDevice Metal: %s", "draw");
                     continue;
                 }
-                vertex ? encoder->setVertexTexture(record->m_texture.get(), index)
-                       : encoder->setFragmentTexture(record->m_texture.get(), index);
+                out.setTexture(record->m_texture.get(), index);
             } else if (symbol.type == 200 || symbol.type == 202) {
                 handle_DeviceBuffer_t* handle = nullptr;
                 if (storage.data.size() >= sizeof(handle)) std::memcpy(&handle, storage.data.data(), sizeof(handle));
@@ -248,8 +307,7 @@ void RendererMetal::encodeLegacySymbols(RenderCommandEncoder* encoder, EntityMet
                     LE_LOGT(LE_LOG_WARNING, "LE_EFFECT_TAG", "RendererDevice Metal: %s", "draw");
                     continue;
                 }
-                vertex ? encoder->setVertexBuffer(record->m_buffer.get(), 0, index)
-                       : encoder->setFragmentBuffer(record->m_buffer.get(), 0, index);
+                out.setBuffer(record->m_buffer.get(), 0, index);
             }
         }
     }

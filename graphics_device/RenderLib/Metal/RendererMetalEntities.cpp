@@ -8,6 +8,7 @@
 
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/Metal/MetalEntities.h"
+#include "graphics_device/RenderLib/Metal/MetalStageEncoder.h"
 #include "graphics_device/RenderLib/Metal/RendererMetal.h"
 #include "graphics_device/RenderLib/RendererDevice/DeviceProperty.h"
 #include "platform/metal/Device.h"
@@ -204,7 +205,12 @@ bool RendererMetal::bindProperty(MTL::EntityPassMetal& pass, const DevicePropert
 }
 
 void RendererMetal::applyEncoder(platform::mtl::RenderCommandEncoder* encoder, MTL::EntityPassMetal& pass, bool vertex) {
-    const char* stage = vertex ? "Vertex" : "Fragment";
+    MTL::RenderStageEncoder stage(encoder, vertex);
+    applyEncoder(stage, pass);
+}
+
+void RendererMetal::applyEncoder(MTL::StageEncoder& encoder, MTL::EntityPassMetal& pass) {
+    const char* stage = encoder.stageName();
     for (auto& [name, property] : pass.textures) {
         if (!property->texture) {
             platform::mtl::Texture* made = m_device->newTexture(platform::mtl::TextureDescriptor());
@@ -213,8 +219,7 @@ void RendererMetal::applyEncoder(platform::mtl::RenderCommandEncoder* encoder, M
             LGFX_LOGE("Missing %s texture(%lu): %s", stage, static_cast<unsigned long>(property->index()), name.c_str());
         }
         const int index = static_cast<int>(property->index());
-        vertex ? encoder->setVertexTexture(property->texture.get(), index)
-               : encoder->setFragmentTexture(property->texture.get(), index);
+        encoder.setTexture(property->texture.get(), index);
         if (!property->useSampler()) continue;
         if (!property->sampler) {
             platform::mtl::SamplerState* made = m_device->newSamplerState(platform::mtl::SamplerDescriptor());
@@ -222,24 +227,19 @@ void RendererMetal::applyEncoder(platform::mtl::RenderCommandEncoder* encoder, M
             if (made) made->release();
             LGFX_LOGE("Missing %s sampler(%lu)", stage, static_cast<unsigned long>(property->index()));
         }
-        vertex ? encoder->setVertexSamplerState(property->sampler.get(), index)
-               : encoder->setFragmentSamplerState(property->sampler.get(), index);
+        encoder.setSamplerState(property->sampler.get(), index);
     }
     static const std::vector<uint8_t> kZeros(4096, 0);
     for (auto& [name, property] : pass.buffers) {
         const int index = static_cast<int>(property->index());
         if (property->buffer)
-            vertex ? encoder->setVertexBuffer(property->buffer.get(), property->offset(), index)
-                   : encoder->setFragmentBuffer(property->buffer.get(), property->offset(), index);
+            encoder.setBuffer(property->buffer.get(), property->offset(), index);
         else
-            vertex ? encoder->setVertexBytes(kZeros.data(), kZeros.size(), index)
-                   : encoder->setFragmentBytes(kZeros.data(), kZeros.size(), index);
+            encoder.setBytes(kZeros.data(), kZeros.size(), index);
     }
-    if (pass.uniformBuffer && pass.uniformBuffer->buffer) {
-        const int index = static_cast<int>(pass.uniformBuffer->index());
-        vertex ? encoder->setVertexBuffer(pass.uniformBuffer->buffer.get(), pass.uniformBuffer->offset(), index)
-               : encoder->setFragmentBuffer(pass.uniformBuffer->buffer.get(), pass.uniformBuffer->offset(), index);
-    }
+    if (pass.uniformBuffer && pass.uniformBuffer->buffer)
+        encoder.setBuffer(pass.uniformBuffer->buffer.get(), pass.uniformBuffer->offset(),
+                          static_cast<int>(pass.uniformBuffer->index()));
 }
 
 // ---------------------------------------------------------------- render entities

@@ -288,7 +288,11 @@ void RendererMetal::destroyTexture(DeviceTexture handle) {
     MTL::Texture* record = registeredTexture(handle);
     if (!record) return;
     m_textures.erase(record);
-    if (m_sharedResourceManager) m_sharedResourceManager->releaseTexture(handle);
+    // A bound pixel buffer is released with the binding.
+    if (m_contextSink && record->m_nativeBuffer)
+        deleteTexture(*record);
+    else if (m_sharedResourceManager)
+        m_sharedResourceManager->releaseTexture(handle);
     delete record;
 }
 

@@ -14,8 +14,10 @@
 
 #include "foundation/tests/EngineLogCapture.h"
 #include "graphics_device/RenderLib/Metal/MetalEntities.h"
+#include "graphics_device/RenderLib/Metal/MetalRecords.h"
 #include "graphics_device/RenderLib/Metal/tests/MetalRendererFixture.h"
 #include "graphics_device/RenderLib/RendererDevice/DeviceProperty.h"
+#include "platform/metal/ComputePass.h"
 #include "platform/metal/Device.h"
 
 namespace LustrinEngine {
@@ -267,8 +269,14 @@ TEST_P(GlRendererMetalDraw, FansDrawAsTriangleLists) {
         m_geometries.emplace_back(keep);
         DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
         handle_DeviceFramebuffer_t* fb = framebuffer({target});
-        drawPass(fb, {entity(nullptr, keep)});
+        handle_RenderEntity_t* e = entity(nullptr, keep);
+        drawPass(fb, {e});
         expectNear(read(target), want);
+        // The legacy generation expands indexed fans with the built-in conversion functions.
+        if (legacy() && indexed) {
+            EXPECT_TRUE(RendererMetalOldCreator::toLegacyEntity(e)->fanStates[0]);
+            EXPECT_TRUE(RendererMetalOldCreator::toLegacyEntity(e)->fanStates[1]);
+        }
     }
     // A fan of two vertices draws nothing.
     GeometryDesc two = m_geometry;
@@ -535,6 +543,57 @@ TEST_P(GlRendererMetalDraw, CullingFollowsTheEnginesFaces) {
         m_entities.clear();
         m_r->destroyBuffer(b);
     }
+}
+
+// A dispatch between two draws of one pass ends the render encoder; the
+// second draw's encoder loads what the first drew instead of clearing again.
+TEST_P(GlRendererMetalDraw, ADispatchAfterADrawEndsTheRenderEncoderAndTheNextDrawKeepsThePixels) {
+    const char* kernel = "#version 320 es\n#pragma function k kernel\n"
+                         "layout(std430, binding = 0) buffer Out { uint value; };\n"
+                         "void main() { value = 7u; }\n";
+    ShaderDesc d;
+    d.stage = LTGShaderType::COMPUTE;
+    d.data = kernel;
+    d.size = static_cast<int>(std::strlen(kernel) + 1);
+    handle_ComputePipeline_t* pipeline = m_r->createPipeline(d);
+    ASSERT_NE(pipeline, nullptr);
+    handle_ComputeEntity_t* compute = m_r->createEntity(pipeline);
+    handle_DeviceBuffer_t* out = m_r->createBuffer(BufferType::Uniform, BufferUsage::Dynamic, 16, nullptr, "out");
+    SharePtr<DeviceProperty> p(new DeviceProperty("Out", static_cast<SymbolType>(200), 1, &out, true));
+    m_r->apply(compute, p.get(), 1);
+
+    DeviceTexture target = texture(LTGPixelFormat::RGBA8Unorm, nullptr);
+    handle_DeviceFramebuffer_t* fb = framebuffer({target});
+    auto* state = blended(LTGBlendOp::ADD, LTGBlendFactor::SRC_ALPHA, LTGBlendFactor::ONE_MINUS_SRC_ALPHA);
+    handle_RenderEntity_t* e = entity(state);
+    bool renderEnded = false, computeOpen = false;
+    drawPass(fb, {e, e}, [&](size_t i, handle_DeviceSequence_t* seq) {
+        if (i != 1) return;
+        MTL::Sequence* s = MTL::toSequence(seq);
+        objc_ptr<platform::mtl::CommandEncoder> render = s->m_encoder;
+        m_r->dispatch(compute, 1, 1, 1, seq);
+        renderEnded = render && render->ended();
+        computeOpen = dynamic_cast<platform::mtl::ComputeCommandEncoder*>(s->m_encoder.get()) != nullptr;
+    });
+    EXPECT_TRUE(renderEnded);
+    EXPECT_TRUE(computeOpen);
+    // Colour blended twice over blue: the first draw's pixels were kept
+    // (alpha is the source's, as in the single-draw reference).
+    Pixels want(16);
+    for (int i = 0; i < 4; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            float dst = c == 2 ? 1.0f : 0.0f;
+            const float src = kTexels[i * 4 + c] / 255.0f;
+            for (int k = 0; k < 2; ++k) dst = src * 0.5f + dst * 0.5f;
+            want[i * 4 + c] = static_cast<uint8_t>(std::lround(dst * 255.0f));
+        }
+        want[i * 4 + 3] = 128;
+    }
+    expectNear(read(target), want);
+    EXPECT_EQ(*static_cast<uint32_t*>(m_r->mapBuffer(out)), 7u);
+    m_r->destroyEntity(compute);
+    m_r->destroyPipeline(pipeline);
+    m_r->destroyBuffer(out);
 }
 
 INSTANTIATE_TEST_SUITE_P(GlBothGenerations, GlRendererMetalDraw, ::testing::Values(false, true),
