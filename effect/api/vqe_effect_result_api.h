@@ -37,7 +37,8 @@ VQE_EXPORT int vqe_effect_ai_get_face_attr_detect_result(void* handle, vqe_ai_fa
  * vqe_avatar_drive_result_st; codes vqe_tarsel_detect_result_st; bling
  * vqe_bling_detect_result_st; head segmentation
  * vqe_head_seg_detect_result_st; hair colour
- * vqe_hair_color_detect_result_st; face fitting
+ * vqe_hair_color_detect_result_st; portrait matting and sky segmentation
+ * vqe_matting_detect_result_st; mug vqe_mug_detect_result_st; face fitting
  * vqe_face_fitting_detect_result_st (addresses valid until the next
  * processed frame). */
 VQE_EXPORT int vqe_effect_get_face_detect_result(void* handle, vqe_base_effect_info_st* record);

@@ -298,6 +298,54 @@ typedef struct vqe_face_fitting_detect_result_st {
     int32_t view_height;
 } vqe_face_fitting_detect_result_st;
 
+/* Portrait matting and sky segmentation: the mask (one byte a pixel, row by
+ * row; width x height bytes used, times the channel count for the sky mask),
+ * its size and the sky validity flag (0 in the portrait record).  A mask
+ * larger than the record is cut at VQE_MATTING_MASK_BYTES. */
+#define VQE_MATTING_MASK_BYTES 114688
+typedef struct vqe_matting_detect_result_st {
+    uint8_t mask[VQE_MATTING_MASK_BYTES];
+    int32_t width;
+    int32_t height;
+    int32_t sky_valid;
+} vqe_matting_detect_result_st;
+
+/* Cups: up to 10 boxes and 4 corner points each, normalised with the origin
+ * bottom left, with their probabilities and ids, then the count. */
+#define VQE_MUG_MAX_NUM 10
+typedef struct vqe_mug_rect_st {
+    float left;
+    float bottom;
+    float right;
+    float top;
+} vqe_mug_rect_st;
+
+typedef struct vqe_mug_point_st {
+    float x;
+    float y;
+} vqe_mug_point_st;
+
+typedef struct vqe_mug_detect_result_st {
+    vqe_mug_rect_st rects[VQE_MUG_MAX_NUM];
+    vqe_mug_point_st points[VQE_MUG_MAX_NUM][4];
+    float probs[VQE_MUG_MAX_NUM];
+    int32_t ids[VQE_MUG_MAX_NUM];
+    int32_t count;
+} vqe_mug_detect_result_st;
+
+/* Scene recognition: the probability and satisfied flag of each of the 22
+ * scene classes, then the class the recogniser chose. */
+#define VQE_SCENE_CLASS_NUM 22
+typedef struct vqe_scene_class_st {
+    float prob;
+    bool satisfied;
+} vqe_scene_class_st;
+
+typedef struct vqe_scene_recognition_result_st {
+    vqe_scene_class_st classes[VQE_SCENE_CLASS_NUM];
+    int32_t result_index;
+} vqe_scene_recognition_result_st;
+
 /* Scanned codes.  The getter allocates `codes`, every `text` and every
  * `points`; they belong to the caller, who gives them back with
  * vqe_effect_free_tarsel_detetct_result() once per successful get. */
@@ -332,6 +380,10 @@ static_assert(offsetof(vqe_skeleton_detect_result_st, body_count) == 4, "body co
 static_assert(offsetof(vqe_skeleton_detect_result_st, bodies) == 8, "bodies from the third word");
 static_assert(sizeof(vqe_ai_skeleton_point_st) == 12, "x, y, detected in a 32-bit slot");
 static_assert(offsetof(vqe_tarsel_detect_result_st, code_count) == 8, "code count in the third word");
+static_assert(offsetof(vqe_matting_detect_result_st, width) == VQE_MATTING_MASK_BYTES, "mask bytes, then the size");
+static_assert(sizeof(vqe_matting_detect_result_st) == VQE_MATTING_MASK_BYTES + 12, "three values after the mask");
+static_assert(sizeof(vqe_mug_detect_result_st) == 10 * 16 + 10 * 32 + 10 * 4 + 10 * 4 + 4, "mug parts");
+static_assert(offsetof(vqe_scene_recognition_result_st, result_index) == 22 * 8, "22 classes, then the index");
 static_assert(offsetof(vqe_tarsel_detect_result_st, zoom_in_factor) == 12, "trailing value in the fourth word");
 #endif
 

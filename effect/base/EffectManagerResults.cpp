@@ -24,6 +24,9 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHeadSeg.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMug.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultSceneRecognition.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultTarsel.h"
 #include "effect/effect_framework/algorithm/AlgorithmSystem.h"
@@ -82,9 +85,25 @@ static_assert(sizeof(AvatarDriveEntry) == sizeof(vqe_avatar_drive_info_st), "ava
 static_assert(sizeof(BlingCornerPoint) == sizeof(vqe_bling_corner_st), "bling corner");
 static_assert(sizeof(algorithm_head_seg_entry_st) == sizeof(vqe_head_seg_info_st), "head mask entry");
 static_assert(sizeof(face_fitting_mesh_info_st) == sizeof(vqe_face_fitting_mesh_info_st), "face mesh entry");
+static_assert(sizeof(SceneRecognitionClass) == sizeof(vqe_scene_class_st), "scene class entry");
+static_assert(sizeof(MugRect) == sizeof(vqe_mug_rect_st) && sizeof(MugPoint) == sizeof(vqe_mug_point_st), "mug parts");
 
 // Entries to copy of a list holding `count`, into room for `capacity`.
 int bounded(int32_t count, int capacity) { return std::max(0, std::min<int>(count, capacity)); }
+
+// Portrait matting and the sky mask share one record kind.  The caller's
+// record holds fewer mask bytes than ours: the copy stops at its capacity.
+int copyMatting(algorithm_internal_result_st* result, vqe_base_effect_info_st* out) {
+    auto* matting = dynamic_cast<algorithm_result_matting_st*>(result);
+    if (!matting) return kEffectFail;
+    auto* record = as<vqe_matting_detect_result_st>(out);
+    constexpr size_t kBytes = std::min(sizeof(record->mask), sizeof(matting->mask));
+    std::memcpy(record->mask, matting->mask, kBytes);
+    record->width = matting->mask_width;
+    record->height = matting->mask_height;
+    record->sky_valid = matting->sky_valid;
+    return 0;
+}
 
 }  // namespace
 
@@ -233,8 +252,16 @@ int EffectManager::getSceneRecognitionDetectResult(vqe_base_effect_info_st* out)
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (!resultsReady(false)) return kEffectNotInitialised;
     if (!out) return kNullArgument;
-    // No scene-recognition record is published in this build.
-    return kEffectFail;
+    auto* scenes = dynamic_cast<algorithm_result_scene_recognition_st*>(resultOfBit(kBitSceneRecognition));
+    if (!scenes) return kEffectFail;
+    auto* record = as<vqe_scene_recognition_result_st>(out);
+    static_assert(VQE_SCENE_CLASS_NUM == algorithm_result_scene_recognition_st::kClasses, "scene classes");
+    for (int i = 0; i < VQE_SCENE_CLASS_NUM; ++i) {
+        record->classes[i].prob = scenes->classes[i].prob;
+        record->classes[i].satisfied = scenes->classes[i].satisfied;
+    }
+    record->result_index = scenes->result_index;
+    return 0;
 }
 
 int EffectManager::getAvatarDriveResult(vqe_base_effect_info_st* out) {
@@ -265,8 +292,8 @@ int EffectManager::getBlingDetectResult(vqe_base_effect_info_st* out) {
     return 0;
 }
 
-// The kinds below have no record in this build: their detectors publish
-// nothing, so a ready instance answers "no result".
+// The Yorn point detector publishes no record in this build: a ready
+// instance answers "no result".
 int EffectManager::getYornDetectResult(vqe_base_effect_info_st* out) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (!resultsReady(false)) return kEffectNoFrameResult;
@@ -277,22 +304,33 @@ int EffectManager::getYornDetectResult(vqe_base_effect_info_st* out) {
 int EffectManager::getPortraitMattingDetectResult(vqe_base_effect_info_st* out) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (!resultsReady(false)) return kEffectNoFrameResult;
-    (void)out;
-    return kEffectFail;
+    if (!out) return kEffectFail;
+    return copyMatting(resultOfBit(kBitPortraitMatting), out);
 }
 
 int EffectManager::getSkySegDetectResult(vqe_base_effect_info_st* out) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (!resultsReady(false)) return kEffectNoFrameResult;
-    (void)out;
-    return kEffectFail;
+    if (!out) return kEffectFail;
+    return copyMatting(resultOfBit(kBitSkySeg), out);
 }
 
 int EffectManager::getMugDetectResult(vqe_base_effect_info_st* out) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (!resultsReady(false)) return kEffectNoFrameResult;
-    (void)out;
-    return kEffectFail;
+    if (!out) return kEffectFail;
+    auto* mugs = dynamic_cast<algorithm_result_mug_st*>(resultOfBit(kBitMug));
+    if (!mugs) return kEffectFail;
+    auto* record = as<vqe_mug_detect_result_st>(out);
+    static_assert(VQE_MUG_MAX_NUM == algorithm_result_mug_st::kMaxMugs, "mug slots");
+    static_assert(sizeof(record->rects) == sizeof(mugs->mug_rects) && sizeof(record->points) == sizeof(mugs->mug_points),
+                  "mug blocks");
+    std::memcpy(record->rects, mugs->mug_rects, sizeof(record->rects));
+    std::memcpy(record->points, mugs->mug_points, sizeof(record->points));
+    std::memcpy(record->probs, mugs->mug_probs, sizeof(record->probs));
+    std::memcpy(record->ids, mugs->mug_ids, sizeof(record->ids));
+    record->count = bounded(mugs->mug_count, VQE_MUG_MAX_NUM);
+    return 0;
 }
 
 int EffectManager::getHairColorDetectResult(vqe_base_effect_info_st* out) {

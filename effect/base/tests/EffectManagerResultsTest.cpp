@@ -23,6 +23,9 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHeadSeg.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMug.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultSceneRecognition.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultTarsel.h"
 
@@ -117,6 +120,9 @@ TEST_F(EffectManagerResults, GettersThatTakeNoRecordAnswerMinusOneForNone) {
     shelf.put<algorithm_result_hair_color_st>(2);
     shelf.put<algorithm_result_face_mesh_st>(9);
     shelf.put<algorithm_result_head_seg_st>(35);
+    shelf.put<algorithm_result_matting_st>(1);
+    shelf.put<algorithm_result_matting_st>(14);
+    shelf.put<algorithm_result_mug_st>(21);
     for (auto call : {&EffectManager::getBlingDetectResult, &EffectManager::getYornDetectResult,
                       &EffectManager::getPortraitMattingDetectResult, &EffectManager::getSkySegDetectResult,
                       &EffectManager::getMugDetectResult, &EffectManager::getHairColorDetectResult,
@@ -312,6 +318,96 @@ TEST_F(EffectManagerResults, BlockResultsCopyTheirFields) {
     EXPECT_EQ(meshOut.mesh_info[0].id, 6);
     EXPECT_EQ(meshOut.mesh_count, 1);
     EXPECT_EQ(meshOut.view_width, 320);
+}
+
+// A caller's record with a guard band behind it: a copy past the record's
+// end shows in the guard.
+template <class Record>
+struct Guarded {
+    Record record{};
+    uint8_t guard[64];
+    Guarded() { std::memset(guard, 0xAB, sizeof(guard)); }
+    bool guardIntact() const {
+        for (uint8_t b : guard)
+            if (b != 0xAB) return false;
+        return true;
+    }
+};
+
+TEST_F(EffectManagerResults, MattingAndSkyMasksStopAtTheCallersCapacity) {
+    struct Row {
+        const char* name;
+        int bit;
+        int (EffectManager::*get)(VQE::vqe_base_effect_info_st*);
+        int32_t skyValid;
+    };
+    const Row rows[] = {
+        {"portrait matting", 1, &EffectManager::getPortraitMattingDetectResult, 0},
+        {"sky", 14, &EffectManager::getSkySegDetectResult, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto& matting = shelf.put<algorithm_result_matting_st>(row.bit);
+        matting.mask[0] = 1;
+        matting.mask[VQE_MATTING_MASK_BYTES - 1] = 9;
+        matting.mask[VQE_MATTING_MASK_BYTES] = 77;  // beyond the caller's record
+        matting.mask_width = 128;
+        matting.mask_height = 224;
+        matting.sky_valid = row.skyValid;
+        matting.sky_channels = 4;
+        auto out = std::make_unique<Guarded<vqe_matting_detect_result_st>>();
+        ASSERT_EQ((manager.*row.get)(as(out->record)), 0);
+        EXPECT_EQ(out->record.mask[0], 1);
+        EXPECT_EQ(out->record.mask[VQE_MATTING_MASK_BYTES - 1], 9);
+        EXPECT_EQ(out->record.width, 128);
+        EXPECT_EQ(out->record.height, 224);
+        EXPECT_EQ(out->record.sky_valid, row.skyValid);
+        EXPECT_TRUE(out->guardIntact());
+        // Another record kind under the bit is no mask result.
+        shelf.put<algorithm_result_mug_st>(row.bit);
+        EXPECT_EQ((manager.*row.get)(as(out->record)), -1);
+    }
+}
+
+TEST_F(EffectManagerResults, MugPartsAreCopiedAndTheCountBounded) {
+    auto& mugs = shelf.put<algorithm_result_mug_st>(21);
+    mugs.mug_rects[9] = MugRect{0.1f, 0.2f, 0.3f, 0.4f};
+    mugs.mug_points[9][3] = MugPoint{0.5f, 0.6f};
+    mugs.mug_probs[9] = 0.75f;
+    mugs.mug_ids[9] = 12;
+    const struct {
+        int32_t count;
+        int32_t copied;
+    } counts[] = {{2, 2}, {12, 10}, {-3, 0}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.count);
+        mugs.mug_count = c.count;
+        Guarded<vqe_mug_detect_result_st> out;
+        ASSERT_EQ(manager.getMugDetectResult(as(out.record)), 0);
+        EXPECT_EQ(out.record.count, c.copied);
+        EXPECT_FLOAT_EQ(out.record.rects[9].bottom, 0.2f);
+        EXPECT_FLOAT_EQ(out.record.rects[9].top, 0.4f);
+        EXPECT_FLOAT_EQ(out.record.points[9][3].y, 0.6f);
+        EXPECT_FLOAT_EQ(out.record.probs[9], 0.75f);
+        EXPECT_EQ(out.record.ids[9], 12);
+        EXPECT_TRUE(out.guardIntact());
+    }
+}
+
+TEST_F(EffectManagerResults, SceneClassesAndTheChosenIndexAreCopied) {
+    auto& scenes = shelf.put<algorithm_result_scene_recognition_st>(58);
+    scenes.classes[0] = SceneRecognitionClass{0.25f, false};
+    scenes.classes[21] = SceneRecognitionClass{0.5f, true};
+    scenes.result_index = 21;
+    Guarded<vqe_scene_recognition_result_st> out;
+    ASSERT_EQ(manager.getSceneRecognitionDetectResult(as(out.record)), 0);
+    EXPECT_FLOAT_EQ(out.record.classes[0].prob, 0.25f);
+    EXPECT_FALSE(out.record.classes[0].satisfied);
+    EXPECT_FLOAT_EQ(out.record.classes[21].prob, 0.5f);
+    EXPECT_TRUE(out.record.classes[21].satisfied);
+    EXPECT_EQ(out.record.result_index, 21);
+    EXPECT_TRUE(out.guardIntact());
+    EXPECT_EQ(manager.getSceneRecognitionDetectResult(nullptr), -47);
 }
 
 TEST_F(EffectManagerResults, GeneralResultGoesThroughTheProvider) {

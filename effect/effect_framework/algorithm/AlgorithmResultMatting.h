@@ -44,6 +44,7 @@ struct algorithm_result_matting_st : algorithm_internal_result_st {
     MattingResultRect result_rect;
 
     const char* getClassName() const override { return "algorithm_result_matting_st"; }
+    void* generateLuaObject() override;
     // Copies share the image buffer.
     algorithm_result_matting_st* clone() const override { return new algorithm_result_matting_st(*this); }
     // The image buffer and its state stay: the buffer lives as long as the record.

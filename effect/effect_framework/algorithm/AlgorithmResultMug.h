@@ -28,6 +28,7 @@ struct algorithm_result_mug_st : algorithm_internal_result_st {
     int32_t mug_count = 0;
 
     const char* getClassName() const override { return "algorithm_result_mug_st"; }
+    void* generateLuaObject() override;
     algorithm_result_mug_st* clone() const override { return new algorithm_result_mug_st(*this); }
     // Content zeroed; the header stays.
     void clear() override {

@@ -24,6 +24,7 @@ struct algorithm_result_object_detect_st : algorithm_internal_result_st {
     int32_t object_type = 0;
 
     const char* getClassName() const override { return "algorithm_result_object_detect_st"; }
+    void* generateLuaObject() override;
     algorithm_result_object_detect_st* clone() const override {
         return new algorithm_result_object_detect_st(*this);
     }

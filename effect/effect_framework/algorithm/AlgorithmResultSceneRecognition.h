@@ -18,6 +18,7 @@ struct algorithm_result_scene_recognition_st : algorithm_internal_result_st {
     int32_t result_index = 0;
 
     const char* getClassName() const override { return "algorithm_result_scene_recognition_st"; }
+    void* generateLuaObject() override;
     algorithm_result_scene_recognition_st* clone() const override {
         return new algorithm_result_scene_recognition_st(*this);
     }

@@ -27,6 +27,7 @@ struct algorithm_result_teeth_st : algorithm_internal_result_st {
     int32_t face_count = 0;
 
     const char* getClassName() const override { return "algorithm_result_teeth_st"; }
+    void* generateLuaObject() override;
     algorithm_result_teeth_st* clone() const override { return new algorithm_result_teeth_st(*this); }
     // Header and content zeroed.
     void clear() override { *this = algorithm_result_teeth_st(); }

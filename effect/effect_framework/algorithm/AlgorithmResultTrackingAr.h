@@ -16,6 +16,7 @@ struct algorithm_result_tracking_ar_st : algorithm_internal_result_st {
     bool isMirrored = false;
 
     const char* getClassName() const override { return "algorithm_result_tracking_ar_st"; }
+    void* generateLuaObject() override;
     algorithm_result_tracking_ar_st* clone() const override { return new algorithm_result_tracking_ar_st(*this); }
     // Everything zeroed, then constructed again.
     void clear() override { *this = algorithm_result_tracking_ar_st(); }

@@ -20,6 +20,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultJoint.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "effect/effect_framework/luasystem/binding/ResultViewScriptClasses.h"
+#include "effect/effect_framework/luasystem/views/LuaDetectViews.h"
 #include "effect/effect_framework/luasystem/views/LuaFaceViews.h"
 #include "effect/effect_framework/luasystem/views/LuaSceneViews.h"
 
@@ -100,17 +101,25 @@ void LuaEventBase::forEachOwnSubscription(Op op) {
     op(&LuaEventBase::handleFaceInfoEvent);
     op(&LuaEventBase::handleHandInfoEvent);
     op(&LuaEventBase::handleSkeletonInfoEvent);
+    op(&LuaEventBase::handleSceneInfoEvent);
     op(&LuaEventBase::handleFaceBeautyScoreEvent);
     op(&LuaEventBase::handleManipulateEvent);
     op(&LuaEventBase::handleManipulateEventDuet);
+    op(&LuaEventBase::handleObjectEvent);
     op(&LuaEventBase::handleJointInfoEvent);
     op(&LuaEventBase::handleFaceFivePartEvent);
+    op(&LuaEventBase::handleTrackingArEvent);
     op(&LuaEventBase::handleGazeEstimationInfoEvent);
     op(&LuaEventBase::handleBlingDetectEvent);
+    op(&LuaEventBase::handleMugEvent);
+    op(&LuaEventBase::handleTeethEvent);
+    op(&LuaEventBase::handleNailInfoEvent);
     op(&LuaEventBase::handleBuildingSegInfoEvent);
     op(&LuaEventBase::handleMusicMetadataEvent);
     op(&LuaEventBase::handleRCValueChangedEvent);
     op(&LuaEventBase::handleClothesSegInfoEvent);
+    // Replaces the scene subscription above: one handler per object and kind.
+    op(&LuaEventBase::handleSceneRecognitionEvent);
     op(&LuaEventBase::handleObjectTrackingEvent);
     op(&LuaEventBase::handleSwapperMeInfoEvent);
     op(&LuaEventBase::handleBlockGanAsyncEvent);
@@ -498,6 +507,36 @@ bool LuaEventBase::handleBuildingSegInfoEvent(const VQS::NtfEvent<algorithm_resu
 bool LuaEventBase::handleClothesSegInfoEvent(const VQS::NtfEvent<algorithm_result_clothesSegParam_st>* e) {
     return dispatchResult("handleClothesSegInfoEvent", [e](lua_State* L) {
         return std::make_tuple(script::adoptView(L, new LuaClothesSegInfo(e->data())));
+    });
+}
+
+bool LuaEventBase::handleSceneInfoEvent(const VQS::NtfEvent<algorithm_result_scene_recognition_st>* e) {
+    return dispatchResult("handleSceneInfoEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleSceneRecognitionEvent(const VQS::NtfEvent<algorithm_result_scene_recognition_st>* e) {
+    return dispatchResult("handleSceneRecognitionEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleObjectEvent(const VQS::NtfEvent<algorithm_result_object_detect_st>* e) {
+    return dispatchResult("handleObjectEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleTrackingArEvent(const VQS::NtfEvent<algorithm_result_tracking_ar_st>* e) {
+    return dispatchResult("handleObjectTrackEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleMugEvent(const VQS::NtfEvent<algorithm_result_mug_st>* e) {
+    return dispatchResult("handleMugEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleTeethEvent(const VQS::NtfEvent<algorithm_result_teeth_st>* e) {
+    return dispatchResult("handleTeethEvent", [e](lua_State* L) { return viewOf(L, e->data()); });
+}
+
+bool LuaEventBase::handleNailInfoEvent(const VQS::NtfEvent<algorithm_result_nail_keypoint_st>* e) {
+    return dispatchResult("handleNailInfoEvent", [e](lua_State* L) {
+        return std::make_tuple(script::adoptView(L, new LuaNailInfo(e->data())));
     });
 }
 

@@ -51,6 +51,12 @@ struct algorithm_result_swapper_me_st_event;
 struct algorithm_result_async_blockgan_event_st;
 struct algorithm_result_object_tracking_st;
 struct algorithm_result_cloth_mesh_st;
+struct algorithm_result_scene_recognition_st;
+struct algorithm_result_object_detect_st;
+struct algorithm_result_tracking_ar_st;
+struct algorithm_result_mug_st;
+struct algorithm_result_teeth_st;
+struct algorithm_result_nail_keypoint_st;
 
 namespace VQE {
 
@@ -143,6 +149,16 @@ public:
     virtual bool handleAvatar3DEvent(const VQS::NtfEvent<algorithm_result_avatar3d_st>* e);
     virtual bool handleBuildingSegInfoEvent(const VQS::NtfEvent<algorithm_result_buildingSegParam_st>* e);
     virtual bool handleClothesSegInfoEvent(const VQS::NtfEvent<algorithm_result_clothesSegParam_st>* e);
+    // Scene recognition has two handlers; the bus keeps one per object and kind,
+    // so bus notifications reach handleSceneRecognitionEvent only.
+    virtual bool handleSceneInfoEvent(const VQS::NtfEvent<algorithm_result_scene_recognition_st>* e);
+    virtual bool handleSceneRecognitionEvent(const VQS::NtfEvent<algorithm_result_scene_recognition_st>* e);
+    virtual bool handleObjectEvent(const VQS::NtfEvent<algorithm_result_object_detect_st>* e);
+    // Calls the script function "handleObjectTrackEvent".
+    virtual bool handleTrackingArEvent(const VQS::NtfEvent<algorithm_result_tracking_ar_st>* e);
+    virtual bool handleMugEvent(const VQS::NtfEvent<algorithm_result_mug_st>* e);
+    virtual bool handleTeethEvent(const VQS::NtfEvent<algorithm_result_teeth_st>* e);
+    virtual bool handleNailInfoEvent(const VQS::NtfEvent<algorithm_result_nail_keypoint_st>* e);
     // Kinds without a script function: received and answered true.
     virtual bool handleSwapperMeInfoEvent(const VQS::NtfEvent<algorithm_result_swapper_me_st_event>* e);
     virtual bool handleBlockGanAsyncEvent(const VQS::NtfEvent<algorithm_result_async_blockgan_event_st>* e);

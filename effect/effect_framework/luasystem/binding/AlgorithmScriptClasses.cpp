@@ -9,6 +9,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceMesh.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/effect_framework/algorithm/AlgorithmScriptRecords.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/binding/ScriptRecordArray.h"
@@ -101,6 +102,16 @@ int meshRecordConfig(lua_State* L) {
 }
 
 int faceMeshArrayFromPointer(lua_State* L) { return recordArrayFromPointer<ScriptFaceMeshInfo>(L); }
+
+// The image the matting record keeps in the non-real-time mode, or nil.  The
+// instance does not own it: when the image goes, the instance is cut loose.
+int mattingUnRealTimeModeBuffer(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    auto* self = getSelf<algorithm_result_matting_st>(L, 1);
+    if (!self) return raiseError(L);
+    pushBaseLuaObject(L, self->getUnRealTimeModeBuffer());
+    return 1;
+}
 
 }  // namespace
 
@@ -240,6 +251,13 @@ void registerAlgorithmScriptClasses() {
             .attribute("face_mesh_cfg", meshRecordConfig, nullptr)
             .attribute<&algorithm_result_face_mesh_st::view_width>("view_width")
             .attribute<&algorithm_result_face_mesh_st::view_height>("view_height")
+            .done();
+        ClassBuilder<algorithm_image_result_buffer>("algorithm_image_result_buffer", "algorithm_image_result_buffer")
+            .base<BaseLuaObject>()
+            .done();
+        ClassBuilder<algorithm_result_matting_st>("algorithm_result_matting_st", "algorithm_result_matting_st")
+            .base<BaseLuaObject>()
+            .method("getUnRealTimeModeBuffer", mattingUnRealTimeModeBuffer)
             .done();
     });
 }

@@ -14,6 +14,8 @@
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "render_core/core/RenderEnums.h"
 #include "render_core/core/Texture.h"
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
 #include "render_core/core/Viewport.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "effect/effect_framework/luasystem/binding/AlgorithmScriptClasses.h"
@@ -215,6 +217,24 @@ int calvDestroyConvertedTexture(lua_State* L) {
     return 0;
 }
 
+// getFitVertexCoord(sourceSize, destinationSize, mode): the four vertices that
+// fit the source into the destination under the duet fill mode, as a list of
+// Vec3 (1-based, owned by the script).
+int calvGetFitVertexCoord(lua_State* L) {
+    VRC::Vec2 source, destination;
+    int mode = 0;
+    if (!checkArgCount(L, 3, 3) || !ScriptValue<VRC::Vec2>::get(L, 1, source) ||
+        !ScriptValue<VRC::Vec2>::get(L, 2, destination) || !ScriptValue<int>::get(L, 3, mode))
+        return raiseError(L);
+    std::vector<VRC::Vec3> vertices = RenderManager::getFitVertexCoord(source, destination, mode);
+    lua_createtable(L, static_cast<int>(vertices.size()), 0);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        ScriptValue<VRC::Vec3>::push(L, vertices[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 // uploadImageByTexture(url, headers, flag, texture, pixelFormat, scale, viewport):
 // frame pixels leave the device only when the app allowed scripts the network.
 int calvUploadImageByTexture(lua_State* L) {
@@ -271,6 +291,7 @@ void registerCalvorineBuiltins() {
         for (const FeatureCast& cast : kFeatureCasts) m.addFunction(cast.name, cast.fn);
         m.addFunction("convertImageToTexture", calvConvertImageToTexture);
         m.addFunction("destroyConvertedTexture", calvDestroyConvertedTexture);
+        m.addFunction("getFitVertexCoord", calvGetFitVertexCoord);
         m.addFunction("uploadImageByTexture", calvUploadImageByTexture);
         ClassBuilder<BaseLuaObject>("BaseLuaObject", "BaseLuaObject").constructor().done();
         registerEventScriptClasses();

@@ -348,6 +348,17 @@ void registerResultViewScriptClasses() {
         ClassBuilder<algorithm_result_bling_st>("algorithm_result_bling_st", "algorithm_result_bling_st")
             .attribute("corners_count", blingCornersCount, nullptr)
             .done();
+        // The tracking view's record copy (attribute objectTrackInfo): a plain
+        // value a script may read, build and hand back.
+        ClassBuilder<algorithm_result_tracking_ar_st>("algorithm_result_tracking_ar_st",
+                                                      "algorithm_result_tracking_ar_st")
+            .constructor()
+            .attribute<&algorithm_result_tracking_ar_st::objectId>("objectId")
+            .attribute<&algorithm_result_tracking_ar_st::status>("status")
+            .attribute<&algorithm_result_tracking_ar_st::accuracy>("accuracy")
+            .attribute<&algorithm_result_tracking_ar_st::pose>("pose")
+            .attribute<&algorithm_result_tracking_ar_st::isMirrored>("isMirrored")
+            .done();
 
         // ---- the views (made by native code; their constructors make empty views)
         ClassBuilder<LuaFaceInfo>("LuaFaceInfo", "LuaFaceInfo")
@@ -564,6 +575,7 @@ void registerResultViewScriptClasses() {
             .method("getAccuracy", viewMethod<&LuaTrackingArInfo::getAccuracy>)
             .method("isMirrored", viewMethod<&LuaTrackingArInfo::isMirrored>)
             .method("getPose", viewMethod<&LuaTrackingArInfo::getPose>)
+            .attribute<&LuaTrackingArInfo::objectTrackInfo>("objectTrackInfo")
             .done();
         ClassBuilder<LuaMattingInfo>("LuaMattingInfo", "LuaMattingInfo")
             .constructor()

@@ -14,65 +14,6 @@ using calv_lua_test::run;
 
 namespace {
 
-// Stand-ins laid out as the detection records the views are built from.
-struct Rect4 {
-    float left, bottom, right, top;
-};
-struct Point2 {
-    float x, y;
-};
-struct SceneRows {
-    struct {
-        float prob;
-        bool satisfied;
-    } classes[22];
-    int32_t result_index;
-};
-struct MugRows {
-    Rect4 mug_rects[10];
-    Point2 mug_points[10][4];
-    float mug_probs[10];
-    int32_t mug_ids[10];
-    int32_t mug_count;
-};
-struct TeethRows {
-    struct {
-        int32_t face_id;
-        Point2 teeth_pts[8];
-    } teeth[10];
-    int32_t face_count;
-};
-struct NailBlock {
-    Rect4 nail_rects[5];
-    int32_t nail_count;
-    Point2 nail_points[5][8];
-    int32_t nail_classes[5];
-};
-struct ObjectRows {
-    struct {
-        int32_t left, bottom, right, top, unused;
-        float prob;
-    } objects[5];
-    int32_t object_count;
-    int32_t object_type;
-};
-struct TrackingRows {
-    int32_t objectId;
-    int32_t status;
-    float accuracy;
-    float pose[16];
-    bool isMirrored;
-};
-struct ImageBuffer {
-    int32_t pixel_format;
-};
-struct MattingRows {
-    std::shared_ptr<ImageBuffer> image_buffer;
-    uint8_t mask[16];
-    int32_t mask_width, mask_height;
-    Rect4 result_rect;
-};
-
 class LuaDetectViewsTest : public calv_lua_test::LuaStateTest<> {
 protected:
     void give(const char* name, BaseLuaObject* view) {
@@ -90,11 +31,11 @@ protected:
 };
 
 TEST_F(LuaDetectViewsTest, SceneSatisfiedBytesBecomeZeroOrOne) {
-    SceneRows r{};
+    algorithm_result_scene_recognition_st r;
     r.result_index = 7;
     r.classes[3] = {0.75f, true};
     r.classes[21] = {0.25f, false};
-    give("v", new LuaSceneInfo(r));
+    give("v", static_cast<BaseLuaObject*>(r.generateLuaObject()));
     expectRows({
         {"return v:getResult()", "7"},
         {"local p = v:getScene(3) return p.x .. ',' .. p.y", "0.75,1"},
@@ -104,22 +45,22 @@ TEST_F(LuaDetectViewsTest, SceneSatisfiedBytesBecomeZeroOrOne) {
 }
 
 TEST_F(LuaDetectViewsTest, MugsTeethAndNailsCopyOnlyTheirCount) {
-    MugRows mugs{};
+    algorithm_result_mug_st mugs;
     mugs.mug_count = 1;
     mugs.mug_rects[0] = {0.1f, 0.5f, 0.25f, 0.75f};
     mugs.mug_points[0][3] = {0.5f, 0.25f};
     mugs.mug_probs[0] = 0.5f;
     mugs.mug_ids[0] = 4;
     mugs.mug_ids[1] = 9;  // beyond the count
-    give("mug", new LuaMugInfo(mugs));
+    give("mug", static_cast<BaseLuaObject*>(mugs.generateLuaObject()));
 
-    TeethRows teeth{};
+    algorithm_result_teeth_st teeth;
     teeth.face_count = 1;
     teeth.teeth[0].face_id = 3;
     teeth.teeth[0].teeth_pts[7] = {0.5f, 0.75f};
-    give("teeth", new LuaTeethInfo(teeth));
+    give("teeth", static_cast<BaseLuaObject*>(teeth.generateLuaObject()));
 
-    NailBlock nails{};
+    algorithm_result_nail_keypoint_st nails;
     nails.nail_count = 12;  // more than the block holds
     nails.nail_rects[4] = {0.5f, 1.0f, 0.75f, 0.25f};
     nails.nail_points[4][7] = {0.25f, 0.5f};
@@ -146,28 +87,30 @@ TEST_F(LuaDetectViewsTest, MugsTeethAndNailsCopyOnlyTheirCount) {
 }
 
 TEST_F(LuaDetectViewsTest, ObjectsTrackingAndMatting) {
-    ObjectRows objects{};
+    algorithm_result_object_detect_st objects;
     objects.object_count = 2;
     objects.object_type = 3;
-    objects.objects[1] = {10, 40, 30, 20, 0, 0.5f};
-    give("obj", new LuaObjectInfo(objects));
+    objects.objects[1] = ObjectDetectEntry{10, 40, 30, 20, 0, 0.5f};
+    give("obj", static_cast<BaseLuaObject*>(objects.generateLuaObject()));
 
-    TrackingRows tracking{};
+    algorithm_result_tracking_ar_st tracking;
     tracking.objectId = 5;
     tracking.status = 1;
     tracking.accuracy = 0.5f;
     tracking.pose[15] = 1.0f;
     tracking.isMirrored = true;
-    give("track", new LuaTrackingArInfo(tracking));
+    give("track", static_cast<BaseLuaObject*>(tracking.generateLuaObject()));
 
-    MattingRows matting{};
-    matting.image_buffer = std::make_shared<ImageBuffer>(ImageBuffer{3});
-    matting.mask_width = 100;  // claims more than the record holds
-    matting.mask_height = 100;
-    matting.mask[15] = 200;
-    matting.result_rect = {0.0f, 1.0f, 0.5f, 0.25f};
-    give("mat", new LuaMattingInfo(matting));
-    matting.image_buffer.reset();
+    auto matting = std::make_unique<algorithm_result_matting_st>();
+    matting->image_buffer = std::make_shared<algorithm_image_result_buffer>();
+    matting->image_buffer->pixel_format = 3;
+    matting->mask_width = 500;  // claims more than the record holds
+    matting->mask_height = 500;
+    matting->mask[15] = 200;
+    matting->mask[algorithm_result_matting_st::kMaskBytes - 1] = 7;
+    matting->result_rect = {0.0f, 1.0f, 0.5f, 0.25f};
+    give("mat", static_cast<BaseLuaObject*>(matting->generateLuaObject()));
+    matting.reset();
 
     expectRows({
         {"local r = obj:getObjectRect(1) return obj:getCount() .. ',' .. obj:getType() .. '|' .. r.left .. ',' "
@@ -177,10 +120,69 @@ TEST_F(LuaDetectViewsTest, ObjectsTrackingAndMatting) {
          ".. tostring(track:isMirrored()) .. ',' .. track:getPose(15) .. ',' .. track:getPose(16) .. ',' "
          ".. track:getPose(-1)",
          "5,1,0.5,true,1,0,0"},
-        {"local d = mat:getData() return mat:getWidth() .. ',' .. d:size() .. ',' .. d[15] .. ',' "
-         ".. tostring(d[16]) .. ',' .. mat:getPixelFormat() .. ',' .. mat:getResultRect().top",
-         "100,16,200,nil,3,0.25"},
+        {"local d = mat:getData() return mat:getWidth() .. ',' .. d:size() .. ',' .. d[15] .. ',' .. d[179199] "
+         ".. ',' .. tostring(d[179200]) .. ',' .. mat:getPixelFormat() .. ',' .. mat:getResultRect().top",
+         "500,179200,200,7,nil,3,0.25"},
     });
+}
+
+TEST_F(LuaDetectViewsTest, TrackingRecordCopyIsTheViewsOwnAndWritable) {
+    algorithm_result_tracking_ar_st tracking;
+    tracking.objectId = 5;
+    tracking.pose[3] = 2.0f;
+    tracking.isMirrored = true;
+    give("track", static_cast<BaseLuaObject*>(tracking.generateLuaObject()));
+    expectRows({
+        {"local r = track.objectTrackInfo return r.objectId .. ',' .. r.pose[4] .. ',' .. tostring(r.isMirrored)",
+         "5,2,true"},
+        // A read is a copy: changing it leaves the view alone until it is written back.
+        {"local r = track.objectTrackInfo r.objectId = 9 return track:getObjectId()", "5"},
+        {"local r = track.objectTrackInfo r.objectId = 9 r.status = 1 track.objectTrackInfo = r "
+         "return track:getObjectId() .. ',' .. track:getStatus() .. ',' .. track:getPose(3)",
+         "9,1,2"},
+        {"local r = Calvorine.algorithm_result_tracking_ar_st() r.accuracy = 0.5 track.objectTrackInfo = r "
+         "return track:getAccuracy() .. ',' .. track:getObjectId() .. ',' .. tostring(track:isMirrored())",
+         "0.5,0,false"},
+        {"return (select(2, pcall(function() track.objectTrackInfo = 3 end))):match('expected') ~= nil", "true"},
+    });
+}
+
+TEST_F(LuaDetectViewsTest, MattingViewKeepsTheSharedImageAlive) {
+    std::weak_ptr<algorithm_image_result_buffer> image;
+    std::unique_ptr<BaseLuaObject> view;
+    {
+        algorithm_result_matting_st matting;
+        matting.image_buffer = std::make_shared<algorithm_image_result_buffer>();
+        image = matting.image_buffer;
+        view.reset(static_cast<BaseLuaObject*>(matting.generateLuaObject()));
+    }
+    ASSERT_STREQ(view->getClassName(), "LuaMattingInfo");
+    EXPECT_FALSE(image.expired());  // the record is gone, the view still holds the image
+    view.reset();
+    EXPECT_TRUE(image.expired());
+}
+
+TEST_F(LuaDetectViewsTest, MattingRecordHandsOutItsNonRealTimeImage) {
+    auto matting = std::make_unique<algorithm_result_matting_st>();
+    LuaPlus::LuaObject record = GetEffectLuaObject(L, "algorithm_result_matting_st", matting.get());
+    ASSERT_FALSE(record.IsNil());
+    record.Push(L);
+    lua_setglobal(L, "rec");
+    EXPECT_EQ(run(L, "return tostring(rec:getUnRealTimeModeBuffer())"), "nil");
+
+    matting->image_buffer = std::make_shared<algorithm_image_result_buffer>();
+    expectRows({
+        {"img = rec:getUnRealTimeModeBuffer() return Calvorine.autoCastBaseLuaObject(img) ~= nil", "true"},
+        {"return select('#', pcall(rec.getUnRealTimeModeBuffer))", "2"},
+    });
+    // The image goes with its last owner: the script's handle is cut loose
+    // instead of pointing at freed memory.
+    matting->image_buffer.reset();
+    EXPECT_EQ(run(L, "return pcall(Calvorine.autoCastBaseLuaObject, img)"), "false");
+    record = LuaPlus::LuaObject();
+    lua_pushnil(L);
+    lua_setglobal(L, "rec");
+    lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 }  // namespace

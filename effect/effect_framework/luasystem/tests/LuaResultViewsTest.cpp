@@ -18,8 +18,14 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceFivePart.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultJoint.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMug.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultNail.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultObjectDetect.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultPetFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultSceneRecognition.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultTeeth.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultTrackingAr.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
@@ -226,6 +232,64 @@ TEST_F(LuaResultViewsTest, EachResultReachesItsScriptFunctionAsItsView) {
         {"clothes segmentation",
          [&] { post(bus, algorithm_result_clothesSegParam_st{10, 20, 1, 2, 3, 4, 0.5f, -0.5f}); },
          "clothes|0.5|-0.5|1|2|3|4|10|20"},
+        {"scene recognition: only the second subscription",
+         [&] {
+             algorithm_result_scene_recognition_st r;
+             r.result_index = 4;
+             r.classes[2] = {0.5f, true};
+             post(bus, r);
+         },
+         "scene|4|0.5,1|nil"},
+        {"objects",
+         [&] {
+             algorithm_result_object_detect_st r;
+             r.object_count = 1;
+             r.object_type = 2;
+             r.objects[0] = ObjectDetectEntry{10, 40, 30, 20, 0, 0.5f};
+             post(bus, r);
+         },
+         "object|1|2|10,20,30,40|nil"},
+        {"tracking AR",
+         [&] {
+             algorithm_result_tracking_ar_st r;
+             r.objectId = 7;
+             r.status = 1;
+             r.pose[15] = 1.0f;
+             r.isMirrored = true;
+             post(bus, r);
+         },
+         "track|7|1|1|true|7"},
+        {"mugs",
+         [&] {
+             algorithm_result_mug_st r;
+             r.mug_count = 2;
+             r.mug_rects[1] = MugRect{0.5f, 1.0f, 0.75f, 0.25f};
+             r.mug_points[1][3] = MugPoint{0.125f, 0.375f};
+             r.mug_probs[1] = 0.5f;
+             r.mug_ids[1] = 3;
+             post(bus, r);
+         },
+         "mug|2|0.5,0.25,0.75,1|0.125,0.375|0.5|3"},
+        {"teeth",
+         [&] {
+             algorithm_result_teeth_st r;
+             r.face_count = 1;
+             r.teeth[0].face_id = 6;
+             r.teeth[0].teeth_pts[7] = TeethPoint{0.25f, 0.5f};
+             post(bus, r);
+         },
+         "teeth|1|0.25,0.5|6"},
+        {"nails",
+         [&] {
+             algorithm_result_nail_keypoint_st r;
+             r.nail_count = 1;
+             r.nail_rects[0] = NailRect{0.5f, 1.0f, 0.75f, 0.25f};
+             r.nail_points[0][7] = NailPoint{0.25f, 0.5f};
+             r.nail_classes[0] = 3;
+             r.nail_classes[1] = 4;  // beyond the count
+             post(bus, r);
+         },
+         "nail|1|0.5,0.25,0.75,1|0.25,0.5|3|0"},
         {"manipulation", [&] { post(bus, vqe_manipulate_data_st{4, 0.5f, 0.25f, 0.125f, -1.0f, 2.0f, 3}); },
          "manipulate|4|0.5|0.25|0.125|-1"},
         {"duet manipulation", [&] { post(bus, vqe_manipulate_duet_data_st{2, 1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 0}); },
@@ -247,6 +311,13 @@ TEST_F(LuaResultViewsTest, DirectHandlersAndKindsWithoutAScriptFunction) {
     VQS::NtfEvent<algorithm_result_avatar_drive_st> drive(avatar);
     EXPECT_TRUE(feature->handleAvatarDriveInfoEvent(&drive));
     EXPECT_EQ(takeCalls(), Calls{"avatar|2|7|1|0"});
+
+    // The first scene handler is reached only when called directly.
+    algorithm_result_scene_recognition_st scene;
+    scene.result_index = 3;
+    VQS::NtfEvent<algorithm_result_scene_recognition_st> sceneEvent(scene);
+    EXPECT_TRUE(feature->handleSceneInfoEvent(&sceneEvent));
+    EXPECT_EQ(takeCalls(), Calls{"sceneInfo|3"});
 
     // These kinds are received but never reach the script, whatever it defines.
     VQS::NtfEvent<algorithm_result_avatar3d_st> avatar3d;
@@ -297,6 +368,12 @@ TEST_F(LuaResultViewsTest, ADestroyedObjectLeavesNoSubscription) {
         VQS::NtfEvent<algorithm_result_swapper_me_st_event>::getEventKeyStatic(),
         VQS::NtfEvent<algorithm_result_async_blockgan_event_st>::getEventKeyStatic(),
         VQS::NtfEvent<algorithm_result_cloth_mesh_st>::getEventKeyStatic(),
+        VQS::NtfEvent<algorithm_result_scene_recognition_st>::getEventKeyStatic(),
+        VQS::NtfEvent<algorithm_result_object_detect_st>::getEventKeyStatic(),
+        VQS::NtfEvent<algorithm_result_tracking_ar_st>::getEventKeyStatic(),
+        VQS::NtfEvent<algorithm_result_mug_st>::getEventKeyStatic(),
+        VQS::NtfEvent<algorithm_result_teeth_st>::getEventKeyStatic(),
+        VQS::NtfEvent<algorithm_result_nail_keypoint_st>::getEventKeyStatic(),
     };
     for (uint64_t key : keys) EXPECT_EQ(bus.consumerCount(key), 1u);
     feature.reset();

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
+#include "effect/base/RenderManager.h"
 #include "effect/base/RenderManagerScript.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceMesh.h"
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
@@ -103,6 +105,32 @@ TEST_F(ScriptModuleResultsTest, ConvertedTexturesNeedAManagerAndEnoughPixels) {
         {"Calvorine.destroyConvertedTexture(nil, 'k') return 'done'", "done"},
     });
     EXPECT_TRUE(log.contains("3 bytes of format 3 do not hold 2x2 pixels"));
+}
+
+TEST_F(ScriptModuleResultsTest, FitVerticesComeFromTheRenderManager) {
+    // The same vertices as native code gets, in order, one Vec3 each.
+    for (int mode : {4, 0, -1}) {
+        SCOPED_TRACE(mode);
+        const std::vector<VRC::Vec3> native = VQE::RenderManager::getFitVertexCoord({720, 1280}, {1280, 720}, mode);
+        ASSERT_FALSE(native.empty());
+        const std::string call = "local v = Calvorine.getFitVertexCoord(Calvorine.Vec2(720, 1280), "
+                                 "Calvorine.Vec2(1280, 720), " + std::to_string(mode) + ") ";
+        EXPECT_EQ(run(L, call + "return #v"), std::to_string(native.size()));
+        for (size_t i = 0; i < native.size(); ++i) {
+            char check[256];
+            std::snprintf(check, sizeof(check),
+                          "local p = v[%zu] return math.abs(p.x - %.9g) < 1e-6 and math.abs(p.y - %.9g) < 1e-6 "
+                          "and math.abs(p.z - %.9g) < 1e-6",
+                          i + 1, native[i].x, native[i].y, native[i].z);
+            EXPECT_EQ(run(L, call + check), "true") << i;
+        }
+    }
+    runCases({
+        {"return select(2, pcall(Calvorine.getFitVertexCoord, Calvorine.Vec2(1, 1), Calvorine.Vec2(1, 1)))",
+         "Error in Calvorine::getFitVertexCoord expected 3..3 args, got 2"},
+        {"return select(2, pcall(Calvorine.getFitVertexCoord, 1, Calvorine.Vec2(1, 1), 0))",
+         "Error in Calvorine::getFitVertexCoord (arg 1), expected 'VRC::Vec2' got 'number'"},
+    });
 }
 
 TEST_F(ScriptModuleResultsTest, UploadIsRefusedUnlessScriptsMayUseTheNetwork) {

@@ -1,18 +1,23 @@
 #pragma once
 // Script views of the scene, object, mug, teeth, nail, tracking and matting
-// results (see LuaFaceViews.h for the rules every view follows).
-//
-// Each view is built from its record through a constructor template that
-// reads the record's fields by name, so the record's generateLuaObject is
-// one line: `return static_cast<BaseLuaObject*>(new LuaMugInfo(*this));`.
+// results (see LuaFaceViews.h for the rules every view follows).  Each
+// record's generateLuaObject is one line that builds its view.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "effect/api/vqe_script_geometry.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMug.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultNail.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultObjectDetect.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultSceneRecognition.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultTeeth.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultTrackingAr.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "effect/effect_framework/luasystem/views/ScriptArray.h"
 
@@ -30,8 +35,7 @@ class LuaSceneInfo : public BaseLuaObject {
 public:
     static constexpr int kClasses = 22;
     LuaSceneInfo() = default;
-    template <class Record>
-    explicit LuaSceneInfo(const Record& r) : m_result(r.result_index) {
+    explicit LuaSceneInfo(const algorithm_result_scene_recognition_st& r) : m_result(r.result_index) {
         for (int i = 0; i < kClasses; ++i) {
             m_scenes[i].x = r.classes[i].prob;
             m_scenes[i].y = r.classes[i].satisfied ? 1.0f : 0.0f;
@@ -55,8 +59,7 @@ class LuaObjectInfo : public BaseLuaObject {
 public:
     static constexpr int kSlots = 5;
     LuaObjectInfo() = default;
-    template <class Record>
-    explicit LuaObjectInfo(const Record& r) : m_count(r.object_count), m_type(r.object_type) {
+    explicit LuaObjectInfo(const algorithm_result_object_detect_st& r) : m_count(r.object_count), m_type(r.object_type) {
         const int n = script_view_detail::copiedItems(r.object_count, kSlots);
         for (int i = 0; i < n; ++i) {
             m_rects[i] = script_view_detail::rectOf(r.objects[i]);
@@ -85,8 +88,7 @@ public:
     static constexpr int kSlots = 10;
     static constexpr int kPoints = 4;
     LuaMugInfo() = default;
-    template <class Record>
-    explicit LuaMugInfo(const Record& r) : mug_count(r.mug_count) {
+    explicit LuaMugInfo(const algorithm_result_mug_st& r) : mug_count(r.mug_count) {
         const int n = script_view_detail::copiedItems(r.mug_count, kSlots);
         for (int i = 0; i < n; ++i) {
             mugRect[i] = script_view_detail::rectOf(r.mug_rects[i]);
@@ -121,8 +123,7 @@ public:
     static constexpr int kSlots = 10;
     static constexpr int kPoints = 8;
     LuaTeethInfo() = default;
-    template <class Record>
-    explicit LuaTeethInfo(const Record& r) : face_count(r.face_count) {
+    explicit LuaTeethInfo(const algorithm_result_teeth_st& r) : face_count(r.face_count) {
         const int n = script_view_detail::copiedItems(r.face_count, kSlots);
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < kPoints; ++j)
@@ -151,9 +152,8 @@ public:
     LuaNailInfo() = default;
     // The nail block holds fewer nails than the view has slots: the copy stops
     // at the block's own capacity.
-    template <class Block>
-    explicit LuaNailInfo(const Block& b) : nailRtNum(b.nail_count) {
-        constexpr int kBlockNails = static_cast<int>(sizeof(b.nail_classes) / sizeof(b.nail_classes[0]));
+    explicit LuaNailInfo(const algorithm_result_nail_keypoint_st& b) : nailRtNum(b.nail_count) {
+        constexpr int kBlockNails = algorithm_result_nail_keypoint_st::kMaxNails;
         const int n = script_view_detail::copiedItems(b.nail_count, std::min(kSlots, kBlockNails));
         for (int i = 0; i < n; ++i) {
             nailRects[i] = script_view_detail::rectOf(b.nail_rects[i]);
@@ -182,43 +182,36 @@ public:
     int32_t cls[kSlots] = {};
 };
 
+// A full copy of the tracking record; scripts read and replace it through
+// the attribute objectTrackInfo.
 class LuaTrackingArInfo : public BaseLuaObject {
 public:
     static constexpr int kPose = 16;
     LuaTrackingArInfo() = default;
-    template <class Record>
-    explicit LuaTrackingArInfo(const Record& r)
-        : m_objectId(r.objectId), m_status(r.status), m_accuracy(r.accuracy), m_mirrored(r.isMirrored) {
-        std::copy(std::begin(r.pose), std::end(r.pose), m_pose);
-    }
+    explicit LuaTrackingArInfo(const algorithm_result_tracking_ar_st& r) : objectTrackInfo(r) {}
     const char* getClassName() const override { return "LuaTrackingArInfo"; }
 
-    int getObjectId() const { return m_objectId; }
-    int getStatus() const { return m_status; }
-    float getAccuracy() const { return m_accuracy; }
-    bool isMirrored() const { return m_mirrored; }
-    float getPose(int i) const { return i >= 0 && i < kPose ? m_pose[i] : 0.0f; }
+    int getObjectId() const { return objectTrackInfo.objectId; }
+    int getStatus() const { return objectTrackInfo.status; }
+    float getAccuracy() const { return objectTrackInfo.accuracy; }
+    bool isMirrored() const { return objectTrackInfo.isMirrored; }
+    float getPose(int i) const { return i >= 0 && i < kPose ? objectTrackInfo.pose[i] : 0.0f; }
 
-private:
-    int32_t m_objectId = 0;
-    int32_t m_status = 0;
-    float m_accuracy = 0.0f;
-    float m_pose[kPose] = {};
-    bool m_mirrored = false;
+    algorithm_result_tracking_ar_st objectTrackInfo;
 };
 
 class LuaMattingInfo : public BaseLuaObject {
 public:
     LuaMattingInfo() = default;
     // The mask bytes are copied (width x height of them, never more than the
-    // record holds); the pixel format is the shared image buffer's, when the
-    // record has one.
-    template <class Record>
-    explicit LuaMattingInfo(const Record& r) : m_width(r.mask_width), m_height(r.mask_height) {
+    // record holds).  The record's shared image buffer stays alive with the
+    // view, which reads its pixel format.
+    explicit LuaMattingInfo(const algorithm_result_matting_st& r)
+        : m_width(r.mask_width), m_height(r.mask_height), m_imageBuffer(r.image_buffer) {
         const long long want = static_cast<long long>(std::max(r.mask_width, 0)) * std::max(r.mask_height, 0);
         const long long bytes = std::min<long long>(want, static_cast<long long>(sizeof(r.mask)));
-        m_data = ScriptUCharArray::copyOf(reinterpret_cast<const uint8_t*>(r.mask), static_cast<int>(bytes));
-        if (r.image_buffer) m_pixelFormat = r.image_buffer->pixel_format;
+        m_data = ScriptUCharArray::copyOf(r.mask, static_cast<int>(bytes));
+        if (m_imageBuffer) m_pixelFormat = m_imageBuffer->pixel_format;
         m_rect = script_view_detail::rectOf(r.result_rect);
     }
     const char* getClassName() const override { return "LuaMattingInfo"; }
@@ -228,6 +221,7 @@ public:
     ScriptUCharArray getData() const { return m_data; }
     int getPixelFormat() const { return m_pixelFormat; }
     vqe_rect getResultRect() const { return m_rect; }
+    const std::shared_ptr<algorithm_image_result_buffer>& imageBuffer() const { return m_imageBuffer; }
 
 private:
     int32_t m_width = 0;
@@ -235,4 +229,5 @@ private:
     ScriptUCharArray m_data;
     int32_t m_pixelFormat = 0;
     vqe_rect m_rect = {};
+    std::shared_ptr<algorithm_image_result_buffer> m_imageBuffer;
 };

@@ -113,6 +113,43 @@ function h.handleAvatarDriveInfoEvent(self, v)
         v:getAvatarDriveInfoID(3))
 end
 
+-- Scene recognition from the bus reaches only handleSceneRecognitionEvent.
+function h.handleSceneInfoEvent(self, v)
+    kept.sceneInfo = v
+    record("sceneInfo", v:getResult())
+end
+
+function h.handleSceneRecognitionEvent(self, v)
+    kept.scene = v
+    record("scene", v:getResult(), point(v:getScene(2)), point(v:getScene(22)))
+end
+
+function h.handleObjectEvent(self, v)
+    kept.object = v
+    record("object", v:getCount(), v:getType(), rect(v:getObjectRect(0)), rect(v:getObjectRect(5)))
+end
+
+function h.handleObjectTrackEvent(self, v)
+    kept.track = v
+    record("track", v:getObjectId(), v:getStatus(), v:getPose(15), tostring(v:isMirrored()),
+        v.objectTrackInfo.objectId)
+end
+
+function h.handleMugEvent(self, v)
+    kept.mug = v
+    record("mug", v:getMugCount(), rect(v:getMugRect(1)), point(v:getPoint(1, 3)), v:getProb(1), v:getId(1))
+end
+
+function h.handleTeethEvent(self, v)
+    kept.teeth = v
+    record("teeth", v:getFaceCount(), point(v:getPoint(0, 7)), v:getId(0))
+end
+
+function h.handleNailInfoEvent(self, v)
+    kept.nail = v
+    record("nail", v:getNailCount(), rect(v:getNailRect(0)), point(v:getPoint(0, 7)), v:getCls(0), v:getCls(1))
+end
+
 function h.handleManipulateEvent(self, kind, x, y, dx, dy)
     record("manipulate", kind, x, y, dx, dy)
 end
