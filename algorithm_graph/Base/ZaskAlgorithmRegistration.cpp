@@ -41,6 +41,7 @@
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
 #include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
+#include "algorithm_graph/Algorithm/Matting/AlgorithmMatting.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
 #include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
@@ -111,6 +112,9 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_GROUND_SEG, []() -> ZaskBuffer* { return new GroundSegBuffer(); });
     reg.registerBuffer(RESULT_FACE_PART_BEAUTY, []() -> ZaskBuffer* { return new FacePartBeautyBuffer(); });
     reg.registerBuffer(RESULT_HEAD_SEG, []() -> ZaskBuffer* { return new HeadSegBuffer(); });
+    reg.registerAlgorithm(MATTING, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMatting(app); });
+    reg.registerAlgorithm(VIDEO_MATTING,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmVideoMatting(app); });
     reg.registerBuffer(RESULT_MATTING, []() -> ZaskBuffer* { return new MattingBuffer(); });
     reg.registerBuffer(RESULT_SKY_SEG, []() -> ZaskBuffer* { return new SkySegBuffer(); });
     reg.registerBuffer(RESULT_SCENE_NORMAL, []() -> ZaskBuffer* { return new SceneNormalBuffer(); });
