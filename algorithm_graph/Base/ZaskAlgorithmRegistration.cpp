@@ -14,6 +14,7 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
+#include "algorithm_graph/Algorithm/HairColor/AlgorithmHairColor.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
@@ -105,6 +106,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_ACTION_RECOGNITION, []() -> ZaskBuffer* { return new ActionRecognitionBuffer(); });
     reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
     reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
+    reg.registerAlgorithm(HAIR, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHairColor(app); });
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
