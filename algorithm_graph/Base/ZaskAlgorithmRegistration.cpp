@@ -15,6 +15,8 @@
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/AlgorithmHairColor.h"
+#include "algorithm_graph/Algorithm/HandObjectSegTrack/AlgorithmHandObjectSegTrack.h"
+#include "algorithm_graph/Algorithm/HandObjectSegTrack/HandObjectSegTrackBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
@@ -107,6 +109,9 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
     reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
     reg.registerAlgorithm(HAIR, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHairColor(app); });
+    reg.registerAlgorithm(HAND_OBJECT_SEG_TRACK,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHandObjectSegTrack(app); });
+    reg.registerBuffer(RESULT_HAND_OBJECT_SEG_TRACK, []() -> ZaskBuffer* { return new HandObjectSegTrackBuffer(); });
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
