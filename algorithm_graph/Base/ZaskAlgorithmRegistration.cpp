@@ -14,6 +14,8 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
+#include "algorithm_graph/Algorithm/Foot/AlgorithmFoot.h"
+#include "algorithm_graph/Algorithm/Foot/FootBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/AlgorithmHairColor.h"
 #include "algorithm_graph/Algorithm/HandObjectSegTrack/AlgorithmHandObjectSegTrack.h"
 #include "algorithm_graph/Algorithm/HandObjectSegTrack/HandObjectSegTrackBuffer.h"
@@ -112,6 +114,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(HAND_OBJECT_SEG_TRACK,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHandObjectSegTrack(app); });
     reg.registerBuffer(RESULT_HAND_OBJECT_SEG_TRACK, []() -> ZaskBuffer* { return new HandObjectSegTrackBuffer(); });
+    reg.registerAlgorithm(FOOT, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFoot(app); });
+    reg.registerBuffer(RESULT_FOOT, []() -> ZaskBuffer* { return new FootBuffer(); });
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
