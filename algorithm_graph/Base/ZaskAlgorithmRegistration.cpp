@@ -50,7 +50,10 @@
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
 #include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
+#include "algorithm_graph/Algorithm/Nail/AlgorithmNail.h"
 #include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
+#include "algorithm_graph/Algorithm/WatchTryon/AlgorithmWatchTryon.h"
+#include "algorithm_graph/Algorithm/WatchTryon/WatchTryonBuffer.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
@@ -130,7 +133,11 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_SKY_SEG, []() -> ZaskBuffer* { return new SkySegBuffer(); });
     reg.registerBuffer(RESULT_SCENE_NORMAL, []() -> ZaskBuffer* { return new SceneNormalBuffer(); });
     reg.registerBuffer(RESULT_MUG, []() -> ZaskBuffer* { return new MugBuffer(); });
+    reg.registerAlgorithm(NAIL, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmNail(app); });
     reg.registerBuffer(RESULT_NAIL, []() -> ZaskBuffer* { return new NailBuffer(); });
+    reg.registerAlgorithm(WATCH_TRYON,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmWatchTryon(app); });
+    reg.registerBuffer(RESULT_WATCH_TRYON, []() -> ZaskBuffer* { return new WatchTryonBuffer(); });
     reg.registerBuffer(RESULT_OBJECT_DETECT, []() -> ZaskBuffer* { return new ObjectDetectBuffer(); });
     reg.registerBuffer(RESULT_SCENE_RECOGNITION, []() -> ZaskBuffer* { return new SceneRecognitionBuffer(); });
     reg.registerBuffer(RESULT_TEETH, []() -> ZaskBuffer* { return new TeethBuffer(); });
