@@ -43,6 +43,7 @@
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/HeadSeg/AlgorithmHeadSeg.h"
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
 #include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
@@ -125,6 +126,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });
     reg.registerBuffer(RESULT_GROUND_SEG, []() -> ZaskBuffer* { return new GroundSegBuffer(); });
     reg.registerBuffer(RESULT_FACE_PART_BEAUTY, []() -> ZaskBuffer* { return new FacePartBeautyBuffer(); });
+    reg.registerAlgorithm(HEAD_SEG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHeadSeg(app); });
     reg.registerBuffer(RESULT_HEAD_SEG, []() -> ZaskBuffer* { return new HeadSegBuffer(); });
     reg.registerAlgorithm(MATTING, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMatting(app); });
     reg.registerAlgorithm(VIDEO_MATTING,

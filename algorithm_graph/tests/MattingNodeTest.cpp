@@ -4,6 +4,7 @@
 #include "algorithm_graph/Algorithm/Matting/AlgorithmMatting.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmConfig.h"
+#include "algorithm_graph/Base/ZaskAlgorithmRegistration.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/tests/FaceNodeTestSupport.h"
 #include "foundation/tests/EngineLogCapture.h"
@@ -293,6 +294,7 @@ TEST_F(MattingNodeFixture, VideoMattingIsTheSameNodeUnderItsOwnType) {
 }
 
 TEST_F(MattingNodeFixture, GraphNamesCreateTheMattingNodes) {
+    initAlgorithmRegister();
     facetest::NodeWorld world;
     for (const char* name : {"matting", "bg", "video_matting"}) {
         auto found = ZaskAlgorithmTypeMap.find(name);
