@@ -58,6 +58,7 @@
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
+#include "algorithm_graph/Algorithm/SkySeg/AlgorithmSkySeg.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
@@ -132,6 +133,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(VIDEO_MATTING,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmVideoMatting(app); });
     reg.registerBuffer(RESULT_MATTING, []() -> ZaskBuffer* { return new MattingBuffer(); });
+    reg.registerAlgorithm(SKY_SEG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSkySeg(app); });
     reg.registerBuffer(RESULT_SKY_SEG, []() -> ZaskBuffer* { return new SkySegBuffer(); });
     reg.registerBuffer(RESULT_SCENE_NORMAL, []() -> ZaskBuffer* { return new SceneNormalBuffer(); });
     reg.registerBuffer(RESULT_MUG, []() -> ZaskBuffer* { return new MugBuffer(); });
