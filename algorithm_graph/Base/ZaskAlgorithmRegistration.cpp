@@ -22,6 +22,7 @@
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
+#include "algorithm_graph/Algorithm/GroundSeg/AlgorithmGroundSeg.h"
 #include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/AlgorithmTarnSlam.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
@@ -125,6 +126,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });
+    reg.registerAlgorithm(GROUND_SEG,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmGroundSeg(app); });
     reg.registerBuffer(RESULT_GROUND_SEG, []() -> ZaskBuffer* { return new GroundSegBuffer(); });
     reg.registerBuffer(RESULT_FACE_PART_BEAUTY, []() -> ZaskBuffer* { return new FacePartBeautyBuffer(); });
     reg.registerAlgorithm(HEAD_SEG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHeadSeg(app); });
