@@ -30,6 +30,7 @@
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
+#include "algorithm_graph/Algorithm/ClothesSeg/AlgorithmClothesSeg.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
@@ -115,6 +116,8 @@ void initAlgorithmRegisterInternal() {
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmActionRecognition(app); });
     reg.registerBuffer(RESULT_ACTION_RECOGNITION, []() -> ZaskBuffer* { return new ActionRecognitionBuffer(); });
     reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
+    reg.registerAlgorithm(CLOTHES_SEG,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmClothesSeg(app); });
     reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
     reg.registerAlgorithm(HAIR, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHairColor(app); });
     reg.registerAlgorithm(HAND_OBJECT_SEG_TRACK,
