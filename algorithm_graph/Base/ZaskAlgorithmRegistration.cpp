@@ -21,6 +21,7 @@
 #include "algorithm_graph/Algorithm/HandObjectSegTrack/HandObjectSegTrackBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
+#include "algorithm_graph/Algorithm/BuildingSeg/AlgorithmBuildingSeg.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
 #include "algorithm_graph/Algorithm/GroundSeg/AlgorithmGroundSeg.h"
 #include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
@@ -128,6 +129,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
+    reg.registerAlgorithm(BUILDING_SEG,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmBuildingSeg(app); });
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });
     reg.registerAlgorithm(GROUND_SEG,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmGroundSeg(app); });

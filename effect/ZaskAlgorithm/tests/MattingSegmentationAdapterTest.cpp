@@ -496,7 +496,7 @@ TEST(SceneNormalAdapter, MapCopyAssertionsAndCapacity) {
             normal->info = SharePtr<Zask::SceneNormalInfo>(new Zask::SceneNormalInfo());
             normal->info->width = row.width;
             normal->info->height = row.height;
-            normal->info->normalMap.assign(row.bytes, 6);
+            normal->info->mask_data.assign(row.bytes, 6);
         }
         bundle = VRC::CBundle();
         auto target = std::make_unique<algorithm_result_scene_normal_st>();
@@ -580,7 +580,7 @@ TEST(MattingSegmentationFrame, RequirementKeysBuildTheNodesAndPublishTheRecords)
         SharePtr<Zask::SceneNormalInfo> info(new Zask::SceneNormalInfo());
         info->width = 1;
         info->height = 1;
-        info->normalMap = {1, 2, 3};
+        info->mask_data = {1, 2, 3};
         dynamic_cast<Zask::SceneNormalBuffer&>(buffer).info = info;
     };
     Zask::testing::ScopedScriptedType normalAlgorithm(Zask::SCENE_NORMAL, normalScript);
