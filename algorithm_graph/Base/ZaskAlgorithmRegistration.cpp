@@ -59,6 +59,7 @@
 #include "algorithm_graph/Algorithm/WatchTryon/AlgorithmWatchTryon.h"
 #include "algorithm_graph/Algorithm/WatchTryon/WatchTryonBuffer.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
+#include "algorithm_graph/Algorithm/SceneNormal/AlgorithmSceneNormal.h"
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/AlgorithmSkySeg.h"
@@ -144,6 +145,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_MATTING, []() -> ZaskBuffer* { return new MattingBuffer(); });
     reg.registerAlgorithm(SKY_SEG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSkySeg(app); });
     reg.registerBuffer(RESULT_SKY_SEG, []() -> ZaskBuffer* { return new SkySegBuffer(); });
+    reg.registerAlgorithm(SCENE_NORMAL,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSceneNormal(app); });
     reg.registerBuffer(RESULT_SCENE_NORMAL, []() -> ZaskBuffer* { return new SceneNormalBuffer(); });
     reg.registerBuffer(RESULT_MUG, []() -> ZaskBuffer* { return new MugBuffer(); });
     reg.registerAlgorithm(NAIL, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmNail(app); });

@@ -40,4 +40,28 @@ struct BuildingSegApi {
     int32_t (*Dorvo_BuildingSeg_releaseHandle)(void* handle);
 };
 
+struct Dorvo_SceneNormal_Params {
+    bool flag;
+    int32_t value;
+};
+
+struct Dorvo_SceneNormal_Input {
+    Dorvo_Mat image;
+};
+
+// The map belongs to the module until its next call.
+struct Dorvo_SceneNormal_Result {
+    Dorvo_Mat normal;
+};
+
+struct SceneNormalApi {
+    int32_t (*Dorvo_SceneNormal_createHandle)(void** handle);
+    int32_t (*Dorvo_SceneNormal_setParams)(void* handle, const Dorvo_SceneNormal_Params* params);
+    int32_t (*Dorvo_SceneNormal_initFromBuf)(void* handle, const char* data, int64_t size,
+                                             const Dorvo_SceneNormal_Params* params);
+    int32_t (*Dorvo_SceneNormal_process)(void* handle, const Dorvo_SceneNormal_Input* input,
+                                         Dorvo_SceneNormal_Result* result);
+    int32_t (*Dorvo_SceneNormal_releaseHandle)(void* handle);
+};
+
 }  // namespace vision
