@@ -14,9 +14,16 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
+#include "algorithm_graph/Algorithm/Foot/AlgorithmFoot.h"
+#include "algorithm_graph/Algorithm/Foot/FootBuffer.h"
+#include "algorithm_graph/Algorithm/HairColor/AlgorithmHairColor.h"
+#include "algorithm_graph/Algorithm/HandObjectSegTrack/AlgorithmHandObjectSegTrack.h"
+#include "algorithm_graph/Algorithm/HandObjectSegTrack/HandObjectSegTrackBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
+#include "algorithm_graph/Algorithm/BuildingSeg/AlgorithmBuildingSeg.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
+#include "algorithm_graph/Algorithm/GroundSeg/AlgorithmGroundSeg.h"
 #include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/AlgorithmTarnSlam.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
@@ -24,6 +31,7 @@
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
+#include "algorithm_graph/Algorithm/ClothesSeg/AlgorithmClothesSeg.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
@@ -38,16 +46,23 @@
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/AlgorithmFaceAttr.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
+#include "algorithm_graph/Algorithm/HeadSeg/AlgorithmHeadSeg.h"
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
 #include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
+#include "algorithm_graph/Algorithm/Matting/AlgorithmMatting.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
 #include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
+#include "algorithm_graph/Algorithm/Nail/AlgorithmNail.h"
 #include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
+#include "algorithm_graph/Algorithm/WatchTryon/AlgorithmWatchTryon.h"
+#include "algorithm_graph/Algorithm/WatchTryon/WatchTryonBuffer.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
+#include "algorithm_graph/Algorithm/SceneNormal/AlgorithmSceneNormal.h"
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
+#include "algorithm_graph/Algorithm/SkySeg/AlgorithmSkySeg.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
@@ -103,19 +118,42 @@ void initAlgorithmRegisterInternal() {
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmActionRecognition(app); });
     reg.registerBuffer(RESULT_ACTION_RECOGNITION, []() -> ZaskBuffer* { return new ActionRecognitionBuffer(); });
     reg.registerBuffer(RESULT_BLING, []() -> ZaskBuffer* { return new BlingBuffer(); });
+    reg.registerAlgorithm(CLOTHES_SEG,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmClothesSeg(app); });
     reg.registerBuffer(RESULT_CLOTHES_SEG, []() -> ZaskBuffer* { return new ClothesSegBuffer(); });
+    reg.registerAlgorithm(HAIR, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHairColor(app); });
+    reg.registerAlgorithm(HAND_OBJECT_SEG_TRACK,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHandObjectSegTrack(app); });
+    reg.registerBuffer(RESULT_HAND_OBJECT_SEG_TRACK, []() -> ZaskBuffer* { return new HandObjectSegTrackBuffer(); });
+    reg.registerAlgorithm(FOOT, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFoot(app); });
+    reg.registerBuffer(RESULT_FOOT, []() -> ZaskBuffer* { return new FootBuffer(); });
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
+    reg.registerAlgorithm(BUILDING_SEG,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmBuildingSeg(app); });
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });
+    reg.registerAlgorithm(GROUND_SEG,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmGroundSeg(app); });
     reg.registerBuffer(RESULT_GROUND_SEG, []() -> ZaskBuffer* { return new GroundSegBuffer(); });
     reg.registerBuffer(RESULT_FACE_PART_BEAUTY, []() -> ZaskBuffer* { return new FacePartBeautyBuffer(); });
+    reg.registerAlgorithm(HEAD_SEG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHeadSeg(app); });
     reg.registerBuffer(RESULT_HEAD_SEG, []() -> ZaskBuffer* { return new HeadSegBuffer(); });
+    reg.registerAlgorithm(MATTING, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMatting(app); });
+    reg.registerAlgorithm(VIDEO_MATTING,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmVideoMatting(app); });
     reg.registerBuffer(RESULT_MATTING, []() -> ZaskBuffer* { return new MattingBuffer(); });
+    reg.registerAlgorithm(SKY_SEG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSkySeg(app); });
     reg.registerBuffer(RESULT_SKY_SEG, []() -> ZaskBuffer* { return new SkySegBuffer(); });
+    reg.registerAlgorithm(SCENE_NORMAL,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSceneNormal(app); });
     reg.registerBuffer(RESULT_SCENE_NORMAL, []() -> ZaskBuffer* { return new SceneNormalBuffer(); });
     reg.registerBuffer(RESULT_MUG, []() -> ZaskBuffer* { return new MugBuffer(); });
+    reg.registerAlgorithm(NAIL, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmNail(app); });
     reg.registerBuffer(RESULT_NAIL, []() -> ZaskBuffer* { return new NailBuffer(); });
+    reg.registerAlgorithm(WATCH_TRYON,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmWatchTryon(app); });
+    reg.registerBuffer(RESULT_WATCH_TRYON, []() -> ZaskBuffer* { return new WatchTryonBuffer(); });
     reg.registerBuffer(RESULT_OBJECT_DETECT, []() -> ZaskBuffer* { return new ObjectDetectBuffer(); });
     reg.registerBuffer(RESULT_SCENE_RECOGNITION, []() -> ZaskBuffer* { return new SceneRecognitionBuffer(); });
     reg.registerBuffer(RESULT_TEETH, []() -> ZaskBuffer* { return new TeethBuffer(); });

@@ -19,7 +19,7 @@ public:
     int32_t height = 0;
     float shiftX = 0.0f;
     float shiftY = 0.0f;
-    std::vector<uint8_t> mask;  // width x height bytes
+    std::vector<uint8_t> mask_data;  // width x height x channels bytes
 };
 
 class BuildingSegBuffer : public ZaskBuffer {

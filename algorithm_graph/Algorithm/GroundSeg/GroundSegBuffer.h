@@ -15,11 +15,11 @@ constexpr AlgorithmResultType RESULT_GROUND_SEG = static_cast<AlgorithmResultTyp
 
 class GroundSegResult : public LustrinEngine::RefBase {
 public:
-    int32_t width = 0;  // mask size
+    int32_t width = 0;  // mask size: 128 x 224 after a run
     int32_t height = 0;
-    int32_t srcWidth = 0;  // source image size
-    int32_t srcHeight = 0;
-    std::vector<uint8_t> mask;  // width x height bytes
+    int32_t srcImageWidth = 0;  // source image size
+    int32_t srcImageHeight = 0;
+    std::vector<uint8_t> mask_data;  // width x height probabilities as 32-bit floats
 };
 
 class GroundSegBuffer : public ZaskBuffer {

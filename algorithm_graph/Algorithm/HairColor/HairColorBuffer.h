@@ -1,6 +1,6 @@
 #pragma once
-// Result of the hair node (result type 15): the hair mask with its box,
-// reflection and, when the node refines a second box, its alpha values.
+// Result of the hair node (result type 15): the hair mask with its box and
+// reflection and, in colour mode, the hair-colour statistics.
 
 #include <cstdint>
 #include <vector>
@@ -15,22 +15,20 @@ constexpr AlgorithmResultType RESULT_HAIR_COLOR = static_cast<AlgorithmResultTyp
 
 class HairResult : public LustrinEngine::RefBase {
 public:
-    float x = 0.0f;  // normalised box
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
+    float rect[4] = {};  // hair box x, y, width, height, normalised
     float reflection = 0.0f;
-    int32_t maskWidth = 0;
-    int32_t maskHeight = 0;
-    std::vector<uint8_t> mask;  // maskWidth x maskHeight bytes
+    int32_t width = 0;  // mask size
+    int32_t height = 0;
+    std::vector<uint8_t> mask_data;  // at least width x height bytes, row-major
     int32_t rotateType = 0;
+    int32_t outputWidth = 0;  // the module's output shape
+    int32_t outputHeight = 0;
+    // Colour statistics (colour mode only): lightness factor, two tones and
+    // the box of the confident mask pixels.
     float mAlphal = 0.0f;
     float mAlphac = 0.0f;
     float mAlphas = 0.0f;
-    float x2 = 0.0f;  // second box, normalised
-    float y2 = 0.0f;
-    float width2 = 0.0f;
-    float height2 = 0.0f;
+    float new_rect[4] = {};  // x, y, width, height, normalised
 };
 
 class HairColorBuffer : public ZaskBuffer {

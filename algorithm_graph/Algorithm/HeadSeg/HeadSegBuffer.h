@@ -15,12 +15,17 @@ constexpr AlgorithmResultType RESULT_HEAD_SEG = static_cast<AlgorithmResultType>
 
 class HeadSegInfo : public LustrinEngine::RefBase {
 public:
-    std::vector<uint8_t> mask;  // width x height x channels bytes
+    int32_t face_id = -1;
+    std::vector<uint8_t> alpha;  // width x height x channel bytes
     int32_t width = 0;
     int32_t height = 0;
-    int32_t channels = 0;
-    std::vector<float> affine;  // 2 x 3, row by row
-    float scale[2] = {};
+    int32_t srcWidth = 0;  // the frame the mask belongs to
+    int32_t srcHeight = 0;
+    int32_t channel = 0;
+    std::vector<double> matrix;        // 2 x 3 image-to-mask affine, row by row
+    std::vector<double> cameraMatrix;  // the same with the frame's scales taken out
+    double xScale = 1.0;
+    double yScale = 1.0;
 };
 
 class HeadSegBuffer : public ZaskBuffer {

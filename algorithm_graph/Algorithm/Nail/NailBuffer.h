@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Vector2f.h"
 #include "foundation/Thread/RefBase.h"
 #include "foundation/Thread/SharePtr.h"
 
@@ -15,20 +16,17 @@ constexpr AlgorithmResultType RESULT_NAIL = static_cast<AlgorithmResultType>(68)
 
 class NailInfo : public LustrinEngine::RefBase {
 public:
-    std::vector<uint8_t> mask;  // maskWidth x maskHeight bytes
-    int32_t maskWidth = 0;
-    int32_t maskHeight = 0;
-    int32_t nailCount = 0;
+    int32_t width = 0;  // size of `alpha`
+    int32_t height = 0;
+    int32_t nailRtNum = 0;       // nails with key points
+    std::vector<uint8_t> alpha;  // width x height bytes
 };
 
 class NailKeyPointInfo : public LustrinEngine::RefBase {
 public:
-    uint8_t nailClass = 0;
-    float x = 0.0f;  // normalised box
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    std::vector<float> points;  // x, y pairs, normalised; the node delivers 8
+    float nailRect[4] = {};                     // x, y, width, height, normalised
+    std::vector<LustrinEngine::Vector2f> kpts;  // 8, normalised
+    uint8_t cls = 0;
 };
 
 class NailBuffer : public ZaskBuffer {

@@ -16,7 +16,7 @@ class SceneNormalInfo : public LustrinEngine::RefBase {
 public:
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> normalMap;  // as many bytes as the node wrote
+    std::vector<uint8_t> mask_data;  // width x height x 3 bytes, rows top to bottom
 };
 
 class SceneNormalBuffer : public ZaskBuffer {

@@ -14,11 +14,11 @@ constexpr AlgorithmResultType RESULT_SKY_SEG = static_cast<AlgorithmResultType>(
 
 class SkyResult : public LustrinEngine::RefBase {
 public:
-    std::vector<uint8_t> mask;  // maskWidth x maskHeight bytes
-    int32_t maskWidth = 0;
-    int32_t maskHeight = 0;
-    int32_t valid = 0;
-    int32_t channels = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channel = 0;
+    std::vector<uint8_t> mask_data;  // width x height bytes
+    bool valid = false;
 };
 
 class SkySegBuffer : public ZaskBuffer {

@@ -100,7 +100,7 @@ bool ZaskBuildingSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context
     algorithm_result_buildingSegParam_st& param = target->param;
     param.shiftX = info->shiftX;
     param.shiftY = info->shiftY;
-    copyMaskIntoRecord(info->width, info->height, info->mask, param.width, param.height, target->mask,
+    copyMaskIntoRecord(info->width, info->height, info->mask_data, param.width, param.height, target->mask,
                        algorithm_result_buildingSeg_st::kMaskBytes, "buildingMask fits the record");
     postNotification(context, VQS::NtfEvent<algorithm_result_buildingSegParam_st>(param, VQS::EVENT_QUEUE_LAYER_3));
     return true;

@@ -59,7 +59,7 @@ bool ZaskClothesSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context)
     param.bottom = info->bottom;
     param.shiftX = info->shiftX;
     param.shiftY = info->shiftY;
-    copyMaskIntoRecord(info->width, info->height, info->mask, param.width, param.height, target->mask,
+    copyMaskIntoRecord(info->width, info->height, info->mask_data, param.width, param.height, target->mask,
                        algorithm_result_clothesSeg_st::kMaskBytes, "clothesMask fits the record");
     postNotification(context, VQS::NtfEvent<algorithm_result_clothesSegParam_st>(param, VQS::EVENT_QUEUE_LAYER_3));
     return true;

@@ -70,7 +70,7 @@ bool ZaskGroundSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) 
         ZASK_ASSERT_LINE("groundSegNewInfo");
         return false;
     }
-    copyMaskIntoRecord(ground->width, ground->height, ground->mask, target->width, target->height, target->mask,
+    copyMaskIntoRecord(ground->width, ground->height, ground->mask_data, target->width, target->height, target->mask,
                        algorithm_result_ground_seg_st::kMaskBytes, "groundMask fits the record");
     postNotification(context, VQS::NtfEvent<algorithm_result_ground_seg_st>(*target, VQS::EVENT_QUEUE_LAYER_3));
     return true;

@@ -113,20 +113,20 @@ bool ZaskHairColorAdapter::_zask2OldAlgorithmResult(ConversionContext& context) 
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("haircolor", target);
     target->rotateType = hair->rotateType;
     target->reflection = hair->reflection;
-    target->rect.left = hair->x;
-    target->rect.top = hair->y + hair->height;
-    target->rect.right = hair->x + hair->width;
-    target->rect.bottom = hair->y;
-    copyMaskIntoRecord(hair->maskWidth, hair->maskHeight, hair->mask, target->width, target->height, target->mask,
+    target->rect.left = hair->rect[0];
+    target->rect.top = hair->rect[1] + hair->rect[3];
+    target->rect.right = hair->rect[0] + hair->rect[2];
+    target->rect.bottom = hair->rect[1];
+    copyMaskIntoRecord(hair->width, hair->height, hair->mask_data, target->width, target->height, target->mask,
                        algorithm_result_hair_color_st::kMaskBytes, "hairMask fits the record");
     if (hair->mAlphac > 0.0f) {
         target->mAlphal = hair->mAlphal;
         target->mAlphac = hair->mAlphac;
         target->mAlphas = hair->mAlphas;
-        target->new_rect.left = hair->x2;
-        target->new_rect.bottom = hair->y2;
-        target->new_rect.right = hair->x2 + hair->width2;
-        target->new_rect.top = hair->y2 + hair->height2;
+        target->new_rect.left = hair->new_rect[0];
+        target->new_rect.bottom = hair->new_rect[1];
+        target->new_rect.right = hair->new_rect[0] + hair->new_rect[2];
+        target->new_rect.top = hair->new_rect[1] + hair->new_rect[3];
     }
     return true;
 }

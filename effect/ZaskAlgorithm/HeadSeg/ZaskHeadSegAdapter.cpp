@@ -61,21 +61,21 @@ bool ZaskHeadSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         const Zask::HeadSegInfo* head = result.getHeadSegInfo(i);
         if (!head) continue;
         algorithm_head_seg_entry_st& entry = target->heads[i];
-        const size_t values = std::min<size_t>(head->affine.size(), 6);
-        for (size_t k = 0; k < values; ++k) entry.affine[k] = head->affine[k];
-        entry.scale[0] = head->scale[0];
-        entry.scale[1] = head->scale[1];
-        const bool sized = head->width >= 0 && head->height >= 0 && head->channels >= 0;
+        const size_t values = std::min<size_t>(head->matrix.size(), 6);
+        for (size_t k = 0; k < values; ++k) entry.affine[k] = static_cast<float>(head->matrix[k]);
+        entry.scale[0] = static_cast<float>(head->xScale);
+        entry.scale[1] = static_cast<float>(head->yScale);
+        const bool sized = head->width >= 0 && head->height >= 0 && head->channel >= 0;
         const size_t bytes = sized ? static_cast<size_t>(head->width) * static_cast<size_t>(head->height) *
-                                         static_cast<size_t>(head->channels)
+                                         static_cast<size_t>(head->channel)
                                    : 0;
         if (!sized || bytes > sizeof(entry.mask)) {
             // Readers size the mask by the model; a larger one is refused whole.
             ZASK_ASSERT_LINE("headMask fits the record");
             continue;
         }
-        const size_t held = std::min(bytes, head->mask.size());
-        if (held > 0) std::memcpy(entry.mask, head->mask.data(), held);
+        const size_t held = std::min(bytes, head->alpha.size());
+        if (held > 0) std::memcpy(entry.mask, head->alpha.data(), held);
     }
     return true;
 }

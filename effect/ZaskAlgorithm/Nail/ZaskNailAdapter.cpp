@@ -69,26 +69,26 @@ bool ZaskNailAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         return false;
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("nail", target);
-    copyMaskIntoRecord(nail->maskWidth, nail->maskHeight, nail->mask, target->mask_width, target->mask_height,
+    copyMaskIntoRecord(nail->width, nail->height, nail->alpha, target->mask_width, target->mask_height,
                        target->mask, algorithm_result_nail_st::kMaskBytes, "nailMask fits the record");
     algorithm_result_nail_keypoint_st& block = target->keypoint_block;
     // Readers walk the entries by the count: it never exceeds them.
-    block.nail_count = std::min(std::max(nail->nailCount, 0), algorithm_result_nail_keypoint_st::kMaxNails);
+    block.nail_count = std::min(std::max(nail->nailRtNum, 0), algorithm_result_nail_keypoint_st::kMaxNails);
     const int n = std::min(std::max(result.getNailKeyPointCount(), 0), algorithm_result_nail_keypoint_st::kMaxNails);
     for (int k = 0; k < n; ++k) {
         const Zask::NailKeyPointInfo* info = result.getNailKeyPointInfo(k);
         if (!info) continue;
-        block.nail_classes[k] = info->nailClass;
+        block.nail_classes[k] = info->cls;
         NailRect& rect = block.nail_rects[k];
-        rect.left = info->x;
-        rect.bottom = info->y + info->height;
-        rect.right = info->x + info->width;
-        rect.top = info->y;
+        rect.left = info->nailRect[0];
+        rect.bottom = info->nailRect[1] + info->nailRect[3];
+        rect.right = info->nailRect[0] + info->nailRect[2];
+        rect.top = info->nailRect[1];
         const size_t points =
-            std::min(info->points.size() / 2, static_cast<size_t>(algorithm_result_nail_keypoint_st::kPoints));
+            std::min(info->kpts.size(), static_cast<size_t>(algorithm_result_nail_keypoint_st::kPoints));
         for (size_t p = 0; p < points; ++p) {
-            block.nail_points[k][p].x = info->points[2 * p];
-            block.nail_points[k][p].y = info->points[2 * p + 1];
+            block.nail_points[k][p].x = info->kpts[p].x;
+            block.nail_points[k][p].y = info->kpts[p].y;
         }
     }
     postNotification(context, VQS::NtfEvent<algorithm_result_nail_keypoint_st>(block, VQS::EVENT_QUEUE_LAYER_3));

@@ -43,7 +43,7 @@ bool ZaskSceneNormalAdapter::_zask2OldAlgorithmResult(ConversionContext& context
         return false;
     }
     const Zask::SceneNormalInfo* normal = context.leResult->getSceneNormalInfo();
-    if (!normal || normal->normalMap.empty()) {
+    if (!normal || normal->mask_data.empty()) {
         ZASK_ASSERT_LINE("dozSceneNormalResult");
         return false;
     }
@@ -54,7 +54,7 @@ bool ZaskSceneNormalAdapter::_zask2OldAlgorithmResult(ConversionContext& context
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("sceneNormal", target);
     if (normal->width < 0 || normal->height < 0 ||
-        normal->normalMap.size() > algorithm_result_scene_normal_st::kMapBytes) {
+        normal->mask_data.size() > algorithm_result_scene_normal_st::kMapBytes) {
         // A map cut to the array but keeping its size would send readers
         // past the array: it is refused whole.
         ZASK_ASSERT_LINE("normalMap fits the record");
@@ -64,7 +64,7 @@ bool ZaskSceneNormalAdapter::_zask2OldAlgorithmResult(ConversionContext& context
     }
     target->normal_width = normal->width;
     target->normal_height = normal->height;
-    std::memcpy(target->normal_map, normal->normalMap.data(), normal->normalMap.size());
+    std::memcpy(target->normal_map, normal->mask_data.data(), normal->mask_data.size());
     return true;
 }
 

@@ -65,10 +65,10 @@ bool ZaskSkySegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         return false;
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("skyseg", target);
-    copyMaskIntoRecord(sky->maskWidth, sky->maskHeight, sky->mask, target->mask_width, target->mask_height,
+    copyMaskIntoRecord(sky->width, sky->height, sky->mask_data, target->mask_width, target->mask_height,
                        target->mask, algorithm_result_matting_st::kMaskBytes, "skyMask fits the record");
     target->sky_valid = sky->valid;
-    target->sky_channels = sky->channels;
+    target->sky_channels = sky->channel;
     return true;
 }
 

@@ -82,8 +82,8 @@ TEST(AdapterFrames, RequirementKeysBuildNodesAndRecordsReachTheBundle) {
         {"headSeg", Zask::HEAD_SEG, Zask::RESULT_HEAD_SEG, true, "headseg_0", "headSeg",
          [](Zask::ZaskBuffer& b) {
              auto head = make<Zask::HeadSegInfo>();
-             head->width = head->height = head->channels = 1;
-             head->mask = {9};
+             head->width = head->height = head->channel = 1;
+             head->alpha = {9};
              dynamic_cast<Zask::HeadSegBuffer&>(b).heads = {head};
          }},
         {"nailDetect", Zask::NAIL, Zask::RESULT_NAIL, false, "nail_0", "nail",

@@ -116,7 +116,7 @@ TEST(BuildingSegAdapter, MaskRecordBoundAndParameterEvent) {
         buffer->info->height = row.height;
         buffer->info->shiftX = 0.25f;
         buffer->info->shiftY = -0.5f;
-        buffer->info->mask.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 9);
+        buffer->info->mask_data.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 9);
         auto target = std::make_unique<algorithm_result_buildingSeg_st>();
         VRC::CBundle bundle;
         ZaskRuntimeInfo runtime;
@@ -169,7 +169,7 @@ TEST(BuildingSegFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
         info->width = 12;
         info->height = 10;
         info->shiftX = 0.5f;
-        info->mask.assign(120, 77);
+        info->mask_data.assign(120, 77);
         dynamic_cast<Zask::BuildingSegBuffer&>(buffer).info = info;
     };
     Zask::testing::ScopedScriptedType buildingAlgorithm(Zask::BUILDING_SEG, script);

@@ -47,7 +47,7 @@ protected:
         info.bottom = 4;
         info.shiftX = 0.5f;
         info.shiftY = 0.25f;
-        info.mask.assign(held, 9);
+        info.mask_data.assign(held, 9);
     }
 
     bool convert() {

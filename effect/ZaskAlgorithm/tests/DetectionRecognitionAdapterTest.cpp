@@ -160,20 +160,20 @@ TEST_F(DetectionFixture, NailKeyPointsMaskCountsAndEvent) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         nails->info = SharePtr<Zask::NailInfo>(new Zask::NailInfo());
-        nails->info->maskWidth = row.width;
-        nails->info->maskHeight = row.height;
-        nails->info->mask.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 4);
-        nails->info->nailCount = row.nailCount;
+        nails->info->width = row.width;
+        nails->info->height = row.height;
+        nails->info->alpha.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 4);
+        nails->info->nailRtNum = row.nailCount;
         nails->keyPoints.clear();
         for (int k = 0; k < row.keyPoints; ++k) {
             SharePtr<Zask::NailKeyPointInfo> key(new Zask::NailKeyPointInfo());
-            key->nailClass = static_cast<uint8_t>(200 + k);
-            key->x = 0.2f;
-            key->y = 0.3f;
-            key->width = 0.1f;
-            key->height = 0.05f;
-            for (int p = 0; p < 8; ++p) key->points.insert(key->points.end(), {0.01f * p, 0.02f * p});
-            key->points.insert(key->points.end(), {9.0f, 9.0f});  // a ninth point has no slot
+            key->cls = static_cast<uint8_t>(200 + k);
+            key->nailRect[0] = 0.2f;
+            key->nailRect[1] = 0.3f;
+            key->nailRect[2] = 0.1f;
+            key->nailRect[3] = 0.05f;
+            for (int p = 0; p < 8; ++p) key->kpts.emplace_back(0.01f * p, 0.02f * p);
+            key->kpts.emplace_back(9.0f, 9.0f);  // a ninth point has no slot
             nails->keyPoints.push_back(key);
         }
         calv_testing::EngineLogCapture log;

@@ -67,8 +67,8 @@ TEST(GroundSegAdapter, MaskRecordPublishedEvenWithoutAResult) {
             buffer->result = SharePtr<Zask::GroundSegResult>(new Zask::GroundSegResult());
             buffer->result->width = row.width;
             buffer->result->height = row.height;
-            buffer->result->srcWidth = 720;
-            buffer->result->mask.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 5);
+            buffer->result->srcImageWidth = 720;
+            buffer->result->mask_data.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 5);
         }
         auto target = std::make_unique<algorithm_result_ground_seg_st>();
         VRC::CBundle bundle;
@@ -137,7 +137,7 @@ TEST(GroundSegFrame, RequirementBitBuildsTheNodeBehindTheSlamNode) {
         SharePtr<Zask::GroundSegResult> ground(new Zask::GroundSegResult());
         ground->width = 8;
         ground->height = 4;
-        ground->mask.assign(32, 3);
+        ground->mask_data.assign(32, 3);
         dynamic_cast<Zask::GroundSegBuffer&>(buffer).result = ground;
     };
     Zask::testing::ScopedScriptedType groundAlgorithm(Zask::GROUND_SEG, script);

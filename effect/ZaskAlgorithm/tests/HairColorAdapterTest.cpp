@@ -31,22 +31,22 @@ namespace {
 
 SharePtr<Zask::HairResult> hairResult(int32_t width, int32_t height, float alphac) {
     SharePtr<Zask::HairResult> hair(new Zask::HairResult());
-    hair->x = 0.25f;
-    hair->y = 0.125f;
-    hair->width = 0.5f;
-    hair->height = 0.375f;
+    hair->rect[0] = 0.25f;
+    hair->rect[1] = 0.125f;
+    hair->rect[2] = 0.5f;
+    hair->rect[3] = 0.375f;
     hair->reflection = 0.625f;
     hair->rotateType = 3;
-    hair->maskWidth = width;
-    hair->maskHeight = height;
-    hair->mask.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 200);
+    hair->width = width;
+    hair->height = height;
+    hair->mask_data.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 200);
     hair->mAlphal = 0.1f;
     hair->mAlphac = alphac;
     hair->mAlphas = 0.3f;
-    hair->x2 = 0.5f;
-    hair->y2 = 0.25f;
-    hair->width2 = 0.125f;
-    hair->height2 = 0.5f;
+    hair->new_rect[0] = 0.5f;
+    hair->new_rect[1] = 0.25f;
+    hair->new_rect[2] = 0.125f;
+    hair->new_rect[3] = 0.5f;
     return hair;
 }
 

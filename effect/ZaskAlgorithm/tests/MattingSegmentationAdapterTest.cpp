@@ -396,11 +396,11 @@ TEST_F(MattingFixture, SkyRecordAndItsCapacity) {
     for (const Row row : {Row{8, 4, 8, 0}, Row{448, 400, 448, 0}, Row{448, 401, 0, 1}}) {
         SCOPED_TRACE(row.height);
         sky->result = SharePtr<Zask::SkyResult>(new Zask::SkyResult());
-        sky->result->maskWidth = row.width;
-        sky->result->maskHeight = row.height;
-        sky->result->mask.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 3);
-        sky->result->valid = 1;
-        sky->result->channels = 1;
+        sky->result->width = row.width;
+        sky->result->height = row.height;
+        sky->result->mask_data.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 3);
+        sky->result->valid = true;
+        sky->result->channel = 1;
         auto target = std::make_unique<algorithm_result_matting_st>();
         calv_testing::EngineLogCapture log;
         ASSERT_TRUE(convert(adapter, target.get()));
@@ -423,11 +423,11 @@ TEST(HeadSegAdapter, HeadsMatricesCapacityAndTheBlitImage) {
         SharePtr<Zask::HeadSegInfo> head(new Zask::HeadSegInfo());
         head->width = width;
         head->height = height;
-        head->channels = channels;
-        head->mask.assign(static_cast<size_t>(width) * height * channels, value);
-        head->affine = {1, 2, 3, 4, 5, 6, 7};
-        head->scale[0] = 0.5f;
-        head->scale[1] = 0.25f;
+        head->channel = channels;
+        head->alpha.assign(static_cast<size_t>(width) * height * channels, value);
+        head->matrix = {1, 2, 3, 4, 5, 6, 7};
+        head->xScale = 0.5;
+        head->yScale = 0.25;
         heads->heads.push_back(head);
     };
     addHead(64, 64, 4, 1);    // 16384 bytes: fills the entry
@@ -496,7 +496,7 @@ TEST(SceneNormalAdapter, MapCopyAssertionsAndCapacity) {
             normal->info = SharePtr<Zask::SceneNormalInfo>(new Zask::SceneNormalInfo());
             normal->info->width = row.width;
             normal->info->height = row.height;
-            normal->info->normalMap.assign(row.bytes, 6);
+            normal->info->mask_data.assign(row.bytes, 6);
         }
         bundle = VRC::CBundle();
         auto target = std::make_unique<algorithm_result_scene_normal_st>();
@@ -566,9 +566,9 @@ TEST(MattingSegmentationFrame, RequirementKeysBuildTheNodesAndPublishTheRecords)
     skyScript.writer = [](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext&,
                           Zask::ZaskBuffer& buffer, uint32_t) {
         SharePtr<Zask::SkyResult> sky(new Zask::SkyResult());
-        sky->maskWidth = 1;
-        sky->maskHeight = 1;
-        sky->mask = {8};
+        sky->width = 1;
+        sky->height = 1;
+        sky->mask_data = {8};
         dynamic_cast<Zask::SkySegBuffer&>(buffer).result = sky;
     };
     Zask::testing::ScopedScriptedType skyAlgorithm(Zask::SKY_SEG, skyScript);
@@ -580,7 +580,7 @@ TEST(MattingSegmentationFrame, RequirementKeysBuildTheNodesAndPublishTheRecords)
         SharePtr<Zask::SceneNormalInfo> info(new Zask::SceneNormalInfo());
         info->width = 1;
         info->height = 1;
-        info->normalMap = {1, 2, 3};
+        info->mask_data = {1, 2, 3};
         dynamic_cast<Zask::SceneNormalBuffer&>(buffer).info = info;
     };
     Zask::testing::ScopedScriptedType normalAlgorithm(Zask::SCENE_NORMAL, normalScript);
