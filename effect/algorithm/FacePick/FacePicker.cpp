@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effect/algorithm/FacePick/FaceBeautyDrawerV2.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/res/BaseDrawer.h"
 #include "foundation/log/VQELog.h"
@@ -27,9 +28,12 @@ void FacePicker::init(VRC::RenderEngine* engine, FacePickPolicy* policy) {
     m_policy->init();
     // The beauty drawer needs the package's lookup image through the finder;
     // without one the plain texture drawer copies the face.
-    auto drawer = std::make_unique<TextureDrawer>(m_name, engine);
-    drawer->init();
-    m_drawer = std::move(drawer);
+    if (m_wantBeautyDrawer && m_finder) {
+        m_drawer = std::make_unique<FaceBeautyDrawerV2>(m_name, engine, m_finder);
+    } else {
+        m_drawer = std::make_unique<TextureDrawer>(m_name, engine);
+    }
+    m_drawer->init();
     m_initialized = true;
 }
 

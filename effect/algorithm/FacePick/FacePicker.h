@@ -20,10 +20,11 @@ class RenderEngine;
 class Texture;
 }  // namespace VRC
 
+class ResourceFinder;
+
 namespace VQE {
 
 class BaseDrawer;
-class ResourceFinder;
 
 class FacePicker {
 public:
