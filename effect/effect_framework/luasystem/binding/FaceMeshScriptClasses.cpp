@@ -1,0 +1,111 @@
+#include "effect/effect_framework/luasystem/binding/FaceMeshScriptClasses.h"
+
+#include <vector>
+
+#include "effect/algorithm/FaceMesh/FaceZV106.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
+#include "render_core/core/Vec3.h"
+
+namespace VQE {
+namespace script {
+
+namespace {
+
+// Self and face record of buildFaceMesh / isValid; raises nothing itself.
+bool meshAndFaces(lua_State* L, FaceZV106** self, AIFaceInfo** faces) {
+    if (!checkArgCount(L, 2, 2)) return false;
+    *self = getSelf<FaceZV106>(L, 1);
+    if (!*self) return false;
+    *faces = getSelf<AIFaceInfo>(L, 2);
+    return *faces != nullptr;
+}
+
+int buildFaceMesh(lua_State* L) {
+    FaceZV106* self = nullptr;
+    AIFaceInfo* faces = nullptr;
+    if (!meshAndFaces(L, &self, &faces)) return raiseError(L);
+    self->buildFaceMesh(*faces);
+    return 0;
+}
+
+int isValid(lua_State* L) {
+    FaceZV106* self = nullptr;
+    AIFaceInfo* faces = nullptr;
+    if (!meshAndFaces(L, &self, &faces)) return raiseError(L);
+    lua_pushboolean(L, self->isValid(*faces));
+    return 1;
+}
+
+void pushVec3List(lua_State* L, const std::vector<VRC::Vec3>& list) {
+    lua_createtable(L, static_cast<int>(list.size()), 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        ScriptValue<VRC::Vec3>::push(L, list[i]);
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+}
+
+// Self and the optional face count (absent: 0).
+bool meshAndCount(lua_State* L, FaceZV106** self, int* n) {
+    if (!checkArgCount(L, 1, 2)) return false;
+    *self = getSelf<FaceZV106>(L, 1);
+    if (!*self) return false;
+    *n = 0;
+    return lua_gettop(L) < 2 || getIntegerInRange<int>(L, 2, *n, -1000000, 1000000);
+}
+
+int getMeshVertex(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    FaceZV106* self = getSelf<FaceZV106>(L, 1);
+    if (!self) return raiseError(L);
+    pushVec3List(L, self->getMeshVertex());
+    return 1;
+}
+
+int getMeshUV(lua_State* L) {
+    FaceZV106* self = nullptr;
+    int n = 0;
+    if (!meshAndCount(L, &self, &n)) return raiseError(L);
+    pushVec3List(L, self->getMeshUV(n));
+    return 1;
+}
+
+int getMeshIndices(lua_State* L) {
+    FaceZV106* self = nullptr;
+    int n = 0;
+    if (!meshAndCount(L, &self, &n)) return raiseError(L);
+    const std::vector<int32_t>& list = self->getMeshIndices(n);
+    lua_createtable(L, static_cast<int>(list.size()), 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        lua_pushnumber(L, static_cast<lua_Number>(list[i]));
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+template <class C>
+ClassBuilder<C>& meshMethods(ClassBuilder<C>& b) {
+    return b.method("buildFaceMesh", buildFaceMesh)
+        .method("isValid", isValid)
+        .method("getMeshVertex", getMeshVertex)
+        .method("getMeshUV", getMeshUV)
+        .method("getMeshIndices", getMeshIndices);
+}
+
+}  // namespace
+
+void registerFaceMeshScriptClasses() {
+    {
+        ClassBuilder<FaceZV106> b("FaceZV106", "FaceZV106");
+        b.constructor();
+        meshMethods(b).done();
+    }
+    {
+        ClassBuilder<GenFaceMaskWithPolicy<FaceZV106>> b("GenFaceMask106", "GenFaceMask106");
+        b.constructor().base<FaceZV106>();
+        meshMethods(b).done();
+    }
+}
+
+}  // namespace script
+}  // namespace VQE
