@@ -36,6 +36,13 @@ TEST_F(FaceMeshScript, BuildsAMeshFromAFaceRecord) {
          "m:getMeshIndices()[1]",
          "290,290,1536,true,100,145"},
         {"local m = Calvorine.GenFaceMask106() %s m:buildFaceMesh(info) return #m:getMeshVertex()", "290"},
+        // The 295-point mesh takes face records or tables of 212 numbers.
+        {"local m = Calvorine.FaceZV295() %s local t = {} for i = 1, 212 do t[i] = i end "
+         "m:buildFaceMesh106p({info.base_infos[1], t}) "
+         "return #m:getMeshVertex() .. ',' .. #m:getMeshUV(2) .. ',' .. #m:getMeshIndices(2) .. ',' .. "
+         "m:getMeshVertex()[1].x .. ',' .. m:getMeshVertex()[296].x",
+         "590,590,3312,100,1"},
+        {"local m = Calvorine.GenFaceMask() %s m:buildFaceMesh106p({}) return #m:getMeshVertex()", "0"},
     };
     for (const auto& c : cases) {
         char code[2048];
@@ -53,6 +60,11 @@ TEST_F(FaceMeshScript, WrongArgumentsRaiseScriptErrors) {
         "local m = Calvorine.FaceZV106() m:isValid(0)",
         "Calvorine.FaceZV106().buildFaceMesh(42, Calvorine.AIFaceInfo())",
         "local m = Calvorine.FaceZV106() m:getMeshUV('x')",
+        "local m = Calvorine.FaceZV295() m:buildFaceMesh106p({12345678})",
+        "local m = Calvorine.FaceZV295() m:buildFaceMesh106p(12345678)",
+        "local m = Calvorine.FaceZV295() m:buildFaceMesh106p({{1, 2, 3}})",
+        "local m = Calvorine.FaceZV106() m:buildFaceMesh106p({})",
+        "local m = Calvorine.FaceZV295() m:getMeshUV(100000)",
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);
