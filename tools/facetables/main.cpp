@@ -8,7 +8,11 @@
 // contain are put in by flipping the shared edge of two neighbours where the
 // triangulation lacks them, and placed first (and last) in the list.
 //
-// Usage: facetables <output .cpp>
+// The 351-point mesh's texture table takes the standard face into its layout
+// and applies the mesh's own vertex rules (forehead at 0.75, as the 106-point
+// table does); its triangles are made the same way over all 339 vertices.
+//
+// Usage: facetables <295 tables .cpp> <351 tables .cpp>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +24,7 @@
 
 #include "effect/algorithm/FaceMesh/FaceZV106.h"
 #include "effect/algorithm/FaceMesh/FaceZV295.h"
+#include "effect/algorithm/FaceMesh/FaceZV351.h"
 #include "render_core/framework/geometry/Delaunay.h"
 #include "render_core/framework/geometry/Vertex.h"
 
@@ -72,36 +77,55 @@ bool has(const std::vector<Tri>& tris, const Tri& want) {
     return false;
 }
 
-// Flips the edge shared by two triangles so that `want` appears; false when
-// no single flip gives it.
-bool flipFor(std::vector<Tri>& tris, const std::vector<Vec2>& p, const Tri& want) {
-    const std::set<int> w(want.begin(), want.end());
-    for (size_t i = 0; i < tris.size(); ++i) {
-        for (size_t j = i + 1; j < tris.size(); ++j) {
-            std::vector<int> shared;
-            for (int a : tris[i])
-                if (std::find(tris[j].begin(), tris[j].end(), a) != tris[j].end()) shared.push_back(a);
-            if (shared.size() != 2) continue;
-            int pi = -1, qj = -1;
-            for (int a : tris[i])
-                if (a != shared[0] && a != shared[1]) pi = a;
-            for (int a : tris[j])
-                if (a != shared[0] && a != shared[1]) qj = a;
-            const Tri t1 = {pi, qj, shared[0]};
-            const Tri t2 = {pi, qj, shared[1]};
-            if (sorted(t1) != sorted(want) && sorted(t2) != sorted(want)) continue;
-            // The quad must be convex: both new triangles keep area and the total.
-            const double before = std::fabs(area2(p, tris[i][0], tris[i][1], tris[i][2])) +
-                                  std::fabs(area2(p, tris[j][0], tris[j][1], tris[j][2]));
-            const double after = std::fabs(area2(p, t1[0], t1[1], t1[2])) + std::fabs(area2(p, t2[0], t2[1], t2[2]));
-            if (std::fabs(before - after) > 1e-9 * std::max(1.0, before)) continue;
-            tris[i] = t1;
-            tris[j] = t2;
-            (void)w;
-            return true;
-        }
+bool hasEdge(const std::vector<Tri>& tris, int a, int b) {
+    for (const Tri& t : tris) {
+        const bool ha = std::find(t.begin(), t.end(), a) != t.end();
+        const bool hb = std::find(t.begin(), t.end(), b) != t.end();
+        if (ha && hb) return true;
     }
     return false;
+}
+
+// Segments p-q and r-s cross at a point inside both.
+bool crosses(const std::vector<Vec2>& p, int a, int b, int c, int d) {
+    if (a == c || a == d || b == c || b == d) return false;
+    const double d1 = area2(p, a, b, c), d2 = area2(p, a, b, d);
+    const double d3 = area2(p, c, d, a), d4 = area2(p, c, d, b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Puts the edge a-b in by flipping, one at a time, the edges that cross it
+// (the classic constrained-edge insertion); false when it gets stuck.
+bool insertEdge(std::vector<Tri>& tris, const std::vector<Vec2>& p, int a, int b) {
+    for (int round = 0; round < 10000 && !hasEdge(tris, a, b); ++round) {
+        bool flipped = false;
+        for (size_t i = 0; i < tris.size() && !flipped; ++i) {
+            for (size_t j = i + 1; j < tris.size() && !flipped; ++j) {
+                std::vector<int> shared;
+                for (int x : tris[i])
+                    if (std::find(tris[j].begin(), tris[j].end(), x) != tris[j].end()) shared.push_back(x);
+                if (shared.size() != 2 || !crosses(p, a, b, shared[0], shared[1])) continue;
+                int pi = -1, qj = -1;
+                for (int x : tris[i])
+                    if (x != shared[0] && x != shared[1]) pi = x;
+                for (int x : tris[j])
+                    if (x != shared[0] && x != shared[1]) qj = x;
+                // Only a convex quad can swap its diagonal.
+                if (!crosses(p, pi, qj, shared[0], shared[1])) continue;
+                tris[i] = {pi, qj, shared[0]};
+                tris[j] = {pi, qj, shared[1]};
+                flipped = true;
+            }
+        }
+        if (!flipped) return false;
+    }
+    return hasEdge(tris, a, b);
+}
+
+bool putIn(std::vector<Tri>& tris, const std::vector<Vec2>& p, const Tri& want) {
+    for (int e = 0; e < 3; ++e)
+        if (!insertEdge(tris, p, want[e], want[(e + 1) % 3])) return false;
+    return has(tris, want);
 }
 
 // Delaunay over the used vertices; `want` first (their vertex order), `last` at the end.
@@ -124,7 +148,7 @@ std::vector<Tri> triangulate(const std::vector<Vec2>& pts, const std::set<int>& 
     all.push_back(last);
     for (const Tri& t : all) {
         if (has(tris, t)) continue;
-        if (!flipFor(tris, pts, t)) std::fprintf(stderr, "triangle %d %d %d cannot be put in\n", t[0], t[1], t[2]);
+        if (!putIn(tris, pts, t)) std::fprintf(stderr, "triangle %d %d %d cannot be put in\n", t[0], t[1], t[2]);
     }
     std::vector<Tri> out(want);
     for (const Tri& t : tris)
@@ -135,33 +159,68 @@ std::vector<Tri> triangulate(const std::vector<Vec2>& pts, const std::set<int>& 
 
 }  // namespace
 
+namespace {
+
+std::vector<Vec2> standardLayout351(const std::vector<Vec2>& face240) {
+    std::vector<VRC::Vec3> v;
+    const auto take = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) v.emplace_back(face240[static_cast<size_t>(i)]);
+    };
+    take(0, 32);
+    take(43, 51);
+    take(80, 83);
+    take(106, 149);
+    take(176, 239);
+    v.resize(VQE::FaceZV351::kVertexCount);
+    std::vector<VRC::Vec3> brows;
+    for (int i = 150; i <= 175; ++i) brows.emplace_back(face240[static_cast<size_t>(i)]);
+    VQE::FaceZV351::deriveVertices(v.data(), brows.data(), brows.data() + 13, 0.75f);
+    std::vector<Vec2> out;
+    for (const auto& p : v) out.emplace_back(p.x, p.y);
+    return out;
+}
+
+bool writeTables(const char* path, const char* header, const char* uvName, const std::vector<Vec2>& uv,
+                 const char* indexName, const std::vector<Tri>& tris, size_t wantTriangles) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) {
+        std::perror(path);
+        return false;
+    }
+    std::fprintf(f, "// Generated by tools/facetables; do not edit.\n");
+    std::fprintf(f, "#include \"%s\"\n\nnamespace VQE {\n\n", header);
+    std::fprintf(f, "const float %s[%zu][2] = {\n", uvName, uv.size());
+    for (size_t i = 0; i < uv.size(); ++i)
+        std::fprintf(f, "    {%.6ff, %.6ff},%s", uv[i].x, uv[i].y, (i % 3 == 2) ? "\n" : "");
+    std::fprintf(f, "\n};\n\n// %zu triangles.\nconst uint16_t %s[%zu] = {\n", tris.size(), indexName,
+                 3 * wantTriangles);
+    for (size_t i = 0; i < tris.size(); ++i)
+        std::fprintf(f, "    %d, %d, %d,%s", tris[i][0], tris[i][1], tris[i][2], (i % 4 == 3) ? "\n" : "");
+    std::fprintf(f, "\n};\n\n}  // namespace VQE\n");
+    std::fclose(f);
+    std::fprintf(stderr, "%s: %zu triangles\n", path, tris.size());
+    return tris.size() == wantTriangles;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output .cpp>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <295 tables .cpp> <351 tables .cpp>\n", argv[0]);
         return 2;
     }
     const std::vector<Vec2> face240 = standardFace240();
     VQE::FaceZV295 mesh;
     std::vector<Vec2> layout;
     mesh.convert240ToBE180Interpolation(face240, layout);
-    const std::vector<Tri> tris =
+    const std::vector<Tri> tris295 =
         triangulate(layout, {176, 177, 293, 294}, {{98, 92, 93}, {92, 98, 97}, {0, 204, 190}}, {278, 292, 285});
-
-    FILE* f = std::fopen(argv[1], "w");
-    if (!f) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    std::fprintf(f, "// Generated by tools/facetables; do not edit.\n");
-    std::fprintf(f, "#include \"effect/algorithm/FaceMesh/FaceZV295.h\"\n\nnamespace VQE {\n\n");
-    std::fprintf(f, "const float kStdFace240Data[240][2] = {\n");
-    for (size_t i = 0; i < face240.size(); ++i)
-        std::fprintf(f, "    {%.6ff, %.6ff},%s", face240[i].x, face240[i].y, (i % 3 == 2) ? "\n" : "");
-    std::fprintf(f, "\n};\n\n// %zu triangles.\nconst uint16_t kFace240IndicesData[1656] = {\n", tris.size());
-    for (size_t i = 0; i < tris.size(); ++i)
-        std::fprintf(f, "    %d, %d, %d,%s", tris[i][0], tris[i][1], tris[i][2], (i % 4 == 3) ? "\n" : "");
-    std::fprintf(f, "\n};\n\n}  // namespace VQE\n");
-    std::fclose(f);
-    std::fprintf(stderr, "%zu triangles\n", tris.size());
-    return tris.size() == 552 ? 0 : 1;
+    const std::vector<Vec2> layout351 = standardLayout351(face240);
+    const std::vector<Tri> tris351 =
+        triangulate(layout351, {}, {{82, 232, 83}, {232, 82, 75}, {0, 176, 164}}, {337, 34, 338});
+    const bool ok295 = writeTables(argv[1], "effect/algorithm/FaceMesh/FaceZV295.h", "kStdFace240Data", face240,
+                                   "kFace240IndicesData", tris295, 552);
+    const bool ok351 = writeTables(argv[2], "effect/algorithm/FaceMesh/FaceZV351.h", "kStdFaceTexUV351Data",
+                                   layout351, "kFace351IndicesData", tris351, 648);
+    return ok295 && ok351 ? 0 : 1;
 }

@@ -38,6 +38,10 @@ bool hasLandmarks(const std::vector<Vec2>& points, const char* what) {
 
 }  // namespace
 
+Vec3 FaceZV106::foreheadArcPoint(const Vec3& o, const Vec3& p, int k, float scale) {
+    return Op::pointAsAxis(o, p, kForeheadSx[k], scale * kForeheadSy[k]);
+}
+
 void FaceZV106::deriveRings(Vec3* v, float foreheadScale) {
     const Vec3 o = Op::midPoint(v[74], v[0]);
     const Vec3 p = Op::midPoint(v[77], v[32]);

@@ -56,6 +56,9 @@ public:
     // The 39 derived vertices (106 .. 144) of one face from its 106 points;
     // foreheadScale is 0.85 for live faces and 0.75 for the texture table.
     static void deriveRings(VRC::Vec3* v, float foreheadScale);
+    // Point k (0..10) of the forehead arc over the axis o -> p, its height
+    // scaled by `scale` (0.85 live, 0.75 for standard tables).
+    static VRC::Vec3 foreheadArcPoint(const VRC::Vec3& o, const VRC::Vec3& p, int k, float scale);
 
 protected:
     std::vector<VRC::Vec3> m_vertices;
