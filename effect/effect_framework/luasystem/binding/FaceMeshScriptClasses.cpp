@@ -4,6 +4,7 @@
 
 #include "effect/algorithm/FaceMesh/FaceZV106.h"
 #include "effect/algorithm/FaceMesh/FaceZV295.h"
+#include "effect/algorithm/FaceMesh/FaceZV351.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "render_core/core/Vec3.h"
@@ -167,6 +168,16 @@ void registerFaceMeshScriptClasses() {
     {
         ClassBuilder<GenFaceMaskWithPolicy<FaceZV295>> b("GenFaceMask", "GenFaceMask");
         b.constructor().base<FaceZV295>().method("buildFaceMesh106p", buildFaceMesh106p);
+        meshMethods(b).done();
+    }
+    {
+        ClassBuilder<FaceZV351> b("FaceZV351", "FaceZV351");
+        b.constructor().base<FaceZV106>();
+        meshMethods(b).done();
+    }
+    {
+        ClassBuilder<GenFaceMaskWithPolicy<FaceZV351>> b("GenFaceMask351", "GenFaceMask351");
+        b.constructor().base<FaceZV351>();
         meshMethods(b).done();
     }
 }

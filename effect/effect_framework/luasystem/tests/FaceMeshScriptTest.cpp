@@ -43,6 +43,10 @@ TEST_F(FaceMeshScript, BuildsAMeshFromAFaceRecord) {
          "m:getMeshVertex()[1].x .. ',' .. m:getMeshVertex()[296].x",
          "590,590,3312,100,1"},
         {"local m = Calvorine.GenFaceMask() %s m:buildFaceMesh106p({}) return #m:getMeshVertex()", "0"},
+        {"local m = Calvorine.FaceZV351() %s m:buildFaceMesh(info) "
+         "return #m:getMeshVertex() .. ',' .. #m:getMeshIndices() .. ',' .. tostring(m:isValid(info))",
+         "678,3888,false"},
+        {"local m = Calvorine.GenFaceMask351() %s m:buildFaceMesh(info) return #m:getMeshUV()", "678"},
     };
     for (const auto& c : cases) {
         char code[2048];
