@@ -1,5 +1,7 @@
 #include "effect/base/PreProcessCluster.h"
 
+#include <algorithm>
+
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
@@ -19,6 +21,20 @@ bool PreProcessCluster::addProcessor(std::unique_ptr<PreProcessor> processor) {
     m_byName[processor->getName()] = processor.get();
     m_processors.push_back(std::move(processor));
     return true;
+}
+
+void PreProcessCluster::removeProcessor(const std::string& name) {
+    auto it = m_byName.find(name);
+    if (it == m_byName.end()) return;
+    PreProcessor* doomed = it->second;
+    m_byName.erase(it);
+    m_processors.erase(std::remove_if(m_processors.begin(), m_processors.end(),
+                                      [doomed](const std::unique_ptr<PreProcessor>& p) { return p.get() == doomed; }),
+                       m_processors.end());
+}
+
+void PreProcessCluster::enable(const std::string& name, bool on) {
+    if (PreProcessor* p = getProcessor(name)) p->enable(on);
 }
 
 PreProcessor* PreProcessCluster::getProcessor(const std::string& name) const {

@@ -20,6 +20,11 @@ public:
     // Takes the processor over under its name; false (and dropped, with a
     // log line) when the name is taken or the processor is null.
     bool addProcessor(std::unique_ptr<PreProcessor> processor);
+    // Destroys the named processor; later ones keep their order.  An unknown
+    // name does nothing.
+    void removeProcessor(const std::string& name);
+    // Switches the named processor on or off; an unknown name does nothing.
+    void enable(const std::string& name, bool on);
     PreProcessor* getProcessor(const std::string& name) const;
     size_t size() const { return m_processors.size(); }
     void process(VRC::CBundle& bundle);

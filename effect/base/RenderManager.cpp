@@ -11,6 +11,7 @@
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/ImageManager.h"
 #include "effect/base/PreProcessCluster.h"
+#include "effect/algorithm/FacePick/FacePickProcessor.h"
 #include "effect/base/RenderUtils.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEEffect.h"
@@ -105,9 +106,9 @@ int32_t RenderManager::init(RenderManagerHost* effectManager, VRC::RenderApi api
         // A second init replaces the pre-processors, the message centre and
         // the utilities; the old ones are released here, not leaked.
         std::lock_guard<std::mutex> lock(m_chainLock);
-        // The face-pick processor joins the cluster once the algorithm system provides it.
         m_preProcessCluster = std::make_unique<PreProcessCluster>();
         m_preProcessCluster->init(m_renderEngine.get());
+        m_preProcessCluster->addProcessor(std::make_unique<FacePickProcessor>("face_pick"));
         m_timeLineMessageCenter = std::make_shared<TimeLineMessageCenter>();
         if (m_renderUtils) m_renderUtils->release();
         m_renderUtils = std::make_unique<RenderUtils>(m_renderEngine.get());

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "effect/algorithm/FaceMesh/FaceZV106.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 
 namespace VQE {
@@ -33,81 +34,12 @@ const std::vector<int>& lipsMap() {
 
 float dist(const VRC::Vec2& a, const VRC::Vec2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-VRC::Vec2 lerp(const VRC::Vec2& a, float ta, const VRC::Vec2& b, float tb, float t) {
-    // ((tb - t) a + (t - ta) b) / (tb - ta)
-    const float d = tb - ta;
-    return VRC::Vec2(((tb - t) * a.x + (t - ta) * b.x) / d, ((tb - t) * a.y + (t - ta) * b.y) / d);
-}
-
-// Barry-Goldman evaluation of one segment at parameter t.
-VRC::Vec2 interpolate(const VRC::Vec2 p[4], const float k[4], float t) {
-    const VRC::Vec2 a1 = lerp(p[0], k[0], p[1], k[1], t);
-    const VRC::Vec2 a2 = lerp(p[1], k[1], p[2], k[2], t);
-    const VRC::Vec2 a3 = lerp(p[2], k[2], p[3], k[3], t);
-    const VRC::Vec2 b1 = lerp(a1, k[0], a2, k[2], t);
-    const VRC::Vec2 b2 = lerp(a2, k[1], a3, k[3], t);
-    return lerp(b1, k[1], b2, k[2], t);
-}
-
-std::vector<VRC::Vec2> pick(const VRC::Vec2* landmarks, std::initializer_list<int> indices) {
-    std::vector<VRC::Vec2> out;
-    for (int i : indices) out.push_back(landmarks[i]);
-    return out;
-}
-
 }  // namespace
 
-std::vector<VRC::Vec2> catmullromChordal(const std::vector<VRC::Vec2>& points, const std::vector<int>& counts) {
-    const size_t n = points.size();
-    if (n < 3 || counts.size() < n - 1) return {};
-    size_t total = 1;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        if (counts[i] < 1) return {};
-        total += static_cast<size_t>(counts[i]);
-    }
-    std::vector<VRC::Vec2> out;
-    out.reserve(total);
-    for (size_t i = 0; i + 1 < n; ++i) {
-        VRC::Vec2 p[4];
-        if (i == 0) {
-            p[0] = VRC::Vec2(2 * points[0].x - points[1].x, 2 * points[0].y - points[1].y);
-            p[1] = points[0];
-            p[2] = points[1];
-            p[3] = points[2];
-        } else if (i == n - 2) {
-            p[0] = points[n - 3];
-            p[1] = points[n - 2];
-            p[2] = points[n - 1];
-            p[3] = VRC::Vec2(2 * points[n - 1].x - points[n - 2].x, 2 * points[n - 1].y - points[n - 2].y);
-        } else {
-            for (int j = 0; j < 4; ++j) p[j] = points[i - 1 + static_cast<size_t>(j)];
-        }
-        // Coinciding control points would give equal knots (0/0); a tiny step keeps the curve finite.
-        float k[4] = {0, 0, 0, 0};
-        for (int j = 1; j < 4; ++j) k[j] = k[j - 1] + std::max(dist(p[j], p[j - 1]), 1e-6f);
-        out.push_back(p[1]);
-        const int count = counts[i];
-        for (int j = 1; j < count; ++j) {
-            const float t = k[1] + (k[2] - k[1]) * static_cast<float>(j) / static_cast<float>(count);
-            out.push_back(interpolate(p, k, t));
-        }
-    }
-    out.push_back(points[n - 1]);
-    return out;
-}
-
 std::vector<VRC::Vec2> MakeupAlgorithm::cvtMouth106to240(const VRC::Vec2* lm) {
-    std::vector<VRC::Vec2> out;
-    out.reserve(64);
-    const auto outerUpper = catmullromChordal(pick(lm, {84, 85, 86, 87, 88, 89, 90}), {3, 3, 2, 2, 3, 3});
-    for (int i = 1; i <= 15; ++i) out.push_back(outerUpper[static_cast<size_t>(i)]);
-    const auto innerUpper = catmullromChordal(pick(lm, {96, 97, 98, 99, 100}), {4, 4, 4, 4});
-    for (int i = 1; i <= 15; ++i) out.push_back(innerUpper[static_cast<size_t>(i)]);
-    const auto innerLower = catmullromChordal(pick(lm, {96, 103, 102, 101, 100}), {4, 4, 4, 4});
-    for (int i = 1; i <= 15; ++i) out.push_back(innerLower[static_cast<size_t>(i)]);
-    const auto outerLower = catmullromChordal(pick(lm, {84, 95, 94, 93, 92, 91, 90}), {8, 8, 8, 8, 8, 8});
-    for (int i = 3; i <= 45; i += 3) out.push_back(outerLower[static_cast<size_t>(i)]);
-    for (int i : {84, 90, 96, 100}) out.push_back(lm[i]);
+    const std::vector<VRC::Vec2> landmarks(lm, lm + 106);
+    std::vector<VRC::Vec2> out(64);
+    FaceZV106().cvtMouth106to240(landmarks, out);
     return out;
 }
 

@@ -52,9 +52,5 @@ public:
     static bool hasMeshTables();
 };
 
-// Open Catmull-Rom spline through points with one sample count per segment,
-// knots spaced by chord length; sum(counts) + 1 points, or empty when there
-// are fewer than 3 points or a count below 1.
-std::vector<VRC::Vec2> catmullromChordal(const std::vector<VRC::Vec2>& points, const std::vector<int>& counts);
 
 }  // namespace VQE

@@ -412,7 +412,9 @@ TEST_F(GlRenderManager, SecondInitReplacesAndReleasesWhatInitMade) {
     EXPECT_EQ(*destroyed, 1);
     EXPECT_TRUE(centre.expired());
     ASSERT_NE(rm->getPreProcessCluster(), nullptr);
-    EXPECT_EQ(rm->getPreProcessCluster()->size(), 0u);
+    // Only the built-in face picker is back.
+    EXPECT_EQ(rm->getPreProcessCluster()->size(), 1u);
+    EXPECT_NE(rm->getPreProcessCluster()->getProcessor("face_pick"), nullptr);
     ASSERT_NE(rm->getTimeLineMessageCenter(), nullptr);
     EXPECT_NE(rm->getRenderUtils(), nullptr);
     ASSERT_EQ(frame(), 0);

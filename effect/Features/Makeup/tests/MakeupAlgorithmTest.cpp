@@ -110,22 +110,6 @@ TEST(MakeupAlgorithm, LipsFromLandmarks) {
     }
 }
 
-TEST(MakeupAlgorithm, ChordalSplinePassesThroughItsPointsAndRefusesBadInput) {
-    const std::vector<Vec2> pts = {Vec2(0, 0), Vec2(3, 4), Vec2(6, 0), Vec2(10, 1)};
-    const std::vector<Vec2> r = VQE::catmullromChordal(pts, {2, 3, 4});
-    ASSERT_EQ(r.size(), 10u);
-    const size_t at[4] = {0, 2, 5, 9};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(r[at[i]].x, pts[static_cast<size_t>(i)].x, 1e-5);
-        EXPECT_NEAR(r[at[i]].y, pts[static_cast<size_t>(i)].y, 1e-5);
-    }
-    EXPECT_TRUE(VQE::catmullromChordal({Vec2(0, 0), Vec2(1, 1)}, {3}).empty());
-    EXPECT_TRUE(VQE::catmullromChordal(pts, {2, 0, 4}).empty());
-    // Repeated points give finite samples, not NaN.
-    for (const Vec2& p : VQE::catmullromChordal({Vec2(1, 1), Vec2(1, 1), Vec2(1, 1)}, {3, 3}))
-        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
-}
-
 TEST(MakeupAlgorithm, MeshTablesAndMouthState) {
     std::vector<float> uv(496, 0.5f);
     const uint16_t open[] = {1, 2, 3};

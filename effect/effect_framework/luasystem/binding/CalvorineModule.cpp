@@ -19,6 +19,7 @@
 #include "render_core/core/Viewport.h"
 #include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "effect/effect_framework/luasystem/binding/AlgorithmScriptClasses.h"
+#include "effect/effect_framework/luasystem/binding/FaceMeshScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ChainScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/EventScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/RenderCoreScriptClasses.h"
@@ -299,6 +300,7 @@ void registerCalvorineBuiltins() {
         registerChainScriptClasses();
         registerResultViewScriptClasses();
         registerAlgorithmScriptClasses();
+        registerFaceMeshScriptClasses();
     });
 }
 

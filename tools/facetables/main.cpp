@@ -1,0 +1,226 @@
+// Generates the face-mesh tables that the face meshes ship as data: the
+// 240-point standard face and the 295-point mesh's triangles.
+//
+// The standard face's points 106-239 are the 106-to-240 conversions applied
+// to the 106-point standard face, with the rows that the mesh's users rely on
+// stored exactly.  The triangles are a Delaunay triangulation of the used
+// vertices of the standard 295-point layout; the triangles the mesh must
+// contain are put in by flipping the shared edge of two neighbours where the
+// triangulation lacks them, and placed first (and last) in the list.
+//
+// The 351-point mesh's texture table takes the standard face into its layout
+// and applies the mesh's own vertex rules (forehead at 0.75, as the 106-point
+// table does); its triangles are made the same way over all 339 vertices.
+//
+// Usage: facetables <295 tables .cpp> <351 tables .cpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "effect/algorithm/FaceMesh/FaceZV106.h"
+#include "effect/algorithm/FaceMesh/FaceZV295.h"
+#include "effect/algorithm/FaceMesh/FaceZV351.h"
+#include "render_core/framework/geometry/Delaunay.h"
+#include "render_core/framework/geometry/Vertex.h"
+
+using VRC::Vec2;
+using Tri = std::array<int, 3>;
+
+namespace {
+
+std::vector<Vec2> standardFace240() {
+    const Vec2* s = VQE::FaceZV106::stdFace106();
+    std::vector<Vec2> std106(s, s + 106);
+    std::vector<Vec2> out(std106);
+    out.resize(240);
+    VQE::FaceZV106 mesh;
+    std::vector<Vec2> part(64);
+    mesh.cvtEye106to240(std106, part);
+    std::copy(part.begin(), part.begin() + 44, out.begin() + 106);
+    mesh.cvtBrow106to240(std106, part);
+    std::copy(part.begin(), part.begin() + 26, out.begin() + 150);
+    mesh.cvtMouth106to240(std106, part);
+    std::copy(part.begin(), part.begin() + 64, out.begin() + 176);
+    const struct {
+        int row;
+        float u, v;
+    } fixed[] = {{106, 0.366597f, 0.404028f}, {128, 0.633403f, 0.404028f}, {150, 0.331655f, 0.354725f},
+                 {163, 0.668345f, 0.354725f}, {176, 0.434929f, 0.590082f}, {236, 0.426186f, 0.593516f},
+                 {237, 0.573814f, 0.593516f}};
+    for (const auto& f : fixed) {
+        const Vec2 was = out[static_cast<size_t>(f.row)];
+        if (std::fabs(was.x - f.u) > 0.001f || std::fabs(was.y - f.v) > 0.001f)
+            std::fprintf(stderr, "row %d: conversion (%f, %f) far from (%f, %f)\n", f.row, was.x, was.y, f.u, f.v);
+        out[static_cast<size_t>(f.row)] = Vec2(f.u, f.v);
+    }
+    return out;
+}
+
+double area2(const std::vector<Vec2>& p, int a, int b, int c) {
+    return (static_cast<double>(p[b].x) - p[a].x) * (static_cast<double>(p[c].y) - p[a].y) -
+           (static_cast<double>(p[b].y) - p[a].y) * (static_cast<double>(p[c].x) - p[a].x);
+}
+
+std::array<int, 3> sorted(Tri t) {
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+bool has(const std::vector<Tri>& tris, const Tri& want) {
+    for (const Tri& t : tris)
+        if (sorted(t) == sorted(want)) return true;
+    return false;
+}
+
+bool hasEdge(const std::vector<Tri>& tris, int a, int b) {
+    for (const Tri& t : tris) {
+        const bool ha = std::find(t.begin(), t.end(), a) != t.end();
+        const bool hb = std::find(t.begin(), t.end(), b) != t.end();
+        if (ha && hb) return true;
+    }
+    return false;
+}
+
+// Segments p-q and r-s cross at a point inside both.
+bool crosses(const std::vector<Vec2>& p, int a, int b, int c, int d) {
+    if (a == c || a == d || b == c || b == d) return false;
+    const double d1 = area2(p, a, b, c), d2 = area2(p, a, b, d);
+    const double d3 = area2(p, c, d, a), d4 = area2(p, c, d, b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Puts the edge a-b in by flipping, one at a time, the edges that cross it
+// (the classic constrained-edge insertion); false when it gets stuck.
+bool insertEdge(std::vector<Tri>& tris, const std::vector<Vec2>& p, int a, int b) {
+    for (int round = 0; round < 10000 && !hasEdge(tris, a, b); ++round) {
+        bool flipped = false;
+        for (size_t i = 0; i < tris.size() && !flipped; ++i) {
+            for (size_t j = i + 1; j < tris.size() && !flipped; ++j) {
+                std::vector<int> shared;
+                for (int x : tris[i])
+                    if (std::find(tris[j].begin(), tris[j].end(), x) != tris[j].end()) shared.push_back(x);
+                if (shared.size() != 2 || !crosses(p, a, b, shared[0], shared[1])) continue;
+                int pi = -1, qj = -1;
+                for (int x : tris[i])
+                    if (x != shared[0] && x != shared[1]) pi = x;
+                for (int x : tris[j])
+                    if (x != shared[0] && x != shared[1]) qj = x;
+                // Only a convex quad can swap its diagonal.
+                if (!crosses(p, pi, qj, shared[0], shared[1])) continue;
+                tris[i] = {pi, qj, shared[0]};
+                tris[j] = {pi, qj, shared[1]};
+                flipped = true;
+            }
+        }
+        if (!flipped) return false;
+    }
+    return hasEdge(tris, a, b);
+}
+
+bool putIn(std::vector<Tri>& tris, const std::vector<Vec2>& p, const Tri& want) {
+    for (int e = 0; e < 3; ++e)
+        if (!insertEdge(tris, p, want[e], want[(e + 1) % 3])) return false;
+    return has(tris, want);
+}
+
+// Delaunay over the used vertices; `want` first (their vertex order), `last` at the end.
+std::vector<Tri> triangulate(const std::vector<Vec2>& pts, const std::set<int>& unused, const std::vector<Tri>& want,
+                             const Tri& last) {
+    std::vector<Vec2> used;
+    std::vector<int> back;
+    for (int i = 0; i < static_cast<int>(pts.size()); ++i) {
+        if (unused.count(i)) continue;
+        used.push_back(pts[static_cast<size_t>(i)]);
+        back.push_back(i);
+    }
+    VRC::Delaunay d;
+    d.triangulate(used);
+    std::vector<Tri> tris;
+    for (const auto& t : d.getTriangles())
+        tris.push_back({back[static_cast<size_t>(t.m_p1->m_index)], back[static_cast<size_t>(t.m_p2->m_index)],
+                        back[static_cast<size_t>(t.m_p3->m_index)]});
+    std::vector<Tri> all(want);
+    all.push_back(last);
+    for (const Tri& t : all) {
+        if (has(tris, t)) continue;
+        if (!putIn(tris, pts, t)) std::fprintf(stderr, "triangle %d %d %d cannot be put in\n", t[0], t[1], t[2]);
+    }
+    std::vector<Tri> out(want);
+    for (const Tri& t : tris)
+        if (!has(all, t)) out.push_back(t);
+    out.push_back(last);
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Vec2> standardLayout351(const std::vector<Vec2>& face240) {
+    std::vector<VRC::Vec3> v;
+    const auto take = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) v.emplace_back(face240[static_cast<size_t>(i)]);
+    };
+    take(0, 32);
+    take(43, 51);
+    take(80, 83);
+    take(106, 149);
+    take(176, 239);
+    v.resize(VQE::FaceZV351::kVertexCount);
+    std::vector<VRC::Vec3> brows;
+    for (int i = 150; i <= 175; ++i) brows.emplace_back(face240[static_cast<size_t>(i)]);
+    VQE::FaceZV351::deriveVertices(v.data(), brows.data(), brows.data() + 13, 0.75f);
+    std::vector<Vec2> out;
+    for (const auto& p : v) out.emplace_back(p.x, p.y);
+    return out;
+}
+
+bool writeTables(const char* path, const char* header, const char* uvName, const std::vector<Vec2>& uv,
+                 const char* indexName, const std::vector<Tri>& tris, size_t wantTriangles) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) {
+        std::perror(path);
+        return false;
+    }
+    std::fprintf(f, "// Generated by tools/facetables; do not edit.\n");
+    std::fprintf(f, "#include \"%s\"\n\nnamespace VQE {\n\n", header);
+    std::fprintf(f, "const float %s[%zu][2] = {\n", uvName, uv.size());
+    for (size_t i = 0; i < uv.size(); ++i)
+        std::fprintf(f, "    {%.6ff, %.6ff},%s", uv[i].x, uv[i].y, (i % 3 == 2) ? "\n" : "");
+    std::fprintf(f, "\n};\n\n// %zu triangles.\nconst uint16_t %s[%zu] = {\n", tris.size(), indexName,
+                 3 * wantTriangles);
+    for (size_t i = 0; i < tris.size(); ++i)
+        std::fprintf(f, "    %d, %d, %d,%s", tris[i][0], tris[i][1], tris[i][2], (i % 4 == 3) ? "\n" : "");
+    std::fprintf(f, "\n};\n\n}  // namespace VQE\n");
+    std::fclose(f);
+    std::fprintf(stderr, "%s: %zu triangles\n", path, tris.size());
+    return tris.size() == wantTriangles;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <295 tables .cpp> <351 tables .cpp>\n", argv[0]);
+        return 2;
+    }
+    const std::vector<Vec2> face240 = standardFace240();
+    VQE::FaceZV295 mesh;
+    std::vector<Vec2> layout;
+    mesh.convert240ToBE180Interpolation(face240, layout);
+    const std::vector<Tri> tris295 =
+        triangulate(layout, {176, 177, 293, 294}, {{98, 92, 93}, {92, 98, 97}, {0, 204, 190}}, {278, 292, 285});
+    const std::vector<Vec2> layout351 = standardLayout351(face240);
+    const std::vector<Tri> tris351 =
+        triangulate(layout351, {}, {{82, 232, 83}, {232, 82, 75}, {0, 176, 164}}, {337, 34, 338});
+    const bool ok295 = writeTables(argv[1], "effect/algorithm/FaceMesh/FaceZV295.h", "kStdFace240Data", face240,
+                                   "kFace240IndicesData", tris295, 552);
+    const bool ok351 = writeTables(argv[2], "effect/algorithm/FaceMesh/FaceZV351.h", "kStdFaceTexUV351Data",
+                                   layout351, "kFace351IndicesData", tris351, 648);
+    return ok295 && ok351 ? 0 : 1;
+}
