@@ -11,6 +11,7 @@
 #include "effect/algorithm/HandDetect/HandDetectAlgorithmBase.h"
 #include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
 #include "effect/algorithm/SkeletonDetect/SkeletonDetect2Algorithm.h"
+#include "effect/algorithm/TarselDetect/TarselDetectAlgorithm.h"
 #include "effect/algorithm/Slam/BuildinSlamAlgorithm.h"
 #include "effect/algorithm/Slam/TarnSlamAlgorithm.h"
 #include "effect/base/SlamCameraFactory.h"
@@ -73,6 +74,7 @@ void registerBuiltInAlgorithm() {
                           []() -> AlgorithmInterface* { return new BuildinSlamAlgorithm(); });
     FaceCatDetectAlgorithm::registerAlgorithm();
     HandDetectAlgorithmBase::registerAlgorithm();
+    TarselDetectAlgorithm::registerAlgorithm();
     Face3DMeshAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
     ExpressionDetectAlgorithm::registerAlgorithm();
