@@ -47,7 +47,10 @@
 #include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
+#include "algorithm_graph/Algorithm/SceneRecognition/AlgorithmSceneRecognition.h"
+#include "algorithm_graph/Algorithm/SceneRecognition/SceneRecogV3Buffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
+#include "algorithm_graph/Algorithm/VideoCls/VideoClsBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
@@ -123,6 +126,13 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_LAUGH_GAN, []() -> ZaskBuffer* { return new LaughGanBuffer(); });
     reg.registerBuffer(RESULT_MANGA, []() -> ZaskBuffer* { return new MangaBuffer(); });
     reg.registerBuffer(RESULT_MEMOJI_MATCH, []() -> ZaskBuffer* { return new MemojiMatchBuffer(); });
+    reg.registerAlgorithm(SCENE_RECOGNITION,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSceneRecognition(app); });
+    reg.registerAlgorithm(SCENE_RECOG_V3,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSceneRecognitionV3(app); });
+    reg.registerBuffer(RESULT_SCENE_RECOG_V3, []() -> ZaskBuffer* { return new SceneRecogV3Buffer(); });
+    reg.registerAlgorithm(VIDEO_CLS, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmVideoCls(app); });
+    reg.registerBuffer(RESULT_VIDEO_CLS, []() -> ZaskBuffer* { return new VideoClsBuffer(); });
     reg.registerAlgorithm(SLAM_TARN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTarnSlam(app); });
     reg.registerBuffer(RESULT_SLAM, []() -> ZaskBuffer* { return new SlamBuffer(); });
 
