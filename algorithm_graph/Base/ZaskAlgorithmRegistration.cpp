@@ -45,6 +45,7 @@
 #include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
 #include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
+#include "algorithm_graph/Algorithm/ObjectDetect/AlgorithmObjectDetect.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/AlgorithmSceneRecognition.h"
@@ -133,6 +134,9 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_SCENE_RECOG_V3, []() -> ZaskBuffer* { return new SceneRecogV3Buffer(); });
     reg.registerAlgorithm(VIDEO_CLS, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmVideoCls(app); });
     reg.registerBuffer(RESULT_VIDEO_CLS, []() -> ZaskBuffer* { return new VideoClsBuffer(); });
+    reg.registerAlgorithm(OBJECT_DETECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmObjectDetect(app); });
+    reg.registerAlgorithm(MUG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMug(app); });
     reg.registerAlgorithm(SLAM_TARN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTarnSlam(app); });
     reg.registerBuffer(RESULT_SLAM, []() -> ZaskBuffer* { return new SlamBuffer(); });
 
