@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/algorithm/ArScan/ARScanAlgorithm.h"
 #include "effect/algorithm/ExpressionDetect/ExpressionDetectAlgorithm.h"
 #include "effect/algorithm/Face3DMesh/Face3DMeshAlgorithm.h"
 #include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
@@ -78,6 +79,7 @@ void registerBuiltInAlgorithm() {
     Face3DMeshAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
     ExpressionDetectAlgorithm::registerAlgorithm();
+    ARScanAlgorithm::registerAlgorithm();
     FaceAttributesAlgorithm::registerAlgorithm();
 }
 
