@@ -55,6 +55,7 @@
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
+#include "algorithm_graph/Algorithm/TrackingAr/AlgorithmTrackingAr.h"
 #include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
@@ -137,6 +138,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(OBJECT_DETECT,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmObjectDetect(app); });
     reg.registerAlgorithm(MUG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMug(app); });
+    reg.registerAlgorithm(TRACKING_AR,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTrackingAr(app); });
     reg.registerAlgorithm(SLAM_TARN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTarnSlam(app); });
     reg.registerBuffer(RESULT_SLAM, []() -> ZaskBuffer* { return new SlamBuffer(); });
 
