@@ -23,6 +23,7 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/Bling/AlgorithmBling.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
 #include "algorithm_graph/Algorithm/Hand/AlgorithmHand.h"
@@ -140,6 +141,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(MUG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMug(app); });
     reg.registerAlgorithm(TRACKING_AR,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTrackingAr(app); });
+    reg.registerAlgorithm(BLING, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmBling(app); });
     reg.registerAlgorithm(SLAM_TARN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTarnSlam(app); });
     reg.registerBuffer(RESULT_SLAM, []() -> ZaskBuffer* { return new SlamBuffer(); });
 
