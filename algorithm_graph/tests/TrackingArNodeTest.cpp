@@ -147,6 +147,25 @@ TEST_F(TrackingArTest, OrientationOneUsesC4AndC5Horizontally) {
     EXPECT_FLOAT_EQ(module.lastCameraMatrix[5], 80.0f);   // c2 / y scale
 }
 
+TEST_F(TrackingArTest, ResetIsOneShotAndAMirrorChangeRebuildsTheModule) {
+    auto node = make();
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    node->updateIntParam({{"tracking_ar_reset", 1}});
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    EXPECT_EQ(module.count("Dorvo_TrackingAr_reset"), 1);
+
+    const int created = module.createdHandles();
+    ints["device_is_forward"] = 0;  // the front camera: mirrored frames
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    EXPECT_EQ(module.createdHandles(), created + 1);
+    EXPECT_TRUE(out()->isMirrored);
+    EXPECT_NE(module.lastFrame.image.data, static_cast<const void*>(world.pixels.data()));  // a flipped copy
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    EXPECT_EQ(module.createdHandles(), created + 1);  // no change, no rebuild
+    EXPECT_EQ(module.liveHandles(), 1);
+}
+
 TEST(TrackingArPlane, InsideIncludesItsBounds) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     EXPECT_TRUE(is_plane_inside_image(identity, 10, 10, 10, 10, 0, 0));
