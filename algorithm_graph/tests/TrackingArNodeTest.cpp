@@ -166,6 +166,41 @@ TEST_F(TrackingArTest, ResetIsOneShotAndAMirrorChangeRebuildsTheModule) {
     EXPECT_EQ(module.liveHandles(), 1);
 }
 
+TEST_F(TrackingArTest, ProjectionFromIntrinsicsAndTurnedViewAndRotation) {
+    auto node = make();
+    ints["camera_intrinsic_is_valid"] = 1;
+    ints["device_is_forward"] = 1;
+    const float c[9] = {500, 0, 320, 0, 600, 120, 0, 0, 1};
+    for (int k = 0; k < 9; ++k) floats["camera_intrinsic_" + std::to_string(k)] = c[k];
+    world.image->setXScale(1.0f);
+    world.image->setYScale(1.0f);
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    const LustrinEngine::Matrix4x4f& p = out()->projection;
+    EXPECT_FLOAT_EQ(p.Get(0, 0), 2 * 500.0f / 640);
+    EXPECT_FLOAT_EQ(p.Get(0, 2), 0.0f);
+    EXPECT_FLOAT_EQ(p.Get(1, 1), 2 * 600.0f / 480);
+    EXPECT_FLOAT_EQ(p.Get(1, 2), -(1 - 2 * 120.0f / 480));
+    EXPECT_FLOAT_EQ(p.Get(2, 3), -0.20002f);
+    EXPECT_FLOAT_EQ(p.Get(3, 2), -1.0f);
+
+    // Orientation 1 turns the view by a quarter about z and the device rotation with it.
+    ints["frame_device_orientation"] = 1;
+    ints["device_rotation_is_available"] = 1;
+    for (int k = 0; k < 16; ++k) floats["camera_view_matrix_" + std::to_string(k)] = float(k + 1);
+    floats["device_rotation_quat_0"] = 1.0f;  // w: no rotation
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    const float* view = module.lastFrame.cameraView;
+    EXPECT_FLOAT_EQ(view[0], 2.0f);
+    EXPECT_FLOAT_EQ(view[1], -1.0f);
+    EXPECT_FLOAT_EQ(view[2], 3.0f);
+    EXPECT_FLOAT_EQ(view[3], 4.0f);
+    const float* q = module.lastFrame.quaternion;  // w, x, y, z
+    EXPECT_NEAR(q[0], 0.70710677f, 1e-6f);
+    EXPECT_NEAR(q[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(q[2], 0.0f, 1e-6f);
+    EXPECT_NEAR(q[3], 0.70710677f, 1e-6f);
+}
+
 TEST(TrackingArPlane, InsideIncludesItsBounds) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     EXPECT_TRUE(is_plane_inside_image(identity, 10, 10, 10, 10, 0, 0));
