@@ -55,6 +55,8 @@ int TarselDetectAlgorithm::init(ResourceFinder*) {
         vision::callModule(&vision::TarselApi::Tarsel_CreateHandle, vision::kVisionNoModule, &scanner);
     if (code == 0 && scanner) {
         m_scanner = scanner;
+        // A wrapper initialised again after release gets a working scanning thread.
+        m_stop = false;
         setHint(m_scanner, 6, 1.0f);
         setHint(m_scanner, 2, 255.0f);
         return 0;

@@ -88,8 +88,16 @@ TEST_F(TarselTest, InitSetsHintsAndReleaseFreesTheScanner) {
         EXPECT_EQ(module.count("Tarsel_SetDecodeHint(handle=h1, kind=2, value=255)"), 1);
         EXPECT_EQ(w->init(nullptr), 0);  // second init keeps the scanner
         EXPECT_EQ(module.createdHandles(), 1);
+        EXPECT_EQ(module.liveHandles(), 1);
         run(*w, qr);
         EXPECT_TRUE(w->hasScanThread());
+        // Released and initialised again: frames are still scanned.
+        w->release();
+        EXPECT_FALSE(w->hasScanThread());
+        ASSERT_EQ(w->init(nullptr), 0);
+        w->sharedResult()->clear();
+        run(*w, qr);
+        EXPECT_EQ(texts(w->sharedResult().get()), std::vector<std::string>{"calvorine-qr"});
     }
     EXPECT_EQ(module.liveHandles(), 0);
     EXPECT_EQ(module.badReleases(), 0);
