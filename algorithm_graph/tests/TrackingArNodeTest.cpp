@@ -201,6 +201,22 @@ TEST_F(TrackingArTest, ProjectionFromIntrinsicsAndTurnedViewAndRotation) {
     EXPECT_NEAR(q[3], 0.70710677f, 1e-6f);
 }
 
+TEST_F(TrackingArTest, CalibratedFieldOfViewIsPushedOnce) {
+    auto node = make();
+    node->updateIntParam({{"tracking_ar_is_calib_enabled", 1}, {"tracking_ar_is_calib_set", 1}});
+    node->updateFloatParam({{"tracking_ar_calib_fov", 50.0f}});
+    ints["device_is_forward"] = 1;
+    ints["camera_intrinsic_is_valid"] = 1;  // ignored while calibrated
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    EXPECT_EQ(module.last("Dorvo_TrackingAr_setCamera"), "Dorvo_TrackingAr_setCamera(elements=0, fov=50, size=640x480)");
+    LustrinEngine::Matrix4x4f expected;
+    expected.SetPerspective(50.0f, 640.0f / 480.0f, 0.1f, 1000.0f);
+    for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(out()->projection[k], expected[k]);
+    const int pushes = module.count("Dorvo_TrackingAr_setCamera");
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    EXPECT_EQ(module.count("Dorvo_TrackingAr_setCamera"), pushes);
+}
+
 TEST(TrackingArPlane, InsideIncludesItsBounds) {
     const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     EXPECT_TRUE(is_plane_inside_image(identity, 10, 10, 10, 10, 0, 0));
