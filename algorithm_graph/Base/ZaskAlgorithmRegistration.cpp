@@ -30,6 +30,7 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/FacePetDetectBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/AlgorithmGazeEstimation.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Algorithm/Bling/AlgorithmBling.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/AlgorithmClothesSeg.h"
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
@@ -58,14 +59,19 @@
 #include "algorithm_graph/Algorithm/Nail/NailBuffer.h"
 #include "algorithm_graph/Algorithm/WatchTryon/AlgorithmWatchTryon.h"
 #include "algorithm_graph/Algorithm/WatchTryon/WatchTryonBuffer.h"
+#include "algorithm_graph/Algorithm/ObjectDetect/AlgorithmObjectDetect.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
 #include "algorithm_graph/Algorithm/SceneNormal/AlgorithmSceneNormal.h"
 #include "algorithm_graph/Algorithm/SceneNormal/SceneNormalBuffer.h"
+#include "algorithm_graph/Algorithm/SceneRecognition/AlgorithmSceneRecognition.h"
+#include "algorithm_graph/Algorithm/SceneRecognition/SceneRecogV3Buffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/AlgorithmSkySeg.h"
+#include "algorithm_graph/Algorithm/VideoCls/VideoClsBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
+#include "algorithm_graph/Algorithm/TrackingAr/AlgorithmTrackingAr.h"
 #include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
@@ -161,6 +167,19 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_LAUGH_GAN, []() -> ZaskBuffer* { return new LaughGanBuffer(); });
     reg.registerBuffer(RESULT_MANGA, []() -> ZaskBuffer* { return new MangaBuffer(); });
     reg.registerBuffer(RESULT_MEMOJI_MATCH, []() -> ZaskBuffer* { return new MemojiMatchBuffer(); });
+    reg.registerAlgorithm(SCENE_RECOGNITION,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSceneRecognition(app); });
+    reg.registerAlgorithm(SCENE_RECOG_V3,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmSceneRecognitionV3(app); });
+    reg.registerBuffer(RESULT_SCENE_RECOG_V3, []() -> ZaskBuffer* { return new SceneRecogV3Buffer(); });
+    reg.registerAlgorithm(VIDEO_CLS, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmVideoCls(app); });
+    reg.registerBuffer(RESULT_VIDEO_CLS, []() -> ZaskBuffer* { return new VideoClsBuffer(); });
+    reg.registerAlgorithm(OBJECT_DETECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmObjectDetect(app); });
+    reg.registerAlgorithm(MUG, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMug(app); });
+    reg.registerAlgorithm(TRACKING_AR,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTrackingAr(app); });
+    reg.registerAlgorithm(BLING, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmBling(app); });
     reg.registerAlgorithm(SLAM_TARN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTarnSlam(app); });
     reg.registerBuffer(RESULT_SLAM, []() -> ZaskBuffer* { return new SlamBuffer(); });
 

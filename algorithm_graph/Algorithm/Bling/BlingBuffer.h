@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Vector3f.h"
 #include "foundation/Thread/RefBase.h"
 #include "foundation/Thread/SharePtr.h"
 
@@ -12,15 +13,10 @@ namespace Zask {
 
 constexpr AlgorithmResultType RESULT_BLING = static_cast<AlgorithmResultType>(65);
 
-struct BlingCorner {
-    float x = 0.0f;
-    float y = 0.0f;
-    float quality = 0.0f;
-};
-
 class BlingResult : public LustrinEngine::RefBase {
 public:
-    std::vector<BlingCorner> corners;
+    // Per point x (0 left to 1 right), y (0 bottom to 1 top) and a score in 0 ... 1.
+    std::vector<LustrinEngine::Vector3f> points;
 };
 
 class BlingBuffer : public ZaskBuffer {

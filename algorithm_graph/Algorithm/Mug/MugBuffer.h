@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Vector2f.h"
 #include "foundation/Thread/RefBase.h"
 #include "foundation/Thread/SharePtr.h"
 
@@ -14,13 +15,12 @@ constexpr AlgorithmResultType RESULT_MUG = static_cast<AlgorithmResultType>(19);
 
 class MugResult : public LustrinEngine::RefBase {
 public:
-    int32_t id = 0;
+    int32_t ID = -1;
+    // Normalised box: x, y (bottom-left origin), width, height.
+    float mug_region[4] = {};
+    // The four corners, normalised with a bottom-left origin.
+    std::vector<LustrinEngine::Vector2f> points;
     float prob = 0.0f;
-    float x = 0.0f;  // normalised box
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    float points[4][2] = {};  // normalised
 };
 
 class MugBuffer : public ZaskBuffer {

@@ -14,11 +14,10 @@ constexpr AlgorithmResultType RESULT_OBJECT_DETECT = static_cast<AlgorithmResult
 
 class ObjectDetectInfo : public LustrinEngine::RefBase {
 public:
-    float x = 0.0f;  // normalised box
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    float prob = 0.0f;
+    // Normalised box: x, y (bottom-left origin), width, height.
+    float rect[4] = {};
+    int32_t Id = 1;
+    float score = 0.0f;
     // The detector the node ran ("object_detect_object_type": 1, 2 or 4).
     int32_t kind = 0;
 };

@@ -3,6 +3,7 @@
 // probability and whether it passed, and the class the node chose.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
@@ -17,6 +18,8 @@ class SceneRecogInfo : public LustrinEngine::RefBase {
 public:
     float prob = 0.0f;
     bool satisfied = false;
+    // The class name; empty in the classifier's old mode.
+    std::string name;
 };
 
 class SceneRecognitionBuffer : public ZaskBuffer {

@@ -66,13 +66,13 @@ bool ZaskBlingAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         return false;
     }
     const int n = static_cast<int>(
-        std::min(bling->corners.size(), static_cast<size_t>(algorithm_result_bling_st::kMaxCorners)));
+        std::min(bling->points.size(), static_cast<size_t>(algorithm_result_bling_st::kMaxCorners)));
     target->corners_count = n;
     for (int i = 0; i < n; ++i) {
-        const Zask::BlingCorner& corner = bling->corners[static_cast<size_t>(i)];
-        target->corners[i].x = corner.x;
-        target->corners[i].y = corner.y;
-        target->corners[i].quality = corner.quality;
+        const LustrinEngine::Vector3f& point = bling->points[static_cast<size_t>(i)];
+        target->corners[i].x = point.x;
+        target->corners[i].y = point.y;
+        target->corners[i].quality = point.z;
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("bling", target);
     postNotification(context, VQS::NtfEvent<algorithm_result_bling_st>(*target, VQS::EVENT_QUEUE_LAYER_3));

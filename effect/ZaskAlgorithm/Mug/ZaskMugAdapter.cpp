@@ -52,17 +52,19 @@ bool ZaskMugAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     for (int i = 0; i < n; ++i) {
         const Zask::MugResult* mug = result.getMugInfo(i);
         if (!mug) continue;
-        target->mug_ids[i] = mug->id;
+        target->mug_ids[i] = mug->ID;
         target->mug_probs[i] = mug->prob;
-        for (int k = 0; k < 4; ++k) {
-            target->mug_points[i][k].x = mug->points[k][0];
-            target->mug_points[i][k].y = 1.0f - mug->points[k][1];
+        const int corners = std::min<int>(static_cast<int>(mug->points.size()), 4);
+        for (int k = 0; k < corners; ++k) {
+            target->mug_points[i][k].x = mug->points[size_t(k)].x;
+            target->mug_points[i][k].y = 1.0f - mug->points[size_t(k)].y;
         }
+        const float* box = mug->mug_region;
         MugRect& rect = target->mug_rects[i];
-        rect.left = mug->x;
-        rect.bottom = 1.0f - mug->y - mug->height;
-        rect.right = mug->x + mug->width;
-        rect.top = 1.0f - mug->y;
+        rect.left = box[0];
+        rect.bottom = 1.0f - box[1] - box[3];
+        rect.right = box[0] + box[2];
+        rect.top = 1.0f - box[1];
     }
     postNotification(context, VQS::NtfEvent<algorithm_result_mug_st>(*target, VQS::EVENT_QUEUE_LAYER_3));
     return true;

@@ -91,11 +91,12 @@ bool ZaskObjectDetectAdapter::_zask2OldAlgorithmResult(ConversionContext& contex
         if (!object) continue;
         target->object_type = object->kind;
         ObjectDetectEntry& entry = target->objects[i];
-        entry.prob = object->prob;
-        entry.left = static_cast<int32_t>(object->x * W);
-        entry.right = static_cast<int32_t>((static_cast<double>(object->x) + object->width) * W);
-        entry.bottom = static_cast<int32_t>((1.0 - object->y - object->height) * H);
-        entry.top = static_cast<int32_t>((1.0 - object->y) * H);
+        const float* box = object->rect;
+        entry.prob = object->score;
+        entry.left = static_cast<int32_t>(box[0] * W);
+        entry.right = static_cast<int32_t>((static_cast<double>(box[0]) + box[2]) * W);
+        entry.bottom = static_cast<int32_t>((1.0 - box[1] - box[3]) * H);
+        entry.top = static_cast<int32_t>((1.0 - box[1]) * H);
     }
     if (n > 0) {
         postNotification(context,

@@ -155,10 +155,10 @@ bool ZaskTrackingArAdapter::_zask2OldAlgorithmResult(ConversionContext& context)
     target->objectId = info->objectId;
     target->status = info->status;
     target->accuracy = info->accuracy;
-    target->isMirrored = info->mirrored;
-    std::copy(info->pose, info->pose + 16, target->pose);
+    target->isMirrored = info->isMirrored;
+    std::copy(info->pose.m_Data, info->pose.m_Data + 16, target->pose);
     // Mat4::set takes rows; the node's order is kept in storage.
-    const float* p = info->projection;
+    const float* p = info->projection.m_Data;
     target->projection.set(p[0], p[4], p[8], p[12], p[1], p[5], p[9], p[13], p[2], p[6], p[10], p[14], p[3], p[7],
                            p[11], p[15]);
     postNotification(context, VQS::NtfEvent<algorithm_result_tracking_ar_st>(*target, VQS::EVENT_QUEUE_LAYER_3));

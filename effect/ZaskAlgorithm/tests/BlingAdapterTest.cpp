@@ -107,7 +107,7 @@ TEST_F(BlingAdapterFixture, CornersAreCopiedUnchangedUpToFifty) {
         SCOPED_TRACE(row.delivered);
         bling->result = SharePtr<Zask::BlingResult>(new Zask::BlingResult());
         for (size_t i = 0; i < row.delivered; ++i) {
-            bling->result->corners.push_back({0.25f + 0.001f * i, 0.75f, 0.5f});
+            bling->result->points.push_back(LustrinEngine::Vector3f(0.25f + 0.001f * i, 0.75f, 0.5f));
         }
         ASSERT_TRUE(convert());
         ASSERT_EQ(target.corners_count, row.expected);
@@ -177,7 +177,7 @@ TEST(BlingAdapterFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
                        uint32_t) {
         auto& out = dynamic_cast<Zask::BlingBuffer&>(buffer);
         out.result = SharePtr<Zask::BlingResult>(new Zask::BlingResult());
-        out.result->corners = {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}};
+        out.result->points = {LustrinEngine::Vector3f(0.1f, 0.2f, 0.3f), LustrinEngine::Vector3f(0.4f, 0.5f, 0.6f)};
     };
     Zask::testing::ScopedScriptedType blingAlgorithm(Zask::BLING, script);
     calv_test::KeyFrame run;

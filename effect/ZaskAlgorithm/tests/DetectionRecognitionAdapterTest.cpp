@@ -97,14 +97,14 @@ protected:
 
 SharePtr<Zask::MugResult> mug(int id, float x, float y, float w, float h) {
     SharePtr<Zask::MugResult> m(new Zask::MugResult());
-    m->id = id;
+    m->ID = id;
     m->prob = 0.75f;
-    m->x = x;
-    m->y = y;
-    m->width = w;
-    m->height = h;
-    m->points[3][0] = 0.4f;
-    m->points[3][1] = 0.25f;
+    m->mug_region[0] = x;
+    m->mug_region[1] = y;
+    m->mug_region[2] = w;
+    m->mug_region[3] = h;
+    m->points.resize(4);
+    m->points[3] = LustrinEngine::Vector2f(0.4f, 0.25f);
     return m;
 }
 
@@ -238,11 +238,11 @@ TEST_F(DetectionFixture, ObjectBoxesInDisplayPixelsAndTheEventOnlyWithObjects) {
         objects->objects.clear();
         for (int i = 0; i < row.objects; ++i) {
             SharePtr<Zask::ObjectDetectInfo> object(new Zask::ObjectDetectInfo());
-            object->x = 0.25f;
-            object->y = 0.5f;
-            object->width = 0.5f;
-            object->height = 0.25f;
-            object->prob = 0.5f;
+            object->rect[0] = 0.25f;
+            object->rect[1] = 0.5f;
+            object->rect[2] = 0.5f;
+            object->rect[3] = 0.25f;
+            object->score = 0.5f;
             object->kind = i == row.objects - 1 ? 4 : 2;
             objects->objects.push_back(object);
         }

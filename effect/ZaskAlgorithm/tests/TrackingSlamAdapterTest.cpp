@@ -333,8 +333,8 @@ TEST_F(TrackingFixture, PoseRecordKeepsTheNodeOrder) {
     Zask::TrackingArInfo& info = *buffer->info;
     info.objectId = 4;
     info.status = 1;
-    info.accuracy = 0.75f;
-    info.mirrored = true;
+    info.accuracy = 2;
+    info.isMirrored = true;
     for (int k = 0; k < 16; ++k) {
         info.pose[k] = static_cast<float>(k);
         info.projection[k] = static_cast<float>(100 + k);

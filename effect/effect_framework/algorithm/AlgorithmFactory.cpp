@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "effect/algorithm/ArScan/ARScanAlgorithm.h"
 #include "effect/algorithm/ExpressionDetect/ExpressionDetectAlgorithm.h"
 #include "effect/algorithm/Face3DMesh/Face3DMeshAlgorithm.h"
 #include "effect/algorithm/FaceAttributes/FaceAttributesAlgorithm.h"
@@ -11,6 +12,7 @@
 #include "effect/algorithm/HandDetect/HandDetectAlgorithmBase.h"
 #include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
 #include "effect/algorithm/SkeletonDetect/SkeletonDetect2Algorithm.h"
+#include "effect/algorithm/TarselDetect/TarselDetectAlgorithm.h"
 #include "effect/algorithm/Slam/BuildinSlamAlgorithm.h"
 #include "effect/algorithm/Slam/TarnSlamAlgorithm.h"
 #include "effect/base/SlamCameraFactory.h"
@@ -73,9 +75,11 @@ void registerBuiltInAlgorithm() {
                           []() -> AlgorithmInterface* { return new BuildinSlamAlgorithm(); });
     FaceCatDetectAlgorithm::registerAlgorithm();
     HandDetectAlgorithmBase::registerAlgorithm();
+    TarselDetectAlgorithm::registerAlgorithm();
     Face3DMeshAlgorithm::registerAlgorithm();
     HeadSegmentAlgorithm::registerAlgorithm();
     ExpressionDetectAlgorithm::registerAlgorithm();
+    ARScanAlgorithm::registerAlgorithm();
     FaceAttributesAlgorithm::registerAlgorithm();
 }
 
