@@ -6,6 +6,8 @@
 
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
+#include "algorithm_graph/Base/ZaskAlgorithmMetaData.h"
+#include "algorithm_graph/Base/ZaskAlgorithmRegistration.h"
 #include "algorithm_graph/Engine/ZaskCommand.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -84,16 +86,23 @@ protected:
     }
 };
 
+// Stands in for the type's node and puts the built-in one back afterwards.
+// The built-in registrations run first: run later, they would replace the spy.
 struct ScopedSpy {
     Zask::AlgorithmType type;
+    Zask::ZaskAlgorithmRegister::AlgorithmCreator previous;
     explicit ScopedSpy(Zask::AlgorithmType t) : type(t) {
-        Zask::ZaskAlgorithmRegister::instance().registerAlgorithm(
+        Zask::initAlgorithmMetaData();
+        Zask::initAlgorithmRegister();
+        Zask::ZaskAlgorithmRegister& registry = Zask::ZaskAlgorithmRegister::instance();
+        if (const auto* creator = registry.getAlgorithmCreator(t)) previous = *creator;
+        registry.registerAlgorithm(
             t, [t](Zask::ZaskApplication* application) -> Zask::ZaskAlgorithm* { return new MessageSpy(application, t); });
         std::lock_guard<std::mutex> lock(g_messageLock);
         g_messages.clear();
         g_pointed.clear();
     }
-    ~ScopedSpy() { Zask::ZaskAlgorithmRegister::instance().registerAlgorithm(type, nullptr); }
+    ~ScopedSpy() { Zask::ZaskAlgorithmRegister::instance().registerAlgorithm(type, previous); }
 };
 
 AdapterScript node(const char* name) {
