@@ -14,60 +14,20 @@
 
 #include "vision/core/VisionTypes.h"
 
-#ifdef __cplusplus
-#define VQE_ZEROED {}
-#else
-#define VQE_ZEROED
-#endif
-
 /* The opaque record the effect interface's getters take: pass the record of
  * the kind asked for, cast to this type. */
 typedef struct vqe_base_effect_info_st vqe_base_effect_info_st;
 
 /* ------------------------------------------------------------------ faces */
 
-#define VQE_AI_MAX_FACE_NUM 10
-#define VQE_AI_FACE_POINT_NUM 106
+#define VQE_AI_MAX_FACE_NUM VORPA_AI_MAX_FACE_NUM
+#define VQE_AI_FACE_POINT_NUM VORPA_AI_FACE_POINT_NUM
 
-/* AIRect and AIPoint are the vision library's own records (vision/core/VisionTypes.h). */
-
-/* One face with its 106 landmarks. */
-typedef struct AIFaceInfoBase {
-    AIRect rect;
-    float score VQE_ZEROED;
-    AIPoint points_array[VQE_AI_FACE_POINT_NUM];
-    float visible_array[VQE_AI_FACE_POINT_NUM] VQE_ZEROED;
-    float yaw VQE_ZEROED; /* degrees */
-    float pitch VQE_ZEROED;
-    float roll VQE_ZEROED;
-    float eye_dist VQE_ZEROED; /* distance of landmarks 74 and 77 */
-    int32_t id VQE_ZEROED;
-    uint32_t action VQE_ZEROED;
-    int32_t tracking_cnt VQE_ZEROED;
-} AIFaceInfoBase;
-
-/* One face's extra contours; a count of 0 or below means the contour is
- * absent (-1: no extra landmarks for the face). */
-typedef struct AIFaceInfoExtra {
-    int32_t eye_count VQE_ZEROED;
-    int32_t eyebrow_count VQE_ZEROED;
-    int32_t lips_count VQE_ZEROED;
-    int32_t iris_count VQE_ZEROED;
-    AIPoint eye_left[22];
-    AIPoint eye_right[22];
-    AIPoint eyebrow_left[13];
-    AIPoint eyebrow_right[13];
-    AIPoint lips[64];
-    AIPoint left_iris[20];
-    AIPoint right_iris[20];
-} AIFaceInfoExtra;
+/* AIRect, AIPoint, AIFaceInfoBase, AIFaceInfoExtra and AIFaceInfo are the
+ * vision library's own records (vision/core/VisionTypes.h). */
 
 /* The faces of a frame: entries 0 .. face_count - 1 are filled. */
-typedef struct vqe_ai_face_info_st {
-    AIFaceInfoBase base_infos[VQE_AI_MAX_FACE_NUM];
-    AIFaceInfoExtra extra_infos[VQE_AI_MAX_FACE_NUM];
-    int32_t face_count;
-} vqe_ai_face_info_st;
+typedef AIFaceInfo vqe_ai_face_info_st;
 
 /* One face's mouth, teeth or face-rest mask: mask_size x mask_size bytes and
  * the 2 x 3 affine map from the frame into the mask. */

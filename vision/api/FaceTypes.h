@@ -7,46 +7,15 @@
 
 namespace vision {
 
-constexpr int32_t AI_MAX_FACE_NUM = 10;
-constexpr int32_t AI_FACE_POINT_NUM = 106;
+constexpr int32_t AI_MAX_FACE_NUM = VORPA_AI_MAX_FACE_NUM;
+constexpr int32_t AI_FACE_POINT_NUM = VORPA_AI_FACE_POINT_NUM;
 
-// The library-wide point and box records.
+// The library-wide point, box and face records.
 using ::AIPoint;
 using ::AIRect;
-
-struct AIFaceInfoBase {
-    AIRect rect;
-    float score;
-    AIPoint points_array[AI_FACE_POINT_NUM];
-    float visible_array[AI_FACE_POINT_NUM];
-    float yaw;    // degrees
-    float pitch;  // degrees
-    float roll;   // degrees
-    float eye_dist;  // pixels
-    int32_t id;
-    uint32_t action;
-    int32_t tracking_cnt;
-};
-
-struct AIFaceInfoExtra {
-    int32_t eye_count;
-    int32_t eyebrow_count;
-    int32_t lips_count;
-    int32_t iris_count;
-    AIPoint eye_left[22];
-    AIPoint eye_right[22];
-    AIPoint eyebrow_left[13];
-    AIPoint eyebrow_right[13];
-    AIPoint lips[64];
-    AIPoint left_iris[20];
-    AIPoint right_iris[20];
-};
-
-struct AIFaceInfo {
-    AIFaceInfoBase base_infos[AI_MAX_FACE_NUM];
-    AIFaceInfoExtra extra_infos[AI_MAX_FACE_NUM];
-    int32_t face_count;
-};
+using ::AIFaceInfoBase;
+using ::AIFaceInfoExtra;
+using ::AIFaceInfo;
 
 // Per face, in face order.
 struct AIFaceOcclusion {

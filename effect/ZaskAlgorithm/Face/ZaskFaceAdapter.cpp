@@ -304,7 +304,7 @@ bool ZaskFaceAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     target->image_bytes_per_row = static_cast<int32_t>(std::min<uint64_t>(blit->getBytesPerRow(), INT32_MAX));
 
     // 3. Face count and mask lists.
-    const int n = std::min(std::max(result.getFaceCount(), 0), AIFaceInfo::kMaxFaces);
+    const int n = std::min(std::max(result.getFaceCount(), 0), VQE_AI_MAX_FACE_NUM);
     target->face_info.face_count = n;
     target->image_face_info.face_count = n;
     if (target->mouth_mask) target->mouth_mask->count = 0;

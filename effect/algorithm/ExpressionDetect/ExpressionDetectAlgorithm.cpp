@@ -107,11 +107,10 @@ void ExpressionDetectTask::doExecute() {
     const bool fourBytes = m_faces.image_pixel_format == 0 || m_faces.image_pixel_format == 1;
     if (n >= 1 && m_ability != 0 && fourBytes && m_faces.image_data) {
         vision::AIFaceAttrResult output{};
-        static_assert(sizeof(vision::AIFaceInfoBase) == sizeof(AIFaceInfoBase), "face entry layouts differ");
         const int32_t code = vision::callModule(
             &vision::FaceAttrApi::FS_DoAttrPredictBatch, vision::kVisionNoModule, m_detector,
             static_cast<const void*>(m_faces.image_data), 0, w, h, m_faces.image_bytes_per_row,
-            reinterpret_cast<const vision::AIFaceInfoBase*>(m_faces.image_face_info.base_infos), n, m_ability,
+            m_faces.image_face_info.base_infos, n, m_ability,
             &output);
         VQE_LOG(4, "ExpressionDetectTask  ---  excute");
         if (code != 0) {

@@ -57,7 +57,7 @@ void Face3DMeshTask::doExecute() {
     }
     if (!m_hasFaces) return;
     const AIFaceInfo& faces = m_faces.image_face_info;
-    const int32_t n = std::min(faces.face_count, int32_t(AIFaceInfo::kMaxFaces));
+    const int32_t n = std::min(faces.face_count, int32_t(VQE_AI_MAX_FACE_NUM));
     if (n < 1) {
         record->clear();
         return;

@@ -125,11 +125,10 @@ void FaceAttributesTask::doExecute() {
         notify(*record);
         return;
     }
-    static_assert(sizeof(vision::AIFaceInfoBase) == sizeof(AIFaceInfoBase), "face entry layouts differ");
     vision::FaceBeautyOutput beauty{};
     if (vision::callModule(&vision::FaceBeautyApi::FS_DoFaceBeautyPredict, vision::kVisionNoModule, m_attributes,
                            static_cast<const void*>(m_data), 0, m_width, m_height, m_width * 4,
-                           reinterpret_cast<const vision::AIFaceInfoBase*>(faces.base_infos), n, &beauty) != 0) {
+                           faces.base_infos, n, &beauty) != 0) {
         notify(*record);
         return;
     }

@@ -1,7 +1,6 @@
 #include "effect/algorithm/FaceDetect/FaceDetectTaskZV.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/log/VQELog.h"
@@ -10,14 +9,6 @@
 namespace VQE {
 
 namespace {
-
-// The module writes its face record in the layout the frame record keeps.
-static_assert(sizeof(vision::AIFaceInfo) == sizeof(AIFaceInfo), "face record layouts differ");
-static_assert(std::is_trivially_copyable<AIFaceInfo>::value, "face record must be copyable as bytes");
-
-void copyFaces(AIFaceInfo& target, const vision::AIFaceInfo& source) {
-    std::memcpy(static_cast<void*>(&target), &source, sizeof(target));
-}
 
 void scalePoints(AIPoint* points, int count, float sx, float sy) {
     for (int i = 0; i < count; ++i) {
@@ -115,8 +106,8 @@ void FaceDetectTaskZV::doExecute() {
     if (n > vision::AI_MAX_FACE_NUM) n = vision::AI_MAX_FACE_NUM;
     raw.face_count = n;
     m_hasFace = n >= 1;
-    copyFaces(record->face_info, raw);
-    copyFaces(record->image_face_info, raw);
+    record->face_info = raw;
+    record->image_face_info = raw;
     record->image_data = m_data;
     record->image_width = m_width;
     record->image_height = m_height;

@@ -310,6 +310,20 @@ void TarnSlamAlgorithm::initSlamHandle() {
     }
 }
 
+void TarnSlamAlgorithm::keepTrackerOrFail(bool tried, int32_t code, ModelLoadEventInfo& event) {
+    if (tried) {
+        if (code == 0 && m_slam) {
+            setTarnSLAMInputCheck(m_slam, 0);
+            return;
+        }
+        event.setError(code != 0 ? code : -1);
+    }
+    destroyTarnSLAM(m_slam);
+    m_slam = nullptr;
+    VQE_LOG(6, "TarnSlamAlgorithm: slam created failed");
+    m_creationFailed = true;
+}
+
 void TarnSlamAlgorithm::initTarnSlamIOS() {
     if (m_slam) return;
     initCameraInfo(&m_cameraInfo);
@@ -327,20 +341,13 @@ void TarnSlamAlgorithm::initTarnSlamIOS() {
     // Zero intrinsics: the library uses its own parameters for the device.
     m_cameraInfo.fx = m_cameraInfo.fy = m_cameraInfo.cx = m_cameraInfo.cy = 0.0f;
     int32_t code = kTarnSlamNoTracker;
+    const bool tried = bytes != nullptr;
     if (bytes) {
         code = initTarnSLAMFromBuffer(m_deviceName.c_str(), reinterpret_cast<const char*>(bytes.get()),
                                       static_cast<int32_t>(size), &m_cameraInfo, m_version, &m_slam);
         bytes.reset();
-        if (code == 0 && m_slam) {
-            setTarnSLAMInputCheck(m_slam, 0);
-            return;
-        }
-        event->setError(code != 0 ? code : -1);
     }
-    destroyTarnSLAM(m_slam);
-    m_slam = nullptr;
-    VQE_LOG(6, "TarnSlamAlgorithm: slam created failed");
-    m_creationFailed = true;
+    keepTrackerOrFail(tried, code, *event);
 }
 
 void TarnSlamAlgorithm::initTarnSlamAndroid() {
@@ -371,20 +378,13 @@ void TarnSlamAlgorithm::initTarnSlamAndroid() {
     info.words[0] = (sensors.hasAccelerometer() ? 1u : 0u) | (sensors.hasGyroscope() ? 2u : 0u) |
                     (sensors.hasGravity() ? 4u : 0u) | (sensors.hasOrientation() ? 8u : 0u);
     int32_t code = kTarnSlamNoTracker;
+    const bool tried = bytes != nullptr;
     if (bytes) {
         code = initTarnSLAMFullFromBuffer(m_deviceName.c_str(), reinterpret_cast<const char*>(bytes.get()),
                                           static_cast<int32_t>(size), &m_cameraInfo, info, m_version, &m_slam);
         bytes.reset();
-        if (code == 0 && m_slam) {
-            setTarnSLAMInputCheck(m_slam, 0);
-            return;
-        }
-        event->setError(code != 0 ? code : -1);
     }
-    destroyTarnSLAM(m_slam);
-    m_slam = nullptr;
-    VQE_LOG(6, "TarnSlamAlgorithm: slam created failed");
-    m_creationFailed = true;
+    keepTrackerOrFail(tried, code, *event);
 }
 
 int32_t TarnSlamAlgorithm::versionFromString(const std::string& text) {

@@ -22,6 +22,7 @@
 #include "plane_slam/api/TarnSlamApi.h"
 
 struct cJSON;
+class ModelLoadEventInfo;
 
 namespace VQE {
 
@@ -142,6 +143,10 @@ public:
     void initSlamHandle();
     void initTarnSlamIOS();
     void initTarnSlamAndroid();
+    // Keeps the tracker a creation made; otherwise destroys what is left, puts
+    // the library's code on the load event (when a model was tried) and stops
+    // further attempts.
+    void keepTrackerOrFail(bool tried, int32_t code, ModelLoadEventInfo& event);
     bool updateConfigIfNeed(VRC::CBundle& bundle);
     int32_t parseSlamVersionWithConfigFile(cJSON* json);
     int32_t parseSlamVersionWithExtraFile(cJSON* json);

@@ -110,7 +110,7 @@ void DetectActionSystem::processAction(const VRC::CBundle& bundle) {
         uint64_t current = 0;
         switch (info.type) {
             case DETECT_ACTION_FACE:
-                if (faces && i >= 0 && i < std::min(faces->face_info.face_count, AIFaceInfo::kMaxFaces)) {
+                if (faces && i >= 0 && i < std::min(faces->face_info.face_count, VQE_AI_MAX_FACE_NUM)) {
                     current = faces->face_info.base_infos[i].action;
                 }
                 break;

@@ -15,17 +15,9 @@
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "render_core/core/Vec2.h"
 
-// AIRect, AIPoint, AIFaceInfoBase and AIFaceInfoExtra are the public records.
-
-struct AIFaceInfo {
-    static constexpr int kMaxFaces = 10;
-    AIFaceInfoBase base_infos[kMaxFaces];
-    AIFaceInfoExtra extra_infos[kMaxFaces];
-    int32_t face_count = 0;
-};
-// The face getters hand this block out whole as the public face record.
-static_assert(sizeof(AIFaceInfo) == sizeof(vqe_ai_face_info_st), "face block is the public face record");
-static_assert(offsetof(AIFaceInfo, face_count) == offsetof(vqe_ai_face_info_st, face_count), "face count offset");
+// AIRect, AIPoint, AIFaceInfoBase, AIFaceInfoExtra and AIFaceInfo (the
+// public face record, up to VQE_AI_MAX_FACE_NUM faces) are the vision
+// library's records.
 
 // One face's mask: face_mask_size x face_mask_size bytes and the affine map
 // from the image into the mask.
@@ -85,7 +77,7 @@ struct AILegacyHandEntry {
 };
 
 struct algorithm_result_face_st : algorithm_internal_result_st {
-    static constexpr int kMaxFaces = AIFaceInfo::kMaxFaces;
+    static constexpr int kMaxFaces = VQE_AI_MAX_FACE_NUM;
 
     std::shared_ptr<algorithm_result_mouth_mask_info_st> mouth_mask;
     std::shared_ptr<algorithm_result_teeth_mask_info_st> teeth_mask;

@@ -39,7 +39,7 @@ struct vqe_face_info_st {
 
 class LuaFaceInfo : public BaseLuaObject {
 public:
-    static constexpr int kSlots = AIFaceInfo::kMaxFaces;
+    static constexpr int kSlots = VQE_AI_MAX_FACE_NUM;
     static constexpr int kPoints = 106;
     struct Data {
         AIFaceInfo face;
