@@ -109,8 +109,8 @@ const std::vector<int32_t>& FaceZV106::getMeshIndices(int) { return m_indices; }
 
 void FaceZV106::buildFaceMesh(const AIFaceInfo& info) {
     int n = info.face_count;
-    if (n < 0 || n > AIFaceInfo::kMaxFaces) {
-        VQE_LOG(6, "FaceZV106 buildFaceMesh: face count %d outside 0..%d", n, AIFaceInfo::kMaxFaces);
+    if (n < 0 || n > VQE_AI_MAX_FACE_NUM) {
+        VQE_LOG(6, "FaceZV106 buildFaceMesh: face count %d outside 0..%d", n, VQE_AI_MAX_FACE_NUM);
         n = 0;
     }
     buildStdFaceTexUV(n, stdFaceTexUV106());

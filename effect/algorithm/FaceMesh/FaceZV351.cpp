@@ -124,7 +124,7 @@ void FaceZV351::deriveVertices(Vec3* V, const Vec3* browA, const Vec3* browB, fl
 }
 
 bool FaceZV351::isValid(const AIFaceInfo& info) const {
-    if (info.face_count <= 0 || info.face_count > AIFaceInfo::kMaxFaces) return false;
+    if (info.face_count <= 0 || info.face_count > VQE_AI_MAX_FACE_NUM) return false;
     for (int i = 0; i < info.face_count; ++i) {
         const AIFaceInfoExtra& x = info.extra_infos[i];
         if (x.eye_count <= 0 || x.eyebrow_count <= 0 || x.lips_count <= 0) return false;
@@ -134,8 +134,8 @@ bool FaceZV351::isValid(const AIFaceInfo& info) const {
 
 void FaceZV351::buildFaceMesh(const AIFaceInfo& info) {
     int n = info.face_count;
-    if (n < 0 || n > AIFaceInfo::kMaxFaces) {
-        VQE_LOG(6, "FaceZV351 buildFaceMesh: face count %d outside 0..%d", n, AIFaceInfo::kMaxFaces);
+    if (n < 0 || n > VQE_AI_MAX_FACE_NUM) {
+        VQE_LOG(6, "FaceZV351 buildFaceMesh: face count %d outside 0..%d", n, VQE_AI_MAX_FACE_NUM);
         n = 0;
     }
     buildStdFaceTexUV(n, stdFaceTexUV351());

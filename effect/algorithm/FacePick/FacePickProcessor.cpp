@@ -54,7 +54,7 @@ void FacePickProcessor::handle(VRC::CBundle& bundle) {
     if (m_pickCount == 0) return;
     const algorithm_result_face_st* faces = extractFaceDetection(bundle);
     if (!faces) return;
-    const int n = std::min({faces->face_info.face_count, m_pickCount, AIFaceInfo::kMaxFaces});
+    const int n = std::min({faces->face_info.face_count, m_pickCount, VQE_AI_MAX_FACE_NUM});
     for (int i = 0; i < n; ++i) m_pickers[static_cast<size_t>(i)]->pick(faces->face_info.base_infos[i], bundle);
     if (getRenderEngine()) getRenderEngine()->render();
 }

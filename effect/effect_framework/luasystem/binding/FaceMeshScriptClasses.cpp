@@ -55,7 +55,7 @@ bool meshAndCount(lua_State* L, FaceZV106** self, int* n) {
     *n = 0;
     // A frame holds at most 10 faces; a larger count would only ask for a
     // huge allocation.  Negative counts mean none.
-    return lua_gettop(L) < 2 || getIntegerInRange<int>(L, 2, *n, -1000000, AIFaceInfo::kMaxFaces);
+    return lua_gettop(L) < 2 || getIntegerInRange<int>(L, 2, *n, -1000000, VQE_AI_MAX_FACE_NUM);
 }
 
 int getMeshVertex(lua_State* L) {
