@@ -368,6 +368,14 @@ public:
     void addLiveInteractionCachedDataKey(const std::string& key);
     void cleanAllLiveInteractionCachedData();
     size_t liveInteractionKeyCount();
+    // The app's per-handle message callback and its user data; null clears.
+    // It is called under its own lock, so clearing it waits for a call in
+    // progress and the app may free the user data afterwards.
+    using AppMessageFunc = void (*)(void* userData, int type, int arg1, int arg2, const char* text);
+    void setAppMessageFunc(AppMessageFunc func, void* userData);
+    void onEffectMessage(int type, int arg, int requestId, const char* text) override;
+    // Drops up to 10000 pending notifications of the event bus.
+    void clearEvents();
 
     // ---- Performance monitor
     int startMonitor() override {
@@ -1016,6 +1024,9 @@ private:
     int8_t m_effectColorSpace = -1;
     float m_doubleViewRect[4] = {0, 0, 0, 0};
     std::mutex m_liveKeysMutex;
+    std::recursive_mutex m_appMessageMutex;
+    AppMessageFunc m_appMessageFunc = nullptr;
+    void* m_appMessageUserData = nullptr;
     std::vector<std::string> m_liveKeys;
     std::mutex m_platformConfigMutex;
     std::vector<std::unique_ptr<vqe_effect_platform_config_st>> m_platformConfigs;

@@ -1,0 +1,20 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LibraryExports, LifecycleMessageAndFeatureHandleCallsAreExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_will_resign_active", "vqe_effect_did_become_active", "vqe_effect_did_enter_back_ground",
+        "vqe_effect_will_enter_foreground", "vqe_effect_will_terminate", "vqe_effect_receive_memory_warning",
+        "vqe_effect_record_video_notify", "vqe_effect_capture_notify", "vqe_effect_send_RecodeVedioEvent",
+        "vqe_effect_send_msg", "add_effect_msg_receive_func", "remove_effect_msg_receive_func",
+        "vqe_effect_clear_event",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
+}
+
+}  // namespace
