@@ -709,6 +709,10 @@ public:
     // The feature behind a handle, or null.  The pointer is only safe on the
     // thread that owns the feature's life (the frame thread).
     VQEBaseFeature* getFeaturePointer(uint64_t handle);
+    // Takes the feature behind a handle out of the chain, its effect, the
+    // built-in slots and the feature table, then deletes it; false when the
+    // handle names no live feature (so a second delete does nothing).
+    bool deleteFeature(uint64_t handle);
 
     // ---- AsynMsgTarget
     uint64_t builtinFeatureHandle(BuiltinFeature which) override;

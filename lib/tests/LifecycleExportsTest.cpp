@@ -11,7 +11,9 @@ TEST(LibraryExports, LifecycleMessageAndFeatureHandleCallsAreExported) {
         "vqe_effect_will_enter_foreground", "vqe_effect_will_terminate", "vqe_effect_receive_memory_warning",
         "vqe_effect_record_video_notify", "vqe_effect_capture_notify", "vqe_effect_send_RecodeVedioEvent",
         "vqe_effect_send_msg", "add_effect_msg_receive_func", "remove_effect_msg_receive_func",
-        "vqe_effect_clear_event",
+        "vqe_effect_clear_event", "vqe_effect_beautify_set_width_height", "vqe_effect_add_feature",
+        "vqe_effect_get_feature", "vqe_effect_delete_feature", "vexod_get_feature_pointer_by_handle",
+        "vqe_effect_set_param",
     };
     for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     dlclose(lib);
