@@ -274,4 +274,8 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 
 #include "effect/api/vqe_effect_feature_api.h"
 
+/* ------------------------------- adjustments, captured images, retired calls */
+
+#include "effect/api/vqe_effect_adjustment_api.h"
+
 #endif /* VQE_EFFECT_API_H */
