@@ -38,6 +38,17 @@ VQE_EXPORT int vqe_effect_set_male_makeup_state(vqe_effect_handle_t handle, bool
  * so any non-null controller is refused (-1); null clears (0). */
 VQE_EXPORT int vqe_effect_set_associated_handle(vqe_effect_handle_t handle, void* controller);
 
+/* Process-wide A/B switches.  The information text belongs to the table
+ * (null when it cannot be set up).  A value is written by the key's own type
+ * through `value`: bool, int32_t, float, or for a string key a `const char*`
+ * to text owned by the table that stays valid for the whole process.  0 when
+ * a value was written, -1 otherwise. */
+VQE_EXPORT const char* vqe_effect_request_ab_info(void);
+/* `value` points to a bool, an int32_t, a float or a C string as `type`
+ * (0, 1, 2, 3) says; a type other than the key's is refused.  0. */
+VQE_EXPORT int vqe_effect_config_ab_value(const char* key, const void* value, int type);
+VQE_EXPORT int vqe_effect_get_ab_value(const char* key, void* value);
+
 /* Retired: -1 without reading any argument. */
 VQE_EXPORT int vqe_lustrin_ar_update_frame(void* a, void* b);
 VQE_EXPORT int vqe_lustrin_ar_did_update_anchors(void* a, void* b);

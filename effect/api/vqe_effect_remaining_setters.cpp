@@ -1,9 +1,14 @@
 // Captured images, the split-view rectangle, the flush mode, small state
 // setters and the retired entry points that keep their names.
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "effect/api/ApiFrame.h"
 #include "effect/api/vqe_effect_adjustment_api.h"
+#include "effect/base/EffectABConfig.h"
 #include "effect/base/EffectManager.h"
 
 using namespace VQE;
@@ -112,3 +117,62 @@ CALV_RETIRED(vqe_effect_get_cloud_rendering_extended_output_data, -3)
 CALV_RETIRED(vqe_effect_set_cloud_rendering_extended_input_data, -3)
 CALV_RETIRED(vqe_effect_set_external_FaceMakeup_Opacity, -3)
 #undef CALV_RETIRED
+
+// ---------------------------------------------------------------- A/B switches
+
+namespace {
+
+// String values handed to the app as C text: each distinct text is kept for
+// the life of the process, so a pointer once given out never dangles.
+const char* keptText(const std::string& text) {
+    static std::mutex mutex;
+    static std::set<std::string>* texts = new std::set<std::string>();
+    std::lock_guard<std::mutex> lock(mutex);
+    return texts->insert(text).first->c_str();
+}
+
+}  // namespace
+
+VQE_EXPORT const char* vqe_effect_request_ab_info(void) {
+    const char* info = nullptr;
+    noThrow(__func__, [&]() {
+        info = EffectABConfig::requestABInfo();
+        return 0;
+    });
+    return info;
+}
+
+VQE_EXPORT int vqe_effect_config_ab_value(const char* key, const void* value, int type) {
+    trace(__func__, key ? key : "", type);
+    return noThrow(__func__, [&]() {
+        if (!key || !value) {
+            VQE_LOG(6, "vqe_effect_config_ab_value: null key or value");
+            return int{kApiOk};
+        }
+        EffectABConfig::configABValue(key, value, type);
+        return int{kApiOk};
+    });
+}
+
+VQE_EXPORT int vqe_effect_get_ab_value(const char* key, void* value) {
+    return noThrow(__func__, [&]() {
+        if (!key || !value) return int{kApiFail};
+        bool b = false;
+        int32_t i = 0;
+        float f = 0.f;
+        std::string s;
+        // The typed reads refuse a key of another type, so exactly one matches.
+        if (EffectABConfig::getABValue("", key, b)) {
+            *static_cast<bool*>(value) = b;
+        } else if (EffectABConfig::getABValue("", key, i)) {
+            *static_cast<int32_t*>(value) = i;
+        } else if (EffectABConfig::getABValue("", key, f)) {
+            *static_cast<float*>(value) = f;
+        } else if (EffectABConfig::getABValue("", key, s)) {
+            *static_cast<const char**>(value) = keptText(s);
+        } else {
+            return int{kApiFail};
+        }
+        return int{kApiOk};
+    });
+}

@@ -116,3 +116,32 @@ TEST(ApiRetired, EntryPointsAnswerTheirFixedCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApiABValues, ValuesComeBackByTheKeysTypeAndTextsStayValid) {
+    ASSERT_NE(vqe_effect_request_ab_info(), nullptr);
+    const int32_t number = 42;
+    ASSERT_EQ(vqe_effect_config_ab_value("calv_test_ab_int", &number, 1), 0);
+    int32_t gotNumber = 0;
+    ASSERT_EQ(vqe_effect_get_ab_value("calv_test_ab_int", &gotNumber), 0);
+    EXPECT_EQ(gotNumber, 42);
+
+    ASSERT_EQ(vqe_effect_config_ab_value("calv_test_ab_text", "first", 3), 0);
+    const char* text = nullptr;
+    ASSERT_EQ(vqe_effect_get_ab_value("calv_test_ab_text", &text), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "first");
+    // A later value does not move or free the text handed out before.
+    ASSERT_EQ(vqe_effect_config_ab_value("calv_test_ab_text", "second", 3), 0);
+    const char* later = nullptr;
+    ASSERT_EQ(vqe_effect_get_ab_value("calv_test_ab_text", &later), 0);
+    EXPECT_STREQ(later, "second");
+    EXPECT_STREQ(text, "first");
+
+    EXPECT_EQ(vqe_effect_get_ab_value("calv_no_such_ab_key", &gotNumber), -1);
+    EXPECT_EQ(vqe_effect_get_ab_value(nullptr, &gotNumber), -1);
+    EXPECT_EQ(vqe_effect_get_ab_value("calv_test_ab_int", nullptr), -1);
+}
+
+}  // namespace
