@@ -277,5 +277,6 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 /* ------------------------------- adjustments, captured images, retired calls */
 
 #include "effect/api/vqe_effect_adjustment_api.h"
+#include "effect/api/vqe_effect_ai_forward_api.h"
 
 #endif /* VQE_EFFECT_API_H */
