@@ -59,3 +59,25 @@ VQE_EXPORT int vqe_effect_get_info_string(vqe_effect_handle_t handle, char* text
         });
     });
 }
+
+namespace {
+
+void noteDevice(const char* function, void* gpdevice) {
+    // No scene-engine manager takes the device yet.
+    if (gpdevice) VQE_LOG(4, "%s: graphics device %p kept for the scene engine, unused", function, gpdevice);
+}
+
+}  // namespace
+
+VQE_EXPORT int vqe_effect_init_with_resource_finder_and_gpdevice(vqe_effect_handle_t handle, int width, int height,
+                                                                 vqe_resource_finder finder, const char* device_name,
+                                                                 void* gpdevice) {
+    noteDevice(__func__, gpdevice);
+    return vqe_effect_init_with_resource_finder(handle, width, height, finder, device_name);
+}
+
+VQE_EXPORT int vqe_effect_init_with_gpdevice(vqe_effect_handle_t handle, int width, int height, const char* model_dir,
+                                             const char* device_name, void* gpdevice) {
+    noteDevice(__func__, gpdevice);
+    return vqe_effect_init(handle, width, height, model_dir, device_name);
+}

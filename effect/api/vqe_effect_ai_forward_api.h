@@ -20,4 +20,13 @@ VQE_EXPORT int vqe_effect_ai_load_resource_with_timeout(vqe_effect_handle_t hand
  * 0, -5 null handle or buffer, -6 unknown handle, -1 capacity below 1. */
 VQE_EXPORT int vqe_effect_get_info_string(vqe_effect_handle_t handle, char* text, int capacity);
 
+/* Initialisation with a graphics device: the answer of the matching init
+ * above.  The device is for the scene engine; without one it is logged and
+ * not used. */
+VQE_EXPORT int vqe_effect_init_with_resource_finder_and_gpdevice(vqe_effect_handle_t handle, int width, int height,
+                                                                 vqe_resource_finder finder, const char* device_name,
+                                                                 void* gpdevice);
+VQE_EXPORT int vqe_effect_init_with_gpdevice(vqe_effect_handle_t handle, int width, int height, const char* model_dir,
+                                             const char* device_name, void* gpdevice);
+
 #endif /* VQE_EFFECT_AI_FORWARD_API_H */

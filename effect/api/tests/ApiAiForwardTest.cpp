@@ -38,4 +38,15 @@ TEST(ApiAiForward, MessageAndResetCheckTheHandle) {
     EXPECT_EQ(vqe_effect_ai_set_render_api(nullptr, 1), vqe_effect_set_render_api(nullptr, 1));
 }
 
+TEST(ApiAiForward, GraphicsDeviceInitsAnswerTheInitsCode) {
+    // A null finder fails the init (-47): the variant passes that on.
+    api_test::TableEntry entry;
+    int device = 0;
+    EXPECT_EQ(vqe_effect_init_with_resource_finder_and_gpdevice(entry.handle(), 64, 48, nullptr, "dev", &device), -47);
+    EXPECT_EQ(vqe_effect_init_with_gpdevice(nullptr, 64, 48, "/tmp", "dev", &device), -5);
+    EXPECT_EQ(vqe_effect_init_with_gpdevice(api_test::neverUsedHandle(), 64, 48, "/tmp", "dev", &device), -6);
+    EXPECT_EQ(vqe_effect_init_with_resource_finder_and_gpdevice(entry.handle(), 64, 48, &noFinder, "dev", &device),
+              0);
+}
+
 }  // namespace
