@@ -81,3 +81,18 @@ VQE_EXPORT int vqe_effect_init_with_gpdevice(vqe_effect_handle_t handle, int wid
     noteDevice(__func__, gpdevice);
     return vqe_effect_init(handle, width, height, model_dir, device_name);
 }
+
+VQE_EXPORT int vqe_effect_use_lustrin_builtin(vqe_effect_handle_t handle, bool on) {
+    trace(__func__, handle, on);
+    return noThrow(__func__, [&]() {
+        return callEffect(handle, [&](EffectManager& e) {
+            e.setUseLustrinBuiltin(on);
+            return int{kApiOk};
+        });
+    });
+}
+
+VQE_EXPORT int vqe_effect_ai_set_image_mode(int imageMode) {
+    EffectManager::m_faceMakeup_optimize.store(imageMode == 0);
+    return 0;
+}

@@ -3,6 +3,7 @@
 /* The simplified interface's forms of messages, sticker reset, render API and
  * resource loading, and the instance's information text. */
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -28,5 +29,10 @@ VQE_EXPORT int vqe_effect_init_with_resource_finder_and_gpdevice(vqe_effect_hand
                                                                  void* gpdevice);
 VQE_EXPORT int vqe_effect_init_with_gpdevice(vqe_effect_handle_t handle, int width, int height, const char* model_dir,
                                              const char* device_name, void* gpdevice);
+
+/* Whether the scene engine's built-in features are used: 0, -5, -6. */
+VQE_EXPORT int vqe_effect_use_lustrin_builtin(vqe_effect_handle_t handle, bool on);
+/* Image mode on turns the process-wide makeup optimisation off; 0. */
+VQE_EXPORT int vqe_effect_ai_set_image_mode(int imageMode);
 
 #endif /* VQE_EFFECT_AI_FORWARD_API_H */

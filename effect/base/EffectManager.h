@@ -376,6 +376,11 @@ public:
     void onEffectMessage(int type, int arg, int requestId, const char* text) override;
     // Drops up to 10000 pending notifications of the event bus.
     void clearEvents();
+    // Whether the scene engine's own built-in features are used.
+    void setUseLustrinBuiltin(bool on) { m_useLustrinBuiltin.store(on); }
+    bool getUseLustrinBuiltin() const { return m_useLustrinBuiltin.load(); }
+    // Process-wide: makeup optimisation, off while the app works on still images.
+    static std::atomic<bool> m_faceMakeup_optimize;
 
     // ---- Performance monitor
     int startMonitor() override {
@@ -1029,6 +1034,7 @@ private:
     float m_doubleViewRect[4] = {0, 0, 0, 0};
     std::mutex m_liveKeysMutex;
     std::recursive_mutex m_appMessageMutex;
+    std::atomic<bool> m_useLustrinBuiltin{false};
     AppMessageFunc m_appMessageFunc = nullptr;
     void* m_appMessageUserData = nullptr;
     std::vector<std::string> m_liveKeys;

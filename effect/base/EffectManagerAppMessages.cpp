@@ -9,6 +9,8 @@ namespace {
 constexpr int kMaxClearedEvents = 10000;
 }
 
+std::atomic<bool> EffectManager::m_faceMakeup_optimize{true};
+
 void EffectManager::setAppMessageFunc(AppMessageFunc func, void* userData) {
     std::lock_guard<std::recursive_mutex> lock(m_appMessageMutex);
     m_appMessageFunc = func;

@@ -19,7 +19,8 @@ TEST(LibraryExports, LifecycleMessageAndFeatureHandleCallsAreExported) {
         "vqe_effect_set_male_makeup_state", "vqe_effect_set_associated_handle", "vqe_effect_request_ab_info",
         "vqe_effect_config_ab_value", "vqe_effect_get_ab_value", "vqe_effect_ai_send_msg", "vqe_effect_ai_reset_sticker",
         "vqe_effect_ai_set_render_api", "vqe_effect_ai_load_resource_with_timeout", "vqe_effect_get_info_string",
-        "vqe_effect_init_with_gpdevice", "vqe_effect_init_with_resource_finder_and_gpdevice", "vqe_lustrin_ar_update_frame",
+        "vqe_effect_init_with_gpdevice", "vqe_effect_init_with_resource_finder_and_gpdevice",
+        "vqe_effect_use_lustrin_builtin", "vqe_effect_ai_set_image_mode", "vqe_lustrin_ar_update_frame",
         "vqe_lustrin_ar_inject_session", "vqe_preview_debugger_set_ip", "vqe_effect_set_external_FaceMakeup_Opacity",
     };
     for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;

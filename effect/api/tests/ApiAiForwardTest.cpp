@@ -49,4 +49,17 @@ TEST(ApiAiForward, GraphicsDeviceInitsAnswerTheInitsCode) {
               0);
 }
 
+TEST(ApiAiForward, ImageModeAndSceneEngineBuiltins) {
+    EXPECT_EQ(vqe_effect_ai_set_image_mode(1), 0);
+    EXPECT_FALSE(VQE::EffectManager::m_faceMakeup_optimize.load());
+    EXPECT_EQ(vqe_effect_ai_set_image_mode(0), 0);
+    EXPECT_TRUE(VQE::EffectManager::m_faceMakeup_optimize.load());
+
+    api_test::TableEntry entry;
+    EXPECT_EQ(vqe_effect_use_lustrin_builtin(entry.handle(), true), 0);
+    EXPECT_TRUE(entry.manager().getUseLustrinBuiltin());
+    EXPECT_EQ(vqe_effect_use_lustrin_builtin(nullptr, true), -5);
+    EXPECT_EQ(vqe_effect_use_lustrin_builtin(api_test::neverUsedHandle(), true), -6);
+}
+
 }  // namespace
