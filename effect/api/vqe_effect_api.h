@@ -266,4 +266,17 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 
 #include "effect/api/vqe_effect_device_api.h"
 
+/* ------------------------------- app lifecycle, notifications and messages */
+
+#include "effect/api/vqe_effect_lifecycle_api.h"
+
+/* ------------------------------------------------ feature handles */
+
+#include "effect/api/vqe_effect_feature_api.h"
+
+/* ------------------------------- adjustments, captured images, retired calls */
+
+#include "effect/api/vqe_effect_adjustment_api.h"
+#include "effect/api/vqe_effect_ai_forward_api.h"
+
 #endif /* VQE_EFFECT_API_H */

@@ -249,3 +249,66 @@ VQE_EXPORT int vqe_effect_get_filter_info(vqe_effect_handle_t handle, void* /*un
     if (!info) return kApiNullHandle;
     return framed("vqe_effect_get_filter_info", handle, [](EffectManager&) { return kApiFail; });
 }
+
+// ---------------------------------------------------------------- adjustments switched on and off
+
+#include "effect/api/vqe_effect_adjustment_api.h"
+#include "effect/base/RenderManager.h"
+#include "effect/base/VQEBaseFeature.h"
+
+VQE_EXPORT int vqe_effect_set_buildin_adjustment(vqe_effect_handle_t handle, int type, const char* path,
+                                                 int pathLength) {
+    trace("vqe_effect_set_buildin_adjustment", handle);
+    return noThrow("vqe_effect_set_buildin_adjustment", [&]() {
+        if (pathLength > 0) {
+            // Switching on answers 0 whatever the package did (it logged).
+            vqe_effect_set_adjustment_resource(handle, type, path);
+            return static_cast<int>(kApiOk);
+        }
+        vqe_effect_set_adjustment_resource(handle, type, nullptr);
+        return callEffect(handle, [&](EffectManager& e) {
+            uint64_t featureHandle = 0;
+            if (path && e.getFeature(std::string("GeneralEffect"), std::string(path), featureHandle) == 0 &&
+                e.isGeneralEffectFeature(featureHandle)) {
+                e.setFeatureEnable(featureHandle, 0);
+                e.attachFeature(featureHandle);
+            }
+            return static_cast<int>(kApiOk);
+        });
+    });
+}
+
+VQE_EXPORT int vqe_effect_remove_buildin_adjustment(vqe_effect_handle_t handle) {
+    trace("vqe_effect_remove_buildin_adjustment", handle);
+    return framed("vqe_effect_remove_buildin_adjustment", handle, [&](EffectManager& e) {
+        std::vector<std::pair<int, std::vector<std::string>>> entries;
+        {
+            std::lock_guard<std::mutex> lock(adjustmentLock());
+            for (const auto& entry : e.adjustmentTable())
+                if (entry.first >= BuiltinSetters::kAdjustmentFirst && entry.first <= BuiltinSetters::kAdjustmentLast &&
+                    entry.second.size() == 2)
+                    entries.push_back(entry);
+        }
+        for (const auto& entry : entries) {
+            vqe_effect_set_adjustment_intensity(handle, entry.second[0].c_str(), entry.second[1].c_str(), 0.f);
+            std::lock_guard<std::mutex> lock(adjustmentLock());
+            e.adjustmentTable().erase(entry.first);
+        }
+        return static_cast<int>(kApiOk);
+    });
+}
+
+VQE_EXPORT int vqe_effect_update_beauty(vqe_effect_handle_t handle, float first, float second) {
+    trace("vqe_effect_update_beauty", handle, first, second);
+    if (!handle) return kApiNullHandle;
+    if (usingAsynApi()) {
+        return framed("vqe_effect_update_beauty", handle, [&](EffectManager& e) {
+            IAsynProto::vqe_effect_update_beauty msg;
+            msg.set_fsmoothintensity(first);
+            msg.set_fbrightenintensity(second);
+            return queued(e, msg);
+        });
+    }
+    const int code = vqe_effect_set_intensity(handle, 2, first);
+    return code == 0 ? vqe_effect_set_intensity(handle, 1, second) : code;
+}

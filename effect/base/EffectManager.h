@@ -403,6 +403,19 @@ public:
     void addLiveInteractionCachedDataKey(const std::string& key);
     void cleanAllLiveInteractionCachedData();
     size_t liveInteractionKeyCount();
+    // The app's per-handle message callback and its user data; null clears.
+    // It is called under its own lock, so clearing it waits for a call in
+    // progress and the app may free the user data afterwards.
+    using AppMessageFunc = void (*)(void* userData, int type, int arg1, int arg2, const char* text);
+    void setAppMessageFunc(AppMessageFunc func, void* userData);
+    void onEffectMessage(int type, int arg, int requestId, const char* text) override;
+    // Drops up to 10000 pending notifications of the event bus.
+    void clearEvents();
+    // Whether the scene engine's own built-in features are used.
+    void setUseLustrinBuiltin(bool on) { m_useLustrinBuiltin.store(on); }
+    bool getUseLustrinBuiltin() const { return m_useLustrinBuiltin.load(); }
+    // Process-wide: makeup optimisation, off while the app works on still images.
+    static std::atomic<bool> m_faceMakeup_optimize;
 
     // ---- Performance monitor
     int startMonitor() override {
@@ -756,6 +769,10 @@ public:
     // The feature behind a handle, or null.  The pointer is only safe on the
     // thread that owns the feature's life (the frame thread).
     VQEBaseFeature* getFeaturePointer(uint64_t handle);
+    // Takes the feature behind a handle out of the chain, its effect, the
+    // built-in slots and the feature table, then deletes it; false when the
+    // handle names no live feature (so a second delete does nothing).
+    bool deleteFeature(uint64_t handle);
 
     // ---- AsynMsgTarget
     uint64_t builtinFeatureHandle(BuiltinFeature which) override;
@@ -1071,6 +1088,10 @@ private:
     int8_t m_effectColorSpace = -1;
     float m_doubleViewRect[4] = {0, 0, 0, 0};
     std::mutex m_liveKeysMutex;
+    std::recursive_mutex m_appMessageMutex;
+    std::atomic<bool> m_useLustrinBuiltin{false};
+    AppMessageFunc m_appMessageFunc = nullptr;
+    void* m_appMessageUserData = nullptr;
     std::vector<std::string> m_liveKeys;
     std::mutex m_platformConfigMutex;
     std::vector<std::unique_ptr<vqe_effect_platform_config_st>> m_platformConfigs;

@@ -9,6 +9,7 @@
 #include "effect/Features/GlobalFilter/tests/TestFrames.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
+#include "effect/api/vqe_effect_feature_api.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
 
@@ -81,6 +82,19 @@ TEST_F(GlApiColourFilter, QueuedFilterAppearsWithTheNextFrame) {
     vqe_effect_set_using_asyn_api(false);
     ASSERT_EQ(set, 0);
     expectImage(frames(), expected("warm", 0.9f), "api_filter_queued_warm");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlApiColourFilter, DeletingTheChainedFilterLeavesTheNextFramesClean) {
+    ASSERT_EQ(vqe_effect_ai_set_color_filter_v2(m_handle, folder("warm").c_str()), 0);
+    EXPECT_GT(api_test::maxDiff(frames(), m_input), 10);
+    uint64_t filter = 0;
+    ASSERT_EQ(vqe_effect_get_feature(m_handle, "Filter", &filter), 0);
+    vqe_effect_delete_feature(filter);
+    // The chain no longer reaches the deleted filter: the frame passes unchanged.
+    expectImage(frames(), m_input, "api_filter_deleted");
+    void* pointer = nullptr;
+    EXPECT_EQ(vexod_get_feature_pointer_by_handle(filter, &pointer), -8);
     CALV_EXPECT_NO_GL_ERROR();
 }
 
