@@ -34,6 +34,9 @@ VQE_EXPORT int vqe_effect_set_flush_mode(vqe_effect_handle_t handle, int mode);
 /* 0; -5; -6. */
 VQE_EXPORT int vqe_effect_set_ambient_dark_status(vqe_effect_handle_t handle, bool dark);
 VQE_EXPORT int vqe_effect_set_male_makeup_state(vqe_effect_handle_t handle, bool on);
+/* Whether the render manager clears its target each frame: 1 when set, 0 when
+ * the instance has no render manager yet or the handle is null or unknown. */
+VQE_EXPORT int vqe_effect_set_glclear(vqe_effect_handle_t handle, bool on);
 /* Only a live controller known to the engine can be associated; none is yet,
  * so any non-null controller is refused (-1); null clears (0). */
 VQE_EXPORT int vqe_effect_set_associated_handle(vqe_effect_handle_t handle, void* controller);

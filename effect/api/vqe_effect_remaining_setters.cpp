@@ -87,6 +87,14 @@ VQE_EXPORT int vqe_effect_set_male_makeup_state(vqe_effect_handle_t handle, bool
     });
 }
 
+VQE_EXPORT int vqe_effect_set_glclear(vqe_effect_handle_t handle, bool on) {
+    trace(__func__, handle, on);
+    // A boolean answer: a refused handle must read as false, not as a
+    // non-zero error code.
+    const int result = framed(__func__, handle, [&](EffectManager& e) { return e.setGLClear(on) ? 1 : 0; });
+    return result > 0 ? 1 : 0;
+}
+
 VQE_EXPORT int vqe_effect_set_associated_handle(vqe_effect_handle_t handle, void* controller) {
     return framed(__func__, handle, [&](EffectManager& e) {
         // The controller would be used every frame: a pointer the engine

@@ -11,6 +11,7 @@
 #include "effect/api/tests/ApiTestSupport.h"
 #include "effect/api/vqe_effect_adjustment_api.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/RenderManager.h"
 
 namespace {
 
@@ -87,6 +88,18 @@ TEST_F(ApiAdjustments, CapturedImagesAndFlushMode) {
     EXPECT_FLOAT_EQ(rect[0], 0.1f);
     EXPECT_FLOAT_EQ(rect[1], 0.2f);
     vqe_effect_set_double_view_rect(nullptr, 0, 0, 1, 1);
+}
+
+TEST_F(ApiAdjustments, GlClearAnswersAsABooleanAndReachesTheRenderManager) {
+    EXPECT_EQ(vqe_effect_set_glclear(nullptr, true), 0);
+    EXPECT_EQ(vqe_effect_set_glclear(api_test::neverUsedHandle(), true), 0);
+    VQE::RenderManager* render = manager().renderManager();
+    EXPECT_EQ(vqe_effect_set_glclear(handle, false), render ? 1 : 0);
+    if (render) {
+        EXPECT_FALSE(render->getGLClear());
+        EXPECT_EQ(vqe_effect_set_glclear(handle, true), 1);
+        EXPECT_TRUE(render->getGLClear());
+    }
 }
 
 TEST(ApiRetired, EntryPointsAnswerTheirFixedCode) {
