@@ -70,8 +70,9 @@ bool ZaskGroundSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) 
         ZASK_ASSERT_LINE("groundSegNewInfo");
         return false;
     }
+    // The node's mask holds one 32-bit float probability per pixel.
     copyMaskIntoRecord(ground->width, ground->height, ground->mask_data, target->width, target->height, target->mask,
-                       algorithm_result_ground_seg_st::kMaskBytes, "groundMask fits the record");
+                       algorithm_result_ground_seg_st::kMaskBytes, "groundMask fits the record", sizeof(float));
     postNotification(context, VQS::NtfEvent<algorithm_result_ground_seg_st>(*target, VQS::EVENT_QUEUE_LAYER_3));
     return true;
 }

@@ -10,14 +10,15 @@
 
 namespace VQE {
 
-// Copies a `width` x `height` byte mask into `dst` (room for `capacity`
-// bytes) and sets the record's size; a negative size or one past the array
-// is refused whole: `fitsCheck` is logged and the record's size is 0 x 0.
+// Copies a `width` x `height` mask of `bytesPerPixel` bytes a pixel into
+// `dst` (room for `capacity` bytes) and sets the record's size; a negative
+// size or one past the array is refused whole: `fitsCheck` is logged and the
+// record's size is 0 x 0.
 template <typename Dim, typename OutDim, typename Mask>
 void copyMaskIntoRecord(Dim width, Dim height, const Mask& mask, OutDim& outWidth, OutDim& outHeight, void* dst,
-                        size_t capacity, const char* fitsCheck) {
+                        size_t capacity, const char* fitsCheck, size_t bytesPerPixel = 1) {
     const bool sized = width >= 0 && height >= 0;
-    const size_t bytes = sized ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+    const size_t bytes = sized ? static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel : 0;
     if (!sized || bytes > capacity) {
         // A mask cut to the array but keeping its size would send readers
         // past the array: it is refused whole.

@@ -57,8 +57,8 @@ TEST(GroundSegAdapter, MaskRecordPublishedEvenWithoutAResult) {
     const Row rows[] = {
         {"no result: published, not converted", false, 0, 0, false, 0, "groundSegNewInfo"},
         {"a small mask", true, 32, 16, true, 32, nullptr},
-        {"a mask filling the array", true, 448, 256, true, 448, nullptr},
-        {"a mask past the array is refused whole", true, 448, 257, true, 0, "groundMask fits the record"},
+        {"the node's 128 x 224 float mask fills the array", true, 128, 224, true, 128, nullptr},
+        {"a mask past the array is refused whole", true, 128, 225, true, 0, "groundMask fits the record"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -68,7 +68,8 @@ TEST(GroundSegAdapter, MaskRecordPublishedEvenWithoutAResult) {
             buffer->result->width = row.width;
             buffer->result->height = row.height;
             buffer->result->srcImageWidth = 720;
-            buffer->result->mask_data.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height), 5);
+            // One float probability (four bytes) per pixel.
+            buffer->result->mask_data.assign(static_cast<size_t>(row.width) * static_cast<size_t>(row.height) * 4, 5);
         }
         auto target = std::make_unique<algorithm_result_ground_seg_st>();
         VRC::CBundle bundle;
@@ -84,7 +85,7 @@ TEST(GroundSegAdapter, MaskRecordPublishedEvenWithoutAResult) {
         EXPECT_EQ(bundle.GetHandle("groundSeg"), target.get());
         EXPECT_EQ(target->width, row.expectWidth);
         EXPECT_EQ(target->reserved, -1);
-        const size_t used = static_cast<size_t>(target->width) * static_cast<size_t>(target->height);
+        const size_t used = static_cast<size_t>(target->width) * static_cast<size_t>(target->height) * 4;
         if (used > 0) {
             EXPECT_EQ(target->mask[used - 1], 5);
         } else {
@@ -137,7 +138,7 @@ TEST(GroundSegFrame, RequirementBitBuildsTheNodeBehindTheSlamNode) {
         SharePtr<Zask::GroundSegResult> ground(new Zask::GroundSegResult());
         ground->width = 8;
         ground->height = 4;
-        ground->mask_data.assign(32, 3);
+        ground->mask_data.assign(128, 3);
         dynamic_cast<Zask::GroundSegBuffer&>(buffer).result = ground;
     };
     Zask::testing::ScopedScriptedType groundAlgorithm(Zask::GROUND_SEG, script);
@@ -159,7 +160,7 @@ TEST(GroundSegFrame, RequirementBitBuildsTheNodeBehindTheSlamNode) {
     auto* record = static_cast<algorithm_result_ground_seg_st*>(run.bundle.GetHandle("groundSeg"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->width, 8);
-    EXPECT_EQ(record->mask[31], 3);
+    EXPECT_EQ(record->mask[127], 3);
     events.widths.clear();
     effectManager.getEventSystem()->processNtf(10000);
     EXPECT_EQ(events.widths, std::vector<int32_t>{8});
