@@ -93,7 +93,9 @@ void FaceDetectTaskZV::doExecute() {
             return;
     }
 
-    vision::AIFaceInfo raw{};
+    // Cleared in place: a zeroed temporary would be as large as the record.
+    vision::AIFaceInfo& raw = m_raw;
+    std::memset(static_cast<void*>(&raw), 0, sizeof(raw));
     m_hasFace = false;
     const uint64_t config = m_fast ? (m_config | kFastConfig) : m_config;
     const int32_t code = vision::callModule(&vision::FaceApi::FS_DoPredict, vision::kVisionNoModule, m_detector,
@@ -197,35 +199,35 @@ void FaceDetectTaskZV::readMasks(algorithm_result_face_st& record, int32_t n) {
 }
 
 void FaceDetectTaskZV::postEvent(const algorithm_result_face_st& record, int32_t n) {
+    if (!m_event) m_event = std::make_unique<VQS::NtfEvent<algorithm_result_face_st>>();
+    m_event->m_layer = VQS::EVENT_QUEUE_LAYER_3;
+    algorithm_result_face_st& data = m_event->data();
+    data = record;
     if (n < 1) {
-        const VQS::NtfEvent<algorithm_result_face_st> event(record, VQS::EVENT_QUEUE_LAYER_3);
-        outsideNtfEvent(&event);
+        outsideNtfEvent(m_event.get());
         return;
     }
-    if (!m_event) m_event = std::make_unique<algorithm_result_face_st>();
-    *m_event = record;
-    AIFaceInfo& faces = m_event->face_info;
+    AIFaceInfo& faces = data.face_info;
     int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i) {
         if (record.occlusion[i].prob >= kOcclusionLimit) continue;
         if (kept != i) {
             faces.base_infos[kept] = faces.base_infos[i];
             faces.extra_infos[kept] = faces.extra_infos[i];
-            m_event->occlusion[kept] = m_event->occlusion[i];
+            data.occlusion[kept] = data.occlusion[i];
         }
         ++kept;
     }
     for (int32_t i = kept; i < n; ++i) {
         faces.base_infos[i] = AIFaceInfoBase();
         faces.extra_infos[i] = AIFaceInfoExtra();
-        m_event->occlusion[i] = AIFaceOcclusionEntry();
+        data.occlusion[i] = AIFaceOcclusionEntry();
     }
     faces.face_count = kept;
-    m_event->occlusion_count = kept;
+    data.occlusion_count = kept;
     // The event's second copy matches its faces, as consumers read either.
-    m_event->image_face_info = faces;
-    const VQS::NtfEvent<algorithm_result_face_st> event(*m_event, VQS::EVENT_QUEUE_LAYER_3);
-    outsideNtfEvent(&event);
+    data.image_face_info = faces;
+    outsideNtfEvent(m_event.get());
 }
 
 }  // namespace VQE

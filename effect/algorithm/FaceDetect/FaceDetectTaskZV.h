@@ -8,6 +8,7 @@
 
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmTask.h"
+#include "effect/effect_framework/event/VqeEvent.h"
 #include "vision/api/FaceTypes.h"
 
 namespace VQE {
@@ -47,6 +48,10 @@ private:
     void postEvent(const algorithm_result_face_st& record, int32_t n);
 
     void* m_detector = nullptr;
+    // The module's answer and the event each hold whole face records (tens of
+    // kilobytes).  They live with the task, not on the stack: the task runs on
+    // the algorithm worker, whose small stack the face module needs as well.
+    vision::AIFaceInfo m_raw{};
     vision::AIFaceInfo m_previous{};
     bool m_hasFace = false;
     uint64_t m_config = kBaseConfig;
@@ -54,7 +59,7 @@ private:
     std::shared_ptr<algorithm_result_mouth_mask_info_st> m_mouth;
     std::shared_ptr<algorithm_result_teeth_mask_info_st> m_teeth;
     std::shared_ptr<algorithm_result_face_mask_info_st> m_face;
-    std::unique_ptr<algorithm_result_face_st> m_event;
+    std::unique_ptr<VQS::NtfEvent<algorithm_result_face_st>> m_event;
 };
 
 }  // namespace VQE

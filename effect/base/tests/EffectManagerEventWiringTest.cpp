@@ -68,9 +68,15 @@ TEST(EffectManagerEvents, FaceResultBecomesFaceActionsInTheSameFrame) {
 
 TEST(EffectManagerEvents, AnInstanceInitialisedAgainAfterReleaseStillTranslates) {
     EffectManager manager;
+    const uint64_t faceResults = VQS::NtfEvent<algorithm_result_face_st>::getEventKeyStatic();
     ASSERT_EQ(manager.init(nullptr, &em_test::noFinder, "unit", nullptr), 0);
+    const size_t attached = manager.getEventSystem()->consumerCount(faceResults);
+    ASSERT_GE(attached, 1u);
     manager.release();
+    // The translators freed by release left the bus with them.
+    EXPECT_EQ(manager.getEventSystem()->consumerCount(faceResults), attached - 1);
     ASSERT_EQ(manager.init(nullptr, &em_test::noFinder, "unit", nullptr), 0);
+    EXPECT_EQ(manager.getEventSystem()->consumerCount(faceResults), attached);
     expectOneFaceBecomesFaceActions(manager);
     manager.release();
 }

@@ -2,9 +2,17 @@
 
 namespace VQS {
 
-IEventConsumer::~IEventConsumer() {
-    if (!m_eventSystem) return;
-    for (auto& entry : m_subscriptions) m_eventSystem->removeConsumer(entry.first, entry.second);
+IEventConsumer::~IEventConsumer() { withdrawSubscriptions(); }
+
+void IEventConsumer::InitEventSystem(VqeEventSystem* eventSystem) {
+    if (eventSystem != m_eventSystem) withdrawSubscriptions();
+    ObjectOfEventSystem::InitEventSystem(eventSystem);
+}
+
+void IEventConsumer::withdrawSubscriptions() {
+    if (m_eventSystem) {
+        for (auto& entry : m_subscriptions) m_eventSystem->removeConsumer(entry.first, entry.second);
+    }
     m_subscriptions.clear();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // An event-system object that subscribes member functions to notification types.
-// It records every subscription and withdraws them all when it is destroyed, as
-// long as a bus is attached; the bus must outlive its consumers.
+// It records every subscription and withdraws them all when it is destroyed or
+// moved to another bus (or none), so the bus never keeps a handler of an object
+// that is gone; the bus must outlive its consumers.
 
 #include <cstdint>
 #include <map>
@@ -15,6 +16,10 @@ class IEventConsumer : public ObjectOfEventSystem {
 public:
     IEventConsumer() = default;
     ~IEventConsumer() override;
+
+    // Withdraws this object's handlers from the bus it leaves before attaching
+    // the new one; attaching the same bus again keeps them.
+    void InitEventSystem(VqeEventSystem* eventSystem) override;
 
     // False without a bus.
     bool addConsumer(const IEvent& sample, const EventConsumerFunc& handler);
@@ -49,6 +54,8 @@ protected:
     bool unsubscribe(uint64_t key, const EventConsumerFunc& handler);
 
 private:
+    void withdrawSubscriptions();
+
     std::multimap<uint64_t, EventConsumerFunc> m_subscriptions;
 };
 

@@ -2,9 +2,17 @@
 
 namespace VQS {
 
-IEventProducer::~IEventProducer() {
-    if (!m_eventSystem) return;
-    for (auto& entry : m_served) m_eventSystem->removeProducer(entry.first, entry.second);
+IEventProducer::~IEventProducer() { withdrawServed(); }
+
+void IEventProducer::InitEventSystem(VqeEventSystem* eventSystem) {
+    if (eventSystem != m_eventSystem) withdrawServed();
+    IEventConsumer::InitEventSystem(eventSystem);
+}
+
+void IEventProducer::withdrawServed() {
+    if (m_eventSystem) {
+        for (auto& entry : m_served) m_eventSystem->removeProducer(entry.first, entry.second);
+    }
     m_served.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A consumer that can also post notifications and serve requests.  The request
-// handlers it registers are withdrawn when it is destroyed, like its subscriptions.
+// handlers it registers are withdrawn when it is destroyed or leaves its bus,
+// like its subscriptions.
 
 #include "effect/effect_framework/event/IEventConsumer.h"
 
@@ -9,6 +10,8 @@ namespace VQS {
 class IEventProducer : public IEventConsumer {
 public:
     ~IEventProducer() override;
+
+    void InitEventSystem(VqeEventSystem* eventSystem) override;
 
     // False without a bus.
     bool ntfEvent(const IEvent& event) { return m_eventSystem && m_eventSystem->ntfEvent(event); }
@@ -40,6 +43,8 @@ protected:
     bool unserve(uint64_t key, const EventProducerFunc& handler);
 
 private:
+    void withdrawServed();
+
     // Request handlers this object registered; withdrawn when it is destroyed.
     std::multimap<uint64_t, EventProducerFunc> m_served;
 };

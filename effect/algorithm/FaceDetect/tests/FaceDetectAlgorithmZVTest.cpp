@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +24,7 @@
 #include "effect/base/EffectManager.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "effect/base/Calvorine.h"
 #include "effect/base/CpuImageBuffer.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmFrameTask.h"
@@ -68,6 +72,81 @@ struct CountReceiver : VRC::Receiver {
         if (id == 23) got.emplace_back(first, second);
         return false;
     }
+};
+
+// Measures the stack a function needs: it runs on a thread of its own whose
+// free stack is painted first, and the lowest byte written below the thread's
+// first frame marks the deepest point reached.  The stack is large enough for
+// instrumented builds, so a function that needs too much fails the check
+// instead of crashing.
+class StackProbe {
+public:
+    static size_t peakUse(const std::function<void()>& fn) {
+        StackProbe probe;
+        probe.m_fn = &fn;
+        probe.m_hasKey = VQE::Calvorine::instance()->contextKey(probe.m_key);
+        // The function sees the same effect context as the calling thread.
+        if (probe.m_hasKey) probe.m_context = pthread_getspecific(probe.m_key);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, kStackSize);
+        pthread_t thread;
+        const bool started = pthread_create(&thread, &attr, &StackProbe::entry, &probe) == 0;
+        pthread_attr_destroy(&attr);
+        if (!started) {
+            ADD_FAILURE() << "probe thread not started";
+            return 0;
+        }
+        pthread_join(thread, nullptr);
+        return probe.m_used;
+    }
+
+private:
+    static constexpr size_t kStackSize = 1 << 20;
+    static constexpr unsigned char kPaint = 0xA5;
+
+    static void* entry(void* arg) {
+        auto* probe = static_cast<StackProbe*>(arg);
+        if (probe->m_hasKey) pthread_setspecific(probe->m_key, probe->m_context);
+        pthread_attr_t attr;
+        void* base = nullptr;
+        size_t size = 0;
+        size_t guard = 0;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstack(&attr, &base, &size);
+        pthread_attr_getguardsize(&attr, &guard);
+        pthread_attr_destroy(&attr);
+        // Skip a page past the guard: only the free stack below this frame counts.
+        const uintptr_t low = reinterpret_cast<uintptr_t>(base) + guard + 4096;
+        const uintptr_t top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+        paintBelow(low);
+        (*probe->m_fn)();
+        const uintptr_t deepest = firstWritten(low, top);
+        probe->m_used = top > deepest ? top - deepest : 0;
+        return nullptr;
+    }
+
+    // Paints from low up to a little below this frame; nothing lives there yet.
+    __attribute__((noinline, no_sanitize("address"))) static void paintBelow(uintptr_t low) {
+        const uintptr_t high = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - 1024;
+        for (auto* p = reinterpret_cast<volatile unsigned char*>(low);
+             p < reinterpret_cast<volatile unsigned char*>(high); ++p) {
+            *p = kPaint;
+        }
+    }
+
+    // Reads memory that instrumented frames left marked: not instrumented itself.
+    __attribute__((noinline, no_sanitize("address"))) static uintptr_t firstWritten(uintptr_t low, uintptr_t top) {
+        auto* p = reinterpret_cast<volatile unsigned char*>(low);
+        while (reinterpret_cast<uintptr_t>(p) < top && *p == kPaint) ++p;
+        return reinterpret_cast<uintptr_t>(p);
+    }
+
+    const std::function<void()>* m_fn = nullptr;
+    bool m_hasKey = false;
+    pthread_key_t m_key{};
+    void* m_context = nullptr;
+    size_t m_used = 0;
 };
 
 class FaceDetectWrapperTest : public ::testing::Test {
@@ -295,6 +374,24 @@ TEST_F(FaceDetectWrapperTest, RunRescalesFacesAndKeepsTheImageCopy) {
     EXPECT_FLOAT_EQ(r->image_face_info.base_infos[0].points_array[5].x, raw.points_array[5].x);
     EXPECT_EQ(r->image_bytes_per_row, 16);
     EXPECT_DOUBLE_EQ(r->scale_y, 3.0);
+}
+
+// Detections run on the algorithm worker, whose stack is small and is the
+// face module's as well: a run, with or without faces to report, keeps its
+// whole-record copies (the module's answer, the event) off the stack.
+TEST_F(FaceDetectWrapperTest, DetectionLeavesMostOfTheWorkerStackToTheModule) {
+    // The module's face block alone is larger than this.
+    constexpr size_t kBudget = VQE::AlgorithmSystem::kWorkerStackSize / 8;
+    static_assert(sizeof(vision::AIFaceInfo) > kBudget, "the budget no longer tells a record on the stack");
+    for (int faces : {0, 2}) {
+        module.setFaces(faces);
+        auto w = ready();
+        events.seen.clear();
+        const size_t used = StackProbe::peakUse([&] { run(*w); });
+        EXPECT_LT(used, kBudget) << faces << " faces";
+        ASSERT_EQ(events.seen.size(), 1u) << faces << " faces";
+        EXPECT_EQ(events.seen[0].face_info.face_count, faces);
+    }
 }
 
 TEST_F(FaceDetectWrapperTest, PixelFormatsTheModuleCannotReadAreRefused) {

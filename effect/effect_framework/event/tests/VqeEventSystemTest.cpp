@@ -313,6 +313,49 @@ TEST(VqeEventSystemTest, ProducerWithdrawsItsRequestHandlersWhenDestroyed) {
     EXPECT_EQ(bus.processReq(10), 1);  // no handler left to call into a dead object
 }
 
+// An object moved off its bus (to none, as a release does, or to another bus)
+// takes its handlers with it: the bus it left never calls into it again, even
+// once it is gone.  Attaching the same bus again keeps them.
+TEST(VqeEventSystemTest, LeavingTheBusWithdrawsHandlersAndRequestServers) {
+    struct Both : Recorder {
+        int served = 0;
+        bool serve(ReqEvent<Seq>*) {
+            ++served;
+            return true;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool toOther;  // else to none
+        bool sameAgain;
+    };
+    for (Case c : {Case{"none", false, false}, Case{"other bus", true, false}, Case{"same bus", false, true}}) {
+        VqeEventSystem left, other;
+        {
+            Both b;
+            b.InitEventSystem(&left);
+            ASSERT_TRUE(b.subscribe());
+            ASSERT_TRUE(b.addReqReceiveFunc(&Both::serve));
+            b.InitEventSystem(c.sameAgain ? &left : c.toOther ? &other : nullptr);
+            const size_t kept = c.sameAgain ? 1 : 0;
+            EXPECT_EQ(b.subscriptionCount(), kept) << c.name;
+            EXPECT_EQ(left.consumerCount(SeqEvent::getEventKeyStatic()), kept) << c.name;
+            ASSERT_TRUE(left.ntfEvent(seqEvent(2, 0)));
+            ASSERT_TRUE(left.reqEvent(ReqEvent<Seq>()));
+            left.processNtf(10);
+            left.processReq(10);
+            EXPECT_EQ(b.seen.size(), kept) << c.name;
+            EXPECT_EQ(b.served, static_cast<int>(kept)) << c.name;
+        }
+        // The object is gone: whatever the bus still holds must not reach it.
+        ASSERT_TRUE(left.ntfEvent(seqEvent(2, 1)));
+        ASSERT_TRUE(left.reqEvent(ReqEvent<Seq>()));
+        EXPECT_EQ(left.processNtf(10), 1) << c.name;
+        EXPECT_EQ(left.processReq(10), 1) << c.name;
+        EXPECT_EQ(left.consumerCount(SeqEvent::getEventKeyStatic()), 0u) << c.name;
+    }
+}
+
 TEST(VqeEventSystemTest, ClearNtfFromAHandlerKeepsTheEventInDelivery) {
     VqeEventSystem bus;
     Recorder r;
