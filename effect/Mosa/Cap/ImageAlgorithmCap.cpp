@@ -16,6 +16,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "effect/base/LustrinEffectManager.h"
 #include "foundation/log/VQELog.h"
@@ -73,7 +74,10 @@ bool readCount(const VRC::CBundle& bundle, CountKind kind, int32_t& count) {
     if (!record) return false;
     switch (kind) {
         case CountKind::Face: count = static_cast<const algorithm_result_face_st*>(record)->face_info.face_count; break;
-        case CountKind::Sky: count = static_cast<const ImageAlgorithmSkyCount*>(record)->count; break;
+        case CountKind::Sky:
+            // The sky adapter publishes its mask in the matting record: one sky when it is valid.
+            count = static_cast<const algorithm_result_matting_st*>(record)->sky_valid ? 1 : 0;
+            break;
         case CountKind::Hair:
             count = hairDetected(*static_cast<const algorithm_result_hair_color_st*>(record)) ? 1 : 0;
             break;

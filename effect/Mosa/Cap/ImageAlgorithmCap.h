@@ -41,12 +41,6 @@ class AlgorithmManagerInterface;
 class AlgorithmSystemInterface;
 class EffectManager;
 
-// What the named-buffer run reads of the sky segmentation result ("skyseg")
-// until the segmentation publishes a record of its own.
-struct ImageAlgorithmSkyCount {
-    int32_t count = 0;
-};
-
 // A CPU image handed to the graph path.
 struct ImageCapBuffer {
     const uint8_t* pixels = nullptr;

@@ -78,12 +78,12 @@ TEST_F(ImageAlgorithmCapTest, NamedBufferRunsTheTableEntryAndReportsItsCount) {
         {"petdogface", 32, 0x4000000000000ULL, 3},
         {"petallface", 32, 0x6000000000000ULL, 3},
         {"face", 0, 0, 2},
-        {"sky", 14, 0, 5},
+        {"sky", 14, 0, 1},
         {"hair", 2, 0, 1},
     };
     log.pets.face_count = 3;
     log.faces.face_info.face_count = 2;
-    log.sky.count = 5;
+    log.sky.sky_valid = 1;
     // One hair pixel in a 2 x 2 mask.
     log.hair->width = 2;
     log.hair->height = 2;

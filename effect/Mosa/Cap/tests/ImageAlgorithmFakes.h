@@ -16,6 +16,7 @@
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/ZaskAlgorithm/AlgorithmManagerInterface.h"
 #include "effect/ZaskAlgorithm/ZaskABConfig.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmEffectInterface.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
@@ -72,7 +73,7 @@ struct AlgorithmLog {
     algorithm_result_cat_face_st pets;
     algorithm_result_face_st faces;
     std::unique_ptr<algorithm_result_hair_color_st> hair = std::make_unique<algorithm_result_hair_color_st>();
-    VQE::ImageAlgorithmSkyCount sky;
+    algorithm_result_matting_st sky;
 };
 
 class FakeAlgorithmSystem : public VQE::AlgorithmSystemInterface {
