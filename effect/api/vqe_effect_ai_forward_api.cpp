@@ -60,6 +60,16 @@ VQE_EXPORT int vqe_effect_get_info_string(vqe_effect_handle_t handle, char* text
     });
 }
 
+VQE_EXPORT int vqe_effect_get_resource_multiview_tag(vqe_effect_handle_t handle, const char* tags, char* text,
+                                                     int capacity) {
+    return noThrow(__func__, [&]() {
+        if (!handle) return int{kApiNullHandle};
+        return callEffect(handle, [&](EffectManager& e) {
+            return e.getResourceTag(tags, text, capacity > 0 ? static_cast<size_t>(capacity) : 0);
+        });
+    });
+}
+
 namespace {
 
 void noteDevice(const char* function, void* gpdevice) {

@@ -20,6 +20,12 @@ VQE_EXPORT int vqe_effect_ai_load_resource_with_timeout(vqe_effect_handle_t hand
 /* The instance's information text, cut to fit `capacity` bytes with its NUL:
  * 0, -5 null handle or buffer, -6 unknown handle, -1 capacity below 1. */
 VQE_EXPORT int vqe_effect_get_info_string(vqe_effect_handle_t handle, char* text, int capacity);
+/* The layouts a package's comma-separated resource tags allow, as text
+ * ("V9_16,V1_1,V16_9,H1_1,H16_9" at most) into `text` of `capacity` bytes:
+ * 0, -5 null handle, -6 unknown handle, -47 null tags or buffer, -1 when the
+ * answer and its NUL do not fit (nothing is written then). */
+VQE_EXPORT int vqe_effect_get_resource_multiview_tag(vqe_effect_handle_t handle, const char* tags, char* text,
+                                                     int capacity);
 
 /* Initialisation with a graphics device: the answer of the matching init
  * above.  The device is for the scene engine; without one it is logged and

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "effect/api/tests/ApiTestSupport.h"
+#include "effect/api/ApiFrame.h"
 #include "effect/api/vqe_effect_ai_forward_api.h"
+#include "effect/base/EffectManager.h"
 
 namespace {
 
@@ -26,6 +28,29 @@ TEST(ApiAiForward, InfoStringIsCutToTheCallersBuffer) {
     EXPECT_EQ(vqe_effect_get_info_string(handle, nullptr, 16), -5);
     EXPECT_EQ(vqe_effect_get_info_string(nullptr, small, 16), -5);
     EXPECT_EQ(vqe_effect_get_info_string(api_test::neverUsedHandle(), small, 16), -6);
+    vqe_effect_destroy(handle);
+}
+
+TEST(ApiAiForward, MultiviewTagAnswersTheManagersTextWhenItFits) {
+    vqe_effect_handle_t handle = nullptr;
+    ASSERT_EQ(vqe_effect_create(&handle), 0);
+    ASSERT_EQ(vqe_effect_init_with_resource_finder_v2(handle, 64, 48, &noFinder, nullptr, "dev"), 0);
+    char expected[64] = {};
+    ASSERT_EQ(VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(handle))
+                  .get()
+                  ->getResourceTag("a, B", expected, sizeof expected),
+              0);
+    char text[64];
+    EXPECT_EQ(vqe_effect_get_resource_multiview_tag(handle, "a, B", text, sizeof text), 0);
+    EXPECT_STREQ(text, expected);
+    // Too small for the answer and its NUL: refused, nothing written.
+    char small[4] = {'z', 'z', 'z', 'z'};
+    EXPECT_EQ(vqe_effect_get_resource_multiview_tag(handle, "a", small, sizeof small), -1);
+    EXPECT_EQ(small[0], 'z');
+    EXPECT_EQ(vqe_effect_get_resource_multiview_tag(handle, "a", small, -3), -1);
+    EXPECT_EQ(vqe_effect_get_resource_multiview_tag(handle, nullptr, text, sizeof text), -47);
+    EXPECT_EQ(vqe_effect_get_resource_multiview_tag(nullptr, "a", text, sizeof text), -5);
+    EXPECT_EQ(vqe_effect_get_resource_multiview_tag(api_test::neverUsedHandle(), "a", text, sizeof text), -6);
     vqe_effect_destroy(handle);
 }
 
