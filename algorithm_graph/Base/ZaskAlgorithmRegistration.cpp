@@ -20,6 +20,7 @@
 #include "algorithm_graph/Algorithm/HandObjectSegTrack/AlgorithmHandObjectSegTrack.h"
 #include "algorithm_graph/Algorithm/HandObjectSegTrack/HandObjectSegTrackBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
+#include "algorithm_graph/Algorithm/HdrNet/AlgorithmHdrNet.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/AlgorithmBuildingSeg.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
@@ -136,6 +137,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
+    reg.registerAlgorithm(HDR_NET, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHdrNet(app); });
     reg.registerAlgorithm(BUILDING_SEG,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmBuildingSeg(app); });
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });
