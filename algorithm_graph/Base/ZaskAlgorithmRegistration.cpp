@@ -39,6 +39,8 @@
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
 #include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
+#include "algorithm_graph/Algorithm/AfterEffect/AfterEffectBuffer.h"
+#include "algorithm_graph/Algorithm/AfterEffect/AlgorithmAfterEffect.h"
 #include "algorithm_graph/Algorithm/Action/AlgorithmActionDetect.h"
 #include "algorithm_graph/Algorithm/Action/AlgorithmActionRecognition.h"
 #include "algorithm_graph/Algorithm/Joints/AlgorithmJoints.h"
@@ -137,6 +139,9 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
+    reg.registerAlgorithm(AFTER_EFFECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
+    reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
     reg.registerAlgorithm(HDR_NET, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHdrNet(app); });
     reg.registerAlgorithm(BUILDING_SEG,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmBuildingSeg(app); });
