@@ -12,6 +12,7 @@
 #include "algorithm_graph/Algorithm/FaceNewLandmark/AlgorithmFaceNewLandmark.h"
 #include "algorithm_graph/Algorithm/FaceNewLandmark/FaceNewLandmarkBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
+#include "algorithm_graph/Algorithm/FaceGan/AlgorithmFaceGan.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
 #include "algorithm_graph/Algorithm/Foot/AlgorithmFoot.h"
@@ -52,6 +53,7 @@
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/HeadSeg/AlgorithmHeadSeg.h"
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
+#include "algorithm_graph/Algorithm/LaughGan/AlgorithmLaughGan.h"
 #include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
 #include "algorithm_graph/Algorithm/Matting/AlgorithmMatting.h"
@@ -139,6 +141,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
+    reg.registerAlgorithm(FACE_GAN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceGan(app); });
+    reg.registerAlgorithm(LAUGH_GAN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmLaughGan(app); });
     reg.registerAlgorithm(AFTER_EFFECT,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
     reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
