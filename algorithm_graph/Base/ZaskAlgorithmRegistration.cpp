@@ -53,6 +53,8 @@
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/HeadSeg/AlgorithmHeadSeg.h"
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
+#include "algorithm_graph/Algorithm/Kaveno/AlgorithmKaveno.h"
+#include "algorithm_graph/Algorithm/Kaveno/KavenoBuffer.h"
 #include "algorithm_graph/Algorithm/LaughGan/AlgorithmLaughGan.h"
 #include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
@@ -143,6 +145,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
     reg.registerAlgorithm(FACE_GAN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceGan(app); });
     reg.registerAlgorithm(LAUGH_GAN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmLaughGan(app); });
+    reg.registerAlgorithm(KAVENO, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmKaveno(app); });
+    reg.registerBuffer(RESULT_KAVENO, []() -> ZaskBuffer* { return new KavenoBuffer(); });
     reg.registerAlgorithm(AFTER_EFFECT,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
     reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
