@@ -77,6 +77,7 @@
 #include "algorithm_graph/Algorithm/VideoCls/VideoClsBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
+#include "algorithm_graph/Algorithm/Teeth/AlgorithmTeeth.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
 #include "algorithm_graph/Algorithm/TrackingAr/AlgorithmTrackingAr.h"
 #include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
@@ -147,6 +148,7 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(LAUGH_GAN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmLaughGan(app); });
     reg.registerAlgorithm(KAVENO, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmKaveno(app); });
     reg.registerBuffer(RESULT_KAVENO, []() -> ZaskBuffer* { return new KavenoBuffer(); });
+    reg.registerAlgorithm(TEETH, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTeeth(app); });
     reg.registerAlgorithm(AFTER_EFFECT,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
     reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
