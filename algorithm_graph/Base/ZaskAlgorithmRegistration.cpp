@@ -14,6 +14,7 @@
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
 #include "algorithm_graph/Algorithm/FaceGan/AlgorithmFaceGan.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
+#include "algorithm_graph/Algorithm/FacePartBeauty/AlgorithmFacePartBeauty.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
 #include "algorithm_graph/Algorithm/Foot/AlgorithmFoot.h"
 #include "algorithm_graph/Algorithm/Foot/FootBuffer.h"
@@ -149,6 +150,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(KAVENO, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmKaveno(app); });
     reg.registerBuffer(RESULT_KAVENO, []() -> ZaskBuffer* { return new KavenoBuffer(); });
     reg.registerAlgorithm(TEETH, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTeeth(app); });
+    reg.registerAlgorithm(FACE_PART_BEAUTY,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFacePartBeauty(app); });
     reg.registerAlgorithm(AFTER_EFFECT,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
     reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
