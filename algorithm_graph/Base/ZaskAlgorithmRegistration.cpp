@@ -61,6 +61,7 @@
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
 #include "algorithm_graph/Algorithm/Matting/AlgorithmMatting.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
+#include "algorithm_graph/Algorithm/MemojiMatch/AlgorithmMemojiMatch.h"
 #include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
 #include "algorithm_graph/Algorithm/Nail/AlgorithmNail.h"
@@ -152,6 +153,8 @@ void initAlgorithmRegisterInternal() {
     reg.registerAlgorithm(TEETH, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTeeth(app); });
     reg.registerAlgorithm(FACE_PART_BEAUTY,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFacePartBeauty(app); });
+    reg.registerAlgorithm(MEMOJI_MATCH,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMemojiMatch(app); });
     reg.registerAlgorithm(AFTER_EFFECT,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
     reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
