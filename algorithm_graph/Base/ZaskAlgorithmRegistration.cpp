@@ -58,6 +58,7 @@
 #include "algorithm_graph/Algorithm/Kaveno/KavenoBuffer.h"
 #include "algorithm_graph/Algorithm/LaughGan/AlgorithmLaughGan.h"
 #include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
+#include "algorithm_graph/Algorithm/Manga/AlgorithmManga.h"
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
 #include "algorithm_graph/Algorithm/Matting/AlgorithmMatting.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
@@ -155,6 +156,7 @@ void initAlgorithmRegisterInternal() {
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFacePartBeauty(app); });
     reg.registerAlgorithm(MEMOJI_MATCH,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMemojiMatch(app); });
+    reg.registerAlgorithm(MANGA, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmManga(app); });
     reg.registerAlgorithm(AFTER_EFFECT,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
     reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
