@@ -178,8 +178,8 @@ void AlgorithmFacePartBeauty::extractPair() {
     FacePartBeautyInfo& config = *m_config;
     vision::AIFaceFeatureInfo& a = *m_features[0];
     vision::AIFaceFeatureInfo& b = *m_features[1];
-    const int32_t codeA = extract(*m_first, kPairRotation, a);
-    const int32_t codeB = extract(*m_second, kPairRotation, b);
+    const int32_t codeA = extract(m_first, kPairRotation, a);
+    const int32_t codeB = extract(m_second, kPairRotation, b);
     // Without a first face on either side there is nothing to compare.
     if (codeA != 0 || codeB != 0 || a.face_count < 1 || b.face_count < 1) {
         config.faceNum = 0;
@@ -191,7 +191,7 @@ void AlgorithmFacePartBeauty::extractPair() {
     m_infos.resize(2);
     fillInfo(m_infos[0], a.faces[0].feature);
     fillInfo(m_infos[1], b.faces[0].feature);
-    const int32_t sum = m_first->faceCount() + m_second->faceCount();
+    const int32_t sum = m_first.faceCount() + m_second.faceCount();
     if (sum != m_lastFaceCount) {
         m_faceIds[0] = a.faces[0].base.id;
         m_faceIds[1] = b.faces[0].base.id;
@@ -263,14 +263,14 @@ uint32_t AlgorithmFacePartBeauty::_doExecute(ZaskAlgorithmNodeContext& context) 
     const int32_t rotation = args.orient;
 
     if (slot == 1 && runtimeValue != -1) {
-        m_second.reset(new Image());
-        m_second->keepCopy(m_current);
+        m_second.keepCopy(m_current);
+        m_hasSecond = true;
     } else if (slot == 0) {
-        m_first.reset();
-        m_second.reset();
+        m_hasFirst = false;
+        m_hasSecond = false;
         if (runtimeValue != -1) {
-            m_first.reset(new Image());
-            m_first->keepCopy(m_current);
+            m_first.keepCopy(m_current);
+            m_hasFirst = true;
         }
         m_firstFaces = faceBuffer->second;
     }
@@ -278,13 +278,13 @@ uint32_t AlgorithmFacePartBeauty::_doExecute(ZaskAlgorithmNodeContext& context) 
 
     FacePartBeautyInfo& config = *m_config;
     const int32_t before = m_frameCounter;
-    if (m_first) {
-        if (!m_second) {
+    if (m_hasFirst) {
+        if (!m_hasSecond) {
             publish(*buffer);
             return NODE_STATUS_SUCCESS;
         }
-        const int32_t f = m_first->faceCount();
-        const int32_t g = m_second->faceCount();
+        const int32_t f = m_first.faceCount();
+        const int32_t g = m_second.faceCount();
         ++m_frameCounter;
         if (before % kExtractEvery != 0) {
             m_lastFaceCount = f == 1 ? g + 1 : f;
@@ -300,7 +300,7 @@ uint32_t AlgorithmFacePartBeauty::_doExecute(ZaskAlgorithmNodeContext& context) 
             config.faceNum = 0;
             config.newResult = true;
         } else {
-            extractSingle(*m_first, true, rotation);
+            extractSingle(m_first, true, rotation);
         }
         publish(*buffer);
         return NODE_STATUS_SUCCESS;

@@ -61,8 +61,11 @@ private:
     int32_t m_imageWidth = 0;
     int32_t m_imageHeight = 0;
     int32_t m_faceIds[2] = {-1, -1};
-    std::unique_ptr<Image> m_first;
-    std::unique_ptr<Image> m_second;
+    // The saved images of a pair; their buffers are reused from pair to pair.
+    Image m_first;
+    Image m_second;
+    bool m_hasFirst = false;
+    bool m_hasSecond = false;
     LustrinEngine::SharePtr<ZaskBuffer> m_firstFaces;
     Image m_current;
     LustrinEngine::SharePtr<FacePartBeautyInfo> m_config;
