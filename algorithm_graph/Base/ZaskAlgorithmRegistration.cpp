@@ -12,7 +12,9 @@
 #include "algorithm_graph/Algorithm/FaceNewLandmark/AlgorithmFaceNewLandmark.h"
 #include "algorithm_graph/Algorithm/FaceNewLandmark/FaceNewLandmarkBuffer.h"
 #include "algorithm_graph/Algorithm/FacePetDetect/AlgorithmFacePetDetect.h"
+#include "algorithm_graph/Algorithm/FaceGan/AlgorithmFaceGan.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
+#include "algorithm_graph/Algorithm/FacePartBeauty/AlgorithmFacePartBeauty.h"
 #include "algorithm_graph/Algorithm/FacePartBeauty/FacePartBeautyBuffer.h"
 #include "algorithm_graph/Algorithm/Foot/AlgorithmFoot.h"
 #include "algorithm_graph/Algorithm/Foot/FootBuffer.h"
@@ -20,6 +22,7 @@
 #include "algorithm_graph/Algorithm/HandObjectSegTrack/AlgorithmHandObjectSegTrack.h"
 #include "algorithm_graph/Algorithm/HandObjectSegTrack/HandObjectSegTrackBuffer.h"
 #include "algorithm_graph/Algorithm/HairColor/HairColorBuffer.h"
+#include "algorithm_graph/Algorithm/HdrNet/AlgorithmHdrNet.h"
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/AlgorithmBuildingSeg.h"
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
@@ -38,6 +41,8 @@
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/AlgorithmHeadFitting.h"
 #include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
+#include "algorithm_graph/Algorithm/AfterEffect/AfterEffectBuffer.h"
+#include "algorithm_graph/Algorithm/AfterEffect/AlgorithmAfterEffect.h"
 #include "algorithm_graph/Algorithm/Action/AlgorithmActionDetect.h"
 #include "algorithm_graph/Algorithm/Action/AlgorithmActionRecognition.h"
 #include "algorithm_graph/Algorithm/Joints/AlgorithmJoints.h"
@@ -49,10 +54,15 @@
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/HeadSeg/AlgorithmHeadSeg.h"
 #include "algorithm_graph/Algorithm/HeadSeg/HeadSegBuffer.h"
+#include "algorithm_graph/Algorithm/Kaveno/AlgorithmKaveno.h"
+#include "algorithm_graph/Algorithm/Kaveno/KavenoBuffer.h"
+#include "algorithm_graph/Algorithm/LaughGan/AlgorithmLaughGan.h"
 #include "algorithm_graph/Algorithm/LaughGan/LaughGanBuffer.h"
+#include "algorithm_graph/Algorithm/Manga/AlgorithmManga.h"
 #include "algorithm_graph/Algorithm/Manga/MangaBuffer.h"
 #include "algorithm_graph/Algorithm/Matting/AlgorithmMatting.h"
 #include "algorithm_graph/Algorithm/Matting/MattingBuffer.h"
+#include "algorithm_graph/Algorithm/MemojiMatch/AlgorithmMemojiMatch.h"
 #include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
 #include "algorithm_graph/Algorithm/Nail/AlgorithmNail.h"
@@ -70,6 +80,7 @@
 #include "algorithm_graph/Algorithm/VideoCls/VideoClsBuffer.h"
 #include "algorithm_graph/Algorithm/SkySeg/SkySegBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
+#include "algorithm_graph/Algorithm/Teeth/AlgorithmTeeth.h"
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
 #include "algorithm_graph/Algorithm/TrackingAr/AlgorithmTrackingAr.h"
 #include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
@@ -136,6 +147,20 @@ void initAlgorithmRegisterInternal() {
     reg.registerBuffer(RESULT_HAIR_COLOR, []() -> ZaskBuffer* { return new HairColorBuffer(); });
     reg.registerBuffer(RESULT_FACE_GAN, []() -> ZaskBuffer* { return new FaceGanBuffer(); });
     reg.registerBuffer(RESULT_HDR_NET, []() -> ZaskBuffer* { return new HdrNetBuffer(); });
+    reg.registerAlgorithm(FACE_GAN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFaceGan(app); });
+    reg.registerAlgorithm(LAUGH_GAN, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmLaughGan(app); });
+    reg.registerAlgorithm(KAVENO, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmKaveno(app); });
+    reg.registerBuffer(RESULT_KAVENO, []() -> ZaskBuffer* { return new KavenoBuffer(); });
+    reg.registerAlgorithm(TEETH, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmTeeth(app); });
+    reg.registerAlgorithm(FACE_PART_BEAUTY,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmFacePartBeauty(app); });
+    reg.registerAlgorithm(MEMOJI_MATCH,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmMemojiMatch(app); });
+    reg.registerAlgorithm(MANGA, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmManga(app); });
+    reg.registerAlgorithm(AFTER_EFFECT,
+                          [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmAfterEffect(app); });
+    reg.registerBuffer(RESULT_AFTER_EFFECT, []() -> ZaskBuffer* { return new AfterEffectBuffer(); });
+    reg.registerAlgorithm(HDR_NET, [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmHdrNet(app); });
     reg.registerAlgorithm(BUILDING_SEG,
                           [](ZaskApplication* app) -> ZaskAlgorithm* { return new AlgorithmBuildingSeg(app); });
     reg.registerBuffer(RESULT_BUILDING_SEG, []() -> ZaskBuffer* { return new BuildingSegBuffer(); });

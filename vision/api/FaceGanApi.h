@@ -44,6 +44,7 @@ struct FaceGanApi {
     int32_t (*Gan_InitModelFromBuf)(void* handle, const char* data, int64_t size, int32_t first, int32_t second);
     int32_t (*Gan_DoFaceGan)(void* handle, const FaceGanInput* input, int32_t config, FaceGanOutput* output);
     int32_t (*Gan_ReleaseHandle)(void* handle);
+    int32_t (*Gan_SetParam)(void* handle, int32_t id, int32_t value);
 };
 
 }  // namespace vision

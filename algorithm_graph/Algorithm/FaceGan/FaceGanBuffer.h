@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Matrix4x4f.h"
 #include "foundation/Thread/RefBase.h"
 #include "foundation/Thread/SharePtr.h"
 
@@ -24,6 +25,8 @@ public:
     int32_t outHeight = 0;
     int32_t outChannel = 0;
     std::vector<float> affine;  // 6 values
+    // The six values as the 4 x 4 that places the image in the frame.
+    LustrinEngine::Matrix4x4f affineMatrix;
     float x = 0.0f;  // box in pixels
     float y = 0.0f;
     float width = 0.0f;

@@ -17,6 +17,7 @@ constexpr AlgorithmResultType RESULT_FACE_PART_BEAUTY = static_cast<AlgorithmRes
 struct FacePartBeautyFace {
     int32_t beauty_id = 0;
     std::vector<float> beauty_score;  // 5 part scores
+    std::vector<float> features;      // the face's feature vector
 };
 
 class FacePartBeautyInfo : public LustrinEngine::RefBase {
@@ -40,6 +41,8 @@ class FacePartBeautyBuffer : public ZaskBuffer {
 public:
     FacePartBeautyBuffer() : ZaskBuffer(RESULT_FACE_PART_BEAUTY) {}
     LustrinEngine::SharePtr<FacePartBeautyInfo> info;
+    // The face result of the first image of a pair.
+    LustrinEngine::SharePtr<ZaskBuffer> firstFaces;
 
 protected:
     ~FacePartBeautyBuffer() override = default;

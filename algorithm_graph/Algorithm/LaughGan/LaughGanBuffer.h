@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Matrix4x4f.h"
 #include "foundation/Thread/RefBase.h"
 #include "foundation/Thread/SharePtr.h"
 
@@ -15,13 +16,15 @@ constexpr AlgorithmResultType RESULT_LAUGH_GAN = static_cast<AlgorithmResultType
 
 class LaughGanInfo : public LustrinEngine::RefBase {
 public:
-    int32_t faceId = 0;
+    int32_t faceId = -1;
     int32_t width = 0;  // generated image
     int32_t height = 0;
     int32_t imageWidth = 0;  // image the node worked on
     int32_t imageHeight = 0;
     std::vector<float> affine;   // 2 x 3; the node delivers 6
     std::vector<uint8_t> image;  // width x height x 3 bytes
+    // The six values as the 4 x 4 that places the image in the frame.
+    LustrinEngine::Matrix4x4f affineMatrix;
 };
 
 class LaughGanBuffer : public ZaskBuffer {

@@ -41,9 +41,13 @@ struct MemojiMessage {
 class MemojiMatchBuffer : public ZaskBuffer {
 public:
     MemojiMatchBuffer() : ZaskBuffer(RESULT_MEMOJI_MATCH) {}
+    // The node's own accumulators carry the type word -1.
+    explicit MemojiMatchBuffer(AlgorithmResultType type) : ZaskBuffer(type) {}
     LustrinEngine::SharePtr<MemojiResourceInfo> resource;
     LustrinEngine::SharePtr<MemojiEmbeddingInfo> embedding;
     MemojiMessage message;
+    // Gender score of the face (1 boy, 0 girl); 0.5 in a new accumulator.
+    float genderScore = 0.5f;
     // The buffer the scan chose as its result; null until it completes.
     LustrinEngine::SharePtr<MemojiMatchBuffer> selected;
 

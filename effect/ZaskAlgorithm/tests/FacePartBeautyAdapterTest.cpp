@@ -47,7 +47,7 @@ SharePtr<Zask::FacePartBeautyInfo> beautyInfo(size_t faces, int suffix, bool new
     info->newResult = newResult;
     info->keySuffix = suffix;
     for (size_t i = 0; i < faces; ++i) {
-        info->faces.push_back({static_cast<int32_t>(100 + i), {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
+        info->faces.push_back({static_cast<int32_t>(100 + i), {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {}});
     }
     return info;
 }

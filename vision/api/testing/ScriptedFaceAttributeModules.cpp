@@ -29,6 +29,12 @@ struct FaceGanCalls {
         if (code == 0 && output) *output = self->output;
         return code;
     }
+    static int32_t param(void* handle, int32_t id, int32_t value) {
+        auto* self = g_gan;
+        self->log("Gan_SetParam(handle=" + self->name(handle) + ", id=" + std::to_string(id) +
+                  ", value=" + std::to_string(value) + ")");
+        return self->answer("Gan_SetParam");
+    }
     static int32_t release(void* handle) {
         auto* self = g_gan;
         self->log("Gan_ReleaseHandle(handle=" + self->name(handle) + ")");
@@ -64,6 +70,7 @@ ScriptedFaceGanModule::ScriptedFaceGanModule() {
     m_table.Gan_InitModelFromBuf = &FaceGanCalls::init;
     m_table.Gan_DoFaceGan = &FaceGanCalls::run;
     m_table.Gan_ReleaseHandle = &FaceGanCalls::release;
+    m_table.Gan_SetParam = &FaceGanCalls::param;
     g_gan = this;
     ModuleRegistry<FaceGanApi>::set(&m_table);
 }
