@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/Features/Makeup/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
 #include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/asyn_api/BuiltinSetters.h"

@@ -1,4 +1,4 @@
-#include "effect/Features/Makeup/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
 
 #include <algorithm>
 #include <atomic>
