@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "effect/Features/FaceMakeupV2/algorithm/MlsCache2.h"
 #include "render_core/core/Vec2.h"
 
 struct AIFaceInfoBase;
@@ -31,6 +32,22 @@ class MakeupAlgorithm {
 public:
     static constexpr int kFacePoints = 248;
 
+    // Moving-least-squares affine warp of V[first..last] from the source
+    // anchors P onto the target anchors Q, anchor j weighted by W[j].  The
+    // first call builds the per-point cache (P, W and V come from the fixed
+    // standard face); every call recomputes the weighted target sums.
+    void initMlsCache2(const std::vector<VRC::Vec2>& P, const std::vector<VRC::Vec2>& Q,
+                       const std::vector<float>& W, const std::vector<VRC::Vec2>& V, int first, int last);
+    // out[index] = the warp of V[index]; out must hold index + 1 points.
+    void MlsAffineWithCache2(const std::vector<VRC::Vec2>& P, const std::vector<VRC::Vec2>& Q,
+                             const std::vector<VRC::Vec2>& V, std::vector<VRC::Vec2>& out, int index) const;
+    // The same warp for one point with unit anchor weights and no cache.
+    static VRC::Vec2 runMLSAffineOne(const std::vector<VRC::Vec2>& P, const std::vector<VRC::Vec2>& Q,
+                                     const VRC::Vec2& point);
+    // The teeth highlight needs no model of its own.
+    void useLipHighlightTeethModel() {}
+    const MlsCache2& mlsCache() const { return m_cache; }
+
     // The 248 points of one face; without an extra record only 0 to 113 are
     // filled and the others stay (0, 0).
     static void buildFacePoint248(const AIFaceInfoBase* face, const AIFaceInfoExtra* extra,
@@ -50,6 +67,11 @@ public:
     // Installs the process-wide tables (null removes them).
     static void setMeshTables(const Face248MeshTables* tables);
     static bool hasMeshTables();
+
+private:
+    int32_t m_reserved0 = 0;
+    MlsCache2 m_cache;
+    int32_t m_reserved1 = 0;
 };
 
 
