@@ -1,0 +1,202 @@
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupUtils.h"
+#include "effect/Features/FaceMakeupV2/algorithm/tests/MeshCheck.h"
+#include "effect/algorithm/FaceMesh/FaceZV106.h"
+#include "effect/algorithm/FaceMesh/FaceZV295.h"
+
+namespace EM = LustrinEngine::EffectMakeupV2;
+namespace MV = VQE::MakeupV2;
+using makeup_test::Tri;
+using VRC::Vec2;
+
+namespace {
+
+std::vector<Vec2> std106() {
+    const Vec2* s = VQE::FaceZV106::stdFace106();
+    return std::vector<Vec2>(s, s + 106);
+}
+
+TEST(MakeupFaceTables, SizesOfTheFixedTables) {
+    const struct {
+        const char* name;
+        size_t size;
+        size_t want;
+    } cases[] = {
+        {"gFaceTriangles", EM::gFaceTriangles.size(), 489},
+        {"gFaceTrianglesWithForehead", EM::gFaceTrianglesWithForehead.size(), 552},
+        {"gFaceTrianglesWithForeheadBorder", EM::gFaceTrianglesWithForeheadBorder.size(), 768},
+        {"gBrowPartTriangles", EM::gBrowPartTriangles.size(), 354},
+        {"kTriangleIndexBE180BrowInterpolation", EM::kTriangleIndexBE180BrowInterpolation.size(), 354},
+        {"gStandPupilTriangle", EM::gStandPupilTriangle.size(), 342},
+        {"Pomel_PupilIndex", EM::Pomel_PupilIndex.size(), 342},
+        {"gEyePartRectTriangle", EM::gEyePartRectTriangle.size(), 12},
+        {"gBrowPartRectTriangle", EM::gBrowPartRectTriangle.size(), 24},
+        {"kTriangleIndexBE180FaceInterpolation", EM::kTriangleIndexBE180FaceInterpolation.size(), 1656},
+        {"kMouthIndex", EM::kMouthIndex.size(), 99},
+        {"gStandPupilPoints", EM::gStandPupilPoints.size(), 40},
+        {"gFaceIndexForMls", EM::gFaceIndexForMls.size(), 92},
+        {"gFaceIndexForMlsWeight", EM::gFaceIndexForMlsWeight.size(), 92},
+        {"kLipv4SampleIndex", EM::kLipv4SampleIndex.size(), 22},
+        {"EXTENDPOINTINDEXES", EM::EXTENDPOINTINDEXES.size(), 8},
+        {"PomelPupilUV", EM::PomelPupilUV.size(), 234},
+        {"Pomelcv2stLipsMap", EM::Pomelcv2stLipsMap.size(), 64},
+        {"Pomelcv2stEyeMap", EM::Pomelcv2stEyeMap.size(), 22},
+        {"cv2stLipsMap", EM::cv2stLipsMap.size(), 64},
+        {"cv2stEyeMap", EM::cv2stEyeMap.size(), 22},
+        {"st2cvEyeMap", EM::st2cvEyeMap.size(), 22},
+        {"cv2cvLipsMap", EM::cv2cvLipsMap.size(), 64},
+        {"cv2cvEyeMap", EM::cv2cvEyeMap.size(), 22},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.size, c.want) << c.name;
+}
+
+TEST(MakeupFaceTables, FaceTablesArePrefixesThatPartitionTheFaceMesh) {
+    using makeup_test::startsWith;
+    EXPECT_TRUE(startsWith(EM::gFaceTriangles, {52, 0, 33, 0, 52, 1, 6, 84, 7}));
+    EXPECT_TRUE(startsWith(EM::gFaceTrianglesWithForehead, EM::gFaceTriangles));
+    EXPECT_TRUE(startsWith(EM::gFaceTrianglesWithForeheadBorder, EM::gFaceTrianglesWithForehead));
+    const auto maxOf = [](const Tri& t) { return std::max({t[0], t[1], t[2]}); };
+    for (const Tri& t : makeup_test::triangles(EM::gFaceTriangles)) EXPECT_LT(maxOf(t), 106);
+    const auto withForehead = makeup_test::triangles(EM::gFaceTrianglesWithForehead);
+    for (size_t i = 163; i < withForehead.size(); ++i) {
+        EXPECT_GE(maxOf(withForehead[i]), 106);
+        EXPECT_LT(maxOf(withForehead[i]), 117);
+    }
+    const auto all = makeup_test::triangles(EM::gFaceTrianglesWithForeheadBorder);
+    for (size_t i = 184; i < all.size(); ++i) EXPECT_GE(maxOf(all[i]), 117);
+    // The same triangles as the face mesh, as a set.
+    std::multiset<Tri> a(all.begin(), all.end());
+    const auto mesh = makeup_test::triangles(VQE::FaceZV106::face106Indices());
+    std::multiset<Tri> b(mesh.begin(), mesh.end());
+    EXPECT_EQ(a, b);
+    makeup_test::expectTriangulation("face", EM::gFaceTrianglesWithForeheadBorder,
+                                     VQE::FaceZV106::stdFaceTexUV106(), 1e-6);
+}
+
+TEST(MakeupFaceTables, BrowTableIsTheFirstBrowTwice) {
+    const auto& t = EM::gBrowPartTriangles;
+    EXPECT_TRUE(makeup_test::startsWith(t, {3, 11, 2, 11, 3, 10, 7, 21, 8}));
+    EXPECT_TRUE(makeup_test::endsWith(t, {27 + 34, 13 + 34, 33 + 34, 27 + 34, 33 + 34, 31 + 34}));
+    for (size_t i = 0; i < 177; ++i) {
+        EXPECT_LT(t[i], 34);
+        EXPECT_EQ(t[177 + i], t[i] + 34);
+    }
+    EXPECT_EQ(EM::kTriangleIndexBE180BrowInterpolation, t);
+    for (uint16_t i : t) EXPECT_LT(i, 68);
+}
+
+TEST(MakeupFaceTables, PupilTableAndTexturesFollowTheStandardIris) {
+    const auto& t = EM::gStandPupilTriangle;
+    EXPECT_TRUE(makeup_test::startsWith(t, {19, 37, 38, 0, 4, 5}));
+    EXPECT_TRUE(makeup_test::endsWith(t, {51, 70, 71}));
+    for (size_t i = 0; i < 171; ++i) EXPECT_EQ(t[171 + i], t[i] + 39);
+    EXPECT_EQ(EM::Pomel_PupilIndex, t);
+    const auto& uv = EM::PomelPupilUV;
+    std::vector<Vec2> layout;
+    for (size_t r = 0; r < 78; ++r) layout.emplace_back(uv[3 * r], uv[3 * r + 1]);
+    for (size_t r = 0; r < 39; ++r) {
+        EXPECT_EQ(uv[3 * r + 2], r < 20 ? 1.0f : 0.0f) << r;
+        EXPECT_EQ(layout[r], layout[39 + r]) << r;
+    }
+    EXPECT_EQ(layout[0], Vec2(0.5f, 0.5f));
+    EXPECT_EQ(layout[6], Vec2(0.144444f, 0.564444f));
+    // Feather point 19 + k lies 10 % beyond outline point k.
+    EXPECT_NEAR(layout[20].x, 0.471111f + (0.471111f - 0.5f) * 0.1f, 1e-6f);
+    // The triangles tile the feather disc of one eye: their areas add up to
+    // the area of the feather ring's polygon.
+    const std::vector<uint16_t> first(t.begin(), t.begin() + 171);
+    makeup_test::expectTriangulation("pupil", first, layout, 1e-7);
+    double sum = 0.0;
+    for (const Tri& tri : makeup_test::triangles(first)) sum += std::fabs(makeup_test::area2(layout, tri)) / 2;
+    double ring = 0.0;
+    for (size_t k = 20; k <= 38; ++k) {
+        const Vec2& a = layout[k];
+        const Vec2& b = layout[k == 38 ? 20 : k + 1];
+        ring += (static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y) / 2;
+    }
+    EXPECT_NEAR(sum, std::fabs(ring), 1e-6);
+}
+
+TEST(MakeupFaceTables, AnchorsMapsAndSmallTables) {
+    const auto& a = EM::gFaceIndexForMls;
+    EXPECT_EQ(a[0], 0);
+    EXPECT_EQ(a[16], 32);
+    EXPECT_EQ(a[17], 33);
+    EXPECT_EQ(a[30], 46);
+    EXPECT_EQ(a.back(), 185);
+    for (int i : a) EXPECT_LT(i, 295);
+    for (size_t i = 0; i < 92; ++i) EXPECT_EQ(EM::gFaceIndexForMlsWeight[i], i >= 17 && i <= 29 ? 3.0f : 1.0f) << i;
+    EXPECT_EQ(EM::kLipv4SampleIndex.front(), 148);
+    EXPECT_EQ(EM::kLipv4SampleIndex[10], 158);
+    EXPECT_EQ(EM::kLipv4SampleIndex[11], 163);
+    EXPECT_EQ(EM::kLipv4SampleIndex.back(), 173);
+    EXPECT_EQ(EM::EXTENDPOINTINDEXES, (std::vector<int>{34, 6, 12, 16, 20, 26, 41, 43}));
+    EXPECT_EQ(EM::cv2stLipsMap[0], 60);
+    EXPECT_EQ(EM::cv2stLipsMap[16], 61);
+    EXPECT_EQ(EM::cv2stLipsMap[17], 62);
+    EXPECT_EQ(EM::cv2stLipsMap[33], 63);
+    EXPECT_EQ(EM::cv2stLipsMap[63], 59);
+    EXPECT_EQ(EM::Pomelcv2stLipsMap, EM::cv2stLipsMap);
+    EXPECT_EQ(EM::cv2stEyeMap, (std::vector<int>{21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(EM::Pomelcv2stEyeMap, EM::cv2stEyeMap);
+    // The two eye maps undo each other.
+    for (int i = 0; i < 22; ++i) EXPECT_EQ(EM::cv2stEyeMap[static_cast<size_t>(EM::st2cvEyeMap[static_cast<size_t>(i)])], i);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(EM::cv2cvLipsMap[static_cast<size_t>(i)], i);
+    // kMouthIndex: 33 triangles over 30 local vertices.
+    for (uint16_t i : EM::kMouthIndex) EXPECT_LT(i, 30);
+    EXPECT_TRUE(makeup_test::startsWith(EM::kMouthIndex, {0, 16, 15, 16, 0, 1}));
+    EXPECT_TRUE(makeup_test::endsWith(EM::kMouthIndex, {28, 14, 29}));
+    EXPECT_EQ(EM::kTriangleIndexBE180FaceInterpolation, VQE::FaceZV295::face240Indices());
+}
+
+TEST(MakeupUtils, SplitToBuf) {
+    const struct {
+        const char* text;
+        int n;
+        int bufferSize;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"a+b+c", 5, 128, {"a", "b", "c"}},
+        {"a++b", 5, 128, {"a", "b"}},
+        {"a+b+", 5, 128, {"a", "b"}},
+        {"+a", 5, 128, {"", "a"}},
+        {"", 5, 128, {}},
+        {"a+b+c+d", 2, 128, {"a", "b+c+d"}},
+        {"abc+def", 5, 6, {"abc", "d"}},
+        {"abc+def", 5, 5, {"abc"}},
+        {"lips+eye", 0, 128, {}},
+    };
+    for (const auto& c : cases) {
+        const char* pieces[5] = {};
+        char buffer[128];
+        std::memset(buffer, 'x', sizeof buffer);
+        const int n = EM::split_to_buf(c.text, '+', pieces, c.n, buffer, c.bufferSize);
+        ASSERT_EQ(n, static_cast<int>(c.pieces.size())) << c.text;
+        for (int i = 0; i < n; ++i) EXPECT_EQ(pieces[i], c.pieces[static_cast<size_t>(i)]) << c.text << " " << i;
+        EXPECT_LT(std::strlen(buffer), static_cast<size_t>(c.bufferSize)) << c.text;
+    }
+    char small[4];
+    EXPECT_EQ(EM::split_to_buf(nullptr, '+', nullptr, 5, small, 4), 0);
+    EXPECT_EQ(small[0], '\0');
+}
+
+TEST(MakeupUtils, PointTemplates) {
+    const Vec2 a(1, 2), b(4, 6);
+    EXPECT_FLOAT_EQ(EM::distance(a, b), 5.0f);
+    Vec2 out;
+    const Vec2& r = EM::midPoint(a, b, out);
+    EXPECT_EQ(&r, &out);
+    EXPECT_EQ(out, Vec2(2.5f, 4.0f));
+}
+
+}  // namespace
