@@ -12,16 +12,23 @@
 // and applies the mesh's own vertex rules (forehead at 0.75, as the 106-point
 // table does); its triangles are made the same way over all 339 vertices.
 //
-// Usage: facetables <295 tables .cpp> <351 tables .cpp>
+// The face makeup's tables are made on the same standard face: the 248-point
+// layout's texture coordinates and its triangles with the mouth open and
+// closed.
+//
+// Usage: facetables <295 tables .cpp> <351 tables .cpp> <makeup tables .inc>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
 #include "effect/algorithm/FaceMesh/FaceZV106.h"
 #include "effect/algorithm/FaceMesh/FaceZV295.h"
 #include "effect/algorithm/FaceMesh/FaceZV351.h"
@@ -204,9 +211,164 @@ bool writeTables(const char* path, const char* header, const char* uvName, const
 
 }  // namespace
 
+namespace {
+
+// ---- Face makeup tables -------------------------------------------------
+
+std::vector<Vec2> range(const std::vector<Vec2>& v, size_t from, size_t to) {
+    return std::vector<Vec2>(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The 248-point layout on the standard face: landmarks, the eight points
+// around the face, brows, eye contours and the lips in the detector's order.
+std::vector<Vec2> standardFace248() {
+    namespace EM = LustrinEngine::EffectMakeupV2;
+    namespace MV = VQE::MakeupV2;
+    const Vec2* s = VQE::FaceZV106::stdFace106();
+    const std::vector<Vec2> lm(s, s + 106);
+    std::vector<Vec2> out(lm);
+    const Vec2 c = lm[46];
+    for (int i = 0; i < 8; ++i) {
+        const float k = i < 7 ? 2.0f : 3.0f;
+        const Vec2& p = lm[static_cast<size_t>(EM::EXTENDPOINTINDEXES[static_cast<size_t>(i)])];
+        out.emplace_back(c.x + k * (p.x - c.x), c.y + k * (p.y - c.y));
+    }
+    const std::vector<Vec2> brows = MV::cvtBrow106to240(lm);
+    out.insert(out.end(), brows.begin(), brows.end());
+    // The detector's eye order: each eye's contour read backwards from its
+    // tenth upper-lid point.
+    const std::vector<Vec2> eyes = MV::cvtEye106to240(lm);
+    for (size_t e = 0; e < 2; ++e)
+        for (size_t i = 0; i < 22; ++i) out.push_back(eyes[22 * e + (i < 11 ? 10 - i : 32 - i)]);
+    const std::vector<Vec2> lips = MV::cvtMouth106to240(lm);
+    for (int i = 0; i < 64; ++i) out.push_back(lips[static_cast<size_t>(EM::Pomelcv2stLipsMap[static_cast<size_t>(i)])]);
+    return out;
+}
+
+bool inPolygon(const std::vector<Vec2>& p, const std::vector<int>& poly, double x, double y) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Vec2& a = p[static_cast<size_t>(poly[i])];
+        const Vec2& b = p[static_cast<size_t>(poly[j])];
+        if ((a.y > y) != (b.y > y) && x < (static_cast<double>(b.x) - a.x) * (y - a.y) / (static_cast<double>(b.y) - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+std::vector<Tri> delaunay(const std::vector<Vec2>& pts, const std::set<int>& unused) {
+    std::vector<Vec2> used;
+    std::vector<int> back;
+    for (int i = 0; i < static_cast<int>(pts.size()); ++i) {
+        if (unused.count(i)) continue;
+        used.push_back(pts[static_cast<size_t>(i)]);
+        back.push_back(i);
+    }
+    VRC::Delaunay d;
+    d.triangulate(used);
+    std::vector<Tri> tris;
+    for (const auto& t : d.getTriangles()) {
+        Tri r{back[static_cast<size_t>(t.m_p1->m_index)], back[static_cast<size_t>(t.m_p2->m_index)],
+              back[static_cast<size_t>(t.m_p3->m_index)]};
+        // Counter-clockwise in texture space (y down: clockwise on screen).
+        if (area2(pts, r[0], r[1], r[2]) < 0) std::swap(r[1], r[2]);
+        tris.push_back(r);
+    }
+    return tris;
+}
+
+// Orders tris as: `first` (their own vertex order), the others, `last`.
+std::vector<Tri> ordered(const std::vector<Tri>& tris, const std::vector<Tri>& first, const std::vector<Tri>& last) {
+    std::vector<Tri> out(first);
+    for (const Tri& t : tris)
+        if (!has(first, t) && !has(last, t)) out.push_back(t);
+    out.insert(out.end(), last.begin(), last.end());
+    return out;
+}
+
+struct PomelMesh {
+    std::vector<Vec2> uv;
+    std::vector<Tri> open, closed;
+};
+
+// The 248-point mesh: one vertex per position (the contours' copies of
+// landmarks win, and the landmarks the contours replace are left out), the
+// inner lip outline kept as edges so that the 30 triangles of the mouth
+// opening can be left out for an open mouth.
+PomelMesh pomelMesh() {
+    PomelMesh m;
+    m.uv = standardFace248();
+    std::set<int> unused;
+    for (int i = 33; i <= 42; ++i) unused.insert(i);
+    for (int i = 52; i <= 77; ++i) unused.insert(i);
+    for (int i = 84; i <= 105; ++i) unused.insert(i);
+    std::vector<Tri> tris = delaunay(m.uv, unused);
+    std::vector<int> inner;
+    for (int i = 201; i <= 217; ++i) inner.push_back(i);
+    for (int i = 232; i >= 218; --i) inner.push_back(i);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        const int a = inner[i], b = inner[(i + 1) % inner.size()];
+        if (!insertEdge(tris, m.uv, a, b)) std::fprintf(stderr, "248 mesh: lip edge %d %d cannot be put in\n", a, b);
+    }
+    const std::vector<Tri> first = {{183, 172, 171}, {236, 235, 13}};
+    const Tri lastOpen{247, 232, 246};
+    const Tri lastClosed{216, 217, 232};
+    for (const Tri& t : {first[0], first[1], lastOpen, lastClosed})
+        if (!has(tris, t) && !putIn(tris, m.uv, t))
+            std::fprintf(stderr, "248 mesh: triangle %d %d %d cannot be put in\n", t[0], t[1], t[2]);
+    std::vector<Tri> opening, rest;
+    for (const Tri& t : tris) {
+        bool allInner = true;
+        for (int v : t) allInner = allInner && v >= 201 && v <= 232;
+        double cx = 0, cy = 0;
+        for (int v : t) {
+            cx += m.uv[static_cast<size_t>(v)].x / 3.0;
+            cy += m.uv[static_cast<size_t>(v)].y / 3.0;
+        }
+        (allInner && inPolygon(m.uv, inner, cx, cy) ? opening : rest).push_back(t);
+    }
+    m.open = ordered(rest, first, {lastOpen});
+    m.closed = m.open;
+    const std::vector<Tri> mouth = ordered(opening, {}, {lastClosed});
+    m.closed.insert(m.closed.end(), mouth.begin(), mouth.end());
+    std::fprintf(stderr, "248 mesh: %zu open, %zu closed triangles\n", m.open.size(), m.closed.size());
+    return m;
+}
+
+void writeIndexArray(FILE* f, const char* name, const std::vector<Tri>& tris) {
+    std::fprintf(f, "// %zu triangles.\nconstexpr uint16_t %s[%zu] = {\n", tris.size(), name, 3 * tris.size());
+    for (size_t i = 0; i < tris.size(); ++i)
+        std::fprintf(f, "    %d, %d, %d,%s", tris[i][0], tris[i][1], tris[i][2], (i % 4 == 3) ? "\n" : "");
+    std::fprintf(f, "\n};\n\n");
+}
+
+void writeUVArray(FILE* f, const char* name, const std::vector<Vec2>& uv) {
+    std::fprintf(f, "constexpr float %s[%zu] = {\n", name, 2 * uv.size());
+    for (size_t i = 0; i < uv.size(); ++i)
+        std::fprintf(f, "    %.6ff, %.6ff,%s", uv[i].x, uv[i].y, (i % 3 == 2) ? "\n" : "");
+    std::fprintf(f, "\n};\n\n");
+}
+
+bool writeMakeupTables(const char* path) {
+    const PomelMesh pomel = pomelMesh();
+    FILE* f = std::fopen(path, "w");
+    if (!f) {
+        std::perror(path);
+        return false;
+    }
+    std::fprintf(f, "// Generated by tools/facetables; do not edit.\n\n");
+    writeUVArray(f, "kPomelMeshUV", pomel.uv);
+    writeIndexArray(f, "kPomelMouthOpen", pomel.open);
+    writeIndexArray(f, "kPomelMouthClose", pomel.closed);
+    std::fclose(f);
+    return pomel.open.size() == 341 && pomel.closed.size() == 371;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <295 tables .cpp> <351 tables .cpp>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <295 tables .cpp> <351 tables .cpp> <makeup tables .inc>\n", argv[0]);
         return 2;
     }
     const std::vector<Vec2> face240 = standardFace240();
@@ -222,5 +384,6 @@ int main(int argc, char** argv) {
                                    "kFace240IndicesData", tris295, 552);
     const bool ok351 = writeTables(argv[2], "effect/algorithm/FaceMesh/FaceZV351.h", "kStdFaceTexUV351Data",
                                    layout351, "kFace351IndicesData", tris351, 648);
-    return ok295 && ok351 ? 0 : 1;
+    const bool okMakeup = writeMakeupTables(argv[3]);
+    return ok295 && ok351 && okMakeup ? 0 : 1;
 }

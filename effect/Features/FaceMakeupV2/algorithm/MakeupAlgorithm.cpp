@@ -1,18 +1,16 @@
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "foundation/log/VQELog.h"
 
 namespace VQE {
 
 namespace {
-
-std::atomic<const Face248MeshTables*> g_tables{nullptr};
 
 float dist(const VRC::Vec2& a, const VRC::Vec2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -70,25 +68,25 @@ bool MakeupAlgorithm::isMouthOpen(const std::vector<VRC::Vec2>& points) {
 }
 
 bool MakeupAlgorithm::getFace248UV(std::vector<float>& out) {
-    const Face248MeshTables* tables = g_tables.load();
-    if (!tables || !tables->uv || out.size() < 2 * kFacePoints) return false;
-    std::copy(tables->uv, tables->uv + 2 * kFacePoints, out.begin());
+    const std::vector<float>& uv = LustrinEngine::EffectMakeupV2::PomelMeshUV;
+    if (out.size() < uv.size()) {
+        VQE_LOG(6, "MakeupAlgorithm::getFace248UV: room for %d of %d coordinates", static_cast<int>(out.size()),
+                static_cast<int>(uv.size()));
+        return false;
+    }
+    std::copy(uv.begin(), uv.end(), out.begin());
     return true;
 }
 
 bool MakeupAlgorithm::getFaceIndex(const std::vector<VRC::Vec2>& points, std::vector<uint16_t>& out) {
     out.clear();
-    const Face248MeshTables* tables = g_tables.load();
-    if (!tables || points.size() < 248) return false;
-    const bool open = isMouthOpen(points);
-    const uint16_t* list = open ? tables->mouthOpen : tables->mouthClose;
-    const size_t count = open ? tables->mouthOpenCount : tables->mouthCloseCount;
-    if (!list) return false;
-    out.assign(list, list + count);
+    if (points.size() < kFacePoints) {
+        VQE_LOG(6, "MakeupAlgorithm::getFaceIndex: %d points, 248 needed", static_cast<int>(points.size()));
+        return false;
+    }
+    out = isMouthOpen(points) ? LustrinEngine::EffectMakeupV2::Pomel_MouthOpenIndices
+                              : LustrinEngine::EffectMakeupV2::Pomel_MouthCloseIndices;
     return true;
 }
-
-void MakeupAlgorithm::setMeshTables(const Face248MeshTables* tables) { g_tables.store(tables); }
-bool MakeupAlgorithm::hasMeshTables() { return g_tables.load() != nullptr; }
 
 }  // namespace VQE

@@ -11,6 +11,8 @@ namespace EffectMakeupV2 {
 
 namespace {
 
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTablesGenerated.inc"
+
 // n copies of the first `count` triangles' indices, copy k offset by k * stride.
 IndexTable repeated(const uint16_t* first, size_t count, int copies, uint16_t stride) {
     IndexTable out;
@@ -158,6 +160,9 @@ const std::vector<float> gFaceIndexForMlsWeight = mlsWeights();
 const std::vector<int> kLipv4SampleIndex = range({{148, 158}, {163, 173}});
 
 const std::vector<int> EXTENDPOINTINDEXES = {34, 6, 12, 16, 20, 26, 41, 43};
+const std::vector<float> PomelMeshUV(std::begin(kPomelMeshUV), std::end(kPomelMeshUV));
+const IndexTable Pomel_MouthOpenIndices(std::begin(kPomelMouthOpen), std::end(kPomelMouthOpen));
+const IndexTable Pomel_MouthCloseIndices(std::begin(kPomelMouthClose), std::end(kPomelMouthClose));
 const std::vector<float> PomelPupilUV = pupilUV(gStandPupilPoints);
 const std::vector<int> Pomelcv2stLipsMap = lipsAltToContour();
 const std::vector<int> Pomelcv2stEyeMap = eyeDetectorToContour();

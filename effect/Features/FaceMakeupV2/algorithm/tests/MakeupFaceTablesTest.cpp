@@ -200,3 +200,73 @@ TEST(MakeupUtils, PointTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Vec2> layoutOf(const std::vector<float>& uv) {
+    std::vector<Vec2> p;
+    for (size_t i = 0; i + 1 < uv.size(); i += 2) p.emplace_back(uv[i], uv[i + 1]);
+    return p;
+}
+
+double hullArea(std::vector<Vec2> p) {
+    std::sort(p.begin(), p.end(), [](const Vec2& a, const Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    const auto cross = [](const Vec2& o, const Vec2& a, const Vec2& b) {
+        return (static_cast<double>(a.x) - o.x) * (static_cast<double>(b.y) - o.y) -
+               (static_cast<double>(a.y) - o.y) * (static_cast<double>(b.x) - o.x);
+    };
+    std::vector<Vec2> h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
+        h[k++] = p[i - 1];
+    }
+    double a = 0;
+    for (size_t i = 0; i + 1 < k; ++i) a += (static_cast<double>(h[i].x) * h[i + 1].y - static_cast<double>(h[i + 1].x) * h[i].y) / 2;
+    return std::fabs(a);
+}
+
+double areaSum(const std::vector<uint16_t>& t, const std::vector<Vec2>& layout) {
+    double s = 0;
+    for (const Tri& tri : makeup_test::triangles(t)) s += std::fabs(makeup_test::area2(layout, tri)) / 2;
+    return s;
+}
+
+TEST(MakeupFaceTables, PomelMeshCoversTheStandardFaceWithAndWithoutTheMouthOpening) {
+    const auto& open = EM::Pomel_MouthOpenIndices;
+    const auto& closed = EM::Pomel_MouthCloseIndices;
+    ASSERT_EQ(open.size(), 1023u);
+    ASSERT_EQ(closed.size(), 1113u);
+    ASSERT_EQ(EM::PomelMeshUV.size(), 496u);
+    EXPECT_TRUE(makeup_test::startsWith(open, {183, 172, 171, 236, 235, 13}));
+    EXPECT_TRUE(makeup_test::endsWith(open, {247, 232, 246}));
+    EXPECT_TRUE(makeup_test::startsWith(closed, open));
+    EXPECT_TRUE(makeup_test::endsWith(closed, {216, 217, 232}));
+    // The 30 extra triangles lie in the mouth opening: inner lip points only.
+    for (size_t i = open.size(); i < closed.size(); ++i) {
+        EXPECT_GE(closed[i], 201);
+        EXPECT_LE(closed[i], 232);
+    }
+    const std::vector<Vec2> layout = layoutOf(EM::PomelMeshUV);
+    makeup_test::expectTriangulation("pomel closed", closed, layout, 1e-7);
+    // No gap and no overlap: the areas add up to the covered (convex) area.
+    std::set<int> used(closed.begin(), closed.end());
+    std::vector<Vec2> usedPoints;
+    for (int i : used) usedPoints.push_back(layout[static_cast<size_t>(i)]);
+    EXPECT_NEAR(areaSum(closed, layout), hullArea(usedPoints), 1e-6);
+    // The texture layout is the makeup layout of the standard face itself.
+    const std::vector<Vec2> s = std106();
+    for (size_t i = 0; i < 106; ++i) EXPECT_EQ(layout[i], s[i]) << i;
+    const std::vector<Vec2> lips = MV::cvtMouth106to240(s);
+    // Written with six decimals.
+    for (size_t i = 0; i < 64; ++i) {
+        EXPECT_NEAR(layout[184 + i].x, lips[static_cast<size_t>(EM::Pomelcv2stLipsMap[i])].x, 1e-6f) << i;
+        EXPECT_NEAR(layout[184 + i].y, lips[static_cast<size_t>(EM::Pomelcv2stLipsMap[i])].y, 1e-6f) << i;
+    }
+}
+
+}  // namespace
