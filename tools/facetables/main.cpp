@@ -235,11 +235,14 @@ std::vector<Vec2> standardFace248() {
     }
     const std::vector<Vec2> brows = MV::cvtBrow106to240(lm);
     out.insert(out.end(), brows.begin(), brows.end());
-    // The detector's eye order: each eye's contour read backwards from its
-    // tenth upper-lid point.
+    // The eyes in the detector's order, from which the contour order takes
+    // point st2cvEyeMap[i] at position i.
     const std::vector<Vec2> eyes = MV::cvtEye106to240(lm);
-    for (size_t e = 0; e < 2; ++e)
-        for (size_t i = 0; i < 22; ++i) out.push_back(eyes[22 * e + (i < 11 ? 10 - i : 32 - i)]);
+    for (size_t e = 0; e < 2; ++e) {
+        std::vector<Vec2> detector(22);
+        for (size_t i = 0; i < 22; ++i) detector[static_cast<size_t>(EM::st2cvEyeMap[i])] = eyes[22 * e + i];
+        out.insert(out.end(), detector.begin(), detector.end());
+    }
     const std::vector<Vec2> lips = MV::cvtMouth106to240(lm);
     for (int i = 0; i < 64; ++i) out.push_back(lips[static_cast<size_t>(EM::Pomelcv2stLipsMap[static_cast<size_t>(i)])]);
     return out;
@@ -349,8 +352,61 @@ void writeUVArray(FILE* f, const char* name, const std::vector<Vec2>& uv) {
     std::fprintf(f, "\n};\n\n");
 }
 
+// One eye's ring mesh.  The ring closes on itself at two vertices that lie
+// at the same point (`seam` and `twin`): the triangulation is made without
+// the twin, then the triangles around the seam on the lower lid's side take
+// the twin instead, and two zero-area triangles join the two where the sides
+// meet, so that both stay vertices of one connected mesh.
+std::vector<Tri> eyeRingMesh(const std::vector<Vec2>& pts, int seam, int twin, const std::vector<Tri>& first,
+                             const char* name) {
+    std::vector<Tri> tris;
+    for (const Tri& t : delaunay(pts, {twin}))
+        if (std::fabs(area2(pts, t[0], t[1], t[2])) > 1e-12) tris.push_back(t);
+    for (const Tri& t : first)
+        if (!has(tris, t) && !putIn(tris, pts, t))
+            std::fprintf(stderr, "%s: triangle %d %d %d cannot be put in\n", name, t[0], t[1], t[2]);
+    const Vec2& a = pts[static_cast<size_t>(seam)];
+    const Vec2& b = pts[0];
+    const auto side = [&](double x, double y) {
+        return (static_cast<double>(b.x) - a.x) * (y - a.y) - (static_cast<double>(b.y) - a.y) * (x - a.x) > 0;
+    };
+    const bool lower = side(pts[16].x, pts[16].y);
+    std::set<int> upperNeighbours, lowerNeighbours;
+    for (Tri& t : tris) {
+        if (std::find(t.begin(), t.end(), seam) == t.end()) continue;
+        double cx = 0, cy = 0;
+        for (int v : t) {
+            cx += pts[static_cast<size_t>(v)].x / 3.0;
+            cy += pts[static_cast<size_t>(v)].y / 3.0;
+        }
+        const bool onLower = side(cx, cy) == lower;
+        for (int& v : t) {
+            if (v == seam && onLower) v = twin;
+        }
+        for (int v : t)
+            if (v != seam && v != twin) (onLower ? lowerNeighbours : upperNeighbours).insert(v);
+    }
+    for (int x : upperNeighbours)
+        if (lowerNeighbours.count(x)) tris.push_back({x, seam, twin});
+    return ordered(tris, first, {});
+}
+
+// Both eyes: the first eye's triangles, then the same moved to the second
+// eye (offset added) with their vertex order reversed.
+std::vector<Tri> bothEyes(const std::vector<Tri>& eye, int offset) {
+    std::vector<Tri> out(eye);
+    for (const Tri& t : eye) out.push_back({t[2] + offset, t[1] + offset, t[0] + offset});
+    return out;
+}
+
 bool writeMakeupTables(const char* path) {
     const PomelMesh pomel = pomelMesh();
+    const Vec2* s = VQE::FaceZV106::stdFace106();
+    const std::vector<Vec2> stdEyes = VQE::MakeupV2::cvtEye106to240(std::vector<Vec2>(s, s + 106));
+    const std::vector<Vec2> ring = VQE::MakeupV2::calEyeOuterContour(stdEyes);
+    const std::vector<Tri> eye =
+        eyeRingMesh(range(ring, 0, 82), 22, 47, {{4, 18, 3}, {18, 4, 17}, {21, 46, 0}}, "eye part");
+    std::fprintf(stderr, "eye part: %zu triangles per eye\n", eye.size());
     FILE* f = std::fopen(path, "w");
     if (!f) {
         std::perror(path);
@@ -360,8 +416,9 @@ bool writeMakeupTables(const char* path) {
     writeUVArray(f, "kPomelMeshUV", pomel.uv);
     writeIndexArray(f, "kPomelMouthOpen", pomel.open);
     writeIndexArray(f, "kPomelMouthClose", pomel.closed);
+    writeIndexArray(f, "kEyePart", bothEyes(eye, 82));
     std::fclose(f);
-    return pomel.open.size() == 341 && pomel.closed.size() == 371;
+    return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157;
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ const std::vector<int> EXTENDPOINTINDEXES = {34, 6, 12, 16, 20, 26, 41, 43};
 const std::vector<float> PomelMeshUV(std::begin(kPomelMeshUV), std::end(kPomelMeshUV));
 const IndexTable Pomel_MouthOpenIndices(std::begin(kPomelMouthOpen), std::end(kPomelMouthOpen));
 const IndexTable Pomel_MouthCloseIndices(std::begin(kPomelMouthClose), std::end(kPomelMouthClose));
+const IndexTable gEyePartTriangles(std::begin(kEyePart), std::end(kEyePart));
+const IndexTable kTriangleIndexBE180EyeInterpolation = gEyePartTriangles;
 const std::vector<float> PomelPupilUV = pupilUV(gStandPupilPoints);
 const std::vector<int> Pomelcv2stLipsMap = lipsAltToContour();
 const std::vector<int> Pomelcv2stEyeMap = eyeDetectorToContour();

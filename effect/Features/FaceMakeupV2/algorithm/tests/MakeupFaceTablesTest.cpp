@@ -262,10 +262,55 @@ TEST(MakeupFaceTables, PomelMeshCoversTheStandardFaceWithAndWithoutTheMouthOpeni
     const std::vector<Vec2> s = std106();
     for (size_t i = 0; i < 106; ++i) EXPECT_EQ(layout[i], s[i]) << i;
     const std::vector<Vec2> lips = MV::cvtMouth106to240(s);
+    // Eyes in the detector's order: contour point i is its point st2cvEyeMap[i].
+    const std::vector<Vec2> eyes = MV::cvtEye106to240(s);
+    for (size_t e = 0; e < 2; ++e)
+        for (size_t i = 0; i < 22; ++i) {
+            const Vec2& p = layout[140 + 22 * e + static_cast<size_t>(EM::st2cvEyeMap[i])];
+            EXPECT_NEAR(p.x, eyes[22 * e + i].x, 1e-6f) << e << " " << i;
+            EXPECT_NEAR(p.y, eyes[22 * e + i].y, 1e-6f) << e << " " << i;
+        }
     // Written with six decimals.
     for (size_t i = 0; i < 64; ++i) {
         EXPECT_NEAR(layout[184 + i].x, lips[static_cast<size_t>(EM::Pomelcv2stLipsMap[i])].x, 1e-6f) << i;
         EXPECT_NEAR(layout[184 + i].y, lips[static_cast<size_t>(EM::Pomelcv2stLipsMap[i])].y, 1e-6f) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Triangles that join the ring's two coinciding vertices.
+bool viaSeam(const Tri& t) {
+    const auto has = [&](int v) { return std::find(t.begin(), t.end(), v) != t.end(); };
+    return (has(22) && has(47)) || (has(104) && has(129));
+}
+
+TEST(MakeupFaceTables, EyePartIsOneRingMeshPerEye) {
+    const auto& t = EM::gEyePartTriangles;
+    ASSERT_EQ(t.size(), 942u);
+    EXPECT_EQ(EM::kTriangleIndexBE180EyeInterpolation, t);
+    EXPECT_TRUE(makeup_test::startsWith(t, {4, 18, 3, 18, 4, 17, 21, 46, 0}));
+    // Second half: the first moved by 82 with each triangle's order reversed.
+    std::multiset<Tri> first, second;
+    for (size_t i = 0; i < 471; i += 3) {
+        EXPECT_LT(std::max({t[i], t[i + 1], t[i + 2]}), 82);
+        first.insert({t[i + 2] + 82, t[i + 1] + 82, t[i] + 82});
+        second.insert({t[471 + i], t[471 + i + 1], t[471 + i + 2]});
+    }
+    EXPECT_EQ(first, second);
+    std::set<int> used(t.begin(), t.end());
+    EXPECT_EQ(used.size(), 164u) << "every ring point, both seam copies included";
+    const Vec2* s = VQE::FaceZV106::stdFace106();
+    const std::vector<Vec2> ring = MV::calEyeOuterContour(MV::cvtEye106to240(std::vector<Vec2>(s, s + 106)));
+    makeup_test::expectTriangulation("eye part", t, ring, 1e-7, viaSeam);
+    for (int half = 0; half < 2; ++half) {
+        const std::vector<uint16_t> part(t.begin() + 471 * half, t.begin() + 471 * (half + 1));
+        // The ring mesh fills the eye's rectangle (corners 77 to 80).
+        const size_t o = 82 * static_cast<size_t>(half);
+        const std::vector<Vec2> corners = {ring[o + 77], ring[o + 78], ring[o + 79], ring[o + 80]};
+        EXPECT_NEAR(areaSum(part, ring), hullArea(corners), 1e-7) << half;
     }
 }
 
