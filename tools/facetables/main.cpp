@@ -358,11 +358,13 @@ void writeUVArray(FILE* f, const char* name, const std::vector<Vec2>& uv) {
 // the twin instead, and two zero-area triangles join the two where the sides
 // meet, so that both stay vertices of one connected mesh.
 std::vector<Tri> eyeRingMesh(const std::vector<Vec2>& pts, int seam, int twin, const std::vector<Tri>& first,
-                             const char* name) {
+                             const std::vector<Tri>& last, const char* name) {
     std::vector<Tri> tris;
     for (const Tri& t : delaunay(pts, {twin}))
         if (std::fabs(area2(pts, t[0], t[1], t[2])) > 1e-12) tris.push_back(t);
-    for (const Tri& t : first)
+    std::vector<Tri> wanted(first);
+    wanted.insert(wanted.end(), last.begin(), last.end());
+    for (const Tri& t : wanted)
         if (!has(tris, t) && !putIn(tris, pts, t))
             std::fprintf(stderr, "%s: triangle %d %d %d cannot be put in\n", name, t[0], t[1], t[2]);
     const Vec2& a = pts[static_cast<size_t>(seam)];
@@ -388,7 +390,7 @@ std::vector<Tri> eyeRingMesh(const std::vector<Vec2>& pts, int seam, int twin, c
     }
     for (int x : upperNeighbours)
         if (lowerNeighbours.count(x)) tris.push_back({x, seam, twin});
-    return ordered(tris, first, {});
+    return ordered(tris, first, last);
 }
 
 // Both eyes: the first eye's triangles, then the same moved to the second
@@ -399,14 +401,46 @@ std::vector<Tri> bothEyes(const std::vector<Tri>& eye, int offset) {
     return out;
 }
 
+// The Pomel eye texture: the Pomel eye rings of the standard face's eyes as
+// the 248-point layout holds them.  The rings are built the right way up:
+// built upside down with the same sides they would fold into the eye.
+std::vector<Vec2> pomelEyeUV(const std::vector<Vec2>& face248) {
+    namespace EM = LustrinEngine::EffectMakeupV2;
+    std::vector<Vec2> t(44);
+    for (size_t e = 0; e < 2; ++e)
+        for (size_t i = 0; i < 22; ++i) {
+            const Vec2& p = face248[140 + 22 * e + static_cast<size_t>(EM::st2cvEyeMap[i])];
+            t[22 * e + i] = p;
+        }
+    std::vector<Vec2> uv = VQE::MakeupV2::calEyeOuterContourPomel(t, true);
+    const std::vector<Vec2> second = VQE::MakeupV2::calEyeOuterContourPomel(t, false);
+    uv.insert(uv.end(), second.begin(), second.end());
+    return uv;
+}
+
+// Left and right eye triangles alternating, the right ones the left ones
+// moved by 87.
+std::vector<Tri> alternating(const std::vector<Tri>& left) {
+    std::vector<Tri> out;
+    for (const Tri& t : left) {
+        out.push_back(t);
+        out.push_back({t[0] + 87, t[1] + 87, t[2] + 87});
+    }
+    return out;
+}
+
 bool writeMakeupTables(const char* path) {
     const PomelMesh pomel = pomelMesh();
     const Vec2* s = VQE::FaceZV106::stdFace106();
     const std::vector<Vec2> stdEyes = VQE::MakeupV2::cvtEye106to240(std::vector<Vec2>(s, s + 106));
     const std::vector<Vec2> ring = VQE::MakeupV2::calEyeOuterContour(stdEyes);
     const std::vector<Tri> eye =
-        eyeRingMesh(range(ring, 0, 82), 22, 47, {{4, 18, 3}, {18, 4, 17}, {21, 46, 0}}, "eye part");
+        eyeRingMesh(range(ring, 0, 82), 22, 47, {{4, 18, 3}, {18, 4, 17}, {21, 46, 0}}, {}, "eye part");
     std::fprintf(stderr, "eye part: %zu triangles per eye\n", eye.size());
+    const std::vector<Vec2> eyeUV = pomelEyeUV(pomel.uv);
+    const std::vector<Tri> pomelEye =
+        eyeRingMesh(range(eyeUV, 0, 87), 22, 47, {{5, 16, 17}, {16, 5, 6}}, {{86, 66, 84}}, "Pomel eye");
+    std::fprintf(stderr, "Pomel eye: %zu triangles per eye\n", pomelEye.size());
     FILE* f = std::fopen(path, "w");
     if (!f) {
         std::perror(path);
@@ -417,8 +451,10 @@ bool writeMakeupTables(const char* path) {
     writeIndexArray(f, "kPomelMouthOpen", pomel.open);
     writeIndexArray(f, "kPomelMouthClose", pomel.closed);
     writeIndexArray(f, "kEyePart", bothEyes(eye, 82));
+    writeUVArray(f, "kPomelEyeUV", eyeUV);
+    writeIndexArray(f, "kPomelEyeIndices", alternating(pomelEye));
     std::fclose(f);
-    return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157;
+    return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157 && pomelEye.size() == 167;
 }
 
 }  // namespace

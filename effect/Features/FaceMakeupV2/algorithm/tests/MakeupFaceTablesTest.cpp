@@ -284,7 +284,7 @@ namespace {
 // Triangles that join the ring's two coinciding vertices.
 bool viaSeam(const Tri& t) {
     const auto has = [&](int v) { return std::find(t.begin(), t.end(), v) != t.end(); };
-    return (has(22) && has(47)) || (has(104) && has(129));
+    return (has(22) && has(47)) || (has(104) && has(129)) || (has(109) && has(134));
 }
 
 TEST(MakeupFaceTables, EyePartIsOneRingMeshPerEye) {
@@ -311,6 +311,42 @@ TEST(MakeupFaceTables, EyePartIsOneRingMeshPerEye) {
         const size_t o = 82 * static_cast<size_t>(half);
         const std::vector<Vec2> corners = {ring[o + 77], ring[o + 78], ring[o + 79], ring[o + 80]};
         EXPECT_NEAR(areaSum(part, ring), hullArea(corners), 1e-7) << half;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MakeupFaceTables, PomelEyeMeshAlternatesTheEyesOverItsTexture) {
+    const auto& t = EM::PomelEyeIndices;
+    ASSERT_EQ(t.size(), 1002u);
+    ASSERT_EQ(EM::PomelEyeUV.size(), 348u);
+    EXPECT_TRUE(makeup_test::startsWith(t, {5, 16, 17, 92, 103, 104, 16, 5, 6, 103, 92, 93}));
+    EXPECT_TRUE(makeup_test::endsWith(t, {173, 153, 171}));
+    const auto tris = makeup_test::triangles(t);
+    for (size_t i = 0; i < tris.size(); i += 2) {
+        EXPECT_LT(std::max({tris[i][0], tris[i][1], tris[i][2]}), 87);
+        EXPECT_EQ(tris[i + 1], (Tri{tris[i][0] + 87, tris[i][1] + 87, tris[i][2] + 87}));
+    }
+    const std::vector<Vec2> uv = layoutOf(EM::PomelEyeUV);
+    // The texture is the Pomel ring of each standard eye.
+    const std::vector<Vec2> eyes = MV::cvtEye106to240(std106());
+    const std::vector<Vec2> left = MV::calEyeOuterContourPomel(eyes, true);
+    const std::vector<Vec2> right = MV::calEyeOuterContourPomel(eyes, false);
+    for (size_t i = 0; i < 87; ++i) {
+        EXPECT_NEAR(uv[i].x, left[i].x, 1e-6f);
+        EXPECT_NEAR(uv[i].y, left[i].y, 1e-6f);
+        EXPECT_NEAR(uv[87 + i].x, right[i].x, 1e-6f);
+        EXPECT_NEAR(uv[87 + i].y, right[i].y, 1e-6f);
+    }
+    makeup_test::expectTriangulation("pomel eye", t, uv, 1e-7, viaSeam);
+    for (int half = 0; half < 2; ++half) {
+        std::vector<uint16_t> part;
+        for (size_t i = static_cast<size_t>(half); i < tris.size(); i += 2) part.insert(part.end(), tris[i].begin(), tris[i].end());
+        const size_t o = 87 * static_cast<size_t>(half);
+        const std::vector<Vec2> corners = {uv[o + 82], uv[o + 83], uv[o + 84], uv[o + 85]};
+        EXPECT_NEAR(areaSum(part, uv), hullArea(corners), 1e-7) << half;
     }
 }
 
