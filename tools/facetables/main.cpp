@@ -434,9 +434,42 @@ bool writeMakeupTables(const char* path) {
     const Vec2* s = VQE::FaceZV106::stdFace106();
     const std::vector<Vec2> stdEyes = VQE::MakeupV2::cvtEye106to240(std::vector<Vec2>(s, s + 106));
     const std::vector<Vec2> ring = VQE::MakeupV2::calEyeOuterContour(stdEyes);
-    const std::vector<Tri> eye =
+    std::vector<Tri> eye =
         eyeRingMesh(range(ring, 0, 82), 22, 47, {{4, 18, 3}, {18, 4, 17}, {21, 46, 0}}, {}, "eye part");
     std::fprintf(stderr, "eye part: %zu triangles per eye\n", eye.size());
+    // The dense eye mesh begins with 54 triangles of the eye-part mesh: the
+    // eye-part mesh lists those it shares with the dense one first.
+    const std::vector<Vec2> dense = VQE::MakeupV2::calDenseEyeOuterContour(stdEyes);
+    const std::vector<Tri> quoted = {{4, 18, 3}, {18, 4, 17}, {21, 46, 0}};
+    const std::vector<Tri> quadSplit = {{75, 84, 87}, {75, 87, 85}};
+    std::vector<Tri> wantDense(quoted);
+    wantDense.insert(wantDense.end(), quadSplit.begin(), quadSplit.end());
+    std::vector<Tri> denseEye = eyeRingMesh(range(dense, 0, 94), 22, 47, wantDense, {}, "dense eye");
+    std::vector<Tri> shared(quoted);
+    for (const Tri& t : eye)
+        if (shared.size() < 54 && !has(quoted, t) && has(denseEye, t)) shared.push_back(t);
+    if (shared.size() < 54) std::fprintf(stderr, "dense eye: only %zu triangles shared\n", shared.size());
+    eye = ordered(eye, shared, {});
+    // Shared triangles keep the eye-part mesh's vertex order.
+    std::vector<Tri> denseRest;
+    for (const Tri& t : denseEye)
+        if (!has(shared, t)) denseRest.push_back(t);
+    denseEye = shared;
+    denseEye.insert(denseEye.end(), denseRest.begin(), denseRest.end());
+    std::fprintf(stderr, "dense eye: %zu triangles per eye\n", denseEye.size());
+    // The second eye splits the quadrilateral 75, 84, 87, 85 along 84-85.
+    std::vector<Tri> denseBoth = bothEyes(denseEye, 94);
+    size_t split = 0;
+    for (size_t i = denseEye.size(); i < denseBoth.size(); ++i) {
+        Tri back{denseBoth[i][2] - 94, denseBoth[i][1] - 94, denseBoth[i][0] - 94};
+        for (size_t q = 0; q < 2; ++q) {
+            if (sorted(back) != sorted(quadSplit[q])) continue;
+            const Tri other = q == 0 ? Tri{84, 85, 75} : Tri{84, 87, 85};
+            denseBoth[i] = {other[2] + 94, other[1] + 94, other[0] + 94};
+            ++split;
+        }
+    }
+    if (split != 2) std::fprintf(stderr, "dense eye: quadrilateral not found\n");
     const std::vector<Vec2> eyeUV = pomelEyeUV(pomel.uv);
     const std::vector<Tri> pomelEye =
         eyeRingMesh(range(eyeUV, 0, 87), 22, 47, {{5, 16, 17}, {16, 5, 6}}, {{86, 66, 84}}, "Pomel eye");
@@ -451,10 +484,12 @@ bool writeMakeupTables(const char* path) {
     writeIndexArray(f, "kPomelMouthOpen", pomel.open);
     writeIndexArray(f, "kPomelMouthClose", pomel.closed);
     writeIndexArray(f, "kEyePart", bothEyes(eye, 82));
+    writeIndexArray(f, "kDenseEyePart", denseBoth);
     writeUVArray(f, "kPomelEyeUV", eyeUV);
     writeIndexArray(f, "kPomelEyeIndices", alternating(pomelEye));
     std::fclose(f);
-    return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157 && pomelEye.size() == 167;
+    return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157 && pomelEye.size() == 167 &&
+           denseEye.size() == 181 && shared.size() == 54 && split == 2;
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ namespace {
 // Triangles that join the ring's two coinciding vertices.
 bool viaSeam(const Tri& t) {
     const auto has = [&](int v) { return std::find(t.begin(), t.end(), v) != t.end(); };
-    return (has(22) && has(47)) || (has(104) && has(129)) || (has(109) && has(134));
+    return (has(22) && has(47)) || (has(104) && has(129)) || (has(109) && has(134)) || (has(116) && has(141));
 }
 
 TEST(MakeupFaceTables, EyePartIsOneRingMeshPerEye) {
@@ -347,6 +347,50 @@ TEST(MakeupFaceTables, PomelEyeMeshAlternatesTheEyesOverItsTexture) {
         const size_t o = 87 * static_cast<size_t>(half);
         const std::vector<Vec2> corners = {uv[o + 82], uv[o + 83], uv[o + 84], uv[o + 85]};
         EXPECT_NEAR(areaSum(part, uv), hullArea(corners), 1e-7) << half;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MakeupFaceTables, DenseEyeSharesItsStartWithTheEyePartAndSplitsOneQuadPerEye) {
+    const auto& t = EM::kTriangleIndexDenseBE180EyeInterpolation;
+    ASSERT_EQ(t.size(), 1086u);
+    EXPECT_TRUE(std::equal(t.begin(), t.begin() + 162, EM::gEyePartTriangles.begin()));
+    const auto tris = makeup_test::triangles(t);
+    std::multiset<Tri> firstMoved, second;
+    for (size_t i = 0; i < 181; ++i) {
+        EXPECT_LT(std::max({tris[i][0], tris[i][1], tris[i][2]}), 94);
+        Tri m = {tris[i][2] + 94, tris[i][1] + 94, tris[i][0] + 94};
+        std::sort(m.begin(), m.end());
+        firstMoved.insert(m);
+        Tri s2 = tris[181 + i];
+        std::sort(s2.begin(), s2.end());
+        second.insert(s2);
+    }
+    // The quadrilateral 75, 84, 87, 85: along 75-87 first, along 84-85 second.
+    const auto sortedTri = [](Tri x) {
+        std::sort(x.begin(), x.end());
+        return x;
+    };
+    for (const Tri& q : {Tri{75, 84, 87}, Tri{75, 85, 87}}) {
+        EXPECT_EQ(firstMoved.count(sortedTri({q[0] + 94, q[1] + 94, q[2] + 94})), 1u);
+        EXPECT_EQ(second.count(sortedTri({q[0] + 94, q[1] + 94, q[2] + 94})), 0u);
+        firstMoved.erase(sortedTri({q[0] + 94, q[1] + 94, q[2] + 94}));
+    }
+    for (const Tri& q : {Tri{84, 85, 75}, Tri{84, 85, 87}}) {
+        EXPECT_EQ(second.count(sortedTri({q[0] + 94, q[1] + 94, q[2] + 94})), 1u);
+        second.erase(sortedTri({q[0] + 94, q[1] + 94, q[2] + 94}));
+    }
+    EXPECT_EQ(firstMoved, second);
+    const std::vector<Vec2> dense = MV::calDenseEyeOuterContour(MV::cvtEye106to240(std106()));
+    makeup_test::expectTriangulation("dense eye", t, dense, 1e-7, viaSeam);
+    for (int half = 0; half < 2; ++half) {
+        const std::vector<uint16_t> part(t.begin() + 543 * half, t.begin() + 543 * (half + 1));
+        const size_t o = 94 * static_cast<size_t>(half);
+        const std::vector<Vec2> corners = {dense[o + 89], dense[o + 90], dense[o + 91], dense[o + 92]};
+        EXPECT_NEAR(areaSum(part, dense), hullArea(corners), 1e-7) << half;
     }
 }
 
