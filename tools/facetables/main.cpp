@@ -418,6 +418,30 @@ std::vector<Vec2> pomelEyeUV(const std::vector<Vec2>& face248) {
     return uv;
 }
 
+// The 89 mouth-part points of the standard face: the lip lines (chordal
+// splines through the lip landmarks), the jaw below the mouth and the nose
+// bottom above it.
+std::vector<Vec2> mouthPart89(const std::vector<Vec2>& lm) {
+    namespace MV = VQE::MakeupV2;
+    const auto spline = [&](std::initializer_list<int> idx, const std::vector<int>& counts) {
+        std::vector<Vec2> pts;
+        for (int i : idx) pts.push_back(lm[static_cast<size_t>(i)]);
+        return MV::catmullromInterpolate(pts, counts, MV::CHORDAL, false);
+    };
+    std::vector<Vec2> out = spline({84, 85, 86, 87, 88, 89, 90}, {3, 3, 2, 2, 3, 3});
+    const std::vector<Vec2> upperInner = spline({96, 97, 98, 99, 100}, {4, 4, 4, 4});
+    out.insert(out.end(), upperInner.begin(), upperInner.end());
+    const std::vector<Vec2> lowerInner = spline({96, 103, 102, 101, 100}, {4, 4, 4, 4});
+    out.insert(out.end(), lowerInner.begin() + 1, lowerInner.begin() + 16);
+    const std::vector<Vec2> lowerOuter = spline({84, 95, 94, 93, 92, 91, 90}, {2, 3, 3, 3, 3, 2});
+    out.insert(out.end(), lowerOuter.begin() + 1, lowerOuter.begin() + 16);
+    for (int i = 8; i <= 25; ++i) out.push_back(lm[static_cast<size_t>(i)]);
+    for (int i = 47; i <= 51; ++i) out.push_back(lm[static_cast<size_t>(i)]);
+    out.push_back(lm[82]);
+    out.push_back(lm[83]);
+    return out;
+}
+
 // Left and right eye triangles alternating, the right ones the left ones
 // moved by 87.
 std::vector<Tri> alternating(const std::vector<Tri>& left) {
@@ -470,6 +494,14 @@ bool writeMakeupTables(const char* path) {
         }
     }
     if (split != 2) std::fprintf(stderr, "dense eye: quadrilateral not found\n");
+    const std::vector<Vec2> mouth = mouthPart89(std::vector<Vec2>(s, s + 106));
+    std::vector<Tri> mouthTris = delaunay(mouth, {});
+    const std::vector<Tri> mouthFirst = {{86, 85, 88}, {15, 86, 88}};
+    for (const Tri& t : mouthFirst)
+        if (!has(mouthTris, t) && !putIn(mouthTris, mouth, t))
+            std::fprintf(stderr, "mouth part: triangle %d %d %d cannot be put in\n", t[0], t[1], t[2]);
+    mouthTris = ordered(mouthTris, mouthFirst, {});
+    std::fprintf(stderr, "mouth part: %zu triangles\n", mouthTris.size());
     const std::vector<Vec2> eyeUV = pomelEyeUV(pomel.uv);
     const std::vector<Tri> pomelEye =
         eyeRingMesh(range(eyeUV, 0, 87), 22, 47, {{5, 16, 17}, {16, 5, 6}}, {{86, 66, 84}}, "Pomel eye");
@@ -485,11 +517,12 @@ bool writeMakeupTables(const char* path) {
     writeIndexArray(f, "kPomelMouthClose", pomel.closed);
     writeIndexArray(f, "kEyePart", bothEyes(eye, 82));
     writeIndexArray(f, "kDenseEyePart", denseBoth);
+    writeIndexArray(f, "kMouthPart", mouthTris);
     writeUVArray(f, "kPomelEyeUV", eyeUV);
     writeIndexArray(f, "kPomelEyeIndices", alternating(pomelEye));
     std::fclose(f);
     return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157 && pomelEye.size() == 167 &&
-           denseEye.size() == 181 && shared.size() == 54 && split == 2;
+           denseEye.size() == 181 && shared.size() == 54 && split == 2 && mouthTris.size() == 156;
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ const IndexTable Pomel_MouthCloseIndices(std::begin(kPomelMouthClose), std::end(
 const IndexTable gEyePartTriangles(std::begin(kEyePart), std::end(kEyePart));
 const IndexTable kTriangleIndexBE180EyeInterpolation = gEyePartTriangles;
 const IndexTable kTriangleIndexDenseBE180EyeInterpolation(std::begin(kDenseEyePart), std::end(kDenseEyePart));
+const IndexTable gMouthPartTriangle(std::begin(kMouthPart), std::end(kMouthPart));
 const IndexTable PomelEyeIndices(std::begin(kPomelEyeIndices), std::end(kPomelEyeIndices));
 const std::vector<float> PomelEyeUV(std::begin(kPomelEyeUV), std::end(kPomelEyeUV));
 const std::vector<float> PomelPupilUV = pupilUV(gStandPupilPoints);

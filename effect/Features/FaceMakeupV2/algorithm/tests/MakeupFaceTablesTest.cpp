@@ -395,3 +395,39 @@ TEST(MakeupFaceTables, DenseEyeSharesItsStartWithTheEyePartAndSplitsOneQuadPerEy
 }
 
 }  // namespace
+
+namespace {
+
+// The mouth-part layout: outer upper lip, inner upper lip, inner and outer
+// lower lip (chordal splines through the lip landmarks), the jaw below and
+// the nose bottom above.
+std::vector<Vec2> mouthPart89(const std::vector<Vec2>& lm) {
+    const auto spline = [&](std::vector<int> idx, std::vector<int> counts) {
+        std::vector<Vec2> pts;
+        for (int i : idx) pts.push_back(lm[static_cast<size_t>(i)]);
+        return MV::catmullromInterpolate(pts, counts, MV::CHORDAL, false);
+    };
+    std::vector<Vec2> out = spline({84, 85, 86, 87, 88, 89, 90}, {3, 3, 2, 2, 3, 3});
+    const auto b = spline({96, 97, 98, 99, 100}, {4, 4, 4, 4});
+    out.insert(out.end(), b.begin(), b.end());
+    const auto c = spline({96, 103, 102, 101, 100}, {4, 4, 4, 4});
+    out.insert(out.end(), c.begin() + 1, c.begin() + 16);
+    const auto d = spline({84, 95, 94, 93, 92, 91, 90}, {2, 3, 3, 3, 3, 2});
+    out.insert(out.end(), d.begin() + 1, d.begin() + 16);
+    for (int i : {8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 47, 48, 49, 50, 51, 82, 83})
+        out.push_back(lm[static_cast<size_t>(i)]);
+    return out;
+}
+
+TEST(MakeupFaceTables, MouthPartTilesTheMouthRegion) {
+    const auto& t = EM::gMouthPartTriangle;
+    ASSERT_EQ(t.size(), 468u);
+    EXPECT_TRUE(makeup_test::startsWith(t, {86, 85, 88, 15, 86, 88}));
+    const std::vector<Vec2> layout = mouthPart89(std106());
+    ASSERT_EQ(layout.size(), 89u);
+    makeup_test::expectTriangulation("mouth part", t, layout, 1e-7);
+    EXPECT_EQ(std::set<int>(t.begin(), t.end()).size(), 89u);
+    EXPECT_NEAR(areaSum(t, layout), hullArea(layout), 1e-7);
+}
+
+}  // namespace
