@@ -519,6 +519,11 @@ bool writeMakeupTables(const char* path) {
     writeIndexArray(f, "kDenseEyePart", denseBoth);
     writeIndexArray(f, "kMouthPart", mouthTris);
     writeUVArray(f, "kPomelEyeUV", eyeUV);
+    // The 295-point whole face of the standard face, every group taken from
+    // the 240-point standard face as it is.
+    std::vector<Vec2> uv295;
+    VQE::MakeupV2::convertToBE180Interpolation(VQE::FaceZV295::stdFace240(), true, true, true, uv295);
+    writeUVArray(f, "kPomelCV295UV", uv295);
     writeIndexArray(f, "kPomelEyeIndices", alternating(pomelEye));
     std::fclose(f);
     return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157 && pomelEye.size() == 167 &&

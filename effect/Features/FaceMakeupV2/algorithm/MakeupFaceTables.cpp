@@ -169,6 +169,7 @@ const IndexTable kTriangleIndexDenseBE180EyeInterpolation(std::begin(kDenseEyePa
 const IndexTable gMouthPartTriangle(std::begin(kMouthPart), std::end(kMouthPart));
 const IndexTable PomelEyeIndices(std::begin(kPomelEyeIndices), std::end(kPomelEyeIndices));
 const std::vector<float> PomelEyeUV(std::begin(kPomelEyeUV), std::end(kPomelEyeUV));
+const std::vector<float> PomelCV295UV(std::begin(kPomelCV295UV), std::end(kPomelCV295UV));
 const std::vector<float> PomelPupilUV = pupilUV(gStandPupilPoints);
 const std::vector<int> Pomelcv2stLipsMap = lipsAltToContour();
 const std::vector<int> Pomelcv2stEyeMap = eyeDetectorToContour();

@@ -431,3 +431,22 @@ TEST(MakeupFaceTables, MouthPartTilesTheMouthRegion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MakeupFaceTables, CV295TextureIsTheStandardWholeFace) {
+    ASSERT_EQ(EM::PomelCV295UV.size(), 590u);
+    const std::vector<Vec2> uv = layoutOf(EM::PomelCV295UV);
+    VQE::FaceZV295 mesh;
+    const std::vector<Vec2>& face = mesh.getStdUV();
+    ASSERT_EQ(face.size(), 295u);
+    for (size_t i = 0; i < 295; ++i) {
+        EXPECT_NEAR(uv[i].x, face[i].x, 1e-6f) << i;
+        EXPECT_NEAR(uv[i].y, face[i].y, 1e-6f) << i;
+        EXPECT_TRUE(uv[i].x >= 0 && uv[i].x <= 1 && uv[i].y >= 0 && uv[i].y <= 1) << i;
+    }
+    // The whole-face mesh tiles it.
+    makeup_test::expectTriangulation("whole face", EM::kTriangleIndexBE180FaceInterpolation, uv, 1e-7);
+}
+
+}  // namespace
