@@ -446,6 +446,78 @@ std::vector<Vec2> mouthPart89(const std::vector<Vec2>& lm) {
     return out;
 }
 
+// Removes boundary triangles (one edge on the border, the opposite vertex
+// inside) from the thinnest up until `want` remain, keeping `keep`; the
+// border thus stays one simple loop and every vertex stays used.
+void trimBorder(std::vector<Tri>& tris, const std::vector<Vec2>& p, size_t want, const std::vector<Tri>& keep) {
+    const auto edgeKey = [](int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); };
+    while (tris.size() > want) {
+        std::map<std::pair<int, int>, int> uses;
+        for (const Tri& t : tris)
+            for (int e = 0; e < 3; ++e) ++uses[edgeKey(t[e], t[(e + 1) % 3])];
+        std::set<int> border;
+        for (const auto& u : uses)
+            if (u.second == 1) {
+                border.insert(u.first.first);
+                border.insert(u.first.second);
+            }
+        double best = 1e300;
+        size_t bestAt = tris.size();
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const Tri& t = tris[i];
+            if (has(keep, t)) continue;
+            int outer = 0, opposite = -1;
+            for (int e = 0; e < 3; ++e)
+                if (uses[edgeKey(t[e], t[(e + 1) % 3])] == 1) {
+                    ++outer;
+                    opposite = t[(e + 2) % 3];
+                }
+            if (outer != 1 || border.count(opposite)) continue;
+            // Thinness: area over the squared longest edge.
+            double longest = 0;
+            for (int e = 0; e < 3; ++e) {
+                const Vec2& a = p[static_cast<size_t>(t[e])];
+                const Vec2& b = p[static_cast<size_t>(t[(e + 1) % 3])];
+                longest = std::max(longest, std::pow(static_cast<double>(a.x) - b.x, 2) + std::pow(static_cast<double>(a.y) - b.y, 2));
+            }
+            const double q = std::fabs(area2(p, t[0], t[1], t[2])) / longest;
+            if (q < best) {
+                best = q;
+                bestAt = i;
+            }
+        }
+        if (bestAt == tris.size()) {
+            std::fprintf(stderr, "trim: stuck at %zu triangles\n", tris.size());
+            return;
+        }
+        tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(bestAt));
+    }
+}
+
+// The mouth region of the 295-point whole face: the jaw below the mouth,
+// the lips and the fill points around the mouth and on the chin.
+std::vector<Tri> standMouthMesh(const std::vector<Vec2>& face295) {
+    std::set<int> unused;
+    std::set<int> region;
+    for (int i = 9; i <= 23; ++i) region.insert(i);
+    for (int i = 116; i <= 179; ++i) region.insert(i);
+    for (int i = 247; i <= 251; ++i) region.insert(i);
+    for (int i = 267; i <= 292; ++i) region.insert(i);
+    for (int i = 0; i < static_cast<int>(face295.size()); ++i)
+        if (!region.count(i)) unused.insert(i);
+    std::vector<Tri> tris = delaunay(face295, unused);
+    const std::vector<Tri> first = {{133, 148, 132}, {148, 133, 149}};
+    const Tri last{278, 292, 285};
+    for (const Tri& t : {first[0], first[1], last})
+        if (!has(tris, t) && !putIn(tris, face295, t))
+            std::fprintf(stderr, "stand mouth: triangle %d %d %d cannot be put in\n", t[0], t[1], t[2]);
+    std::fprintf(stderr, "stand mouth: %zu triangles before trimming\n", tris.size());
+    std::vector<Tri> keep(first);
+    keep.push_back(last);
+    trimBorder(tris, face295, 196, keep);
+    return ordered(tris, first, {last});
+}
+
 // Left and right eye triangles alternating, the right ones the left ones
 // moved by 87.
 std::vector<Tri> alternating(const std::vector<Tri>& left) {
@@ -528,9 +600,12 @@ bool writeMakeupTables(const char* path) {
     std::vector<Vec2> uv295;
     VQE::MakeupV2::convertToBE180Interpolation(VQE::FaceZV295::stdFace240(), true, true, true, uv295);
     writeUVArray(f, "kPomelCV295UV", uv295);
+    const std::vector<Tri> standMouth = standMouthMesh(uv295);
+    std::fprintf(stderr, "stand mouth: %zu triangles\n", standMouth.size());
+    writeIndexArray(f, "kStandMouth", standMouth);
     writeIndexArray(f, "kPomelEyeIndices", alternating(pomelEye));
     std::fclose(f);
-    return pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157 && pomelEye.size() == 167 &&
+    return standMouth.size() == 196 && pomel.open.size() == 341 && pomel.closed.size() == 371 && eye.size() == 157 && pomelEye.size() == 167 &&
            denseEye.size() == 181 && shared.size() == 54 && split == 2 && mouthTris.size() == 156;
 }
 

@@ -167,6 +167,7 @@ const IndexTable gEyePartTriangles(std::begin(kEyePart), std::end(kEyePart));
 const IndexTable kTriangleIndexBE180EyeInterpolation = gEyePartTriangles;
 const IndexTable kTriangleIndexDenseBE180EyeInterpolation(std::begin(kDenseEyePart), std::end(kDenseEyePart));
 const IndexTable gMouthPartTriangle(std::begin(kMouthPart), std::end(kMouthPart));
+const IndexTable gStandMouthTriangle(std::begin(kStandMouth), std::end(kStandMouth));
 const IndexTable PomelEyeIndices(std::begin(kPomelEyeIndices), std::end(kPomelEyeIndices));
 const std::vector<float> PomelEyeUV(std::begin(kPomelEyeUV), std::end(kPomelEyeUV));
 const std::vector<float> PomelCV295UV(std::begin(kPomelCV295UV), std::end(kPomelCV295UV));

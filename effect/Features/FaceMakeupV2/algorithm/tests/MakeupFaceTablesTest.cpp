@@ -445,8 +445,29 @@ TEST(MakeupFaceTables, CV295TextureIsTheStandardWholeFace) {
         EXPECT_NEAR(uv[i].y, face[i].y, 1e-6f) << i;
         EXPECT_TRUE(uv[i].x >= 0 && uv[i].x <= 1 && uv[i].y >= 0 && uv[i].y <= 1) << i;
     }
-    // The whole-face mesh tiles it.
+    // The whole-face mesh tiles it, and the mouth-region mesh a part of it.
     makeup_test::expectTriangulation("whole face", EM::kTriangleIndexBE180FaceInterpolation, uv, 1e-7);
+    const auto& mouth = EM::gStandMouthTriangle;
+    ASSERT_EQ(mouth.size(), 588u);
+    EXPECT_TRUE(makeup_test::startsWith(mouth, {133, 148, 132, 148, 133, 149}));
+    EXPECT_TRUE(makeup_test::endsWith(mouth, {278, 292, 285}));
+    for (uint16_t i : mouth) {
+        EXPECT_GE(i, 9);
+        EXPECT_LE(i, 292);
+    }
+    makeup_test::expectTriangulation("stand mouth", mouth, uv, 1e-7);
+    // The mouth opening is covered: the lip centres' midpoint lies in a triangle.
+    const Vec2 c = MV::midPoint(uv[116 + 22], uv[116 + 37]);
+    bool covered = false;
+    for (const Tri& t : makeup_test::triangles(mouth)) {
+        const auto side = [&](int a, int b) {
+            return (uv[static_cast<size_t>(b)].x - uv[static_cast<size_t>(a)].x) * (c.y - uv[static_cast<size_t>(a)].y) -
+                   (uv[static_cast<size_t>(b)].y - uv[static_cast<size_t>(a)].y) * (c.x - uv[static_cast<size_t>(a)].x);
+        };
+        const float s0 = side(t[0], t[1]), s1 = side(t[1], t[2]), s2 = side(t[2], t[0]);
+        covered = covered || (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+    }
+    EXPECT_TRUE(covered);
 }
 
 }  // namespace
