@@ -7,7 +7,9 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(pair "FaceZV295Tables.cpp|${SOURCE}" "FaceZV351Tables.cpp|${SOURCE}"
              "MakeupFaceTablesGenerated.inc|${MAKEUP_SOURCE}/algorithm"
-             "astronaut_face106.json|${MAKEUP_SOURCE}/tests/data" "astronaut_makeup.json|${MAKEUP_SOURCE}/tests/data")
+             "astronaut_face106.json|${MAKEUP_SOURCE}/tests/data" "astronaut_makeup.json|${MAKEUP_SOURCE}/tests/data"
+             "standface106.txt|${MAKEUP_SOURCE}/tests/data" "standface240.txt|${MAKEUP_SOURCE}/tests/data"
+             "standface287.txt|${MAKEUP_SOURCE}/tests/data")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 dir)

@@ -16,7 +16,8 @@
 // layout's texture coordinates and its triangles with the mouth open and
 // closed.
 //
-// It also writes the face fixture of the demo photo (astronaut.png): its 106
+// It also writes the standard face as makeup packages give it (106, 240 and
+// 287 points) and the face fixture of the demo photo (astronaut.png): its 106
 // landmarks and the makeup contours and irises made from them.
 //
 // Usage: facetables <295 tables .cpp> <351 tables .cpp> <makeup tables .inc> <fixture folder>
@@ -684,6 +685,46 @@ void writePoints(FILE* f, const char* name, const std::vector<Vec2>& pts, bool l
     std::fprintf(f, "\n  ]%s\n", last ? "" : ",");
 }
 
+// A standard-face key-point file: the point count, then one "x y" line per point.
+bool writeStandardFace(const std::string& path, const std::vector<Vec2>& pts) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::perror(path.c_str());
+        return false;
+    }
+    std::fprintf(f, "%zu\n", pts.size());
+    for (const Vec2& p : pts) std::fprintf(f, "%.6f %.6f\n", p.x, p.y);
+    std::fclose(f);
+    return true;
+}
+
+// The standard face in the three layouts that makeup packages give: the 106
+// landmarks; the 240-point list of the extra-contour models (landmarks, two
+// brows, two eyes and the lips, eyes and lips in the detector's orders); and
+// the 287-point list of the 248-point profile (its layout, then the iris and
+// its feather ring, stored upside down as that profile reads them).
+bool writeStandardFaces(const std::string& dir) {
+    namespace EM = LustrinEngine::EffectMakeupV2;
+    namespace MV = VQE::MakeupV2;
+    const Vec2* s = VQE::FaceZV106::stdFace106();
+    const std::vector<Vec2> lm(s, s + 106);
+    std::vector<Vec2> face240(lm);
+    const std::vector<Vec2> brows = MV::cvtBrow106to240(lm);
+    face240.insert(face240.end(), brows.begin(), brows.end());
+    const std::vector<Vec2> eyes = MV::cvtEye106to240(lm);
+    for (size_t e = 0; e < 2; ++e) {
+        std::vector<Vec2> detector(22);
+        for (size_t i = 0; i < 22; ++i) detector[static_cast<size_t>(EM::st2cvEyeMap[i])] = eyes[22 * e + i];
+        face240.insert(face240.end(), detector.begin(), detector.end());
+    }
+    const std::vector<Vec2> lips = MV::cvtMouth106to240(lm);
+    for (size_t i = 0; i < 64; ++i) face240.push_back(lips[static_cast<size_t>(EM::cv2stLipsMap[i])]);
+    std::vector<Vec2> face287 = standardFace248();
+    for (size_t r = 0; r < 39; ++r) face287.emplace_back(EM::PomelPupilUV[3 * r], 1.0f - EM::PomelPupilUV[3 * r + 1]);
+    return writeStandardFace(dir + "/standface106.txt", lm) && writeStandardFace(dir + "/standface240.txt", face240) &&
+           writeStandardFace(dir + "/standface287.txt", face287);
+}
+
 bool writeAstronaut(const std::string& dir) {
     namespace MV = VQE::MakeupV2;
     const std::vector<Vec2> lm = astronautFace106();
@@ -741,6 +782,6 @@ int main(int argc, char** argv) {
     const bool ok351 = writeTables(argv[2], "effect/algorithm/FaceMesh/FaceZV351.h", "kStdFaceTexUV351Data",
                                    layout351, "kFace351IndicesData", tris351, 648);
     const bool okMakeup = writeMakeupTables(argv[3]);
-    const bool okFixture = writeAstronaut(argv[4]);
+    const bool okFixture = writeAstronaut(argv[4]) && writeStandardFaces(argv[4]);
     return ok295 && ok351 && okMakeup && okFixture ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -468,6 +469,53 @@ TEST(MakeupFaceTables, CV295TextureIsTheStandardWholeFace) {
         covered = covered || (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
     }
     EXPECT_TRUE(covered);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Vec2> readStandardFace(const std::string& name) {
+    std::ifstream in(std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/" + name);
+    size_t n = 0;
+    in >> n;
+    std::vector<Vec2> out;
+    float x, y;
+    while (out.size() < n && in >> x >> y) out.emplace_back(x, y);
+    return out;
+}
+
+void expectNearAll(const std::vector<Vec2>& a, const std::vector<Vec2>& b, const std::string& what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i].x, b[i].x, 1e-6f) << what << " " << i;
+        EXPECT_NEAR(a[i].y, b[i].y, 1e-6f) << what << " " << i;
+    }
+}
+
+TEST(MakeupFaceTables, StandardFaceFilesAgreeWithTheTables) {
+    const std::vector<Vec2> s106 = readStandardFace("standface106.txt");
+    expectNearAll(s106, std106(), "106");
+    const std::vector<Vec2> s240 = readStandardFace("standface240.txt");
+    ASSERT_EQ(s240.size(), 240u);
+    expectNearAll(std::vector<Vec2>(s240.begin(), s240.begin() + 106), std106(), "240 landmarks");
+    expectNearAll(std::vector<Vec2>(s240.begin() + 106, s240.begin() + 132), MV::cvtBrow106to240(std106()), "240 brows");
+    const std::vector<Vec2> eyes = MV::cvtEye106to240(std106());
+    const std::vector<Vec2> lips = MV::cvtMouth106to240(std106());
+    for (size_t i = 0; i < 22; ++i) {
+        EXPECT_NEAR(s240[132 + static_cast<size_t>(EM::st2cvEyeMap[i])].x, eyes[i].x, 1e-6f) << i;
+        EXPECT_NEAR(s240[154 + static_cast<size_t>(EM::st2cvEyeMap[i])].y, eyes[22 + i].y, 1e-6f) << i;
+    }
+    for (size_t i = 0; i < 64; ++i)
+        EXPECT_NEAR(s240[176 + i].x, lips[static_cast<size_t>(EM::cv2stLipsMap[i])].x, 1e-6f) << i;
+    const std::vector<Vec2> s287 = readStandardFace("standface287.txt");
+    ASSERT_EQ(s287.size(), 287u);
+    expectNearAll(std::vector<Vec2>(s287.begin(), s287.begin() + 248), layoutOf(EM::PomelMeshUV), "287 mesh");
+    // The iris and its ring are stored upside down.
+    for (size_t r = 0; r < 39; ++r) {
+        EXPECT_NEAR(s287[248 + r].x, EM::PomelPupilUV[3 * r], 1e-6f) << r;
+        EXPECT_NEAR(1.0f - s287[248 + r].y, EM::PomelPupilUV[3 * r + 1], 1e-6f) << r;
+    }
 }
 
 }  // namespace
