@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/Features/Makeup/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/DuetCapInterface.h"
@@ -420,15 +420,13 @@ VRC::CBundle* EffectManager::getBundleInfo() {
         }
         m_frameBundle.SetInt("cv248id_" + index, face.id);
         m_frameBundle.SetFloatArray("cv248points_" + index, flat);
+        // The layout always holds 248 points, so both tables always come.
         std::vector<float> uv(2 * MakeupAlgorithm::kFacePoints);
         std::vector<uint16_t> triangles;
-        if (MakeupAlgorithm::getFace248UV(uv) && MakeupAlgorithm::getFaceIndex(points, triangles)) {
-            m_frameBundle.SetFloatArray("cv248uv_" + index, uv);
-            m_frameBundle.SetFloatArray("cv248index_" + index, std::vector<float>(triangles.begin(), triangles.end()));
-        } else if (!m_extras->loggedNoMeshTables) {
-            m_extras->loggedNoMeshTables = true;
-            VQE_LOG(6, "EffectManager::getBundleInfo no 248-point mesh tables installed: points only");
-        }
+        MakeupAlgorithm::getFace248UV(uv);
+        MakeupAlgorithm::getFaceIndex(points, triangles);
+        m_frameBundle.SetFloatArray("cv248uv_" + index, uv);
+        m_frameBundle.SetFloatArray("cv248index_" + index, std::vector<float>(triangles.begin(), triangles.end()));
     }
     return &m_frameBundle;
 }

@@ -36,8 +36,6 @@ struct EffectManager::FrameExtras {
     std::map<std::string, std::string> configOverrides;
     // Bundle keys of scaled video sources written by the last pass.
     std::vector<std::string> scaledSourceKeys;
-    // The missing-mesh-table line is logged once per instance.
-    bool loggedNoMeshTables = false;
     // Results the app hands in with a frame.
     algorithm_result_face_st bridgeFace;
     algorithm_result_face_st bridgeFaceCopy;

@@ -67,21 +67,27 @@ void FaceZV295::convert240ToBE180(const std::vector<Vec2>& points, std::vector<V
     std::copy(points.begin() + 106, points.begin() + 240, out.begin() + 46);
 }
 
-void FaceZV295::interpolateBE180(std::vector<Vec2>& P) {
-    if (P.size() != 180) return;
-    m_extra.assign(static_cast<size_t>(m_countExtra), Vec2());
+std::vector<Vec2> FaceZV295::interpolationPoints(const std::vector<Vec2>& P) {
+    std::vector<Vec2> extra(115);
+    if (P.size() < 180) return extra;
     const Vec2 c1 = Op::centroid(std::vector<Vec2>(P.begin() + 46, P.begin() + 68));
     const Vec2 c2 = Op::centroid(std::vector<Vec2>(P.begin() + 68, P.begin() + 90));
     const std::vector<Vec2> F = Op::calcForeheadPoints(c1, c2, P[0], P[32]);
-    std::copy(F.begin(), F.end(), m_extra.begin());
+    std::copy(F.begin(), F.end(), extra.begin());
     const std::vector<Vec2> anchors = Op::addAnchorPoints(P, F);
-    std::copy(anchors.begin(), anchors.end(), m_extra.begin() + 11);
+    std::copy(anchors.begin(), anchors.end(), extra.begin() + 11);
     const std::vector<Vec2> border = Op::addBorderPoints(P, F);
-    std::copy(border.begin(), border.end(), m_extra.begin() + 24);
+    std::copy(border.begin(), border.end(), extra.begin() + 24);
     const std::vector<Vec2> fill = Op::addFacePoints(P);
-    std::copy(fill.begin(), fill.end(), m_extra.begin() + 52);
-    m_extra[113] = c1;
-    m_extra[114] = c2;
+    std::copy(fill.begin(), fill.end(), extra.begin() + 52);
+    extra[113] = c1;
+    extra[114] = c2;
+    return extra;
+}
+
+void FaceZV295::interpolateBE180(std::vector<Vec2>& P) {
+    if (P.size() != 180) return;
+    m_extra = interpolationPoints(P);
     P.insert(P.end(), m_extra.begin(), m_extra.end());
 }
 

@@ -33,6 +33,9 @@ public:
     static void convert240ToBE180(const std::vector<VRC::Vec2>& points, std::vector<VRC::Vec2>& out);
     // Appends the 115 interpolated points to a 180-point list.
     void interpolateBE180(std::vector<VRC::Vec2>& points);
+    // The 115 points that interpolateBE180 appends to a 180-point list (all
+    // (0, 0) for a shorter list).
+    static std::vector<VRC::Vec2> interpolationPoints(const std::vector<VRC::Vec2>& points);
     void convert106ToBE180Interpolation(const std::vector<VRC::Vec2>& points, std::vector<VRC::Vec2>& out);
     void convert240ToBE180Interpolation(const std::vector<VRC::Vec2>& points, std::vector<VRC::Vec2>& out);
 

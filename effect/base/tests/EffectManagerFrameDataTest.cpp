@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/Features/Makeup/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
 #include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/asyn_api/BuiltinSetters.h"
@@ -31,7 +31,6 @@ protected:
             [this] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new em_test::RecordingSide(&side)); });
         manager->init(nullptr, &em_test::noFinder, "unit", nullptr);
     }
-    void TearDown() override { VQE::MakeupAlgorithm::setMeshTables(nullptr); }
 
     // A face whose box spans x0..x1 and y0..y1 (landmarks 0, 32 and 16).
     static AIFaceInfoBase face(int id, float x0, float x1, float y0, float y1) {
@@ -139,20 +138,7 @@ TEST_F(EffectManagerFrameData, HandGesturesWhenAHandFlagIsInForce) {
 
 // ---------------------------------------------------------------- 248-point mesh
 
-const VQE::Face248MeshTables& fakeTables() {
-    static std::vector<float> uv = [] {
-        std::vector<float> v(496);
-        for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(i) / 1000.0f;
-        return v;
-    }();
-    static const uint16_t open[] = {0, 1, 2};
-    static const uint16_t close[] = {3, 4, 5, 6, 7, 8};
-    static VQE::Face248MeshTables tables{uv.data(), open, 3, close, 6};
-    return tables;
-}
-
 TEST_F(EffectManagerFrameData, FaceMeshOncePerFrameForEveryFace) {
-    VQE::MakeupAlgorithm::setMeshTables(&fakeTables());
     algorithm_result_face_st faces;
     faces.face_info.face_count = 2;
     faces.face_info.base_infos[0] = face(41, 0, 10, 0, 10);
@@ -169,10 +155,12 @@ TEST_F(EffectManagerFrameData, FaceMeshOncePerFrameForEveryFace) {
         EXPECT_EQ(points->size(), 496u);
         const auto* uv = bundle->GetFloatArray("cv248uv_" + n);
         ASSERT_NE(uv, nullptr);
-        EXPECT_EQ(*uv, std::vector<float>(fakeTables().uv, fakeTables().uv + 496));
+        EXPECT_EQ(*uv, LustrinEngine::EffectMakeupV2::PomelMeshUV);
         const auto* index = bundle->GetFloatArray("cv248index_" + n);
         ASSERT_NE(index, nullptr);
-        EXPECT_EQ(*index, (std::vector<float>{3, 4, 5, 6, 7, 8})) << "a closed mouth";
+        // All lip points of these faces coincide: a closed mouth.
+        const auto& closed = LustrinEngine::EffectMakeupV2::Pomel_MouthCloseIndices;
+        EXPECT_EQ(*index, std::vector<float>(closed.begin(), closed.end()));
     }
     EXPECT_FLOAT_EQ((*bundle->GetFloatArray("cv248points_1"))[0], 20.0f);
 
@@ -182,27 +170,13 @@ TEST_F(EffectManagerFrameData, FaceMeshOncePerFrameForEveryFace) {
     EXPECT_FLOAT_EQ((*bundle->GetFloatArray("cv248points_0"))[0], 0.0f);
 }
 
-TEST_F(EffectManagerFrameData, FaceMeshWithoutFacesOrTables) {
+TEST_F(EffectManagerFrameData, FaceMeshWithoutFaces) {
     algorithm_result_face_st faces;
     manager->frameBundle().SetHandle("facedetect", &faces);
     std::vector<std::string> keys;
     manager->getBundleInfo()->GetKeys(keys);
     EXPECT_TRUE(std::none_of(keys.begin(), keys.end(),
                              [](const std::string& k) { return k.compare(0, 4, "cv24") == 0; }));
-
-    // Without the makeup side's tables the points still come, with one line.
-    faces.face_info.face_count = 1;
-    faces.face_info.base_infos[0] = face(5, 0, 10, 0, 10);
-    calv_test::LogCapture log;
-    VRC::CBundle* bundle = manager->getBundleInfo();
-    EXPECT_EQ(bundle->GetFloatArray("cv248points_0")->size(), 496u);
-    EXPECT_FALSE(bundle->ContainsKey("cv248uv_0"));
-    EXPECT_FALSE(bundle->ContainsKey("cv248index_0"));
-    bundle->Remove("cv248points_0");
-    manager->getBundleInfo();
-    size_t lines = 0;
-    for (const auto& l : log.all()) lines += l.find("no 248-point mesh tables") != std::string::npos;
-    EXPECT_EQ(lines, 1u);
 }
 
 // ---------------------------------------------------------------- switch messages

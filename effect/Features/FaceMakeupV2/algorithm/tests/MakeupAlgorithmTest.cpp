@@ -1,10 +1,11 @@
-#include "effect/Features/Makeup/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 
 using VQE::MakeupAlgorithm;
@@ -111,34 +112,30 @@ TEST(MakeupAlgorithm, LipsFromLandmarks) {
 }
 
 TEST(MakeupAlgorithm, MeshTablesAndMouthState) {
-    std::vector<float> uv(496, 0.5f);
-    const uint16_t open[] = {1, 2, 3};
-    const uint16_t closed[] = {4, 5, 6};
+    namespace EM = LustrinEngine::EffectMakeupV2;
     std::vector<Vec2> points(248);
     std::vector<uint16_t> index;
     std::vector<float> out(496);
-    MakeupAlgorithm::setMeshTables(nullptr);
-    EXPECT_FALSE(MakeupAlgorithm::getFace248UV(out));
-    EXPECT_FALSE(MakeupAlgorithm::getFaceIndex(points, index));
-
-    const VQE::Face248MeshTables tables{uv.data(), open, 3, closed, 3};
-    MakeupAlgorithm::setMeshTables(&tables);
     ASSERT_TRUE(MakeupAlgorithm::getFace248UV(out));
-    EXPECT_EQ(out, uv);
-    std::vector<float> shortOut(10);
+    EXPECT_EQ(out, EM::PomelMeshUV);
+    std::vector<float> shortOut(10, -1.f);
     EXPECT_FALSE(MakeupAlgorithm::getFace248UV(shortOut));
+    EXPECT_EQ(shortOut, std::vector<float>(10, -1.f));
     // A (209) and B (225) apart by more than 2/3 of B to D (240): open.
     points[209] = Vec2(0, 0);
     points[225] = Vec2(0, 10);
     points[240] = Vec2(0, 12);
     points[192] = Vec2(100, 0);
     ASSERT_TRUE(MakeupAlgorithm::getFaceIndex(points, index));
-    EXPECT_EQ(index, (std::vector<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(index, EM::Pomel_MouthOpenIndices);
     points[240] = Vec2(0, 40);  // now 10 < 2/3 * 30 and 10 < 3/4 * 100: closed
     ASSERT_TRUE(MakeupAlgorithm::getFaceIndex(points, index));
-    EXPECT_EQ(index, (std::vector<uint16_t>{4, 5, 6}));
+    EXPECT_EQ(index, EM::Pomel_MouthCloseIndices);
+    points[192] = Vec2(0, -12);  // 10 > 3/4 * 12: open again
+    ASSERT_TRUE(MakeupAlgorithm::getFaceIndex(points, index));
+    EXPECT_EQ(index, EM::Pomel_MouthOpenIndices);
     EXPECT_FALSE(MakeupAlgorithm::getFaceIndex(std::vector<Vec2>(100), index));
-    MakeupAlgorithm::setMeshTables(nullptr);
+    EXPECT_TRUE(index.empty());
 }
 
 }  // namespace

@@ -1,46 +1,23 @@
-#include "effect/Features/Makeup/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
-#include "effect/algorithm/FaceMesh/FaceZV106.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "foundation/log/VQELog.h"
 
 namespace VQE {
 
 namespace {
-
-std::atomic<const Face248MeshTables*> g_tables{nullptr};
-
-constexpr int kExtendPointIndexes[8] = {34, 6, 12, 16, 20, 26, 41, 43};
-constexpr int kEyeMap[22] = {21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-
-// Element i of the reordered lips is point kLipsMap[i] of the converted lips.
-const std::vector<int>& lipsMap() {
-    static const std::vector<int> map = [] {
-        std::vector<int> m;
-        m.push_back(60);
-        for (int i = 0; i <= 14; ++i) m.push_back(i);
-        m.push_back(61);
-        m.push_back(62);
-        for (int i = 15; i <= 29; ++i) m.push_back(i);
-        m.push_back(63);
-        for (int i = 30; i <= 59; ++i) m.push_back(i);
-        return m;
-    }();
-    return map;
-}
 
 float dist(const VRC::Vec2& a, const VRC::Vec2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
 std::vector<VRC::Vec2> MakeupAlgorithm::cvtMouth106to240(const VRC::Vec2* lm) {
-    const std::vector<VRC::Vec2> landmarks(lm, lm + 106);
-    std::vector<VRC::Vec2> out(64);
-    FaceZV106().cvtMouth106to240(landmarks, out);
-    return out;
+    return MakeupV2::cvtMouth106to240(std::vector<VRC::Vec2>(lm, lm + 106));
 }
 
 namespace {
@@ -58,7 +35,7 @@ void MakeupAlgorithm::buildFacePoint248(const AIFaceInfoBase* face, const AIFace
     const VRC::Vec2 c = lm[46];
     for (int i = 0; i < 8; ++i) {
         const float s = i < 7 ? 2.0f : 3.0f;
-        const VRC::Vec2& p = lm[kExtendPointIndexes[i]];
+        const VRC::Vec2& p = lm[LustrinEngine::EffectMakeupV2::EXTENDPOINTINDEXES[static_cast<size_t>(i)]];
         out[static_cast<size_t>(106 + i)] = VRC::Vec2(c.x + s * (p.x - c.x), c.y + s * (p.y - c.y));
     }
     if (!extra) return;
@@ -69,13 +46,13 @@ void MakeupAlgorithm::buildFacePoint248(const AIFaceInfoBase* face, const AIFace
         next += 26;
     }
     if (extra->eye_count > 0) {
-        for (int i = 0; i < 22; ++i) out[next + static_cast<size_t>(i)] = toVec2(extra->eye_left[kEyeMap[i]]);
-        for (int i = 0; i < 22; ++i) out[next + 22 + static_cast<size_t>(i)] = toVec2(extra->eye_right[kEyeMap[i]]);
+        for (int i = 0; i < 22; ++i) out[next + static_cast<size_t>(i)] = toVec2(extra->eye_left[LustrinEngine::EffectMakeupV2::Pomelcv2stEyeMap[static_cast<size_t>(i)]]);
+        for (int i = 0; i < 22; ++i) out[next + 22 + static_cast<size_t>(i)] = toVec2(extra->eye_right[LustrinEngine::EffectMakeupV2::Pomelcv2stEyeMap[static_cast<size_t>(i)]]);
         next += 44;
     }
     const std::vector<VRC::Vec2> lips = cvtMouth106to240(lm);
     for (size_t i = 0; i < 64 && next + i < out.size(); ++i) {
-        const size_t from = extra->lips_count > 0 ? static_cast<size_t>(lipsMap()[i]) : i;
+        const size_t from = extra->lips_count > 0 ? static_cast<size_t>(LustrinEngine::EffectMakeupV2::Pomelcv2stLipsMap[i]) : i;
         out[next + i] = lips[from];
     }
 }
@@ -91,25 +68,25 @@ bool MakeupAlgorithm::isMouthOpen(const std::vector<VRC::Vec2>& points) {
 }
 
 bool MakeupAlgorithm::getFace248UV(std::vector<float>& out) {
-    const Face248MeshTables* tables = g_tables.load();
-    if (!tables || !tables->uv || out.size() < 2 * kFacePoints) return false;
-    std::copy(tables->uv, tables->uv + 2 * kFacePoints, out.begin());
+    const std::vector<float>& uv = LustrinEngine::EffectMakeupV2::PomelMeshUV;
+    if (out.size() < uv.size()) {
+        VQE_LOG(6, "MakeupAlgorithm::getFace248UV: room for %d of %d coordinates", static_cast<int>(out.size()),
+                static_cast<int>(uv.size()));
+        return false;
+    }
+    std::copy(uv.begin(), uv.end(), out.begin());
     return true;
 }
 
 bool MakeupAlgorithm::getFaceIndex(const std::vector<VRC::Vec2>& points, std::vector<uint16_t>& out) {
     out.clear();
-    const Face248MeshTables* tables = g_tables.load();
-    if (!tables || points.size() < 248) return false;
-    const bool open = isMouthOpen(points);
-    const uint16_t* list = open ? tables->mouthOpen : tables->mouthClose;
-    const size_t count = open ? tables->mouthOpenCount : tables->mouthCloseCount;
-    if (!list) return false;
-    out.assign(list, list + count);
+    if (points.size() < kFacePoints) {
+        VQE_LOG(6, "MakeupAlgorithm::getFaceIndex: %d points, 248 needed", static_cast<int>(points.size()));
+        return false;
+    }
+    out = isMouthOpen(points) ? LustrinEngine::EffectMakeupV2::Pomel_MouthOpenIndices
+                              : LustrinEngine::EffectMakeupV2::Pomel_MouthCloseIndices;
     return true;
 }
-
-void MakeupAlgorithm::setMeshTables(const Face248MeshTables* tables) { g_tables.store(tables); }
-bool MakeupAlgorithm::hasMeshTables() { return g_tables.load() != nullptr; }
 
 }  // namespace VQE
