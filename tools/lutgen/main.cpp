@@ -1,8 +1,9 @@
-// lutgen: writes the images of the built-in colour filters.
+// lutgen: writes the images of the built-in colour filters and the example
+// beauty folder's brightening table.
 //
 //   lutgen <kind> <out.png>
 //
-// Lookup tables (identity, warm, mono) sample a colour transform on the
+// Lookup tables (identity, warm, mono, brighten) sample a colour transform on the
 // 512 x 512 layout of 8 x 8 tiles (LookupTableLayout.h): the texel of levels
 // (r, g, b) holds transform(r / 63, g / 63, b / 63).  "overlay" is the image of
 // the two-colour filter: a 256 x 256 diagonal gradient between two colours with
@@ -39,6 +40,13 @@ Rgb identity(Rgb c) { return c; }
 Rgb warm(Rgb c) {
     return Rgb{clamp01(c.r + 0.15f * c.r * (1.f - c.r) + 0.03f), clamp01(c.g + 0.04f * c.g * (1.f - c.g)),
                clamp01(c.b * 0.82f + 0.02f)};
+}
+
+// Lifts the mids of every channel a little more than the ends, with a touch
+// of warmth: the brightening table of the example beauty folder.
+Rgb brighten(Rgb c) {
+    auto lift = [](float v, float k) { return clamp01(v + k * v * (1.f - v) + 0.01f); };
+    return Rgb{lift(c.r, 0.26f), lift(c.g, 0.22f), lift(c.b, 0.18f)};
 }
 
 // Rec. 601 luma on all three channels.
@@ -91,7 +99,7 @@ bool writeNeutral(const char* out) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: lutgen identity|warm|mono|overlay|neutral <out.png>\n");
+        std::fprintf(stderr, "usage: lutgen identity|warm|mono|brighten|overlay|neutral <out.png>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -103,6 +111,8 @@ int main(int argc, char** argv) {
         ok = writeTable(warm, out);
     } else if (kind == "mono") {
         ok = writeTable(mono, out);
+    } else if (kind == "brighten") {
+        ok = writeTable(brighten, out);
     } else if (kind == "overlay") {
         ok = writeOverlay(out);
     } else if (kind == "neutral") {

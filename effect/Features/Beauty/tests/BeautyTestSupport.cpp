@@ -1,0 +1,190 @@
+#include "effect/Features/Beauty/tests/BeautyTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace beauty_test {
+
+namespace {
+
+float clamp01(float v) { return std::min(1.f, std::max(0.f, v)); }
+float mixf(float a, float b, float t) { return a + (b - a) * t; }
+unsigned char toByte(float v) { return static_cast<unsigned char>(std::lround(clamp01(v) * 255.f)); }
+
+template <class Fn>
+std::vector<unsigned char> perPixel(const FloatImage& frame, Fn fn) {
+    std::vector<Rgba> out(static_cast<size_t>(frame.width) * frame.height);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            out[static_cast<size_t>(y) * frame.width + x] =
+                fn((x + 0.5f) / frame.width, (y + 0.5f) / frame.height, frame.texel(x, y));
+    return toRgba8(out);
+}
+
+}  // namespace
+
+std::string demoPhotoPath() {
+    const char* cache = std::getenv("CALV_CACHE_DIR");
+    std::string root;
+    if (cache && *cache) {
+        root = cache;
+    } else {
+        const char* home = std::getenv("HOME");
+        root = std::string(home ? home : "") + "/.cache/calvorine";
+    }
+    return root + "/photos/astronaut.png";
+}
+
+std::vector<unsigned char> demoFrame(int width, int height) {
+    const std::string path = demoPhotoPath();
+    const FloatImage photo = FloatImage::load(path);
+    std::vector<unsigned char> out(static_cast<size_t>(width) * height * 4, 0);
+    if (photo.width == 0) {
+        ADD_FAILURE() << "the demo photo " << path << " is missing (scripts/setup-deps fetches it)";
+        return out;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgba c = photo.sample((x + 0.5f) / width, (y + 0.5f) / height);
+            unsigned char* p = &out[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = toByte(c.r);
+            p[1] = toByte(c.g);
+            p[2] = toByte(c.b);
+            p[3] = 255;
+        }
+    return out;
+}
+
+Rgba lookup8x8(const FloatImage& table, float r, float g, float b) {
+    r = clamp01(r);
+    g = clamp01(g);
+    b = clamp01(b);
+    const float level = std::floor(b * 63.f);
+    const float row = std::floor(level / 8.f);
+    const float column = level - row * 8.f;
+    return table.sample(column * 0.125f + 0.5f / 512.f + (0.125f - 1.f / 512.f) * r,
+                        row * 0.125f + 0.5f / 512.f + (0.125f - 1.f / 512.f) * g);
+}
+
+std::vector<unsigned char> toRgba8(const std::vector<Rgba>& pixels) {
+    std::vector<unsigned char> out(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        out[i * 4 + 0] = toByte(pixels[i].r);
+        out[i * 4 + 1] = toByte(pixels[i].g);
+        out[i * 4 + 2] = toByte(pixels[i].b);
+        out[i * 4 + 3] = toByte(pixels[i].a);
+    }
+    return out;
+}
+
+std::vector<unsigned char> natureReference(const FloatImage& frame, float smooth) {
+    static const float ringA[12][2] = {{0, -10}, {5, -8}, {8, -5}, {10, 0},  {8, 5},   {5, 8},
+                                       {0, 10},  {-5, 8}, {-8, 5}, {-10, 0}, {-8, -5}, {-5, -8}};
+    static const float ringB[8][2] = {{0, -6}, {-4, -4}, {-6, 0}, {-4, 4}, {0, 6}, {4, 4}, {6, 0}, {4, -4}};
+    return perPixel(frame, [&](float u, float v, Rgba c) {
+        const float central = c.g;
+        float total = 0.2f;
+        float sum = central * 0.2f;
+        auto tap = [&](float du, float dv, float base) {
+            const float g = frame.sample(u + du, v + dv).g;
+            const float w = base * (1.f - std::min(std::fabs(central - g) * 3.6f, 1.f));
+            total += w;
+            sum += g * w;
+        };
+        for (const auto& o : ringA) tap(o[0] * 2.f / 720.f, o[1] * 2.f / 1280.f, 0.08f);
+        for (const auto& o : ringB) tap(o[0] * 1.6f / 720.f, o[1] * 1.6f / 1080.f, 0.1f);
+        const float blurred = sum / total;
+        float h = central - blurred + 0.5f;
+        for (int i = 0; i < 5; ++i) h = h <= 0.5f ? h * h * 2.f : 1.f - (1.f - h) * (1.f - h) * 2.f;
+        const float a = 1.f + std::pow(blurred, 0.3f) * 0.09f;
+        const float in[3] = {c.r, c.g, c.b};
+        float out[3];
+        for (int k = 0; k < 3; ++k) {
+            float s = clamp01(in[k] * a - h * (a - 1.f));
+            s = mixf(in[k], s, std::pow(central, 0.33f));
+            s = mixf(in[k], s, std::pow(central, 0.39f));
+            s = mixf(in[k], s, smooth);
+            out[k] = std::pow(s, 0.96f);
+        }
+        return Rgba{out[0], out[1], out[2], 1.f};
+    });
+}
+
+std::vector<unsigned char> normalReference(const FloatImage& frame, float smooth) {
+    static const float offsets[4][2] = {
+        {-0.00694444f, -0.00390625f}, {-0.00694444f, 0.00546875f}, {0.00972222f, -0.00390625f},
+        {0.00972222f, 0.00546875f}};
+    auto gray = [](const Rgba& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; };
+    return perPixel(frame, [&](float u, float v, Rgba c) {
+        const float g = gray(c);
+        const float theta = 0.1313f * g - 0.0008f;
+        float sum[3] = {c.r, c.g, c.b};
+        float weightSum = 1.f;
+        for (const auto& o : offsets) {
+            const Rgba other = frame.sample(u + o[0], v + o[1]);
+            const float d = gray(other) - g;
+            const float w = 0.368f * std::exp(-(d * d / theta / theta));
+            sum[0] += w * other.r;
+            sum[1] += w * other.g;
+            sum[2] += w * other.b;
+            weightSum += w;
+        }
+        return Rgba{mixf(c.r, sum[0] / weightSum, smooth), mixf(c.g, sum[1] / weightSum, smooth),
+                    mixf(c.b, sum[2] / weightSum, smooth), 1.f};
+    });
+}
+
+std::vector<unsigned char> lookupMixReference(const FloatImage& frame, const FloatImage& table, float brighten) {
+    return perPixel(frame, [&](float, float, Rgba c) {
+        const Rgba l = lookup8x8(table, c.r, c.g, c.b);
+        return Rgba{mixf(c.r, l.r, brighten), mixf(c.g, l.g, brighten), mixf(c.b, l.b, brighten), 1.f};
+    });
+}
+
+FloatImage halfScaleReference(const FloatImage& frame) {
+    FloatImage half;
+    half.width = frame.width / 2;
+    half.height = frame.height / 2;
+    half.data.resize(static_cast<size_t>(half.width) * half.height * 4);
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x) {
+            const Rgba c = frame.sample((x + 0.5f) / half.width, (y + 0.5f) / half.height);
+            float* p = &half.data[(static_cast<size_t>(y) * half.width + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return half;
+}
+
+bool isSkin(float r, float g, float b) {
+    const float hi = std::max({r, g, b});
+    const float lo = std::min({r, g, b});
+    return r >= 0.235f && g >= 0.157f && b >= 0.078f && r - g >= 0.039f && hi - lo >= 0.039f;
+}
+
+bool nearSkinEdge(float r, float g, float b, float margin) {
+    const float hi = std::max({r, g, b});
+    const float lo = std::min({r, g, b});
+    const float measures[5][2] = {{r, 0.235f}, {g, 0.157f}, {b, 0.078f}, {r - g, 0.039f}, {hi - lo, 0.039f}};
+    for (const auto& m : measures)
+        if (std::fabs(m[0] - m[1]) <= margin) return true;
+    return false;
+}
+
+long countOver(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tolerance) {
+    long n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        for (int k = 0; k < 4; ++k) {
+            if (std::abs(int(a[i + k]) - int(b[i + k])) > tolerance) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+}  // namespace beauty_test
