@@ -8,6 +8,7 @@
 #include "effect/Features/Beauty/filters/OQTBeauty12OptimizeFilter.h"
 #include "effect/Features/Beauty/filters/OQTFaceBeautyFilter.h"
 #include "effect/Features/Beauty/filters/OQTFaceBeautyNormalFilter.h"
+#include "effect/Features/Beauty/filters/OQTGuideFilter.h"
 #include "effect/Features/Beauty/parser/VQEFaceBeautyParser.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "foundation/log/VQELog.h"
@@ -79,6 +80,7 @@ VQEProtocol* FaceBeautyFeature::createBeautyFilter(const std::string& key) {
     if (key == TYPE_NATURE) return new OQTFaceBeautyFilter();
     if (key == TYPE_NORMAL) return new OQTFaceBeautyNormalFilter();
     if (key == TYPE_R375) return new OQTBeauty12OptimizeFilter();
+    if (key == TYPE_OQT) return new OQTGuideFilter();
     return nullptr;
 }
 

@@ -174,6 +174,75 @@ bool nearSkinEdge(float r, float g, float b, float margin) {
     return false;
 }
 
+namespace {
+
+// An image of w x h made pixel by pixel from texture coordinates, rounded to 8 bits.
+template <class Fn>
+FloatImage grid(int w, int h, Fn fn) {
+    FloatImage out;
+    out.width = w;
+    out.height = h;
+    out.data.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba c = fn((x + 0.5f) / w, (y + 0.5f) / h);
+            float* p = &out.data[(static_cast<size_t>(y) * w + x) * 4];
+            const float v[4] = {c.r, c.g, c.b, c.a};
+            for (int k = 0; k < 4; ++k) p[k] = static_cast<float>(toByte(v[k])) / 255.f;
+        }
+    return out;
+}
+
+FloatImage guideBox(const FloatImage& src, int w, int h, float dx, float dy) {
+    static const float offsets[5] = {-3.3635f, -1.4403f, 0.f, 1.4403f, 3.3635f};
+    static const float weights[5] = {0.1312f, 0.2830f, 0.1716f, 0.2830f, 0.1312f};
+    return grid(w, h, [&](float u, float v) {
+        Rgba sum{0, 0, 0, 1};
+        for (int k = 0; k < 5; ++k) {
+            const Rgba s = src.sample(u + offsets[k] * dx, v + offsets[k] * dy);
+            sum.r += s.r * weights[k];
+            sum.g += s.g * weights[k];
+            sum.b += s.b * weights[k];
+        }
+        return sum;
+    });
+}
+
+}  // namespace
+
+std::vector<unsigned char> guideReference(const FloatImage& frame, int gw, int gh, const FloatImage& table,
+                                          float smooth, float brighten, float vivid) {
+    const float dx = 1.f / gw, dy = 1.f / gh;
+    const FloatImage a = guideBox(frame, gw, gh, dx, 0.f);
+    const FloatImage mean = guideBox(a, gw, gh, 0.f, dy);
+    const FloatImage variance = grid(gw, gh, [&](float u, float v) {
+        const Rgba i = frame.sample(u, v), m = mean.sample(u, v);
+        auto sq = [](float d) { return std::min(d * 7.07f * d * 7.07f, 1.f); };
+        return Rgba{sq(i.r - m.r), sq(i.g - m.g), sq(i.b - m.b), 1.f};
+    });
+    const FloatImage blurred = guideBox(guideBox(variance, gw, gh, dx, 0.f), gw, gh, 0.f, dy);
+    return perPixel(frame, [&](float u, float v, Rgba c) {
+        const float in[3] = {c.r, c.g, c.b};
+        const Rgba mc = mean.sample(u, v), vc = blurred.sample(u, v);
+        const float m[3] = {mc.r, mc.g, mc.b};
+        const float var[3] = {vc.r, vc.g, vc.b};
+        const bool skin = isSkin(c.r, c.g, c.b);
+        float r[3];
+        for (int k = 0; k < 3; ++k) {
+            r[k] = in[k];
+            if (skin) r[k] = clamp01(mixf(in[k], m[k], (1.f - var[k] / (var[k] + 0.1f)) * smooth));
+            r[k] = clamp01(r[k] + (std::min(r[k] - m[k], 0.f) + 0.015f) * vivid);
+        }
+        if (brighten > 0.f) {
+            const Rgba l = lookup8x8(table, r[0], r[1], r[2]);
+            r[0] = mixf(r[0], l.r, brighten);
+            r[1] = mixf(r[1], l.g, brighten);
+            r[2] = mixf(r[2], l.b, brighten);
+        }
+        return Rgba{r[0], r[1], r[2], 1.f};
+    });
+}
+
 long countOver(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tolerance) {
     long n = 0;
     for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {

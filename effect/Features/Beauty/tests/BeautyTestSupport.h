@@ -44,6 +44,11 @@ bool isSkin(float r, float g, float b);
 // Whether one of the skin rule's five measures lies within `margin` of its edge.
 bool nearSkinEdge(float r, float g, float b, float margin);
 
+// The guided filter's six passes: the guide grid of gw x gh, each pass
+// stored as 8 bits as GL stores it; `table` may be empty when brighten is 0.
+std::vector<unsigned char> guideReference(const FloatImage& frame, int gw, int gh, const FloatImage& table,
+                                          float smooth, float brighten, float vivid);
+
 // Pixels whose channels differ by more than `tolerance` (0..255 units).
 long countOver(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tolerance);
 

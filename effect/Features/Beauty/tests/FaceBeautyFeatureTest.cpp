@@ -16,6 +16,7 @@
 #include "effect/Features/Beauty/filters/OQTBeauty12OptimizeFilter.h"
 #include "effect/Features/Beauty/filters/OQTFaceBeautyFilter.h"
 #include "effect/Features/Beauty/filters/OQTFaceBeautyNormalFilter.h"
+#include "effect/Features/Beauty/filters/OQTGuideFilter.h"
 #include "effect/base/BaseParser.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/VQEFeatureFactory.h"
@@ -41,13 +42,14 @@ std::string beautyFolder(const std::string& test, const std::string& name, const
 
 const char* const kEmptyType = R"({"tag": "beauty", "content": {"beautyType": "", "lookupPath": "lut.png"}})";
 
-enum class Made { None, Nature, Normal, Beauty12 };
+enum class Made { None, Nature, Normal, Beauty12, Guide };
 
 Made madeOf(VQE::VQEProtocol* p) {
     if (!p) return Made::None;
     if (dynamic_cast<VQE::OQTFaceBeautyFilter*>(p)) return Made::Nature;
     if (dynamic_cast<VQE::OQTFaceBeautyNormalFilter*>(p)) return Made::Normal;
     if (dynamic_cast<VQE::OQTBeauty12OptimizeFilter*>(p)) return Made::Beauty12;
+    if (dynamic_cast<VQE::OQTGuideFilter*>(p)) return Made::Guide;
     return Made::None;
 }
 
@@ -76,6 +78,10 @@ TEST_P(FaceBeautyFeatureFolders, FolderChoosesTheFilter) {
         auto* filter = dynamic_cast<VQE::OQTBeauty12OptimizeFilter*>(feature.getRenderProtocol());
         EXPECT_EQ(filter->getLookupPath(), dir + "/lut.png");
     }
+    if (c.made == Made::Guide) {
+        auto* filter = dynamic_cast<VQE::OQTGuideFilter*>(feature.getRenderProtocol());
+        EXPECT_EQ(filter->getLookupPath(), dir + "/lut.png");
+    }
     // Naming the current folder again changes nothing.
     ASSERT_EQ(feature.setFaceBeautyName(dir), 0);
     EXPECT_EQ(feature.checkResExistOrLoaded(), kReady);
@@ -90,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"NeitherWord", "plain", nullptr, "", Made::None},
         FolderCase{"JsonTolvaneLive", "x_TolvaneLive", kEmptyType, "BeautyTypeTolvaneLive", Made::None},
         FolderCase{"JsonTolvane", "x_Tolvane", kEmptyType, "BeautyTypeTolvane", Made::None},
-        FolderCase{"JsonOqtBeforeLive", "OQTBeauty_TolvaneLive", kEmptyType, "BeautyTypeOQTBeauty", Made::None},
+        FolderCase{"JsonOqtBeforeLive", "OQTBeauty_TolvaneLive", kEmptyType, "BeautyTypeOQTBeauty", Made::Guide},
         FolderCase{"JsonPlain", "plain", kEmptyType, "BeautyTypeR375", Made::Beauty12},
         FolderCase{"JsonNamedType", "x_Nature",
                    R"({"tag": "b", "content": {"beautyType": "BeautyTypeR375", "lookupPath": "lut.png"}})",
