@@ -1,5 +1,5 @@
 // lutgen: writes the images of the built-in colour filters and the example
-// beauty folder's brightening table.
+// beauty folders' tables (brightening, grey curve, 4 x 4 origin and skin).
 //
 //   lutgen <kind> <out.png>
 //
@@ -14,6 +14,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/Beauty/filters/BeautyLookupTables.h"
 #include "effect/Features/GlobalFilter/LookupTableLayout.h"
 
 namespace {
@@ -90,6 +92,26 @@ bool writeOverlay(const char* out) {
     return stbi_write_png(out, n, n, 4, pixels.data(), n * 4) != 0;
 }
 
+// The Tolvane beauty tables (layouts in BeautyLookupTables.h), RGBA.
+bool writeRgba(const std::vector<uint8_t>& pixels, int w, int h, const char* out) {
+    return stbi_write_png(out, w, h, 4, pixels.data(), w * 4) != 0;
+}
+
+// A gentle S-curve that lifts the mids: the grey curve.
+float grayCurve(float l) { return clamp01(l + 0.12f * std::sin(3.14159265f * l) * (1.f - l)); }
+
+// The origin table: nearly neutral, a little more saturation.
+VQE::BeautyLookupTables::Rgb origin(VQE::BeautyLookupTables::Rgb c) {
+    const float y = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    return {clamp01(y + (c.r - y) * 1.08f), clamp01(y + (c.g - y) * 1.08f), clamp01(y + (c.b - y) * 1.08f)};
+}
+
+// The skin table: warms and lightens reddish colours.
+VQE::BeautyLookupTables::Rgb skin(VQE::BeautyLookupTables::Rgb c) {
+    const float reddish = clamp01((c.r - c.b) * 2.f);
+    return {clamp01(c.r + 0.05f * reddish), clamp01(c.g + 0.03f * reddish), clamp01(c.b + 0.01f * reddish)};
+}
+
 bool writeNeutral(const char* out) {
     std::vector<unsigned char> pixels(4 * 4 * 3, 128);
     return stbi_write_png(out, 4, 4, 3, pixels.data(), 4 * 3) != 0;
@@ -99,7 +121,7 @@ bool writeNeutral(const char* out) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: lutgen identity|warm|mono|brighten|overlay|neutral <out.png>\n");
+        std::fprintf(stderr, "usage: lutgen identity|warm|mono|brighten|gray|origin4x4|skin4x4|overlay|neutral <out.png>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -113,6 +135,12 @@ int main(int argc, char** argv) {
         ok = writeTable(mono, out);
     } else if (kind == "brighten") {
         ok = writeTable(brighten, out);
+    } else if (kind == "gray") {
+        ok = writeRgba(VQE::BeautyLookupTables::grayCurve(grayCurve), 256, 1, out);
+    } else if (kind == "origin4x4") {
+        ok = writeRgba(VQE::BeautyLookupTables::table4x4(origin), 256, 256, out);
+    } else if (kind == "skin4x4") {
+        ok = writeRgba(VQE::BeautyLookupTables::table4x4(skin), 256, 256, out);
     } else if (kind == "overlay") {
         ok = writeOverlay(out);
     } else if (kind == "neutral") {

@@ -9,6 +9,8 @@
 #include "effect/Features/Beauty/filters/OQTFaceBeautyFilter.h"
 #include "effect/Features/Beauty/filters/OQTFaceBeautyNormalFilter.h"
 #include "effect/Features/Beauty/filters/OQTGuideFilter.h"
+#include "effect/Features/Beauty/filters/TolvanBeautyFilter.h"
+#include "effect/Features/Beauty/filters/TolvaneLiveBeautyFilter.h"
 #include "effect/Features/Beauty/parser/VQEFaceBeautyParser.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "foundation/log/VQELog.h"
@@ -81,6 +83,8 @@ VQEProtocol* FaceBeautyFeature::createBeautyFilter(const std::string& key) {
     if (key == TYPE_NORMAL) return new OQTFaceBeautyNormalFilter();
     if (key == TYPE_R375) return new OQTBeauty12OptimizeFilter();
     if (key == TYPE_OQT) return new OQTGuideFilter();
+    if (key == TYPE_TOLVANE) return new TolvanBeautyFilter();
+    if (key == TYPE_TOLVANE_LIVE) return new TolvaneLiveBeautyFilter();
     return nullptr;
 }
 

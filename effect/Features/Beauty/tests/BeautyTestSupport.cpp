@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "effect/Features/Beauty/filters/BeautyLookupTables.h"
+
 namespace beauty_test {
 
 namespace {
@@ -240,6 +242,145 @@ std::vector<unsigned char> guideReference(const FloatImage& frame, int gw, int g
             r[2] = mixf(r[2], l.b, brighten);
         }
         return Rgba{r[0], r[1], r[2], 1.f};
+    });
+}
+
+namespace {
+
+FloatImage fromTable(const std::vector<uint8_t>& rgba, int w, int h) { return FloatImage::fromRgba8(rgba.data(), w, h); }
+
+// Nine taps at -4..4 steps of (dx, dy), times 0.1111.
+Rgba nineTapBox(const FloatImage& src, float u, float v, float dx, float dy) {
+    Rgba sum{0, 0, 0, 0};
+    for (int k = -4; k <= 4; ++k) {
+        const Rgba s = src.sample(u + k * dx, v + k * dy);
+        sum.r += s.r, sum.g += s.g, sum.b += s.b, sum.a += s.a;
+    }
+    return Rgba{sum.r * 0.1111f, sum.g * 0.1111f, sum.b * 0.1111f, sum.a * 0.1111f};
+}
+
+float squaredDistance(float i, float m) { return std::min((i - m) * 7.07f * (i - m) * 7.07f, 1.f); }
+
+Rgba lookup4x4(const FloatImage& t, float r, float g, float b) {
+    const float level = b * 15.f;
+    auto at = [&](float n) {
+        const float row = std::floor(n * 0.25f), column = n - row * 4.f;
+        return t.sample(r * 0.234375f + 0.0078125f + column * 0.25f, g * 0.234375f + 0.0078125f + row * 0.25f);
+    };
+    const Rgba a = at(std::floor(level)), c = at(std::ceil(level));
+    const float f = level - std::floor(level);
+    return Rgba{mixf(a.r, c.r, f), mixf(a.g, c.g, f), mixf(a.b, c.b, f), 1.f};
+}
+
+Rgba lookup8x8Blend(const FloatImage& t, float r, float g, float b) {
+    const float level = b * 63.f;
+    auto at = [&](float n) {
+        const float row = std::floor(n / 8.f), column = n - row * 8.f;
+        return t.sample(column * 0.125f + 0.5f / 512.f + (0.125f - 1.f / 512.f) * r,
+                        row * 0.125f + 0.5f / 512.f + (0.125f - 1.f / 512.f) * g);
+    };
+    const Rgba a = at(std::floor(level)), c = at(std::ceil(level));
+    const float f = level - std::floor(level);
+    return Rgba{mixf(a.r, c.r, f), mixf(a.g, c.g, f), mixf(a.b, c.b, f), 1.f};
+}
+
+}  // namespace
+
+TolvaneTables tolvaneTables(const std::string& folder, const std::vector<std::string>& neutral) {
+    using namespace VQE::BeautyLookupTables;
+    auto isNeutral = [&](const char* name) { return std::find(neutral.begin(), neutral.end(), name) != neutral.end(); };
+    TolvaneTables t;
+    t.gray = isNeutral("lookUpGray") ? fromTable(grayCurve(identityCurve), 256, 1) : FloatImage::load(folder + "/gray.png");
+    t.origin = isNeutral("lookUpOrigin") ? fromTable(table4x4(identity), 256, 256)
+                                         : FloatImage::load(folder + "/origin.png");
+    t.skin = isNeutral("lookUpSkin") ? fromTable(table4x4(identity), 256, 256) : FloatImage::load(folder + "/skin.png");
+    t.custom = isNeutral("lookUpCustom") ? fromTable(table8x8(identity), 512, 512)
+                                         : FloatImage::load(folder + "/custom.png");
+    return t;
+}
+
+std::vector<unsigned char> tolvaneReference(const FloatImage& frame, bool live, int sw, int sh,
+                                            const TolvaneTables& tables, float smooth, float sharp,
+                                            float brighten) {
+    const float across = 1.5f / sw, down = 1.5f / sh;
+    FloatImage mean, variance;  // variance unused when live (alpha of mean)
+    const FloatImage a = grid(sw, sh, [&](float u, float v) {
+        Rgba c = nineTapBox(frame, u, v, 0.f, down);
+        c.a = 1.f;
+        return c;
+    });
+    if (live) {
+        const FloatImage b = grid(sw, sh, [&](float u, float v) {
+            Rgba m = nineTapBox(a, u, v, across, 0.f);
+            const Rgba i = frame.sample(u, v);
+            m.a = (squaredDistance(i.r, m.r) + squaredDistance(i.g, m.g) + squaredDistance(i.b, m.b)) * 0.3333f;
+            return m;
+        });
+        const FloatImage a2 = grid(sw, sh, [&](float u, float v) {
+            Rgba c = b.sample(u, v);
+            c.a = nineTapBox(b, u, v, 0.f, down).a;
+            return c;
+        });
+        mean = grid(sw, sh, [&](float u, float v) {
+            Rgba c = a2.sample(u, v);
+            c.a = nineTapBox(a2, u, v, across, 0.f).a;
+            return c;
+        });
+    } else {
+        mean = grid(sw, sh, [&](float u, float v) {
+            Rgba c = nineTapBox(a, u, v, across, 0.f);
+            c.a = 1.f;
+            return c;
+        });
+        const FloatImage var = grid(sw, sh, [&](float u, float v) {
+            const Rgba i = frame.sample(u, v), m = mean.sample(u, v);
+            return Rgba{squaredDistance(i.r, m.r), squaredDistance(i.g, m.g), squaredDistance(i.b, m.b), 1.f};
+        });
+        const FloatImage a2 = grid(sw, sh, [&](float u, float v) {
+            Rgba c = nineTapBox(var, u, v, 0.f, down);
+            c.a = 1.f;
+            return c;
+        });
+        variance = grid(sw, sh, [&](float u, float v) {
+            Rgba c = nineTapBox(a2, u, v, across, 0.f);
+            c.a = 1.f;
+            return c;
+        });
+    }
+    const float fx = 1.f / frame.width, fy = 1.f / frame.height;
+    return perPixel(frame, [&](float u, float v, Rgba i) {
+        const Rgba mt = mean.sample(u, v);
+        float var;
+        if (live) {
+            var = mt.a;
+        } else {
+            const Rgba vt = variance.sample(u, v);
+            var = (vt.r + vt.g + vt.b) / 3.f;
+        }
+        const float in[3] = {i.r, i.g, i.b}, m[3] = {mt.r, mt.g, mt.b};
+        const float p = clamp01((std::min(i.r, mt.r - 0.1f) - 0.2f) * 4.f);
+        const float k = (1.f - var / (var + 0.1f)) * p * smooth;
+        auto green = [&](float dx, float dy) { return frame.sample(u + dx * fx, v + dy * fy).g; };
+        const float e = 0.25f * i.g + 0.125f * (green(0, -1) + green(-1, 0) + green(1, 0) + green(0, 1)) +
+                        0.0625f * (green(-1, -1) + green(1, -1) + green(-1, 1) + green(1, 1));
+        const float h = i.g - e + 0.5f;
+        float c[3], l[3], g[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            const float s = mixf(in[ch], m[ch], k);
+            const float t = 2.f * h + s - 1.f;
+            c[ch] = mixf(s, h >= 0.5f ? std::min(1.f, t) : std::max(0.f, t), sharp);
+            l[ch] = clamp01((c[ch] - 0.0258820f) * 1.02657f);
+        }
+        const float curve[3] = {tables.gray.sample(l[0], 0.5f).r, tables.gray.sample(l[1], 0.5f).g,
+                                tables.gray.sample(l[2], 0.5f).b};
+        for (int ch = 0; ch < 3; ++ch) g[ch] = clamp01(mixf(c[ch], mixf(l[ch], curve[ch], 0.5f), 0.7f));
+        const Rgba o = lookup4x4(tables.origin, g[0], g[1], g[2]);
+        const float o3[3] = {o.r, o.g, o.b};
+        for (int ch = 0; ch < 3; ++ch) g[ch] = clamp01(mixf(o3[ch], l[ch], 0.7f));
+        Rgba k2 = lookup4x4(tables.skin, g[0], g[1], g[2]);
+        k2 = Rgba{clamp01(k2.r), clamp01(k2.g), clamp01(k2.b), 1.f};
+        const Rgba u8 = lookup8x8Blend(tables.custom, k2.r, k2.g, k2.b);
+        return Rgba{mixf(c[0], u8.r, brighten), mixf(c[1], u8.g, brighten), mixf(c[2], u8.b, brighten), 1.f};
     });
 }
 

@@ -49,6 +49,21 @@ bool nearSkinEdge(float r, float g, float b, float margin);
 std::vector<unsigned char> guideReference(const FloatImage& frame, int gw, int gh, const FloatImage& table,
                                           float smooth, float brighten, float vivid);
 
+// The four tables of the Tolvane filters.
+struct TolvaneTables {
+    FloatImage gray;    // 256 x 1
+    FloatImage origin;  // 256 x 256, 4 x 4 tiles
+    FloatImage skin;    // 256 x 256, 4 x 4 tiles
+    FloatImage custom;  // 512 x 512, 8 x 8 tiles
+};
+// The tables of a Tolvane example folder; neutral ones where `neutral` names them.
+TolvaneTables tolvaneTables(const std::string& folder, const std::vector<std::string>& neutral = {});
+// The Tolvane filters' passes: `live` keeps the variance in the mean image's
+// alpha (five passes), else in a texture of its own (six); small grid sw x sh.
+std::vector<unsigned char> tolvaneReference(const FloatImage& frame, bool live, int sw, int sh,
+                                            const TolvaneTables& tables, float smooth, float sharp,
+                                            float brighten);
+
 // Pixels whose channels differ by more than `tolerance` (0..255 units).
 long countOver(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int tolerance);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "effect/Features/Beauty/filters/OQTFaceBeautyFilter.h"
 #include "effect/Features/Beauty/filters/OQTFaceBeautyNormalFilter.h"
 #include "effect/Features/Beauty/filters/OQTGuideFilter.h"
+#include "effect/Features/Beauty/filters/TolvanBeautyFilter.h"
+#include "effect/Features/Beauty/filters/TolvaneLiveBeautyFilter.h"
 #include "effect/base/BaseParser.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/VQEFeatureFactory.h"
@@ -42,7 +45,7 @@ std::string beautyFolder(const std::string& test, const std::string& name, const
 
 const char* const kEmptyType = R"({"tag": "beauty", "content": {"beautyType": "", "lookupPath": "lut.png"}})";
 
-enum class Made { None, Nature, Normal, Beauty12, Guide };
+enum class Made { None, Nature, Normal, Beauty12, Guide, Tolvane, TolvaneLive };
 
 Made madeOf(VQE::VQEProtocol* p) {
     if (!p) return Made::None;
@@ -50,6 +53,8 @@ Made madeOf(VQE::VQEProtocol* p) {
     if (dynamic_cast<VQE::OQTFaceBeautyNormalFilter*>(p)) return Made::Normal;
     if (dynamic_cast<VQE::OQTBeauty12OptimizeFilter*>(p)) return Made::Beauty12;
     if (dynamic_cast<VQE::OQTGuideFilter*>(p)) return Made::Guide;
+    if (dynamic_cast<VQE::TolvaneLiveBeautyFilter*>(p)) return Made::TolvaneLive;
+    if (dynamic_cast<VQE::TolvanBeautyFilter*>(p)) return Made::Tolvane;
     return Made::None;
 }
 
@@ -78,6 +83,10 @@ TEST_P(FaceBeautyFeatureFolders, FolderChoosesTheFilter) {
         auto* filter = dynamic_cast<VQE::OQTBeauty12OptimizeFilter*>(feature.getRenderProtocol());
         EXPECT_EQ(filter->getLookupPath(), dir + "/lut.png");
     }
+    if (c.made == Made::Tolvane || c.made == Made::TolvaneLive) {
+        auto* filter = dynamic_cast<VQE::TolvaneBeautyFilterBase*>(feature.getRenderProtocol());
+        EXPECT_EQ(filter->getLutPath(), dir + "/lut.png");
+    }
     if (c.made == Made::Guide) {
         auto* filter = dynamic_cast<VQE::OQTGuideFilter*>(feature.getRenderProtocol());
         EXPECT_EQ(filter->getLookupPath(), dir + "/lut.png");
@@ -94,8 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"Normal", "Normal", nullptr, "BeautyTypeNormal", Made::Normal},
         FolderCase{"BothWords", "Normal_and_Nature", nullptr, "BeautyTypeNature", Made::Nature},
         FolderCase{"NeitherWord", "plain", nullptr, "", Made::None},
-        FolderCase{"JsonTolvaneLive", "x_TolvaneLive", kEmptyType, "BeautyTypeTolvaneLive", Made::None},
-        FolderCase{"JsonTolvane", "x_Tolvane", kEmptyType, "BeautyTypeTolvane", Made::None},
+        FolderCase{"JsonTolvaneLive", "x_TolvaneLive", kEmptyType, "BeautyTypeTolvaneLive", Made::TolvaneLive},
+        FolderCase{"JsonTolvane", "x_Tolvane", kEmptyType, "BeautyTypeTolvane", Made::Tolvane},
         FolderCase{"JsonOqtBeforeLive", "OQTBeauty_TolvaneLive", kEmptyType, "BeautyTypeOQTBeauty", Made::Guide},
         FolderCase{"JsonPlain", "plain", kEmptyType, "BeautyTypeR375", Made::Beauty12},
         FolderCase{"JsonNamedType", "x_Nature",
@@ -105,6 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "BeautyTypeGlow", Made::None},
         FolderCase{"JsonBroken", "x_Nature", R"({"tag": "b"})", "", Made::None}),
     [](const ::testing::TestParamInfo<FolderCase>& i) { return std::string(i.param.name); });
+
+TEST(FaceBeautyFeature, TolvaneFolderHandsItsTablesBeforeTheFirstFrame) {
+    const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/Beauty/resources/Tolvane";
+    FaceBeautyFeature feature;
+    feature.setFaceBeautyName(dir);
+    feature.checkResExistOrLoaded();
+    auto* filter = dynamic_cast<VQE::TolvanBeautyFilter*>(feature.getRenderProtocol());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->getLutPath(), dir + "/lookup.png");
+    EXPECT_EQ(filter->getLutPaths(), (std::map<std::string, std::string>{{"lookUpCustom", dir + "/custom.png"},
+                                                                         {"lookUpGray", dir + "/gray.png"},
+                                                                         {"lookUpOrigin", dir + "/origin.png"},
+                                                                         {"lookUpSkin", dir + "/skin.png"}}));
+    // Without intensities the filter keeps its defaults.
+    EXPECT_FLOAT_EQ(filter->getSmooth(), 0.6f);
+    EXPECT_FLOAT_EQ(filter->getSharp(), 0.7f);
+    EXPECT_FLOAT_EQ(filter->getBrighten(), 0.f);
+}
 
 TEST(FaceBeautyFeature, UnknownTypeDropsTheFilterWithAWarning) {
     FaceBeautyFeature feature;
