@@ -1,24 +1,33 @@
-// The Beauty-12 filter (smooth 0.6, brighten 0.3) on a 720 x 1280 frame of
-// the demo photo, through the filter and its render engine, against the same
-// five shaders issued as raw GLES calls (own programs, textures and
-// framebuffers).  Both finish the frame (glFinish); the ratio is a counter.
-// The look-up-only case (smooth below 0.01) runs one pass.  CPU yardstick:
-// OpenCV's bilateral filter (d 9) on the same frame.
+// The beauty filters on a 720 x 1280 frame of the demo photo, each through
+// the filter and its render engine against the same shaders issued as raw
+// GLES calls (own programs, textures and framebuffers): Beauty-12 (smooth
+// 0.6, brighten 0.3, and the look-up-only case below smooth 0.01), the
+// guided filter and Tolvane Live.  Both finish the frame (glFinish); the
+// ratio is a counter.  CPU yardsticks: OpenCV's bilateral filter (d 9) and,
+// where opencv_ximgproc is installed, its guided filter (radius 4, eps 0.01).
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
+#ifdef CALV_BENCH_XIMGPROC
+#include <opencv2/ximgproc.hpp>
+#endif
 
 #include "bench/BenchTiming.h"
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/Beauty/filters/OQTBeauty12OptimizeFilter.h"
+#include "effect/Features/Beauty/filters/OQTGuideFilter.h"
+#include "effect/Features/Beauty/filters/TolvaneLiveBeautyFilter.h"
+#include "effect/Features/Beauty/filters/TolvaneShaders.h"
 #include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "platform/gl/GLContext.h"
 #include "render_core/core/CBundle.h"
@@ -74,20 +83,16 @@ private:
     std::unique_ptr<platform::GLContext> m_context;
 };
 
-// The filter on its own render engine.
+// A filter on its own render engine.
 class FilterRun {
 public:
-    FilterRun(float smooth, float brighten) {
+    explicit FilterRun(VQE::VQEImageProcessFilterV2* filter) : m_filter(filter) {
         m_engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
         m_engine->init(true);
         m_engine->getRenderDevice()->prepare();
         const auto pixels = demoFrame();
         m_input = m_engine->getTextureManager()->createTexture("bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
                                                                pixels.data(), false);
-        m_filter.reset(new OQTBeauty12OptimizeFilter());
-        m_filter->switchLUT(kTable);
-        m_filter->setSmoothIntensity(smooth);
-        m_filter->setBrightenIntensity(brighten);
         m_filter->attachRenderEngine(m_engine.get());
         m_filter->setViewport(VRC::Viewport(0, 0, W, H));
     }
@@ -107,12 +112,13 @@ public:
 private:
     std::unique_ptr<VRC::RenderEngine> m_engine;
     VRC::SharePtr<VRC::Texture> m_input;
-    std::unique_ptr<OQTBeauty12OptimizeFilter> m_filter;
+    std::unique_ptr<VQE::VQEImageProcessFilterV2> m_filter;
 };
 
-GLuint program(const char* vs, const char* fs) {
+GLuint program(const std::string& vs, const std::string& fs) {
     GLuint p = glCreateProgram();
-    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs.c_str()},
+                              {GL_FRAGMENT_SHADER, fs.c_str()}}) {
         GLuint s = glCreateShader(type);
         glShaderSource(s, 1, &text, nullptr);
         glCompileShader(s);
@@ -137,37 +143,30 @@ GLuint texture(int w, int h, const void* pixels) {
     return t;
 }
 
-GLuint framebuffer(GLuint target) {
-    GLuint f = 0;
-    glGenFramebuffers(1, &f);
-    glBindFramebuffer(GL_FRAMEBUFFER, f);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    return f;
+GLuint imageTexture(const std::string& path) {
+    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(path, 1);
+    if (!image || !image->isValid()) return texture(1, 1, "\xff\xff\xff\xff");
+    const int n = image->getWidth() * image->getHeight(), bpp = image->getBytePerPixel();
+    std::vector<unsigned char> rgba(static_cast<size_t>(n) * 4, 255);
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = image->getData()[i * bpp + (bpp >= 3 ? c : 0)];
+    return texture(image->getWidth(), image->getHeight(), rgba.data());
 }
 
-// The same five passes as raw GL.
+// Passes issued as raw GL calls: own programs, textures and framebuffers.
 class RawRun {
 public:
-    RawRun(float smooth, float brighten) : m_smooth(smooth), m_brighten(brighten) {
-        const char* vs = VQE::kPassThroughVertexShader;
-        m_copy = program(vs, OQTBeauty12OptimizeFilter::kCopyFragmentShader);
-        m_skin = program(vs, OQTBeauty12OptimizeFilter::kSkinFragmentShader);
-        m_bilateral = program(OQTBeauty12OptimizeFilter::kBilateralVertexShader,
-                              OQTBeauty12OptimizeFilter::kBilateralFragmentShader);
-        m_smoothProgram = program(vs, OQTBeauty12OptimizeFilter::kSmoothFragmentShader);
+    struct Pass {
+        GLuint program;
+        GLuint target;  // texture drawn into
+        int width, height;
+        std::vector<std::pair<std::string, GLuint>> samplers;
+        std::vector<std::pair<std::string, float>> uniforms;
+    };
+
+    RawRun() {
         const auto pixels = demoFrame();
-        m_input = texture(W, H, pixels.data());
-        std::unique_ptr<VRC::Image> table = VRC::Image::loadFile(kTable, 1);
-        std::vector<unsigned char> rgba(512 * 512 * 4, 255);
-        if (table && table->isValid())
-            for (int i = 0; i < 512 * 512; ++i)
-                for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = table->getData()[i * table->getBytePerPixel() + c];
-        m_table = texture(512, 512, rgba.data());
-        m_scaled = texture(W / 2, H / 2, nullptr);
-        m_mask = texture(W / 2, H / 2, nullptr);
-        m_blur = texture(W / 2, H / 2, nullptr);
-        m_output = texture(W, H, nullptr);
-        for (GLuint t : {m_scaled, m_mask, m_blur, m_output}) m_fbos.push_back(framebuffer(t));
+        input = texture(W, H, pixels.data());
         const float quad[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
         const unsigned short indices[] = {0, 1, 2, 1, 3, 2};
         glGenBuffers(1, &m_vbo);
@@ -178,13 +177,37 @@ public:
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
     }
     ~RawRun() {
-        for (GLuint p : {m_copy, m_skin, m_bilateral, m_smoothProgram}) glDeleteProgram(p);
-        for (GLuint f : m_fbos) glDeleteFramebuffers(1, &f);
-        for (GLuint t : {m_input, m_table, m_scaled, m_mask, m_blur, m_output}) glDeleteTextures(1, &t);
+        for (GLuint p : m_programs) glDeleteProgram(p);
+        for (auto& f : m_fbos) glDeleteFramebuffers(1, &f.second);
+        for (GLuint t : m_textures) glDeleteTextures(1, &t);
+        glDeleteTextures(1, &input);
         glDeleteBuffers(1, &m_vbo);
         glDeleteBuffers(1, &m_ibo);
     }
-    void frame() {
+    GLuint makeProgram(const std::string& vs, const std::string& fs) {
+        m_programs.push_back(program(vs, fs));
+        return m_programs.back();
+    }
+    GLuint makeTexture(int w, int h) {
+        m_textures.push_back(texture(w, h, nullptr));
+        return m_textures.back();
+    }
+    GLuint loadTexture(const std::string& path) {
+        m_textures.push_back(imageTexture(path));
+        return m_textures.back();
+    }
+    void add(Pass pass) {
+        if (!m_fbos.count(pass.target)) {
+            GLuint f = 0;
+            glGenFramebuffers(1, &f);
+            glBindFramebuffer(GL_FRAMEBUFFER, f);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.target, 0);
+            m_fbos[pass.target] = f;
+        }
+        m_passes.push_back(std::move(pass));
+    }
+    // Only the last `count` passes run when count > 0.
+    void frame(size_t count = 0) {
         glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
         glEnableVertexAttribArray(0);
@@ -193,75 +216,200 @@ public:
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
                               reinterpret_cast<const void*>(3 * sizeof(float)));
         glDisable(GL_BLEND);
-        const float halfW = W / 2, halfH = H / 2;
-        if (m_smooth >= OQTBeauty12OptimizeFilter::kMinSmooth) {
-            pass(m_copy, m_fbos[0], W / 2, H / 2, {m_input});
-            pass(m_skin, m_fbos[1], W / 2, H / 2, {m_scaled});
-            pass(m_bilateral, m_fbos[2], W / 2, H / 2, {m_scaled, m_mask}, 2.7f / halfW, 0.f);
-            pass(m_bilateral, m_fbos[0], W / 2, H / 2, {m_blur, m_mask}, 0.f, 2.7f / halfH);
+        const size_t first = count > 0 && count < m_passes.size() ? m_passes.size() - count : 0;
+        for (size_t k = first; k < m_passes.size(); ++k) {
+            const Pass& p = m_passes[k];
+            glBindFramebuffer(GL_FRAMEBUFFER, m_fbos[p.target]);
+            glViewport(0, 0, p.width, p.height);
+            glUseProgram(p.program);
+            int unit = 0;
+            for (const auto& s : p.samplers) {
+                glActiveTexture(GL_TEXTURE0 + unit);
+                glBindTexture(GL_TEXTURE_2D, s.second);
+                glUniform1i(glGetUniformLocation(p.program, s.first.c_str()), unit);
+                ++unit;
+            }
+            for (const auto& u : p.uniforms) glUniform1f(glGetUniformLocation(p.program, u.first.c_str()), u.second);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
-        glUseProgram(m_smoothProgram);
-        glUniform1f(glGetUniformLocation(m_smoothProgram, "smoothIntensity"), m_smooth);
-        glUniform1f(glGetUniformLocation(m_smoothProgram, "brightenIntensity"), m_brighten);
-        pass(m_smoothProgram, m_fbos[3], W, H, {m_input, m_scaled, m_mask, m_table});
         glFinish();
     }
 
-private:
-    void pass(GLuint p, GLuint fbo, int w, int h, std::initializer_list<GLuint> inputs, float dx = -1.f,
-              float dy = 0.f) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, w, h);
-        glUseProgram(p);
-        static const char* const names[] = {"inputImageTexture1", "inputImageTexture2", "inputImageTexture3",
-                                            "inputImageTexture4"};
-        int unit = 0;
-        for (GLuint t : inputs) {
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, t);
-            glUniform1i(glGetUniformLocation(p, names[unit]), unit);
-            ++unit;
-        }
-        if (dx >= 0.f) {
-            glUniform1f(glGetUniformLocation(p, "texelWidthOffset"), dx);
-            glUniform1f(glGetUniformLocation(p, "texelHeightOffset"), dy);
-            glUniform1f(glGetUniformLocation(p, "distanceNormalizationFactor"), 2.746f);
-        }
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-    }
+    GLuint input = 0;
 
-    float m_smooth, m_brighten;
-    GLuint m_copy = 0, m_skin = 0, m_bilateral = 0, m_smoothProgram = 0;
-    GLuint m_input = 0, m_table = 0, m_scaled = 0, m_mask = 0, m_blur = 0, m_output = 0;
-    std::vector<GLuint> m_fbos;
+private:
+    std::vector<GLuint> m_programs, m_textures;
+    std::map<GLuint, GLuint> m_fbos;
+    std::vector<Pass> m_passes;
     GLuint m_vbo = 0, m_ibo = 0;
 };
 
+const char* const kInput1 = "inputImageTexture1";
+const char* const kInput2 = "inputImageTexture2";
+const char* const kInput3 = "inputImageTexture3";
+const char* const kInput4 = "inputImageTexture4";
+
+// The Beauty-12 passes.
+void beauty12Passes(RawRun& raw, float smooth, float brighten) {
+    const char* vs = VQE::kPassThroughVertexShader;
+    const int hw = W / 2, hh = H / 2;
+    const GLuint scaled = raw.makeTexture(hw, hh), mask = raw.makeTexture(hw, hh), blur = raw.makeTexture(hw, hh);
+    const GLuint output = raw.makeTexture(W, H), table = raw.loadTexture(kTable);
+    const GLuint bilateral = raw.makeProgram(OQTBeauty12OptimizeFilter::kBilateralVertexShader,
+                                             OQTBeauty12OptimizeFilter::kBilateralFragmentShader);
+    raw.add({raw.makeProgram(vs, OQTBeauty12OptimizeFilter::kCopyFragmentShader), scaled, hw, hh,
+             {{kInput1, raw.input}}, {}});
+    raw.add({raw.makeProgram(vs, OQTBeauty12OptimizeFilter::kSkinFragmentShader), mask, hw, hh, {{kInput1, scaled}}, {}});
+    raw.add({bilateral, blur, hw, hh, {{kInput1, scaled}, {kInput2, mask}},
+             {{"texelWidthOffset", 2.7f / hw}, {"texelHeightOffset", 0.f}, {"distanceNormalizationFactor", 2.746f}}});
+    raw.add({bilateral, scaled, hw, hh, {{kInput1, blur}, {kInput2, mask}},
+             {{"texelWidthOffset", 0.f}, {"texelHeightOffset", 2.7f / hh}, {"distanceNormalizationFactor", 2.746f}}});
+    raw.add({raw.makeProgram(vs, OQTBeauty12OptimizeFilter::kSmoothFragmentShader), output, W, H,
+             {{kInput1, raw.input}, {kInput2, scaled}, {kInput3, mask}, {kInput4, table}},
+             {{"smoothIntensity", smooth}, {"brightenIntensity", brighten}}});
+}
+
+// The guided filter's passes.
+void guidePasses(RawRun& raw, float smooth, float brighten, float vivid) {
+    const int g = VQE::OQTGuideFilter::kGuideSize;
+    const GLuint a = raw.makeTexture(g, g), mean = raw.makeTexture(g, g), variance = raw.makeTexture(g, g);
+    const GLuint output = raw.makeTexture(W, H), table = raw.loadTexture(kTable);
+    const GLuint box = raw.makeProgram(VQE::OQTGuideFilter::kBoxBlurVertexShader,
+                                       VQE::OQTGuideFilter::kBoxBlurFragmentShader);
+    auto step = [](bool across) {
+        return std::vector<std::pair<std::string, float>>{{"texelWidthOffset", across ? 1.f / 256 : 0.f},
+                                                          {"texelHeightOffset", across ? 0.f : 1.f / 256}};
+    };
+    raw.add({box, a, g, g, {{kInput1, raw.input}}, step(true)});
+    raw.add({box, mean, g, g, {{kInput1, a}}, step(false)});
+    raw.add({raw.makeProgram(VQE::kPassThroughVertexShader, VQE::OQTGuideFilter::kVarianceFragmentShader), variance,
+             g, g, {{kInput1, raw.input}, {kInput2, mean}}, {}});
+    raw.add({box, a, g, g, {{kInput1, variance}}, step(true)});
+    raw.add({box, variance, g, g, {{kInput1, a}}, step(false)});
+    raw.add({raw.makeProgram(VQE::kPassThroughVertexShader, VQE::OQTGuideFilter::kSmoothFragmentShader), output, W, H,
+             {{kInput1, raw.input}, {kInput2, mean}, {kInput3, variance}, {kInput4, table}},
+             {{"smoothIntensity", smooth}, {"brightenIntensity", brighten}, {"vividIntensity", vivid}}});
+}
+
+// The Tolvane Live passes.
+void tolvaneLivePasses(RawRun& raw, float smooth, float sharp, float brighten) {
+    const VQE::TolvaneShaders::Names names{"textureCoord", "texBlurShift", "texBlurWidthOffset", "texBlurHeightOffset"};
+    const int sw = VQE::TolvaneBeautyFilterBase::kSmallWidth, sh = VQE::TolvaneBeautyFilterBase::kSmallHeight;
+    const GLuint a = raw.makeTexture(sw, sh), b = raw.makeTexture(sw, sh), output = raw.makeTexture(W, H);
+    const std::string vs = VQE::TolvaneShaders::blurVertex(names);
+    auto step = [&](bool across) {
+        return std::vector<std::pair<std::string, float>>{{"texBlurWidthOffset", across ? 1.5f / sw : 0.f},
+                                                          {"texBlurHeightOffset", across ? 0.f : 1.5f / sh}};
+    };
+    const GLuint alphaBox = raw.makeProgram(vs, VQE::TolvaneLiveBeautyFilter::alphaBoxFragmentShader());
+    raw.add({raw.makeProgram(vs, VQE::TolvaneShaders::boxFragment(names, "srcImageTex")), a, sw, sh,
+             {{"srcImageTex", raw.input}}, step(false)});
+    raw.add({raw.makeProgram(vs, VQE::TolvaneLiveBeautyFilter::varianceFragmentShader()), b, sw, sh,
+             {{"srcImageTex", raw.input}, {"blurImageTex", a}}, step(true)});
+    raw.add({alphaBox, a, sw, sh, {{"varImageTex", b}}, step(false)});
+    raw.add({alphaBox, b, sw, sh, {{"varImageTex", a}}, step(true)});
+    const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/Beauty/resources/Tolvane/";
+    raw.add({raw.makeProgram(VQE::TolvaneShaders::finalVertex("textureCoord"), VQE::TolvaneShaders::finalFragment(true)),
+             output, W, H,
+             {{"srcImageTex", raw.input}, {"blurImageTex", b}, {"lookUp", raw.loadTexture(dir + "lookup.png")},
+              {"lookUpCustom", raw.loadTexture(dir + "custom.png")}, {"lookUpGray", raw.loadTexture(dir + "gray.png")},
+              {"lookUpOrigin", raw.loadTexture(dir + "origin.png")}, {"lookUpSkin", raw.loadTexture(dir + "skin.png")}},
+             {{"texEpmWidthOffset", 1.f / W}, {"texEpmHeightOffset", 1.f / H}, {"blurAlpha", smooth},
+              {"sharpen", sharp}, {"brighten", brighten}}});
+}
+
 // Filter and raw GL side by side; the iteration time is the filter's.
-void sideBySide(benchmark::State& state, float smooth, float brighten) {
+template <class MakeFilter, class MakePasses>
+void sideBySide(benchmark::State& state, MakeFilter makeFilter, MakePasses makePasses, size_t rawPasses = 0) {
     Context context;
     if (!context.ok()) {
         state.SkipWithError("no GL context");
         return;
     }
-    FilterRun filter(smooth, brighten);
-    RawRun raw(smooth, brighten);
+    FilterRun filter(makeFilter());
+    RawRun raw;
+    makePasses(raw);
     for (int i = 0; i < 3; ++i) {
         filter.frame();
-        raw.frame();
+        raw.frame(rawPasses);
     }
-    const bench::SideBySide t = bench::timeSideBySide(state, [&] { filter.frame(); }, [&] { raw.frame(); });
+    const bench::SideBySide t = bench::timeSideBySide(state, [&] { filter.frame(); }, [&] { raw.frame(rawPasses); });
     state.counters["filter_ms"] = bench::msPerIteration(state, t.ours);
     state.counters["raw_gl_ms"] = bench::msPerIteration(state, t.theirs);
     state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0;
     state.SetItemsProcessed(state.iterations() * W * H);
 }
 
-void BM_Beauty12_Smooth06_Brighten03(benchmark::State& state) { sideBySide(state, 0.6f, 0.3f); }
+OQTBeauty12OptimizeFilter* beauty12(float smooth, float brighten) {
+    auto* f = new OQTBeauty12OptimizeFilter();
+    f->switchLUT(kTable);
+    f->setSmoothIntensity(smooth);
+    f->setBrightenIntensity(brighten);
+    return f;
+}
+
+void BM_Beauty12_Smooth06_Brighten03(benchmark::State& state) {
+    sideBySide(state, [] { return beauty12(0.6f, 0.3f); }, [](RawRun& raw) { beauty12Passes(raw, 0.6f, 0.3f); });
+}
 BENCHMARK(BM_Beauty12_Smooth06_Brighten03)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_Beauty12_LookupOnly_Smooth0005(benchmark::State& state) { sideBySide(state, 0.005f, 0.3f); }
+void BM_Beauty12_LookupOnly_Smooth0005(benchmark::State& state) {
+    // Below smooth 0.01 only the last pass runs, in the filter and in raw GL.
+    sideBySide(state, [] { return beauty12(0.005f, 0.3f); }, [](RawRun& raw) { beauty12Passes(raw, 0.005f, 0.3f); },
+               1);
+}
 BENCHMARK(BM_Beauty12_LookupOnly_Smooth0005)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_GuideFilter_Smooth06_Brighten03_Vivid05(benchmark::State& state) {
+    sideBySide(
+        state,
+        [] {
+            auto* f = new VQE::OQTGuideFilter();
+            f->switchLUT(kTable);
+            f->setSmoothIntensity(0.6f);
+            f->setBrightenIntensity(0.3f);
+            f->setVividIntensity(0.5f);
+            return f;
+        },
+        [](RawRun& raw) { guidePasses(raw, 0.6f, 0.3f, 0.5f); });
+}
+BENCHMARK(BM_GuideFilter_Smooth06_Brighten03_Vivid05)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TolvaneLive_Smooth06_Sharp07_Brighten05(benchmark::State& state) {
+    sideBySide(
+        state,
+        [] {
+            const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/Beauty/resources/Tolvane/";
+            auto* f = new VQE::TolvaneLiveBeautyFilter();
+            f->setLutPath(dir + "lookup.png");
+            f->setLutExtPath({{"lookUpGray", dir + "gray.png"},
+                              {"lookUpOrigin", dir + "origin.png"},
+                              {"lookUpSkin", dir + "skin.png"},
+                              {"lookUpCustom", dir + "custom.png"}});
+            f->setSmoothIntensity(0.6f);
+            f->setSharpIntensity(0.7f);
+            f->setBrightenIntensity(0.5f);
+            return f;
+        },
+        [](RawRun& raw) { tolvaneLivePasses(raw, 0.6f, 0.7f, 0.5f); });
+}
+BENCHMARK(BM_TolvaneLive_Smooth06_Sharp07_Brighten05)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+#ifdef CALV_BENCH_XIMGPROC
+// CPU yardstick of the guided filter: the frame guiding itself, radius 4, eps 0.01.
+void BM_OpenCvGuidedFilter_r4(benchmark::State& state) {
+    const auto pixels = demoFrame();
+    cv::Mat rgba(H, W, CV_8UC4, const_cast<unsigned char*>(pixels.data()));
+    cv::Mat rgb, out;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    for (auto _ : state) {
+        cv::ximgproc::guidedFilter(rgb, rgb, out, 4, 0.01 * 255 * 255);
+        benchmark::DoNotOptimize(out.data);
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+BENCHMARK(BM_OpenCvGuidedFilter_r4)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_OpenCvBilateral_d9(benchmark::State& state) {
     const auto pixels = demoFrame();

@@ -10,9 +10,11 @@ namespace {
 
 const TolvaneShaders::Names kNames{"textureCoord", "texBlurShift", "texBlurWidthOffset", "texBlurHeightOffset"};
 
+}  // namespace
+
 // The mean (a horizontal box of the vertical box) and, in alpha, the mean
 // over the channels of the squared, scaled distance of the input to it.
-std::string varianceFragment() {
+std::string TolvaneLiveBeautyFilter::varianceFragmentShader() {
     std::string s = TolvaneShaders::boxFragment(kNames, "blurImageTex");
     s = s.substr(0, s.find("void main()"));
     s += "uniform sampler2D srcImageTex;\n"
@@ -26,7 +28,7 @@ std::string varianceFragment() {
 }
 
 // The centre's rgb kept, the alpha (variance) boxed.
-std::string alphaBoxFragment() {
+std::string TolvaneLiveBeautyFilter::alphaBoxFragmentShader() {
     std::string s = TolvaneShaders::boxFragment(kNames, "varImageTex");
     s = s.substr(0, s.find("void main()"));
     s += "void main() {\n"
@@ -34,8 +36,6 @@ std::string alphaBoxFragment() {
          "}\n";
     return s;
 }
-
-}  // namespace
 
 TolvaneLiveBeautyFilter::TolvaneLiveBeautyFilter() : TolvaneBeautyFilterBase("TolvaneLiveBeautyFilter") {}
 
@@ -55,9 +55,9 @@ bool TolvaneLiveBeautyFilter::createPasses() {
         bool vertical;
     };
     const Pass passes[4] = {{"box1_live", &a, TolvaneShaders::boxFragment(kNames, "srcImageTex"), true},
-                            {"var_live", &b, varianceFragment(), false},
-                            {"box2_live", &a, alphaBoxFragment(), true},
-                            {"box3_live", &b, alphaBoxFragment(), false}};
+                            {"var_live", &b, varianceFragmentShader(), false},
+                            {"box2_live", &a, alphaBoxFragmentShader(), true},
+                            {"box3_live", &b, alphaBoxFragmentShader(), false}};
     for (const Pass& p : passes) {
         VRC::SharePtr<VRC::RenderCommand> cmd = createRenderCmd(small, p.name, *p.target, m_quad.get(), blurVs, p.fs);
         if (!cmd) return false;
