@@ -1,7 +1,5 @@
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
 
-#include <cmath>
-#include <functional>
 #include <memory>
 
 #include "effect/Features/Beauty/VQEBeautyFilterInterface.h"
