@@ -71,10 +71,17 @@ TEST_F(GlBeautyApi, ExampleFolderAndSmoothIntensityChangeTheSkin) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
-TEST_F(GlBeautyApi, FolderNamedNatureSmoothsWithTheNatureFilter) {
-    ASSERT_EQ(vqe_effect_set_intensity(m_handle, 2, 0.8f), 0);
-    ASSERT_EQ(vqe_effect_set_beauty(m_handle, folder("Nature").c_str()), 0);
-    EXPECT_GT(changedSkin(frames()), 2000);
+TEST_F(GlBeautyApi, EveryExampleFolderDrawsItsBeautyType) {
+    for (const char* name : {"Nature", "Normal", "R375", "OQTBeauty", "Tolvane"}) {
+        ASSERT_EQ(vqe_effect_set_beauty(m_handle, folder(name).c_str()), 0) << name;
+        // Stored intensities reach only the first filter built after they were
+        // set: a new folder is followed by its intensities, as an app does.
+        frames();
+        ASSERT_EQ(vqe_effect_set_intensity(m_handle, 2, 0.8f), 0);
+        ASSERT_EQ(vqe_effect_set_intensity(m_handle, 1, 0.5f), 0);
+        ASSERT_EQ(vqe_effect_set_intensity(m_handle, 9, 0.5f), 0);
+        EXPECT_GT(changedSkin(frames()), 2000) << name;
+    }
     CALV_EXPECT_NO_GL_ERROR();
 }
 
