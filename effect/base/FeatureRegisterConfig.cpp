@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effect/Features/Beauty/FaceBeautyFeature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -26,6 +27,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerEffectScriptClasses();
     registerBaseConfig();
     registerColorFilterConfig();
+    registerBeautyConfig();
     s_hasRegistered = true;
 }
 
@@ -45,6 +47,12 @@ void FeatureRegisterConfig::registerColorFilterConfig() {
     VQEFeatureFactory::registerFeature(VQEGlobalFeatureV2::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new VQEGlobalFeatureV2(); });
     VQEGlobalFeatureV2::registerFeature();
+}
+
+void FeatureRegisterConfig::registerBeautyConfig() {
+    VQEFeatureFactory::registerFeature(FaceBeautyFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceBeautyFeature(); });
+    FaceBeautyFeature::registerFeature();
 }
 
 }  // namespace VQE

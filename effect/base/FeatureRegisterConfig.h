@@ -22,6 +22,8 @@ public:
     static void registerBaseConfig();
     // "Filter": the built-in colour filter feature and its configuration parser.
     static void registerColorFilterConfig();
+    // "Face_Beauty": the built-in beauty feature and its "FaceBeauty" parser.
+    static void registerBeautyConfig();
 };
 
 }  // namespace VQE

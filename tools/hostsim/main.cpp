@@ -12,6 +12,7 @@
 #include "effect/api/vqe_effect_api.h"
 #include "extension/EngineApi.h"
 #include "platform/ar_camera/ScriptedArCamera.h"
+#include "tools/hostsim/BeautyEngine.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/LogEcho.h"
 
@@ -33,6 +34,8 @@ void usage(std::FILE* to) {
                  "  --quiet-host     do not echo the adapter's log lines to the host\n"
                  "  --engine-log N   log level of the echoed engine and adapter lines: 3 debug, 4 info (with the\n"
                  "                   engine's progress lines), 5 warning (default), 6 error, 9 none\n"
+                 "  --beauty DIR[,S,B] face beauty from the beauty folder DIR with smooth S and brighten B\n"
+                 "                   (default 0.6,0.3), set through the engine's C setters after init\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     int engineLogLevel = hostsim::kDefaultLogLevel;
     std::string error;
     std::vector<hostsim::PropertyCommand> flagProps;
+    hostsim::BeautySettings beauty;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -118,6 +122,11 @@ int main(int argc, char** argv) {
             o.progress = false;
         } else if (arg == "--quiet-host") {
             o.echoHostLog = false;
+        } else if (arg == "--beauty") {
+            if (!hostsim::parseBeautyFlag(value("--beauty"), beauty, error)) {
+                std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+                return hostsim::kExitUsage;
+            }
         } else if (arg == "--ar-camera") {
             const int code = registerArCamera(value("--ar-camera"));
             if (code != hostsim::kExitOk) return code;
@@ -143,6 +152,10 @@ int main(int argc, char** argv) {
     o.out = hostsim::redirectEngineConsole();
     hostsim::startEngineEcho(engineLogLevel, stderr);
     // The host links the engine: its C interface is the adapter's engine.
-    tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
+    static hostsim::BeautyEngine withBeauty(tavro::rtc::extension::calvorineEngine(), beauty);
+    if (beauty.folder.empty())
+        tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
+    else
+        tavro::rtc::extension::installEngineApi(&withBeauty);
     return hostsim::runHost(o);
 }

@@ -1,8 +1,9 @@
-// lutgen: writes the images of the built-in colour filters.
+// lutgen: writes the images of the built-in colour filters and the example
+// beauty folders' tables (brightening, grey curve, 4 x 4 origin and skin).
 //
 //   lutgen <kind> <out.png>
 //
-// Lookup tables (identity, warm, mono) sample a colour transform on the
+// Lookup tables (identity, warm, mono, brighten) sample a colour transform on the
 // 512 x 512 layout of 8 x 8 tiles (LookupTableLayout.h): the texel of levels
 // (r, g, b) holds transform(r / 63, g / 63, b / 63).  "overlay" is the image of
 // the two-colour filter: a 256 x 256 diagonal gradient between two colours with
@@ -13,6 +14,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/Beauty/filters/BeautyLookupTables.h"
 #include "effect/Features/GlobalFilter/LookupTableLayout.h"
 
 namespace {
@@ -39,6 +42,13 @@ Rgb identity(Rgb c) { return c; }
 Rgb warm(Rgb c) {
     return Rgb{clamp01(c.r + 0.15f * c.r * (1.f - c.r) + 0.03f), clamp01(c.g + 0.04f * c.g * (1.f - c.g)),
                clamp01(c.b * 0.82f + 0.02f)};
+}
+
+// Lifts the mids of every channel a little more than the ends, with a touch
+// of warmth: the brightening table of the example beauty folder.
+Rgb brighten(Rgb c) {
+    auto lift = [](float v, float k) { return clamp01(v + k * v * (1.f - v) + 0.01f); };
+    return Rgb{lift(c.r, 0.26f), lift(c.g, 0.22f), lift(c.b, 0.18f)};
 }
 
 // Rec. 601 luma on all three channels.
@@ -82,6 +92,26 @@ bool writeOverlay(const char* out) {
     return stbi_write_png(out, n, n, 4, pixels.data(), n * 4) != 0;
 }
 
+// The Tolvane beauty tables (layouts in BeautyLookupTables.h), RGBA.
+bool writeRgba(const std::vector<uint8_t>& pixels, int w, int h, const char* out) {
+    return stbi_write_png(out, w, h, 4, pixels.data(), w * 4) != 0;
+}
+
+// A gentle S-curve that lifts the mids: the grey curve.
+float grayCurve(float l) { return clamp01(l + 0.12f * std::sin(3.14159265f * l) * (1.f - l)); }
+
+// The origin table: nearly neutral, a little more saturation.
+VQE::BeautyLookupTables::Rgb origin(VQE::BeautyLookupTables::Rgb c) {
+    const float y = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    return {clamp01(y + (c.r - y) * 1.08f), clamp01(y + (c.g - y) * 1.08f), clamp01(y + (c.b - y) * 1.08f)};
+}
+
+// The skin table: warms and lightens reddish colours.
+VQE::BeautyLookupTables::Rgb skin(VQE::BeautyLookupTables::Rgb c) {
+    const float reddish = clamp01((c.r - c.b) * 2.f);
+    return {clamp01(c.r + 0.05f * reddish), clamp01(c.g + 0.03f * reddish), clamp01(c.b + 0.01f * reddish)};
+}
+
 bool writeNeutral(const char* out) {
     std::vector<unsigned char> pixels(4 * 4 * 3, 128);
     return stbi_write_png(out, 4, 4, 3, pixels.data(), 4 * 3) != 0;
@@ -91,7 +121,7 @@ bool writeNeutral(const char* out) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: lutgen identity|warm|mono|overlay|neutral <out.png>\n");
+        std::fprintf(stderr, "usage: lutgen identity|warm|mono|brighten|gray|origin4x4|skin4x4|overlay|neutral <out.png>\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -103,6 +133,14 @@ int main(int argc, char** argv) {
         ok = writeTable(warm, out);
     } else if (kind == "mono") {
         ok = writeTable(mono, out);
+    } else if (kind == "brighten") {
+        ok = writeTable(brighten, out);
+    } else if (kind == "gray") {
+        ok = writeRgba(VQE::BeautyLookupTables::grayCurve(grayCurve), 256, 1, out);
+    } else if (kind == "origin4x4") {
+        ok = writeRgba(VQE::BeautyLookupTables::table4x4(origin), 256, 256, out);
+    } else if (kind == "skin4x4") {
+        ok = writeRgba(VQE::BeautyLookupTables::table4x4(skin), 256, 256, out);
     } else if (kind == "overlay") {
         ok = writeOverlay(out);
     } else if (kind == "neutral") {

@@ -6,6 +6,7 @@
 #include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/RenderTarget.h"
+#include "render_core/core/ShaderUniform.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
 #include "render_core/core/TextureState.h"
@@ -94,6 +95,15 @@ void VQEImageProcessFilterV2::addSampler(VRC::RenderCommand* command, const std:
         return;
     }
     command->m_renderState->addUniform(VRC::TextureState::create(texture, name));
+}
+
+void VQEImageProcessFilterV2::addUniform(VRC::RenderCommand* command, const std::string& name, float value) {
+    if (!command || !command->m_renderState) return;
+    if (VRC::ShaderUniform* u = command->m_renderState->getShaderUniform(name)) {
+        u->setData(value);
+        return;
+    }
+    command->m_renderState->addUniform(VRC::ShaderUniform::create(name, value));
 }
 
 }  // namespace VQE

@@ -37,6 +37,8 @@ public:
                                                  VRC::SharePtr<VRC::Texture>& target, VRC::VertexIndexSource* source,
                                                  const std::string& vertexShader, const std::string& fragmentShader);
     static void addSampler(VRC::RenderCommand* command, const std::string& name, VRC::Texture* texture);
+    // Sets the command's float uniform `name`, adding it the first time.
+    static void addUniform(VRC::RenderCommand* command, const std::string& name, float value);
 
 private:
     VRC::RenderCommand* makeCommand(const VRC::Viewport& viewport, const std::string& name,

@@ -62,8 +62,8 @@ TEST_F(ApiAdjustments, QueuedBeautyUpdateAnswersAtOnce) {
     vqe_effect_set_using_asyn_api(true);
     EXPECT_EQ(vqe_effect_update_beauty(handle, 0.3f, 0.4f), 0);
     vqe_effect_set_using_asyn_api(false);
-    // Directly, the first intensity call's failure (no beauty feature here) is the answer.
-    EXPECT_EQ(vqe_effect_update_beauty(handle, 0.3f, 0.4f), -1);
+    // Directly, the two intensities reach the beauty feature.
+    EXPECT_EQ(vqe_effect_update_beauty(handle, 0.3f, 0.4f), 0);
     EXPECT_EQ(vqe_effect_update_beauty(nullptr, 0.3f, 0.4f), -5);
 }
 

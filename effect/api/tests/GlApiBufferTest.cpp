@@ -203,7 +203,8 @@ TEST_F(GlApiBuffer, TextureFramesRefuseTexturesTheyCannotUse) {
 
 TEST_F(GlApiBuffer, IntensityByType) {
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 11, 0.5f), -1);  // no such type
-    EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 1, 0.5f), -1);   // no beauty built-in in this build
+    EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 1, 0.5f), 0);    // the beauty feature
+    EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 10, 0.5f), -1);  // no skin tone built-in in this build
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 17, 0.5f), -1);  // nor makeup
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 12, 0.5f), 0);   // the colour filter
     EXPECT_EQ(vqe_effect_ai_set_intensity(nullptr, 12, 0.5f), -5);
@@ -215,10 +216,10 @@ TEST_F(GlApiBuffer, IntensityByType) {
 }
 
 TEST_F(GlApiBuffer, BuiltinSettersNameTheMissingBuiltin) {
-    EXPECT_EQ(vqe_effect_ai_set_beauty(m_handle, "/x"), -7);
     EXPECT_EQ(vqe_effect_ai_set_reshape_face(m_handle, "/x"), -7);
     EXPECT_EQ(vqe_effect_ai_set_buildin_makeup(m_handle, "/x"), -7);
     EXPECT_EQ(vqe_effect_ai_set_beauty(nullptr, "/x"), -5);
+    EXPECT_EQ(vqe_effect_ai_set_beauty(m_handle, "/x"), 0);  // the beauty feature exists
 }
 
 TEST(ApiFeatureList, CopiesWhatFitsAndReportsTheLength) {

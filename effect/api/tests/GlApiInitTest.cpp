@@ -23,7 +23,7 @@ size_t lineOf(const std::vector<std::string>& lines, const std::string& part) {
     return std::string::npos;
 }
 
-TEST_F(GlApiInit, BuiltinsAreAddedInOrderAndOnlyTheColourFilterExists) {
+TEST_F(GlApiInit, BuiltinsAreAddedInOrderAndOnlyBuiltClassesExist) {
     vqe_effect_handle_t h = nullptr;
     ASSERT_EQ(vqe_effect_create(&h), 0);
     std::vector<std::string> lines;
@@ -41,13 +41,14 @@ TEST_F(GlApiInit, BuiltinsAreAddedInOrderAndOnlyTheColourFilterExists) {
         EXPECT_NE(filter, 0u);
         EXPECT_TRUE(guard->hasFeature(filter));
         EXPECT_EQ(filter & 0xffffffffull, VQE::api::slotOf(h));  // a feature handle of this engine
-        for (auto which : {AsynMsgTarget::kFaceBeauty, AsynMsgTarget::kSkinTone, AsynMsgTarget::kFaceReshape,
+        EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kFaceBeauty)));
+        for (auto which : {AsynMsgTarget::kSkinTone, AsynMsgTarget::kFaceReshape,
                            AsynMsgTarget::kFaceMakeupV2, AsynMsgTarget::kHdrnet}) {
             EXPECT_EQ(guard->builtinFeatureHandle(which), 0u) << AsynMsgTarget::builtinFeatureType(which);
         }
     }
     // The fixed order: beauty, filter, skin tone, reshape, makeup, HDR.
-    const std::vector<std::string> order = {"Face_Beauty not available", "Filter added", "SkinTone not available",
+    const std::vector<std::string> order = {"Face_Beauty added", "Filter added", "SkinTone not available",
                                             "FaceReshape not available", "FaceMakeupV2 not available",
                                             "Hdrnet not available"};
     size_t previous = 0;

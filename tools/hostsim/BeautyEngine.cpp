@@ -1,0 +1,55 @@
+#include "tools/hostsim/BeautyEngine.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "effect/api/vqe_effect_builtin_api.h"
+
+namespace hostsim {
+
+namespace {
+
+bool parseUnit(const std::string& text, float& out) {
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(v >= 0.f && v <= 1.f)) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string& error) {
+    BeautySettings parsed;
+    const size_t first = value.find(',');
+    parsed.folder = value.substr(0, first);
+    if (parsed.folder.empty()) {
+        error = "--beauty wants FOLDER[,SMOOTH,BRIGHTEN], got " + value;
+        return false;
+    }
+    if (first != std::string::npos) {
+        const size_t second = value.find(',', first + 1);
+        if (second == std::string::npos || !parseUnit(value.substr(first + 1, second - first - 1), parsed.smooth) ||
+            !parseUnit(value.substr(second + 1), parsed.brighten)) {
+            error = "--beauty intensities are two numbers in [0, 1], got " + value;
+            return false;
+        }
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
+                                     const char* deviceName) {
+    const int ret = m_inner.vqe_effect_ai_init(handle, width, height, modelDir, deviceName);
+    if (ret != 0 || m_settings.folder.empty()) return ret;
+    auto* c = reinterpret_cast<vqe_effect_handle_t>(static_cast<uintptr_t>(handle));
+    int code = ::vqe_effect_set_beauty(c, m_settings.folder.c_str());
+    if (code == 0) code = ::vqe_effect_set_intensity(c, 2, m_settings.smooth);
+    if (code == 0) code = ::vqe_effect_set_intensity(c, 1, m_settings.brighten);
+    if (code != 0) std::fprintf(stderr, "hostsim: face beauty %s could not be set (%d)\n", m_settings.folder.c_str(), code);
+    return code;
+}
+
+}  // namespace hostsim

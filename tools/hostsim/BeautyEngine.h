@@ -1,0 +1,89 @@
+#pragma once
+// The engine binding of a host that also turns on face beauty.
+//
+// The host's property table has no beauty command, so hostsim reaches the
+// engine's own C setters: right after an engine handle is initialised, the
+// beauty folder and the smooth and brighten intensities are set on it.  Every
+// other operation goes to the wrapped binding unchanged.
+
+#include <string>
+
+#include "extension/EngineApi.h"
+
+namespace hostsim {
+
+struct BeautySettings {
+    std::string folder;  // empty: no beauty
+    float smooth = 0.6f;
+    float brighten = 0.3f;
+};
+
+// Parses "FOLDER" or "FOLDER,SMOOTH,BRIGHTEN" (intensities in [0, 1]).
+bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string& error);
+
+class BeautyEngine final : public tavro::rtc::extension::EngineApi {
+public:
+    using EffectHandle = tavro::rtc::extension::EffectHandle;
+
+    BeautyEngine(tavro::rtc::extension::EngineApi& inner, BeautySettings settings)
+        : m_inner(inner), m_settings(std::move(settings)) {}
+
+    int vqe_effect_ai_create(EffectHandle* handle) override { return m_inner.vqe_effect_ai_create(handle); }
+    void vqe_effect_ai_destroy(EffectHandle handle) override { m_inner.vqe_effect_ai_destroy(handle); }
+    int vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) override {
+        return m_inner.vqe_effect_ai_use_pipeline_processor(handle, flag);
+    }
+    // Initialises, then sets the beauty folder and intensities; the first
+    // failing answer is returned (and reported by the host run).
+    int vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
+                           const char* deviceName) override;
+    int vqe_effect_ai_composer_set_mode(EffectHandle handle, int mode, int orderType) override {
+        return m_inner.vqe_effect_ai_composer_set_mode(handle, mode, orderType);
+    }
+    int vqe_effect_ai_set_orientation(EffectHandle handle, int orientation) override {
+        return m_inner.vqe_effect_ai_set_orientation(handle, orientation);
+    }
+    int vqe_effect_ai_composer_set_nodes(EffectHandle handle, const char** nodePaths, int count) override {
+        return m_inner.vqe_effect_ai_composer_set_nodes(handle, nodePaths, count);
+    }
+    int vqe_effect_ai_composer_update_node(EffectHandle handle, const char* nodePath, const char* nodeTag,
+                                           float value) override {
+        return m_inner.vqe_effect_ai_composer_update_node(handle, nodePath, nodeTag, value);
+    }
+    int vqe_effect_ai_set_effect(EffectHandle handle, const char* path) override {
+        return m_inner.vqe_effect_ai_set_effect(handle, path);
+    }
+    int vqe_effect_ai_set_color_filter_v2(EffectHandle handle, const char* path) override {
+        return m_inner.vqe_effect_ai_set_color_filter_v2(handle, path);
+    }
+    int vqe_effect_ai_set_intensity(EffectHandle handle, int type, float value) override {
+        return m_inner.vqe_effect_ai_set_intensity(handle, type, value);
+    }
+    int vqe_effect_ai_set_width_height(EffectHandle handle, int width, int height) override {
+        return m_inner.vqe_effect_ai_set_width_height(handle, width, height);
+    }
+    int vqe_effect_ai_algorithm_buffer(EffectHandle handle, const unsigned char* pixels, int format, int width,
+                                       int height, int stride, double timestampMs) override {
+        return m_inner.vqe_effect_ai_algorithm_buffer(handle, pixels, format, width, height, stride, timestampMs);
+    }
+    int vqe_effect_ai_process_buffer(EffectHandle handle, const unsigned char* input, int inputFormat, int width,
+                                     int height, int stride, unsigned char* output, int outputFormat,
+                                     double timestampMs) override {
+        return m_inner.vqe_effect_ai_process_buffer(handle, input, inputFormat, width, height, stride, output,
+                                                    outputFormat, timestampMs);
+    }
+    int cvt_yuv2rgba(const unsigned char* source, unsigned char* rgba, int format, int sourceWidth,
+                     int sourceHeight, int destWidth, int destHeight, int rotation, bool mirror) override {
+        return m_inner.cvt_yuv2rgba(source, rgba, format, sourceWidth, sourceHeight, destWidth, destHeight,
+                                    rotation, mirror);
+    }
+    int cvt_rgba2yuv(const unsigned char* rgba, unsigned char* dest, int format, int width, int height) override {
+        return m_inner.cvt_rgba2yuv(rgba, dest, format, width, height);
+    }
+
+private:
+    tavro::rtc::extension::EngineApi& m_inner;
+    BeautySettings m_settings;
+};
+
+}  // namespace hostsim

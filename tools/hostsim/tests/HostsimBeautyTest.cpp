@@ -1,0 +1,82 @@
+// hostsim's --beauty switch: the flag's forms, and a run through the real
+// engine whose frames come back brightened by the example beauty folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "effect/api/vqe_pixel_convert_api.h"
+#include "extension/CalvorineEngine.h"
+#include "tools/hostsim/BeautyEngine.h"
+#include "tools/hostsim/FrameIO.h"
+#include "tools/hostsim/HostRun.h"
+#include "tools/hostsim/tests/HostsimTestSupport.h"
+
+using namespace hostsim;
+
+namespace {
+
+TEST(HostsimBeautyFlag, FormsOfTheFlag) {
+    struct Case {
+        const char* value;
+        bool ok;
+        const char* folder;
+        float smooth, brighten;
+    };
+    for (const Case& c : {Case{"/b/R375", true, "/b/R375", 0.6f, 0.3f}, Case{"/b/x,0.2,0.7", true, "/b/x", 0.2f, 0.7f},
+                          Case{"/b/x,0,1", true, "/b/x", 0.f, 1.f}, Case{",0.1,0.1", false, "", 0, 0},
+                          Case{"/b/x,0.5", false, "", 0, 0}, Case{"/b/x,1.5,0.1", false, "", 0, 0},
+                          Case{"/b/x,a,0.1", false, "", 0, 0}, Case{"/b/x,0.1,", false, "", 0, 0}}) {
+        BeautySettings s;
+        std::string error;
+        EXPECT_EQ(parseBeautyFlag(c.value, s, error), c.ok) << c.value;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty()) << c.value;
+            EXPECT_TRUE(s.folder.empty()) << c.value;  // untouched
+            continue;
+        }
+        EXPECT_EQ(s.folder, c.folder);
+        EXPECT_FLOAT_EQ(s.smooth, c.smooth);
+        EXPECT_FLOAT_EQ(s.brighten, c.brighten);
+    }
+}
+
+class GlHostsimBeauty : public hostsim_test::GlHostRunTest {
+protected:
+    void TearDown() override {
+        tavro::rtc::extension::installEngineApi(nullptr);
+        GlHostRunTest::TearDown();
+    }
+    std::vector<I420Frame> run(const char* name, tavro::rtc::extension::EngineApi& engine) {
+        tavro::rtc::extension::installEngineApi(&engine);
+        Options o = hostsim_test::quietRun(name);
+        o.properties.push_back(hostsim_test::property(R"(vqe_effect_ai_init={"strModelDir": ")" + o.outDir +
+                                                      R"(/models", "deviceName": "hostsim"})"));
+        EXPECT_EQ(runHost(o), kExitOk);
+        return hostsim_test::readAll(o.outDir + "/output.y4m");
+    }
+};
+
+TEST_F(GlHostsimBeauty, ExampleFolderBrightensTheFrames) {
+    auto& plain = tavro::rtc::extension::calvorineEngine();
+    const auto without = run("beauty_off", plain);
+    BeautySettings settings;
+    settings.folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/Beauty/resources/R375";
+    settings.smooth = 0.6f;
+    settings.brighten = 0.8f;
+    BeautyEngine beauty(plain, settings);
+    const auto with = run("beauty_on", beauty);
+    ASSERT_EQ(with.size(), without.size());
+    ASSERT_FALSE(with.empty());
+    // Luma of the last frame: brighter on average with the brightening table.
+    const auto& a = with.back().data;
+    const auto& b = without.back().data;
+    const size_t luma = static_cast<size_t>(with.back().width) * with.back().height;
+    long long sum = 0;
+    for (size_t i = 0; i < luma; ++i) sum += int{a[i]} - int{b[i]};
+    EXPECT_GT(static_cast<double>(sum) / static_cast<double>(luma), 2.0);
+}
+
+}  // namespace
