@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effect/Features/GeneralEffect/GeneralEffectParser.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -26,6 +27,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerEffectScriptClasses();
     registerBaseConfig();
     registerColorFilterConfig();
+    registerGeneralEffectConfig();
     s_hasRegistered = true;
 }
 
@@ -46,5 +48,7 @@ void FeatureRegisterConfig::registerColorFilterConfig() {
                                        []() -> VQEBaseFeature* { return new VQEGlobalFeatureV2(); });
     VQEGlobalFeatureV2::registerFeature();
 }
+
+void FeatureRegisterConfig::registerGeneralEffectConfig() { GeneralEffectParser::registerParser(); }
 
 }  // namespace VQE

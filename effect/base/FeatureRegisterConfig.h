@@ -22,6 +22,9 @@ public:
     static void registerBaseConfig();
     // "Filter": the built-in colour filter feature and its configuration parser.
     static void registerColorFilterConfig();
+    // "GeneralEffect": the configuration parser of general effects and the
+    // grab filters' types.
+    static void registerGeneralEffectConfig();
 };
 
 }  // namespace VQE
