@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "effect/Features/GeneralEffect/GeneralEffectParser.h"
+#include "effect/Features/GeneralEffect/PutAlgorithmFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -49,6 +50,10 @@ void FeatureRegisterConfig::registerColorFilterConfig() {
     VQEGlobalFeatureV2::registerFeature();
 }
 
-void FeatureRegisterConfig::registerGeneralEffectConfig() { GeneralEffectParser::registerParser(); }
+void FeatureRegisterConfig::registerGeneralEffectConfig() {
+    GeneralEffectParser::registerParser();
+    VQEFilterFactory::registerFilter(PutAlgorithmFilter::FILTER_TYPE,
+                                     []() -> VQEFilter* { return new PutAlgorithmFilter(); });
+}
 
 }  // namespace VQE
