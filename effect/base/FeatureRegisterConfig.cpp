@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "effect/Features/GeneralEffect/GeneralEffectParser.h"
+#include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GeneralEffect/PutAlgorithmFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -52,6 +53,7 @@ void FeatureRegisterConfig::registerColorFilterConfig() {
 
 void FeatureRegisterConfig::registerGeneralEffectConfig() {
     GeneralEffectParser::registerParser();
+    HookFilter::registerMaker();
     VQEFilterFactory::registerFilter(PutAlgorithmFilter::FILTER_TYPE,
                                      []() -> VQEFilter* { return new PutAlgorithmFilter(); });
 }
