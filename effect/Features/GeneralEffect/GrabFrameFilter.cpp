@@ -82,6 +82,7 @@ GrabFrameFilter::~GrabFrameFilter() {
         for (const auto& entry : m_ownedResults) cache->removeRenderResult(entry.first);
     }
     m_ownedResults.clear();
+    releaseContourHandle();
     m_commandQueue.clear();
     m_hookQueue.clear();
 }
@@ -405,10 +406,6 @@ VRC::Vec4 GrabFrameFilter::getPixelColor(int x, int y) const {
     if (at + 4 > m_pixelImage.size()) return VRC::Vec4();
     return VRC::Vec4(m_pixelImage[at], m_pixelImage[at + 1], m_pixelImage[at + 2], m_pixelImage[at + 3]);
 }
-
-void GrabFrameFilter::initSegMaskInfoGenFunc() {}
-
-bool GrabFrameFilter::attachContourInfo(VRC::CBundle&, const uint8_t*, int, int, ContourInfoVector&) { return true; }
 
 bool GrabFrameFilter::attachSegmentMaskRect(const uint8_t* mask, int width, int height, vqe_rectf_t& rect) {
     if (!mask || width < 1 || height < 1) return false;

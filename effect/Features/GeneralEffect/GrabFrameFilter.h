@@ -40,6 +40,7 @@ namespace VQE {
 
 class ContourInfoVector;
 class RenderCache;
+class SegMaskInfo;
 
 class GrabFrameFilter : public VQEFilter {
 public:
@@ -96,6 +97,13 @@ private:
                   const char* fragment, const VRC::Viewport& viewport, const float* uvs, bool strip,
                   VRC::Texture* second = nullptr);
     void storeOwned(RenderCache* cache, const std::string& name, RCResultBase* result);
+    void releaseContourHandle();
+    // The record under `name` reset for a new frame, or a new one stored as ours.
+    SegMaskInfo* segMaskRecord(RenderCache* cache, const std::string& name);
+    // Uploads the mask into the record's texture (made on first use); false
+    // when the texture cannot be made.
+    bool uploadMask(SegMaskInfo* record, const uint8_t* data, int width, int height, int pixelFormat,
+                    int firstWidth, int firstHeight);
     void initDownloadCmd();
     // The record under `name` when it is a T, else a new T stored as ours.
     template <class T, class... Args>

@@ -13,6 +13,9 @@
 
 namespace VQE {
 
+// The frame bundle's sub-bundle of the effects' algorithm parameters.
+constexpr const char* REQUIREPARAM_TAG = "requireparam";
+
 struct ContourInfo {
     std::vector<VRC::Vec2> points;
     std::vector<int> keypoint_position;
