@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "effect/Features/GeneralEffect/GeneralEffectParser.h"
+#include "effect/Features/GeneralEffect/GeneralEffectScript.h"
+#include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GeneralEffect/PutAlgorithmFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
@@ -54,6 +56,8 @@ void FeatureRegisterConfig::registerColorFilterConfig() {
 void FeatureRegisterConfig::registerGeneralEffectConfig() {
     GeneralEffectParser::registerParser();
     HookFilter::registerMaker();
+    registerGeneralEffectScriptClasses();
+    VQEFilterFactory::registerFilter(GrabFrameFilter::FILTER_TYPE, []() -> VQEFilter* { return new GrabFrameFilter(); });
     VQEFilterFactory::registerFilter(PutAlgorithmFilter::FILTER_TYPE,
                                      []() -> VQEFilter* { return new PutAlgorithmFilter(); });
 }
