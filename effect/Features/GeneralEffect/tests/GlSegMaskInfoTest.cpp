@@ -171,6 +171,39 @@ TEST_F(GlSegMaskInfo, ContoursComeFromTheModuleWithTheSkeletons) {
     EXPECT_EQ(module.liveHandles(), 0);
 }
 
+TEST_F(GlSegMaskInfo, HooksAlsoRunAtTheScriptUpdate) {
+    m_bundle.SetHandle("matting", m_matting.get());
+    auto* h = new GFCommandHook();
+    h->name = "early";
+    h->hookKind = GF_HOOK_SEG_MASK_INFO;
+    h->text = "matting";
+    m_filter->pushCommand(h);
+    EXPECT_EQ(m_filter->pendingHookCount(), 1u);
+    EXPECT_TRUE(m_filter->handleUpdate(&m_bundle));
+    EXPECT_EQ(m_filter->pendingHookCount(), 0u);
+    ASSERT_NE(record("early"), nullptr);
+    EXPECT_TRUE(record("early")->isValid());
+    // Hooks of other kinds are dropped.
+    auto* other = new GFCommandHook();
+    other->name = "other";
+    other->hookKind = 1;
+    other->text = "matting";
+    m_filter->pushCommand(other);
+    m_filter->processNewFrame(m_bundle, 0);
+    EXPECT_EQ(m_effect.cache.getRenderResult("other").get(), nullptr);
+}
+
+TEST_F(GlSegMaskInfo, InputIsPublishedUnderTheCacheTargetKey) {
+    m_filter->setCacheTargetKey("published");
+    m_filter->processNewFrame(m_bundle, 0);
+    auto* published = dynamic_cast<RCResultTexture*>(m_effect.cache.getRenderResult("published").get());
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->getTexturePtr().get(), m_frame.get());
+    EXPECT_FLOAT_EQ(published->getRegion().width, 1.f);
+    m_filter.reset();
+    EXPECT_FALSE(m_effect.cache.hasRenderCache("published"));
+}
+
 TEST(SegMaskRect, ScansDownToTheOppositeEdgeInclusive) {
     struct Case {
         std::vector<uint8_t> mask;
