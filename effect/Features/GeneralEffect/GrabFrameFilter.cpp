@@ -160,8 +160,9 @@ void GrabFrameFilter::processCommand(VRC::CBundle& bundle, RenderCache* cache) {
             case GF_COMMAND_MOVE: {
                 auto* move = static_cast<GFCommandMove*>(command.get());
                 VRC::SharePtr<RCResultBase> result = cache->getRenderResult(move->sourceName);
-                cache->setRenderResult(move->targetName, result);
-                if (move->targetName != move->sourceName) {
+                // A missing source leaves no empty entry behind for readers to trip on.
+                if (result) cache->setRenderResult(move->targetName, result);
+                if (result && move->targetName != move->sourceName) {
                     VRC::SharePtr<RCResultBase> moved = cache->getRenderResult(move->targetName);
                     if (auto* texture = dynamic_cast<RCResultTexture*>(moved.get()))
                         texture->aliasRCResult(move->targetName);

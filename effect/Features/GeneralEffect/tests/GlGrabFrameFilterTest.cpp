@@ -142,7 +142,9 @@ TEST_F(GlGrabFrameFilter, MoveAndRemove) {
     grab("a", vqe_rectf_t{0.f, 0.f, 1.f, 1.f}, 0.5f);
     m_filter->pushCommand(new GFCommandMove("a", "b"));
     m_filter->pushCommand(new GFCommandMove("a", "a"));
+    m_filter->pushCommand(new GFCommandMove("nothing", "c"));
     frame();
+    EXPECT_FALSE(m_effect.cache.hasRenderCache("c"));
     EXPECT_EQ(m_effect.cache.getRenderResult("b").get(), m_effect.cache.getRenderResult("a").get());
     m_filter->pushCommand(new GFCommandRemove("a"));
     frame();
