@@ -241,7 +241,16 @@ TEST(GeneralEffectParser, BinaryAndGeneratedGeometry) {
     ASSERT_TRUE(bin.valid);
     EXPECT_EQ(bin.vertices, (std::vector<float>{0.5f, -1.25f, 3.0f, 0.001f, 7.0f, -2.5e-8f}));
     EXPECT_EQ(bin.drawCount, 2);
+    EXPECT_TRUE(bin.hasAttributes);
+    ASSERT_EQ(bin.attributes.count("aBinary"), 1u);
+    EXPECT_EQ(bin.attributes.at("aBinary").data, bin.vertices);
+    EXPECT_EQ(bin.attributes.at("aJson").data, (std::vector<float>{0.5f, 1.5f, 2.5f, 3.5f}));
+    EXPECT_EQ(bin.attributes.at("aJson").step, 2);
+    EXPECT_EQ(bin.attributes.count("aOutside"), 0u);  // refused, later ones still read
+    EXPECT_TRUE(log.contains("GENERAL_VRCDRAW_ATTRIBUTE_RESOURCE_BINARY: Error !!!"));
     const auto& dyn = p.pass("dyn")->drawParam;
+    EXPECT_FALSE(dyn.hasAttributes);  // a failing first attribute: none are read
+    EXPECT_TRUE(dyn.attributes.empty());
     ASSERT_TRUE(dyn.valid);
     EXPECT_EQ(dyn.vertices.size(), 18u);
     EXPECT_EQ(dyn.uvs.size(), 12u);
