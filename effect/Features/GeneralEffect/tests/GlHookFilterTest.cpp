@@ -74,6 +74,16 @@ TEST_F(GlHookFilter, ReadsBackOnlyWhileCommandsWait) {
     EXPECT_EQ(m_hook->cpuHeight(), 6);
     run(*m_hook, flat(10));
     EXPECT_EQ(m_hook->copies, 1);
+
+    // A smaller input gets a copy of its own size, not the stale larger one.
+    std::vector<unsigned char> small(40 * 30 * 4, 255);
+    m_textures.push_back(upload(small, 40, 30));
+    m_hook->setInputTexture(m_textures.back().get(), 0);
+    m_hook->pushHookCommand("light", HookFilter::HOOK_FRAME_BRIGHTNESS);
+    m_hook->processNewFrame(m_bundle, 0);
+    EXPECT_EQ(m_hook->cpuWidth(), 4);
+    EXPECT_EQ(m_hook->cpuHeight(), 3);
+    EXPECT_NEAR(m_hook->getFloatData("light"), 1.f, 1e-5f);
 }
 
 TEST_F(GlHookFilter, FrameBrightnessIsReadOnce) {
