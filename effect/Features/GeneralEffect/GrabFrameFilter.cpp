@@ -382,7 +382,6 @@ bool GrabFrameFilter::downloadInputTexData() {
         initDownloadCmd();
     }
     if (!m_downloadTexture) return true;
-    if (m_renderEngine->getProgramManager()) m_renderEngine->getProgramManager()->removeProgram("downloadPixel_program");
     drawQuad(m_inputTexture.get(), m_downloadTexture.get(), "downloadPixel_program", kCopyFragment, m_downloadViewport,
              kFullUVs, false);
     m_pixelImage.resize(static_cast<size_t>(w) * h * 4);
@@ -393,6 +392,8 @@ bool GrabFrameFilter::downloadInputTexData() {
 }
 
 void GrabFrameFilter::initDownloadCmd() {
+    // The pass is rebuilt from scratch for a new size, its program included.
+    if (m_renderEngine->getProgramManager()) m_renderEngine->getProgramManager()->removeProgram("downloadPixel_program");
     m_downloadViewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_downloadWidth),
                                        static_cast<unsigned>(m_downloadHeight));
     std::vector<unsigned char> zeros(static_cast<size_t>(m_downloadWidth) * m_downloadHeight * 4, 0);

@@ -55,6 +55,7 @@ HookFilter::~HookFilter() {
         }
     }
     m_privateTextures.clear();
+    m_segMaskInfos.clear();
     if (m_innerProtocol) m_innerProtocol->setPipelineDirty();
     for (const std::string& name : m_resultNames) m_results.Remove(name);
     m_results = VRC::CBundle();
@@ -273,8 +274,17 @@ std::vector<float> HookFilter::getFloatArray(const std::string& name) {
     return out;
 }
 
+void HookFilter::setSegMaskInfo(const std::string& name, SegMaskInfo* info) {
+    if (info) {
+        m_segMaskInfos[name] = info;
+    } else {
+        m_segMaskInfos.erase(name);
+    }
+}
+
 SegMaskInfo* HookFilter::getSegMaskInfo(const std::string& name) {
-    auto* info = static_cast<SegMaskInfo*>(m_results.GetHandle(name));
+    auto it = m_segMaskInfos.find(name);
+    SegMaskInfo* info = it == m_segMaskInfos.end() ? nullptr : it->second.get();
     if (info && info->isValid() && info->getTexturePtr()) return info;
     VQE_LOGD("HookFilter cannot getSegMaskInfo %s  !!!!!!", name.c_str());
     return nullptr;

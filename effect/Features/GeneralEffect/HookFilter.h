@@ -23,14 +23,13 @@
 #include <vector>
 
 #include "effect/Features/GeneralEffect/GFCommand.h"
+#include "effect/Features/GeneralEffect/SegMaskInfo.h"
 #include "effect/base/FeatureHookFilter.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/SharePtr.h"
 
 namespace VQE {
-
-class SegMaskInfo;
 
 class HookFilter : public VQEFilter, public FeatureHookFilter {
 public:
@@ -78,7 +77,11 @@ public:
     float getFloatData(const std::string& name);
     std::vector<float> getFloatArray(const std::string& name);
     // The valid segmentation-mask record with a texture under `name`, or null.
+    // Records are kept by type, apart from the other results, so a name of
+    // another kind of result never reads as a record.
     SegMaskInfo* getSegMaskInfo(const std::string& name);
+    // Keeps a reference on `info` under `name` (null removes the name).
+    void setSegMaskInfo(const std::string& name, SegMaskInfo* info);
     VRC::CBundle& resultBundle() { return m_results; }
 
     // Takes the tenth-size CPU copy of the input; false without one.
@@ -97,6 +100,7 @@ private:
     int m_blendSetting = 0;
     std::deque<VRC::SharePtr<GFCommandBase>> m_commands;
     VRC::CBundle m_results;
+    std::map<std::string, VRC::SharePtr<SegMaskInfo>> m_segMaskInfos;
     std::set<std::string> m_resultNames;
     std::unique_ptr<VQEFilter> m_scaleFilter;
     std::vector<uint8_t> m_cpuImage;  // RGBA

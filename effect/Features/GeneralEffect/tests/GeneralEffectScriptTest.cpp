@@ -62,7 +62,7 @@ TEST_F(GeneralEffectScript, SegMaskInfoFieldsAndContourIndexing) {
     info->contours.push_back(a);
     info->contours.push_back(b);
     info->setValid(true);
-    hook.resultBundle().SetHandle("mask", info.get());
+    hook.setSegMaskInfo("mask", info.get());
     VQE::script::pushBaseLuaObject(L, &hook);
     lua_setglobal(L, "hook");
 
@@ -85,8 +85,10 @@ TEST_F(GeneralEffectScript, SegMaskInfoFieldsAndContourIndexing) {
     // A record invalidated afterwards is no longer handed out.
     info->setValid(false);
     EXPECT_EQ(run(L, "return tostring(Calvorine.castHookFilter(hook):getSegMaskInfo('mask'))"), "nil");
+    // Other results under a name never read as a record.
+    EXPECT_EQ(run(L, "return tostring(Calvorine.castHookFilter(hook):getSegMaskInfo('inputTexture_TImage'))"), "nil");
     run(L, "hook = nil s = nil c = nil collectgarbage()");
-    hook.resultBundle().Remove("mask");
+    hook.setSegMaskInfo("mask", nullptr);
 }
 
 }  // namespace
