@@ -21,6 +21,15 @@ namespace {
 
 constexpr const char* kCpuImageKey = "inputTexture_TImage";
 
+// Frame-bundle keys whose handles hold the matting layout.  The command's name
+// comes from a script, and a handle of another kind (raw image bytes, other
+// records) must never be read as a matting record.
+bool isMattingKey(const std::string& name) {
+    static const std::string suffix = "_matting";
+    return name == "matting" || name == "skyseg" ||
+           (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 // The matting mask of a record, or an empty Mat when the record is missing or
 // claims more bytes than it holds.
 cv::Mat maskOf(const algorithm_result_matting_st* matting) {
@@ -191,6 +200,7 @@ void HookFilter::processCPUAlgorithm(VRC::CBundle& bundle) {
                 break;
             }
             case HOOK_BACKGROUND_BRIGHTNESS: {
+                if (!isMattingKey(hook->name)) break;
                 cv::Mat mask = maskOf(static_cast<algorithm_result_matting_st*>(bundle.GetHandle(hook->name)));
                 if (mask.empty()) break;
                 cv::Mat small;
@@ -219,6 +229,7 @@ void HookFilter::processCPUAlgorithm(VRC::CBundle& bundle) {
                 break;
             }
             case HOOK_MASK_RECT: {
+                if (!isMattingKey(hook->name)) break;
                 cv::Mat mask = maskOf(static_cast<algorithm_result_matting_st*>(bundle.GetHandle(hook->name)));
                 if (mask.empty()) break;
                 vqe_rectf_t r;

@@ -103,7 +103,7 @@ TEST_F(GlHookFilter, BackgroundBrightness) {
     auto matting = std::make_unique<algorithm_result_matting_st>();
     matting->mask_width = 40;
     matting->mask_height = 30;
-    m_bundle.SetHandle("body", matting.get());
+    m_bundle.SetHandle("matting", matting.get());
     struct Case {
         unsigned char maskValue;
         unsigned char grey;
@@ -116,23 +116,31 @@ TEST_F(GlHookFilter, BackgroundBrightness) {
     };
     for (const Case& c : cases) {
         std::fill(matting->mask, matting->mask + 40 * 30, c.maskValue);
-        m_hook->pushHookCommand("body", HookFilter::HOOK_BACKGROUND_BRIGHTNESS);
+        m_hook->pushHookCommand("matting", HookFilter::HOOK_BACKGROUND_BRIGHTNESS);
         run(*m_hook, flat(c.grey));
-        EXPECT_NEAR(m_hook->getFloatData("body"), c.expected, 1e-4f) << int(c.maskValue) << " " << int(c.grey);
+        EXPECT_NEAR(m_hook->getFloatData("matting"), c.expected, 1e-4f) << int(c.maskValue) << " " << int(c.grey);
     }
     // A mask claiming more bytes than its record holds yields nothing.
     matting->mask_width = 4000;
     matting->mask_height = 4000;
-    m_hook->pushHookCommand("body", HookFilter::HOOK_BACKGROUND_BRIGHTNESS);
+    m_hook->pushHookCommand("matting", HookFilter::HOOK_BACKGROUND_BRIGHTNESS);
     run(*m_hook, flat(55));
-    EXPECT_EQ(m_hook->getFloatData("body"), 0.f);
+    EXPECT_EQ(m_hook->getFloatData("matting"), 0.f);
+    // A handle of another kind under a script-chosen name is never read as a mask.
+    std::vector<unsigned char> bytes(16, 0xff);
+    m_bundle.SetHandle("detectImage", bytes.data());
+    m_hook->pushHookCommand("detectImage", HookFilter::HOOK_BACKGROUND_BRIGHTNESS);
+    m_hook->pushHookCommand("detectImage", HookFilter::HOOK_MASK_RECT);
+    run(*m_hook, flat(55));
+    EXPECT_EQ(m_hook->getFloatData("detectImage"), 0.f);
+    EXPECT_TRUE(m_hook->getFloatArray("detectImage").empty());
 }
 
 TEST_F(GlHookFilter, MaskRectangleCountsBytesAbove80) {
     auto matting = std::make_unique<algorithm_result_matting_st>();
     matting->mask_width = 10;
     matting->mask_height = 8;
-    m_bundle.SetHandle("m", matting.get());
+    m_bundle.SetHandle("person_matting", matting.get());
     struct Case {
         uint8_t value;
         std::vector<float> expected;
@@ -142,12 +150,12 @@ TEST_F(GlHookFilter, MaskRectangleCountsBytesAbove80) {
     };
     for (const Case& c : cases) {
         matting->mask[2 * 10 + 3] = c.value;
-        m_hook->pushHookCommand("m", HookFilter::HOOK_MASK_RECT);
+        m_hook->pushHookCommand("person_matting", HookFilter::HOOK_MASK_RECT);
         run(*m_hook, flat(0));
-        const std::vector<float> rect = m_hook->getFloatArray("m");
+        const std::vector<float> rect = m_hook->getFloatArray("person_matting");
         ASSERT_EQ(rect.size(), 4u);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(rect[i], c.expected[i], 1e-6f) << int(c.value) << " " << i;
-        EXPECT_TRUE(m_hook->getFloatArray("m").empty());
+        EXPECT_TRUE(m_hook->getFloatArray("person_matting").empty());
     }
 }
 
