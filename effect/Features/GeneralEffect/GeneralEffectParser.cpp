@@ -214,6 +214,8 @@ std::shared_ptr<vqe_general_effect_info_st> GeneralEffectParser::parserEffect(co
     JsonUtil::getIntObject(pass, "blendEquation", info->blendEquation);
     JsonUtil::getStringObject(pass, "targetName", info->targetName);
     if (!JsonUtil::getFloatArray(pass, "clearColor", info->clearColor)) info->clearColor.assign(4, 0.f);
+    // The clear reads four components; a short list is completed with zeros.
+    if (info->clearColor.size() < 4) info->clearColor.resize(4, 0.f);
     JsonUtil::getIntObject(pass, "blendmode", info->blendmode);
     info->directory = m_effectDir;
     return info;

@@ -290,6 +290,33 @@ TEST(GeneralEffectParser, NamesLeavingThePackageAreRefused) {
     EXPECT_TRUE(log.contains("PackagePath: refused"));
 }
 
+TEST(GeneralEffectParser, MalformedValuesFailOnlyTheirItems) {
+    calv_test::LogCapture log;
+    Parsed p = parseConfig("malformed.json");
+    // "version" of the wrong type is taken as absent; the element 7 ends the list.
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.record->passes.size(), 1u);
+    EXPECT_FALSE(p.record->rtReuseFlag);
+    EXPECT_TRUE(p.record->processors.empty());
+    const vqe_general_effect_info_st* odd = p.pass("odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_TRUE(odd->inputEffect.empty());
+    EXPECT_FALSE(odd->hasViewport);
+    EXPECT_EQ(odd->targetFormat, 3);
+    // Drawing reads four clear components; missing ones are zero.
+    EXPECT_EQ(odd->clearColor, (std::vector<float>{1, 2, 0, 0}));
+    EXPECT_FALSE(odd->drawParam.valid);
+    for (const char* name : {"u1", "u2", "u7"}) {
+        ASSERT_NE(uniform<vqe_general_effect_base_st>(odd, name), nullptr) << name;
+        EXPECT_FALSE(uniform<vqe_general_effect_base_st>(odd, name)->valid) << name;
+    }
+    EXPECT_FALSE(uniform<vqe_general_effect_keyframes_param_st>(odd, "u3")->animation.hasKeyframes());
+    EXPECT_FALSE(uniform<vqe_general_effect_keyframes_param_st>(odd, "u4")->animation.hasKeyframes());
+    EXPECT_TRUE(uniform<vqe_general_effect_texture_st>(odd, "u5")->paths.empty());
+    EXPECT_TRUE(uniform<vqe_general_effect_texture_st>(odd, "u6")->paths.empty());
+    EXPECT_TRUE(log.contains("GeneralEffectParser:  parser subJson failed"));
+}
+
 TEST(GeneralEffectParser, RegisteredUnderItsFeatureType) {
     GeneralEffectParser::registerParser();
     std::unique_ptr<BaseParser> parser(ParserFactory::getParser("GeneralEffect"));
