@@ -87,6 +87,7 @@ class LustrinEffectManager;
 class SceneEnginePort;
 class AsynMsgChannel;
 class RenderCacheCap;
+class SegMaskInfo;
 class ResourceCap;
 class ImageAlgorithmCap;
 class TextCap;
@@ -750,6 +751,9 @@ public:
     // ---- EffectInterface
     // The render cache of the instance's "RenderCacheCap".
     RenderCache* getRenderCache() override;
+    // The valid segmentation-mask record with a texture under `name` in the
+    // render cache, or null.
+    SegMaskInfo* getRenderCacheSegMaskInfo(const std::string& name) override;
     bool isEffectManager() const override { return true; }
     // The loader of the context's "AssetSystemCap" (made by init), or null.
     VQEAssetLoaderInterface* getAssetSystem() override;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "effect/Features/GeneralEffect/SegMaskInfo.h"
 #include "effect/Mosa/Cap/RenderCacheCap.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/DuetCapInterface.h"
@@ -36,6 +37,15 @@ RenderCacheCap* EffectManager::renderCacheCap() const {
 RenderCache* EffectManager::getRenderCache() {
     RenderCacheCap* cap = renderCacheCap();
     return cap ? cap->getRenderCache() : nullptr;
+}
+
+SegMaskInfo* EffectManager::getRenderCacheSegMaskInfo(const std::string& name) {
+    RenderCache* cache = getRenderCache();
+    VRC::SharePtr<RCResultBase> result = cache ? cache->getRenderResult(name) : nullptr;
+    auto* info = dynamic_cast<SegMaskInfo*>(result.get());
+    if (info && info->isValid() && info->getTexturePtr()) return info;
+    VQE_LOGD("HookFilter cannot getSegMaskInfo %s  !!!!!!", name.c_str());
+    return nullptr;
 }
 
 int EffectManager::addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width,

@@ -643,8 +643,9 @@ int EffectOperations::getResourceTag(const char*, char*, size_t) {
     return unavailable("getResourceTag");
 }
 
-int EffectOperations::getRenderCacheSegMaskInfo(const std::string&) {
-    return unavailable("getRenderCacheSegMaskInfo");
+SegMaskInfo* EffectOperations::getRenderCacheSegMaskInfo(const std::string&) {
+    unavailable("getRenderCacheSegMaskInfo");
+    return nullptr;
 }
 
 int EffectOperations::getMVRenderCacheLuaFaceInfo(int) {

@@ -33,6 +33,7 @@ struct vqe_brush2d_redo_undo_st;
 
 namespace VQE {
 
+class SegMaskInfo;
 class VQEBaseFeature;
 struct ProcessInfo;
 struct vqe_base_effect_info_st;
@@ -203,7 +204,8 @@ public:
     virtual int getFrameOrientation();
     // Writes at most a2 bytes (text and terminator) into a1.
     virtual int getResourceTag(const char* a0, char* a1, size_t a2);
-    virtual int getRenderCacheSegMaskInfo(const std::string& a0);
+    // The valid segmentation-mask record under the name, or null.
+    virtual SegMaskInfo* getRenderCacheSegMaskInfo(const std::string& a0);
     virtual int getMVRenderCacheLuaFaceInfo(int a0);
     virtual int getPlatform();
     virtual int startMonitor();

@@ -3,6 +3,11 @@
 #include <mutex>
 
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
+#include "effect/Features/GeneralEffect/GeneralEffectParser.h"
+#include "effect/Features/GeneralEffect/GeneralEffectScript.h"
+#include "effect/Features/GeneralEffect/GrabFrameFilter.h"
+#include "effect/Features/GeneralEffect/HookFilter.h"
+#include "effect/Features/GeneralEffect/PutAlgorithmFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -28,6 +33,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerBaseConfig();
     registerColorFilterConfig();
     registerBeautyConfig();
+    registerGeneralEffectConfig();
     s_hasRegistered = true;
 }
 
@@ -53,6 +59,15 @@ void FeatureRegisterConfig::registerBeautyConfig() {
     VQEFeatureFactory::registerFeature(FaceBeautyFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceBeautyFeature(); });
     FaceBeautyFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerGeneralEffectConfig() {
+    GeneralEffectParser::registerParser();
+    HookFilter::registerMaker();
+    registerGeneralEffectScriptClasses();
+    VQEFilterFactory::registerFilter(GrabFrameFilter::FILTER_TYPE, []() -> VQEFilter* { return new GrabFrameFilter(); });
+    VQEFilterFactory::registerFilter(PutAlgorithmFilter::FILTER_TYPE,
+                                     []() -> VQEFilter* { return new PutAlgorithmFilter(); });
 }
 
 }  // namespace VQE

@@ -24,6 +24,9 @@ public:
     static void registerColorFilterConfig();
     // "Face_Beauty": the built-in beauty feature and its "FaceBeauty" parser.
     static void registerBeautyConfig();
+    // "GeneralEffect": the configuration parser of general effects and the
+    // grab filters' types.
+    static void registerGeneralEffectConfig();
 };
 
 }  // namespace VQE

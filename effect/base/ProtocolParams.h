@@ -73,7 +73,7 @@ struct vqe_protocol_param_st {
 
 struct vqe_base_filter_st : vqe_protocol_param_st {
     std::string firstName;
-    std::string secondName;
+    std::string resourceDir;  // the folder that relative names of the record are read from
 };
 
 // One entry of a "processors" array.

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/api/vqe_effect_version.h"
 #include "effect/base/EffectManager.h"
@@ -154,6 +155,7 @@ struct FeatureCast {
 };
 const FeatureCast kFeatureCasts[] = {
     {"castVQEGlobalFeatureV2", checkedCast<VQEGlobalFeatureV2>},
+    {"castHookFilter", checkedCast<HookFilter>},
 };
 
 // ------------------------------------------------------------ render manager helpers
