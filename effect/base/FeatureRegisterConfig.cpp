@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effect/Features/2DSticker/Sticker2DFeature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -26,6 +27,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerEffectScriptClasses();
     registerBaseConfig();
     registerColorFilterConfig();
+    register2DSticker();
     s_hasRegistered = true;
 }
 
@@ -45,6 +47,12 @@ void FeatureRegisterConfig::registerColorFilterConfig() {
     VQEFeatureFactory::registerFeature(VQEGlobalFeatureV2::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new VQEGlobalFeatureV2(); });
     VQEGlobalFeatureV2::registerFeature();
+}
+
+void FeatureRegisterConfig::register2DSticker() {
+    VQEFeatureFactory::registerFeature(Sticker2DFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Sticker2DFeature(); });
+    Sticker2DFeature::registerFeature();
 }
 
 }  // namespace VQE

@@ -22,6 +22,8 @@ public:
     static void registerBaseConfig();
     // "Filter": the built-in colour filter feature and its configuration parser.
     static void registerColorFilterConfig();
+    // "2DSticker": the first-generation 2D sticker.
+    static void register2DSticker();
 };
 
 }  // namespace VQE
