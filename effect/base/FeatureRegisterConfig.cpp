@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "effect/Features/2DSticker/Sticker2DFeature.h"
+#include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -28,6 +29,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerBaseConfig();
     registerColorFilterConfig();
     register2DSticker();
+    register2DV2Sticker();
     s_hasRegistered = true;
 }
 
@@ -53,6 +55,12 @@ void FeatureRegisterConfig::register2DSticker() {
     VQEFeatureFactory::registerFeature(Sticker2DFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new Sticker2DFeature(); });
     Sticker2DFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::register2DV2Sticker() {
+    VQEFeatureFactory::registerFeature(Sticker2DV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Sticker2DV2Feature(); });
+    Sticker2DV2Feature::registerFeature();
 }
 
 }  // namespace VQE

@@ -24,6 +24,8 @@ public:
     static void registerColorFilterConfig();
     // "2DSticker": the first-generation 2D sticker.
     static void register2DSticker();
+    // "2DStickerV2": the second-generation (cat-face) 2D sticker.
+    static void register2DV2Sticker();
 };
 
 }  // namespace VQE

@@ -130,7 +130,7 @@ struct vqe_cat_face_st {
     int32_t rect[4] = {0, 0, 0, 0};
     float score = 0.0f;
     VRC::Vec2 points_array[82];
-    float extra[2] = {0.0f, 0.0f};  // the module's, passed on as they come
+    float extra[2] = {0.0f, 0.0f};  // yaw and roll in degrees, as the module gives them
     int32_t id = 0;
     uint32_t action = 0;  // state bits 1, 2 and 4
 };

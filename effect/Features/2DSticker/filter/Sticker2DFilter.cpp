@@ -5,20 +5,16 @@
 
 #include "effect/Features/Base/2DBase/StickerUtil/Parse/Sticker2DRecords.h"
 #include "effect/Features/Base/2DBase/StickerUtil/Process/Sticker2DProcessor.h"
-#include "effect/Features/Base/EffectBlendShader.h"
+#include "effect/Features/Base/2DBase/StickerUtil/StickerRenderUtil.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
-#include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderState.h"
-#include "render_core/core/ShaderUniform.h"
 #include "render_core/core/Texture.h"
-#include "render_core/core/TextureState.h"
-#include "render_core/core/Vec3.h"
 #include "render_core/core/VertexIndexSource.h"
 
 namespace VQE {
@@ -92,17 +88,7 @@ Sticker2DFilter::~Sticker2DFilter() {
 }
 
 void Sticker2DFilter::setProgramWithBlendMode(int mode, VRC::RenderState& state) {
-    VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
-    if (!programs) return;
-    const std::string name = std::string(TYPE_NAME) + std::to_string(mode);
-    VRC::SharePtr<VRC::Program> program = programs->getProgram(name);
-    if (!program) {
-        program = programs->createProgram(
-            name, getVertexShaderWithMode(static_cast<EffectBlendMode>(mode), STRETCH_TYPE_PLAIN),
-            getFragmentShaderWithMode(static_cast<EffectBlendMode>(mode)));
-        if (program) programs->addProgram(program);
-    }
-    state.m_program = program;
+    state.m_program = StickerRenderUtil::blendProgram(m_renderEngine, TYPE_NAME, mode);
 }
 
 bool Sticker2DFilter::initialize(VRC::CBundle& bundle, vqe_filter_2dsticker_st* config) {
@@ -112,17 +98,10 @@ bool Sticker2DFilter::initialize(VRC::CBundle& bundle, vqe_filter_2dsticker_st* 
     for (const vqe_2dsticker_object_st& source : config->sticker.stickerObjects) {
         vqe_2dsticker_object_st part = source;
         m_maxFrameCount = std::max(m_maxFrameCount, part.frameCount);
-        VRC::SharePtr<VRC::RenderState> state(new VRC::RenderState(""));
-        setProgramWithBlendMode(part.blendMode, *state);
         if (part.alphaFactor < 0.f) part.alphaFactor = 0.f;
-        state->addUniform(VRC::ShaderUniform::create("alphaFactor", part.alphaFactor));
-        state->addUniform(VRC::TextureState::create(m_stickerTexture.get(), "inputImageTexture2"));
-        if (part.blendMode != 0) {
-            state->addUniform(VRC::TextureState::create(m_inputTexture.get(), "inputImageTexture1"));
-            state->addUniform(VRC::ShaderUniform::create("bgResolution", VRC::Vec2(0.f, 0.f)));
-        }
-        if (m_needBlend) state->m_graphicsState.setBlendSeparate(VRC::BF_ONE, VRC::BF_ONE_MINUS_SRC_ALPHA, VRC::BF_ONE,
-                                                                 VRC::BF_ONE_MINUS_SRC_ALPHA);
+        VRC::SharePtr<VRC::RenderState> state =
+            StickerRenderUtil::partState(StickerRenderUtil::blendProgram(m_renderEngine, TYPE_NAME, part.blendMode),
+                                         part.alphaFactor, part.blendMode != 0, m_inputTexture.get(), m_needBlend);
         m_renderStates.emplace(part.name, state);
         auto processor = std::make_shared<Sticker2DProcessor>();
         processor->init(part);
@@ -244,13 +223,8 @@ bool Sticker2DFilter::showPart(Sticker2DProcessor& processor, bool first, bool f
     if (!texture) return false;
     auto it = m_renderStates.find(part.name);
     if (it == m_renderStates.end()) return false;
-    VRC::RenderState& state = *it->second;
-    if (VRC::TextureState* ts = state.getTextureState("inputImageTexture2")) ts->setTexture(texture);
-    if (part.blendMode != 0) {
-        if (VRC::TextureState* ts = state.getTextureState("inputImageTexture1")) ts->setTexture(m_inputTexture.get());
-        if (VRC::ShaderUniform* u = state.getShaderUniform("bgResolution"))
-            u->setData(VRC::Vec2(static_cast<float>(m_textureWidth), static_cast<float>(m_textureHeight)));
-    }
+    StickerRenderUtil::bindPart(*it->second, texture, part.blendMode != 0 ? m_inputTexture.get() : nullptr,
+                                static_cast<float>(m_textureWidth), static_cast<float>(m_textureHeight));
     StickerQuad quad;
     if (!placement(part, quad)) return false;
     drawSticker(quad, part.name);
@@ -467,18 +441,10 @@ bool Sticker2DFilter::drawHandSticker2(Sticker2DProcessor& processor, const algo
 
 void Sticker2DFilter::drawSticker(const StickerQuad& quad, const std::string& name) {
     auto it = m_renderStates.find(name);
-    if (it == m_renderStates.end() || !m_renderEngine) return;
-    VRC::VertexIndexSourceManager* manager = m_renderEngine->getVertexIndexSourceManager();
-    if (!manager) return;
-    const std::vector<VRC::Vec3> positions = {VRC::Vec3(quad[0].x, quad[0].y, 0.f), VRC::Vec3(quad[1].x, quad[1].y, 0.f),
-                                              VRC::Vec3(quad[2].x, quad[2].y, 0.f), VRC::Vec3(quad[3].x, quad[3].y, 0.f)};
-    static const std::vector<VRC::Vec2> uvs = {VRC::Vec2(0.f, 0.f), VRC::Vec2(1.f, 0.f), VRC::Vec2(0.f, 1.f),
-                                               VRC::Vec2(1.f, 1.f)};
-    // A new source per quad: queued commands keep theirs until the engine renders.
-    m_mesh = manager->createVertexIndexSource(positions, {}, uvs, {}, {});
-    if (!m_mesh) return;
-    m_mesh->setBeginMode(VRC::BM_TRIANGLE_STRIP);
-    pushRenderCommand(it->second.get(), m_mesh.get());
+    if (it == m_renderStates.end()) return;
+    // A new mesh per quad: queued commands keep theirs until the engine renders.
+    m_mesh = StickerRenderUtil::quadMesh(m_renderEngine, quad);
+    if (m_mesh) pushRenderCommand(it->second.get(), m_mesh.get());
 }
 
 void Sticker2DFilter::registerMessage(vqe_2dsticker_object_st& part) {

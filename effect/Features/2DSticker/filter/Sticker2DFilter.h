@@ -103,7 +103,6 @@ protected:
 
     TimeLineMessageCenter* m_messageCenter = nullptr;
     TimeLineMessage2DSticker m_messages;
-    VRC::SharePtr<VRC::Texture> m_stickerTexture;
     std::vector<std::shared_ptr<Sticker2DProcessor>> m_processors;
     uint64_t m_prevActions[PREV_ACTION_SLOTS] = {};
     std::unordered_map<std::string, VRC::SharePtr<VRC::RenderState>> m_renderStates;
