@@ -4,6 +4,7 @@
 
 #include "effect/Features/2DSticker/Sticker2DFeature.h"
 #include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
+#include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -30,6 +31,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerColorFilterConfig();
     register2DSticker();
     register2DV2Sticker();
+    registerFace2D();
     s_hasRegistered = true;
 }
 
@@ -61,6 +63,12 @@ void FeatureRegisterConfig::register2DV2Sticker() {
     VQEFeatureFactory::registerFeature(Sticker2DV2Feature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new Sticker2DV2Feature(); });
     Sticker2DV2Feature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFace2D() {
+    VQEFeatureFactory::registerFeature(Face2DFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Face2DFeature(); });
+    Face2DFeature::registerFeature();
 }
 
 }  // namespace VQE

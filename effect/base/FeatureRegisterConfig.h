@@ -26,6 +26,8 @@ public:
     static void register2DSticker();
     // "2DStickerV2": the second-generation (cat-face) 2D sticker.
     static void register2DV2Sticker();
+    // "Face2D": picked faces pasted into an animated 2D scene.
+    static void registerFace2D();
 };
 
 }  // namespace VQE
