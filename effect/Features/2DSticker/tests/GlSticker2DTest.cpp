@@ -315,3 +315,83 @@ TEST_F(GlSticker2DTest, FeatureBuildsTheFilterFromAPackage) {
     expectImage(read(filter->getStageOutputTexture()), compositeReference(m_frameBytes, 64, 64, quad, 0, 1.f), 64, 64,
                 2, "sticker_feature_package");
 }
+
+TEST_F(GlSticker2DTest, HandPartsFollowGesturesAndKeyPoints) {
+    setFace(0, VRC::Vec2(16.f, 4.f), VRC::Vec2(16.f, 12.f));
+    auto hands = std::make_unique<algorithm_result_hand_st>();
+    hands->hand_count = 1;
+    HandInfo& info = hands->hands[0].info;
+    info.rect = AIRect{10, 20, 40, 60};  // diagonal 50
+    info.key_points[0] = ZVKeyPoint{20.f, 30.f, true};
+    info.key_points[9] = ZVKeyPoint{28.f, 30.f, true};
+    m_bundle.SetHandle("handdetect", hands.get());
+    m_bundle.SetInt("frameOrient", 0);
+    // The legacy hand of the face record, armed by face action 0x1000.
+    AILegacyHandEntry& legacy = m_faces->legacy_hands[0];
+    legacy.action = 0x1000;
+    legacy.rect = AIRect{40, 40, 70, 80};  // diagonal 50
+    legacy.key_points[0] = AIPoint{48.f, 48.f};
+    legacy.key_point_count = 1;
+
+    // Hand part on key points 0 and 9, armed by gesture 10: 16 x 16 around (24, 30).
+    vqe_2dsticker_object_st hand = facePart("hand", 2, 0);
+    hand.width = hand.height = 16;
+    hand.positionType = 6;
+    hand.positionX = {pt(0, 0, 0), pt(9, 0, 0)};
+    hand.xPointA = {pt(0, 0, 0)};
+    hand.xPointB = {pt(9, 50, 0)};
+    hand.detectAction.triggerType = 1 << 10;
+    // A screen part shown while hand 0 makes gesture 10: 16 x 16 at (40, 0).
+    vqe_2dsticker_object_st screen = facePart("gesture", 2, 1);
+    screen.width = screen.height = 16;
+    screen.positionRelationType = 0;
+    screen.positionX = {pt(106, -40, 0), pt(107, 24, 0)};
+    screen.detectAction.triggerType = 1 << 10;
+    // A part on the legacy hand: its top-left on the mean key point.
+    vqe_2dsticker_object_st onLegacy = facePart("legacy", 2, 2);
+    onLegacy.width = onLegacy.height = 8;
+    onLegacy.positionX = {pt(43, 0, 0)};
+    onLegacy.xPointA = {pt(0, 0, 0)};
+    onLegacy.xPointB = {pt(0, 30, 40)};
+    onLegacy.detectAction.triggerType = 0x1000;
+    // The legacy hand and hand 0 of the hand result share action slot 10:
+    // the legacy part runs in a sticker of its own.
+    auto handMode = [&] {
+        auto* record = dynamic_cast<vqe_filter_2dsticker_st*>(m_filter->getParam());
+        record->requirement.algorithmReq.set(10);
+        record->requirement.algorithmParam |= uint64_t{1} << 60;
+    };
+    const StickerQuad handQuad = {VRC::Vec2(16.f / 32 - 1, 22.f / 32 - 1), VRC::Vec2(32.f / 32 - 1, 22.f / 32 - 1),
+                                  VRC::Vec2(16.f / 32 - 1, 38.f / 32 - 1), VRC::Vec2(32.f / 32 - 1, 38.f / 32 - 1)};
+    const StickerQuad screenQuad = {VRC::Vec2(40.f / 32 - 1, -1), VRC::Vec2(56.f / 32 - 1, -1),
+                                    VRC::Vec2(40.f / 32 - 1, 16.f / 32 - 1), VRC::Vec2(56.f / 32 - 1, 16.f / 32 - 1)};
+    const StickerQuad legacyQuad = {VRC::Vec2(48.f / 32 - 1, 48.f / 32 - 1), VRC::Vec2(56.f / 32 - 1, 48.f / 32 - 1),
+                                    VRC::Vec2(48.f / 32 - 1, 56.f / 32 - 1), VRC::Vec2(56.f / 32 - 1, 56.f / 32 - 1)};
+    start({hand, screen});
+    handMode();
+    std::string handTrace, screenTrace, legacyTrace;
+    for (int draw = 0; draw < 6; ++draw) {
+        info.action = draw < 4 ? 10 : 3;
+        const auto out = step();
+        handTrace += m_filter->wasShown(0, Sticker2DFilter::SLOT_HAND) ? '1' : '.';
+        screenTrace += m_filter->wasShown(1, Sticker2DFilter::SLOT_SCREEN_GESTURE) ? '1' : '.';
+        if (m_filter->wasShown(0, Sticker2DFilter::SLOT_HAND))
+            EXPECT_EQ(colourAt(out, 64, 64, handQuad), patchRgb(processor(0).getCurFrameIndex())) << draw;
+        if (m_filter->wasShown(1, Sticker2DFilter::SLOT_SCREEN_GESTURE))
+            EXPECT_EQ(colourAt(out, 64, 64, screenQuad), patchRgb(processor(1).getCurFrameIndex())) << draw;
+    }
+    start({onLegacy});
+    handMode();
+    for (int draw = 0; draw < 6; ++draw) {
+        const auto out = step();
+        legacyTrace += m_filter->wasShown(0, Sticker2DFilter::SLOT_LEGACY_HAND) ? '1' : '.';
+        if (m_filter->wasShown(0, Sticker2DFilter::SLOT_LEGACY_HAND))
+            EXPECT_EQ(colourAt(out, 64, 64, legacyQuad), patchRgb(processor(0).getCurFrameIndex())) << draw;
+    }
+    // Arming rewinds first (hidden once); the gesture part needs no arming and
+    // goes with the gesture.
+    EXPECT_EQ(handTrace.substr(0, 4), ".111");
+    EXPECT_EQ(screenTrace, "1111..");
+    EXPECT_EQ(legacyTrace, ".11111");
+    EXPECT_EQ(m_filter->getPrevAction(Sticker2DFilter::HAND_SLOT_BASE), 0x1000u);
+}
