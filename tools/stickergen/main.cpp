@@ -1,6 +1,6 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo> <out folder>
 //
 // Every frame is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
@@ -12,6 +12,7 @@
 //               on its last hides it)
 //   sticker_g2  second generation: a cat-face part over cat points 10/20
 //   face2d      a 4-frame background with two holes and two face tracks
+//   sticker_demo the demo's banner at the bottom of the frame
 // The output is deterministic, so the committed packages can be checked
 // against a fresh run.
 
@@ -88,12 +89,13 @@ struct Part {
     std::string messages;
 };
 
-std::string partJson(const Part& p) {
+std::string partJson(const Part& p, int width, int height) {
     std::string anchors;
     for (size_t i = 0; i < p.anchors.size(); ++i) anchors += (i ? ", " : "") + p.anchors[i];
     std::string out = "    \"" + p.name + "\": {\n";
     if (!p.messages.empty()) out += "      \"messageInfo\": " + p.messages + ",\n";
-    out += "      \"frameCount\": " + std::to_string(p.frames) + ", \"width\": 64, \"height\": 64,\n";
+    out += "      \"frameCount\": " + std::to_string(p.frames) + ", \"width\": " + std::to_string(width) +
+           ", \"height\": " + std::to_string(height) + ",\n";
     out += "      \"positionType\": " + std::to_string(p.positionType) +
            ", \"positionRelationType\": " + std::to_string(p.relation) + ",\n";
     out += "      \"triggerLoop\": 0, \"triggerDelay\": 0, \"triggerType\": " + std::to_string(p.trigger) +
@@ -107,9 +109,10 @@ std::string partJson(const Part& p) {
     return out;
 }
 
-std::string stickerJson(const std::vector<Part>& parts) {
+std::string stickerJson(const std::vector<Part>& parts, int width = 64, int height = 64) {
     std::string out = "{\n  \"version\": \"1.0\",\n  \"parts\": {\n";
-    for (size_t i = 0; i < parts.size(); ++i) out += partJson(parts[i]) + (i + 1 < parts.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += partJson(parts[i], width, height) + (i + 1 < parts.size() ? ",\n" : "\n");
     return out + "  }\n}\n";
 }
 
@@ -121,7 +124,8 @@ std::string configJson(const std::string& name, const std::string& type, const s
 }
 
 bool writeStickerPackage(const std::string& out, const std::string& name, const std::string& type,
-                         const std::string& requirement, const std::vector<Part>& parts) {
+                         const std::string& requirement, const std::vector<Part>& parts, int width = 64,
+                         int height = 64) {
     const std::string feature = out + "/sticker";
     if (!makeDirs(feature)) return false;
     int offset = 0;
@@ -132,7 +136,7 @@ bool writeStickerPackage(const std::string& out, const std::string& name, const 
     return writeText(out + "/config.json", configJson(name, type, requirement)) &&
            writeText(feature + "/content.json", "{\n  \"tag\": \"" + name + "\",\n  \"requirement\": " + requirement +
                                                     ",\n  \"content\": {\"path\": \"sticker.json\"}\n}\n") &&
-           writeText(feature + "/sticker.json", stickerJson(parts));
+           writeText(feature + "/sticker.json", stickerJson(parts, width, height));
 }
 
 bool stickerG1(const std::string& out) {
@@ -149,6 +153,15 @@ bool stickerG1(const std::string& out) {
                   "[{\"key\": \"go\", \"role\": 2, \"action\": 1}, {\"key\": \"stop\", \"role\": 2, \"action\": 2}]"};
     return writeStickerPackage(out, "sticker_g1", "2DSticker", "{\"faceDetect\": true, \"handDetect\": true}",
                                {face, banner, hand, sender, receiver});
+}
+
+// The demo's package: one screen part at the bottom of the frame (no
+// detection needed), with an empty side configuration.
+bool stickerDemo(const std::string& out) {
+    Part banner{"banner", 3, 0, 0, 0, 0, {point(108, -160, 960), point(109, 352, 960)}, point(108, 0, 0),
+                point(109, 64, 0), ""};
+    return writeStickerPackage(out, "sticker_demo", "2DSticker", "{}", {banner}, 192, 48) &&
+           writeText(out + "/extra.json", "{}\n");
 }
 
 bool stickerG2(const std::string& out) {
@@ -183,7 +196,7 @@ bool face2d(const std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: stickergen <sticker_g1|sticker_g2|face2d> <out folder>\n");
+        std::fprintf(stderr, "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -194,6 +207,7 @@ int main(int argc, char** argv) {
     bool ok = false;
     if (kind == "sticker_g1") ok = stickerG1(out);
     else if (kind == "sticker_g2") ok = stickerG2(out);
+    else if (kind == "sticker_demo") ok = stickerDemo(out);
     else if (kind == "face2d") ok = face2d(out);
     else {
         std::fprintf(stderr, "stickergen: unknown package %s\n", kind.c_str());
