@@ -8,6 +8,9 @@
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GeneralEffect/PutAlgorithmFilter.h"
+#include "effect/Features/2DSticker/Sticker2DFeature.h"
+#include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
+#include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -34,6 +37,9 @@ void FeatureRegisterConfig::registerFeatures() {
     registerColorFilterConfig();
     registerBeautyConfig();
     registerGeneralEffectConfig();
+    register2DSticker();
+    register2DV2Sticker();
+    registerFace2D();
     s_hasRegistered = true;
 }
 
@@ -68,6 +74,24 @@ void FeatureRegisterConfig::registerGeneralEffectConfig() {
     VQEFilterFactory::registerFilter(GrabFrameFilter::FILTER_TYPE, []() -> VQEFilter* { return new GrabFrameFilter(); });
     VQEFilterFactory::registerFilter(PutAlgorithmFilter::FILTER_TYPE,
                                      []() -> VQEFilter* { return new PutAlgorithmFilter(); });
+}
+
+void FeatureRegisterConfig::register2DSticker() {
+    VQEFeatureFactory::registerFeature(Sticker2DFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Sticker2DFeature(); });
+    Sticker2DFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::register2DV2Sticker() {
+    VQEFeatureFactory::registerFeature(Sticker2DV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Sticker2DV2Feature(); });
+    Sticker2DV2Feature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFace2D() {
+    VQEFeatureFactory::registerFeature(Face2DFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Face2DFeature(); });
+    Face2DFeature::registerFeature();
 }
 
 }  // namespace VQE

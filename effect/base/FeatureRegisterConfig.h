@@ -27,6 +27,12 @@ public:
     // "GeneralEffect": the configuration parser of general effects and the
     // grab filters' types.
     static void registerGeneralEffectConfig();
+    // "2DSticker": the first-generation 2D sticker.
+    static void register2DSticker();
+    // "2DStickerV2": the second-generation (cat-face) 2D sticker.
+    static void register2DV2Sticker();
+    // "Face2D": picked faces pasted into an animated 2D scene.
+    static void registerFace2D();
 };
 
 }  // namespace VQE

@@ -6,13 +6,19 @@
 
 struct cJSON;
 
+#include <string>
+
 struct vqe_detect_action_st {
-    int32_t loop = 0;
-    int32_t triggerType = 0;
-    int32_t delay = 0;
-    bool stop = false;
-    bool disappear = false;
-    bool restart = false;
+    int32_t triggerLoop = 0;   // plays per trigger; 0 without end
+    int32_t triggerType = 0;   // 0 always shown, else a mask of action bits
+    int32_t triggerDelay = 0;  // draw calls waited after (re)arming
+    bool triggerStop = false;
+    bool triggerDisappear = false;
+    bool triggerRestart = false;
+
+    void clear() { *this = vqe_detect_action_st(); }
+    // One "name: value" line per field (booleans as 0 or 1), for logs.
+    std::string toString() const;
 };
 
 namespace VQE {

@@ -173,7 +173,7 @@ std::unique_ptr<FrameSource> openRawI420(const std::string& path, int width, int
     return std::make_unique<RawSource>(f, width, height, static_cast<int>(size / frameBytes));
 }
 
-std::unique_ptr<FrameSource> openPicture(const std::string& path, std::string& error) {
+std::unique_ptr<FrameSource> openPicture(const std::string& path, std::string& error, int count) {
     int w = 0, h = 0, channels = 0;
     if (!stbi_info(path.c_str(), &w, &h, &channels)) {
         error = path + ": not a readable picture";
@@ -195,7 +195,7 @@ std::unique_ptr<FrameSource> openPicture(const std::string& path, std::string& e
         error = path + ": conversion failed";
         return nullptr;
     }
-    return repeatFrame(std::move(frame), 1);
+    return repeatFrame(std::move(frame), count < 1 ? 1 : count);
 }
 
 std::unique_ptr<FrameSource> repeatFrame(I420Frame frame, int count) {

@@ -39,8 +39,10 @@ protected:
 std::unique_ptr<FrameSource> openY4m(const std::string& path, std::string& error);
 // Headerless I420 frames of the given size, back to back.
 std::unique_ptr<FrameSource> openRawI420(const std::string& path, int width, int height, std::string& error);
-// One PNG (or other stb-readable) picture as one frame.
-std::unique_ptr<FrameSource> openPicture(const std::string& path, std::string& error);
+// One PNG (or other stb-readable) picture as `count` identical frames (one by
+// default): effects that load their images in the background show from a
+// later frame on.
+std::unique_ptr<FrameSource> openPicture(const std::string& path, std::string& error, int count = 1);
 // `count` copies of one frame made by the caller (the built-in pattern).
 std::unique_ptr<FrameSource> repeatFrame(I420Frame frame, int count);
 

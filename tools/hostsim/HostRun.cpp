@@ -45,7 +45,7 @@ std::unique_ptr<FrameSource> openInput(const Options& o, std::string& error) {
     const std::string ext = lower(std::filesystem::path(o.input).extension().string());
     if (ext == ".y4m") return openY4m(o.input, error);
     if (ext == ".yuv" || ext == ".i420") return openRawI420(o.input, o.width, o.height, error);
-    return openPicture(o.input, error);
+    return openPicture(o.input, error, o.framesGiven ? o.frames : 1);
 }
 
 class Progress {

@@ -70,11 +70,16 @@ struct AIFaceOcclusionEntry {
 };
 
 // A hand entry of the older hand detector; cleared here, filled by nobody.
-// Its first word is the hand's action bits.
+// Its first word is the hand's action bits; the rectangle and up to ten key
+// points (pixels) place stickers on it.
 struct AILegacyHandEntry {
     uint64_t action = 0;
-    uint8_t rest[112] = {};
+    AIRect rect;
+    AIPoint key_points[10] = {};
+    int32_t key_point_count = 0;
+    uint8_t reserved[12] = {};
 };
+static_assert(sizeof(AILegacyHandEntry) == 120, "the legacy hand entry keeps its size");
 
 struct algorithm_result_face_st : algorithm_internal_result_st {
     static constexpr int kMaxFaces = VQE_AI_MAX_FACE_NUM;
@@ -125,7 +130,7 @@ struct vqe_cat_face_st {
     int32_t rect[4] = {0, 0, 0, 0};
     float score = 0.0f;
     VRC::Vec2 points_array[82];
-    float extra[2] = {0.0f, 0.0f};  // the module's, passed on as they come
+    float extra[2] = {0.0f, 0.0f};  // yaw and roll in degrees, as the module gives them
     int32_t id = 0;
     uint32_t action = 0;  // state bits 1, 2 and 4
 };

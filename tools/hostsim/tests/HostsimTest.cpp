@@ -136,6 +136,11 @@ TEST(HostsimFrameIO, PicturesOfOddSizeBecomeOneFrameAndTheSheetHoldsBothSides) {
     EXPECT_EQ(f.height, h);
     EXPECT_FALSE(source->next(f)) << "one picture, one frame";
     EXPECT_FALSE(openPicture(dir + "/missing.png", error));
+    auto repeated = openPicture(dir + "/in.png", error, 3);
+    ASSERT_TRUE(repeated) << error;
+    int count = 0;
+    while (repeated->next(f)) ++count;
+    EXPECT_EQ(count, 3) << "a picture repeated";
 
     ASSERT_TRUE(writeBeforeAfterSheet(dir + "/sheet.png", f, f, error)) << error;
     int sw = 0, sh = 0, n = 0;

@@ -201,9 +201,9 @@ TEST(EffectParser, MusicAndAudio) {
     EXPECT_EQ(e->bgms[0].music_path, "music/bgm.mp3");
     EXPECT_EQ(e->bgms[0].pitch_path, "music/pitch.txt");
     EXPECT_EQ(e->bgms[0].actiontype, 2);
-    EXPECT_EQ(e->bgms[0].action.delay, 5);
+    EXPECT_EQ(e->bgms[0].action.triggerDelay, 5);
     EXPECT_EQ(e->bgms[0].action.triggerType, 3);
-    EXPECT_TRUE(e->bgms[0].action.stop);
+    EXPECT_TRUE(e->bgms[0].action.triggerStop);
     EXPECT_EQ(e->bgmPlayerType, "system");
 
     ASSERT_EQ(e->audios.size(), 1u);  // the escaping one is refused

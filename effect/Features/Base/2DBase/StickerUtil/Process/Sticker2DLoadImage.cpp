@@ -1,0 +1,112 @@
+#include "effect/Features/Base/2DBase/StickerUtil/Process/Sticker2DLoadImage.h"
+
+#include <unistd.h>
+
+#include "foundation/log/VQELog.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
+#include "render_core/util/image/Image.h"
+#include "render_core/util/string/Semaphore.h"
+
+namespace VQE {
+
+Sticker2DLoadImage::Sticker2DLoadImage() : m_semaphore(new VRC::Semaphore()) {
+    m_images.max_load_factor(1.0f);
+    m_thread.reset(new SimpleThread<Sticker2DLoadImage>(this, &Sticker2DLoadImage::run));
+    m_workerStarted = m_thread->start(kStackSize);
+}
+
+Sticker2DLoadImage::~Sticker2DLoadImage() {
+    m_state.store(STATE_STOP_REQUESTED, std::memory_order_seq_cst);
+    m_semaphore->signal();
+    if (m_workerStarted) {
+        // A decode in progress finishes first: its entry is freed below.
+        while (m_state.load(std::memory_order_seq_cst) != STATE_FINISHED) usleep(100);
+    }
+    m_thread->join();
+    m_thread.reset();
+    m_semaphore.reset();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.clear();
+    m_images.clear();
+}
+
+void Sticker2DLoadImage::add(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.push_back(path);
+    }
+    m_semaphore->signal();
+}
+
+void Sticker2DLoadImage::remove(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_images.erase(path);
+}
+
+bool Sticker2DLoadImage::isLoaded(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_images.count(path) != 0;
+}
+
+VRC::Texture* Sticker2DLoadImage::getFrameWithPath(const std::string& path, VRC::RenderEngine* engine) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_engine = engine;
+    auto it = m_images.find(path);
+    if (it == m_images.end()) return nullptr;
+    return transImage(it->second);
+}
+
+size_t Sticker2DLoadImage::pendingCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pending.size();
+}
+
+size_t Sticker2DLoadImage::imageCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_images.size();
+}
+
+VRC::Texture* Sticker2DLoadImage::transImage(ImageBuffer_t& entry) {
+    if (entry.pixels && m_engine && m_engine->getTextureManager()) {
+        entry.texture = VRC::SharePtr<VRC::Texture>(m_engine->getTextureManager()->createTexture(
+            "", VRC::TT_2D, static_cast<unsigned>(entry.width), static_cast<unsigned>(entry.height), 0,
+            static_cast<VRC::PixelFormat>(entry.format), entry.pixels->getData(), false));
+        entry.pixels.reset();
+    }
+    return entry.texture.get();
+}
+
+void Sticker2DLoadImage::loadImage(const std::string& path) {
+    ImageBuffer_t entry;
+    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(path, 1);
+    if (image && image->isValid() && image->getWidth() > 0 && image->getHeight() > 0) {
+        entry.width = image->getWidth();
+        entry.height = image->getHeight();
+        entry.format = static_cast<int32_t>(image->getPixelFormat());
+        entry.pixels = std::move(image);
+    } else {
+        VQE_LOGI("SeqFrame: %s cannot be decoded", path.c_str());
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_images.emplace(path, std::move(entry));  // an entry already there stays
+}
+
+void Sticker2DLoadImage::run() {
+    while (m_state.load(std::memory_order_seq_cst) != STATE_STOP_REQUESTED) {
+        m_semaphore->wait();
+        if (m_state.load(std::memory_order_seq_cst) == STATE_STOP_REQUESTED) break;
+        std::string path;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_pending.empty()) continue;
+            path = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        loadImage(path);
+    }
+    m_state.store(STATE_FINISHED, std::memory_order_seq_cst);
+}
+
+}  // namespace VQE

@@ -1,0 +1,218 @@
+// stickergen: writes the example 2D sticker packages.
+//
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo> <out folder>
+//
+// Every frame is a 64 x 64 colour patch whose colour is its frame number's
+// entry of one palette, so a drawing test can tell from a pixel which frame
+// is on screen.
+//   sticker_g1  first generation: a face part over landmarks 43/46, a screen
+//               part on the 108/109 pair, a hand part (gesture-triggered, key
+//               points) and two face parts linked by time-line messages
+//               ("go" on the sender's first frame shows the receiver, "stop"
+//               on its last hides it)
+//   sticker_g2  second generation: a cat-face part over cat points 10/20
+//   face2d      a 4-frame background with two holes and two face tracks
+//   sticker_demo the demo's banner at the bottom of the frame
+// The output is deterministic, so the committed packages can be checked
+// against a fresh run.
+
+#include <stb_image_write.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 64;
+const unsigned char kPalette[10][3] = {{230, 30, 30},  {30, 200, 40},  {40, 60, 220},  {240, 220, 30},
+                                       {200, 40, 210}, {30, 210, 210}, {250, 140, 20}, {120, 120, 120},
+                                       {255, 255, 255}, {90, 40, 10}};
+// The background holes of face2d, in pixels: [x0, x1) x [y0, y1).
+constexpr int kHoles[2][4] = {{8, 24, 8, 24}, {40, 56, 36, 52}};
+
+bool makeDirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            const std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        }
+    }
+    return true;
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Frames <folder>/<name>/<name>_NNN.png; with holes, transparent inside them.
+bool writeFrames(const std::string& folder, const std::string& name, int count, int paletteOffset, bool holes) {
+    const std::string dir = folder + "/" + name;
+    if (!makeDirs(dir)) return false;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* c = kPalette[(paletteOffset + i) % 10];
+        std::vector<unsigned char> rgba(kSize * kSize * 4);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                bool hole = false;
+                for (const auto& h : kHoles) hole = hole || (holes && x >= h[0] && x < h[1] && y >= h[2] && y < h[3]);
+                unsigned char* p = &rgba[(y * kSize + x) * 4];
+                for (int k = 0; k < 3; ++k) p[k] = hole ? 0 : c[k];
+                p[3] = hole ? 0 : 255;
+            }
+        char file[256];
+        std::snprintf(file, sizeof(file), "%s/%s_%03d.png", dir.c_str(), name.c_str(), i);
+        if (!stbi_write_png(file, kSize, kSize, 4, rgba.data(), kSize * 4)) return false;
+    }
+    return true;
+}
+
+std::string point(int index, int x, int y) {
+    return "{\"index\": " + std::to_string(index) + ", \"x\": " + std::to_string(x) + ", \"y\": " +
+           std::to_string(y) + "}";
+}
+
+struct Part {
+    std::string name;
+    int frames = 2;
+    int positionType = 0;
+    int relation = 1;
+    int trigger = 0;
+    int z = 0;
+    std::vector<std::string> anchors;
+    std::string pointA, pointB;
+    std::string messages;
+};
+
+std::string partJson(const Part& p, int width, int height) {
+    std::string anchors;
+    for (size_t i = 0; i < p.anchors.size(); ++i) anchors += (i ? ", " : "") + p.anchors[i];
+    std::string out = "    \"" + p.name + "\": {\n";
+    if (!p.messages.empty()) out += "      \"messageInfo\": " + p.messages + ",\n";
+    out += "      \"frameCount\": " + std::to_string(p.frames) + ", \"width\": " + std::to_string(width) +
+           ", \"height\": " + std::to_string(height) + ",\n";
+    out += "      \"positionType\": " + std::to_string(p.positionType) +
+           ", \"positionRelationType\": " + std::to_string(p.relation) + ",\n";
+    out += "      \"triggerLoop\": 0, \"triggerDelay\": 0, \"triggerType\": " + std::to_string(p.trigger) +
+           ", \"triggerStop\": false,\n";
+    out += "      \"zPosition\": " + std::to_string(p.z) + ",\n";
+    out += "      \"position\": {\"positionX\": [" + anchors + "], \"positionY\": []},\n";
+    out += "      \"rotateCenter\": [],\n";
+    out += "      \"scale\": {\"scaleX\": {\"pointA\": [" + p.pointA + "], \"pointB\": [" + p.pointB +
+           "]}, \"scaleY\": {\"pointA\": [], \"pointB\": []}}\n";
+    out += "    }";
+    return out;
+}
+
+std::string stickerJson(const std::vector<Part>& parts, int width = 64, int height = 64) {
+    std::string out = "{\n  \"version\": \"1.0\",\n  \"parts\": {\n";
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += partJson(parts[i], width, height) + (i + 1 < parts.size() ? ",\n" : "\n");
+    return out + "  }\n}\n";
+}
+
+std::string configJson(const std::string& name, const std::string& type, const std::string& requirement,
+                       const std::string& extra = "") {
+    return "{\n  \"version\": \"1.0\",\n  \"name\": \"" + name + "\",\n" + extra + "  \"effect\": {\n" +
+           "    \"requirement\": " + requirement + ",\n    \"Link\": [{\"type\": \"" + type +
+           "\", \"path\": \"sticker/\", \"zorder\": 100}]\n  }\n}\n";
+}
+
+bool writeStickerPackage(const std::string& out, const std::string& name, const std::string& type,
+                         const std::string& requirement, const std::vector<Part>& parts, int width = 64,
+                         int height = 64) {
+    const std::string feature = out + "/sticker";
+    if (!makeDirs(feature)) return false;
+    int offset = 0;
+    for (const Part& p : parts) {
+        if (!writeFrames(feature, p.name, p.frames, offset, false)) return false;
+        offset += p.frames;
+    }
+    return writeText(out + "/config.json", configJson(name, type, requirement)) &&
+           writeText(feature + "/content.json", "{\n  \"tag\": \"" + name + "\",\n  \"requirement\": " + requirement +
+                                                    ",\n  \"content\": {\"path\": \"sticker.json\"}\n}\n") &&
+           writeText(feature + "/sticker.json", stickerJson(parts, width, height));
+}
+
+bool stickerG1(const std::string& out) {
+    Part face{"face", 3, 0, 1, 0, 1, {point(43, 32, 0)}, point(43, 32, 0), point(46, 32, 32), ""};
+    // Anchored to the bottom of the screen: on a square frame the part's
+    // pixel row 944 below the screen's bottom-left maps to row 432 of 512.
+    Part banner{"banner", 2, 0, 0, 0, 2, {point(108, -224, 944), point(109, 288, 944)}, point(108, 0, 0),
+                point(109, 64, 0), ""};
+    // Shown while a hand makes gesture 10, centred on key points 0 and 9.
+    Part hand{"hand", 2, 6, 1, 1 << 10, 3, {point(0, 0, 0), point(9, 0, 0)}, point(0, 0, 0), point(9, 64, 0), ""};
+    Part sender{"sender", 3, 0, 1, 0, 4, {point(43, 96, 0)}, point(43, 32, 0), point(46, 32, 32),
+                "[{\"key\": \"go\", \"role\": 1, \"operation\": 1}, {\"key\": \"stop\", \"role\": 1, \"operation\": 2}]"};
+    Part receiver{"receiver", 2, 0, 1, 0, 5, {point(43, -32, 0)}, point(43, 32, 0), point(46, 32, 32),
+                  "[{\"key\": \"go\", \"role\": 2, \"action\": 1}, {\"key\": \"stop\", \"role\": 2, \"action\": 2}]"};
+    return writeStickerPackage(out, "sticker_g1", "2DSticker", "{\"faceDetect\": true, \"handDetect\": true}",
+                               {face, banner, hand, sender, receiver});
+}
+
+// The demo's package: one screen part at the bottom of the frame (no
+// detection needed), with an empty side configuration.
+bool stickerDemo(const std::string& out) {
+    Part banner{"banner", 3, 0, 0, 0, 0, {point(108, -160, 960), point(109, 352, 960)}, point(108, 0, 0),
+                point(109, 64, 0), ""};
+    return writeStickerPackage(out, "sticker_demo", "2DSticker", "{}", {banner}, 192, 48) &&
+           writeText(out + "/extra.json", "{}\n");
+}
+
+bool stickerG2(const std::string& out) {
+    Part cat{"ears", 3, 0, 1, 0, 0, {point(10, 32, 0)}, point(10, 32, 0), point(20, 32, 32), ""};
+    return writeStickerPackage(out, "sticker_g2", "2DStickerV2", "{\"catFaceDetect\": true}", {cat});
+}
+
+// A quad a little larger than hole h, as track numbers (x, -y per corner).
+std::string trackQuad(int h) {
+    const auto v = [](int px) { return std::to_string(px / 32.0 - 1.0); };
+    const auto nv = [](int px) { return std::to_string(1.0 - px / 32.0); };
+    const int x0 = kHoles[h][0] - 4, x1 = kHoles[h][1] + 4, y0 = kHoles[h][2] - 4, y1 = kHoles[h][3] + 4;
+    return v(x0) + ", " + nv(y0) + ", " + v(x1) + ", " + nv(y0) + ", " + v(x1) + ", " + nv(y1) + ", " + v(x0) + ", " +
+           nv(y1);
+}
+
+bool face2d(const std::string& out) {
+    const std::string feature = out + "/sticker";
+    if (!makeDirs(feature) || !writeFrames(feature, "bg", 4, 0, true)) return false;
+    Part bg{"bg", 4, 0, 0, 0, 0, {point(106, 0, 0)}, point(106, 0, 0), point(107, 64, 0), ""};
+    // Slot 0 alternates between the holes frame by frame; slot 1 stays under hole 1.
+    const std::string content = "{\n  \"tag\": \"face2d\",\n  \"content\": {\n    \"bgFramePath\": \"bg.json\",\n"
+                                "    \"faceTrack\": [\n      {\"pickType\": 1, \"track\": [" +
+                                trackQuad(0) + ", " + trackQuad(1) + "]},\n      {\"pickType\": 1, \"track\": [" +
+                                trackQuad(1) + "]}\n    ]\n  }\n}\n";
+    return writeText(out + "/config.json", configJson("face2d", "Face2D", "{\"faceDetect\": true}",
+                                                      "  \"facePickNum\": 2,\n")) &&
+           writeText(feature + "/content.json", content) && writeText(feature + "/bg.json", stickerJson({bg}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo> <out folder>\n");
+        return 2;
+    }
+    const std::string kind = argv[1], out = argv[2];
+    if (!makeDirs(out)) {
+        std::fprintf(stderr, "stickergen: cannot make %s\n", out.c_str());
+        return 1;
+    }
+    bool ok = false;
+    if (kind == "sticker_g1") ok = stickerG1(out);
+    else if (kind == "sticker_g2") ok = stickerG2(out);
+    else if (kind == "sticker_demo") ok = stickerDemo(out);
+    else if (kind == "face2d") ok = face2d(out);
+    else {
+        std::fprintf(stderr, "stickergen: unknown package %s\n", kind.c_str());
+        return 2;
+    }
+    if (!ok) std::fprintf(stderr, "stickergen: writing %s into %s failed\n", kind.c_str(), out.c_str());
+    return ok ? 0 : 1;
+}
