@@ -737,9 +737,10 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
     // The weight byte count closes the buffer as the network's check value,
     // so a weight file that belongs to another text is refused.
     std::string count = Num(static_cast<int64_t>(m_.inputs.size())) + " " + Num(static_cast<int64_t>(layers_.size()));
-    if (!weights.empty()) {
+    if (!weights.empty() && options_.checkValue) {
         count += " " + Num(static_cast<int64_t>(weights.size()));
         AppendLE32(weights, static_cast<uint32_t>(weights.size()));
+        out.checkValue = true;
     }
     out.text = (options_.halfWeights ? "E\n" : "") + count + "\n" + inputs + text;
     out.layerCount = static_cast<int>(layers_.size());
@@ -808,10 +809,12 @@ bool WriteConvertedContainer(const ConvertedNet& floatNet, bool halfInContainer,
         error = "a container takes the float conversion";
         return false;
     }
+    if (halfInContainer && floatNet.checkValue) {
+        error = "a container of half-float weights takes a conversion without check value";
+        return false;
+    }
     nnpack::ContainerOptions options;
     options.fp16 = halfInContainer;
-    // The check value after the weights stays as it is.
-    options.fp16Trailer = halfInContainer && floatNet.weights.size() % 4 == 0 && !floatNet.weights.empty();
     out = nnpack::WriteContainer(floatNet.text, floatNet.weights, options, &error);
     return !out.empty();
 }

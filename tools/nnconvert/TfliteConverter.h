@@ -42,6 +42,11 @@ struct ConvertOptions {
     // otherwise float32 with no encoding line.  Transposed-convolution biases
     // stay float32 either way: that layer reads them raw.
     bool halfWeights = false;
+    // The weight byte count follows the weights and is the count line's
+    // check value.  A container whose weights the facade widens from half
+    // floats cannot keep it: the facade's widening only spares a trailer of
+    // texts whose first line it reads differently.
+    bool checkValue = true;
 };
 
 struct ConvertedNet {
@@ -52,6 +57,7 @@ struct ConvertedNet {
     std::vector<std::string> outputNames;  // in the model's output order
     std::vector<Shape4> outputShapes;
     int layerCount = 0;  // computing layers (input lines not counted)
+    bool checkValue = false;  // the weights end with the check value
 };
 
 bool ConvertTflite(const TfliteModel& model, const ConvertOptions& options, ConvertedNet& out, std::string& error);
@@ -62,7 +68,8 @@ bool VerifyConverted(const ConvertedNet& net, std::string& error);
 
 // A facade container of a float conversion; halfInContainer stores the
 // weights as half floats behind the text's fp16 marker (the facade widens
-// them back when it reads the container).
+// them back when it reads the container) and needs a conversion without
+// check value.
 bool WriteConvertedContainer(const ConvertedNet& floatNet, bool halfInContainer, std::vector<uint8_t>& out,
                              std::string& error);
 

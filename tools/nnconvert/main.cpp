@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> container;
     if (!containerPath.empty()) {
-        if (!nnconvert::ConvertTflite(model, nnconvert::ConvertOptions(), floatNet, error) ||
+        nnconvert::ConvertOptions floatOptions;
+        floatOptions.checkValue = !containerHalf;
+        if (!nnconvert::ConvertTflite(model, floatOptions, floatNet, error) ||
             !nnconvert::VerifyConverted(floatNet, error) ||
             !nnconvert::WriteConvertedContainer(floatNet, containerHalf, container, error))
             return failed(tflite + ": " + error);
