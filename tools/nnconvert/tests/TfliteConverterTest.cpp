@@ -477,6 +477,122 @@ TEST(TfliteConverterTest, MappedConstructsGiveTheModelsValues) {
     }
 }
 
+// Resampling and pooling with the model's own arithmetic: bilinear resize
+// (half-pixel centres, aligned corners, neither) and average pooling whose
+// padding cells are not counted.
+TEST(TfliteConverterTest, ResizeAndPoolingFollowTheModelsArithmetic) {
+    const int H = 3, W = 5, C = 2;
+    const std::vector<float> image = Random(static_cast<size_t>(H) * W * C, 21);
+    auto at = [&](int y, int x, int c) { return image[(static_cast<size_t>(y) * W + x) * C + c]; };
+    struct Resize {
+        bool align, half;
+        int outH, outW;
+    };
+    for (const Resize& r : {Resize{false, true, 6, 7}, Resize{true, false, 6, 7}, Resize{false, false, 7, 10},
+                            Resize{false, true, 2, 3}}) {
+        const std::string label = std::string("align ") + (r.align ? "1" : "0") + " half " + (r.half ? "1" : "0") +
+                                  " to " + std::to_string(r.outH) + "x" + std::to_string(r.outW);
+        TfliteBuilder b;
+        const int x = b.activation({1, H, W, C}, "x");
+        const int s = b.ints({2}, "size", {r.outH, r.outW});
+        const int y = b.activation({1, r.outH, r.outW, C}, "y");
+        b.op(kOpResizeBilinear, {x, s}, {y}, testing::ResizeOptions(r.align, r.half));
+        b.inputs({x});
+        b.outputs({y});
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(b, net, error)) << error;
+        const auto outs = RunNet(net, image);
+        ASSERT_EQ(outs.size(), 1u) << label;
+        // Source position of an output index, and the two rows around it.
+        auto source = [&](int o, int in, int out, int& lo, int& hi, float& frac) {
+            const float scale = (r.align && out > 1) ? float(in - 1) / float(out - 1) : float(in) / float(out);
+            const float p = r.half ? (o + 0.5f) * scale - 0.5f : o * scale;
+            const float f = std::floor(p);
+            lo = std::max(static_cast<int>(f), 0);
+            hi = std::min(static_cast<int>(std::ceil(p)), in - 1);
+            frac = p - f;
+        };
+        std::vector<float> want(static_cast<size_t>(r.outH) * r.outW * C);
+        for (int oy = 0; oy < r.outH; ++oy)
+            for (int ox = 0; ox < r.outW; ++ox) {
+                int y0, y1, x0, x1;
+                float dy, dx;
+                source(oy, H, r.outH, y0, y1, dy);
+                source(ox, W, r.outW, x0, x1, dx);
+                for (int c = 0; c < C; ++c)
+                    want[(static_cast<size_t>(oy) * r.outW + ox) * C + c] =
+                        at(y0, x0, c) * (1 - dy) * (1 - dx) + at(y0, x1, c) * (1 - dy) * dx +
+                        at(y1, x0, c) * dy * (1 - dx) + at(y1, x1, c) * dy * dx;
+            }
+        ExpectNear(outs[0], want, 1e-5f, label);
+    }
+    {
+        // 3x3 windows, stride 2, SAME on 3x5: one padded column on each side.
+        TfliteBuilder b;
+        const int x = b.activation({1, H, W, C}, "x");
+        const int y = b.activation({1, 2, 3, C}, "y");
+        b.op(kOpAveragePool2D, {x}, {y}, testing::PoolOptions(kPaddingSame, 2, 2, 3, 3));
+        b.inputs({x});
+        b.outputs({y});
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(b, net, error)) << error;
+        const auto outs = RunNet(net, image);
+        ASSERT_EQ(outs.size(), 1u);
+        AxisPadding ph, pw;
+        ASSERT_TRUE(WindowPadding(H, 3, 2, 1, kPaddingSame, ph));
+        ASSERT_TRUE(WindowPadding(W, 3, 2, 1, kPaddingSame, pw));
+        for (int oy = 0; oy < 2; ++oy)
+            for (int ox = 0; ox < 3; ++ox)
+                for (int c = 0; c < C; ++c) {
+                    double sum = 0.0;
+                    int n = 0;
+                    for (int iy = oy * 2 - ph.before; iy < oy * 2 - ph.before + 3; ++iy)
+                        for (int ix = ox * 2 - pw.before; ix < ox * 2 - pw.before + 3; ++ix)
+                            if (iy >= 0 && iy < H && ix >= 0 && ix < W) {
+                                sum += at(iy, ix, c);
+                                ++n;
+                            }
+                    ASSERT_NEAR(outs[0][(static_cast<size_t>(oy) * 3 + ox) * C + c], sum / n, 1e-6) << oy << ox << c;
+                }
+    }
+}
+
+// Reshapes keep the bytes and concatenations along rows join whole
+// flattened blocks, as the face detector's output heads rely on.
+TEST(TfliteConverterTest, ReshapeAndConcatenationKeepTheOrder) {
+    TfliteBuilder b;
+    const int x = b.activation({1, 2, 2, 3}, "x");
+    const int w = b.floats({2, 1, 1, 3}, "w", Random(6, 30));
+    const int small = b.activation({1, 2, 2, 2}, "small");
+    const int flatA = b.activation({1, 12, 1}, "flatA");
+    const int flatB = b.activation({1, 8, 1}, "flatB");
+    const int joined = b.activation({1, 20, 1}, "joined");
+    b.op(kOpConv2D, {x, w, -1}, {small}, testing::ConvOptions(kPaddingValid, 1, 1));
+    b.op(kOpReshape, {x}, {flatA}, testing::ReshapeOptions({1, 12, 1}));
+    b.op(kOpReshape, {small}, {flatB}, testing::ReshapeOptions({1, 8, 1}));
+    b.op(kOpConcatenation, {flatA, flatB}, {joined}, testing::ConcatOptions(1));
+    b.inputs({x});
+    b.outputs({joined});
+    ConvertedNet net;
+    std::string error;
+    ASSERT_TRUE(Convert(b, net, error)) << error;
+    const std::vector<float> image = Random(12, 31);
+    const auto outs = RunNet(net, image);
+    ASSERT_EQ(outs.size(), 1u);
+    ASSERT_EQ(outs[0].size(), 20u);
+    std::vector<float> want = image;
+    const std::vector<float> wv = Random(6, 30);
+    for (int p = 0; p < 4; ++p)
+        for (int o = 0; o < 2; ++o) {
+            double s = 0.0;
+            for (int i = 0; i < 3; ++i) s += double{image[p * 3 + i]} * wv[o * 3 + i];
+            want.push_back(static_cast<float>(s));
+        }
+    ExpectNear(outs[0], want, 1e-6f, "joined");
+}
+
 // A fused ReLU becomes the layer's own flag; a separate RELU folds into the
 // layer before it when nothing else reads that layer's output, and stays a
 // layer of its own otherwise.
