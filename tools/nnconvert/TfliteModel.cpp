@@ -296,13 +296,16 @@ std::string TfliteOpName(int32_t code) {
 }
 
 int64_t TfliteTensor::elementCount() const {
+    // Saturates beyond any file's size, so such a count never equals a buffer's.
+    const int64_t cap = int64_t{1} << 40;
     int64_t n = 1;
+    bool empty = false;
     for (int32_t d : shape) {
         if (d < 0) return -1;
-        n *= d;
-        if (n > (int64_t{1} << 40)) return int64_t{1} << 40;  // beyond any file: never equals its bytes
+        if (d == 0) empty = true;
+        else n = n > cap / d ? cap : n * d;
     }
-    return n;
+    return empty ? 0 : n;
 }
 
 bool ReadTfliteModel(std::vector<uint8_t> bytes, TfliteModel& model, std::string& error) {
