@@ -477,6 +477,54 @@ TEST(TfliteConverterTest, MappedConstructsGiveTheModelsValues) {
     }
 }
 
+// The built-in transposed convolution with SAME padding: the model starts
+// the window total / 2 rows early and cuts the rest at the bottom, which the
+// engine's symmetric pad and (possibly negative) output pad reproduce.
+TEST(TfliteConverterTest, TransposedConvolutionFollowsTheModelsPadding) {
+    struct Case {
+        int k, stride, in, out;
+    };
+    const int C = 3, O = 2;
+    for (const Case& c : {Case{3, 2, 3, 6}, Case{4, 2, 3, 6}, Case{2, 2, 3, 6}, Case{3, 1, 4, 4}, Case{5, 2, 2, 4}}) {
+        const std::string label = "k" + std::to_string(c.k) + " s" + std::to_string(c.stride) + " in" +
+                                  std::to_string(c.in);
+        const std::vector<float> w = Random(static_cast<size_t>(O) * c.k * c.k * C, 40 + c.k);
+        const std::vector<float> bias = {0.5f, -0.25f};
+        TfliteBuilder b;
+        const int shape = b.ints({4}, "shape", {1, c.out, c.out, O});
+        const int x = b.activation({1, c.in, c.in, C}, "x");
+        const int wt = b.floats({O, c.k, c.k, C}, "w", w);
+        const int bt = b.floats({O}, "b", bias);
+        const int y = b.activation({1, c.out, c.out, O}, "y");
+        b.op(kOpTransposeConv, {shape, wt, x, bt}, {y}, testing::TransposeConvOptions(kPaddingSame, c.stride, c.stride));
+        b.inputs({x});
+        b.outputs({y});
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(b, net, error)) << label << ": " << error;
+        const std::vector<float> image = Random(static_cast<size_t>(c.in) * c.in * C, 41);
+        const auto outs = RunNet(net, image);
+        ASSERT_EQ(outs.size(), 1u) << label;
+        const int pad = std::max((c.in - 1) * c.stride + c.k - c.out, 0) / 2;
+        std::vector<double> want(static_cast<size_t>(c.out) * c.out * O, 0.0);
+        for (int iy = 0; iy < c.in; ++iy)
+            for (int ix = 0; ix < c.in; ++ix)
+                for (int ky = 0; ky < c.k; ++ky)
+                    for (int kx = 0; kx < c.k; ++kx) {
+                        const int oy = iy * c.stride - pad + ky, ox = ix * c.stride - pad + kx;
+                        if (oy < 0 || oy >= c.out || ox < 0 || ox >= c.out) continue;
+                        for (int o = 0; o < O; ++o)
+                            for (int i = 0; i < C; ++i)
+                                want[(static_cast<size_t>(oy) * c.out + ox) * O + o] +=
+                                    double{image[(static_cast<size_t>(iy) * c.in + ix) * C + i]} *
+                                    w[((static_cast<size_t>(o) * c.k + ky) * c.k + kx) * C + i];
+                    }
+        std::vector<float> wantF(want.size());
+        for (size_t k = 0; k < want.size(); ++k) wantF[k] = static_cast<float>(want[k] + bias[k % O]);
+        ExpectNear(outs[0], wantF, 1e-5f, label);
+    }
+}
+
 // Resampling and pooling with the model's own arithmetic: bilinear resize
 // (half-pixel centres, aligned corners, neither) and average pooling whose
 // padding cells are not counted.
