@@ -258,6 +258,23 @@ void TfliteBuilder::op(int32_t code, const std::vector<int32_t>& inputs, const s
 }
 
 std::vector<uint8_t> TfliteBuilder::build() const {
+    if (!external_) return buildWithOffsets({});
+    // The offsets' width does not depend on their values: lay out once to
+    // learn where the flat buffer ends, then again with the real offsets.
+    std::vector<uint64_t> offsets(buffers_.size(), 0);
+    std::vector<uint8_t> bytes = buildWithOffsets(offsets);
+    uint64_t at = (bytes.size() + 15) / 16 * 16;
+    for (size_t i = 0; i < buffers_.size(); ++i) {
+        offsets[i] = buffers_[i].empty() ? 0 : at + static_cast<uint64_t>(externalShift_);
+        at += buffers_[i].size();
+    }
+    bytes = buildWithOffsets(offsets);
+    bytes.resize((bytes.size() + 15) / 16 * 16, 0);
+    for (const std::vector<uint8_t>& b : buffers_) bytes.insert(bytes.end(), b.begin(), b.end());
+    return bytes;
+}
+
+std::vector<uint8_t> TfliteBuilder::buildWithOffsets(const std::vector<uint64_t>& offsets) const {
     std::vector<FbPtr> codes, buffers, tensors, ops;
     for (const Code& c : codes_) {
         FbPtr t = FbTable();
@@ -265,9 +282,11 @@ std::vector<uint8_t> TfliteBuilder::build() const {
         if (!c.custom.empty()) t->ref(1, FbString(c.custom));
         codes.push_back(t);
     }
-    for (const std::vector<uint8_t>& b : buffers_) {
+    for (size_t i = 0; i < buffers_.size(); ++i) {
+        const std::vector<uint8_t>& b = buffers_[i];
         FbPtr t = FbTable();
-        if (!b.empty()) t->ref(0, FbBytes(b.data(), static_cast<uint32_t>(b.size()), 1));
+        if (!b.empty() && offsets.empty()) t->ref(0, FbBytes(b.data(), static_cast<uint32_t>(b.size()), 1));
+        if (!b.empty() && !offsets.empty()) t->scalar<uint64_t>(1, offsets[i]).scalar<uint64_t>(2, b.size());
         buffers.push_back(t);
     }
     for (const Tensor& s : tensors_) {

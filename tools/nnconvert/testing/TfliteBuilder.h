@@ -97,6 +97,13 @@ public:
     void setTensorBuffer(size_t tensor, uint32_t buffer) { tensors_.at(tensor).bufferOverride = buffer; }
     void setShapeLength(size_t tensor, int64_t length) { tensors_.at(tensor).shapeLength = length; }
 
+    // Constant data after the flat buffer, located by the buffers' offset
+    // and size fields (as large models store it); shift moves every offset.
+    void externalData(bool on, int64_t shift = 0) {
+        external_ = on;
+        externalShift_ = shift;
+    }
+
     std::vector<uint8_t> build() const;
 
 private:
@@ -124,6 +131,10 @@ private:
     std::vector<Op> ops_;
     std::vector<Code> codes_;
     std::vector<int32_t> inputs_, outputs_;
+    bool external_ = false;
+    int64_t externalShift_ = 0;
+
+    std::vector<uint8_t> buildWithOffsets(const std::vector<uint64_t>& offsets) const;
 };
 
 }  // namespace nnconvert::testing

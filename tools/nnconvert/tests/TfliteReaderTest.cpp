@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -56,6 +57,25 @@ TEST(TfliteReaderTest, ReadsTensorsOperatorsCodesAndOptions) {
     EXPECT_EQ(custom.code, kOpCustom);
     EXPECT_EQ(custom.customName, "SomethingCustom");
     EXPECT_EQ(custom.customOptions, (std::vector<uint8_t>{1, 0, 0, 0, 7, 0, 0, 0}));
+}
+
+// Large models keep constant data after the flat buffer, located by offset
+// and size; data reaching past the file's end is refused.
+TEST(TfliteReaderTest, ReadsDataStoredAfterTheFlatBuffer) {
+    TfliteBuilder b = SmallModel();
+    b.externalData(true);
+    TfliteModel m;
+    std::string error;
+    ASSERT_TRUE(ReadTfliteModel(b.build(), m, error)) << error;
+    ASSERT_EQ(m.tensors[2].dataSize, 12u);
+    float bias[3];
+    std::memcpy(bias, m.tensors[2].data, 12);
+    EXPECT_EQ(bias[0], 1.0f);
+    EXPECT_EQ(bias[2], 3.0f);
+
+    b.externalData(true, 8);
+    EXPECT_FALSE(ReadTfliteModel(b.build(), m, error));
+    EXPECT_NE(error.find("past the end"), std::string::npos) << error;
 }
 
 // Every prefix of a valid file is refused with a message, and nothing is
