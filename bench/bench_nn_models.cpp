@@ -15,18 +15,11 @@
 
 namespace {
 
-struct Model {
-    const char* file;
-    int size;
-    float lo, hi;
-};
-const Model kModels[] = {
-    {"face_detection_short_range.tflite", 128, -1.0f, 1.0f},
-    {"selfie_segmentation.tflite", 256, 0.0f, 1.0f},
-};
+const nnconvert::testing::PublicModel kModels[] = {nnconvert::testing::kFaceDetectorModel,
+                                                   nnconvert::testing::kSelfieSegmenterModel};
 
 void BM_Model(benchmark::State& state) {
-    const Model& m = kModels[state.range(0)];
+    const nnconvert::testing::PublicModel& m = kModels[state.range(0)];
     const int threads = static_cast<int>(state.range(1));
     nnconvert::TfliteModel model;
     nnconvert::ConvertedNet net;
@@ -34,8 +27,7 @@ void BM_Model(benchmark::State& state) {
     std::vector<float> input;
     if (!nnconvert::ReadTfliteFile(nnconvert::testing::CachedModelPath(m.file), model, error) ||
         !nnconvert::ConvertTflite(model, nnconvert::ConvertOptions(), net, error) ||
-        !nnconvert::testing::PhotoToModelInput(nnconvert::testing::DemoPhotoPath(), m.size, m.size, m.lo, m.hi,
-                                               input, &error)) {
+        !nnconvert::testing::DemoPhotoInput(m, input, &error)) {
         state.SkipWithError((error + " (run scripts/setup-deps)").c_str());
         return;
     }

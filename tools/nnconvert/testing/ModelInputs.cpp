@@ -37,4 +37,8 @@ bool PhotoToModelInput(const std::string& path, int width, int height, float lo,
     return true;
 }
 
+bool DemoPhotoInput(const PublicModel& model, std::vector<float>& out, std::string* error) {
+    return PhotoToModelInput(DemoPhotoPath(), model.size, model.size, model.lo, model.hi, out, error);
+}
+
 }  // namespace nnconvert::testing

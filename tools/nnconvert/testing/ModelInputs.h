@@ -7,6 +7,19 @@
 
 namespace nnconvert::testing {
 
+// The public models scripts/setup-deps fetches, with their inputs: square
+// RGB images of `size` pixels, values mapped into [lo, hi].
+struct PublicModel {
+    const char* file;
+    int size;
+    float lo, hi;
+};
+// MediaPipe's short-range face detector: 896 anchors, a score logit each
+// ("classificators") and 16 box numbers ("regressors").
+inline constexpr PublicModel kFaceDetectorModel = {"face_detection_short_range.tflite", 128, -1.0f, 1.0f};
+// MediaPipe's selfie segmenter: one person probability per pixel.
+inline constexpr PublicModel kSelfieSegmenterModel = {"selfie_segmentation.tflite", 256, 0.0f, 1.0f};
+
 // $CALV_CACHE_DIR, or ~/.cache/calvorine.
 std::string CalvCacheDir();
 // <cache>/models/<file>.
@@ -20,5 +33,7 @@ std::string DemoPhotoPath();
 // cannot be read.
 bool PhotoToModelInput(const std::string& path, int width, int height, float lo, float hi, std::vector<float>& out,
                        std::string* error = nullptr);
+// The demo photo as the model's input.
+bool DemoPhotoInput(const PublicModel& model, std::vector<float>& out, std::string* error = nullptr);
 
 }  // namespace nnconvert::testing

@@ -24,17 +24,9 @@ namespace {
 
 using Outputs = std::vector<std::vector<float>>;
 
-// MediaPipe's short-range face detector: 128 x 128 RGB in [-1, 1]; 896
-// anchors, a score logit each ("classificators") and 16 box numbers
-// ("regressors").  The selfie segmenter: 256 x 256 RGB in [0, 1]; one
-// person probability per pixel.
-struct ModelSpec {
-    const char* file;
-    int size;
-    float lo, hi;
-};
-const ModelSpec kFace = {"face_detection_short_range.tflite", 128, -1.0f, 1.0f};
-const ModelSpec kSelfie = {"selfie_segmentation.tflite", 256, 0.0f, 1.0f};
+using ModelSpec = testing::PublicModel;
+const ModelSpec& kFace = testing::kFaceDetectorModel;
+const ModelSpec& kSelfie = testing::kSelfieSegmenterModel;
 
 // Rectangles of the demo photo as fractions of its width and height, chosen
 // by looking at the photo: the face and upper suit of the astronaut, and the
@@ -73,9 +65,7 @@ bool Convert(const ModelSpec& spec, bool half, ConvertedNet& net) {
 std::vector<float> PhotoInput(const ModelSpec& spec) {
     std::vector<float> input;
     std::string error;
-    EXPECT_TRUE(testing::PhotoToModelInput(testing::DemoPhotoPath(), spec.size, spec.size, spec.lo, spec.hi, input,
-                                           &error))
-        << error << " (scripts/setup-deps fetches the photo)";
+    EXPECT_TRUE(testing::DemoPhotoInput(spec, input, &error)) << error << " (scripts/setup-deps fetches the photo)";
     return input;
 }
 
