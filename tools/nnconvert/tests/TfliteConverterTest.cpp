@@ -641,6 +641,55 @@ TEST(TfliteConverterTest, ReshapeAndConcatenationKeepTheOrder) {
     ExpectNear(outs[0], want, 1e-6f, "joined");
 }
 
+// The element-wise operators give the model's functions, including the
+// fused activations that need a layer of their own.
+TEST(TfliteConverterTest, ElementwiseOperatorsGiveTheModelsFunctions) {
+    struct Case {
+        const char* name;
+        int32_t code;
+        int8_t fused;  // on an ADD of the input with itself when code is kOpAdd
+        std::function<double(double)> f;
+        double tol;
+    };
+    const auto relu6 = [](double x) { return std::min(std::max(x, 0.0), 6.0); };
+    const Case cases[] = {
+        {"RELU", kOpRelu, 0, [](double x) { return std::max(x, 0.0); }, 0.0},
+        {"RELU6", kOpRelu6, 0, relu6, 0.0},
+        // The engine's sigmoid and tanh take a fast exponential and the raw
+        // reciprocal estimate (about 0.4 %) in blocks of 8; tanh doubles it.
+        {"LOGISTIC", kOpLogistic, 0, [](double x) { return 1.0 / (1.0 + std::exp(-x)); }, 4e-3},
+        {"TANH", kOpTanh, 0, [](double x) { return std::tanh(x); }, 8e-3},
+        {"HARD_SWISH", kOpHardSwish, 0, [relu6](double x) { return x * relu6(x + 3.0) / 6.0; }, 1e-6},
+        {"ADD fused RELU6", kOpAdd, kActRelu6, [relu6](double x) { return relu6(2.0 * x); }, 1e-6},
+        {"ADD fused TANH", kOpAdd, kActTanh, [](double x) { return std::tanh(2.0 * x); }, 8e-3},
+    };
+    std::vector<float> image = Random(2 * 3 * 8, 50, -8.0f, 8.0f);
+    image[0] = 0.0f;
+    image[1] = -3.0f;
+    image[2] = 3.0f;
+    for (const Case& c : cases) {
+        TfliteBuilder b;
+        const int x = b.activation({1, 2, 3, 8}, "x");
+        const int y = b.activation({1, 2, 3, 8}, "y");
+        if (c.code == kOpAdd)
+            b.op(kOpAdd, {x, x}, {y}, testing::AddOptions(c.fused));
+        else
+            b.op(c.code, {x}, {y});
+        b.inputs({x});
+        b.outputs({y});
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(b, net, error)) << c.name << ": " << error;
+        const auto outs = RunNet(net, image);
+        ASSERT_EQ(outs.size(), 1u) << c.name;
+        for (size_t k = 0; k < image.size(); ++k) {
+            const double want = c.f(image[k]);
+            ASSERT_NEAR(outs[0][k], want, c.tol * std::max(1.0, std::fabs(want)) + 1e-7)
+                << c.name << " of " << image[k];
+        }
+    }
+}
+
 // A fused ReLU becomes the layer's own flag; a separate RELU folds into the
 // layer before it when nothing else reads that layer's output, and stays a
 // layer of its own otherwise.
