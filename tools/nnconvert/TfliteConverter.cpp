@@ -19,9 +19,11 @@ namespace {
 // after its output.
 const char* const kTop = "\x01";
 
-// Longest name put into a line: three names and the numbers of the longest
-// line form stay well inside the engine's 1023-character lines.
-constexpr size_t kMaxName = 240;
+// Longest name put into a line (models often name a tensor after every
+// operation fused into it); longer ones are cut and made unique again.
+constexpr size_t kMaxName = 64;
+// The engine reads lines of at most this many characters before the LF.
+constexpr size_t kMaxLine = 1023;
 
 // How one weight array is stored: through the weight encoding (weights),
 // through the bias rule (biases), or always as raw float32.
@@ -722,11 +724,16 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
     std::string text;
     std::vector<uint8_t>& weights = out.weights;
     for (const EngineLayer& layer : layers_) {
+        std::string line;
         for (size_t k = 0; k < layer.tokens.size(); ++k) {
-            if (k) text += ' ';
-            text += layer.tokens[k] == kTop ? layer.top : layer.tokens[k];
+            if (k) line += ' ';
+            line += layer.tokens[k] == kTop ? layer.top : layer.tokens[k];
         }
-        text += '\n';
+        if (line.size() > kMaxLine) {
+            error = "the line of layer " + layer.top + " would exceed " + Num(kMaxLine) + " characters";
+            return false;
+        }
+        text += line + '\n';
         for (const WeightArray& a : layer.arrays)
             AppendFloats(weights, a.values, options_.halfWeights && a.kind != ArrayKind::kRawFloat);
     }

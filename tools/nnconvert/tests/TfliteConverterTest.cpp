@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -774,6 +775,48 @@ TEST(TfliteConverterTest, HalfFloatWeightsThroughDequantize) {
                           static_cast<int64_t>(other.size()), asFloat.outputNames),
               0);
     ::testing::internal::GetCapturedStdout();
+}
+
+// Tensor names become blob names: cut to a bounded length, characters that
+// end a token replaced, and made unique again.
+TEST(TfliteConverterTest, LongAndAwkwardNamesStayUniqueAndShort) {
+    const std::string fused = "model/conv 1/Relu;model/batch\\norm/FusedBatchNormV3;" + std::string(300, 'x');
+    TfliteBuilder b;
+    const int x = b.activation({1, 2, 2, 3}, "input image");
+    std::vector<int> parts;
+    for (int k = 0; k < 3; ++k) {
+        const int y = b.activation({1, 2, 2, 3}, fused);
+        b.op(kOpRelu, {x}, {y});
+        parts.push_back(y);
+    }
+    const int z = b.activation({1, 2, 2, 9}, fused);
+    b.op(kOpConcatenation, {parts[0], parts[1], parts[2]}, {z}, testing::ConcatOptions(3));
+    b.inputs({x});
+    b.outputs({z});
+    ConvertedNet net;
+    std::string error;
+    ASSERT_TRUE(Convert(b, net, error)) << error;
+    EXPECT_EQ(net.inputNames[0], "input_image");
+    std::set<std::string> names;
+    std::istringstream in(net.text);
+    std::string line;
+    while (std::getline(in, line)) {
+        EXPECT_LE(line.size(), 1023u);
+        EXPECT_EQ(line.find('\\'), std::string::npos) << line;
+        std::istringstream words(line);
+        std::string word, name;
+        words >> word >> name;
+        if (word == "Relu" || word == "Concat") {
+            EXPECT_LE(name.size(), 70u);
+            EXPECT_TRUE(names.insert(name).second) << name;
+        }
+    }
+    EXPECT_EQ(names.size(), 4u);
+    const std::vector<float> image = Random(12, 60);
+    const auto outs = RunNet(net, image);
+    ASSERT_EQ(outs.size(), 1u);
+    for (size_t k = 0; k < 12; ++k)
+        for (int part = 0; part < 3; ++part) ASSERT_EQ(outs[0][(k / 3) * 9 + part * 3 + k % 3], std::max(image[k], 0.0f));
 }
 
 // Operators, options and types without a counterpart stop the conversion
