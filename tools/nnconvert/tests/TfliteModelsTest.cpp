@@ -219,8 +219,7 @@ TEST(TfliteModelsTest, SelfieSegmenterSeparatesTheAstronautFromTheWall) {
 }
 
 // The facade road: a container written by the tool, read and run by the
-// facade's CPU back end (forward type 0), gives what the engine gives
-// directly.
+// facade's CPU back end, gives what the engine gives directly.
 TEST(TfliteModelsTest, FacadeRunsTheToolsContainers) {
     const std::string dir = std::string(CALV_TEST_OUTPUT_DIR) + "/nnconvert";
     ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
@@ -239,46 +238,51 @@ TEST(TfliteModelsTest, FacadeRunsTheToolsContainers) {
         const std::vector<float> input = PhotoInput(*spec);
         const Outputs direct = Infer(net, input);
 
-        auto engine = VEXONN::EngineFactory::Create();
-        VEXONN::Config config;
-        config.forwardType = VEXONN::FORWARD_CPU;
-        config.modelBuffer = bytes.data();
-        config.modelSize = static_cast<int32_t>(bytes.size());
-        config.verifyModel = true;
-        config.outputNames = net.outputNames;
-        ::testing::internal::CaptureStdout();
-        const int init = engine->Init(config);
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        ASSERT_EQ(init, 0) << spec->file << "\n" << printed;
-        std::vector<VEXONN::Tensor> inputs;
-        ASSERT_EQ(engine->GetInputConfig(inputs), 0);
-        ASSERT_EQ(inputs.size(), 1u);
-        ASSERT_EQ(inputs[0].h, spec->size);
-        ASSERT_EQ(inputs[0].w, spec->size);
-        ASSERT_EQ(inputs[0].c, 3);
-        VEXONN::Tensor tensor = inputs[0];
-        tensor.data = const_cast<float*>(input.data());
-        tensor.dataType = VEXONN::DATA_FLOAT;
-        ASSERT_EQ(engine->SetInput({tensor}), 0);
-        ASSERT_EQ(engine->Inference(), 0);
-        std::vector<VEXONN::Tensor> outputs;
-        ASSERT_EQ(engine->GetOutput(&outputs), 0);
-        ASSERT_EQ(outputs.size(), direct.size());
-        Outputs viaFacade;
-        for (const VEXONN::Tensor& t : outputs) {
-            const float* p = static_cast<const float*>(t.data);
-            viaFacade.emplace_back(p, p + t.GetDataCount());
-        }
-        // The models' weights are half floats, so even the half container
-        // carries them exactly.
-        EXPECT_EQ(viaFacade, direct) << spec->file;
-        if (spec == &kFace) {
-            float score = 0.0f;
-            BestAnchor(net, viaFacade, score);
-            EXPECT_GT(score, 0.9f);
-        } else {
-            EXPECT_GT(MeanInside(viaFacade[0], spec->size, kOnPerson), 0.8);
-            EXPECT_LT(MeanInside(viaFacade[0], spec->size, kOnBackground), 0.2);
+        // Forward type 0 runs the text as written; the default type puts a
+        // "C" line in front of a text without a letter line, which the
+        // tool's float text builds with as well.
+        for (VEXONN::ForwardType type : {VEXONN::FORWARD_CPU, VEXONN::FORWARD_AUTO}) {
+            auto engine = VEXONN::EngineFactory::Create();
+            VEXONN::Config config;
+            config.forwardType = type;
+            config.modelBuffer = bytes.data();
+            config.modelSize = static_cast<int32_t>(bytes.size());
+            config.verifyModel = true;
+            config.outputNames = net.outputNames;
+            ::testing::internal::CaptureStdout();
+            const int init = engine->Init(config);
+            const std::string printed = ::testing::internal::GetCapturedStdout();
+            ASSERT_EQ(init, 0) << spec->file << " type " << type << "\n" << printed;
+            std::vector<VEXONN::Tensor> inputs;
+            ASSERT_EQ(engine->GetInputConfig(inputs), 0);
+            ASSERT_EQ(inputs.size(), 1u);
+            ASSERT_EQ(inputs[0].h, spec->size);
+            ASSERT_EQ(inputs[0].w, spec->size);
+            ASSERT_EQ(inputs[0].c, 3);
+            VEXONN::Tensor tensor = inputs[0];
+            tensor.data = const_cast<float*>(input.data());
+            tensor.dataType = VEXONN::DATA_FLOAT;
+            ASSERT_EQ(engine->SetInput({tensor}), 0);
+            ASSERT_EQ(engine->Inference(), 0);
+            std::vector<VEXONN::Tensor> outputs;
+            ASSERT_EQ(engine->GetOutput(&outputs), 0);
+            ASSERT_EQ(outputs.size(), direct.size());
+            Outputs viaFacade;
+            for (const VEXONN::Tensor& t : outputs) {
+                const float* p = static_cast<const float*>(t.data);
+                viaFacade.emplace_back(p, p + t.GetDataCount());
+            }
+            // The models' weights are half floats, so even the half container
+            // carries them exactly.
+            EXPECT_EQ(viaFacade, direct) << spec->file << " type " << type;
+            if (spec == &kFace) {
+                float score = 0.0f;
+                BestAnchor(net, viaFacade, score);
+                EXPECT_GT(score, 0.9f);
+            } else {
+                EXPECT_GT(MeanInside(viaFacade[0], spec->size, kOnPerson), 0.8);
+                EXPECT_LT(MeanInside(viaFacade[0], spec->size, kOnBackground), 0.2);
+            }
         }
     }
 }
