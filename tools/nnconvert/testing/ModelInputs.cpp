@@ -37,6 +37,18 @@ bool PhotoToModelInput(const std::string& path, int width, int height, float lo,
     return true;
 }
 
+double MeanInside(const std::vector<float>& mask, int size, const PhotoRect& r) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = static_cast<int>(r.y0 * size); y < static_cast<int>(r.y1 * size); ++y)
+        for (int x = static_cast<int>(r.x0 * size); x < static_cast<int>(r.x1 * size); ++x) {
+            if (static_cast<size_t>(y) * size + x >= mask.size()) continue;
+            sum += mask[static_cast<size_t>(y) * size + x];
+            ++n;
+        }
+    return n ? sum / n : 0.0;
+}
+
 bool DemoPhotoInput(const PublicModel& model, std::vector<float>& out, std::string* error) {
     return PhotoToModelInput(DemoPhotoPath(), model.size, model.size, model.lo, model.hi, out, error);
 }

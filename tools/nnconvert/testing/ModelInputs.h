@@ -20,6 +20,21 @@ inline constexpr PublicModel kFaceDetectorModel = {"face_detection_short_range.t
 // MediaPipe's selfie segmenter: one person probability per pixel.
 inline constexpr PublicModel kSelfieSegmenterModel = {"selfie_segmentation.tflite", 256, 0.0f, 1.0f};
 
+// Rectangles of the demo photo as fractions of its width and height, chosen
+// by looking at the photo: the astronaut's face and upper suit, the grey
+// wall between her head and the shuttle model, and where a face detector's
+// best face centre must lie.
+struct PhotoRect {
+    float x0, y0, x1, y1;
+    bool contains(float x, float y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+inline constexpr PhotoRect kAstronautOnPerson = {0.35f, 0.16f, 0.55f, 0.30f};
+inline constexpr PhotoRect kAstronautOnWall = {0.60f, 0.02f, 0.70f, 0.20f};
+inline constexpr PhotoRect kAstronautFaceArea = {0.30f, 0.08f, 0.62f, 0.38f};
+
+// Mean of a size x size single-channel mask inside r.
+double MeanInside(const std::vector<float>& mask, int size, const PhotoRect& r);
+
 // $CALV_CACHE_DIR, or ~/.cache/calvorine.
 std::string CalvCacheDir();
 // <cache>/models/<file>.

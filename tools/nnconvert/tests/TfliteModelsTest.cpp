@@ -28,16 +28,10 @@ using ModelSpec = testing::PublicModel;
 const ModelSpec& kFace = testing::kFaceDetectorModel;
 const ModelSpec& kSelfie = testing::kSelfieSegmenterModel;
 
-// Rectangles of the demo photo as fractions of its width and height, chosen
-// by looking at the photo: the face and upper suit of the astronaut, and the
-// grey wall between her head and the shuttle model.
-struct Rect {
-    float x0, y0, x1, y1;
-};
-const Rect kOnPerson = {0.35f, 0.16f, 0.55f, 0.30f};
-const Rect kOnBackground = {0.60f, 0.02f, 0.70f, 0.20f};
-// Where the detector's best face centre must lie.
-const Rect kFaceArea = {0.30f, 0.08f, 0.62f, 0.38f};
+using testing::kAstronautFaceArea;
+using testing::kAstronautOnPerson;
+using testing::kAstronautOnWall;
+using testing::MeanInside;
 
 bool LoadModel(const ModelSpec& spec, TfliteModel& model) {
     const std::string path = testing::CachedModelPath(spec.file);
@@ -120,19 +114,6 @@ void BoxCentre(const ConvertedNet& net, const Outputs& outs, size_t i, float& x,
     y = ((cell / grid) + 0.5f) / grid + reg[i * 16 + 1] / 128.0f;
 }
 
-double MeanInside(const std::vector<float>& mask, int size, const Rect& r) {
-    double sum = 0.0;
-    int n = 0;
-    for (int y = static_cast<int>(r.y0 * size); y < static_cast<int>(r.y1 * size); ++y)
-        for (int x = static_cast<int>(r.x0 * size); x < static_cast<int>(r.x1 * size); ++x) {
-            sum += mask[static_cast<size_t>(y) * size + x];
-            ++n;
-        }
-    return n ? sum / n : 0.0;
-}
-
-bool Inside(const Rect& r, float x, float y) { return x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1; }
-
 void ExpectClose(const Outputs& a, const Outputs& b, float tol, const std::string& what) {
     ASSERT_EQ(a.size(), b.size()) << what;
     for (size_t k = 0; k < a.size(); ++k) {
@@ -197,7 +178,7 @@ TEST(TfliteModelsTest, FaceDetectorFindsTheAstronautsFaceAndNoFaceOnGrey) {
     EXPECT_GT(score, 0.9f);
     float x, y;
     BoxCentre(net, photo, best, x, y);
-    EXPECT_TRUE(Inside(kFaceArea, x, y)) << x << ", " << y;
+    EXPECT_TRUE(kAstronautFaceArea.contains(x, y)) << x << ", " << y;
 
     // Flat mid grey: 128 of 255 in the model's range.
     const std::vector<float> grey(static_cast<size_t>(kFace.size) * kFace.size * 3,
@@ -214,8 +195,8 @@ TEST(TfliteModelsTest, SelfieSegmenterSeparatesTheAstronautFromTheWall) {
     const Outputs outs = Infer(net, PhotoInput(kSelfie));
     ASSERT_EQ(outs.size(), 1u);
     ASSERT_EQ(outs[0].size(), static_cast<size_t>(kSelfie.size) * kSelfie.size);
-    EXPECT_GT(MeanInside(outs[0], kSelfie.size, kOnPerson), 0.8);
-    EXPECT_LT(MeanInside(outs[0], kSelfie.size, kOnBackground), 0.2);
+    EXPECT_GT(MeanInside(outs[0], kSelfie.size, kAstronautOnPerson), 0.8);
+    EXPECT_LT(MeanInside(outs[0], kSelfie.size, kAstronautOnWall), 0.2);
 }
 
 // The facade road: a container written by the tool, read and run by the
@@ -280,8 +261,8 @@ TEST(TfliteModelsTest, FacadeRunsTheToolsContainers) {
                 BestAnchor(net, viaFacade, score);
                 EXPECT_GT(score, 0.9f);
             } else {
-                EXPECT_GT(MeanInside(viaFacade[0], spec->size, kOnPerson), 0.8);
-                EXPECT_LT(MeanInside(viaFacade[0], spec->size, kOnBackground), 0.2);
+                EXPECT_GT(MeanInside(viaFacade[0], spec->size, kAstronautOnPerson), 0.8);
+                EXPECT_LT(MeanInside(viaFacade[0], spec->size, kAstronautOnWall), 0.2);
             }
         }
     }
