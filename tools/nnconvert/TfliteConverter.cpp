@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -529,6 +530,8 @@ bool Converter::pad(size_t i) {
     if (channels) {
         // "Pad2d" pads rows and columns only: a 1x1 convolution copies the
         // kept channels to their new places and gives zeros for the added ones.
+        if (int64_t{out.c} * in.c > (int64_t{1} << 26))
+            return fail(opLabel(i) + ": padding " + Num(in.c) + " channels to " + Num(out.c) + " is too large");
         EngineLayer layer;
         layer.tokens = {"Convolution", kTop, Num(out.c), "1", "1", "1", "1", "0", "0", "0", "0",
                         "4",           "0",  "4",        "0", "4", "0", from, kTop};
@@ -778,8 +781,14 @@ bool WindowPadding(int32_t in, int32_t kernel, int32_t stride, int32_t dilation,
 }
 
 bool ConvertTflite(const TfliteModel& model, const ConvertOptions& options, ConvertedNet& out, std::string& error) {
-    Converter converter(model, options);
-    return converter.run(out, error);
+    try {
+        Converter converter(model, options);
+        return converter.run(out, error);
+    } catch (const std::bad_alloc&) {
+        out = ConvertedNet();
+        error = "out of memory while converting";
+        return false;
+    }
 }
 
 bool VerifyConverted(const ConvertedNet& net, std::string& error) {

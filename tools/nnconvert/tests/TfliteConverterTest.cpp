@@ -899,6 +899,14 @@ TEST(TfliteConverterTest, RefusesWhatHasNoCounterpart) {
              b.inputs({x});
              b.outputs({y});
          }, "12 expected"},
+        {"channel padding too large", [](TfliteBuilder& b) {
+             const int x = b.activation({1, 1, 1, 2000}, "x");
+             const int p = b.ints({4, 2}, "p", {0, 0, 0, 0, 0, 0, 0, 65536});
+             const int y = b.activation({1, 1, 1, 67536}, "y");
+             b.op(kOpPad, {x, p}, {y});
+             b.inputs({x});
+             b.outputs({y});
+         }, "too large"},
         {"output never computed", [](TfliteBuilder& b) {
              const int x = b.activation({1, 3, 3, 2}, "x");
              const int y = b.activation({1, 3, 3, 2}, "y");
