@@ -1,0 +1,76 @@
+#pragma once
+// Turns a TFLite model into the inference engine's network description text
+// and weight buffer, or into a facade model container.
+//
+// Operators map to engine type words one to one where the engine has the
+// same operation; two constructs of common models are mapped onto other
+// layers that give the same values (a PAD on the channel axis becomes a 1x1
+// convolution that copies the kept channels and gives zeros for the added
+// ones; the "Convolution2DTransposeBias" custom operator becomes a
+// "ConvTranspose2d" line).  Anything else without a counterpart (operator,
+// option, element type, broadcast) stops the conversion with a message
+// naming it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nnconvert {
+
+struct TfliteModel;
+
+// The padding of one spatial axis of a convolution or pooling window.
+struct AxisPadding {
+    int32_t before = 0;
+    int32_t after = 0;
+    int32_t out = 0;  // output extent
+};
+// SAME: out = ceil(in / stride), the missing rows split with the smaller
+// half before; VALID: no padding.  False for an extent that leaves no output.
+bool WindowPadding(int32_t in, int32_t kernel, int32_t stride, int32_t dilation, int8_t padding, AxisPadding& out);
+
+// Engine extents of a tensor: rank 4 is n h w c; rank 3 [a, b, c] is
+// a b 1 c; rank 2 [a, b] is a 1 1 b; rank 1 [a] is 1 1 1 a.
+struct Shape4 {
+    int32_t n = 1, h = 1, w = 1, c = 1;
+    bool operator==(const Shape4& o) const { return n == o.n && h == o.h && w == o.w && c == o.c; }
+    int64_t count() const { return int64_t{n} * h * w * c; }
+    std::string text() const;
+};
+
+struct ConvertOptions {
+    // Weights as IEEE half floats (the text then starts with an "E" line);
+    // otherwise float32 with no encoding line.  Transposed-convolution biases
+    // stay float32 either way: that layer reads them raw.
+    bool halfWeights = false;
+    // The weight byte count follows the weights and is the count line's
+    // check value.  A container whose weights the facade widens from half
+    // floats cannot keep it: the facade's widening only spares a trailer of
+    // texts whose first line it reads differently.
+    bool checkValue = true;
+};
+
+struct ConvertedNet {
+    std::string text;
+    std::vector<uint8_t> weights;
+    std::vector<std::string> inputNames;
+    std::vector<Shape4> inputShapes;
+    std::vector<std::string> outputNames;  // in the model's output order
+    std::vector<Shape4> outputShapes;
+    int layerCount = 0;  // computing layers (input lines not counted)
+    bool checkValue = false;  // the weights end with the check value
+};
+
+bool ConvertTflite(const TfliteModel& model, const ConvertOptions& options, ConvertedNet& out, std::string& error);
+
+// Builds the converted network through the engine's sized CreateNet and
+// checks that every input and output has the model's extents.
+bool VerifyConverted(const ConvertedNet& net, std::string& error);
+
+// A facade container of a float conversion; halfInContainer stores the
+// weights as half floats behind the text's fp16 marker (the facade widens
+// them back when it reads the container) and needs a conversion without
+// check value.
+bool WriteConvertedContainer(const ConvertedNet& floatNet, bool halfInContainer, std::vector<uint8_t>& out,
+                             std::string& error);
+
+}  // namespace nnconvert
