@@ -217,31 +217,32 @@ ImageTransformNewAlign::ImageTransformNewAlign(const ImageTransformNewAlign& oth
 
 void ImageTransformNewAlign::setMeanFace(const LandmarkVector& face) { m_mean_face = face; }
 
-void ImageTransformNewAlign::computeTransform(const LandmarkVector& landmarks) {
+bool ImageTransformNewAlign::computeTransform(const LandmarkVector& landmarks) {
     const size_t n = landmarks.size();
     if (n < 2 || n % 2 != 0 || m_mean_face.size() < n) {
         VorpaLog("ImageTransformNewAlign: %zu landmark values against a mean face of %zu; the transform is kept\n", n,
                  m_mean_face.size());
-        return;
+        return false;
     }
     cv::Mat forward;
     const auto src = [&](int i) { return cv::Point2f(landmarks[2 * i], landmarks[2 * i + 1]); };
     const auto dst = [&](int i) { return cv::Point2f(m_mean_face[2 * i], m_mean_face[2 * i + 1]); };
     if (!Similarity(static_cast<int>(n / 2), src, dst, forward)) {
         VorpaLog("ImageTransformNewAlign: the landmarks have no spread; the transform is kept\n");
-        return;
+        return false;
     }
     cv::Mat inverse;
     cv::invertAffineTransform(forward, inverse);
     if (!Finite(inverse)) {
         VorpaLog("ImageTransformNewAlign: the transform cannot be inverted; it is kept\n");
-        return;
+        return false;
     }
     // Fresh matrices: a copy that shares the old ones keeps its transform.
     m_forward = forward;
     m_inverse = inverse;
     m_last_landmarks = landmarks;
     m_computed = true;
+    return true;
 }
 
 void ImageTransformNewAlign::warpImage(const cv::Mat& frame, cv::Mat& crop, const cv::Size& size) {

@@ -70,8 +70,9 @@ public:
 
     void setMeanFace(const LandmarkVector& face);
     // Needs at least one point, an even count, a mean face of at least as
-    // many values and landmarks with spread; otherwise the transform stays.
-    void computeTransform(const LandmarkVector& landmarks);
+    // many values and landmarks with spread; otherwise the transform stays
+    // and the answer is false.
+    bool computeTransform(const LandmarkVector& landmarks);
     void warpImage(const cv::Mat& frame, cv::Mat& crop, const cv::Size& size);
     void tranformPoints2OriginalImage(const cv::Mat& points, cv::Mat& out);
     void tranformPoints2WarpedImage(const cv::Mat& points, cv::Mat& out);
