@@ -34,26 +34,29 @@ void CvtInputAsFloatAvx2(const unsigned char* in, float* out, int count, float m
     const __m256 vm = _mm256_set1_ps(m), vinv = _mm256_set1_ps(inv);
     int i = 0;
     for (; i + 32 <= count; i += 32) {
-        for (int k = 0; k < 32; k += 8) {
-            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i + k));
-            const __m256 f = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(b));
-            _mm256_storeu_ps(out + i + k, _mm256_mul_ps(_mm256_sub_ps(f, vm), vinv));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        const __m128i parts[4] = {b0, _mm_srli_si128(b0, 8), b1, _mm_srli_si128(b1, 8)};
+        for (int k = 0; k < 4; ++k) {
+            const __m256 f = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(parts[k]));
+            _mm256_storeu_ps(out + i + 8 * k, _mm256_mul_ps(_mm256_sub_ps(f, vm), vinv));
         }
     }
     for (; i < count; ++i) out[i] = (static_cast<float>(in[i]) - m) * inv;
 }
 
 void CvtOutputAsUint8Avx2(const float* in, unsigned char* out, int count, float s) {
-    const __m256 vs = _mm256_set1_ps(s), zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+    const __m256 vs = _mm256_set1_ps(s), top = _mm256_set1_ps(255.0f);
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int i = 0;
     for (; i + 32 <= count; i += 32) {
         __m256i q[4];
         for (int k = 0; k < 4; ++k) {
-            __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(in + i + 8 * k), vs), vs);
-            v = _mm256_max_ps(v, zero);  // NaN takes the second operand: 0
-            v = _mm256_min_ps(v, top);
-            q[k] = _mm256_cvttps_epi32(v);
+            const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(in + i + 8 * k), vs), vs);
+            // min keeps a NaN (its second operand), which truncates to the
+            // integer indefinite: negative like every value below 0, so the
+            // unsigned packs below turn all of them into 0.
+            q[k] = _mm256_cvttps_epi32(_mm256_min_ps(top, v));
         }
         const __m256i p = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(p, order));
