@@ -175,7 +175,7 @@ TEST(ValueConversionFormsTest, VectorFormsEqualPortableForms) {
         std::vector<float> af(count), bf(count);
         kernels::CvtInputAsFloatPortable(bytes.data(), af.data(), count, 127.5f);
         kernels::CvtInputAsFloatAvx2(bytes.data(), bf.data(), count, 127.5f);
-        EXPECT_EQ(0, std::memcmp(af.data(), bf.data(), count * sizeof(float)));
+        EXPECT_TRUE(count == 0 || std::memcmp(af.data(), bf.data(), count * sizeof(float)) == 0);
         std::vector<unsigned char> au(count), bu(count);
         kernels::CvtOutputAsUint8Portable(floats.data(), au.data(), count, 127.5f);
         kernels::CvtOutputAsUint8Avx2(floats.data(), bu.data(), count, 127.5f);
