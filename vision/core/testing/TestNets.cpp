@@ -89,6 +89,16 @@ TestNetBuilder& TestNetBuilder::Pool(const std::string& name, const std::string&
     return *this;
 }
 
+TestNetBuilder& TestNetBuilder::GlobalPool(const std::string& name, const std::string& bottom) {
+    const Shape in = ShapeOf(bottom);
+    char line[256];
+    std::snprintf(line, sizeof line, "Pooling %s 4096 4096 4096 4096 0 0 %d %d MAX %s %s\n", name.c_str(),
+                  TypeOf(m_form), in.fl, bottom.c_str(), name.c_str());
+    m_lines.push_back(line);
+    m_shapes[name] = Shape{1, 1, in.c, in.fl};
+    return *this;
+}
+
 TestNetBuilder& TestNetBuilder::Constant(const std::string& name, const std::string& bottom,
                                          const std::vector<float>& values) {
     const Shape in = ShapeOf(bottom);

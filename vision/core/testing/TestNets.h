@@ -10,7 +10,8 @@
 //     (py - dy, px - dx); dy = dx = 0 with gain 1 passes the input through.
 //   - Pool: max pooling by `stride` (kernel = stride), so a map comes out at
 //     that stride.
-//   - Constant: a bias-only inner product: N values whatever the input.
+//   - Constant: a bias-only inner product: N values whatever the input
+//     (behind GlobalPool, whatever the input size too).
 //
 // Fixed-point forms use an input fraction length of 0 (the Predictor writes
 // byte - mean as an integer), shift weights of 6 fraction bits, and keep the
@@ -51,6 +52,10 @@ public:
     TestNetBuilder& Shift(const std::string& name, const std::string& bottom, const std::vector<Tap>& taps,
                           int radius, bool relu = false);
     TestNetBuilder& Pool(const std::string& name, const std::string& bottom, int stride);
+    // Max over the whole map into 1 x 1, whatever the input size (a window
+    // larger than any input), so heads behind it keep their size when the
+    // network is reshaped.
+    TestNetBuilder& GlobalPool(const std::string& name, const std::string& bottom);
     TestNetBuilder& Constant(const std::string& name, const std::string& bottom, const std::vector<float>& values);
 
     // The network with these blobs kept readable.
