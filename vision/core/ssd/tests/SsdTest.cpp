@@ -262,6 +262,17 @@ TEST(SsdDetectorTest, SideLengthsBelongToTheirMode) {
     EXPECT_EQ(d.Detect(cv::Mat(40, 40, CV_8UC3, cv::Scalar::all(0)), rects, scores), -102);
 }
 
+TEST(SsdDetectorTest, ARefusedConfigurationLeavesTheDetectorAsItWas) {
+    DetectorTorch d;
+    ASSERT_EQ(d.Init({16, 32}, {4, 4}, {8, 16}, {{1}, {1}}, {{1}, {1}}, 10, 5, 0.5f, 0.5f, 8, kMaxSide, 0.5f), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(d.Init({16}, {4, 4}, {64}, {{1}}, {{1}}, 10, 5, 0.5f, 0.5f, 8, kMinSide, 0.5f), -104);
+    EXPECT_EQ(d.Init({16}, {4}, {64}, {{1}}, {{1}}, 10, 5, 0.5f, 0.5f, 12, kMinSide, 0.5f), -104);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d.largestStride(), 16);
+    EXPECT_EQ(d.SetMaxSideLen(320), 0);  // still in max-side mode
+}
+
 // Box and score heads that are constant whatever the frame: one box at a
 // place worked out by hand.
 TestNet ConstantHeads(const std::vector<float>& box, const std::vector<float>& score) {
