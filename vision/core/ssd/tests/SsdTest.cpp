@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "vision/core/ModelPackage.h"
+#include "vision/core/PackageKeys.h"
 #include "vision/core/ssd/Anchor.h"
 #include "vision/core/ssd/Detector.h"
 #include "vision/core/ssd/Proposal.h"
@@ -339,6 +342,35 @@ TEST(SsdDetectorTest, TorchFormWithACellOffset) {
     const float l = std::trunc(16 / d.xScale()), t = std::trunc(12 / d.yScale());
     const float r = std::trunc(31 / d.xScale()), b = std::trunc(27 / d.yScale());
     EXPECT_EQ(rects[0], cv::Rect2f(l, t, r - l + 1, b - t + 1));
+}
+
+// A module's road: the network packed under its key, taken out of the
+// package and loaded into a Torch detector configured with its anchor table.
+TEST(SsdDetectorTest, TorchDetectorLoadsFromAPackage) {
+    const TestNet net = ConstantHeads({0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f}, {1.0f, -1.0f, -1.0f, 1.0f});
+    const std::string bytes = testing::PackNets({testing::ModelOf("hand_det", net)}, "hand.detect");
+    ASSERT_FALSE(bytes.empty());
+    package::ModelPackage pkg(package::packageKey("hand.detect"));
+    ASSERT_EQ(pkg.InitFromBuf(bytes.data(), static_cast<int>(bytes.size())), 0);
+    std::map<std::string, std::string> entry;
+    ASSERT_EQ(pkg.Extract("hand_det", entry), 0);
+    DetectorTorch d;
+    // Two anchors at one level: ratios 1 and 2.
+    ASSERT_EQ(d.Init({16}, {4}, {16}, {{1}}, {{1, 2}}, 10, 5, 0.5f, 0.5f, 8, kMinSide, 0.5f), 0);
+    ASSERT_EQ(d.SetMinSideLen(64), 0);
+    std::vector<std::string> boxes{"box"}, scores{"score"};
+    ::testing::internal::CaptureStdout();
+    const int rc = d.InitModel(entry["config"], entry["weight"].data(), static_cast<int>(entry["weight"].size()),
+                               boxes, scores);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0) << printed;
+    std::vector<cv::Rect2f> rects;
+    std::vector<float> s;
+    ASSERT_EQ(d.Detect(cv::Mat(64, 64, CV_8UC3, cv::Scalar::all(1)), rects, s), 0);
+    // Only anchor 1 (ratio 2: 11 x 22 at (2.5, -3)) has fg over bg; dx 0.5:
+    // cx = 5.5 + 5.5 + 8 + 2.5 = 21.5, cy = 11 + 8 - 3 = 16: (16, 5, 26, 26).
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], cv::Rect2f(16, 5, 11, 22));
 }
 
 }  // namespace
