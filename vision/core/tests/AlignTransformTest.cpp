@@ -121,7 +121,6 @@ TEST(ImageTransformTest, AnchorTransforms) {
     // Eyes twice as far apart and turned by 90 degrees.
     t.computeTransformForRotation(cv::Vec4f(100, 100, 100, 180));
     const cv::Mat f = t.forward(), inv = t.inverse();
-    const cv::Mat pts = (cv::Mat_<float>(2, 2) << 100, 100, 100, 180);
     cv::Mat back;
     t.tranformPoints2OriginalImage((cv::Mat_<float>(2, 2) << 30, 70, 40, 40), back);
     ExpectMat(back, {100, 100, 100, 180}, 1e-3f);
@@ -140,7 +139,6 @@ TEST(ImageTransformTest, AnchorTransforms) {
     t.computeTransformForResize(cv::Vec4f(3, 0, 3, 20));  // shares an x
     EXPECT_NE(Quiet(), "");
     ExpectMat(t.forward(), {2, 0, 10, 0, 2, 10});
-    (void)pts;
 }
 
 TEST(ImageTransformTest, MovementTest) {

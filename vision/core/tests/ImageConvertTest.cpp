@@ -13,7 +13,6 @@
 namespace vorpa {
 namespace {
 
-int Channels(int format) { return format <= 1 ? 4 : format <= 3 ? 3 : 1; }
 
 bool Same(const cv::Mat& a, const cv::Mat& b) {
     return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0);
