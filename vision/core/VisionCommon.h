@@ -40,6 +40,10 @@ struct InputParameter {
     uint64_t config = 0;  // the face module's detection word; 0 elsewhere
     PixelFormatType pixel_format = kPixelFormat_RGBA8888;
     ScreenOrient orientation = kClockwiseRotate_0;
+    // The caller's row stride in bytes, filled by the entry points: frames
+    // are wrapped with it (row_length alone cannot say where a 3-byte
+    // pixel's row starts).  0 when not known.
+    int32_t stride_bytes = 0;
 };
 
 // Bytes one row of `width` pixels takes in `format`, or -1 for a format of

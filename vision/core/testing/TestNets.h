@@ -1,0 +1,89 @@
+#pragma once
+// Small networks with known answers for module tests: built as description
+// text and weight bytes in any of the three numeric forms, run through a
+// Predictor, and packed into a model package under a module's key.
+//
+// The pieces:
+//   - Shift: a (2r+1) x (2r+1) convolution, padded to keep the size, with one
+//     non-zero tap per output channel: out(y, x, o) = gain * in(y + dy, x + dx,
+//     channel).  One bright dot at (py, px) puts channel o's peak at
+//     (py - dy, px - dx); dy = dx = 0 with gain 1 passes the input through.
+//   - Pool: max pooling by `stride` (kernel = stride), so a map comes out at
+//     that stride.
+//   - Constant: a bias-only inner product: N values whatever the input
+//     (behind GlobalPool, whatever the input size too).
+//
+// Fixed-point forms use an input fraction length of 0 (the Predictor writes
+// byte - mean as an integer), shift weights of 6 fraction bits, and keep the
+// fraction length through shifts and pools; a constant head picks the largest
+// fraction length (up to 12) at which its values fit.  Read the fraction from
+// the output view.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/vpack/PackageWriter.h"
+
+namespace vorpa {
+namespace testing {
+
+enum class NetForm { kInt8 = 8, kInt16 = 16, kFloat = 32 };
+
+struct Tap {
+    int channel = 0;  // input channel read
+    int dy = 0;
+    int dx = 0;
+    float gain = 1.0f;
+};
+
+struct TestNet {
+    std::string config;
+    std::string weight;
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    int bit_width = 32;
+};
+
+class TestNetBuilder {
+public:
+    // The input blob `input` of h x w x c elements.
+    TestNetBuilder(NetForm form, int h, int w, int c, const std::string& input = "data");
+
+    TestNetBuilder& Shift(const std::string& name, const std::string& bottom, const std::vector<Tap>& taps,
+                          int radius, bool relu = false);
+    TestNetBuilder& Pool(const std::string& name, const std::string& bottom, int stride);
+    // Max over the whole map into 1 x 1, whatever the input size (a window
+    // larger than any input), so heads behind it keep their size when the
+    // network is reshaped.
+    TestNetBuilder& GlobalPool(const std::string& name, const std::string& bottom);
+    TestNetBuilder& Constant(const std::string& name, const std::string& bottom, const std::vector<float>& values);
+
+    // The network with these blobs kept readable.
+    TestNet Build(const std::vector<std::string>& outputs) const;
+
+private:
+    struct Shape {
+        int h, w, c, fl;
+    };
+    const Shape& ShapeOf(const std::string& name) const;
+    std::string TypeWord() const;
+
+    NetForm m_form;
+    std::string m_input;
+    std::string m_input_line;
+    std::vector<std::string> m_lines;
+    std::string m_weight;
+    std::map<std::string, Shape> m_shapes;
+};
+
+// A model of the package under `name`, with the net's text and weights.
+vpack::ModelSpec ModelOf(const std::string& name, const TestNet& net);
+
+// The package bytes holding `models` (and integer settings) for a key-table
+// row; empty when writing fails.
+std::string PackNets(const std::vector<vpack::ModelSpec>& models, const std::string& keyRow,
+                     const std::vector<std::pair<std::string, int>>& ints = {},
+                     const std::vector<std::pair<std::string, float>>& floats = {});
+
+}  // namespace testing
+}  // namespace vorpa
