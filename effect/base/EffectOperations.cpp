@@ -1,5 +1,6 @@
 #include "effect/base/EffectOperations.h"
 
+#include "effect/base/EffectRemark.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Viewport.h"
 
@@ -85,8 +86,9 @@ algorithm_internal_result_st* EffectOperations::getAlgorithmResult(uint64_t) {
     return nullptr;
 }
 
-int EffectOperations::getAlgorithmResultFromRenderCache(const char*, int) {
-    return unavailable("getAlgorithmResultFromRenderCache");
+void* EffectOperations::getAlgorithmResultFromRenderCache(const char*, int) {
+    unavailable("getAlgorithmResultFromRenderCache");
+    return nullptr;
 }
 
 int EffectOperations::setDisplayMetric(int, int) {
@@ -109,8 +111,9 @@ int EffectOperations::getCurrentClipIndex(VQE::VQEBaseFeature*) {
     return unavailable("getCurrentClipIndex");
 }
 
-int EffectOperations::getMVAlgorithmResultKey(int, const std::string&) {
-    return unavailable("getMVAlgorithmResultKey");
+std::string EffectOperations::getMVAlgorithmResultKey(int, const std::string&) {
+    unavailable("getMVAlgorithmResultKey");
+    return std::string();
 }
 
 int EffectOperations::addFeature(const char*, uint64_t*) {
@@ -189,16 +192,20 @@ int EffectOperations::getClientState() {
     return unavailable("getClientState");
 }
 
-int EffectOperations::getRemark() {
-    return unavailable("getRemark");
+const vqe_effect_remark_st& EffectOperations::getRemark() const {
+    static const vqe_effect_remark_st kNone{};
+    unavailable("getRemark");
+    return kNone;
 }
 
-int EffectOperations::getRequirment() {
-    return unavailable("getRequirment");
+uint64_t EffectOperations::getRequirment() const {
+    unavailable("getRequirment");
+    return 0;
 }
 
-int EffectOperations::getNewRequirment() {
-    return unavailable("getNewRequirment");
+VqeRequirement EffectOperations::getNewRequirment() const {
+    unavailable("getNewRequirment");
+    return VqeRequirement();
 }
 
 int EffectOperations::setAlgorithmChangeMsg(int, bool) {
@@ -321,8 +328,9 @@ int EffectOperations::setEffectTimeDomain(double, double) {
     return unavailable("setEffectTimeDomain");
 }
 
-int EffectOperations::getEffectEndTime() {
-    return unavailable("getEffectEndTime");
+double EffectOperations::getEffectEndTime() const {
+    unavailable("getEffectEndTime");
+    return 0.0;
 }
 
 int EffectOperations::processTexture(unsigned int, void*, unsigned int, void*, double, VQE::ProcessInfo*) {
@@ -589,12 +597,14 @@ int EffectOperations::getAlgorithmExecuteTime(const std::bitset<128>&) {
     return unavailable("getAlgorithmExecuteTime");
 }
 
-int EffectOperations::getFramePerSecond() {
-    return unavailable("getFramePerSecond");
+float EffectOperations::getFramePerSecond() {
+    unavailable("getFramePerSecond");
+    return 0.0f;
 }
 
-int EffectOperations::getRenderManager() {
-    return unavailable("getRenderManager");
+RenderManager* EffectOperations::getRenderManager() {
+    unavailable("getRenderManager");
+    return nullptr;
 }
 
 
@@ -619,16 +629,18 @@ int EffectOperations::setTeethParam(float) {
 // Audio reversal is not part of this engine; the call is accepted.
 int EffectOperations::reverseAudioWav(const char*, const char*, int) { return 0; }
 
-int EffectOperations::getDeltaTime() {
-    return unavailable("getDeltaTime");
+double EffectOperations::getDeltaTime() const {
+    unavailable("getDeltaTime");
+    return 0.0;
 }
 
 int EffectOperations::getCameraPosition() {
     return unavailable("getCameraPosition");
 }
 
-int EffectOperations::getInputAspectRatio() {
-    return unavailable("getInputAspectRatio");
+double EffectOperations::getInputAspectRatio() const {
+    unavailable("getInputAspectRatio");
+    return 0.0;
 }
 
 int EffectOperations::getOrientation() {
@@ -647,28 +659,31 @@ int EffectOperations::getRenderCacheSegMaskInfo(const std::string&) {
     return unavailable("getRenderCacheSegMaskInfo");
 }
 
-int EffectOperations::getMVRenderCacheLuaFaceInfo(int) {
-    return unavailable("getMVRenderCacheLuaFaceInfo");
+VQS::LuaFaceInfo* EffectOperations::getMVRenderCacheLuaFaceInfo(int) {
+    unavailable("getMVRenderCacheLuaFaceInfo");
+    return nullptr;
 }
 
-int EffectOperations::getPlatform() {
-    return unavailable("getPlatform");
+const char* EffectOperations::getPlatform() const {
+    unavailable("getPlatform");
+    return "";
 }
 
 int EffectOperations::startMonitor() {
     return unavailable("startMonitor");
 }
 
-int EffectOperations::getMonitorContent() {
-    return unavailable("getMonitorContent");
+const char* EffectOperations::getMonitorContent() {
+    unavailable("getMonitorContent");
+    return "";
 }
 
 int EffectOperations::stopMonitor() {
     return unavailable("stopMonitor");
 }
 
-int EffectOperations::setLogLevel(int32_t) {
-    return unavailable("setLogLevel");
+void EffectOperations::setLogLevel(int32_t) {
+    unavailable("setLogLevel");
 }
 
 int EffectOperations::swapDetectDataDec() {
@@ -683,8 +698,9 @@ int EffectOperations::swapDetectDataTest() {
     return unavailable("swapDetectDataTest");
 }
 
-int EffectOperations::getAlgorithmSystem() {
-    return unavailable("getAlgorithmSystem");
+AlgorithmSystemInterface* EffectOperations::getAlgorithmSystem() {
+    unavailable("getAlgorithmSystem");
+    return nullptr;
 }
 
 int EffectOperations::setAlgorithmExtParam(VqeAlgorithmArrayExtParam*) {
@@ -719,8 +735,9 @@ int EffectOperations::captureBitmap(void*, const std::string&, const std::string
     return unavailable("captureBitmap");
 }
 
-int EffectOperations::get_double_view_rect() {
-    return unavailable("get_double_view_rect");
+void EffectOperations::get_double_view_rect(float rect[4]) const {
+    unavailable("get_double_view_rect");
+    for (int i = 0; i < 4; ++i) rect[i] = 0.0f;
 }
 
 int EffectOperations::setExternalModelnames(const std::vector<std::string>&, const std::vector<std::vector<std::string>>&) {
@@ -731,8 +748,9 @@ int EffectOperations::setExternalModelnamesWithPriority(const std::vector<std::s
     return unavailable("setExternalModelnamesWithPriority");
 }
 
-int EffectOperations::getRecordCurrentTime() {
-    return unavailable("getRecordCurrentTime");
+double EffectOperations::getRecordCurrentTime() {
+    unavailable("getRecordCurrentTime");
+    return 0.0;
 }
 
 int EffectOperations::reportStickerStaticEvents(const std::string&) {
