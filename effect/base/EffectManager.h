@@ -378,7 +378,7 @@ public:
     bool setGLClear(bool on);
     // Picture-edit mode is not offered: the setter accepts and keeps nothing.
     int setPictureEditAppMode(bool /*on*/) { return 0; }
-    int getPictureEditAppMode() override { return m_pictureEditAppMode ? 1 : 0; }
+    bool getPictureEditAppMode() override { return m_pictureEditAppMode; }
     // A value of the instance's A/B table; false when the key is unknown or of another kind.
     bool getABValue(const std::string& key, bool& out) const;
     bool getABValue(const std::string& key, int& out) const;
@@ -407,7 +407,7 @@ public:
         m_maleMakeup = on;
         return 0;
     }
-    int getMaleMakeupState() override { return m_maleMakeup ? 1 : 0; }
+    bool getMaleMakeupState() override { return m_maleMakeup; }
     void set_double_view_rect(float left, float top, float width, float height);
     void get_double_view_rect(float rect[4]) const override;
     // Render-cache entries removed after each frame.
@@ -462,17 +462,17 @@ public:
         m_ambientDark = dark;
         return 0;
     }
-    int getAmbientDarkStatus() override { return m_ambientDark ? 1 : 0; }
+    bool getAmbientDarkStatus() override { return m_ambientDark; }
     int setDefaultMakeupSegmentation(bool on) override {
         m_defaultMakeupSegmentation = on;
         return 0;
     }
-    int isDefaultMakeupSegmentation() override { return m_defaultMakeupSegmentation ? 1 : 0; }
+    bool isDefaultMakeupSegmentation() override { return m_defaultMakeupSegmentation; }
     int setAudioMuteState(bool mute) override {
         m_audioMute = mute;
         return 0;
     }
-    int getAudioMuteState() override { return m_audioMute ? 1 : 0; }
+    bool getAudioMuteState() override { return m_audioMute; }
     int getOrientation() override { return m_orientation; }
     int getFrameOrientation() override { return m_frameDeviceOrientation; }
     double getEffectEndTime() const override { return m_effectEndTime; }
@@ -744,7 +744,7 @@ public:
 
     // ---- Pipeline processor (detection of frame N while frame N-1 renders)
     int usePipelineProcessor(bool on) override;
-    int getUsePipelineProcessor() override;
+    bool getUsePipelineProcessor() override;
     int usePipeline3Buffer(bool on) override;
     bool getUsePipeline3Buffer() const { return m_usePipeline3Buffer.load(); }
     // Only while the processor is in use: frees the frame taken (when asked)

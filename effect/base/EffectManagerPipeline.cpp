@@ -72,7 +72,7 @@ int EffectManager::usePipelineProcessor(bool on) {
     return 0;
 }
 
-int EffectManager::getUsePipelineProcessor() { return m_usePipeline.load() ? 1 : 0; }
+bool EffectManager::getUsePipelineProcessor() { return m_usePipeline.load(); }
 
 int EffectManager::usePipeline3Buffer(bool on) {
     m_usePipeline3Buffer.store(on);

@@ -69,8 +69,9 @@ int EffectOperations::usePipeline3Buffer(bool) {
     return unavailable("usePipeline3Buffer");
 }
 
-int EffectOperations::getUsePipelineProcessor() {
-    return unavailable("getUsePipelineProcessor");
+bool EffectOperations::getUsePipelineProcessor() {
+    unavailable("getUsePipelineProcessor");
+    return false;
 }
 
 int EffectOperations::cleanPipelineProcessorTask(bool) {
@@ -164,8 +165,9 @@ int EffectOperations::setAmbientDarkStatus(bool) {
     return unavailable("setAmbientDarkStatus");
 }
 
-int EffectOperations::getAmbientDarkStatus() {
-    return unavailable("getAmbientDarkStatus");
+bool EffectOperations::getAmbientDarkStatus() {
+    unavailable("getAmbientDarkStatus");
+    return false;
 }
 
 int EffectOperations::setEffect(std::string&, unsigned int, int, bool, const std::string&, VQEError*) {
@@ -545,8 +547,9 @@ int EffectOperations::setAudioMuteState(bool) {
     return unavailable("setAudioMuteState");
 }
 
-int EffectOperations::getAudioMuteState() {
-    return unavailable("getAudioMuteState");
+bool EffectOperations::getAudioMuteState() {
+    unavailable("getAudioMuteState");
+    return false;
 }
 
 int EffectOperations::processIMU(double*, int, double*, int, double*, int, double) {
@@ -715,16 +718,18 @@ int EffectOperations::getTransitionDuration() {
     return unavailable("getTransitionDuration");
 }
 
-int EffectOperations::getMaleMakeupState() {
-    return unavailable("getMaleMakeupState");
+bool EffectOperations::getMaleMakeupState() {
+    unavailable("getMaleMakeupState");
+    return false;
 }
 
 int EffectOperations::getMaxTextureUnits() {
     return unavailable("getMaxTextureUnits");
 }
 
-int EffectOperations::getPictureEditAppMode() {
-    return unavailable("getPictureEditAppMode");
+bool EffectOperations::getPictureEditAppMode() {
+    unavailable("getPictureEditAppMode");
+    return false;
 }
 
 int EffectOperations::captureTexture2Bitmap(const std::string&, VRC::Texture*, VRC::Viewport) {
@@ -769,7 +774,8 @@ int EffectOperations::setDefaultMakeupSegmentation(bool) {
     return unavailable("setDefaultMakeupSegmentation");
 }
 
-int EffectOperations::isDefaultMakeupSegmentation() {
-    return unavailable("isDefaultMakeupSegmentation");
+bool EffectOperations::isDefaultMakeupSegmentation() {
+    unavailable("isDefaultMakeupSegmentation");
+    return false;
 }
 }  // namespace VQE

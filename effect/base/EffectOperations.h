@@ -67,7 +67,7 @@ public:
     virtual int setRenderApi(int32_t a0);
     virtual int usePipelineProcessor(bool a0);
     virtual int usePipeline3Buffer(bool a0);
-    virtual int getUsePipelineProcessor();
+    virtual bool getUsePipelineProcessor();
     virtual int cleanPipelineProcessorTask(bool a0);
     virtual int setGLFence(bool a0);
     // The internal result record of the requirement bits (low 64 bits), or null.
@@ -93,7 +93,7 @@ public:
     virtual int setColorFilterWithIntensityV3(uint64_t a0, const std::string& a1, const std::string& a2, float a3, float a4, float a5, bool a6);
     virtual int getColorFilterIntensityV3(uint64_t a0, const std::string& a1, float* a2);
     virtual int setAmbientDarkStatus(bool a0);
-    virtual int getAmbientDarkStatus();
+    virtual bool getAmbientDarkStatus();
     virtual int setEffect(std::string& a0, unsigned int a1, int a2, bool a3, const std::string& a4, VQEError* a5);
     virtual int setEffect(const char* a0, bool a1, VQEError* a2);
     virtual int updateEffect(float a0);
@@ -189,7 +189,7 @@ public:
     virtual int onPause(int a0);
     virtual int onResume(int a0);
     virtual int setAudioMuteState(bool a0);
-    virtual int getAudioMuteState();
+    virtual bool getAudioMuteState();
     virtual int processIMU(double* a0, int a1, double* a2, int a3, double* a4, int a5, double a6);
     virtual int processAcc(double a0, double a1, double a2, double a3);
     virtual int processGry(double a0, double a1, double a2, double a3);
@@ -231,9 +231,9 @@ public:
     virtual int setAlgorithmExtParam(VqeAlgorithmArrayExtParam* a0);
     virtual int setWyColorSpace(int a0);
     virtual int getTransitionDuration();
-    virtual int getMaleMakeupState();
+    virtual bool getMaleMakeupState();
     virtual int getMaxTextureUnits();
-    virtual int getPictureEditAppMode();
+    virtual bool getPictureEditAppMode();
     virtual int captureTexture2Bitmap(const std::string& a0, VRC::Texture* a1, VRC::Viewport a2);
     virtual int captureBitmap(void* a0, const std::string& a1, const std::string& a2);
     // Left, top, right, bottom of the split view.
@@ -246,7 +246,7 @@ public:
     virtual int reportStickerEventOrders(const std::string& a0);
     virtual int reportStickerEvent(const std::string& a0, const std::string& a1);
     virtual int setDefaultMakeupSegmentation(bool a0);
-    virtual int isDefaultMakeupSegmentation();
+    virtual bool isDefaultMakeupSegmentation();
 protected:
     // The answer of an operation whose subsystem this instance does not have.
     static int unavailable(const char* operation);

@@ -429,6 +429,17 @@ TEST_F(EffectManagerTest, OperationTableAnswersEachOperationsOwnResult) {
     EXPECT_EQ(ops.getMVAlgorithmResultKey(1, "faceDetect"), "");
     EXPECT_EQ(ops.getAlgorithmResultFromRenderCache("faceDetect", 1), nullptr);
     EXPECT_EQ(ops.getMVRenderCacheLuaFaceInfo(1), nullptr);
+    // Stored switches answer as booleans.
+    manager->setMaleMakeupState(true);
+    ops.setAmbientDarkStatus(true);
+    ops.setAudioMuteState(true);
+    ops.setDefaultMakeupSegmentation(true);
+    EXPECT_TRUE(ops.getMaleMakeupState());
+    EXPECT_TRUE(ops.getAmbientDarkStatus());
+    EXPECT_TRUE(ops.getAudioMuteState());
+    EXPECT_TRUE(ops.isDefaultMakeupSegmentation());
+    EXPECT_FALSE(ops.getUsePipelineProcessor());
+    EXPECT_FALSE(ops.getPictureEditAppMode());
 
     // Operations with a fixed or stored answer reach the manager, never -9.
     struct Case {
@@ -449,15 +460,13 @@ TEST_F(EffectManagerTest, OperationTableAnswersEachOperationsOwnResult) {
         {"updateIntensity", [&] { return ops.updateIntensity(1, 0.5f); }, -1},
         {"getMaxTextureUnits", [&] { return ops.getMaxTextureUnits(); }, 8},
         {"getTransitionDuration", [&] { return ops.getTransitionDuration(); }, 0},
-        {"setMaleMakeupState/get", [&] { return manager->setMaleMakeupState(true) + ops.getMaleMakeupState(); }, 1},
-        {"setAmbientDarkStatus/get", [&] { return ops.setAmbientDarkStatus(true) + ops.getAmbientDarkStatus(); }, 1},
+        {"setMaleMakeupState", [&] { return manager->setMaleMakeupState(true); }, 0},
+        {"setAmbientDarkStatus", [&] { return ops.setAmbientDarkStatus(true); }, 0},
         {"usePipeline3Buffer", [&] { return ops.usePipeline3Buffer(false); }, 0},
-        {"getUsePipelineProcessor", [&] { return ops.getUsePipelineProcessor(); }, 0},
         {"setDisplayMetric", [&] { return ops.setDisplayMetric(720, 1280); }, 0},
         {"getOrientation", [&] { return ops.getOrientation(); }, 0},
         {"startMonitor", [&] { return ops.startMonitor(); }, 0},
         {"stopMonitor", [&] { return ops.stopMonitor(); }, 0},
-        {"getPictureEditAppMode", [&] { return ops.getPictureEditAppMode(); }, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
 }
