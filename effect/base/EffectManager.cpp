@@ -434,6 +434,7 @@ int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsi
         processor = m_pipelineProcessor;
     }
     ProcessInfo* data = frame ? frame : (processor ? processor->getFrameData() : nullptr);
+    if (data && processor) rememberPipelineIndex(processor->getCurrentPipelineIndex());
     if (!data) {
         // No detected frame yet: nothing is drawn for this call.
         if (auto* perFrame = frameStatistics(getContext(), LustrinEngine::PET_RENDER_THREAD)) perFrame->reset();

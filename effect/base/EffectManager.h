@@ -759,6 +759,10 @@ public:
                                             const vqe_algorithm_param_st& param, const VqeRequirement& requirement);
     // The "ImageAlgorithmCap" capability's CPU image for reading, or null.
     LustrinEngine::SharePtr<CpuImageBuffer> getPreprocessImageBuffer();
+    // The pipeline whose frame is drawn now: its results are the ones the
+    // result readers see (-1: none yet).
+    void rememberPipelineIndex(int32_t index);
+    int32_t currentPipelineIndex() const { return m_currentPipelineIndex.load(); }
     // The detection of one queued frame, on the stage thread (its shared
     // context current): `utils` read the frame back on the stage's engine,
     // whose `device` is flushed after each read-back.
@@ -1141,6 +1145,7 @@ private:
     // and used on the frame thread.
     std::atomic<bool> m_usePipeline{false};
     std::atomic<bool> m_usePipeline3Buffer{false};
+    std::atomic<int32_t> m_currentPipelineIndex{-1};
     std::mutex m_pipelineMutex;
     std::shared_ptr<EffectProcessorInterface> m_pipelineProcessor;
     uint32_t m_pipelineBufferIndex = 0;

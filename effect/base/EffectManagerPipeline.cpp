@@ -14,6 +14,7 @@
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/AuxiliaryAlgorithmBuffer.h"
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/EffectManagerExtras.h"
@@ -230,6 +231,11 @@ void EffectManager::algorithmMultiTextureWithProcessor(const vqe_src_texture_st*
     processor->process(frame);
     ++m_pipelineBufferIndex;
     trigStatistics(ctx, LustrinEngine::PET_FIRST_FRAME, "EffectManager::algorithmMultiTextureWithProcessor end");
+}
+
+void EffectManager::rememberPipelineIndex(int32_t index) {
+    m_currentPipelineIndex.store(index);
+    if (m_algorithmManager) m_algorithmManager->setCurrentPipelineIndex(index);
 }
 
 void EffectManager::copyVideoSourcesInto(ProcessInfo& frame) {

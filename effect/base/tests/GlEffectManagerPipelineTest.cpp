@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/EffectProcessor.h"
 #include "effect/base/RenderManager.h"
@@ -235,11 +236,16 @@ TEST_F(GlEffectManagerPipeline, EachFrameCarriesTheGraphRequestBuiltWithItOnTheF
         log.requests.clear();
     }
     const int frames = 5;
+    std::vector<int32_t> drawnPipelines;  // the pipeline each drawn frame came from
     for (int64_t n = 1; n <= frames; ++n) {
         // Odd frames ask for the face alone, even ones for face and hand.
         manager->setExternalAlgorithm(n % 2 ? em_test::req({0}) : em_test::req({0, 10}));
         ASSERT_EQ(detect(n), 0);
-        render(n);
+        if (render(n) == 0) {
+            drawnPipelines.push_back(manager->currentPipelineIndex());
+            ASSERT_NE(manager->getAlgorithmManager(), nullptr);
+            EXPECT_EQ(manager->getAlgorithmManager()->getCurrentPipelineIndex(), drawnPipelines.back());
+        }
     }
     manager->cleanPipelineProcessorTask(true);
     std::lock_guard<std::mutex> lock(log.mutex);
@@ -261,6 +267,10 @@ TEST_F(GlEffectManagerPipeline, EachFrameCarriesTheGraphRequestBuiltWithItOnTheF
         EXPECT_EQ(log.resets[k].first, prepared.pipeline) << "frame " << k;
         EXPECT_FALSE(log.resets[k].second);  // the graph served none: its results go too
     }
+    // Frame n draws frame n-1's detection, and the result readers follow its pipeline.
+    ASSERT_EQ(drawnPipelines.size(), static_cast<size_t>(frames - 1));
+    for (size_t k = 0; k < drawnPipelines.size(); ++k)
+        EXPECT_EQ(drawnPipelines[k], log.preparations[k].pipeline) << "drawn frame " << k + 1;
 }
 
 TEST_F(GlEffectManagerPipeline, RefreshInPipelineModeIsRefused) {
