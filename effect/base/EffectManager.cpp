@@ -1006,6 +1006,11 @@ int EffectManager::setRTTextureFlag(bool on) {
     return m_renderManager->setRTTextureFlag(on || m_ab.featureRTReuse);
 }
 
+int EffectManager::getRTTextureFlag() {
+    if (!m_renderManager) return notInitialised("RenderManager");
+    return m_renderManager->getRTTextureFlag() ? 1 : 0;
+}
+
 int EffectManager::setFlushFlag(int32_t mode) {
     VQE_LOG(4, "EffectManager::setFlushFlag isEnable = %d", mode);
     if (!m_renderManager) return notInitialised("RenderManager");

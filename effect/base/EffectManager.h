@@ -304,6 +304,8 @@ public:
     // Chain flags, forwarded to the render manager (-9 without one).
     int setRebuildChainFlag(bool on) override;
     int setRTTextureFlag(bool on) override;
+    // 1 or 0 as the render manager's flag stands; -9 without one.
+    int getRTTextureFlag() override;
     int setFlushFlag(int32_t mode) override;
     uint32_t getRenderApi() const { return m_renderApi; }
     int setDeviceOrientation(int32_t orientation) override;

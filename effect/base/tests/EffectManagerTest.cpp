@@ -371,6 +371,7 @@ TEST_F(EffectManagerTest, OperationTableAnswersNotInitialisedForMissingSubsystem
     VQE::EffectOperations& ops = *manager;
     // Subsystems this instance does not have: -9, never 0.
     EXPECT_EQ(ops.getFaceDetectResult(nullptr), -9);
+    EXPECT_EQ(ops.getRTTextureFlag(), -9);  // no render manager before init
     EXPECT_EQ(ops.onPause(1), 0) << "pause is live: before init it only records the flag";
     // Live operations reach the manager through the table (the composer ones
     // refuse an instance without render manager with -1).
@@ -465,6 +466,7 @@ TEST_F(EffectManagerTest, OperationTableAnswersEachOperationsOwnResult) {
         {"usePipeline3Buffer", [&] { return ops.usePipeline3Buffer(false); }, 0},
         {"setDisplayMetric", [&] { return ops.setDisplayMetric(720, 1280); }, 0},
         {"getOrientation", [&] { return ops.getOrientation(); }, 0},
+        {"setRTTextureFlag/get", [&] { return ops.setRTTextureFlag(true) * 10 + ops.getRTTextureFlag(); }, 1},
         {"startMonitor", [&] { return ops.startMonitor(); }, 0},
         {"stopMonitor", [&] { return ops.stopMonitor(); }, 0},
     };
