@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -55,14 +56,16 @@ public:
     }
 };
 
-// Whether each rendered frame's bundle held the wrapper's result.
+// The wrapper's result each rendered frame's bundle held (the task number
+// that made it; -1 for none).
 class ResultObserver : public VQE::VQEController {
 public:
     double updateAlgorithmResult(VRC::CBundle& bundle, double time) override {
-        withResult.push_back(bundle.GetHandle("w5") != nullptr);
+        auto* record = static_cast<VQE::testing_support::CountRecord*>(bundle.GetHandle("w5"));
+        results.push_back(record ? record->value : -1);
         return time;
     }
-    std::vector<bool> withResult;
+    std::vector<int> results;
 };
 
 class GlPipelineFrameTasks : public em_test::GlEffectManagerFixture {
@@ -103,6 +106,19 @@ protected:
         return manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.1 * static_cast<double>(sequence));
     }
 
+    // Waits (watchdog 10 s) until the wrapper has run `count` tasks.
+    bool waitExecuted(int count) {
+        auto* system = dynamic_cast<VQE::AlgorithmSystem*>(manager->algorithmSystem());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto* wrapper = system ? static_cast<ScriptedWrapper*>(system->getAlgorithm(VQE::AlgorithmBits().set(kBit)))
+                                   : nullptr;
+            if (wrapper && wrapper->executed.load() >= count) return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
     SeenLog seen;
     ResultObserver observer;
 };
@@ -114,6 +130,9 @@ TEST_F(GlPipelineFrameTasks, EachFrameIsReadBackAndDetectedOnTheStageThread) {
     for (size_t n = 0; n < colours.size(); ++n) {
         paintSource(colours[n]);
         ASSERT_EQ(detect(static_cast<int64_t>(n + 1)), 0);
+        // The stage has detected this frame before the previous one is drawn,
+        // so the wrapper's live result is already the newer one.
+        ASSERT_TRUE(waitExecuted(static_cast<int>(n + 1)));
         const int drawn = render(static_cast<int64_t>(n + 1));
         EXPECT_EQ(drawn, n == 0 ? 1 : 0) << "frame " << n;
     }
@@ -127,8 +146,9 @@ TEST_F(GlPipelineFrameTasks, EachFrameIsReadBackAndDetectedOnTheStageThread) {
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(seen.firstPixels[n][c], colours[n][c], 2) << "frame " << n << " channel " << c;
     }
-    // Frames 2 and 3 drew with frame 1's and 2's detection, results included.
-    EXPECT_EQ(observer.withResult, (std::vector<bool>{true, true}));
+    // Frames 2 and 3 drew with frame 1's and 2's results: the pipeline's own
+    // copies, whatever the stage did with the next frame meanwhile.
+    EXPECT_EQ(observer.results, (std::vector<int>{1, 2}));
     CALV_EXPECT_NO_GL_ERROR();
 }
 
