@@ -239,8 +239,8 @@ bool AlgorithmManager::readEffectConfigFile(const std::string& path, std::string
 }
 
 int32_t AlgorithmManager::getCurrentPipelineIndex() const {
-    // The effect manager keeps no pipeline index of its own yet; -1 then.
-    return m_currentPipelineIndex;
+    // -1 until a pipeline frame is drawn.
+    return m_currentPipelineIndex.load();
 }
 
 void AlgorithmManager::setAppTimestamp(double timestamp) {

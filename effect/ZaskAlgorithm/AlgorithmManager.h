@@ -17,6 +17,7 @@
 // by the old-result mutex.  prepare and processAlgorithmTexture answer -36
 // until a scene-engine manager is attached.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -100,7 +101,8 @@ public:
     VRC::CBundle& getAlgorithmMidResultBundle();
     std::mutex& getOldResultMutex();
     AlgorithmPreProcessConfig getGraphAlgorithmConfig() const;
-    void setCurrentPipelineIndex(int32_t index) override { m_currentPipelineIndex = index; }
+    // Set by the frame thread, read by result getters on any thread.
+    void setCurrentPipelineIndex(int32_t index) override { m_currentPipelineIndex.store(index); }
     int32_t getCurrentPipelineIndex() const;
     void setAppTimestamp(double timestamp);
     bool checkEnvContext();
@@ -185,7 +187,7 @@ private:
     bool m_horizontalRefactor = false;
     std::unique_ptr<ZaskABConfig> m_abConfig;
     bool m_imageMode = false;
-    int32_t m_currentPipelineIndex = -1;
+    std::atomic<int32_t> m_currentPipelineIndex{-1};
     bool m_stickerUseSlamCoexist = false;
 };
 

@@ -41,6 +41,26 @@ VQE_EXPORT int vqe_effect_set_glclear(vqe_effect_handle_t handle, bool on);
  * so any non-null controller is refused (-1); null clears (0). */
 VQE_EXPORT int vqe_effect_set_associated_handle(vqe_effect_handle_t handle, void* controller);
 
+/* The summary of the loaded effect: bytes 0-1 and 2-3 the input width and
+ * height the effect asks for (little-endian, 16 bits each), every further byte
+ * a flag (1: that detection is in force).  The same 104 bytes the engine keeps
+ * for itself. */
+typedef struct vqe_effect_remark_t {
+    unsigned char bytes[104];
+} vqe_effect_remark_t;
+
+/* The instance's own remark record, or null for a null or unknown handle.  It
+ * belongs to the instance and lives until vqe_effect_destroy; it is rewritten
+ * when the effect switches on the frame thread, so read it on that thread
+ * (or copy it between frames). */
+VQE_EXPORT const vqe_effect_remark_t* vqe_effect_get_remark(vqe_effect_handle_t handle);
+
+/* The app's clock of the recording (seconds); effects read it as the record
+ * time, 0 while none is set.  Null clears it; a null or unknown handle does
+ * nothing. */
+typedef double (*vqe_record_time_func)(void);
+VQE_EXPORT void vqe_effect_set_get_time_func(vqe_effect_handle_t handle, vqe_record_time_func func);
+
 /* Process-wide A/B switches.  The information text belongs to the table
  * (null when it cannot be set up).  A value is written by the key's own type
  * through `value`: bool, int32_t, float, or for a string key a `const char*`

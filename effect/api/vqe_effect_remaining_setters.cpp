@@ -56,6 +56,30 @@ VQE_EXPORT void vqe_effect_set_double_view_rect(vqe_effect_handle_t handle, floa
     }));
 }
 
+// The C record is the engine's own remark, byte for byte.
+static_assert(sizeof(vqe_effect_remark_t) == sizeof(VQE::vqe_effect_remark_st), "remark layouts differ");
+static_assert(alignof(vqe_effect_remark_t) == alignof(VQE::vqe_effect_remark_st), "remark layouts differ");
+
+VQE_EXPORT const vqe_effect_remark_t* vqe_effect_get_remark(vqe_effect_handle_t handle) {
+    const vqe_effect_remark_t* remark = nullptr;
+    noThrow(__func__, [&]() {
+        return callEffect(handle, [&](EffectManager& e) {
+            remark = reinterpret_cast<const vqe_effect_remark_t*>(e.getRemark().bytes);
+            return int{kApiOk};
+        });
+    });
+    return remark;
+}
+
+VQE_EXPORT void vqe_effect_set_get_time_func(vqe_effect_handle_t handle, vqe_record_time_func func) {
+    noThrowVoid(__func__, [&]() {
+        callEffect(handle, [&](EffectManager& e) {
+            e.setRecordTimeFunc(func);
+            return int{kApiOk};
+        });
+    });
+}
+
 VQE_EXPORT int vqe_effect_set_flush_mode(vqe_effect_handle_t handle, int mode) {
     return noThrow(__func__, [&]() {
         if (!handle) {

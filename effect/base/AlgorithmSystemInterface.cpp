@@ -19,6 +19,7 @@ ZaskRuntimeInfo runtimeOf(const GraphRuntimeInfo& runtime, vqe_src_texture_st& t
     info.bufferWidth = static_cast<uint32_t>(std::max(runtime.preProcess.width, 0));
     info.bufferHeight = static_cast<uint32_t>(std::max(runtime.preProcess.height, 0));
     info.pipelineIndex = pipelineIndex < 0 ? 0 : pipelineIndex;
+    info.timestamp = runtime.timestamp;
     info.executeIndex = runtime.sourceIndex > 0 ? 1 : 0;
     info.rotation = runtime.rotation;
     info.scaleX = runtime.scaleX;
@@ -56,29 +57,41 @@ GraphProcessInfo AlgorithmSystemInterface::getProcessInfo(const VqeRequirement& 
         std::lock_guard<std::mutex> lock(m_extParamMutex);
         ext = m_graphExtParam;
     }
-    m_processInfo = std::make_shared<ZaskProcessInfo>(
+    auto request = std::make_shared<const ZaskProcessInfo>(
         m_graphManager->getProcessInfo(requirement, ext ? *ext : VqeAlgorithmArrayExtParam()));
-    info.requirement = m_processInfo->zaskRequirement;
-    info.servesFrame = m_processInfo->isZaskAlgorithmToExecute;
+    info.requirement = request->zaskRequirement;
+    info.servesFrame = request->isZaskAlgorithmToExecute;
+    info.request = std::move(request);
     return info;
 }
 
-int AlgorithmSystemInterface::prepareGraph(const GraphProcessInfo&, const GraphRuntimeInfo& runtime) {
-    if (!m_graphManager || !m_processInfo) return 0;
+namespace {
+int32_t pipelineOf(const GraphRuntimeInfo& runtime, const AlgorithmManager& manager) {
+    return runtime.pipelineIndex >= 0 ? runtime.pipelineIndex : manager.getCurrentPipelineIndex();
+}
+}  // namespace
+
+int AlgorithmSystemInterface::prepareGraph(const GraphProcessInfo& info, const GraphRuntimeInfo& runtime) {
+    if (!m_graphManager || !info.request) return 0;
     vqe_src_texture_st texture;
-    return m_graphManager->prepare(*m_processInfo,
-                                   runtimeOf(runtime, texture, m_graphManager->getCurrentPipelineIndex()));
+    return m_graphManager->prepare(*info.request, runtimeOf(runtime, texture, pipelineOf(runtime, *m_graphManager)));
 }
 
-int AlgorithmSystemInterface::executeGraph(const GraphProcessInfo&, const GraphRuntimeInfo& runtime) {
-    if (!m_graphManager || !m_processInfo) return 0;
+int AlgorithmSystemInterface::executeGraph(const GraphProcessInfo& info, const GraphRuntimeInfo& runtime) {
+    if (!m_graphManager || !info.request) return 0;
     vqe_src_texture_st texture;
-    return m_graphManager->processAlgorithmTexture(
-        *m_processInfo, runtimeOf(runtime, texture, m_graphManager->getCurrentPipelineIndex()));
+    return m_graphManager->processAlgorithmTexture(*info.request,
+                                                   runtimeOf(runtime, texture, pipelineOf(runtime, *m_graphManager)));
 }
 
 void AlgorithmSystemInterface::cleanUnusedHandle() {
     if (m_graphManager) m_graphManager->cleanUnusedHandle();
+}
+
+void AlgorithmSystemInterface::graphResetPipeline(int32_t pipelineIndex, bool servesFrame) {
+    if (!m_graphManager) return;
+    m_graphManager->resetAlgorithmResultByPipeIndex(pipelineIndex);
+    if (!servesFrame) m_graphManager->resetZaskAlgorithmResult(pipelineIndex);
 }
 
 void AlgorithmSystemInterface::graphSetRuntimeParam(int64_t key, float value) {

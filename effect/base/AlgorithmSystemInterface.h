@@ -39,11 +39,14 @@ struct AlgorithmMessage;
 class RenderManager;
 struct ZaskProcessInfo;
 
-// The graph's answer for one frame's requirement: the bits it serves and
-// whether it serves the frame at all.
+// The graph's answer for one frame's requirement: the bits it serves,
+// whether it serves the frame at all, and the manager's own request of the
+// frame (none without a graph).  Each frame keeps its own answer, so a
+// pipeline's request is never replaced by a later frame's.
 struct GraphProcessInfo {
     VqeRequirement requirement;
     bool servesFrame = false;
+    std::shared_ptr<const ZaskProcessInfo> request;
 };
 
 // One source of the frame as the graph sees it (texture or CPU buffer).
@@ -58,6 +61,9 @@ struct GraphRuntimeInfo {
     AlgorithmPreProcessConfig preProcess;
     int32_t sourceIndex = 0;
     int32_t lastPreparedIndex = 0;
+    // The pipeline whose results the graph writes (-1: the graph's current one).
+    int32_t pipelineIndex = -1;
+    double timestamp = 0.0;
     int64_t frameSequence = 0;
     int32_t orientation = 0;
     // 2, or 0 when the bundle says the device rotation is forward.
@@ -169,6 +175,9 @@ public:
     virtual int executeGraph(const GraphProcessInfo& info, const GraphRuntimeInfo& runtime);
     // Releases module handles the graph no longer uses.
     virtual void cleanUnusedHandle();
+    // Forgets a pipeline's earlier results before it detects again; the
+    // graph's own results too when the graph does not serve the frame.
+    virtual void graphResetPipeline(int32_t pipelineIndex, bool servesFrame);
     // The graph's own input size (ZERO: none).
     virtual AlgorithmPreProcessConfig graphInputConfig();
     // Whether the graph's configuration asks for the SLAM input size.
@@ -190,8 +199,6 @@ public:
 
 private:
     AlgorithmManager* m_graphManager = nullptr;
-    // The manager's request of the frame, made by getProcessInfo.
-    std::shared_ptr<ZaskProcessInfo> m_processInfo;
     // Set from the app's thread, read by the frame.
     std::mutex m_extParamMutex;
     std::shared_ptr<const VqeAlgorithmArrayExtParam> m_graphExtParam;

@@ -434,6 +434,7 @@ int EffectManager::processTexture(unsigned int srcTexture, void* srcDevice, unsi
         processor = m_pipelineProcessor;
     }
     ProcessInfo* data = frame ? frame : (processor ? processor->getFrameData() : nullptr);
+    if (data && processor) rememberPipelineIndex(processor->getCurrentPipelineIndex());
     if (!data) {
         // No detected frame yet: nothing is drawn for this call.
         if (auto* perFrame = frameStatistics(getContext(), LustrinEngine::PET_RENDER_THREAD)) perFrame->reset();
@@ -1003,6 +1004,11 @@ int EffectManager::setRebuildChainFlag(bool on) {
 int EffectManager::setRTTextureFlag(bool on) {
     if (!m_renderManager) return notInitialised("RenderManager");
     return m_renderManager->setRTTextureFlag(on || m_ab.featureRTReuse);
+}
+
+int EffectManager::getRTTextureFlag() {
+    if (!m_renderManager) return notInitialised("RenderManager");
+    return m_renderManager->getRTTextureFlag() ? 1 : 0;
 }
 
 int EffectManager::setFlushFlag(int32_t mode) {

@@ -54,6 +54,7 @@ struct vqe_effect_st;
 namespace VQS {
 class IEventConsumer;
 class IEvent;
+class LuaFaceInfo;
 }  // namespace VQS
 namespace google {
 namespace protobuf {
@@ -66,6 +67,9 @@ class StatisticsFrameCost;
 
 namespace platform::cv {
 class PixelBuffer;
+}
+namespace VRC {
+class RenderDevice;
 }
 class BaseLuaObject;
 struct algorithm_internal_result_st;
@@ -212,7 +216,7 @@ public:
     void processEvents();
     int algorithmMultiTexture(const vqe_src_texture_st* sources, int32_t count, const vqe_algorithm_param_st& param);
     int algorithmBuffer(int32_t width, int32_t height, const uint8_t* data, int32_t format, double time,
-                        float scaleX, float scaleY);
+                        float scaleX, float scaleY) override;
     // Copy of the CPU algorithm input into the current detect buffer, scaled
     // into the pre-process viewport (nearest sample).  0 or a negative code.
     int fillDetectBufferFromPixels(const uint8_t* rgba, int32_t width, int32_t height);
@@ -260,8 +264,8 @@ public:
     void applyDeferredRequirements();
     void setForceCloseAlgorithm(const VqeRequirement& forbidden);
     int loadAlgorithm(VqeRequirement requirement) override;
-    uint64_t getRequirment() const;
-    VqeRequirement getNewRequirment() const;
+    uint64_t getRequirment() const override;
+    VqeRequirement getNewRequirment() const override;
     VqeRequirement getExternalRequirement() override;
     VqeRequirement getRequirementInForce() const;
     VqeRequirement getBuildInRequirement();
@@ -279,8 +283,8 @@ public:
                                      bool composerMode) override;
     void updateRemark();
     void updateConfig();
-    const vqe_effect_remark_st& getRemark() const { return m_remark; }
-    int setDisplayMetric(int32_t width, int32_t height);
+    const vqe_effect_remark_st& getRemark() const override { return m_remark; }
+    int setDisplayMetric(int32_t width, int32_t height) override;
     void getDisplayMetric(int32_t& width, int32_t& height);
     int Update(int type, long kind, long value, const char* text);
 
@@ -301,6 +305,8 @@ public:
     // Chain flags, forwarded to the render manager (-9 without one).
     int setRebuildChainFlag(bool on) override;
     int setRTTextureFlag(bool on) override;
+    // 1 or 0 as the render manager's flag stands; -9 without one.
+    int getRTTextureFlag() override;
     int setFlushFlag(int32_t mode) override;
     uint32_t getRenderApi() const { return m_renderApi; }
     int setDeviceOrientation(int32_t orientation) override;
@@ -360,8 +366,10 @@ public:
     int setComposerBrush2DStrokesAlpha(const std::string& node, float* alphas, int64_t count) override;
     int getComposerBrush2DOverlapped(const std::string& node, float* point, bool& out) override;
     RenderManager* renderManager() { return m_renderManager.get(); }
+    RenderManager* getRenderManager() override { return m_renderManager.get(); }
+    AlgorithmSystemInterface* getAlgorithmSystem() override { return m_algorithmSystem.get(); }
     // Display height over width; 0 without a display size.
-    double getInputAspectRatio() const;
+    double getInputAspectRatio() const override;
     // The output is drawn at the display size.
     int32_t getOutputWidth() const { return m_displayWidth; }
     int32_t getOutputHeight() const { return m_displayHeight; }
@@ -373,7 +381,7 @@ public:
     bool setGLClear(bool on);
     // Picture-edit mode is not offered: the setter accepts and keeps nothing.
     int setPictureEditAppMode(bool /*on*/) { return 0; }
-    int getPictureEditAppMode() override { return m_pictureEditAppMode ? 1 : 0; }
+    bool getPictureEditAppMode() override { return m_pictureEditAppMode; }
     // A value of the instance's A/B table; false when the key is unknown or of another kind.
     bool getABValue(const std::string& key, bool& out) const;
     bool getABValue(const std::string& key, int& out) const;
@@ -386,7 +394,12 @@ public:
     // transition duration 0.
     VQEMVController* getMVController();
     int getTransitionDuration() override;
-    const char* getPlatform() const { return "IOS"; }
+    // What is read through the music-video controller: 0, empty or null without one.
+    int getCurrentClipIndex(VQEBaseFeature* feature) override;
+    std::string getMVAlgorithmResultKey(int index, const std::string& name) override;
+    void* getAlgorithmResultFromRenderCache(const char* name, int resourceId) override;
+    VQS::LuaFaceInfo* getMVRenderCacheLuaFaceInfo(int resourceId) override;
+    const char* getPlatform() const override { return "IOS"; }
     void setFeatureRTReuse(bool enable) { m_ab.featureRTReuse = enable; }
     bool enableFeatureGESamePool() const { return m_ab.featureGEPool && m_ab.featureRTReuse; }
     bool isUseLustrinFaceMakeup() override { return m_ab.faceMakeupNewEngine && m_useLustrin; }
@@ -397,9 +410,9 @@ public:
         m_maleMakeup = on;
         return 0;
     }
-    int getMaleMakeupState() override { return m_maleMakeup ? 1 : 0; }
+    bool getMaleMakeupState() override { return m_maleMakeup; }
     void set_double_view_rect(float left, float top, float width, float height);
-    void get_double_view_rect(float rect[4]) const;
+    void get_double_view_rect(float rect[4]) const override;
     // Render-cache entries removed after each frame.
     void addLiveInteractionCachedDataKey(const std::string& key);
     void cleanAllLiveInteractionCachedData();
@@ -432,6 +445,15 @@ public:
     // next call of this function on the same instance.
     const char* getMonitorContentText();
     float framePerSecond() const { return m_monitor.getFramePerSecond(); }
+    float getFramePerSecond() override { return framePerSecond(); }
+    const char* getMonitorContent() override { return getMonitorContentText(); }
+    // Sets the process-wide logger's threshold (every instance shares it).
+    void setLogLevel(int32_t level) override;
+    // The app's record-time callback (null clears); getRecordCurrentTime
+    // answers its value, 0 without one.
+    using RecordTimeFunc = double (*)();
+    void setRecordTimeFunc(RecordTimeFunc func) { m_recordTimeFunc.store(func); }
+    double getRecordCurrentTime() override;
     PerformanceMonitor& monitor() { return m_monitor; }
     // The "PerformanceCap" capability of the instance, or null.
     LustrinEngine::PerformanceCap* getPerformanceCap() override;
@@ -443,20 +465,20 @@ public:
         m_ambientDark = dark;
         return 0;
     }
-    int getAmbientDarkStatus() override { return m_ambientDark ? 1 : 0; }
+    bool getAmbientDarkStatus() override { return m_ambientDark; }
     int setDefaultMakeupSegmentation(bool on) override {
         m_defaultMakeupSegmentation = on;
         return 0;
     }
-    int isDefaultMakeupSegmentation() override { return m_defaultMakeupSegmentation ? 1 : 0; }
+    bool isDefaultMakeupSegmentation() override { return m_defaultMakeupSegmentation; }
     int setAudioMuteState(bool mute) override {
         m_audioMute = mute;
         return 0;
     }
-    int getAudioMuteState() override { return m_audioMute ? 1 : 0; }
+    bool getAudioMuteState() override { return m_audioMute; }
     int getOrientation() override { return m_orientation; }
     int getFrameOrientation() override { return m_frameDeviceOrientation; }
-    double getEffectEndTime() const { return m_effectEndTime; }
+    double getEffectEndTime() const override { return m_effectEndTime; }
     void setSyncEffect(bool sync) { m_syncEffect = sync; }
     void setCacheDir(const std::string& dir) { m_cacheDir = dir; }
     void setABClientId(const std::string& id) { m_abClientId = id; }
@@ -469,7 +491,7 @@ public:
     // The bridge to the scene engine, made on first use.
     LustrinEffectManager* getLustrinEffectManager() override;
     LustrinBridgeHost* lustrinHost();
-    double getDeltaTime() const { return m_deltaTime; }
+    double getDeltaTime() const override { return m_deltaTime; }
     void setAssociatedVQEController(VQEController* controller) { m_associatedController = controller; }
     VRC::CBundle& frameBundle() { return m_frameBundle; }
     // The frame bundle with the 248-point face mesh of every detected face.
@@ -725,7 +747,7 @@ public:
 
     // ---- Pipeline processor (detection of frame N while frame N-1 renders)
     int usePipelineProcessor(bool on) override;
-    int getUsePipelineProcessor() override;
+    bool getUsePipelineProcessor() override;
     int usePipeline3Buffer(bool on) override;
     bool getUsePipeline3Buffer() const { return m_usePipeline3Buffer.load(); }
     // Only while the processor is in use: frees the frame taken (when asked)
@@ -740,8 +762,17 @@ public:
                                             const vqe_algorithm_param_st& param, const VqeRequirement& requirement);
     // The "ImageAlgorithmCap" capability's CPU image for reading, or null.
     LustrinEngine::SharePtr<CpuImageBuffer> getPreprocessImageBuffer();
-    // The detection of one queued frame, on the stage thread (its shared context current).
-    void runPipelineDetection(LustrinParams_t& param);
+    // The pipeline whose frame is drawn now: its results are the ones the
+    // result readers see (-1: none yet).
+    void rememberPipelineIndex(int32_t index);
+    int32_t currentPipelineIndex() const { return m_currentPipelineIndex.load(); }
+    // The detection of one queued frame, on the stage thread (its shared
+    // context current): `utils` read the frame back on the stage's engine,
+    // whose `device` is flushed after each read-back.
+    void runPipelineDetection(LustrinParams_t& param, RenderUtils* utils, VRC::RenderDevice* device);
+    // Copies of the auxiliary video sources into the frame's bundle and record
+    // (only with algorithm bit 82 in the frame's requirement).
+    void copyVideoSourcesInto(ProcessInfo& frame);
     // The effect configuration manager's duet steps, on "DuetCap".
     void duetInit() override;
     void duetReset() override;
@@ -1104,6 +1135,7 @@ private:
     std::string m_monitorText;
     StickerPracticeStatistics m_statistics;
     std::atomic<bool> m_recording{false};
+    std::atomic<RecordTimeFunc> m_recordTimeFunc{nullptr};
     ImageCapturer m_imageCapturer;
     // Input events.
     int dispatchAlgorithmMessage(int32_t type, const char* key, void* payload, bool withSceneEngine);
@@ -1119,6 +1151,7 @@ private:
     // and used on the frame thread.
     std::atomic<bool> m_usePipeline{false};
     std::atomic<bool> m_usePipeline3Buffer{false};
+    std::atomic<int32_t> m_currentPipelineIndex{-1};
     std::mutex m_pipelineMutex;
     std::shared_ptr<EffectProcessorInterface> m_pipelineProcessor;
     uint32_t m_pipelineBufferIndex = 0;

@@ -182,10 +182,23 @@ void EffectManager::fillAlgorithmBundle(const vqe_algorithm_param_st& param) {
     m_frameBundle.SetInt("frame_device_orientation", m_frameDeviceOrientation);
     m_frameBundle.SetHandle("resource_dir", resourceFinder().get());
     m_frameBundle.SetInt("skinunified_input_index", param.skinUnifiedInputIndex);
-    // No scaled video sources exist in this instance: the keys of earlier
-    // passes are removed and the sources forgotten.
-    for (const auto& key : m_extras->scaledSourceKeys) m_frameBundle.Remove(key);
-    m_extras->scaledSourceKeys.clear();
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);  // the source table is the app thread's too
+    if (m_requirement.hasAlgorithm(82)) {
+        // The auxiliary video sources the app handed for this frame.
+        const int32_t count = m_frameBundle.ContainsKey("video_src_count") ? m_frameBundle.GetInt("video_src_count") : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string name = auxiliaryBufferName(i);
+            auto found = m_extras->imageBuffers.find(name);
+            m_frameBundle.SetHandle(name, found == m_extras->imageBuffers.end() ? nullptr : found->second.get());
+            if (std::find(m_extras->scaledSourceKeys.begin(), m_extras->scaledSourceKeys.end(), name) ==
+                m_extras->scaledSourceKeys.end())
+                m_extras->scaledSourceKeys.push_back(name);
+        }
+    } else {
+        // Without the bit the keys of earlier passes go and the sources are forgotten.
+        for (const auto& key : m_extras->scaledSourceKeys) m_frameBundle.Remove(key);
+        m_extras->scaledSourceKeys.clear();
+    }
     m_frameBundle.SetDouble("slam_timestamp", param.time);
 }
 

@@ -81,6 +81,7 @@ int EffectManager::processTextures(const vqe_src_texture_st* sources, int32_t co
         }
         if (!processor) return 1;
         data = processor->getFrameData();
+        if (data) rememberPipelineIndex(processor->getCurrentPipelineIndex());
         if (!data) {
             VQEContext* ctx = getContext();
             trigStatistics(ctx, LustrinEngine::PET_FIRST_FRAME, "EffectManager::processTextures");
@@ -216,6 +217,7 @@ int EffectManager::processTextureMimo(const vqe_texture_param_st* records, uint3
             processor = m_pipelineProcessor;
         }
         data = processor ? processor->getFrameData() : nullptr;
+        if (data) rememberPipelineIndex(processor->getCurrentPipelineIndex());
         if (!data) {
             if (auto* perFrame = frameStatistics(getContext(), LustrinEngine::PET_RENDER_THREAD)) perFrame->reset();
             return 1;

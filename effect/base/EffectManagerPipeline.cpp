@@ -6,11 +6,15 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "effect/Mosa/Cap/DeviceInfoCap.h"
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/base/AlgorithmSystemInterface.h"
+#include "effect/base/AuxiliaryAlgorithmBuffer.h"
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/EffectManagerExtras.h"
@@ -18,6 +22,7 @@
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEContext.h"
 #include "effect/base/VQEEffect.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/RenderEngine.h"
@@ -29,6 +34,7 @@ namespace VQE {
 namespace {
 
 constexpr int kBitSeveralSources = 47;
+constexpr int kBitVideoSources = 82;
 constexpr int kBitIgnoreCpuBuffer = 3;
 constexpr int kBitPreprocessedImageA = 71;
 constexpr int kBitPreprocessedImageB = 77;
@@ -67,7 +73,7 @@ int EffectManager::usePipelineProcessor(bool on) {
     return 0;
 }
 
-int EffectManager::getUsePipelineProcessor() { return m_usePipeline.load() ? 1 : 0; }
+bool EffectManager::getUsePipelineProcessor() { return m_usePipeline.load(); }
 
 int EffectManager::usePipeline3Buffer(bool on) {
     m_usePipeline3Buffer.store(on);
@@ -163,6 +169,7 @@ void EffectManager::algorithmMultiTextureWithProcessor(const vqe_src_texture_st*
     if (VQEEffect* active = m_renderManager->getActiveEffect())
         addAlgorithmConfigsIntoBundle(frame.bundle, active->getConfig().get());
     addAssignedModelIntoBundle(frame.bundle);
+    copyVideoSourcesInto(frame);
     if (ctx) {
         if (auto* device = dynamic_cast<DeviceInfoCap*>(ctx->getCapAs<DeviceInfoCapInterface>(kDeviceInfoCap)))
             device->processDeviceMotion(frame.bundle, param.time);
@@ -175,8 +182,7 @@ void EffectManager::algorithmMultiTextureWithProcessor(const vqe_src_texture_st*
     if (requirement.hasAlgorithm(kBitIgnoreCpuBuffer) || requirement.hasAlgorithm(kBitSeveralSources)) cpu = nullptr;
     if (requirement.hasAlgorithm(kBitPreprocessedImageA) || requirement.hasAlgorithm(kBitPreprocessedImageB)) {
         // These detectors read the image the image-algorithm capability prepared.
-        frame.cpuBuffer = getPreprocessImageBuffer();
-        cpu = nullptr;
+        frame.preprocessedImage = getPreprocessImageBuffer();
     }
     if (cpu && first.width > 0 && first.height > 0) {
         // The caller's pixels are only valid for this call unless the caller
@@ -227,18 +233,51 @@ void EffectManager::algorithmMultiTextureWithProcessor(const vqe_src_texture_st*
     trigStatistics(ctx, LustrinEngine::PET_FIRST_FRAME, "EffectManager::algorithmMultiTextureWithProcessor end");
 }
 
-void EffectManager::runPipelineDetection(LustrinParams_t& param) {
+void EffectManager::rememberPipelineIndex(int32_t index) {
+    m_currentPipelineIndex.store(index);
+    if (m_algorithmManager) m_algorithmManager->setCurrentPipelineIndex(index);
+}
+
+void EffectManager::copyVideoSourcesInto(ProcessInfo& frame) {
+    static const std::string kCountKey = "video_src_count";
+    if (!frame.requirement.hasAlgorithm(kBitVideoSources)) return;
+    const int32_t count = frame.bundle.ContainsKey(kCountKey) ? frame.bundle.GetInt(kCountKey) : 0;
+    auto copies = std::make_shared<VideoSourceCopies>();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string name = auxiliaryBufferName(i);
+        LustrinEngine::SharePtr<CpuImageBuffer> source = getImageBuffer(name);
+        LustrinEngine::SharePtr<CpuImageBuffer> copy;
+        if (source && source->data && source->width > 0 && source->height > 0) {
+            // The sources are rewritten in place by the next frame's call; the
+            // stage reads this frame's pictures later, so it gets its own.
+            copy = CpuImageBuffer::createOwned(source->width, source->height, 4, source->pixelFormat);
+            if (copy) {
+                std::memcpy(copy->data, source->data, static_cast<size_t>(source->width) * source->height * 4);
+                copy->orientation = source->orientation;
+                copy->scaleX = source->scaleX;
+                copy->scaleY = source->scaleY;
+                copy->name = source->name;
+            }
+        }
+        frame.bundle.SetHandle(name, copy.get());
+        copies->push_back(copy);
+    }
+    frame.videoSources = std::move(copies);
+}
+
+void EffectManager::runPipelineDetection(LustrinParams_t& param, RenderUtils* utils, VRC::RenderDevice* device) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    AlgorithmSystemInterface* side = m_algorithmSystem.get();
+    AlgorithmSystemInterface* side = param.algorithmSystem ? param.algorithmSystem : m_algorithmSystem.get();
     if (!side) return;
     ProcessInfo& frame = param.info;
-    side->setGraphExtParam(getAlgorithmExtParam());
-    const GraphProcessInfo info = side->getProcessInfo(frame.requirement);
-    param.graph = info;
+    const GraphProcessInfo& graph = param.graph;
+    // The pipeline's earlier results go before it detects again.
+    if (param.activated) side->graphResetPipeline(param.number, graph.servesFrame);
     side->beginFrame();
     const bool rotationForward =
         frame.bundle.ContainsKey("device_rotation_forward") && frame.bundle.GetBool("device_rotation_forward");
     const AlgorithmPreProcessConfig pre(frame.detectWidth, frame.detectHeight);
+    bool sideTasks = false;
     int last = -1;
     for (uint32_t i = 0; i < frame.textureCount && i < ProcessInfo::kMaxTextures; ++i) {
         if (frame.textureCount >= 2 && i > 0 && !frame.requirement.hasAlgorithm(kBitSeveralSources)) break;
@@ -253,39 +292,63 @@ void EffectManager::runPipelineDetection(LustrinParams_t& param) {
         rt.preProcess = pre;
         rt.sourceIndex = static_cast<int32_t>(i);
         rt.lastPreparedIndex = last;
+        rt.pipelineIndex = param.number;
+        rt.timestamp = frame.timestamp;
         rt.frameSequence = frame.taskValue;
         rt.orientation = static_cast<int32_t>(frame.orientation);
         rt.rotation = rotationForward ? 0 : 2;
-        side->prepareGraph(info, rt);
+        side->prepareGraph(graph, rt);
         last = static_cast<int>(i);
-        if (info.servesFrame) side->executeGraph(info, rt);
+        if (graph.servesFrame) side->executeGraph(graph, rt);
         VqeRequirement tasks = frame.requirement;
-        if (info.servesFrame) tasks = without(tasks, info.requirement);
-        side->refreshAlgorithm(tasks);
-        if (i == 0 && frame.cpuBuffer && frame.cpuBuffer->data) {
-            side->processWithBuffer(frame.cpuBuffer->data, frame.cpuBuffer->width, frame.cpuBuffer->height,
-                                    static_cast<int32_t>(frame.orientation), frame.cpuBuffer->pixelFormat, frame.bundle,
-                                    1.0f, 1.0f);
+        if (graph.servesFrame) tasks = without(tasks, graph.requirement);
+
+        AlgorithmFrameTask* task = param.taskInUse[i] ? param.tasks[i].get() : nullptr;
+        auto* system = dynamic_cast<AlgorithmSystem*>(side);
+        if (task && system) {
+            // The task's picture: the pre-processed image and the caller's CPU
+            // pixels when the frame has them, else a read-back at the
+            // detection size (the graph's blit image when it made one).
+            task->setParam(static_cast<int32_t>(frame.taskValue), tasks, frame.detectWidth, frame.detectHeight,
+                           task->resultSlot());
+            if (frame.preprocessedImage) task->setPreprocessedImage(frame.preprocessedImage.get());
+            if (i == 0 && frame.cpuBuffer && frame.cpuBuffer->data) {
+                task->setInputImage(frame.cpuBuffer.get());
+            } else {
+                task->setReadBackUtils(utils);
+                task->allocateImageBuffer(static_cast<int32_t>(frame.detectWidth),
+                                          static_cast<int32_t>(frame.detectHeight),
+                                          static_cast<int32_t>(frame.orientation), frame.scaleX, frame.scaleY);
+                if (!(graph.servesFrame && system->copyGraphBlitImage(*task))) {
+                    task->preProcessImageBuffer(src.textureId);
+                    if (device) device->flush();
+                }
+            }
+            side->refreshAlgorithm(tasks);
+            task->doExecute(this, &frame.bundle);
             continue;
         }
-        FrameTaskInfo task;
-        task.frameSequence = frame.taskValue;
-        task.requirement = tasks;
-        task.textureId = src.textureId;
-        task.width = static_cast<int32_t>(pre.width);
-        task.height = static_cast<int32_t>(pre.height);
-        task.orientation = static_cast<int32_t>(frame.orientation);
-        task.relativeWidth = pre.width > 0 ? static_cast<float>(src.width) / static_cast<float>(pre.width) : 1.0f;
-        task.relativeHeight = pre.height > 0 ? static_cast<float>(src.height) / static_cast<float>(pre.height) : 1.0f;
-        task.bundle = &frame.bundle;
-        task.taskId = static_cast<int32_t>(i);
-        task.resultSlot = i == 0 ? 0 : static_cast<int32_t>(i);
-        task.preProcess = pre;
-        task.effect = this;
-        const int ret = side->createFrameTask(task);
+        // An algorithm side without frame tasks of its own runs the job itself.
+        side->refreshAlgorithm(tasks);
+        FrameTaskInfo job;
+        job.frameSequence = frame.taskValue;
+        job.requirement = tasks;
+        job.textureId = src.textureId;
+        job.width = static_cast<int32_t>(pre.width);
+        job.height = static_cast<int32_t>(pre.height);
+        job.orientation = static_cast<int32_t>(frame.orientation);
+        job.relativeWidth = pre.width > 0 ? static_cast<float>(src.width) / static_cast<float>(pre.width) : 1.0f;
+        job.relativeHeight = pre.height > 0 ? static_cast<float>(src.height) / static_cast<float>(pre.height) : 1.0f;
+        job.bundle = &frame.bundle;
+        job.taskId = static_cast<int32_t>(i);
+        job.resultSlot = frame.textureCount == 1 ? -1 : static_cast<int32_t>(i);
+        job.preProcess = pre;
+        job.effect = this;
+        sideTasks = true;
+        const int ret = side->createFrameTask(job);
         if (ret != 0) VQE_LOG(6, "pipeline detection task of source %u failed, ret = %d", i, ret);
     }
-    side->releaseFrameTask();
+    if (sideTasks) side->releaseFrameTask();
     if (param.activated) side->cleanUnusedHandle();
 }
 

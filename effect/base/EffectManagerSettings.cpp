@@ -61,4 +61,23 @@ int EffectManager::getTransitionDuration() {
     return 0;
 }
 
+int EffectManager::getCurrentClipIndex(VQEBaseFeature*) { return 0; }
+
+std::string EffectManager::getMVAlgorithmResultKey(int, const std::string&) { return std::string(); }
+
+void* EffectManager::getAlgorithmResultFromRenderCache(const char*, int) {
+    // The result key comes from the music-video controller; without one
+    // there is nothing to look up.
+    return nullptr;
+}
+
+VQS::LuaFaceInfo* EffectManager::getMVRenderCacheLuaFaceInfo(int) { return nullptr; }
+
+void EffectManager::setLogLevel(int32_t level) { VQEBasic::VQELog::GetSingleton()->setLevel(level); }
+
+double EffectManager::getRecordCurrentTime() {
+    const RecordTimeFunc func = m_recordTimeFunc.load();
+    return func ? func() : 0.0;
+}
+
 }  // namespace VQE

@@ -1,5 +1,6 @@
 #include "effect/base/EffectOperations.h"
 
+#include "effect/base/EffectRemark.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Viewport.h"
 
@@ -68,8 +69,9 @@ int EffectOperations::usePipeline3Buffer(bool) {
     return unavailable("usePipeline3Buffer");
 }
 
-int EffectOperations::getUsePipelineProcessor() {
-    return unavailable("getUsePipelineProcessor");
+bool EffectOperations::getUsePipelineProcessor() {
+    unavailable("getUsePipelineProcessor");
+    return false;
 }
 
 int EffectOperations::cleanPipelineProcessorTask(bool) {
@@ -85,8 +87,9 @@ algorithm_internal_result_st* EffectOperations::getAlgorithmResult(uint64_t) {
     return nullptr;
 }
 
-int EffectOperations::getAlgorithmResultFromRenderCache(const char*, int) {
-    return unavailable("getAlgorithmResultFromRenderCache");
+void* EffectOperations::getAlgorithmResultFromRenderCache(const char*, int) {
+    unavailable("getAlgorithmResultFromRenderCache");
+    return nullptr;
 }
 
 int EffectOperations::setDisplayMetric(int, int) {
@@ -109,8 +112,9 @@ int EffectOperations::getCurrentClipIndex(VQE::VQEBaseFeature*) {
     return unavailable("getCurrentClipIndex");
 }
 
-int EffectOperations::getMVAlgorithmResultKey(int, const std::string&) {
-    return unavailable("getMVAlgorithmResultKey");
+std::string EffectOperations::getMVAlgorithmResultKey(int, const std::string&) {
+    unavailable("getMVAlgorithmResultKey");
+    return std::string();
 }
 
 int EffectOperations::addFeature(const char*, uint64_t*) {
@@ -161,8 +165,9 @@ int EffectOperations::setAmbientDarkStatus(bool) {
     return unavailable("setAmbientDarkStatus");
 }
 
-int EffectOperations::getAmbientDarkStatus() {
-    return unavailable("getAmbientDarkStatus");
+bool EffectOperations::getAmbientDarkStatus() {
+    unavailable("getAmbientDarkStatus");
+    return false;
 }
 
 int EffectOperations::setEffect(std::string&, unsigned int, int, bool, const std::string&, VQEError*) {
@@ -189,16 +194,20 @@ int EffectOperations::getClientState() {
     return unavailable("getClientState");
 }
 
-int EffectOperations::getRemark() {
-    return unavailable("getRemark");
+const vqe_effect_remark_st& EffectOperations::getRemark() const {
+    static const vqe_effect_remark_st kNone{};
+    unavailable("getRemark");
+    return kNone;
 }
 
-int EffectOperations::getRequirment() {
-    return unavailable("getRequirment");
+uint64_t EffectOperations::getRequirment() const {
+    unavailable("getRequirment");
+    return 0;
 }
 
-int EffectOperations::getNewRequirment() {
-    return unavailable("getNewRequirment");
+VqeRequirement EffectOperations::getNewRequirment() const {
+    unavailable("getNewRequirment");
+    return VqeRequirement();
 }
 
 int EffectOperations::setAlgorithmChangeMsg(int, bool) {
@@ -321,8 +330,9 @@ int EffectOperations::setEffectTimeDomain(double, double) {
     return unavailable("setEffectTimeDomain");
 }
 
-int EffectOperations::getEffectEndTime() {
-    return unavailable("getEffectEndTime");
+double EffectOperations::getEffectEndTime() const {
+    unavailable("getEffectEndTime");
+    return 0.0;
 }
 
 int EffectOperations::processTexture(unsigned int, void*, unsigned int, void*, double, VQE::ProcessInfo*) {
@@ -537,8 +547,9 @@ int EffectOperations::setAudioMuteState(bool) {
     return unavailable("setAudioMuteState");
 }
 
-int EffectOperations::getAudioMuteState() {
-    return unavailable("getAudioMuteState");
+bool EffectOperations::getAudioMuteState() {
+    unavailable("getAudioMuteState");
+    return false;
 }
 
 int EffectOperations::processIMU(double*, int, double*, int, double*, int, double) {
@@ -589,12 +600,14 @@ int EffectOperations::getAlgorithmExecuteTime(const std::bitset<128>&) {
     return unavailable("getAlgorithmExecuteTime");
 }
 
-int EffectOperations::getFramePerSecond() {
-    return unavailable("getFramePerSecond");
+float EffectOperations::getFramePerSecond() {
+    unavailable("getFramePerSecond");
+    return 0.0f;
 }
 
-int EffectOperations::getRenderManager() {
-    return unavailable("getRenderManager");
+RenderManager* EffectOperations::getRenderManager() {
+    unavailable("getRenderManager");
+    return nullptr;
 }
 
 
@@ -619,16 +632,18 @@ int EffectOperations::setTeethParam(float) {
 // Audio reversal is not part of this engine; the call is accepted.
 int EffectOperations::reverseAudioWav(const char*, const char*, int) { return 0; }
 
-int EffectOperations::getDeltaTime() {
-    return unavailable("getDeltaTime");
+double EffectOperations::getDeltaTime() const {
+    unavailable("getDeltaTime");
+    return 0.0;
 }
 
 int EffectOperations::getCameraPosition() {
     return unavailable("getCameraPosition");
 }
 
-int EffectOperations::getInputAspectRatio() {
-    return unavailable("getInputAspectRatio");
+double EffectOperations::getInputAspectRatio() const {
+    unavailable("getInputAspectRatio");
+    return 0.0;
 }
 
 int EffectOperations::getOrientation() {
@@ -648,28 +663,31 @@ SegMaskInfo* EffectOperations::getRenderCacheSegMaskInfo(const std::string&) {
     return nullptr;
 }
 
-int EffectOperations::getMVRenderCacheLuaFaceInfo(int) {
-    return unavailable("getMVRenderCacheLuaFaceInfo");
+VQS::LuaFaceInfo* EffectOperations::getMVRenderCacheLuaFaceInfo(int) {
+    unavailable("getMVRenderCacheLuaFaceInfo");
+    return nullptr;
 }
 
-int EffectOperations::getPlatform() {
-    return unavailable("getPlatform");
+const char* EffectOperations::getPlatform() const {
+    unavailable("getPlatform");
+    return "";
 }
 
 int EffectOperations::startMonitor() {
     return unavailable("startMonitor");
 }
 
-int EffectOperations::getMonitorContent() {
-    return unavailable("getMonitorContent");
+const char* EffectOperations::getMonitorContent() {
+    unavailable("getMonitorContent");
+    return "";
 }
 
 int EffectOperations::stopMonitor() {
     return unavailable("stopMonitor");
 }
 
-int EffectOperations::setLogLevel(int32_t) {
-    return unavailable("setLogLevel");
+void EffectOperations::setLogLevel(int32_t) {
+    unavailable("setLogLevel");
 }
 
 int EffectOperations::swapDetectDataDec() {
@@ -684,8 +702,9 @@ int EffectOperations::swapDetectDataTest() {
     return unavailable("swapDetectDataTest");
 }
 
-int EffectOperations::getAlgorithmSystem() {
-    return unavailable("getAlgorithmSystem");
+AlgorithmSystemInterface* EffectOperations::getAlgorithmSystem() {
+    unavailable("getAlgorithmSystem");
+    return nullptr;
 }
 
 int EffectOperations::setAlgorithmExtParam(VqeAlgorithmArrayExtParam*) {
@@ -700,16 +719,18 @@ int EffectOperations::getTransitionDuration() {
     return unavailable("getTransitionDuration");
 }
 
-int EffectOperations::getMaleMakeupState() {
-    return unavailable("getMaleMakeupState");
+bool EffectOperations::getMaleMakeupState() {
+    unavailable("getMaleMakeupState");
+    return false;
 }
 
 int EffectOperations::getMaxTextureUnits() {
     return unavailable("getMaxTextureUnits");
 }
 
-int EffectOperations::getPictureEditAppMode() {
-    return unavailable("getPictureEditAppMode");
+bool EffectOperations::getPictureEditAppMode() {
+    unavailable("getPictureEditAppMode");
+    return false;
 }
 
 int EffectOperations::captureTexture2Bitmap(const std::string&, VRC::Texture*, VRC::Viewport) {
@@ -720,8 +741,9 @@ int EffectOperations::captureBitmap(void*, const std::string&, const std::string
     return unavailable("captureBitmap");
 }
 
-int EffectOperations::get_double_view_rect() {
-    return unavailable("get_double_view_rect");
+void EffectOperations::get_double_view_rect(float rect[4]) const {
+    unavailable("get_double_view_rect");
+    for (int i = 0; i < 4; ++i) rect[i] = 0.0f;
 }
 
 int EffectOperations::setExternalModelnames(const std::vector<std::string>&, const std::vector<std::vector<std::string>>&) {
@@ -732,8 +754,9 @@ int EffectOperations::setExternalModelnamesWithPriority(const std::vector<std::s
     return unavailable("setExternalModelnamesWithPriority");
 }
 
-int EffectOperations::getRecordCurrentTime() {
-    return unavailable("getRecordCurrentTime");
+double EffectOperations::getRecordCurrentTime() {
+    unavailable("getRecordCurrentTime");
+    return 0.0;
 }
 
 int EffectOperations::reportStickerStaticEvents(const std::string&) {
@@ -752,7 +775,8 @@ int EffectOperations::setDefaultMakeupSegmentation(bool) {
     return unavailable("setDefaultMakeupSegmentation");
 }
 
-int EffectOperations::isDefaultMakeupSegmentation() {
-    return unavailable("isDefaultMakeupSegmentation");
+bool EffectOperations::isDefaultMakeupSegmentation() {
+    unavailable("isDefaultMakeupSegmentation");
+    return false;
 }
 }  // namespace VQE

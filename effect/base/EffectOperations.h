@@ -1,9 +1,10 @@
 #pragma once
 // The operations the public C functions call on an effect instance, one per
-// exported entry point.  Every operation answers a result code: 0 success or
-// a negative code.  The base answers -9 ("not initialised") with a log line
-// for each one; the effect manager overrides the operations whose subsystem
-// it has.  Operations that a chain node or a queued request also reaches
+// exported entry point.  Operations that act answer a result code (0 success
+// or a negative code); queries answer their value (text, number, record or
+// pointer).  The base logs for each one and answers -9 ("not initialised"),
+// or for a query the empty value (0, null, empty text, a zero record); the
+// effect manager overrides the operations whose subsystem it has.  Operations that a chain node or a queued request also reaches
 // (feature-table hooks, time stamp, scene-engine choices, built-in resource
 // setters, attachFeature) are declared once, on EffectInterface and
 // AsynMsgTarget, and not repeated here.
@@ -26,6 +27,9 @@ namespace VRC {
 class Texture;
 class Viewport;
 }  // namespace VRC
+namespace VQS {
+class LuaFaceInfo;
+}
 
 // The public C brush records, passed through unread.
 struct vqe_brush2d_param_st;
@@ -34,8 +38,11 @@ struct vqe_brush2d_redo_undo_st;
 namespace VQE {
 
 class SegMaskInfo;
+class AlgorithmSystemInterface;
+class RenderManager;
 class VQEBaseFeature;
 struct ProcessInfo;
+struct vqe_effect_remark_st;
 struct vqe_base_effect_info_st;
 struct vqe_src_texture_st;
 struct vqe_algorithm_param_st;
@@ -61,18 +68,19 @@ public:
     virtual int setRenderApi(int32_t a0);
     virtual int usePipelineProcessor(bool a0);
     virtual int usePipeline3Buffer(bool a0);
-    virtual int getUsePipelineProcessor();
+    virtual bool getUsePipelineProcessor();
     virtual int cleanPipelineProcessorTask(bool a0);
     virtual int setGLFence(bool a0);
     // The internal result record of the requirement bits (low 64 bits), or null.
     virtual algorithm_internal_result_st* getAlgorithmResult(uint64_t a0);
-    virtual int getAlgorithmResultFromRenderCache(const char* a0, int a1);
+    // The render cache's general data under the music-video result key, or null.
+    virtual void* getAlgorithmResultFromRenderCache(const char* a0, int a1);
     virtual int setDisplayMetric(int a0, int a1);
     virtual int setDeviceOrientation(int32_t a0);
     virtual int setFrameDeviceOrientation(int32_t a0);
     virtual int setCameraDevicePostion(int32_t a0);
     virtual int getCurrentClipIndex(VQE::VQEBaseFeature* a0);
-    virtual int getMVAlgorithmResultKey(int a0, const std::string& a1);
+    virtual std::string getMVAlgorithmResultKey(int a0, const std::string& a1);
     virtual int addFeature(const char* a0, uint64_t* a1);
     virtual int getFeature(const char* a0, uint64_t* a1);
     virtual int detachFeature(uint64_t a0);
@@ -86,16 +94,18 @@ public:
     virtual int setColorFilterWithIntensityV3(uint64_t a0, const std::string& a1, const std::string& a2, float a3, float a4, float a5, bool a6);
     virtual int getColorFilterIntensityV3(uint64_t a0, const std::string& a1, float* a2);
     virtual int setAmbientDarkStatus(bool a0);
-    virtual int getAmbientDarkStatus();
+    virtual bool getAmbientDarkStatus();
     virtual int setEffect(std::string& a0, unsigned int a1, int a2, bool a3, const std::string& a4, VQEError* a5);
     virtual int setEffect(const char* a0, bool a1, VQEError* a2);
     virtual int updateEffect(float a0);
     virtual int updateIntensity(int a0, float a1);
     virtual int setClientState(int32_t a0);
     virtual int getClientState();
-    virtual int getRemark();
-    virtual int getRequirment();
-    virtual int getNewRequirment();
+    // The summary of the loaded effect (an all-zero record when there is none).
+    virtual const vqe_effect_remark_st& getRemark() const;
+    // The low 64 bits of the requirement in force.
+    virtual uint64_t getRequirment() const;
+    virtual VqeRequirement getNewRequirment() const;
     virtual int setAlgorithmChangeMsg(int a0, bool a1);
     virtual int getAlgorithmChangeMsg(int a0);
     virtual int getFaceDetectResult(vqe_base_effect_info_st* a0);
@@ -126,7 +136,7 @@ public:
     virtual int getAlgorithmReplayMode();
     virtual int loadAlgorithm(VqeRequirement a0);
     virtual int setEffectTimeDomain(double a0, double a1);
-    virtual int getEffectEndTime();
+    virtual double getEffectEndTime() const;
     virtual int processTexture(unsigned int a0, void* a1, unsigned int a2, void* a3, double a4, VQE::ProcessInfo* a5);
     virtual int processTexture(unsigned int a0, void* a1, unsigned int a2, void* a3, int32_t a4, vqe_base_effect_info_st* a5);
     virtual int setMaxMemCache(unsigned int a0);
@@ -180,7 +190,7 @@ public:
     virtual int onPause(int a0);
     virtual int onResume(int a0);
     virtual int setAudioMuteState(bool a0);
-    virtual int getAudioMuteState();
+    virtual bool getAudioMuteState();
     virtual int processIMU(double* a0, int a1, double* a2, int a3, double* a4, int a5, double a6);
     virtual int processAcc(double a0, double a1, double a2, double a3);
     virtual int processGry(double a0, double a1, double a2, double a3);
@@ -193,46 +203,52 @@ public:
     virtual int processTouchDownEvent();
     virtual int processTouchUpEvent();
     virtual int getAlgorithmExecuteTime(const std::bitset<128>& a0);
-    virtual int getFramePerSecond();
-    virtual int getRenderManager();
+    virtual float getFramePerSecond();
+    virtual RenderManager* getRenderManager();
     virtual int setTeethParam(float a0);
     virtual int reverseAudioWav(const char* a0, const char* a1, int a2);
-    virtual int getDeltaTime();
+    // Seconds since the previous frame.
+    virtual double getDeltaTime() const;
     virtual int getCameraPosition();
-    virtual int getInputAspectRatio();
+    // Display height over width (0 without a display size).
+    virtual double getInputAspectRatio() const;
     virtual int getOrientation();
     virtual int getFrameOrientation();
     // Writes at most a2 bytes (text and terminator) into a1.
     virtual int getResourceTag(const char* a0, char* a1, size_t a2);
     // The valid segmentation-mask record under the name, or null.
     virtual SegMaskInfo* getRenderCacheSegMaskInfo(const std::string& a0);
-    virtual int getMVRenderCacheLuaFaceInfo(int a0);
-    virtual int getPlatform();
+    virtual VQS::LuaFaceInfo* getMVRenderCacheLuaFaceInfo(int a0);
+    virtual const char* getPlatform() const;
     virtual int startMonitor();
-    virtual int getMonitorContent();
+    // The monitor text, owned by the instance and valid until the next call.
+    virtual const char* getMonitorContent();
     virtual int stopMonitor();
-    virtual int setLogLevel(int32_t a0);
+    // Sets the process-wide logger's threshold.
+    virtual void setLogLevel(int32_t a0);
     virtual int swapDetectDataDec();
     virtual int swapDetectDataAdd();
     virtual int swapDetectDataTest();
-    virtual int getAlgorithmSystem();
+    virtual AlgorithmSystemInterface* getAlgorithmSystem();
     virtual int setAlgorithmExtParam(VqeAlgorithmArrayExtParam* a0);
     virtual int setWyColorSpace(int a0);
     virtual int getTransitionDuration();
-    virtual int getMaleMakeupState();
+    virtual bool getMaleMakeupState();
     virtual int getMaxTextureUnits();
-    virtual int getPictureEditAppMode();
+    virtual bool getPictureEditAppMode();
     virtual int captureTexture2Bitmap(const std::string& a0, VRC::Texture* a1, VRC::Viewport a2);
     virtual int captureBitmap(void* a0, const std::string& a1, const std::string& a2);
-    virtual int get_double_view_rect();
+    // Left, top, right, bottom of the split view.
+    virtual void get_double_view_rect(float rect[4]) const;
     virtual int setExternalModelnames(const std::vector<std::string>& a0, const std::vector<std::vector<std::string>>& a1);
     virtual int setExternalModelnamesWithPriority(const std::vector<std::string>& a0, const std::vector<std::vector<std::string>>& a1, const std::vector<int>& a2);
-    virtual int getRecordCurrentTime();
+    // The app's record-time callback's value (0 without one).
+    virtual double getRecordCurrentTime();
     virtual int reportStickerStaticEvents(const std::string& a0);
     virtual int reportStickerEventOrders(const std::string& a0);
     virtual int reportStickerEvent(const std::string& a0, const std::string& a1);
     virtual int setDefaultMakeupSegmentation(bool a0);
-    virtual int isDefaultMakeupSegmentation();
+    virtual bool isDefaultMakeupSegmentation();
 protected:
     // The answer of an operation whose subsystem this instance does not have.
     static int unavailable(const char* operation);

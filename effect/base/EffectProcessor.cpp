@@ -2,6 +2,8 @@
 
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
+#include "effect/base/RenderUtils.h"
+#include "effect/effect_framework/protocol/VQEFilter.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderDevice.h"
@@ -20,10 +22,13 @@ LustrinParams_t* EffectProcessor::LustrinParamManager::createParam(int number,
     param->effectManager = info.effectManager;
     param->algorithmManager = info.algorithmManager;
     param->number = number;
+    for (auto& task : param->tasks) task = new AlgorithmFrameTask(&param->info.bundle);
     return param;
 }
 
 // ---------------------------------------------------------------- detection stage
+
+EffectProcessor::StageFuncAlgorithm::StageFuncAlgorithm(PipeFifo* finished) : StageFuncBase(finished) {}
 
 EffectProcessor::StageFuncAlgorithm::~StageFuncAlgorithm() {
     if (!m_engine) return;
@@ -37,9 +42,15 @@ std::function<void()> EffectProcessor::StageFuncAlgorithm::createExecutable(Exec
     return [this, executor, number, param] { process(executor, number, param); };
 }
 
+void EffectProcessor::StageFuncAlgorithm::releaseUtils() { m_utils.reset(); }
+
 void EffectProcessor::StageFuncAlgorithm::onStageThreadExit() {
+    if (!m_engine || !m_engine->getRenderDevice()) return;
+    VRC::RenderDevice* device = m_engine->getRenderDevice();
+    // The utilities' GL objects live in the shared context: freed while it is current.
+    if (m_utils && device->makeShareContextCurrent()) releaseUtils();
     // The shared context must not stay current on a thread that is gone.
-    if (m_engine && m_engine->getRenderDevice()) m_engine->getRenderDevice()->doneShareContextCurrent();
+    device->doneShareContextCurrent();
 }
 
 void EffectProcessor::StageFuncAlgorithm::deliverWithoutDetection(Executor* executor, int number,
@@ -71,6 +82,7 @@ void EffectProcessor::StageFuncAlgorithm::process(Executor* executor, int number
     m_engine = engine;
     const bool glFix = manager && manager->enableGLfFixTest();
     if (glFix && param->stop) {
+        releaseUtils();
         device->clearFbo();
         if (VRC::TextureManager* textures = engine->getTextureManager()) textures->clear();
         if (VRC::ProgramManager* programs = engine->getProgramManager()) programs->clear();
@@ -81,7 +93,9 @@ void EffectProcessor::StageFuncAlgorithm::process(Executor* executor, int number
         VQE_LOG(8, "pipeline process StageFuncAlgorithm process end");
         return;
     }
-    if (manager) manager->runPipelineDetection(*param);
+    if (m_utils && m_utils->getRenderEngine() != engine) releaseUtils();
+    if (!m_utils) m_utils = std::make_unique<RenderUtils>(engine);
+    if (manager) manager->runPipelineDetection(*param, m_utils.get(), device);
     if (!glFix) device->clearFbo();
     ProcessInfo& frame = param->info;
     if (frame.replaceTextureId != 0) frame.textures[0].textureId = static_cast<uint32_t>(frame.replaceTextureId);

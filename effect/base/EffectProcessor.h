@@ -29,6 +29,8 @@ class RenderEngine;
 
 namespace VQE {
 
+class RenderUtils;
+
 class EffectProcessorInterface {
 public:
     virtual int process(const ProcessInfo& frame) = 0;
@@ -56,7 +58,7 @@ public:
     // The detection stage on the algorithm render engine's shared context.
     class StageFuncAlgorithm : public StageFuncBase {
     public:
-        explicit StageFuncAlgorithm(PipeFifo* finished) : StageFuncBase(finished) {}
+        explicit StageFuncAlgorithm(PipeFifo* finished);
         ~StageFuncAlgorithm() override;
         std::function<void()> createExecutable(Executor* executor, int number, void* ptr,
                                                LustrinParams_t* param) override;
@@ -65,8 +67,12 @@ public:
 
     private:
         void deliverWithoutDetection(Executor* executor, int number, LustrinParams_t* param);
+        // Made and destroyed on the stage thread with the shared context current.
+        void releaseUtils();
         VRC::RenderEngine* m_engine = nullptr;
         RenderManager* m_renderManager = nullptr;
+        // The read-back of the frame tasks on the stage's own engine.
+        std::unique_ptr<RenderUtils> m_utils;
     };
 
     // Makes the stage from the finished queue (default: StageFuncAlgorithm).

@@ -1,8 +1,11 @@
 #include "effect/base/PipelineExecutor.h"
 
+#include <algorithm>
+
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEContext.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderDevice.h"
 
@@ -88,12 +91,21 @@ void Executor::execute(const ProcessInfo& frame) {
     bundle.SetBool("force_draw", frame.forceDraw);
     bundle.SetHandle("resource_dir", frame.resourceDir);
     p->info.frameWord = 0;
+    prepareTasks(*p);
     if (p->renderManager) {
         if (VRC::RenderEngine* engine = p->renderManager->getAlgorithmRenderEngine()) {
             if (VRC::RenderDevice* device = engine->getRenderDevice()) device->createSharedContext();
         }
     }
-    p->activated = p->algorithmSystem && p->algorithmSystem->graphActivated();
+    // The graph's request is the pipeline's own: built here, with the frame,
+    // so the stage never reads a request a later frame replaced.
+    p->graph = GraphProcessInfo();
+    p->activated = false;
+    if (AlgorithmSystemInterface* side = p->algorithmSystem) {
+        if (m_effectManager) side->setGraphExtParam(m_effectManager->getAlgorithmExtParam());
+        p->graph = side->getProcessInfo(p->info.requirement);
+        p->activated = side->graphActivated();
+    }
     m_pipelines[static_cast<size_t>(number)]->run = m_stage->createExecutable(this, number, p, p);
     if (!m_stageStarted) {
         // No stage thread: the frame is handed back without detection.
@@ -102,6 +114,28 @@ void Executor::execute(const ProcessInfo& frame) {
         return;
     }
     m_waiting->push(number);
+}
+
+void Executor::prepareTasks(LustrinParams_t& p) {
+    for (uint32_t i = 0; i < ProcessInfo::kMaxTextures; ++i) {
+        p.taskInUse[i] = false;
+        if (p.tasks[i]) p.tasks[i]->rebind(&p.info.bundle);
+    }
+    // Only the framework's own algorithm system runs frame tasks; another
+    // algorithm side runs the frame's detection jobs itself.
+    auto* system = dynamic_cast<AlgorithmSystem*>(p.algorithmSystem);
+    if (!system) return;
+    const ProcessInfo& frame = p.info;
+    const uint32_t count = std::min(frame.textureCount, ProcessInfo::kMaxTextures);
+    for (uint32_t i = 0; i < count; ++i) {
+        AlgorithmFrameTask* task = p.tasks[i].get();
+        if (!task) continue;
+        task->setAlgorithmSystem(system);
+        task->setParam(static_cast<int32_t>(frame.taskValue), frame.requirement, frame.detectWidth,
+                       frame.detectHeight, count == 1 ? -1 : static_cast<int32_t>(i));
+        task->setPipeline(true);
+        p.taskInUse[i] = true;
+    }
 }
 
 void Executor::stop() {

@@ -20,6 +20,7 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/Fifo.h"
 #include "effect/base/ProcessInfo.h"
+#include "effect/effect_framework/algorithm/AlgorithmFrameTask.h"
 #include "render_core/util/async/worker/SimpleThread.h"
 
 namespace VQE {
@@ -49,7 +50,12 @@ struct LustrinParams_t {
     ProcessInfo info;
     int number = -1;
     bool stop = false;
-    // The graph's answer for the frame's requirement (made by the stage).
+    // The pipeline's own detection tasks, one per source texture: their
+    // results stay with the pipeline's bundle until it is reused.
+    LustrinEngine::SharePtr<AlgorithmFrameTask> tasks[ProcessInfo::kMaxTextures];
+    bool taskInUse[ProcessInfo::kMaxTextures] = {false, false};
+    // The graph's request for the frame (built on the frame thread when the
+    // frame is queued).
     GraphProcessInfo graph;
     // Whether the graph path was active when the frame was queued.
     bool activated = false;
@@ -130,6 +136,8 @@ public:
 private:
     void stageThread();
     int takePipeline();
+    // Readies the pipeline's detection tasks for the frame just copied in.
+    void prepareTasks(LustrinParams_t& param);
 
     std::vector<std::unique_ptr<Pipeline>> m_pipelines;
     std::unique_ptr<PipeFifo> m_waiting;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "effect/base/CpuImageBuffer.h"
 #include "effect/base/EffectManager.h"
@@ -20,6 +21,9 @@ class Fence;
 
 namespace VQE {
 
+// CPU copies of the frame's auxiliary video sources ("video_scaled_src_<i>").
+using VideoSourceCopies = std::vector<LustrinEngine::SharePtr<CpuImageBuffer>>;
+
 struct ProcessInfo {
     static constexpr uint32_t kMaxTextures = 2;
 
@@ -27,6 +31,9 @@ struct ProcessInfo {
     std::shared_ptr<void> owner;  // keeps caller-side data of the frame alive (none by default)
     LustrinEngine::SharePtr<CpuImageBuffer> cpuBuffer;
     std::shared_ptr<PreProcessor> preProcessor;
+    // The image the frame's pre-processing made for the detectors that read
+    // a pre-processed picture (none when the frame has none).
+    LustrinEngine::SharePtr<CpuImageBuffer> preprocessedImage;
     std::shared_ptr<VRC::Fence> fence;
     uint32_t textureCount = 0;
     int32_t replaceTextureId = 0;
@@ -40,7 +47,8 @@ struct ProcessInfo {
     bool forceDraw = false;
     bool reset = false;
     void* resourceDir = nullptr;
-    std::shared_ptr<void> videoSources;
+    // The frame bundle's "video_scaled_src_<i>" handles point into these.
+    std::shared_ptr<const VideoSourceCopies> videoSources;
     VRC::CBundle bundle;
     uint64_t frameWord = 0;
     uint32_t taskValue = 0;

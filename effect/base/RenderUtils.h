@@ -35,6 +35,7 @@ public:
     RenderUtils& operator=(const RenderUtils&) = delete;
 
     void setRenderEngine(VRC::RenderEngine* engine) { m_engine = engine; }
+    VRC::RenderEngine* getRenderEngine() const { return m_engine; }
 
     // Draws the GL texture `textureId` scaled into a target of the viewport's
     // size (read it back with getTexBuffer).  0, or ERROR_WRAP_TEXTURE.

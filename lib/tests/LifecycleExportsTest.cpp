@@ -22,6 +22,7 @@ TEST(LibraryExports, LifecycleMessageAndFeatureHandleCallsAreExported) {
         "vqe_effect_init_with_gpdevice", "vqe_effect_init_with_resource_finder_and_gpdevice",
         "vqe_effect_use_lustrin_builtin", "vqe_effect_ai_set_image_mode", "vqe_lustrin_ar_update_frame",
         "vqe_lustrin_ar_inject_session", "vqe_preview_debugger_set_ip", "vqe_effect_set_external_FaceMakeup_Opacity",
+        "vqe_effect_get_remark", "vqe_effect_set_get_time_func",
     };
     for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     dlclose(lib);

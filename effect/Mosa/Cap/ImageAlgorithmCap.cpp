@@ -193,7 +193,7 @@ int ImageAlgorithmCap::init(const std::string& modelDir, VQS::VqeEventSystem* ev
         if (m_effectManager) {
             config.cacheDir = m_effectManager->getCacheDir();
             config.useEngine = m_effectManager->getUseLustrin();
-            config.usePipelineProcessor = m_effectManager->getUsePipelineProcessor() == 1;
+            config.usePipelineProcessor = m_effectManager->getUsePipelineProcessor();
         }
         // Still images: the graph keeps no live-frame handles of its own.
         config.imageMode = true;

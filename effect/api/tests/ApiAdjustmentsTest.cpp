@@ -3,6 +3,7 @@
 // the C interface on an initialised instance (no drawing).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +89,40 @@ TEST_F(ApiAdjustments, CapturedImagesAndFlushMode) {
     EXPECT_FLOAT_EQ(rect[0], 0.1f);
     EXPECT_FLOAT_EQ(rect[1], 0.2f);
     vqe_effect_set_double_view_rect(nullptr, 0, 0, 1, 1);
+}
+
+TEST_F(ApiAdjustments, RemarkIsTheInstancesOwnRecordAsPlainBytes) {
+    EXPECT_EQ(vqe_effect_get_remark(nullptr), nullptr);
+    EXPECT_EQ(vqe_effect_get_remark(api_test::neverUsedHandle()), nullptr);
+    VqeRequirement wanted;
+    wanted.algorithmReq.set(0);   // face: remark byte 4
+    wanted.algorithmReq.set(11);  // skeleton: remark byte 10
+    manager().setExternalAlgorithm(wanted);
+    manager().applyDeferredRequirements();
+    manager().updateRemark();
+    const vqe_effect_remark_t* remark = vqe_effect_get_remark(handle);
+    ASSERT_NE(remark, nullptr);
+    EXPECT_EQ(remark->bytes[4], 1);
+    EXPECT_EQ(remark->bytes[10], 1);
+    EXPECT_EQ(remark->bytes[5], 0);  // portrait matting was not asked for
+    EXPECT_EQ(std::memcmp(remark->bytes, manager().getRemark().bytes, sizeof(remark->bytes)), 0);
+    // The same record on every call: the caller may keep the pointer.
+    EXPECT_EQ(vqe_effect_get_remark(handle), remark);
+}
+
+double fixedRecordClock() { return 12.5; }
+
+TEST_F(ApiAdjustments, RecordTimeComesFromTheAppsClock) {
+    EXPECT_EQ(manager().getRecordCurrentTime(), 0.0);
+    vqe_effect_set_get_time_func(handle, &fixedRecordClock);
+    VQE::EffectOperations& ops = manager();
+    EXPECT_EQ(ops.getRecordCurrentTime(), 12.5);
+    // Null and unknown handles change nothing.
+    vqe_effect_set_get_time_func(nullptr, nullptr);
+    vqe_effect_set_get_time_func(api_test::neverUsedHandle(), nullptr);
+    EXPECT_EQ(ops.getRecordCurrentTime(), 12.5);
+    vqe_effect_set_get_time_func(handle, nullptr);
+    EXPECT_EQ(ops.getRecordCurrentTime(), 0.0);
 }
 
 TEST_F(ApiAdjustments, GlClearAnswersAsABooleanAndReachesTheRenderManager) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "effect/base/VQEContext.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvents.h"
+#include "foundation/log/VQELog.h"
 
 namespace {
 
@@ -368,8 +370,8 @@ TEST(EffectFanOut, ReachesEveryLiveInstanceOnce) {
 TEST_F(EffectManagerTest, OperationTableAnswersNotInitialisedForMissingSubsystems) {
     VQE::EffectOperations& ops = *manager;
     // Subsystems this instance does not have: -9, never 0.
-    EXPECT_EQ(ops.getFramePerSecond(), -9);
     EXPECT_EQ(ops.getFaceDetectResult(nullptr), -9);
+    EXPECT_EQ(ops.getRTTextureFlag(), -9);  // no render manager before init
     EXPECT_EQ(ops.onPause(1), 0) << "pause is live: before init it only records the flag";
     // Live operations reach the manager through the table (the composer ones
     // refuse an instance without render manager with -1).
@@ -389,6 +391,86 @@ TEST_F(EffectManagerTest, OperationTableAnswersNotInitialisedForMissingSubsystem
     EXPECT_EQ(ops.getAlgorithmSize(nullptr, &h), -5);
     EXPECT_EQ(ops.setAlgorithmReplayMode(1, "x"), -1);  // no algorithm side yet
     EXPECT_EQ(ops.algorithmMultiTexture(nullptr, 1u, nullptr), -47);
+}
+
+TEST_F(EffectManagerTest, OperationTableAnswersEachOperationsOwnResult) {
+    ASSERT_EQ(initManager(), 0);
+    VQE::EffectOperations& ops = *manager;
+    manager->setDisplayMetric(720, 1280);
+    manager->set_double_view_rect(0.1f, 0.2f, 0.5f, 0.5f);
+
+    // Queries answer their value, not a code.
+    EXPECT_NEAR(ops.getInputAspectRatio(), 1280.0 / 720.0, 1e-9);
+    EXPECT_NE(ops.getRenderManager(), nullptr);
+    EXPECT_EQ(ops.getRenderManager(), manager->renderManager());
+    EXPECT_NE(ops.getAlgorithmSystem(), nullptr);
+    EXPECT_EQ(ops.getAlgorithmSystem(), manager->algorithmSystem());
+    EXPECT_STREQ(ops.getPlatform(), "IOS");
+    EXPECT_EQ(ops.getFramePerSecond(), 0.0f);  // no frame timed yet
+    EXPECT_STREQ(ops.getMonitorContent(), "");  // nothing recorded yet
+    EXPECT_EQ(&ops.getRemark(), &manager->getRemark());
+    EXPECT_EQ(ops.getDeltaTime(), 0.0);
+    EXPECT_EQ(ops.getEffectEndTime(), -1.0);
+    EXPECT_EQ(ops.getRecordCurrentTime(), 0.0);
+    EXPECT_EQ(ops.getRequirment(), manager->getRequirment());
+    EXPECT_EQ(ops.getNewRequirment(), manager->getNewRequirment());
+    float rect[4] = {};
+    ops.get_double_view_rect(rect);
+    EXPECT_FLOAT_EQ(rect[0], 0.1f);
+    EXPECT_FLOAT_EQ(rect[1], 0.2f);
+    EXPECT_FLOAT_EQ(rect[2], 0.6f);
+    EXPECT_FLOAT_EQ(rect[3], 0.7f);
+    // The log threshold is process-wide.
+    const int level = VQEBasic::VQELog::GetSingleton()->getLevel();
+    ops.setLogLevel(3);
+    EXPECT_EQ(VQEBasic::VQELog::GetSingleton()->getLevel(), 3);
+    ops.setLogLevel(level);
+    // Music-video reads without a music-video controller: 0, empty or null.
+    EXPECT_EQ(ops.getCurrentClipIndex(nullptr), 0);
+    EXPECT_EQ(ops.getMVAlgorithmResultKey(1, "faceDetect"), "");
+    EXPECT_EQ(ops.getAlgorithmResultFromRenderCache("faceDetect", 1), nullptr);
+    EXPECT_EQ(ops.getMVRenderCacheLuaFaceInfo(1), nullptr);
+    // Stored switches answer as booleans.
+    manager->setMaleMakeupState(true);
+    ops.setAmbientDarkStatus(true);
+    ops.setAudioMuteState(true);
+    ops.setDefaultMakeupSegmentation(true);
+    EXPECT_TRUE(ops.getMaleMakeupState());
+    EXPECT_TRUE(ops.getAmbientDarkStatus());
+    EXPECT_TRUE(ops.getAudioMuteState());
+    EXPECT_TRUE(ops.isDefaultMakeupSegmentation());
+    EXPECT_FALSE(ops.getUsePipelineProcessor());
+    EXPECT_FALSE(ops.getPictureEditAppMode());
+
+    // Operations with a fixed or stored answer reach the manager, never -9.
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int expected;
+    };
+    const Case cases[] = {
+        {"setTexCachePath", [&] { return ops.setTexCachePath("/tmp"); }, -1},
+        {"setTexCacheMaxMemSize", [&] { return ops.setTexCacheMaxMemSize(1); }, -1},
+        {"setTexCacheMaxCacheSize", [&] { return ops.setTexCacheMaxCacheSize(1); }, -1},
+        {"setTexCachePreloadNum", [&] { return ops.setTexCachePreloadNum(1); }, -1},
+        {"getTexCacheTotalMemSize", [&] { return ops.getTexCacheTotalMemSize(); }, 0},
+        {"getTexCacheTotalCacheSize", [&] { return ops.getTexCacheTotalCacheSize(); }, 0},
+        {"getTexCachePreloadNum", [&] { return ops.getTexCachePreloadNum(); }, 0},
+        {"reverseAudioWav", [&] { return ops.reverseAudioWav("a", "b", 1); }, 0},
+        {"updateEffect", [&] { return ops.updateEffect(0.5f); }, -1},
+        {"updateIntensity", [&] { return ops.updateIntensity(1, 0.5f); }, -1},
+        {"getMaxTextureUnits", [&] { return ops.getMaxTextureUnits(); }, 8},
+        {"getTransitionDuration", [&] { return ops.getTransitionDuration(); }, 0},
+        {"setMaleMakeupState", [&] { return manager->setMaleMakeupState(true); }, 0},
+        {"setAmbientDarkStatus", [&] { return ops.setAmbientDarkStatus(true); }, 0},
+        {"usePipeline3Buffer", [&] { return ops.usePipeline3Buffer(false); }, 0},
+        {"setDisplayMetric", [&] { return ops.setDisplayMetric(720, 1280); }, 0},
+        {"getOrientation", [&] { return ops.getOrientation(); }, 0},
+        {"setRTTextureFlag/get", [&] { return ops.setRTTextureFlag(true) * 10 + ops.getRTTextureFlag(); }, 1},
+        {"startMonitor", [&] { return ops.startMonitor(); }, 0},
+        {"stopMonitor", [&] { return ops.stopMonitor(); }, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
 }
 
 TEST_F(EffectManagerTest, ColourSpaceMapping) {

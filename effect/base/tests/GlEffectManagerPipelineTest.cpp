@@ -11,8 +11,11 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/EffectProcessor.h"
 #include "effect/base/RenderManager.h"
@@ -35,6 +38,21 @@ struct PipelineLog {
     std::vector<std::array<unsigned char, 4>> sampled;
     std::vector<int64_t> sequences;
     int refreshes = 0;
+    // The graph's requests (built with each frame) and preparations (on the stage).
+    struct Request {
+        std::thread::id thread;
+        VqeRequirement requirement;
+    };
+    struct Preparation {
+        std::thread::id thread;
+        VqeRequirement requirement;
+        int32_t pipeline = -1;
+        int64_t sequence = 0;
+    };
+    std::vector<Request> requests;
+    std::vector<Preparation> preparations;
+    std::vector<std::pair<int32_t, bool>> resets;
+    bool activated = false;
 };
 
 class SamplingSide : public em_test::RecordingSide {
@@ -46,6 +64,33 @@ public:
         std::lock_guard<std::mutex> lock(m_log->mutex);
         ++m_log->refreshes;
         return 0;
+    }
+    // Every call the two threads make is logged under the lock.
+    bool graphActivated() override {
+        std::lock_guard<std::mutex> lock(m_log->mutex);
+        return m_log->activated;
+    }
+    void setAppTimestamp(double) override {}
+    void checkEnvContext() override {}
+    void beginFrame() override {}
+    void releaseFrameTask() override {}
+    void cleanUnusedHandle() override {}
+    VQE::GraphProcessInfo getProcessInfo(const VqeRequirement& r) override {
+        std::lock_guard<std::mutex> lock(m_log->mutex);
+        m_log->requests.push_back({std::this_thread::get_id(), r});
+        VQE::GraphProcessInfo info;
+        info.requirement = r;
+        return info;
+    }
+    int prepareGraph(const VQE::GraphProcessInfo& info, const VQE::GraphRuntimeInfo& rt) override {
+        std::lock_guard<std::mutex> lock(m_log->mutex);
+        m_log->preparations.push_back({std::this_thread::get_id(), info.requirement, rt.pipelineIndex, rt.frameSequence});
+        return 0;
+    }
+    int executeGraph(const VQE::GraphProcessInfo&, const VQE::GraphRuntimeInfo&) override { return 0; }
+    void graphResetPipeline(int32_t pipeline, bool serves) override {
+        std::lock_guard<std::mutex> lock(m_log->mutex);
+        m_log->resets.emplace_back(pipeline, serves);
     }
     int createFrameTask(const VQE::FrameTaskInfo& task) override {
         std::array<unsigned char, 4> pixel{0, 0, 0, 0};
@@ -177,6 +222,55 @@ TEST_F(GlEffectManagerPipeline, StageSamplesTheFrameTheCallerDrewBeforeItsNextFr
     ASSERT_EQ(log.sampled.size(), kColours.size());
     for (size_t n = 0; n < kColours.size(); ++n) EXPECT_EQ(log.sampled[n], kColours[n]) << "frame " << n;
     CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlEffectManagerPipeline, EachFrameCarriesTheGraphRequestBuiltWithItOnTheFrameThread) {
+    {
+        std::lock_guard<std::mutex> lock(log.mutex);
+        log.activated = true;
+    }
+    ASSERT_EQ(manager->usePipelineProcessor(true), 0);
+    {
+        // Only the frames of the pipeline mode count.
+        std::lock_guard<std::mutex> lock(log.mutex);
+        log.requests.clear();
+    }
+    const int frames = 5;
+    std::vector<int32_t> drawnPipelines;  // the pipeline each drawn frame came from
+    for (int64_t n = 1; n <= frames; ++n) {
+        // Odd frames ask for the face alone, even ones for face and hand.
+        manager->setExternalAlgorithm(n % 2 ? em_test::req({0}) : em_test::req({0, 10}));
+        ASSERT_EQ(detect(n), 0);
+        if (render(n) == 0) {
+            drawnPipelines.push_back(manager->currentPipelineIndex());
+            ASSERT_NE(manager->getAlgorithmManager(), nullptr);
+            EXPECT_EQ(manager->getAlgorithmManager()->getCurrentPipelineIndex(), drawnPipelines.back());
+        }
+    }
+    manager->cleanPipelineProcessorTask(true);
+    std::lock_guard<std::mutex> lock(log.mutex);
+    ASSERT_EQ(log.requests.size(), static_cast<size_t>(frames));
+    ASSERT_EQ(log.preparations.size(), static_cast<size_t>(frames));
+    ASSERT_EQ(log.resets.size(), static_cast<size_t>(frames));
+    for (size_t k = 0; k < log.preparations.size(); ++k) {
+        const auto& request = log.requests[k];
+        const auto& prepared = log.preparations[k];
+        EXPECT_EQ(request.thread, std::this_thread::get_id()) << "request " << k << " was not built with its frame";
+        EXPECT_NE(prepared.thread, std::this_thread::get_id()) << "frame " << k << " was prepared on the frame thread";
+        // The stage prepares each frame with the request made for that frame.
+        EXPECT_EQ(prepared.sequence, static_cast<int64_t>(k + 1));
+        EXPECT_EQ(prepared.requirement.algorithmReq, request.requirement.algorithmReq) << "frame " << k;
+        EXPECT_EQ(prepared.requirement.hasAlgorithm(10), prepared.sequence % 2 == 0) << "frame " << k;
+        // The pipeline's own results are reset first, under its own number.
+        EXPECT_GE(prepared.pipeline, 0);
+        EXPECT_LT(prepared.pipeline, VQE::EffectProcessor::kPipelineCount);
+        EXPECT_EQ(log.resets[k].first, prepared.pipeline) << "frame " << k;
+        EXPECT_FALSE(log.resets[k].second);  // the graph served none: its results go too
+    }
+    // Frame n draws frame n-1's detection, and the result readers follow its pipeline.
+    ASSERT_EQ(drawnPipelines.size(), static_cast<size_t>(frames - 1));
+    for (size_t k = 0; k < drawnPipelines.size(); ++k)
+        EXPECT_EQ(drawnPipelines[k], log.preparations[k].pipeline) << "drawn frame " << k + 1;
 }
 
 TEST_F(GlEffectManagerPipeline, RefreshInPipelineModeIsRefused) {

@@ -45,6 +45,7 @@ void AlgorithmFrameTask::reset() {
     m_flipped = nullptr;
     m_preprocessed = nullptr;
     m_inputImage = nullptr;
+    m_readBackUtils = nullptr;
 }
 
 namespace {
@@ -105,12 +106,12 @@ void AlgorithmFrameTask::allocateImageBuffer(int32_t width, int32_t height, int3
 
 void AlgorithmFrameTask::preProcessImageBuffer(uint32_t textureId) {
     if (!m_system) return;
-    if (m_image) m_system->preProcessTextureToBuffer(textureId, m_image.get());
+    if (m_image) m_system->preProcessTextureToBuffer(textureId, m_image.get(), m_readBackUtils);
     if (!m_gray) return;
     if (m_image && m_image->width >= m_gray->width && m_image->height >= m_gray->height) {
         centreToGray(m_image->data, m_image->width, m_image->height, m_image->width * 4, *m_gray);
     } else if (!m_image) {
-        m_system->preProcessTextureToBuffer(textureId, m_gray.get());
+        m_system->preProcessTextureToBuffer(textureId, m_gray.get(), m_readBackUtils);
     }
 }
 

@@ -25,6 +25,7 @@ namespace VQE {
 
 class AlgorithmSystem;
 class EffectInterface;
+class RenderUtils;
 
 // The graph's "blit" image as the frame task copies it.
 struct GraphBlitImage {
@@ -64,6 +65,9 @@ public:
     void setPreprocessedImage(CpuImageBuffer* image) { m_preprocessed = image; }
     void setInputImage(CpuImageBuffer* image) { m_inputImage = image; }
     void setPipeline(bool pipeline) { m_pipeline = pipeline; }
+    // The utilities the read-back of preProcessImageBuffer draws with (null:
+    // the render manager's, on the frame thread).
+    void setReadBackUtils(RenderUtils* utils) { m_readBackUtils = utils; }
 
     VRC::CBundle* bundle() const { return m_bundle; }
     int32_t id() const { return m_id; }
@@ -93,6 +97,7 @@ private:
     CpuImageBuffer* m_inputImage = nullptr;
     uint32_t m_displayWidth = 0;
     uint32_t m_displayHeight = 0;
+    RenderUtils* m_readBackUtils = nullptr;
 };
 
 }  // namespace VQE

@@ -210,24 +210,27 @@ AlgorithmFrameTask* AlgorithmSystem::createFrameTask(int32_t id, const VqeRequir
     task->setParam(id, requirement, displayWidth(), displayHeight(), resultSlot);
     task->setAlgorithmSystem(this);
     task->allocateImageBuffer(config.width, config.height, rotation, scaleX, scaleY);
-    bool copied = false;
-    if (m_algorithmManager && m_algorithmManager->isZaskAlgorithmToExecute(requirement)) {
-        auto* buffer = static_cast<Zask::ZaskBuffer*>(m_algorithmManager->getAlgorithmMidResultBundle().GetHandle("blit"));
-        if (auto* image = dynamic_cast<Zask::ZaskImage*>(buffer)) {
-            GraphBlitImage blit;
-            blit.width = static_cast<int32_t>(image->getWidth());
-            blit.height = static_cast<int32_t>(image->getHeight());
-            blit.pixelFormat = static_cast<int32_t>(image->getPixelFormat());
-            blit.bytesPerRow = static_cast<int32_t>(image->getBytesPerRow());
-            blit.pixels = static_cast<const uint8_t*>(image->getData());
-            task->setLustrinImageBufferData(blit);
-            copied = true;
-        }
-    }
+    const bool copied =
+        m_algorithmManager && m_algorithmManager->isZaskAlgorithmToExecute(requirement) && copyGraphBlitImage(*task);
     if (!copied) task->preProcessImageBuffer(textureId);
     task->doExecute(effect, bundle);
     m_frameTasks.push_back(task);
     return task.get();
+}
+
+bool AlgorithmSystem::copyGraphBlitImage(AlgorithmFrameTask& task) {
+    if (!m_algorithmManager) return false;
+    auto* buffer = static_cast<Zask::ZaskBuffer*>(m_algorithmManager->getAlgorithmMidResultBundle().GetHandle("blit"));
+    auto* image = dynamic_cast<Zask::ZaskImage*>(buffer);
+    if (!image) return false;
+    GraphBlitImage blit;
+    blit.width = static_cast<int32_t>(image->getWidth());
+    blit.height = static_cast<int32_t>(image->getHeight());
+    blit.pixelFormat = static_cast<int32_t>(image->getPixelFormat());
+    blit.bytesPerRow = static_cast<int32_t>(image->getBytesPerRow());
+    blit.pixels = static_cast<const uint8_t*>(image->getData());
+    task.setLustrinImageBufferData(blit);
+    return true;
 }
 
 AlgorithmFrameTask* AlgorithmSystem::getFrameTask(int32_t id) {
@@ -458,11 +461,18 @@ LustrinEngine::SharePtr<CpuImageBuffer> AlgorithmSystem::filpImageBuffer(CpuImag
     return out;
 }
 
-bool AlgorithmSystem::preProcessTextureToBuffer(uint32_t textureId, CpuImageBuffer* buffer) {
-    if (!m_renderManager || !buffer || !buffer->data) return false;
-    m_renderEngine = m_renderManager->getRenderEngine();
-    RenderUtils* utils = m_renderManager->getRenderUtils();
-    if (!m_renderEngine || !utils || !m_renderEngine->getRenderDevice()) return false;
+bool AlgorithmSystem::preProcessTextureToBuffer(uint32_t textureId, CpuImageBuffer* buffer, RenderUtils* ownUtils) {
+    if (!buffer || !buffer->data) return false;
+    VRC::RenderEngine* engine = nullptr;
+    RenderUtils* utils = ownUtils;
+    if (utils) {
+        engine = utils->getRenderEngine();
+    } else {
+        if (!m_renderManager) return false;
+        engine = m_renderEngine = m_renderManager->getRenderEngine();
+        utils = m_renderManager->getRenderUtils();
+    }
+    if (!engine || !utils || !engine->getRenderDevice()) return false;
     VRC::Viewport viewport(0, 0, buffer->width, buffer->height);
     VRC::Viewport region(0, 0, buffer->width, buffer->height);
     if (buffer->equalizeScales && std::fabs(buffer->scaleX - buffer->scaleY) > 0.001f) {
@@ -477,11 +487,11 @@ bool AlgorithmSystem::preProcessTextureToBuffer(uint32_t textureId, CpuImageBuff
         region.m_bottom = (viewport.m_height - buffer->height) / 2;
     }
     if (utils->scaleTexture(textureId, viewport) != 0) return false;
-    m_renderEngine->render();
-    VRC::RenderDevice* device = m_renderEngine->getRenderDevice();
+    engine->render();
+    VRC::RenderDevice* device = engine->getRenderDevice();
     if (buffer->pixelFormat == 4) {
         if (utils->extractGrayChannel() != 0) return false;
-        m_renderEngine->render();
+        engine->render();
         VRC::Texture* gray = utils->getGrayTexture();
         if (!gray) return false;
         device->readPixels(VRC::Viewport(region.m_left / 4, region.m_bottom, region.m_width / 4, region.m_height),

@@ -32,6 +32,7 @@ class SingleThreadWorker;
 namespace VQE {
 
 class EffectManager;
+class RenderUtils;
 
 // Orders requirement sets by their numeric value, so a pass over the
 // wrappers visits them in ascending bit order.
@@ -108,8 +109,13 @@ public:
     void clearImageBuffers();
     size_t pooledImageCount() const { return m_imagePool.size(); }
     // Draws the texture into the buffer at its size and reads it back (GRAY8:
-    // packed four pixels per texel).  False without a render manager.
-    bool preProcessTextureToBuffer(uint32_t textureId, CpuImageBuffer* buffer);
+    // packed four pixels per texel).  False without a render manager.  With
+    // `utils` the work runs on their engine (the pipeline stage's own, whose
+    // context is current on the stage thread) instead of the render manager's.
+    bool preProcessTextureToBuffer(uint32_t textureId, CpuImageBuffer* buffer, RenderUtils* utils = nullptr);
+    // Copies the graph's "blit" image of the frame into the task's images;
+    // false when the graph made none.
+    bool copyGraphBlitImage(AlgorithmFrameTask& task);
     // A new buffer with the pixels flipped as cv::flip does (RGBA8888 or GRAY8 only).
     static LustrinEngine::SharePtr<CpuImageBuffer> filpImageBuffer(CpuImageBuffer* buffer, int flipCode);
 
