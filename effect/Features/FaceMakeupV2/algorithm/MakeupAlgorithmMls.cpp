@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/param/FaceParamV2CV240.h"
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
@@ -187,6 +188,29 @@ Vec2 MakeupAlgorithm::runMLSAffineOne(const std::vector<Vec2>& P, const std::vec
     if (!invertMoments(sxx, sxy, syy, a, b, c)) return Vec2(static_cast<float>(qx + dx), static_cast<float>(qy + dy));
     return Vec2(static_cast<float>(qx + (a * m00 + b * m10) * dx + (b * m00 + c * m10) * dy),
                 static_cast<float>(qy + (a * m01 + b * m11) * dx + (b * m01 + c * m11) * dy));
+}
+
+void MakeupAlgorithm::runMlsAffine(FaceParamV2CV240* face, FaceParamV2CV240* standard) {
+    if (!face || !standard) {
+        VQE_LOG(6, "MakeupAlgorithm::runMlsAffine: no face model");
+        return;
+    }
+    const std::vector<Vec2>& P = standard->getMLsAchor(0);
+    const std::vector<Vec2>& Q = face->getMLsAchor(0);
+    const std::vector<float>& W = standard->getMLsAchorWeight(0);
+    const std::vector<Vec2>& V = standard->getLandmarkWholeFace();
+    std::vector<Vec2>& out = face->getLandmarkWholeFace();
+    const int last = static_cast<int>(V.size()) - 1;
+    if (out.size() != V.size()) {
+        VQE_LOG(6, "MakeupAlgorithm::runMlsAffine: %d face points, %d standard points", static_cast<int>(out.size()),
+                static_cast<int>(V.size()));
+        return;
+    }
+    initMlsCache2(P, Q, W, V, 180, last);
+    // The cheek, chin and glabella points follow the package's template;
+    // the others keep their interpolated places.
+    for (int k = 191; k <= 203 && k <= last; ++k) MlsAffineWithCache2(P, Q, V, out, k);
+    for (int k = 232; k <= last; ++k) MlsAffineWithCache2(P, Q, V, out, k);
 }
 
 }  // namespace VQE
