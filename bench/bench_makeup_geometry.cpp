@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
@@ -185,6 +186,50 @@ void BM_WeightsTimesTargetsEigen(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * w.rows());
 }
 BENCHMARK(BM_WeightsTimesTargetsEigen);
+
+// The two comparisons in one loop each, with their ratio as a counter:
+// how many times faster the cached warp is than the per-point one, and the
+// cache's product time over Eigen's.
+void BM_CachedOverPerPoint(benchmark::State& state) {
+    CV240Pair p;
+    const std::vector<Vec2> P = p.standard.getMLsAchor(0);
+    const std::vector<Vec2> Q = p.live.getMLsAchor(0);
+    const std::vector<Vec2>& V = p.standard.getLandmarkWholeFace();
+    std::vector<Vec2> out = V;
+    const std::vector<int> warped = warpedPoints();
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { p.alg.runMlsAffine(&p.live, &p.standard); },
+        [&] {
+            for (int k : warped)
+                out[static_cast<size_t>(k)] = VQE::MakeupAlgorithm::runMLSAffineOne(P, Q, V[static_cast<size_t>(k)]);
+            benchmark::DoNotOptimize(out.data());
+        });
+    state.counters["speedup"] = t.theirs / t.ours;
+}
+BENCHMARK(BM_CachedOverPerPoint)->UseManualTime();
+
+void BM_ProductOverEigen(benchmark::State& state) {
+    CV240Pair p;
+    const std::vector<Vec2> P = p.standard.getMLsAchor(0);
+    const std::vector<Vec2> Q = p.live.getMLsAchor(0);
+    const std::vector<Vec2>& V = p.standard.getLandmarkWholeFace();
+    const VQE::MlsMatrix& w = p.alg.mlsCache().m_weights;
+    using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const Eigen::Map<const RowMajor> W(w.row(0), w.rows(), w.cols());
+    RowMajor q(Q.size(), 2), out(w.rows(), 2);
+    for (size_t j = 0; j < Q.size(); ++j) {
+        q(static_cast<Eigen::Index>(j), 0) = Q[j].x;
+        q(static_cast<Eigen::Index>(j), 1) = Q[j].y;
+    }
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { p.alg.initMlsCache2(P, Q, EM::gFaceIndexForMlsWeight, V, 180, 294); },
+        [&] {
+            out.noalias() = W * q;
+            benchmark::DoNotOptimize(out.data());
+        });
+    state.counters["over_eigen"] = t.ours / t.theirs;
+}
+BENCHMARK(BM_ProductOverEigen)->UseManualTime();
 
 // Ten faces of one frame, every part enabled: update, the mouth decision and
 // the brow thinning each part filter asks for.
