@@ -196,6 +196,12 @@ FaceBaseV2Param::Points FaceBaseV2Param::landmarksOf(const AIFaceInfoBase* face)
     return out;
 }
 
+FaceBaseV2Param::Points FaceBaseV2Param::pointsOf(const float* xy, size_t n) {
+    Points out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = VRC::Vec2(xy[2 * i], xy[2 * i + 1]);
+    return out;
+}
+
 float FaceBaseV2Param::pupilOpacity(float degree) {
     if (degree >= 0.15f) return 1.0f;
     return std::clamp(10.0f * degree - 0.5f, 0.0f, 1.0f);

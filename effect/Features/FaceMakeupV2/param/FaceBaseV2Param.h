@@ -117,6 +117,8 @@ protected:
     bool irisAvailable() const { return m_faceExtra && m_faceExtra->iris_state > 0; }
     bool anyEnabled(std::initializer_list<MakeupPartType> parts) const;
     static Points landmarksOf(const AIFaceInfoBase* face);
+    // The first n points of a list of x, y floats.
+    static Points pointsOf(const float* xy, size_t n);
     // Opacity of the iris from the eye-open degree: faded out below 0.15.
     static float pupilOpacity(float degree);
     // Fills both eyes' outer rings: vertex 20 + k lies beyond iris vertex

@@ -135,7 +135,7 @@ int FaceParamPomelCV248::update(const AIFaceInfoBase* face, int width, int heigh
 
 int FaceParamPomelCV248::update(float* points, int eleSize, int count, int, int, bool force) {
     if (!points || !force || eleSize != 2 || count != 574) return 1;
-    const Points p(reinterpret_cast<const Vec2*>(points), reinterpret_cast<const Vec2*>(points) + 287);
+    const Points p = pointsOf(points, 287);
     m_meshUV.assign(p.begin(), p.begin() + 248);
     // The eye rings are built the right way up: built upside down, the rings
     // would turn into the eye.

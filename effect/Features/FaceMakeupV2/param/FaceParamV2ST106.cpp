@@ -64,9 +64,9 @@ int FaceParamV2ST106::update(float* points, int eleSize, int count, int width, i
     }
     m_width = width;
     m_height = height;
-    const Vec2* p = reinterpret_cast<const Vec2*>(points);
-    std::copy(p, p + 106, m_faceVertex.begin());
-    const AIFaceInfoBase face = faceOf(p);
+    const Points p = pointsOf(points, 106);
+    std::copy(p.begin(), p.end(), m_faceVertex.begin());
+    const AIFaceInfoBase face = faceOf(p.data());
     addForeheadPoints(&face);
     addBorderPoints(&face);
     calEyePartPoints(&face);

@@ -32,7 +32,8 @@ int FaceParamV2ST240::update(float* points, int eleSize, int count, int width, i
         VQE_LOG(6, "%s can not update face point! Num = %d, eleSize = %d", "update", count, eleSize);
         return 0;
     }
-    const Vec2* p = reinterpret_cast<const Vec2*>(points);
+    const Points all = pointsOf(points, 240);
+    const Vec2* p = all.data();
     MakeupV2::face_extra_info& x = m_standardExtra;
     std::copy(p + 106, p + 119, x.brow_left);
     std::copy(p + 119, p + 132, x.brow_right);
