@@ -50,11 +50,11 @@ void MakeupAlgorithm::buildFacePoint248(const AIFaceInfoBase* face, const AIFace
         for (int i = 0; i < 22; ++i) out[next + 22 + static_cast<size_t>(i)] = toVec2(extra->eye_right[LustrinEngine::EffectMakeupV2::Pomelcv2stEyeMap[static_cast<size_t>(i)]]);
         next += 44;
     }
+    // Always in the alternative lip order: the one set of mouth triangles
+    // joins the same points whether or not the detector delivered lips.
     const std::vector<VRC::Vec2> lips = cvtMouth106to240(lm);
-    for (size_t i = 0; i < 64 && next + i < out.size(); ++i) {
-        const size_t from = extra->lips_count > 0 ? static_cast<size_t>(LustrinEngine::EffectMakeupV2::Pomelcv2stLipsMap[i]) : i;
-        out[next + i] = lips[from];
-    }
+    for (size_t i = 0; i < 64 && next + i < out.size(); ++i)
+        out[next + i] = lips[static_cast<size_t>(LustrinEngine::EffectMakeupV2::Pomelcv2stLipsMap[i])];
 }
 
 bool MakeupAlgorithm::isMouthOpen(const std::vector<VRC::Vec2>& points) {

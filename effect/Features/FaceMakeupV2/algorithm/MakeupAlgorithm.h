@@ -16,6 +16,8 @@ struct AIFaceInfoExtra;
 
 namespace VQE {
 
+class FaceParamV2CV240;
+
 class MakeupAlgorithm {
 public:
     static constexpr int kFacePoints = 248;
@@ -32,6 +34,11 @@ public:
     // The same warp for one point with unit anchor weights and no cache.
     static VRC::Vec2 runMLSAffineOne(const std::vector<VRC::Vec2>& P, const std::vector<VRC::Vec2>& Q,
                                      const VRC::Vec2& point);
+    // Carries the standard face's interpolated whole-face points 191-203
+    // and 232-294 onto the live face: the warp from the standard face's MLS
+    // anchors to the face's own replaces those points of the face.  Both
+    // models must have been updated; nothing happens with a null model.
+    void runMlsAffine(FaceParamV2CV240* face, FaceParamV2CV240* standard);
     // The teeth highlight needs no model of its own.
     void useLipHighlightTeethModel() {}
     const MlsCache2& mlsCache() const { return m_cache; }

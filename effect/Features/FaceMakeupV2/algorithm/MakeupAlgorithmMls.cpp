@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
+#include "effect/Features/FaceMakeupV2/param/FaceParamV2CV240.h"
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
@@ -38,6 +39,60 @@ bool invertMoments(double sxx, double sxy, double syy, double& a, double& b, dou
     return true;
 }
 
+// sx = sum k_j q_j.x, sy = sum k_j q_j.y, in four independent partial sums
+// per component so the additions overlap instead of waiting on each other.
+void dotTargets(const float* k, const Vec2* q, size_t n, float& sx, float& sy) {
+    float ax[4] = {0, 0, 0, 0}, ay[4] = {0, 0, 0, 0};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (size_t u = 0; u < 4; ++u) {
+            ax[u] += k[j + u] * q[j + u].x;
+            ay[u] += k[j + u] * q[j + u].y;
+        }
+    for (; j < n; ++j) {
+        ax[0] += k[j] * q[j].x;
+        ay[0] += k[j] * q[j].y;
+    }
+    sx = (ax[0] + ax[1]) + (ax[2] + ax[3]);
+    sy = (ay[0] + ay[1]) + (ay[2] + ay[3]);
+}
+
+// out (rows x 2) = w (rows x anchors) x Q (anchors x 2), four rows at a time
+// so that each target is loaded once for four rows and eight sums run side
+// by side.
+void weightsTimesTargets(const MlsMatrix& w, const std::vector<Vec2>& Q, MlsMatrix& out) {
+    const int rows = w.rows();
+    const size_t n = static_cast<size_t>(w.cols());
+    int i = 0;
+    for (; i + 4 <= rows; i += 4) {
+        const float* r0 = w.row(i);
+        const float* r1 = w.row(i + 1);
+        const float* r2 = w.row(i + 2);
+        const float* r3 = w.row(i + 3);
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const float qx = Q[j].x, qy = Q[j].y;
+            x0 += r0[j] * qx;
+            y0 += r0[j] * qy;
+            x1 += r1[j] * qx;
+            y1 += r1[j] * qy;
+            x2 += r2[j] * qx;
+            y2 += r2[j] * qy;
+            x3 += r3[j] * qx;
+            y3 += r3[j] * qy;
+        }
+        out.at(i, 0) = x0;
+        out.at(i, 1) = y0;
+        out.at(i + 1, 0) = x1;
+        out.at(i + 1, 1) = y1;
+        out.at(i + 2, 0) = x2;
+        out.at(i + 2, 1) = y2;
+        out.at(i + 3, 0) = x3;
+        out.at(i + 3, 1) = y3;
+    }
+    for (; i < rows; ++i) dotTargets(w.row(i), Q.data(), n, out.at(i, 0), out.at(i, 1));
+}
+
 }  // namespace
 
 void MakeupAlgorithm::initMlsCache2(const std::vector<Vec2>& P, const std::vector<Vec2>& Q,
@@ -63,6 +118,8 @@ void MakeupAlgorithm::initMlsCache2(const std::vector<Vec2>& P, const std::vecto
         c.m_weights.resize(rows, static_cast<int>(n));
         c.m_inverseWeightSum.resize(rows, 2);
         c.m_pStar.resize(rows, 2);
+        c.m_affine.resize(rows, static_cast<int>(n));
+        c.m_affineSum.assign(static_cast<size_t>(rows), 0.0f);
         c.m_a.assign(static_cast<size_t>(rows), 0.0f);
         c.m_b.assign(static_cast<size_t>(rows), 0.0f);
         c.m_c.assign(static_cast<size_t>(rows), 0.0f);
@@ -91,6 +148,15 @@ void MakeupAlgorithm::initMlsCache2(const std::vector<Vec2>& P, const std::vecto
             }
             double a, b, cc;
             invertMoments(sxx, sxy, syy, a, b, cc);
+            const double dx = v.x - px, dy = v.y - py;
+            const double kx = a * dx + b * dy, ky = b * dx + cc * dy;
+            double ksum = 0.0;
+            for (size_t j = 0; j < n; ++j) {
+                const double k = w[j] * (kx * (P[j].x - px) + ky * (P[j].y - py));
+                c.m_affine.at(i, static_cast<int>(j)) = static_cast<float>(k);
+                ksum += k;
+            }
+            c.m_affineSum[static_cast<size_t>(i)] = static_cast<float>(ksum);
             c.m_a[static_cast<size_t>(i)] = static_cast<float>(a);
             c.m_b[static_cast<size_t>(i)] = static_cast<float>(b);
             c.m_c[static_cast<size_t>(i)] = static_cast<float>(cc);
@@ -99,16 +165,7 @@ void MakeupAlgorithm::initMlsCache2(const std::vector<Vec2>& P, const std::vecto
     }
     // The only per-frame work besides the point sums: weights x targets.
     c.m_qStarSum.resize(rows, 2);
-    for (int i = 0; i < rows; ++i) {
-        const float* w = c.m_weights.row(i);
-        float sx = 0.0f, sy = 0.0f;
-        for (size_t j = 0; j < n; ++j) {
-            sx += w[j] * Q[j].x;
-            sy += w[j] * Q[j].y;
-        }
-        c.m_qStarSum.at(i, 0) = sx;
-        c.m_qStarSum.at(i, 1) = sy;
-    }
+    weightsTimesTargets(c.m_weights, Q, c.m_qStarSum);
 }
 
 void MakeupAlgorithm::MlsAffineWithCache2(const std::vector<Vec2>& P, const std::vector<Vec2>& Q,
@@ -131,18 +188,12 @@ void MakeupAlgorithm::MlsAffineWithCache2(const std::vector<Vec2>& P, const std:
         out[static_cast<size_t>(index)] = Vec2(qsx + dx, qsy + dy);
         return;
     }
-    const float* w = c.m_weights.row(r);
-    float m00 = 0.0f, m01 = 0.0f, m10 = 0.0f, m11 = 0.0f;
-    for (size_t j = 0; j < n; ++j) {
-        const float px = P[j].x - psx, py = P[j].y - psy;
-        const float qx = Q[j].x - qsx, qy = Q[j].y - qsy;
-        m00 += w[j] * px * qx;
-        m01 += w[j] * px * qy;
-        m10 += w[j] * py * qx;
-        m11 += w[j] * py * qy;
-    }
-    out[static_cast<size_t>(index)] = Vec2(qsx + (a * m00 + b * m10) * dx + (b * m00 + cc * m10) * dy,
-                                           qsy + (a * m01 + b * m11) * dx + (b * m01 + cc * m11) * dy);
+    // The moments and the 2 x 2 products folded into one weight per anchor
+    // (built with the cache from the fixed point V[index]).
+    float sx = 0.0f, sy = 0.0f;
+    dotTargets(c.m_affine.row(r), Q.data(), n, sx, sy);
+    const float keep = 1.0f - c.m_affineSum[static_cast<size_t>(r)];
+    out[static_cast<size_t>(index)] = Vec2(qsx * keep + sx, qsy * keep + sy);
 }
 
 Vec2 MakeupAlgorithm::runMLSAffineOne(const std::vector<Vec2>& P, const std::vector<Vec2>& Q, const Vec2& v) {
@@ -187,6 +238,29 @@ Vec2 MakeupAlgorithm::runMLSAffineOne(const std::vector<Vec2>& P, const std::vec
     if (!invertMoments(sxx, sxy, syy, a, b, c)) return Vec2(static_cast<float>(qx + dx), static_cast<float>(qy + dy));
     return Vec2(static_cast<float>(qx + (a * m00 + b * m10) * dx + (b * m00 + c * m10) * dy),
                 static_cast<float>(qy + (a * m01 + b * m11) * dx + (b * m01 + c * m11) * dy));
+}
+
+void MakeupAlgorithm::runMlsAffine(FaceParamV2CV240* face, FaceParamV2CV240* standard) {
+    if (!face || !standard) {
+        VQE_LOG(6, "MakeupAlgorithm::runMlsAffine: no face model");
+        return;
+    }
+    const std::vector<Vec2>& P = standard->getMLsAchor(0);
+    const std::vector<Vec2>& Q = face->getMLsAchor(0);
+    const std::vector<float>& W = standard->getMLsAchorWeight(0);
+    const std::vector<Vec2>& V = standard->getLandmarkWholeFace();
+    std::vector<Vec2>& out = face->getLandmarkWholeFace();
+    const int last = static_cast<int>(V.size()) - 1;
+    if (out.size() != V.size()) {
+        VQE_LOG(6, "MakeupAlgorithm::runMlsAffine: %d face points, %d standard points", static_cast<int>(out.size()),
+                static_cast<int>(V.size()));
+        return;
+    }
+    initMlsCache2(P, Q, W, V, 180, last);
+    // The cheek, chin and glabella points follow the package's template;
+    // the others keep their interpolated places.
+    for (int k = 191; k <= 203 && k <= last; ++k) MlsAffineWithCache2(P, Q, V, out, k);
+    for (int k = 232; k <= last; ++k) MlsAffineWithCache2(P, Q, V, out, k);
 }
 
 }  // namespace VQE

@@ -42,6 +42,12 @@ struct MlsCache2 {
     std::vector<float> m_a, m_b, m_c;
     // Point index of row 0.
     int m_first = 0;
+    // With the standard face's point fixed, the affine part of a row's warp
+    // is linear in the targets: out = q* (1 - sum K) + sum_j K_j q_j with
+    // K_j = w_j ((a dx + b dy) p'x_j + (b dx + c dy) p'y_j), d = v - p*.
+    // Rows x anchors, and the per-row sums.
+    MlsMatrix m_affine;
+    std::vector<float> m_affineSum;
 };
 
 }  // namespace VQE

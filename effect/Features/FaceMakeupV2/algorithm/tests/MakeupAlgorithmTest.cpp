@@ -85,11 +85,15 @@ TEST(MakeupAlgorithm, ContourBlocksArePackedInOrder) {
             EXPECT_FLOAT_EQ(out[c.eyeStart + 11].x, 2000.f);
             EXPECT_FLOAT_EQ(out[c.eyeStart + 22].x, 2121.f);
         }
-        // Reordered lips begin with the mouth corner (point 60 of the converted lips).
-        const Vec2 first = c.lipsCount ? lips[60] : lips[0];
-        EXPECT_FLOAT_EQ(out[c.lipStart].x, first.x);
-        EXPECT_FLOAT_EQ(out[c.lipStart].y, first.y);
-        if (c.lipsCount) EXPECT_FLOAT_EQ(out[c.lipStart + 1].x, lips[0].x);
+        // The lips are in the mesh's alternative order with and without the
+        // detector's lips: the mouth corner (point 60 of the converted lips)
+        // first, so the mouth triangles always join the same points.
+        for (size_t i = 0; i < 64; ++i) {
+            const Vec2& want = lips[static_cast<size_t>(LustrinEngine::EffectMakeupV2::Pomelcv2stLipsMap[i])];
+            EXPECT_FLOAT_EQ(out[c.lipStart + i].x, want.x) << i;
+            EXPECT_FLOAT_EQ(out[c.lipStart + i].y, want.y) << i;
+        }
+        EXPECT_EQ(out[c.lipStart], lips[60]);
     }
 }
 
