@@ -8,6 +8,7 @@
 #include <string>
 
 #include "effect/Features/2DStickerV3/filter/Sticker2DV3TrackingPoints.h"
+#include "effect/Features/2DStickerV3/tests/StickerV3TestSupport.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultExpression.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
@@ -21,32 +22,9 @@ namespace {
 
 constexpr float kW = 400.f, kH = 200.f;
 
-vqe_2dsticker_v3_position_point_st pointOf(const char* type, int ref, const char* idx, float weight = 1.f) {
-    vqe_2dsticker_v3_position_point_st p;
-    p.relationType = type;
-    p.relationRef = ref;
-    p.idx = idx;
-    p.weight = weight;
-    return p;
-}
-
-// A FOLLOW clip with `count` targets of `kind` and empty positions.
-vqe_2dsticker_v3_clip_st clipOf(int kind, int count, std::vector<int32_t> indices = {0}) {
-    vqe_2dsticker_v3_clip_st c;
-    c.name = "c";
-    c.transformType = "FOLLOW";
-    c.transformParams.relation.assign(STICKER_V3_RELATION_COUNT, 0);
-    c.transformParams.relation[kind] = count;
-    c.transformParams.relationIndex = std::move(indices);
-    c.transformParams.position.assign(4, vqe_2dsticker_v3_position_st());
-    return c;
-}
-
-void setPosition(vqe_2dsticker_v3_clip_st& c, int k, vqe_2dsticker_v3_position_point_st p, VRC::Vec2 anchor = {}) {
-    c.transformParams.position[k].points.push_back(std::move(p));
-    c.transformParams.position[k].anchor = anchor;
-    c.transformParams.position[k].hasAnchor = true;
-}
+using sticker_v3_test::clipOf;
+using sticker_v3_test::pointOf;
+using sticker_v3_test::setPosition;
 
 class Sticker2DV3TrackingPointsTest : public ::testing::Test {
 protected:
