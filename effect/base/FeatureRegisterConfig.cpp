@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -26,6 +27,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerEffectScriptClasses();
     registerBaseConfig();
     registerColorFilterConfig();
+    register2DV3Sticker();
     s_hasRegistered = true;
 }
 
@@ -45,6 +47,13 @@ void FeatureRegisterConfig::registerColorFilterConfig() {
     VQEFeatureFactory::registerFeature(VQEGlobalFeatureV2::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new VQEGlobalFeatureV2(); });
     VQEGlobalFeatureV2::registerFeature();
+}
+
+void FeatureRegisterConfig::register2DV3Sticker() {
+    VQEFeatureFactory::registerFeature(Sticker2DV3Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Sticker2DV3Feature(); });
+    Sticker2DV3Feature::registerFeature();
+    Sticker2DV3Feature::registerScriptClass();
 }
 
 }  // namespace VQE

@@ -22,6 +22,8 @@ public:
     static void registerBaseConfig();
     // "Filter": the built-in colour filter feature and its configuration parser.
     static void registerColorFilterConfig();
+    // "2DStickerV3": the third-generation 2D sticker, its filter, parser and script classes.
+    static void register2DV3Sticker();
 };
 
 }  // namespace VQE
