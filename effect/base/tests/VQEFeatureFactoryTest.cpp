@@ -71,7 +71,7 @@ TEST(VQEFeatureFactory, AvailableNamesInByteOrderThenTheTwoExtras) {
     VQE::FeatureRegisterConfig::registerFeatures();
     VQE::FeatureRegisterConfig::registerFeatures();  // idempotent
     EXPECT_TRUE(VQE::FeatureRegisterConfig::hasRegistered());
-    VQEFeatureFactory::registerFeature("9Digits", [] { return new VQEBaseFeature(); });
+    VQEFeatureFactory::registerFeature("0Digits", [] { return new VQEBaseFeature(); });
     VQEFeatureFactory::registerFeature("multi_view_test", [] { return new VQEBaseFeature(); });
     std::vector<std::string> names = VQEFeatureFactory::getAvailableFeaturesName();
     ASSERT_GE(names.size(), 4u);
@@ -80,7 +80,7 @@ TEST(VQEFeatureFactory, AvailableNamesInByteOrderThenTheTwoExtras) {
     std::vector<std::string> registry(names.begin(), names.end() - 2);
     EXPECT_TRUE(std::is_sorted(registry.begin(), registry.end()));
     EXPECT_NE(registry.end(), std::find(registry.begin(), registry.end(), "BaseFeature"));
-    EXPECT_EQ("9Digits", registry.front());  // digits before upper case
+    EXPECT_EQ("0Digits", registry.front());  // digits before upper case
     EXPECT_EQ("multi_view_test", registry.back());  // lower case last
     std::unique_ptr<VQEBaseFeature> base(VQEFeatureFactory::createFeature("BaseFeature"));
     ASSERT_NE(nullptr, base);
