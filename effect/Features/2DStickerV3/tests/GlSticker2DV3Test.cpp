@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/2DStickerV3/filter/Sticker2DV3Filter.h"
 #include "effect/Features/2DStickerV3/tests/StickerV3TestSupport.h"
 #include "effect/Features/Base/ImageBaseProcessor.h"
@@ -427,6 +428,73 @@ TEST_F(GlSticker2DV3Test, LocationAndPetMessages) {
     for (const auto& p : PostedMessages::posts())
         if (p.id == Sticker2DV3Filter::MSG_PET_FOLLOW) EXPECT_EQ(p.first, 8);
     VRC::MessageCenter::setSender(new VRC::MessageSender());
+}
+
+// The example package on the demo photo: the mask follows the face by four
+// landmarks and the banner is pinned to the top edge; the hand clip has no
+// hands and the texture clip no published texture, so neither draws.
+TEST_F(GlSticker2DV3Test, ExamplePackageOnTheAstronaut) {
+    makeup_test::AstronautFixture fixture;
+    ASSERT_TRUE(makeup_test::loadAstronaut(fixture));
+    const std::string photo = std::string(std::getenv("HOME") ? std::getenv("HOME") : "") +
+                              "/.cache/calvorine/photos/astronaut.png";
+    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(photo, 0);
+    if (!image) GTEST_SKIP() << "no demo photo at " << photo;
+    const int w = image->getWidth(), h = image->getHeight();
+    const std::vector<unsigned char> background(image->getData(), image->getData() + w * h * 4);
+    algorithm_result_face_st faces;
+    faces.face_info.face_count = 1;
+    for (int n = 0; n < 106; ++n)
+        faces.face_info.base_infos[0].points_array[n] = {fixture.landmarks[n].x, fixture.landmarks[n].y};
+    m_bundle.SetHandle("facedetect", &faces);
+    m_bundle.SetInt("display_width", fixture.width);
+    m_bundle.SetInt("display_height", fixture.height);
+
+    Sticker2DV3Feature::registerFeature();
+    const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/2DStickerV3/resources/sticker_v3/sticker/";
+    Sticker2DV3Feature feature;
+    feature.setEffectInterface(m_effect.get());
+    ASSERT_EQ(feature.initWithFile(dir), 0);
+    auto* filter = dynamic_cast<Sticker2DV3Filter*>(feature.getRenderProtocol());
+    ASSERT_NE(filter, nullptr);
+    prepare(*filter, "sticker_v3", w, h);
+    for (auto [entity, clip] : {std::make_pair("screen", "banner"), std::make_pair("screen", "shared"),
+                                std::make_pair("face", "mask"), std::make_pair("hands", "ribbon")})
+        feature.playClip(entity, clip, 0, 0.f);
+    m_input = upload(background, w, h);
+    filter->setInputTexture(m_input.get(), 0);
+    filter->processNewFrame(m_bundle, 0);
+    ASSERT_NE(filter->getOutputTexture(), nullptr);
+    const auto actual = read(filter->getOutputTexture());
+
+    const auto load = [&](const char* name, int& iw, int& ih) {
+        std::unique_ptr<VRC::Image> img = VRC::Image::loadFile(dir + name, 1);
+        iw = img ? img->getWidth() : 0;
+        ih = img ? img->getHeight() : 0;
+        return img ? std::vector<unsigned char>(img->getData(), img->getData() + iw * ih * 4)
+                   : std::vector<unsigned char>();
+    };
+    int mw = 0, mh = 0, bw = 0, bh = 0;
+    const auto mask = load("mask.png", mw, mh);
+    const auto banner = load("banner.png", bw, bh);
+    ASSERT_FALSE(mask.empty());
+    ASSERT_FALSE(banner.empty());
+    std::vector<VRC::Vec2> maskQuad;
+    const int idx[4] = {33, 42, 84, 90};
+    for (int k = 0; k < 4; ++k)
+        maskQuad.emplace_back(fixture.landmarks[idx[k]].x / fixture.width * 2.f - 1.f,
+                              fixture.landmarks[idx[k]].y / fixture.height * 2.f - 1.f);
+    auto* param = static_cast<vqe_filter_2dsticker_v3_st*>(filter->getParam());
+    vqe_2dsticker_v3_clip_st bannerClip = *param->findClip("screen", "banner");
+    std::vector<VRC::Vec2> bannerQuad;
+    ASSERT_TRUE(filter->calculateVertices("screen", bannerClip, 0, 0, 0, bannerQuad, 0));
+    // Pinned to the top edge across the whole width.
+    EXPECT_NEAR(bannerQuad[0].x, -1.f, 1e-5f);
+    EXPECT_NEAR(bannerQuad[1].x, 1.f, 1e-5f);
+    EXPECT_NEAR(bannerQuad[0].y, -1.f, 1e-5f);
+    const auto expected = composite(composite(background, w, h, maskQuad, mask, mw, mh), w, h, bannerQuad, banner, bw, bh);
+    expectNear(actual, expected, w, h, "sticker_v3_package_astronaut");
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 }  // namespace

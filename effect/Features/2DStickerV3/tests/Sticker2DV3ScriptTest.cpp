@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
@@ -119,6 +121,61 @@ TEST(Sticker2DV3FeatureTest, WithoutAFilterEveryOperationAnswersTheDefault) {
     feature.playClip("e", "c", 0, 1.f);
     EXPECT_EQ(feature.initWithConfig(nullptr), -1);
     EXPECT_STREQ(feature.getClassName(), "Sticker2DV3Feature");
+}
+
+}  // namespace
+}  // namespace VQE
+
+namespace VQE {
+namespace {
+
+std::string packageDir() { return std::string(CALV_SOURCE_DIR) + "/effect/Features/2DStickerV3/resources/sticker_v3/"; }
+
+// The example package: its clips load through the feature and its script
+// plays, pauses and moves them.
+class Sticker2DV3PackageScriptTest : public calv_lua_test::LuaStateTest<> {
+protected:
+    static void SetUpTestSuite() {
+        registerEffectScriptClasses();
+        Sticker2DV3Feature::registerScriptClass();
+        Sticker2DV3Feature::registerFeature();
+    }
+};
+
+TEST_F(Sticker2DV3PackageScriptTest, ExamplePackagePlaysPausesAndMovesItsClips) {
+    Sticker2DV3Feature feature;
+    ASSERT_EQ(feature.initWithFile(packageDir() + "sticker"), 0);
+    auto* filter = dynamic_cast<Sticker2DV3Filter*>(feature.getRenderProtocol());
+    ASSERT_NE(filter, nullptr);
+    auto* param = static_cast<vqe_filter_2dsticker_v3_st*>(filter->getParam());
+    ASSERT_NE(param->findClip("screen", "banner"), nullptr);
+    EXPECT_EQ(param->findClip("screen", "shared")->type, "texture");
+    EXPECT_EQ(param->findClip("face", "mask")->transformParams.stretchType, 1);
+    EXPECT_EQ(param->findClip("hands", "ribbon")->idx, (std::vector<int32_t>{2, 3}));
+    Image2DManager* images = filter->getImage2DManager();
+    ASSERT_NE(images, nullptr);
+
+    std::ifstream in(packageDir() + "sticker/event.lua");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_EQ(luaL_dostring(L, text.str().c_str()), 0) << lua_tostring(L, -1);
+    script::pushBaseLuaObject(L, &feature);
+    lua_setglobal(L, "feature");
+    EXPECT_EQ(run(L, "EventHandles.onStart(feature) return 1"), "1");
+    for (const auto& key : {std::make_pair("screen", "banner"), std::make_pair("face", "mask"),
+                            std::make_pair("hands", "ribbon"), std::make_pair("screen", "shared")}) {
+        ImageBaseProcessor* p = images->getProcessor(std::string("sticker_v3:") + key.first, key.second);
+        ASSERT_NE(p, nullptr) << key.second;
+        EXPECT_TRUE(p->isAppear()) << key.second;
+    }
+    ImageBaseProcessor* banner = images->getProcessor("sticker_v3:screen", "banner");
+    EXPECT_EQ(run(L, "EventHandles.onUpdate(feature, 1) return 1"), "1");
+    EXPECT_EQ(banner->getPauseMask(), 0u);
+    EXPECT_EQ(filter->getVertices("screen", "shared")[1].x, 0.9f);
+    EXPECT_EQ(run(L, "EventHandles.onUpdate(feature, 2.5) return 1"), "1");  // 3.5 s: paused, quad released
+    EXPECT_NE(banner->getPauseMask() & Sticker2DV3Filter::REASON_SCRIPT, 0u);
+    lua_pushnil(L);
+    lua_setglobal(L, "feature");
 }
 
 }  // namespace
