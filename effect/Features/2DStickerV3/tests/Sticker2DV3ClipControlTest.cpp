@@ -1,5 +1,6 @@
 // Clip operations of the 2D sticker V3 filter: playback through the image
-// manager, script quads, opacity, appear-by-index, null names.
+// manager, script quads, opacity, appear-by-index, null names; the build of
+// processors and the id counts.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 #include "effect/Features/2DStickerV3/tests/StickerV3TestSupport.h"
 #include "effect/Features/Base/ImageBaseProcessor.h"
 #include "effect/Features/Base/ImageProcessor.h"
+#include "effect/base/EffectOperations.h"
 #include "effect/base/Image2DManager.h"
+#include "effect/base/RenderCache.h"
+#include "effect/effect_framework/protocol/EffectInterface.h"
 
 namespace VQE {
 namespace {
@@ -132,6 +136,64 @@ TEST_F(Sticker2DV3ClipControlTest, ImagePathsStayInThePackage) {
     }
     m_filter->updateAnimationImagePaths("e", "c", 0, {"/pkg/sub/d.png"});
     EXPECT_EQ(images->getImagePaths(), std::vector<std::string>{"/pkg/sub/d.png"});
+}
+
+}  // namespace
+}  // namespace VQE
+
+
+namespace VQE {
+namespace {
+
+// An effect in algorithm replay mode.
+class ReplayEffect : public EffectInterface, public EffectOperations {
+public:
+    RenderCache* getRenderCache() override { return &cache; }
+    int getAlgorithmReplayMode() override { return 1; }
+    RenderCache cache;
+};
+
+TEST(Sticker2DV3BuildTest, ReplayModeStepsOneImagePerFrame) {
+    for (bool replay : {false, true}) {
+        SCOPED_TRACE(replay);
+        ReplayEffect effect;
+        Image2DManager manager(nullptr);
+        Sticker2DV3Filter filter;
+        auto* param = new vqe_filter_2dsticker_v3_st();
+        param->texturefiles = {"/pkg/a.png"};
+        vqe_2dsticker_v3_clip_st c = clipOf(STICKER_V3_FOREGROUND, 1);
+        c.type = "image";
+        c.idx = {0};
+        c.fps = 24.f;
+        param->parts["e"].clips["c"] = c;
+        filter.setTag("s");
+        if (replay) filter.setEffectInterface(&effect);
+        filter.setImage2DManager(&manager);
+        filter.setParam(param);
+        filter.buildParam();
+        ASSERT_NE(manager.getProcessor("s:e", "c"), nullptr);
+        EXPECT_FLOAT_EQ(manager.getProcessor("s:e", "c")->getFps(), replay ? 0.f : 24.f);
+    }
+}
+
+TEST(Sticker2DV3BuildTest, IdCountIsTheLargestIdPlusOneForIdClipsOnly) {
+    Sticker2DV3Filter filter;
+    auto* param = new vqe_filter_2dsticker_v3_st();
+    vqe_2dsticker_v3_clip_st a = clipOf(STICKER_V3_FACE106, 1, {0, 3});
+    a.transformParams.relationIndexById = true;
+    vqe_2dsticker_v3_clip_st b = clipOf(STICKER_V3_FACE106, 1, {5});
+    b.transformParams.relationIndexById = true;
+    vqe_2dsticker_v3_clip_st plain = clipOf(STICKER_V3_FACE106, 1, {9});
+    param->parts["e"].clips["a"] = a;
+    param->parts["e"].clips["b"] = b;
+    param->parts["f"].clips["plain"] = plain;
+    filter.setParam(param);
+    VRC::CBundle bundle;
+    EXPECT_FALSE(filter.initialize(bundle)) << "no render engine: only the tracker and the id counts";
+    EXPECT_NE(filter.getTracker(), nullptr);
+    EXPECT_EQ(param->findClip("e", "a")->transformParams.relationIdCount, 6);
+    EXPECT_EQ(param->findClip("e", "b")->transformParams.relationIdCount, 6);
+    EXPECT_EQ(param->findClip("f", "plain")->transformParams.relationIdCount, 1);
 }
 
 }  // namespace
