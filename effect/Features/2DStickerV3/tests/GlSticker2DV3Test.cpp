@@ -430,6 +430,41 @@ TEST_F(GlSticker2DV3Test, LocationAndPetMessages) {
     VRC::MessageCenter::setSender(new VRC::MessageSender());
 }
 
+// Two faces, one clip instance each: showing instance 1 by index on a hidden
+// sequence hides instance 0; a play afterwards shows both again.
+TEST_F(GlSticker2DV3Test, AppearByIndexChoosesTheInstance) {
+    const int w = 64, h = 32;
+    algorithm_result_face_st faces;
+    faces.face_info.face_count = 2;
+    for (int f = 0; f < 2; ++f)
+        for (int n = 0; n < 106; ++n) faces.face_info.base_infos[f].points_array[n] = {32.f * f, 0.f};
+    for (int f = 0; f < 2; ++f) faces.face_info.base_infos[f].points_array[1] = {32.f * f + 32.f, 0.f};
+    m_bundle.SetHandle("facedetect", &faces);
+    m_bundle.SetInt("display_width", w);
+    m_bundle.SetInt("display_height", h);
+    vqe_2dsticker_v3_clip_st c = clipOf(STICKER_V3_FACE106, 1, {0, 1});
+    c.width = kClipW;
+    c.height = kClipH;
+    setPosition(c, 0, pointOf("face106", 0, "0"), {0, 0});
+    setPosition(c, 1, pointOf("face106", 0, "1"), {1, 0});
+    makeFilter({c}, w, h);
+    m_filter->animationAppear("e", "c", false);
+    m_filter->animationAppearByIndex("e", "c", 1, true);
+    std::vector<unsigned char> black(w * h * 4, 0);
+    auto out = run(black, w, h);
+    // Each instance covers its half: 32 × 16 pixels from the top.
+    const auto drawn = [&](int x) { return out[(4 * w + x) * 4 + 3] != 0; };
+    EXPECT_FALSE(drawn(8));
+    EXPECT_TRUE(drawn(40));
+    EXPECT_TRUE(m_filter->getVerticesByIndex("e", "c", 0).empty());
+    ASSERT_EQ(m_filter->getVerticesByIndex("e", "c", 1).size(), 4u);
+    EXPECT_NEAR(m_filter->getVerticesByIndex("e", "c", 1)[0].x, 0.5f, 1e-5f);
+    m_filter->animationPlay("e", "c", 0, 0.f);
+    out = run(black, w, h);
+    EXPECT_TRUE(drawn(8));
+    EXPECT_TRUE(drawn(40));
+}
+
 // The example package on the demo photo: the mask follows the face by four
 // landmarks and the banner is pinned to the top edge; the hand clip has no
 // hands and the texture clip no published texture, so neither draws.
