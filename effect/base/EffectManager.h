@@ -750,6 +750,8 @@ public:
     // ---- EffectInterface
     // The render cache of the instance's "RenderCacheCap".
     RenderCache* getRenderCache() override;
+    // The render manager's image cache (null before it exists).
+    ImageManager* getImageManager() override;
     bool isEffectManager() const override { return true; }
     // The loader of the context's "AssetSystemCap" (made by init), or null.
     VQEAssetLoaderInterface* getAssetSystem() override;

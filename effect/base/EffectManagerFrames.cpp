@@ -13,6 +13,7 @@
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/EffectProcessor.h"
 #include "effect/base/RCResultTexture.h"
+#include "effect/base/RenderManager.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/TextureManager.h"
@@ -37,6 +38,8 @@ RenderCache* EffectManager::getRenderCache() {
     RenderCacheCap* cap = renderCacheCap();
     return cap ? cap->getRenderCache() : nullptr;
 }
+
+ImageManager* EffectManager::getImageManager() { return m_renderManager ? m_renderManager->getImageManager() : nullptr; }
 
 int EffectManager::addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width,
                                                    int32_t height) {
