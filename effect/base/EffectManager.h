@@ -785,6 +785,8 @@ public:
     // The valid segmentation-mask record with a texture under `name` in the
     // render cache, or null.
     SegMaskInfo* getRenderCacheSegMaskInfo(const std::string& name) override;
+    // The render manager's image cache (null before it exists).
+    ImageManager* getImageManager() override;
     bool isEffectManager() const override { return true; }
     // The loader of the context's "AssetSystemCap" (made by init), or null.
     VQEAssetLoaderInterface* getAssetSystem() override;

@@ -14,6 +14,7 @@
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/EffectProcessor.h"
 #include "effect/base/RCResultTexture.h"
+#include "effect/base/RenderManager.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/TextureManager.h"
@@ -47,6 +48,7 @@ SegMaskInfo* EffectManager::getRenderCacheSegMaskInfo(const std::string& name) {
     VQE_LOGD("HookFilter cannot getSegMaskInfo %s  !!!!!!", name.c_str());
     return nullptr;
 }
+ImageManager* EffectManager::getImageManager() { return m_renderManager ? m_renderManager->getImageManager() : nullptr; }
 
 int EffectManager::addExternalTextureToRenderCache(const std::string& name, uint32_t textureId, int32_t width,
                                                    int32_t height) {

@@ -11,6 +11,7 @@
 #include "effect/Features/2DSticker/Sticker2DFeature.h"
 #include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
+#include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -40,6 +41,7 @@ void FeatureRegisterConfig::registerFeatures() {
     register2DSticker();
     register2DV2Sticker();
     registerFace2D();
+    register2DV3Sticker();
     s_hasRegistered = true;
 }
 
@@ -92,6 +94,13 @@ void FeatureRegisterConfig::registerFace2D() {
     VQEFeatureFactory::registerFeature(Face2DFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new Face2DFeature(); });
     Face2DFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::register2DV3Sticker() {
+    VQEFeatureFactory::registerFeature(Sticker2DV3Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Sticker2DV3Feature(); });
+    Sticker2DV3Feature::registerFeature();
+    Sticker2DV3Feature::registerScriptClass();
 }
 
 }  // namespace VQE

@@ -33,6 +33,8 @@ public:
     static void register2DV2Sticker();
     // "Face2D": picked faces pasted into an animated 2D scene.
     static void registerFace2D();
+    // "2DStickerV3": the third-generation 2D sticker, its filter, parser and script classes.
+    static void register2DV3Sticker();
 };
 
 }  // namespace VQE
