@@ -379,35 +379,7 @@ void Alignment::GetKpResult(const cv::Mat& frame, const cv::Rect& r, const Input
     cv::flip(m_bgr, m_flipped, 1);
     m_rotator.Rotate(m_flipped, turn).copyTo(m_kpInput);
 
-    // Left-hand probability, run only while the side is uncertain.
-    if (!m_lrNet) {
-        leftProbability = 0.0f;
-    } else if (!(leftProbability >= 0.0f && leftProbability <= 1.0f &&
-                 (leftProbability > 0.9f || leftProbability < 0.1f))) {
-        const brevalto::LayerOutput in = m_lrNet->Extract("data");
-        const int type = in.type == 1 ? 1 : 2;
-        if (!PrepareCrop(frame, crop, in.width, in.height, param.pixel_format, m_lrInput)) return;
-        cv::flip(m_lrInput, m_flipped, 1);
-        cv::Mat turned = m_rotator.RotateV2(m_flipped, turn);
-        if (!turned.isContinuous()) turned = turned.clone();
-        if (!WriteInput(in, type, turned)) return;
-        m_lrNet->Inference();
-        if (!ReadValues(m_lrNet->Extract("1478"), 1, m_values)) return;
-        const float p = m_values[0];
-        if (!(leftProbability >= 0.0f && leftProbability <= 1.0f)) {
-            leftProbability = 0.05f * p + 0.475f;
-        } else {
-            float c;
-            const bool border = x0 <= 0.01 * W || y0 <= 0.01 * H || x0 + w1 >= 0.99 * W || y0 + h1 >= 0.99 * H;
-            if (border)
-                c = 0.98f;
-            else if (leftProbability < 0.3f || leftProbability > 0.7f)
-                c = 0.9f;
-            else
-                c = 0.95f;
-            leftProbability = c * leftProbability + (1.0f - c) * p;
-        }
-    }
+    if (!UpdateLeftRight(frame, crop, param, true, leftProbability)) return;
 
     if (!WriteInput(m_kpNet->Extract("data"), 2, m_kpInput)) return;
     m_kpNet->Inference();
@@ -452,6 +424,42 @@ void Alignment::GetKpResult(const cv::Mat& frame, const cv::Rect& r, const Input
     m_referenceSize = std::max(r.width, r.height);
     SmoothKeyPoints();
     keyPoints = m_current;
+}
+
+bool Alignment::UpdateLeftRight(const cv::Mat& frame, const cv::Rect& crop, const InputParameter& param,
+                                bool mirror, float& lr) {
+    // Run only while the side is uncertain.
+    if (!m_lrNet) {
+        lr = 0.0f;
+        return true;
+    }
+    const bool known = lr >= 0.0f && lr <= 1.0f;
+    if (known && (lr > 0.9f || lr < 0.1f)) return true;
+    const brevalto::LayerOutput in = m_lrNet->Extract("data");
+    const int type = in.type == 1 ? 1 : 2;
+    if (!PrepareCrop(frame, crop, in.width, in.height, param.pixel_format, m_lrInput)) return false;
+    cv::Mat src = m_lrInput;
+    if (mirror) {
+        cv::flip(m_lrInput, m_flipped, 1);
+        src = m_flipped;
+    }
+    cv::Mat turned = m_rotator.RotateV2(src, TurnOf(param));
+    if (!turned.isContinuous()) turned = turned.clone();
+    if (!WriteInput(in, type, turned)) return false;
+    m_lrNet->Inference();
+    if (!ReadValues(m_lrNet->Extract("1478"), 1, m_values)) return false;
+    const float p = m_values[0];
+    if (!known) {
+        lr = 0.05f * p + 0.475f;
+        return true;
+    }
+    const int W = frame.cols, H = frame.rows;
+    const bool border = crop.x <= 0.01 * W || crop.y <= 0.01 * H || crop.x + crop.width >= 0.99 * W ||
+                        crop.y + crop.height >= 0.99 * H;
+    // Near a border the crop is cut and the network less sure: move slowly.
+    const float c = border ? 0.98f : (lr < 0.3f || lr > 0.7f) ? 0.9f : 0.95f;
+    lr = c * lr + (1.0f - c) * p;
+    return true;
 }
 
 void Alignment::SmoothKeyPoints() {

@@ -20,6 +20,9 @@
 namespace brevalto {
 class Thrustor;
 }
+namespace cv {
+class DISOpticalFlow;
+}
 
 namespace vorpa {
 namespace hand {
@@ -77,6 +80,28 @@ public:
     void GetHandScaleFromKpts(const std::vector<cv::Point2f>& keyPoints, float& handScale) const;
     float GetHandAngle();
 
+    // 21 3D points lifted from the 2D key points, blended with the previous
+    // ones: 0, or -101 (21 zero triples for bad key points or box; the
+    // previous triples when the network gives nothing).
+    int GetHand3dResult(const std::vector<cv::Point2f>& keyPoints, const cv::Rect& r, const cv::Mat& frame,
+                        std::vector<std::vector<float>>& points3d, const float& leftProbability);
+    // The hand's frame-sized segmentation mask (0 or 255).
+    void GetHandSegResult(const cv::Mat& frame, const cv::Rect& r, const InputParameter& param, cv::Mat& mask);
+    // The finger-ring path: key points, 96 joint-rotation values and a
+    // binary hand mask of maskRows x maskCols.
+    void GetRingResult(const cv::Mat& frame, const cv::Rect& r, const InputParameter& param,
+                       std::vector<cv::Point2f>& keyPoints, float& leftProbability, std::vector<float>& scores,
+                       std::vector<float>& ring, const std::vector<float>& unused, cv::Mat& ringMask, int maskRows,
+                       int maskCols);
+    void SmoothKeyPointsForRing();
+    // Ring position 1..5 (thumb to little finger) or 6 (wrist).
+    void GetRingScaleFromKpts(const std::vector<cv::Point2f>& keyPoints, float& ringScale, int position) const;
+
+    // Mask stabilisation over time by dense optical flow.
+    int init_optflow(int rows, int cols);
+    float getTrackingV(const cv::Mat& crop);
+    int fixAlphaByTracking();
+
     // Settings the pipeline copies in.
     void SetBoxRegression(brevalto::Thrustor* net, int inputWidth, int inputHeight);
     void SetAllowedGestures(const std::set<int>& allowed) { m_allowedGestures = allowed; }
@@ -91,6 +116,13 @@ public:
     std::vector<float>& ClassListB() { return m_classB; }
 
 private:
+    // Updates the left-hand probability from the crop; false when the
+    // left/right network gives no output (the caller then stops).
+    bool UpdateLeftRight(const cv::Mat& frame, const cv::Rect& crop, const InputParameter& param, bool mirror,
+                         float& leftProbability);
+    // Sets the fresh-mask flag unless the crop barely moved since the last
+    // mask run.
+    void MotionGate(const cv::Mat& crop);
     // Crop of `frame` resized (nearest) to w x h and made BGR into `out`.
     bool PrepareCrop(const cv::Mat& frame, const cv::Rect& crop, int w, int h, unsigned format, cv::Mat& out);
 
@@ -121,9 +153,18 @@ private:
     float m_alpha3d = 0.5f;
     float m_alphaKp = 1.0f;
 
+    int m_ringW = 0, m_ringH = 0;
+    int m_segW = 0, m_segH = 0;
+
+    cv::Ptr<cv::DISOpticalFlow> m_flow;
+    cv::Mat m_grid, m_map, m_grey, m_prevGrey, m_mask, m_prevMask, m_warped, m_sqFlow, m_flowField;
+    bool m_hasPrevMask = false;
+    bool m_freshMask = false;
+    bool m_flowReady = false;
+
     // Working images kept between frames so a steady frame allocates nothing.
-    cv::Mat m_crop, m_resized, m_bgr, m_flipped, m_kpInput, m_lrInput;
-    std::vector<float> m_values, m_p, m_q;
+    cv::Mat m_crop, m_resized, m_bgr, m_flipped, m_kpInput, m_lrInput, m_square, m_squareSmall;
+    std::vector<float> m_values, m_p, m_q, m_state, m_regIn;
 };
 
 }  // namespace hand
