@@ -106,6 +106,20 @@ int Alignment::init() {
     return 1;
 }
 
+void Alignment::SetNetworks(brevalto::Thrustor* boxRegression, brevalto::Thrustor* gesture,
+                            brevalto::Thrustor* keyPoints, brevalto::Thrustor* segmentation,
+                            brevalto::Thrustor* keyPoints3d, brevalto::Thrustor* leftRight,
+                            brevalto::Thrustor* ringBackbone, brevalto::Thrustor* ringRegressor) {
+    m_boxNet = boxRegression;
+    m_gestureNet = gesture;
+    m_kpNet = keyPoints;
+    m_segNet = segmentation;
+    m_kp3dNet = keyPoints3d;
+    m_lrNet = leftRight;
+    m_ringBackboneNet = ringBackbone;
+    m_ringRegressorNet = ringRegressor;
+}
+
 void Alignment::SetBoxRegression(brevalto::Thrustor* net, int inputWidth, int inputHeight) {
     m_boxNet = net;
     m_boxW = inputWidth;

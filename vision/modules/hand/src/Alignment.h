@@ -102,6 +102,14 @@ public:
     float getTrackingV(const cv::Mat& crop);
     int fixAlphaByTracking();
 
+    // Networks loaded later reach existing trackers through this; the
+    // tracker's state stays.
+    void SetNetworks(brevalto::Thrustor* boxRegression, brevalto::Thrustor* gesture, brevalto::Thrustor* keyPoints,
+                     brevalto::Thrustor* segmentation, brevalto::Thrustor* keyPoints3d, brevalto::Thrustor* leftRight,
+                     brevalto::Thrustor* ringBackbone, brevalto::Thrustor* ringRegressor);
+    int FrameWidth() const { return m_width; }
+    int FrameHeight() const { return m_height; }
+
     // Settings the pipeline copies in.
     void SetBoxRegression(brevalto::Thrustor* net, int inputWidth, int inputHeight);
     void SetAllowedGestures(const std::set<int>& allowed) { m_allowedGestures = allowed; }
