@@ -101,6 +101,7 @@ public:
     void clapping_recognizer();
     // Region of interest in normalised coordinates, applied to every frame.
     void SetROI(float x, float y, float w, float h);
+    bool hasRoi() const { return m_hasRoi; }
     static void GetRingMaskSize(int width, int height, int unused, int& outWidth, int& outHeight);
 
     // Settings (the interface's parameter kinds write them).

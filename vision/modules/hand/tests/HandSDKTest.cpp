@@ -17,38 +17,12 @@ using vorpa::testing::Tap;
 using vorpa::testing::TestNet;
 using vorpa::testing::TestNetBuilder;
 
-// A detector that fires on blue: at stride 32, anchor 0 scores fg = blue -
-// 128 over bg = 128 - blue; every other anchor reads the (empty) green
-// channel and stays background.  Box offsets are all 0.
-TestNet DetectorNet() {
-    const int anchors[3] = {2, 6, 20}, strides[3] = {8, 16, 32};
-    TestNetBuilder b(NetForm::kInt8, 64, 64, 3);
-    std::vector<std::string> outs;
-    for (int l = 0; l < 3; ++l) {
-        std::vector<Tap> cls, reg;
-        for (int a = 0; a < anchors[l]; ++a) {
-            const bool on = l == 2 && a == 0;
-            cls.push_back({on ? 0 : 1, 0, 0, -1.0f});
-            cls.push_back({on ? 0 : 1, 0, 0, 1.0f});
-            for (int k = 0; k < 4; ++k) reg.push_back({0, 0, 0, 0.0f});
-        }
-        const std::string L = std::to_string(l);
-        b.Shift("cls" + L, "data", cls, 0).Pool("classification_headers." + L + ".3", "cls" + L, strides[l]);
-        b.Shift("reg" + L, "data", reg, 0).Pool("regression_headers." + L + ".3", "reg" + L, strides[l]);
-        outs.push_back("classification_headers." + L + ".3");
-        outs.push_back("regression_headers." + L + ".3");
-    }
-    return b.Build(outs);
-}
-
 std::string Pack(const std::vector<std::pair<std::string, TestNet>>& models, const std::string& key) {
-    std::vector<vpack::ModelSpec> specs;
-    for (const auto& m : models) specs.push_back(vorpa::testing::ModelOf(m.first, m.second));
-    return vorpa::testing::PackNets(specs, key);
+    return testing::PackModels(models, key);
 }
 
 struct Packages {
-    std::string detect = Pack({{"hand_det", DetectorNet()}}, "hand.detect");
+    std::string detect = Pack({{"hand_det", testing::DetectorNet()}}, "hand.detect");
     std::string box = Pack({{"hand_box_reg", testing::BoxNet(160, 40.0f, 0.0f, -0.3125f)},
                             {"hand_box_reg_128", testing::BoxNet(128, 40.0f, 0.0f, -0.3125f)}},
                            "hand.box_reg");

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inference/core/Thrustor.h"
@@ -28,6 +29,15 @@ vorpa::testing::TestNet ConstantNet(vorpa::testing::NetForm form, int side, cons
 // Key points: "encode" 64 x 64 x 22, channel k reads input channel
 // channels[k] (0 when the list is shorter) unshifted.
 vorpa::testing::TestNet KeyPointNet(const std::vector<int>& channels = {});
+
+// A hand detector (the module's anchor table) that fires on blue: anchor 0
+// at stride 32 scores blue - 128 over 128 - blue, the others stay background;
+// box offsets are 0.
+vorpa::testing::TestNet DetectorNet();
+
+// The package bytes of named models under a key row.
+std::string PackModels(const std::vector<std::pair<std::string, vorpa::testing::TestNet>>& models,
+                       const std::string& key);
 
 }  // namespace testing
 }  // namespace hand
