@@ -126,16 +126,17 @@ void Alignment::SetBoxRegression(brevalto::Thrustor* net, int inputWidth, int in
     m_boxH = inputHeight;
 }
 
-bool Alignment::PrepareCrop(const cv::Mat& frame, const cv::Rect& crop, int w, int h, unsigned format, cv::Mat& out) {
+bool Alignment::PrepareCrop(const cv::Mat& frame, const cv::Rect& crop, int w, int h, unsigned format,
+                            cv::Mat& resized, cv::Mat& out) {
     if (w <= 0 || h <= 0) return false;
-    cv::resize(frame(crop), m_resized, cv::Size(w, h), 0, 0, cv::INTER_NEAREST);
+    cv::resize(frame(crop), resized, cv::Size(w, h), 0, 0, cv::INTER_NEAREST);
     if (format == kPixelFormat_BGR888 || format > kPixelFormat_RGB888) {
         // BGR is already in order; the channel count is checked below.
-        m_resized.copyTo(out);
+        resized.copyTo(out);
     } else {
         const int channels = format == kPixelFormat_RGB888 ? 3 : 4;
-        if (m_resized.channels() != channels) return false;
-        ConvertToBGR(m_resized, format, out);
+        if (resized.channels() != channels) return false;
+        ConvertToBGR(resized, format, out);
     }
     return out.type() == CV_8UC3 && out.isContinuous();
 }
@@ -187,7 +188,7 @@ int Alignment::Tracking(const cv::Mat& frame, const std::vector<cv::Rect>& rects
     if (!(s >= 1 && square.x < W && square.y < H && square.x + s <= W && square.y + s <= H)) return -1;
     if (!m_boxNet) return -1;
 
-    if (!PrepareCrop(frame, square, m_boxW, m_boxH, param.pixel_format, m_bgr)) return -1;
+    if (!PrepareCrop(frame, square, m_boxW, m_boxH, param.pixel_format, m_boxResized, m_boxBgr)) return -1;
 
     // Other hands inside the square are painted grey so the network follows
     // this one.
@@ -203,11 +204,11 @@ int Alignment::Tracking(const cv::Mat& frame, const std::vector<cv::Rect>& rects
             const int c0 = x0 * m_boxW / s, c1 = std::max(c0, x1 * m_boxW / s);
             const int q0 = y0 * m_boxH / s, q1 = std::max(q0, y1 * m_boxH / s);
             const cv::Rect paint = cv::Rect(c0, q0, c1 - c0, q1 - q0) & cv::Rect(0, 0, m_boxW, m_boxH);
-            if (paint.area() > 0) m_bgr(paint).setTo(cv::Scalar::all(128));
+            if (paint.area() > 0) m_boxBgr(paint).setTo(cv::Scalar::all(128));
         }
     }
 
-    if (!WriteInput(m_boxNet->Extract("data"), 2, m_bgr)) return -1;
+    if (!WriteInput(m_boxNet->Extract("data"), 2, m_boxBgr)) return -1;
     if (m_boxNet->Inference() != 0) return -1;
 
     float cls[2], reg[4];
@@ -306,11 +307,11 @@ int Alignment::GetClsResult(const cv::Mat& frame, const cv::Rect& r, const Input
         return 0;
     }
     if (!m_gestureNet || !PrepareCrop(frame, cv::Rect(r.x, r.y, w, h), m_gestureW, m_gestureH, param.pixel_format,
-                                      m_bgr)) {
+                                      m_gestureResized, m_gestureBgr)) {
         gestureClass = kGestureUnknown;
         return -1;
     }
-    cv::Mat turned = m_rotator.Rotate(m_bgr, TurnOf(param));
+    cv::Mat turned = m_rotator.Rotate(m_gestureBgr, TurnOf(param));
     if (!turned.isContinuous()) turned = turned.clone();
     if (!WriteInput(m_gestureNet->Extract("data"), 1, turned)) {
         gestureClass = kGestureUnknown;
@@ -389,9 +390,9 @@ void Alignment::GetKpResult(const cv::Mat& frame, const cv::Rect& r, const Input
     const ScreenOrient turn = TurnOf(param);
 
     // Key-point input: mirrored and turned upright.
-    if (!PrepareCrop(frame, crop, 64, 64, param.pixel_format, m_bgr)) return;
-    cv::flip(m_bgr, m_flipped, 1);
-    m_rotator.Rotate(m_flipped, turn).copyTo(m_kpInput);
+    if (!PrepareCrop(frame, crop, 64, 64, param.pixel_format, m_kpResized, m_kpBgr)) return;
+    cv::flip(m_kpBgr, m_kpFlipped, 1);
+    m_rotator.Rotate(m_kpFlipped, turn).copyTo(m_kpInput);
 
     if (!UpdateLeftRight(frame, crop, param, true, leftProbability)) return;
 
@@ -402,7 +403,8 @@ void Alignment::GetKpResult(const cv::Mat& frame, const cv::Rect& r, const Input
         (enc.type != 1 && enc.type != 2 && enc.type != 4))
         return;
 
-    std::vector<cv::Point2f> points(kHandKeyPoints);
+    std::vector<cv::Point2f>& points = m_points;
+    points.resize(kHandKeyPoints);
     scores.resize(kHandKeyPoints);
     const int C = enc.channel;
     for (int k = 0; k < kHandKeyPoints; ++k) {
@@ -451,11 +453,11 @@ bool Alignment::UpdateLeftRight(const cv::Mat& frame, const cv::Rect& crop, cons
     if (known && (lr > 0.9f || lr < 0.1f)) return true;
     const brevalto::LayerOutput in = m_lrNet->Extract("data");
     const int type = in.type == 1 ? 1 : 2;
-    if (!PrepareCrop(frame, crop, in.width, in.height, param.pixel_format, m_lrInput)) return false;
+    if (!PrepareCrop(frame, crop, in.width, in.height, param.pixel_format, m_lrResized, m_lrInput)) return false;
     cv::Mat src = m_lrInput;
     if (mirror) {
-        cv::flip(m_lrInput, m_flipped, 1);
-        src = m_flipped;
+        cv::flip(m_lrInput, m_lrFlipped, 1);
+        src = m_lrFlipped;
     }
     cv::Mat turned = m_rotator.RotateV2(src, TurnOf(param));
     if (!turned.isContinuous()) turned = turned.clone();

@@ -132,7 +132,10 @@ private:
     // mask run.
     void MotionGate(const cv::Mat& crop);
     // Crop of `frame` resized (nearest) to w x h and made BGR into `out`.
-    bool PrepareCrop(const cv::Mat& frame, const cv::Rect& crop, int w, int h, unsigned format, cv::Mat& out);
+    // Each network keeps its own pair of working images, so that a steady
+    // frame re-creates none of them.
+    static bool PrepareCrop(const cv::Mat& frame, const cv::Rect& crop, int w, int h, unsigned format, cv::Mat& resized,
+                            cv::Mat& out);
 
     std::vector<cv::Point2f> m_current;
     std::vector<cv::Point2f> m_previous;
@@ -171,8 +174,11 @@ private:
     bool m_flowReady = false;
 
     // Working images kept between frames so a steady frame allocates nothing.
-    cv::Mat m_crop, m_resized, m_bgr, m_flipped, m_kpInput, m_lrInput, m_square, m_squareSmall;
+    cv::Mat m_boxResized, m_boxBgr, m_gestureResized, m_gestureBgr, m_kpResized, m_kpBgr, m_kpFlipped, m_kpInput;
+    cv::Mat m_lrResized, m_lrInput, m_lrFlipped, m_segResized, m_segBgr, m_ringResized, m_ringBgr, m_ringFlipped;
+    cv::Mat m_square, m_squareSmall;
     std::vector<float> m_values, m_p, m_q, m_state, m_regIn;
+    std::vector<cv::Point2f> m_points;
 };
 
 }  // namespace hand

@@ -229,10 +229,10 @@ void Alignment::GetHandSegResult(const cv::Mat& frame, const cv::Rect& r, const 
 
     if (m_freshMask) {
         // The network's mask replaces this frame's only when it is there.
-        if (!PrepareCrop(m_square, cv::Rect(0, 0, Ws, Hs), Ws, Hs, param.pixel_format, m_bgr)) return;
+        if (!PrepareCrop(m_square, cv::Rect(0, 0, Ws, Hs), Ws, Hs, param.pixel_format, m_segResized, m_segBgr)) return;
         const int64_t count = int64_t{Ws} * Hs * 3;
         if (in.type != 1 || Count(in) < count) return;
-        SubtractMean(m_bgr.data, static_cast<signed char*>(in.data), static_cast<int>(count), 128);
+        SubtractMean(m_segBgr.data, static_cast<signed char*>(in.data), static_cast<int>(count), 128);
         m_segNet->Inference();
         const brevalto::LayerOutput up = m_segNet->Extract("up2");
         if (up.type != 1 || up.height != Hs || up.width != Ws || Count(up) < int64_t{Ws} * Hs) return;
@@ -305,13 +305,13 @@ void Alignment::GetRingResult(const cv::Mat& frame, const cv::Rect& r, const Inp
     const bool left_hand = leftProbability > 0.5f;
     cv::Mat net_in = m_squareSmall;
     if (left_hand) {
-        cv::flip(m_squareSmall, m_flipped, 1);
-        net_in = m_flipped;
+        cv::flip(m_squareSmall, m_ringFlipped, 1);
+        net_in = m_ringFlipped;
     }
-    if (!PrepareCrop(net_in, cv::Rect(0, 0, Wr, Hr), Wr, Hr, param.pixel_format, m_bgr)) return;
+    if (!PrepareCrop(net_in, cv::Rect(0, 0, Wr, Hr), Wr, Hr, param.pixel_format, m_ringResized, m_ringBgr)) return;
     const int64_t inCount = int64_t{Wr} * Hr * 3;
     if (in.type != 2 || Count(in) < inCount) return;
-    SubtractMean16(m_bgr.data, static_cast<short*>(in.data), static_cast<int>(inCount), 128);
+    SubtractMean16(m_ringBgr.data, static_cast<short*>(in.data), static_cast<int>(inCount), 128);
     m_ringBackboneNet->Inference();
 
     const brevalto::LayerOutput hm = m_ringBackboneNet->Extract("hm");

@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "vision/core/tests/AllocationWatch.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/hand/tests/HandTestNets.h"
 
@@ -210,6 +211,52 @@ TEST(HandModuleTest, RegisteredTableReachesTheModule) {
     EXPECT_EQ(api->HS_SetParam(handle, 18, 1.0f), -107);
     EXPECT_EQ(api->HS_ReleaseHandle(handle), 0);
     vision::ModuleRegistry<vision::HandApi>::set(nullptr);
+}
+
+}  // namespace
+}  // namespace hand
+}  // namespace vorpa
+
+namespace vorpa {
+namespace hand {
+namespace {
+
+TEST(HandModuleTest, StillHandAllocatesNothingPerFrameAfterWarmUp) {
+    Handle h;
+    h.LoadBasics();
+    std::vector<int> channels(22, 0);
+    ASSERT_EQ(h.Load(8, testing::PackModels({{"hand_kp", testing::KeyPointNet(channels)}}, "hand.keypoint")), 0);
+    std::vector<float> prob(48, 0.0f);
+    prob[5] = 0.75f;
+    ASSERT_EQ(h.Load(4, testing::PackModels({{"hand_gesture", testing::ConstantNet(NetForm::kInt8, 128, "prob", prob)}},
+                                            "hand.gesture")),
+              0);
+    vision::HandResult r{};
+    const cv::Mat f = Frame();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(Predict(h, f, 4 | 8, &r), 0);
+    size_t largest = 0;
+    {
+        vorpa::testing::AllocationWatch watch;
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(Predict(h, f, 4 | 8, &r), 0);
+        largest = watch.largest();
+    }
+    // The engine itself allocates a small dispatch record per run; the
+    // module adds nothing of its own.
+    size_t engine = 0;
+    {
+        auto net = testing::LoadPacked(testing::BoxNet(160, 40.0f, 0.0f, -0.3125f));
+        ASSERT_TRUE(net);
+        net->Inference();
+        vorpa::testing::AllocationWatch w;
+        net->Inference();
+        engine = w.largest();
+    }
+    EXPECT_LE(largest, engine);
+    EXPECT_LE(engine, 128u);
+    EXPECT_EQ(r.hand_count, 1);
+    EXPECT_EQ(r.hands[0].id, 0) << "one detection, tracked after it";
+    EXPECT_EQ(r.hands[0].action, 5u);
+    EXPECT_TRUE(r.hands[0].key_points[21].is_detect);
 }
 
 }  // namespace
