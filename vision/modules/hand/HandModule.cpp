@@ -11,7 +11,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/hand/src/GestureExtension.h"
 #include "vision/modules/hand/src/HandSDK.h"
+#include "vision/modules/hand/src/LandmarkTrack.h"
 #include "vision/modules/hand/src/RingPose.h"
 
 namespace vorpa {
@@ -29,6 +31,11 @@ struct HandHandle {
     std::vector<cv::Point2f> ringKeyPoints[vision::HS_MAX_HAND_NUM];
     cv::Mat combined;
     std::deque<cv::Mat> queues[5];
+    // Two-hand stage: points 0..21, then the boxes' top-left and
+    // bottom-right corners.
+    LANDMARKTRACK smoothers[24];
+    GestureExtension extension;
+    int framesWithoutHands = 0;
 };
 
 HandHandle* Of(void* handle) { return static_cast<HandHandle*>(handle); }
@@ -52,6 +59,178 @@ int LoadFromBuf(HandSDK& sdk, int64_t kind, const char* data, int len) {
         case 32: return sdk.InitKeyPoint3dModelFromBuf(data, len);
         case 64: return sdk.InitLeftRightModelFromBuf(data, len);
         default: return sdk.InitRingModelFromBuf(data, len);
+    }
+}
+
+bool Positive(float x, float y) { return x > 0 && y > 0; }
+
+// Rewrites the records with two stable hand identities smoothed over a short
+// history, and adds the two-hand geometry.
+void TwoHandStage(HandHandle& h, vision::HandResult& r, uint64_t req, int W, int H, int orientation) {
+    HandSDK& s = h.sdk;
+    const int D = h.delay;
+    const int k = r.hand_count;
+    iPoint outs[24];
+    for (int t = 0; t < 24; ++t) {
+        iPoint in;
+        const auto point = [&](int m, float& x, float& y) {
+            if (m >= k) return;
+            const vision::HandEntry& e = r.hands[m];
+            if (t < 22) {
+                x = e.key_points[t].x, y = e.key_points[t].y;
+            } else if (t == 22) {
+                x = static_cast<float>(e.rect.left), y = static_cast<float>(e.rect.top);
+            } else {
+                x = static_cast<float>(e.rect.right), y = static_cast<float>(e.rect.bottom);
+            }
+        };
+        point(0, in.x0, in.y0);
+        point(1, in.x1, in.y1);
+        // A pair left unassigned counts as missing.
+        outs[t] = iPoint();
+        h.smoothers[t].GegenderNewPoint(in, outs[t], D);
+    }
+    bool present[2] = {false, false};
+    int only0 = 0, only1 = 0;
+    for (const iPoint& o : outs) {
+        present[0] = present[0] || Positive(o.x0, o.y0);
+        present[1] = present[1] || Positive(o.x1, o.y1);
+        if (Positive(o.x0, o.y0) && o.x1 == 0 && o.y1 == 0) ++only0;
+        if (Positive(o.x1, o.y1) && o.x0 == 0 && o.y0 == 0) ++only1;
+    }
+    // While the delayed histories fill, neither track has a point yet; the
+    // reported hand is then written from track 0's empty points (the image
+    // centre, not detected) rather than shown undelayed.
+    if (!present[0] && !present[1]) present[0] = true;
+    std::vector<std::vector<cv::Point2f>> lists;
+    std::vector<int> trackOf;
+    if (only0 < 1 || only1 < 1 || only0 + only1 == 22) {
+        for (int tr = 0; tr < 2; ++tr) {
+            if (!present[tr]) continue;
+            lists.emplace_back();
+            for (int t = 0; t < 22; ++t)
+                lists.back().emplace_back(tr == 0 ? outs[t].x0 : outs[t].x1, tr == 0 ? outs[t].y0 : outs[t].y1);
+            trackOf.push_back(tr);
+        }
+    } else {
+        // The two tracks share one hand between them.
+        lists.emplace_back();
+        for (int t = 0; t < 22; ++t)
+            lists.back().emplace_back(outs[t].x0 > 0 ? outs[t].x0 : outs[t].x1, outs[t].x0 > 0 ? outs[t].y0 : outs[t].y1);
+        trackOf.push_back(0);
+    }
+    const bool gesture = req & kHandGesture;
+    const bool points = req & (kHandKeyPoint | kHandRing);
+    const auto corners = [&](int tr) {
+        return cv::Vec4f(tr == 0 ? outs[22].x0 : outs[22].x1, tr == 0 ? outs[22].y0 : outs[22].y1,
+                         tr == 0 ? outs[23].x0 : outs[23].x1, tr == 0 ? outs[23].y0 : outs[23].y1);
+    };
+    for (size_t m = 0; m < lists.size() && m < 2; ++m) {
+        vision::HandEntry& e = r.hands[m];
+        if (s.doubleGesture) {
+            e.id = static_cast<int32_t>(m);
+            e.score = 0.99f;
+            if (!gesture) {
+                e.action = 99;
+            } else if (s.actionSmooth) {
+                const bool tracked = m < s.slots().size() && s.slots()[m].tracked;
+                const unsigned held = h.smoothers[m].ActionSmooth(e.action, 3 * D, h.framesWithoutHands, tracked);
+                if (e.action == 19) e.action = held;
+            }
+        }
+        if (points && s.doubleGesture) {
+            const auto usable = [&](const cv::Point2f& q) { return q.x > 0 && q.x < W && q.y > 0 && q.y < H; };
+            const std::vector<cv::Point2f>& list = lists[m];
+            for (int v = 0; v < 22; ++v) {
+                const cv::Point2f* q = nullptr;
+                if (usable(list[v]))
+                    q = &list[v];
+                else if (v > 0 && usable(list[v - 1]))
+                    q = &list[v - 1];
+                else if (v <= 20 && usable(list[v + 1]))
+                    q = &list[v + 1];
+                if (q)
+                    e.key_points[v] = {q->x, q->y, 1};
+                else
+                    e.key_points[v] = {static_cast<float>(W / 2), static_cast<float>(H / 2), 0};
+            }
+            const float dx = e.key_points[9].x - e.key_points[12].x, dy = e.key_points[9].y - e.key_points[12].y;
+            const float len = std::sqrt(dx * dx + dy * dy);
+            e.rot_angle = (dx == 0 || len == 0)
+                              ? 0.0f
+                              : static_cast<float>(-(dx > 0 ? 1 : -1) *
+                                                   std::acos(std::max(-1.0f, std::min(1.0f, dy / len))) * 57.29577951308232);
+        }
+        if (s.doubleGesture) {
+            if (lists.size() == 1) {
+                const cv::Vec4f c = corners(trackOf[0]);
+                if (c[0] > 0 && c[1] > 0 && c[2] > 0 && c[3] > 0)
+                    e.rect = {static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2]),
+                              static_cast<int32_t>(c[3])};
+            } else {
+                const cv::Vec4f c0 = corners(0), c1 = corners(1);
+                const float d0 = std::hypot(c0[0] - e.rect.left, c0[1] - e.rect.top);
+                const float d1 = std::hypot(c1[0] - e.rect.left, c1[1] - e.rect.top);
+                const cv::Vec4f c = d0 < d1 ? c0 : c1;
+                e.rect = {static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2]),
+                          static_cast<int32_t>(c[3])};
+            }
+        }
+    }
+    if (lists.size() == 2) {
+        const cv::Vec4f a = corners(0), b = corners(1);
+        const float wa = a[2] - a[0], wb = b[2] - b[0], ha = a[3] - a[1], hb = b[3] - b[1];
+        const float cx = std::fabs((a[0] + a[2]) / 2 - (b[0] + b[2]) / 2);
+        const float cy = std::fabs((a[1] + a[3]) / 2 - (b[1] + b[3]) / 2);
+        // Two boxes on top of each other: the identities are not to be trusted.
+        if (wa + wb >= 2 * cx && ha + hb >= 2 * cy)
+            for (LANDMARKTRACK& t : h.smoothers) t.init();
+    }
+    if (s.doubleGesture) {
+        int smoothed = 0;
+        if (lists.size() == 2)
+            smoothed = (corners(0)[2] != 0 && corners(1)[2] != 0) ? 2 : 0;
+        else if (lists.size() == 1)
+            smoothed = corners(trackOf[0])[2] != 0 ? 1 : 0;
+        r.hand_count = std::max(smoothed, k);
+    }
+    h.framesWithoutHands = r.hand_count >= 1 ? 0 : h.framesWithoutHands + 1;
+
+    if (r.hand_count == 2) {
+        vision::HandEntry& r0 = r.hands[0];
+        vision::HandEntry& r1 = r.hands[1];
+        const auto inside = [&](const vision::HandKeyPoint& q) {
+            return !(q.x < r0.rect.left || q.x > r0.rect.right || q.y < r0.rect.top || q.y > r0.rect.bottom);
+        };
+        if (s.doubleGesture)
+            for (int v = 0; v < 22; ++v)
+                if (!inside(r0.key_points[v]) && inside(r1.key_points[v])) {
+                    std::swap(r0.key_points[v].x, r1.key_points[v].x);
+                    std::swap(r0.key_points[v].y, r1.key_points[v].y);
+                }
+        const auto rectOf = [](const vision::HandBox& b) {
+            AIRect q;
+            q.left = b.left, q.top = b.top, q.right = b.right, q.bottom = b.bottom;
+            return q;
+        };
+        AIPoint p0, p1, e[4];
+        p0.x = r0.key_points[21].x, p0.y = r0.key_points[21].y;
+        p1.x = r1.key_points[21].x, p1.y = r1.key_points[21].y;
+        h.extension.HandGestureExtension(rectOf(r0.rect), rectOf(r1.rect), p0, p1, e[0], e[1], e[2], e[3],
+                                         static_cast<ScreenOrient>(orientation), 0, 0);
+        if (s.doubleGesture) r0.rot_angle_bothhand = r1.rot_angle_bothhand = h.extension.CalculationAngle(p0, p1);
+        h.extension.AdjustPoint(p0, p1, e[0], e[1], e[2], e[3]);
+        if (s.doubleGesture) {
+            r0.key_points_extension[0] = {e[0].x, e[0].y, 0};
+            r0.key_points_extension[1] = {e[1].x, e[1].y, 0};
+            r1.key_points_extension[0] = {e[2].x, e[2].y, 0};
+            r1.key_points_extension[1] = {e[3].x, e[3].y, 0};
+        }
+    } else if (s.doubleGesture) {
+        for (auto& e : r.hands) {
+            e.rot_angle_bothhand = 0;
+            std::memset(e.key_points_extension, 0, sizeof e.key_points_extension);
+        }
     }
 }
 
@@ -285,6 +464,12 @@ int32_t HS_DoPredict(void* handle, const void* pixels, int32_t format, int32_t w
             ++filled;
         }
         result->hand_count = filled;
+        if (delay > 0 && filled > 0) {
+            vorpa::hand::TwoHandStage(*h, *result, req, width, height, orientation);
+        } else if (delay > 0 && (req & kHandGesture) && s.actionSmooth && s.doubleGesture) {
+            h->smoothers[0].init();
+            h->smoothers[1].init();
+        }
         if (req & kHandRing)
             for (int m = 0; m < vision::HS_MAX_HAND_NUM; ++m) {
                 auto& list = h->ringKeyPoints[m];

@@ -262,3 +262,47 @@ TEST(HandModuleTest, StillHandAllocatesNothingPerFrameAfterWarmUp) {
 }  // namespace
 }  // namespace hand
 }  // namespace vorpa
+
+namespace vorpa {
+namespace hand {
+namespace {
+
+TEST(HandModuleTest, DelayedTwoHandSmoothingOfASteadyHand) {
+    const std::string kp = testing::PackModels({{"hand_kp", testing::KeyPointNet()}}, "hand.keypoint");
+    Handle delayed, plain;
+    for (Handle* h : {&delayed, &plain}) {
+        h->LoadBasics();
+        ASSERT_EQ(h->Load(8, kp), 0);
+    }
+    const cv::Mat f = Frame();
+    for (int frame = 0; frame < 3; ++frame) {
+        vision::HandResult d{}, p{};
+        ASSERT_EQ(HS_DoPredict(delayed.h, f.data, 1, 640, 480, 2560, 0, 8, &d, 2), 0);
+        ASSERT_EQ(HS_DoPredict(plain.h, f.data, 1, 640, 480, 2560, 0, 8, &p, 0), 0);
+        ASSERT_EQ(d.hand_count, 1);
+        EXPECT_EQ(d.hands[0].score, 0.99f);
+        for (int v = 0; v < 22; ++v) {
+            if (frame < 2) {
+                // Nothing smoothed yet: the image centre, not detected.
+                EXPECT_EQ(d.hands[0].key_points[v].x, 320.0f) << frame << " " << v;
+                EXPECT_EQ(d.hands[0].key_points[v].y, 240.0f);
+                EXPECT_FALSE(d.hands[0].key_points[v].is_detect);
+            } else {
+                // A still hand: the mean of three equal points.
+                ASSERT_TRUE(p.hands[0].key_points[v].is_detect);
+                EXPECT_FLOAT_EQ(d.hands[0].key_points[v].x, p.hands[0].key_points[v].x) << v;
+                EXPECT_FLOAT_EQ(d.hands[0].key_points[v].y, p.hands[0].key_points[v].y) << v;
+                EXPECT_TRUE(d.hands[0].key_points[v].is_detect);
+            }
+        }
+        if (frame == 2) {
+            EXPECT_EQ(d.hands[0].rect.left, p.hands[0].rect.left);
+            EXPECT_EQ(d.hands[0].rect.bottom, p.hands[0].rect.bottom);
+            EXPECT_EQ(d.hands[0].rot_angle_bothhand, 0.0f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace hand
+}  // namespace vorpa
