@@ -56,6 +56,19 @@ bool WriteInput(const brevalto::LayerOutput& v, int type, const cv::Mat& bgr) {
     return true;
 }
 
+// Index of the first largest of n values at stride `step` from `first`.
+template <class T>
+int ArgMax(const T* data, int n, int step, int first) {
+    const T* p = data + first;
+    T best = p[0];
+    int at = 0;
+    for (int i = 1; i < n; ++i) {
+        const T v = p[static_cast<int64_t>(i) * step];
+        if (v > best) best = v, at = i;
+    }
+    return at;
+}
+
 ScreenOrient TurnOf(const InputParameter& param) {
     const int o = static_cast<int>(param.orientation);
     // Values outside the four turns are handled as upright.
@@ -408,13 +421,21 @@ void Alignment::GetKpResult(const cv::Mat& frame, const cv::Rect& r, const Input
     scores.resize(kHandKeyPoints);
     const int C = enc.channel;
     for (int k = 0; k < kHandKeyPoints; ++k) {
-        // First position of the channel's maximum, row by row.
-        float best = ValueAt(enc, k);
+        // First position of the channel's maximum, row by row (a fixed-point
+        // scale keeps the order, so the raw values are compared).
         int bestIndex = 0;
-        for (int i = 1; i < 64 * 64; ++i) {
-            const float v = ValueAt(enc, int64_t{i} * C + k);
-            if (v > best) best = v, bestIndex = i;
+        switch (enc.type) {
+            case 4:
+                bestIndex = ArgMax(static_cast<const float*>(enc.data), 64 * 64, C, k);
+                break;
+            case 2:
+                bestIndex = ArgMax(static_cast<const int16_t*>(enc.data), 64 * 64, C, k);
+                break;
+            default:
+                bestIndex = ArgMax(static_cast<const int8_t*>(enc.data), 64 * 64, C, k);
+                break;
         }
+        const float best = ValueAt(enc, int64_t{bestIndex} * C + k);
         scores[static_cast<size_t>(k)] = best;
         const float u = (bestIndex % 64) / 64.0f, v = (bestIndex / 64) / 64.0f;
         float px, py;

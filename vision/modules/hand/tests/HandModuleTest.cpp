@@ -306,3 +306,4 @@ TEST(HandModuleTest, DelayedTwoHandSmoothingOfASteadyHand) {
 }  // namespace
 }  // namespace hand
 }  // namespace vorpa
+
