@@ -406,6 +406,12 @@ int32_t HS_DoPredict(void* handle, const void* pixels, int32_t format, int32_t w
                 return -107;
             }
         }
+        if (!(req & kHandRing) && !h->combined.empty()) {
+            // The ring is off now: its delayed masks and the last ring mask go.
+            for (auto& q : h->queues) q.clear();
+            h->combined.release();
+            h->sdk.ClearRingResult();
+        }
         const int rc = h->sdk.Tracking(static_cast<const unsigned char*>(pixels), p, req);
         if (rc != 0) return rc;
         h->frameWidth = width;

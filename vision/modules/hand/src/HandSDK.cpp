@@ -316,6 +316,10 @@ void HandSDK::GetRingMaskSize(int width, int height, int, int& outWidth, int& ou
     }
 }
 
+void HandSDK::ClearRingResult() {
+    for (HandSlot& s : m_slots) s.mask.release();
+}
+
 void HandSDK::Lose(HandSlot& slot, size_t index) {
     if (slot.tracker) {
         std::fill(slot.tracker->ClassListA().begin(), slot.tracker->ClassListA().end(), 0.0f);

@@ -103,6 +103,8 @@ public:
     void SetROI(float x, float y, float w, float h);
     bool hasRoi() const { return m_hasRoi; }
     static void GetRingMaskSize(int width, int height, int unused, int& outWidth, int& outHeight);
+    // Drops the slots' ring masks when the ring is no longer asked for.
+    void ClearRingResult();
 
     // Settings (the interface's parameter kinds write them).
     float cropScale = 1.6f;

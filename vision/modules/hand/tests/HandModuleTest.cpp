@@ -307,3 +307,32 @@ TEST(HandModuleTest, DelayedTwoHandSmoothingOfASteadyHand) {
 }  // namespace hand
 }  // namespace vorpa
 
+
+namespace vorpa {
+namespace hand {
+namespace {
+
+TEST(HandModuleTest, NarutoGesturesOnlyWhenAdmitted) {
+    std::vector<float> prob(48, 0.0f);
+    prob[40] = 0.875f;
+    const std::string gesture =
+        testing::PackModels({{"hand_gesture", testing::ConstantNet(NetForm::kInt8, 128, "prob", prob)}}, "hand.gesture");
+    const struct {
+        float naruto;
+        uint32_t action;
+    } cases[] = {{0.0f, 19u}, {1.0f, 40u}};
+    for (const auto& c : cases) {
+        Handle h;
+        h.LoadBasics();
+        ASSERT_EQ(h.Load(4, gesture), 0);
+        ASSERT_EQ(HS_SetParam(h.h, 12, c.naruto), 0);
+        vision::HandResult r{};
+        ASSERT_EQ(Predict(h, Frame(), 4, &r), 0);
+        ASSERT_EQ(r.hand_count, 1);
+        EXPECT_EQ(r.hands[0].action, c.action) << c.naruto;
+    }
+}
+
+}  // namespace
+}  // namespace hand
+}  // namespace vorpa
