@@ -336,3 +336,48 @@ TEST(HandModuleTest, NarutoGesturesOnlyWhenAdmitted) {
 }  // namespace
 }  // namespace hand
 }  // namespace vorpa
+
+namespace vorpa {
+namespace hand {
+namespace {
+
+TEST(HandModuleTest, WristRingThroughTheCFunctions) {
+    using vorpa::testing::Tap;
+    using vorpa::testing::TestNetBuilder;
+    const auto backbone = TestNetBuilder(NetForm::kInt16, 100, 100, 3)
+                              .Shift("hm", "data", std::vector<Tap>(21), 0)
+                              .Shift("seg", "data", {{0}}, 0)
+                              .GlobalPool("g", "data")
+                              .Constant("feat", "g", {0.5f, -0.25f})
+                              .Build({"hm", "seg", "feat"});
+    const auto regressor = TestNetBuilder(NetForm::kFloat, 1, 1, 2 + 109)
+                               .GlobalPool("g", "data")
+                               .Constant("regressor.trunk.fc_blocks.regressor_fc_2", "g", std::vector<float>(109, 0.0f))
+                               .Build({"regressor.trunk.fc_blocks.regressor_fc_2"});
+    Handle h;
+    h.LoadBasics();
+    ASSERT_EQ(h.Load(128, testing::PackModels({{"hand_backbone", backbone}, {"hand_regressor", regressor}},
+                                              "hand.lr_ring")),
+              0);
+    ASSERT_EQ(HS_SetParam(h.h, 17, 6), 0);
+    vision::HandResult r{};
+    ASSERT_EQ(Predict(h, Frame(), 128, &r), 0);
+    ASSERT_EQ(r.hand_count, 1);
+    EXPECT_TRUE(r.hands[0].key_points[0].is_detect) << "the ring path gives key points";
+    EXPECT_NE(r.hands[0].segment, nullptr);
+    vision::HandRingMemory* m = HS_MallocResultForRingMemory(h.h, 480, 640);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(HS_GetHandResultForRing(h.h, m), 0);
+    EXPECT_EQ(m->mask_count, 1);
+    EXPECT_EQ(m->rings[0].render_mode, 2) << "a wrist ring is always drawn";
+    EXPECT_NEAR(m->rings[0].pose[0], 1.0f, 1e-5) << "the mean pose's root joint";
+    // The hand's mask inverted: hand pixels 0, the rest 255.
+    const cv::Mat mask(m->mask_height, m->mask_width, CV_8UC1, const_cast<uint8_t*>(m->mask));
+    EXPECT_EQ(mask.at<uchar>(230, 310), 0);
+    EXPECT_EQ(mask.at<uchar>(10, 10), 255);
+    HS_FreeResultForRingMemory(h.h, m);
+}
+
+}  // namespace
+}  // namespace hand
+}  // namespace vorpa
