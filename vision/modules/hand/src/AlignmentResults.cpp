@@ -77,6 +77,32 @@ inline float At(const brevalto::LayerOutput& v, int64_t i) {
     }
 }
 
+// Index of the first largest of n values at stride `step` from `first`.
+template <class T>
+int ArgMax(const T* data, int n, int step, int first) {
+    const T* p = data + first;
+    T best = p[0];
+    int at = 0;
+    for (int i = 1; i < n; ++i) {
+        const T v = p[static_cast<int64_t>(i) * step];
+        if (v > best) best = v, at = i;
+    }
+    return at;
+}
+
+// The same over a view of any element type (a fixed-point scale keeps the
+// order, so raw values are compared).
+int ArgMaxOf(const brevalto::LayerOutput& v, int n, int step, int first) {
+    switch (v.type) {
+        case 4:
+            return ArgMax(static_cast<const float*>(v.data), n, step, first);
+        case 2:
+            return ArgMax(static_cast<const int16_t*>(v.data), n, step, first);
+        default:
+            return ArgMax(static_cast<const int8_t*>(v.data), n, step, first);
+    }
+}
+
 bool Readable(const brevalto::LayerOutput& v) { return v.type == 1 || v.type == 2 || v.type == 4; }
 
 // Grey by the crop's channel count: four channels with the BGRA weighting
@@ -346,12 +372,8 @@ void Alignment::GetRingResult(const cv::Mat& frame, const cv::Rect& r, const Inp
     scores.resize(kHandKeyPoints);
     const int C = hm.channel;
     for (int k = 0; k < 21; ++k) {
-        float best = At(hm, k);
-        int bestIndex = 0;
-        for (int i = 1; i < Wr * Hr; ++i) {
-            const float v = At(hm, int64_t{i} * C + k);
-            if (v > best) best = v, bestIndex = i;
-        }
+        const int bestIndex = ArgMaxOf(hm, Wr * Hr, C, k);
+        const float best = At(hm, int64_t{bestIndex} * C + k);
         scores[k] = best;
         const int col = bestIndex % Wr, row = bestIndex / Wr;
         float u = static_cast<float>(col) / (Wr - 1);

@@ -314,6 +314,25 @@ TEST(HandResultsTest, RingCropPaddedToASquare) {
     ASSERT_EQ(R.size(), 96u) << "a short rotation list starts afresh";
 }
 
+TEST(HandResultsTest, RingKeyPointsMappedBackThroughTheSquare) {
+    RingFixture f;
+    ASSERT_TRUE(f.backbone && f.regressor);
+    f.a.init();
+    // Frame (199, 125) is crop (100, 20), square (100, 60), input (50, 30):
+    // x = 50 / 99 * 199 + 99, y = 30 * 199 / 99 + 105 - 40.
+    cv::Mat frame(480, 640, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    frame(cv::Rect(199, 125, 2, 2)).setTo(cv::Scalar(255, 0, 0, 255));
+    std::vector<cv::Point2f> k;
+    std::vector<float> scores, R;
+    float lr = 0.0f;
+    cv::Mat M;
+    f.a.GetRingResult(frame, kRingBox, Param(640, 480, kPixelFormat_BGRA8888), k, lr, scores, R, {}, M, 72, 128);
+    ASSERT_EQ(k.size(), 22u);
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(k[i], cv::Point2f(199, 125)) << i;
+    EXPECT_EQ(k[21], cv::Point2f(199, 125));
+    EXPECT_EQ(scores[0], 127.0f);
+}
+
 TEST(HandResultsTest, RingMaskOfTheRequestedSize) {
     RingFixture f;
     ASSERT_TRUE(f.backbone && f.regressor);
