@@ -1,5 +1,6 @@
 #include "vision/modules/SegmentationModules.h"
 
+#include "vision/modules/clothesseg/src/ClothesSegInterface.h"
 #include "vision/modules/hairparser/src/HairParserInterface.h"
 #include "vision/modules/skyseg/src/SkySegInterface.h"
 
@@ -8,6 +9,7 @@ namespace vorpa {
 void RegisterSegmentationModules() {
     skyseg::RegisterSkySegModule();
     hair::RegisterHairParserModule();
+    module::clothes_seg::RegisterClothesSegModule();
 }
 
 }  // namespace vorpa
