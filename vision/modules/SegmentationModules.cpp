@@ -2,6 +2,7 @@
 
 #include "vision/modules/clothesseg/src/ClothesSegInterface.h"
 #include "vision/modules/hairparser/src/HairParserInterface.h"
+#include "vision/modules/headseg/src/HeadSegInterface.h"
 #include "vision/modules/skyseg/src/SkySegInterface.h"
 
 namespace vorpa {
@@ -10,6 +11,7 @@ void RegisterSegmentationModules() {
     skyseg::RegisterSkySegModule();
     hair::RegisterHairParserModule();
     module::clothes_seg::RegisterClothesSegModule();
+    beautyengine3::RegisterHeadSegModule();
 }
 
 }  // namespace vorpa
