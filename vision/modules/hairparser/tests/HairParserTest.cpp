@@ -202,7 +202,7 @@ TEST(HairParserTest, StillSceneStopsTheNetworkAfterTwentyFiveFramesUntilItMoves)
     EXPECT_EQ(parser.stillCounter(), 0);
 }
 
-TEST(HairParserTest, HairBoxIsEmptyWithoutHairAndBlendsByOverlap) {
+TEST(HairParserTest, HairBoxIsEmptyWithoutHairAndMergesContours) {
     cv::Mat none(40, 60, CV_8UC1, cv::Scalar(30));
     EXPECT_EQ(hair::CalcHairBbox(none), cv::Rect());
     cv::Mat two(40, 60, CV_8UC1, cv::Scalar(0));
@@ -223,6 +223,31 @@ TEST(HairParserTest, HairBoxIsEmptyWithoutHairAndBlendsByOverlap) {
     ASSERT_EQ(HP_GetHairBbox(p.h, &l, &r, &t, &b), 0);
     EXPECT_EQ(std::vector<float>({l, r, t, b}), std::vector<float>({0, 0, 0, 0}));
     EXPECT_EQ(HP_GetHairBbox(p.h, &l, nullptr, &t, &b), -104);
+}
+
+TEST(HairParserTest, HairBoxStaysOnStrongOverlapAndJumpsWithout) {
+    HairParser parser;
+    const std::string bytes = HairPackage(64, 64);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(parser.InitModelFromBuff(bytes.data(), int(bytes.size())), 0);
+    ::testing::internal::GetCapturedStdout();
+    parser.SetParam(hair::HP_DetectMode, 1);  // still images: every frame runs the network
+    parser.SetParam(hair::HP_Refine, 0);
+    ASSERT_EQ(parser.InitParam(64, 64), 0);
+    auto frame = [](const cv::Rect& r) {
+        cv::Mat img(64, 64, CV_8UC3, cv::Scalar(128, 128, 128));
+        img(r).setTo(cv::Scalar(128, 128, 192));
+        return img;
+    };
+    std::vector<uint8_t> alpha(64 * 64);
+    ASSERT_EQ(parser.Process(frame(cv::Rect(10, 10, 20, 20)), kClockwiseRotate_0, alpha.data(), false), 0);
+    EXPECT_EQ(parser.GetHairBbox(), cv::Rect(10, 10, 20, 20));
+    // One pixel wider: IoU 20/21, r = IoU^6 = 0.746; width trunc(0.254 x 21 + 0.746 x 20) = 20.
+    ASSERT_EQ(parser.Process(frame(cv::Rect(10, 10, 21, 20)), kClockwiseRotate_0, alpha.data(), false), 0);
+    EXPECT_EQ(parser.GetHairBbox(), cv::Rect(10, 10, 20, 20));
+    // No overlap: the new box replaces the stored one.
+    ASSERT_EQ(parser.Process(frame(cv::Rect(40, 40, 12, 12)), kClockwiseRotate_0, alpha.data(), false), 0);
+    EXPECT_EQ(parser.GetHairBbox(), cv::Rect(40, 40, 12, 12));
 }
 
 // The hair parameter written out plainly: mean lightness of the hair pixels
