@@ -199,6 +199,49 @@ TEST(HeadSegTest, LongHairFadeNeedsTenBottomPixels) {
     }
 }
 
+TEST(HeadSegTest, NetworkStageReshapesPerCropAndRefusesWhatItCannotRead) {
+    beautyengine3::HeadSegmentation net;
+    const std::string bytes = HeadPackage();
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(net.InitModelFromBuff(reinterpret_cast<const unsigned char*>(bytes.data()), unsigned(bytes.size())), 0);
+    ::testing::internal::GetCapturedStdout();
+    // Red 192 is head 1 (255), red 128 head 0; a new crop size reshapes.
+    for (const cv::Size size : {cv::Size(32, 40), cv::Size(50, 50), cv::Size(50, 50)}) {
+        cv::Mat crop(size, CV_8UC3, cv::Scalar(128, 128, 128));
+        crop.col(3).setTo(cv::Scalar(128, 128, 192));
+        std::vector<uint8_t> mask(size.area(), 7);
+        ASSERT_EQ(net.ProcessInt8(crop, 0, mask.data()), 0) << size;
+        EXPECT_EQ(mask[3], 255) << size;
+        EXPECT_EQ(mask[4], 0) << size;
+    }
+    cv::Mat crop(8, 8, CV_8UC3, cv::Scalar::all(128)), empty;
+    std::vector<uint8_t> mask(64, 7);
+    EXPECT_EQ(net.ProcessInt8(crop, 0, nullptr), -1);
+    EXPECT_EQ(net.ProcessInt8(empty, 0, mask.data()), -1);
+
+    // An output without two values per pixel: -1 and the mask untouched.
+    const testing::TestNet three = TestNetBuilder(NetForm::kInt8, 8, 8, 3).Shift("prob", "data", {{0}, {1}, {2}}, 0)
+                                       .Build({"prob"});
+    const std::string threeBytes = PackNets({ModelOf("base", three)}, "headseg");
+    beautyengine3::HeadSegmentation bad;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(bad.InitModelFromBuff(reinterpret_cast<const unsigned char*>(threeBytes.data()),
+                                    unsigned(threeBytes.size())),
+              0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bad.ProcessInt8(crop, 0, mask.data()), -1);
+    EXPECT_EQ(mask, std::vector<uint8_t>(64, 7));
+
+    // A package without "base": the missing-model message and -5.
+    const std::string other = PackNets({ModelOf("other", three)}, "headseg");
+    beautyengine3::HeadSegmentation missing;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(missing.InitModelFromBuff(reinterpret_cast<const unsigned char*>(other.data()), unsigned(other.size())),
+              -5);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Model name your want to get is not exist"), std::string::npos) << log;
+}
+
 TEST(HeadSegTest, RefusesBadCallsWithCodes) {
     const std::vector<uint8_t> frame = Frame(64, 64, {});
     const HeadSegFace face = Face(1, 30, {10, 10});
