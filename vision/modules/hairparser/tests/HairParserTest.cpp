@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/api/MattingApi.h"
+#include "vision/core/testing/PackageFixtures.h"
 #include "vision/core/testing/TestNets.h"
 #include "vision/modules/hairparser/src/HairParser.h"
 #include "vision/modules/hairparser/src/HairParserInterface.h"
@@ -289,6 +290,42 @@ TEST(HairParserTest, HairParameterMatchesAPlainReference) {
     EXPECT_GT(first, 0.1f);
     const float plain = static_cast<HairParser*>(p.h)->GetHairParam();  // stored first, smoothed toward itself
     EXPECT_NEAR(plain, first, 1e-5);
+}
+
+TEST(HairParserTest, ModelFilesOfVersionTenUseTheirOwnOutputNames) {
+    const testing::TestNet v10 = TestNetBuilder(NetForm::kInt8, 128, 224, 3)
+                                     .Shift("771", "data", {{2, 0, 0, 1.0f / 64}}, 0)
+                                     .Shift("772", "data", {{1, 0, 0, 1.0f / 64}}, 0)
+                                     .Build({"771", "772"});
+    const std::string bytes = PackNets({ModelOf("HairSeg", v10)}, "hairparser");
+    const std::string v10Path = testing::writeTestFile("hair_v10.0.model", bytes);
+    const std::string plainPath = testing::writeTestFile("hair_plain.model", bytes);
+    void* h = nullptr;
+    ASSERT_EQ(HP_CreateHandler(&h), 0);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int plain = HP_InitModel(h, plainPath.c_str());
+    // Under the usual names the outputs are not there: the frame fails.
+    std::vector<uint8_t> untouched(224 * 128, 9);
+    const std::vector<uint8_t> some = Frame(224, 128, cv::Rect(0, 0, 100, 128));
+    const int plainRun = HP_DoHairParseing(h, some.data(), 0, 224, 128, 224 * 4, 0, untouched.data(), false);
+    const int missing = HP_InitModel(h, "/no/such/hair.model");
+    const int ten = HP_InitModel(h, v10Path.c_str());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(plain, 0);
+    EXPECT_EQ(plainRun, -105);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(224 * 128, 9));
+    EXPECT_EQ(missing, -5);
+    EXPECT_EQ(ten, 0);
+    EXPECT_NE(log.find("Fails read model_path: /no/such/hair.model"), std::string::npos) << log;
+    ASSERT_EQ(HP_SetRefineParam(h, 2, 0.0f), 0);
+    const std::vector<uint8_t> frame = Frame(224, 128, cv::Rect(0, 0, 100, 128));
+    std::vector<uint8_t> alpha(224 * 128);
+    ASSERT_EQ(HP_DoHairParseing(h, frame.data(), 0, 224, 128, 224 * 4, 0, alpha.data(), false), 0);
+    EXPECT_EQ(alpha[50], 255);
+    EXPECT_EQ(alpha[150], 0);
+    HP_ReleaseHandle(h);
 }
 
 TEST(HairParserTest, RefusesBadCallsWithoutTouchingTheParser) {
