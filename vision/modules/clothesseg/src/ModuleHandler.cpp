@@ -14,6 +14,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/Predictor.h"
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/internal/OutputValues.h"
 
 namespace vorpa {
 namespace module {
@@ -29,16 +30,6 @@ constexpr int kAlign = 16;
 constexpr float kStillSpeed = 0.01f;
 constexpr int kMaxBlendMotion = 424;
 
-float ValueAt(const ModelOutput& v, int64_t i) {
-    switch (v.element_size) {
-        case 1:
-            return std::ldexp(float(static_cast<const int8_t*>(v.data)[i]), -v.fraction);
-        case 2:
-            return std::ldexp(float(static_cast<const int16_t*>(v.data)[i]), -v.fraction);
-        default:
-            return static_cast<const float*>(v.data)[i];
-    }
-}
 
 // The inclusive box of the values above 128; all zero when there are none.
 AIRect GetRect(const cv::Mat& mask) {
@@ -193,7 +184,7 @@ int ModuleHandler::RunNetwork(const cv::Mat& netImage, ScreenOrient orientation)
         if (!v.data || v.channels != 2 || v.height < 1 || v.width < 1) return false;
         cv::Mat fg(v.height, v.width, CV_8UC1);
         for (int64_t i = 0; i < int64_t(v.height) * v.width; ++i) {
-            fg.ptr<unsigned char>()[i] = cv::saturate_cast<unsigned char>(ValueAt(v, 2 * i + 1) * 255.0f);
+            fg.ptr<unsigned char>()[i] = cv::saturate_cast<unsigned char>(modules::OutputValueAt(v, 2 * i + 1) * 255.0f);
         }
         m_rotator.RotateBackInplace(fg, orientation);
         out = fg;

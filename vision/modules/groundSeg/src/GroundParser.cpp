@@ -10,6 +10,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/Predictor.h"
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/internal/OutputValues.h"
 #include "vision/imgproc/ZvWarpPerspective.h"
 
 namespace vorpa {
@@ -21,16 +22,6 @@ using private_utils::predict::Predictor;
 
 namespace {
 
-float ValueAt(const ModelOutput& v, int64_t i) {
-    switch (v.element_size) {
-        case 1:
-            return std::ldexp(float(static_cast<const int8_t*>(v.data)[i]), -v.fraction);
-        case 2:
-            return std::ldexp(float(static_cast<const int16_t*>(v.data)[i]), -v.fraction);
-        default:
-            return static_cast<const float*>(v.data)[i];
-    }
-}
 
 bool Invertible(const cv::Matx33f& m) {
     const double d = cv::determinant(cv::Matx33d(m));
@@ -214,7 +205,7 @@ int GroundParser::Inference(const cv::Mat& image, ScreenOrient orientation, unsi
     const ModelOutput out = m_predictor->GetRawOutput(m_output);
     if (!out.data || out.channels != 2 || out.width != upright.cols || out.height != upright.rows) return VORPA_ERR_NET;
     for (int64_t i = 0; i < int64_t(out.height) * out.width; ++i) {
-        const float v = ValueAt(out, 2 * i + 1) * 255.0f;
+        const float v = modules::OutputValueAt(out, 2 * i + 1) * 255.0f;
         mask[i] = v > 0.0f ? (v >= 255.0f ? 255 : static_cast<unsigned char>(v)) : 0;
     }
     m_rotator.RotateInPlace(mask, out.height, out.width, CV_8UC1, orientation);

@@ -14,6 +14,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/Predictor.h"
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/internal/OutputValues.h"
 
 namespace vorpa {
 namespace hair {
@@ -29,16 +30,6 @@ constexpr float kStillSpeed = 0.01f;
 // would otherwise ask for one).
 constexpr int64_t kMaxNetPixels = int64_t(1) << 24;
 
-float ValueAt(const ModelOutput& v, int64_t i) {
-    switch (v.element_size) {
-        case 1:
-            return std::ldexp(float(static_cast<const int8_t*>(v.data)[i]), -v.fraction);
-        case 2:
-            return std::ldexp(float(static_cast<const int16_t*>(v.data)[i]), -v.fraction);
-        default:
-            return static_cast<const float*>(v.data)[i];
-    }
-}
 
 // A probability times 255 as a byte; values outside 0..1 saturate.
 unsigned char ToByte(float x) {
@@ -236,8 +227,8 @@ int HairParser::Inference(const cv::Mat& image, ScreenOrient orientation, unsign
     if (m_refine && S.data && S.height == rows && S.width == cols && S.channels >= 1) {
         cv::Mat A(rows, cols, CV_32F), K(rows, cols, CV_32F);
         for (int64_t i = 0; i < int64_t(rows) * cols; ++i) {
-            A.ptr<float>()[i] = ValueAt(H, i);
-            K.ptr<float>()[i] = ValueAt(S, i * S.channels + S.channels - 1);
+            A.ptr<float>()[i] = modules::OutputValueAt(H, i);
+            K.ptr<float>()[i] = modules::OutputValueAt(S, i * S.channels + S.channels - 1);
         }
         cv::GaussianBlur(A, A, cv::Size(m_hairKernel, m_hairKernel), m_hairSigma);
         cv::GaussianBlur(K, K, cv::Size(m_skinKernel, m_skinKernel), m_skinSigma);
@@ -246,7 +237,7 @@ int HairParser::Inference(const cv::Mat& image, ScreenOrient orientation, unsign
             alpha[i] = ToByte(x - std::min(m_skinWeight * K.ptr<float>()[i], 1.0f) * x);
         }
     } else {
-        for (int64_t i = 0; i < int64_t(rows) * cols; ++i) alpha[i] = ToByte(ValueAt(H, i) * 255.0f);
+        for (int64_t i = 0; i < int64_t(rows) * cols; ++i) alpha[i] = ToByte(modules::OutputValueAt(H, i) * 255.0f);
     }
     m_rotator.RotateInPlace(alpha, rows, cols, CV_8UC1, orientation);
     return VORPA_OK;

@@ -9,6 +9,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/Predictor.h"
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/internal/OutputValues.h"
 
 namespace vorpa {
 namespace beautyengine3 {
@@ -48,16 +49,6 @@ const float kReferenceFace[106][2] = {
     {0.217234f, 0.214726f},  {0.782765f, 0.214726f},
 };
 
-float ValueAt(const ModelOutput& v, int64_t i) {
-    switch (v.element_size) {
-        case 1:
-            return std::ldexp(float(static_cast<const int8_t*>(v.data)[i]), -v.fraction);
-        case 2:
-            return std::ldexp(float(static_cast<const int16_t*>(v.data)[i]), -v.fraction);
-        default:
-            return static_cast<const float*>(v.data)[i];
-    }
-}
 
 }  // namespace
 
@@ -128,7 +119,7 @@ int HeadSegmentation::ProcessInt8(cv::Mat& crop, int, unsigned char* mask) {
         return VORPA_ERR_FAILED;
     }
     for (int64_t k = 0; k < int64_t(crop.rows) * crop.cols; ++k) {
-        const float v = ValueAt(prob, 2 * k + 1) * 255.0f;
+        const float v = modules::OutputValueAt(prob, 2 * k + 1) * 255.0f;
         mask[k] = v > 0.0f ? (v >= 255.0f ? 255 : static_cast<unsigned char>(v)) : 0;
     }
     return VORPA_OK;

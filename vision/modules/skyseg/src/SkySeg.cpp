@@ -14,6 +14,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/Predictor.h"
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/internal/OutputValues.h"
 
 namespace vorpa {
 namespace skyseg {
@@ -43,17 +44,6 @@ const BlendTable& Blend() {
     return table;
 }
 
-// Element i of a network output as a real value, whatever its numeric form.
-float ValueAt(const ModelOutput& v, int64_t i) {
-    switch (v.element_size) {
-        case 1:
-            return std::ldexp(float(static_cast<const int8_t*>(v.data)[i]), -v.fraction);
-        case 2:
-            return std::ldexp(float(static_cast<const int16_t*>(v.data)[i]), -v.fraction);
-        default:
-            return static_cast<const float*>(v.data)[i];
-    }
-}
 
 }  // namespace
 
@@ -268,8 +258,8 @@ int SkySeg::Inference(const cv::Mat& image, int orientation, uint8_t* mask) {
     const int rows = turned.rows, cols = turned.cols;
     uint8_t* dst = (orientation >= 1 && orientation <= 3) ? m_rotScratch : mask;
     for (int64_t i = 0; i < int64_t(rows) * cols; ++i) {
-        const float bg = ValueAt(out, 2 * i);
-        const float sky = ValueAt(out, 2 * i + 1);
+        const float bg = modules::OutputValueAt(out, 2 * i);
+        const float sky = modules::OutputValueAt(out, 2 * i + 1);
         const float sum = bg + sky;
         // A pixel without any evidence (or a negative score) is not sky.
         float v = sum > 0.0f ? sky * 255.0f / sum : 0.0f;
