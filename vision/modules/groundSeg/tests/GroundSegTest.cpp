@@ -194,6 +194,30 @@ TEST(GroundSegTest, RefusesBadCallsWithCodes) {
     ::testing::internal::GetCapturedStderr();
 }
 
+TEST(GroundSegTest, FailedRunIsReportedAndLeavesMaskAndMap) {
+    // An output of three values per pixel carries no ground mask.
+    const testing::TestNet net =
+        TestNetBuilder(NetForm::kInt8, H, W, 3).Shift("prob", "data", {{0}, {1}, {2}}, 0).Build({"prob"});
+    const std::string bytes = PackNets({ModelOf("shufflenet_w16_2_3_5_10", net)}, "groundseg");
+    void* h = nullptr;
+    ASSERT_EQ(GS_CreateHandler(&h), 0);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(GS_InitModelFromBuf(h, bytes.data(), int(bytes.size()), "prob"), 0);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(GS_SetParamF(h, 1, W), 0);
+    ASSERT_EQ(GS_SetParamF(h, 2, H), 0);
+    ASSERT_EQ(GS_InitParam(h), 0);
+    ASSERT_EQ(GS_SetHomography(h, 0, kEye, kEye, kEye), 0);
+    const std::vector<uint8_t> px = Frame(cv::Rect(0, 0, W, H));
+    std::vector<uint8_t> mask(W * H, 9);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GS_DoGroundSegmentation(h, px.data(), 0, W, H, W * 4, 0, mask.data(), true), -105);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mask, std::vector<uint8_t>(W * H, 9));
+    EXPECT_FALSE(static_cast<GroundParser*>(h)->map().initialised());
+    EXPECT_EQ(GS_ReleaseHandle(h), 0);
+}
+
 TEST(GroundSegTest, RegisteredTableReachesTheModule) {
     module::groundSeg::RegisterGroundSegModule();
     const vision::GroundSegApi* api = vision::ModuleRegistry<vision::GroundSegApi>::get();
