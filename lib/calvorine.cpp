@@ -3,11 +3,14 @@
 #include <cstdio>
 
 #include "inference/core/Thrustor.h"
+#include "vision/modules/SegmentationModules.h"
 
 namespace {
 
-// Runs once when the library is loaded; registers nothing.
+// Runs once when the library is loaded: announces the engine and publishes
+// the vision modules' function tables.
 __attribute__((constructor)) void AnnounceEngineVersion() {
+    vorpa::RegisterSegmentationModules();
     std::printf("brevalto version: %s\n", brevalto::kEngineVersion);
     std::fflush(stdout);
 }

@@ -116,3 +116,36 @@ TEST(LibraryExports, DetectionResultCallsAreExportedUnderTheirOwnSpellings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibraryExports, SegmentationModuleInterfacesAreExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "SS_CreateHandler",  "SS_InitModelFromBuf",  "SS_SetParam",          "SS_GetOutputShape",
+        "SS_DoSkySegment",   "SS_ReleaseHandle",     "HP_CreateHandler",     "HP_InitModelFromBuf",
+        "HP_SetParamNew",    "HP_SetRefineParam",    "HP_DoHairParseing",    "HP_DoHairParseingWithSize",
+        "HP_GetOutputShape", "HP_GetHairBbox",       "HP_GetHairParam",      "HP_ReleaseHandle",
+        "ClothesSeg_CreateHandle", "ClothesSeg_LoadModelFromBuff", "ClothesSeg_SetParamF", "ClothesSeg_DO",
+        "ClothesSeg_MallocResultMemory", "ClothesSeg_FreeResultMemory", "ClothesSeg_ReleaseHandle",
+        "HSeg_CreateHandler", "HSeg_SetConfig",     "HSeg_SetParam",        "HSeg_SetModelFromBuff",
+        "HSeg_DoHeadSeg",    "HSeg_ReleaseHandle",   "GS_CreateHandler",     "GS_InitModelFromBuf",
+        "GS_SetParamF",      "GS_InitParam",         "GS_SetHomography",     "GS_DoGroundSegmentation",
+        "GS_ReleaseHandle",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // A handle made and released through the library itself.
+    using CreateFn = int (*)(void**);
+    using ReleaseFn = int (*)(void*);
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, "SS_CreateHandler"));
+    auto release = reinterpret_cast<ReleaseFn>(dlsym(lib, "SS_ReleaseHandle"));
+    ASSERT_TRUE(create && release);
+    void* handle = nullptr;
+    EXPECT_EQ(create(&handle), 0);
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(release(handle), 0);
+    dlclose(lib);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Map kernel of the perspective warp: for one block row, the fixed-point
+// source coordinates of `count` destination columns.  Column c has
+//   W = W0 + M6 * c, W = 32 / W (0 when W is 0),
+//   fX = W * (X0 + M0 * c), fY = W * (Y0 + M3 * c)
+// in single precision, limited to the 32-bit range and rounded to nearest
+// (ties to even) into X and Y; the map holds (X >> 5, Y >> 5) saturated to 16
+// bits and the fraction (X & 31) + 32 * (Y & 31).  Both forms give the same
+// bytes.
+#include <cstdint>
+
+namespace cv {
+namespace zvpersp {
+
+struct MapRowArgs {
+    float X0, Y0, W0;
+    float M0, M3, M6;
+    int count;
+    int16_t* xy;     // 2 per column
+    uint16_t* frac;  // 1 per column
+};
+
+// The largest float below 2^31; the lower limit -2^31 is exact.
+constexpr float kIntHi = 2147483520.0f;
+constexpr float kIntLo = -2147483648.0f;
+
+inline int16_t Sat16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
+
+// NaN becomes the lower limit, as the vector max does.
+inline int32_t RoundLimited(float v) {
+    v = v > kIntLo ? v : kIntLo;
+    v = v < kIntHi ? v : kIntHi;
+    return static_cast<int32_t>(__builtin_rintf(v));
+}
+
+// Columns [from, count) one at a time.
+inline void MapTail(const MapRowArgs& a, int from) {
+    for (int c = from; c < a.count; ++c) {
+        const float fc = static_cast<float>(c);
+        float W = a.W0 + a.M6 * fc;
+        W = W != 0.0f ? 32.0f / W : 0.0f;
+        const float fX = W * (a.X0 + a.M0 * fc);
+        const float fY = W * (a.Y0 + a.M3 * fc);
+        const int32_t X = RoundLimited(fX);
+        const int32_t Y = RoundLimited(fY);
+        a.xy[2 * c] = Sat16(X >> 5);
+        a.xy[2 * c + 1] = Sat16(Y >> 5);
+        a.frac[c] = static_cast<uint16_t>((X & 31) + 32 * (Y & 31));
+    }
+}
+
+void MapRowPortable(const MapRowArgs& a);
+void MapRowAvx2(const MapRowArgs& a);
+
+}  // namespace zvpersp
+}  // namespace cv
