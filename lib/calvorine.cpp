@@ -3,13 +3,18 @@
 #include <cstdio>
 
 #include "inference/core/Thrustor.h"
+#include "vision/modules/matting/src/MattingModuleTable.h"
 
 namespace {
 
-// Runs once when the library is loaded; registers nothing.
+// Runs once when the library is loaded.
 __attribute__((constructor)) void AnnounceEngineVersion() {
     std::printf("brevalto version: %s\n", brevalto::kEngineVersion);
     std::fflush(stdout);
 }
+
+// The vision modules built into the library publish their tables, so the
+// algorithm graph's nodes reach them.
+__attribute__((constructor)) void RegisterVisionModules() { vorpa::RegisterPortraitMattingModule(); }
 
 }  // namespace
