@@ -47,7 +47,6 @@ int MattingTracker::Tracking(const cv::Mat& previous, const cv::Mat& current) {
     if (m_full_resolution) {
         m_flow->calc(current, previous, forward);
         m_flow->calc(previous, current, backward);
-        flow = (forward - backward) * 0.5;
     } else {
         // The flow runs with a short side of 96 and is scaled back up.
         cv::Size reduced;
@@ -64,15 +63,21 @@ int MattingTracker::Tracking(const cv::Mat& previous, const cv::Mat& current) {
         cv::resize(small, flow, current.size(), 0, 0, cv::INTER_LINEAR);
         flow *= static_cast<double>(current.cols) / reduced.width;
     }
+    // At full resolution the average of the two directions is taken per
+    // pixel below, without temporaries.
+    const bool averaged = !m_full_resolution;
 
     m_motion_sum = 0.0f;
-    const int rows = std::min(flow.rows, m_height);
-    const int cols = std::min(flow.cols, m_width);
+    const cv::Mat& first = averaged ? flow : forward;
+    const int rows = std::min(first.rows, m_height);
+    const int cols = std::min(first.cols, m_width);
     for (int i = 0; i < rows; ++i) {
-        const cv::Point2f* f = flow.ptr<cv::Point2f>(i);
+        const cv::Point2f* f = first.ptr<cv::Point2f>(i);
+        const cv::Point2f* g = averaged ? nullptr : backward.ptr<cv::Point2f>(i);
         for (int k = 0; k < cols; ++k) {
             const int p = i * m_width + k;
-            const float fx = f[k].x, fy = f[k].y;
+            const float fx = averaged ? f[k].x : (f[k].x - g[k].x) * 0.5f;
+            const float fy = averaged ? f[k].y : (f[k].y - g[k].y) * 0.5f;
             // Sub-pixel jitter of a tenth of a pixel does not count as motion.
             const float ax = std::fabs(fx) > 0.1f ? std::fabs(fx) : 0.0f;
             const float ay = std::fabs(fy) > 0.1f ? std::fabs(fy) : 0.0f;

@@ -244,6 +244,21 @@ int PortraitMatting::Inference(const cv::Mat& image, ScreenOrient orient, float&
     return VORPA_OK;
 }
 
+const cv::Mat& PortraitMatting::currentGrey() {
+    // The grey frame at tracking size, made once per frame and kept as the
+    // next frame's previous one.
+    if (current_grey_.empty()) {
+        if (alpha_width_ == tracking_width_ && alpha_height_ == tracking_height_) {
+            cv::cvtColor(current_frame_, current_grey_, cv::COLOR_BGR2GRAY);
+        } else {
+            cv::Mat small;
+            cv::resize(current_frame_, small, cv::Size(tracking_width_, tracking_height_), 0, 0, cv::INTER_LINEAR);
+            cv::cvtColor(small, current_grey_, cv::COLOR_BGR2GRAY);
+        }
+    }
+    return current_grey_;
+}
+
 int PortraitMatting::Process(cv::Mat image, ScreenOrient orient, unsigned char* alpha) {
     bool changed = false;
     UpdateOrient(orientation_, orient, changed);
@@ -253,7 +268,9 @@ int PortraitMatting::Process(cv::Mat image, ScreenOrient orient, unsigned char* 
         else
             m_engine->ReInferShape(alpha_height_, alpha_width_);
     }
-    current_frame_ = image.clone();
+    // The frame is this call's own image and is never written: shared, not copied.
+    current_frame_ = image;
+    current_grey_ = cv::Mat();
     network_ran_ = false;
     float score = 0.0f;
     bool crop = false;
@@ -264,15 +281,7 @@ int PortraitMatting::Process(cv::Mat image, ScreenOrient orient, unsigned char* 
         rc = Inference(image, orientation_, score);
         network_ran_ = true;
     } else {
-        if (alpha_width_ == tracking_width_ && alpha_height_ == tracking_height_) {
-            tracker_->DoTrackingWithBGRImage(previous_frame_, current_frame_);
-        } else {
-            cv::Mat prev_small, cur_small;
-            const cv::Size ts(tracking_width_, tracking_height_);
-            cv::resize(previous_frame_, prev_small, ts, 0, 0, cv::INTER_LINEAR);
-            cv::resize(current_frame_, cur_small, ts, 0, 0, cv::INTER_LINEAR);
-            tracker_->DoTrackingWithBGRImage(prev_small, cur_small);
-        }
+        tracker_->Tracking(previous_grey_, currentGrey());
         if (tracker_->GetDiffSum() >= motion_threshold_ || invoke_counter_ + 1 == refresh_period_) {
             if (region_.width >= 1) {
                 box = enlarge_rect(region_, image, 0.1f);
@@ -296,7 +305,9 @@ int PortraitMatting::Process(cv::Mat image, ScreenOrient orient, unsigned char* 
     }
     invoke_counter_ = invoke_counter_ + 1 < refresh_period_ ? invoke_counter_ + 1 : 1;
     run_network_next_ = video_mode_ != 0 ? !flow_mode_ : true;
-    previous_frame_ = current_frame_.clone();
+    previous_frame_ = current_frame_;
+    previous_grey_ = currentGrey();
+    current_grey_ = cv::Mat();
 
     const int W = alpha_width_, H = alpha_height_;
     if (network_ran_) {

@@ -56,7 +56,10 @@ protected:
     void FreeSizeBuffers() override;
 
 private:
-    std::vector<float> m_input_scratch;
+    const cv::Mat& currentGrey();
+
+    cv::Mat current_grey_;
+    cv::Mat previous_grey_;
 };
 
 }  // namespace vorpa

@@ -136,8 +136,8 @@ cv::Rect PortraitMattingIF::SmoothMatting(const float* matte, unsigned char* alp
         if (video_mode_ != 0) flow_prev_ = flow_combined_;
     } else if (flow_mode_) {
         carry();
-        flow_prev_ = flow_pred_;
-        flow_combined_ = flow_pred_;
+        flow_prev_.swap(flow_pred_);
+        flow_combined_ = flow_prev_;
     } else {
         flow_combined_ = flow_prev_;
     }
@@ -166,7 +166,7 @@ cv::Rect PortraitMattingIF::SmoothMatting(const float* matte, unsigned char* alp
     // Region filter: small blobs go, small holes stay holes, outlines filled.
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(out.clone(), contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
+    cv::findContours(out, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_NONE);
     std::vector<char> keep(contours.size(), 0);
     for (size_t i = 0; i < contours.size(); ++i) {
         const double area = std::fabs(cv::contourArea(contours[i]));
