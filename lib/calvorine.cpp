@@ -4,6 +4,7 @@
 
 #include "inference/core/Thrustor.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
+#include "vision/modules/snapshot/src/SnapShotModuleTable.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ __attribute__((constructor)) void AnnounceEngineVersion() {
 
 // The vision modules built into the library publish their tables, so the
 // algorithm graph's nodes reach them.
-__attribute__((constructor)) void RegisterVisionModules() { vorpa::RegisterPortraitMattingModule(); }
+__attribute__((constructor)) void RegisterVisionModules() {
+    vorpa::RegisterPortraitMattingModule();
+    vorpa::RegisterSnapShotModule();
+}
 
 }  // namespace
