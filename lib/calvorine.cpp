@@ -4,6 +4,7 @@
 
 #include "inference/core/Thrustor.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
+#include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
 #include "vision/modules/snapshot/src/SnapShotModuleTable.h"
 
 namespace {
@@ -19,6 +20,7 @@ __attribute__((constructor)) void AnnounceEngineVersion() {
 __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterPortraitMattingModule();
     vorpa::RegisterSnapShotModule();
+    vorpa::RegisterMattingContourModule();
 }
 
 }  // namespace
