@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/matting_contour/src/BodyKeyPoints.h"
 
 namespace vorpa {
 namespace matting {
@@ -439,9 +440,21 @@ int MattingContourHandler::GetContour(const MattingContourArgs& args, MattingCon
         } else {
             skeleton_indices.assign(inner.size(), -1);
             key_point_lists.assign(inner.size(), std::vector<int>(kKeyPoints, -1));
+            int named = -1;
+            std::vector<int> slots;
+            if (args.person_count == 1 && args.skeletons)
+                named = GetSkeletonKeyPt(args.skeletons, inner, W, H, args.density, slots);
             const int rc = GetOutterCons(args.contour_thickness, W, H);
             if (rc != 0 || inner.size() != outer.size()) return 1;
             if (BuildStrips(strips) != 0) return 1;
+            if (named >= 0) {
+                // Strips hold (inner, outer) pairs: an outline index k is
+                // the strip's point 2k.
+                for (int& k : slots)
+                    if (k >= 0) k *= 2;
+                skeleton_indices[named] = 0;
+                key_point_lists[named] = slots;
+            }
         }
     } else {
         return VORPA_OK;
