@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/matting_contour/src/BlockContour.h"
 #include "vision/modules/matting_contour/src/BodyKeyPoints.h"
 
 namespace vorpa {
@@ -422,9 +423,15 @@ int MattingContourHandler::GetContour(const MattingContourArgs& args, MattingCon
 
     std::vector<std::vector<cv::Point>> strips;
     if (contour_type == 1) {
-        // Block outlines are not available in this build.
-        VorpaLog("MattingContour: block outlines are not supported\n");
-        return VORPA_ERR_EMPTY;
+        BlockOutlines blocks;
+        if (GetBlockContour(contours, hierarchy, W, H, std::max(5, args.contour_thickness / 10), args.density,
+                            args.contour_thickness, s, o, blocks) != 0)
+            return VORPA_ERR_EMPTY;
+        inner = blocks.inner;
+        outer = blocks.outer;
+        if (BuildStrips(strips) != 0) return 1;
+        skeleton_indices.assign(strips.size(), -1);
+        key_point_lists.assign(strips.size(), std::vector<int>(kKeyPoints, -1));
     } else if (contour_type == 0 || contour_type == 2) {
         inner.clear();
         outer.clear();

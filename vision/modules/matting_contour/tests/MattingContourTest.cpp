@@ -174,3 +174,37 @@ TEST(MattingContourTableTest, RegisteredTableRunsTheModule) {
 
 }  // namespace
 }  // namespace vorpa
+
+namespace vorpa {
+namespace {
+
+// Block outlines: blocks of the spacing's length, none laid along the bottom
+// edge that the person touches.
+TEST(MattingBlockContourTest, BlocksJumpAlongTheBottomEdge) {
+    void* h = nullptr;
+    ASSERT_EQ(MattingContour_CreateHandle(&h), 0);
+    ASSERT_EQ(MattingContour_SetParam(h, 1, 0.5f), 0);
+    cv::Mat matte(320, 320, CV_8U, cv::Scalar(0));
+    matte(cv::Rect(100, 60, 120, 260)).setTo(255);
+    MattingContourArgs args{matte.data, 320, 320, 640, 640, 12, 8, nullptr, 0};
+    MattingContourResult res{};
+    ASSERT_EQ(MattingContour_GetContour(h, &args, &res), 0);
+    ASSERT_EQ(res.count, 1);
+    const MattingContourItem& item = res.items[0];
+    ASSERT_GE(item.point_count, 8);
+    EXPECT_EQ(item.point_count % 4, 0);  // two ends of each block, each with its offset
+    int blocks = 0;
+    for (int k = 0; k + 3 < item.point_count; k += 4) {
+        // Pairs are (outer, inner): inner points at 1 and 3.
+        const float x0 = item.points[2 * (k + 1)], y0 = item.points[2 * (k + 1) + 1];
+        const float x1 = item.points[2 * (k + 3)], y1 = item.points[2 * (k + 3) + 1];
+        EXPECT_FALSE(y0 >= 639 && y1 >= 639) << "block along the bottom edge at " << k;
+        EXPECT_NEAR(std::hypot(x1 - x0, y1 - y0), 12.0, 2.0) << k;
+        ++blocks;
+    }
+    EXPECT_GT(blocks, 40);
+    EXPECT_EQ(MattingContour_ReleaseHandle(h), 0);
+}
+
+}  // namespace
+}  // namespace vorpa
