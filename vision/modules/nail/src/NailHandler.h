@@ -1,0 +1,103 @@
+#pragma once
+// The nail handle: settings, network sizing by the frame's aspect, model
+// loading, and the per-frame order of crop selection, segmentation,
+// key points and output.  One thread at a time.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "vision/core/Predictor.h"
+#include "vision/core/Rotator.h"
+#include "vision/modules/nail/src/NailC.h"
+#include "vision/modules/nail/src/NailComponents.h"
+#include "vision/modules/nail/src/NailCropTracker.h"
+
+namespace cv {
+class DenseOpticalFlow;
+}
+
+namespace vorpa {
+namespace module {
+namespace nail {
+
+struct bbox_info_ {
+    float cx, cy, width, height;
+};
+
+AIRect ConvertRect2AIRect(const cv::Rect& r);
+bbox_info_ ConvertRect2BoxInfo(const cv::Rect& r);
+cv::Rect ConvertBoxInfo2Rect(const bbox_info_& b);
+
+class NailHandler {
+public:
+    NailHandler();
+    virtual ~NailHandler();
+
+    int LoadModelFromBuff(NailModelType type, const unsigned char* data, int length);
+    void SetMaxLength(int length);
+    void PredictKpts(bool on) { kpts_on_ = on; }
+    void SetInputShape(int width, int height);
+    int DoPredict(const unsigned char* pixels, PixelFormatType format, int width, int height, int stride,
+                  ScreenOrient orientation, NailInfo* result);
+    static NailInfo* MallocResultMemory();
+
+    // Re-initialisation: forgets everything tracked.
+    void Init();
+    void InitValue();
+    int GetReshapeSize(int width, int height, ScreenOrient orientation);
+    int ReshapeSegNet();
+
+    // Settings and sizing, public for the tests.
+    int max_length_ = 224;
+    int stride_ = 16;
+    bool fixed_shape_ = false;
+    int fixed_width_ = 0;
+    int fixed_height_ = 0;
+    bool kpts_on_ = true;
+    bool flow_on_ = true;
+    int output_divisor_ = 2;
+    int min_component_area_ = 0;
+    float kpt_score_threshold_ = 5.0f;
+    cv::Size kpt_input_{64, 64};
+    cv::Size kpt_heatmap_{32, 32};
+    int cur_width_ = 0, cur_height_ = 0;
+    ScreenOrient cur_orient_ = kClockwiseRotate_0;
+    int prev_width_ = 0, prev_height_ = 0;
+    int prev_orient_ = 99;
+    cv::Size net_input_{0, 0};
+    cv::Size net_output_{0, 0};
+    int init_count_ = 0;  // how often Init ran (tests watch re-initialisation)
+    cv::Size last_reshape_{0, 0};
+
+    NailCropTracker crop_;
+    ComponentLabeller labeller_;
+    std::unique_ptr<private_utils::predict::Predictor> seg_;
+    std::unique_ptr<private_utils::predict::Predictor> kpts_;
+    std::unique_ptr<utils::Rotator> rotator_;
+    cv::Ptr<cv::DenseOpticalFlow> flow_;
+    int colour_table_[4][4];
+
+    // Per-frame data.
+    std::vector<cv::Rect> nail_rects_img, nail_rects_out, prev_nail_rects;
+    std::vector<AIRect> out_boxes;
+    std::vector<std::vector<AIKeypoint>> out_points;
+    std::vector<int> cur_cls, cur_hold, prev_cls, prev_hold, slot_rect;
+    std::vector<bbox_info_> cur_boxinfo, prev_boxinfo;
+    std::vector<std::vector<AIKeypoint>> prev_points;
+    cv::Mat refined_mask, out_mask, flow_src_mask, flow_map, pixel_grid;
+    bool has_prev_frame = false, flow_done = false, has_prev_gray = false, has_prev_kpt_mask = false;
+
+protected:
+    // The segmentation and key-point stages; until they are built a frame
+    // reports an empty mask and no nails.
+    virtual void GetSegResult(const cv::Mat& upright_crop);
+    virtual void GetKptResult(const cv::Mat& bgr_frame);
+    virtual void PredictAlphaByOptFlow(const cv::Mat& crop);
+};
+
+}  // namespace nail
+}  // namespace module
+}  // namespace vorpa
