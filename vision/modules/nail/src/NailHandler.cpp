@@ -189,13 +189,6 @@ int NailHandler::ReshapeSegNet() {
     return 0;
 }
 
-void NailHandler::PredictAlphaByOptFlow(const cv::Mat&) {}
-
-void NailHandler::GetSegResult(const cv::Mat&) {
-    refined_mask = cv::Mat::zeros(net_output_.height, net_output_.width, CV_8U);
-    crop_.tracking = false;
-}
-
 void NailHandler::GetKptResult(const cv::Mat&) {}
 
 int NailHandler::DoPredict(const unsigned char* pixels, PixelFormatType format, int W, int H, int stride,

@@ -90,12 +90,23 @@ public:
     cv::Mat refined_mask, out_mask, flow_src_mask, flow_map, pixel_grid;
     bool has_prev_frame = false, flow_done = false, has_prev_gray = false, has_prev_kpt_mask = false;
 
+    // Segmentation stage: nail mask of the crop, boxes in frame pixels,
+    // matching with the previous frame, the box around all nails.
+    void GetSegResult(const cv::Mat& upright_crop);
+    // Dense flow from this crop to the previous one, carrying the previous
+    // mask along (flow_warped_mask).
+    float PredictAlphaByOptFlow(const cv::Mat& crop);
+    // Sharpening strength of a component of w x h output pixels.
+    static float SharpenFactor(int w, int h);
+
+    cv::Mat hand_mask, nail_prob, edge_map, blend_buf, flow_warped_mask, prev_gray;
+    std::vector<cv::Mat> class_planes;
+    std::vector<int> matched_prev, matched_pos;
+    float hand_score = 0.0f;
+
 protected:
-    // The segmentation and key-point stages; until they are built a frame
-    // reports an empty mask and no nails.
-    virtual void GetSegResult(const cv::Mat& upright_crop);
+    // The key-point stage; until it is built the frame reports the mask only.
     virtual void GetKptResult(const cv::Mat& bgr_frame);
-    virtual void PredictAlphaByOptFlow(const cv::Mat& crop);
 };
 
 }  // namespace nail
