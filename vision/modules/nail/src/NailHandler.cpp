@@ -189,8 +189,6 @@ int NailHandler::ReshapeSegNet() {
     return 0;
 }
 
-void NailHandler::GetKptResult(const cv::Mat&) {}
-
 int NailHandler::DoPredict(const unsigned char* pixels, PixelFormatType format, int W, int H, int stride,
                            ScreenOrient orientation, NailInfo* result) {
     if (!result || !result->mask) return VORPA_ERR_ALLOC;
@@ -220,12 +218,13 @@ int NailHandler::DoPredict(const unsigned char* pixels, PixelFormatType format, 
     cv::Mat at_input;
     cv::resize(refined_mask, at_input, net_input_, 0, 0, cv::INTER_LINEAR);
     at_input.copyTo(flow_src_mask);
+    refined_mask = at_input;
     // The key-point stage needs its own network; without it the frame
     // reports the mask only.
     if (kpts_on_ && kpts_ && kpts_->ready()) GetKptResult(bgr);
 
     out_mask = cv::Mat::zeros(2 * net_input_.height, 2 * net_input_.width, CV_8U);
-    NailCropTracker::PlaceMask(at_input, crop_.crop_rect, W, H, out_mask);
+    NailCropTracker::PlaceMask(refined_mask, crop_.crop_rect, W, H, out_mask);
     result->mask_width = out_mask.cols;
     result->mask_height = out_mask.rows;
     std::memcpy(result->mask, out_mask.data, out_mask.total());

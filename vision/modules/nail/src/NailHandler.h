@@ -28,6 +28,11 @@ struct bbox_info_ {
 };
 
 AIRect ConvertRect2AIRect(const cv::Rect& r);
+// `box` grown to a square of (1 + grow) x max(w, h, min_side) around its
+// centre, clipped to the W x H frame.
+cv::Rect extend_rect(const cv::Rect& box, float grow, int W, int H, float min_side);
+// The list turned left by one.
+std::vector<int> shift_vec(std::vector<int> v);
 bbox_info_ ConvertRect2BoxInfo(const cv::Rect& r);
 cv::Rect ConvertBoxInfo2Rect(const bbox_info_& b);
 
@@ -104,9 +109,22 @@ public:
     std::vector<int> matched_prev, matched_pos;
     float hand_score = 0.0f;
 
-protected:
-    // The key-point stage; until it is built the frame reports the mask only.
-    virtual void GetKptResult(const cv::Mat& bgr_frame);
+    // Key-point stage: per nail box a key-point network run, presence and
+    // score gates, smoothed boxes and points, held classes, the nails' own
+    // masks in place of the segmentation mask.
+    void GetKptResult(const cv::Mat& bgr_frame);
+    float getNailOrientation(const std::vector<std::vector<AIKeypoint>>& rows);
+
+    // Class rules, public for the tests.  Preference lists are class indices
+    // 0..4 by decreasing score; conflicts leave the best scorer its class.
+    static void ResolveClassConflicts(std::vector<std::vector<int>>& prefs,
+                                      const std::vector<std::vector<double>>& scores);
+    // The class reported for a nail whose computed class is K.
+    static void HoldClass(bool matched, int prev_class, int prev_hold_count, int K, int& cls, int& hold);
+    // A coordinate pulled towards the previous one by how little it moved.
+    static float SmoothCoordinate(float now, float before, float box_side);
+
+    cv::Mat kpt_mask, prev_kpt_mask, warped_kpt_mask;
 };
 
 }  // namespace nail
