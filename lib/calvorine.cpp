@@ -5,6 +5,7 @@
 #include "inference/core/Thrustor.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
+#include "vision/modules/nail/src/NailModuleTable.h"
 #include "vision/modules/snapshot/src/SnapShotModuleTable.h"
 
 namespace {
@@ -21,6 +22,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterPortraitMattingModule();
     vorpa::RegisterSnapShotModule();
     vorpa::RegisterMattingContourModule();
+    vorpa::RegisterNailModule();
 }
 
 }  // namespace
