@@ -152,6 +152,35 @@ TEST_F(NailKptStageTest, AbsentNailsGiveNoBoxesAndAnEmptyMask) {
     EXPECT_EQ(MaskPixels(), 0);
 }
 
+// The presence gate at 0.85, with the two 8-bit values either side of it.
+TEST(NailPresenceTest, GateAtEightyFivePercent) {
+    const struct {
+        float presence;
+        bool reported;
+    } cases[] = {{0.8515625f, true}, {0.84375f, false}};
+    for (const auto& c : cases) {
+        void* handle = nullptr;
+        ASSERT_EQ(Nail_CreateHandle(&handle), 0);
+        const std::string seg = SegPackage(), kpt = KptPackage(c.presence);
+        ASSERT_EQ(Nail_LoadModelFromBuff(handle, kNailModel_Seg, reinterpret_cast<const unsigned char*>(seg.data()),
+                                         static_cast<int>(seg.size())),
+                  0);
+        ASSERT_EQ(Nail_LoadModelFromBuff(handle, kNailModel_Kpts, reinterpret_cast<const unsigned char*>(kpt.data()),
+                                         static_cast<int>(kpt.size())),
+                  0);
+        NailInfo* info = Nail_MallocResultMemory();
+        cv::Mat f(1280, 720, CV_8UC4, cv::Scalar(0, 255, 0, 255));
+        f(cv::Rect(400, 600, 200, 300)).setTo(cv::Scalar(0, 255, 255, 255));
+        ASSERT_EQ(Nail_DoPredict(handle, f.data, kPixelFormat_BGRA8888, 720, 1280, static_cast<int>(f.step),
+                                 kClockwiseRotate_0, info),
+                  0);
+        EXPECT_EQ(info->nail_rects[0].right != 0, c.reported) << c.presence;
+        EXPECT_EQ(static_cast<NailHandler*>(handle)->slot_rect.size(), c.reported ? 1u : 0u);
+        Nail_FreeResultMemory(info);
+        Nail_ReleaseHandle(handle);
+    }
+}
+
 }  // namespace
 }  // namespace nail
 }  // namespace module
