@@ -67,28 +67,36 @@ int MattingTracker::Tracking(const cv::Mat& previous, const cv::Mat& current) {
     // pixel below, without temporaries.
     const bool averaged = !m_full_resolution;
 
-    m_motion_sum = 0.0f;
     const cv::Mat& first = averaged ? flow : forward;
     const int rows = std::min(first.rows, m_height);
     const int cols = std::min(first.cols, m_width);
+    // Eight partial sums keep the loop free of one long chain of additions;
+    // the sum only meets a threshold of a hundredth of the pixels' count.
+    float partial[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const float max_row = static_cast<float>(m_height - 1), max_col = static_cast<float>(m_width - 1);
     for (int i = 0; i < rows; ++i) {
-        const cv::Point2f* f = first.ptr<cv::Point2f>(i);
-        const cv::Point2f* g = averaged ? nullptr : backward.ptr<cv::Point2f>(i);
+        const float* f = first.ptr<float>(i);
+        const float* g = averaged ? nullptr : backward.ptr<float>(i);
+        float* v = flow_v_.data() + static_cast<size_t>(i) * m_width;
+        int* xy = flow_xy_.data() + 2 * static_cast<size_t>(i) * m_width;
         for (int k = 0; k < cols; ++k) {
-            const int p = i * m_width + k;
-            const float fx = averaged ? f[k].x : (f[k].x - g[k].x) * 0.5f;
-            const float fy = averaged ? f[k].y : (f[k].y - g[k].y) * 0.5f;
+            const float fx = g ? (f[2 * k] - g[2 * k]) * 0.5f : f[2 * k];
+            const float fy = g ? (f[2 * k + 1] - g[2 * k + 1]) * 0.5f : f[2 * k + 1];
             // Sub-pixel jitter of a tenth of a pixel does not count as motion.
             const float ax = std::fabs(fx) > 0.1f ? std::fabs(fx) : 0.0f;
             const float ay = std::fabs(fy) > 0.1f ? std::fabs(fy) : 0.0f;
-            m_motion_sum += ax + ay;
-            flow_v_[p] = ax * ax + ay * ay;
-            const int sr = static_cast<int>(i + 0.5f + fy);
-            const int sc = static_cast<int>(k + 0.5f + fx);
-            flow_xy_[2 * p] = std::min(std::max(sr, 0), m_height - 1);
-            flow_xy_[2 * p + 1] = std::min(std::max(sc, 0), m_width - 1);
+            partial[k & 7] += ax + ay;
+            v[k] = ax * ax + ay * ay;
+            // Truncated, then clamped (a negative source truncates toward 0
+            // and clamps to 0 the same way).
+            const float sr = std::min(std::max(i + 0.5f + fy, 0.0f), max_row);
+            const float sc = std::min(std::max(k + 0.5f + fx, 0.0f), max_col);
+            xy[2 * k] = static_cast<int>(sr);
+            xy[2 * k + 1] = static_cast<int>(sc);
         }
     }
+    m_motion_sum = 0.0f;
+    for (float p : partial) m_motion_sum += p;
     cv::Mat v(m_height, m_width, CV_32F, flow_v_.data());
     cv::GaussianBlur(v, v, cv::Size(11, 11), 5.0, 5.0, cv::BORDER_REFLECT_101);
     return VORPA_OK;

@@ -335,10 +335,12 @@ int PortraitMatting::Process(cv::Mat image, ScreenOrient orient, unsigned char* 
         }
     }
 
+    // The smoother reads the network matte only on frames where the network
+    // ran, so only those frames bring it to tracking size.
     cv::Mat mask(H, W, CV_32F, m_mask.data());
-    if (tracking_width_ == W && tracking_height_ == H) {
+    if (network_ran_ && tracking_width_ == W && tracking_height_ == H) {
         std::copy(m_mask.begin(), m_mask.end(), m_mask_opt_.begin());
-    } else {
+    } else if (network_ran_) {
         cv::Mat opt(tracking_height_, tracking_width_, CV_32F, m_mask_opt_.data());
         cv::resize(mask, opt, opt.size(), 0, 0, cv::INTER_LINEAR);
     }

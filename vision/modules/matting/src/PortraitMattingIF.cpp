@@ -153,14 +153,15 @@ cv::Rect PortraitMattingIF::SmoothMatting(const float* matte, unsigned char* alp
     cv::Mat out(H, W, CV_8U, alpha);
     out.setTo(0);
     const int N = W * H;
-    for (int p = 0; p < N; ++p) {
-        const float v = flow_combined_large_[p];
-        bool on;
-        if (video_mode_ == 1)
-            on = (v > threshold_ && alpha_prev_[p] == 0) || (static_cast<double>(v) > 0.2 && alpha_prev_[p] != 0);
-        else
-            on = v > threshold_;
-        if (on) alpha[p] = 255;
+    const float* large = flow_combined_large_.data();
+    if (video_mode_ == 1) {
+        for (int p = 0; p < N; ++p) {
+            const float v = large[p];
+            const bool on = alpha_prev_[p] == 0 ? v > threshold_ : static_cast<double>(v) > 0.2;
+            alpha[p] = on ? 255 : 0;
+        }
+    } else {
+        for (int p = 0; p < N; ++p) alpha[p] = large[p] > threshold_ ? 255 : 0;
     }
 
     // Region filter: small blobs go, small holes stay holes, outlines filled.
