@@ -368,3 +368,38 @@ TEST(PortraitMattingTableTest, RegisteredTableRunsTheModule) {
 
 }  // namespace
 }  // namespace vorpa
+
+namespace vorpa {
+namespace {
+
+TEST(PortraitMattingRegionTest, EnlargedBoxTakesTheImageAspectInsideTheImage) {
+    const cv::Mat image(224, 128, CV_8UC3);
+    // 40 x 100 grown by 20 % each way: 48 x 120, then widened to the
+    // image's 128:224 aspect and kept inside.
+    const cv::Rect r = enlarge_rect(cv::Rect(40, 60, 40, 100), image, 0.1f);
+    EXPECT_EQ(r.height, 120);
+    EXPECT_EQ(r.width, 120 * 128 / 224);
+    EXPECT_EQ(r.x, 36);
+    EXPECT_EQ(r.y, 50);
+    // Near the corner the box is pushed back inside.
+    const cv::Rect c = enlarge_rect(cv::Rect(100, 200, 28, 24), image, 0.1f);
+    EXPECT_LE(c.x + c.width, 128);
+    EXPECT_LE(c.y + c.height, 224);
+    EXPECT_GE(c.x, 0);
+}
+
+TEST(PortraitMattingRegionTest, NoRegionGivesAZeroRectangle) {
+    PortraitMatting m;
+    m.alpha_width_ = 128;
+    m.alpha_height_ = 224;
+    m.region_ = cv::Rect(100000, 10000, -100000, -10000);
+    float l = 1, r = 1, t = 1, b = 1;
+    m.GetRectFloat(1, l, r, t, b);
+    EXPECT_EQ(l, 0.0f);
+    EXPECT_EQ(r, 0.0f);
+    EXPECT_EQ(t, 0.0f);
+    EXPECT_EQ(b, 0.0f);
+}
+
+}  // namespace
+}  // namespace vorpa
