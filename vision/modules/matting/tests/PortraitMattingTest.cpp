@@ -403,3 +403,35 @@ TEST(PortraitMattingRegionTest, NoRegionGivesAZeroRectangle) {
 
 }  // namespace
 }  // namespace vorpa
+
+namespace vorpa {
+namespace {
+
+// The video model tracks and smooths at half size when the alpha's long
+// side is above 300; the matte comes back to full size.
+TEST(PortraitMattingVideoModelTest, HalfSizeTrackingAboveThreeHundred) {
+    const std::string pkg = testing::MattingPackage("video_v1", "1.0", 336, 192);
+    MattingHandle h = nullptr;
+    ASSERT_EQ(MP_CreateHandler(&h), 0);
+    ASSERT_EQ(MP_InitModelFromBuf(h, 4, pkg.data(), static_cast<int>(pkg.size())), 0);
+    auto* m = static_cast<PortraitMatting*>(h);
+    EXPECT_TRUE(m->half_size_tracking_);
+    EXPECT_FLOAT_EQ(m->threshold_, 0.05f);
+    MP_SetParam(h, MP_EdgeMode, 0);
+    const cv::Mat frame = Frame(192, 336, cv::Rect(50, 60, 90, 220));
+    std::vector<unsigned char> a(192 * 336);
+    MP_Args args = ArgsOf(frame);
+    MP_Ret ret{a.data(), 0, 0};
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(MP_DoPortraitMatting(h, &args, &ret), 0);
+    EXPECT_EQ(ret.width, 192);
+    EXPECT_EQ(ret.height, 336);
+    EXPECT_EQ(m->tracking_width_, 96);
+    EXPECT_EQ(m->tracking_height_, 168);
+    EXPECT_EQ(a[170 * 192 + 95], 255);
+    EXPECT_EQ(a[10 * 192 + 10], 0);
+    EXPECT_EQ(a[320 * 192 + 180], 0);
+    MP_ReleaseHandle(h);
+}
+
+}  // namespace
+}  // namespace vorpa
