@@ -180,8 +180,11 @@ struct Walker {
                         }
                         std::vector<cv::Point> poly = smooth;
                         const cv::Point end = along(p, P, LP, d);
-                        poly[i % n] = p;
-                        for (int u = i + 1; u < t; ++u) poly[u % n] = end;
+                        // The polygon as it would run with this block: the
+                        // current point moved to the candidate, the points up
+                        // to P drawn onto the block's end.
+                        poly[cur % n] = p;
+                        for (int u = cur + 1; u < t; ++u) poly[u % n] = end;
                         if (tryBlock(p, end, poly)) {
                             c = end;
                             k = t;
