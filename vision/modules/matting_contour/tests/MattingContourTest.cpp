@@ -208,3 +208,32 @@ TEST(MattingBlockContourTest, BlocksJumpAlongTheBottomEdge) {
 
 }  // namespace
 }  // namespace vorpa
+
+namespace vorpa {
+namespace {
+
+// Concave corners make blocks cross the one before; the walk searches new
+// starts and still finishes with blocks of the spacing's length.
+TEST(MattingBlockContourTest, ConcaveCornersStillGiveEvenBlocks) {
+    void* h = nullptr;
+    ASSERT_EQ(MattingContour_CreateHandle(&h), 0);
+    ASSERT_EQ(MattingContour_SetParam(h, 1, 0.5f), 0);
+    cv::Mat matte(320, 320, CV_8U, cv::Scalar(0));
+    matte(cv::Rect(130, 40, 60, 240)).setTo(255);
+    matte(cv::Rect(40, 130, 240, 60)).setTo(255);
+    MattingContourArgs args{matte.data, 320, 320, 640, 640, 16, 24, nullptr, 0};
+    MattingContourResult res{};
+    ASSERT_EQ(MattingContour_GetContour(h, &args, &res), 0);
+    ASSERT_EQ(res.count, 1);
+    const MattingContourItem& item = res.items[0];
+    ASSERT_GE(item.point_count, 40);
+    for (int k = 0; k + 3 < item.point_count; k += 4) {
+        const float dx = item.points[2 * (k + 3)] - item.points[2 * (k + 1)];
+        const float dy = item.points[2 * (k + 3) + 1] - item.points[2 * (k + 1) + 1];
+        EXPECT_NEAR(std::hypot(dx, dy), 16.0, 2.0) << k;
+    }
+    EXPECT_EQ(MattingContour_ReleaseHandle(h), 0);
+}
+
+}  // namespace
+}  // namespace vorpa
