@@ -4,15 +4,29 @@
 
 #include "inference/core/Thrustor.h"
 #include "vision/modules/SegmentationModules.h"
+#include "vision/modules/hand/HandModule.h"
+#include "vision/modules/matting/src/MattingModuleTable.h"
+#include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
+#include "vision/modules/nail/src/NailModuleTable.h"
+#include "vision/modules/snapshot/src/SnapShotModuleTable.h"
 
 namespace {
 
-// Runs once when the library is loaded: announces the engine and publishes
-// the vision modules' function tables.
+// Runs once when the library is loaded.
 __attribute__((constructor)) void AnnounceEngineVersion() {
-    vorpa::RegisterSegmentationModules();
     std::printf("brevalto version: %s\n", brevalto::kEngineVersion);
     std::fflush(stdout);
+}
+
+// The vision modules built into the library publish their tables, so the
+// algorithm graph's nodes and the detector wrappers reach them.
+__attribute__((constructor)) void RegisterVisionModules() {
+    vorpa::RegisterSegmentationModules();
+    vorpa::hand::RegisterHandModule();
+    vorpa::RegisterPortraitMattingModule();
+    vorpa::RegisterSnapShotModule();
+    vorpa::RegisterMattingContourModule();
+    vorpa::RegisterNailModule();
 }
 
 }  // namespace

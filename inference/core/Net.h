@@ -42,6 +42,8 @@ public:
     // unknown.
     int InitNet(const char* text, const signed char* weights, const std::vector<std::string>& outputs,
                 int64_t weight_len = -1);
+    // True when the built network runs on a GPU runtime.
+    bool GpuInUse() const { return runtime_kind_ == 1 && runtime_; }
     // 0, or -1 when a failed reshape left the network unrunnable.
     int Forward();
     // 0; 1 when the new plan could not be allocated, 2 when a layer refused
@@ -81,7 +83,6 @@ private:
     // Reshapes the computed layers and re-plans when the area grew; on
     // failure the network stays unrunnable until a later success.
     int ReshapeAndPlan(int width, int height, bool record_smaller);
-    bool GpuInUse() const { return runtime_kind_ == 1 && runtime_; }
 
     int32_t threads_ = 1;
     std::unique_ptr<ThreadPool> worker_pool_;

@@ -115,6 +115,8 @@ void ThrustorEnforceCPURuntime(Thrustor* thrustor) {
     if (thrustor) thrustor->net().enforceCPURuntime();
 }
 
+bool ThrustorGpuInUse(Thrustor* thrustor) { return thrustor && thrustor->net().GpuInUse(); }
+
 void ThrustorDefaultInSize(Thrustor* thrustor, int& height, int& width) {
     if (thrustor) thrustor->net().defaultInSize(height, width);
 }

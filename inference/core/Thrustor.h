@@ -61,6 +61,8 @@ private:
 };
 
 void ThrustorEnforceCPURuntime(Thrustor* thrustor);
+// True when the built network runs on a GPU runtime (false without one).
+bool ThrustorGpuInUse(Thrustor* thrustor);
 void ThrustorDefaultInSize(Thrustor* thrustor, int& height, int& width);
 LayerOutput ThrustorGetInput(Thrustor* thrustor);
 // Each entry {width, height} re-shapes input layer i; more entries than

@@ -78,7 +78,9 @@ TEST_F(VexoNNEngineTest, AutoAndGpuRunOnTheMetalTextPath) {
         auto engine = EngineFactory::Create();
         EXPECT_EQ(QuietInit(*engine, ConfigFor(container_, type)), 0) << log.All();
         EXPECT_TRUE(log.Has("Run VexoNN with METAL forward type.", 0)) << log.All();
-        EXPECT_EQ(engine->GetForwardType(), FORWARD_METAL);
+        // No GPU runtime is registered here: the network runs on the CPU,
+        // and the engine says so.
+        EXPECT_EQ(engine->GetForwardType(), FORWARD_CPU);
     }
 }
 

@@ -24,6 +24,9 @@ public:
     virtual int ReInferShape(const std::vector<Tensor>&) { return 2; }
     virtual int GetOutputBuffer(std::vector<Tensor>* outputs) = 0;
     virtual int GetInputConfig(std::vector<Tensor>& inputs) = 0;
+    // The back end that actually runs the network, given the one asked for
+    // (a GPU request can end on the CPU).
+    virtual ForwardType RunningType(ForwardType asked) const { return asked; }
     virtual ~NetworkInterface() = default;
 };
 

@@ -131,6 +131,8 @@ int VexoNNEngineImpl::SetAsyncOutputListener(std::shared_ptr<VexoNNAsyncOutputLi
     return 0;
 }
 
-ForwardType VexoNNEngineImpl::GetForwardType() { return config_.forwardType; }
+ForwardType VexoNNEngineImpl::GetForwardType() {
+    return net_ ? net_->RunningType(config_.forwardType) : config_.forwardType;
+}
 
 }  // namespace VEXONN

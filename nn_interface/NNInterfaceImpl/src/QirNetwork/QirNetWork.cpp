@@ -77,6 +77,11 @@ int QirNetWork::CreateNetwork(VexoNNInternalConfig& config) {
     return 0;
 }
 
+ForwardType QirNetWork::RunningType(ForwardType asked) const {
+    if (asked == FORWARD_CPU) return asked;
+    return brevalto::ThrustorGpuInUse(m_thrustor.get()) ? asked : FORWARD_CPU;
+}
+
 int QirNetWork::SetInputBuffer(const std::vector<Tensor>& inputs) {
     if (inputs.empty()) return 0;
     if (inputs[0].dataType > 5 || inputs[0].dataType < 0) {

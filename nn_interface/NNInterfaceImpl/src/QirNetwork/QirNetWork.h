@@ -28,6 +28,8 @@ public:
     using NetworkInterface::ReInferShape;
     int GetOutputBuffer(std::vector<Tensor>* outputs) override;
     int GetInputConfig(std::vector<Tensor>& inputs) override;
+    // A GPU request runs on the CPU unless the run object took a GPU runtime.
+    ForwardType RunningType(ForwardType asked) const override;
 
     // For tests and tools: the run object this back end drives.
     brevalto::Thrustor& thrustor() { return *m_thrustor; }
