@@ -21,6 +21,13 @@ float HeadPoseEstimate::angle_foradjust(float ax, float ay, float bx, float by) 
     return dx < 0 ? f - half_pi : half_pi - f;
 }
 
+cv::Vec3f HeadPoseEstimate::projectFrom3dMean_pnp(const std::vector<cv::Point2f>& points106,
+                                                 std::vector<cv::Point2f>& points68, int, int) {
+    points68.clear();
+    getFaceResult(points106, points68);
+    return cv::Vec3f(0, 0, 0);
+}
+
 float HeadPoseEstimate::getSelfRoll(const std::vector<cv::Point2f>& landmarks, std::vector<cv::Point2f>& scratch) {
     scratch.clear();
     if (getFaceResult(landmarks, scratch) == 0) return 0.0f;

@@ -17,6 +17,10 @@ public:
     // atan2(bx - ax, by - ay), in radians, worked by quadrant from atan.
     static float angle_foradjust(float ax, float ay, float bx, float by);
     // Roll in degrees; 0 unless exactly 106 points are given.
+    // Empties points68 and fills it with getFaceResult; the pose itself
+    // comes from the base network, so the answer is always zero.
+    static cv::Vec3f projectFrom3dMean_pnp(const std::vector<cv::Point2f>& points106,
+                                           std::vector<cv::Point2f>& points68, int, int);
     static float getSelfRoll(const std::vector<cv::Point2f>& landmarks, std::vector<cv::Point2f>& scratch);
 };
 
