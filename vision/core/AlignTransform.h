@@ -95,6 +95,13 @@ public:
 
     const cv::Mat& forward() const { return m_forward; }
     const cv::Mat& inverse() const { return m_inverse; }
+    // Takes over another transform's matrices (copies, so later fits of
+    // either side stay apart) and marks the transform computed.
+    void setTransform(const cv::Mat& forward, const cv::Mat& inverse) {
+        m_forward = forward.clone();
+        m_inverse = inverse.clone();
+        m_computed = true;
+    }
     const LandmarkVector& meanFace() const { return m_mean_face; }
     const LandmarkVector& lastLandmarks() const { return m_last_landmarks; }
     bool computed() const { return m_computed; }

@@ -34,6 +34,7 @@ public:
     float GetYaw();
     void GetMultiProbs(std::vector<float>& out);
     bool ready() const { return m_predictor && m_predictor->ready(); }
+    ModelPredictor* model() const { return m_predictor.get(); }
 
 private:
     float FirstValue(const char* blob);

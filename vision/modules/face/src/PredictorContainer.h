@@ -53,6 +53,8 @@ public:
     align::Landmark& landmarks() { return m_landmarks; }
     const align::Landmark& landmarks() const { return m_landmarks; }
     PartPredictor* current() const { return m_current; }
+    BasePredictor* basePredictor() const { return m_base.get(); }
+    BasePredictor* detectionPredictor() const { return m_detect.get(); }
 
 private:
     enum Refine { kClean, kMouthFace, kMouth, kFace, kFastClean, kFastMouth, kRefineCount };
