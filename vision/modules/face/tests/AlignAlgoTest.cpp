@@ -264,6 +264,95 @@ TEST(FaceAlignAlgoTest, IrisWithoutRefinementOnAFreshInstanceIsInvisible) {
     EXPECT_NEAR(r.at<float>(1, 0), 50, 0.01f);
 }
 
+// Stage 2 at size 120: refinement and irises on the 160 part-face frame,
+// the correction table applied to the output only.
+struct Refined : Fixture {
+    explicit Refined(float mapping_x) {
+        Landmark& l = container.landmarks();
+        l.PartFaceMeanFace = MeanFace256();
+        l.ExtraInfoMeanFace = MeanFace256();
+        for (int i = 106; i < 240; ++i) {
+            l.ExtraInfoMeanFace.push_back(100.0f + (i % 20) * 3);
+            l.ExtraInfoMeanFace.push_back(120.0f + (i % 13) * 4);
+        }
+        l.ExtraInfoMapping2.clear();
+        for (int i = 0; i < 240; ++i) {
+            l.ExtraInfoMapping2.push_back(mapping_x);
+            l.ExtraInfoMapping2.push_back(0.0f);
+        }
+        for (int i = 0; i < 20; ++i) {
+            l.MeanIris.push_back(24.0f + i * 0.1f);
+            l.MeanIris.push_back(24.0f);
+        }
+        const TestNet extra = Heads(NetForm::kInt16, 256,
+                                    {{"fc", std::vector<float>(480, 0.0f)},
+                                     {"prob", std::vector<float>(4 * 128 * 128, 0.5f)},
+                                     {"prob2", std::vector<float>(2 * 256 * 256, 0.5f)}});
+        const TestNet iris = Heads(NetForm::kInt16, 48, {{"pred_landmark", std::vector<float>(40, 0.0f)}});
+        stage2 = PackNets({ModelOf("extra", extra), ModelOf("iris", iris)}, "face_extra");
+        EXPECT_TRUE(container.InitStage2(0x900, package::packageKey("face_extra"), stage2.data(), stage2.size()));
+        EXPECT_TRUE(algo.InitExtra(0x900));
+    }
+    std::string stage2;
+};
+
+TEST(FaceAlignAlgoTest, Stage2CorrectsTheOutputButNotTheLastLandmarks) {
+    std::vector<cv::Point2f> outputs[2];
+    cv::Mat lasts[2];
+    for (int k = 0; k < 2; ++k) {
+        Refined f(k == 0 ? 0.0f : 2.0f);
+        const cv::Mat frame = Frame(240, 320);
+        cv::Rect_<float> box(100, 60, 80, 80);
+        std::vector<cv::Point2f> points;
+        std::vector<bool> vis;
+        ASSERT_EQ(f.algo.FaceAlignment(frame, box, points, vis, Param(0x900 | 0x40000)), 0);
+        face::AlignmentOutput out;
+        ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x900 | 0x40000), out), 0);
+        ASSERT_EQ(points.size(), 280u);
+        outputs[k] = points;
+        lasts[k] = f.algo.lastLandmarks().clone();
+    }
+    // Same last landmarks; the output of the second moved by one constant
+    // vector (the table's (2, 0) seen through the refit) on points 0-239,
+    // the irises untouched.
+    EXPECT_LT(cv::norm(lasts[0], lasts[1], cv::NORM_INF), 1e-3);
+    const cv::Point2f d = outputs[0][10] - outputs[1][10];
+    EXPECT_GT(std::hypot(d.x, d.y), 0.5f);
+    for (int i = 0; i < 240; i += 7) {
+        const cv::Point2f e = outputs[0][i] - outputs[1][i];
+        EXPECT_NEAR(e.x, d.x, 1e-2f) << i;
+        EXPECT_NEAR(e.y, d.y, 1e-2f) << i;
+    }
+    for (int i = 240; i < 280; i += 5) EXPECT_NEAR(cv::norm(outputs[0][i] - outputs[1][i]), 0.0, 1e-2) << i;
+    // Without the table the output is the last landmarks themselves.
+    for (int i = 0; i < 280; i += 9) {
+        EXPECT_NEAR(outputs[0][i].x, lasts[0].at<float>(0, i), 1e-2f) << i;
+        EXPECT_NEAR(outputs[0][i].y, lasts[0].at<float>(1, i), 1e-2f) << i;
+    }
+}
+
+TEST(FaceAlignAlgoTest, AFlagsChangeRefitsTheRefinementTransform) {
+    Refined f(0.0f);
+    const cv::Mat frame = Frame(240, 320);
+    cv::Rect_<float> box(100, 60, 80, 80);
+    std::vector<cv::Point2f> points;
+    std::vector<bool> vis;
+    ASSERT_EQ(f.algo.FaceAlignment(frame, box, points, vis, Param(0x101)), 0);
+    face::AlignmentOutput out;
+    ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
+    ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
+    const uchar* settled = f.algo.refinementTransform().forward().data;
+    ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
+    EXPECT_EQ(f.algo.refinementTransform().forward().data, settled);  // a still face keeps it
+    ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x301), out), 0);
+    EXPECT_NE(f.algo.refinementTransform().forward().data, settled);  // new flags: refitted
+    // Mouth masks were asked for: handed out with their matrix.
+    ASSERT_NE(out.masks[0].pixels, nullptr);
+    EXPECT_EQ(out.masks[0].side, 256);
+    EXPECT_NE(out.masks[0].matrix, nullptr);
+    EXPECT_EQ(out.masks[2].pixels, nullptr);
+}
+
 }  // namespace
 }  // namespace align
 }  // namespace face2
