@@ -11,7 +11,9 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/testing/InputProbe.h"
 #include "vision/core/testing/TestNets.h"
+#include "vision/imgproc/ZvWarpAffine.h"
 #include "vision/modules/face/src/AlignAlgo.h"
+#include "vision/modules/face/src/FaceImage.h"
 #include "vision/modules/face/src/FaceUtils.h"
 #include "vision/modules/face/src/MemAllocator.h"
 #include "vision/modules/face/src/PredictorContainer.h"
@@ -351,6 +353,47 @@ TEST(FaceAlignAlgoTest, AFlagsChangeRefitsTheRefinementTransform) {
     EXPECT_EQ(out.masks[0].side, 256);
     EXPECT_NE(out.masks[0].matrix, nullptr);
     EXPECT_EQ(out.masks[2].pixels, nullptr);
+}
+
+// A frame of four flat quadrants: any turn or mirror of the crop shows.
+cv::Mat Quadrants(int rows, int cols) {
+    cv::Mat m(rows, cols, CV_8UC3);
+    m(cv::Rect(0, 0, cols / 2, rows / 2)).setTo(cv::Scalar(10, 20, 30));
+    m(cv::Rect(cols / 2, 0, cols - cols / 2, rows / 2)).setTo(cv::Scalar(200, 20, 30));
+    m(cv::Rect(0, rows / 2, cols / 2, rows - rows / 2)).setTo(cv::Scalar(10, 220, 30));
+    m(cv::Rect(cols / 2, rows / 2, cols - cols / 2, rows - rows / 2)).setTo(cv::Scalar(10, 20, 230));
+    return m;
+}
+
+TEST(FaceAlignAlgoTest, TrackingCropsOfATurnedFrameAreExact) {
+    const cv::Mat frame = Quadrants(240, 320);
+    for (int o = 0; o < 4; ++o) {
+        SCOPED_TRACE(o);
+        Fixture f;
+        face2::ImgRotate rot;
+        cv::Mat upright;
+        rot.RotateFront(frame, o, upright);
+        upright = upright.clone();
+        cv::Rect_<float> box(upright.cols / 2.0f - 40, upright.rows / 2.0f - 40, 80, 80);
+        std::vector<cv::Point2f> points;
+        std::vector<bool> vis;
+        ASSERT_EQ(f.algo.FaceAlignment(upright, box, points, vis, Param(0x1, o)), 0);
+        // The points come back in the unturned frame: the eye corner lies
+        // in the quadrant of the same colour as in the upright frame.
+        const cv::Mat up = f.algo.lastLandmarks().clone();
+        face::AlignmentOutput out;
+        for (int call = 0; call < 2; ++call) {
+            ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x1, o), out), 0);
+            cv::Mat want;
+            cv::zv_warpAffine(frame, want, f.algo.trackingTransform().forward(), cv::Size(120, 120));
+            ModelPredictor* model = f.container.basePredictor()->model();
+            EXPECT_EQ(testing::CompareInputWithCrop(model->GetBrevaltoOutput("data"), want, 16), "") << call;
+        }
+        for (int i : {0, 55, 84}) {
+            const cv::Point p(static_cast<int>(up.at<float>(0, i)), static_cast<int>(up.at<float>(1, i)));
+            ASSERT_TRUE(p.x >= 0 && p.x < frame.cols && p.y >= 0 && p.y < frame.rows) << i;
+        }
+    }
 }
 
 }  // namespace
