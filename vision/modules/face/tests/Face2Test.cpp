@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "vision/core/ModelPackage.h"
+#include "vision/core/PackageKeys.h"
+#include "vision/core/testing/TestNets.h"
+#include "vision/modules/face/src/Face2.h"
+#include "vision/modules/face/src/PredictorContainer.h"
+
+namespace vorpa {
+namespace face2 {
+namespace {
+
+using testing::ModelOf;
+using testing::NetForm;
+using testing::PackNets;
+using testing::TestNet;
+using testing::TestNetBuilder;
+
+std::vector<float> MeanFace256() {
+    std::vector<float> m(212);
+    for (int i = 0; i < 106; ++i) {
+        m[2 * i] = 128 + 70 * std::cos(i * 0.0593f);
+        m[2 * i + 1] = 140 + 80 * std::sin(i * 0.0593f);
+    }
+    return m;
+}
+
+std::string MeanWeight(float shift = 0.0f, bool shortEntry = false, int32_t marker = kMeanFaceEndMarker) {
+    std::vector<float> all;
+    std::vector<float> base = MeanFace256();
+    for (float& v : base) v += shift;
+    all.insert(all.end(), base.begin(), base.end());
+    all.insert(all.end(), 480, 100.0f);
+    all.insert(all.end(), 480, 0.0f);
+    all.insert(all.end(), base.begin(), base.end());
+    all.insert(all.end(), 480, 100.0f);
+    all.insert(all.end(), 40, 24.0f);
+    if (shortEntry) all.pop_back();
+    std::string bytes(all.size() * 4 + 4, '\0');
+    std::memcpy(&bytes[0], all.data(), all.size() * 4);
+    std::memcpy(&bytes[all.size() * 4], &marker, 4);
+    return bytes;
+}
+
+TestNet Heads(NetForm form, int side, const std::vector<std::pair<std::string, std::vector<float>>>& heads) {
+    TestNetBuilder b(form, side, side, 3);
+    b.GlobalPool("g", "data");
+    std::vector<std::string> names;
+    for (const auto& h : heads) {
+        b.Constant(h.first, "g", h.second);
+        names.push_back(h.first);
+    }
+    return b.Build(names);
+}
+
+// The video detector: with `face`, one anchor of the first level is positive.
+TestNet DetNet(bool face) {
+    std::vector<std::pair<std::string, std::vector<float>>> heads;
+    const char* levels[] = {"8s", "16s", "32s"};
+    const int anchors[] = {2, 2, 3};
+    for (int l = 0; l < 3; ++l) {
+        const int n = anchors[l];
+        std::vector<float> score(2 * n);
+        for (int i = 0; i < 2 * n; ++i) score[i] = i < n ? 1.0f : -1.0f;
+        if (face && l == 0) score = {-1.0f, 1.0f, 1.0f, -1.0f};
+        // Per anchor (dx, dy, dw, dh): the box moves off the corner towards
+        // the middle and grows e^1.2 times.
+        std::vector<float> box;
+        for (int a = 0; a < n; ++a) box.insert(box.end(), {2.5f, 2.0f, 1.2f, 1.2f});
+        heads.push_back({std::string("rpn_bbox_pred/") + levels[l], box});
+        heads.push_back({std::string("rpn_cls_score/") + levels[l], score});
+    }
+    return Heads(NetForm::kInt8, 64, heads);
+}
+
+vpack::ModelSpec MeanModel(const std::string& weight) {
+    vpack::ModelSpec m;
+    m.name = "mean";
+    m.config = "mean";
+    m.weight = weight;
+    return m;
+}
+
+std::string Package(bool face, bool withBase = true, const std::string& mean = MeanWeight()) {
+    std::vector<float> det = MeanFace256();
+    for (float& v : det) v *= 0.46875f;
+    std::vector<vpack::ModelSpec> models = {
+        MeanModel(mean), ModelOf("detect", DetNet(face)),
+        ModelOf("base120det", Heads(NetForm::kInt16, 120,
+                                    {{"fc_landmark_s1", det}, {"prob", {0.95f}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}}))};
+    if (withBase)
+        models.push_back(ModelOf("base120", Heads(NetForm::kInt16, 120,
+                                                  {{"fc_landmark_s1", std::vector<float>(212, 0.0f)},
+                                                   {"prob", {0.5f, 0, 0}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}})));
+    // A face partly outside the frame is tracked by the part-face network.
+    models.push_back(ModelOf("partface", Heads(NetForm::kInt16, 120,
+                                               {{"fc_landmark_s1", det}, {"prob", {0.5f}}, {"fc_pitch", {0}},
+                                                {"fc_yaw", {0}}})));
+    return PackNets(models, "face");
+}
+
+struct Handle {
+    explicit Handle(const std::string& bytes, uint64_t flags = 0x200000) {
+        pkg = std::make_unique<package::ModelPackage>(package::packageKey("face"));
+        EXPECT_EQ(pkg->InitFromBuf(bytes.data(), static_cast<int>(bytes.size())), 0);
+        ::testing::internal::CaptureStderr();
+        rc = face.Init(flags, *pkg);
+        log = ::testing::internal::GetCapturedStderr();
+    }
+    std::unique_ptr<package::ModelPackage> pkg;
+    Face2 face;
+    int rc = 0;
+    std::string log;
+};
+
+InputParameter Param(int w, int h, uint64_t config = 0x1) {
+    InputParameter p;
+    p.width = w;
+    p.height = h;
+    p.row_length = w * 3;
+    p.stride_bytes = w * 3;
+    p.config = config;
+    p.pixel_format = kPixelFormat_BGR888;
+    p.orientation = kClockwiseRotate_0;
+    return p;
+}
+
+TEST(FaceMeanEntryTest, TablesAndRefusals) {
+    align::Landmark l;
+    ASSERT_EQ(ParseMeanFaceEntry(MeanWeight(), l), 0);
+    EXPECT_EQ(l.Base120MeanFace.size(), 212u);
+    EXPECT_EQ(l.ExtraInfoMapping2.size(), 480u);
+    EXPECT_EQ(l.MeanIris.size(), 40u);
+    EXPECT_EQ(l.Base120MeanFace[0], MeanFace256()[0]);
+    EXPECT_EQ(l.Stage2IrisRight.front(), 260);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ParseMeanFaceEntry(MeanWeight(0, true), l), -5);
+    EXPECT_EQ(ParseMeanFaceEntry(MeanWeight(0, false, 7), l), -5);
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST(FaceFace2Test, InitChecksThePackage) {
+    Handle ok(Package(true));
+    EXPECT_EQ(ok.rc, 0) << ok.log;
+    Handle noBase(Package(true, false));
+    EXPECT_EQ(noBase.rc, -5);
+    Handle shortMean(Package(true, true, MeanWeight(0, true)));
+    EXPECT_EQ(shortMean.rc, -5);
+    Handle noSize(Package(true), 0);
+    EXPECT_EQ(noSize.rc, -107);
+    Handle noSlow(Package(true), 0x200000 | 0x80000);
+    EXPECT_EQ(noSlow.rc, -1);
+    Face2 fresh;
+    EXPECT_EQ(fresh.SetParam(1, 5), -112);
+    const std::vector<unsigned char> frame(160 * 128 * 3, 90);
+    EXPECT_EQ(fresh.DoTracking(frame.data(), Param(160, 128)), -112);
+}
+
+TEST(FaceFace2Test, SlotCountParameter) {
+    Handle h(Package(true));
+    ASSERT_EQ(h.rc, 0);
+    EXPECT_EQ(h.face.maxFaces(), 5);
+    EXPECT_EQ(h.face.SetParam(2, 20), 0);
+    EXPECT_EQ(h.face.maxFaces(), 10);
+    EXPECT_EQ(h.face.SetParam(2, 0), -1);
+    EXPECT_EQ(h.face.SetParam(2, 3), 0);
+    EXPECT_EQ(h.face.maxFaces(), 3);
+    EXPECT_EQ(h.face.SetParam(1, 0.5f), -1);
+    EXPECT_EQ(h.face.SetParam(8, -1), -1);
+    EXPECT_EQ(h.face.SetParam(42, 1), 0);
+}
+
+TEST(FaceFace2Test, DetectionScheduleWithAFace) {
+    Handle h(Package(true));
+    ASSERT_EQ(h.rc, 0) << h.log;
+    std::vector<unsigned char> frame(320 * 256 * 3);
+    cv::Mat m(256, 320, CV_8UC3, frame.data());
+    cv::randu(m, 0, 255);
+    std::vector<int> runs;
+    int last = 0;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+        if (h.face.detectionRuns() != last) runs.push_back(i);
+        last = h.face.detectionRuns();
+    }
+    EXPECT_EQ(runs, (std::vector<int>{0, 24, 48}));
+    // The face found on frame 0 is tracked from frame 1 on.
+    bool any = false;
+    for (int s = 0; s < h.face.maxFaces(); ++s) any = any || h.face.slot(s).active;
+    EXPECT_TRUE(any);
+    EXPECT_EQ(h.face.slot(0).id, 0);
+    EXPECT_EQ(h.face.slot(0).landmarks.size(), 106u);
+}
+
+TEST(FaceFace2Test, NoFaceScheduleThinsOutAndNeverDividesByZero) {
+    for (int interval : {24, 2}) {
+        Handle h(Package(false));
+        ASSERT_EQ(h.rc, 0) << h.log;
+        ASSERT_EQ(h.face.SetParam(1, static_cast<float>(interval)), 0);
+        const std::vector<unsigned char> frame(160 * 128 * 3, 90);
+        std::vector<int> runs;
+        int last = 0;
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(h.face.DoTracking(frame.data(), Param(160, 128)), 0);
+            if (h.face.detectionRuns() != last) runs.push_back(i);
+            last = h.face.detectionRuns();
+        }
+        std::vector<int> want = {0, 2, 4, 6, 8, 12, 16, 20, 24, 28};
+        if (interval == 24)
+            want.insert(want.end(), {32});
+        else
+            for (int i = 29; i < 40; ++i)
+                if (i != 28) want.push_back(i);
+        EXPECT_EQ(runs, want) << interval;
+        // The force bit detects on every frame.
+        const int before = h.face.detectionRuns();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(h.face.DoTracking(frame.data(), Param(160, 128, 0x1001)), 0);
+        EXPECT_EQ(h.face.detectionRuns(), before + 3);
+    }
+}
+
+TEST(FaceFace2Test, TwoHandlesKeepTheirOwnMeanFaces) {
+    Handle a(Package(true, true, MeanWeight(0.0f)));
+    Handle b(Package(true, true, MeanWeight(8.0f)));
+    ASSERT_EQ(a.rc, 0);
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(a.face.container()->landmarks().Base120MeanFace[0], MeanFace256()[0]);
+    EXPECT_EQ(b.face.container()->landmarks().Base120MeanFace[0], MeanFace256()[0] + 8.0f);
+}
+
+}  // namespace
+}  // namespace face2
+}  // namespace vorpa
