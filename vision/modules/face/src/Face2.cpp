@@ -276,9 +276,10 @@ void Face2::PureDetect(const cv::Mat& image, const InputParameter& param, bool t
     }
 }
 
-void Face2::FilterDup() {
-    std::vector<Slot>& f = m_slots;
-    const int n = m_max_faces;
+void Face2::FilterDup() { FilterDuplicateFaces(m_slots); }
+
+void FilterDuplicateFaces(std::vector<Face2::Slot>& f) {
+    const int n = static_cast<int>(f.size());
     for (int i = 0; i < n; ++i) {
         if (!f[i].active) continue;
         for (int j = i + 1; j < n; ++j) {

@@ -125,5 +125,9 @@ private:
     std::vector<float> m_pose, m_pose_out;
 };
 
+// Removes overlapping faces (IoU above 0.2: the larger ID goes) and small
+// faces well inside another face's box.
+void FilterDuplicateFaces(std::vector<Face2::Slot>& slots);
+
 }  // namespace face2
 }  // namespace vorpa

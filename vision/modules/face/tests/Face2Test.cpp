@@ -12,6 +12,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/testing/TestNets.h"
 #include "vision/modules/face/src/Face2.h"
+#include "vision/modules/face/src/FaceUtils.h"
 #include "vision/modules/face/src/PredictorContainer.h"
 
 namespace vorpa {
@@ -234,6 +235,66 @@ TEST(FaceFace2Test, TwoHandlesKeepTheirOwnMeanFaces) {
     ASSERT_EQ(b.rc, 0);
     EXPECT_EQ(a.face.container()->landmarks().Base120MeanFace[0], MeanFace256()[0]);
     EXPECT_EQ(b.face.container()->landmarks().Base120MeanFace[0], MeanFace256()[0] + 8.0f);
+}
+
+Face2::Slot Face(int id, cv::Rect2f box) {
+    Face2::Slot s;
+    s.active = true;
+    s.id = id;
+    s.box = box;
+    return s;
+}
+
+TEST(FaceFace2Test, DuplicateFilter) {
+    // Boxes of 100 x 100 (one-pixel convention: 101 x 101); a shift of
+    // 66.5 px gives IoU just above 0.2, 67.5 just below.
+    struct Case {
+        float shift;
+        bool both;
+    } cases[] = {{55.0f, false}, {67.5f, true}};
+    for (const Case& c : cases) {
+        std::vector<Face2::Slot> f = {Face(7, {0, 0, 100, 100}), Face(3, {c.shift, 0, 100, 100})};
+        const float iou = Utils::IoU(f[0].box, f[1].box);
+        FilterDuplicateFaces(f);
+        EXPECT_EQ(f[1].active, true) << iou;    // the smaller ID stays
+        EXPECT_EQ(f[0].active, c.both) << iou;  // the larger goes when IoU > 0.2
+    }
+    // A box inside another and under half its size goes, in either order.
+    std::vector<Face2::Slot> f = {Face(0, {0, 0, 200, 200}), Face(1, {20, 20, 60, 150})};
+    FilterDuplicateFaces(f);
+    EXPECT_TRUE(f[0].active);
+    EXPECT_FALSE(f[1].active);
+    f = {Face(1, {20, 20, 60, 150}), Face(0, {0, 0, 200, 200})};
+    FilterDuplicateFaces(f);
+    EXPECT_FALSE(f[0].active);
+    EXPECT_TRUE(f[1].active);
+}
+
+TEST(FaceFace2Test, ReportingAndShrinkingKeepIds) {
+    Handle h(Package(true));
+    ASSERT_EQ(h.rc, 0) << h.log;
+    std::vector<unsigned char> frame(320 * 256 * 3);
+    cv::Mat m(256, 320, CV_8UC3, frame.data());
+    cv::randu(m, 0, 255);
+    ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+    // New on the detection frame: active with no landmarks yet.
+    EXPECT_TRUE(h.face.slot(0).active);
+    EXPECT_TRUE(h.face.slot(0).landmarks.empty());
+    EXPECT_EQ(h.face.slot(0).tracking_count, 1u);
+    ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+    EXPECT_EQ(h.face.slot(0).tracking_count, 2u);
+    EXPECT_EQ(h.face.slot(0).landmarks.size(), 106u);
+    EXPECT_EQ(h.face.slot(0).id, 0);
+    // Shrinking to one slot keeps the face where it is.
+    ASSERT_EQ(h.face.SetParam(2, 1), 0);
+    EXPECT_TRUE(h.face.slot(0).active);
+    EXPECT_EQ(h.face.slot(0).id, 0);
+    ASSERT_EQ(h.face.SetParam(2, 4), 0);
+    EXPECT_EQ(h.face.maxFaces(), 4);
+    EXPECT_FALSE(h.face.slot(3).active);
+    ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+    EXPECT_EQ(h.face.slot(0).id, 0);
+    EXPECT_EQ(h.face.slot(0).tracking_count, 3u);
 }
 
 }  // namespace
