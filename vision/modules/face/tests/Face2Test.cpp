@@ -12,6 +12,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/testing/TestNets.h"
 #include "vision/modules/face/src/Face2.h"
+#include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/face/src/FaceUtils.h"
 #include "vision/modules/face/src/PredictorContainer.h"
 
@@ -295,6 +296,108 @@ TEST(FaceFace2Test, ReportingAndShrinkingKeepIds) {
     ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
     EXPECT_EQ(h.face.slot(0).id, 0);
     EXPECT_EQ(h.face.slot(0).tracking_count, 3u);
+}
+
+TEST(FaceApiTest, PredictChecksAndReports) {
+    const std::string bytes = Package(true);
+    void* h = nullptr;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+    ::testing::internal::GetCapturedStderr();
+    std::vector<unsigned char> frame(320 * 256 * 3);
+    cv::Mat m(256, 320, CV_8UC3, frame.data());
+    cv::randu(m, 0, 255);
+    AIFaceInfo info;
+    std::memset(static_cast<void*>(&info), 0x5a, sizeof(info));
+    const AIFaceInfo untouched = info;
+    struct Case {
+        int format, stride;
+        uint64_t config;
+        int rc;
+    } refusals[] = {
+        {4, 960, 0x1, -110},          // NV12 is not taken here
+        {2, 959, 0x1, -104},          // one byte short: refused before the record is touched
+        {2, 960, 0x3, -107},          // a request bit the handle was not created with
+        {2, 960, 0x1 | 0x300000, -107},  // fast bits without the fast model
+        {2, 960, 0x1 | 0x80000, -107},   // slow images not created
+        {2, 960, 0x1 | 0x100, -107},     // extra landmarks not created
+    };
+    for (const Case& c : refusals) {
+        const int rc = FS_DoPredict(h, frame.data(), c.format, 320, 256, c.stride, 0, c.config, &info);
+        EXPECT_EQ(rc, c.rc) << c.format << " " << c.stride << " " << std::hex << c.config;
+        if (c.rc == -104 || c.rc == -110) {
+            EXPECT_EQ(std::memcmp(&info, &untouched, sizeof(info)), 0);
+        }
+    }
+    EXPECT_EQ(FS_DoPredict(nullptr, frame.data(), 2, 320, 256, 960, 0, 1, &info), -108);
+    // Frame 0 finds the face; it is reported from frame 1 with count 2.
+    ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x1, &info), 0);
+    EXPECT_EQ(info.face_count, 0);
+    ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x1, &info), 0);
+    ASSERT_EQ(info.face_count, 1);
+    EXPECT_EQ(info.base_infos[0].tracking_cnt, 2);
+    EXPECT_EQ(info.base_infos[0].id, 0);
+    EXPECT_EQ(info.base_infos[0].eye_dist, 0.0f);
+    EXPECT_EQ(info.extra_infos[0].eye_count, -1);
+    EXPECT_EQ(info.extra_infos[0].iris_count, -1);
+    EXPECT_GT(info.base_infos[0].points_array[55].x, 0.0f);
+    // Compact output: box, score and count only.
+    ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x1 | 0x10000000, &info), 0);
+    ASSERT_EQ(info.face_count, 1);
+    EXPECT_EQ(info.base_infos[0].tracking_cnt, 3);
+    EXPECT_EQ(info.base_infos[0].points_array[55].x, 0.0f);
+    vision::AIFaceOcclusionInfo occ;
+    ASSERT_EQ(FS_GetFaceOcclusionInfo(h, &occ), 0);
+    EXPECT_EQ(occ.face_count, 1);
+    EXPECT_EQ(occ.faces[0].id, 0);
+    vision::AIFaceMaskInfo masks;
+    ASSERT_EQ(FS_GetMouthMaskResult(h, 0x300, &masks), -107);  // no extra model
+    ASSERT_EQ(FS_GetFaceMaskResult(h, 0x1, &masks), 0);
+    EXPECT_EQ(masks.face_count, 1);
+    EXPECT_EQ(masks.face_mask[0].mask, nullptr);
+    EXPECT_EQ(FS_SetParam(nullptr, 1, 5), -108);
+    EXPECT_EQ(FS_ReleaseHandle(h), 0);
+    EXPECT_EQ(FS_ReleaseHandle(nullptr), 0);
+}
+
+TEST(FaceApiTest, CreationAndSmallFunctions) {
+    void* h = nullptr;
+    ::testing::internal::CaptureStderr();
+    const std::string noBase = Package(true, false);
+    EXPECT_EQ(FS_CreateHandlerFromBuf(0x200001, noBase.data(), static_cast<int>(noBase.size()), &h), -5);
+    EXPECT_NE(h, nullptr);  // handed out; released by the caller
+    FS_ReleaseHandle(h);
+    h = nullptr;
+    EXPECT_EQ(FS_CreateHandlerFromBuf(0x200001, nullptr, 0, &h), -109);
+    FS_ReleaseHandle(h);
+    h = nullptr;
+    const std::string bytes = Package(true);
+    EXPECT_EQ(FS_CreateHandlerFromBuf(0x280001, bytes.data(), static_cast<int>(bytes.size()), &h), -1);  // no slowimage
+    FS_ReleaseHandle(h);
+    h = nullptr;
+    ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+    for (uint64_t bad : {0x200ull, 0x0ull, 0x1ull})
+        EXPECT_EQ(FS_AddExtraModelFromBuf(h, bad, bytes.data(), static_cast<int>(bytes.size())), -107) << bad;
+    EXPECT_EQ(FS_AddExtraModelFromBuf(h, 0x900, nullptr, 0), -109);
+    EXPECT_EQ(FS_AddExtraModelFromBuf(h, 0x900, bytes.data(), static_cast<int>(bytes.size())), -5);  // wrong key
+    EXPECT_EQ(FS_CreateHandler(0x200001, "/nonexistent/face.model", &h), -5);
+    ::testing::internal::GetCapturedStderr();
+    vision::FaceRuntimeInfo rt;
+    EXPECT_EQ(FS_GetRuntimeInfo(nullptr, &rt), -108);
+    EXPECT_EQ(FS_GetRuntimeInfo(h, nullptr), -16);
+    ASSERT_EQ(FS_GetRuntimeInfo(h, &rt), 0);
+    EXPECT_EQ(rt.a, 16.0f);
+    FS_ReleaseHandle(h);
+
+    struct Roll {
+        float roll;
+        int orientation;
+    } rolls[] = {{-44, 0}, {46, 1}, {180, 2}, {-90, 3}, {0, 0}, {359, 0}};
+    for (const Roll& r : rolls) {
+        AIFaceInfoBase face;
+        face.roll = r.roll;
+        EXPECT_EQ(FS_GetFrameFaceOrientation(&face), r.orientation) << r.roll;
+    }
 }
 
 }  // namespace
