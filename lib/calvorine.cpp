@@ -3,13 +3,15 @@
 #include <cstdio>
 
 #include "inference/core/Thrustor.h"
+#include "vision/modules/face/src/FaceModuleApi.h"
 
 namespace {
 
-// Runs once when the library is loaded; registers nothing.
+// Runs once when the library is loaded.
 __attribute__((constructor)) void AnnounceEngineVersion() {
     std::printf("brevalto version: %s\n", brevalto::kEngineVersion);
     std::fflush(stdout);
+    vorpa::face2::RegisterFaceModule();
 }
 
 }  // namespace

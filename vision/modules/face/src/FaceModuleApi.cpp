@@ -10,6 +10,7 @@
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
 #include "vision/core/VisionCommon.h"
+#include "vision/api/FaceApi.h"
 #include "vision/modules/face/src/Face2.h"
 
 namespace {
@@ -307,3 +308,51 @@ int FS_ReleaseHandle(void* handle) {
     delete H(handle);
     return 0;
 }
+
+namespace vorpa {
+namespace face2 {
+
+namespace {
+
+// The engine's table takes 64-bit sizes and a 32-bit extra-model word.
+int32_t TableCreate(int64_t config, const char* data, int64_t size, void** handle) {
+    if (size < 0 || size > 0x7fffffff) return VORPA_ERR_INVALID_ARG;
+    return FS_CreateHandlerFromBuf(static_cast<uint64_t>(config), data, static_cast<int>(size), handle);
+}
+int32_t TableExtra(void* handle, int32_t config, const char* data, int64_t size) {
+    if (size < 0 || size > 0x7fffffff) return VORPA_ERR_INVALID_ARG;
+    return FS_AddExtraModelFromBuf(handle, static_cast<uint32_t>(config), data, static_cast<int>(size));
+}
+int32_t TableExtraFast(void* handle, const char* data, int64_t size) {
+    if (size < 0 || size > 0x7fffffff) return VORPA_ERR_INVALID_ARG;
+    return FS_AddExtraFastModelFromBuf(handle, data, static_cast<int>(size));
+}
+int32_t TableSetParam(void* handle, int32_t id, float value) { return FS_SetParam(handle, id, value); }
+int32_t TablePredict(void* handle, const void* pixels, int32_t format, int32_t width, int32_t height, int32_t stride,
+                     int32_t rotation, uint64_t config, AIFaceInfo* result) {
+    return FS_DoPredict(handle, static_cast<const uint8_t*>(pixels), format, width, height, stride, rotation, config,
+                        result);
+}
+int32_t TableOcclusion(void* handle, vision::AIFaceOcclusionInfo* result) {
+    return FS_GetFaceOcclusionInfo(handle, result);
+}
+int32_t TableMouth(void* handle, uint64_t config, vision::AIFaceMaskInfo* result) {
+    return FS_GetMouthMaskResult(handle, static_cast<uint32_t>(config), result);
+}
+int32_t TableTeeth(void* handle, uint64_t config, vision::AIFaceMaskInfo* result) {
+    return FS_GetTeenMaskResult(handle, static_cast<uint32_t>(config), result);
+}
+int32_t TableFace(void* handle, uint64_t config, vision::AIFaceMaskInfo* result) {
+    return FS_GetFaceMaskResult(handle, static_cast<uint32_t>(config), result);
+}
+int32_t TableRelease(void* handle) { return FS_ReleaseHandle(handle); }
+
+const vision::FaceApi kTable = {&TableCreate,  &TableExtra, &TableExtraFast, &TableSetParam, &TablePredict,
+                                &TableOcclusion, &TableMouth, &TableTeeth,    &TableFace,     &TableRelease};
+
+}  // namespace
+
+void RegisterFaceModule() { vision::ModuleRegistry<vision::FaceApi>::set(&kTable); }
+
+}  // namespace face2
+}  // namespace vorpa

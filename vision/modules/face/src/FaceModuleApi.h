@@ -26,3 +26,11 @@ VORPA_EXPORT int FS_GetFaceOcclusionInfo(void* handle, vision::AIFaceOcclusionIn
 VORPA_EXPORT int FS_GetFrameFaceOrientation(const AIFaceInfoBase* face);
 VORPA_EXPORT int FS_GetRuntimeInfo(void* handle, vision::FaceRuntimeInfo* out);
 VORPA_EXPORT int FS_ReleaseHandle(void* handle);
+
+namespace vorpa {
+namespace face2 {
+// Publishes the face module's table for the engine's callers; run once from
+// the library's initialiser.
+void RegisterFaceModule();
+}  // namespace face2
+}  // namespace vorpa

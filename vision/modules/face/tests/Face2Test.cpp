@@ -12,6 +12,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/testing/TestNets.h"
 #include "vision/modules/face/src/Face2.h"
+#include "vision/api/FaceApi.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/face/src/FaceUtils.h"
 #include "vision/modules/face/src/PredictorContainer.h"
@@ -398,6 +399,25 @@ TEST(FaceApiTest, CreationAndSmallFunctions) {
         face.roll = r.roll;
         EXPECT_EQ(FS_GetFrameFaceOrientation(&face), r.orientation) << r.roll;
     }
+}
+
+TEST(FaceApiTest, TheRegisteredTableReachesTheModule) {
+    const vision::FaceApi* before = vision::ModuleRegistry<vision::FaceApi>::get();
+    RegisterFaceModule();
+    const std::string bytes = Package(true);
+    void* h = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(vision::callModule(&vision::FaceApi::FS_CreateHandlerFromBuf, vision::kVisionNoModule,
+                                 static_cast<int64_t>(0x200001), bytes.data(), static_cast<int64_t>(bytes.size()), &h),
+              0);
+    ::testing::internal::GetCapturedStderr();
+    std::vector<unsigned char> frame(320 * 256 * 3, 77);
+    AIFaceInfo info;
+    EXPECT_EQ(vision::callModule(&vision::FaceApi::FS_DoPredict, vision::kVisionNoModule, h,
+                                 static_cast<const void*>(frame.data()), 2, 320, 256, 960, 0, uint64_t{1}, &info),
+              0);
+    EXPECT_EQ(vision::callModule(&vision::FaceApi::FS_ReleaseHandle, vision::kVisionNoModule, h), 0);
+    vision::ModuleRegistry<vision::FaceApi>::set(before);
 }
 
 }  // namespace
