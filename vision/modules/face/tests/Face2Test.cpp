@@ -65,7 +65,7 @@ TestNet Heads(NetForm form, int side, const std::vector<std::pair<std::string, s
 }
 
 // The video detector: with `face`, one anchor of the first level is positive.
-TestNet DetNet(bool face) {
+TestNet DetNet(bool face, NetForm form = NetForm::kInt8) {
     std::vector<std::pair<std::string, std::vector<float>>> heads;
     const char* levels[] = {"8s", "16s", "32s"};
     const int anchors[] = {2, 2, 3};
@@ -81,7 +81,7 @@ TestNet DetNet(bool face) {
         heads.push_back({std::string("rpn_bbox_pred/") + levels[l], box});
         heads.push_back({std::string("rpn_cls_score/") + levels[l], score});
     }
-    return Heads(NetForm::kInt8, 64, heads);
+    return Heads(form, 64, heads);
 }
 
 vpack::ModelSpec MeanModel(const std::string& weight) {
@@ -92,7 +92,7 @@ vpack::ModelSpec MeanModel(const std::string& weight) {
     return m;
 }
 
-std::string Package(bool face, bool withBase = true, const std::string& mean = MeanWeight()) {
+std::string Package(bool face, bool withBase = true, const std::string& mean = MeanWeight(), bool still = false) {
     std::vector<float> det = MeanFace256();
     for (float& v : det) v *= 0.46875f;
     std::vector<vpack::ModelSpec> models = {
@@ -103,6 +103,7 @@ std::string Package(bool face, bool withBase = true, const std::string& mean = M
         models.push_back(ModelOf("base120", Heads(NetForm::kInt16, 120,
                                                   {{"fc_landmark_s1", std::vector<float>(212, 0.0f)},
                                                    {"prob", {0.5f, 0, 0}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}})));
+    if (still) models.push_back(ModelOf("image", DetNet(face, NetForm::kInt16)));
     // A face partly outside the frame is tracked by the part-face network.
     models.push_back(ModelOf("partface", Heads(NetForm::kInt16, 120,
                                                {{"fc_landmark_s1", det}, {"prob", {0.5f}}, {"fc_pitch", {0}},
@@ -418,6 +419,34 @@ TEST(FaceApiTest, TheRegisteredTableReachesTheModule) {
               0);
     EXPECT_EQ(vision::callModule(&vision::FaceApi::FS_ReleaseHandle, vision::kVisionNoModule, h), 0);
     vision::ModuleRegistry<vision::FaceApi>::set(before);
+}
+
+TEST(FaceApiTest, StillImages) {
+    const std::string bytes = Package(true, true, MeanWeight(), true);
+    void* h = nullptr;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(FS_CreateHandlerFromBuf(0x240001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+    ::testing::internal::GetCapturedStderr();
+    std::vector<unsigned char> frame(320 * 256 * 3);
+    cv::Mat m(256, 320, CV_8UC3, frame.data());
+    cv::randu(m, 0, 255);
+    AIFaceInfo info;
+    // Detected, then two refinement rounds: count 3, reported at once.
+    ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x40001, &info), 0);
+    ASSERT_EQ(info.face_count, 1);
+    EXPECT_EQ(info.base_infos[0].tracking_cnt, 3);
+    EXPECT_EQ(info.base_infos[0].id, 0);
+    // Boxes only: the detector's box and score, no landmarks.
+    ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0xF0040001ull, &info), 0);
+    ASSERT_EQ(info.face_count, 1);
+    EXPECT_GT(info.base_infos[0].score, 0.6f);
+    EXPECT_GT(info.base_infos[0].rect.right, info.base_infos[0].rect.left);
+    EXPECT_EQ(info.base_infos[0].points_array[10].x, 0.0f);
+    // A new still image gets a new ID.
+    ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x40001, &info), 0);
+    ASSERT_EQ(info.face_count, 1);
+    EXPECT_EQ(info.base_infos[0].id, 1);
+    FS_ReleaseHandle(h);
 }
 
 }  // namespace
