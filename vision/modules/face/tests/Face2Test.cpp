@@ -449,6 +449,49 @@ TEST(FaceApiTest, StillImages) {
     FS_ReleaseHandle(h);
 }
 
+TEST(FaceApiTest, TurnedFramesReportTheUprightLandmarksTurned) {
+    const std::string bytes = Package(true);
+    cv::Mat upright(256, 320, CV_8UC3);
+    cv::randu(upright, 0, 255);
+    auto run = [&](const cv::Mat& frame, int orientation, AIFaceInfo& info) {
+        void* h = nullptr;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(FS_DoPredict(h, frame.data, 2, frame.cols, frame.rows, static_cast<int>(frame.step[0]),
+                                   orientation, 1, &info),
+                      0);
+        ::testing::internal::GetCapturedStderr();
+        FS_ReleaseHandle(h);
+    };
+    AIFaceInfo want;
+    run(upright, 0, want);
+    ASSERT_EQ(want.face_count, 1);
+    const int W = upright.cols, H = upright.rows;
+    // Orientation 3 turns the frame into the mirror image of the upright one,
+    // so only a mirror-symmetric face would give the same points there.
+    for (int o = 1; o < 3; ++o) {
+        SCOPED_TRACE(o);
+        cv::Mat turned;
+        if (o == 1) cv::rotate(upright, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+        if (o == 2) cv::rotate(upright, turned, cv::ROTATE_180);
+        AIFaceInfo got;
+        run(turned, o, got);
+        ASSERT_EQ(got.face_count, 1);
+        for (int i = 0; i < 106; i += 5) {
+            const float x = want.base_infos[0].points_array[i].x, y = want.base_infos[0].points_array[i].y;
+            float ex = x, ey = y;
+            if (o == 1) ex = y, ey = W - 1 - x;
+            if (o == 2) ex = W - 1 - x, ey = H - 1 - y;
+            // Quarter turns truncate the detection's points to whole pixels,
+            // which the next fits carry along: within 1.6 px.
+            const float tol = o == 2 ? 1.0f : 1.6f;
+            EXPECT_NEAR(got.base_infos[0].points_array[i].x, ex, tol) << i;
+            EXPECT_NEAR(got.base_infos[0].points_array[i].y, ey, tol) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace face2
 }  // namespace vorpa
