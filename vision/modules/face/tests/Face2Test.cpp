@@ -492,6 +492,38 @@ TEST(FaceApiTest, TurnedFramesReportTheUprightLandmarksTurned) {
     }
 }
 
+TEST(FaceApiTest, ExtraModelFlagsAndGrowingSlots) {
+    const std::string bytes = Package(true);
+    const TestNet extra = Heads(NetForm::kInt16, 256,
+                                {{"fc", std::vector<float>(480, 0.0f)},
+                                 {"prob", std::vector<float>(4 * 128 * 128, 0.5f)},
+                                 {"prob2", std::vector<float>(2 * 256 * 256, 0.5f)}});
+    const TestNet iris = Heads(NetForm::kInt16, 48, {{"pred_landmark", std::vector<float>(40, 0.0f)}});
+    const std::string stage2 = PackNets({ModelOf("extra", extra), ModelOf("iris", iris)}, "face_extra");
+    struct Case {
+        uint64_t flags;
+        int rc;
+    } cases[] = {{0x100, 0}, {0x800, 0}, {0x900, 0}, {0x300100, 0}, {0x300900, 0}, {0x200, -107}, {0x901, -107}};
+    for (const Case& c : cases) {
+        void* h = nullptr;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+        EXPECT_EQ(FS_AddExtraModelFromBuf(h, c.flags, stage2.data(), static_cast<int>(stage2.size())), c.rc)
+            << std::hex << c.flags;
+        if (c.rc == 0 && c.flags == 0x900) {
+            // New slots get their extra initialisation: a 0x900 request
+            // runs on all ten.
+            EXPECT_EQ(FS_SetParam(h, 2, 10), 0);
+            std::vector<unsigned char> frame(320 * 256 * 3, 60);
+            AIFaceInfo info;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x901, &info), 0);
+        }
+        ::testing::internal::GetCapturedStderr();
+        FS_ReleaseHandle(h);
+    }
+}
+
 }  // namespace
 }  // namespace face2
 }  // namespace vorpa
