@@ -4,6 +4,7 @@
 
 #include "inference/core/Thrustor.h"
 #include "vision/modules/SegmentationModules.h"
+#include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
@@ -21,6 +22,7 @@ __attribute__((constructor)) void AnnounceEngineVersion() {
 // The vision modules built into the library publish their tables, so the
 // algorithm graph's nodes and the detector wrappers reach them.
 __attribute__((constructor)) void RegisterVisionModules() {
+    vorpa::face2::RegisterFaceModule();
     vorpa::RegisterSegmentationModules();
     vorpa::hand::RegisterHandModule();
     vorpa::RegisterPortraitMattingModule();

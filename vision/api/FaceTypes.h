@@ -25,6 +25,7 @@ struct AIFaceOcclusion {
 
 struct AIFaceOcclusionInfo {
     AIFaceOcclusion faces[AI_MAX_FACE_NUM];
+    int32_t face_count;
 };
 
 // One mouth, teeth or face mask; the bytes and the matrix belong to the module.
@@ -39,6 +40,17 @@ struct AIFaceMaskInfo {
     AIFaceMask face_mask[AI_MAX_FACE_NUM];
     int32_t face_count;
 };
+
+// Constants describing the face module's running cost.
+struct FaceRuntimeInfo {
+    float a;
+    float b;
+    int32_t c;
+    bool d;
+};
+
+static_assert(sizeof(AIFaceOcclusionInfo) == 10 * 8 + 4, "ten faces, then the count");
+static_assert(sizeof(AIFaceMask) == 32 && sizeof(AIFaceMaskInfo) == 10 * 32 + 8, "mask entries of 32 bytes");
 
 // Attribute module, per face.
 struct AIFaceAttrInfo {

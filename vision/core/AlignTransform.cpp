@@ -245,6 +245,64 @@ bool ImageTransformNewAlign::computeTransform(const LandmarkVector& landmarks) {
     return true;
 }
 
+void ImageTransformNewAlign::setMeanFace(const std::vector<float>& face) {
+    m_mean_face.resize(face.size());
+    for (size_t i = 0; i < face.size(); ++i) m_mean_face[i] = face[i];
+}
+
+bool ImageTransformNewAlign::computeTransform(const std::vector<float>& landmarks) {
+    const size_t n = landmarks.size() / 2;
+    if (2 * n > m_mean_face.size()) {
+        VorpaLog("ImageTransformNewAlign: %zu landmark points against a mean face of %zu values; the transform is kept\n",
+                 n, m_mean_face.size());
+        return false;
+    }
+    // Float sums throughout, with the reciprocal of n taken once.
+    float msx = 0, msy = 0, mdx = 0, mdy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        msx += landmarks[2 * i];
+        msy += landmarks[2 * i + 1];
+        mdx += m_mean_face[2 * i];
+        mdy += m_mean_face[2 * i + 1];
+    }
+    const float inv_n = n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
+    msx *= inv_n;
+    msy *= inv_n;
+    mdx *= inv_n;
+    mdy *= inv_n;
+    float d_sum = 0, c_sum = 0, s_sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const float sx = landmarks[2 * i] - msx, sy = landmarks[2 * i + 1] - msy;
+        const float dx = m_mean_face[2 * i] - mdx, dy = m_mean_face[2 * i + 1] - mdy;
+        d_sum += sx * dx + sy * dy;
+        c_sum += sx * dy - sy * dx;
+        s_sum += sx * sx + sy * sy;
+    }
+    if (!(s_sum > 0.0f) || !std::isfinite(s_sum)) {
+        VorpaLog("ImageTransformNewAlign: the landmarks have no spread; the transform is kept\n");
+        return false;
+    }
+    const float a = d_sum / s_sum, b = c_sum / s_sum;
+    cv::Mat forward = (cv::Mat_<float>(2, 3) << a, -b, mdx - a * msx + b * msy, b, a, mdy - b * msx - a * msy);
+    cv::Mat inverse;
+    if (!Finite(forward) || (a == 0.0f && b == 0.0f)) {
+        VorpaLog("ImageTransformNewAlign: the transform cannot be inverted; it is kept\n");
+        return false;
+    }
+    cv::invertAffineTransform(forward, inverse);
+    if (!Finite(inverse)) {
+        VorpaLog("ImageTransformNewAlign: the transform cannot be inverted; it is kept\n");
+        return false;
+    }
+    // Fresh matrices: a copy that shares the old ones keeps its transform.
+    m_forward = forward;
+    m_inverse = inverse;
+    m_last_landmarks.resize(landmarks.size());
+    for (size_t i = 0; i < landmarks.size(); ++i) m_last_landmarks[i] = landmarks[i];
+    m_computed = true;
+    return true;
+}
+
 void ImageTransformNewAlign::warpImage(const cv::Mat& frame, cv::Mat& crop, const cv::Size& size) {
     cv::zv_warpAffine(frame, crop, m_forward, size);
 }

@@ -6,6 +6,8 @@
 // infinity: inputs that allow no transform (coinciding anchors, points
 // without spread) leave the transform as it was, with one log line.
 
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 #include "vision/core/AutoVector.h"
@@ -73,6 +75,12 @@ public:
     // many values and landmarks with spread; otherwise the transform stays
     // and the answer is false.
     bool computeTransform(const LandmarkVector& landmarks);
+    // Interleaved float lists.  The fit takes floor(L / 2) points and sums
+    // in float; the whole list (an odd last value too) becomes the last
+    // landmarks.  A mean face shorter than the landmarks or landmarks
+    // without spread keep the transform (one log line, false).
+    void setMeanFace(const std::vector<float>& face);
+    bool computeTransform(const std::vector<float>& landmarks);
     void warpImage(const cv::Mat& frame, cv::Mat& crop, const cv::Size& size);
     void tranformPoints2OriginalImage(const cv::Mat& points, cv::Mat& out);
     void tranformPoints2WarpedImage(const cv::Mat& points, cv::Mat& out);
@@ -87,6 +95,13 @@ public:
 
     const cv::Mat& forward() const { return m_forward; }
     const cv::Mat& inverse() const { return m_inverse; }
+    // Takes over another transform's matrices (copies, so later fits of
+    // either side stay apart) and marks the transform computed.
+    void setTransform(const cv::Mat& forward, const cv::Mat& inverse) {
+        m_forward = forward.clone();
+        m_inverse = inverse.clone();
+        m_computed = true;
+    }
     const LandmarkVector& meanFace() const { return m_mean_face; }
     const LandmarkVector& lastLandmarks() const { return m_last_landmarks; }
     bool computed() const { return m_computed; }

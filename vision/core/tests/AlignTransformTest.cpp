@@ -234,5 +234,108 @@ TEST(ImageTransformNewAlignTest, DegenerateLandmarksKeepTheTransform) {
     }
 }
 
+std::vector<float> FaceList(float scale = 1, bool quarter = false, int points = 106) {
+    const LandmarkVector f = Face(0, 0, points);
+    float cx = 0, cy = 0;
+    for (int i = 0; i < points; ++i) {
+        cx += f[2 * i];
+        cy += f[2 * i + 1];
+    }
+    cx /= points;
+    cy /= points;
+    std::vector<float> out;
+    for (int i = 0; i < points; ++i) {
+        float x = (f[2 * i] - cx) * scale, y = (f[2 * i + 1] - cy) * scale;
+        if (quarter) {
+            const float t = x;
+            x = -y;
+            y = t;
+        }
+        out.push_back(cx + x);
+        out.push_back(cy + y);
+    }
+    return out;
+}
+
+// The float-list fit: landmarks that are the mean face turned or scaled
+// about its centroid give the inverse turn or scale.
+TEST(ImageTransformNewAlignTest, FloatListFitRecoversSimilarities) {
+    struct Case {
+        const char* name;
+        float scale;
+        bool quarter;
+        float a, b;
+    } cases[] = {
+        {"identity", 1, false, 1, 0},
+        {"scale 2", 2, false, 0.5f, 0},
+        {"quarter turn", 1, true, 0, -1},
+    };
+    const std::vector<float> mean = FaceList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageTransformNewAlign t;
+        t.setMeanFace(mean);
+        ASSERT_TRUE(t.computeTransform(FaceList(c.scale, c.quarter)));
+        EXPECT_NEAR(t.forward().at<float>(0, 0), c.a, 1e-5f);
+        EXPECT_NEAR(t.forward().at<float>(1, 0), c.b, 1e-5f);
+        EXPECT_NEAR(t.forward().at<float>(0, 1), -c.b, 1e-5f);
+        // The centroid maps onto the centroid.
+        cv::Mat back;
+        const std::vector<float> l = FaceList(c.scale, c.quarter);
+        cv::Mat pts(2, 1, CV_32F);
+        pts.at<float>(0) = l[10];
+        pts.at<float>(1) = l[11];
+        t.tranformPoints2WarpedImage(pts, back);
+        EXPECT_NEAR(back.at<float>(0), mean[10], 1e-3f);
+        EXPECT_NEAR(back.at<float>(1), mean[11], 1e-3f);
+        if (std::string(c.name) == "identity") ExpectMat(t.inverse(), {1, 0, 0, 0, 1, 0}, 1e-4f);
+    }
+}
+
+TEST(ImageTransformNewAlignTest, FloatListFormMatchesTheVectorForm) {
+    ImageTransformNewAlign list, vec;
+    const LandmarkVector meanV = Face(-60, -70);
+    std::vector<float> meanL(meanV.data(), meanV.data() + meanV.size());
+    list.setMeanFace(meanL);
+    vec.setMeanFace(meanV);
+    EXPECT_EQ(list.meanFace().size(), meanL.size());
+    const LandmarkVector lv = Face(3, 4);
+    ASSERT_TRUE(list.computeTransform(std::vector<float>(lv.data(), lv.data() + lv.size())));
+    ASSERT_TRUE(vec.computeTransform(lv));
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(list.forward().ptr<float>()[i], vec.forward().ptr<float>()[i], 1e-4f);
+}
+
+TEST(ImageTransformNewAlignTest, FloatListOddLengthAndLongerMeanFace) {
+    ImageTransformNewAlign t;
+    std::vector<float> mean = FaceList();
+    // Extra mean-face points far away take no part in the fit.
+    for (int i = 0; i < 20; ++i) mean.push_back(5000.0f + i);
+    t.setMeanFace(mean);
+    std::vector<float> l = FaceList();
+    l.push_back(77.0f);  // odd length: the last value is no point
+    ASSERT_TRUE(t.computeTransform(l));
+    ExpectMat(t.forward(), {1, 0, 0, 0, 1, 0}, 1e-3f);
+    ASSERT_EQ(t.lastLandmarks().size(), l.size());
+    EXPECT_EQ(t.lastLandmarks()[l.size() - 1], 77.0f);
+}
+
+TEST(ImageTransformNewAlignTest, FloatListWithoutSpreadOrMeanFaceKeepsTheTransform) {
+    ImageTransformNewAlign t;
+    t.setMeanFace(FaceList());
+    ASSERT_TRUE(t.computeTransform(FaceList(2)));
+    ImageTransformNewAlign copy(t);
+    const cv::Mat before = t.forward().clone();
+    for (const std::vector<float>& bad : {std::vector<float>(212, 5.0f), FaceList(1, false, 140), std::vector<float>()}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(t.computeTransform(bad));
+        EXPECT_NE(Quiet().find("VORPA_E_LOG"), std::string::npos);
+        EXPECT_EQ(cv::norm(t.forward(), before, cv::NORM_INF), 0.0);
+        EXPECT_EQ(t.lastLandmarks().size(), 212u);
+    }
+    // A fresh fit leaves the copy's matrices alone.
+    ASSERT_TRUE(t.computeTransform(FaceList()));
+    EXPECT_EQ(cv::norm(copy.forward(), before, cv::NORM_INF), 0.0);
+}
+
 }  // namespace
 }  // namespace vorpa
