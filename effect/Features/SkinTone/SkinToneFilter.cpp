@@ -225,8 +225,7 @@ bool SkinToneFilter::draw(VRC::CBundle& bundle) {
         renderNow();
         return true;
     }
-    m_frameWidth = static_cast<int>(m_viewport.m_width);
-    m_frameHeight = static_cast<int>(m_viewport.m_height);
+    setFrameSize(static_cast<int>(m_viewport.m_width), static_cast<int>(m_viewport.m_height));
     calculateDetectFacePoint(faces->face_info, *config);
     const VRC::Vec2 resolution(static_cast<float>(m_frameWidth), static_cast<float>(m_frameHeight));
     for (const std::vector<VRC::Vec2>& mesh : m_faceMeshes) {

@@ -52,6 +52,11 @@ public:
     float getIntensity() const { return m_intensity; }
     bool isSkinInitialized() const { return m_skinInitialized; }
 
+    // The frame the face meshes are mapped into (the viewport at each draw).
+    void setFrameSize(int width, int height) {
+        m_frameWidth = width;
+        m_frameHeight = height;
+    }
     void calculateStandFacePoint(const vqe_skin_tone_config_st& config);
     void calculateDetectFacePoint(const AIFaceInfo& faces, const vqe_skin_tone_config_st& config);
     // Points 106..116 from points 0, 32, 74 and 77 (at least 145 points).
