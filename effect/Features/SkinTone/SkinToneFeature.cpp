@@ -97,6 +97,9 @@ int32_t SkinToneFeature::checkResExistOrLoaded() {
     filter->setTag(record->tag.empty() ? std::string(SkinToneFilter::TYPE_NAME) : record->tag);
     filter->setParam(record.release());
     filter->setIntensity(m_intensity);
+    // A new record starts switched on; it draws only while the intensity does.
+    filter->setEnable(!isZero(m_intensity));
+    setFeatureStatus(VQE_FEATURE_STATUS_ENABLED, !isZero(m_intensity));
     setFeatureEnable(1);
     return result;
 }
@@ -104,14 +107,17 @@ int32_t SkinToneFeature::checkResExistOrLoaded() {
 int SkinToneFeature::setIntensity(const float& value) {
     std::lock_guard<std::recursive_mutex> lock(m_stateLock);
     m_intensity = clamp01(value);
+    auto* current = dynamic_cast<SkinToneFilter*>(m_protocol.get());
     if (isZero(m_intensity)) {
         setFeatureStatus(VQE_FEATURE_STATUS_ENABLED, false);
+        // The chain keeps the feature: its filter hands the frame on undrawn.
+        if (current) current->setEnable(false);
         return 0;
     }
     setFeatureStatus(VQE_FEATURE_STATUS_ENABLED, true);
-    auto* filter = dynamic_cast<SkinToneFilter*>(m_protocol.get());
-    if (!filter) return -1;
-    filter->setIntensity(m_intensity);
+    if (!current) return -1;
+    current->setIntensity(m_intensity);
+    current->setEnable(true);
     return 0;
 }
 

@@ -68,11 +68,14 @@ TEST(SkinToneFeature, ZeroSwitchesOffAndKeepsTheFilter) {
     feature.initWithFile(package("zero"));
     ASSERT_TRUE(feature.getFilter());
     VQE::SkinToneFilter* filter = feature.getFilter();
+    EXPECT_TRUE(filter->isEnable());
     EXPECT_EQ(feature.setIntensity(0.f), 0);
     EXPECT_FALSE(enabled(feature));
     EXPECT_EQ(feature.getFilter(), filter);
+    EXPECT_FALSE(filter->isEnable());  // hands the frame on undrawn
     EXPECT_EQ(feature.setIntensity(0.5f), 0);
     EXPECT_TRUE(enabled(feature));
+    EXPECT_TRUE(filter->isEnable());
     EXPECT_FLOAT_EQ(filter->getIntensity(), 0.5f);
     // Clamped to [0, 1] like every built-in intensity; the intensity type 10 route.
     EXPECT_EQ(feature.setTypedIntensity(10, 3.f), 0);
