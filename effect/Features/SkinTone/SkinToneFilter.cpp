@@ -95,6 +95,9 @@ const unsigned short SkinToneFilter::kTriangles[kTriangleCount * 3] = {
     120, 7, 8, 120, 6, 7, 119, 4, 5, 119, 3, 4, 118, 3, 119, 117, 0, 118, 1, 2, 118, 118, 0, 1, 3, 118, 2, 0, 117, 116,
 };
 
+const char* SkinToneFilter::vertexShader() { return kVertexShader; }
+const char* SkinToneFilter::fragmentShader() { return kFragmentShader; }
+
 SkinToneFilter::SkinToneFilter() {
     m_className = "SkinToneFilter";
     setTag(TYPE_NAME);

@@ -69,6 +69,10 @@ public:
     // Draw calls of face meshes made by the last draw.
     int getLastFaceDraws() const { return m_lastFaceDraws; }
 
+    // The program's sources (for yardsticks that draw the same meshes).
+    static const char* vertexShader();
+    static const char* fragmentShader();
+
     // The 780 indices of the mesh's triangles.
     static const unsigned short kTriangles[kTriangleCount * 3];
 
