@@ -9,13 +9,52 @@ namespace VQE {
 
 namespace {
 
+struct OffsetRow {
+    float index;  // truncated to the landmark index
+    float a;      // along u
+    float b;      // across n
+};
+
+#include "effect/Features/FaceDistortionV3/OrganOffsetTables.inc"
+
+constexpr float kThreshold = 0.0001f;
+
 Point2f_ mid(Point2f_ a, Point2f_ b) { return (a + b) * 0.5f; }
+
+// Adds k (a u + b n) to each row's point of `to`, starting from `from`'s point.
+template <size_t N>
+void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, const Point2f_* from, Point2f_* to) {
+    for (const OffsetRow& r : rows) {
+        const int i = static_cast<int>(r.index);
+        to[i] = from[i] + k * (r.a * u + r.b * n);
+    }
+}
 
 // X pushed away from (k > 1) or pulled toward (k < 1) the centre E.
 Point2f_ scaleFrom(Point2f_ e, Point2f_ x, float k) { return e + k * (x - e); }
 
 Point2f_ faceU(const Point2f_* a) { return (a[77] - a[74]) / 4.f; }
 Point2f_ faceN(Point2f_ u) { return direc * Point2f_{u.y, -u.x}; }
+
+// Moves the eye points of one eye towards the other eye by up to 0.1 value D,
+// most at the eye's centre; the distance of each point is measured to the
+// centre as already moved.
+void farEye(Point2f_* eye, double value) {
+    const Point2f_ c0 = eye[0], c1 = eye[33];
+    const float d = distance(c0, c1);
+    // Both eyes on one point: no direction to move along.
+    if (!(d > 0.f)) return;
+    const Point2f_ half = (c1 - c0) / 2.f;
+    const float v = static_cast<float>(value);
+    const auto move = [&](int centre, int i, float sign) {
+        const float h = clamp_(1.f - distance(eye[i], eye[centre]) / (2.f * 0.8f * d), 0.f, 1.f);
+        eye[i] = eye[i] + sign * 0.2f * v * h * half;
+    };
+    for (int i = 0; i <= 32; ++i) move(0, i, 1.f);
+    move(0, 66, 1.f);
+    for (int i = 33; i <= 65; ++i) move(33, i, -1.f);
+    move(33, 67, -1.f);
+}
 
 // Contour widening shared by source and target: left half, right half.
 Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
@@ -185,6 +224,9 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
         ring[38] = a[0] + (a[0] - a[1]);
         ring[39] = a[32] + (a[32] - a[31]);
     }
+    // 5. Chin operations on the contour of T and the same ring points.
+    chin();
+    for (int i = 12; i <= 20; ++i) targetRing[i] = m_target[i];
     // 6. Centres, 7. rings B (toward the centre) and C (away from it).
     Point2f_ centres[2];
     for (int r = 0; r < 2; ++r) {
@@ -222,7 +264,212 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     }
 }
 
-void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* /*controlPoints*/, int count,
+void facepoints::faceShape(const RepresentInfo* controlPoints, int count) {
+    Point2f_* s = m_source;
+    Point2f_* t = m_target;
+    const Point2f_ u = faceU(t), n = faceN(u);
+    const Lmfiveorgan_st& o = m_organs;
+    for (int c = 0; controlPoints && c < count; ++c) {
+        const RepresentInfo& r = controlPoints[c];
+        // Indices from a package: only landmarks are moved.
+        if (r.index < 0 || r.index >= kLandmarks) continue;
+        t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
+    }
+    if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
+    if (std::fabs(o.zoomCheekBone) > kThreshold) offsetRows(kZoomCheekBone, 5.f * o.zoomCheekBone, u, n, t, t);
+    if (std::fabs(o.zoomJawBone) > kThreshold) offsetRows(kZoomJawBone, 5.f * o.zoomJawBone, u, n, t, t);
+    if (std::fabs(o.faceSmooth) > kThreshold) offsetRows(kFaceSmooth, o.faceSmooth, u, n, t, t);
+    // smallFace: each point is drawn in by its distance from the line S3-S29.
+    const float d = distance(s[74], s[77]);
+    const Point2f_ l0 = s[3], dir = s[29] - s[3];
+    const float len2 = dir.x * dir.x + dir.y * dir.y;
+    if (!(d > 0.f) || !(len2 > 0.f)) return;
+    static const int kSmallFace[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                     23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
+                                     86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
+    for (int i : kSmallFace) {
+        const Point2f_ w = t[i] - l0;
+        const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
+        const float f = distance(s[i], foot);
+        t[i] = t[i] - o.smallFace * (4.f / d) * f * n;
+    }
+}
+
+void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
+    Point2f_* s = m_source;
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    const float x = o.zoomEye;
+    eyePoints(s, eyeS);
+    const Point2f_ u = faceU(t), n = faceN(u);
+    const auto radialZoom = [&](float z) {
+        static const struct {
+            int i, centre;
+            float k;
+        } kRows[] = {{52, 74, 0.8f}, {61, 77, 0.8f}, {53, 74, 1.2f}, {72, 74, 1.2f}, {54, 74, 1.2f},
+                     {59, 77, 1.2f}, {75, 77, 1.2f}, {60, 77, 1.2f}, {55, 74, 1.1f}, {58, 77, 1.1f},
+                     {56, 74, 1.f},  {73, 74, 1.f},  {57, 74, 1.f},  {62, 77, 1.f},  {76, 77, 1.f},
+                     {63, 77, 1.f}};
+        for (const auto& r : kRows) t[r.i] = t[r.i] + r.k * z * (t[r.i] - t[r.centre]);
+    };
+    switch (m_eyeType) {
+        case 0: {
+            // The lid pull depends only on whether zoomEye is off, not on its size.
+            t[74] = s[74];
+            t[77] = s[77];
+            const double xd = x;
+            const bool off = -0.001 < xd && xd < 0.001;
+            static const struct {
+                int i, centre;
+                float k;
+            } kLid[] = {{53, 74, -0.003f}, {72, 74, -0.003f}, {54, 74, -0.003f}, {59, 77, -0.003f},
+                        {75, 77, -0.003f}, {60, 77, -0.003f}, {56, 74, -0.1f},   {73, 74, -0.1f},
+                        {57, 74, -0.1f},   {62, 77, -0.1f},   {76, 77, -0.1f},   {63, 77, -0.1f}};
+            for (const auto& r : kLid) t[r.i] = off ? s[r.i] : s[r.i] + (s[r.i] - s[r.centre]) * r.k;
+            radialZoom(0.5f * x);
+            break;
+        }
+        case 1:
+            if (std::fabs(5.f * x) > kThreshold) offsetRows(kEyeShapeTwo, 5.f * x, u, n, t, t);
+            radialZoom(0.5f * x);
+            break;
+        case 2:
+        case 3:
+        case 4: {
+            if (std::fabs(x) > kThreshold) {
+                if (m_eyeType == 4)
+                    offsetRows(kEyeShapeFive, -x, u, n, s, t);
+                else
+                    offsetRows(kEyeShapeThree, -x, u, n, s, t);
+            }
+            const bool halved = m_eyeType != 2;
+            const auto zoom = [&](const OffsetRow& r) {
+                const int i = static_cast<int>(r.index);
+                const bool half = halved && (i == 52 || i == 61 || i == 62 || i == 63);
+                const float k = (half ? -2.25f : -4.5f) * x;
+                t[i] = t[i] + k * (r.a * u + r.b * n);
+            };
+            if (m_eyeType == 4)
+                for (const OffsetRow& r : kEyeZoomFive) zoom(r);
+            else
+                for (const OffsetRow& r : kEyeZoomFour) zoom(r);
+            break;
+        }
+        default: break;
+    }
+    // rotateEye: the two eyes turn in opposite senses, pi / 12 per unit.
+    const double theta = static_cast<double>(o.rotateEye) * 0.2617993833333333;
+    const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
+    static const int kFirst[] = {52, 53, 72, 54, 55, 56, 73, 57};
+    static const int kSecond[] = {58, 59, 75, 60, 61, 62, 76, 63};
+    for (int i : kFirst) {
+        const Point2f_ dd = t[i] - t[74];
+        t[i] = t[74] + Point2f_{c * dd.x + sn * dd.y, c * dd.y - sn * dd.x};
+    }
+    for (int i : kSecond) {
+        const Point2f_ dd = t[i] - t[77];
+        t[i] = t[77] + Point2f_{c * dd.x - sn * dd.y, c * dd.y + sn * dd.x};
+    }
+    eyePoints(t, eyeT);
+    farEye(eyeT, o.farEye);
+    // cornerEye moves the sampled corners, then pulls the eyes apart a little.
+    const float k = 0.05f * (-3.5f * o.cornerEye);
+    const Point2f_ us = faceU(s);
+    for (int i : {12, 28, 5, 21}) eyeS[i] = eyeS[i] - k * us;
+    for (int i : {42, 58, 34, 50}) eyeS[i] = eyeS[i] + k * us;
+    farEye(eyeT, -0.35 * static_cast<double>(o.cornerEye));
+}
+
+void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
+    nosePoints(m_source, noseS);
+    nosePoints(m_target, p);
+    const float z = m_organs.zoomNose;
+    const float ay = std::fabs(yaw);
+    const Point2f_ h = 0.2f * (m_source[77] - m_source[74]);
+    const float o = ay > 50.f ? 0.f : (yaw < -20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
+    const float l = ay > 50.f ? 0.f : (yaw > 20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
+    const Point2f_ t = o * h, nn = l * h;
+    for (int i : {2, 3, 15, 16}) p[i] = p[i] + t;
+    p[1] = p[1] + 0.8f * t;
+    p[14] = p[14] + 0.8f * t;
+    p[13] = p[13] + 0.7f * t;
+    p[0] = p[0] + 0.4f * t;
+    p[25] = p[25] + 0.2f * t;
+    p[27] = p[27] + 0.4f * t;
+    p[4] = p[4] + 1.1f * o * (p[4] - p[5]);
+    p[5] = p[5] + 1.1f * o * (p[4] - p[5]);
+    for (int i : {9, 10, 17, 18, 19}) p[i] = p[i] - nn;
+    p[11] = p[11] - 0.8f * nn;
+    p[20] = p[20] - 0.7f * nn;
+    p[12] = p[12] - 0.4f * nn;
+    p[24] = p[24] - 0.2f * nn;
+    p[26] = p[26] - 0.4f * nn;
+    p[7] = p[7] - 1.1f * l * (p[7] - p[8]);
+    p[8] = p[8] - 1.1f * l * (p[7] - p[8]);
+    const Point2f_ shift = 0.64f * m_organs.moveNose * (p[21] - p[22]);
+    for (int i = 0; i < kNosePoints; ++i) p[i] = p[i] + shift;
+}
+
+void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    mouthPoints(m_source, mouthS);
+    const Point2f_ u = faceU(t), n = faceN(u);
+    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
+    // A mouth corner close to its side of the contour limits the zoom.
+    const double dL = distance(t[84], t[8]), dR = distance(t[90], t[24]);
+    double z = o.zoomMouth;
+    if (0.5 * dL > dR) z = dR * z / dL;
+    const float x = static_cast<float>(dL < 0.5 * dR ? dL * z / dR : z);
+    const Point2f_ b = mid(t[84], t[90]);
+    const float d1 = distance(t[98], t[84]), d2 = distance(t[98], t[90]);
+    float c = 0.3f * x, e = 0.3f * x;
+    if (d2 < 0.4f * d1) c = d2 * x / d1;
+    if (0.4f * d2 > d1) e = d1 * x / d2;
+    for (int i : {84, 85, 86, 87, 93, 94, 95, 96, 97, 98, 102, 103}) t[i] = t[i] + c * (t[i] - b);
+    for (int i : {88, 89, 90, 91, 92, 99, 100, 101}) t[i] = t[i] + e * (t[i] - b);
+    for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
+    mouthPoints(t, mouthT);
+    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
+        const Point2f_ ut = faceU(t), nt = faceN(ut);
+        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
+    }
+    const Point2f_ centre = mid(t[98], t[102]);
+    mouthT[0] = centre;
+    for (int k = 0; k < 12; ++k) {
+        const Point2f_ lip = t[84 + k];
+        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
+        mouthT[1 + k] = lip + 0.1f * (lip - centre);
+        mouthT[13 + k] = pair + 0.1f * (pair - centre);
+    }
+}
+
+void facepoints::chin() {
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    const Point2f_ u = faceU(t), n = faceN(u);
+    const float m = o.moveChin;
+    const float reach = 1.5f * distance(t[74], t[77]);
+    if (reach > 0.f) {
+        static const float kUp[9] = {0.2f, 0.7f, 0.7f, 0.8f, 0.6f, 0.8f, 0.7f, 0.7f, 0.14f};
+        static const float kDown[9] = {0.2f, 0.7f, 0.7f, 1.2f, 1.4f, 1.2f, 0.7f, 0.7f, 0.14f};
+        static const float kFlat[9] = {0.2f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.14f};
+        const float* w = m > 0.01f ? kUp : (m < -0.01f ? kDown : kFlat);
+        const Point2f_ c = t[16];
+        for (int k = 12; k <= 20; ++k) {
+            const float f = clamp_(1.f - distance(t[k], c) / reach, 0.f, 1.f);
+            t[k] = t[k] + w[k - 12] * m * f * 0.8f * n;
+        }
+    }
+    const float p = o.pointyChin;
+    t[14] = t[14] - p * (0.0130526f * u + 0.0203793f * n);
+    t[15] = t[15] - p * (0.0163879f * u + 0.0255864f * n);
+    t[16] = t[16] + p * (0.00000137238f * u - 0.00289622f * n);
+    t[17] = t[17] + p * (0.0163874f * u - 0.0255864f * n);
+    t[18] = t[18] + p * (0.0130526f * u - 0.0203793f * n);
+}
+
+void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* controlPoints, int count,
                                        float yaw, BasicMeshVertex* vertices, int width, int height) {
     if (!p || !vertices) return;
     if (count < 0) count = 0;
@@ -241,15 +488,13 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* /
     // 2. The drawn points start from the sampled ones.
     std::memcpy(m_target, m_source, sizeof m_target);
 
+    faceShape(controlPoints, count);
     Point2f_ eyeS[kEyePoints], eyeT[kEyePoints];
-    eyePoints(m_source, eyeS);
-    eyePoints(m_target, eyeT);
+    eyes(eyeS, eyeT);
     Point2f_ noseS[kNosePoints], noseT[kNosePoints];
-    nosePoints(m_source, noseS);
-    nosePoints(m_target, noseT);
+    nose(yaw, noseS, noseT);
     Point2f_ mouthS[kMouthPoints], mouthT[kMouthPoints];
-    mouthPoints(m_source, mouthS);
-    mouthPoints(m_target, mouthT);
+    mouth(mouthS, mouthT);
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 

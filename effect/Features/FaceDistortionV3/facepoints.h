@@ -50,6 +50,13 @@ public:
     int eyeType() const { return m_eyeType; }
 
 private:
+    // The organ operations on the target points (and cornerEye's on the
+    // sampled eye corners), each followed by the dense points of its organ.
+    void faceShape(const RepresentInfo* controlPoints, int count);
+    void eyes(Point2f_* eyeS, Point2f_* eyeT);
+    void nose(float yaw, Point2f_* noseS, Point2f_* noseT);
+    void mouth(Point2f_* mouthS, Point2f_* mouthT);
+    void chin();
     // The three rings and the far points; S and T are widened in place.
     void faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing, Point2f_* far);
 
