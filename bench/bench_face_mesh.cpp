@@ -2,7 +2,8 @@
 // through the filter and its render engine, against the same 145-vertex
 // meshes drawn with the same program as raw GLES calls (the input copied
 // first, then per face: positions uploaded, uniforms set, one indexed draw).
-// Both finish the frame (glFinish); the ratio is a counter.
+// Both finish the frame (glFinish).  Also the standard-profile face points of
+// one face with every organ value set and 60 control points (CPU only).
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "effect/Features/FaceDistortionV3/facepoints.h"
 #include "effect/Features/SkinTone/SkinToneFilter.h"
 #include "effect/Features/SkinTone/parser/SkinToneParser.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
@@ -201,6 +203,26 @@ void BM_RawGlesMeshes(benchmark::State& state) {
     glDeleteTextures(3, textures);
 }
 
+void BM_ComputeMeshVertex(benchmark::State& state) {
+    std::vector<VQE::Point2f_> landmarks;
+    const std::vector<FixedFace> one = faces(1);
+    for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+    VQE::Lmfiveorgan_st organs;
+    organs.setAllToValue(0.3f);
+    std::vector<VQE::RepresentInfo> controls;
+    for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
+    VQE::facepoints generator;
+    std::vector<VQE::BasicMeshVertex> vertices(VQE::facepoints::kVertexCount);
+    for (auto _ : state) {
+        generator.setOrganParameter(organs, 2);
+        generator.computeMeshVertex_SDK(landmarks.data(), controls.data(), static_cast<int>(controls.size()), 10.f,
+                                        vertices.data(), W, H);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ComputeMeshVertex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinToneFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesMeshes)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
