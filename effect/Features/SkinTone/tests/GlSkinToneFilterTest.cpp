@@ -255,4 +255,34 @@ TEST_F(GlSkinToneFilter, MissingMaskOrNoFaceLeavesTheFrame) {
     EXPECT_EQ(beauty_test::countOver(r.out, frame, 0), 0);
 }
 
+TEST_F(GlSkinToneFilter, ANewRecordRedrawsWithItsOwnMask) {
+    FixedFace face;
+    ASSERT_TRUE(FixedFaceSource::loadFaceFile(
+        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json", face));
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(512, 512);
+    skintone_test::PackageSpec red, blue;
+    red.rgba[0] = 250, red.rgba[1] = 20, red.rgba[2] = 20;
+    blue.rgba[0] = 20, blue.rgba[1] = 20, blue.rgba[2] = 250;
+    const std::string first = skintone_test::writePackage(platform::testing::scratchDir("skintone_gl", "red"), red);
+    const std::string second = skintone_test::writePackage(platform::testing::scratchDir("skintone_gl", "blue"), blue);
+    Run r = run(first, frame, 512, 512, {face}, 1.f);
+    ASSERT_TRUE(r.filter);
+    expectMatches(r, frame, 512, 512, first, 1.f, "skintone_first_record");
+    // The second folder's record replaces the first; the same filter draws it.
+    VQE::SkinToneParser parser(second + "/");
+    r.filter->setParam(parser.parseSkinTone(second + "/content.json").release());
+    auto input = upload(frame, 512, 512, "skin_input_2");
+    r.filter->setInputTexture(input.get(), 0);
+    FixedFaceSource source({face});
+    VqeRequirement need;
+    need.setAlgorithm(0);
+    source.refreshAlgorithm(need);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, 512, 512, 0, 0, bundle, 1.f, 1.f);
+    r.filter->processNewFrame(bundle, 0);
+    r.out = read(r.filter->getOutputTexture());
+    expectMatches(r, frame, 512, 512, second, 1.f, "skintone_second_record");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 }  // namespace
