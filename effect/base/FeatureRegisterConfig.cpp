@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
+#include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectParser.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
@@ -37,6 +38,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerBaseConfig();
     registerColorFilterConfig();
     registerBeautyConfig();
+    registerSkinToneConfig();
     registerGeneralEffectConfig();
     register2DSticker();
     register2DV2Sticker();
@@ -67,6 +69,12 @@ void FeatureRegisterConfig::registerBeautyConfig() {
     VQEFeatureFactory::registerFeature(FaceBeautyFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceBeautyFeature(); });
     FaceBeautyFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerSkinToneConfig() {
+    VQEFeatureFactory::registerFeature(SkinToneFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new SkinToneFeature(); });
+    SkinToneFeature::registerFeature();
 }
 
 void FeatureRegisterConfig::registerGeneralEffectConfig() {

@@ -24,6 +24,8 @@ public:
     static void registerColorFilterConfig();
     // "Face_Beauty": the built-in beauty feature and its "FaceBeauty" parser.
     static void registerBeautyConfig();
+    // "SkinTone": the built-in skin-tone feature, its parser and filter.
+    static void registerSkinToneConfig();
     // "GeneralEffect": the configuration parser of general effects and the
     // grab filters' types.
     static void registerGeneralEffectConfig();

@@ -1,7 +1,8 @@
 # Runs facetables and fails unless its output equals the committed table files.
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${FACETABLES} ${OUT}/FaceZV295Tables.cpp ${OUT}/FaceZV351Tables.cpp
-                        ${OUT}/MakeupFaceTablesGenerated.inc ${OUT} RESULT_VARIABLE rc)
+                        ${OUT}/MakeupFaceTablesGenerated.inc ${OUT} ${OUT}/PlasticineTolvaneIndices.cpp
+                RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "facetables failed: ${rc}")
 endif()
@@ -9,7 +10,7 @@ foreach(pair "FaceZV295Tables.cpp|${SOURCE}" "FaceZV351Tables.cpp|${SOURCE}"
              "MakeupFaceTablesGenerated.inc|${MAKEUP_SOURCE}/algorithm"
              "astronaut_face106.json|${MAKEUP_SOURCE}/tests/data" "astronaut_makeup.json|${MAKEUP_SOURCE}/tests/data"
              "standface106.txt|${MAKEUP_SOURCE}/tests/data" "standface240.txt|${MAKEUP_SOURCE}/tests/data"
-             "standface287.txt|${MAKEUP_SOURCE}/tests/data")
+             "standface287.txt|${MAKEUP_SOURCE}/tests/data" "PlasticineTolvaneIndices.cpp|${V3_SOURCE}")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 dir)

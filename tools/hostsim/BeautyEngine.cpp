@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "effect/algorithm/FixedFace/FixedFaceSource.h"
+#include "effect/api/ApiFrame.h"
 #include "effect/api/vqe_effect_builtin_api.h"
+#include "effect/base/EffectManager.h"
 
 namespace hostsim {
 
@@ -40,15 +43,40 @@ bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string&
     return true;
 }
 
+int BeautyEngine::vqe_effect_ai_create(EffectHandle* handle) {
+    const int ret = m_inner.vqe_effect_ai_create(handle);
+    if (ret != 0 || m_settings.faces.empty() || !handle) return ret;
+    VQE::FixedFace face;
+    if (!VQE::FixedFaceSource::loadFaceFile(m_settings.faces, face)) {
+        std::fprintf(stderr, "hostsim: --faces %s is not a face file\n", m_settings.faces.c_str());
+        return -1;
+    }
+    auto* c = reinterpret_cast<vqe_effect_handle_t>(static_cast<uintptr_t>(*handle));
+    auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(c));
+    if (!guard) return -1;
+    guard.get()->setAlgorithmSystemFactory(
+        [face] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new VQE::FixedFaceSource({face})); });
+    return 0;
+}
+
 int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
                                      const char* deviceName) {
     const int ret = m_inner.vqe_effect_ai_init(handle, width, height, modelDir, deviceName);
-    if (ret != 0 || m_settings.folder.empty()) return ret;
+    if (ret != 0) return ret;
     auto* c = reinterpret_cast<vqe_effect_handle_t>(static_cast<uintptr_t>(handle));
-    int code = ::vqe_effect_set_beauty(c, m_settings.folder.c_str());
-    if (code == 0) code = ::vqe_effect_set_intensity(c, 2, m_settings.smooth);
-    if (code == 0) code = ::vqe_effect_set_intensity(c, 1, m_settings.brighten);
-    if (code != 0) std::fprintf(stderr, "hostsim: face beauty %s could not be set (%d)\n", m_settings.folder.c_str(), code);
+    int code = 0;
+    if (!m_settings.folder.empty()) {
+        code = ::vqe_effect_set_beauty(c, m_settings.folder.c_str());
+        if (code == 0) code = ::vqe_effect_set_intensity(c, 2, m_settings.smooth);
+        if (code == 0) code = ::vqe_effect_set_intensity(c, 1, m_settings.brighten);
+        if (code != 0)
+            std::fprintf(stderr, "hostsim: face beauty %s could not be set (%d)\n", m_settings.folder.c_str(), code);
+    }
+    if (code == 0 && !m_settings.skinTone.empty()) {
+        code = ::vqe_effect_set_skin_tone_filter(c, m_settings.skinTone.c_str());
+        if (code != 0)
+            std::fprintf(stderr, "hostsim: skin tone %s could not be set (%d)\n", m_settings.skinTone.c_str(), code);
+    }
     return code;
 }
 

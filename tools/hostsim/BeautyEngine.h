@@ -1,10 +1,13 @@
 #pragma once
-// The engine binding of a host that also turns on face beauty.
+// The engine binding of a host that also turns on face beauty and skin tone.
 //
 // The host's property table has no beauty command, so hostsim reaches the
 // engine's own C setters: right after an engine handle is initialised, the
-// beauty folder and the smooth and brighten intensities are set on it.  Every
-// other operation goes to the wrapped binding unchanged.
+// beauty folder and the smooth and brighten intensities (and the skin-tone
+// folder) are set on it.  With a face file, every engine gets an algorithm
+// side that publishes that face instead of detecting one, so face features
+// show on a known picture.  Every other operation goes to the wrapped binding
+// unchanged.
 
 #include <string>
 
@@ -16,6 +19,8 @@ struct BeautySettings {
     std::string folder;  // empty: no beauty
     float smooth = 0.6f;
     float brighten = 0.3f;
+    std::string skinTone;  // skin-tone folder; empty: none
+    std::string faces;     // face file (106 landmarks of the picture); empty: the engine's own detection
 };
 
 // Parses "FOLDER" or "FOLDER,SMOOTH,BRIGHTEN" (intensities in [0, 1]).
@@ -28,12 +33,14 @@ public:
     BeautyEngine(tavro::rtc::extension::EngineApi& inner, BeautySettings settings)
         : m_inner(inner), m_settings(std::move(settings)) {}
 
-    int vqe_effect_ai_create(EffectHandle* handle) override { return m_inner.vqe_effect_ai_create(handle); }
+    // Creates; with a face file, gives the engine the fixed-face side before
+    // it is initialised.
+    int vqe_effect_ai_create(EffectHandle* handle) override;
     void vqe_effect_ai_destroy(EffectHandle handle) override { m_inner.vqe_effect_ai_destroy(handle); }
     int vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) override {
         return m_inner.vqe_effect_ai_use_pipeline_processor(handle, flag);
     }
-    // Initialises, then sets the beauty folder and intensities; the first
+    // Initialises, then sets the beauty and skin-tone folders and intensities; the first
     // failing answer is returned (and reported by the host run).
     int vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
                            const char* deviceName) override;

@@ -37,6 +37,10 @@ void usage(std::FILE* to) {
                  "                   engine's progress lines), 5 warning (default), 6 error, 9 none\n"
                  "  --beauty DIR[,S,B] face beauty from the beauty folder DIR with smooth S and brighten B\n"
                  "                   (default 0.6,0.3), set through the engine's C setters after init\n"
+                 "  --skin-tone DIR  skin-tone correction from the skin-tone folder DIR (needs faces)\n"
+                 "  --faces FILE     publish the face of FILE (106 landmarks of the picture, JSON as\n"
+                 "                   effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json) instead\n"
+                 "                   of detecting faces\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
@@ -128,6 +132,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
                 return hostsim::kExitUsage;
             }
+        } else if (arg == "--skin-tone") {
+            beauty.skinTone = value("--skin-tone");
+        } else if (arg == "--faces") {
+            beauty.faces = value("--faces");
         } else if (arg == "--ar-camera") {
             const int code = registerArCamera(value("--ar-camera"));
             if (code != hostsim::kExitOk) return code;
@@ -154,7 +162,7 @@ int main(int argc, char** argv) {
     hostsim::startEngineEcho(engineLogLevel, stderr);
     // The host links the engine: its C interface is the adapter's engine.
     static hostsim::BeautyEngine withBeauty(tavro::rtc::extension::calvorineEngine(), beauty);
-    if (beauty.folder.empty())
+    if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.faces.empty())
         tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);

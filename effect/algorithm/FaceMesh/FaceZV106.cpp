@@ -43,9 +43,17 @@ Vec3 FaceZV106::foreheadArcPoint(const Vec3& o, const Vec3& p, int k, float scal
 }
 
 void FaceZV106::deriveRings(Vec3* v, float foreheadScale) {
+    deriveForehead(v, foreheadScale);
+    deriveBorders(v);
+}
+
+void FaceZV106::deriveForehead(Vec3* v, float foreheadScale) {
     const Vec3 o = Op::midPoint(v[74], v[0]);
     const Vec3 p = Op::midPoint(v[77], v[32]);
     for (int k = 0; k < 11; ++k) v[106 + k] = Op::pointAsAxis(o, p, kForeheadSx[k], foreheadScale * kForeheadSy[k]);
+}
+
+void FaceZV106::deriveBorders(Vec3* v) {
     const Vec3 c((v[43].x + v[46].x) / 2.0f, (v[43].y + v[46].y) / 2.0f, 0.0f);
     for (int m = 0; m <= 16; ++m) {
         const Vec3& a = v[2 * m];

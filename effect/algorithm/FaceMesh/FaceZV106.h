@@ -56,6 +56,11 @@ public:
     // The 39 derived vertices (106 .. 144) of one face from its 106 points;
     // foreheadScale is 0.85 for live faces and 0.75 for the texture table.
     static void deriveRings(VRC::Vec3* v, float foreheadScale);
+    // Its two halves: the forehead arc 106 .. 116 from points 0, 32, 74 and
+    // 77; the border points 117 .. 144, pushed out by 0.4 from the contour
+    // (about the mid-point of 43 and 46) and from the forehead (about 43).
+    static void deriveForehead(VRC::Vec3* v, float foreheadScale);
+    static void deriveBorders(VRC::Vec3* v);
     // Point k (0..10) of the forehead arc over the axis o -> p, its height
     // scaled by `scale` (0.85 live, 0.75 for standard tables).
     static VRC::Vec3 foreheadArcPoint(const VRC::Vec3& o, const VRC::Vec3& p, int k, float scale);

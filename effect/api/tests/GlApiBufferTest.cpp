@@ -204,7 +204,7 @@ TEST_F(GlApiBuffer, TextureFramesRefuseTexturesTheyCannotUse) {
 TEST_F(GlApiBuffer, IntensityByType) {
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 11, 0.5f), -1);  // no such type
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 1, 0.5f), 0);    // the beauty feature
-    EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 10, 0.5f), -1);  // no skin tone built-in in this build
+    EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 10, 0.5f), 0);   // the skin-tone feature
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 17, 0.5f), -1);  // nor makeup
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 12, 0.5f), 0);   // the colour filter
     EXPECT_EQ(vqe_effect_ai_set_intensity(nullptr, 12, 0.5f), -5);

@@ -42,13 +42,14 @@ TEST_F(GlApiInit, BuiltinsAreAddedInOrderAndOnlyBuiltClassesExist) {
         EXPECT_TRUE(guard->hasFeature(filter));
         EXPECT_EQ(filter & 0xffffffffull, VQE::api::slotOf(h));  // a feature handle of this engine
         EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kFaceBeauty)));
-        for (auto which : {AsynMsgTarget::kSkinTone, AsynMsgTarget::kFaceReshape,
+        EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kSkinTone)));
+        for (auto which : {AsynMsgTarget::kFaceReshape,
                            AsynMsgTarget::kFaceMakeupV2, AsynMsgTarget::kHdrnet}) {
             EXPECT_EQ(guard->builtinFeatureHandle(which), 0u) << AsynMsgTarget::builtinFeatureType(which);
         }
     }
     // The fixed order: beauty, filter, skin tone, reshape, makeup, HDR.
-    const std::vector<std::string> order = {"Face_Beauty added", "Filter added", "SkinTone not available",
+    const std::vector<std::string> order = {"Face_Beauty added", "Filter added", "SkinTone added",
                                             "FaceReshape not available", "FaceMakeupV2 not available",
                                             "Hdrnet not available"};
     size_t previous = 0;

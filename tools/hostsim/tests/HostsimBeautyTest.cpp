@@ -49,9 +49,16 @@ protected:
         tavro::rtc::extension::installEngineApi(nullptr);
         GlHostRunTest::TearDown();
     }
-    std::vector<I420Frame> run(const char* name, tavro::rtc::extension::EngineApi& engine) {
+    std::vector<I420Frame> run(const char* name, tavro::rtc::extension::EngineApi& engine,
+                               const std::string& input = "") {
         tavro::rtc::extension::installEngineApi(&engine);
         Options o = hostsim_test::quietRun(name);
+        if (!input.empty()) {
+            // Three showings: the first frame loads the folder and asks for faces.
+            o.input = input;
+            o.frames = 3;
+            o.framesGiven = true;
+        }
         o.properties.push_back(hostsim_test::property(R"(vqe_effect_ai_init={"strModelDir": ")" + o.outDir +
                                                       R"(/models", "deviceName": "hostsim"})"));
         EXPECT_EQ(runHost(o), kExitOk);
@@ -77,6 +84,48 @@ TEST_F(GlHostsimBeauty, ExampleFolderBrightensTheFrames) {
     long long sum = 0;
     for (size_t i = 0; i < luma; ++i) sum += int{a[i]} - int{b[i]};
     EXPECT_GT(static_cast<double>(sum) / static_cast<double>(luma), 2.0);
+}
+
+TEST_F(GlHostsimBeauty, FixedFaceAndSkinToneChangeOnlyThePhotosFace) {
+    const char* home = std::getenv("HOME");
+    const std::string photo = std::string(home ? home : "") + "/.cache/calvorine/photos/astronaut.png";
+    const std::string faces =
+        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json";
+    auto& plain = tavro::rtc::extension::calvorineEngine();
+    const auto without = run("skintone_off", plain, photo);
+    BeautySettings settings;
+    settings.faces = faces;
+    settings.skinTone = std::string(CALV_SOURCE_DIR) + "/effect/Features/SkinTone/resources/SkinToneExample";
+    BeautyEngine tone(plain, settings);
+    const auto with = run("skintone_on", tone, photo);
+    ASSERT_EQ(with.size(), without.size());
+    ASSERT_FALSE(with.empty());
+    // The fixture's face spans about x 176..273, y 83..182 of the 512 x 512
+    // photo; the mesh reaches 40 % beyond the contour and above the brows.
+    const auto& a = with.back().data;
+    const auto& b = without.back().data;
+    const int w = with.back().width;
+    long inside = 0, outside = 0;
+    for (int y = 0; y < with.back().height; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y * w + x);
+            if (std::abs(int{a[i]} - int{b[i]}) <= 2) continue;
+            if (x >= 130 && x <= 320 && y >= 20 && y <= 230)
+                ++inside;
+            else
+                ++outside;
+        }
+    EXPECT_GT(inside, 500);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GlHostsimBeauty, AFaceFileThatCannotBeReadFailsTheEngine) {
+    BeautySettings settings;
+    settings.faces = std::string(CALV_SOURCE_DIR) + "/no/such/face.json";
+    BeautyEngine tone(tavro::rtc::extension::calvorineEngine(), settings);
+    tavro::rtc::extension::EffectHandle handle = 0;
+    EXPECT_NE(tone.vqe_effect_ai_create(&handle), 0);
+    if (handle) tone.vqe_effect_ai_destroy(handle);
 }
 
 }  // namespace

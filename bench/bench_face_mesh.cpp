@@ -1,0 +1,229 @@
+// The skin-tone filter on a 720 x 1280 frame with one and with five faces,
+// through the filter and its render engine, against the same 145-vertex
+// meshes drawn with the same program as raw GLES calls (the input copied
+// first, then per face: positions uploaded, uniforms set, one indexed draw).
+// Both finish the frame (glFinish).  Also the standard-profile face points of
+// one face with every organ value set and 60 control points (CPU only).
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "effect/Features/FaceDistortionV3/facepoints.h"
+#include "effect/Features/SkinTone/SkinToneFilter.h"
+#include "effect/Features/SkinTone/parser/SkinToneParser.h"
+#include "effect/algorithm/FixedFace/FixedFaceSource.h"
+#include "render_core/core/CBundle.h"
+#include "render_core/core/RenderDevice.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
+#include "render_core/render/RenderFactory.h"
+#include "render_core/util/image/Image.h"
+
+namespace {
+
+using VQE::FixedFace;
+using VQE::FixedFaceSource;
+using VQE::SkinToneFilter;
+using VRC::Vec2;
+
+constexpr int W = 720;
+constexpr int H = 1280;
+const std::string kFolder = std::string(CALV_SOURCE_DIR) + "/effect/Features/SkinTone/resources/SkinToneExample";
+
+std::vector<FixedFace> faces(int n) {
+    std::vector<FixedFace> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(FixedFaceSource::syntheticFace(W, H, 120.f, Vec2(180.f + 360.f * (i % 2), 160.f + 240.f * i),
+                                                     10.f * i));
+    return out;
+}
+
+// The meshes in clip space and the standard mesh, as the filter makes them.
+struct Meshes {
+    std::vector<std::vector<Vec2>> faces;
+    std::vector<Vec2> uv;
+};
+
+Meshes meshes(int n, const VQE::vqe_skin_tone_config_st& config) {
+    FixedFaceSource source(faces(n));
+    VqeRequirement face;
+    face.setAlgorithm(0);
+    source.refreshAlgorithm(face);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    SkinToneFilter filter;
+    filter.setFrameSize(W, H);
+    filter.calculateStandFacePoint(config);
+    filter.calculateDetectFacePoint(source.record().face_info, config);
+    return {filter.getFaceMeshes(), filter.getStandardMesh()};
+}
+
+std::unique_ptr<VQE::vqe_skin_tone_config_st> config() {
+    VQE::SkinToneParser parser(kFolder + "/");
+    return parser.parseSkinTone(kFolder + "/content.json");
+}
+
+void BM_SkinToneFilter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    const int n = static_cast<int>(state.range(0));
+    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+    engine->init(true);
+    engine->getRenderDevice()->prepare();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
+        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    auto filter = std::make_unique<SkinToneFilter>();
+    filter->attachRenderEngine(engine.get());
+    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    filter->setParam(config().release());
+    filter->setIntensity(0.8f);
+    FixedFaceSource source(faces(n));
+    VqeRequirement face;
+    face.setAlgorithm(0);
+    source.refreshAlgorithm(face);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    const auto frame = [&] {
+        engine->getRenderDevice()->prepare();
+        filter->setInputTexture(input.get(), 0);
+        filter->processNewFrame(bundle, 0);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    if (filter->getLastFaceDraws() != n) state.SkipWithError("the filter did not draw every face");
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    filter.reset();
+    input.reset();
+    engine.reset();
+}
+
+GLuint compile(const char* vs, const char* fs) {
+    const GLuint p = glCreateProgram();
+    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
+        GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &text, nullptr);
+        glCompileShader(s);
+        glAttachShader(p, s);
+        glDeleteShader(s);
+    }
+    glBindAttribLocation(p, 0, "attPosition");
+    glBindAttribLocation(p, 1, "attUV");
+    glLinkProgram(p);
+    return p;
+}
+
+GLuint linearTexture(int w, int h, const void* rgba) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+void BM_RawGlesMeshes(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    const int n = static_cast<int>(state.range(0));
+    auto cfg = config();
+    const Meshes m = meshes(n, *cfg);
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    std::unique_ptr<VRC::Image> maskImage = VRC::Image::loadFile(cfg->maskPath, 1);
+    const GLuint mask = maskImage && maskImage->isValid()
+                            ? linearTexture(maskImage->getWidth(), maskImage->getHeight(), maskImage->getData())
+                            : linearTexture(1, 1, "\xff\xff\xff\xff");
+    const GLuint output = linearTexture(W, H, nullptr);
+    const GLuint fbo = bench::framebufferOver(output);
+    const GLuint copy = bench::texturedQuadProgram();
+    const GLuint skin = compile(SkinToneFilter::vertexShader(), SkinToneFilter::fragmentShader());
+    GLuint buffers[4];
+    glGenBuffers(4, buffers);
+    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.uv.size() * sizeof(Vec2)), m.uv.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof SkinToneFilter::kTriangles, SkinToneFilter::kTriangles,
+                 GL_STATIC_DRAW);
+    glUseProgram(skin);
+    glUniform1i(glGetUniformLocation(skin, "inputImageTexture1"), 0);
+    glUniform1i(glGetUniformLocation(skin, "inputImageTexture2"), 1);
+    const GLint intensity = glGetUniformLocation(skin, "intensity");
+    const GLint resolution = glGetUniformLocation(skin, "bgResolution");
+    const auto frame = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, W, H);
+        // The input under the faces.
+        glUseProgram(copy);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glUseProgram(skin);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, mask);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+        for (const auto& mesh : m.faces) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[3]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.size() * sizeof(Vec2)), mesh.data(),
+                         GL_DYNAMIC_DRAW);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+            glUniform1f(intensity, 0.8f);
+            glUniform2f(resolution, static_cast<float>(W), static_cast<float>(H));
+            glDrawElements(GL_TRIANGLES, SkinToneFilter::kTriangleCount * 3, GL_UNSIGNED_SHORT, nullptr);
+        }
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(4, buffers);
+    glDeleteProgram(skin);
+    glDeleteProgram(copy);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    const GLuint textures[] = {input, mask, output};
+    glDeleteTextures(3, textures);
+}
+
+void BM_ComputeMeshVertex(benchmark::State& state) {
+    std::vector<VQE::Point2f_> landmarks;
+    const std::vector<FixedFace> one = faces(1);
+    for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+    VQE::Lmfiveorgan_st organs;
+    organs.setAllToValue(0.3f);
+    std::vector<VQE::RepresentInfo> controls;
+    for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
+    VQE::facepoints generator;
+    std::vector<VQE::BasicMeshVertex> vertices(VQE::facepoints::kVertexCount);
+    for (auto _ : state) {
+        generator.setOrganParameter(organs, 2);
+        generator.computeMeshVertex_SDK(landmarks.data(), controls.data(), static_cast<int>(controls.size()), 10.f,
+                                        vertices.data(), W, H);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_ComputeMeshVertex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinToneFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesMeshes)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

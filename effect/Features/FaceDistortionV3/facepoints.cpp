@@ -1,0 +1,512 @@
+#include "effect/Features/FaceDistortionV3/facepoints.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/log/VQELog.h"
+
+namespace VQE {
+
+namespace {
+
+struct OffsetRow {
+    float index;  // truncated to the landmark index
+    float a;      // along u
+    float b;      // across n
+};
+
+#include "effect/Features/FaceDistortionV3/OrganOffsetTables.inc"
+
+constexpr float kThreshold = 0.0001f;
+
+Point2f_ mid(Point2f_ a, Point2f_ b) { return (a + b) * 0.5f; }
+
+// Adds k (a u + b n) to each row's point of `to`, starting from `from`'s point.
+template <size_t N>
+void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, const Point2f_* from, Point2f_* to) {
+    for (const OffsetRow& r : rows) {
+        const int i = static_cast<int>(r.index);
+        to[i] = from[i] + k * (r.a * u + r.b * n);
+    }
+}
+
+// X pushed away from (k > 1) or pulled toward (k < 1) the centre E.
+Point2f_ scaleFrom(Point2f_ e, Point2f_ x, float k) { return e + k * (x - e); }
+
+Point2f_ faceU(const Point2f_* a) { return (a[77] - a[74]) / 4.f; }
+Point2f_ faceN(Point2f_ u) { return direc * Point2f_{u.y, -u.x}; }
+
+// Moves the eye points of one eye towards the other eye by up to 0.1 value D,
+// most at the eye's centre; the distance of each point is measured to the
+// centre as already moved.
+void farEye(Point2f_* eye, double value) {
+    const Point2f_ c0 = eye[0], c1 = eye[33];
+    const float d = distance(c0, c1);
+    // Both eyes on one point: no direction to move along.
+    if (!(d > 0.f)) return;
+    const Point2f_ half = (c1 - c0) / 2.f;
+    const float v = static_cast<float>(value);
+    const auto move = [&](int centre, int i, float sign) {
+        const float h = clamp_(1.f - distance(eye[i], eye[centre]) / (2.f * 0.8f * d), 0.f, 1.f);
+        eye[i] = eye[i] + sign * 0.2f * v * h * half;
+    };
+    for (int i = 0; i <= 32; ++i) move(0, i, 1.f);
+    move(0, 66, 1.f);
+    for (int i = 33; i <= 65; ++i) move(33, i, -1.f);
+    move(33, 67, -1.f);
+}
+
+// Contour widening shared by source and target: left half, right half.
+Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
+Point2f_ rightWidening(Point2f_ u, Point2f_ n) { return -0.534452f * u + 0.294038f * n; }
+
+}  // namespace
+
+facepoints::facepoints() {
+    std::memset(m_source, 0, sizeof m_source);
+    std::memset(m_target, 0, sizeof m_target);
+}
+
+void facepoints::setOrganParameter(const Lmfiveorgan_st& organs, int eyeType) {
+    m_organs = organs;
+    if (eyeType < 0 || eyeType > 4) {
+        // Without a known variant the eye points would have no position.
+        static bool logged = false;
+        if (!logged) {
+            VQE_LOGW("facepoints: eye type %d is not 0 to 4; type %d is used", eyeType, kDefaultEyeType);
+            logged = true;
+        }
+        eyeType = kDefaultEyeType;
+    }
+    m_eyeType = eyeType;
+}
+
+void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
+    static const int kRings[2][8] = {{52, 53, 72, 54, 55, 56, 73, 57}, {58, 59, 75, 60, 61, 62, 76, 63}};
+    static const int kCentre[2] = {74, 77};
+    for (int eye = 0; eye < 2; ++eye) {
+        Point2f_* o = out + 33 * eye;
+        const Point2f_ e = a[kCentre[eye]];
+        Point2f_ l[9];
+        for (int k = 1; k <= 8; ++k) l[k] = a[kRings[eye][k - 1]];
+        o[0] = e;
+        o[1] = l[1];
+        o[2] = scaleFrom(e, l[2], 1.3f);
+        o[3] = scaleFrom(e, l[3], 1.6f);
+        o[4] = scaleFrom(e, l[4], 1.4f);
+        for (int k = 5; k <= 8; ++k) o[k] = l[k];
+        o[9] = mid(o[1], o[2]);
+        o[10] = scaleFrom(e, mid(l[2], l[3]), 1.6f);
+        o[11] = scaleFrom(e, mid(l[4], l[3]), 1.6f);
+        o[12] = mid(o[4], o[5]);
+        o[13] = mid(l[5], l[6]);
+        o[14] = mid(l[6], l[7]);
+        o[15] = mid(l[8], l[7]);
+        o[16] = mid(l[1], l[8]);
+        for (int k = 1; k <= 8; ++k) o[16 + k] = scaleFrom(e, l[k], 0.9f);
+        for (int k = 1; k <= 8; ++k) o[24 + k] = scaleFrom(e, mid(l[k], l[k == 8 ? 1 : k + 1]), 0.9f);
+    }
+    out[66] = a[55] + (a[78] - a[55]) / 3.f;
+    out[67] = a[58] + (a[79] - a[58]) / 3.f;
+}
+
+void facepoints::nosePoints(const Point2f_* a, Point2f_* o) {
+    const Point2f_ u = faceU(a);
+    o[0] = a[44] + 0.8f * u;
+    o[1] = a[45] + 0.8f * u;
+    o[2] = a[81];
+    o[3] = a[83];
+    o[4] = a[51];
+    o[5] = a[50];
+    o[6] = a[49];
+    o[7] = a[48];
+    o[8] = a[47];
+    o[9] = a[82];
+    o[10] = a[80];
+    o[11] = a[45] - 0.8f * u;
+    o[12] = a[44] - 0.8f * u;
+    o[13] = mid(a[44], a[45]) + 0.8f * u;
+    o[14] = mid(a[45], a[81]) + 0.4f * u;
+    o[15] = mid(a[81], a[83]);
+    o[16] = mid(a[51], a[83]);
+    o[17] = mid(a[47], a[82]);
+    o[18] = mid(a[80], a[82]);
+    o[19] = mid(a[45], a[80]) - 0.4f * u;
+    o[20] = mid(a[44], a[45]) - 0.8f * u;
+    o[21] = a[44];
+    o[22] = a[45];
+    o[23] = a[46];
+    o[24] = mid(a[46], a[48]);
+    o[25] = mid(a[46], a[50]);
+    o[26] = a[46] + (a[82] - a[46]) / 3.f;
+    o[27] = a[46] + (a[83] - a[46]) / 3.f;
+}
+
+void facepoints::mouthPoints(const Point2f_* a, Point2f_* o) {
+    const Point2f_ c = mid(a[98], a[102]);
+    o[0] = c;
+    for (int k = 0; k < 12; ++k) {
+        const Point2f_ lip = a[84 + k];
+        const Point2f_ pair = mid(lip, a[84 + (k + 1) % 12]);
+        o[1 + k] = scaleFrom(c, lip, 1.1f);
+        o[13 + k] = scaleFrom(c, pair, 1.1f);
+        o[25 + k] = scaleFrom(c, lip, 0.77f);
+        o[37 + k] = scaleFrom(c, pair, 0.77f);
+    }
+    o[49] = a[96];
+    o[50] = 0.6f * a[86] + 0.4f * a[94];
+    o[51] = 0.6f * a[87] + 0.4f * a[93];
+    o[52] = 0.6f * a[88] + 0.4f * a[92];
+    o[53] = a[100];
+    o[54] = 0.4f * a[88] + 0.6f * a[92];
+    o[55] = 0.4f * a[87] + 0.6f * a[93];
+    o[56] = 0.4f * a[86] + 0.6f * a[94];
+    o[57] = 0.3f * (a[86] + a[87]) + 0.2f * (a[93] + a[94]);
+    o[58] = 0.3f * (a[87] + a[88]) + 0.2f * (a[92] + a[93]);
+    o[59] = 0.2f * (a[86] + a[87]) + 0.3f * (a[93] + a[94]);
+    o[60] = 0.2f * (a[87] + a[88]) + 0.3f * (a[92] + a[93]);
+}
+
+void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing,
+                           Point2f_* far) {
+    Point2f_* arrays[2] = {m_source, m_target};
+    // 1. Fixed contour widening, each array in its own face frame.
+    for (Point2f_* a : arrays) {
+        const Point2f_ u = faceU(a), n = faceN(u);
+        for (int i = 0; i <= 15; ++i) a[i] = a[i] - leftWidening(u, n);
+        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * rightWidening(u, n);
+    }
+    // 2. A turned face: the far half of the contour is widened further, in
+    //    proportion to how much closer it is to the nose than the near half.
+    if (width > 0 && height > 0) {
+        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
+        const float dl = distance(m_source[45] / size, m_source[4] / size);
+        const float dr = distance(m_source[45] / size, m_source[28] / size);
+        for (Point2f_* a : arrays) {
+            const Point2f_ u = faceU(a), n = faceN(u);
+            if (dl < 0.4f * dr) {
+                const float kl = (0.4f * dr - dl) * 4.f * 4.5f;
+                for (int i = 0; i <= 15; ++i) a[i] = a[i] - kl * leftWidening(u, n);
+            }
+            if (dr < 0.4f * dl) {
+                const float kr = (0.4f * dl - dr) * 3.f * 4.5f;
+                for (int i = 17; i <= 32; ++i) a[i] = a[i] - kr * rightWidening(u, n);
+            }
+        }
+    }
+    for (Point2f_* a : arrays) a[16] = a[16] - 0.369164f * faceN(faceU(a));
+    // 3. A short lower face is lengthened.  A chin on the nose tip would
+    //    divide by 0: that step is left out.
+    const float noseToBrow = distance(m_source[46], m_source[43]);
+    const float noseToChin = distance(m_source[46], m_source[16]);
+    if (noseToChin > 0.f && noseToBrow > noseToChin) {
+        const float b = 0.5f * noseToBrow / noseToChin;
+        for (Point2f_* a : arrays) {
+            const Point2f_ n = faceN(faceU(a));
+            for (int i = 0; i <= 32; ++i) a[i] = a[i] - b * n;
+        }
+    }
+    // 4. Ring A: the contour, the forehead over the brows and two points
+    //    beyond the contour's ends.
+    const Point2f_ t = m_target[46];
+    const float forehead = 1.f + 0.1f * m_organs.zoomForehead;
+    Point2f_* rings[2] = {sourceRing, targetRing};
+    for (int r = 0; r < 2; ++r) {
+        const Point2f_* a = arrays[r];
+        Point2f_* ring = rings[r];
+        const float k = r == 0 ? 1.f : forehead;
+        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
+        ring[33] = t + k * (2.f * (a[66] - t));
+        ring[34] = t + k * (2.f * (a[69] - t));
+        ring[35] = t + k * (3.1f * (a[43] - t));
+        ring[36] = t + k * (1.4f * (a[64] - t));
+        ring[37] = t + k * (1.4f * (a[71] - t));
+        ring[38] = a[0] + (a[0] - a[1]);
+        ring[39] = a[32] + (a[32] - a[31]);
+    }
+    // 5. Chin operations on the contour of T and the same ring points.
+    chin();
+    for (int i = 12; i <= 20; ++i) targetRing[i] = m_target[i];
+    // 6. Centres, 7. rings B (toward the centre) and C (away from it).
+    Point2f_ centres[2];
+    for (int r = 0; r < 2; ++r) {
+        const Point2f_* a = arrays[r];
+        centres[r] = a[46];
+        if (std::fabs(yaw) > 50.f)
+            centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
+    }
+    const float d = distance(m_source[74], m_source[77]);
+    const float fB = static_cast<float>(-1.5 * 3.5 * d * std::pow(0.125, 1.85));
+    const float fC = static_cast<float>(2.0 * 3.5 * d * std::pow(0.25, 1.85));
+    for (int r = 0; r < 2; ++r) {
+        Point2f_* ring = rings[r];
+        for (int i = 0; i < 40; ++i) {
+            const Point2f_ ai = ring[i];
+            const float len = distance(ai, centres[r]);
+            // A point on the centre has no ray: it stays where it is.
+            const Point2f_ dir = len > 0.f ? (ai - centres[r]) / len : Point2f_{0.f, 0.f};
+            ring[40 + i] = ai + fB * dir;
+            ring[80 + i] = ai + fC * dir;
+        }
+    }
+    // 8. Far points, 2 normalised units beyond their face points on the ray
+    //    from the source centre.
+    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], m_source[30], m_source[27],
+                                          m_source[24],   m_source[21],   m_source[18],   m_source[15], m_source[12],
+                                          m_source[9],    m_source[6],    m_source[3]};
+    for (int k = 0; k < kFarPoints; ++k) {
+        far[k] = farFrom[k];
+        if (width <= 0 || height <= 0) continue;
+        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
+        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
+        const float len = distance(xn, cn);
+        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
+    }
+}
+
+void facepoints::faceShape(const RepresentInfo* controlPoints, int count) {
+    Point2f_* s = m_source;
+    Point2f_* t = m_target;
+    const Point2f_ u = faceU(t), n = faceN(u);
+    const Lmfiveorgan_st& o = m_organs;
+    for (int c = 0; controlPoints && c < count; ++c) {
+        const RepresentInfo& r = controlPoints[c];
+        // Indices from a package: only landmarks are moved.
+        if (r.index < 0 || r.index >= kLandmarks) continue;
+        t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
+    }
+    if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
+    if (std::fabs(o.zoomCheekBone) > kThreshold) offsetRows(kZoomCheekBone, 5.f * o.zoomCheekBone, u, n, t, t);
+    if (std::fabs(o.zoomJawBone) > kThreshold) offsetRows(kZoomJawBone, 5.f * o.zoomJawBone, u, n, t, t);
+    if (std::fabs(o.faceSmooth) > kThreshold) offsetRows(kFaceSmooth, o.faceSmooth, u, n, t, t);
+    // smallFace: each point is drawn in by its distance from the line S3-S29.
+    const float d = distance(s[74], s[77]);
+    const Point2f_ l0 = s[3], dir = s[29] - s[3];
+    const float len2 = dir.x * dir.x + dir.y * dir.y;
+    if (!(d > 0.f) || !(len2 > 0.f)) return;
+    static const int kSmallFace[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                     23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
+                                     86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
+    for (int i : kSmallFace) {
+        const Point2f_ w = t[i] - l0;
+        const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
+        const float f = distance(s[i], foot);
+        t[i] = t[i] - o.smallFace * (4.f / d) * f * n;
+    }
+}
+
+void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
+    Point2f_* s = m_source;
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    const float x = o.zoomEye;
+    eyePoints(s, eyeS);
+    const Point2f_ u = faceU(t), n = faceN(u);
+    const auto radialZoom = [&](float z) {
+        static const struct {
+            int i, centre;
+            float k;
+        } kRows[] = {{52, 74, 0.8f}, {61, 77, 0.8f}, {53, 74, 1.2f}, {72, 74, 1.2f}, {54, 74, 1.2f},
+                     {59, 77, 1.2f}, {75, 77, 1.2f}, {60, 77, 1.2f}, {55, 74, 1.1f}, {58, 77, 1.1f},
+                     {56, 74, 1.f},  {73, 74, 1.f},  {57, 74, 1.f},  {62, 77, 1.f},  {76, 77, 1.f},
+                     {63, 77, 1.f}};
+        for (const auto& r : kRows) t[r.i] = t[r.i] + r.k * z * (t[r.i] - t[r.centre]);
+    };
+    switch (m_eyeType) {
+        case 0: {
+            // The lid pull depends only on whether zoomEye is off, not on its size.
+            t[74] = s[74];
+            t[77] = s[77];
+            const double xd = x;
+            const bool off = -0.001 < xd && xd < 0.001;
+            static const struct {
+                int i, centre;
+                float k;
+            } kLid[] = {{53, 74, -0.003f}, {72, 74, -0.003f}, {54, 74, -0.003f}, {59, 77, -0.003f},
+                        {75, 77, -0.003f}, {60, 77, -0.003f}, {56, 74, -0.1f},   {73, 74, -0.1f},
+                        {57, 74, -0.1f},   {62, 77, -0.1f},   {76, 77, -0.1f},   {63, 77, -0.1f}};
+            for (const auto& r : kLid) t[r.i] = off ? s[r.i] : s[r.i] + (s[r.i] - s[r.centre]) * r.k;
+            radialZoom(0.5f * x);
+            break;
+        }
+        case 1:
+            if (std::fabs(5.f * x) > kThreshold) offsetRows(kEyeShapeTwo, 5.f * x, u, n, t, t);
+            radialZoom(0.5f * x);
+            break;
+        case 2:
+        case 3:
+        case 4: {
+            if (std::fabs(x) > kThreshold) {
+                if (m_eyeType == 4)
+                    offsetRows(kEyeShapeFive, -x, u, n, s, t);
+                else
+                    offsetRows(kEyeShapeThree, -x, u, n, s, t);
+            }
+            const bool halved = m_eyeType != 2;
+            const auto zoom = [&](const OffsetRow& r) {
+                const int i = static_cast<int>(r.index);
+                const bool half = halved && (i == 52 || i == 61 || i == 62 || i == 63);
+                const float k = (half ? -2.25f : -4.5f) * x;
+                t[i] = t[i] + k * (r.a * u + r.b * n);
+            };
+            if (m_eyeType == 4)
+                for (const OffsetRow& r : kEyeZoomFive) zoom(r);
+            else
+                for (const OffsetRow& r : kEyeZoomFour) zoom(r);
+            break;
+        }
+        default: break;
+    }
+    // rotateEye: the two eyes turn in opposite senses, pi / 12 per unit.
+    const double theta = static_cast<double>(o.rotateEye) * 0.2617993833333333;
+    const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
+    static const int kFirst[] = {52, 53, 72, 54, 55, 56, 73, 57};
+    static const int kSecond[] = {58, 59, 75, 60, 61, 62, 76, 63};
+    for (int i : kFirst) {
+        const Point2f_ dd = t[i] - t[74];
+        t[i] = t[74] + Point2f_{c * dd.x + sn * dd.y, c * dd.y - sn * dd.x};
+    }
+    for (int i : kSecond) {
+        const Point2f_ dd = t[i] - t[77];
+        t[i] = t[77] + Point2f_{c * dd.x - sn * dd.y, c * dd.y + sn * dd.x};
+    }
+    eyePoints(t, eyeT);
+    farEye(eyeT, o.farEye);
+    // cornerEye moves the sampled corners, then pulls the eyes apart a little.
+    const float k = 0.05f * (-3.5f * o.cornerEye);
+    const Point2f_ us = faceU(s);
+    for (int i : {12, 28, 5, 21}) eyeS[i] = eyeS[i] - k * us;
+    for (int i : {42, 58, 34, 50}) eyeS[i] = eyeS[i] + k * us;
+    farEye(eyeT, -0.35 * static_cast<double>(o.cornerEye));
+}
+
+void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
+    nosePoints(m_source, noseS);
+    nosePoints(m_target, p);
+    const float z = m_organs.zoomNose;
+    const float ay = std::fabs(yaw);
+    const Point2f_ h = 0.2f * (m_source[77] - m_source[74]);
+    const float o = ay > 50.f ? 0.f : (yaw < -20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
+    const float l = ay > 50.f ? 0.f : (yaw > 20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
+    const Point2f_ t = o * h, nn = l * h;
+    for (int i : {2, 3, 15, 16}) p[i] = p[i] + t;
+    p[1] = p[1] + 0.8f * t;
+    p[14] = p[14] + 0.8f * t;
+    p[13] = p[13] + 0.7f * t;
+    p[0] = p[0] + 0.4f * t;
+    p[25] = p[25] + 0.2f * t;
+    p[27] = p[27] + 0.4f * t;
+    p[4] = p[4] + 1.1f * o * (p[4] - p[5]);
+    p[5] = p[5] + 1.1f * o * (p[4] - p[5]);
+    for (int i : {9, 10, 17, 18, 19}) p[i] = p[i] - nn;
+    p[11] = p[11] - 0.8f * nn;
+    p[20] = p[20] - 0.7f * nn;
+    p[12] = p[12] - 0.4f * nn;
+    p[24] = p[24] - 0.2f * nn;
+    p[26] = p[26] - 0.4f * nn;
+    p[7] = p[7] - 1.1f * l * (p[7] - p[8]);
+    p[8] = p[8] - 1.1f * l * (p[7] - p[8]);
+    const Point2f_ shift = 0.64f * m_organs.moveNose * (p[21] - p[22]);
+    for (int i = 0; i < kNosePoints; ++i) p[i] = p[i] + shift;
+}
+
+void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    mouthPoints(m_source, mouthS);
+    const Point2f_ u = faceU(t), n = faceN(u);
+    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
+    // A mouth corner close to its side of the contour limits the zoom.
+    const double dL = distance(t[84], t[8]), dR = distance(t[90], t[24]);
+    double z = o.zoomMouth;
+    if (0.5 * dL > dR) z = dR * z / dL;
+    const float x = static_cast<float>(dL < 0.5 * dR ? dL * z / dR : z);
+    const Point2f_ b = mid(t[84], t[90]);
+    const float d1 = distance(t[98], t[84]), d2 = distance(t[98], t[90]);
+    float c = 0.3f * x, e = 0.3f * x;
+    if (d2 < 0.4f * d1) c = d2 * x / d1;
+    if (0.4f * d2 > d1) e = d1 * x / d2;
+    for (int i : {84, 85, 86, 87, 93, 94, 95, 96, 97, 98, 102, 103}) t[i] = t[i] + c * (t[i] - b);
+    for (int i : {88, 89, 90, 91, 92, 99, 100, 101}) t[i] = t[i] + e * (t[i] - b);
+    for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
+    mouthPoints(t, mouthT);
+    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
+        const Point2f_ ut = faceU(t), nt = faceN(ut);
+        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
+    }
+    const Point2f_ centre = mid(t[98], t[102]);
+    mouthT[0] = centre;
+    for (int k = 0; k < 12; ++k) {
+        const Point2f_ lip = t[84 + k];
+        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
+        mouthT[1 + k] = lip + 0.1f * (lip - centre);
+        mouthT[13 + k] = pair + 0.1f * (pair - centre);
+    }
+}
+
+void facepoints::chin() {
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    const Point2f_ u = faceU(t), n = faceN(u);
+    const float m = o.moveChin;
+    const float reach = 1.5f * distance(t[74], t[77]);
+    if (reach > 0.f) {
+        static const float kUp[9] = {0.2f, 0.7f, 0.7f, 0.8f, 0.6f, 0.8f, 0.7f, 0.7f, 0.14f};
+        static const float kDown[9] = {0.2f, 0.7f, 0.7f, 1.2f, 1.4f, 1.2f, 0.7f, 0.7f, 0.14f};
+        static const float kFlat[9] = {0.2f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.14f};
+        const float* w = m > 0.01f ? kUp : (m < -0.01f ? kDown : kFlat);
+        const Point2f_ c = t[16];
+        for (int k = 12; k <= 20; ++k) {
+            const float f = clamp_(1.f - distance(t[k], c) / reach, 0.f, 1.f);
+            t[k] = t[k] + w[k - 12] * m * f * 0.8f * n;
+        }
+    }
+    const float p = o.pointyChin;
+    t[14] = t[14] - p * (0.0130526f * u + 0.0203793f * n);
+    t[15] = t[15] - p * (0.0163879f * u + 0.0255864f * n);
+    t[16] = t[16] + p * (0.00000137238f * u - 0.00289622f * n);
+    t[17] = t[17] + p * (0.0163874f * u - 0.0255864f * n);
+    t[18] = t[18] + p * (0.0130526f * u - 0.0203793f * n);
+}
+
+void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* controlPoints, int count,
+                                       float yaw, BasicMeshVertex* vertices, int width, int height) {
+    if (!p || !vertices) return;
+    if (count < 0) count = 0;
+    // 1. Nostrils and nose bottom widened in the sampled points.
+    std::memcpy(m_source, p, sizeof m_source);
+    const Point2f_ w = 0.11f * (p[77] - p[74]);
+    m_source[81] = p[81] + w;
+    m_source[83] = p[83] + w;
+    m_source[82] = p[82] - w;
+    m_source[80] = p[80] - w;
+    m_source[49] = p[49] + 0.2f * (p[49] - p[46]);
+    m_source[51] = p[51] + 0.3f * w;
+    m_source[50] = p[50] + 0.2f * w;
+    m_source[48] = p[48] - 0.2f * w;
+    m_source[47] = p[47] - 0.3f * w;
+    // 2. The drawn points start from the sampled ones.
+    std::memcpy(m_target, m_source, sizeof m_target);
+
+    faceShape(controlPoints, count);
+    Point2f_ eyeS[kEyePoints], eyeT[kEyePoints];
+    eyes(eyeS, eyeT);
+    Point2f_ noseS[kNosePoints], noseT[kNosePoints];
+    nose(yaw, noseS, noseT);
+    Point2f_ mouthS[kMouthPoints], mouthT[kMouthPoints];
+    mouth(mouthS, mouthT);
+    Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
+    faceRings(yaw, width, height, ringS, ringT, far);
+
+    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
+        vertices[i] = BasicMeshVertex{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
+    };
+    // The outer ring never moves in the image.
+    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
+    for (int i = 0; i < kEyePoints; ++i) put(120 + i, eyeT[i], eyeS[i]);
+    for (int i = 0; i < kNosePoints; ++i) put(188 + i, noseT[i], noseS[i]);
+    for (int i = 0; i < kMouthPoints; ++i) put(216 + i, mouthT[i], mouthS[i]);
+    for (int i = 0; i < kFarPoints; ++i) put(277 + i, far[i], far[i]);
+}
+
+}  // namespace VQE
