@@ -417,6 +417,13 @@ int KeypointDetector::detectKeypoint(const cv::Mat& image, PixelFormatType forma
                 return -1;
             }
         }
+        // The decoder reads the PAF maps with the heat-map size.
+        if (post_proc_mode_ == 1 &&
+            (output_widths_[1] != output_widths_[0] || output_heights_[1] != output_heights_[0])) {
+            VorpaLog("heatmap and paf sizes mismatched: heatmap(%d x %d) vs. paf(%d x %d)\n", output_widths_[0],
+                     output_heights_[0], output_widths_[1], output_heights_[1]);
+            return -1;
+        }
         if (post_proc_mode_ == 0 && extract_backbone_feature_) {
             if (network_type_ != kFeatureNetworkType) {
                 VorpaLog("Invalid network type\n");
