@@ -3,13 +3,17 @@
 #include <cstdio>
 
 #include "inference/core/Thrustor.h"
+#include "vision/api/SkeletonApi.h"
 
 namespace {
 
-// Runs once when the library is loaded; registers nothing.
+// Runs once when the library is loaded.
 __attribute__((constructor)) void AnnounceEngineVersion() {
     std::printf("brevalto version: %s\n", brevalto::kEngineVersion);
     std::fflush(stdout);
 }
+
+// The vision modules publish their function tables for the algorithm side.
+__attribute__((constructor)) void RegisterVisionModules() { vision::registerSkeletonModule(); }
 
 }  // namespace

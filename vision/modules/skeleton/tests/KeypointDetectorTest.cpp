@@ -68,7 +68,7 @@ TEST(KeypointDetectorTest, MultiPersonFindsEveryFigureOnTheWholeFrame) {
                 EXPECT_NEAR(want.x, p[size_t(j.joint)].x, 3) << "joint " << j.joint;
                 EXPECT_NEAR(want.y, p[size_t(j.joint)].y, 3) << "joint " << j.joint;
             }
-            EXPECT_EQ(0, p[8].is_detect);  // no legs
+            EXPECT_EQ(0, p[9].is_detect);  // no knees
         }
     }
 }

@@ -18,6 +18,7 @@ const std::vector<JointOffset>& figureJoints() {
         {1, 0, 0},                              // neck
         {2, 1, 0},  {3, 2, 0},  {4, 3, 0},      // right arm
         {5, -1, 0}, {6, -2, 0}, {7, -3, 0},     // left arm
+        {8, 0, 3},  {11, 0, 3},                 // hips, straight below the neck
     };
     return joints;
 }
@@ -25,7 +26,7 @@ const std::vector<JointOffset>& figureJoints() {
 TestNet skeletonNet(NetForm form, bool withNose, int h, int w) {
     std::vector<Tap> heat(18, Tap{2, 0, 0, 0.f});
     for (const JointOffset& j : figureJoints()) {
-        if (j.joint == 0 && !withNose) continue;
+        if (!withNose && (j.joint == 0 || j.joint == 8 || j.joint == 11)) continue;
         heat[size_t(j.joint)] = Tap{2, -j.dy, -j.dx, 1.f};  // a dot at p shows at p - (dy, dx)
     }
     // Limb fields from the green level: +x along the right arm, -x along
@@ -34,9 +35,23 @@ TestNet skeletonNet(NetForm form, bool withNose, int h, int w) {
     for (int c : {12, 14, 16}) paf[size_t(c)].gain = 1.f;
     for (int c : {20, 22, 24}) paf[size_t(c)].gain = -1.f;
     paf[29].gain = -1.f;
+    if (withNose) paf[1].gain = paf[7].gain = 1.f;  // +y from the neck down to the hips
     TestNetBuilder b(form, h, w, 3);
     b.Pool("pool", "data", 8).Shift("stage1_L2", "pool", heat, 3).Shift("stage1_L1", "pool", paf, 3);
-    return b.Build({"stage1_L2", "stage1_L1"});
+    TestNet net = b.Build({"stage1_L2", "stage1_L1"});
+    if (form == NetForm::kFloat) return net;
+    // Read the input with 7 fraction bits so maps come out in [-1, 1) like
+    // a real network's (scores above 1 would overshoot the smoothing).
+    const std::string t = form == NetForm::kInt8 ? "1" : "2";
+    auto replace = [&](const std::string& from, const std::string& to) {
+        for (size_t at = net.config.find(from); at != std::string::npos; at = net.config.find(from, at + to.size())) {
+            net.config.replace(at, from.size(), to);
+        }
+    };
+    replace(" " + t + " 0 0\n", " " + t + " 7 7\n");                 // input
+    replace(" " + t + " 0 MAX ", " " + t + " 7 MAX ");                 // pooling
+    replace(" " + t + " 6 4 6 " + t + " 0 ", " " + t + " 6 4 13 " + t + " 7 ");  // shifts
+    return net;
 }
 
 cv::Mat figureFrame(int width, int height, const std::vector<cv::Point>& neckCells) {

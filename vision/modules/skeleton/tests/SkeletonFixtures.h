@@ -2,7 +2,8 @@
 // Test networks and frames for the skeleton module.  A "figure" is a dot
 // pattern painted into the red channel of a grey BGR frame; the network
 // pools the frame by 8 and shifts the red channel into one heat map per
-// joint (neck at the dot, arms out to both sides, nose above), and turns a
+// joint (neck at the dot, arms out to both sides, nose above, hips below),
+// and turns a
 // uniform green level into part-affinity fields along those limbs.  So one
 // dot becomes one T-posed person the decoders can group.
 
@@ -25,7 +26,7 @@ struct JointOffset {
 };
 const std::vector<JointOffset>& figureJoints();
 
-// withNose false leaves the nose map empty (7 joints).
+// withNose false leaves the nose and hip maps empty (7 joints).
 vorpa::testing::TestNet skeletonNet(vorpa::testing::NetForm form, bool withNose = true, int h = 224, int w = 128);
 
 // A grey BGR frame with green 192 and one figure per neck cell.
