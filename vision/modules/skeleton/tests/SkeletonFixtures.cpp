@@ -23,7 +23,7 @@ const std::vector<JointOffset>& figureJoints() {
     return joints;
 }
 
-TestNet skeletonNet(NetForm form, bool withNose, int h, int w) {
+TestNet skeletonNet(NetForm form, bool withNose, int h, int w, bool withFeature) {
     std::vector<Tap> heat(18, Tap{2, 0, 0, 0.f});
     for (const JointOffset& j : figureJoints()) {
         if (!withNose && (j.joint == 0 || j.joint == 8 || j.joint == 11)) continue;
@@ -38,7 +38,8 @@ TestNet skeletonNet(NetForm form, bool withNose, int h, int w) {
     if (withNose) paf[1].gain = paf[7].gain = 1.f;  // +y from the neck down to the hips
     TestNetBuilder b(form, h, w, 3);
     b.Pool("pool", "data", 8).Shift("stage1_L2", "pool", heat, 3).Shift("stage1_L1", "pool", paf, 3);
-    TestNet net = b.Build({"stage1_L2", "stage1_L1"});
+    if (withFeature) b.Shift("feat", "pool", {Tap{0, 0, 0, 1.f}, Tap{1, 0, 0, 1.f}, Tap{2, 0, 0, 1.f}}, 0);
+    TestNet net = withFeature ? b.Build({"stage1_L2", "stage1_L1", "feat"}) : b.Build({"stage1_L2", "stage1_L1"});
     if (form == NetForm::kFloat) return net;
     // Read the input with 7 fraction bits so maps come out in [-1, 1) like
     // a real network's (scores above 1 would overshoot the smoothing).
@@ -51,6 +52,7 @@ TestNet skeletonNet(NetForm form, bool withNose, int h, int w) {
     replace(" " + t + " 0 0\n", " " + t + " 7 7\n");                 // input
     replace(" " + t + " 0 MAX ", " " + t + " 7 MAX ");                 // pooling
     replace(" " + t + " 6 4 6 " + t + " 0 ", " " + t + " 6 4 13 " + t + " 7 ");  // shifts
+    replace(" 0 0 0 0 " + t + " 6 4 6 " + t + " 0 ", " 0 0 0 0 " + t + " 6 4 13 " + t + " 7 ");
     return net;
 }
 

@@ -27,7 +27,10 @@ struct JointOffset {
 const std::vector<JointOffset>& figureJoints();
 
 // withNose false leaves the nose and hip maps empty (7 joints).
-vorpa::testing::TestNet skeletonNet(vorpa::testing::NetForm form, bool withNose = true, int h = 224, int w = 128);
+// withFeature adds a backbone-feature output "feat" (the pooled frame's
+// three channels).
+vorpa::testing::TestNet skeletonNet(vorpa::testing::NetForm form, bool withNose = true, int h = 224, int w = 128,
+                                    bool withFeature = false);
 
 // A grey BGR frame with green 192 and one figure per neck cell.
 cv::Mat figureFrame(int width, int height, const std::vector<cv::Point>& neckCells);
