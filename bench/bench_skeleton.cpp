@@ -35,10 +35,14 @@ struct Maps {
         const float len = std::hypot(x2 - x1, y2 - y1);
         const float ux = (x2 - x1) / len, uy = (y2 - y1) / len;
         for (int k = 0; k <= 20; ++k) {
-            const int x = int(std::lround(x1 + (x2 - x1) * k / 20.f)), y = int(std::lround(y1 + (y2 - y1) * k / 20.f));
-            if (x < 0 || x >= kW || y < 0 || y >= kH) continue;
-            paf[(size_t(vorpa::skeleton::limbPafChannels[type][0]) * kH + y) * kW + x] = ux;
-            paf[(size_t(vorpa::skeleton::limbPafChannels[type][1]) * kH + y) * kW + x] = uy;
+            const int cx = int(std::lround(x1 + (x2 - x1) * k / 20.f)), cy = int(std::lround(y1 + (y2 - y1) * k / 20.f));
+            // A field one cell wide on each side of the limb, as a network's is.
+            for (int y = cy - 1; y <= cy + 1; ++y)
+                for (int x = cx - 1; x <= cx + 1; ++x) {
+                    if (x < 0 || x >= kW || y < 0 || y >= kH) continue;
+                    paf[(size_t(vorpa::skeleton::limbPafChannels[type][0]) * kH + y) * kW + x] = ux;
+                    paf[(size_t(vorpa::skeleton::limbPafChannels[type][1]) * kH + y) * kW + x] = uy;
+                }
         }
     }
 };
@@ -50,7 +54,10 @@ Maps threePeople() {
                                {-0.7f, 2}, {-0.8f, 4.5f}, {-0.9f, 7}, {0.7f, 2}, {0.8f, 4.5f}, {0.9f, 7},
                                {-0.4f, -3.4f}, {0.4f, -3.4f}, {-0.8f, -3.2f}, {0.8f, -3.2f}};
     for (float cx : {5.f, 13.f, 21.f}) {
-        const float cy = 6.f;
+        // Off the cell centres: a peak midway between two upsampled cells
+        // would be a plateau, which no decoder reports.
+        const float cy = 6.17f;
+        cx += 0.23f;
         for (int j = 0; j < kHeat; ++j) m.blob(j, cx + body[j][0], cy + body[j][1]);
         for (int t = 0; t < vorpa::skeleton::kLimbCount; ++t) {
             const int a = vorpa::skeleton::limb2JointIdxs[t][0] - 1, b = vorpa::skeleton::limb2JointIdxs[t][1] - 1;

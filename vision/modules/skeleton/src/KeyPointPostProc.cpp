@@ -29,6 +29,34 @@ constexpr float kSampleThreshold = 0.05f;
 constexpr float kMinGroupScore = 0.4f;
 constexpr int kMinGroupJoints = 3;  // a kept group has more than this
 
+// PAF reads: either a resized map, or the network-size map read through
+// the nearest-neighbour index mapping of cv::resize (same values, without
+// building 38 upsampled planes per frame).
+struct MatSampler {
+    const cv::Mat* m;
+    int cols() const { return m->cols; }
+    int rows() const { return m->rows; }
+    float at(int y, int x) const { return m->at<float>(y, x); }
+};
+
+struct NearestSampler {
+    const float* data;
+    int srcCols, srcRows, dstCols, dstRows;
+    const std::vector<int>* xs;  // destination column -> source column
+    const std::vector<int>* ys;
+    int cols() const { return dstCols; }
+    int rows() const { return dstRows; }
+    float at(int y, int x) const { return data[size_t((*ys)[size_t(y)]) * size_t(srcCols) + size_t((*xs)[size_t(x)])]; }
+};
+
+// cv::resize's nearest-neighbour source index of every destination index.
+std::vector<int> nearestIndices(int src, int dst) {
+    const double f = double(dst) / double(src), inv = 1.0 / f;
+    std::vector<int> idx(size_t(std::max(dst, 0)));
+    for (int i = 0; i < dst; ++i) idx[size_t(i)] = std::min(int(std::floor(i * inv)), src - 1);
+    return idx;
+}
+
 inline int32_t peakX(const std::vector<int32_t>& peaks, uint64_t id) { return peaks[2 * id]; }
 inline int32_t peakY(const std::vector<int32_t>& peaks, uint64_t id) { return peaks[2 * id + 1]; }
 
@@ -123,9 +151,10 @@ int FindMaxPerChannelByMask(int upsample, const std::vector<cv::Mat>& upsampledM
     return 1;
 }
 
-int ComputeAffinity(const cv::Mat& pafX, const cv::Mat& pafY, int x1, int y1, int x2, int y2, float& score,
+template <class Sampler>
+int computeAffinity(const Sampler& pafX, const Sampler& pafY, int x1, int y1, int x2, int y2, float& score,
                     std::vector<float>& samples, float& length) {
-    const int cols = pafX.cols, rows = pafX.rows;
+    const int cols = pafX.cols(), rows = pafX.rows();
     if (x1 < 0 || x1 >= cols || y1 < 0 || y1 >= rows || x2 < 0 || x2 >= cols || y2 < 0 || y2 >= rows) {
         VorpaLog("error: point out of scope\n");
         return -1;
@@ -139,8 +168,8 @@ int ComputeAffinity(const cv::Mat& pafX, const cv::Mat& pafY, int x1, int y1, in
         // Both end points are inside, so every point between them is too.
         const int sx = int(float(x1) + f * dx);
         const int sy = int(float(y1) + f * dy);
-        const float u = pafX.at<float>(sy, sx);
-        const float v = pafY.at<float>(sy, sx);
+        const float u = pafX.at(sy, sx);
+        const float v = pafY.at(sy, sx);
         const float norm = std::max(std::sqrt(u * u + v * v), 1e-9f);
         samples[size_t(k)] = (u * dx + v * dy) / (norm * len);
         sum += samples[size_t(k)];
@@ -150,9 +179,15 @@ int ComputeAffinity(const cv::Mat& pafX, const cv::Mat& pafY, int x1, int y1, in
     return 1;
 }
 
+int ComputeAffinity(const cv::Mat& pafX, const cv::Mat& pafY, int x1, int y1, int x2, int y2, float& score,
+                    std::vector<float>& samples, float& length) {
+    return computeAffinity(MatSampler{&pafX}, MatSampler{&pafY}, x1, y1, x2, y2, score, samples, length);
+}
+
 bool CompareLimbs(const Limb& a, const Limb& b) { return a.score > b.score; }
 
-int FindCandLimbs(const std::vector<cv::Mat>& pafMaps, const std::vector<int32_t>& peaks,
+template <class Sampler>
+int findCandLimbs(const std::vector<Sampler>& pafMaps, const std::vector<int32_t>& peaks,
                   const std::vector<std::vector<uint64_t>>& idsPerChannel, std::vector<std::vector<Limb>>& limbs,
                   float pafScale) {
     limbs.assign(kLimbCount, {});
@@ -161,13 +196,13 @@ int FindCandLimbs(const std::vector<cv::Mat>& pafMaps, const std::vector<int32_t
         const size_t a = size_t(limb2JointIdxs[i][0] - 1), b = size_t(limb2JointIdxs[i][1] - 1);
         const size_t px = size_t(limbPafChannels[i][0]), py = size_t(limbPafChannels[i][1]);
         if (a >= idsPerChannel.size() || b >= idsPerChannel.size() || py >= pafMaps.size()) continue;
-        const cv::Mat& pafX = pafMaps[px];
-        const cv::Mat& pafY = pafMaps[py];
-        const float height = float(pafX.rows);
+        const Sampler& pafX = pafMaps[px];
+        const Sampler& pafY = pafMaps[py];
+        const float height = float(pafX.rows());
         for (uint64_t ida : idsPerChannel[a]) {
             for (uint64_t idb : idsPerChannel[b]) {
                 float score = 0.f, length = 0.f;
-                const int r = ComputeAffinity(
+                const int r = computeAffinity(
                     pafX, pafY, int(float(peakX(peaks, ida)) * pafScale), int(float(peakY(peaks, ida)) * pafScale),
                     int(float(peakX(peaks, idb)) * pafScale), int(float(peakY(peaks, idb)) * pafScale), score,
                     samples, length);
@@ -183,6 +218,14 @@ int FindCandLimbs(const std::vector<cv::Mat>& pafMaps, const std::vector<int32_t
         std::stable_sort(limbs[size_t(i)].begin(), limbs[size_t(i)].end(), CompareLimbs);
     }
     return 1;
+}
+
+int FindCandLimbs(const std::vector<cv::Mat>& pafMaps, const std::vector<int32_t>& peaks,
+                  const std::vector<std::vector<uint64_t>>& idsPerChannel, std::vector<std::vector<Limb>>& limbs,
+                  float pafScale) {
+    std::vector<MatSampler> maps;
+    for (const cv::Mat& m : pafMaps) maps.push_back(MatSampler{&m});
+    return findCandLimbs(maps, peaks, idsPerChannel, limbs, pafScale);
 }
 
 int GroupJointsByLimbs(const std::vector<std::vector<Limb>>& limbs, std::vector<JointGroup>& groups,
@@ -376,14 +419,13 @@ int KeypointPostProcessing(const float* heat, const float* paf, int width, int h
 
     const cv::Size pafSize(int(pafScale * float(width * upsample)), int(pafScale * float(height * upsample)));
     if (pafSize.width <= 0 || pafSize.height <= 0) return 1;
-    std::vector<cv::Mat> pafMaps(static_cast<size_t>(pafChannels));
-    for (int c = 0; c < pafChannels; ++c) {
-        const cv::Mat src(height, width, CV_32FC1, const_cast<float*>(paf + plane * size_t(c)));
-        cv::resize(src, pafMaps[size_t(c)], pafSize, 0, 0, cv::INTER_NEAREST);
-    }
+    const std::vector<int> xs = nearestIndices(width, pafSize.width), ys = nearestIndices(height, pafSize.height);
+    std::vector<NearestSampler> pafMaps;
+    for (int c = 0; c < pafChannels; ++c)
+        pafMaps.push_back(NearestSampler{paf + plane * size_t(c), width, height, pafSize.width, pafSize.height, &xs, &ys});
 
     std::vector<std::vector<Limb>> limbs;
-    FindCandLimbs(pafMaps, peaks, peakIds, limbs, pafScale);
+    findCandLimbs(pafMaps, peaks, peakIds, limbs, pafScale);
     std::vector<JointGroup> groups;
     std::vector<float> scores;
     GroupJointsByLimbs(limbs, groups, peaks.size() / 2, size_t(heatChannels), scores);
