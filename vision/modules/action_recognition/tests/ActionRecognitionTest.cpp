@@ -251,3 +251,70 @@ TEST_F(ActionRecognitionTest, HandleAndModeErrors) {
 }  // namespace action_recognition
 }  // namespace module
 }  // namespace vorpa
+
+#include "vision/modules/skeleton/tests/SkeletonFixtures.h"
+
+extern "C" {
+int32_t SK_CreateHandle(void** handle);
+int32_t SK_InitModelFromBuf(void* handle, const char* data, int64_t size);
+int32_t SK_SetParamF(void* handle, int32_t kind, float value);
+int32_t SK_ReleaseHandle(void* handle);
+}
+
+namespace vorpa {
+namespace module {
+namespace action_recognition {
+namespace {
+
+TEST(ActionRecognitionSkeletonTest, ModeZeroScoresThePeopleOfAnAttachedSkeletonHandle) {
+    using namespace vorpa::skeleton::testing;
+    auto lines = netParamLines(1, 0, 3);
+    lines[7] = "17";
+    lines[8] = "feat";
+    lines[9] = "64";
+    lines[11] = "coco";
+    lines[13] = "17";
+    const std::string pkg =
+        skeletonPackage(skeletonNet(vorpa::testing::NetForm::kInt8, true, 224, 128, true), cocoSingleNet(),
+                        joinLines(lines));
+    void* skeleton = nullptr;
+    ASSERT_EQ(0, SK_CreateHandle(&skeleton));
+    ASSERT_EQ(0, SK_InitModelFromBuf(skeleton, pkg.data(), int64_t(pkg.size())));
+    ASSERT_EQ(0, SK_SetParamF(skeleton, 4, 1.f));
+
+    void* handle = nullptr;
+    ASSERT_EQ(0, ActionRecognition_CreateHandle(&handle));
+    ActionRecognitionRet* ret = ActionRecognition_MallocResultMemory(handle);
+    ASSERT_EQ(0, ActionRecognition_SetSkeletonHandle(handle, skeleton));
+    const std::vector<float> centre(kFeatureLength, 0.f);
+    ASSERT_EQ(0, ActionRecognition_SetTemplateParams(handle, centre.data(), 1, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr));
+    const cv::Mat frame = figureFrame(128, 224, {{6, 8}});
+    ActionRecognitionArgs args{};
+    args.image = frame.data;
+    args.pixel_format = kPixelFormat_BGR888;
+    args.image_width = frame.cols;
+    args.image_height = frame.rows;
+    args.image_stride = int32_t(frame.step);
+    args.orient = kClockwiseRotate_0;
+    ASSERT_EQ(0, ActionRecognition_DO(handle, &args, ret));  // detection: nobody delivered yet
+    EXPECT_FALSE(ret->is_ready);
+    ASSERT_EQ(0, ActionRecognition_DO(handle, &args, ret));
+    ASSERT_TRUE(ret->is_ready);
+    ASSERT_EQ(1, ret->target_num);
+    EXPECT_EQ(0, ret->tracking_IDs[0]);
+    EXPECT_EQ(1, ret->is_valid[0]);
+    EXPECT_EQ(1, ret->keypoints[1].is_detect);  // the neck, made from the shoulders
+    EXPECT_GE(ret->scores[0], 0.f);
+    EXPECT_LE(ret->scores[0], 1.f);
+    EXPECT_GT(ret->rects[0].right, ret->rects[0].left);
+
+    ActionRecognition_FreeResultMemory(ret);
+    ActionRecognition_ReleaseHandle(handle);
+    SK_ReleaseHandle(skeleton);
+}
+
+}  // namespace
+}  // namespace action_recognition
+}  // namespace module
+}  // namespace vorpa

@@ -95,7 +95,7 @@ TEST(KeypointTrackerTest, OneTrackingBoxRefinesOnlyTheBestRewardedPerson) {
 TEST(KeypointTrackerTest, BackboneFeaturesComeWithTypeThreeTracking) {
     auto lines = netParamLines(1, 0, 3);
     lines[8] = "feat";
-    lines[9] = "3";
+    lines[9] = "64";
     auto t = loadedTracker(KeypointTrackerParams(), joinLines(lines), true);
     ASSERT_EQ(3, t->singleNetworkType());
     ASSERT_EQ(0, t->setExtractBackboneFeature(1));
@@ -107,8 +107,8 @@ TEST(KeypointTrackerTest, BackboneFeaturesComeWithTypeThreeTracking) {
     int count = 0, fl = 0, hl = 0;
     ASSERT_EQ(0, t->getBackboneFeatandHeatmap(features, heatmaps, count, fl, hl));
     ASSERT_EQ(1, count);
-    // 144 x 192 input pooled by 8: 18 x 24 cells.
-    EXPECT_EQ(18 * 24 * 3, fl);
+    // 144 x 192 input: heat maps pooled by 8 (18 x 24), features by 16 (9 x 12).
+    EXPECT_EQ(9 * 12 * 64, fl);
     EXPECT_EQ(18 * 24 * 18, hl);
     EXPECT_EQ(size_t(fl), features.size());
 }
@@ -116,7 +116,7 @@ TEST(KeypointTrackerTest, BackboneFeaturesComeWithTypeThreeTracking) {
 TEST(KeypointTrackerTest, FeatureQueryWithNullBuffersReportsSizesOnly) {
     auto lines = netParamLines(1, 0, 3);
     lines[8] = "feat";
-    lines[9] = "3";
+    lines[9] = "64";
     const auto net = skeletonNet(NetForm::kInt8, true, 224, 128, true);
     const std::string pkg = skeletonPackage(net, net, joinLines(lines));
     void* h = nullptr;

@@ -38,8 +38,29 @@ TestNet skeletonNet(NetForm form, bool withNose, int h, int w, bool withFeature)
     if (withNose) paf[1].gain = paf[7].gain = 1.f;  // +y from the neck down to the hips
     TestNetBuilder b(form, h, w, 3);
     b.Pool("pool", "data", 8).Shift("stage1_L2", "pool", heat, 3).Shift("stage1_L1", "pool", paf, 3);
-    if (withFeature) b.Shift("feat", "pool", {Tap{0, 0, 0, 1.f}, Tap{1, 0, 0, 1.f}, Tap{2, 0, 0, 1.f}}, 0);
+    if (withFeature) addFeature(b);
     TestNet net = withFeature ? b.Build({"stage1_L2", "stage1_L1", "feat"}) : b.Build({"stage1_L2", "stage1_L1"});
+    return withInputFraction(net, form);
+}
+
+void addFeature(TestNetBuilder& b) {
+    std::vector<Tap> taps;
+    for (int l = 0; l < 64; ++l) taps.push_back(Tap{l % 3, 0, 0, 1.f});
+    b.Pool("pool16", "data", 16).Shift("feat", "pool16", taps, 0);
+}
+
+TestNet cocoSingleNet() {
+    // 17 "coco" joints around the dot, every one a hill.
+    std::vector<Tap> heat;
+    for (int j = 0; j < 17; ++j) heat.push_back(Tap{2, -(j % 5 - 2) % 4, -(j / 5 - 1), 1.f});
+    TestNetBuilder b(NetForm::kInt8, 192, 144, 3);
+    b.Pool("pool", "data", 8).Shift("stage1_L2", "pool", heat, 3);
+    addFeature(b);
+    TestNet net = b.Build({"stage1_L2", "feat"});
+    return withInputFraction(net, NetForm::kInt8);
+}
+
+TestNet withInputFraction(TestNet net, NetForm form) {
     if (form == NetForm::kFloat) return net;
     // Read the input with 7 fraction bits so maps come out in [-1, 1) like
     // a real network's (scores above 1 would overshoot the smoothing).

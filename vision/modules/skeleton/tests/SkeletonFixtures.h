@@ -27,10 +27,17 @@ struct JointOffset {
 const std::vector<JointOffset>& figureJoints();
 
 // withNose false leaves the nose and hip maps empty (7 joints).
-// withFeature adds a backbone-feature output "feat" (the pooled frame's
-// three channels).
+// withFeature adds the backbone-feature output "feat" (addFeature).
 vorpa::testing::TestNet skeletonNet(vorpa::testing::NetForm form, bool withNose = true, int h = 224, int w = 128,
                                     bool withFeature = false);
+
+// The pooled frame's channels as a 64-channel backbone feature "feat" at
+// stride 16.
+void addFeature(vorpa::testing::TestNetBuilder& b);
+// A type-3 single-person network of 17 "coco" joints with the feature.
+vorpa::testing::TestNet cocoSingleNet();
+// Fixed-point forms read their input with 7 fraction bits.
+vorpa::testing::TestNet withInputFraction(vorpa::testing::TestNet net, vorpa::testing::NetForm form);
 
 // A grey BGR frame with green 192 and one figure per neck cell.
 cv::Mat figureFrame(int width, int height, const std::vector<cv::Point>& neckCells);
