@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "inference/core/Thrustor.h"
+#include "vision/api/ActionApi.h"
 #include "vision/api/SkeletonApi.h"
 
 namespace {
@@ -14,6 +15,9 @@ __attribute__((constructor)) void AnnounceEngineVersion() {
 }
 
 // The vision modules publish their function tables for the algorithm side.
-__attribute__((constructor)) void RegisterVisionModules() { vision::registerSkeletonModule(); }
+__attribute__((constructor)) void RegisterVisionModules() {
+    vision::registerSkeletonModule();
+    vision::registerActionDetectionModule();
+}
 
 }  // namespace
