@@ -4,6 +4,7 @@
 
 #include "inference/core/Thrustor.h"
 #include "vision/api/ActionApi.h"
+#include "vision/api/JointsApi.h"
 #include "vision/api/SkeletonApi.h"
 
 namespace {
@@ -18,6 +19,7 @@ __attribute__((constructor)) void AnnounceEngineVersion() {
 __attribute__((constructor)) void RegisterVisionModules() {
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
+    vision::registerJointsModule();
 }
 
 }  // namespace
