@@ -153,6 +153,39 @@ TEST(ZVJointsTest, PredictRunsTheNetworkAndReshapesOncePerAxisChange) {
     ZVJointsFree(empty);
 }
 
+TEST(ZVJointsTest, FestivalWristsCarryTheirHeatAlongTheFlow) {
+    // The figure vanishes in the second frame: a plain handle loses every
+    // point; a festival handle blends the wrist maps with the previous ones
+    // carried along the flow, so the wrists fade but stay.
+    const std::string pkg = jointsPackage();
+    cv::Mat first(176, 96, CV_8UC3, cv::Scalar(0, 0, 0));
+    first(cv::Rect(3 * 8, 5 * 8, 8, 8)).setTo(cv::Scalar(0, 0, 255));
+    const cv::Mat second(176, 96, CV_8UC3, cv::Scalar(0, 0, 0));
+    const struct {
+        bool festival;
+        int count;
+    } cases[] = {{false, 0}, {true, 2}};
+    for (const auto& c : cases) {
+        void* h = nullptr;
+        ASSERT_EQ(0, c.festival ? ZVJointsCreateFestival(&h) : ZVJointsCreate(&h));
+        ASSERT_EQ(0, ZVJointsInitFromBuf(h, pkg.data(), int64_t(pkg.size())));
+        const vision::ZVJoint* out = nullptr;
+        int32_t count = -1;
+        ASSERT_EQ(0, ZVJointsPredict(h, first.data, 2, 96, 176, 288, 0, &out, &count));
+        ASSERT_EQ(6, count);
+        const vision::ZVJoint wrist = out[0];
+        ASSERT_EQ(0, ZVJointsPredict(h, second.data, 2, 96, 176, 288, 0, &out, &count));
+        ASSERT_EQ(c.count, count) << "festival " << c.festival;
+        if (c.count) {
+            EXPECT_EQ(kRightWrist, out[0].type);
+            EXPECT_EQ(kLeftWrist, out[1].type);
+            EXPECT_NEAR(wrist.x, out[0].x, 4);
+            EXPECT_NEAR(wrist.y, out[0].y, 4);
+        }
+        ZVJointsFree(h);
+    }
+}
+
 }  // namespace
 }  // namespace joints
 }  // namespace vorpa
