@@ -49,13 +49,16 @@ struct NearestSampler {
     float at(int y, int x) const { return data[size_t((*ys)[size_t(y)]) * size_t(srcCols) + size_t((*xs)[size_t(x)])]; }
 };
 
-// cv::resize's nearest-neighbour source index of every destination index.
-std::vector<int> nearestIndices(int src, int dst) {
+}  // namespace
+
+std::vector<int> NearestResizeIndices(int src, int dst) {
     const double f = double(dst) / double(src), inv = 1.0 / f;
     std::vector<int> idx(size_t(std::max(dst, 0)));
     for (int i = 0; i < dst; ++i) idx[size_t(i)] = std::min(int(std::floor(i * inv)), src - 1);
     return idx;
 }
+
+namespace {
 
 inline int32_t peakX(const std::vector<int32_t>& peaks, uint64_t id) { return peaks[2 * id]; }
 inline int32_t peakY(const std::vector<int32_t>& peaks, uint64_t id) { return peaks[2 * id + 1]; }
@@ -419,7 +422,7 @@ int KeypointPostProcessing(const float* heat, const float* paf, int width, int h
 
     const cv::Size pafSize(int(pafScale * float(width * upsample)), int(pafScale * float(height * upsample)));
     if (pafSize.width <= 0 || pafSize.height <= 0) return 1;
-    const std::vector<int> xs = nearestIndices(width, pafSize.width), ys = nearestIndices(height, pafSize.height);
+    const std::vector<int> xs = NearestResizeIndices(width, pafSize.width), ys = NearestResizeIndices(height, pafSize.height);
     std::vector<NearestSampler> pafMaps;
     for (int c = 0; c < pafChannels; ++c)
         pafMaps.push_back(NearestSampler{paf + plane * size_t(c), width, height, pafSize.width, pafSize.height, &xs, &ys});

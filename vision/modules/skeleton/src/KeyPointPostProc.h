@@ -92,6 +92,11 @@ int MergeJoints(std::vector<uint64_t>& groupA, const std::vector<uint64_t>& grou
 // when the score and group counts differ (groups unchanged).
 int FilterJointGroups(std::vector<JointGroup>& groups, std::vector<float>& groupScores,
                       const std::vector<int32_t>& peaks);
+// The source index cv::resize's nearest-neighbour mode reads for each of
+// `dst` destination indices; PAF maps are read through it instead of being
+// resized.
+std::vector<int> NearestResizeIndices(int src, int dst);
+
 int JointsToxys(const std::vector<JointGroup>& groups, const std::vector<int32_t>& peaks,
                 const std::vector<cv::Mat>& heatMaps, std::vector<std::vector<float>>& out, float scale);
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "vision/modules/skeleton/src/KeyPointPostProc.h"
 
 namespace vorpa {
@@ -328,6 +330,19 @@ TEST(KeyPointPostProcTest, GroupingMergesDisjointGroupsOnlyAndScoresByChosenLimb
     EXPECT_EQ(4u, groups[1].joints[1]);
     EXPECT_EQ(kNoIndex, groups[1].joints[17]);
     EXPECT_EQ(kNoIndex, groups[1].joints[16]);
+}
+
+TEST(KeyPointPostProcTest, PafIndexMappingMatchesNearestNeighbourResizing) {
+    for (const auto& size : {std::pair<int, int>{28, 112}, {16, 64}, {28, 58}, {16, 20}, {28, 9}, {13, 97}}) {
+        cv::Mat ramp(1, size.first, CV_32FC1);
+        for (int i = 0; i < size.first; ++i) ramp.at<float>(0, i) = float(i);
+        cv::Mat resized;
+        cv::resize(ramp, resized, cv::Size(size.second, 1), 0, 0, cv::INTER_NEAREST);
+        const std::vector<int> idx = NearestResizeIndices(size.first, size.second);
+        ASSERT_EQ(size_t(size.second), idx.size());
+        for (int i = 0; i < size.second; ++i)
+            EXPECT_EQ(int(resized.at<float>(0, i)), idx[size_t(i)]) << size.first << " -> " << size.second << " at " << i;
+    }
 }
 
 TEST(KeyPointPostProcTest, MultiPersonNeedsTheChannelsItsLimbTableReads) {

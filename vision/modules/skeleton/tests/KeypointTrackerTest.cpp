@@ -92,6 +92,23 @@ TEST(KeypointTrackerTest, OneTrackingBoxRefinesOnlyTheBestRewardedPerson) {
     }
 }
 
+TEST(KeypointTrackerTest, CallerBoxesAreTrackedDirectlyUpToTheBoxLimit) {
+    auto t = loadedTracker();
+    const cv::Mat frame = figureFrame(128, 224, {{5, 5}, {10, 17}});
+    std::vector<KT_KeypointObject> out;
+    const std::vector<cv::Rect> boxes = {{0, 0, 96, 96}, {40, 100, 88, 120}};
+    ASSERT_EQ(0, t->trackKeypoints(frame, kPixelFormat_BGR888, out, boxes));
+    EXPECT_EQ(int(KeypointTracker::KT_TRACK), t->trackingMode());
+    ASSERT_EQ(1u, out.size());  // max_track_boxes_ 1: only the first box
+    EXPECT_EQ(boxes[0], out[0].box);
+    EXPECT_EQ(0, out[0].id);
+    // A box outside the frame fails the step and drops everyone.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, t->trackKeypoints(frame, kPixelFormat_BGR888, out, {{100, 0, 40, 40}}));
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("invalid box or center"));
+    EXPECT_TRUE(t->targets().empty());
+}
+
 TEST(KeypointTrackerTest, BackboneFeaturesComeWithTypeThreeTracking) {
     auto lines = netParamLines(1, 0, 3);
     lines[8] = "feat";
