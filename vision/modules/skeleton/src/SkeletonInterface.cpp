@@ -1,6 +1,7 @@
 // The skeleton module's C functions.  A handle owns one tracker and the
 // arrays of its last result, which the caller reads until the next run.
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <vector>
@@ -136,12 +137,14 @@ VORPA_EXPORT int32_t SK_SetTargetNum(void* handle, int32_t count) {
 VORPA_EXPORT int32_t SK_SetParamF(void* handle, int32_t kind, float value) {
     if (!handle) return -108;
     KeypointTracker& t = handleOf(handle)->tracker;
+    // Values are truncated to integers; one that has no integer is refused.
+    if (kind >= 2 && kind <= 5 && !(std::fabs(value) < 2147483520.f)) return -104;
     switch (kind) {
         case 1: t.reset(); return 0;
         case 2: return t.setTargetNum(int(value));
         case 3: return t.setIterNumAfterDet(int(value));
         case 4:
-            if (value != float(int(value))) return -104;
+            if (value != std::trunc(value)) return -104;
             if (!t.modelLoaded()) return -1;
             return t.setExtractBackboneFeature(value >= 1.f ? 1 : 0);
         case 5: return t.setResultKptsSet(int(value));

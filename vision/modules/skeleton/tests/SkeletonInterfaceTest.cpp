@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include <opencv2/core.hpp>
@@ -191,6 +192,8 @@ TEST(SkeletonInterfaceTest, ArgumentAndOrderErrors) {
     EXPECT_EQ(-1, SK_SetParamF(h, 4, 1.f));
     EXPECT_EQ(-104, SK_SetParamF(h, 4, 0.5f));
     EXPECT_EQ(-104, SK_SetParamF(h, 9, 0.f));
+    EXPECT_EQ(-104, SK_SetParamF(h, 2, 1e20f));  // no integer to truncate to
+    EXPECT_EQ(-104, SK_SetParamF(h, 3, std::nanf("")));
     EXPECT_EQ(-108, SK_SetParamF(nullptr, 1, 0.f));
     EXPECT_EQ(-1, SK_SetTargetNum(nullptr, 2));
     EXPECT_EQ(-1, SK_DoSkeletonTracking(nullptr, frame.data, 2, 128, 224, 384, 0, &out));
