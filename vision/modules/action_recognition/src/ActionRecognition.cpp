@@ -138,6 +138,7 @@ int ParseTemplateBuffer(const uint8_t* data, int64_t length, ActionRecognitionTe
 }
 
 int ActionRecognitionHandler::SetParamF(int kind, float value) {
+    if (!(std::fabs(value) < 2147483520.f)) return -104;  // no integer to truncate to
     switch (kind) {
         case 1: m_mode = int(value); return 0;
         case 2: m_video_or_image = int(value); return 0;
