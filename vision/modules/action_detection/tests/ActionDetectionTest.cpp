@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vision/api/ActionApi.h"
+#include "vision/core/testing/TestNets.h"
 #include "vision/modules/action_detection/src/ActionDetection.h"
 
 extern "C" {
@@ -120,6 +121,41 @@ TEST(ActionDetectionTest, UnloadedDetectorsAndSecondLoads) {
     for (int i = 0; i < 31; ++i) ASSERT_EQ(0, AD_DoActionDetection(h, &seq, &actions));
     EXPECT_EQ(0, actions);
     AD_ReleaseHandle(h);
+}
+
+// A sequence package whose network answers `prob` whatever the input.
+std::string sequencePackage(const std::vector<float>& prob) {
+    vorpa::testing::TestNetBuilder b(vorpa::testing::NetForm::kFloat, 20, 17, 5);
+    b.GlobalPool("g", "data").Constant("prob", "g", prob);
+    return vorpa::testing::PackNets({vorpa::testing::ModelOf("actdet", b.Build({"prob"}))}, "action_detection");
+}
+
+TEST(ActionDetectionTest, SequenceNetworkFromAPackageReportsItsAction) {
+    const struct {
+        std::vector<float> prob;
+        bool legsMissing;
+        int64_t bit;
+    } cases[] = {{{0.f, 0.8f, 0.1f, 0.1f}, true, 128},   // arm circling needs no legs
+                 {{0.f, 0.1f, 0.85f, 0.05f}, true, 0},   // stomping does
+                 {{0.f, 0.1f, 0.85f, 0.05f}, false, 256},
+                 {{0.f, 0.05f, 0.1f, 0.85f}, false, 512},
+                 {{0.9f, 0.05f, 0.f, 0.f}, false, 0}};
+    for (const auto& c : cases) {
+        void* h = nullptr;
+        ASSERT_EQ(0, AD_CreateHandler(&h));
+        const std::string pkg = sequencePackage(c.prob);
+        ASSERT_EQ(0, AD_InitModelFromBuf(h, pkg.data(), int64_t(pkg.size()), 2));
+        JointFrame f = fullCpmFrame();
+        if (c.legsMissing)
+            for (int k : {9, 10, 12, 13}) f[size_t(k)].detected = false;  // cpm knees and ankles
+        int64_t actions = -1;
+        for (int i = 0; i < 30; ++i) {
+            const vision::ActionDetectInput in = inputOf(f, 2);
+            ASSERT_EQ(0, AD_DoActionDetection(h, &in, &actions));
+        }
+        EXPECT_EQ(c.bit, actions) << c.prob[1] << " " << c.prob[2];
+        AD_ReleaseHandle(h);
+    }
 }
 
 TEST(ActionDetectionTest, CompletenessAllowsTwoIncompleteFramesAndIgnoresLegsForArmCircling) {
