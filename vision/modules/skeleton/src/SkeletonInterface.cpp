@@ -22,6 +22,8 @@ struct SkeletonHandle {
     std::vector<vision::SkeletonKeyPoint> points;
     std::vector<vision::SkeletonBox> boxes;
     std::vector<int32_t> ids;
+    std::vector<ZVKeyPoint> shortPoints;
+    std::vector<AIRect> rects;
 };
 
 SkeletonHandle* handleOf(void* h) { return static_cast<SkeletonHandle*>(h); }
@@ -161,6 +163,63 @@ VORPA_EXPORT int32_t SK_DoSkeletonTracking(void* handle, const void* pixels, int
     } catch (const std::exception&) {
         return -1;
     }
+}
+
+// The short form of a tracking step: found flags instead of scores, and the
+// boxes as AIRect; the arrays are the handle's until its next run.
+static int32_t estimate(void* handle, const void* pixels, int32_t format, int32_t width, int32_t height,
+                        int32_t stride, int32_t rotation, const ZVKeyPoint** points, const AIRect** boxes,
+                        int32_t* count, int32_t* pointsPerPerson) {
+    if (!handle) return -1;
+    if (!points || !boxes || !count || !pointsPerPerson) return -3;
+    SkeletonHandle& h = *handleOf(handle);
+    vision::SkeletonOutput out{};
+    int32_t r = -1;
+    try {
+        r = track(h, pixels, format, width, height, stride, rotation, &out);
+    } catch (const std::exception&) {
+        r = -1;
+    }
+    if (r != 0) return r;
+    h.shortPoints.clear();
+    h.rects.clear();
+    for (int p = 0; p < out.count; ++p) {
+        for (int k = 0; k < out.points_per_person; ++k) {
+            const vision::SkeletonKeyPoint& q = out.points[size_t(p) * size_t(out.points_per_person) + size_t(k)];
+            ZVKeyPoint z;
+            z.x = q.x;
+            z.y = q.y;
+            z.is_detect = q.detected != 0;
+            h.shortPoints.push_back(z);
+        }
+        AIRect b;
+        b.left = out.boxes[p].left;
+        b.top = out.boxes[p].top;
+        b.right = out.boxes[p].right;
+        b.bottom = out.boxes[p].bottom;
+        h.rects.push_back(b);
+    }
+    *points = h.shortPoints.data();
+    *boxes = h.rects.data();
+    *count = out.count;
+    *pointsPerPerson = out.points_per_person;
+    return 0;
+}
+
+VORPA_EXPORT int32_t SK_DoSkeletonEstimationSinglePerson(void* handle, const void* pixels, int32_t format,
+                                                         int32_t width, int32_t height, int32_t stride,
+                                                         int32_t rotation, const ZVKeyPoint** points,
+                                                         const AIRect** boxes, int32_t* count,
+                                                         int32_t* pointsPerPerson) {
+    return estimate(handle, pixels, format, width, height, stride, rotation, points, boxes, count, pointsPerPerson);
+}
+
+VORPA_EXPORT int32_t SK_DoSkeletonEstimationMultiPerson(void* handle, const void* pixels, int32_t format,
+                                                        int32_t width, int32_t height, int32_t stride,
+                                                        int32_t rotation, const ZVKeyPoint** points,
+                                                        const AIRect** boxes, int32_t* count,
+                                                        int32_t* pointsPerPerson) {
+    return estimate(handle, pixels, format, width, height, stride, rotation, points, boxes, count, pointsPerPerson);
 }
 
 VORPA_EXPORT int32_t SK_DoSkeletonEstimationInImage(void* handle, const void* pixels, int32_t format, int32_t width,

@@ -8,6 +8,7 @@
 
 #include "vision/api/ModuleRegistry.h"
 #include "vision/api/SkeletonApi.h"
+#include "vision/core/VisionTypes.h"
 #include "vision/modules/skeleton/src/KeypointTracker.h"
 #include "vision/modules/skeleton/tests/SkeletonFixtures.h"
 
@@ -27,6 +28,10 @@ int32_t SK_DoSkeletonEstimationInImage(void* handle, const void* pixels, int32_t
 int32_t SK_GetBackboneFeatandHeatmap(void* handle, float* feature, float* heatmap, int32_t* count,
                                      int32_t* featureLength, int32_t* heatmapLength);
 int32_t SK_ReleaseHandle(void* handle);
+int32_t SK_DoSkeletonEstimationSinglePerson(void* handle, const void* pixels, int32_t format, int32_t width,
+                                            int32_t height, int32_t stride, int32_t rotation,
+                                            const ZVKeyPoint** points, const AIRect** boxes, int32_t* count,
+                                            int32_t* pointsPerPerson);
 }
 
 namespace vorpa {
@@ -123,6 +128,26 @@ TEST_F(SkeletonHandleTest, ASizeChangeDropsEveryone) {
     ASSERT_EQ(0, track(larger, out));
     EXPECT_EQ(1, out.count);
     EXPECT_EQ(0, out.ids[0]);
+}
+
+TEST_F(SkeletonHandleTest, ShortFormReportsFoundFlagsAndBoxes) {
+    const cv::Mat frame = figureFrame(128, 224, {{6, 8}});
+    const ZVKeyPoint* points = nullptr;
+    const AIRect* boxes = nullptr;
+    int32_t count = -1, per = -1;
+    ASSERT_EQ(0, SK_DoSkeletonEstimationSinglePerson(m_handle, frame.data, 2, 128, 224, 384, 0, &points, &boxes, &count,
+                                                     &per));
+    EXPECT_EQ(0, count);
+    ASSERT_EQ(0, SK_DoSkeletonEstimationSinglePerson(m_handle, frame.data, 2, 128, 224, 384, 0, &points, &boxes, &count,
+                                                     &per));
+    ASSERT_EQ(1, count);
+    EXPECT_EQ(18, per);
+    EXPECT_TRUE(points[1].is_detect);
+    EXPECT_FALSE(points[9].is_detect);  // no knees
+    EXPECT_GT(boxes[0].right, boxes[0].left);  // the tracking box the person was refined in
+    EXPECT_LE(boxes[0].right, 128);
+    EXPECT_EQ(-3, SK_DoSkeletonEstimationSinglePerson(m_handle, frame.data, 2, 128, 224, 384, 0, nullptr, &boxes,
+                                                      &count, &per));
 }
 
 TEST_F(SkeletonHandleTest, EmptyFrameGivesNoPeople) {
