@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "inference/core/Thrustor.h"
+#include "vision/api/ActionApi.h"
+#include "vision/api/JointsApi.h"
+#include "vision/api/SkeletonApi.h"
 #include "vision/modules/SegmentationModules.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/hand/HandModule.h"
@@ -29,6 +32,9 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterSnapShotModule();
     vorpa::RegisterMattingContourModule();
     vorpa::RegisterNailModule();
+    vision::registerSkeletonModule();
+    vision::registerActionDetectionModule();
+    vision::registerJointsModule();
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct ActionPoint {
 
 struct ActionDetectInput {
     ActionPoint points[AD_KEY_POINT_NUM];
-    int64_t kind;
+    int64_t kind;  // request bits: 1 static pose, 2 movement sequence
 };
 
 struct ActionDetectApi {
@@ -78,5 +78,8 @@ struct ActionRecognitionApi {
     void (*ActionRecognition_FreeTemplateMemory)(ActionTemplateSet* templates);
     int32_t (*ActionRecognition_ReleaseHandle)(void* handle);
 };
+
+// Publishes the action-detection module's own table (idempotent).
+void registerActionDetectionModule();
 
 }  // namespace vision

@@ -26,4 +26,7 @@ struct JointsApi {
     int32_t (*ZVJointsFree)(void* handle);
 };
 
+// Publishes the joints module's own table (idempotent).
+void registerJointsModule();
+
 }  // namespace vision

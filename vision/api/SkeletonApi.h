@@ -35,12 +35,14 @@ struct SkeletonBox {
 };
 
 // The people of one run.  The arrays are the module's and stay valid until
-// its next run: `points` holds count x 18 entries, `boxes` and `ids` count.
+// its next run: `points` holds count x points_per_person entries (18, or 27
+// with the hand-and-foot set), `boxes` and `ids` count.
 struct SkeletonOutput {
     int32_t count;
     const SkeletonKeyPoint* points;
     const SkeletonBox* boxes;
     const int32_t* ids;
+    int32_t points_per_person;
 };
 
 struct SkeletonApi {
@@ -53,10 +55,15 @@ struct SkeletonApi {
     int32_t (*SK_DoSkeletonEstimationInImage)(void* handle, const void* pixels, int32_t format, int32_t width,
                                               int32_t height, int32_t stride, int32_t rotation,
                                               SkeletonOutput* output, int32_t iterations);
-    // Writes the feature and heat map of every person of the last run.
+    // Writes the feature and heat map of every person of the last run, one
+    // after the other; with null feature and heat-map pointers it only
+    // reports the person count and both per-person lengths (to size them).
     int32_t (*SK_GetBackboneFeatandHeatmap)(void* handle, float* feature, float* heatmap, int32_t* scratch,
                                             int32_t* featureInfo, int32_t* heatmapInfo);
     int32_t (*SK_ReleaseHandle)(void* handle);
 };
+
+// Publishes the skeleton module's own table (idempotent).
+void registerSkeletonModule();
 
 }  // namespace vision
