@@ -102,6 +102,9 @@ void GrabHistogramFilter::setRefHistogram(float value, int index) {
 void GrabHistogramFilter::updateRefCDF() {
     m_refCDF = m_refHistogram;
     cumulate(m_refCDF);
+    m_refMonotone = true;
+    for (int i = 1; i < kBins; ++i)
+        if (!(m_refCDF[static_cast<size_t>(i)] >= m_refCDF[static_cast<size_t>(i - 1)])) m_refMonotone = false;
 }
 
 void GrabHistogramFilter::processNewFrame(VRC::CBundle& bundle, int32_t) {
@@ -250,14 +253,35 @@ bool GrabHistogramFilter::downloadInputTexData(const std::string& fragmentShader
     return true;
 }
 
+void GrabHistogramFilter::setDownloadImage(const uint8_t* rgba, int width, int height) {
+    if (!rgba || width <= 0 || height <= 0) {
+        VQE_LOGE("GrabHistogramFilter: empty read-back refused");
+        return;
+    }
+    m_downloadWidth = width;
+    m_downloadHeight = height;
+    m_pixelImage.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
+}
+
 void GrabHistogramFilter::calCDF() {
     const size_t count = static_cast<size_t>(m_downloadWidth) * static_cast<size_t>(m_downloadHeight);
     if (count == 0 || m_pixelImage.size() < count * 4) return;
-    std::array<uint32_t, kBins> counts{};
+    // Four partial tables, so neighbouring pixels of one level do not wait on
+    // each other's increment.
+    uint32_t counts[4][kBins] = {};
     const uint8_t* p = m_pixelImage.data();
-    for (size_t i = 0; i < count; ++i) ++counts[p[i * 4]];
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        ++counts[0][p[i * 4]];
+        ++counts[1][p[i * 4 + 4]];
+        ++counts[2][p[i * 4 + 8]];
+        ++counts[3][p[i * 4 + 12]];
+    }
+    for (; i < count; ++i) ++counts[0][p[i * 4]];
     const double total = static_cast<double>(count);
-    for (int b = 0; b < kBins; ++b) m_histogram[static_cast<size_t>(b)] = static_cast<float>(counts[b] / total);
+    for (int b = 0; b < kBins; ++b)
+        m_histogram[static_cast<size_t>(b)] =
+            static_cast<float>((counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b]) / total);
     m_history[static_cast<size_t>(m_historyIndex)] = m_histogram;
     m_historyIndex = (m_historyIndex + 1) % m_historySize;
     if (m_averageEnabled) m_histogram = calAverageHist();
@@ -280,7 +304,7 @@ std::array<float, GrabHistogramFilter::kBins> GrabHistogramFilter::calAverageHis
     return out;
 }
 
-void GrabHistogramFilter::histogramMatching() {
+void GrabHistogramFilter::histogramMatchingReference() {
     // The nearest reference level; on equal differences the lowest level wins.
     for (int i = 0; i < kBins; ++i) {
         const float value = m_histogram[static_cast<size_t>(i)];
@@ -293,6 +317,33 @@ void GrabHistogramFilter::histogramMatching() {
                 best = k;
             }
         }
+        m_mapping[static_cast<size_t>(i)] = static_cast<uint8_t>(best);
+    }
+}
+
+void GrabHistogramFilter::histogramMatching() {
+    // A script may set any reference; only a non-decreasing one allows the
+    // search below.
+    if (!m_refMonotone) {
+        histogramMatchingReference();
+        return;
+    }
+    // On a non-decreasing reference the difference falls until the first
+    // level at or above the value and rises after it, so the nearest level is
+    // that one or the first level of the plateau just below it.
+    const float* ref = m_refCDF.data();
+    for (int i = 0; i < kBins; ++i) {
+        const float value = m_histogram[static_cast<size_t>(i)];
+        const int above = static_cast<int>(std::lower_bound(ref, ref + kBins, value) - ref);
+        int best = above < kBins ? above : kBins - 1;
+        if (above > 0) {
+            const int below = static_cast<int>(std::lower_bound(ref, ref + kBins, ref[above - 1]) - ref);
+            if (above == kBins || std::fabs(ref[below] - value) <= std::fabs(ref[above] - value)) best = below;
+        }
+        // Rounding can make the differences of distinct levels equal; the
+        // lowest of them wins.
+        const float bestDiff = std::fabs(ref[best] - value);
+        while (best > 0 && std::fabs(ref[best - 1] - value) <= bestDiff) --best;
         m_mapping[static_cast<size_t>(i)] = static_cast<uint8_t>(best);
     }
 }

@@ -68,9 +68,16 @@ public:
     void calCDF();
     std::array<float, kBins> calAverageHist() const;
     void histogramMatching();
+    // The plain search over every level (any reference).
+    void histogramMatchingReference();
+    // A frame distribution to match (tests and measurements without a read-back).
+    void setHistogram(const std::array<float, kBins>& cdf) { m_histogram = cdf; }
     void generateMappingTexture(const std::string& name);
     void storeTextureToCache(RenderCache* cache, const std::string& name);
     void updateRefCDF();
+    // Takes a read-back (RGBA, width x height) as the next measurement's
+    // input, for measuring CPU images without a render pass.
+    void setDownloadImage(const uint8_t* rgba, int width, int height);
 
     const std::array<float, kBins>& histogram() const { return m_histogram; }
     const std::array<float, kBins>& refCDF() const { return m_refCDF; }
@@ -87,6 +94,7 @@ private:
     std::map<std::string, VRC::SharePtr<RCResultBase>> m_ownedResults;
     std::array<float, kBins> m_refHistogram{};
     std::array<float, kBins> m_refCDF{};
+    bool m_refMonotone = true;
     std::array<float, kBins> m_histogram{};
     std::array<std::array<float, kBins>, 3> m_history{};
     int m_historySize = 3;
