@@ -29,6 +29,7 @@
 #include "render_core/core/RenderTarget.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
+#include "render_core/core/TextureState.h"
 
 namespace VQE {
 
@@ -85,6 +86,13 @@ void GeneralEffectFilter::rollback() {
     m_ownState = nullptr;
     m_ownObject = nullptr;
     m_emptyTexture = nullptr;
+    m_mattingTextures.clear();
+    m_copyTexture = nullptr;
+    m_copyPipeline = nullptr;
+    m_copyState = nullptr;
+    m_copyQuad = nullptr;
+    m_copyEnabled = false;
+    m_copyDone = false;
     m_initializedGraph = false;
     m_ready = false;
 }
@@ -352,6 +360,14 @@ bool GeneralEffectFilter::draw(VRC::CBundle& bundle) {
             m_ownState->m_graphicsState.m_blendEquation = static_cast<VRC::BlendEquation>(last->blendEquation);
         pushRenderCommand(m_ownState.get(), object.get());
     }
+    if (m_copyEnabled && m_copyState && m_copyPipeline && m_copyQuad) {
+        if (auto* sampler = dynamic_cast<VRC::TextureState*>(m_copyState->getUniform("inputImageTexture1")))
+            sampler->setTexture(getOutputTexture());
+        VRC::SharePtr<VRC::RenderCommand> copy(
+            new VRC::RenderCommand(m_copyState.get(), m_copyQuad.get(), m_copyPipeline.get()));
+        m_renderEngine->pushCommand(copy.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+        m_copyDone = true;
+    }
     m_renderEngine->render();
     return true;
 }
@@ -384,6 +400,14 @@ void GeneralEffectFilter::setViewport(const VRC::Viewport& viewport) {
         pipeline->second->m_viewport = adjusted;
         pipeline->second->m_colorTarget = target;
         m_passOutputs[pass->name] = texture;
+    }
+    // The previous-frame copy follows the new size.
+    if (m_copyEnabled) {
+        for (const auto& pass : cfg->passes)
+            if (pass && pass->name == m_copyPassName) {
+                createCopyStage(*pass);
+                break;
+            }
     }
 }
 

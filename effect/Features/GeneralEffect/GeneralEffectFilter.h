@@ -28,6 +28,8 @@ class RenderState;
 class Texture;
 }  // namespace VRC
 
+struct algorithm_result_matting_st;
+
 namespace VQE {
 
 class GrabFrameFilter;
@@ -84,6 +86,35 @@ public:
     VRC::Texture* getInputTexture(vqe_general_effect_base_st* uniform, vqe_general_effect_info_st* pass,
                                   VRC::CBundle& bundle);
 
+    // The first uniform of that name in the passes of that name: the
+    // fragment list when isFragment is non-zero, else the vertex list.
+    vqe_general_effect_base_st* getUniform(const std::string& pass, int isFragment, const std::string& name) const;
+    static bool convertUniformTextureType(vqe_general_effect_base_st* uniform, int32_t type);
+    bool setUniformLocalInput(const std::string& pass, int isFragment, const std::string& name);
+    bool setUniformInputEffectIndex(const std::string& pass, int isFragment, const std::string& name, int32_t index);
+    bool setUniformMutilOutputIndex(const std::string& pass, int isFragment, const std::string& name, int32_t index);
+    bool setUniformRenderCache(const std::string& pass, int isFragment, const std::string& name,
+                               const std::string& key);
+    bool setUniformInt(const std::string& pass, int isFragment, const std::string& name,
+                       const std::vector<int32_t>& values);
+    bool setUniformFloat(const std::string& pass, int isFragment, const std::string& name,
+                         const std::vector<float>& values);
+    bool setUniformVec2(const std::string& pass, int isFragment, const std::string& name,
+                        const std::vector<VRC::Vec2>& values);
+    bool setUniformVec3(const std::string& pass, int isFragment, const std::string& name,
+                        const std::vector<VRC::Vec3>& values);
+    bool setUniformVec4(const std::string& pass, int isFragment, const std::string& name,
+                        const std::vector<VRC::Vec4>& values);
+    bool setUniformMat3(const std::string& pass, int isFragment, const std::string& name,
+                        const std::vector<VRC::Mat3>& values);
+    bool getUniformFloat(const std::string& pass, int isFragment, const std::string& name, float& out) const;
+    bool setUniformImagePath(const std::string& pass, int isFragment, const std::string& name,
+                             const std::vector<std::string>& paths);
+    bool setUniformTextureStar(const std::string& pass, int isFragment, const std::string& name,
+                               VRC::Texture* texture);
+
+    bool copyStageEnabled() const { return m_copyEnabled; }
+    VRC::Texture* copyTexture() const { return m_copyTexture.get(); }
     VRC::Texture* passOutput(const std::string& name) const;
     size_t passOutputCount() const { return m_passOutputs.size(); }
     GrabFrameFilter* grabFilter(const std::string& name) const;
@@ -101,6 +132,13 @@ private:
     // parameters cannot be loaded.
     VRC::SharePtr<VRC::RenderObject> frameObject(const vqe_general_effect_info_st& pass, bool* failed);
     void refreshUniforms(VRC::CBundle& bundle, vqe_general_effect_info_st& pass);
+    template <class T>
+    bool setValues(const std::string& pass, int isFragment, const std::string& name, const std::vector<T>& values);
+    void createCopyStage(const vqe_general_effect_info_st& pass);
+    void showImageSequence(vqe_general_effect_base_st* uniform, VRC::RenderState* state);
+    void showKeyFrames(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, VRC::RenderState* state);
+    VRC::Texture* mattingTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, bool initial);
+    VRC::Texture* placeholder();
 
     std::map<std::string, VRC::SharePtr<VRC::Texture>> m_passOutputs;
     std::map<int, VRC::SharePtr<VRC::RenderPipelineSingleAtt>> m_pipelines;
@@ -112,6 +150,16 @@ private:
     VRC::SharePtr<VRC::RenderState> m_ownState;
     VRC::SharePtr<VRC::RenderObject> m_ownObject;
     VRC::SharePtr<VRC::Texture> m_emptyTexture;
+    VRC::SharePtr<VRC::Texture> m_placeholder;
+    std::map<std::string, VRC::SharePtr<VRC::Texture>> m_mattingTextures;
+    VRC::SharePtr<VRC::Texture> m_copyTexture;
+    VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_copyPipeline;
+    VRC::SharePtr<VRC::RenderState> m_copyState;
+    VRC::SharePtr<VRC::RenderObject> m_copyQuad;
+    bool m_copyEnabled = false;
+    bool m_copyDone = false;
+    std::string m_copyPassName;
+    std::unique_ptr<algorithm_result_matting_st> m_blankMatting;
     float m_frameTime = 0.f;
     double m_frameDelta = 0.0;
     bool m_initializedGraph = false;
