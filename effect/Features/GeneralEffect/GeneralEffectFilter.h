@@ -17,6 +17,7 @@
 
 #include "effect/Features/GeneralEffect/GeneralEffectParams.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
+#include "render_core/core/RenderEnums.h"
 #include "render_core/core/SharePtr.h"
 #include "render_core/core/Vec3.h"
 #include "render_core/core/Viewport.h"
@@ -139,6 +140,13 @@ private:
     void showKeyFrames(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, VRC::RenderState* state);
     VRC::Texture* mattingTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, bool initial);
     VRC::Texture* placeholder();
+    // Uploads a w x h mask of `bytesPerPixel` bytes a pixel into `slot`
+    // (made when missing, named `name`); a mask larger than its record's
+    // `capacity` or without size is refused.  The slot's texture, or null.
+    VRC::Texture* uploadMask(VRC::SharePtr<VRC::Texture>& slot, const uint8_t* data, int w, int h, size_t capacity,
+                             VRC::PixelFormat format, const char* name, bool create = true);
+    VRC::Texture* maskTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, bool initial);
+    void showHead(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, VRC::RenderState* state);
 
     std::map<std::string, VRC::SharePtr<VRC::Texture>> m_passOutputs;
     std::map<int, VRC::SharePtr<VRC::RenderPipelineSingleAtt>> m_pipelines;
@@ -152,6 +160,12 @@ private:
     VRC::SharePtr<VRC::Texture> m_emptyTexture;
     VRC::SharePtr<VRC::Texture> m_placeholder;
     std::map<std::string, VRC::SharePtr<VRC::Texture>> m_mattingTextures;
+    VRC::SharePtr<VRC::Texture> m_handTextures[2];
+    VRC::SharePtr<VRC::Texture> m_headTexture;
+    VRC::SharePtr<VRC::Texture> m_hairTextures[2];
+    VRC::SharePtr<VRC::Texture> m_nailTexture;
+    VRC::SharePtr<VRC::Texture> m_clothesTexture;
+    VRC::SharePtr<VRC::Texture> m_buildingTexture;
     VRC::SharePtr<VRC::Texture> m_copyTexture;
     VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_copyPipeline;
     VRC::SharePtr<VRC::RenderState> m_copyState;

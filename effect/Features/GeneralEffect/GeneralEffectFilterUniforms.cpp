@@ -4,15 +4,19 @@
 
 #include "effect/Features/GeneralEffect/GeneralEffectFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effect/Features/GeneralEffect/RCResultAlgorithm.h"
 #include "effect/base/RenderCache.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultBuildingSeg.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultClothesSeg.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHeadSeg.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultNail.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultPetFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
@@ -143,6 +147,140 @@ VRC::Texture* GeneralEffectFilter::mattingTexture(VRC::CBundle& bundle, vqe_gene
     return texture.get();
 }
 
+VRC::Texture* GeneralEffectFilter::uploadMask(VRC::SharePtr<VRC::Texture>& slot, const uint8_t* data, int w, int h,
+                                              size_t capacity, VRC::PixelFormat format, const char* name,
+                                              bool create) {
+    const size_t bytesPerPixel = format == VRC::PF_RGB8 ? 3 : 1;
+    if (!data || w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) * bytesPerPixel > capacity) {
+        if (data) VQE_LOGE("GeneralEffectFilter: mask %d x %d refused", w, h);
+        return slot.get();
+    }
+    if (!slot && create)
+        slot = m_renderEngine->getTextureManager()->createTexture(name, VRC::TT_2D, static_cast<unsigned>(w),
+                                                                  static_cast<unsigned>(h), 0, VRC::PF_RGBA8,
+                                                                  nullptr, false);
+    if (slot) slot->initWithData(data, format, static_cast<unsigned>(w), static_cast<unsigned>(h), false, 0);
+    return slot.get();
+}
+
+VRC::Texture* GeneralEffectFilter::maskTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* u, bool initial) {
+    switch (u->type) {
+        case GENERAL_UNIFORM_HAND_MASK: {
+            auto* values = dynamic_cast<vqe_general_effect_integer_st*>(u);
+            const int hand = values && !values->data.empty() ? values->data.front() : 0;
+            if (hand != 0 && hand != 1) return nullptr;
+            auto* hands = static_cast<algorithm_result_hand_st*>(bundle.GetHandle("handdetect"));
+            static const uint8_t zero = 0;
+            const uint8_t* data = &zero;
+            int w = 1, h = 1;
+            if (hands && hands->hand_count > hand && hands->hands[hand].segment_data) {
+                data = hands->hands[hand].segment_data;
+                w = hands->hands[hand].segment_width;
+                h = hands->hands[hand].segment_height;
+            }
+            const size_t capacity = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
+            return uploadMask(m_handTextures[hand], data, w, h, capacity, VRC::PF_A8, "", initial);
+        }
+        case GENERAL_UNIFORM_CLOTHES_MASK: {
+            auto* clothes = static_cast<algorithm_result_clothesSeg_st*>(bundle.GetHandle("clothesSeg"));
+            if (initial || clothes) {
+                static const std::vector<uint8_t> blank(64 * 112, 0);
+                const uint8_t* data = clothes ? clothes->mask : blank.data();
+                const int w = clothes ? clothes->param.width : 64;
+                const int h = clothes ? clothes->param.height : 112;
+                const size_t capacity = clothes ? algorithm_result_clothesSeg_st::kMaskBytes : blank.size();
+                if (initial) m_clothesTexture = nullptr;
+                return uploadMask(m_clothesTexture, data, w, h, capacity, VRC::PF_A8, "clothesSegAlphaTextureId");
+            }
+            if (!m_clothesTexture) {
+                const uint8_t zero = 0;
+                uploadMask(m_clothesTexture, &zero, 1, 1, 1, VRC::PF_A8, "clothesSegAlphaTextureId");
+            }
+            return m_clothesTexture.get();
+        }
+        case GENERAL_UNIFORM_BUILDING_MASK: {
+            auto* building = static_cast<algorithm_result_buildingSeg_st*>(bundle.GetHandle("buildingSeg"));
+            if (building) {
+                if (initial) m_buildingTexture = nullptr;
+                return uploadMask(m_buildingTexture, building->mask, building->param.width, building->param.height,
+                                  algorithm_result_buildingSeg_st::kMaskBytes, VRC::PF_RGB8, "buildingSegTextureId");
+            }
+            if (!m_buildingTexture && !initial) {
+                const uint8_t zero[3] = {0, 0, 0};
+                uploadMask(m_buildingTexture, zero, 1, 1, 3, VRC::PF_RGB8, "buildingSegTextureId");
+            }
+            return m_buildingTexture.get();
+        }
+        case GENERAL_UNIFORM_HAIR_MASK: {
+            auto* hair = static_cast<algorithm_result_hair_color_st*>(bundle.GetHandle("haircolor"));
+            if (initial) {
+                static const std::vector<uint8_t> blank(128 * 256, 0);
+                const uint8_t* data = hair ? hair->mask : blank.data();
+                const int w = hair ? hair->width : 128;
+                const int h = hair ? hair->height : 256;
+                const size_t capacity = hair ? algorithm_result_hair_color_st::kMaskBytes : blank.size();
+                return uploadMask(m_hairTextures[0], data, w, h, capacity, VRC::PF_A8, "");
+            }
+            if (!hair) return nullptr;
+            int slot = hair->reserved == -1 ? 0 : hair->reserved;
+            if (slot != 0 && slot != 1) {
+                VQE_LOGE("GeneralEffectFilter: hair index %d refused", hair->reserved);
+                return nullptr;
+            }
+            return uploadMask(m_hairTextures[slot], hair->mask, hair->width, hair->height,
+                              algorithm_result_hair_color_st::kMaskBytes, VRC::PF_A8, "");
+        }
+        case GENERAL_UNIFORM_NAIL_MASK: {
+            auto* nail = static_cast<algorithm_result_nail_st*>(bundle.GetHandle("nail"));
+            if (initial && nail && nail->keypoint_block.nail_count <= 0) nail = nullptr;
+            if (nail)
+                return uploadMask(m_nailTexture, nail->mask, nail->mask_width, nail->mask_height,
+                                  algorithm_result_nail_st::kMaskBytes, VRC::PF_A8, "", initial);
+            const uint8_t zero = 0;
+            return uploadMask(m_nailTexture, &zero, 1, 1, 1, VRC::PF_A8, "", initial);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+void GeneralEffectFilter::showHead(VRC::CBundle& bundle, vqe_general_effect_base_st* u, VRC::RenderState* state) {
+    auto* head = static_cast<algorithm_result_head_seg_st*>(bundle.GetHandle("headSeg"));
+    auto* shader = dynamic_cast<VRC::ShaderUniform*>(state->getUniform(u->name));
+    switch (u->type) {
+        case GENERAL_UNIFORM_HEAD_MASK: {
+            if (!head) return;
+            static const std::vector<uint8_t> blank(algorithm_head_seg_entry_st::kMaskBytes, 0);
+            const uint8_t* data = head->head_count >= 1 ? head->heads[0].mask : blank.data();
+            uploadMask(m_headTexture, data, 128, 128, algorithm_head_seg_entry_st::kMaskBytes, VRC::PF_A8, "");
+            if (auto* sampler = dynamic_cast<VRC::TextureState*>(state->getUniform(u->name)))
+                sampler->setTexture(m_headTexture.get());
+            break;
+        }
+        case GENERAL_UNIFORM_HEAD_MATRIX: {
+            if (!shader) return;
+            VRC::Mat3 m = VRC::Mat3::IDENTITY;
+            if (head) {
+                const double* a = head->heads[0].affine;
+                m = VRC::Mat3(static_cast<float>(a[0]), static_cast<float>(a[1]), static_cast<float>(a[2]),
+                              static_cast<float>(a[3]), static_cast<float>(a[4]), static_cast<float>(a[5]), 0.f, 0.f,
+                              1.f);
+                m.inverse();
+            }
+            shader->setData(m);
+            break;
+        }
+        case GENERAL_UNIFORM_HEAD_VECTOR:
+            if (!shader) return;
+            shader->setData(head ? VRC::Vec2(static_cast<float>(head->heads[0].scale[0]),
+                                             static_cast<float>(head->heads[0].scale[1]))
+                                 : VRC::Vec2(2.f, 2.f));
+            break;
+        default:
+            break;
+    }
+}
+
 VRC::Texture* GeneralEffectFilter::getInputTexture(vqe_general_effect_base_st* uniform,
                                                    vqe_general_effect_info_st* pass, VRC::CBundle& bundle) {
     if (!uniform || !m_renderEngine) return nullptr;
@@ -167,6 +305,9 @@ VRC::Texture* GeneralEffectFilter::getInputTexture(vqe_general_effect_base_st* u
         }
         case GENERAL_UNIFORM_MATTING_MASK:
             return mattingTexture(bundle, uniform, false);
+        case GENERAL_UNIFORM_CLOTHES_MASK:
+        case GENERAL_UNIFORM_BUILDING_MASK:
+            return maskTexture(bundle, uniform, false);
         case GENERAL_UNIFORM_MULTI_INPUT:
             // No music-video controller here: the camera frame stands in.
             return textures->getTexture("src_texture");
@@ -247,6 +388,19 @@ void GeneralEffectFilter::initUniform(VRC::CBundle& bundle, const GeneralUniform
             }
             case GENERAL_UNIFORM_MATTING_MASK:
                 state->addUniform(VRC::TextureState::create(mattingTexture(bundle, u, true), u->name));
+                break;
+            case GENERAL_UNIFORM_HAND_MASK:
+            case GENERAL_UNIFORM_CLOTHES_MASK:
+            case GENERAL_UNIFORM_BUILDING_MASK:
+            case GENERAL_UNIFORM_HAIR_MASK:
+            case GENERAL_UNIFORM_NAIL_MASK:
+                state->addUniform(VRC::TextureState::create(maskTexture(bundle, u, true), u->name));
+                break;
+            case GENERAL_UNIFORM_HEAD_MASK:
+                if (!m_headTexture)
+                    m_headTexture = m_renderEngine->getTextureManager()->createTexture(
+                        "", VRC::TT_2D, 128, 128, 0, VRC::PF_RGBA8, nullptr, false);
+                state->addUniform(VRC::TextureState::create(m_headTexture.get(), u->name));
                 break;
             case GENERAL_UNIFORM_TEXTURE_POINTER:
             case GENERAL_UNIFORM_RENDER_CACHE_TEXTURE:
@@ -340,8 +494,7 @@ void GeneralEffectFilter::updateUniformParam(VRC::CBundle& bundle, const std::st
     };
 
     if (isInputKind(u->type)) {
-        if (u->type == GENERAL_UNIFORM_UNBOUND_MASK || u->type == GENERAL_UNIFORM_CLOTHES_MASK ||
-            u->type == GENERAL_UNIFORM_BUILDING_MASK || u->type == GENERAL_UNIFORM_ALGORITHM_IMAGE) {
+        if (u->type == GENERAL_UNIFORM_UNBOUND_MASK || u->type == GENERAL_UNIFORM_ALGORITHM_IMAGE) {
             // Sources of these kinds are not attached in this build.
             VQE_LOGE("cannot find input texture for effect %s uniform %s type %d", passName.c_str(), u->name.c_str(),
                      u->type);
@@ -352,7 +505,8 @@ void GeneralEffectFilter::updateUniformParam(VRC::CBundle& bundle, const std::st
             VQE_LOGE("cannot find input texture for effect %s uniform %s type %d", passName.c_str(), u->name.c_str(),
                      u->type);
         auto* sampler = dynamic_cast<VRC::TextureState*>(state->getUniform(u->name));
-        if (!sampler && u->type == GENERAL_UNIFORM_MATTING_MASK) {
+        if (!sampler && (u->type == GENERAL_UNIFORM_MATTING_MASK || u->type == GENERAL_UNIFORM_CLOTHES_MASK ||
+                         u->type == GENERAL_UNIFORM_BUILDING_MASK)) {
             state->addUniform(VRC::TextureState::create(texture, u->name));
             return;
         }
@@ -405,9 +559,18 @@ void GeneralEffectFilter::updateUniformParam(VRC::CBundle& bundle, const std::st
             setSampler(star && star->texture ? star->texture.get() : placeholder());
             break;
         }
+        case GENERAL_UNIFORM_HEAD_MASK:
+        case GENERAL_UNIFORM_HEAD_MATRIX:
         case GENERAL_UNIFORM_HEAD_VECTOR:
-            if (!bundle.GetHandle("headSeg")) setShader(VRC::Vec2(2.f, 2.f));
+            showHead(bundle, u, state);
             break;
+        case GENERAL_UNIFORM_HAND_MASK:
+        case GENERAL_UNIFORM_HAIR_MASK:
+        case GENERAL_UNIFORM_NAIL_MASK: {
+            VRC::Texture* texture = maskTexture(bundle, u, false);
+            if (texture) setSampler(texture);
+            break;
+        }
         case GENERAL_UNIFORM_HAIR_RECT: {
             auto* hair = static_cast<algorithm_result_hair_color_st*>(bundle.GetHandle("haircolor"));
             if (hair) {

@@ -14,6 +14,8 @@
 #include "effect/Features/GeneralEffect/GeneralEffectFilter.h"
 #include "effect/base/RCResultTexture.h"
 #include "effect/base/RenderCache.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHeadSeg.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "effect/effect_framework/protocol/tests/ProtocolTestSupport.h"
@@ -181,6 +183,36 @@ TEST_F(GlGeneralEffectUniforms, MattingMaskFromTheFrameRecord) {
     for (unsigned y = 0; y < H; ++y)
         for (unsigned x = 0; x < W; ++x) ASSERT_EQ(out[(y * W + x) * 4], x < W / 2 ? 255 : 0) << x << "," << y;
     m_bundle.SetHandle("matting", nullptr);
+}
+
+TEST_F(GlGeneralEffectUniforms, HeadVectorFromTheResult) {
+    auto head = std::make_unique<algorithm_result_head_seg_st>();
+    head->head_count = 1;
+    head->heads[0].scale[0] = 0.5;
+    head->heads[0].scale[1] = 1.0;
+    m_bundle.SetHandle("headSeg", head.get());
+    make(pass("vec2out.fsh", {uniform("uValue", GENERAL_UNIFORM_HEAD_VECTOR)}));
+    expectImage(frame(), flat(64, 128, 0, 255), W, H, 1, "ge_head_vector_result");
+    m_bundle.SetHandle("headSeg", nullptr);
+}
+
+TEST_F(GlGeneralEffectUniforms, HairMaskSlotsAndRefusedIndices) {
+    make(pass("alpha.fsh", {uniform("inputImageTexture", GENERAL_UNIFORM_HAIR_MASK)}));
+    expectImage(frame(), flat(0, 0, 0, 0), W, H, 0, "ge_hair_blank");
+    auto hair = std::make_unique<algorithm_result_hair_color_st>();
+    hair->width = static_cast<int32_t>(W);
+    hair->height = static_cast<int32_t>(H);
+    for (unsigned y = 0; y < H; ++y)
+        for (unsigned x = 0; x < W / 2; ++x) hair->mask[y * W + x] = 255;
+    m_bundle.SetHandle("haircolor", hair.get());
+    for (int refused : {2, -2, 7}) {
+        hair->reserved = refused;
+        expectImage(frame(), flat(0, 0, 0, 0), W, H, 0, "ge_hair_refused");
+    }
+    hair->reserved = -1;  // counts as slot 0
+    const std::vector<unsigned char> out = frame();
+    for (unsigned x = 0; x < W; ++x) ASSERT_EQ(out[(3 * W + x) * 4], x < W / 2 ? 255 : 0) << x;
+    m_bundle.SetHandle("haircolor", nullptr);
 }
 
 TEST(GeneralEffectUniformSetters, KindsAreRespected) {
