@@ -155,6 +155,35 @@ TEST_F(GlGeneralEffectFilter, BlurThenTintMatchesTheCpuReference) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(GlGeneralEffectFilter, TargetNameRedirectsAPass) {
+    auto colour = [](const char* name, const VRC::Vec4& v) {
+        auto p = shaderPass(name, "vec4out.fsh");
+        p->uniforms = {vec4("uValue", v)};
+        return p;
+    };
+    struct Case {
+        const char* target;
+        bool aDrawsItsOwn;  // "a" renders into its own texture
+        bool lastSeesRed;   // the last pass, sampling "b", sees a's colour
+    } cases[] = {{"", true, false}, {"nothing", true, false}, {"b", false, true}, {"last", false, false}};
+    for (const Case& c : cases) {
+        auto b = colour("b", VRC::Vec4(0, 0, 1, 1));
+        auto a = colour("a", VRC::Vec4(1, 0, 0, 1));
+        a->targetName = c.target;
+        auto last = shaderPass("last", "tint.fsh");
+        last->inputEffect = {"b"};
+        last->uniforms = {passInput("inputImageTexture", 0), vec4("uTint", VRC::Vec4(1, 1, 1, 1))};
+        make({b, a, last});
+        frame();
+        const std::vector<unsigned char> own = read(m_filter->passOutput("a"));
+        EXPECT_EQ(own[0] == 255 && own[3] == 255, c.aDrawsItsOwn) << c.target;
+        const std::vector<unsigned char> out = read(m_filter->getOutputTexture());
+        EXPECT_EQ(out[0] == 255 && out[2] == 0, c.lastSeesRed) << c.target;
+        if (!c.lastSeesRed) EXPECT_EQ(out[2], 255) << c.target;
+    }
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(GlGeneralEffectFilter, GrabPassesReadTheInputOrTheFirstNamedPass) {
     auto a = shaderPass("a", "tint.fsh");
     a->uniforms = {input("inputImageTexture"), vec4("uTint", kTint)};
