@@ -7,6 +7,8 @@
 
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/RCResultAlgorithm.h"
+#include "effect/Features/Base/ImageProcessor.h"
+#include "effect/base/Image2DManager.h"
 #include "effect/base/RenderCache.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
@@ -408,6 +410,21 @@ void GeneralEffectFilter::setViewport(const VRC::Viewport& viewport) {
                 createCopyStage(*pass);
                 break;
             }
+    }
+}
+
+void GeneralEffectFilter::buildParam() {
+    vqe_general_effect_st* cfg = config();
+    Image2DManager* images = getImage2DManager();
+    if (!cfg || !images) return;
+    // Processors are owned by the filter's tag: the uniforms look them up under it.
+    for (const auto& entry : cfg->processors) {
+        const vqe_processor_info_st& info = entry.second;
+        if (info.textureType != "image") continue;
+        ImageProcessor* processor =
+            images->addProcessor(m_tag, m_tag, info.processorName, static_cast<int>(info.textures.size()),
+                                 info.textures, info.fps, info.ispremult, info.preloadCount);
+        if (processor) processor->setStretchMode(static_cast<ProcessorStretchMode>(info.stretchMode));
     }
 }
 

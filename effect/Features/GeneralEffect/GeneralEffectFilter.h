@@ -46,6 +46,11 @@ public:
     const char* getClassName() const override { return "GeneralEffectFilter"; }
 
     bool draw(VRC::CBundle& bundle) override;
+    // Creates the image-sequence processors of the configuration in the
+    // filter's image manager (none attached: nothing to do).
+    void buildParam() override;
+    void setImage2DManager(Image2DManager* manager) { m_imageManager = manager; }
+    Image2DManager* getImage2DManager() const override { return m_imageManager; }
     int32_t checkResExistOrLoaded() override { return 0x100; }
     void active(bool) override {}
     void setViewport(const VRC::Viewport& viewport) override;
@@ -179,6 +184,7 @@ private:
     bool m_initializedGraph = false;
     bool m_ready = false;
     bool m_brushLogged = false;
+    Image2DManager* m_imageManager = nullptr;
 };
 
 }  // namespace VQE

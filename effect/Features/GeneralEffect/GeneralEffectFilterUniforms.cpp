@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "effect/Features/GeneralEffect/RCResultAlgorithm.h"
+#include "effect/base/Image2DManager.h"
 #include "effect/base/RenderCache.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultBuildingSeg.h"
@@ -419,8 +420,9 @@ void GeneralEffectFilter::showImageSequence(vqe_general_effect_base_st* u, VRC::
     auto* sampler = dynamic_cast<VRC::TextureState*>(state->getUniform(u->name));
     if (!record || !sampler) return;
     if (!record->processorName.empty()) {
-        // Image-sequence processors come with the image manager (not attached here).
-        sampler->setTexture(m_emptyTexture.get());
+        Image2DManager* images = getImage2DManager();
+        VRC::Texture* frame = images ? images->getFrame(m_tag, record->processorName, false) : nullptr;
+        sampler->setTexture(frame ? frame : m_emptyTexture.get());
         return;
     }
     if (!record->valid || record->loadFlags.empty()) return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "effect/Features/GeneralEffect/GeneralEffectFilter.h"
+#include "effect/base/Image2DManager.h"
 #include "effect/base/RCResultTexture.h"
 #include "effect/base/RenderCache.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
@@ -183,6 +184,37 @@ TEST_F(GlGeneralEffectUniforms, MattingMaskFromTheFrameRecord) {
     for (unsigned y = 0; y < H; ++y)
         for (unsigned x = 0; x < W; ++x) ASSERT_EQ(out[(y * W + x) * 4], x < W / 2 ? 255 : 0) << x << "," << y;
     m_bundle.SetHandle("matting", nullptr);
+}
+
+TEST_F(GlGeneralEffectUniforms, ImageSequenceOfAProcessor) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ge_uniform_processor";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    cv::imwrite((dir / "green.png").string(), cv::Mat(H, W, CV_8UC3, cv::Scalar(0, 255, 0)));
+    auto images = uniform<vqe_general_effect_texture_st>("inputImageTexture", GENERAL_UNIFORM_TEXTURE);
+    images->processorName = "seq";
+    images->loadFlags = {true};
+    auto tint = uniform<vqe_general_effect_Vec4_st>("uTint", GENERAL_UNIFORM_VEC4);
+    tint->data = {VRC::Vec4(1, 1, 1, 1)};
+    make(pass("tint.fsh", {images, tint}));
+    auto* config = dynamic_cast<vqe_general_effect_st*>(m_filter->getParam());
+    vqe_processor_info_st info;
+    info.processorName = "seq";
+    info.textures = {(dir / "green.png").string()};
+    info.fps = 30.f;
+    config->processors["seq"] = info;
+    // Without an image manager there is nothing to build and nothing to show.
+    m_filter->buildParam();
+    expectImage(frame(), flat(0, 0, 0, 0), W, H, 0, "ge_processor_none");
+    // With one, the processor is made under the filter's tag; while it has
+    // no frame to show (no image cache here) the empty texture is bound.
+    Image2DManager manager(&m_effect);
+    m_filter->setImage2DManager(&manager);
+    m_filter->buildParam();
+    EXPECT_NE(manager.getProcessor(m_filter->getTag(), "seq"), nullptr);
+    expectImage(frame(), flat(0, 0, 0, 0), W, H, 0, "ge_processor_empty");
+    m_filter.reset();
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(GlGeneralEffectUniforms, HeadVectorFromTheResult) {
