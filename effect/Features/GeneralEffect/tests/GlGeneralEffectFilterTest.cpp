@@ -284,6 +284,59 @@ TEST_F(GlGeneralEffectFilter, AShaderThatFailsLeavesTheFilterUnreadyUntilItIsFix
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(GlGeneralEffectFilter, AViewportChangeRebuildsPassTargets) {
+    auto blur = shaderPass("blur", "blur.fsh");
+    blur->uniforms = {input("inputImageTexture"), texel("texelWidth")};
+    auto tint = shaderPass("tint", "tint.fsh");
+    tint->inputEffect = {"blur"};
+    tint->uniforms = {passInput("inputImageTexture", 0), vec4("uTint", kTint)};
+    make({blur, tint});
+    frame();
+    VRC::Texture* before = m_filter->passOutput("blur");
+    ASSERT_NE(before, nullptr);
+    m_filter->setViewport(VRC::Viewport(0, 0, W / 2, H / 2));
+    VRC::Texture* after = m_filter->passOutput("blur");
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->getWidth(), W / 2);
+    EXPECT_EQ(after->getHeight(), H / 2);
+    frame();
+    EXPECT_EQ(m_filter->getOutputTexture()->getWidth(), W / 2);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlGeneralEffectFilter, ExtraAttributesAreReplacedByName) {
+    auto pass = shaderPass("tint", "tint.fsh");
+    pass->drawParam.hasAttributes = true;
+    pass->drawParam.attributes["attWeight"] = vqe_general_effect_vrcdraw_attribute_st{1, {1.f, 2.f}};
+    auto* config = make({pass});
+    auto& attribute = config->passes[0]->drawParam.attributes["attWeight"];
+    EXPECT_TRUE(m_filter->setVrcAttributeData("tint", "attWeight", std::vector<float>{5.f, 6.f, 7.f}));
+    EXPECT_EQ(attribute.data, (std::vector<float>{5.f, 6.f, 7.f}));
+    EXPECT_EQ(attribute.step, 1);
+    EXPECT_TRUE(m_filter->setVrcAttributeData("tint", "attWeight", std::vector<VRC::Vec3>{VRC::Vec3(1, 2, 3)}));
+    EXPECT_EQ(attribute.data, (std::vector<float>{1.f, 2.f, 3.f}));
+    EXPECT_EQ(attribute.step, 3);
+    // Unknown passes and attributes change nothing and still answer true.
+    EXPECT_TRUE(m_filter->setVrcAttributeData("tint", "missing", std::vector<float>{1.f}));
+    EXPECT_TRUE(m_filter->setVrcAttributeData("other", "attWeight", std::vector<float>{1.f}));
+    EXPECT_EQ(config->passes[0]->drawParam.attributes.count("missing"), 0u);
+}
+
+TEST_F(GlGeneralEffectFilter, BrushPassesDrawNothingYet) {
+    auto brush = std::make_shared<vqe_general_effect_info_st>();
+    brush->name = "brush";
+    brush->filterType = GE_PASS_BRUSH;
+    auto tint = shaderPass("tint", "tint.fsh");
+    tint->uniforms = {input("inputImageTexture"), vec4("uTint", kTint)};
+    make({brush, tint});
+    for (int f = 0; f < 2; ++f) {
+        frame();
+        expectImage(read(m_filter->getOutputTexture()), chain_test::tinted(m_src, kTint), W, H, 2, "ge_brush");
+    }
+    EXPECT_EQ(m_filter->passOutput("brush"), nullptr);
+}
+
 TEST_F(GlGeneralEffectFilter, NoPassesIsReadyAtOnce) {
     make({});
     frame();
