@@ -337,6 +337,28 @@ TEST_F(GlGeneralEffectFilter, BrushPassesDrawNothingYet) {
     EXPECT_EQ(m_filter->passOutput("brush"), nullptr);
 }
 
+TEST_F(GlGeneralEffectFilter, PackagesWithTheSameTagAndPassNamesKeepTheirOwnPrograms) {
+    // A second package whose "tint.fsh" paints a constant colour.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ge_filter_other_package";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(kDir + "quad.vsh", dir / "quad.vsh", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(kDir + "vec4out.fsh", dir / "tint.fsh",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto first = shaderPass("tint", "tint.fsh");
+    first->uniforms = {input("inputImageTexture"), vec4("uTint", kTint)};
+    make({first});
+    frame();
+    expectImage(read(m_filter->getOutputTexture()), chain_test::tinted(m_src, kTint), W, H, 2, "ge_package_one");
+    auto second = shaderPass("tint", "tint.fsh", dir.string() + "/");
+    second->uniforms = {vec4("uValue", VRC::Vec4(0, 1, 0, 1))};
+    make({second});  // same tag "ge", same pass name
+    frame();
+    std::vector<unsigned char> green(W * H * 4, 0);
+    for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+    expectImage(read(m_filter->getOutputTexture()), green, W, H, 1, "ge_package_two");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(GlGeneralEffectFilter, NoPassesIsReadyAtOnce) {
     make({});
     frame();

@@ -146,6 +146,28 @@ TEST_F(GlGeneralEffectUniforms, KeyFramesWithThreeValues) {
     expectImage(frame(0.5), flat(byte(mid[0]), byte(mid[1]), byte(mid[2]), 255), W, H, 1, "ge_keyframes");
 }
 
+TEST_F(GlGeneralEffectUniforms, KeyFrameTimeRelativeToTheFilter) {
+    struct Case {
+        int timeType;
+        double length;
+        float t;  // expected curve time at stamp 1.5 with start 1.0
+    } cases[] = {{0, 0.0, 0.5f}, {2, 2.0, 0.25f}, {2, 0.0, 0.5f}, {2, -1.0, 0.5f}, {1, 2.0, 1.5f}};
+    for (const Case& c : cases) {
+        auto frames = uniform<vqe_general_effect_keyframes_param_st>("uValue", GENERAL_UNIFORM_KEYFRAMES);
+        frames->valueCount = 3;
+        frames->timeType = c.timeType;
+        frames->animation.addKeyframe(0.f, {0.f, 0.f, 0.f}, 0);
+        frames->animation.addKeyframe(2.f, {1.f, 1.f, 1.f}, 0);
+        make(pass("vec3out.fsh", {frames}));
+        m_filter->setStartTime(1.0);
+        m_filter->setActiveTimeLength(c.length);
+        const std::vector<float> want = frames->animation.valuesAtTime(c.t);
+        ASSERT_EQ(want.size(), 3u);
+        const auto v = static_cast<unsigned char>(std::lround(want[0] * 255.f));
+        expectImage(frame(1.5), flat(v, v, v, 255), W, H, 1, "ge_keyframe_time");
+    }
+}
+
 TEST_F(GlGeneralEffectUniforms, ImageSequencesLoadLazilyAndRetryFailures) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ge_uniform_images";
     std::filesystem::remove_all(dir);
