@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +236,36 @@ TEST_F(GlGrabCPUAlgorithm, PublishesThePaddedImageAndRemovesItsNamesWhenDestroye
     EXPECT_FALSE(m_effect.cache.getRenderResult("padded"));
     EXPECT_FALSE(m_effect.cache.getRenderResult("padded_copy"));
     EXPECT_TRUE(m_effect.cache.getRenderResult("in"));  // not ours
+}
+
+TEST_F(GlGrabCPUAlgorithm, ImageFilesOfOneThreeAndFourChannelsBecomeRgba) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "grab_cpu_images";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    cv::imwrite((dir / "grey.png").string(), cv::Mat(3, 5, CV_8UC1, cv::Scalar(77)));
+    cv::imwrite((dir / "rgb.png").string(), cv::Mat(3, 5, CV_8UC3, cv::Scalar(30, 20, 10)));  // B, G, R
+    cv::imwrite((dir / "rgba.png").string(), cv::Mat(3, 5, CV_8UC4, cv::Scalar(30, 20, 10, 255)));
+    m_filter->setRootDir(dir.string() + "/");
+    struct Case {
+        const char* file;
+        uint8_t r, g, b;
+    } cases[] = {{"grey.png", 77, 77, 77}, {"rgb.png", 10, 20, 30}, {"rgba.png", 10, 20, 30}};
+    for (const Case& c : cases) {
+        m_filter->downloadInputTexData(std::string(c.file));
+        const GrabCpuImage& image = m_filter->cpuImage();
+        ASSERT_EQ(image.width, 5) << c.file;
+        ASSERT_EQ(image.height, 3) << c.file;
+        for (size_t i = 0; i < image.pixels.size(); i += 4) {
+            ASSERT_EQ(image.pixels[i], c.r) << c.file;
+            ASSERT_EQ(image.pixels[i + 1], c.g) << c.file;
+            ASSERT_EQ(image.pixels[i + 2], c.b) << c.file;
+            ASSERT_EQ(image.pixels[i + 3], 255) << c.file;
+        }
+    }
+    // A missing file changes nothing.
+    m_filter->downloadInputTexData(std::string("missing.png"));
+    EXPECT_EQ(m_filter->cpuImage().width, 5);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(GlGrabCPUAlgorithm, ImageFilesOutsideThePackageAreRefused) {
