@@ -374,6 +374,15 @@ bool GeneralEffectFilter::draw(VRC::CBundle& bundle) {
     return true;
 }
 
+void GeneralEffectFilter::notifyAllTarget(VRC::CBundle& bundle) {
+    vqe_general_effect_st* cfg = config();
+    if (cfg && cfg->passes.empty()) {
+        notifyAllTargetPure(bundle, m_inputTexture.get());
+        return;
+    }
+    VQEFilter::notifyAllTarget(bundle);
+}
+
 void GeneralEffectFilter::setViewport(const VRC::Viewport& viewport) {
     VQEProtocol::setViewport(viewport);
     vqe_general_effect_st* cfg = config();

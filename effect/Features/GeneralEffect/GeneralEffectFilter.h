@@ -54,6 +54,8 @@ public:
     int32_t checkResExistOrLoaded() override { return 0x100; }
     void active(bool) override {}
     void setViewport(const VRC::Viewport& viewport) override;
+    // An effect without passes hands its input on unchanged.
+    void notifyAllTarget(VRC::CBundle& bundle) override;
 
     // Builds the pass graph once; false (nothing kept) when a shader fails.
     bool initialize(VRC::CBundle& bundle, vqe_general_effect_st* config);

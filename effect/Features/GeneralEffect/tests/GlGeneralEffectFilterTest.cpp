@@ -359,10 +359,17 @@ TEST_F(GlGeneralEffectFilter, PackagesWithTheSameTagAndPassNamesKeepTheirOwnProg
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(GlGeneralEffectFilter, NoPassesIsReadyAtOnce) {
+TEST_F(GlGeneralEffectFilter, NoPassesIsReadyAtOnceAndPassesTheFrameThrough) {
     make({});
+    std::vector<std::string> journal;
+    protocol_test::ProbeNode next("next", &journal);
+    m_filter->addTarget(&next, 0);
     frame();
     EXPECT_TRUE(m_filter->isReady());
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front(), "next input 0 frame");
+    m_filter->removeAllTargets();
+    next.setInputTexture(nullptr, 0);
 }
 
 TEST(GeneralEffectViewport, AdjustTable) {
