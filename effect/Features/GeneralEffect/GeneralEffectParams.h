@@ -101,6 +101,15 @@ struct vqe_general_effect_base_st {
         currentIndex = 0.0;
     }
 
+    // Advances currentIndex through `count` values by dataRefreshFrequency
+    // values a second (one a frame when the frequency is 0 or less), wrapping
+    // at count; nothing for count <= 1 or delta <= 0.
+    void updateCurIndex(int count, double delta) {
+        if (count <= 1 || !(delta > 0.0)) return;
+        currentIndex += dataRefreshFrequency > 0.0 ? dataRefreshFrequency * delta : 1.0;
+        if (currentIndex >= count) currentIndex -= count * static_cast<double>(static_cast<int64_t>(currentIndex / count));
+    }
+
     std::string name;
     int32_t type = GENERAL_UNIFORM_NONE;
     int32_t inputEffectIndex = 0;

@@ -120,6 +120,8 @@ public:
     static LustrinEngine::SharePtr<CpuImageBuffer> filpImageBuffer(CpuImageBuffer* buffer, int flipCode);
 
     EffectManager* effectManager() const { return m_effectManager; }
+    // The device name init was given.
+    const std::string& deviceName() const { return m_deviceName; }
     const VqeRequirement& lastRequirement() const { return m_lastRequirement; }
     uint32_t displayWidth() const { return static_cast<uint32_t>(m_displayWidth > 0 ? m_displayWidth : 0); }
     uint32_t displayHeight() const { return static_cast<uint32_t>(m_displayHeight > 0 ? m_displayHeight : 0); }

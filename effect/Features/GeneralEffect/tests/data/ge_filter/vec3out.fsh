@@ -1,0 +1,3 @@
+precision highp float;
+uniform vec3 uValue;
+void main() { gl_FragColor = vec4(uValue, 1.0); }

@@ -1,0 +1,3 @@
+precision highp float;
+uniform vec4 uValue;
+void main() { gl_FragColor = uValue; }
