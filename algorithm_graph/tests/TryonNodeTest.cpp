@@ -130,7 +130,9 @@ TEST_F(TryonNodeFixture, NailInitialisationFailures) {
         node->init();
         EXPECT_FALSE(node->isInit()) << c.function;
         EXPECT_EQ(node->getProfiler()->getInitStatus(), c.status) << c.function;
-        if (c.line) EXPECT_EQ(log.count(c.line), 1) << c.function;
+        if (c.line) {
+            EXPECT_EQ(log.count(c.line), 1) << c.function;
+        }
         EXPECT_EQ(nail.liveHandles(), 0) << c.function;
         EXPECT_EQ(nail.liveResults, 0) << c.function;
     }

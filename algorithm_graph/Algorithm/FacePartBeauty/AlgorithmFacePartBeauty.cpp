@@ -117,7 +117,7 @@ uint32_t AlgorithmFacePartBeauty::_doDestroy() {
 }
 
 int32_t AlgorithmFacePartBeauty::extract(const Image& image, int32_t rotation, vision::AIFaceFeatureInfo& out) {
-    std::memset(&out, 0, sizeof(out));
+    out = vision::AIFaceFeatureInfo{};
     const int32_t code =
         vision::callModule(&FacePartBeautyApi::FPBS_DoExtractFeature, kVisionNoModule, m_handle, image.pixels,
                            image.format, image.width, image.height, image.stride, rotation, image.faces, &out);

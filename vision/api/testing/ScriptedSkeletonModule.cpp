@@ -70,7 +70,7 @@ struct SkeletonCalls {
         const int32_t code = self->answer("SK_DoSkeletonTracking");
         return code != 0 ? code : fill(self, output);
     }
-    static int32_t still(void* handle, const void*, int32_t format, int32_t width, int32_t height, int32_t stride,
+    static int32_t still(void* handle, const void*, int32_t format, int32_t width, int32_t height, int32_t /*stride*/,
                          int32_t rotation, SkeletonOutput* output, int32_t iterations) {
         auto* self = g_skeleton;
         self->log("SK_DoSkeletonEstimationInImage(handle=" + self->name(handle) + ", format=" + std::to_string(format) +

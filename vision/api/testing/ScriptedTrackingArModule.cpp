@@ -29,7 +29,7 @@ struct TrackingArCalls {
                   ", type=" + std::to_string(params ? params->trackingType : -1) + ")");
         return self->answer("Dorvo_TrackingAr_setParams");
     }
-    static int32_t setCamera(void* handle, const Dorvo_CameraSettings* settings, float) {
+    static int32_t setCamera(void* /*handle*/, const Dorvo_CameraSettings* settings, float) {
         auto* self = g_tar;
         if (settings) {
             self->lastCamera = *settings;

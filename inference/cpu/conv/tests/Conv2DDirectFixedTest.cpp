@@ -116,7 +116,9 @@ TEST(Conv2DDirectInt8ChoiceTest, OnlyTheCoveredShapesAreDirect) {
         const FixedOperands o = testing::RandomFixedOperands(k.s, 3, 10, 2);
         const auto r = k.type == 1 ? RunFixedConv<signed char>(k.s, o, 1, 1) : RunFixedConv<short>(k.s, o, 1, 1);
         EXPECT_EQ(r.kind == kConvDirect, k.direct);
-        if (r.build == 0) EXPECT_EQ(r.got, r.want);
+        if (r.build == 0) {
+            EXPECT_EQ(r.got, r.want);
+        }
     }
 }
 

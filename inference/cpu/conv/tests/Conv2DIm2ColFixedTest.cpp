@@ -123,11 +123,13 @@ TEST(Im2ColCopierTest, FastCopiersWriteTheGeneralRows) {
             std::vector<short> fast16(n + 16, 77), gen16(n + 16, 77);
             im2col_generic<signed char>(in8.data(), gen8.data(), k.h, k.w, oh, ow, k.c, pitch, p);
             im2col_generic<short>(in16.data(), gen16.data(), k.h, k.w, oh, ow, k.c, pitch, p);
-            if (im2colConv_int8(in8.data(), k.c, k.h, k.w, k.k, k.k, k.p, k.p, k.s, k.s, oh, ow, pitch, fast8.data()))
+            if (im2colConv_int8(in8.data(), k.c, k.h, k.w, k.k, k.k, k.p, k.p, k.s, k.s, oh, ow, pitch, fast8.data())) {
                 EXPECT_EQ(fast8, gen8);
+            }
             if (im2colConv_int16(in16.data(), k.c, k.h, k.w, k.k, k.k, k.p, k.p, k.s, k.s, oh, ow, pitch,
-                                 fast16.data()))
+                                 fast16.data())) {
                 EXPECT_EQ(fast16, gen16);
+            }
             for (size_t i = n; i < n + 16; ++i) EXPECT_EQ(gen8[i], 77);
         }
 }

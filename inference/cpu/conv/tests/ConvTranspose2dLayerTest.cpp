@@ -159,8 +159,9 @@ TEST(ConvTranspose2dLayerTest, RefusedSettingsAndMissingInput) {
         SCOPED_TRACE(k.what);
         TransposedRun run(k.rc == 0 ? no_bias : ok, 1, k.line);
         EXPECT_EQ(run.set_param, k.rc) << run.printed;
-        if (k.rc == 3)
+        if (k.rc == 3) {
             EXPECT_NE(run.printed.find("up can not find layer name = nothing !!!\n"), std::string::npos);
+        }
         if (k.rc == 0) {
             EXPECT_EQ(run.consumed, 4 * 4 * 9 * 4);  // the weights alone
             ASSERT_EQ(run.Run(), 0);

@@ -35,7 +35,9 @@ TEST(TraceGeneratorTest, DelayOneReportsThisFrameOnlyWhenSeen) {
         int valid = f == 3 ? 0 : 1;
         ASSERT_EQ(0, g.generatePoint(1, p, valid));
         EXPECT_EQ(f == 3 ? 0 : 1, valid) << f;
-        if (valid) EXPECT_EQ(at(f), p);
+        if (valid) {
+            EXPECT_EQ(at(f), p);
+        }
     }
 }
 

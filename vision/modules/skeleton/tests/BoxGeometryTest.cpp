@@ -137,7 +137,9 @@ TEST(BoxGeometryTest, BoxesAndCentresMustLieInTheImage) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(c.ok, checkBoxesCenters({c.box}, c.centres, 0, 0, 100, 50));
         const std::string log = ::testing::internal::GetCapturedStderr();
-        if (!c.ok) EXPECT_NE(std::string::npos, log.find(std::string("VORPA_E_LOG ") + c.line)) << log;
+        if (!c.ok) {
+            EXPECT_NE(std::string::npos, log.find(std::string("VORPA_E_LOG ") + c.line)) << log;
+        }
     }
 }
 

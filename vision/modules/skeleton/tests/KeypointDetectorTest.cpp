@@ -126,7 +126,9 @@ TEST(KeypointDetectorTest, BoxesMustLieInTheImageAndHaveArea) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(c.code, d->detectKeypoint(frame, kPixelFormat_BGR888, people, boxes, {c.box}, {}));
         const std::string log = ::testing::internal::GetCapturedStderr();
-        if (c.code) EXPECT_NE(std::string::npos, log.find(std::string("VORPA_E_LOG ") + c.line)) << log;
+        if (c.code) {
+            EXPECT_NE(std::string::npos, log.find(std::string("VORPA_E_LOG ") + c.line)) << log;
+        }
     }
     std::vector<KeypointList> people;
     std::vector<cv::Rect> boxes;

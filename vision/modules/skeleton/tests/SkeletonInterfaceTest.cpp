@@ -271,7 +271,9 @@ TEST(SkeletonInterfaceTest, NetParamLinesAreCheckedBeforeAnythingIsBuilt) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(c.code, SK_InitModelFromBuf(h, pkg.data(), int64_t(pkg.size()))) << c.what;
         const std::string log = ::testing::internal::GetCapturedStderr();
-        if (c.code == -107) EXPECT_NE(std::string::npos, log.find("Invalid net_param config\n")) << c.what;
+        if (c.code == -107) {
+            EXPECT_NE(std::string::npos, log.find("Invalid net_param config\n")) << c.what;
+        }
         SK_ReleaseHandle(h);
     }
 }
