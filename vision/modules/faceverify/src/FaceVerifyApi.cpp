@@ -37,7 +37,8 @@ InputParameter FrameOf(int pixel_format, int width, int height, int stride, int 
     return p;
 }
 
-const char* const kNotReady = "handle has not init success!\n";
+// Written as it stands, without a line end, like a few other module texts.
+const char* const kNotReady = "handle has not init success!";
 
 }  // namespace
 
@@ -65,7 +66,7 @@ int FVS_CreateHandlerFromBuf(const char* buf, int len, int max_faces, void** out
         if (!fv) return vorpa::VORPA_ERR_ALLOC;
         fv->InitFromBuf(buf, len > 0 ? static_cast<unsigned>(len) : 0u, max_faces);
         if (!fv->ready()) {
-            VorpaLog("FVS: Init Model Fails \n");
+            VorpaLog("Init Model Fails \n");
             delete fv;
             return vorpa::VORPA_ERR_FAILED;
         }
@@ -85,7 +86,7 @@ int FVS_DoExtractFeature(void* handle, const uint8_t* image, int pixel_format, i
         if (!faces) return vorpa::VORPA_ERR_INVALID_ARG;
         FaceVerify* fv = static_cast<FaceVerify*>(handle);
         if (!fv->ready()) {
-            VorpaLog("FVS: %s", kNotReady);
+            VorpaLog("%s", kNotReady);
             return vorpa::VORPA_ERR_FAILED;
         }
         rc = fv->Extract(image, FrameOf(pixel_format, width, height, stride, orientation), faces);
@@ -110,7 +111,7 @@ int FVS_DoExtractFeatureSingle(void* handle, const uint8_t* image, int pixel_for
         if (pixel_format < 0 || pixel_format > kPixelFormat_RGB888) return vorpa::VORPA_ERR_PIXEL_FORMAT;
         FaceVerify* fv = static_cast<FaceVerify*>(handle);
         if (!fv->ready()) {
-            VorpaLog("FVS: %s", kNotReady);
+            VorpaLog("%s", kNotReady);
             return vorpa::VORPA_ERR_FAILED;
         }
         cv::Mat frame;
