@@ -132,7 +132,9 @@ TEST(LibraryExports, SegmentationModuleInterfacesAreExported) {
         "HSeg_CreateHandler", "HSeg_SetConfig",     "HSeg_SetParam",        "HSeg_SetModelFromBuff",
         "HSeg_DoHeadSeg",    "HSeg_ReleaseHandle",   "GS_CreateHandler",     "GS_InitModelFromBuf",
         "GS_SetParamF",      "GS_InitParam",         "GS_SetHomography",     "GS_DoGroundSegmentation",
-        "GS_ReleaseHandle",
+        "GS_ReleaseHandle",  "FVS_CreateHandler",    "FVS_CreateHandlerFromBuf", "FVS_DoExtractFeature",
+        "FVS_DoExtractFeatureSingle", "FVS_ReleaseHandle", "FVS_AlingCropInitHandle", "FVS_AlignCrop",
+        "FVS_AlignCropRelease",
     };
     for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     // A handle made and released through the library itself.

@@ -266,6 +266,44 @@ TEST(FaceAlignAlgoTest, IrisWithoutRefinementOnAFreshInstanceIsInvisible) {
     EXPECT_NEAR(r.at<float>(1, 0), 50, 0.01f);
 }
 
+// Two eyes mirrored about x = 150: the second iris, predicted on the mirrored
+// crop, is the mirror of the first point for point; its contour is stored
+// backwards from column 262 on, the first two points in place.
+TEST(FaceAlignAlgoTest, SecondIrisColumnsRunBackwardsAfterTheFirstTwo) {
+    Fixture f;
+    const TestNet iris = Heads(NetForm::kInt16, 48, {{"pred_landmark", std::vector<float>(40, 0.0f)}});
+    const std::string extra = PackNets({ModelOf("iris", iris)}, "face_extra");
+    ASSERT_TRUE(f.container.InitStage2(0x800, package::packageKey("face_extra"), extra.data(), extra.size()));
+    // An iris contour in crop pixels whose points lie about 1.6 px apart in
+    // the frame, so a neighbour in the wrong column shows.
+    for (int i = 0; i < 20; ++i) {
+        f.container.landmarks().MeanIris.push_back(24 + 10 * std::cos(i * 0.314f));
+        f.container.landmarks().MeanIris.push_back(24 + 10 * std::sin(i * 0.314f));
+    }
+    cv::Mat landmarks = cv::Mat::zeros(2, 280, CV_32F);
+    const auto set = [&](int i, float x, float y) {
+        landmarks.at<float>(0, i) = x;
+        landmarks.at<float>(1, i) = y;
+    };
+    set(52, 100, 100);  // first eye, outer and inner corner
+    set(55, 130, 100);
+    set(58, 170, 100);  // second eye, inner and outer corner
+    set(61, 200, 100);
+    ImageTransformNewAlign t;
+    t.setTransform((cv::Mat_<float>(2, 3) << 1, 0, 0, 0, 1, 0), (cv::Mat_<float>(2, 3) << 1, 0, 0, 0, 1, 0));
+    const cv::Mat frame = Frame(240, 320);
+    ASSERT_EQ(f.algo.PredictIris(frame, kPixelFormat_BGR888, t, landmarks), 0);
+    const auto at = [&](int c) { return cv::Point2f(landmarks.at<float>(0, c), landmarks.at<float>(1, c)); };
+    for (int i = 0; i < 20; ++i) {
+        const cv::Point2f first = at(240 + i);
+        const cv::Point2f mirrored(300.0f - first.x, first.y);
+        const int column = i < 2 ? 260 + i : 260 + (21 - i);
+        // Half a pixel: the mirrored crop maps x to 47 - x, not 48 - x.
+        EXPECT_NEAR(at(column).x, mirrored.x, 0.6f) << i;
+        EXPECT_NEAR(at(column).y, mirrored.y, 0.01f) << i;
+    }
+}
+
 // Stage 2 at size 120: refinement and irises on the 160 part-face frame,
 // the correction table applied to the output only.
 struct Refined : Fixture {

@@ -300,6 +300,59 @@ TEST(FaceFace2Test, ReportingAndShrinkingKeepIds) {
     EXPECT_EQ(h.face.slot(0).tracking_count, 3u);
 }
 
+// A request without landmark bits cannot align a face: the tracked face is
+// lost on the next tracking frame and nothing new is taken on detection
+// frames until landmarks are asked for again.
+TEST(FaceFace2Test, AfterALossTheScheduleThinsOutAndTheNextFaceGetsANewId) {
+    Handle h(Package(true));
+    ASSERT_EQ(h.rc, 0) << h.log;
+    std::vector<unsigned char> frame(320 * 256 * 3);
+    cv::Mat m(256, 320, CV_8UC3, frame.data());
+    cv::randu(m, 0, 255);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+    ASSERT_TRUE(h.face.slot(0).active);
+    ASSERT_EQ(h.face.slot(0).id, 0);
+    ASSERT_EQ(h.face.detectionRuns(), 1);
+
+    // Counter 10: tracking only, and the face is gone.
+    ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256, 0x0)), 0);
+    for (int s = 0; s < h.face.maxFaces(); ++s) EXPECT_FALSE(h.face.slot(s).active) << s;
+    EXPECT_EQ(h.face.detectionRuns(), 1);
+
+    // Counters 11 to 55 with no face: every second counter for the first 9
+    // empty calls, every fourth for the next 20, then every interval / 3.
+    std::vector<int> runs;
+    int last = h.face.detectionRuns();
+    for (int counter = 11; counter < 56; ++counter) {
+        ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256, 0x0)), 0);
+        if (h.face.detectionRuns() != last) runs.push_back(counter);
+        last = h.face.detectionRuns();
+    }
+    EXPECT_EQ(runs, (std::vector<int>{12, 14, 16, 18, 20, 24, 28, 32, 36, 40, 48}));
+
+    // Landmarks asked for again: counter 56 detects the face anew under the
+    // next ID (IDs are never reused) and reports it from the frame after.
+    ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+    EXPECT_EQ(h.face.detectionRuns(), last + 1);
+    ASSERT_TRUE(h.face.slot(0).active);
+    EXPECT_EQ(h.face.slot(0).id, 1);
+    EXPECT_TRUE(h.face.slot(0).landmarks.empty());
+    ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+    EXPECT_EQ(h.face.slot(0).id, 1);
+    EXPECT_EQ(h.face.slot(0).tracking_count, 2u);
+    EXPECT_EQ(h.face.slot(0).landmarks.size(), 106u);
+    // With a face again, detection is back on the interval: counter 72.
+    last = h.face.detectionRuns();
+    runs.clear();
+    for (int counter = 58; counter < 80; ++counter) {
+        ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+        if (h.face.detectionRuns() != last) runs.push_back(counter);
+        last = h.face.detectionRuns();
+    }
+    EXPECT_EQ(runs, (std::vector<int>{72}));
+    EXPECT_EQ(h.face.slot(0).id, 1);
+}
+
 TEST(FaceApiTest, PredictChecksAndReports) {
     const std::string bytes = Package(true);
     void* h = nullptr;
