@@ -332,18 +332,17 @@ int32_t HS_SetModel(void* handle, int64_t kind, const char* path) {
         HandHandle* h = Of(handle);
         if (!h) return -108;
         if (!path || !vorpa::hand::OneModelBit(kind)) return -104;
-        if (kind == 128 && (h->sdk.loaded() & vorpa::hand::kHandRing)) return 0;
-        unsigned char* buf = nullptr;
-        int len = 0;
-        if (vorpa::ReadFileToBuf(path, &buf, len) != 0) {
-            vorpa::VorpaLog("Fails read model_path: %s\n", path);
-            return -5;
-        }
-        const int rc = vorpa::hand::LoadFromBuf(h->sdk, kind, reinterpret_cast<const char*>(buf), len);
-        std::free(buf);
-        if (kind == 128 && rc != 0) {
-            vorpa::VorpaLog("Fails load model from buf");
-            return -5;
+        vorpa::hand::HandSDK& sdk = h->sdk;
+        int rc = 0;
+        switch (kind) {
+            case 1: rc = sdk.InitDetectModel(path); break;
+            case 2: rc = sdk.InitBoxRegModel(path); break;
+            case 4: rc = sdk.InitGestureModel(path); break;
+            case 8: rc = sdk.InitKeyPointModel(path); break;
+            case 16: rc = sdk.InitSegmentModel(path); break;
+            case 32: rc = sdk.InitKeyPoint3dModel(path); break;
+            case 64: rc = sdk.InitLeftRightModel(path); break;
+            default: rc = sdk.InitRingModel(path); break;
         }
         return rc;
     });
