@@ -34,6 +34,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterNailModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
+    vision::registerActionRecognitionModule();
     vision::registerJointsModule();
 }
 

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
 #include "algorithm_graph/Algorithm/Action/AlgorithmActionDetect.h"
 #include "algorithm_graph/Algorithm/Action/AlgorithmActionRecognition.h"
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeStatus.h"
 #include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/tests/FaceNodeTestSupport.h"
+#include "vision/api/ActionApi.h"
 #include "vision/api/testing/ScriptedActionModules.h"
 
 using namespace Zask;
@@ -112,9 +119,10 @@ TEST_F(ActionFixture, RecognitionScoresByClassAndRefusesLabelsOutsideTheTemplate
     auto node = make<AlgorithmActionRecognition>();
     ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
     EXPECT_EQ(module.count("ActionRecognition_LoadTemplateFromBuff(handle=h1, data=actionrec_tmpl)"), 1);
-    EXPECT_EQ(module.count("ActionRecognition_SetTemplateParams(handle=h1, classes=3, templates=2)"), 1);
-    EXPECT_EQ(module.lastArgs.targetCount, 2);
-    EXPECT_EQ(module.lastArgs.featureInfo, 7);
+    EXPECT_EQ(module.count("ActionRecognition_SetTemplateParams(handle=h1, templates=3, centres=3, feat=set, weights=null, "
+                           "low=null, high=null, threshold=set)"), 1);
+    EXPECT_EQ(module.lastArgs.target_num, 2);
+    EXPECT_EQ(module.lastArgs.backbone_feat_dim, 7);
     auto* buffer = out<ActionRecognitionBuffer>();
     ASSERT_EQ(buffer->actions.size(), 2u);
     EXPECT_TRUE(buffer->valid);
@@ -123,7 +131,7 @@ TEST_F(ActionFixture, RecognitionScoresByClassAndRefusesLabelsOutsideTheTemplate
     EXPECT_EQ(buffer->actions[1]->actionLabel, -1);
     EXPECT_FLOAT_EQ(buffer->actions[1]->actionScore, 0.0f);
 
-    module.labels = {7, 1};  // 7 is past the three classes
+    module.labels = {7, 1};  // 7 is past the three templates
     run(*node);
     EXPECT_EQ(buffer->actions[0]->actionLabel, 7);
     EXPECT_FLOAT_EQ(buffer->actions[0]->actionScore, 0.0f);
@@ -154,4 +162,68 @@ TEST_F(ActionFixture, RecognitionWithoutTemplateFileFailsInit) {
     node->init();
     EXPECT_EQ(node->getProfiler()->getInitStatus(), static_cast<uint32_t>(NODE_STATUS_NO_MODULE));
     EXPECT_EQ(module.liveHandles(), 0);
+}
+
+namespace {
+
+// One template record: one centre of constant features, low/high 0/100 and a
+// threshold, as the template buffer lays it out.
+std::vector<char> oneTemplateRecord(float feature, float threshold) {
+    std::vector<float> values;
+    values.push_back(1.0f);                      // center_num
+    values.push_back(0.0f);                      // low
+    values.push_back(100.0f);                    // high
+    values.push_back(threshold);                 // threshold
+    values.insert(values.end(), 768, feature);   // features
+    values.insert(values.end(), 12, 1.0f);       // keypoint weights
+    std::vector<char> bytes(values.size() * sizeof(float));
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(ActionFixture, RecognitionNodeReachesTheRealModule) {
+    const auto* before = vision::ModuleRegistry<vision::ActionRecognitionApi>::get();
+    vision::registerActionRecognitionModule();
+
+    const std::string root = ::testing::TempDir() + "action_node_templates";
+    std::filesystem::create_directories(root);
+    {
+        const std::vector<char> record = oneTemplateRecord(1.0f, 0.5f);
+        std::ofstream(root + "/actionrec_tmpl", std::ios::binary).write(record.data(), std::streamsize(record.size()));
+    }
+    facetest::FolderResourceFinder finder(root);
+    world.app->setResourceFinder(&finder);
+
+    // Person 0 carries the template's features (distance 0); person 1 is 2
+    // away in every value (distance 64 x 4 per joint).
+    skeleton->featureValid = true;
+    skeleton->backboneFeatureInfo = 6912;
+    skeleton->heatmapInfo = 7344;
+    skeleton->backboneFeature.assign(6912, 1.0f);
+    skeleton->backboneFeature.insert(skeleton->backboneFeature.end(), 6912, 3.0f);
+    skeleton->heatmap.assign(2 * 7344, 1.0f);
+    world.context.inputBuffers[1] = skeleton.get();
+
+    auto node = make<AlgorithmActionRecognition>();
+    node->updateIntParam({{"action_recognition_model_type", int64_t(1)}});
+    ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+    auto* buffer = out<ActionRecognitionBuffer>();
+    ASSERT_EQ(buffer->actions.size(), 2u);
+    EXPECT_TRUE(buffer->actions[0]->isValid);
+    EXPECT_EQ(buffer->actions[0]->actionLabel, 0);
+    // (high - 0) x 0.03 / (high - low) + 0.5
+    EXPECT_NEAR(buffer->actions[0]->actionScore, 0.53f, 1e-5);
+    // (100 - 256) x 0.03 / 100 + 0.5 stays under the threshold.
+    EXPECT_TRUE(buffer->actions[1]->isValid);
+    EXPECT_EQ(buffer->actions[1]->actionLabel, -1);
+
+    // A backbone of the wrong length is the module's refusal, not a read past
+    // the buffer.
+    skeleton->backboneFeatureInfo = 6000;
+    EXPECT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_MODULE_FAILED));
+
+    node->destroy();
+    vision::ModuleRegistry<vision::ActionRecognitionApi>::set(before);
 }

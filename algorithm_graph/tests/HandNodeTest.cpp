@@ -125,8 +125,8 @@ TEST_F(HandNodeFixture, HandsAreNormalisedWithGesturesAndNoHandKeepsTheMask) {
     extra.key_points_3d[20] = {1.0f, 2.0f, 3.0f, 1};
     module.extras = {extra, extra};
     vision::HandRingEntry ring{};
-    ring.render_mode = 2;
-    for (int k = 0; k < 12; ++k) ring.pose[k] = float(k + 1);
+    ring.ring_render_mode = 2;
+    for (int k = 0; k < 12; ++k) ring.ring_rt_trans[k] = float(k + 1);
     module.rings = {ring, ring};
     module.ringMask.assign(4 * 3, 7);
     module.ringMaskWidth = 4;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeStatus.h"
@@ -146,4 +147,37 @@ TEST_F(SkeletonNodeFixture, MissingPixelsAndUnknownFormatsAreRefused) {
     EXPECT_EQ(module.count("SK_DoSkeletonTracking"), 0);
     node->destroy();
     EXPECT_EQ(module.liveHandles(), 0);
+}
+
+TEST_F(SkeletonNodeFixture, PeopleStepByThePointsEachCarries) {
+    struct Case {
+        int32_t perPerson;
+        size_t published;
+    } const cases[] = {{18, 2}, {27, 2}, {0, 0}, {17, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perPerson);
+        module.pointsPerPerson = std::max(c.perPerson, vision::SK_KEY_POINT_NUM);
+        vt::ScriptedSkeletonModule::Person second = person(21);
+        for (int j = 0; j < vision::SK_KEY_POINT_NUM; ++j) second.points[j] = {72.0f * float(j % 10), 128.0f, 0.25f, 1};
+        module.people = {person(20), second};
+        auto node = makeSkeleton();
+        if (c.perPerson < vision::SK_KEY_POINT_NUM) {
+            // A list shorter than the body set cannot be stepped: nobody.
+            module.pointsPerPerson = c.perPerson;
+        }
+        ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+        node->destroy();
+        SkeletonBuffer* buffer = out();
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_EQ(buffer->skeletons.size(), c.published);
+        if (c.published == 0) continue;
+        const SkeletonInfo& p = *buffer->skeletons[1];
+        EXPECT_EQ(p.ID, 21);
+        ASSERT_EQ(p.key_points_xy.size(), size_t(vision::SK_KEY_POINT_NUM));
+        for (int j = 0; j < vision::SK_KEY_POINT_NUM; ++j) {
+            EXPECT_FLOAT_EQ(p.key_points_xy[size_t(j)].x, 0.1f * float(j % 10));
+            EXPECT_FLOAT_EQ(p.key_points_score[size_t(j)], 0.25f);
+            EXPECT_EQ(p.key_points_detected[size_t(j)], 1);
+        }
+    }
 }

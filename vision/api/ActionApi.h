@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vision/api/ModuleRegistry.h"
+#include "vision/modules/action_recognition/ActionRecognitionModule.h"
 
 namespace vision {
 
@@ -32,54 +33,39 @@ struct ActionDetectApi {
     int32_t (*AD_ReleaseHandle)(void* handle);
 };
 
-// The template set the module loaded; `classCount` actions per template row.
-struct ActionTemplateSet {
-    int32_t classCount;
-    int32_t templateCount;
-    const float* templates;
-};
+// The action-recognition module's records are its own C header's.
+using ActionRecognitionTemplate = vorpa::module::action_recognition::ActionRecognitionTemplate;
+using ActionRecognitionArgs = vorpa::module::action_recognition::ActionRecognitionArgs;
+using ActionRecognitionRet = vorpa::module::action_recognition::ActionRecognitionRet;
 
-struct ActionImageArgs {
-    const void* image;
-    int32_t format;
-    int32_t width;
-    int32_t height;
-    int32_t stride;
-    int32_t rotation;
-};
-
-struct ActionRecognitionArgs {
-    ActionImageArgs image;
-    const float* feature;
-    int32_t featureInfo;
-    const float* heatmap;
-    int32_t heatmapInfo;
-    int32_t targetCount;
-};
-
-// Room for `capacity` people: a valid flag and a label each, and a score row
-// of the template set's class count each.
-struct ActionRecognitionResult {
-    int32_t capacity;
-    int32_t* valid;
-    int32_t* labels;
-    float* scores;
-};
+// ActionRecognition_SetParamF kinds.
+constexpr int32_t AR_PARAM_MODE = 1;
+constexpr int32_t AR_PARAM_VIDEO_OR_IMAGE = 2;
 
 struct ActionRecognitionApi {
     int32_t (*ActionRecognition_CreateHandle)(void** handle);
-    ActionTemplateSet* (*ActionRecognition_LoadTemplateFromBuff)(void* handle, const char* data, int64_t size);
-    int32_t (*ActionRecognition_SetTemplateParams)(void* handle, int32_t classCount, int32_t templateCount,
-                                                   const float* templates);
-    int32_t (*ActionRecognition_SetParamF)(void* handle, int32_t key, float value);
-    ActionRecognitionResult* (*ActionRecognition_MallocResultMemory)(void* handle);
-    int32_t (*ActionRecognition_DO)(void* handle, const ActionRecognitionArgs* args, ActionRecognitionResult* result);
-    void (*ActionRecognition_FreeResultMemory)(ActionRecognitionResult* result);
-    void (*ActionRecognition_FreeTemplateMemory)(ActionTemplateSet* templates);
+    int32_t (*ActionRecognition_LoadModel)(void* handle, int32_t modelType, const char* path);
+    int32_t (*ActionRecognition_LoadModelFromBuff)(void* handle, int32_t modelType, const char* buffer,
+                                                   int32_t length);
+    int32_t (*ActionRecognition_SetParamF)(void* handle, int32_t kind, float value);
+    int32_t (*ActionRecognition_SetSkeletonHandle)(void* handle, void* skeleton);
+    int32_t (*ActionRecognition_SetTemplateParams)(void* handle, const float* feat, int32_t num,
+                                                   const int32_t* centerNum, const float* weights, const float* low,
+                                                   const float* high, const float* threshold);
+    ActionRecognitionTemplate* (*ActionRecognition_LoadTemplateFromBuff)(void* handle, const char* buffer,
+                                                                         int64_t length);
+    int32_t (*ActionRecognition_FreeTemplateMemory)(ActionRecognitionTemplate* t);
+    int32_t (*ActionRecognition_DO)(void* handle, const ActionRecognitionArgs* args, ActionRecognitionRet* ret);
+    ActionRecognitionRet* (*ActionRecognition_MallocResultMemory)(void* handle);
+    int32_t (*ActionRecognition_FreeResultMemory)(ActionRecognitionRet* r);
+    int32_t (*ActionRecognition_DbgPretty)(void* handle);
     int32_t (*ActionRecognition_ReleaseHandle)(void* handle);
 };
 
 // Publishes the action-detection module's own table (idempotent).
 void registerActionDetectionModule();
+
+// Publishes the action-recognition module's own table (idempotent).
+void registerActionRecognitionModule();
 
 }  // namespace vision

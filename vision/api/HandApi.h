@@ -75,9 +75,10 @@ struct HandResult {
 };
 
 struct HandExtraEntry {
+    int32_t index;  // hand slot
     HandKeyPoint3d key_points_3d[HS_KEY_POINT_3D_NUM];
     float left_prob;
-    float scale;
+    float hand_scale;
 };
 
 struct HandExtraResult {
@@ -86,17 +87,20 @@ struct HandExtraResult {
 };
 
 struct HandRingEntry {
-    int32_t id;
-    int32_t render_mode;
-    float pose[12];  // 3 x 4, row by row
+    int32_t index;             // hand slot
+    int32_t ring_render_mode;  // 0 hide, 1 or 2 draw
+    float ring_rt_trans[12];   // 3 x 4, row by row: rotation, then translation
 };
 
+// Made by HS_MallocResultForRingMemory, which also allocates `mask`
+// (mask_height rows of mask_width bytes); the ring call writes into it and
+// HS_FreeResultForRingMemory frees both.
 struct HandRingMemory {
     HandRingEntry rings[HS_MAX_HAND_NUM];
-    const uint8_t* mask;  // module-owned, mask_width x mask_height bytes
+    uint8_t* mask;
     int32_t mask_height;
     int32_t mask_width;
-    int32_t mask_count;
+    int32_t ring_count;
 };
 
 struct HandApi {
@@ -109,7 +113,7 @@ struct HandApi {
     int32_t (*HS_GetHandResultExtra)(void* handle, HandExtraResult* extra);
     HandRingMemory* (*HS_MallocResultForRingMemory)(void* handle, int32_t height, int32_t width);
     int32_t (*HS_GetHandResultForRing)(void* handle, HandRingMemory* memory);
-    void (*HS_FreeResultForRingMemory)(void* handle, HandRingMemory* memory);
+    int32_t (*HS_FreeResultForRingMemory)(void* handle, HandRingMemory* memory);
 };
 
 }  // namespace vision

@@ -1,5 +1,7 @@
 #include "algorithm_graph/Algorithm/Action/AlgorithmActionRecognition.h"
 
+#include <algorithm>
+
 #include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeStatus.h"
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeUtil.h"
@@ -22,6 +24,7 @@ using vision::kVisionNoModule;
 const std::string kModelKey = "action_recognition_model_key";
 const std::string kTemplateName = "action_recognition_tmpl_name";
 const std::string kModelType = "action_recognition_model_type";
+constexpr int32_t kMaxPeople = 5;
 
 }  // namespace
 
@@ -53,7 +56,7 @@ uint32_t AlgorithmActionRecognition::loadTemplateData() {
         return NODE_STATUS_MODULE_FAILED;
     }
     m_templates = vision::callModule(&ActionRecognitionApi::ActionRecognition_LoadTemplateFromBuff,
-                                     static_cast<vision::ActionTemplateSet*>(nullptr), m_handle,
+                                     static_cast<vision::ActionRecognitionTemplate*>(nullptr), m_handle,
                                      static_cast<const char*>(model.data), model.size);
     delete[] model.data;
     model.data = nullptr;
@@ -63,7 +66,9 @@ uint32_t AlgorithmActionRecognition::loadTemplateData() {
     }
     const int32_t code =
         vision::callModule(&ActionRecognitionApi::ActionRecognition_SetTemplateParams, kVisionNoModule, m_handle,
-                           m_templates->classCount, m_templates->templateCount, m_templates->templates);
+                           m_templates->feat, m_templates->template_num, m_templates->center_num,
+                           m_templates->kpt_weights, m_templates->low_param, m_templates->high_param,
+                           m_templates->threshold);
     if (code != 0) {
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "Set template error!");
         return NODE_STATUS_MODULE_FAILED;
@@ -90,8 +95,9 @@ uint32_t AlgorithmActionRecognition::_doInit() {
 
 uint32_t AlgorithmActionRecognition::_doDestroy() {
     if (m_handle) vision::callModule(&ActionRecognitionApi::ActionRecognition_ReleaseHandle, kVisionNoModule, m_handle);
-    if (m_templates) vision::callModuleVoid(&ActionRecognitionApi::ActionRecognition_FreeTemplateMemory, m_templates);
-    if (m_result) vision::callModuleVoid(&ActionRecognitionApi::ActionRecognition_FreeResultMemory, m_result);
+    if (m_templates)
+        vision::callModule(&ActionRecognitionApi::ActionRecognition_FreeTemplateMemory, kVisionNoModule, m_templates);
+    if (m_result) vision::callModule(&ActionRecognitionApi::ActionRecognition_FreeResultMemory, kVisionNoModule, m_result);
     m_handle = nullptr;
     m_templates = nullptr;
     m_result = nullptr;
@@ -100,7 +106,8 @@ uint32_t AlgorithmActionRecognition::_doDestroy() {
 
 uint32_t AlgorithmActionRecognition::_doApply(ZaskAlgorithmNodeContext&) {
     if (m_handle && m_intParams.count(kModelType) && isParamDirty(kModelType)) {
-        vision::callModule(&ActionRecognitionApi::ActionRecognition_SetParamF, kVisionNoModule, m_handle, 1,
+        vision::callModule(&ActionRecognitionApi::ActionRecognition_SetParamF, kVisionNoModule, m_handle,
+                           vision::AR_PARAM_MODE,
                            static_cast<float>(m_intParams[kModelType]));
     }
     return NODE_STATUS_SUCCESS;
@@ -142,22 +149,29 @@ uint32_t AlgorithmActionRecognition::_doExecute(ZaskAlgorithmNodeContext& contex
     }
     buffer->valid = true;
 
-    vision::ActionRecognitionArgs moduleArgs{};
-    moduleArgs.image = {args.image, args.pixel_fmt, args.image_width, args.image_height, args.image_stride,
-                        args.orient};
-    moduleArgs.feature = skeleton->backboneFeature.data();
-    moduleArgs.featureInfo = skeleton->backboneFeatureInfo;
-    moduleArgs.heatmap = skeleton->heatmap.data();
-    moduleArgs.heatmapInfo = skeleton->heatmapInfo;
-    moduleArgs.targetCount = static_cast<int32_t>(skeleton->skeletons.size());
-    LE_LOGT(LustrinEngine::LE_LOG_DEBUG, LustrinEngine::LE_ALGORITHM_TAG, "target_num=%d", moduleArgs.targetCount);
-    if (moduleArgs.targetCount == 0) {
+    const int32_t people = static_cast<int32_t>(skeleton->skeletons.size());
+    LE_LOGT(LustrinEngine::LE_LOG_DEBUG, LustrinEngine::LE_ALGORITHM_TAG, "target_num=%d", people);
+    if (people == 0) {
         buffer->actions.clear();
         return NODE_STATUS_SUCCESS;
     }
+    vision::ActionRecognitionArgs moduleArgs{};
+    moduleArgs.image = static_cast<const uint8_t*>(args.image);
+    moduleArgs.pixel_format = static_cast<PixelFormatType>(args.pixel_fmt);
+    moduleArgs.image_width = args.image_width;
+    moduleArgs.image_height = args.image_height;
+    moduleArgs.image_stride = args.image_stride;
+    moduleArgs.orient = static_cast<ScreenOrient>(args.orient);
+    moduleArgs.backbone_feat = skeleton->backboneFeature.data();
+    moduleArgs.backbone_feat_dim = skeleton->backboneFeatureInfo;
+    moduleArgs.heatmap = skeleton->heatmap.data();
+    moduleArgs.heatmap_dim = skeleton->heatmapInfo;
+    // The module scores at most five people; the rest are reported invalid
+    // rather than failing the frame for everyone.
+    moduleArgs.target_num = std::min(people, kMaxPeople);
     if (!m_result) {
         m_result = vision::callModule(&ActionRecognitionApi::ActionRecognition_MallocResultMemory,
-                                      static_cast<vision::ActionRecognitionResult*>(nullptr), m_handle);
+                                      static_cast<vision::ActionRecognitionRet*>(nullptr), m_handle);
         if (!m_result) {
             LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "Malloc result error!");
             return NODE_STATUS_MODULE_FAILED;
@@ -169,19 +183,20 @@ uint32_t AlgorithmActionRecognition::_doExecute(ZaskAlgorithmNodeContext& contex
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "ActionRecgonition_DO error!");
         return NODE_STATUS_MODULE_FAILED;
     }
-    const int32_t classes = m_templates ? m_templates->classCount : 0;
-    resizeRecords(buffer->actions, size_t(moduleArgs.targetCount));
-    for (int32_t i = 0; i < moduleArgs.targetCount; ++i) {
+    // Scores hold one value per template for each person.
+    const int32_t templates = m_templates ? m_templates->template_num : 0;
+    resizeRecords(buffer->actions, size_t(people));
+    for (int32_t i = 0; i < people; ++i) {
         ActionRecognitionInfo& to = *buffer->actions[size_t(i)];
-        // People beyond the result's room were not analysed.
-        const bool valid = i < m_result->capacity && m_result->valid[i] != 0;
+        const bool valid = i < moduleArgs.target_num && m_result->is_valid[i] != 0;
         to.isValid = valid;
         if (valid) {
             const int32_t label = m_result->labels[i];
             to.actionLabel = label;
-            // A label outside the template's classes has no score to read.
-            to.actionScore = label >= 0 && label < classes ? m_result->scores[size_t(i) * size_t(classes) + size_t(label)]
-                                                           : 0.0f;
+            // A label outside the template set has no score to read.
+            to.actionScore = label >= 0 && label < templates
+                                 ? m_result->scores[size_t(i) * size_t(templates) + size_t(label)]
+                                 : 0.0f;
         }
         LE_LOGT(LustrinEngine::LE_LOG_DEBUG, LustrinEngine::LE_ALGORITHM_TAG, "i=%d, valid=%d, label=%d, score=%f", i,
                 int(valid), to.actionLabel, double(to.actionScore));

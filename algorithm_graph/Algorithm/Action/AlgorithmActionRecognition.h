@@ -7,10 +7,14 @@
 
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 
-namespace vision {
-struct ActionTemplateSet;
-struct ActionRecognitionResult;
-}  // namespace vision
+namespace vorpa {
+namespace module {
+namespace action_recognition {
+struct ActionRecognitionTemplate;
+struct ActionRecognitionRet;
+}  // namespace action_recognition
+}  // namespace module
+}  // namespace vorpa
 
 namespace Zask {
 
@@ -30,8 +34,8 @@ protected:
     uint32_t _doExecute(ZaskAlgorithmNodeContext& context) override;
 
 private:
-    vision::ActionTemplateSet* m_templates = nullptr;
-    vision::ActionRecognitionResult* m_result = nullptr;
+    vorpa::module::action_recognition::ActionRecognitionTemplate* m_templates = nullptr;
+    vorpa::module::action_recognition::ActionRecognitionRet* m_result = nullptr;
 };
 
 }  // namespace Zask

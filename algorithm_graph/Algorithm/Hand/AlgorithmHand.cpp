@@ -163,7 +163,7 @@ void AlgorithmHand::_checkHandle() {
 
 void AlgorithmHand::freeRingMemory() {
     if (m_ringMemory) {
-        vision::callModuleVoid(&HandApi::HS_FreeResultForRingMemory, m_handle, m_ringMemory);
+        vision::callModule(&HandApi::HS_FreeResultForRingMemory, vision::kVisionNoModule, m_handle, m_ringMemory);
     }
     m_ringMemory = nullptr;
     m_ringWidth = 0;
@@ -353,13 +353,13 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
                 to.key_points_3d_is_detect[size_t(p)] = point.is_detect;
             }
             to.left_prob = more.left_prob;
-            to.scale = more.scale;
+            to.scale = more.hand_scale;
         }
         if (ringCode == 0 && m_ringMemory) {
             const vision::HandRingEntry& pose = m_ringMemory->rings[i];
-            to.render_mode = pose.render_mode;
-            std::copy(pose.pose, pose.pose + 12, to.ring_pose_raw);
-            to.ring_r_trans = poseRowsToMatrix(pose.pose);
+            to.render_mode = pose.ring_render_mode;
+            std::copy(pose.ring_rt_trans, pose.ring_rt_trans + 12, to.ring_pose_raw);
+            to.ring_r_trans = poseRowsToMatrix(pose.ring_rt_trans);
             to.ring_rt_trans = flipYZ(to.ring_r_trans);
             to.ring_mask_width = m_ringMemory->mask_width;
             to.ring_mask_height = m_ringMemory->mask_height;
@@ -368,7 +368,7 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
     if (ringCode != 0) return NODE_STATUS_SUCCESS;
 
     if (!buffer->mask) buffer->mask = LustrinEngine::SharePtr<HandMaskInfo>(new HandMaskInfo());
-    if (m_ringMemory && m_ringMemory->mask_count >= 1) {
+    if (m_ringMemory && m_ringMemory->ring_count >= 1) {
         HandMaskInfo& mask = *buffer->mask;
         const int32_t maskWidth = std::max(m_ringMemory->mask_width, 0);
         const int32_t maskHeight = std::max(m_ringMemory->mask_height, 0);

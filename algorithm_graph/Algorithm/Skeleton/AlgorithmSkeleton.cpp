@@ -146,7 +146,14 @@ uint32_t AlgorithmSkeleton::_doExecute(ZaskAlgorithmNodeContext& context) {
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, "#Skeleton#", "SK_DoSkeletonTracking error %d!!!", code);
         return NODE_STATUS_MODULE_FAILED;
     }
-    const bool listed = output.points && output.boxes && output.ids;
+    // Each person's list holds the 18 body points first; the hand-and-foot
+    // set adds more after them, so the lists are stepped by their own length.
+    const bool listed = output.points && output.boxes && output.ids &&
+                        output.points_per_person >= vision::SK_KEY_POINT_NUM;
+    if (output.count > 0 && !listed) {
+        LE_LOGT(LustrinEngine::LE_LOG_ERROR, "#Skeleton#", "skeleton lists missing or %d points per person",
+                output.points_per_person);
+    }
     const int32_t reported = listed ? std::max(output.count, 0) : 0;
     m_bodyInLastFrame = reported > 0;
     const int32_t count = std::min(reported, kMaxPeople);
@@ -170,7 +177,7 @@ uint32_t AlgorithmSkeleton::_doExecute(ZaskAlgorithmNodeContext& context) {
         to.key_points_xy.resize(vision::SK_KEY_POINT_NUM);
         to.key_points_detected.resize(vision::SK_KEY_POINT_NUM);
         to.key_points_score.resize(vision::SK_KEY_POINT_NUM);
-        const vision::SkeletonKeyPoint* points = output.points + size_t(i) * vision::SK_KEY_POINT_NUM;
+        const vision::SkeletonKeyPoint* points = output.points + size_t(i) * size_t(output.points_per_person);
         for (int32_t j = 0; j < vision::SK_KEY_POINT_NUM; ++j) {
             const float x = width > 0 ? points[j].x / float(width) : 0.0f;
             const float y = height > 0 ? (float(height) - points[j].y) / float(height) : 0.0f;

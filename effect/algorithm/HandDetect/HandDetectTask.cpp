@@ -22,7 +22,7 @@ void HandDetectTask::setHandler(void* handle) {
 
 void HandDetectTask::freeRingMemory() {
     if (m_ringMemory && m_handle) {
-        vision::callModuleVoid(&HandApi::HS_FreeResultForRingMemory, m_handle, m_ringMemory);
+        vision::callModule(&HandApi::HS_FreeResultForRingMemory, vision::kVisionNoModule, m_handle, m_ringMemory);
     }
     m_ringMemory = nullptr;
     m_ringWidth = 0;
@@ -136,17 +136,18 @@ void HandDetectTask::doExecute() {
                                     in.key_points_3d[k].is_detect != 0};
         }
         out.left_prob = in.left_prob;
-        out.scale = in.scale;
+        out.scale = in.hand_scale;
     }
     if (ringCode == 0 && m_ringMemory) {
         // The module reports one ring per tracked hand.
         if (count >= 1) {
-            record->rings[0].ring_render_mode = m_ringMemory->rings[0].render_mode;
-            std::copy(m_ringMemory->rings[0].pose, m_ringMemory->rings[0].pose + 12, record->rings[0].ring_trans);
+            record->rings[0].ring_render_mode = m_ringMemory->rings[0].ring_render_mode;
+            std::copy(m_ringMemory->rings[0].ring_rt_trans, m_ringMemory->rings[0].ring_rt_trans + 12,
+                      record->rings[0].ring_trans);
         }
         record->mask_height = m_ringMemory->mask_height;
         record->mask_width = m_ringMemory->mask_width;
-        const bool hasMask = m_ringMemory->mask_count >= 1 && m_ringMemory->mask;
+        const bool hasMask = m_ringMemory->ring_count >= 1 && m_ringMemory->mask;
         if (hasMask && record->mask_height >= 1 && record->mask_width >= 1) {
             record->mask.assign(m_ringMemory->mask,
                                 m_ringMemory->mask + static_cast<size_t>(record->mask_height) * record->mask_width);

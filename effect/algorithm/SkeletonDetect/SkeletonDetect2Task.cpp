@@ -60,8 +60,12 @@ void SkeletonDetect2Task::doExecute() {
                            static_cast<const void*>(m_data), format, m_width, m_height, m_width * 4, m_rotation,
                            &output);
     }
-    // People whose lists the module did not give are not people.
-    const int32_t n = output.points && output.boxes && output.ids ? std::max(output.count, 0) : 0;
+    // People whose lists the module did not give are not people.  Each list
+    // holds the 18 body points first; the hand-and-foot set adds more after
+    // them, so the lists are stepped by their own length.
+    const bool listed = output.points && output.boxes && output.ids &&
+                        output.points_per_person >= vision::SK_KEY_POINT_NUM;
+    const int32_t n = listed ? std::max(output.count, 0) : 0;
     record->orientation = m_rotation;
     record->width = m_xScale * static_cast<float>(m_width);
     record->height = m_yScale * static_cast<float>(m_height);
@@ -83,7 +87,7 @@ void SkeletonDetect2Task::doExecute() {
         body.rect.bottom = static_cast<float>(box.bottom) * m_yScale;
         body.id = output.ids[i];
         for (int k = 0; k < SkeletonBody::kKeyPoints; ++k) {
-            const vision::SkeletonKeyPoint& in = output.points[i * vision::SK_KEY_POINT_NUM + k];
+            const vision::SkeletonKeyPoint& in = output.points[size_t(i) * size_t(output.points_per_person) + size_t(k)];
             body.key_points[k].x = in.x * m_xScale;
             body.key_points[k].y = in.y * m_yScale;
             body.key_points[k].is_detect = in.detected != 0;

@@ -18,14 +18,24 @@ std::string num(double value) {
     return text;
 }
 
-struct OwnedTemplates : ActionTemplateSet {
-    std::vector<float> rows;
+// The module's maxima: five people, 50 templates of up to five centres.
+constexpr size_t kPeople = 5;
+constexpr size_t kCentres = 50 * 5;
+
+struct OwnedTemplates : ActionRecognitionTemplate {
+    std::vector<float> features;
+    std::vector<int32_t> centres;
+    std::vector<float> thresholds;
 };
 
-struct OwnedResult : ActionRecognitionResult {
-    std::vector<int32_t> validRoom;
-    std::vector<int32_t> labelRoom;
-    std::vector<float> scoreRoom;
+struct OwnedResult : ActionRecognitionRet {
+    std::vector<AIRect> rectRoom = std::vector<AIRect>(kPeople);
+    std::vector<AIKeypoint> pointRoom = std::vector<AIKeypoint>(kPeople * 18);
+    std::vector<int32_t> idRoom = std::vector<int32_t>(kPeople);
+    std::vector<int32_t> validRoom = std::vector<int32_t>(kPeople);
+    std::vector<float> distRoom = std::vector<float>(kPeople * kCentres * 12);
+    std::vector<float> scoreRoom = std::vector<float>(kPeople * kCentres);
+    std::vector<int32_t> labelRoom = std::vector<int32_t>(kPeople, -1);
 };
 
 }  // namespace
@@ -86,23 +96,31 @@ struct ActionRecognitionCalls {
         self->log("ActionRecognition_CreateHandle()");
         return code;
     }
-    static ActionTemplateSet* loadTemplates(void* handle, const char* data, int64_t size) {
+    static ActionRecognitionTemplate* loadTemplates(void* handle, const char* data, int64_t size) {
         auto* self = g_recognition;
         self->log("ActionRecognition_LoadTemplateFromBuff(handle=" + self->name(handle) +
                   ", data=" + ScriptedModule::modelText(data, size) + ")");
         if (self->answer("ActionRecognition_LoadTemplateFromBuff") != 0) return nullptr;
         auto* set = new OwnedTemplates();
-        set->rows.assign(size_t(self->classCount) * 2, 0.5f);
-        set->classCount = self->classCount;
-        set->templateCount = 2;
-        set->templates = set->rows.data();
+        const size_t n = size_t(std::max(self->templateCount, 0));
+        set->features.assign(n * 768, 0.5f);
+        set->centres.assign(n, 1);
+        set->thresholds.assign(n, 0.0f);
+        *static_cast<ActionRecognitionTemplate*>(set) = {set->features.data(), int32_t(n), set->centres.data(),
+                                                         nullptr, nullptr, nullptr, set->thresholds.data()};
         ++self->liveTemplates;
         return set;
     }
-    static int32_t setTemplates(void* handle, int32_t classCount, int32_t templateCount, const float*) {
+    static int32_t setTemplates(void* handle, const float* feat, int32_t num, const int32_t* centres,
+                                const float* weights, const float* low, const float* high, const float* threshold) {
         auto* self = g_recognition;
+        int32_t total = 0;
+        for (int32_t i = 0; centres && i < num; ++i) total += centres[i];
         self->log("ActionRecognition_SetTemplateParams(handle=" + self->name(handle) +
-                  ", classes=" + std::to_string(classCount) + ", templates=" + std::to_string(templateCount) + ")");
+                  ", templates=" + std::to_string(num) + ", centres=" + std::to_string(total) +
+                  ", feat=" + (feat ? "set" : "null") + ", weights=" + (weights ? "set" : "null") +
+                  ", low=" + (low ? "set" : "null") + ", high=" + (high ? "set" : "null") +
+                  ", threshold=" + (threshold ? "set" : "null") + ")");
         return self->answer("ActionRecognition_SetTemplateParams");
     }
     static int32_t setParam(void* handle, int32_t key, float value) {
@@ -111,50 +129,56 @@ struct ActionRecognitionCalls {
                   ", value=" + num(value) + ")");
         return self->answer("ActionRecognition_SetParamF");
     }
-    static ActionRecognitionResult* mallocResult(void* handle) {
+    static ActionRecognitionRet* mallocResult(void* handle) {
         auto* self = g_recognition;
         self->log("ActionRecognition_MallocResultMemory(handle=" + self->name(handle) + ")");
         if (self->answer("ActionRecognition_MallocResultMemory") != 0) return nullptr;
         auto* result = new OwnedResult();
-        result->validRoom.assign(size_t(self->capacity), 0);
-        result->labelRoom.assign(size_t(self->capacity), -1);
-        result->scoreRoom.assign(size_t(self->capacity) * size_t(self->classCount), 0.0f);
-        result->capacity = self->capacity;
-        result->valid = result->validRoom.data();
-        result->labels = result->labelRoom.data();
-        result->scores = result->scoreRoom.data();
+        *static_cast<ActionRecognitionRet*>(result) = {false,
+                                                       0,
+                                                       result->rectRoom.data(),
+                                                       result->pointRoom.data(),
+                                                       result->idRoom.data(),
+                                                       result->validRoom.data(),
+                                                       result->distRoom.data(),
+                                                       result->scoreRoom.data(),
+                                                       result->labelRoom.data()};
         ++self->liveResults;
         return result;
     }
-    static int32_t run(void* handle, const ActionRecognitionArgs* args, ActionRecognitionResult* result) {
+    static int32_t run(void* handle, const ActionRecognitionArgs* args, ActionRecognitionRet* result) {
         auto* self = g_recognition;
         self->log("ActionRecognition_DO(handle=" + self->name(handle) +
-                  ", targets=" + std::to_string(args ? args->targetCount : -1) + ")");
+                  ", targets=" + std::to_string(args ? args->target_num : -1) + ")");
         if (args) self->lastArgs = *args;
         const int32_t code = self->answer("ActionRecognition_DO");
-        if (code != 0 || !result) return code;
-        const size_t people = std::min<size_t>(self->valid.size(), size_t(result->capacity));
+        if (code != 0 || !result || !args) return code;
+        const size_t people = std::min<size_t>(self->valid.size(), std::min<size_t>(kPeople, size_t(args->target_num)));
         for (size_t i = 0; i < people; ++i) {
-            result->valid[i] = self->valid[i];
+            result->is_valid[i] = self->valid[i];
             result->labels[i] = i < self->labels.size() ? self->labels[i] : -1;
         }
-        const size_t room = size_t(result->capacity) * size_t(self->classCount);
+        const size_t room = kPeople * kCentres;
         std::copy(self->scores.begin(), self->scores.begin() + std::min(room, self->scores.size()), result->scores);
+        result->target_num = int32_t(people);
+        result->is_ready = true;
         return 0;
     }
-    static void freeResult(ActionRecognitionResult* result) {
+    static int32_t freeResult(ActionRecognitionRet* result) {
         auto* self = g_recognition;
         self->log("ActionRecognition_FreeResultMemory()");
-        if (!result) return;
+        if (!result) return 0;
         --self->liveResults;
         delete static_cast<OwnedResult*>(result);
+        return 0;
     }
-    static void freeTemplates(ActionTemplateSet* set) {
+    static int32_t freeTemplates(ActionRecognitionTemplate* set) {
         auto* self = g_recognition;
         self->log("ActionRecognition_FreeTemplateMemory()");
-        if (!set) return;
+        if (!set) return 0;
         --self->liveTemplates;
         delete static_cast<OwnedTemplates*>(set);
+        return 0;
     }
     static int32_t release(void* handle) {
         auto* self = g_recognition;

@@ -33,9 +33,9 @@ public:
     ScriptedActionRecognitionModule();
     ~ScriptedActionRecognitionModule();
 
-    int32_t classCount = 3;
-    int32_t capacity = 5;
-    // Per person what a run reports; scores are row by row, classCount each.
+    // Templates of every set the double loads (one centre each).
+    int32_t templateCount = 3;
+    // Per person what a run reports; scores are row by row, templateCount each.
     std::vector<int32_t> valid;
     std::vector<int32_t> labels;
     std::vector<float> scores;

@@ -82,6 +82,11 @@ struct HandCalls {
         if (self->answer("HS_MallocResultForRingMemory") != 0) return nullptr;
         auto* memory = new HandRingMemory();
         std::memset(memory, 0, sizeof(*memory));
+        // The record owns its mask, sized once here as the module sizes it.
+        memory->mask_width = self->ringMaskWidth;
+        memory->mask_height = self->ringMaskHeight;
+        const size_t bytes = size_t(std::max(self->ringMaskWidth, 0)) * size_t(std::max(self->ringMaskHeight, 0));
+        memory->mask = bytes > 0 ? new uint8_t[bytes]() : nullptr;
         self->m_rings[memory] = handle;
         return memory;
     }
@@ -92,23 +97,24 @@ struct HandCalls {
         if (code != 0 || !memory) return code;
         const size_t count = std::min<size_t>(self->rings.size(), HS_MAX_HAND_NUM);
         for (size_t i = 0; i < count; ++i) memory->rings[i] = self->rings[i];
-        memory->mask = self->ringMask.empty() ? nullptr : self->ringMask.data();
-        memory->mask_width = self->ringMaskWidth;
-        memory->mask_height = self->ringMaskHeight;
-        memory->mask_count = self->ringMask.empty() ? 0 : 1;
+        const size_t room = size_t(std::max(memory->mask_width, 0)) * size_t(std::max(memory->mask_height, 0));
+        if (memory->mask) std::copy_n(self->ringMask.begin(), std::min(room, self->ringMask.size()), memory->mask);
+        memory->ring_count = self->ringMask.empty() || !memory->mask ? 0 : 1;
         return 0;
     }
-    static void freeRing(void* handle, HandRingMemory* memory) {
+    static int32_t freeRing(void* handle, HandRingMemory* memory) {
         auto* self = g_hand;
         self->log("HS_FreeResultForRingMemory(handle=" + self->name(handle) + ")");
         auto found = self->m_rings.find(memory);
         if (found == self->m_rings.end()) {
             ++self->m_misplacedFrees;
-            return;
+            return 0;
         }
         if (found->second != handle || !self->isLive(handle)) ++self->m_misplacedFrees;
         self->m_rings.erase(found);
+        delete[] memory->mask;
         delete memory;
+        return 0;
     }
 };
 

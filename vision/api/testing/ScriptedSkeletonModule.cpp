@@ -1,5 +1,7 @@
 #include "vision/api/testing/ScriptedSkeletonModule.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 
@@ -49,6 +51,8 @@ struct SkeletonCalls {
         self->m_ids.clear();
         for (const auto& person : self->people) {
             self->m_points.insert(self->m_points.end(), person.points, person.points + SK_KEY_POINT_NUM);
+            const int32_t extra = std::max(self->pointsPerPerson - SK_KEY_POINT_NUM, 0);
+            self->m_points.insert(self->m_points.end(), size_t(extra), SkeletonKeyPoint{-100.0f, -100.0f, 0.0f, 0});
             self->m_boxes.push_back(person.box);
             self->m_ids.push_back(person.id);
         }
@@ -58,6 +62,7 @@ struct SkeletonCalls {
             output->points = self->m_points.data();
             output->boxes = self->m_boxes.data();
             output->ids = self->m_ids.data();
+            output->points_per_person = self->pointsPerPerson;
         }
         return 0;
     }

@@ -24,6 +24,9 @@ public:
     ~ScriptedSkeletonModule();
 
     std::vector<Person> people;
+    // 18, or 27 for the hand-and-foot set: the run then gives nine more
+    // points per person after the 18, each at (-100, -100), undetected.
+    int32_t pointsPerPerson = SK_KEY_POINT_NUM;
     int32_t featureInfo = 0;
     int32_t heatmapInfo = 0;
     int32_t lastReportedCount = 0;  // people of the last run

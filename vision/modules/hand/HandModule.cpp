@@ -332,18 +332,17 @@ int32_t HS_SetModel(void* handle, int64_t kind, const char* path) {
         HandHandle* h = Of(handle);
         if (!h) return -108;
         if (!path || !vorpa::hand::OneModelBit(kind)) return -104;
-        if (kind == 128 && (h->sdk.loaded() & vorpa::hand::kHandRing)) return 0;
-        unsigned char* buf = nullptr;
-        int len = 0;
-        if (vorpa::ReadFileToBuf(path, &buf, len) != 0) {
-            vorpa::VorpaLog("Fails read model_path: %s\n", path);
-            return -5;
-        }
-        const int rc = vorpa::hand::LoadFromBuf(h->sdk, kind, reinterpret_cast<const char*>(buf), len);
-        std::free(buf);
-        if (kind == 128 && rc != 0) {
-            vorpa::VorpaLog("Fails load model from buf");
-            return -5;
+        vorpa::hand::HandSDK& sdk = h->sdk;
+        int rc = 0;
+        switch (kind) {
+            case 1: rc = sdk.InitDetectModel(path); break;
+            case 2: rc = sdk.InitBoxRegModel(path); break;
+            case 4: rc = sdk.InitGestureModel(path); break;
+            case 8: rc = sdk.InitKeyPointModel(path); break;
+            case 16: rc = sdk.InitSegmentModel(path); break;
+            case 32: rc = sdk.InitKeyPoint3dModel(path); break;
+            case 64: rc = sdk.InitLeftRightModel(path); break;
+            default: rc = sdk.InitRingModel(path); break;
         }
         return rc;
     });
@@ -500,12 +499,13 @@ int32_t HS_GetHandResultExtra(void* handle, vision::HandExtraResult* extra) {
             const HandSlot& slot = slots[static_cast<size_t>(i)];
             if (!slot.tracked) continue;
             vision::HandExtraEntry& e = extra->hands[filled++];
+            e.index = i;
             if (h->lastRequest & (kHandKeyPoint | kHandRing)) {
                 e.left_prob = (h->lastRequest & kHandRing) ? 1.0f - slot.leftProbability : slot.leftProbability;
-                e.scale = slot.handScale;
+                e.hand_scale = slot.handScale;
             } else {
                 e.left_prob = 0.0f;
-                e.scale = 1.0f;
+                e.hand_scale = 1.0f;
             }
             if ((h->lastRequest & kHandKeyPoint3d) && slot.keyPoints3d.size() >= 21)
                 for (int k = 0; k < vision::HS_KEY_POINT_3D_NUM; ++k) {
@@ -530,16 +530,17 @@ vision::HandRingMemory* HS_MallocResultForRingMemory(void* handle, int32_t heigh
         std::free(r);
         return nullptr;
     }
-    r->mask = static_cast<const uint8_t*>(mask);
+    r->mask = static_cast<uint8_t*>(mask);
     r->mask_width = mw;
     r->mask_height = mh;
     return r;
 }
 
-void HS_FreeResultForRingMemory(void*, vision::HandRingMemory* memory) {
-    if (!memory) return;
-    std::free(const_cast<uint8_t*>(memory->mask));
+int32_t HS_FreeResultForRingMemory(void*, vision::HandRingMemory* memory) {
+    if (!memory) return 0;
+    std::free(memory->mask);
     std::free(memory);
+    return 0;
 }
 
 int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory) {
@@ -549,16 +550,16 @@ int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory) {
         if (!memory || !memory->mask) return -111;
         if (memory->mask_width <= 0 || memory->mask_height <= 0) return -104;
         using namespace vorpa::hand;
-        for (auto& r : memory->rings) r.id = 0;
+        for (auto& r : memory->rings) r.index = 0;
         HandSDK& s = h->sdk;
         const auto& slots = s.slots();
         const int n = std::min<int>(s.maxHands(), static_cast<int>(slots.size()));
         if (!(h->lastRequest & kHandRing)) {
             for (int i = 0; i < n && i < vision::HS_MAX_HAND_NUM; ++i) {
-                memory->rings[i].render_mode = 0;
-                std::memset(memory->rings[i].pose, 0, sizeof memory->rings[i].pose);
+                memory->rings[i].ring_render_mode = 0;
+                std::memset(memory->rings[i].ring_rt_trans, 0, sizeof memory->rings[i].ring_rt_trans);
             }
-            memory->mask_count = 0;
+            memory->ring_count = 0;
             return 0;
         }
         int mw = 0, mh = 0;
@@ -569,7 +570,7 @@ int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory) {
             const HandSlot& slot = slots[static_cast<size_t>(i)];
             if (!slot.tracked) continue;
             vision::HandRingEntry& ring = memory->rings[count];
-            ring.id = i;
+            ring.index = i;
             if (!slot.mask.empty() && slot.mask.size() == h->combined.size()) {
                 std::deque<cv::Mat>& q = h->queues[i];
                 if (h->delay <= 0) {
@@ -591,20 +592,20 @@ int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory) {
             }
             int mode = 0;
             RingInfoParsing(slot.ring, s.ringPosition, slot.leftProbability, h->ringKeyPoints[count], mean,
-                            slot.ringScale, ring.pose, mode, h->combined, h->frameWidth, h->frameHeight);
-            ring.render_mode = mode;
+                            slot.ringScale, ring.ring_rt_trans, mode, h->combined, h->frameWidth, h->frameHeight);
+            ring.ring_render_mode = mode;
             ++count;
         }
         if (count > 0) {
             cv::Mat inverted;
             cv::bitwise_not(h->combined, inverted);
-            cv::Mat out(memory->mask_height, memory->mask_width, CV_8UC1, const_cast<uint8_t*>(memory->mask));
+            cv::Mat out(memory->mask_height, memory->mask_width, CV_8UC1, memory->mask);
             if (inverted.size() == out.size())
                 inverted.copyTo(out);
             else
                 cv::resize(inverted, out, out.size(), 0, 0, cv::INTER_NEAREST);
         }
-        memory->mask_count = count;
+        memory->ring_count = count;
         return 0;
     });
 }

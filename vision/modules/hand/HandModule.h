@@ -20,7 +20,7 @@ VORPA_EXPORT int32_t HS_DoPredict(void* handle, const void* pixels, int32_t form
                                   int32_t delay);
 VORPA_EXPORT int32_t HS_GetHandResultExtra(void* handle, vision::HandExtraResult* extra);
 VORPA_EXPORT vision::HandRingMemory* HS_MallocResultForRingMemory(void* handle, int32_t height, int32_t width);
-VORPA_EXPORT void HS_FreeResultForRingMemory(void* handle, vision::HandRingMemory* memory);
+VORPA_EXPORT int32_t HS_FreeResultForRingMemory(void* handle, vision::HandRingMemory* memory);
 VORPA_EXPORT int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory);
 
 namespace vorpa {

@@ -368,8 +368,8 @@ TEST_F(HandWrapperTest, RingPoseAndMaskFollowTheImageSizeAndGoWithTheirHandle) {
     auto w = ready(option(54));
     module.hands = {hand(1)};
     vision::HandRingEntry ring{};
-    ring.render_mode = 2;
-    for (int k = 0; k < 12; ++k) ring.pose[k] = float(k);
+    ring.ring_render_mode = 2;
+    for (int k = 0; k < 12; ++k) ring.ring_rt_trans[k] = float(k);
     module.rings = {ring};
     module.ringMask = {9, 9, 9, 9, 9, 9};
     module.ringMaskWidth = 3;

@@ -326,3 +326,24 @@ TEST_F(SkeletonWrapperTest, BuiltInRegistrationMakesTheWrapperForTheSkeletonBit)
     }
     VQE::AlgorithmFactory::clearForTesting();
 }
+
+TEST_F(SkeletonWrapperTest, BodiesStepByThePointsEachPersonCarries) {
+    for (int32_t perPerson : {18, 27}) {
+        SCOPED_TRACE(perPerson);
+        skeleton.pointsPerPerson = perPerson;
+        ScriptedSkeletonModule::Person second = person(8);
+        for (int k = 0; k < vision::SK_KEY_POINT_NUM; ++k) second.points[k].x = 200.0f + float(k);
+        skeleton.people = {person(7), second};
+        auto w = ready(0);
+        algorithm_result_skeleton_st* record = run(*w);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->body_count, 2);
+        // The second body is the second person's 18 points, never the first
+        // person's hand-and-foot points.
+        for (int k = 0; k < vision::SK_KEY_POINT_NUM; ++k) {
+            EXPECT_FLOAT_EQ(record->bodies[1].key_points[k].x, 200.0f + float(k));
+            EXPECT_FLOAT_EQ(record->bodies[1].key_points[k].y, float(k + 1));
+        }
+        EXPECT_EQ(record->bodies[1].id, 8);
+    }
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vision/core/VisionTypes.h"
+#include "vision/modules/action_recognition/ActionRecognitionModule.h"
 
 namespace vorpa {
 namespace module {
@@ -24,43 +25,6 @@ constexpr int kValidJointNum = 12;
 constexpr int kFeatureLength = kValidJointNum * kChannels;  // 768
 constexpr float kLowerDistance = 300.f;
 constexpr float kUpperDistance = 650.f;
-
-// The templates of a buffer, owned by the caller.
-struct ActionRecognitionTemplate {
-    float* feat;
-    int32_t template_num;
-    int32_t* center_num;
-    float* kpt_weights;
-    float* low_param;
-    float* high_param;
-    float* threshold;
-};
-
-struct ActionRecognitionArgs {
-    const uint8_t* image;
-    PixelFormatType pixel_format;
-    int32_t image_width;
-    int32_t image_height;
-    int32_t image_stride;
-    ScreenOrient orient;
-    const float* backbone_feat;
-    int32_t backbone_feat_dim;
-    const float* heatmap;
-    int32_t heatmap_dim;
-    int32_t target_num;
-};
-
-struct ActionRecognitionRet {
-    bool is_ready;
-    int32_t target_num;
-    AIRect* rects;           // 5
-    AIKeypoint* keypoints;   // 5 x 18
-    int32_t* tracking_IDs;   // 5
-    int32_t* is_valid;       // 5
-    float* kpt_dists;        // 5 x 50 x 5 x 12
-    float* scores;           // 5 x 50 x 5
-    int32_t* labels;         // 5
-};
 
 // The pose feature of one person: for each valid joint the 64 backbone
 // channels averaged under its 2 x 2-pooled heat map; `jointScores` the 12

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "inference/core/Thrustor.h"
+#include "vision/api/ActionApi.h"
+#include "vision/modules/action_recognition/ActionRecognitionModule.h"
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
 #include "vision/core/VisionCommon.h"
@@ -171,3 +173,20 @@ VORPA_EXPORT int32_t ActionRecognition_ReleaseHandle(void* handle) {
     delete handleOf(handle);
     return 0;
 }
+
+namespace vision {
+
+void registerActionRecognitionModule() {
+    static const ActionRecognitionApi table = {
+        &ActionRecognition_CreateHandle,         &ActionRecognition_LoadModel,
+        &ActionRecognition_LoadModelFromBuff,    &ActionRecognition_SetParamF,
+        &ActionRecognition_SetSkeletonHandle,    &ActionRecognition_SetTemplateParams,
+        &ActionRecognition_LoadTemplateFromBuff, &ActionRecognition_FreeTemplateMemory,
+        &ActionRecognition_DO,                   &ActionRecognition_MallocResultMemory,
+        &ActionRecognition_FreeResultMemory,     &ActionRecognition_DbgPretty,
+        &ActionRecognition_ReleaseHandle,
+    };
+    ModuleRegistry<ActionRecognitionApi>::set(&table);
+}
+
+}  // namespace vision

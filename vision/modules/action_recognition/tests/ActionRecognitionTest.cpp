@@ -314,6 +314,58 @@ TEST(ActionRecognitionSkeletonTest, ModeZeroScoresThePeopleOfAnAttachedSkeletonH
     SK_ReleaseHandle(skeleton);
 }
 
+TEST(ActionRecognitionSkeletonTest, StillImageModeScoresOnTheFirstFrame) {
+    using namespace vorpa::skeleton::testing;
+    auto lines = netParamLines(1, 0, 3);
+    lines[7] = "17";
+    lines[8] = "feat";
+    lines[9] = "64";
+    lines[11] = "coco";
+    lines[13] = "17";
+    const std::string pkg =
+        skeletonPackage(skeletonNet(vorpa::testing::NetForm::kInt8, true, 224, 128, true), cocoSingleNet(),
+                        joinLines(lines));
+    void* skeleton = nullptr;
+    ASSERT_EQ(0, SK_CreateHandle(&skeleton));
+    ASSERT_EQ(0, SK_InitModelFromBuf(skeleton, pkg.data(), int64_t(pkg.size())));
+    ASSERT_EQ(0, SK_SetParamF(skeleton, 4, 1.f));
+
+    void* handle = nullptr;
+    ASSERT_EQ(0, ActionRecognition_CreateHandle(&handle));
+    ActionRecognitionRet* ret = ActionRecognition_MallocResultMemory(handle);
+    ASSERT_EQ(0, ActionRecognition_SetSkeletonHandle(handle, skeleton));
+    ASSERT_EQ(0, ActionRecognition_SetParamF(handle, 2, 1.f));
+    const std::vector<float> centre(kFeatureLength, 0.f);
+    ASSERT_EQ(0, ActionRecognition_SetTemplateParams(handle, centre.data(), 1, nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr));
+    const cv::Mat frame = figureFrame(128, 224, {{6, 8}});
+    ActionRecognitionArgs args{};
+    args.image = frame.data;
+    args.pixel_format = kPixelFormat_BGR888;
+    args.image_width = frame.cols;
+    args.image_height = frame.rows;
+    args.image_stride = int32_t(frame.step);
+    args.orient = kClockwiseRotate_0;
+    // The still-image estimation detects and refines in one call, so the
+    // first frame already has its person; video mode needs a second frame.
+    ASSERT_EQ(0, ActionRecognition_DO(handle, &args, ret));
+    ASSERT_TRUE(ret->is_ready);
+    ASSERT_EQ(1, ret->target_num);
+    EXPECT_EQ(1, ret->is_valid[0]);
+    EXPECT_GT(ret->rects[0].right, ret->rects[0].left);
+
+    // Any other value is refused before the skeleton runs.
+    ASSERT_EQ(0, ActionRecognition_SetParamF(handle, 2, 2.f));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(-104, ActionRecognition_DO(handle, &args, ret));
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("Invalid video_or_image value"));
+    EXPECT_FALSE(ret->is_ready);
+
+    ActionRecognition_FreeResultMemory(ret);
+    ActionRecognition_ReleaseHandle(handle);
+    SK_ReleaseHandle(skeleton);
+}
+
 }  // namespace
 }  // namespace action_recognition
 }  // namespace module

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <new>
@@ -261,6 +262,46 @@ int HandSDK::InitLeftRightModelFromBuf(const char* buf, int len) {
     ShareNetworks();
     m_loaded |= kHandLeftRight;
     return 0;
+}
+
+namespace {
+
+// Reads a whole model file and hands it to one buffer loader.
+int LoadFile(HandSDK& sdk, const char* path, int (HandSDK::*fromBuf)(const char*, int), bool* readFailed = nullptr) {
+    unsigned char* buf = nullptr;
+    int len = 0;
+    if (!path || ReadFileToBuf(path, &buf, len) != 0) {
+        VorpaLog("Fails read model_path: %s\n", path ? path : "(null)");
+        if (readFailed) *readFailed = true;
+        return -5;
+    }
+    const int rc = (sdk.*fromBuf)(reinterpret_cast<const char*>(buf), len);
+    std::free(buf);
+    return rc;
+}
+
+}  // namespace
+
+int HandSDK::InitDetectModel(const char* path) { return LoadFile(*this, path, &HandSDK::InitDetectModelFromBuf); }
+int HandSDK::InitBoxRegModel(const char* path) { return LoadFile(*this, path, &HandSDK::InitBoxRegModelFromBuf); }
+int HandSDK::InitGestureModel(const char* path) { return LoadFile(*this, path, &HandSDK::InitGestureModelFromBuf); }
+int HandSDK::InitKeyPointModel(const char* path) { return LoadFile(*this, path, &HandSDK::InitKeyPointModelFromBuf); }
+int HandSDK::InitSegmentModel(const char* path) { return LoadFile(*this, path, &HandSDK::InitSegmentModelFromBuf); }
+int HandSDK::InitKeyPoint3dModel(const char* path) {
+    return LoadFile(*this, path, &HandSDK::InitKeyPoint3dModelFromBuf);
+}
+int HandSDK::InitLeftRightModel(const char* path) {
+    return LoadFile(*this, path, &HandSDK::InitLeftRightModelFromBuf);
+}
+
+int HandSDK::InitRingModel(const char* path) {
+    // The ring bit is set only once both ring networks are built.
+    if (m_loaded & kHandRing) return 0;
+    bool readFailed = false;
+    const int rc = LoadFile(*this, path, &HandSDK::InitRingModelFromBuf, &readFailed);
+    if (rc == 0 || readFailed) return rc;
+    VorpaLog("Fails load model from buf");
+    return -5;
 }
 
 int HandSDK::InitRingModelFromBuf(const char* buf, int len) {

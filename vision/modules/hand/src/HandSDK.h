@@ -94,6 +94,19 @@ public:
     int InitLeftRightModelFromBuf(const char* buf, int len);
     int InitRingModelFromBuf(const char* buf, int len);
 
+    // File forms of the loaders: the whole file is read and handed to the
+    // buffer loader ("Fails read model_path: %s\n" and -5 when it cannot be
+    // read).  The ring loader answers 0 at once when its networks exist and
+    // -5 when the buffer loader fails.
+    int InitDetectModel(const char* path);
+    int InitBoxRegModel(const char* path);
+    int InitGestureModel(const char* path);
+    int InitKeyPointModel(const char* path);
+    int InitSegmentModel(const char* path);
+    int InitKeyPoint3dModel(const char* path);
+    int InitLeftRightModel(const char* path);
+    int InitRingModel(const char* path);
+
     // One frame of `pixels` as `param` describes it; 0 or a negative code.
     int Tracking(const unsigned char* pixels, const InputParameter& param, uint64_t request);
     bool is_detect(int trackedCount, int interval) const;

@@ -160,9 +160,13 @@ TEST(HandModuleTest, RecordsOfATrackedHand) {
     EXPECT_EQ(r.hands[1].action, 99u);
     EXPECT_EQ(r.hands[1].segment, nullptr);
     vision::HandExtraResult e{};
+    e.hands[0].index = 7;
+    e.hands[1].index = 7;
     ASSERT_EQ(HS_GetHandResultExtra(h.h, &e), 0);
     EXPECT_EQ(e.hand_count, 1);
-    EXPECT_EQ(e.hands[0].scale, 1.0f);
+    EXPECT_EQ(e.hands[0].index, 0) << "the hand's slot";
+    EXPECT_EQ(e.hands[1].index, 0) << "an unfilled record holds no slot";
+    EXPECT_EQ(e.hands[0].hand_scale, 1.0f);
 }
 
 TEST(HandModuleTest, RegionOfInterest) {
@@ -192,7 +196,7 @@ TEST(HandModuleTest, RingMemory) {
         EXPECT_EQ(m->mask_height, c.mh);
         EXPECT_EQ(m->mask_width, c.mw);
         EXPECT_EQ(HS_GetHandResultForRing(h.h, m), 0);
-        EXPECT_EQ(m->mask_count, 0);
+        EXPECT_EQ(m->ring_count, 0);
         HS_FreeResultForRingMemory(h.h, m);
     }
     EXPECT_EQ(HS_MallocResultForRingMemory(h.h, 0, 10), nullptr);
@@ -367,15 +371,19 @@ TEST(HandModuleTest, WristRingThroughTheCFunctions) {
     EXPECT_NE(r.hands[0].segment, nullptr);
     vision::HandRingMemory* m = HS_MallocResultForRingMemory(h.h, 480, 640);
     ASSERT_NE(m, nullptr);
+    uint8_t* const owned = m->mask;
+    m->rings[0].index = 9;
     ASSERT_EQ(HS_GetHandResultForRing(h.h, m), 0);
-    EXPECT_EQ(m->mask_count, 1);
-    EXPECT_EQ(m->rings[0].render_mode, 2) << "a wrist ring is always drawn";
-    EXPECT_NEAR(m->rings[0].pose[0], 1.0f, 1e-5) << "the mean pose's root joint";
+    EXPECT_EQ(m->mask, owned) << "the ring call writes into the record's own mask";
+    EXPECT_EQ(m->rings[0].index, 0);
+    EXPECT_EQ(m->ring_count, 1);
+    EXPECT_EQ(m->rings[0].ring_render_mode, 2) << "a wrist ring is always drawn";
+    EXPECT_NEAR(m->rings[0].ring_rt_trans[0], 1.0f, 1e-5) << "the mean pose's root joint";
     // The hand's mask inverted: hand pixels 0, the rest 255.
-    const cv::Mat mask(m->mask_height, m->mask_width, CV_8UC1, const_cast<uint8_t*>(m->mask));
+    const cv::Mat mask(m->mask_height, m->mask_width, CV_8UC1, m->mask);
     EXPECT_EQ(mask.at<uchar>(230, 310), 0);
     EXPECT_EQ(mask.at<uchar>(10, 10), 255);
-    HS_FreeResultForRingMemory(h.h, m);
+    EXPECT_EQ(HS_FreeResultForRingMemory(h.h, m), 0);
 }
 
 }  // namespace

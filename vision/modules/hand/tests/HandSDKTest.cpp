@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,53 @@ TEST(HandPipelineTest, RingMaskSizes) {
         EXPECT_EQ(w, c.mw) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.mh) << c.w << "x" << c.h;
     }
+}
+
+}  // namespace
+}  // namespace hand
+}  // namespace vorpa
+
+namespace vorpa {
+namespace hand {
+namespace {
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
+
+TEST(HandPipelineTest, FileLoadersReadTheWholeFileAndReportUnreadableOnes) {
+    HandSDK sdk;
+    ASSERT_EQ(sdk.init(), 0);
+    const std::string detect = WriteFile("hand_detect.model", Pkgs().detect);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(sdk.InitDetectModel(detect.c_str()), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(sdk.loaded() & kHandDetect);
+
+    struct Case {
+        const char* name;
+        int (HandSDK::*load)(const char*);
+        std::string path;
+        std::string log;
+    } const cases[] = {
+        {"unreadable box file", &HandSDK::InitBoxRegModel, "/nonexistent/box.model",
+         "VORPA_E_LOG Fails read model_path: /nonexistent/box.model\n"},
+        {"unreadable ring file", &HandSDK::InitRingModel, "/nonexistent/ring.model",
+         "VORPA_E_LOG Fails read model_path: /nonexistent/ring.model\n"},
+        {"ring file that is no package", &HandSDK::InitRingModel, WriteFile("ring.model", "not a package"),
+         "VORPA_E_LOG Fails load model from buf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ((sdk.*c.load)(c.path.c_str()), -5);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    }
+    EXPECT_FALSE(sdk.loaded() & kHandBoxReg);
+    EXPECT_FALSE(sdk.loaded() & kHandRing);
 }
 
 }  // namespace
