@@ -54,18 +54,15 @@ private:
     std::vector<std::string> m_paths;
 };
 
-// A filter with its configuration record, files read.
+// A filter with its configuration record (which the filter owns), files read.
 struct Rig {
-    vqe_filter_face_distortion_v3_st config;
     std::unique_ptr<FaceDistortionV3Filter> filter{new FaceDistortionV3Filter()};
 
-    explicit Rig(int reshapeType, int adjustType = 0, const std::string& organs = "",
-                 const std::string& points = "") {
-        config.reshapeType = reshapeType;
-        config.adjustType = adjustType;
-        config.organsFile = organs;
-        config.pointsFile = points;
-        filter->setParam(&config);
+    explicit Rig(int reshapeType, int adjustType = 0) {
+        auto* config = new vqe_filter_face_distortion_v3_st();
+        config->reshapeType = reshapeType;
+        config->adjustType = adjustType;
+        filter->setParam(config);
         filter->loadFiles();
     }
 };
@@ -138,9 +135,8 @@ TEST(FaceDistortionV3Keys, OtherProfileNumbersAreTheStandardProfileEverywhere) {
 // ---- status ---------------------------------------------------------------------
 
 TEST(FaceDistortionV3Status, FeatureFollowsAllIsZero) {
-    vqe_filter_face_distortion_v3_st config;
     auto* filter = new FaceDistortionV3Filter();
-    filter->setParam(&config);
+    filter->setParam(new vqe_filter_face_distortion_v3_st());
     filter->loadFiles();
     FaceDistortionV3Feature feature;
     feature.attachProtocol(filter);
@@ -148,9 +144,10 @@ TEST(FaceDistortionV3Status, FeatureFollowsAllIsZero) {
     EXPECT_EQ(feature.setIntensity("DISTORTION_V3_ZOOM_EYE", 1.f), 0);
     EXPECT_EQ(feature.getFeatureStatus() & VQE_FEATURE_STATUS_ENABLED, 0u);  // file values are all 0
 
-    config.reshapeType = 1;
+    auto* tolvaneConfig = new vqe_filter_face_distortion_v3_st();
+    tolvaneConfig->reshapeType = 1;
     auto* tolvane = new FaceDistortionV3Filter();
-    tolvane->setParam(&config);
+    tolvane->setParam(tolvaneConfig);
     tolvane->loadFiles();
     FaceDistortionV3Feature tolvaneFeature;
     tolvaneFeature.attachProtocol(tolvane);
@@ -177,10 +174,10 @@ TEST(FaceDistortionV3Status, StandardProductReachesTheGenerator) {
     TempFiles files;
     // farEye , zoomEye , rotateEye ...: zoomEye is the second value.
     const std::string organs = files.write("organs_std.txt", "0 , 0.5 , 0 0 , 0 0 , 0 0 0 0 0 0 0 0 0 0 0 0 0 2\n");
-    vqe_filter_face_distortion_v3_st config;
-    config.organsFile = organs;
+    auto* config = new vqe_filter_face_distortion_v3_st();
+    config->organsFile = organs;
     auto* filter = new FaceDistortionV3Filter();
-    filter->setParam(&config);
+    filter->setParam(config);
     filter->loadFiles();
     FaceDistortionV3Feature feature;
     feature.attachProtocol(filter);
@@ -217,10 +214,10 @@ TEST(FaceDistortionV3Status, StandardProductReachesTheGenerator) {
 }
 
 TEST(FaceDistortionV3Status, ExclusionForwardsZeroAndRestores) {
-    vqe_filter_face_distortion_v3_st config;
-    config.reshapeType = 1;
+    auto* config = new vqe_filter_face_distortion_v3_st();
+    config->reshapeType = 1;
     auto* filter = new FaceDistortionV3Filter();
-    filter->setParam(&config);
+    filter->setParam(config);
     filter->loadFiles();
     FaceDistortionV3Feature feature;
     feature.attachProtocol(filter);
@@ -335,9 +332,12 @@ TEST(FaceDistortionV3Files, StandardOrgansFileCases) {
         EXPECT_FLOAT_EQ(o.moveMouth, 0.6f);
         EXPECT_FLOAT_EQ(o.zoomMouth, 0.7f);
         EXPECT_FLOAT_EQ(o.moveChin, 0.8f);
-        EXPECT_FLOAT_EQ(o.smallFace, 1.3f);
-        EXPECT_FLOAT_EQ(o.zoomJawBone, 1.4f);
-        EXPECT_FLOAT_EQ(o.zoomCheekBone, 1.5f);
+        EXPECT_FLOAT_EQ(o.zoomFace, 1.0f);
+        EXPECT_FLOAT_EQ(o.cutFace, 1.1f);
+        EXPECT_FLOAT_EQ(o.smallFace, 1.2f);
+        EXPECT_FLOAT_EQ(o.zoomJawBone, 1.3f);
+        EXPECT_FLOAT_EQ(o.zoomCheekBone, 1.4f);
+        EXPECT_FLOAT_EQ(o.dragLips, 1.5f);
         EXPECT_FLOAT_EQ(o.faceSmooth, 1.9f);
         EXPECT_EQ(eye, 3);
     }
@@ -389,9 +389,11 @@ TEST(FaceDistortionV3Files, TolvaneOrgansFileOrder) {
     EXPECT_FLOAT_EQ(o.moveNose, 6.f);
     EXPECT_FLOAT_EQ(o.moveMouth, 7.f);
     EXPECT_FLOAT_EQ(o.zoomMouth, 8.f);
-    EXPECT_FLOAT_EQ(o.smallFace, 14.f);
-    EXPECT_FLOAT_EQ(o.zoomJawBone, 15.f);
-    EXPECT_FLOAT_EQ(o.zoomCheekBone, 16.f);
+    EXPECT_FLOAT_EQ(o.cutFace, 12.f);
+    EXPECT_FLOAT_EQ(o.smallFace, 13.f);
+    EXPECT_FLOAT_EQ(o.zoomJawBone, 14.f);
+    EXPECT_FLOAT_EQ(o.zoomCheekBone, 15.f);
+    EXPECT_FLOAT_EQ(o.pointyChin, 19.f);
     EXPECT_FLOAT_EQ(o.temple, 20.f);
     EXPECT_EQ(eye, 4);
     EXPECT_FLOAT_EQ(o.vFace, 21.f);
@@ -402,14 +404,14 @@ TEST(FaceDistortionV3Files, LoadedOnceWithTheRecordsSettings) {
     TempFiles files;
     const std::string organs = files.write("lo.txt", "0,0.5,0 0,0 0,0 0 0 0 0 0 0 0 0 0 0 0 0 4");
     const std::string points = files.write("lp.txt", "3,0.5,0.5\n");
-    vqe_filter_face_distortion_v3_st config;
-    config.organsFile = organs;
-    config.pointsFile = points;
-    config.maxFaceNum = 99;
-    config.intensityInitialValue = 0.8f;
+    auto* config = new vqe_filter_face_distortion_v3_st();
+    config->organsFile = organs;
+    config->pointsFile = points;
+    config->maxFaceNum = 99;
+    config->intensityInitialValue = 0.8f;
     FaceDistortionV3Filter filter;
     EXPECT_FALSE(filter.allIsZero());  // nothing known before the files
-    filter.setParam(&config);
+    filter.setParam(config);
     filter.loadFiles();
     EXPECT_EQ(filter.getMaxFaceNum(), 10);
     EXPECT_FLOAT_EQ(filter.getGlobalIntensity(), 0.8f);
@@ -418,9 +420,10 @@ TEST(FaceDistortionV3Files, LoadedOnceWithTheRecordsSettings) {
     EXPECT_FALSE(filter.allIsZero());
     filter.loadFiles();
     EXPECT_EQ(filter.getControlPoints().size(), 1u);
-    config.maxFaceNum = -3;
+    auto* negative = new vqe_filter_face_distortion_v3_st();
+    negative->maxFaceNum = -3;
     FaceDistortionV3Filter other;
-    other.setParam(&config);
+    other.setParam(negative);
     other.loadFiles();
     EXPECT_EQ(other.getMaxFaceNum(), 0);
 }

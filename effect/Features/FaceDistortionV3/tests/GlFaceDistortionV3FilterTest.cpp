@@ -68,7 +68,11 @@ struct Warp {
     std::vector<char> state;
 };
 
-Warp warp(const std::vector<unsigned char>& image, int w, int h, const VQE::BasicMeshVertex* v, int vertexCount) {
+// `uncertain` marks pixels of `image` whose value GL may have drawn otherwise
+// (edge pixels of an earlier face); a pixel sampling one of them is uncertain
+// as well.
+Warp warp(const std::vector<unsigned char>& image, const std::vector<char>* uncertain, int w, int h,
+          const VQE::BasicMeshVertex* v, int vertexCount) {
     Warp out{image, std::vector<char>(static_cast<size_t>(w * h), 0)};
     const std::vector<uint16_t>& idx = FaceDistortionV3Filter::standardIndices();
     std::vector<int> owner(static_cast<size_t>(w * h), -1);
@@ -112,6 +116,19 @@ Warp warp(const std::vector<unsigned char>& image, int w, int h, const VQE::Basi
         const VQE::BasicMeshVertex& c = v[idx[t + 2]];
         const double u = weights[i][0] * a.u + weights[i][1] * b.u + weights[i][2] * c.u;
         const double s = weights[i][0] * a.v + weights[i][1] * b.v + weights[i][2] * c.v;
+        if (uncertain) {
+            const int x0 = static_cast<int>(std::floor(u - 0.5)), y0 = static_cast<int>(std::floor(s - 0.5));
+            bool touched = false;
+            for (int dy = 0; dy <= 1; ++dy)
+                for (int dx = 0; dx <= 1; ++dx) {
+                    const int xi = std::clamp(x0 + dx, 0, w - 1), yi = std::clamp(y0 + dy, 0, h - 1);
+                    touched = touched || (*uncertain)[static_cast<size_t>(yi * w + xi)] == 2;
+                }
+            if (touched) {
+                out.state[i] = 2;
+                continue;
+            }
+        }
         for (int k = 0; k < 4; ++k)
             out.rgba[i * 4 + static_cast<size_t>(k)] = static_cast<unsigned char>(
                 std::lround(std::clamp(mesh_probe::samplePixel(image, w, h, u, s, k), 0.0, 1.0) * 255.0));
@@ -169,7 +186,7 @@ protected:
         Warp acc{frame, std::vector<char>(static_cast<size_t>(w * h), 0)};
         for (int f = 0; f < count; ++f) {
             EXPECT_TRUE(twin.updateVertices(faceInfo(faces[static_cast<size_t>(f)]), w, h));
-            Warp next = warp(acc.rgba, w, h, twin.getVertices(), FaceDistortionV3Filter::kStandardVertices);
+            Warp next = warp(acc.rgba, &acc.state, w, h, twin.getVertices(), FaceDistortionV3Filter::kStandardVertices);
             for (size_t i = 0; i < next.state.size(); ++i) {
                 // A pixel near an edge of any earlier face stays uncertain.
                 if (acc.state[i] == 2 && next.state[i] == 0) next.state[i] = 2;
@@ -207,12 +224,20 @@ protected:
     std::unique_ptr<FaceDistortionV3Filter> makeFilter(int w, int h) {
         std::unique_ptr<FaceDistortionV3Filter> f(new FaceDistortionV3Filter());
         prepare(*f, "dsv3", static_cast<unsigned>(w), static_cast<unsigned>(h));
-        f->setParam(&m_config);
+        f->setParam(copyConfig());
         return f;
+    }
+    // Filters own their record: each gets its own copy.
+    VQE::vqe_filter_face_distortion_v3_st* copyConfig() const {
+        auto* c = new VQE::vqe_filter_face_distortion_v3_st();
+        c->organsFile = m_config.organsFile;
+        c->pointsFile = m_config.pointsFile;
+        c->maxFaceNum = m_config.maxFaceNum;
+        return c;
     }
     std::unique_ptr<FaceDistortionV3Filter> makeTwin() {
         std::unique_ptr<FaceDistortionV3Filter> f(new FaceDistortionV3Filter());
-        f->setParam(&m_config);
+        f->setParam(copyConfig());
         f->loadFiles();
         return f;
     }
@@ -280,14 +305,15 @@ TEST_F(GlFaceDistortionV3Filter, ResizeRebuildsAndReplaysWithoutReadingTheFilesA
     EXPECT_FLOAT_EQ(filter->getFileOrgans().zoomEye, 0.6f);  // the deleted file was not read again
     Warp e{small, {}};
     {
-        VQE::vqe_filter_face_distortion_v3_st config;
-        config.organsFile = writeFile("organs_again.txt", kOrgans);
+        auto* config = new VQE::vqe_filter_face_distortion_v3_st();
+        config->organsFile = writeFile("organs_again.txt", kOrgans);
+        const std::string organs = config->organsFile;
         FaceDistortionV3Filter again;
-        again.setParam(&config);
+        again.setParam(config);
         again.loadFiles();
         again.setIntensity("DISTORTION_V3_ZOOM_EYE", 2.f);
         e = reference(small, 384, 384, {scaled}, 1, again);
-        std::remove(config.organsFile.c_str());
+        std::remove(organs.c_str());
     }
     expectMatches(out, e, small, 384, 384, 500, "dsv3_resized");
     feature.resetProtocol();
