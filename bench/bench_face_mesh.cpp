@@ -253,11 +253,10 @@ void BM_FaceDistortionV3Filter(benchmark::State& state) {
     const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
     VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
         "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
-    auto config = v3Config();
     auto filter = std::make_unique<VQE::FaceDistortionV3Filter>();
     filter->attachRenderEngine(engine.get());
     filter->setViewport(VRC::Viewport(0, 0, W, H));
-    filter->setParam(config.get());
+    filter->setParam(v3Config().release());  // the filter owns its record
     FixedFaceSource source(faces(3));
     VqeRequirement face;
     face.setAlgorithm(0);
@@ -281,10 +280,9 @@ void BM_FaceDistortionV3Filter(benchmark::State& state) {
 
 void BM_RawGlesDistortionV3(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    auto config = v3Config();
     // The same vertices the filter computes, one array per face.
     VQE::FaceDistortionV3Filter generator;
-    generator.setParam(config.get());
+    generator.setParam(v3Config().release());
     generator.loadFiles();
     FixedFaceSource source(faces(3));
     VqeRequirement need;
