@@ -4,6 +4,10 @@
 // first, then per face: positions uploaded, uniforms set, one indexed draw).
 // Both finish the frame (glFinish).  Also the standard-profile face points of
 // one face with every organ value set and 60 control points (CPU only).
+// The V3 reshape filter with three faces against raw GLES drawing the same
+// three meshes with the same program through the same ping-pong of two
+// framebuffers (every face but the last into a work texture, the last into
+// the output).
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -13,7 +17,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
+#include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/Features/SkinTone/SkinToneFilter.h"
 #include "effect/Features/SkinTone/parser/SkinToneParser.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
@@ -225,5 +231,124 @@ void BM_ComputeMeshVertex(benchmark::State& state) {
 BENCHMARK(BM_ComputeMeshVertex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinToneFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesMeshes)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- V3 reshape -----------------------------------------------------------------
+
+const std::string kV3Folder =
+    std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV3/resources/dsv3_standard/reshape";
+
+std::unique_ptr<VQE::vqe_filter_face_distortion_v3_st> v3Config() {
+    std::unique_ptr<VQE::vqe_filter_face_distortion_v3_st> c(new VQE::vqe_filter_face_distortion_v3_st());
+    c->pointsFile = kV3Folder + "/points.txt";
+    c->organsFile = kV3Folder + "/organs.txt";
+    c->maxFaceNum = 3;
+    return c;
+}
+
+void BM_FaceDistortionV3Filter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+    engine->init(true);
+    engine->getRenderDevice()->prepare();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
+        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    auto filter = std::make_unique<VQE::FaceDistortionV3Filter>();
+    filter->attachRenderEngine(engine.get());
+    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    filter->setParam(v3Config().release());  // the filter owns its record
+    FixedFaceSource source(faces(3));
+    VqeRequirement face;
+    face.setAlgorithm(0);
+    source.refreshAlgorithm(face);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    const auto frame = [&] {
+        engine->getRenderDevice()->prepare();
+        filter->setInputTexture(input.get(), 0);
+        filter->processNewFrame(bundle, 0);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    if (filter->getLastFaceDraws() != 3) state.SkipWithError("the filter did not draw every face");
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    filter.reset();
+    input.reset();
+    engine.reset();
+}
+
+void BM_RawGlesDistortionV3(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    // The same vertices the filter computes, one array per face.
+    VQE::FaceDistortionV3Filter generator;
+    generator.setParam(v3Config().release());
+    generator.loadFiles();
+    FixedFaceSource source(faces(3));
+    VqeRequirement need;
+    need.setAlgorithm(0);
+    source.refreshAlgorithm(need);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    std::vector<std::vector<VQE::BasicMeshVertex>> meshes;
+    for (int f = 0; f < 3; ++f) {
+        generator.updateVertices(source.record().face_info.base_infos[f], W, H);
+        meshes.emplace_back(generator.getVertices(), generator.getVertices() + VQE::FaceDistortionV3Filter::kStandardVertices);
+    }
+    const std::vector<uint16_t>& indices = VQE::FaceDistortionV3Filter::standardIndices();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    const GLuint work[2] = {linearTexture(W, H, nullptr), linearTexture(W, H, nullptr)};
+    const GLuint output = linearTexture(W, H, nullptr);
+    const GLuint fbo[3] = {bench::framebufferOver(work[0]), bench::framebufferOver(work[1]),
+                           bench::framebufferOver(output)};
+    const GLuint program =
+        compile(VQE::FaceDistortionV3Filter::meshVertexShader(), VQE::FaceDistortionV3Filter::meshFragmentShader());
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
+    const GLint texWidth = glGetUniformLocation(program, "texWidth");
+    const GLint texHeight = glGetUniformLocation(program, "texHeight");
+    const auto frame = [&] {
+        glUseProgram(program);
+        glViewport(0, 0, W, H);
+        glActiveTexture(GL_TEXTURE0);
+        GLuint source = input;
+        for (int f = 0; f < 3; ++f) {
+            glBindFramebuffer(GL_FRAMEBUFFER, f == 2 ? fbo[2] : fbo[f % 2]);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindTexture(GL_TEXTURE_2D, source);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshes[static_cast<size_t>(f)].size() * 20),
+                         meshes[static_cast<size_t>(f)].data(), GL_DYNAMIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+            glUniform1f(texWidth, static_cast<float>(W));
+            glUniform1f(texHeight, static_cast<float>(H));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            if (f < 2) source = work[f % 2];
+        }
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(2, buffers);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(3, fbo);
+    const GLuint textures[] = {input, work[0], work[1], output};
+    glDeleteTextures(4, textures);
+}
+
+BENCHMARK(BM_FaceDistortionV3Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesDistortionV3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

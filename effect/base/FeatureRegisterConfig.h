@@ -37,6 +37,8 @@ public:
     static void registerFace2D();
     // "2DStickerV3": the third-generation 2D sticker, its filter, parser and script classes.
     static void register2DV3Sticker();
+    // "FaceDistortionV3": the mesh face reshape, its parser and filter.
+    static void registerFaceDistortionV3();
 };
 
 }  // namespace VQE

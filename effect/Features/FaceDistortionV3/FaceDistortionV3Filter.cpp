@@ -1,0 +1,543 @@
+#include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceDistortionV3/PlasticineTolvaneIndices.h"
+#include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
+#include "render_core/core/Command.h"
+#include "render_core/core/ProgramManager.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/RenderState.h"
+#include "render_core/core/ShaderUniform.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
+#include "render_core/core/TextureState.h"
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
+
+namespace VQE {
+
+namespace {
+
+constexpr const char* kAllKey = "DISTORTION_V3_ALL";
+constexpr const char* kEnableKey = "DISTORTION_V3_ENABLE";
+constexpr const char* kFaceIdKey = "DISTORTION_V3_FACE_ID";
+constexpr const char* kFrameSampler = "inputImageTexture";
+
+const char* const kStandardKeys[Lmfiveorgan_st::kCount] = {
+    "DISTORTION_V3_ZOOM_EYE",       "DISTORTION_V3_FAR_EYE",       "DISTORTION_V3_ROTATE_EYE",
+    "DISTORTION_V3_ZOOM_NOSE",      "DISTORTION_V3_MOVE_NOSE",     "DISTORTION_V3_ZOOM_MOUTH",
+    "DISTORTION_V3_MOVE_MOUTH",     "DISTORTION_V3_MOVE_CHIN",     "DISTORTION_V3_ZOOM_FOREHEAD",
+    "DISTORTION_V3_ZOOM_FACE",      "DISTORTION_V3_CUT_FACE",      "DISTORTION_V3_ZOOM_CHEEK_BONE",
+    "DISTORTION_V3_ZOOM_JAW_BONE",  "DISTORTION_V3_DRAG_LIPS",     "DISTORTION_V3_CORNER_EYE",
+    "DISTORTION_V3_SMALL_FACE",     "DISTORTION_V3_LIP_ENHANCE",   "DISTORTION_V3_POINTY_CHIN",
+    "DISTORTION_V3_FACE_SMOOTH"};
+
+const char* const kTolvaneKeys[FaceDistortionV3Filter::TolvaneOrgans::kCount] = {
+    "DISTORTION_V3_NEW_TOLVANE_ZOOM_EYE",       "DISTORTION_V3_NEW_TOLVANE_FAR_EYE",
+    "DISTORTION_V3_NEW_TOLVANE_ROTATE_EYE",     "DISTORTION_V3_NEW_TOLVANE_MOVE_EYE",
+    "DISTORTION_V3_NEW_TOLVANE_ZOOM_NOSE",      "DISTORTION_V3_NEW_TOLVANE_MOVE_NOSE",
+    "DISTORTION_V3_NEW_TOLVANE_ZOOM_MOUTH",     "DISTORTION_V3_NEW_TOLVANE_MOVE_MOUTH",
+    "DISTORTION_V3_NEW_TOLVANE_MOVE_CHIN",      "DISTORTION_V3_NEW_TOLVANE_ZOOM_FOREHEAD",
+    "DISTORTION_V3_NEW_TOLVANE_ZOOM_FACE",      "DISTORTION_V3_NEW_TOLVANE_CUT_FACE",
+    "DISTORTION_V3_NEW_TOLVANE_ZOOM_CHEEK_BONE", "DISTORTION_V3_NEW_TOLVANE_ZOOM_JAW_BONE",
+    "DISTORTION_V3_NEW_TOLVANE_DRAG_LIPS",      "DISTORTION_V3_NEW_TOLVANE_CORNER_EYE",
+    "DISTORTION_V3_NEW_TOLVANE_SMALL_FACE",     "DISTORTION_V3_NEW_TOLVANE_LIP_ENHANCE",
+    "DISTORTION_V3_NEW_TOLVANE_POINTY_CHIN",    "DISTORTION_V3_NEW_TOLVANE_VFACE",
+    "DISTORTION_V3_NEW_TOLVANE_TEMPLE",         "DISTORTION_V3_NEW_TOLVANE_JUMP_EYEBROW"};
+
+template <size_t N>
+int keyIndex(const char* const (&keys)[N], const std::string& key) {
+    for (size_t i = 0; i < N; ++i)
+        if (key == keys[i]) return static_cast<int>(i);
+    return -1;
+}
+
+bool isZero(float v) { return v >= -1e-7f && v <= 1e-7f; }
+
+// Pixels of the detection image in, clip space out; the sampling position
+// is normalised the same way, so an undeformed mesh copies the frame.
+constexpr char kMeshVertexShader[] = R"(attribute vec3 attPosition;
+attribute vec2 attUV;
+uniform float texWidth;
+uniform float texHeight;
+varying vec2 textureCoordinate;
+void main() {
+    vec2 _pos = vec2(attPosition.x / texWidth, attPosition.y / texHeight);
+    gl_Position = vec4(_pos * 2.0 - 1.0, 0.0, 1.0);
+    textureCoordinate = vec2(attUV.x / texWidth, attUV.y / texHeight);
+}
+)";
+
+constexpr char kMeshFragmentShader[] = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImageTexture;
+void main() {
+    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
+}
+)";
+
+// ---- text readers --------------------------------------------------------------
+
+// A cursor over a whole text file.
+class TextCursor {
+public:
+    explicit TextCursor(std::string text) : m_text(std::move(text)) {}
+
+    void skipBlank() {
+        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
+    }
+    bool readFloat(float& out) {
+        skipBlank();
+        if (m_pos >= m_text.size()) return false;
+        const char* begin = m_text.c_str() + m_pos;
+        char* end = nullptr;
+        const float v = std::strtof(begin, &end);
+        if (end == begin) return false;
+        m_pos += static_cast<size_t>(end - begin);
+        out = v;
+        return true;
+    }
+    bool readInt(long& out) {
+        skipBlank();
+        if (m_pos >= m_text.size()) return false;
+        const char* begin = m_text.c_str() + m_pos;
+        char* end = nullptr;
+        const long v = std::strtol(begin, &end, 10);
+        if (end == begin) return false;
+        m_pos += static_cast<size_t>(end - begin);
+        out = v;
+        return true;
+    }
+    // Any one non-blank character.
+    bool readAnySeparator() {
+        skipBlank();
+        if (m_pos >= m_text.size()) return false;
+        ++m_pos;
+        return true;
+    }
+    // One non-blank character that cannot begin a number: taking a digit or
+    // sign as the separator would shift every later value silently.
+    bool readStrictSeparator() {
+        skipBlank();
+        if (m_pos >= m_text.size()) return false;
+        const char c = m_text[m_pos];
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') return false;
+        ++m_pos;
+        return true;
+    }
+    bool atEnd() {
+        skipBlank();
+        return m_pos >= m_text.size();
+    }
+
+private:
+    std::string m_text;
+    size_t m_pos = 0;
+};
+
+bool readWholeFile(const std::string& path, std::string& out) {
+    if (path.empty()) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+// Organs file items: an entry index, a separator (kSep) or the eye type (kEye).
+constexpr int kSep = -1;
+constexpr int kEye = -2;
+
+// farEye c zoomEye c rotateEye zoomNose c moveNose moveMouth c zoomMouth
+// moveChin zoomForehead zoomFace cutFace smallFace zoomJawBone zoomCheekBone
+// dragLips cornerEye lipEnhance pointyChin faceSmooth eyeType
+const int kStandardOrder[] = {1, kSep, 0, kSep, 2, 3, kSep, 4, 6, kSep, 5, 7, 8, 9, 10, 15, 12, 11, 13, 14, 16, 17,
+                              18, kEye};
+// farEye c zoomEye c rotateEye c moveEye zoomNose c moveNose moveMouth c
+// zoomMouth moveChin zoomForehead zoomFace cutFace smallFace zoomJawBone
+// zoomCheekBone dragLips cornerEye lipEnhance pointyChin temple eyeType vFace
+// jumpEyebrow
+const int kTolvaneOrder[] = {1, kSep, 0, kSep, 2, kSep, 3, 4, kSep, 5, 7, kSep, 6, 8, 9, 10, 11, 16, 13, 12, 14, 15,
+                             17, 18, 20, kEye, 19, 21};
+
+template <size_t N>
+bool readOrgans(const std::string& path, const int (&order)[N], float* values, int32_t& eyeType) {
+    std::string text;
+    if (!readWholeFile(path, text)) return false;
+    TextCursor cursor(text);
+    for (int item : order) {
+        if (item == kSep) {
+            if (!cursor.readStrictSeparator()) {
+                if (!cursor.atEnd()) VQE_LOGW("FaceDistortionV3Filter: organs file %s lacks a separator; reading stops", path.c_str());
+                return true;
+            }
+        } else if (item == kEye) {
+            long v = 0;
+            if (!cursor.readInt(v)) return true;
+            eyeType = static_cast<int32_t>(v);
+        } else {
+            float v = 0.f;
+            if (!cursor.readFloat(v)) return true;
+            values[item] = v;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- construction ---------------------------------------------------------------
+
+FaceDistortionV3Filter::FaceDistortionV3Filter() {
+    m_className = "FaceDistortionV3Filter";
+    setTag(TYPE_NAME);
+    m_paramAdjust.setAllToValue(1.0f);
+    m_keyScale.setAllToValue(1.0f);
+}
+
+FaceDistortionV3Filter::~FaceDistortionV3Filter() { releaseMesh(); }
+
+const char* FaceDistortionV3Filter::meshVertexShader() { return kMeshVertexShader; }
+const char* FaceDistortionV3Filter::meshFragmentShader() { return kMeshFragmentShader; }
+
+const std::vector<uint16_t>& FaceDistortionV3Filter::standardIndices() {
+    static const std::vector<uint16_t> indices = [] {
+        std::vector<uint16_t> v = {290, 291, 292, 293, 292, 291};
+        const std::vector<uint16_t>& table = LustrinEngine::Plasticine_tolvane_Indices;
+        for (size_t i = 6; i < table.size() && v.size() < static_cast<size_t>(kStandardIndexCount); ++i)
+            v.push_back(table[i]);
+        return v;
+    }();
+    return indices;
+}
+
+// ---- intensities ----------------------------------------------------------------
+
+FaceDistortionV3Filter::TolvaneOrgans& FaceDistortionV3Filter::tolvaneTarget(bool faceIdKey) {
+    if (m_adjustType != 1 || (!faceIdKey && m_currentFaceId == -1)) return m_tolvaneOrgans;
+    return m_perFaceOrgans[m_currentFaceId];  // an absent record starts at zero
+}
+
+int FaceDistortionV3Filter::setIntensity(const std::string& key, float value) {
+    if (!isTolvane()) {
+        if (key == kEnableKey) {
+            m_globalIntensity = value;
+        } else if (key == kAllKey) {
+            m_paramAdjust.setAllToValue(value);
+        } else {
+            const int i = keyIndex(kStandardKeys, key);
+            if (i >= 0) m_paramAdjust.data()[i] = value;
+        }
+        return 0;
+    }
+    if (key == kFaceIdKey) {
+        if (m_adjustType == 1) setCurrentFaceID(static_cast<int32_t>(value));
+        return 0;
+    }
+    const int i = keyIndex(kTolvaneKeys, key);
+    if (key != kAllKey && i < 0) return 0;
+    TolvaneOrgans& target = tolvaneTarget(false);
+    if (i < 0)
+        target.setAllToValue(value);
+    else
+        target.data()[i] = value;
+    return 0;
+}
+
+int FaceDistortionV3Filter::getIntensity(const std::string& key, float& value) {
+    if (!isTolvane()) {
+        const int i = keyIndex(kStandardKeys, key);
+        if (i < 0) return -1;
+        value = m_paramAdjust.data()[i];
+        return 0;
+    }
+    const int i = keyIndex(kTolvaneKeys, key);
+    if (i < 0) return -1;
+    value = tolvaneTarget(false).data()[i];
+    return 0;
+}
+
+bool FaceDistortionV3Filter::allIsZero() {
+    if (!m_filesRead) return false;
+    if (!isTolvane()) {
+        for (int i = 0; i < Lmfiveorgan_st::kCount; ++i)
+            if (!isZero(m_fileOrgans.data()[i] * m_paramAdjust.data()[i] * m_globalIntensity)) return false;
+        return true;
+    }
+    auto zero = [this](const TolvaneOrgans& r) {
+        for (int i = 0; i < TolvaneOrgans::kCount; ++i)
+            if (!isZero(r.data()[i] * m_keyScale.data()[i] * m_globalIntensity)) return false;
+        return true;
+    };
+    if (m_adjustType == 1)
+        for (const auto& entry : m_perFaceOrgans)
+            if (!zero(entry.second)) return false;
+    return zero(m_tolvaneOrgans);
+}
+
+void FaceDistortionV3Filter::setCurrentFaceID(int32_t id) {
+    m_currentFaceId = id;
+    if (id != -1 && isTolvane() && m_adjustType == 1 && m_perFaceOrgans.find(id) == m_perFaceOrgans.end())
+        m_perFaceOrgans.emplace(id, m_tolvaneOrgans);
+}
+
+void FaceDistortionV3Filter::updateFaceList(const algorithm_result_face_st& faces) {
+    if (!isTolvane() || m_adjustType != 1 || m_perFaceOrgans.empty()) return;
+    const int n = std::max(0, std::min<int>({faces.face_info.face_count, m_maxFaceNum, algorithm_result_face_st::kMaxFaces}));
+    for (auto it = m_perFaceOrgans.begin(); it != m_perFaceOrgans.end();) {
+        bool seen = false;
+        for (int f = 0; f < n && !seen; ++f) seen = faces.face_info.base_infos[f].id == it->first;
+        it = seen ? std::next(it) : m_perFaceOrgans.erase(it);
+    }
+}
+
+// ---- files ------------------------------------------------------------------------
+
+bool FaceDistortionV3Filter::readPointsFile(const std::string& path, std::vector<RepresentInfo>& out) {
+    std::string text;
+    if (!readWholeFile(path, text)) return false;
+    TextCursor cursor(text);
+    while (!cursor.atEnd()) {
+        long index = 0;
+        float along = 0.f;
+        float across = 0.f;
+        if (!cursor.readInt(index) || !cursor.readAnySeparator() || !cursor.readFloat(along) ||
+            !cursor.readAnySeparator() || !cursor.readFloat(across))
+            break;
+        // A control point names one of the 106 landmarks; any other index
+        // would read outside the face's points.
+        if (index < 0 || index >= facepoints::kLandmarks) {
+            VQE_LOGW("FaceDistortionV3Filter: points file %s names landmark %ld; reading stops", path.c_str(), index);
+            break;
+        }
+        out.push_back({static_cast<int32_t>(index), along, across});
+    }
+    return true;
+}
+
+bool FaceDistortionV3Filter::readStandardOrgansFile(const std::string& path, Lmfiveorgan_st& organs,
+                                                    int32_t& eyeType) {
+    return readOrgans(path, kStandardOrder, organs.data(), eyeType);
+}
+
+bool FaceDistortionV3Filter::readTolvaneOrgansFile(const std::string& path, TolvaneOrgans& organs, int32_t& eyeType) {
+    return readOrgans(path, kTolvaneOrder, organs.data(), eyeType);
+}
+
+void FaceDistortionV3Filter::loadFiles() {
+    if (m_filesRead) return;
+    m_filesRead = true;
+    const auto* config = dynamic_cast<const vqe_filter_face_distortion_v3_st*>(m_param);
+    if (!config) return;
+    m_reshapeType = config->reshapeType;
+    m_adjustType = config->adjustType;
+    m_globalIntensity = config->intensityInitialValue;
+    // The per-face records and the face result hold ten faces.
+    m_maxFaceNum = std::max(0, std::min(config->maxFaceNum, static_cast<int32_t>(kMaxFaceSlots)));
+    readPointsFile(config->pointsFile, m_controlPoints);
+    if (isTolvane())
+        readTolvaneOrgansFile(config->organsFile, m_tolvaneOrgans, m_tolvaneEyeType);
+    else
+        readStandardOrgansFile(config->organsFile, m_fileOrgans, m_eyeType);
+}
+
+// ---- mesh ---------------------------------------------------------------------------
+
+bool FaceDistortionV3Filter::updateVertices(const AIFaceInfoBase& face, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    if (isTolvane()) {
+        if (!m_tolvaneWarned) {
+            VQE_LOGW("FaceDistortionV3Filter: the Tolvane face mesh is not available; faces are left as they are");
+            m_tolvaneWarned = true;
+        }
+        return false;
+    }
+    Lmfiveorgan_st values;
+    for (int i = 0; i < Lmfiveorgan_st::kCount; ++i)
+        values.data()[i] = m_fileOrgans.data()[i] * m_paramAdjust.data()[i] * m_globalIntensity;
+    m_standardGenerator.setOrganParameter(values, m_eyeType);
+    Point2f_ points[facepoints::kLandmarks];
+    for (int i = 0; i < facepoints::kLandmarks; ++i) points[i] = {face.points_array[i].x, face.points_array[i].y};
+    m_standardGenerator.computeMeshVertex_SDK(points, m_controlPoints.data(), static_cast<int>(m_controlPoints.size()),
+                                              face.yaw, m_vertices, width, height);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const int first = facepoints::kVertexCount;
+    const float corners[4][2] = {{0.f, 0.f}, {0.f, h}, {w, 0.f}, {w, h}};
+    for (int c = 0; c < 4; ++c)
+        m_vertices[first + c] = {corners[c][0], corners[c][1], 0.f, corners[c][0], corners[c][1]};
+    return true;
+}
+
+bool FaceDistortionV3Filter::hasGlObjects() const {
+    return m_workTextures[0] || m_workTextures[1] || m_workTargets[0] || m_workTargets[1] || m_meshState ||
+           m_meshObject || m_workPipeline;
+}
+
+void FaceDistortionV3Filter::releaseMesh() {
+    m_meshObject.reset();
+    m_meshState.reset();
+    m_workPipeline.reset();
+    for (int i = 0; i < 2; ++i) {
+        m_workTargets[i].reset();
+        m_workTextures[i].reset();
+    }
+    m_meshReady = false;
+}
+
+bool FaceDistortionV3Filter::ensureWorkTextures() {
+    if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
+    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
+    if (!textures) return false;
+    static const char* const kTargetNames[2] = {"dsv3TexTgt1", "dsv3TexTgt2"};
+    for (int i = 0; i < 2; ++i) {
+        if (m_workTextures[i] && m_workTargets[i]) continue;
+        m_workTextures[i] = textures->createTexture("", VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                    static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
+        if (!m_workTextures[i]) return false;
+        m_workTargets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_workTextures[i].get(), true,
+                                                               VRC::Color(0.f, 0.f, 0.f, 0.f));
+        if (!m_workTargets[i]) return false;
+    }
+    return true;
+}
+
+bool FaceDistortionV3Filter::initMesh() {
+    releaseMesh();
+    if (!m_renderEngine) return false;
+    VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
+    if (!programs) return false;
+    VRC::SharePtr<VRC::Program> program =
+        programs->getOrCreateProgram(getProgramName() + "_distortion", kMeshVertexShader, kMeshFragmentShader);
+    if (!program) {
+        VQE_LOGE("FaceDistortionV3Filter: mesh program could not be made; faces are left as they are");
+        return false;
+    }
+    m_workPipeline = new VRC::RenderPipelineSingleAtt("");
+    m_workPipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    m_meshState = new VRC::RenderState("");
+    m_meshState->m_program = program;
+    m_meshState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
+    m_meshState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
+    m_meshState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
+    m_meshObject = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
+                                             std::vector<VRC::Vec2>());
+    if (!m_meshObject) return false;
+    m_meshObject->setBeginMode(VRC::BM_TRIANGLES);
+    const std::vector<uint16_t>& indices = standardIndices();
+    m_meshObject->setIndexArray(indices.data(), static_cast<unsigned>(indices.size()), VRC::BU_STATIC);
+    // Corners hold 1.0 until the first face rewrites them.
+    std::fill(std::begin(m_vertices), std::end(m_vertices), BasicMeshVertex{0.f, 0.f, 0.f, 0.f, 0.f});
+    const int first = facepoints::kVertexCount;
+    m_vertices[first + 1] = {0.f, 1.f, 0.f, 0.f, 1.f};
+    m_vertices[first + 2] = {1.f, 0.f, 0.f, 1.f, 0.f};
+    m_vertices[first + 3] = {1.f, 1.f, 0.f, 1.f, 1.f};
+    return true;
+}
+
+void FaceDistortionV3Filter::setViewport(const VRC::Viewport& viewport) {
+    VQEImageProcessFilter::setViewport(viewport);
+    m_width = static_cast<int>(viewport.m_width);
+    m_height = static_cast<int>(viewport.m_height);
+}
+
+void FaceDistortionV3Filter::initialize() {
+    if (!m_renderEngine) return;
+    VQEImageProcessFilter::initialize();
+    loadFiles();
+    m_initWidth = m_width;
+    m_initHeight = m_height;
+    m_meshReady = initMesh();
+}
+
+void FaceDistortionV3Filter::replayIntensities() {
+    auto* feature = dynamic_cast<FaceDistortionV3Feature*>(m_feature);
+    if (!feature) return;
+    // A copy: the feature's setter records into the same map.
+    const std::map<std::string, float> remembered = feature->getRememberedIntensities();
+    for (const auto& entry : remembered) feature->setIntensity(entry.first, entry.second);
+}
+
+void FaceDistortionV3Filter::passThrough(VRC::CBundle& bundle) { VQEImageProcessFilter::draw(bundle); }
+
+bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
+    m_lastFaceDraws = 0;
+    if (!m_renderEngine) return false;
+    const bool resized = m_width != m_initWidth || m_height != m_initHeight;
+    if (!m_meshReady || resized) {
+        initialize();
+        // A rebuilt filter gets its settings back; on the first build this
+        // also moves values set before the profile was known to the right
+        // records.
+        replayIntensities();
+    }
+    // The app switched every parameter of this filter off.
+    const auto& exclusive = getExclusiveMap();
+    const auto all = exclusive.find(EXCLUSIVE_ALL_PARAM);
+    if (all != exclusive.end() && all->second) {
+        passThrough(bundle);
+        return true;
+    }
+    const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
+    const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, algorithm_result_face_st::kMaxFaces})
+                        : 0;
+    // No face to warp, an image without size, or nothing to draw with: the
+    // frame is copied.
+    if (n <= 0 || faces->image_width <= 0 || faces->image_height <= 0 || !m_meshReady || !ensureWorkTextures()) {
+        passThrough(bundle);
+        return true;
+    }
+    if (isTolvane() && m_adjustType == 1) updateFaceList(*faces);
+    const int W = faces->image_width;
+    const int H = faces->image_height;
+    const int vertexCount = isTolvane() ? kTolvaneVertices : kStandardVertices;
+    VRC::Texture* source = m_inputTexture.get();
+    int work = 0;
+    VRC::TextureState* frame = m_meshState->getTextureState(kFrameSampler);
+    for (int f = 0; f < n; ++f) {
+        if (!updateVertices(faces->face_info.base_infos[f], W, H)) continue;
+        if (frame) frame->setTexture(source);
+        if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texWidth")) u->setData(static_cast<float>(W));
+        if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texHeight")) u->setData(static_cast<float>(H));
+        std::vector<VRC::Vec3> positions(static_cast<size_t>(vertexCount));
+        std::vector<VRC::Vec2> uvs(static_cast<size_t>(vertexCount));
+        for (int v = 0; v < vertexCount; ++v) {
+            positions[static_cast<size_t>(v)] = VRC::Vec3(m_vertices[v].x, m_vertices[v].y, m_vertices[v].z);
+            uvs[static_cast<size_t>(v)] = VRC::Vec2(m_vertices[v].u, m_vertices[v].v);
+        }
+        m_meshObject->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
+        m_meshObject->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
+        ++m_lastFaceDraws;
+        if (f == n - 1) break;
+        // Every face but the last renders into a work texture the next face reads.
+        m_workPipeline->m_colorTarget = m_workTargets[work];
+        VRC::SharePtr<VRC::RenderCommand> command(
+            new VRC::RenderCommand(m_meshState.get(), m_meshObject.get(), m_workPipeline.get()));
+        m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+        m_renderEngine->render();
+        source = m_workTextures[work].get();
+        work = 1 - work;
+    }
+    if (m_lastFaceDraws == 0) {
+        passThrough(bundle);
+        return true;
+    }
+    pushRenderCommand(m_meshState.get(), m_meshObject.get());
+    renderNow();
+    return true;
+}
+
+}  // namespace VQE

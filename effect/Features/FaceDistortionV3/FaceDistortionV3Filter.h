@@ -1,0 +1,159 @@
+#pragma once
+// The chain node of the face-distortion V3 feature: redraws the frame through
+// a deformed triangle mesh per face.  Each vertex carries where it is drawn
+// (the deformed point) and where the frame is sampled (the undeformed one),
+// so the GPU resamples the image into the new shape; two triangles over the
+// frame corners come first, so everything outside the face is the input.
+//
+// Two profiles, chosen by the package's reshapeType: 1 is the Tolvane profile
+// (22 organ controls, optional per-face records), any other value the
+// standard one (19 controls, multiplied by per-key factors).  The package's
+// points and organs files are read once per filter object, on the first draw.
+// Faces are warped one after the other: every face but the last renders into
+// a work texture that the next face reads (ping-pong), the last into the
+// output.  Frame thread only; no locks.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/FaceDistortionV3/FaceDistortionV3FilterInterface.h"
+#include "effect/Features/FaceDistortionV3/FacePointGeometry.h"
+#include "effect/Features/FaceDistortionV3/Lmfiveorgan.h"
+#include "effect/Features/FaceDistortionV3/TolvaneLmfiveorgan.h"
+#include "effect/Features/FaceDistortionV3/facepoints.h"
+
+struct AIFaceInfoBase;
+struct algorithm_result_face_st;
+
+namespace VRC {
+class RenderPipelineSingleAtt;
+class RenderTarget;
+}  // namespace VRC
+
+namespace VQE {
+
+class FaceDistortionV3Filter : public VQEImageProcessFilter, public FaceDistortionV3FilterInterface {
+public:
+    static constexpr const char* TYPE_NAME = "FaceDistortionV3";
+    static constexpr int kStandardVertices = 294;
+    static constexpr int kTolvaneVertices = 315;
+    static constexpr int kTolvaneGenerated = 311;
+    static constexpr int kStandardIndexCount = 1701;
+    // Per-face records and the face result have room for this many faces.
+    static constexpr int kMaxFaceSlots = 10;
+
+    using TolvaneOrgans = namespace_tolvane_new::Lmfiveorgan_st;
+
+    FaceDistortionV3Filter();
+    ~FaceDistortionV3Filter() override;
+
+    const char* getClassName() const override { return "FaceDistortionV3Filter"; }
+
+    // FaceDistortionV3FilterInterface.
+    Lmfiveorgan_st* getParamAdjust() override { return &m_paramAdjust; }
+    bool allIsZero() override;
+    int setIntensity(const std::string& key, float value) override;
+    int getIntensity(const std::string& key, float& value) override;
+
+    // Filter overrides.
+    bool draw(VRC::CBundle& bundle) override;
+    int32_t checkResExistOrLoaded() override { return RES_STATUS_READY; }
+    void setViewport(const VRC::Viewport& viewport) override;
+    void initialize() override;
+
+    void setCurrentFaceID(int32_t id);
+    // Drops the per-face records of faces no longer among the first
+    // maxFaceNum faces of the result.
+    void updateFaceList(const algorithm_result_face_st& faces);
+
+    // Takes the profile and limits from the configuration record and reads
+    // the points and organs files; runs once per filter (the first draw calls
+    // it), later calls do nothing.
+    void loadFiles();
+    bool filesRead() const { return m_filesRead; }
+
+    // Computes the active profile's mesh of one face into its vertex array
+    // (in pixels of a W x H detection image).  False when the face cannot be
+    // drawn (empty image, or a profile without a mesh generator).
+    bool updateVertices(const AIFaceInfoBase& face, int width, int height);
+
+    // The file formats.  Both append or fill what parses and stop at the
+    // first item that does not; false when the file cannot be opened.
+    static bool readPointsFile(const std::string& path, std::vector<RepresentInfo>& out);
+    static bool readStandardOrgansFile(const std::string& path, Lmfiveorgan_st& organs, int32_t& eyeType);
+    static bool readTolvaneOrgansFile(const std::string& path, TolvaneOrgans& organs, int32_t& eyeType);
+
+    // The standard profile's index array: frame quad, then the face mesh.
+    static const std::vector<uint16_t>& standardIndices();
+
+    // The mesh program's sources (for yardsticks that draw the same meshes).
+    static const char* meshVertexShader();
+    static const char* meshFragmentShader();
+
+    // State, for tests and the feature.
+    bool isTolvane() const { return m_reshapeType == 1; }
+    int32_t getMaxFaceNum() const { return m_maxFaceNum; }
+    float getGlobalIntensity() const { return m_globalIntensity; }
+    int32_t getCurrentFaceId() const { return m_currentFaceId; }
+    const Lmfiveorgan_st& getFileOrgans() const { return m_fileOrgans; }
+    const TolvaneOrgans& getTolvaneOrgans() const { return m_tolvaneOrgans; }
+    const std::map<int32_t, TolvaneOrgans>& getPerFaceOrgans() const { return m_perFaceOrgans; }
+    const std::vector<RepresentInfo>& getControlPoints() const { return m_controlPoints; }
+    int32_t getEyeType() const { return m_eyeType; }
+    const facepoints& getStandardGenerator() const { return m_standardGenerator; }
+    const BasicMeshVertex* getVertices() const { return m_vertices; }
+    // Faces warped by the last draw.
+    int getLastFaceDraws() const { return m_lastFaceDraws; }
+    bool hasGlObjects() const;
+
+private:
+    bool initMesh();
+    void releaseMesh();
+    bool ensureWorkTextures();
+    // The record keyed writes go to (and reads come from) in the Tolvane profile.
+    TolvaneOrgans& tolvaneTarget(bool faceIdKey);
+    void passThrough(VRC::CBundle& bundle);
+    void replayIntensities();
+
+    float m_globalIntensity = 1.0f;
+    // Standard profile.
+    facepoints m_standardGenerator;
+    Lmfiveorgan_st m_fileOrgans;
+    Lmfiveorgan_st m_paramAdjust;
+    int32_t m_eyeType = 2;
+    // Tolvane profile.
+    TolvaneOrgans m_tolvaneOrgans;
+    TolvaneOrgans m_keyScale;
+    int32_t m_tolvaneEyeType = 2;
+    int32_t m_cheekBoneType = 1;
+    int32_t m_jawBoneType = 1;
+    int32_t m_currentFaceId = -1;
+    std::map<int32_t, TolvaneOrgans> m_perFaceOrgans;
+    bool m_tolvaneWarned = false;
+
+    std::vector<RepresentInfo> m_controlPoints;
+    BasicMeshVertex m_vertices[kTolvaneVertices] = {};
+
+    int32_t m_reshapeType = 0;
+    int32_t m_adjustType = 0;
+    int32_t m_maxFaceNum = 3;
+    bool m_filesRead = false;
+
+    // Render objects.
+    VRC::SharePtr<VRC::Texture> m_workTextures[2];
+    VRC::SharePtr<VRC::RenderTarget> m_workTargets[2];
+    VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_workPipeline;
+    VRC::SharePtr<VRC::RenderState> m_meshState;
+    VRC::SharePtr<VRC::RenderObject> m_meshObject;
+    bool m_meshReady = false;
+    int m_width = 0;
+    int m_height = 0;
+    int m_initWidth = 0;
+    int m_initHeight = 0;
+    int m_lastFaceDraws = 0;
+};
+
+}  // namespace VQE

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cjson/cJSON.h>
+
+#include <memory>
+
+#include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
+
+namespace VQE {
+namespace {
+
+std::shared_ptr<cJSON> json(const char* text) { return std::shared_ptr<cJSON>(cJSON_Parse(text), cJSON_Delete); }
+
+TEST(FaceDistortionV3Parser, FillsKeysAndJoinsPaths) {
+    struct Case {
+        const char* dir;
+        const char* text;
+        const char* points;
+        const char* organs;
+        int maxFaces, reshape, adjust;
+        float initial;
+    };
+    const Case cases[] = {
+        {"/pkg", R"({"pointsFile":"p.txt","organsFile":"o.txt","maxFaceNum":5,"reshapeType":1,"adjustType":1,
+            "intensityInitialValue":0.5})", "/pkg/p.txt", "/pkg/o.txt", 5, 1, 1, 0.5f},
+        {"/pkg/", R"({"pointsFile":"p.txt"})", "/pkg/p.txt", "", 3, 0, 0, 1.f},
+        // Wrong types keep the defaults.
+        {"/pkg", R"({"pointsFile":3,"maxFaceNum":"4","reshapeType":true,"intensityInitialValue":"x"})", "", "", 3, 0,
+         0, 1.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FaceDistortionV3Parser parser;
+        parser.setResourceDir(c.dir);
+        std::unique_ptr<vqe_protocol_param_st> param(parser.createProtocol());
+        auto* config = dynamic_cast<vqe_filter_face_distortion_v3_st*>(param.get());
+        ASSERT_NE(config, nullptr);
+        EXPECT_EQ(config->filterType, "FaceDistortionV3");
+        auto tree = json(c.text);
+        ASSERT_TRUE(parser.parseContent(tree.get(), config));
+        EXPECT_EQ(config->pointsFile, c.points);
+        EXPECT_EQ(config->organsFile, c.organs);
+        EXPECT_EQ(config->maxFaceNum, c.maxFaces);
+        EXPECT_EQ(config->reshapeType, c.reshape);
+        EXPECT_EQ(config->adjustType, c.adjust);
+        EXPECT_FLOAT_EQ(config->intensityInitialValue, c.initial);
+    }
+}
+
+TEST(FaceDistortionV3Parser, RefusesMissingInputs) {
+    FaceDistortionV3Parser parser;
+    vqe_filter_face_distortion_v3_st config;
+    vqe_base_filter_st other;
+    auto tree = json("{}");
+    EXPECT_FALSE(parser.parseContent(nullptr, &config));
+    EXPECT_FALSE(parser.parseContent(tree.get(), nullptr));
+    EXPECT_FALSE(parser.parseContent(tree.get(), &other));
+}
+
+}  // namespace
+}  // namespace VQE
