@@ -120,6 +120,22 @@ TEST_P(GlGeneralEffectAdjustmentApi, IntensityTypeReachesTheSaturationPass) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+TEST_P(GlGeneralEffectAdjustmentApi, SwitchedOffResourceDropsTheFilterAndComesBack) {
+    const std::string path = package("brightness");
+    ASSERT_EQ(vqe_effect_set_adjustment_resource(m_handle, 1001, path.c_str()), 0);
+    ASSERT_EQ(vqe_effect_set_adjustment_intensity(m_handle, path.c_str(), "brightness", 0.5f), 0);
+    EXPECT_LE(api_test::maxDiff(frames(), brightnessReference(m_input, 0.5f)), 2);
+
+    // No path: the feature is switched off and its filter dropped at the next check.
+    ASSERT_EQ(vqe_effect_set_adjustment_resource(m_handle, 1001, nullptr), 0);
+    EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
+
+    // A later intensity loads the package again.
+    ASSERT_EQ(vqe_effect_set_intensity(m_handle, 1001, 0.25f), 0);
+    EXPECT_LE(api_test::maxDiff(frames(), brightnessReference(m_input, 0.25f)), 2);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 INSTANTIATE_TEST_SUITE_P(Switch, GlGeneralEffectAdjustmentApi, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Queued" : "Direct"; });
 
