@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
@@ -230,12 +231,16 @@ void EffectManager::resetFeatureProtocol(uint64_t handle) {
 }
 
 bool EffectManager::isGeneralEffectFeature(uint64_t handle) {
-    return withFeature(m_featureTable, handle, false, [](VQEBaseFeature& f) { return f.getType() == "GeneralEffect"; });
+    return withFeature(m_featureTable, handle, false,
+                       [](VQEBaseFeature& f) { return dynamic_cast<GeneralEffectFeature*>(&f) != nullptr; });
 }
 
-bool EffectManager::setGeneralEffectUniformFloat(uint64_t handle, const std::string&, int, const std::string&, float) {
-    if (isGeneralEffectFeature(handle)) notInitialised("general effect uniforms");
-    return false;
+bool EffectManager::setGeneralEffectUniformFloat(uint64_t handle, const std::string& pass, int stage,
+                                                 const std::string& uniform, float value) {
+    return withFeature(m_featureTable, handle, false, [&](VQEBaseFeature& f) {
+        auto* general = dynamic_cast<GeneralEffectFeature*>(&f);
+        return general && general->setUniformFloat(pass, stage, uniform, value);
+    });
 }
 
 int EffectManager::setAudioRecognizeDict(const AudioRecognizeDict& pairs) {

@@ -5,11 +5,9 @@
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
-#include "effect/Features/GeneralEffect/GeneralEffectParser.h"
+#include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
-#include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
-#include "effect/Features/GeneralEffect/PutAlgorithmFilter.h"
 #include "effect/Features/2DSticker/Sticker2DFeature.h"
 #include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
@@ -22,6 +20,7 @@
 #include "effect/effect_framework/protocol/VQEFilterFactory.h"
 #include "effect/effect_framework/res/AssetGroupResourceLoader.h"
 #include "effect/effect_framework/res/ProgramResourceLoader.h"
+#include "render_core/core/Texture.h"
 
 namespace VQE {
 
@@ -80,12 +79,12 @@ void FeatureRegisterConfig::registerSkinToneConfig() {
 }
 
 void FeatureRegisterConfig::registerGeneralEffectConfig() {
-    GeneralEffectParser::registerParser();
+    VQEFeatureFactory::registerFeature(GeneralEffectFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new GeneralEffectFeature(); });
+    GeneralEffectFeature::registerFeature();
     HookFilter::registerMaker();
     registerGeneralEffectScriptClasses();
-    VQEFilterFactory::registerFilter(GrabFrameFilter::FILTER_TYPE, []() -> VQEFilter* { return new GrabFrameFilter(); });
-    VQEFilterFactory::registerFilter(PutAlgorithmFilter::FILTER_TYPE,
-                                     []() -> VQEFilter* { return new PutAlgorithmFilter(); });
+    registerGeneralEffectFeatureScriptClass();
 }
 
 void FeatureRegisterConfig::register2DSticker() {

@@ -26,8 +26,8 @@ public:
     static void registerBeautyConfig();
     // "SkinTone": the built-in skin-tone feature, its parser and filter.
     static void registerSkinToneConfig();
-    // "GeneralEffect": the configuration parser of general effects and the
-    // grab filters' types.
+    // "GeneralEffect": the general-effect feature, its configuration parser,
+    // the six filter types it builds and its script classes.
     static void registerGeneralEffectConfig();
     // "2DSticker": the first-generation 2D sticker.
     static void register2DSticker();

@@ -18,6 +18,7 @@
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/tests/RecordingSceneEnginePort.h"
 #include "foundation/log/TrevixTracker.h"
 #include "foundation/testing/Latch.h"
@@ -374,16 +375,19 @@ TEST(ApiLifeCycle, PlatformConfigChecksTextBeforeTheHandle) {
 }
 
 TEST(ApiLifeCycle, AdjustmentResourceCodesAndQueuedForm) {
+    // Initialised engines register the feature types; this one never is.
+    VQE::FeatureRegisterConfig::registerFeatures();
     vqe_effect_handle_t h = create();
     EXPECT_EQ(vqe_effect_set_adjustment_resource(nullptr, 1001, "/p"), -5);
     EXPECT_EQ(vqe_effect_set_adjustment_resource(neverUsedHandle(), 1001, "/p"), -6);
-    // No adjustment package type in this build: no feature can be made.
-    EXPECT_EQ(vqe_effect_set_adjustment_resource(h, 1001, "/p"), -7);
+    // The feature is made now; its package is read when it is switched on.
+    EXPECT_EQ(vqe_effect_set_adjustment_resource(h, 1001, "/p"), 0);
     // Switching off a type without an entry changes nothing.
     EXPECT_EQ(vqe_effect_set_adjustment_resource(h, 1002, nullptr), 0);
     {
         auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
-        EXPECT_TRUE(guard->adjustmentTable().empty());
+        EXPECT_EQ(guard->adjustmentTable().size(), 1u);
+        EXPECT_EQ(guard->adjustmentTable().count(1001), 1u);
         EXPECT_FALSE(guard->asynChannel().hasPending());
     }
     ASSERT_EQ(vqe_effect_set_using_asyn_api(true), 0);
@@ -392,7 +396,7 @@ TEST(ApiLifeCycle, AdjustmentResourceCodesAndQueuedForm) {
     {
         auto guard = VQE::effectManagers->getPointerHandleGuard(slot(h));
         EXPECT_TRUE(guard->asynChannel().hasPending());
-        EXPECT_TRUE(guard->adjustmentTable().empty());  // applied with the next frame, not now
+        EXPECT_EQ(guard->adjustmentTable().count(1003), 0u);  // applied with the next frame, not now
     }
     vqe_effect_destroy(h);
 }
