@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <opencv2/core.hpp>
+
 #include "vision/core/VisionCommon.h"
 
 namespace vorpa {
@@ -161,6 +163,17 @@ bool AHC::init_dist_matrix() {
     } catch (...) {
         VorpaLog("unkonw error during allocation for distance matrix\n");
         return false;
+    }
+    if (m_distance == &euclidean_distance) {
+        // The leaves' block of the matrix in one vectorised call: this is
+        // the dominant cost of a run.  Each entry sums the same squared
+        // differences in the same order both ways, so the block stays
+        // exactly symmetric.
+        const cv::Mat features(m_n, m_dim, CV_32F, const_cast<float*>(m_nodes[0].feature));
+        cv::Mat block(m_n, m_n, CV_32F, m_matrix.data(), static_cast<size_t>(m_capacity) * sizeof(float));
+        cv::batchDistance(features, features, block, CV_32F, cv::noArray(), cv::NORM_L2);
+        if (block.data != reinterpret_cast<uchar*>(m_matrix.data())) return false;
+        return true;
     }
     for (int i = 0; i < m_n; ++i) {
         for (int j = i; j < m_n; ++j) {

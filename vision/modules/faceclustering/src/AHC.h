@@ -40,6 +40,8 @@ float bhattacharyya_distance(const float* a, const float* b, int dim);
 class DistMatrix {
 public:
     bool allocate(int side);  // false when the memory cannot be had
+    float* data() { return m_data.data(); }
+    int side() const { return m_side; }
     float& at(int i, int j) { return m_data[static_cast<size_t>(i) * static_cast<size_t>(m_side) + static_cast<size_t>(j)]; }
 
 private:

@@ -109,17 +109,15 @@ int FaceRecognition::match_batch(const cv::Mat& queries, std::vector<int>& out) 
     // S = gallery x queries^T: one product for the whole call (N x Q).
     cv::Mat s;
     cv::gemm(m_gallery, queries, 1.0, cv::noArray(), 0.0, s, cv::GEMM_2_T);
+    // The smallest 1 - S is the largest S, first row on ties.  1 - s is
+    // exact for every s in [0.5, 1], so both readings pick the same row
+    // wherever a match is possible.
+    cv::Mat bestRow;
+    cv::reduceArgMax(s, bestRow, 0);
+    const int* rows = bestRow.ptr<int>(0);
     for (int i = 0; i < q; ++i) {
-        float best = 10000.f;
-        int bestRow = -1;
-        for (int j = 0; j < s.rows; ++j) {
-            const float d = 1.f - s.at<float>(j, i);
-            if (d < best) {
-                best = d;
-                bestRow = j;
-            }
-        }
-        out.push_back(bestRow >= 0 && best < m_threshold ? _idx2id(bestRow) : -1);
+        const float d = 1.f - s.at<float>(rows[i], i);
+        out.push_back(d < m_threshold ? _idx2id(rows[i]) : -1);
     }
     return VORPA_OK;
 }
