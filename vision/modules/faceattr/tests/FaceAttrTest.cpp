@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "vision/core/testing/TestNets.h"
+#include "vision/api/FaceApi.h"
 #include "vision/modules/faceattr/src/FaceAttrInterface.h"
+#include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 
 namespace vorpa {
 namespace attr {
@@ -290,6 +292,46 @@ TEST(FaceAttrTest, BatchRecord) {
     EXPECT_EQ(FS_DoAttrPredictBatch(handle.h, s.pixels.data(), 0, 64, 64, 256, faces, 11, 0x1, &result), -104);
     EXPECT_EQ(reinterpret_cast<const unsigned char*>(&result)[0], 0x5a);
     EXPECT_EQ(FS_DoAttrPredictBatch(handle.h, s.pixels.data(), 0, 64, 64, 256, faces, 0, 0x1, &result), 0);
+}
+
+TEST(FaceAttrTest, RegisteredTableReachesTheModule) {
+    using vision::FaceAttrApi;
+    const FaceAttrApi* before = vision::ModuleRegistry<FaceAttrApi>::get();
+    RegisterFaceAttrModule();
+    const std::string pkg = MainPackage(ConstNet(224, {{"predict_age", {3.1f}}, {"prob_gender", {0.3f, 0.7f}}}));
+    void* h = nullptr;
+    ASSERT_EQ(vision::callModule(&FaceAttrApi::FS_CreateAttrHandlerFromBuf, vision::kVisionNoModule, 0, pkg.data(),
+                                 static_cast<int64_t>(pkg.size()), &h),
+              0);
+    const std::string type = TypePackage();
+    ASSERT_EQ(vision::callModule(&FaceAttrApi::FS_AttrLoadModelFromBuff, vision::kVisionNoModule, h, 1, type.data(),
+                                 static_cast<int64_t>(type.size())),
+              0);
+    Scene s;
+    vision::AIFaceAttrResult result;
+    std::memset(&result, 0xff, sizeof(result));
+    ASSERT_EQ(vision::callModule(&FaceAttrApi::FS_DoAttrPredict, vision::kVisionNoModule, h,
+                                 static_cast<const void*>(s.pixels.data()), 0, 64, 64, 256, &s.face,
+                                 uint64_t{0x1 | 0x4 | 0x40}, &result),
+              0);
+    EXPECT_EQ(result.face_count, 1);
+    EXPECT_NEAR(result.attr_info[0].age, 31.f, 0.01f);
+    EXPECT_EQ(result.attr_info[0].attractive, 100.f);
+    EXPECT_EQ(result.attr_info[0].exp_type, 4);
+    EXPECT_NEAR(result.attr_info[0].extra0, 0.7f, 1e-3f);
+    AIFaceInfoBase faces[2] = {s.face, s.face};
+    faces[1].id = 8;
+    ASSERT_EQ(vision::callModule(&FaceAttrApi::FS_DoAttrPredictBatch, vision::kVisionNoModule, h,
+                                 static_cast<const void*>(s.pixels.data()), 0, 64, 64, 256, faces, 2, uint64_t{0x4},
+                                 &result),
+              0);
+    EXPECT_EQ(result.face_count, 2);
+    EXPECT_EQ(result.attr_info[1].attractive, 100.f);
+    EXPECT_EQ(vision::callModule(&FaceAttrApi::FS_CreateAttrHandlerFromBuf, vision::kVisionNoModule, 0, pkg.data(),
+                                 int64_t{1} << 40, &h),
+              -104);
+    vision::callModule(&FaceAttrApi::FS_ReleaseAttrHandle, vision::kVisionNoModule, h);
+    vision::ModuleRegistry<FaceAttrApi>::set(before);
 }
 
 }  // namespace
