@@ -147,18 +147,23 @@ void AttributeSDK::SetParam(int kind, float value) {
     }
 }
 
-int AttributeSDK::RunNet(ModelPredictor* net, const cv::Mat& frame, int format, const AIFaceInfoBase& face,
-                         int size, const float anchors[4]) {
-    // Eye anchor: midpoint of points 55 and 58; mouth anchor: of 84 and 90.
+void CropFaceBGR(const cv::Mat& frame, int format, const AIFaceInfoBase& face, int size, const float anchors[4],
+                 cv::Mat& bgr) {
     const AIPoint* p = face.points_array;
     const cv::Vec4f faceAnchors((p[55].x + p[58].x) / 2.f, (p[55].y + p[58].y) / 2.f, (p[84].x + p[90].x) / 2.f,
                                 (p[84].y + p[90].y) / 2.f);
     ImageTransform transform;
     transform.setCanonicalAnchors(cv::Vec4f(anchors[0], anchors[1], anchors[2], anchors[3]));
     transform.computeTransformForRotation(faceAnchors);
-    cv::Mat crop, bgr;
+    cv::Mat crop;
     transform.warpImage(frame, crop, cv::Size(size, size));
     ConvertToBGR(crop, format, bgr);
+}
+
+int AttributeSDK::RunNet(ModelPredictor* net, const cv::Mat& frame, int format, const AIFaceInfoBase& face,
+                         int size, const float anchors[4]) {
+    cv::Mat bgr;
+    CropFaceBGR(frame, format, face, size, anchors, bgr);
     return net->Predict(bgr);
 }
 

@@ -27,6 +27,12 @@ class ModelPackage;
 
 namespace attr {
 
+// The aligned square crop of a face in BGR: the eye midpoint (points 55 and
+// 58) and mouth midpoint (points 84 and 90) land on `anchors` (eye x, y,
+// mouth x, y) of a size x size crop.  `format` is the frame's pixel format.
+void CropFaceBGR(const cv::Mat& frame, int format, const AIFaceInfoBase& face, int size, const float anchors[4],
+                 cv::Mat& bgr);
+
 // The four networks and their model names.
 class AttributePredictor {
 public:
