@@ -9,6 +9,7 @@
 #include "vision/modules/SegmentationModules.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
+#include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
@@ -28,6 +29,7 @@ __attribute__((constructor)) void AnnounceEngineVersion() {
 __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::face2::RegisterFaceModule();
     vorpa::attr::RegisterFaceAttrModule();
+    vorpa::beauty::RegisterFaceBeautyModule();
     vorpa::RegisterSegmentationModules();
     vorpa::hand::RegisterHandModule();
     vorpa::RegisterPortraitMattingModule();

@@ -178,3 +178,26 @@ TEST(LibraryExports, FaceAttributeAndClusteringInterfacesAreExported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The beauty functions have C++ linkage: they resolve by their mangled names.
+TEST(LibraryExports, FaceBeautyFunctionsResolveByMangledName) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "_Z33FS_CreateFaceBeautyHandlerFromBufjPKcjPPv",
+        "_Z26FS_CreateFaceBeautyHandlerjPKcPPv",
+        "_Z22FS_DoFaceBeautyPredictPvPKh15PixelFormatTypeiiiPK14AIFaceInfoBaseiP12AIFaceBeauty",
+        "_Z26FS_ReleaseFaceBeautyHandlePv",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    using CreateFn = int (*)(unsigned int, const char*, unsigned int, void**);
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, names[0]));
+    ASSERT_NE(create, nullptr);
+    void* h = nullptr;
+    EXPECT_EQ(create(4, nullptr, 10, &h), -3);
+    dlclose(lib);
+}
+
+}  // namespace

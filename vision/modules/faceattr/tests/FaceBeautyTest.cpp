@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "vision/core/testing/TestNets.h"
+#include "vision/api/FaceBeautyApi.h"
 #include "vision/modules/faceattr/src/FaceBeautyInterface.h"
+#include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
 
 namespace vorpa {
 namespace beauty {
@@ -231,6 +233,32 @@ TEST(FaceBeautyTest, ChecksAndLoadFailures) {
     EXPECT_EQ(FS_CreateFaceBeautyHandlerFromBuf(4, noAttr6.data(), static_cast<unsigned>(noAttr6.size()), &h), -5);
     EXPECT_EQ(h, reinterpret_cast<void*>(0x1));
     EXPECT_EQ(FS_CreateFaceBeautyHandler(4, "/nonexistent/beauty.pkg", &h), -5);
+}
+
+TEST(FaceBeautyTest, RegisteredTableReachesTheModule) {
+    using vision::FaceBeautyApi;
+    const FaceBeautyApi* before = vision::ModuleRegistry<FaceBeautyApi>::get();
+    RegisterFaceBeautyModule();
+    const std::string pkg = PackNets({ModelOf("attr6", Attr6Net())}, "facebeauty");
+    void* h = nullptr;
+    ASSERT_EQ(vision::callModule(&FaceBeautyApi::FS_CreateFaceBeautyHandlerFromBuf, vision::kVisionNoModule, 4,
+                                 pkg.data(), static_cast<int64_t>(pkg.size()), &h),
+              0);
+    Frame frame(130);
+    vision::FaceBeautyOutput out;
+    std::memset(&out, 0xff, sizeof(out));
+    ASSERT_EQ(vision::callModule(&FaceBeautyApi::FS_DoFaceBeautyPredict, vision::kVisionNoModule, h,
+                                 static_cast<const void*>(frame.pixels.data()), 0, 64, 64, 256, frame.faces, 2, &out),
+              0);
+    EXPECT_EQ(out.faces[1].count, 8);
+    EXPECT_STREQ(out.faces[1].entries[2].name, "eye");
+    EXPECT_NEAR(out.faces[1].entries[2].value, 3.f, 1e-3f);
+    std::vector<AIFaceInfoBase> many(11, frame.faces[0]);
+    EXPECT_EQ(vision::callModule(&FaceBeautyApi::FS_DoFaceBeautyPredict, vision::kVisionNoModule, h,
+                                 static_cast<const void*>(frame.pixels.data()), 0, 64, 64, 256, many.data(), 11, &out),
+              -104);
+    vision::callModule(&FaceBeautyApi::FS_ReleaseFaceBeautyHandle, vision::kVisionNoModule, h);
+    vision::ModuleRegistry<FaceBeautyApi>::set(before);
 }
 
 }  // namespace
