@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "vision/core/testing/TestNets.h"
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "vision/api/FaceApi.h"
+#include "vision/modules/faceattr/src/AttributeSDK.h"
 #include "vision/modules/faceattr/src/FaceAttrInterface.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 
@@ -332,6 +336,56 @@ TEST(FaceAttrTest, RegisteredTableReachesTheModule) {
               -104);
     vision::callModule(&FaceAttrApi::FS_ReleaseAttrHandle, vision::kVisionNoModule, h);
     vision::ModuleRegistry<FaceAttrApi>::set(before);
+}
+
+TEST(FaceAttrTest, CropsLandTheFaceAnchorsOnTheNetworkAnchors) {
+    // A smooth BGRA frame (neighbouring pixels differ by at most 1, so the
+    // nearest-pixel warp and the reference may pick neighbours); eyes
+    // midpoint (100, 80), mouth midpoint (100, 130).
+    cv::Mat frame(200, 200, CV_8UC4);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) frame.at<cv::Vec4b>(y, x) = cv::Vec4b(x, y, (x + y) / 2, 255);
+    AIFaceInfoBase face;
+    std::memset(&face, 0, sizeof(face));
+    face.points_array[55] = {96.f, 80.f};
+    face.points_array[58] = {104.f, 80.f};
+    face.points_array[84] = {94.f, 130.f};
+    face.points_array[90] = {106.f, 130.f};
+    struct Case {
+        int size;
+        float anchors[4];
+    };
+    const Case cases[] = {
+        {224, {112.0f, 75.7f, 112.0f, 147.87f}},      // age and gender
+        {256, {126.74f, 76.148f, 126.74f, 179.25f}},  // expression, confusion
+        {256, {126.74f, 91.7f, 126.74f, 163.87f}},    // type
+    };
+    for (const Case& c : cases) {
+        cv::Mat crop;
+        CropFaceBGR(frame, 1, face, c.size, c.anchors, crop);
+        ASSERT_EQ(crop.type(), CV_8UC3);
+        ASSERT_EQ(crop.rows, c.size);
+        // CPU reference: the scale-and-shift that maps the two anchors.
+        const double s = (c.anchors[3] - c.anchors[1]) / 50.0;
+        const cv::Mat m = (cv::Mat_<double>(2, 3) << s, 0, c.anchors[0] - s * 100.0, 0, s, c.anchors[1] - s * 80.0);
+        cv::Mat bgr, want;
+        cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
+        cv::warpAffine(bgr, want, m, cv::Size(c.size, c.size), cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+        // Compare away from the frame's border, where edge handling may differ.
+        const cv::Rect inner(c.size / 4, c.size / 4, c.size / 2, c.size / 2);
+        cv::Mat diff;
+        cv::absdiff(crop(inner), want(inner), diff);
+        double worst = 0;
+        cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+        EXPECT_LE(worst, 2.0) << c.size;
+    }
+
+    // The module runs the age network on that crop.
+    Handle handle(MainPackage(ConstNet(224, {{"predict_age", {3.1f}}, {"prob_gender", {0.3f, 0.7f}}})));
+    ASSERT_EQ(handle.rc, 0);
+    AttrInfo out;
+    ASSERT_EQ(FS_DoAttrPredict(handle.h, frame.data, 1, 200, 200, static_cast<int>(frame.step), &face, 0x1, &out), 0);
+    EXPECT_NEAR(out.age, 31.f, 0.01f);
 }
 
 }  // namespace
