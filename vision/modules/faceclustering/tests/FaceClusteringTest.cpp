@@ -279,6 +279,17 @@ TEST(FaceClusteringBatchTest, OneBatchEqualsOneShot) {
     ASSERT_EQ(FaceClusting_DoClusteringBatch(h.get(), v.data(), 2000, batch), 0);
     EXPECT_EQ(batch, one);
     EXPECT_EQ(one, TruthClusters(truth));
+
+    // One more vector, far from all: a second batch of one, kept (batch 1
+    // drops nothing), and the first batch's clusters unchanged.
+    std::vector<float> more = v;
+    std::vector<float> far(128, 0.f);
+    far[0] = -1.f;
+    more.insert(more.end(), far.begin(), far.end());
+    ASSERT_EQ(FaceClusting_DoClusteringBatch(h.get(), more.data(), 2001, batch), 0);
+    Clusters expected = one;
+    expected.push_back({2000});
+    EXPECT_EQ(batch, expected);
 }
 
 TEST(FaceClusteringBatchTest, PlantedClustersAcrossBatches) {
