@@ -388,6 +388,47 @@ TEST(FaceAttrTest, CropsLandTheFaceAnchorsOnTheNetworkAnchors) {
     EXPECT_NEAR(out.age, 31.f, 0.01f);
 }
 
+TEST(FaceAttrTest, ExpressionClassIsTheMostCommonOfTheLastTenFrames) {
+    // "prob_exp" reads the frame: classes 0, 1 and 2 are the crop's largest
+    // blue, green and red values, the other four are 0; so a frame whose
+    // blue, green or red channel is brightest picks class 0, 1 or 2.
+    TestNetBuilder b(NetForm::kInt16, 256, 256, 3);
+    b.Shift("s", "data", {{0}, {1}, {2}, {0, 0, 0, 0.f}, {0, 0, 0, 0.f}, {0, 0, 0, 0.f}, {0, 0, 0, 0.f}}, 0);
+    b.GlobalPool("prob_exp", "s");
+    for (const char* name : {"predict_attractive", "predict_happy", "predict_valence", "predict_arousal"})
+        b.Constant(name, "prob_exp", {0.f});
+    const TestNet exp =
+        b.Build({"predict_attractive", "prob_exp", "predict_happy", "predict_valence", "predict_arousal"});
+    const TestNet age = ConstNet(224, {{"predict_age", {3.1f}}, {"prob_gender", {0.3f, 0.7f}}});
+    const TestNet cfd = ConstNet(256, {{"prob_exp_confused", {0.2f, 0.8f}}});
+    const std::string pkg =
+        PackNets({ModelOf("agenet", age), ModelOf("expnet", exp), ModelOf("cfdnet", cfd)}, "faceattr");
+    Handle handle(pkg);
+    ASSERT_EQ(handle.rc, 0);
+    Scene s;
+    std::vector<unsigned char> bgr(64 * 64 * 3);
+    struct Row {
+        int cls;       // the frame's class
+        int reported;  // the most common of the last ten
+    };
+    const Row rows[] = {
+        {0, 0}, {0, 0}, {0, 0},
+        {1, 0}, {1, 0}, {1, 0},  // three each: the smaller class
+        {1, 1},
+        {2, 1}, {2, 1}, {2, 1},  // window: 0 0 0 1 1 1 1 2 2 2
+        {2, 1},                  // the first 0 leaves: 0 0 1 1 1 1 2 2 2 2 -> tie of 1 and 2
+        {2, 2},
+    };
+    for (const Row& r : rows) {
+        for (size_t i = 0; i < bgr.size(); ++i)
+            bgr[i] = static_cast<unsigned char>(static_cast<int>(i % 3) == r.cls ? 200 : 130);
+        AttrInfo out;
+        ASSERT_EQ(FS_DoAttrPredict(handle.h, bgr.data(), 2, 64, 64, 64 * 3, &s.face, 0x4, &out), 0);
+        EXPECT_EQ(out.exp_type, r.reported) << "class " << r.cls;
+        EXPECT_GT(out.exp_probs[r.cls], out.exp_probs[(r.cls + 1) % 3]);
+    }
+}
+
 }  // namespace
 }  // namespace attr
 }  // namespace vorpa
