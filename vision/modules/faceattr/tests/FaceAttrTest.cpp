@@ -85,7 +85,7 @@ public:
 // (32, 44).
 struct Scene {
     explicit Scene(int value = 129) : pixels(64 * 64 * 4, static_cast<unsigned char>(value)) {
-        std::memset(&face, 0, sizeof(face));
+        face = AIFaceInfoBase{};
         face.points_array[55] = {30.f, 24.f};
         face.points_array[58] = {34.f, 24.f};
         face.points_array[84] = {28.f, 44.f};
@@ -346,7 +346,7 @@ TEST(FaceAttrTest, CropsLandTheFaceAnchorsOnTheNetworkAnchors) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 200; ++x) frame.at<cv::Vec4b>(y, x) = cv::Vec4b(x, y, (x + y) / 2, 255);
     AIFaceInfoBase face;
-    std::memset(&face, 0, sizeof(face));
+    face = AIFaceInfoBase{};
     face.points_array[55] = {96.f, 80.f};
     face.points_array[58] = {104.f, 80.f};
     face.points_array[84] = {94.f, 130.f};

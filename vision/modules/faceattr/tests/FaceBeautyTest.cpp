@@ -119,7 +119,7 @@ TestNet V3Net() {
 struct Frame {
     explicit Frame(int value) : pixels(64 * 64 * 4, static_cast<unsigned char>(value)) {
         for (auto& f : faces) {
-            std::memset(&f, 0, sizeof(f));
+            f = AIFaceInfoBase{};
             f.points_array[55] = {30.f, 24.f};
             f.points_array[58] = {34.f, 24.f};
             f.points_array[84] = {28.f, 44.f};
