@@ -50,8 +50,8 @@ float bhattacharyya_distance(const float* a, const float* b, int dim) {
 
 bool DistMatrix::allocate(int side) {
     const uint64_t cells = static_cast<uint64_t>(side) * static_cast<uint64_t>(side);
-    if (side < 0 || cells > m_data.max_size()) throw std::bad_alloc();
-    m_data.assign(static_cast<size_t>(cells), 0.f);
+    if (side < 0 || cells > std::numeric_limits<size_t>::max() / sizeof(float)) throw std::bad_alloc();
+    m_data.reset(new float[static_cast<size_t>(cells)]);
     m_side = side;
     return true;
 }

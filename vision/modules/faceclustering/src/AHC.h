@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -40,12 +41,14 @@ float bhattacharyya_distance(const float* a, const float* b, int dim);
 class DistMatrix {
 public:
     bool allocate(int side);  // false when the memory cannot be had
-    float* data() { return m_data.data(); }
+    float* data() { return m_data.get(); }
     int side() const { return m_side; }
     float& at(int i, int j) { return m_data[static_cast<size_t>(i) * static_cast<size_t>(m_side) + static_cast<size_t>(j)]; }
 
 private:
-    std::vector<float> m_data;
+    // Left uninitialised: every entry is written before it is read (leaf
+    // pairs at set-up, a new node against every live root when it is made).
+    std::unique_ptr<float[]> m_data;
     int m_side = 0;
 };
 
