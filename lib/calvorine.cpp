@@ -8,6 +8,8 @@
 #include "vision/api/SkeletonApi.h"
 #include "vision/modules/SegmentationModules.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
+#include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
+#include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
@@ -26,6 +28,8 @@ __attribute__((constructor)) void AnnounceEngineVersion() {
 // algorithm graph's nodes and the detector wrappers reach them.
 __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::face2::RegisterFaceModule();
+    vorpa::attr::RegisterFaceAttrModule();
+    vorpa::beauty::RegisterFaceBeautyModule();
     vorpa::RegisterSegmentationModules();
     vorpa::hand::RegisterHandModule();
     vorpa::RegisterPortraitMattingModule();

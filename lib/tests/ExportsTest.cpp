@@ -151,3 +151,55 @@ TEST(LibraryExports, SegmentationModuleInterfacesAreExported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibraryExports, FaceAttributeAndClusteringInterfacesAreExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "FS_CreateAttrHandlerFromBuf",   "FS_CreateAttrHandler",         "FS_AttrLoadModelFromBuff",
+        "FS_AttrLoadModel",              "FS_AttrSetParam",              "FS_DoAttrPredict",
+        "FS_DoAttrPredictBatch",         "FS_ReleaseAttrHandle",         "FaceClusting_CreateHandler",
+        "FaceClusting_SetParamF",        "FaceClusting_DoClustering",    "FaceClusting_DoClusteringBatch",
+        "FaceClusting_DoIncrementallyClusting", "FaceClusting_SetModel", "FaceClusting_SetModelFromBuf",
+        "FaceClusting_DoRecognition",    "FaceClusting_ReleaseHandle",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // A clustering handle made and released through the library itself.
+    using CreateFn = int (*)(void**);
+    using ReleaseFn = int (*)(void*);
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, "FaceClusting_CreateHandler"));
+    auto release = reinterpret_cast<ReleaseFn>(dlsym(lib, "FaceClusting_ReleaseHandle"));
+    ASSERT_TRUE(create && release);
+    void* h = nullptr;
+    EXPECT_EQ(create(&h), 0);
+    EXPECT_EQ(release(h), 0);
+    EXPECT_EQ(release(nullptr), -1);
+    dlclose(lib);
+}
+
+}  // namespace
+
+namespace {
+
+// The beauty functions have C++ linkage: they resolve by their mangled names.
+TEST(LibraryExports, FaceBeautyFunctionsResolveByMangledName) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "_Z33FS_CreateFaceBeautyHandlerFromBufjPKcjPPv",
+        "_Z26FS_CreateFaceBeautyHandlerjPKcPPv",
+        "_Z22FS_DoFaceBeautyPredictPvPKh15PixelFormatTypeiiiPK14AIFaceInfoBaseiP12AIFaceBeauty",
+        "_Z26FS_ReleaseFaceBeautyHandlePv",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    using CreateFn = int (*)(unsigned int, const char*, unsigned int, void**);
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, names[0]));
+    ASSERT_NE(create, nullptr);
+    void* h = nullptr;
+    EXPECT_EQ(create(4, nullptr, 10, &h), -3);
+    dlclose(lib);
+}
+
+}  // namespace
