@@ -4,6 +4,7 @@
 
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
+#include "effect/Features/BigMouth/BigMouthFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectParser.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
@@ -44,6 +45,7 @@ void FeatureRegisterConfig::registerFeatures() {
     register2DV2Sticker();
     registerFace2D();
     register2DV3Sticker();
+    registerBigMouthConfig();
     s_hasRegistered = true;
 }
 
@@ -109,6 +111,12 @@ void FeatureRegisterConfig::register2DV3Sticker() {
                                        []() -> VQEBaseFeature* { return new Sticker2DV3Feature(); });
     Sticker2DV3Feature::registerFeature();
     Sticker2DV3Feature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerBigMouthConfig() {
+    VQEFeatureFactory::registerFeature(BigMouthFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new BigMouthFeature(); });
+    BigMouthFeature::registerFeature();
 }
 
 }  // namespace VQE

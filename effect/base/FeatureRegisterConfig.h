@@ -26,6 +26,8 @@ public:
     static void registerBeautyConfig();
     // "SkinTone": the built-in skin-tone feature, its parser and filter.
     static void registerSkinToneConfig();
+    // "BigMouth": the package feature with its pick and emplace filters.
+    static void registerBigMouthConfig();
     // "GeneralEffect": the configuration parser of general effects and the
     // grab filters' types.
     static void registerGeneralEffectConfig();
