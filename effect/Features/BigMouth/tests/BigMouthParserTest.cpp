@@ -141,5 +141,22 @@ TEST(BigMouthParserTest, RefusedContent) {
     EXPECT_FALSE(parser.parseContent(nullptr, param.get()));
 }
 
+TEST(BigMouthParserTest, ExamplePackageReads) {
+    const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/BigMouth/resources/bigmouth/";
+    BigMouthParser parser;
+    std::unique_ptr<vqe_protocol_param_st> pick = parser.parse(dir + "pick/content.json");
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->filterType, "BigMouthPick");
+    std::unique_ptr<vqe_protocol_param_st> emplace = parser.parse(dir + "emplace/content.json");
+    ASSERT_TRUE(emplace);
+    auto* c = dynamic_cast<vqe_filter_big_mouth_st*>(emplace.get());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->filterType, "BigMouthEmplace");
+    EXPECT_EQ(c->triggerSubType, 3);
+    ASSERT_TRUE(c->trigger);
+    EXPECT_EQ(c->trigger->actionMask, 4);  // mouth open
+    EXPECT_EQ(c->trigger->keyTimes.size(), 2u);
+}
+
 }  // namespace
 }  // namespace VQE
