@@ -36,6 +36,9 @@ void main() {
 
 }  // namespace
 
+const char* PartsTextureDrawer::vertexShader() { return kPartsVertex; }
+const char* PartsTextureDrawer::fragmentShader() { return kPartsFragment; }
+
 void PartsTextureDrawer::init() {
     BaseDrawer::init();
     if (m_initialized && !m_program) createProgram(kPartsVertex, kPartsFragment);

@@ -20,6 +20,9 @@ public:
     void configureRenderState() override;
 
     void setTexture(VRC::Texture* texture) { m_texture = texture; }
+    // The program's sources (for yardsticks that draw the same polygon).
+    static const char* vertexShader();
+    static const char* fragmentShader();
     void setFloat(float value, const std::string& name);
     void setInteger(int value, const std::string& name);
     void setMatrix4f(const VRC::Mat4& value, const std::string& name);
