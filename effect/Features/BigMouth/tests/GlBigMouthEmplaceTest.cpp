@@ -50,26 +50,28 @@ protected:
 
     // One frame through pick (unless skipped) and emplace with the fixed
     // scale (no trigger).
-    Run run(bool withPick, bool withFace = true, bool inPlace = false) {
+    Run run(bool withPick, bool withFace = true, bool inPlace = false, bool withConfig = true, bool withSource = true) {
         Run r;
         // The unprocessed camera frame, as the host registers it.
         auto source = upload(m_photo, kSize, kSize, "src_texture");
-        m_engine->getTextureManager()->addTexture(source);
+        if (withSource) m_engine->getTextureManager()->addTexture(source);
         auto input = upload(m_background, kSize, kSize, "emplace_input");
         auto output = empty(kSize, kSize);
         VQE::BigMouthPickFilter pick;
         prepare(pick, "pick", kSize, kSize);
         VQE::BigMouthEmplaceFilter emplace;
         prepare(emplace, "emplace", kSize, kSize);
-        auto* config = new VQE::vqe_filter_big_mouth_st();
-        config->filterType = "BigMouthEmplace";
-        if (inPlace) {
-            // A trigger without animation values reads 1; inverted, the
-            // scale is the cut's own 1.8.
-            config->trigger = std::make_unique<VQE::vqe_ft_trigger_st>();
-            config->defaultInvisible = true;
+        if (withConfig) {
+            auto* config = new VQE::vqe_filter_big_mouth_st();
+            config->filterType = "BigMouthEmplace";
+            if (inPlace) {
+                // A trigger without animation values reads 1; inverted, the
+                // scale is the cut's own 1.8.
+                config->trigger = std::make_unique<VQE::vqe_ft_trigger_st>();
+                config->defaultInvisible = true;
+            }
+            emplace.setParam(config);
         }
-        emplace.setParam(config);
         emplace.setInputTexture(input.get(), 0);
         emplace.setOutputTexture(output.get());
 
@@ -170,6 +172,19 @@ TEST_F(GlBigMouthEmplace, FramesWithoutMouthPassUnchanged) {
         EXPECT_FALSE(r.drawn);
         std::vector<char> none(kSize * kSize, 0);
         EXPECT_EQ(worstDiff(r.out, m_background, none), 0) << withFace;
+    }
+}
+
+TEST_F(GlBigMouthEmplace, NoConfigurationOrNoCameraFramePasses) {
+    struct Case {
+        const char* name;
+        bool config, source;
+    } cases[] = {{"no configuration", false, true}, {"no camera frame registered", true, false}};
+    for (const Case& c : cases) {
+        Run r = run(true, true, false, c.config, c.source);
+        EXPECT_TRUE(r.drawn) << c.name;  // the mask was there
+        std::vector<char> none(kSize * kSize, 0);
+        EXPECT_EQ(worstDiff(r.out, m_background, none), 0) << c.name;
     }
 }
 
