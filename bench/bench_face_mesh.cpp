@@ -17,9 +17,19 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "effect/Features/BigMouth/BigMouthEmplaceFilter.h"
+#include "effect/Features/BigMouth/BigMouthPickFilter.h"
+#include "effect/Features/BigMouth/PartsPick/PartsPickPolicy.h"
+#include "effect/Features/BigMouth/PartsPick/PartsTextureDrawer.h"
+#include "effect/Features/BigMouth/parser/BigMouthParser.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/res/BlurPartsTextureDrawer.h"
+#include "render_core/core/Mat4.h"
+#include "render_core/core/Vec3.h"
+#include "render_core/core/Vec4.h"
 #include "effect/Features/SkinTone/SkinToneFilter.h"
 #include "effect/Features/SkinTone/parser/SkinToneParser.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
@@ -209,6 +219,194 @@ void BM_RawGlesMeshes(benchmark::State& state) {
     glDeleteTextures(3, textures);
 }
 
+
+// Big mouth: the pick pass (mouth polygon, three blur passes) and the
+// emplace pass on one face, through the engine and in raw GLES with the
+// same programs.
+VRC::Mat4 scaleAbout(const Vec2& c, float s) {
+    return VRC::Mat4::translation(VRC::Vec3(c.x, c.y, 0.f)) * VRC::Mat4::scale(VRC::Vec3(s, s, 0.f)) *
+           VRC::Mat4::translation(VRC::Vec3(-c.x, -c.y, 0.f));
+}
+
+void BM_BigMouthPickEmplace(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+    engine->init(true);
+    engine->getRenderDevice()->prepare();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
+        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    VRC::SharePtr<VRC::Texture> source(engine->getTextureManager()->createTexture(
+        "src_texture", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    engine->getTextureManager()->addTexture(source);
+    VRC::SharePtr<VRC::Texture> output(engine->getTextureManager()->createTexture(
+        "bench_output", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, nullptr, false));
+    VQE::BigMouthPickFilter pick;
+    pick.attachRenderEngine(engine.get());
+    pick.setViewport(VRC::Viewport(0, 0, W, H));
+    VQE::BigMouthEmplaceFilter emplace;
+    emplace.attachRenderEngine(engine.get());
+    emplace.setViewport(VRC::Viewport(0, 0, W, H));
+    emplace.setParam(new VQE::vqe_filter_big_mouth_st());
+    emplace.setOutputTexture(output.get());
+    FixedFaceSource faceSource(faces(1));
+    VqeRequirement face;
+    face.setAlgorithm(0);
+    faceSource.refreshAlgorithm(face);
+    VRC::CBundle bundle;
+    faceSource.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    bundle.SetInt("display_width", W);
+    bundle.SetInt("display_height", H);
+    bool drawn = true;
+    const auto frame = [&] {
+        engine->getRenderDevice()->prepare();
+        pick.draw(bundle);
+        emplace.setInputTexture(input.get(), 0);
+        emplace.processNewFrame(bundle, 0);
+        drawn = drawn && bundle.GetHandle("mouth_0") != nullptr;
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    if (!drawn) state.SkipWithError("the mouth was not picked");
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    engine->getTextureManager()->removeTexture("src_texture");
+}
+
+void BM_RawGlesBigMouth(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    FixedFaceSource faceSource(faces(1));
+    VqeRequirement face;
+    face.setAlgorithm(0);
+    faceSource.refreshAlgorithm(face);
+    VRC::CBundle bundle;
+    faceSource.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    VQE::MouthPickPolicy policy;
+    policy.init();
+    policy.apply(faceSource.record().face_info.base_infos[0], W, H);
+    const float* box = policy.getPartsBoundBox();
+    const Vec2 c = policy.getPartsCenter();
+
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    const GLuint source = linearTexture(W, H, pixels.data());
+    GLuint masks[4], fbos[4];
+    for (int i = 0; i < 4; ++i) {
+        masks[i] = linearTexture(W, H, nullptr);
+        fbos[i] = bench::framebufferOver(masks[i]);
+    }
+    const GLuint output = linearTexture(W, H, nullptr);
+    const GLuint outFbo = bench::framebufferOver(output);
+    const GLuint copy = bench::texturedQuadProgram();
+    const GLuint parts = compile(VQE::PartsTextureDrawer::vertexShader(), VQE::PartsTextureDrawer::fragmentShader());
+    const GLuint blur =
+        compile(VQE::BlurPartsTextureDrawer::vertexShader(), VQE::BlurPartsTextureDrawer::fragmentShader());
+    const GLuint emplace =
+        compile(VQE::BigMouthEmplaceFilter::vertexShader(), VQE::BigMouthEmplaceFilter::fragmentShader());
+
+    // Vertex data: the fan (x, y, z, u, v), the box quad, the full quad.
+    std::vector<float> fan;
+    for (size_t i = 0; i < policy.getPartsPointPos().size(); ++i) {
+        const auto& p = policy.getPartsPointPos()[i];
+        const auto& t = policy.getPartsPointUV()[i];
+        fan.insert(fan.end(), {p.x, p.y, 0.f, t.x, t.y});
+    }
+    const VRC::Mat4 cut = scaleAbout(c, 1.8f);
+    std::vector<float> boxQuad;
+    for (const Vec2& p : {Vec2(box[0], box[3]), Vec2(box[2], box[3]), Vec2(box[0], box[1]), Vec2(box[2], box[1])}) {
+        const VRC::Vec4 q = cut * VRC::Vec4(p.x, p.y, 0.f, 1.f);
+        boxQuad.insert(boxQuad.end(), {p.x, p.y, 0.f, q.x * 0.5f + 0.5f, q.y * 0.5f + 0.5f});
+    }
+    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    const unsigned short boxIndices[] = {0, 1, 2, 2, 3, 1};
+    GLuint buffers[4];
+    glGenBuffers(4, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fan.size() * 4), fan.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(boxQuad.size() * 4), boxQuad.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof boxIndices, boxIndices, GL_STATIC_DRAW);
+
+    const VRC::Mat4 partModel = scaleAbout(c, 1.1f), blurModel = scaleAbout(c, 2.f),
+                    transform = scaleAbout(c, 3.5f);
+    const auto attributes = [](GLsizei stride, int uvOffset, int positionSize) {
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(0, positionSize, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(static_cast<intptr_t>(uvOffset)));
+    };
+    const auto frame = [&] {
+        glViewport(0, 0, W, H);
+        glClearColor(0.f, 0.f, 0.f, 0.f);
+        // The polygon, enlarged, as opaque black.
+        glBindFramebuffer(GL_FRAMEBUFFER, fbos[0]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(parts);
+        glUniform1f(glGetUniformLocation(parts, "uIsAlphaPick"), 1.f);
+        glUniformMatrix4fv(glGetUniformLocation(parts, "uModel"), 1, GL_FALSE, partModel.ptr());
+        glUniformMatrix4fv(glGetUniformLocation(parts, "uProjection"), 1, GL_FALSE, VRC::Mat4::IDENTITY.ptr());
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        attributes(20, 12, 3);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(fan.size() / 5));
+        // Three blurs over twice the box.
+        glUseProgram(blur);
+        glUniform1i(glGetUniformLocation(blur, "uniImage"), 0);
+        glUniform1i(glGetUniformLocation(blur, "uOneCh"), 0);
+        glUniform2f(glGetUniformLocation(blur, "uniResolution"), 1.f / 720.f, 1.f / 1280.f);
+        glUniform1f(glGetUniformLocation(blur, "uniBlurRadius"), 12.f);
+        glUniformMatrix4fv(glGetUniformLocation(blur, "uModel"), 1, GL_FALSE, blurModel.ptr());
+        glUniformMatrix4fv(glGetUniformLocation(blur, "uProjection"), 1, GL_FALSE, VRC::Mat4::IDENTITY.ptr());
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
+        attributes(20, 12, 3);
+        for (int pass = 0; pass < 3; ++pass) {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbos[pass + 1]);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, masks[pass]);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+        // The input, then the scaled mouth through the mask.
+        glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
+        glUseProgram(copy);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+        attributes(16, 8, 2);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glUseProgram(emplace);
+        glUniform1i(glGetUniformLocation(emplace, "uniImage"), 0);
+        glUniform1i(glGetUniformLocation(emplace, "uniBackground"), 1);
+        glUniform1i(glGetUniformLocation(emplace, "uniMask"), 2);
+        glUniformMatrix4fv(glGetUniformLocation(emplace, "uniTransform"), 1, GL_FALSE, transform.ptr());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, masks[3]);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        attributes(20, 12, 3);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glActiveTexture(GL_TEXTURE0);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(4, buffers);
+    for (GLuint p : {parts, blur, emplace, copy}) glDeleteProgram(p);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(4, fbos);
+    glDeleteFramebuffers(1, &outFbo);
+    glDeleteTextures(4, masks);
+    const GLuint textures[] = {input, source, output};
+    glDeleteTextures(3, textures);
+}
+
 void BM_ComputeMeshVertex(benchmark::State& state) {
     std::vector<VQE::Point2f_> landmarks;
     const std::vector<FixedFace> one = faces(1);
@@ -231,6 +429,8 @@ void BM_ComputeMeshVertex(benchmark::State& state) {
 BENCHMARK(BM_ComputeMeshVertex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinToneFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesMeshes)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BigMouthPickEmplace)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesBigMouth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- V3 reshape -----------------------------------------------------------------
 

@@ -2,17 +2,18 @@
 
 #include <mutex>
 
+#include "effect/Features/2DSticker/Sticker2DFeature.h"
+#include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
+#include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
-#include "effect/Features/SkinTone/SkinToneFeature.h"
+#include "effect/Features/BigMouth/BigMouthFeature.h"
+#include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
-#include "effect/Features/2DSticker/Sticker2DFeature.h"
-#include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
-#include "effect/Features/Face2D/Face2DFeature.h"
-#include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
+#include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEFeatureFactory.h"
@@ -45,6 +46,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFace2D();
     register2DV3Sticker();
     registerFaceDistortionV3();
+    registerBigMouthConfig();
     s_hasRegistered = true;
 }
 
@@ -110,6 +112,12 @@ void FeatureRegisterConfig::register2DV3Sticker() {
                                        []() -> VQEBaseFeature* { return new Sticker2DV3Feature(); });
     Sticker2DV3Feature::registerFeature();
     Sticker2DV3Feature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerBigMouthConfig() {
+    VQEFeatureFactory::registerFeature(BigMouthFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new BigMouthFeature(); });
+    BigMouthFeature::registerFeature();
 }
 
 }  // namespace VQE

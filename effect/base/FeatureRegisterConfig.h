@@ -26,6 +26,8 @@ public:
     static void registerBeautyConfig();
     // "SkinTone": the built-in skin-tone feature, its parser and filter.
     static void registerSkinToneConfig();
+    // "BigMouth": the package feature with its pick and emplace filters.
+    static void registerBigMouthConfig();
     // "GeneralEffect": the general-effect feature, its configuration parser,
     // the six filter types it builds and its script classes.
     static void registerGeneralEffectConfig();

@@ -31,6 +31,11 @@ enum FTTiggerStatus : int32_t {
     FT_TRIGGER_FADING_IN = 2,
     FT_TRIGGER_FADING_OUT = 3,
     FT_TRIGGER_CYCLE_END = 4,
+    // The same values as the big-mouth machine names them.
+    FT_TRIGGER_DELAY = FT_TRIGGER_DELAYING,
+    FT_TRIGGER_ANIMATING = FT_TRIGGER_FADING_IN,
+    FT_TRIGGER_REVERSING = FT_TRIGGER_FADING_OUT,
+    FT_TRIGGER_ACTIVE = FT_TRIGGER_CYCLE_END,
 };
 
 class FTTriggerStatus {

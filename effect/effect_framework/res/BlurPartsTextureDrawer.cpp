@@ -42,6 +42,9 @@ void main() {
 
 }  // namespace
 
+const char* BlurPartsTextureDrawer::vertexShader() { return kBlurVertex; }
+const char* BlurPartsTextureDrawer::fragmentShader() { return kBlurFragment; }
+
 void BlurPartsTextureDrawer::init() {
     BaseDrawer::init();
     if (m_initialized) createProgram(kBlurVertex, kBlurFragment);

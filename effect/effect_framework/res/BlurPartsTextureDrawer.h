@@ -20,6 +20,9 @@ public:
     void draw() override;
     void configureRenderState() override;
     void setTexture(VRC::Texture* texture) { m_texture = texture; }
+    // The program's sources (for yardsticks that run the same blur).
+    static const char* vertexShader();
+    static const char* fragmentShader();
 
     void setInteger(int value, const std::string& name);
     void setFloat(float value, const std::string& name);
