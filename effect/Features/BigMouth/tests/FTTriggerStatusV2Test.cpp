@@ -74,7 +74,9 @@ TEST(FTTriggerStatusV2Test, AnimationTableCases) {
         FTTriggerStatusV2 s;
         s.setTriggerItem(&t);
         EXPECT_EQ(s.getAnimationValues().size(), c.expected) << c.name;
-        if (c.expected == 0) EXPECT_FLOAT_EQ(s.calculateAnimationValue(), 1.0f) << c.name;
+        if (c.expected == 0) {
+            EXPECT_FLOAT_EQ(s.calculateAnimationValue(), 1.0f) << c.name;
+        }
     }
 }
 
