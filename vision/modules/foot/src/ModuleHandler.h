@@ -1,0 +1,67 @@
+#pragma once
+// The object behind a foot handle: its four networks, flags and the frame
+// state.  One thread at a time.
+
+#include <memory>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "vision/modules/foot/src/Foot.h"
+#include "vision/modules/foot/src/FootC.h"
+#include "vision/modules/foot/src/FootTypes.h"
+
+namespace vorpa {
+namespace module {
+namespace foot {
+
+class FootDetector;
+class FootLRClassifier;
+class KeypointDetector;
+class LegSegmentor;
+
+class ModuleHandler {
+public:
+    ModuleHandler();
+    ~ModuleHandler();
+
+    // Kinds 1, 3, 5, 6; -1 for others, -103 when the network cannot be made,
+    // -5 when the load fails.
+    int LoadModelFromBuff(int kind, const unsigned char* data, int size);
+    int LoadModel(int kind, const char* path);
+    // The "use_shank" setting; 0 even when the settings cannot be read.
+    int LoadShankModelFromBuff(const unsigned char* data, int size);
+    int LoadShankModel(const char* path);
+
+    int SetParam(int kind, int value);
+    void SetRenderResolution(int width, int height);
+
+    int DoAndParseResult(const FootArgs& args, FootRet* result);
+
+    bool loaded() const { return m_loaded; }
+    bool useMask() const { return m_use_mask; }
+    bool useShank() const { return m_use_shank; }
+    bool delayMode() const { return m_delay_mode; }
+    int frameCount() const { return m_frame_count; }
+    cv::Size renderSize() const { return m_render; }
+
+private:
+    int Do(const FootArgs& args);
+
+    bool m_use_mask = true;
+    bool m_use_shank = false;
+    bool m_delay_mode = false;
+    bool m_loaded = false;
+    int m_frame_count = 0;
+    cv::Size m_render{540, 960};
+    cv::Mat m_frame;
+    std::vector<Foot> m_feet;
+    std::unique_ptr<KeypointDetector> m_keypoints;
+    std::unique_ptr<FootDetector> m_detector;
+    std::unique_ptr<FootLRClassifier> m_lr;
+    std::unique_ptr<LegSegmentor> m_legseg;
+};
+
+}  // namespace foot
+}  // namespace module
+}  // namespace vorpa
