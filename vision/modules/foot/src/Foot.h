@@ -1,15 +1,34 @@
 #pragma once
-// One tracked foot as the handler keeps it between frames.  Only the leg
-// segmentation's tracking state lives here so far; copies carry the images
-// and flags along.
+// One tracked foot as the handler keeps it between frames; copies carry the
+// images and flags along.
+
+#include <vector>
 
 #include <opencv2/core.hpp>
+
+#include "vision/modules/foot/src/FootTypes.h"
 
 namespace vorpa {
 namespace module {
 namespace foot {
 
 struct Foot {
+    int id = 0;
+    cv::Rect box;  // square crop box in the upright frame
+    std::vector<Joint2d> joints;
+    std::vector<Joint2d> track_joints;  // smoothed points used for cropping
+    float u[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    bool is_left = false;
+    float foot_prob = -1.0f;
+    float aux_prob = -1.0f;
+    float left_prob = -1.0f;
+    float side_threshold = 0.5f;
+    float prev_foot_prob = -1.0f;
+    cv::Rect segment_box;
+    float trans[12] = {};
+    float crop_angle = 0.0f;
+    cv::Mat crop;  // this frame's 128 x 128 key-point crop
+
     // Leg segmentation tracking state at the 120 x 120 working size.
     cv::Mat identityMap;  // CV_32FC2, element (i, j) = (j, i)
     cv::Mat warpMap;      // identity plus flow

@@ -1,13 +1,18 @@
 #include "vision/modules/foot/src/ModuleHandler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 
 #include "vision/core/ImageConvert.h"
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
+#include "vision/core/RegionUtils.h"
 #include "vision/core/VisionCommon.h"
+#include "vision/modules/foot/src/FootCrops.h"
 #include "vision/modules/foot/src/FootDetector.h"
 #include "vision/modules/foot/src/FootGlobalResMgr.h"
 #include "vision/modules/foot/src/FootLRClassifier.h"
@@ -110,8 +115,82 @@ int ModuleHandler::SetParam(int kind, int value) {
 
 void ModuleHandler::SetRenderResolution(int width, int height) { m_render = cv::Size(width, height); }
 
+namespace {
+
+constexpr int kKeypointCrop = 128;
+constexpr int kFirstPoint = 4;
+constexpr int kSecondPoint = 40;
+
+bool boxContains(const cv::Rect& outer, const cv::Rect2f& inner) {
+    auto in = [&](float x, float y) {
+        return x >= outer.x && y >= outer.y && x <= outer.x + outer.width && y <= outer.y + outer.height;
+    };
+    return in(inner.x, inner.y) && in(inner.x + inner.width, inner.y + inner.height);
+}
+
+}  // namespace
+
+int ModuleHandler::DetectFeet() {
+    if (!m_detector) return VORPA_OK;
+    std::vector<cv::Rect2f> rects;
+    std::vector<float> scores;
+    if (m_detector->Detect(m_frame, rects, scores) != 0) return VORPA_OK;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const cv::Rect2f& det = rects[i];
+        bool known = false;
+        for (const Foot& f : m_feet) {
+            const cv::Rect kb = get_foot_box(f.joints);
+            if (GetRegionIOU(cv::Rect2f(kb), det) > 0.8f || boxContains(kb, det)) known = true;
+        }
+        if (known || m_feet.size() >= 2) continue;
+        Foot foot;
+        foot.id = int(i) + 2 * m_frame_count;
+        const cv::Rect box(int(det.x), int(det.y), int(det.width), int(det.height));
+        getPadCropFromBox(m_frame, box, foot.crop, foot.box, kKeypointCrop, 1.0f);
+        foot.crop_angle = 0.0f;
+        m_feet.push_back(foot);
+    }
+    return VORPA_OK;
+}
+
+int ModuleHandler::ClassifySide(Foot& foot) {
+    FootGlobalResMgr* res = FootGlobalResMgr::GetInstance();
+    if (!res) return VORPA_ERR_ALLOC;
+    const int side = res->params[2].input_width;
+    cv::Mat crop;
+    cv::Rect box;
+    float angle = 0.0f;
+    getCropFromFoot(m_frame, foot, kFirstPoint, kSecondPoint, crop, box, angle, side, 1.0f);
+    float p = 0.0f;
+    if (crop.empty() || m_lr->pred(crop, p) != 0) return VORPA_OK;  // the side stays as it was
+    if (foot.left_prob >= 0.0f && foot.left_prob <= 1.0f) {
+        foot.left_prob = 0.7f * foot.left_prob + 0.3f * p;
+        if (foot.is_left) {
+            if (foot.left_prob >= foot.side_threshold) {
+                foot.side_threshold = std::min(0.9f - foot.left_prob, foot.side_threshold);
+            } else {
+                foot.is_left = false;
+                foot.side_threshold = std::max(1.1f - foot.left_prob, foot.side_threshold);
+            }
+        } else if (foot.left_prob > foot.side_threshold) {
+            foot.is_left = true;
+            foot.side_threshold = std::min(0.9f - foot.left_prob, foot.side_threshold);
+        } else {
+            foot.side_threshold = std::max(1.1f - foot.left_prob, foot.side_threshold);
+        }
+    } else {
+        foot.is_left = p >= 0.5f;
+        foot.left_prob = foot.is_left ? 0.51f : 0.49f;
+        foot.side_threshold = foot.is_left ? 0.3f : 0.7f;
+    }
+    return VORPA_OK;
+}
+
 int ModuleHandler::Do(const FootArgs& args) {
     if (!m_loaded) return VORPA_ERR_FAILED;
+    // Every network takes part in a frame; a handle whose load stopped part
+    // way has nothing to run them with.
+    if (!m_keypoints || !m_lr || (m_use_mask && !m_use_shank && !m_legseg)) return VORPA_ERR_FAILED;
     InputParameter input;
     input.height = args.image_height;
     input.width = args.image_width;
@@ -123,21 +202,221 @@ int ModuleHandler::Do(const FootArgs& args) {
     if (!GetOriginImage(args.image, input, origin)) return VORPA_ERR_PIXEL_FORMAT;
     if (m_frame.empty()) m_frame.create(args.image_height, args.image_width, CV_8UC3);
     ConvertRotatedBGRImage(origin, input, m_frame);
-    // Tracking of detected feet is not part of this handler yet: a frame only
-    // finds out whether feet are present.
+    const cv::Size image = m_frame.size();
+    const size_t trackedAtStart = m_feet.size();
+
+    if (m_feet.size() == 2 && m_feet[0].box.area() < m_feet[1].box.area()) std::swap(m_feet[0], m_feet[1]);
+    for (Foot& f : m_feet) {
+        float scale = 1.05f;
+        if (m_feet.size() == 2 && !m_feet[0].joints.empty() && !m_feet[1].joints.empty()) {
+            const float dx = m_feet[0].joints[0].x - m_feet[1].joints[0].x;
+            const float dy = m_feet[0].joints[0].y - m_feet[1].joints[0].y;
+            if (std::sqrt(dx * dx + dy * dy) <= m_render.width / 3.0f) scale = 1.0f;
+        }
+        getCropFromFoot(m_frame, f, kFirstPoint, kSecondPoint, f.crop, f.box, f.crop_angle, kKeypointCrop, scale);
+        f.prev_foot_prob = f.foot_prob;
+    }
+    if (m_feet.size() <= 1 && m_frame_count % 3 == 0) DetectFeet();
     if (m_feet.empty()) {
         ++m_frame_count;
         return VORPA_OK;
     }
-    return VORPA_ERR_NOT_IMPLEMENTED;
+
+    const cv::Size cropSize(kKeypointCrop, kKeypointCrop);
+    for (Foot& f : m_feet) {
+        if (!f.joints.empty()) continue;
+        float presence = 0.0f, second = 0.0f;
+        Joint3d shank;
+        std::vector<Joint2d> pts;
+        const int rc = m_keypoints->detectKeypoint(f.crop, pts, presence, second, m_use_shank, shank);
+        if (rc != 0) return rc;
+        rotate_joints2d(pts, cropSize, f.crop_angle);
+        map_joints2d_to_img(pts, f.box, cropSize);
+        f.joints = pts;
+    }
+    for (Foot& f : m_feet) {
+        if (!(f.left_prob > 0.0f) || (f.side_threshold >= 0.0f && f.side_threshold <= 1.0f)) {
+            const int rc = ClassifySide(f);
+            if (rc != 0) return rc;
+        }
+    }
+
+    std::vector<Foot> kept;
+    for (Foot& f : m_feet) {
+        cv::Mat crop = f.crop;
+        if (f.is_left) cv::flip(f.crop, crop, 1);
+        std::vector<Joint2d> pts;
+        float fp = 0.0f, ap = 0.0f;
+        Joint3d dir;
+        const int rc = m_keypoints->detectKeypoint(crop, pts, fp, ap, m_use_shank, dir);
+        if (rc != 0) return rc;
+        if (f.is_left) {
+            for (Joint2d& p : pts) p.x = float(kKeypointCrop) - p.x;
+        }
+        if (m_use_shank) {
+            if (f.is_left) dir.x = -dir.x;
+            dir.y = -dir.y;
+            dir.z = -dir.z;
+            const float a = float(-f.crop_angle * CV_PI / 180.0);
+            const float rx = dir.x * std::cos(a) - dir.y * std::sin(a);
+            const float ry = dir.x * std::sin(a) + dir.y * std::cos(a);
+            if (f.u[2] > -0.99f) {
+                f.u[0] = (1.0f - 0.6f) * rx + 0.6f * f.u[0];
+                f.u[1] = (1.0f - 0.6f) * ry + 0.6f * f.u[1];
+                f.u[2] = 0.6f * f.u[2] + (1.0f - 0.6f) * dir.z;
+            } else {
+                f.u[0] = rx;
+                f.u[1] = ry;
+                f.u[2] = dir.z;
+                f.u[3] = 0.0f;
+            }
+        }
+        rotate_joints2d(pts, cropSize, f.crop_angle);
+        map_joints2d_to_img(pts, f.box, cropSize);
+        f.joints = pts;
+        f.foot_prob = (f.foot_prob >= 0.0f && f.foot_prob <= 1.0f) ? 0.9f * f.foot_prob + (1.0f - 0.9f) * fp : fp;
+        f.aux_prob = (f.aux_prob >= 0.0f && f.aux_prob <= 1.0f) ? 0.7f * f.aux_prob + 0.3f * ap : ap;
+        int inside = 0;
+        for (const Joint2d& p : pts) {
+            if (p.x >= 0 && p.x < image.width && p.y >= 0 && p.y < image.height) ++inside;
+        }
+        const bool confident = m_use_shank
+                                   ? (f.foot_prob > 0.75f && f.aux_prob > 0.0f)
+                                   : (f.foot_prob > 0.65f && f.aux_prob > (f.prev_foot_prob >= 0.0f ? 0.25f : 0.0f));
+        if (confident && 2 * inside >= int(pts.size())) kept.push_back(f);
+    }
+    m_feet.swap(kept);
+
+    std::vector<bool> dropped(m_feet.size(), false);
+    for (size_t l = 0; l < m_feet.size(); ++l) {
+        for (size_t m = l + 1; m < m_feet.size(); ++m) {
+            if (!dropped[m] && getConvexHullIoU(m_feet[l], m_feet[m], image, 2) > 0.4f) dropped[m] = true;
+        }
+    }
+    std::vector<Foot> survivors;
+    for (size_t i = 0; i < m_feet.size(); ++i) {
+        if (!dropped[i] && get_foot_box(m_feet[i].joints).area() > 1600) survivors.push_back(m_feet[i]);
+    }
+    std::stable_sort(survivors.begin(), survivors.end(), [](const Foot& a, const Foot& b) {
+        const bool ta = a.prev_foot_prob > 0.0f, tb = b.prev_foot_prob > 0.0f;
+        if (ta != tb) return ta;
+        return a.foot_prob > b.foot_prob;
+    });
+    if (survivors.size() > 2) survivors.resize(2);
+    m_feet.swap(survivors);
+
+    FootGlobalResMgr* res = FootGlobalResMgr::GetInstance();
+    if (!res) return VORPA_ERR_ALLOC;
+    const int maskW = res->params[3].input_width, maskH = res->params[3].input_height;
+    for (size_t k = 0; k < m_feet.size(); ++k) {
+        Foot& f = m_feet[k];
+        if (m_use_mask && !m_use_shank && k < m_leg_masks.size() && k < m_second_masks.size()) {
+            // Crop and masks take the buffers' size whatever the network's
+            // input; the segmentor resizes in and out, so the masks land in
+            // the buffers.
+            cv::Mat crop;
+            getExpandCropFromFoot(m_frame, f, crop, f.segment_box, maskW, 1.5f);
+            cv::Mat leg(maskH, maskW, CV_8UC1, m_leg_masks[k]);
+            cv::Mat second(maskH, maskW, CV_8UC1, m_second_masks[k]);
+            const int rc = m_legseg->getSegmentation(crop, leg, second, f);
+            if (rc != 0) return rc;
+        } else {
+            f.segment_box = f.box;
+        }
+    }
+
+    if (m_feet.size() == 2 && ((m_feet[0].left_prob > 0.5f && m_feet[1].left_prob > 0.5f) ||
+                               (m_feet[0].left_prob < 0.5f && m_feet[1].left_prob < 0.5f))) {
+        Foot& a = m_feet[0];
+        Foot& b = m_feet[1];
+        const cv::Point2f f0(a.joints[kSecondPoint].x, a.joints[kSecondPoint].y);
+        const cv::Point2f f1(b.joints[kSecondPoint].x, b.joints[kSecondPoint].y);
+        const cv::Point2f i0(a.joints[kFirstPoint].x, a.joints[kFirstPoint].y);
+        const cv::Point2f i1(b.joints[kFirstPoint].x, b.joints[kFirstPoint].y);
+        if (cv::norm(f0 - f1) / std::min(image.width, image.height) > 0.2) {
+            const cv::Point2f d = (i0 + i1) - (f0 + f1);
+            const cv::Point2f m = (i0 + f0) * 0.5f - (i1 + f1) * 0.5f;
+            const bool firstLeftish = d.x * m.y - d.y * m.x > 0;
+            a.left_prob = firstLeftish ? 0.01f : 0.99f;
+            b.left_prob = firstLeftish ? 0.99f : 0.01f;
+        } else if (a.left_prob > 0.5f) {
+            (b.left_prob < a.left_prob ? b : a).left_prob = 0.0f;
+        } else {
+            (b.left_prob > a.left_prob ? b : a).left_prob = 1.0f;
+        }
+        for (Foot* f : {&a, &b}) {
+            f->is_left = f->left_prob > 0.5f;
+            f->side_threshold = f->is_left ? -0.01f : 1.01f;
+        }
+    }
+    if (trackedAtStart == 2 && m_feet.size() == 1) {
+        Foot& f = m_feet[0];
+        if (f.side_threshold > 1.0f) {
+            f.left_prob = 0.3f;
+            f.side_threshold = 0.7f;
+        } else if (f.side_threshold < 0.0f) {
+            f.left_prob = 0.7f;
+            f.side_threshold = 0.3f;
+        }
+    }
+    ++m_frame_count;
+    return VORPA_OK;
+}
+
+int ModuleHandler::parseFeetToFootRet(FootRet* result, const std::vector<Foot>& feet) {
+    const size_t n = std::min<size_t>(feet.size(), FOOT_MAX_NUM);
+    for (size_t i = 0; i < n; ++i) {
+        const Foot& f = feet[i];
+        FootInfo& info = result->feet[i];
+        info.footId = f.id;
+        info.box[0] = f.box.x;
+        info.box[1] = f.box.y;
+        info.box[2] = f.box.x + f.box.width;
+        info.box[3] = f.box.y + f.box.height;
+        info.left_prob = f.left_prob;
+        info.is_left = f.is_left;
+        info.foot_prob = f.foot_prob;
+        for (size_t p = 0; p < FOOT_KEY_POINTS; ++p) {
+            const bool has = p < f.joints.size();
+            info.key_points[p].x = has ? f.joints[p].x : 0.0f;
+            info.key_points[p].y = has ? f.joints[p].y : 0.0f;
+            info.key_points[p].is_detect = has;
+        }
+        info.u_model[0] = f.u[0];
+        info.u_model[1] = f.u[1];
+        info.u_model[2] = f.u[2];
+        info.segment_box[0] = f.segment_box.x;
+        info.segment_box[1] = f.segment_box.y;
+        info.segment_box[2] = f.segment_box.x + f.segment_box.width;
+        info.segment_box[3] = f.segment_box.y + f.segment_box.height;
+        std::copy(std::begin(f.trans), std::end(f.trans), info.transMat);
+    }
+    result->foot_num = int32_t(n);
+    result->use_shank = m_use_shank;
+    return VORPA_OK;
 }
 
 int ModuleHandler::DoAndParseResult(const FootArgs& args, FootRet* result) {
+    // Delayed reporting is not part of this handler yet; it would be reported
+    // as current results otherwise.
+    if (m_delay_mode) return VORPA_ERR_NOT_IMPLEMENTED;
+    FootGlobalResMgr* res = FootGlobalResMgr::GetInstance();
+    if (!res) return VORPA_ERR_ALLOC;
+    const size_t bytes = size_t(res->params[3].input_width) * size_t(res->params[3].input_height);
+    m_leg_masks.clear();
+    m_second_masks.clear();
+    for (FootInfo& info : result->feet) {
+        if (!info.segment || !info.mask2) return VORPA_ERR_NOT_INITED;
+    }
+    for (FootInfo& info : result->feet) {
+        std::memset(info.segment, 0, bytes);
+        std::memset(info.mask2, 0, bytes);
+        m_leg_masks.push_back(info.segment);
+        m_second_masks.push_back(info.mask2);
+    }
     const int rc = Do(args);
     if (rc != 0) return rc;
-    if (!m_delay_mode) result->foot_num = 0;
-    result->use_shank = m_use_shank;
-    return VORPA_OK;
+    return parseFeetToFootRet(result, m_feet);
 }
 
 }  // namespace foot

@@ -45,8 +45,13 @@ public:
     int frameCount() const { return m_frame_count; }
     cv::Size renderSize() const { return m_render; }
 
+    const std::vector<Foot>& feet() const { return m_feet; }
+
 private:
     int Do(const FootArgs& args);
+    int DetectFeet();
+    int ClassifySide(Foot& foot);
+    int parseFeetToFootRet(FootRet* result, const std::vector<Foot>& feet);
 
     bool m_use_mask = true;
     bool m_use_shank = false;
@@ -56,6 +61,8 @@ private:
     cv::Size m_render{540, 960};
     cv::Mat m_frame;
     std::vector<Foot> m_feet;
+    std::vector<uint8_t*> m_leg_masks;
+    std::vector<uint8_t*> m_second_masks;
     std::unique_ptr<KeypointDetector> m_keypoints;
     std::unique_ptr<FootDetector> m_detector;
     std::unique_ptr<FootLRClassifier> m_lr;
