@@ -8,6 +8,7 @@
 #include "vision/api/SkeletonApi.h"
 #include "vision/modules/SegmentationModules.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
+#include "vision/modules/foot/src/FootModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
@@ -32,6 +33,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterSnapShotModule();
     vorpa::RegisterMattingContourModule();
     vorpa::RegisterNailModule();
+    vorpa::RegisterFootModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
     vision::registerJointsModule();

@@ -38,7 +38,14 @@ int Ensure(std::unique_ptr<T>& slot, int index) {
 }  // namespace
 
 ModuleHandler::ModuleHandler() = default;
-ModuleHandler::~ModuleHandler() = default;
+ModuleHandler::~ModuleHandler() {
+    for (uint8_t* b : m_spare) std::free(b);
+    for (const auto& q : {&m_queue_leg, &m_queue_second}) {
+        for (const auto& entry : *q) {
+            for (uint8_t* b : entry) std::free(b);
+        }
+    }
+}
 
 int ModuleHandler::LoadModelFromBuff(int kind, const unsigned char* data, int size) {
     const FootModelType type = static_cast<FootModelType>(kind);
@@ -118,6 +125,8 @@ void ModuleHandler::SetRenderResolution(int width, int height) { m_render = cv::
 namespace {
 
 constexpr int kKeypointCrop = 128;
+// Frames by which delayed results lag.
+constexpr size_t kOutputDelay = 3;
 constexpr int kFirstPoint = 4;
 constexpr int kSecondPoint = 40;
 
@@ -397,14 +406,16 @@ int ModuleHandler::parseFeetToFootRet(FootRet* result, const std::vector<Foot>& 
 }
 
 int ModuleHandler::DoAndParseResult(const FootArgs& args, FootRet* result) {
-    // Delayed reporting is not part of this handler yet; it would be reported
-    // as current results otherwise.
-    if (m_delay_mode) return VORPA_ERR_NOT_IMPLEMENTED;
     FootGlobalResMgr* res = FootGlobalResMgr::GetInstance();
     if (!res) return VORPA_ERR_ALLOC;
     const size_t bytes = size_t(res->params[3].input_width) * size_t(res->params[3].input_height);
     m_leg_masks.clear();
     m_second_masks.clear();
+    while (m_spare.size() > 4) {
+        std::free(m_spare.back());
+        m_spare.pop_back();
+    }
+    if (m_delay_mode) return DelayedDoAndParse(args, result, bytes);
     for (FootInfo& info : result->feet) {
         if (!info.segment || !info.mask2) return VORPA_ERR_NOT_INITED;
     }
@@ -417,6 +428,76 @@ int ModuleHandler::DoAndParseResult(const FootArgs& args, FootRet* result) {
     const int rc = Do(args);
     if (rc != 0) return rc;
     return parseFeetToFootRet(result, m_feet);
+}
+
+uint8_t* ModuleHandler::TakeBuffer(size_t bytes) {
+    uint8_t* b = nullptr;
+    if (!m_spare.empty()) {
+        b = m_spare.back();
+        m_spare.pop_back();
+    } else {
+        b = static_cast<uint8_t*>(std::malloc(bytes));
+    }
+    if (b) std::memset(b, 0, bytes);
+    return b;
+}
+
+int ModuleHandler::DelayedDoAndParse(const FootArgs& args, FootRet* result, size_t bytes) {
+    for (const FootInfo& info : result->feet) {
+        if (!info.segment || !info.mask2) return VORPA_ERR_NOT_INITED;
+    }
+    uint8_t* taken[4] = {};
+    for (uint8_t*& b : taken) {
+        b = TakeBuffer(bytes);
+        if (!b) {
+            for (uint8_t* t : taken) {
+                if (t) m_spare.push_back(t);
+            }
+            return VORPA_ERR_ALLOC;
+        }
+    }
+    m_leg_masks = {taken[0], taken[1]};
+    m_second_masks = {taken[2], taken[3]};
+    const int rc = Do(args);
+    if (rc != 0) {
+        for (uint8_t* t : taken) m_spare.push_back(t);
+        m_leg_masks.clear();
+        m_second_masks.clear();
+        return rc;
+    }
+    std::vector<Foot> copies;
+    for (const Foot& f : m_feet) {
+        Foot c;
+        c.id = f.id;
+        c.joints = f.joints;
+        for (Joint2d& j : c.joints) j.score = -1.0f;
+        c.box = f.box;
+        c.foot_prob = f.foot_prob;
+        c.aux_prob = f.aux_prob;
+        c.left_prob = f.left_prob;
+        c.is_left = f.is_left;
+        std::copy(std::begin(f.u), std::end(f.u), c.u);
+        c.segment_box = f.segment_box;
+        std::copy(std::begin(f.trans), std::end(f.trans), c.trans);
+        copies.push_back(std::move(c));
+    }
+    m_queue_feet.push_back(std::move(copies));
+    m_queue_leg.push_back(m_leg_masks);
+    m_queue_second.push_back(m_second_masks);
+
+    parseFeetToFootRet(result, m_queue_feet.front());
+    for (size_t i = 0; i < FOOT_MAX_NUM; ++i) {
+        std::memcpy(result->feet[i].segment, m_queue_leg.front()[i], bytes);
+        std::memcpy(result->feet[i].mask2, m_queue_second.front()[i], bytes);
+    }
+    if (m_queue_feet.size() > kOutputDelay) {
+        for (uint8_t* b : m_queue_leg.front()) m_spare.push_back(b);
+        for (uint8_t* b : m_queue_second.front()) m_spare.push_back(b);
+        m_queue_feet.pop_front();
+        m_queue_leg.pop_front();
+        m_queue_second.pop_front();
+    }
+    return VORPA_OK;
 }
 
 }  // namespace foot

@@ -2,6 +2,8 @@
 // The object behind a foot handle: its four networks, flags and the frame
 // state.  One thread at a time.
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,8 @@ private:
     int DetectFeet();
     int ClassifySide(Foot& foot);
     int parseFeetToFootRet(FootRet* result, const std::vector<Foot>& feet);
+    int DelayedDoAndParse(const FootArgs& args, FootRet* result, size_t maskBytes);
+    uint8_t* TakeBuffer(size_t bytes);
 
     bool m_use_mask = true;
     bool m_use_shank = false;
@@ -63,6 +67,12 @@ private:
     std::vector<Foot> m_feet;
     std::vector<uint8_t*> m_leg_masks;
     std::vector<uint8_t*> m_second_masks;
+    // Freed mask buffers kept for reuse, and the delay queues: per frame its
+    // feet and their two masks.
+    std::vector<uint8_t*> m_spare;
+    std::deque<std::vector<Foot>> m_queue_feet;
+    std::deque<std::vector<uint8_t*>> m_queue_leg;
+    std::deque<std::vector<uint8_t*>> m_queue_second;
     std::unique_ptr<KeypointDetector> m_keypoints;
     std::unique_ptr<FootDetector> m_detector;
     std::unique_ptr<FootLRClassifier> m_lr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "vision/core/testing/TestNets.h"
+#include "vision/modules/foot/tests/FootTestNets.h"
 #include "vision/modules/foot/src/FootC.h"
 #include "vision/modules/foot/src/ModuleHandler.h"
 
@@ -20,72 +22,17 @@ using testing::PackNets;
 using testing::TestNet;
 using testing::TestNetBuilder;
 
-TestNet ConstantNet(int side, const std::string& output, const std::vector<float>& values) {
-    return TestNetBuilder(NetForm::kInt16, side, side, 3).GlobalPool("g", "data").Constant(output, "g", values).Build({output});
-}
-
-// One detection: the first anchor of the finest level moved to the middle of
-// a 256 x 256 frame and grown eight times (about 128 x 128); every other
-// anchor is background.
-TestNet OneBoxDetector() {
-    TestNetBuilder b(NetForm::kInt16, 64, 64, 3);
-    b.GlobalPool("g", "data");
-    const int anchors[] = {2, 6, 20};
-    std::vector<std::string> outs;
-    for (int l = 0; l < 3; ++l) {
-        std::vector<float> box(size_t(4 * anchors[l]), 0.0f);
-        if (l == 0) box = {7.25f, 7.25f, 2.0794f, 2.0794f, 0, 0, 0, 0};
-        outs.push_back("regression_headers." + std::to_string(l) + ".3");
-        b.Constant(outs.back(), "g", box);
-    }
-    for (int l = 0; l < 3; ++l) {
-        std::vector<float> score;
-        for (int k = 0; k < anchors[l]; ++k) {
-            const bool fg = l == 0 && k == 0;
-            score.push_back(fg ? -4.0f : 4.0f);
-            score.push_back(fg ? 4.0f : -4.0f);
-        }
-        outs.push_back("classification_headers." + std::to_string(l) + ".3");
-        b.Constant(outs.back(), "g", score);
-    }
-    return b.Build(outs);
-}
-
-// 66 points over the whole crop (a foot from heel, point 4 at the bottom, to
-// toes, point 40 at the top), then presence and second score raw values.
-std::vector<float> KeypointValues(float v132, float v133) {
-    std::vector<float> v;
-    for (int i = 0; i < 66; ++i) {
-        v.push_back(0.1f + 0.8f * float(i % 6) / 5.0f);
-        v.push_back(0.1f + 0.8f * float(i / 6) / 10.0f);
-    }
-    v[8] = 0.5f;
-    v[9] = 0.95f;
-    v[80] = 0.5f;
-    v[81] = 0.05f;
-    v.push_back(v132);
-    v.push_back(v133);
-    return v;
-}
-
-std::string FootPackage(float v132, float lrSecond) {
-    const TestNet seg =
-        TestNetBuilder(NetForm::kInt8, 160, 160, 3).Shift("prob", "data", {{0}, {1}, {2}}, 0).Build({"prob"});
-    return PackNets({ModelOf("kps2d", ConstantNet(128, "fc", KeypointValues(v132, -2.0f))),
-                     ModelOf("detector", OneBoxDetector()), ModelOf("lr", ConstantNet(112, "output", {0, lrSecond})),
-                     ModelOf("legseg", seg)},
-                    "foot");
-}
+using testing::foot::FootPackage;
 
 struct Handle {
     void* h = nullptr;
     FootRet* ret = nullptr;
     std::vector<uint8_t> px;
-    explicit Handle(const std::string& pack) {
+    explicit Handle(const std::string& pack, int delay = 0) {
         EXPECT_EQ(Foot_CreateHandle(&h), 0);
         EXPECT_EQ(Foot_LoadModelFromBuff(h, 0, reinterpret_cast<const unsigned char*>(pack.data()), int(pack.size())),
                   0);
-        EXPECT_EQ(Foot_SetParamF(h, 2, 0), 0);
+        EXPECT_EQ(Foot_SetParamF(h, 2, delay), 0);
         ret = Foot_MallocResultMemory(h);
         // Red 200 (channel 2 of the BGR crop) and green 100: the copying leg
         // network gives a full first mask and an empty second one.
@@ -160,6 +107,32 @@ TEST(FootPipelineTest, MasksOffLeaveThemZeroAndCoverTheBox) {
     EXPECT_FLOAT_EQ(foot.left_prob, 0.49f);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(foot.segment_box[i], foot.box[i]);
     EXPECT_EQ(foot.segment[80 * 160 + 80], 0);
+}
+
+TEST(FootPipelineTest, DelayModeReportsTheFrameThreeBack) {
+    // The side probability moves every frame, so it tells the frames apart.
+    Handle plain(FootPackage(-2.0f, 1.0f));
+    Handle delayed(FootPackage(-2.0f, 1.0f), 1);
+    std::vector<float> now;
+    for (int n = 0; n < 8; ++n) {
+        ASSERT_EQ(plain.Run(), 0);
+        ASSERT_EQ(plain.ret->foot_num, 1);
+        now.push_back(plain.ret->feet[0].left_prob);
+        ASSERT_EQ(delayed.Run(), 0);
+        ASSERT_EQ(delayed.ret->foot_num, 1) << n;
+        EXPECT_EQ(delayed.ret->feet[0].left_prob, now[size_t(std::max(0, n - 3))]) << n;
+        EXPECT_EQ(delayed.ret->feet[0].segment[80 * 160 + 80], 255) << n;
+    }
+    EXPECT_NE(now[0], now[4]);
+}
+
+TEST(FootPipelineTest, DelayModeFrameWithoutFeetShowsTheOldestQueuedFrame) {
+    Handle delayed(FootPackage(1.0f, 1.0f), 1);
+    for (int n = 0; n < 5; ++n) {
+        ASSERT_EQ(delayed.Run(), 0);
+        EXPECT_EQ(delayed.ret->foot_num, 0);
+    }
+    EXPECT_EQ(delayed.handler().frameCount(), 5);
 }
 
 }  // namespace
