@@ -28,6 +28,11 @@ struct Foot {
     float trans[12] = {};
     float crop_angle = 0.0f;
     cv::Mat crop;  // this frame's 128 x 128 key-point crop
+    std::vector<Joint3d> joints3d;    // template in camera coordinates
+    std::vector<Joint2d> prev_joints;  // key points of the previous frame
+
+    // Light per-frame smoothing against the previous frame's points.
+    void smoothKeypointsV1();
 
     // Leg segmentation tracking state at the 120 x 120 working size.
     cv::Mat identityMap;  // CV_32FC2, element (i, j) = (j, i)

@@ -16,6 +16,7 @@
 #include "vision/modules/foot/src/FootDetector.h"
 #include "vision/modules/foot/src/FootGlobalResMgr.h"
 #include "vision/modules/foot/src/FootLRClassifier.h"
+#include "vision/modules/foot/src/FootPose.h"
 #include "vision/modules/foot/src/KeypointDetector.h"
 #include "vision/modules/foot/src/LegSegmentor.h"
 
@@ -314,6 +315,13 @@ int ModuleHandler::Do(const FootArgs& args) {
     if (survivors.size() > 2) survivors.resize(2);
     m_feet.swap(survivors);
 
+    // Pose: delay-mode feature tracking and translation smoothing are not
+    // part of this handler yet, so both modes use the per-frame smoothing.
+    for (Foot& f : m_feet) {
+        f.smoothKeypointsV1();
+        getFootTransMatAndJoints3d(f);
+    }
+
     FootGlobalResMgr* res = FootGlobalResMgr::GetInstance();
     if (!res) return VORPA_ERR_ALLOC;
     const int maskW = res->params[3].input_width, maskH = res->params[3].input_height;
@@ -372,6 +380,21 @@ int ModuleHandler::Do(const FootArgs& args) {
     return VORPA_OK;
 }
 
+void ModuleHandler::getFootTransMatAndJoints3d(Foot& foot) {
+    FootGlobalResMgr* res = FootGlobalResMgr::GetInstance();
+    if (!res) return;
+    // The template is a left foot; a right one is its mirror image.
+    std::vector<Joint3d> model(kFootTemplatePoints);
+    for (int i = 0; i < kFootTemplatePoints; ++i) {
+        const float x = res->footTemplate[size_t(3 * i)];
+        model[size_t(i)] = Joint3d{foot.is_left ? x : -x, res->footTemplate[size_t(3 * i + 1)],
+                                   res->footTemplate[size_t(3 * i + 2)]};
+    }
+    // A failed fit keeps the previous transform.
+    get3DInCameraCoordinateFrom2D(foot.joints, model, foot.joints3d, foot.trans, 5.0f, m_render.width,
+                                  m_render.height);
+}
+
 int ModuleHandler::parseFeetToFootRet(FootRet* result, const std::vector<Foot>& feet) {
     const size_t n = std::min<size_t>(feet.size(), FOOT_MAX_NUM);
     for (size_t i = 0; i < n; ++i) {
@@ -399,6 +422,12 @@ int ModuleHandler::parseFeetToFootRet(FootRet* result, const std::vector<Foot>& 
         info.segment_box[2] = f.segment_box.x + f.segment_box.width;
         info.segment_box[3] = f.segment_box.y + f.segment_box.height;
         std::copy(std::begin(f.trans), std::end(f.trans), info.transMat);
+    }
+    // The farther of two fitted feet comes first.
+    if (n == 2 && !feet[0].joints3d.empty() && !feet[1].joints3d.empty() &&
+        feet[0].joints3d[0].z < feet[1].joints3d[0].z) {
+        // Whole entries swap, so each mask buffer stays with its foot.
+        std::swap(result->feet[0], result->feet[1]);
     }
     result->foot_num = int32_t(n);
     result->use_shank = m_use_shank;

@@ -54,6 +54,7 @@ private:
     int DetectFeet();
     int ClassifySide(Foot& foot);
     int parseFeetToFootRet(FootRet* result, const std::vector<Foot>& feet);
+    void getFootTransMatAndJoints3d(Foot& foot);
     int DelayedDoAndParse(const FootArgs& args, FootRet* result, size_t maskBytes);
     uint8_t* TakeBuffer(size_t bytes);
 
