@@ -89,8 +89,9 @@ int Foot_GetMask(void* handle, const FootRet* result, int index, const ZVKeyPoin
         if (index < 0 || index >= result->foot_num || count < 1 || width < 1 || height < 1) {
             return vorpa::VORPA_ERR_INVALID_ARG;
         }
-        // The shoe mask geometry is not part of this handler yet.
-        return vorpa::VORPA_ERR_NOT_IMPLEMENTED;
+        const FootInfo info = result->feet[index];
+        return Handler(handle)->getMask(info, points, count, result->use_shank, result->foot_num > 1, width, height,
+                                        mask);
     });
 }
 

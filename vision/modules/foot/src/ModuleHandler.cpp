@@ -459,6 +459,11 @@ int ModuleHandler::DoAndParseResult(const FootArgs& args, FootRet* result) {
     return parseFeetToFootRet(result, m_feet);
 }
 
+int ModuleHandler::getMask(const FootInfo& info, const ZVKeyPoint3D* points, int count, bool useShank, bool twoFeet,
+                           int width, int height, uint8_t* out) {
+    return m_shoe.getMask(info, points, count, useShank, twoFeet, width, height, out);
+}
+
 uint8_t* ModuleHandler::TakeBuffer(size_t bytes) {
     uint8_t* b = nullptr;
     if (!m_spare.empty()) {

@@ -12,6 +12,7 @@
 #include "vision/modules/foot/src/Foot.h"
 #include "vision/modules/foot/src/FootC.h"
 #include "vision/modules/foot/src/FootTypes.h"
+#include "vision/modules/foot/src/ShoeMask.h"
 
 namespace vorpa {
 namespace module {
@@ -39,6 +40,8 @@ public:
     void SetRenderResolution(int width, int height);
 
     int DoAndParseResult(const FootArgs& args, FootRet* result);
+    int getMask(const FootInfo& info, const ZVKeyPoint3D* points, int count, bool useShank, bool twoFeet, int width,
+                int height, uint8_t* out);
 
     bool loaded() const { return m_loaded; }
     bool useMask() const { return m_use_mask; }
@@ -71,6 +74,7 @@ private:
     // Freed mask buffers kept for reuse, and the delay queues: per frame its
     // feet and their two masks.
     std::vector<uint8_t*> m_spare;
+    ShoeMask m_shoe;
     std::deque<std::vector<Foot>> m_queue_feet;
     std::deque<std::vector<uint8_t*>> m_queue_leg;
     std::deque<std::vector<uint8_t*>> m_queue_second;
