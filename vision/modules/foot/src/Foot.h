@@ -2,10 +2,13 @@
 // One tracked foot as the handler keeps it between frames; copies carry the
 // images and flags along.
 
+#include <array>
+#include <deque>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "vision/modules/foot/src/FootMath.h"
 #include "vision/modules/foot/src/FootTypes.h"
 
 namespace vorpa {
@@ -31,8 +34,23 @@ struct Foot {
     std::vector<Joint3d> joints3d;    // template in camera coordinates
     std::vector<Joint2d> prev_joints;  // key points of the previous frame
 
+    // Delay-mode tracking state.
+    std::vector<cv::Point2f> tracked_points;
+    std::vector<Joint2d> warped_joints;
+    float flow_ratio = 0.0f;
+    int tracked_pairs = 0;
+    Quaternion prev_rotation;
+    bool prev_rotation_valid = false;
+    std::deque<std::array<float, 12>> trans_history;
+    std::deque<float> ratio_history;
+    std::deque<int> pair_history;
+
     // Light per-frame smoothing against the previous frame's points.
     void smoothKeypointsV1();
+    // Delay mode: the points used for the next crop, held while they move
+    // little.
+    void smoothKeypointsForTracking();
+    void updatePrevJoints2d() { prev_joints = joints; }
 
     // Leg segmentation tracking state at the 120 x 120 working size.
     cv::Mat identityMap;  // CV_32FC2, element (i, j) = (j, i)

@@ -102,6 +102,29 @@ void Foot::smoothKeypointsV1() {
     prev_joints = joints;
 }
 
+void Foot::smoothKeypointsForTracking() {
+    if (prev_joints.size() != joints.size()) prev_joints = joints;
+    const float w = std::max(1, box.width), h = std::max(1, box.height);
+    track_joints = joints;
+    float mean = 0.0f;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        Joint2d& p = track_joints[i];
+        const Joint2d& q = prev_joints[i];
+        const float ax = std::min(std::pow(std::fabs(p.x - q.x) / w * 32.0f, 3.0f), 1.0f);
+        const float ay = std::min(std::pow(std::fabs(p.y - q.y) / h * 32.0f, 3.0f), 1.0f);
+        p.x = q.x + (p.x - q.x) * ax;
+        p.y = q.y + (p.y - q.y) * ay;
+        mean += std::hypot(p.x - q.x, p.y - q.y);
+    }
+    if (joints.empty()) return;
+    mean /= float(joints.size());
+    const float b = mean < 20.0f ? 0.8f : 0.01f;
+    for (size_t i = 0; i < joints.size(); ++i) {
+        track_joints[i].x = b * prev_joints[i].x + (1 - b) * track_joints[i].x;
+        track_joints[i].y = b * prev_joints[i].y + (1 - b) * track_joints[i].y;
+    }
+}
+
 }  // namespace foot
 }  // namespace module
 }  // namespace vorpa

@@ -7,6 +7,10 @@
 #include <map>
 #include <new>
 
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
 #include "vision/core/ImageConvert.h"
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
@@ -16,6 +20,7 @@
 #include "vision/modules/foot/src/FootDetector.h"
 #include "vision/modules/foot/src/FootGlobalResMgr.h"
 #include "vision/modules/foot/src/FootLRClassifier.h"
+#include "vision/modules/foot/src/FootMath.h"
 #include "vision/modules/foot/src/FootPose.h"
 #include "vision/modules/foot/src/KeypointDetector.h"
 #include "vision/modules/foot/src/LegSegmentor.h"
@@ -228,6 +233,9 @@ int ModuleHandler::Do(const FootArgs& args) {
     }
     if (m_feet.size() <= 1 && m_frame_count % 3 == 0) DetectFeet();
     if (m_feet.empty()) {
+        if (m_delay_mode && !m_queue_feet.empty()) {
+            for (Foot& f : m_queue_feet.front()) getFootTransMatAndJoints3d(f);
+        }
         ++m_frame_count;
         return VORPA_OK;
     }
@@ -315,11 +323,22 @@ int ModuleHandler::Do(const FootArgs& args) {
     if (survivors.size() > 2) survivors.resize(2);
     m_feet.swap(survivors);
 
-    // Pose: delay-mode feature tracking and translation smoothing are not
-    // part of this handler yet, so both modes use the per-frame smoothing.
-    for (Foot& f : m_feet) {
-        f.smoothKeypointsV1();
-        getFootTransMatAndJoints3d(f);
+    if (m_delay_mode) {
+        cv::Mat gray;
+        cv::cvtColor(m_frame, gray, cv::COLOR_BGR2GRAY);
+        const cv::Mat prev = m_prev_gray.size() == gray.size() ? m_prev_gray : gray;
+        for (Foot& f : m_feet) extractFeatures(gray, prev, f);
+        m_prev_gray = gray;
+        for (Foot& f : m_feet) {
+            getFootTransMatAndJoints3d(f);
+            smoothXYZ(f);
+        }
+        smoothRotationInQueue(m_queue_feet);
+    } else {
+        for (Foot& f : m_feet) {
+            f.smoothKeypointsV1();
+            getFootTransMatAndJoints3d(f);
+        }
     }
 
     FootGlobalResMgr* res = FootGlobalResMgr::GetInstance();
@@ -378,6 +397,126 @@ int ModuleHandler::Do(const FootArgs& args) {
     }
     ++m_frame_count;
     return VORPA_OK;
+}
+
+void ModuleHandler::extractFeatures(const cv::Mat& gray, const cv::Mat& prevGray, Foot& foot) {
+    const cv::Rect box = get_foot_box(foot.joints) & cv::Rect(0, 0, gray.cols, gray.rows);
+    // A foot whose box lies outside the frame has nothing to track.
+    if (box.width < 1 || box.height < 1) return;
+    if (foot.tracked_points.size() < 41) {
+        const float v = std::max(float(std::max(box.width, box.height)) / 256.0f, 1.0f);
+        const cv::Size small(std::max(1, int(box.width / v)), std::max(1, int(box.height / v)));
+        cv::Mat crop;
+        cv::resize(gray(box), crop, small, 0, 0, cv::INTER_LINEAR);
+        cv::Mat mask = cv::Mat::zeros(small, CV_8UC1);
+        std::vector<cv::Point> pts;
+        for (const Joint2d& p : foot.joints) {
+            pts.emplace_back(cvRound((p.x - box.x) / v), cvRound((p.y - box.y) / v));
+        }
+        std::vector<cv::Point> hull;
+        cv::convexHull(pts, hull);
+        cv::fillConvexPoly(mask, hull, cv::Scalar(255));
+        std::vector<cv::Point2f> corners;
+        cv::goodFeaturesToTrack(crop, corners, 100, 0.02, 0.04 * std::min(small.width, small.height), mask, 3,
+                                false, 0.04);
+        foot.tracked_points.clear();
+        for (const auto& c : corners) foot.tracked_points.emplace_back(c.x * v + box.x, c.y * v + box.y);
+        return;
+    }
+    std::vector<cv::Point2f> prevPts, nextPts;
+    for (const auto& p : foot.tracked_points) prevPts.emplace_back(p.x - box.x, p.y - box.y);
+    std::vector<uchar> status;
+    std::vector<float> err;
+    cv::calcOpticalFlowPyrLK(prevGray(box), gray(box), prevPts, nextPts, status, err, cv::Size(21, 21), 0,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0, 1e-4);
+    std::vector<cv::Point2f> from, to;
+    for (size_t i = 0; i < status.size(); ++i) {
+        if (status[i] == 1 && err[i] < 10) {
+            from.emplace_back(prevPts[i].x + box.x, prevPts[i].y + box.y);
+            to.emplace_back(nextPts[i].x + box.x, nextPts[i].y + box.y);
+        }
+    }
+    foot.tracked_pairs = int(to.size());
+    if (to.size() > 40 && foot.prev_joints.size() == foot.joints.size()) {
+        std::vector<uchar> inliers;
+        const cv::Mat m = cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, 0.5, 2000, 0.99, 10);
+        foot.flow_ratio = float(cv::countNonZero(inliers)) / float(to.size());
+        if (foot.flow_ratio > 0.95f && !m.empty()) {
+            foot.warped_joints = foot.prev_joints;
+            for (Joint2d& p : foot.warped_joints) {
+                const double x = m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2);
+                const double y = m.at<double>(1, 0) * p.x + m.at<double>(1, 1) * p.y + m.at<double>(1, 2);
+                p = Joint2d{float(x), float(y), -1.0f};
+            }
+            foot.joints = foot.warped_joints;
+        }
+    }
+    foot.tracked_points = to;
+}
+
+void ModuleHandler::smoothXYZ(Foot& foot) {
+    constexpr int kWindow = 4;
+    foot.smoothKeypointsForTracking();
+    foot.updatePrevJoints2d();
+    std::array<float, 12> t;
+    std::copy(std::begin(foot.trans), std::end(foot.trans), t.begin());
+    foot.trans_history.push_back(t);
+    foot.ratio_history.push_back(foot.flow_ratio);
+    foot.pair_history.push_back(foot.tracked_pairs);
+    if (int(foot.trans_history.size()) <= kWindow) return;
+    const int n = int(foot.trans_history.size());
+    if (m_pinv.cols != n) m_pinv = calPseudoInverse(n, 3, 1, cv::Mat(), cv::Mat());
+    if (m_eval.empty()) m_eval = calT(1, int(kOutputDelay), kWindow + 1, 1);
+    cv::Mat y(n, 3, CV_32F);
+    for (int i = 0; i < n; ++i) {
+        for (int a = 0; a < 3; ++a) y.at<float>(i, a) = foot.trans_history[size_t(i)][size_t(4 * a + 3)];
+    }
+    const cv::Mat fitted = m_eval * (m_pinv * y);
+    const size_t sample = size_t(kWindow - int(kOutputDelay));
+    std::array<float, 12>& out = foot.trans_history[sample];
+    const float ratio = foot.ratio_history[sample];
+    const bool steady = ratio > 0.3f && ratio < 0.95f && foot.pair_history[sample] > 40;
+    if (steady) {
+        out[3] = fitted.at<float>(0, 0);
+        out[7] = fitted.at<float>(0, 1);
+    }
+    out[11] = fitted.at<float>(0, 2);
+    if (!m_queue_feet.empty()) {
+        for (Foot& queued : m_queue_feet.front()) {
+            if (queued.id == foot.id) std::copy(out.begin(), out.end(), queued.trans);
+        }
+    }
+    foot.trans_history.pop_front();
+    foot.ratio_history.pop_front();
+    foot.pair_history.pop_front();
+}
+
+void ModuleHandler::smoothRotationInQueue(std::deque<std::vector<Foot>>& queue) {
+    if (queue.empty()) return;
+    for (Foot& f : queue.front()) {
+        cv::Mat r(3, 3, CV_32F);
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) r.at<float>(i, j) = f.trans[i * 4 + j];
+        }
+        Quaternion q = matToQuat(r);
+        if (f.prev_rotation_valid) {
+            const Quaternion d = q - f.prev_rotation.inverse();
+            const float t = std::min(std::pow(std::max(std::fabs(d.w) - 0.9f, 0.0f) * 10.0f, 72.0f), 0.9f);
+            q = Slerp(q, f.prev_rotation, t);
+            const cv::Mat m = quatToMat(q);
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) f.trans[i * 4 + j] = m.at<float>(i, j);
+            }
+        }
+        if (queue.size() > 1) {
+            for (Foot& next : queue[1]) {
+                if (next.id == f.id) {
+                    next.prev_rotation = q;
+                    next.prev_rotation_valid = true;
+                }
+            }
+        }
+    }
 }
 
 void ModuleHandler::getFootTransMatAndJoints3d(Foot& foot) {

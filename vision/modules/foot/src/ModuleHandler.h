@@ -52,12 +52,17 @@ public:
 
     const std::vector<Foot>& feet() const { return m_feet; }
 
+    // Pose and smoothing steps of a frame.
+    void getFootTransMatAndJoints3d(Foot& foot);
+    void extractFeatures(const cv::Mat& gray, const cv::Mat& prevGray, Foot& foot);
+    void smoothXYZ(Foot& foot);
+    void smoothRotationInQueue(std::deque<std::vector<Foot>>& queue);
+
 private:
     int Do(const FootArgs& args);
     int DetectFeet();
     int ClassifySide(Foot& foot);
     int parseFeetToFootRet(FootRet* result, const std::vector<Foot>& feet);
-    void getFootTransMatAndJoints3d(Foot& foot);
     int DelayedDoAndParse(const FootArgs& args, FootRet* result, size_t maskBytes);
     uint8_t* TakeBuffer(size_t bytes);
 
@@ -75,6 +80,9 @@ private:
     // feet and their two masks.
     std::vector<uint8_t*> m_spare;
     ShoeMask m_shoe;
+    cv::Mat m_prev_gray;
+    cv::Mat m_pinv;
+    cv::Mat m_eval;
     std::deque<std::vector<Foot>> m_queue_feet;
     std::deque<std::vector<uint8_t*>> m_queue_leg;
     std::deque<std::vector<uint8_t*>> m_queue_second;
