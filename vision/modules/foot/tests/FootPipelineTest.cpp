@@ -88,6 +88,27 @@ TEST(FootPipelineTest, DetectedFootIsTrackedWithItsSideAndMasks) {
     EXPECT_EQ(handle.ret->feet[0].footId, 0);
 }
 
+TEST(FootPipelineTest, FootMostlyOutsideTheFrameIsDroppedDespiteItsConfidence) {
+    // Key points from 1.2 to 2.0 crop widths to the right: with the crop in
+    // the middle of the frame, two of six columns stay inside.
+    std::vector<float> kps = testing::foot::KeypointValues(-2.0f, -2.0f);
+    for (int i = 0; i < 66; ++i) kps[size_t(2 * i)] += 1.1f;
+    const testing::TestNet seg =
+        testing::TestNetBuilder(testing::NetForm::kInt8, 160, 160, 3).Shift("prob", "data", {{0}, {1}, {2}}, 0).Build({"prob"});
+    auto constant = [](int side, const std::string& name, const std::vector<float>& v) {
+        return testing::TestNetBuilder(testing::NetForm::kInt16, side, side, 3).GlobalPool("g", "data").Constant(name, "g", v).Build({name});
+    };
+    const std::string pack = testing::PackNets({testing::ModelOf("kps2d", constant(128, "fc", kps)),
+                                                testing::ModelOf("detector", testing::foot::OneBoxDetector()),
+                                                testing::ModelOf("lr", constant(112, "output", {0, 1})),
+                                                testing::ModelOf("legseg", seg)},
+                                               "foot");
+    Handle handle(pack);
+    ASSERT_EQ(handle.Run(), 0);
+    EXPECT_EQ(handle.ret->foot_num, 0);
+    EXPECT_TRUE(handle.handler().feet().empty());
+}
+
 TEST(FootPipelineTest, LowConfidenceFootIsDropped) {
     // Presence 0.5 - 0.5 tanh(3) is far below the gate.
     Handle handle(FootPackage(1.0f, 1.0f));
