@@ -22,6 +22,7 @@
 #include "vision/modules/foot/src/FootLRClassifier.h"
 #include "vision/modules/foot/src/FootMath.h"
 #include "vision/modules/foot/src/FootPose.h"
+#include "vision/modules/foot/src/FootSides.h"
 #include "vision/modules/foot/src/KeypointDetector.h"
 #include "vision/modules/foot/src/LegSegmentor.h"
 
@@ -361,40 +362,8 @@ int ModuleHandler::Do(const FootArgs& args) {
         }
     }
 
-    if (m_feet.size() == 2 && ((m_feet[0].left_prob > 0.5f && m_feet[1].left_prob > 0.5f) ||
-                               (m_feet[0].left_prob < 0.5f && m_feet[1].left_prob < 0.5f))) {
-        Foot& a = m_feet[0];
-        Foot& b = m_feet[1];
-        const cv::Point2f f0(a.joints[kSecondPoint].x, a.joints[kSecondPoint].y);
-        const cv::Point2f f1(b.joints[kSecondPoint].x, b.joints[kSecondPoint].y);
-        const cv::Point2f i0(a.joints[kFirstPoint].x, a.joints[kFirstPoint].y);
-        const cv::Point2f i1(b.joints[kFirstPoint].x, b.joints[kFirstPoint].y);
-        if (cv::norm(f0 - f1) / std::min(image.width, image.height) > 0.2) {
-            const cv::Point2f d = (i0 + i1) - (f0 + f1);
-            const cv::Point2f m = (i0 + f0) * 0.5f - (i1 + f1) * 0.5f;
-            const bool firstLeftish = d.x * m.y - d.y * m.x > 0;
-            a.left_prob = firstLeftish ? 0.01f : 0.99f;
-            b.left_prob = firstLeftish ? 0.99f : 0.01f;
-        } else if (a.left_prob > 0.5f) {
-            (b.left_prob < a.left_prob ? b : a).left_prob = 0.0f;
-        } else {
-            (b.left_prob > a.left_prob ? b : a).left_prob = 1.0f;
-        }
-        for (Foot* f : {&a, &b}) {
-            f->is_left = f->left_prob > 0.5f;
-            f->side_threshold = f->is_left ? -0.01f : 1.01f;
-        }
-    }
-    if (trackedAtStart == 2 && m_feet.size() == 1) {
-        Foot& f = m_feet[0];
-        if (f.side_threshold > 1.0f) {
-            f.left_prob = 0.3f;
-            f.side_threshold = 0.7f;
-        } else if (f.side_threshold < 0.0f) {
-            f.left_prob = 0.7f;
-            f.side_threshold = 0.3f;
-        }
-    }
+    splitSameSideFeet(m_feet, image);
+    if (trackedAtStart == 2 && m_feet.size() == 1) resetHeldSide(m_feet[0]);
     ++m_frame_count;
     return VORPA_OK;
 }
