@@ -148,6 +148,7 @@ bool boxContains(const cv::Rect& outer, const cv::Rect2f& inner) {
 
 int ModuleHandler::DetectFeet() {
     if (!m_detector) return VORPA_OK;
+    ++m_detection_runs;
     std::vector<cv::Rect2f> rects;
     std::vector<float> scores;
     if (m_detector->Detect(m_frame, rects, scores) != 0) return VORPA_OK;

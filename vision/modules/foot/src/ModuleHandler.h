@@ -51,6 +51,8 @@ public:
     cv::Size renderSize() const { return m_render; }
 
     const std::vector<Foot>& feet() const { return m_feet; }
+    // Frames on which the foot detector ran.
+    int detectionRuns() const { return m_detection_runs; }
 
     // Pose and smoothing steps of a frame.
     void getFootTransMatAndJoints3d(Foot& foot);
@@ -71,6 +73,7 @@ private:
     bool m_delay_mode = false;
     bool m_loaded = false;
     int m_frame_count = 0;
+    int m_detection_runs = 0;
     cv::Size m_render{540, 960};
     cv::Mat m_frame;
     std::vector<Foot> m_feet;

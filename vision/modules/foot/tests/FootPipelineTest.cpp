@@ -109,6 +109,24 @@ TEST(FootPipelineTest, FootMostlyOutsideTheFrameIsDroppedDespiteItsConfidence) {
     EXPECT_TRUE(handle.handler().feet().empty());
 }
 
+TEST(FootPipelineTest, DetectionRunsEveryThirdFrameWhileAtMostOneFootIsTracked) {
+    const struct {
+        float presence;
+        size_t tracked;
+    } cases[] = {{1.0f, 0}, {-2.0f, 1}};
+    for (const auto& c : cases) {
+        Handle handle(FootPackage(c.presence, 1.0f));
+        std::vector<int> runs;
+        for (int n = 0; n < 7; ++n) {
+            ASSERT_EQ(handle.Run(), 0);
+            EXPECT_EQ(handle.handler().feet().size(), c.tracked);
+            runs.push_back(handle.handler().detectionRuns());
+        }
+        // Frames 0, 3 and 6.
+        EXPECT_EQ(runs, (std::vector<int>{1, 1, 1, 2, 2, 2, 3})) << c.presence;
+    }
+}
+
 TEST(FootPipelineTest, LowConfidenceFootIsDropped) {
     // Presence 0.5 - 0.5 tanh(3) is far below the gate.
     Handle handle(FootPackage(1.0f, 1.0f));
