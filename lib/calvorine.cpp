@@ -10,6 +10,7 @@
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
+#include "vision/modules/foot/src/FootModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
@@ -36,6 +37,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterSnapShotModule();
     vorpa::RegisterMattingContourModule();
     vorpa::RegisterNailModule();
+    vorpa::RegisterFootModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();
