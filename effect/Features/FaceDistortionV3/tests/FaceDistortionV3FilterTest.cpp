@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
@@ -44,7 +46,8 @@ public:
         for (const std::string& p : m_paths) std::remove(p.c_str());
     }
     std::string write(const std::string& name, const std::string& text) {
-        const std::string path = ::testing::TempDir() + "dsv3_" + name;
+        // Named by process: ctest runs the tests of this file in parallel.
+        const std::string path = ::testing::TempDir() + "dsv3_" + std::to_string(::getpid()) + "_" + name;
         std::ofstream(path) << text;
         m_paths.push_back(path);
         return path;

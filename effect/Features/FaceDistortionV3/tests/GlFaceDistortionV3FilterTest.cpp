@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
@@ -136,8 +138,11 @@ Warp warp(const std::vector<unsigned char>& image, const std::vector<char>* unce
     return out;
 }
 
+// Each test writes its own files: ctest runs the tests of this suite in
+// parallel processes, and one of them deletes its files half-way.
 std::string writeFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "gl_dsv3_" + name;
+    const std::string path = ::testing::TempDir() + "gl_dsv3_" + std::to_string(::getpid()) + "_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::ofstream(path) << text;
     return path;
 }
