@@ -13,6 +13,7 @@
 #include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
+#include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -44,6 +45,7 @@ void FeatureRegisterConfig::registerFeatures() {
     register2DV2Sticker();
     registerFace2D();
     register2DV3Sticker();
+    registerBodyDistortion();
     s_hasRegistered = true;
 }
 
@@ -109,6 +111,12 @@ void FeatureRegisterConfig::register2DV3Sticker() {
                                        []() -> VQEBaseFeature* { return new Sticker2DV3Feature(); });
     Sticker2DV3Feature::registerFeature();
     Sticker2DV3Feature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerBodyDistortion() {
+    VQEFeatureFactory::registerFeature(BodyDistortionFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new BodyDistortionFeature(); });
+    BodyDistortionFeature::registerFeature();
 }
 
 }  // namespace VQE

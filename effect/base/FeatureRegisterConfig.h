@@ -37,6 +37,8 @@ public:
     static void registerFace2D();
     // "2DStickerV3": the third-generation 2D sticker, its filter, parser and script classes.
     static void register2DV3Sticker();
+    // Body box, leg and whole-body slimming filters.
+    static void registerBodyDistortion();
 };
 
 }  // namespace VQE
