@@ -9,40 +9,33 @@
 namespace VQE {
 namespace BodyDistortionShaders {
 
-// Divisions go through dv: some GL implementations divide with a coarse
-// reciprocal, which shifts the remap by a fraction of a pixel; one Newton
-// step restores full precision.
 // The remap is a cubic spline through four knots with zero curvature at both
 // ends.  Degenerate knots (a zero-width segment) would divide by zero, so the
-// remap falls back to the identity there.
+// remap falls back to the identity there; knots on the diagonal are the
+// identity already and skip the work.
 #define CALV_BODY_GET_LINE                                                                         \
-    "float dv(float a, float b) {\n"                                                              \
-    "    float r = 1.0 / b;\n"                                                                    \
-    "    r = r * (2.0 - b * r);\n"                                                                \
-    "    return a * r;\n"                                                                         \
-    "}\n"                                                                                         \
     "float get_line(float x, float s_src, float e_src, float s_tar, float e_tar) {\n"              \
     "    if (s_src < 1e-6 || e_src < 1e-6 || 1.0 - e_src < 1e-6 || e_src - s_src < 1e-6) return x;\n"  \
     "    if (abs(s_src - s_tar) < 1e-7 && abs(e_src - e_tar) < 1e-7) return x;\n" \
-    "    float k1 = dv((e_src - s_src) / 6.0, e_src / 3.0);\n"                                    \
+    "    float k1 = ((e_src - s_src) / 6.0) / (e_src / 3.0);\n"                                    \
     "    float m21 = (1.0 - s_src) / 3.0 - k1 * (e_src - s_src) / 6.0;\n"                          \
-    "    float r2 = dv(1.0 - e_tar, 1.0 - e_src) - dv(e_tar - s_tar, e_src - s_src)\n"           \
-    "             - k1 * (dv(e_tar - s_tar, e_src - s_src) - dv(s_tar, s_src));\n"                   \
-    "    float k2 = dv(e_src - s_src, (1.0 - s_src) * 2.0 - dv((e_src - s_src) * (e_src - s_src), e_src * 2.0));\n" \
-    "    float r1 = dv(e_tar - s_tar, e_src - s_src) - dv(s_tar, s_src) - k2 * r2;\n"              \
+    "    float r2 = (1.0 - e_tar) / (1.0 - e_src) - (e_tar - s_tar) / (e_src - s_src)\n"           \
+    "             - k1 * ((e_tar - s_tar) / (e_src - s_src) - s_tar / s_src);\n"                   \
+    "    float k2 = (e_src - s_src) / ((1.0 - s_src) * 2.0 - (e_src - s_src) * (e_src - s_src) / (e_src * 2.0));\n" \
+    "    float r1 = (e_tar - s_tar) / (e_src - s_src) - s_tar / s_src - k2 * r2;\n"              \
     "    float sd0 = 0.0;\n"                                                                       \
     "    float sd3 = 0.0;\n"                                                                       \
-    "    float sd2 = dv(r2, m21);\n"                                                                  \
-    "    float sd1 = dv(3.0 * r1, e_src);\n"                                                          \
+    "    float sd2 = r2 / m21;\n"                                                                  \
+    "    float sd1 = 3.0 * r1 / e_src;\n"                                                          \
     "    float t; float h; float a; float r;\n"                                                    \
     "    if (x < s_src) {\n"                                                                       \
-    "        t = dv(x, s_src); h = s_src; a = 1.0 - t;\n"                                             \
+    "        t = x / s_src; h = s_src; a = 1.0 - t;\n"                                             \
     "        r = t * s_tar + (h * h / 6.0) * ((a * a * a - a) * sd0 + (t * t * t - t) * sd1);\n"   \
     "    } else if (x < e_src) {\n"                                                                \
-    "        t = dv(x - s_src, e_src - s_src); h = e_src - s_src; a = 1.0 - t;\n"                 \
+    "        t = (x - s_src) / (e_src - s_src); h = e_src - s_src; a = 1.0 - t;\n"                 \
     "        r = a * s_tar + t * e_tar + (h * h / 6.0) * ((a * a * a - a) * sd1 + (t * t * t - t) * sd2);\n" \
     "    } else {\n"                                                                               \
-    "        t = dv(x - e_src, 1.0 - e_src); h = 1.0 - e_src; a = 1.0 - t;\n"                     \
+    "        t = (x - e_src) / (1.0 - e_src); h = 1.0 - e_src; a = 1.0 - t;\n"                     \
     "        r = a * e_tar + t + (h * h / 6.0) * ((a * a * a - a) * sd2 + (t * t * t - t) * sd3);\n" \
     "    }\n"                                                                                      \
     "    return clamp(r, 0.0, 1.0);\n"                                                             \
@@ -75,7 +68,7 @@ const char* const kBodyFragmentShader =
     "    float base_rate = 1.0 + (scale - 1.0) * head_rate;\n"
     "    float L0 = right - left;\n"
     "    float L20 = L0 * scale;\n"
-    "    float s0 = dv(left * (1.0 - L20), 1.0 - L0);\n"
+    "    float s0 = left * (1.0 - L20) / (1.0 - L0);\n"
     "    float e0 = s0 + L20;\n"
     "    float center0 = (s0 + e0) / 2.0;\n"
     "    float rate = 1.0;\n"
@@ -83,7 +76,7 @@ const char* const kBodyFragmentShader =
     "    if (y < delta1) {\n"
     "        rate = base_rate;\n"
     "    } else if (y > delta1 && y < bottom) {\n"
-    "        rate = base_rate + dv((scale - base_rate) * (y - delta1), delta);\n"
+    "        rate = base_rate + (scale - base_rate) * (y - delta1) / delta;\n"
     "    } else if (y >= bottom) {\n"
     "        rate = scale;\n"
     "        upper = false;\n"
@@ -95,14 +88,14 @@ const char* const kBodyFragmentShader =
     "    float L2 = L * rate;\n"
     "    float s_tar = left;\n"
     "    float e_tar = right;\n"
-    "    float s_src = dv(s_tar * (1.0 - L2), 1.0 - L);\n"
+    "    float s_src = s_tar * (1.0 - L2) / (1.0 - L);\n"
     "    float e_src = s_src + L2;\n"
     "    float xs = get_line(x, s_src, e_src, s_tar, e_tar);\n"
     "    if (upper) {\n"
     "        float move_dif = (s_src + e_src) / 2.0 - center0;\n"
     "        xs += move_dif;\n"
-    "        if (move_dif > 0.0 && xs > e_tar) xs = e_tar + dv(xs - e_tar, 1.0 + move_dif - e_tar) * (1.0 - e_tar);\n"
-    "        if (move_dif < 0.0 && xs < s_tar) xs = dv(xs - move_dif, s_tar - move_dif) * s_tar;\n"
+    "        if (move_dif > 0.0 && xs > e_tar) xs = e_tar + (xs - e_tar) / (1.0 + move_dif - e_tar) * (1.0 - e_tar);\n"
+    "        if (move_dif < 0.0 && xs < s_tar) xs = (xs - move_dif) / (s_tar - move_dif) * s_tar;\n"
     "    }\n"
     "    gl_FragColor = texture2D(inputImageTexture1, vec2(xs, textureCoordinate.y));\n"
     "}\n";
