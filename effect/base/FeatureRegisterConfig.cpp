@@ -7,6 +7,7 @@
 #include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
 #include "effect/Features/BigMouth/BigMouthFeature.h"
+#include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
@@ -47,6 +48,7 @@ void FeatureRegisterConfig::registerFeatures() {
     register2DV3Sticker();
     registerFaceDistortionV3();
     registerBigMouthConfig();
+    registerBodyDistortion();
     s_hasRegistered = true;
 }
 
@@ -120,14 +122,16 @@ void FeatureRegisterConfig::registerBigMouthConfig() {
     BigMouthFeature::registerFeature();
 }
 
-}  // namespace VQE
-
-namespace VQE {
-
 void FeatureRegisterConfig::registerFaceDistortionV3() {
     VQEFeatureFactory::registerFeature(FaceDistortionV3Feature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceDistortionV3Feature(); });
     FaceDistortionV3Feature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerBodyDistortion() {
+    VQEFeatureFactory::registerFeature(BodyDistortionFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new BodyDistortionFeature(); });
+    BodyDistortionFeature::registerFeature();
 }
 
 }  // namespace VQE
