@@ -189,7 +189,9 @@ TEST(LegFilterState, ScaleStepsBetweenItsBounds) {
             if (filter.update(&body) && ++drawn >= 2) {
                 expected = std::clamp(expected * c.step, double(c.lower), double(c.upper));
             }
-            if (frame == 12) EXPECT_NEAR(filter.getScale(), expected, 1e-4) << c.itemScale;
+            if (frame == 12) {
+                EXPECT_NEAR(filter.getScale(), expected, 1e-4) << c.itemScale;
+            }
         }
         EXPECT_NEAR(filter.getScale(), expected, 1e-4) << c.itemScale;
         EXPECT_FLOAT_EQ(filter.getScale(), c.itemScale) << c.itemScale;
