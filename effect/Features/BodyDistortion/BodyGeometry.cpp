@@ -364,9 +364,12 @@ float update_scale(bool detected, float s, float lo, float hi, float step, float
 }
 
 float update_tmp_scale(float t, float b, float c, float d, float f, float g, float h) {
+    // Piecewise linear: 0..g maps c..d and g..1 maps d..f.  A split at either
+    // end leaves one piece empty; its end value stands instead of a division
+    // by zero.
     double r;
-    if (t > g) r = (double(f) - d) * (double(t) - g) / (1.0 - g) + d;
-    else r = double(t) * (double(d) - c) / g + c;
+    if (t > g) r = g >= 1.0f ? double(f) : (double(f) - d) * (double(t) - g) / (1.0 - g) + d;
+    else r = g <= 0.0f ? double(c) : double(t) * (double(d) - c) / g + c;
     return static_cast<float>(r + double(b) * h);
 }
 

@@ -248,6 +248,10 @@ TEST(BodyGeometryStrength, SmoothingAndGaps) {
     EXPECT_FLOAT_EQ(VQE::record_kpt_variance(1, {1, 2, 6}, {0, 2}, 0), 3.5f);
     EXPECT_FLOAT_EQ(VQE::update_tmp_scale(0.75f, 0, 0, 1, 2, 0.5f, 0), 1.5f);
     EXPECT_FLOAT_EQ(VQE::update_tmp_scale(0.25f, 1, 0, 1, 2, 0.5f, 0.5f), 1.0f);
+    // A split at either end: the empty piece gives its end value, never a
+    // division by zero.
+    EXPECT_FLOAT_EQ(VQE::update_tmp_scale(0.0f, 0, 3, 1, 2, 0.0f, 0), 3.0f);
+    EXPECT_FLOAT_EQ(VQE::update_tmp_scale(1.5f, 0, 0, 1, 2, 1.0f, 0), 2.0f);
     Vec4 g = VQE::get_stretch_region_gap_param(1.2f, 100, 100, 1);
     EXPECT_NEAR(g.x, 120, 1e-4);
     EXPECT_NEAR(g.y, 120, 1e-4);
