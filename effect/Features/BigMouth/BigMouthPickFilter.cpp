@@ -32,4 +32,6 @@ bool BigMouthPickFilter::draw(VRC::CBundle& bundle) {
     return false;
 }
 
+VRC::Texture* BigMouthPickFilter::getOutputTexture() { return m_inputTexture.get(); }
+
 }  // namespace VQE

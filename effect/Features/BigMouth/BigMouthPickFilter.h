@@ -1,7 +1,8 @@
 #pragma once
 // First pass of the big-mouth effect: renders the soft mouth mask of the
 // first face and publishes it under "mouth_0" for the emplace pass. It
-// draws nothing into its own output and does not copy its input.
+// draws nothing into its own output and does not copy its input: the
+// chain hands its input on as its output.
 // Frame thread only.
 
 #include <cstdint>
@@ -29,6 +30,9 @@ public:
     void setParam(vqe_protocol_param_st* param) override;
     // Always false: nothing is drawn into the filter's own target.
     bool draw(VRC::CBundle& bundle) override;
+    // The frame passes through untouched: the next filter in the chain reads
+    // this filter's input, since its own target is never drawn.
+    VRC::Texture* getOutputTexture() override;
 
     PartsPickProcessor* getProcessor() const { return m_processor.get(); }
 

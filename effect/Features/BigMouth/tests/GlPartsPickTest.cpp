@@ -213,4 +213,21 @@ TEST_F(GlPartsPick, PickFilterDrawsNothingAndPublishesMouth) {
     EXPECT_EQ(bundle.GetHandle("nose_0"), nullptr);
 }
 
+// In a chain the next filter reads the pick filter's output: since the pick
+// draws nothing, that output is its input, or the frame would turn black.
+TEST_F(GlPartsPick, PickFilterHandsItsInputOnAsItsOutput) {
+    VQE::BigMouthPickFilter filter;
+    prepare(filter, "pick", kW, kH);
+    const std::vector<unsigned char> pixels(static_cast<size_t>(kW) * kH * 4, 90);
+    VRC::SharePtr<VRC::Texture> input = upload(pixels, kW, kH);
+    filter.setInputTexture(input.get(), 0);
+    VRC::CBundle bundle;
+    FixedFaceSource source;
+    frame(bundle, source, 0.f);
+    filter.draw(bundle);
+    ASSERT_EQ(filter.getOutputTexture(), input.get());
+    ASSERT_EQ(filter.getStageOutputTexture(), input.get());
+    EXPECT_EQ(read(filter.getStageOutputTexture()), pixels);
+}
+
 }  // namespace
