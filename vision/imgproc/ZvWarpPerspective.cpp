@@ -30,8 +30,8 @@ MapRowFn PickMapRow() {
 
 constexpr int kBlockPixels = 4096;
 
-// Destination rows [y_begin, y_end) in blocks of at most 4096 pixels; M maps
-// destination to source.
+// Blocks small enough for their maps to live on the stack; M takes
+// destination coordinates to source ones.
 void WarpRows(const Mat& src, Mat& dst, const double M[9], int interpolation, int borderMode,
               const Scalar& borderValue, int y_begin, int y_end) {
     int bh0 = std::min(32, dst.rows);

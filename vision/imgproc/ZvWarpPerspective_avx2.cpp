@@ -1,5 +1,6 @@
-// Eight columns of the perspective map per step.  Every operation is the
-// scalar form's, lane by lane, so both give the same bytes.
+// AVX2 form of the map kernel, eight columns at a time.  It must agree with
+// the portable form bit for bit (a test compares them), so it uses the same
+// float operations in the same order and no fused multiply-add.
 #include <immintrin.h>
 
 #include "vision/imgproc/internal/ZvPerspectiveKernels.h"

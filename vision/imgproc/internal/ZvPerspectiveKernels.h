@@ -1,12 +1,10 @@
 #pragma once
-// Map kernel of the perspective warp: for one block row, the fixed-point
-// source coordinates of `count` destination columns.  Column c has
-//   W = W0 + M6 * c, W = 32 / W (0 when W is 0),
-//   fX = W * (X0 + M0 * c), fY = W * (Y0 + M3 * c)
-// in single precision, limited to the 32-bit range and rounded to nearest
-// (ties to even) into X and Y; the map holds (X >> 5, Y >> 5) saturated to 16
-// bits and the fraction (X & 31) + 32 * (Y & 31).  Both forms give the same
-// bytes.
+// Inner loop of the perspective warp, shared by the portable and AVX2 forms.
+// For each destination column of one row it writes cv::remap's fixed-point
+// map: the whole source pixel (16-bit, saturated) and a 5+5-bit fraction
+// index.  The homogeneous divide is done once per column as a reciprocal
+// scaled by 32, so the fraction falls out of the rounded product; a zero
+// divisor maps the column to the origin instead of dividing by zero.
 #include <cstdint>
 
 namespace cv {

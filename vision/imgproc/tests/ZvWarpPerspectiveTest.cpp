@@ -27,7 +27,7 @@ double MaxDiff(const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::N
 
 class ZvWarpPerspectiveTest : public KernelFormTest {};
 
-TEST_P(ZvWarpPerspectiveTest, MatchesTheLibraryWarpWithinOneLevel) {
+TEST_P(ZvWarpPerspectiveTest, AgreesWithOpenCvsWarpWithinOneLevel) {
     const cv::Mat src = RandomImage(150, 210, CV_8UC3, 7);
     cv::Mat smooth;
     cv::GaussianBlur(src, smooth, cv::Size(5, 5), 1.5);
@@ -53,7 +53,7 @@ TEST_P(ZvWarpPerspectiveTest, MatchesTheLibraryWarpWithinOneLevel) {
         ASSERT_EQ(got.size(), c.size) << c.name;
         EXPECT_LE(MaxDiff(got, want), 1.0) << c.name;
     }
-    // The identity reproduces the source exactly.
+    // No movement must mean no resampling error at all.
     cv::Mat same;
     cv::zv_warpPerspective_optimized(src, same, cv::Mat::eye(3, 3, CV_32F), src.size(), cv::INTER_LINEAR,
                                      cv::BORDER_CONSTANT, cv::Scalar(), 0);
@@ -72,7 +72,7 @@ TEST_P(ZvWarpPerspectiveTest, ThreePixelShiftMovesTheMap) {
     EXPECT_EQ(MaxDiff(out, want), 0.0);
 }
 
-TEST_P(ZvWarpPerspectiveTest, InverseFlagSizeDefaultAndInPlace) {
+TEST_P(ZvWarpPerspectiveTest, InverseFlagEmptySizeAndSameBuffer) {
     const cv::Mat src = RandomImage(40, 52, CV_8UC4, 3);
     const cv::Matx33d M(1.1, 0.05, -2, -0.03, 0.9, 4, 0.001, 0.0005, 1);
     cv::Mat forward, inverse;
@@ -86,14 +86,14 @@ TEST_P(ZvWarpPerspectiveTest, InverseFlagSizeDefaultAndInPlace) {
     cv::zv_warpPerspective_optimized(inPlace, inPlace, cv::Mat(M), cv::Size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                                      cv::Scalar(), 0);
     EXPECT_EQ(MaxDiff(inPlace, forward), 0.0);
-    // Area interpolation is taken as bilinear.
+    // INTER_AREA has no meaning for a perspective map; it samples bilinearly.
     cv::Mat area;
     cv::zv_warpPerspective_optimized(src, area, cv::Mat(M), cv::Size(), cv::INTER_AREA, cv::BORDER_CONSTANT,
                                      cv::Scalar(), 0);
     EXPECT_EQ(MaxDiff(area, forward), 0.0);
 }
 
-TEST(ZvWarpPerspectiveErrorsTest, BadInputRaisesTheLibraryAssertion) {
+TEST(ZvWarpPerspectiveErrorsTest, BadInputThrowsCvException) {
     cv::Mat out;
     const cv::Mat src(8, 8, CV_8UC1, cv::Scalar(1));
     EXPECT_THROW(cv::zv_warpPerspective_optimized(cv::Mat(), out, cv::Mat::eye(3, 3, CV_32F), cv::Size(8, 8),
@@ -107,8 +107,9 @@ TEST(ZvWarpPerspectiveErrorsTest, BadInputRaisesTheLibraryAssertion) {
     }
 }
 
-// The vector map kernel against the portable one on awkward values: zero
-// and tiny W, huge coordinates that saturate, and every remainder length.
+// Bit-exactness of the AVX2 kernel where rounding and limits bite: a zero
+// or vanishing divisor, coordinates past 16 and 32 bits, and row lengths
+// that leave every possible tail.
 #if defined(__x86_64__)
 TEST(ZvWarpPerspectiveKernelTest, VectorMapRowGivesThePortableBytes) {
     if (!brevalto::CpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2/FMA/F16C";
