@@ -47,28 +47,7 @@ void BodyDistortionFilter::initialize() {
     if (isInitialized() || !getRenderEngine()) return;
     configure();
     setInit();
-    const std::string path = m_packageShader;
-    if (!path.empty()) {
-        const std::string source = BodyDistortionShaders::readShaderFile(path);
-        if (!source.empty()) {
-            // Programs are shared by name: a package shader gets its own.
-            setTag("BodyDistortionFilter:" + path);
-            VQEImageProcessFilter::initialize(kDefaultVertexShader, source);
-            // Programs build lazily: build now so a broken file falls back instead of drawing nothing.
-            VRC::RenderState* state = getRenderState();
-            if (isInitialized() && !(state && state->m_program && state->m_program->prepare() &&
-                                     state->m_program->getProgramId() != 0)) {
-                getRenderEngine()->getProgramManager()->removeProgram(getProgramName());
-                m_renderState = nullptr;
-                m_initialized = false;
-            }
-            if (!isInitialized()) VQE_LOGE("BodyDistortionFilter: shader %s does not build, using the built-in one", path.c_str());
-        }
-    }
-    if (!isInitialized()) {
-        setTag("BodyDistortionFilter");
-        VQEImageProcessFilter::initialize(kDefaultVertexShader, BodyDistortionShaders::kBodyFragmentShader);
-    }
+    initializeShader("BodyDistortionFilter", m_packageShader, BodyDistortionShaders::kBodyFragmentShader);
     sendUniforms(false);
 }
 

@@ -9,15 +9,15 @@
 #include <deque>
 #include <string>
 
-#include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/BodyDistortion/BodyDistortionParams.h"
+#include "effect/Features/BodyDistortion/BodyShaderFilter.h"
 #include "render_core/core/Vec2.h"
 
 struct algorithm_result_skeleton_st;
 
 namespace VQE {
 
-class LegDistortionFilter : public VQEImageProcessFilter, public BaseBodyDistortion {
+class LegDistortionFilter : public BodyShaderFilter, public BaseBodyDistortion {
 public:
     static constexpr const char* TYPE_NAME = "LegDistortionCommon";
 
