@@ -39,8 +39,8 @@ void usage(std::FILE* to) {
                  "                   (default 0.6,0.3), set through the engine's C setters after init\n"
                  "  --skin-tone DIR  skin-tone correction from the skin-tone folder DIR (needs faces)\n"
                  "  --faces FILE     publish the face of FILE (106 landmarks of the picture, JSON as\n"
-                 "                   effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json) instead\n"
-                 "                   of detecting faces\n"
+                 "                   effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json, with an\n"
+                 "                   optional \"action\" of face action bits) instead of detecting faces\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");

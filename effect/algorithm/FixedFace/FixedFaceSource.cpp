@@ -60,6 +60,12 @@ bool FixedFaceSource::loadFaceFile(const std::string& path, FixedFace& out) {
     face.yaw = static_cast<float>(numberOr(root.get(), "yaw", 0));
     face.pitch = static_cast<float>(numberOr(root.get(), "pitch", 0));
     face.roll = static_cast<float>(numberOr(root.get(), "roll", 0));
+    const double action = numberOr(root.get(), "action", 0);
+    if (!(action >= 0 && action <= 4294967295.0) || action != std::floor(action)) {
+        VQE_LOGE("FixedFaceSource: %s has an \"action\" that is not a 32-bit set of bits", path.c_str());
+        return false;
+    }
+    face.action = static_cast<uint32_t>(action);
     out = std::move(face);
     return true;
 }
@@ -128,6 +134,7 @@ void FixedFaceSource::publish(const VqeRequirement& requirement, int width, int 
         base.eye_dist = std::hypot(base.points_array[77].x - base.points_array[74].x,
                                    base.points_array[77].y - base.points_array[74].y);
         base.id = face.id;
+        base.action = face.action;
         ++count;
     }
     info.face_count = count;

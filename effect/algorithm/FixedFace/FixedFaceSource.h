@@ -8,6 +8,7 @@
 // thread only (like every algorithm side).
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct FixedFace {
     float yaw = 0.f;
     float pitch = 0.f;
     float roll = 0.f;
+    // Face action bits as a detector would report them (4: mouth open), so
+    // action-triggered effects can be seen on a still photo.
+    uint32_t action = 0;
 };
 
 class FixedFaceSource : public AlgorithmSystemInterface {
@@ -36,7 +40,7 @@ public:
     explicit FixedFaceSource(std::vector<FixedFace> faces) : m_faces(std::move(faces)) {}
 
     // Reads a face file ({"width", "height", "id", "yaw", "pitch", "roll",
-    // "points": [[x, y] x 106]}); false (logged) when it is not one.
+    // "action", "points": [[x, y] x 106]}); false (logged) when it is not one.
     static bool loadFaceFile(const std::string& path, FixedFace& out);
     // The standard face scaled to `eyeDistance` pixels between landmarks 74
     // and 77, its eye mid-point at `centre`, turned by `rollDegrees`, on a

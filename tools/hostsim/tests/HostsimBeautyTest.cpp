@@ -50,17 +50,21 @@ protected:
         GlHostRunTest::TearDown();
     }
     std::vector<I420Frame> run(const char* name, tavro::rtc::extension::EngineApi& engine,
-                               const std::string& input = "") {
+                               const std::string& input = "", const std::string& effectFolder = "",
+                               int frames = 3) {
         tavro::rtc::extension::installEngineApi(&engine);
         Options o = hostsim_test::quietRun(name);
         if (!input.empty()) {
-            // Three showings: the first frame loads the folder and asks for faces.
+            // Three showings by default: the first frame loads the folder and asks for faces.
             o.input = input;
-            o.frames = 3;
+            o.frames = frames;
             o.framesGiven = true;
         }
         o.properties.push_back(hostsim_test::property(R"(vqe_effect_ai_init={"strModelDir": ")" + o.outDir +
                                                       R"(/models", "deviceName": "hostsim"})"));
+        if (!effectFolder.empty())
+            o.properties.push_back(
+                hostsim_test::property(R"(vqe_effect_ai_set_effect={"strPath": ")" + effectFolder + R"("})"));
         EXPECT_EQ(runHost(o), kExitOk);
         return hostsim_test::readAll(o.outDir + "/output.y4m");
     }
@@ -117,6 +121,49 @@ TEST_F(GlHostsimBeauty, FixedFaceAndSkinToneChangeOnlyThePhotosFace) {
         }
     EXPECT_GT(inside, 500);
     EXPECT_EQ(outside, 0);
+}
+
+// The big-mouth example waits for an open mouth: the photo's own face file
+// (closed lips, no action) leaves the frame as it is, while the same face with
+// its lower lip lowered and the mouth-open action enlarges the mouth in place.
+TEST_F(GlHostsimBeauty, BigMouthExampleEnlargesOnlyAnOpenMouth) {
+    const char* home = std::getenv("HOME");
+    const std::string photo = std::string(home ? home : "") + "/.cache/calvorine/photos/astronaut.png";
+    const std::string data = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/";
+    const std::string package = std::string(CALV_SOURCE_DIR) + "/effect/Features/BigMouth/resources/bigmouth";
+    auto& plain = tavro::rtc::extension::calvorineEngine();
+    const auto input = run("bigmouth_input", plain, photo, "", 8);
+    BeautySettings closed;
+    closed.faces = data + "astronaut_face106.json";
+    BeautyEngine closedEngine(plain, closed);
+    const auto withClosed = run("bigmouth_closed", closedEngine, photo, package, 8);
+    BeautySettings open;
+    open.faces = data + "astronaut_face106_mouth_open.json";
+    BeautyEngine openEngine(plain, open);
+    const auto withOpen = run("bigmouth_open", openEngine, photo, package, 8);
+    ASSERT_FALSE(input.empty());
+    ASSERT_EQ(withClosed.size(), input.size());
+    ASSERT_EQ(withOpen.size(), input.size());
+    const auto& in = input.back().data;
+    const int w = input.back().width;
+    const int h = input.back().height;
+    auto changed = [&](const std::vector<uint8_t>& out, bool insideMouth) {
+        long n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // The mouth spans about x 200..250, y 140..162; the enlarged
+                // strip reaches 3.5 times its box about the mouth centre.
+                const bool inside = x >= 120 && x <= 330 && y >= 90 && y <= 215;
+                if (inside != insideMouth) continue;
+                const size_t i = static_cast<size_t>(y * w + x);
+                if (std::abs(int{out[i]} - int{in[i]}) > 3) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(changed(withClosed.back().data, true), 0);
+    EXPECT_EQ(changed(withClosed.back().data, false), 0);
+    EXPECT_GT(changed(withOpen.back().data, true), 2000);
+    EXPECT_EQ(changed(withOpen.back().data, false), 0);
 }
 
 TEST_F(GlHostsimBeauty, AFaceFileThatCannotBeReadFailsTheEngine) {
