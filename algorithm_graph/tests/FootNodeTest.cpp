@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeStatus.h"
 #include "algorithm_graph/Algorithm/Foot/AlgorithmFoot.h"
 #include "algorithm_graph/Algorithm/Foot/FootBuffer.h"
@@ -15,13 +17,20 @@ namespace {
 
 constexpr uint32_t kOk = NODE_STATUS_SUCCESS;
 
-vision::FootEntry foot(int32_t id, bool isLeft) {
-    vision::FootEntry entry{};
-    entry.id = id;
+::FootInfo foot(int32_t id, bool isLeft) {
+    ::FootInfo entry{};
+    entry.footId = id;
     entry.is_left = isLeft;
-    entry.box = {72, 128, 360, 640};
-    entry.key_points[0] = {360.0f, 1280.0f, 1};
-    for (int i = 0; i < 12; ++i) entry.pose[i] = float(i + 1);
+    entry.box[0] = 72;
+    entry.box[1] = 128;
+    entry.box[2] = 360;
+    entry.box[3] = 640;
+    entry.key_points[0] = {360.0f, 1280.0f, true};
+    entry.u_model[0] = 0.25f;
+    entry.u_model[1] = -0.5f;
+    entry.u_model[2] = 0.75f;
+    entry.u_model[3] = 1.0f;
+    for (int i = 0; i < 12; ++i) entry.transMat[i] = float(i + 1);
     return entry;
 }
 
@@ -56,14 +65,14 @@ TEST(FootShoeText, SplitsAtCommasAndTakesCompleteTriples) {
     for (const Case& c : cases) {
         std::vector<std::string> tokens;
         AlgorithmFoot::split(c.text, tokens, ",");
-        std::vector<vision::FootShoePoint> points(5);
+        std::vector<ZVKeyPoint3D> points(5);
         AlgorithmFoot::parseShoePoints(tokens, points);
         ASSERT_EQ(points.size(), c.points.size()) << c.text;
         for (size_t i = 0; i < points.size(); ++i) {
             EXPECT_FLOAT_EQ(points[i].x, c.points[i][0]) << c.text;
             EXPECT_FLOAT_EQ(points[i].y, c.points[i][1]) << c.text;
             EXPECT_FLOAT_EQ(points[i].z, c.points[i][2]) << c.text;
-            EXPECT_EQ(points[i].flag, 1);
+            EXPECT_TRUE(points[i].is_detect);
         }
     }
     // No tokens at all leaves the points and says so.
@@ -71,7 +80,7 @@ TEST(FootShoeText, SplitsAtCommasAndTakesCompleteTriples) {
         calv_testing::EngineLogCapture log;
         std::vector<std::string> tokens;
         AlgorithmFoot::split(text, tokens, ",");
-        std::vector<vision::FootShoePoint> points(2);
+        std::vector<ZVKeyPoint3D> points(2);
         AlgorithmFoot::parseShoePoints(tokens, points);
         EXPECT_EQ(points.size(), 2u) << text;
         EXPECT_EQ(log.count("Algorithm Foot: shoes key points parse error!!!"), 1) << text;
@@ -105,7 +114,7 @@ TEST_F(FootNodeFixture, FootRecordsCarryNormalisedBoxesPointsSegmentsAndPoses) {
     auto node = make();
     ASSERT_EQ(run(*node), kOk);
     ASSERT_EQ(out()->feet.size(), 1u);
-    const FootInfo& info = *out()->feet[0];
+    const Zask::FootInfo& info = *out()->feet[0];
     EXPECT_EQ(info.footId, 7);
     EXPECT_TRUE(info.is_left);
     EXPECT_FLOAT_EQ(info.key_points_xy[0].x, 0.5f);
@@ -117,6 +126,13 @@ TEST_F(FootNodeFixture, FootRecordsCarryNormalisedBoxesPointsSegmentsAndPoses) {
     ASSERT_EQ(info.segment.size(), 25600u);
     EXPECT_EQ(info.segment.back(), 10);
     EXPECT_EQ(info.segment_second.back(), 20);
+    // The module's direction words travel unread, byte for byte.
+    const ::FootInfo sent = foot(7, true);
+    unsigned char carried[13];
+    std::memcpy(carried, &info.extra64, 8);
+    std::memcpy(carried + 8, &info.extra32, 4);
+    carried[12] = info.extra8;
+    EXPECT_EQ(std::memcmp(carried, sent.u_model, sizeof(carried)), 0);
     // Rows of the pose with (0, 0, 0, 1) below, column-major; u_Model turns rows 1 and 2 over.
     EXPECT_FLOAT_EQ(info.transMat.Get(0, 3), 4.0f);
     EXPECT_FLOAT_EQ(info.transMat.Get(1, 0), 5.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeStatus.h"
 #include "algorithm_graph/Algorithm/Common/AlgorithmNodeUtil.h"
@@ -53,7 +54,7 @@ void AlgorithmFoot::split(const std::string& text, std::vector<std::string>& tok
 }
 
 void AlgorithmFoot::parseShoePoints(const std::vector<std::string>& tokens,
-                                    std::vector<vision::FootShoePoint>& points) {
+                                    std::vector<ZVKeyPoint3D>& points) {
     if (tokens.empty()) {
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
                 "Algorithm Foot: shoes key points parse error!!!");
@@ -61,11 +62,11 @@ void AlgorithmFoot::parseShoePoints(const std::vector<std::string>& tokens,
     }
     points.clear();
     for (size_t i = 0; i + 3 <= tokens.size(); i += 3) {
-        vision::FootShoePoint point{};
+        ZVKeyPoint3D point{};
         point.x = static_cast<float>(std::strtod(tokens[i].c_str(), nullptr));
         point.y = static_cast<float>(std::strtod(tokens[i + 1].c_str(), nullptr));
         point.z = static_cast<float>(std::strtod(tokens[i + 2].c_str(), nullptr));
-        point.flag = 1;
+        point.is_detect = true;
         points.push_back(point);
     }
 }
@@ -88,7 +89,7 @@ uint32_t AlgorithmFoot::_doInit() {
         return NODE_STATUS_NO_MODULE;
     }
     if (!m_footRes) {
-        vision::FootResult* (*make)(void*) = vision::moduleFunction(&FootApi::Foot_MallocResultMemory);
+        ::FootRet* (*make)(void*) = vision::moduleFunction(&FootApi::Foot_MallocResultMemory);
         m_footRes = make ? make(m_handle) : nullptr;
         if (!m_footRes) return NODE_STATUS_NO_MODULE;
     }
@@ -149,7 +150,11 @@ uint32_t AlgorithmFoot::_doExecute(ZaskAlgorithmNodeContext& context) {
     vision::callModule(&FootApi::Foot_SetRenderResolution, kVisionNoModule, m_handle, width, height);
     auto* buffer = dynamic_cast<FootBuffer*>(context.container->getOrCreateBuffer(context.nodeId, getResultType(0), 0));
     if (!buffer) return NODE_STATUS_INPUT_MISSING;
-    const vision::FootImageArgs imageArgs{args.image, args.pixel_fmt, width, height, args.image_stride, args.orient};
+    const ::FootArgs imageArgs{static_cast<const uint8_t*>(args.image), static_cast<PixelFormatType>(args.pixel_fmt),
+                               width,
+                               height,
+                               args.image_stride,
+                               static_cast<ScreenOrient>(args.orient)};
     const int32_t code = vision::callModule(&FootApi::Foot_DO, kVisionNoModule, m_handle, &imageArgs, m_footRes);
     if (code != 0) {
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "FootTask: Do Error!!!");
@@ -165,7 +170,7 @@ uint32_t AlgorithmFoot::_doExecute(ZaskAlgorithmNodeContext& context) {
     maskInfo.mask_width = width;
     maskInfo.mask_height = height;
 
-    const int32_t count = std::min(m_footRes->count, 2);
+    const int32_t count = std::min(m_footRes->foot_num, 2);
     if (count < 1) {
         buffer->feet.clear();
     } else {
@@ -181,10 +186,15 @@ uint32_t AlgorithmFoot::_doExecute(ZaskAlgorithmNodeContext& context) {
     }
 
     for (int32_t i = 0; i < count; ++i) {
-        const vision::FootEntry& entry = m_footRes->feet[i];
+        const ::FootInfo& entry = m_footRes->feet[i];
         FootInfo& info = *buffer->feet[size_t(i)];
-        info.footId = entry.id;
-        normaliseRect(info.box, entry.box, width, height);
+        info.footId = entry.footId;
+        AlgorithmRect box;  // the module's box is left, top, right, bottom
+        box.left = entry.box[0];
+        box.top = entry.box[1];
+        box.right = entry.box[2];
+        box.bottom = entry.box[3];
+        normaliseRect(info.box, box, width, height);
         info.left_prob = entry.left_prob;
         info.is_left = entry.is_left;
         info.foot_prob = entry.foot_prob;
@@ -193,21 +203,23 @@ uint32_t AlgorithmFoot::_doExecute(ZaskAlgorithmNodeContext& context) {
         for (int32_t p = 0; p < vision::kFootKeyPoints; ++p) {
             info.key_points_is_detect[size_t(p)] = entry.key_points[p].is_detect;
         }
-        info.extra64 = entry.extra64;
-        info.extra32 = entry.extra32;
-        info.extra8 = entry.extra8;
+        // The record carries the module's direction words along unread, as
+        // the raw 64-, 32- and 8-bit values that follow the key points.
+        const auto* direction = reinterpret_cast<const unsigned char*>(entry.u_model);
+        std::memcpy(&info.extra64, direction, sizeof(info.extra64));
+        std::memcpy(&info.extra32, direction + 8, sizeof(info.extra32));
+        std::memcpy(&info.extra8, direction + 12, sizeof(info.extra8));
         info.segment.resize(vision::kFootSegmentBytes);
         info.segment_second.resize(vision::kFootSegmentBytes);
         if (entry.segment) std::copy(entry.segment, entry.segment + vision::kFootSegmentBytes, info.segment.begin());
-        if (entry.segment_second) {
-            std::copy(entry.segment_second, entry.segment_second + vision::kFootSegmentBytes,
-                      info.segment_second.begin());
+        if (entry.mask2) {
+            std::copy(entry.mask2, entry.mask2 + vision::kFootSegmentBytes, info.segment_second.begin());
         }
-        info.transMat = poseRowsToMatrix(entry.pose);
+        info.transMat = poseRowsToMatrix(entry.transMat);
         info.u_Model = flipYZ(info.transMat);
 
         std::fill(m_masks[i].begin(), m_masks[i].end(), uint8_t(0));
-        const std::vector<vision::FootShoePoint>& shoe = entry.is_left ? m_leftShoe : m_rightShoe;
+        const std::vector<ZVKeyPoint3D>& shoe = entry.is_left ? m_leftShoe : m_rightShoe;
         const int32_t masked =
             vision::callModule(&FootApi::Foot_GetMask, kVisionNoModule, m_handle, m_footRes, i, shoe.data(),
                                static_cast<int32_t>(shoe.size()), width, height, m_masks[i].data());

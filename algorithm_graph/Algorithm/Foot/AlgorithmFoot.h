@@ -22,10 +22,10 @@ public:
     static void split(const std::string& text, std::vector<std::string>& tokens, const std::string& separators);
     // Complete groups of three tokens become points (flag 1); without tokens
     // the points stay and the failure is logged.
-    static void parseShoePoints(const std::vector<std::string>& tokens, std::vector<vision::FootShoePoint>& points);
+    static void parseShoePoints(const std::vector<std::string>& tokens, std::vector<ZVKeyPoint3D>& points);
 
-    const std::vector<vision::FootShoePoint>& leftShoePoints() const { return m_leftShoe; }
-    const std::vector<vision::FootShoePoint>& rightShoePoints() const { return m_rightShoe; }
+    const std::vector<ZVKeyPoint3D>& leftShoePoints() const { return m_leftShoe; }
+    const std::vector<ZVKeyPoint3D>& rightShoePoints() const { return m_rightShoe; }
 
 protected:
     ~AlgorithmFoot() override = default;
@@ -38,12 +38,12 @@ protected:
     void _doApplyParam(int32_t id, float value) override;
 
 private:
-    vision::FootResult* m_footRes = nullptr;
+    ::FootRet* m_footRes = nullptr;
     int32_t m_maskWidth = 0;
     int32_t m_maskHeight = 0;
     std::vector<uint8_t> m_masks[2];
-    std::vector<vision::FootShoePoint> m_leftShoe;
-    std::vector<vision::FootShoePoint> m_rightShoe;
+    std::vector<ZVKeyPoint3D> m_leftShoe;
+    std::vector<ZVKeyPoint3D> m_rightShoe;
 };
 
 }  // namespace Zask

@@ -10,7 +10,7 @@ namespace {
 ScriptedFootModule* g_foot = nullptr;
 
 struct OwnedResult {
-    FootResult result{};
+    ::FootRet result{};
     uint8_t maps[2][2][kFootSegmentBytes];
 };
 }  // namespace
@@ -20,7 +20,7 @@ struct FootCalls {
     static int32_t load(void* handle, int32_t kind, const char* data, int64_t size) {
         return g_foot->loadModel("Foot_LoadModelFromBuff", handle, kind, data, size);
     }
-    static FootResult* makeResult(void* handle) {
+    static ::FootRet* makeResult(void* handle) {
         auto* self = g_foot;
         self->log("Foot_MallocResultMemory(handle=" + self->name(handle) + ")");
         if (self->answer("Foot_MallocResultMemory") != 0) return nullptr;
@@ -28,7 +28,7 @@ struct FootCalls {
         auto* owned = new OwnedResult();
         return &owned->result;
     }
-    static void freeResult(FootResult* result) {
+    static void freeResult(::FootRet* result) {
         auto* self = g_foot;
         self->log("Foot_FreeResultMemory()");
         if (!result) return;
@@ -44,23 +44,23 @@ struct FootCalls {
                   ", height=" + std::to_string(height) + ")");
         return self->answer("Foot_SetRenderResolution");
     }
-    static int32_t run(void* handle, const FootImageArgs*, FootResult* result) {
+    static int32_t run(void* handle, const ::FootArgs*, ::FootRet* result) {
         auto* self = g_foot;
         self->log("Foot_DO(handle=" + self->name(handle) + ")");
         const int32_t code = self->answer("Foot_DO");
         if (code != 0) return code;
         auto* owned = reinterpret_cast<OwnedResult*>(result);
-        result->count = static_cast<int32_t>(self->feet.size());
+        result->foot_num = static_cast<int32_t>(self->feet.size());
         for (size_t i = 0; i < self->feet.size() && i < 2; ++i) {
             result->feet[i] = self->feet[i];
             std::memset(owned->maps[i][0], int(10 + i), kFootSegmentBytes);
             std::memset(owned->maps[i][1], int(20 + i), kFootSegmentBytes);
             result->feet[i].segment = owned->maps[i][0];
-            result->feet[i].segment_second = owned->maps[i][1];
+            result->feet[i].mask2 = owned->maps[i][1];
         }
         return 0;
     }
-    static int32_t mask(void* handle, const FootResult*, int32_t index, const FootShoePoint* points, int32_t count,
+    static int32_t mask(void* handle, const ::FootRet*, int32_t index, const ::ZVKeyPoint3D* points, int32_t count,
                         int32_t width, int32_t height, uint8_t* mask) {
         auto* self = g_foot;
         self->log("Foot_GetMask(handle=" + self->name(handle) + ", index=" + std::to_string(index) +

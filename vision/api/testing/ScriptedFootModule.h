@@ -16,10 +16,10 @@ public:
     ~ScriptedFootModule();
 
     // The feet a run reports (their segment pointers are set by the double).
-    std::vector<FootEntry> feet;
+    std::vector<::FootInfo> feet;
     // Per mask call: the index and the shoe points it was given.
     std::vector<int32_t> maskIndices;
-    std::vector<std::vector<FootShoePoint>> maskPoints;
+    std::vector<std::vector<::ZVKeyPoint3D>> maskPoints;
     // A mask call writes 100 + index into every byte.
     int liveResults = 0;
 
