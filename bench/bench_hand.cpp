@@ -101,16 +101,16 @@ void BM_HandPredict(benchmark::State& state) {
     HS_SetModelFromBuf(handle, 2, box.data(), static_cast<int64_t>(box.size()));
     HS_SetModelFromBuf(handle, 4, gesture.data(), static_cast<int64_t>(gesture.size()));
     HS_SetModelFromBuf(handle, 8, kp.data(), static_cast<int64_t>(kp.size()));
-    vision::HandResult result{};
+    vision::HSHandResult result{};
     for (int i = 0; i < 10; ++i) HS_DoPredict(handle, frame.data, 1, 1280, 720, 1280 * 4, 0, 4 | 8, &result, 0);
     if (result.hand_count != 1) {
         state.SkipWithError("no tracked hand");
         HS_ReleaseHandle(handle);
         return;
     }
-    const cv::Rect hand(result.hands[0].rect.left, result.hands[0].rect.top,
-                        result.hands[0].rect.right - result.hands[0].rect.left,
-                        result.hands[0].rect.bottom - result.hands[0].rect.top);
+    const cv::Rect hand(result.p_hands[0].rect.left, result.p_hands[0].rect.top,
+                        result.p_hands[0].rect.right - result.p_hands[0].rect.left,
+                        result.p_hands[0].rect.bottom - result.p_hands[0].rect.top);
 
     // The baseline's networks and buffers, built once.
     auto boxNet = Bare(BoxNet(160));

@@ -22,8 +22,8 @@ const char* kDet = "handmodel/zv_hand_det_v11.0.model";
 const char* kBox = "handmodel/zv_hand_box_reg_v12.0.model";
 const char* kKp = "handmodel/zv_hand_kp_v6.0.model";
 
-vision::HandEntry handEntry(int32_t id, uint32_t gesture) {
-    vision::HandEntry hand{};
+vision::HSHandInfo handEntry(int32_t id, uint32_t gesture) {
+    vision::HSHandInfo hand{};
     hand.id = id;
     hand.rect = {72, 128, 360, 640};
     hand.action = gesture;
@@ -120,11 +120,11 @@ TEST_F(HandNodeFixture, MergedModesNeverCombineTheRingWithKeyPoints) {
 
 TEST_F(HandNodeFixture, HandsAreNormalisedWithGesturesAndNoHandKeepsTheMask) {
     module.hands = {handEntry(5, 3), handEntry(6, 47)};
-    vision::HandExtraEntry extra{};
+    vision::HSHandExtraInfo extra{};
     extra.left_prob = 0.8f;
     extra.key_points_3d[20] = {1.0f, 2.0f, 3.0f, 1};
     module.extras = {extra, extra};
-    vision::HandRingEntry ring{};
+    vision::HSRingInfo ring{};
     ring.ring_render_mode = 2;
     for (int k = 0; k < 12; ++k) ring.ring_rt_trans[k] = float(k + 1);
     module.rings = {ring, ring};
@@ -202,8 +202,8 @@ TEST_F(HandNodeFixture, RingMemoryFollowsTheImageSizeAndGoesWithItsHandle) {
 
 TEST_F(HandNodeFixture, SegmentationOnlyWithTheStoredBit) {
     std::vector<uint8_t> segment(6, 200);
-    vision::HandEntry hand = handEntry(1, 0);
-    hand.segment = segment.data();
+    vision::HSHandInfo hand = handEntry(1, 0);
+    hand.segment_data = segment.data();
     hand.segment_width = 3;
     hand.segment_height = 2;
     module.hands = {hand};

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vision/api/ModuleRegistry.h"
+#include "vision/core/VisionTypes.h"
 
 namespace vision {
 
@@ -34,59 +35,48 @@ constexpr int32_t HS_PARAM_NARUTO_GESTURE = 12;
 constexpr int32_t HS_PARAM_DETECT_INTERVAL = 14;
 constexpr int32_t HS_PARAM_RING_POSITION = 17;
 
-struct HandKeyPoint {
-    float x;
-    float y;
-    uint8_t is_detect;
-};
-
-struct HandKeyPoint3d {
+struct HSKeyPoint3D {
     float x;
     float y;
     float z;
-    uint8_t is_detect;
+    bool is_detect;
 };
 
-struct HandBox {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
-
-struct HandEntry {
+// Key points are `ZVKeyPoint`s and the box an `AIRect` in pixels of the
+// input image (both from vision/core/VisionTypes.h).
+struct HSHandInfo {
     int32_t id;
-    HandBox rect;
-    uint32_t action;  // gesture number
+    AIRect rect;
+    int32_t action;  // gesture class, 99 when none was computed
     float rot_angle;
     float score;
     float rot_angle_bothhand;
-    HandKeyPoint key_points[HS_KEY_POINT_NUM];
-    HandKeyPoint key_points_extension[HS_EXTENSION_POINT_NUM];
-    uint32_t seq_action;
-    const uint8_t* segment;  // module-owned, segment_width x segment_height bytes
+    ZVKeyPoint key_points[HS_KEY_POINT_NUM];
+    ZVKeyPoint key_points_extension[HS_EXTENSION_POINT_NUM];
+    int32_t seq_action;
+    uint8_t* segment_data;  // module-owned, segment_width x segment_height bytes
     int32_t segment_width;
     int32_t segment_height;
 };
 
-struct HandResult {
-    HandEntry hands[HS_MAX_HAND_NUM];
+struct HSHandResult {
+    HSHandInfo p_hands[HS_MAX_HAND_NUM];
     int32_t hand_count;
 };
 
-struct HandExtraEntry {
+struct HSHandExtraInfo {
     int32_t index;  // hand slot
-    HandKeyPoint3d key_points_3d[HS_KEY_POINT_3D_NUM];
+    HSKeyPoint3D key_points_3d[HS_KEY_POINT_3D_NUM];
     float left_prob;
     float hand_scale;
 };
 
-struct HandExtraResult {
-    HandExtraEntry hands[HS_MAX_HAND_NUM];
+struct HSHandExtraResult {
+    HSHandExtraInfo hands[HS_MAX_HAND_NUM];
     int32_t hand_count;
 };
 
-struct HandRingEntry {
+struct HSRingInfo {
     int32_t index;             // hand slot
     int32_t ring_render_mode;  // 0 hide, 1 or 2 draw
     float ring_rt_trans[12];   // 3 x 4, row by row: rotation, then translation
@@ -95,8 +85,8 @@ struct HandRingEntry {
 // Made by HS_MallocResultForRingMemory, which also allocates `mask`
 // (mask_height rows of mask_width bytes); the ring call writes into it and
 // HS_FreeResultForRingMemory frees both.
-struct HandRingMemory {
-    HandRingEntry rings[HS_MAX_HAND_NUM];
+struct HSRingResult {
+    HSRingInfo rings[HS_MAX_HAND_NUM];
     uint8_t* mask;
     int32_t mask_height;
     int32_t mask_width;
@@ -109,11 +99,11 @@ struct HandApi {
     int32_t (*HS_SetModelFromBuf)(void* handle, int64_t kind, const char* data, int64_t size);
     int32_t (*HS_SetParam)(void* handle, int32_t id, float value);
     int32_t (*HS_DoPredict)(void* handle, const void* pixels, int32_t format, int32_t width, int32_t height,
-                            int32_t stride, int32_t rotation, int64_t mode, HandResult* result, int32_t delay);
-    int32_t (*HS_GetHandResultExtra)(void* handle, HandExtraResult* extra);
-    HandRingMemory* (*HS_MallocResultForRingMemory)(void* handle, int32_t height, int32_t width);
-    int32_t (*HS_GetHandResultForRing)(void* handle, HandRingMemory* memory);
-    int32_t (*HS_FreeResultForRingMemory)(void* handle, HandRingMemory* memory);
+                            int32_t stride, int32_t rotation, int64_t mode, HSHandResult* result, int32_t delay);
+    int32_t (*HS_GetHandResultExtra)(void* handle, HSHandExtraResult* extra);
+    HSRingResult* (*HS_MallocResultForRingMemory)(void* handle, int32_t height, int32_t width);
+    int32_t (*HS_GetHandResultForRing)(void* handle, HSRingResult* memory);
+    int32_t (*HS_FreeResultForRingMemory)(void* handle, HSRingResult* memory);
 };
 
 }  // namespace vision

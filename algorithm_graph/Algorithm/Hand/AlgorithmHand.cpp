@@ -260,7 +260,7 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
         if (!m_ringMemory) {
             if (width >= 1 && height >= 1) {
                 m_ringMemory = vision::callModule(&HandApi::HS_MallocResultForRingMemory,
-                                                  static_cast<vision::HandRingMemory*>(nullptr), m_handle, height,
+                                                  static_cast<vision::HSRingResult*>(nullptr), m_handle, height,
                                                   width);
                 if (m_ringMemory) {
                     m_ringWidth = width;
@@ -272,11 +272,11 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
         }
     }
 
-    vision::HandResult result{};
+    vision::HSHandResult result{};
     const int32_t predicted =
         vision::callModule(&HandApi::HS_DoPredict, kVisionNoModule, m_handle, args.image, args.pixel_fmt, width,
                            height, args.image_stride, args.orient, m_detectMode, &result, m_delayFrameCount);
-    vision::HandExtraResult extra{};
+    vision::HSHandExtraResult extra{};
     const int32_t extraCode = vision::callModule(&HandApi::HS_GetHandResultExtra, kVisionNoModule, m_handle, &extra);
     const int32_t ringCode = ring && m_ringMemory
                                  ? vision::callModule(&HandApi::HS_GetHandResultForRing, kVisionNoModule, m_handle,
@@ -303,7 +303,7 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
     const bool segment = (intParamOr(m_intParams, kDetectMode, 0) & vision::HAND_MODEL_SEGMENT) != 0;
     resizeRecords(buffer->hands, size_t(count));
     for (int32_t i = 0; i < count; ++i) {
-        const vision::HandEntry& from = result.hands[i];
+        const vision::HSHandInfo& from = result.p_hands[i];
         HandInfo& to = *buffer->hands[size_t(i)];
         to.ID = from.id;
         to.action = HandInfo::actionFromInteger(from.action);
@@ -329,12 +329,12 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
             to.key_points_extension_is_detect[size_t(p)] = from.key_points_extension[p].is_detect;
         }
         if (segment) {
-            const bool hasMask = from.segment && from.segment_width > 0 && from.segment_height > 0;
+            const bool hasMask = from.segment_data && from.segment_width > 0 && from.segment_height > 0;
             to.segment_width = hasMask ? from.segment_width : 0;
             to.segment_height = hasMask ? from.segment_height : 0;
             if (hasMask) {
-                to.segment_data.assign(from.segment,
-                                       from.segment + size_t(from.segment_width) * size_t(from.segment_height));
+                to.segment_data.assign(from.segment_data,
+                                       from.segment_data + size_t(from.segment_width) * size_t(from.segment_height));
             } else {
                 to.segment_data.clear();
             }
@@ -344,11 +344,11 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
             to.segment_data.clear();
         }
         if (extraCode == 0) {
-            const vision::HandExtraEntry& more = extra.hands[i];
+            const vision::HSHandExtraInfo& more = extra.hands[i];
             to.key_points_3d.resize(vision::HS_KEY_POINT_3D_NUM);
             to.key_points_3d_is_detect.resize(vision::HS_KEY_POINT_3D_NUM);
             for (int32_t p = 0; p < vision::HS_KEY_POINT_3D_NUM; ++p) {
-                const vision::HandKeyPoint3d& point = more.key_points_3d[p];
+                const vision::HSKeyPoint3D& point = more.key_points_3d[p];
                 to.key_points_3d[size_t(p)] = {point.x, point.y, point.z};
                 to.key_points_3d_is_detect[size_t(p)] = point.is_detect;
             }
@@ -356,7 +356,7 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
             to.scale = more.hand_scale;
         }
         if (ringCode == 0 && m_ringMemory) {
-            const vision::HandRingEntry& pose = m_ringMemory->rings[i];
+            const vision::HSRingInfo& pose = m_ringMemory->rings[i];
             to.render_mode = pose.ring_render_mode;
             std::copy(pose.ring_rt_trans, pose.ring_rt_trans + 12, to.ring_pose_raw);
             to.ring_r_trans = poseRowsToMatrix(pose.ring_rt_trans);

@@ -12,7 +12,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 
 namespace vision {
-struct HandRingMemory;
+struct HSRingResult;
 }
 
 namespace Zask {
@@ -58,7 +58,7 @@ private:
     int32_t m_maxHandCount = 1;
     int32_t m_ringWidth = 0;
     int32_t m_ringHeight = 0;
-    vision::HandRingMemory* m_ringMemory = nullptr;
+    vision::HSRingResult* m_ringMemory = nullptr;
     ZaskSharedHandle m_shared{HAND};
 };
 

@@ -52,7 +52,7 @@ void HandDetectTask::doExecute() {
         if (!m_ringMemory) {
             if (m_width > 0 && m_height > 0) {
                 m_ringMemory = vision::callModule(&HandApi::HS_MallocResultForRingMemory,
-                                                  static_cast<vision::HandRingMemory*>(nullptr), m_handle, m_height,
+                                                  static_cast<vision::HSRingResult*>(nullptr), m_handle, m_height,
                                                   m_width);
                 if (m_ringMemory) {
                     m_ringWidth = m_width;
@@ -64,7 +64,7 @@ void HandDetectTask::doExecute() {
         }
     }
 
-    m_hands = vision::HandResult{};
+    m_hands = vision::HSHandResult{};
     const int32_t predicted =
         vision::callModule(&HandApi::HS_DoPredict, vision::kVisionNoModule, m_handle,
                            static_cast<const void*>(m_data), m_pixelFormat == 1 ? 1 : 0, m_width, m_height,
@@ -75,7 +75,7 @@ void HandDetectTask::doExecute() {
         VQE_LOG(6, "HandDetectTask: HS_DoPredict failed: %d", predicted);
         return;
     }
-    m_extra = vision::HandExtraResult{};
+    m_extra = vision::HSHandExtraResult{};
     vision::callModule(&HandApi::HS_GetHandResultExtra, vision::kVisionNoModule, m_handle, &m_extra);
     const int32_t ringCode = ring && m_ringMemory ? vision::callModule(&HandApi::HS_GetHandResultForRing,
                                                                         vision::kVisionNoModule, m_handle,
@@ -96,7 +96,7 @@ void HandDetectTask::doExecute() {
     record->hand_count = count;
     if (count == 0 && m_smoother) m_smoother->reset();
     for (int32_t i = 0; i < count; ++i) {
-        const vision::HandEntry& in = m_hands.hands[i];
+        const vision::HSHandInfo& in = m_hands.p_hands[i];
         HandInfo& out = record->hands[i].info;
         out.id = in.id;
         out.action = static_cast<int32_t>(in.action);
@@ -117,11 +117,11 @@ void HandDetectTask::doExecute() {
                                            in.key_points_extension[k].y * m_yScale,
                                            in.key_points_extension[k].is_detect != 0};
         }
-        const bool segment = (m_detectMode & vision::HAND_MODEL_SEGMENT) != 0 && in.segment &&
+        const bool segment = (m_detectMode & vision::HAND_MODEL_SEGMENT) != 0 && in.segment_data &&
                              in.segment_width > 0 && in.segment_height > 0;
         if (segment) {
             if (uint8_t* copy = record->resizeSegment(i, in.segment_width, in.segment_height)) {
-                std::memcpy(copy, in.segment, static_cast<size_t>(in.segment_width) * in.segment_height);
+                std::memcpy(copy, in.segment_data, static_cast<size_t>(in.segment_width) * in.segment_height);
             }
         }
     }
@@ -129,7 +129,7 @@ void HandDetectTask::doExecute() {
     record->scale_y = m_yScale;
     const int32_t extraCount = std::max(0, std::min(m_extra.hand_count, vision::HS_MAX_HAND_NUM));
     for (int32_t j = 0; j < extraCount; ++j) {
-        const vision::HandExtraEntry& in = m_extra.hands[j];
+        const vision::HSHandExtraInfo& in = m_extra.hands[j];
         algorithm_result_hand_3d_st& out = record->hands_3d[j];
         for (int k = 0; k < vision::HS_KEY_POINT_3D_NUM; ++k) {
             out.key_points_3d[k] = {in.key_points_3d[k].x, in.key_points_3d[k].y, in.key_points_3d[k].z,

@@ -41,9 +41,9 @@ public:
 
 private:
     void* m_handle = nullptr;
-    vision::HandResult m_hands{};
-    vision::HandExtraResult m_extra{};
-    vision::HandRingMemory* m_ringMemory = nullptr;
+    vision::HSHandResult m_hands{};
+    vision::HSHandExtraResult m_extra{};
+    vision::HSRingResult* m_ringMemory = nullptr;
     int32_t m_ringWidth = 0;
     int32_t m_ringHeight = 0;
     int32_t m_delayFrameCount = 4;

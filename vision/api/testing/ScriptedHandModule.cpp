@@ -52,7 +52,7 @@ struct HandCalls {
         return self->answer("HS_SetParam");
     }
     static int32_t predict(void* handle, const void* pixels, int32_t format, int32_t width, int32_t height,
-                           int32_t stride, int32_t rotation, int64_t mode, HandResult* result, int32_t delay) {
+                           int32_t stride, int32_t rotation, int64_t mode, HSHandResult* result, int32_t delay) {
         auto* self = g_hand;
         self->log("HS_DoPredict(handle=" + self->name(handle) + ", format=" + std::to_string(format) +
                   ", width=" + std::to_string(width) + ", height=" + std::to_string(height) +
@@ -61,11 +61,11 @@ struct HandCalls {
         const int32_t code = self->answer("HS_DoPredict");
         if (code != 0 || !result || !pixels) return code;
         const int32_t count = std::min<int32_t>(static_cast<int32_t>(self->hands.size()), HS_MAX_HAND_NUM);
-        for (int32_t i = 0; i < count; ++i) result->hands[i] = self->hands[size_t(i)];
+        for (int32_t i = 0; i < count; ++i) result->p_hands[i] = self->hands[size_t(i)];
         result->hand_count = count;
         return 0;
     }
-    static int32_t extra(void* handle, HandExtraResult* out) {
+    static int32_t extra(void* handle, HSHandExtraResult* out) {
         auto* self = g_hand;
         self->log("HS_GetHandResultExtra(handle=" + self->name(handle) + ")");
         const int32_t code = self->answer("HS_GetHandResultExtra");
@@ -75,12 +75,12 @@ struct HandCalls {
         out->hand_count = count;
         return 0;
     }
-    static HandRingMemory* mallocRing(void* handle, int32_t height, int32_t width) {
+    static HSRingResult* mallocRing(void* handle, int32_t height, int32_t width) {
         auto* self = g_hand;
         self->log("HS_MallocResultForRingMemory(handle=" + self->name(handle) + ", height=" + std::to_string(height) +
                   ", width=" + std::to_string(width) + ")");
         if (self->answer("HS_MallocResultForRingMemory") != 0) return nullptr;
-        auto* memory = new HandRingMemory();
+        auto* memory = new HSRingResult();
         std::memset(memory, 0, sizeof(*memory));
         // The record owns its mask, sized once here as the module sizes it.
         memory->mask_width = self->ringMaskWidth;
@@ -90,7 +90,7 @@ struct HandCalls {
         self->m_rings[memory] = handle;
         return memory;
     }
-    static int32_t ring(void* handle, HandRingMemory* memory) {
+    static int32_t ring(void* handle, HSRingResult* memory) {
         auto* self = g_hand;
         self->log("HS_GetHandResultForRing(handle=" + self->name(handle) + ")");
         const int32_t code = self->answer("HS_GetHandResultForRing");
@@ -102,7 +102,7 @@ struct HandCalls {
         memory->ring_count = self->ringMask.empty() || !memory->mask ? 0 : 1;
         return 0;
     }
-    static int32_t freeRing(void* handle, HandRingMemory* memory) {
+    static int32_t freeRing(void* handle, HSRingResult* memory) {
         auto* self = g_hand;
         self->log("HS_FreeResultForRingMemory(handle=" + self->name(handle) + ")");
         auto found = self->m_rings.find(memory);

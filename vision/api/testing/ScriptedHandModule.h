@@ -19,9 +19,9 @@ public:
     ScriptedHandModule();
     ~ScriptedHandModule();
 
-    std::vector<HandEntry> hands;           // what a prediction reports (at most two are written)
-    std::vector<HandExtraEntry> extras;     // what the extra call reports
-    std::vector<HandRingEntry> rings;       // what the ring call reports
+    std::vector<HSHandInfo> hands;           // what a prediction reports (at most two are written)
+    std::vector<HSHandExtraInfo> extras;     // what the extra call reports
+    std::vector<HSRingInfo> rings;       // what the ring call reports
     std::vector<uint8_t> ringMask;          // ring mask bytes, ringMaskWidth x ringMaskHeight
     int32_t ringMaskWidth = 0;
     int32_t ringMaskHeight = 0;
@@ -39,7 +39,7 @@ public:
 
 private:
     HandApi m_table{};
-    std::map<HandRingMemory*, const void*> m_rings;  // memory -> handle that made it
+    std::map<HSRingResult*, const void*> m_rings;  // memory -> handle that made it
     int m_misplacedFrees = 0;
     int m_orphaned = 0;
     friend struct HandCalls;

@@ -66,7 +66,7 @@ bool Positive(float x, float y) { return x > 0 && y > 0; }
 
 // Rewrites the records with two stable hand identities smoothed over a short
 // history, and adds the two-hand geometry.
-void TwoHandStage(HandHandle& h, vision::HandResult& r, uint64_t req, int W, int H, int orientation) {
+void TwoHandStage(HandHandle& h, vision::HSHandResult& r, uint64_t req, int W, int H, int orientation) {
     HandSDK& s = h.sdk;
     const int D = h.delay;
     const int k = r.hand_count;
@@ -75,7 +75,7 @@ void TwoHandStage(HandHandle& h, vision::HandResult& r, uint64_t req, int W, int
         iPoint in;
         const auto point = [&](int m, float& x, float& y) {
             if (m >= k) return;
-            const vision::HandEntry& e = r.hands[m];
+            const vision::HSHandInfo& e = r.p_hands[m];
             if (t < 22) {
                 x = e.key_points[t].x, y = e.key_points[t].y;
             } else if (t == 22) {
@@ -126,7 +126,7 @@ void TwoHandStage(HandHandle& h, vision::HandResult& r, uint64_t req, int W, int
                          tr == 0 ? outs[23].x0 : outs[23].x1, tr == 0 ? outs[23].y0 : outs[23].y1);
     };
     for (size_t m = 0; m < lists.size() && m < 2; ++m) {
-        vision::HandEntry& e = r.hands[m];
+        vision::HSHandInfo& e = r.p_hands[m];
         if (s.doubleGesture) {
             e.id = static_cast<int32_t>(m);
             e.score = 0.99f;
@@ -197,9 +197,9 @@ void TwoHandStage(HandHandle& h, vision::HandResult& r, uint64_t req, int W, int
     h.framesWithoutHands = r.hand_count >= 1 ? 0 : h.framesWithoutHands + 1;
 
     if (r.hand_count == 2) {
-        vision::HandEntry& r0 = r.hands[0];
-        vision::HandEntry& r1 = r.hands[1];
-        const auto inside = [&](const vision::HandKeyPoint& q) {
+        vision::HSHandInfo& r0 = r.p_hands[0];
+        vision::HSHandInfo& r1 = r.p_hands[1];
+        const auto inside = [&](const ZVKeyPoint& q) {
             return !(q.x < r0.rect.left || q.x > r0.rect.right || q.y < r0.rect.top || q.y > r0.rect.bottom);
         };
         if (s.doubleGesture)
@@ -208,7 +208,7 @@ void TwoHandStage(HandHandle& h, vision::HandResult& r, uint64_t req, int W, int
                     std::swap(r0.key_points[v].x, r1.key_points[v].x);
                     std::swap(r0.key_points[v].y, r1.key_points[v].y);
                 }
-        const auto rectOf = [](const vision::HandBox& b) {
+        const auto rectOf = [](const AIRect& b) {
             AIRect q;
             q.left = b.left, q.top = b.top, q.right = b.right, q.bottom = b.bottom;
             return q;
@@ -227,14 +227,14 @@ void TwoHandStage(HandHandle& h, vision::HandResult& r, uint64_t req, int W, int
             r1.key_points_extension[1] = {e[3].x, e[3].y, 0};
         }
     } else if (s.doubleGesture) {
-        for (auto& e : r.hands) {
+        for (auto& e : r.p_hands) {
             e.rot_angle_bothhand = 0;
             std::memset(e.key_points_extension, 0, sizeof e.key_points_extension);
         }
     }
 }
 
-void ClearRecord(vision::HandEntry& e) {
+void ClearRecord(vision::HSHandInfo& e) {
     std::memset(&e, 0, sizeof e);
     e.action = 99;
 }
@@ -362,7 +362,7 @@ int32_t HS_SetROI(void* handle, float x, float y, float w, float h) {
 }
 
 int32_t HS_DoPredict(void* handle, const void* pixels, int32_t format, int32_t width, int32_t height,
-                     int32_t stride, int32_t orientation, int64_t request, vision::HandResult* result,
+                     int32_t stride, int32_t orientation, int64_t request, vision::HSHandResult* result,
                      int32_t delay) {
     return vorpa::guardedCall("HS_DoPredict", [&]() -> int32_t {
         HandHandle* h = Of(handle);
@@ -440,14 +440,14 @@ int32_t HS_DoPredict(void* handle, const void* pixels, int32_t format, int32_t w
             }
         }
 
-        for (auto& e : result->hands) vorpa::hand::ClearRecord(e);
+        for (auto& e : result->p_hands) vorpa::hand::ClearRecord(e);
         int filled = 0;
         const bool points = req & (kHandKeyPoint | kHandRing);
         const bool masks = req & (kHandSegment | kHandRing);
         for (int i = 0; i < n && filled < vision::HS_MAX_HAND_NUM; ++i) {
             const HandSlot& slot = slots[static_cast<size_t>(i)];
             if (!slot.tracked) continue;
-            vision::HandEntry& e = result->hands[filled];
+            vision::HSHandInfo& e = result->p_hands[filled];
             e.id = slot.id;
             e.rect = {static_cast<int32_t>(slot.box.x), static_cast<int32_t>(slot.box.y),
                       static_cast<int32_t>(slot.box.x + slot.box.width),
@@ -462,7 +462,7 @@ int32_t HS_DoPredict(void* handle, const void* pixels, int32_t format, int32_t w
                 e.rot_angle = slot.angle;
             }
             if (masks && !slot.mask.empty() && slot.mask.isContinuous()) {
-                e.segment = slot.mask.data;
+                e.segment_data = slot.mask.data;
                 e.segment_width = slot.mask.cols;
                 e.segment_height = slot.mask.rows;
             }
@@ -480,13 +480,13 @@ int32_t HS_DoPredict(void* handle, const void* pixels, int32_t format, int32_t w
                 auto& list = h->ringKeyPoints[m];
                 list.clear();
                 if (m < filled)
-                    for (const auto& kp : result->hands[m].key_points) list.emplace_back(kp.x, kp.y);
+                    for (const auto& kp : result->p_hands[m].key_points) list.emplace_back(kp.x, kp.y);
             }
         return 0;
     });
 }
 
-int32_t HS_GetHandResultExtra(void* handle, vision::HandExtraResult* extra) {
+int32_t HS_GetHandResultExtra(void* handle, vision::HSHandExtraResult* extra) {
     return vorpa::guardedCall("HS_GetHandResultExtra", [&]() -> int32_t {
         HandHandle* h = Of(handle);
         if (!h || !extra) return -108;
@@ -498,7 +498,7 @@ int32_t HS_GetHandResultExtra(void* handle, vision::HandExtraResult* extra) {
         for (int i = 0; i < n && filled < vision::HS_MAX_HAND_NUM; ++i) {
             const HandSlot& slot = slots[static_cast<size_t>(i)];
             if (!slot.tracked) continue;
-            vision::HandExtraEntry& e = extra->hands[filled++];
+            vision::HSHandExtraInfo& e = extra->hands[filled++];
             e.index = i;
             if (h->lastRequest & (kHandKeyPoint | kHandRing)) {
                 e.left_prob = (h->lastRequest & kHandRing) ? 1.0f - slot.leftProbability : slot.leftProbability;
@@ -519,9 +519,9 @@ int32_t HS_GetHandResultExtra(void* handle, vision::HandExtraResult* extra) {
     });
 }
 
-vision::HandRingMemory* HS_MallocResultForRingMemory(void* handle, int32_t height, int32_t width) {
+vision::HSRingResult* HS_MallocResultForRingMemory(void* handle, int32_t height, int32_t width) {
     if (!handle || height < 1 || width < 1) return nullptr;
-    auto* r = static_cast<vision::HandRingMemory*>(std::calloc(1, sizeof(vision::HandRingMemory)));
+    auto* r = static_cast<vision::HSRingResult*>(std::calloc(1, sizeof(vision::HSRingResult)));
     if (!r) return nullptr;
     int mw = 0, mh = 0;
     HandSDK::GetRingMaskSize(width, height, 0, mw, mh);
@@ -536,14 +536,14 @@ vision::HandRingMemory* HS_MallocResultForRingMemory(void* handle, int32_t heigh
     return r;
 }
 
-int32_t HS_FreeResultForRingMemory(void*, vision::HandRingMemory* memory) {
+int32_t HS_FreeResultForRingMemory(void*, vision::HSRingResult* memory) {
     if (!memory) return 0;
     std::free(memory->mask);
     std::free(memory);
     return 0;
 }
 
-int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory) {
+int32_t HS_GetHandResultForRing(void* handle, vision::HSRingResult* memory) {
     return vorpa::guardedCall("HS_GetHandResultForRing", [&]() -> int32_t {
         HandHandle* h = Of(handle);
         if (!h) return -108;
@@ -569,7 +569,7 @@ int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory) {
         for (int i = 0; i < n && count < vision::HS_MAX_HAND_NUM; ++i) {
             const HandSlot& slot = slots[static_cast<size_t>(i)];
             if (!slot.tracked) continue;
-            vision::HandRingEntry& ring = memory->rings[count];
+            vision::HSRingInfo& ring = memory->rings[count];
             ring.index = i;
             if (!slot.mask.empty() && slot.mask.size() == h->combined.size()) {
                 std::deque<cv::Mat>& q = h->queues[i];

@@ -16,12 +16,12 @@ VORPA_EXPORT int32_t HS_SetModel(void* handle, int64_t kind, const char* path);
 VORPA_EXPORT int32_t HS_SetROI(void* handle, float x, float y, float w, float h);
 VORPA_EXPORT int32_t HS_DoPredict(void* handle, const void* pixels, int32_t format, int32_t width, int32_t height,
                                   int32_t stride, int32_t orientation, int64_t request,
-                                  vision::HandResult* result,
+                                  vision::HSHandResult* result,
                                   int32_t delay);
-VORPA_EXPORT int32_t HS_GetHandResultExtra(void* handle, vision::HandExtraResult* extra);
-VORPA_EXPORT vision::HandRingMemory* HS_MallocResultForRingMemory(void* handle, int32_t height, int32_t width);
-VORPA_EXPORT int32_t HS_FreeResultForRingMemory(void* handle, vision::HandRingMemory* memory);
-VORPA_EXPORT int32_t HS_GetHandResultForRing(void* handle, vision::HandRingMemory* memory);
+VORPA_EXPORT int32_t HS_GetHandResultExtra(void* handle, vision::HSHandExtraResult* extra);
+VORPA_EXPORT vision::HSRingResult* HS_MallocResultForRingMemory(void* handle, int32_t height, int32_t width);
+VORPA_EXPORT int32_t HS_FreeResultForRingMemory(void* handle, vision::HSRingResult* memory);
+VORPA_EXPORT int32_t HS_GetHandResultForRing(void* handle, vision::HSRingResult* memory);
 
 namespace vorpa {
 namespace hand {

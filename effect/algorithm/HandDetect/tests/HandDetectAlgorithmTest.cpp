@@ -66,8 +66,8 @@ struct HandEvents : VQS::IEventProducer {
     }
 };
 
-vision::HandEntry hand(int32_t id) {
-    vision::HandEntry entry{};
+vision::HSHandInfo hand(int32_t id) {
+    vision::HSHandInfo entry{};
     entry.id = id;
     entry.rect = {72, 128, 360, 640};
     entry.action = 3;
@@ -330,7 +330,7 @@ TEST_F(HandWrapperTest, AFailedRunKeepsTheLastRecordAndPostsNothing) {
 }
 
 TEST_F(HandWrapperTest, SegmentationIsCopiedOnlyInSegmentationModeAndOnlyWhenItHasASize) {
-    static const uint8_t mask[6] = {1, 2, 3, 4, 5, 6};
+    static uint8_t mask[6] = {1, 2, 3, 4, 5, 6};
     struct Case {
         const char* name;
         uint64_t options;
@@ -344,8 +344,8 @@ TEST_F(HandWrapperTest, SegmentationIsCopiedOnlyInSegmentationModeAndOnlyWhenItH
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto w = ready(c.options);
-        vision::HandEntry entry = hand(1);
-        entry.segment = c.w > 0 ? mask : nullptr;
+        vision::HSHandInfo entry = hand(1);
+        entry.segment_data = c.w > 0 ? mask : nullptr;
         entry.segment_width = c.w;
         entry.segment_height = c.h;
         module.hands = {entry};
@@ -367,7 +367,7 @@ TEST_F(HandWrapperTest, SegmentationIsCopiedOnlyInSegmentationModeAndOnlyWhenItH
 TEST_F(HandWrapperTest, RingPoseAndMaskFollowTheImageSizeAndGoWithTheirHandle) {
     auto w = ready(option(54));
     module.hands = {hand(1)};
-    vision::HandRingEntry ring{};
+    vision::HSRingInfo ring{};
     ring.ring_render_mode = 2;
     for (int k = 0; k < 12; ++k) ring.ring_rt_trans[k] = float(k);
     module.rings = {ring};

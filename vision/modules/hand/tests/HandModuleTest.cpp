@@ -51,16 +51,16 @@ cv::Mat Frame() {
     return f;
 }
 
-int Predict(Handle& h, const cv::Mat& f, int64_t request, vision::HandResult* r, int format = 1,
+int Predict(Handle& h, const cv::Mat& f, int64_t request, vision::HSHandResult* r, int format = 1,
             int stride = 640 * 4) {
     return HS_DoPredict(h.h, f.data, format, 640, 480, stride, 0, request, r, 0);
 }
 
 TEST(HandModuleTest, FreshHandleFailsAndLeavesTheRecord) {
     Handle h;
-    vision::HandResult r;
+    vision::HSHandResult r;
     std::memset(&r, 0x5A, sizeof r);
-    const vision::HandResult before = r;
+    const vision::HSHandResult before = r;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Predict(h, Frame(), 0, &r), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -69,8 +69,8 @@ TEST(HandModuleTest, FreshHandleFailsAndLeavesTheRecord) {
 }
 
 TEST(HandModuleTest, NullHandles) {
-    vision::HandResult r{};
-    vision::HandExtraResult e{};
+    vision::HSHandResult r{};
+    vision::HSHandExtraResult e{};
     EXPECT_EQ(HS_SetParam(nullptr, 2, 1), -108);
     EXPECT_EQ(HS_SetModelFromBuf(nullptr, 1, "x", 1), -108);
     EXPECT_EQ(HS_SetROI(nullptr, 0, 0, 1, 1), -108);
@@ -110,7 +110,7 @@ TEST(HandModuleTest, ModelKindsAreSingleBits) {
 TEST(HandModuleTest, RequestRules) {
     Handle h;
     h.LoadBasics();
-    vision::HandResult r{};
+    vision::HSHandResult r{};
     const cv::Mat f = Frame();
     const struct {
         int64_t request;
@@ -135,7 +135,7 @@ TEST(HandModuleTest, RequestRules) {
 TEST(HandModuleTest, FrameChecks) {
     Handle h;
     h.LoadBasics();
-    vision::HandResult r{};
+    vision::HSHandResult r{};
     const cv::Mat f = Frame();
     EXPECT_EQ(Predict(h, f, 0, &r, 5), -110);
     EXPECT_EQ(Predict(h, f, 0, &r, 4), -110);
@@ -148,18 +148,18 @@ TEST(HandModuleTest, FrameChecks) {
 TEST(HandModuleTest, RecordsOfATrackedHand) {
     Handle h;
     h.LoadBasics();
-    vision::HandResult r{};
+    vision::HSHandResult r{};
     const cv::Mat f = Frame();
     ASSERT_EQ(Predict(h, f, 0, &r), 0);
     ASSERT_EQ(r.hand_count, 1);
-    EXPECT_EQ(r.hands[0].id, 0);
-    EXPECT_EQ(r.hands[0].action, 99u) << "gesture not requested";
-    EXPECT_LT(r.hands[0].rect.left, 310);
-    EXPECT_GT(r.hands[0].rect.right, 310);
-    EXPECT_FALSE(r.hands[0].key_points[0].is_detect);
-    EXPECT_EQ(r.hands[1].action, 99u);
-    EXPECT_EQ(r.hands[1].segment, nullptr);
-    vision::HandExtraResult e{};
+    EXPECT_EQ(r.p_hands[0].id, 0);
+    EXPECT_EQ(r.p_hands[0].action, 99u) << "gesture not requested";
+    EXPECT_LT(r.p_hands[0].rect.left, 310);
+    EXPECT_GT(r.p_hands[0].rect.right, 310);
+    EXPECT_FALSE(r.p_hands[0].key_points[0].is_detect);
+    EXPECT_EQ(r.p_hands[1].action, 99u);
+    EXPECT_EQ(r.p_hands[1].segment_data, nullptr);
+    vision::HSHandExtraResult e{};
     e.hands[0].index = 7;
     e.hands[1].index = 7;
     ASSERT_EQ(HS_GetHandResultExtra(h.h, &e), 0);
@@ -177,7 +177,7 @@ TEST(HandModuleTest, RegionOfInterest) {
     EXPECT_EQ(HS_SetROI(h.h, 0.25f, 0.25f, 0.5f, 0.5f), 0);
     EXPECT_EQ(HS_SetROI(h.h, 0.25f, 0.25f, 0.5f, 0.5f), -104) << "once per handle";
     h.LoadBasics();
-    vision::HandResult r{};
+    vision::HSHandResult r{};
     const cv::Mat f = Frame();
     const cv::Mat before = f.clone();
     ASSERT_EQ(Predict(h, f, 0, &r), 0);
@@ -191,7 +191,7 @@ TEST(HandModuleTest, RingMemory) {
         int height, width, mh, mw;
     } cases[] = {{720, 1280, 360, 640}, {1280, 720, 640, 360}, {300, 200, 300, 200}};
     for (const auto& c : cases) {
-        vision::HandRingMemory* m = HS_MallocResultForRingMemory(h.h, c.height, c.width);
+        vision::HSRingResult* m = HS_MallocResultForRingMemory(h.h, c.height, c.width);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->mask_height, c.mh);
         EXPECT_EQ(m->mask_width, c.mw);
@@ -200,7 +200,7 @@ TEST(HandModuleTest, RingMemory) {
         HS_FreeResultForRingMemory(h.h, m);
     }
     EXPECT_EQ(HS_MallocResultForRingMemory(h.h, 0, 10), nullptr);
-    vision::HandRingMemory empty{};
+    vision::HSRingResult empty{};
     EXPECT_EQ(HS_GetHandResultForRing(h.h, &empty), -111);
     EXPECT_EQ(HS_GetHandResultForRing(h.h, nullptr), -111);
     HS_FreeResultForRingMemory(h.h, nullptr);
@@ -235,7 +235,7 @@ TEST(HandModuleTest, StillHandAllocatesNothingPerFrameAfterWarmUp) {
     ASSERT_EQ(h.Load(4, testing::PackModels({{"hand_gesture", testing::ConstantNet(NetForm::kInt8, 128, "prob", prob)}},
                                             "hand.gesture")),
               0);
-    vision::HandResult r{};
+    vision::HSHandResult r{};
     const cv::Mat f = Frame();
     for (int i = 0; i < 20; ++i) ASSERT_EQ(Predict(h, f, 4 | 8, &r), 0);
     size_t largest = 0;
@@ -258,9 +258,9 @@ TEST(HandModuleTest, StillHandAllocatesNothingPerFrameAfterWarmUp) {
     EXPECT_LE(largest, engine);
     EXPECT_LE(engine, 128u);
     EXPECT_EQ(r.hand_count, 1);
-    EXPECT_EQ(r.hands[0].id, 0) << "one detection, tracked after it";
-    EXPECT_EQ(r.hands[0].action, 5u);
-    EXPECT_TRUE(r.hands[0].key_points[21].is_detect);
+    EXPECT_EQ(r.p_hands[0].id, 0) << "one detection, tracked after it";
+    EXPECT_EQ(r.p_hands[0].action, 5u);
+    EXPECT_TRUE(r.p_hands[0].key_points[21].is_detect);
 }
 
 }  // namespace
@@ -280,29 +280,29 @@ TEST(HandModuleTest, DelayedTwoHandSmoothingOfASteadyHand) {
     }
     const cv::Mat f = Frame();
     for (int frame = 0; frame < 3; ++frame) {
-        vision::HandResult d{}, p{};
+        vision::HSHandResult d{}, p{};
         ASSERT_EQ(HS_DoPredict(delayed.h, f.data, 1, 640, 480, 2560, 0, 8, &d, 2), 0);
         ASSERT_EQ(HS_DoPredict(plain.h, f.data, 1, 640, 480, 2560, 0, 8, &p, 0), 0);
         ASSERT_EQ(d.hand_count, 1);
-        EXPECT_EQ(d.hands[0].score, 0.99f);
+        EXPECT_EQ(d.p_hands[0].score, 0.99f);
         for (int v = 0; v < 22; ++v) {
             if (frame < 2) {
                 // Nothing smoothed yet: the image centre, not detected.
-                EXPECT_EQ(d.hands[0].key_points[v].x, 320.0f) << frame << " " << v;
-                EXPECT_EQ(d.hands[0].key_points[v].y, 240.0f);
-                EXPECT_FALSE(d.hands[0].key_points[v].is_detect);
+                EXPECT_EQ(d.p_hands[0].key_points[v].x, 320.0f) << frame << " " << v;
+                EXPECT_EQ(d.p_hands[0].key_points[v].y, 240.0f);
+                EXPECT_FALSE(d.p_hands[0].key_points[v].is_detect);
             } else {
                 // A still hand: the mean of three equal points.
-                ASSERT_TRUE(p.hands[0].key_points[v].is_detect);
-                EXPECT_FLOAT_EQ(d.hands[0].key_points[v].x, p.hands[0].key_points[v].x) << v;
-                EXPECT_FLOAT_EQ(d.hands[0].key_points[v].y, p.hands[0].key_points[v].y) << v;
-                EXPECT_TRUE(d.hands[0].key_points[v].is_detect);
+                ASSERT_TRUE(p.p_hands[0].key_points[v].is_detect);
+                EXPECT_FLOAT_EQ(d.p_hands[0].key_points[v].x, p.p_hands[0].key_points[v].x) << v;
+                EXPECT_FLOAT_EQ(d.p_hands[0].key_points[v].y, p.p_hands[0].key_points[v].y) << v;
+                EXPECT_TRUE(d.p_hands[0].key_points[v].is_detect);
             }
         }
         if (frame == 2) {
-            EXPECT_EQ(d.hands[0].rect.left, p.hands[0].rect.left);
-            EXPECT_EQ(d.hands[0].rect.bottom, p.hands[0].rect.bottom);
-            EXPECT_EQ(d.hands[0].rot_angle_bothhand, 0.0f);
+            EXPECT_EQ(d.p_hands[0].rect.left, p.p_hands[0].rect.left);
+            EXPECT_EQ(d.p_hands[0].rect.bottom, p.p_hands[0].rect.bottom);
+            EXPECT_EQ(d.p_hands[0].rot_angle_bothhand, 0.0f);
         }
     }
 }
@@ -330,10 +330,10 @@ TEST(HandModuleTest, NarutoGesturesOnlyWhenAdmitted) {
         h.LoadBasics();
         ASSERT_EQ(h.Load(4, gesture), 0);
         ASSERT_EQ(HS_SetParam(h.h, 12, c.naruto), 0);
-        vision::HandResult r{};
+        vision::HSHandResult r{};
         ASSERT_EQ(Predict(h, Frame(), 4, &r), 0);
         ASSERT_EQ(r.hand_count, 1);
-        EXPECT_EQ(r.hands[0].action, c.action) << c.naruto;
+        EXPECT_EQ(r.p_hands[0].action, c.action) << c.naruto;
     }
 }
 
@@ -364,12 +364,12 @@ TEST(HandModuleTest, WristRingThroughTheCFunctions) {
                                               "hand.lr_ring")),
               0);
     ASSERT_EQ(HS_SetParam(h.h, 17, 6), 0);
-    vision::HandResult r{};
+    vision::HSHandResult r{};
     ASSERT_EQ(Predict(h, Frame(), 128, &r), 0);
     ASSERT_EQ(r.hand_count, 1);
-    EXPECT_TRUE(r.hands[0].key_points[0].is_detect) << "the ring path gives key points";
-    EXPECT_NE(r.hands[0].segment, nullptr);
-    vision::HandRingMemory* m = HS_MallocResultForRingMemory(h.h, 480, 640);
+    EXPECT_TRUE(r.p_hands[0].key_points[0].is_detect) << "the ring path gives key points";
+    EXPECT_NE(r.p_hands[0].segment_data, nullptr);
+    vision::HSRingResult* m = HS_MallocResultForRingMemory(h.h, 480, 640);
     ASSERT_NE(m, nullptr);
     uint8_t* const owned = m->mask;
     m->rings[0].index = 9;
