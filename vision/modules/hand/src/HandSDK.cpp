@@ -522,7 +522,11 @@ int HandSDK::Tracking(const unsigned char* pixels, const InputParameter& param, 
         }
     }
 
-    // A second track of the same hand goes.
+    DropDuplicateTracks();
+    return 0;
+}
+
+void HandSDK::DropDuplicateTracks() {
     for (int j = 0; j < m_maxHands && j < static_cast<int>(m_slots.size()); ++j) {
         if (!m_slots[static_cast<size_t>(j)].tracked) continue;
         for (int k = j + 1; k < m_maxHands && k < static_cast<int>(m_slots.size()); ++k) {
@@ -532,7 +536,6 @@ int HandSDK::Tracking(const unsigned char* pixels, const InputParameter& param, 
             if (GetRegionIOU(cv::Rect2f(ra), cv::Rect2f(b.rect)) > 0.5f) b.tracked = false;
         }
     }
-    return 0;
 }
 
 void HandSDK::punching_recognizer(float ratio, int c, float sizeFactor) {

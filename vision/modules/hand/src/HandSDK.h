@@ -112,9 +112,14 @@ public:
     bool is_detect(int trackedCount, int interval) const;
     void punching_recognizer(float ratio, int gestureClass, float sizeFactor);
     void clapping_recognizer();
+    // Two tracks over one hand (IoU above 0.5): the higher slot lets go.
+    void DropDuplicateTracks();
     // Region of interest in normalised coordinates, applied to every frame.
     void SetROI(float x, float y, float w, float h);
     bool hasRoi() const { return m_hasRoi; }
+    // The frame the trackers read last: our copy, greyed outside the region
+    // of interest when one is set.
+    const cv::Mat& trackerInput() const { return m_hasRoi ? m_work : m_origin; }
     static void GetRingMaskSize(int width, int height, int unused, int& outWidth, int& outHeight);
     // Drops the slots' ring masks when the ring is no longer asked for.
     void ClearRingResult();

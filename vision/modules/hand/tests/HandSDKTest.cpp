@@ -168,6 +168,28 @@ TEST(HandPipelineTest, ShrinkingFreesTheSlotAndIdsAreNotReused) {
     EXPECT_EQ(other.slots()[0].id, 0);
 }
 
+TEST(HandPipelineTest, OverlappingTracksKeepTheLowerSlot) {
+    // Boxes of 100 x 100 shifted by dx overlap with IoU (100 - dx) / (100 + dx).
+    const struct {
+        int dx;
+        bool secondKept;
+    } cases[] = {{25, false} /* IoU 0.6 */, {43, true} /* IoU 0.40 */};
+    for (const auto& c : cases) {
+        HandSDK sdk;
+        sdk.init();
+        sdk.SetMaxDetectNum(3);
+        auto& slots = const_cast<std::vector<HandSlot>&>(sdk.slots());
+        slots[0].tracked = false;  // a free lower slot takes no part
+        slots[1].tracked = true;
+        slots[1].rect = cv::Rect(100, 100, 100, 100);
+        slots[2].tracked = true;
+        slots[2].rect = cv::Rect(100 + c.dx, 100, 100, 100);
+        sdk.DropDuplicateTracks();
+        EXPECT_TRUE(sdk.slots()[1].tracked) << c.dx;
+        EXPECT_EQ(sdk.slots()[2].tracked, c.secondKept) << c.dx;
+    }
+}
+
 TEST(HandPipelineTest, LimitsOfTheSlotCount) {
     HandSDK sdk;
     sdk.init();
@@ -226,6 +248,13 @@ TEST(HandPipelineTest, RegionOfInterestGreysOnlyOurCopy) {
     ASSERT_EQ(sdk.Tracking(f.data, Param(), 0), 0);
     EXPECT_EQ(Tracked(sdk), 0);
     EXPECT_EQ(cv::norm(f, before, cv::NORM_INF), 0.0) << "the caller's frame is untouched";
+    // The trackers read 128 outside the region (x, y < 192, 144) and the frame inside it.
+    const cv::Mat& input = sdk.trackerInput();
+    ASSERT_EQ(input.size(), f.size());
+    for (const cv::Point p : {cv::Point(300, 200), cv::Point(639, 0), cv::Point(0, 479), cv::Point(192, 144)})
+        EXPECT_EQ(input.at<cv::Vec4b>(p), cv::Vec4b(128, 128, 128, 128)) << p;
+    for (const cv::Point p : {cv::Point(0, 0), cv::Point(191, 143)})
+        EXPECT_EQ(input.at<cv::Vec4b>(p), f.at<cv::Vec4b>(p)) << p;
 
     HandSDK wide;
     wide.init();
