@@ -426,6 +426,11 @@ void GeneralEffectFilter::buildParam() {
     vqe_general_effect_st* cfg = config();
     Image2DManager* images = getImage2DManager();
     if (!cfg || !images) return;
+    // An effect played against a fixed time domain (video editing) stretches
+    // its image sequences over that domain.
+    EffectInterface* effect = getEffectInterface();
+    const bool synced = effect && effect->isSyncEffect();
+    const double span = synced ? effect->getEffectEndTime() - effect->getEffectStartTime() : 0.0;
     // Processors are owned by the filter's tag: the uniforms look them up under it.
     for (const auto& entry : cfg->processors) {
         const vqe_processor_info_st& info = entry.second;
@@ -433,7 +438,9 @@ void GeneralEffectFilter::buildParam() {
         ImageProcessor* processor =
             images->addProcessor(m_tag, m_tag, info.processorName, static_cast<int>(info.textures.size()),
                                  info.textures, info.fps, info.ispremult, info.preloadCount);
-        if (processor) processor->setStretchMode(static_cast<ProcessorStretchMode>(info.stretchMode));
+        if (!processor) continue;
+        processor->setStretchMode(static_cast<ProcessorStretchMode>(info.stretchMode));
+        if (span > 0.0) processor->setDuration(span);
     }
 }
 

@@ -62,6 +62,34 @@ void showValue(vqe_general_effect_base_st* uniform, VRC::RenderState* state, dou
     record->updateCurIndex(static_cast<int>(record->data.size()), delta);
 }
 
+// The frame's array of an array uniform; advances like a single value.
+template <class T>
+void showArray(vqe_general_effect_base_st* uniform, VRC::RenderState* state, double delta) {
+    auto* record = dynamic_cast<vqe_general_effect_array_st<T>*>(uniform);
+    if (!record || !record->valid || record->data.empty()) return;
+    auto* shader = dynamic_cast<VRC::ShaderUniform*>(state->getUniform(record->name));
+    const size_t index = static_cast<size_t>(record->currentIndex);
+    if (shader && index < record->data.size()) shader->setData(record->data[index]);
+    record->updateCurIndex(static_cast<int>(record->data.size()), delta);
+}
+
+// VecN arrays: arrayCount elements of arraySize floats each.
+void showVecNArray(vqe_general_effect_base_st* uniform, VRC::RenderState* state, double delta) {
+    auto* record = dynamic_cast<vqe_general_effect_VecNArray_st*>(uniform);
+    if (!record || !record->valid || record->data.empty() || record->arraySize <= 0 || record->arrayCount <= 0)
+        return;
+    auto* shader = dynamic_cast<VRC::ShaderUniform*>(state->getUniform(record->name));
+    const size_t index = static_cast<size_t>(record->currentIndex);
+    if (shader && index < record->data.size()) {
+        std::vector<float>& values = record->data[index];
+        const size_t need = static_cast<size_t>(record->arraySize) * static_cast<size_t>(record->arrayCount);
+        if (values.size() >= need)
+            shader->setData(values.data(), static_cast<size_t>(record->arrayCount),
+                            static_cast<size_t>(record->arraySize), false);
+    }
+    record->updateCurIndex(static_cast<int>(record->data.size()), delta);
+}
+
 bool isInputKind(int32_t type) {
     switch (type) {
         case GENERAL_UNIFORM_FILTER_INPUT:
@@ -363,6 +391,25 @@ void GeneralEffectFilter::initUniform(VRC::CBundle& bundle, const GeneralUniform
             case GENERAL_UNIFORM_RENDER_CACHE_MATRIX:
                 state->addUniform(VRC::ShaderUniform::create(u->name, VRC::Mat4::IDENTITY));
                 break;
+            // Array uniforms hold nothing until their first frame's values.
+            case GENERAL_UNIFORM_INT_ARRAY:
+                state->addUniform(VRC::ShaderUniform::create(u->name, VRC::DT_INTV));
+                break;
+            case GENERAL_UNIFORM_FLOAT_ARRAY:
+                state->addUniform(VRC::ShaderUniform::create(u->name, VRC::DT_FLOATV));
+                break;
+            case GENERAL_UNIFORM_VEC2_ARRAY:
+                state->addUniform(VRC::ShaderUniform::create(u->name, VRC::DT_FLOAT2V));
+                break;
+            case GENERAL_UNIFORM_VEC3_ARRAY:
+                state->addUniform(VRC::ShaderUniform::create(u->name, VRC::DT_FLOAT3V));
+                break;
+            case GENERAL_UNIFORM_VEC4_ARRAY:
+                state->addUniform(VRC::ShaderUniform::create(u->name, VRC::DT_FLOAT4V));
+                break;
+            case GENERAL_UNIFORM_VECN_ARRAY:
+                state->addUniform(VRC::ShaderUniform::create(u->name, VRC::DT_FLOATNV));
+                break;
             case GENERAL_UNIFORM_KEYFRAMES: {
                 auto* frames = dynamic_cast<vqe_general_effect_keyframes_param_st*>(u);
                 const int count = frames ? frames->valueCount : 0;
@@ -539,6 +586,24 @@ void GeneralEffectFilter::updateUniformParam(VRC::CBundle& bundle, const std::st
             break;
         case GENERAL_UNIFORM_MAT4:
             showValue<VRC::Mat4>(u, state, m_frameDelta);
+            break;
+        case GENERAL_UNIFORM_INT_ARRAY:
+            showArray<int32_t>(u, state, m_frameDelta);
+            break;
+        case GENERAL_UNIFORM_FLOAT_ARRAY:
+            showArray<float>(u, state, m_frameDelta);
+            break;
+        case GENERAL_UNIFORM_VEC2_ARRAY:
+            showArray<VRC::Vec2>(u, state, m_frameDelta);
+            break;
+        case GENERAL_UNIFORM_VEC3_ARRAY:
+            showArray<VRC::Vec3>(u, state, m_frameDelta);
+            break;
+        case GENERAL_UNIFORM_VEC4_ARRAY:
+            showArray<VRC::Vec4>(u, state, m_frameDelta);
+            break;
+        case GENERAL_UNIFORM_VECN_ARRAY:
+            showVecNArray(u, state, m_frameDelta);
             break;
         case GENERAL_UNIFORM_VIEWPORT_WIDTH:
             setShader(static_cast<int>(viewport.m_width));

@@ -68,6 +68,7 @@ public:
     // Time-domain synchronisation of effects.
     virtual bool isSyncEffect() { return false; }
     virtual double getEffectStartTime() { return 0.0; }
+    virtual double getEffectEndTime() const { return 0.0; }
     // The feature table of the instance (feature handles).
     virtual void addFeatureToHandlesManager(VQEBaseFeature*) {}
     virtual void removeFeatureFromHandlesManager(VQEBaseFeature*) {}

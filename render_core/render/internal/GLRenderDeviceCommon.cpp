@@ -194,6 +194,19 @@ void GLRenderDeviceCommon::applyUniform(ShaderUniform* uniform, Program* program
         case DT_MAT4: glUniformMatrix4fv(location, 1, GL_FALSE, f); break;
         case DT_MAT3V: glUniformMatrix3fv(location, n, GL_FALSE, f); break;
         case DT_MAT4V: glUniformMatrix4fv(location, n, GL_FALSE, f); break;
+        case DT_FLOATNV: {
+            // Elements of one to four floats are vector arrays, of nine or
+            // sixteen matrix arrays; any other width is a plain float array.
+            const unsigned k = uniform->getElementSize() / sizeof(GLfloat);
+            if (k == 1) glUniform1fv(location, n, f);
+            else if (k == 2) glUniform2fv(location, n, f);
+            else if (k == 3) glUniform3fv(location, n, f);
+            else if (k == 4) glUniform4fv(location, n, f);
+            else if (k == 9) glUniformMatrix3fv(location, n, GL_FALSE, f);
+            else if (k == 16) glUniformMatrix4fv(location, n, GL_FALSE, f);
+            else glUniform1fv(location, static_cast<GLsizei>(n * k), f);
+            break;
+        }
         default: break;
     }
     checkGLError("applyUniform");

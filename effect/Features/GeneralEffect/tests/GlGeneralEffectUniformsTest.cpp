@@ -133,6 +133,51 @@ TEST_F(GlGeneralEffectUniforms, RenderCacheTextureOrTheZeroPlaceholder) {
     expectImage(frame(), m_src, W, H, 1, "ge_cache_present");
 }
 
+// Array uniforms reach every element of the shader's array, and each frame
+// shows the next array of the list.
+TEST_F(GlGeneralEffectUniforms, ArrayUniformsOfEveryKind) {
+    auto frames = [](auto record, double frequency) {
+        record->dataRefreshFrequency = frequency;  // one array a frame at a delta of 0.033 s
+        return record;
+    };
+    auto ints = uniform<vqe_general_effect_IntegerArray_st>("uValue", GENERAL_UNIFORM_INT_ARRAY);
+    ints->data = {{51, 102}, {204, 0}};
+    auto floats = uniform<vqe_general_effect_FloatArray_st>("uValue", GENERAL_UNIFORM_FLOAT_ARRAY);
+    floats->data = {{0.2f, 0.4f, 0.6f}, {1.f, 0.f, 0.2f}};
+    auto vec2s = uniform<vqe_general_effect_Vec2Array_st>("uValue", GENERAL_UNIFORM_VEC2_ARRAY);
+    vec2s->data = {{VRC::Vec2(0.2f, 0.4f), VRC::Vec2(0.6f, 0.8f)}, {VRC::Vec2(1.f, 0.f), VRC::Vec2(0.f, 1.f)}};
+    auto vec3s = uniform<vqe_general_effect_Vec3Array_st>("uValue", GENERAL_UNIFORM_VEC3_ARRAY);
+    vec3s->data = {{VRC::Vec3(0.2f, 0.f, 0.f), VRC::Vec3(0.4f, 0.6f, 0.8f)},
+                   {VRC::Vec3(1.f, 0.f, 0.f), VRC::Vec3(0.f, 0.2f, 1.f)}};
+    auto vec4s = uniform<vqe_general_effect_Vec4Array_st>("uValue", GENERAL_UNIFORM_VEC4_ARRAY);
+    vec4s->data = {{VRC::Vec4(0.f, 0.f, 0.f, 0.f), VRC::Vec4(0.2f, 0.4f, 0.6f, 0.8f)},
+                   {VRC::Vec4(1.f, 1.f, 1.f, 1.f), VRC::Vec4(0.8f, 0.6f, 0.4f, 1.f)}};
+    auto vecN = uniform<vqe_general_effect_VecNArray_st>("uValue", GENERAL_UNIFORM_VECN_ARRAY);
+    vecN->arraySize = 2;
+    vecN->arrayCount = 2;
+    vecN->data = {{0.2f, 0.4f, 0.6f, 0.8f}, {1.f, 0.f, 0.f, 1.f}};
+    struct Case {
+        const char* shader;
+        std::shared_ptr<vqe_general_effect_base_st> record;
+        std::vector<unsigned char> first, second;
+    };
+    const Case cases[] = {
+        {"arr_int.fsh", frames(ints, 40.0), flat(51, 102, 0, 255), flat(204, 0, 0, 255)},
+        {"arr_float.fsh", frames(floats, 40.0), flat(51, 102, 153, 255), flat(255, 0, 51, 255)},
+        {"arr_vec2.fsh", frames(vec2s, 40.0), flat(51, 102, 153, 204), flat(255, 0, 0, 255)},
+        {"arr_vec3.fsh", frames(vec3s, 40.0), flat(102, 153, 204, 51), flat(0, 51, 255, 255)},
+        {"arr_vec4.fsh", frames(vec4s, 40.0), flat(51, 102, 153, 204), flat(204, 153, 102, 255)},
+        {"arr_vecn.fsh", frames(vecN, 40.0), flat(51, 102, 153, 204), flat(255, 0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shader);
+        make(pass(c.shader, {c.record}));
+        expectImage(frame(), c.first, W, H, 1, "ge_array_first");
+        expectImage(frame(), c.second, W, H, 1, "ge_array_second");
+    }
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(GlGeneralEffectUniforms, KeyFramesWithThreeValues) {
     auto frames = uniform<vqe_general_effect_keyframes_param_st>("uValue", GENERAL_UNIFORM_KEYFRAMES);
     frames->valueCount = 3;
@@ -237,6 +282,46 @@ TEST_F(GlGeneralEffectUniforms, ImageSequenceOfAProcessor) {
     expectImage(frame(), flat(0, 0, 0, 0), W, H, 0, "ge_processor_empty");
     m_filter.reset();
     std::filesystem::remove_all(dir);
+}
+
+// An effect played against a fixed time domain stretches a duration-mode
+// sequence over that domain; otherwise the package's rate stays.
+TEST_F(GlGeneralEffectUniforms, SynchronisedEffectsStretchSequencesOverTheirTimeDomain) {
+    struct TimedEffect : protocol_test::FakeEffect {
+        bool isSyncEffect() override { return synced; }
+        double getEffectStartTime() override { return 1.0; }
+        double getEffectEndTime() const override { return end; }
+        bool synced = true;
+        double end = 3.0;
+    };
+    struct Case {
+        bool synced;
+        double end;
+        int32_t stretchMode;
+        float fps;
+    } cases[] = {{true, 3.0, 1, 2.f}, {false, 3.0, 1, 30.f}, {true, 1.0, 1, 30.f}, {true, 3.0, 0, 30.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.synced << " " << c.end << " " << c.stretchMode);
+        make(pass("tint.fsh", {}));
+        TimedEffect effect;
+        effect.synced = c.synced;
+        effect.end = c.end;
+        m_filter->setEffectInterface(&effect);
+        auto* config = dynamic_cast<vqe_general_effect_st*>(m_filter->getParam());
+        vqe_processor_info_st info;
+        info.processorName = "seq";
+        info.textures = {"a.png", "b.png", "c.png", "d.png"};
+        info.fps = 30.f;
+        info.stretchMode = c.stretchMode;
+        config->processors["seq"] = info;
+        Image2DManager manager(&effect);
+        m_filter->setImage2DManager(&manager);
+        m_filter->buildParam();
+        auto* processor = manager.getProcessor(m_filter->getTag(), "seq");
+        ASSERT_NE(processor, nullptr);
+        EXPECT_FLOAT_EQ(processor->getFps(), c.fps);  // four frames over two seconds: 2 a second
+        m_filter.reset();
+    }
 }
 
 TEST_F(GlGeneralEffectUniforms, HeadVectorFromTheResult) {
