@@ -10,6 +10,7 @@
 #include "vision/core/testing/TestNets.h"
 #include "vision/modules/foot/tests/FootTestNets.h"
 #include "vision/modules/foot/src/FootC.h"
+#include "vision/modules/foot/src/FootDetector.h"
 #include "vision/modules/foot/src/ModuleHandler.h"
 
 namespace vorpa {
@@ -86,6 +87,52 @@ TEST(FootPipelineTest, DetectedFootIsTrackedWithItsSideAndMasks) {
     // A re-detection of the same foot (frames 3) starts no second track.
     EXPECT_EQ(handle.ret->foot_num, 1);
     EXPECT_EQ(handle.ret->feet[0].footId, 0);
+}
+
+// The finest level's second anchor (16 x 1.414 pixels) regressed to a box of
+// about 64 x 64 around the first box's centre: nested inside it.
+const std::vector<float> kNestedBox = {5.126f, 5.126f, 1.0397f, 1.0397f};
+
+std::string NestedBoxPackage() {
+    const TestNet seg = TestNetBuilder(NetForm::kInt8, 160, 160, 3).Shift("prob", "data", {{0}, {1}, {2}}, 0).Build({"prob"});
+    auto constant = [](int side, const std::string& name, const std::vector<float>& v) {
+        return TestNetBuilder(NetForm::kInt16, side, side, 3).GlobalPool("g", "data").Constant(name, "g", v).Build({name});
+    };
+    return PackNets({ModelOf("kps2d", constant(128, "fc", testing::foot::KeypointValues(-2.0f, -2.0f))),
+                     ModelOf("detector", testing::foot::OneBoxDetector(kNestedBox)),
+                     ModelOf("lr", constant(112, "output", {0, 1})), ModelOf("legseg", seg)},
+                    "foot");
+}
+
+TEST(FootPipelineTest, NestedDetectionsGiveOneFootAndNeverASecondTrack) {
+    // The detector itself reports both boxes, the second inside the first.
+    {
+        module::foot::FootDetector detector;
+        const std::string pack = NestedBoxPackage();
+        ASSERT_EQ(detector.LoadModelFromBuff(module::foot::FOOT_MODEL_DETECTOR, reinterpret_cast<const unsigned char*>(pack.data()),
+                                             int(pack.size())),
+                  0);
+        std::vector<cv::Rect2f> rects;
+        std::vector<float> scores;
+        ASSERT_EQ(detector.Detect(cv::Mat(256, 256, CV_8UC3, cv::Scalar(60, 100, 200)), rects, scores), 0);
+        ASSERT_EQ(rects.size(), 2u);
+        const cv::Rect2f outer = rects[0].area() > rects[1].area() ? rects[0] : rects[1];
+        const cv::Rect2f inner = rects[0].area() > rects[1].area() ? rects[1] : rects[0];
+        EXPECT_EQ((outer & inner).area(), inner.area()) << "nested";
+        EXPECT_NEAR(inner.width, 64, 4);
+    }
+    // Both boxes start tracks on frame 0; their key-point hulls overlap by
+    // more than 0.4, so only the better-ranked foot is kept. Later detections
+    // (frames 3 and 6) fall inside or on the tracked foot and start nothing.
+    Handle handle(NestedBoxPackage());
+    std::vector<int> ids;
+    for (int n = 0; n < 7; ++n) {
+        ASSERT_EQ(handle.Run(), 0);
+        ASSERT_EQ(handle.ret->foot_num, 1) << "frame " << n;
+        ids.push_back(handle.ret->feet[0].footId);
+    }
+    EXPECT_EQ(handle.handler().detectionRuns(), 3);
+    EXPECT_EQ(ids, std::vector<int>(7, ids[0]));
 }
 
 TEST(FootPipelineTest, FootMostlyOutsideTheFrameIsDroppedDespiteItsConfidence) {

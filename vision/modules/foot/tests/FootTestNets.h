@@ -2,6 +2,7 @@
 // Foot packages of test networks with known answers, shared by the module's
 // tests and the foot node's tests over the real module.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ inline TestNet ConstantNet(int side, const std::string& output, const std::vecto
 // One detection: the first anchor of the finest level moved to the middle of
 // a 256 x 256 frame and grown eight times (about 128 x 128); every other
 // anchor is background.
-inline TestNet OneBoxDetector() {
+// `second`, when given, is the regression of the finest level's second
+// anchor, which then counts as a foot too.
+inline TestNet OneBoxDetector(const std::vector<float>& second = {}) {
     TestNetBuilder b(NetForm::kInt16, 64, 64, 3);
     b.GlobalPool("g", "data");
     const int anchors[] = {2, 6, 20};
@@ -26,13 +29,14 @@ inline TestNet OneBoxDetector() {
     for (int l = 0; l < 3; ++l) {
         std::vector<float> box(size_t(4 * anchors[l]), 0.0f);
         if (l == 0) box = {7.25f, 7.25f, 2.0794f, 2.0794f, 0, 0, 0, 0};
+        if (l == 0 && second.size() == 4) std::copy(second.begin(), second.end(), box.begin() + 4);
         outs.push_back("regression_headers." + std::to_string(l) + ".3");
         b.Constant(outs.back(), "g", box);
     }
     for (int l = 0; l < 3; ++l) {
         std::vector<float> score;
         for (int k = 0; k < anchors[l]; ++k) {
-            const bool fg = l == 0 && k == 0;
+            const bool fg = l == 0 && (k == 0 || (k == 1 && second.size() == 4));
             score.push_back(fg ? -4.0f : 4.0f);
             score.push_back(fg ? 4.0f : -4.0f);
         }
