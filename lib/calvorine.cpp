@@ -16,6 +16,7 @@
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
 #include "vision/modules/nail/src/NailModuleTable.h"
 #include "vision/modules/snapshot/src/SnapShotModuleTable.h"
+#include "vision/modules/teeth/src/TeethModuleTable.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterMattingContourModule();
     vorpa::RegisterNailModule();
     vorpa::RegisterFootModule();
+    vorpa::RegisterTeethModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();
