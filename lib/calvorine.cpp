@@ -7,6 +7,7 @@
 #include "vision/api/JointsApi.h"
 #include "vision/api/SkeletonApi.h"
 #include "vision/modules/SegmentationModules.h"
+#include "vision/modules/FaceNewLandmark/src/FaceNewLandmarkModuleTable.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
@@ -40,6 +41,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterNailModule();
     vorpa::RegisterFootModule();
     vorpa::RegisterTeethModule();
+    vorpa::RegisterFaceNewLandmarkModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();

@@ -64,8 +64,9 @@ struct Fixture {
 
     explicit Fixture(const std::string& package = TeethPackage(0, 0)) {
         EXPECT_EQ(Teeth_CreateHandle(&handle), 0);
-        if (!package.empty())
+        if (!package.empty()) {
             EXPECT_EQ(Teeth_LoadModelFromBuff(handle, kTeethModel_Default, package.data(), int(package.size())), 0);
+        }
         cv::RNG rng(11);
         rng.fill(frame, cv::RNG::UNIFORM, 0, 256);
         std::memset(static_cast<void*>(&out), 0x5a, sizeof out);
