@@ -11,6 +11,7 @@
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
+#include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
@@ -42,6 +43,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterFootModule();
     vorpa::RegisterTeethModule();
     vorpa::RegisterFaceNewLandmarkModule();
+    vorpa::RegisterFacePartBeautyModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();
