@@ -13,6 +13,7 @@
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
 #include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
+#include "vision/modules/gaze_estimation/src/GazeModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
@@ -44,6 +45,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterTeethModule();
     vorpa::RegisterFaceNewLandmarkModule();
     vorpa::RegisterFacePartBeautyModule();
+    vorpa::RegisterGazeModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();
