@@ -61,9 +61,12 @@ int AlignAlgoSingle::DoPredict(const cv::Mat& frame, const FaceBaseInfo_St& face
 }
 
 void AlignAlgoSingle::SmoothResult(int rows, int cols) {
-    if (m_is_new || m_smoothed.size() != m_points.size()) {
+    // The tracker may still hold an earlier face of this slot: a face whose
+    // first frames gave no points starts it afresh as a new one would.
+    if (m_is_new || m_restart || m_smoothed.size() != m_points.size()) {
         m_tracker.init(m_points, 0, kPoints, rows, cols, m_strength, kPoints);
         m_smoothed = m_points;
+        m_restart = false;
         return;
     }
     std::vector<cv::Point2f> out;
@@ -77,6 +80,7 @@ void AlignAlgoSingle::SmoothResult(int rows, int cols) {
 void AlignAlgoSingle::FillUnknown() {
     m_points.assign(kPoints, cv::Point2f(-1.0f, -1.0f));
     m_smoothed = m_points;
+    m_restart = true;
 }
 
 }  // namespace FaceNewLandmark

@@ -29,7 +29,8 @@ public:
     int DoPredict(const cv::Mat& frame, const FaceBaseInfo_St& face, int pixelFormat);
     // Starts the tracker for a new face, else smooths against it.
     void SmoothResult(int rows, int cols);
-    // A slot that has never produced points answers (-1, -1) everywhere.
+    // A face that has no points of its own yet answers (-1, -1) everywhere;
+    // its first real points then restart the tracker.
     void FillUnknown();
 
     void setFace(int id, bool isNew) {
@@ -47,6 +48,7 @@ private:
     std::vector<cv::Point2f> m_smoothed;
     int m_face_id = -1;
     bool m_is_new = true;
+    bool m_restart = true;
     std::shared_ptr<PartPredictor> m_predictor;
     AvgFilterTracking m_tracker;
     ImageTransformNewAlign m_align;

@@ -168,11 +168,20 @@ TEST(FaceNewLandmarkTest, CoincidingLandmarksKeepTheSlotsPoints) {
     f.faces = {dot};
     ASSERT_EQ(f.Run(), 0);
     ExpectOutline(f, 0, 0, 0, kShift, kShift);
-    // A new face that cannot be aligned has no outline yet.
+    // A new face that cannot be aligned has no outline yet, even in a slot
+    // another face used before.
+    f.faces = {Face(4), Face(9, kShift - 10, kShift)};
+    ASSERT_EQ(f.Run(), 0);
     dot.face_id = 8;
     f.faces = {Face(4), dot};
     ASSERT_EQ(f.Run(), 0);
+    EXPECT_EQ(f.handler().currentIds()[1], 8);
     for (int k = 0; k < 92; ++k) EXPECT_EQ(f.Out(1, k), cv::Point2f(-1, -1));
+    // Its first real points start its tracker afresh: nothing of the face
+    // that held the slot before is blended in.
+    f.faces = {Face(4), Face(8, kShift + 3, kShift + 2)};
+    ASSERT_EQ(f.Run(), 0);
+    ExpectOutline(f, 1, 0, 0, kShift + 3, kShift + 2);
 }
 
 TEST(FaceNewLandmarkTest, OutlineInfoCopiesTheFacesOfTheOutput) {
