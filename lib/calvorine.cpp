@@ -7,15 +7,19 @@
 #include "vision/api/JointsApi.h"
 #include "vision/api/SkeletonApi.h"
 #include "vision/modules/SegmentationModules.h"
+#include "vision/modules/FaceNewLandmark/src/FaceNewLandmarkModuleTable.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
+#include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
+#include "vision/modules/gaze_estimation/src/GazeModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
 #include "vision/modules/nail/src/NailModuleTable.h"
 #include "vision/modules/snapshot/src/SnapShotModuleTable.h"
+#include "vision/modules/teeth/src/TeethModuleTable.h"
 
 namespace {
 
@@ -38,6 +42,10 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterMattingContourModule();
     vorpa::RegisterNailModule();
     vorpa::RegisterFootModule();
+    vorpa::RegisterTeethModule();
+    vorpa::RegisterFaceNewLandmarkModule();
+    vorpa::RegisterFacePartBeautyModule();
+    vorpa::RegisterGazeModule();
     vision::registerSkeletonModule();
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();

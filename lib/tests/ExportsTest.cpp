@@ -203,3 +203,37 @@ TEST(LibraryExports, FaceBeautyFunctionsResolveByMangledName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibraryExports, FaceCropModuleInterfacesAreExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "Teeth_CreateHandle", "Teeth_LoadModel", "Teeth_LoadModelFromBuff", "Teeth_SetParamF", "Teeth_DoPredict",
+        "Teeth_ReleaseHandle", "Teeth_MallocResultMemory", "Teeth_FreeResultMemory", "FaceNewLandmark_CreateHandle",
+        "FaceNewLandmark_LoadModel", "FaceNewLandmark_LoadModelFromBuff", "FaceNewLandmark_SetParamF",
+        "FaceNewLandmark_DO", "FaceNewLandmark_GetOutlineInfo", "FaceNewLandmark_MallocResultMemory",
+        "FaceNewLandmark_FreeResultMemory", "FaceNewLandmark_MallocResultMemoryFaceoutline",
+        "FaceNewLandmark_FreeResultMemoryFaceoutline", "FaceNewLandmark_ReleaseHandle", "FPBS_CreateHandler",
+        "FPBS_CreateHandlerFromBuf", "FPBS_DoExtractFeature", "FPBS_FaceBeautyPart", "FPBS_GetInputSize",
+        "FPBS_ReleaseHandle", "GazeEstimation_CreateHandle", "GazeEstimation_LoadModel",
+        "GazeEstimation_LoadModelFromBuff", "GazeEstimation_SetParamF", "GazeEstimation_SetParamS",
+        "GazeEstimation_DO", "GazeEstimation_ReleaseHandle", "GazeEstimation_DbgPretty",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    using CreateFn = int (*)(void**);
+    using ReleaseFn = int (*)(void*);
+    for (const char* prefix : {"Teeth", "FaceNewLandmark", "GazeEstimation"}) {
+        auto create = reinterpret_cast<CreateFn>(dlsym(lib, (std::string(prefix) + "_CreateHandle").c_str()));
+        auto release = reinterpret_cast<ReleaseFn>(dlsym(lib, (std::string(prefix) + "_ReleaseHandle").c_str()));
+        ASSERT_TRUE(create && release) << prefix;
+        void* handle = nullptr;
+        EXPECT_EQ(create(&handle), 0) << prefix;
+        EXPECT_NE(handle, nullptr) << prefix;
+        EXPECT_EQ(release(handle), 0) << prefix;
+    }
+    dlclose(lib);
+}
+
+}  // namespace

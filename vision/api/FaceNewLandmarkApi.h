@@ -26,8 +26,15 @@ struct FaceNewLandmarkInput {
     int32_t face_count;
 };
 
-// Opaque result memory of the module; only the count is read outside it.
+// The module's result memory: per face its id and a buffer of the 92 points
+// (184 floats) that the module allocates with the record; then the count.
+struct FaceNewLandmarkResultEntry {
+    int32_t id;
+    float* points;
+};
+
 struct FaceNewLandmarkResult {
+    FaceNewLandmarkResultEntry faces[AI_MAX_FACE_NUM];
     int32_t count;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // C functions and records of the face part beauty module.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vision/api/FaceTypes.h"
@@ -11,16 +12,19 @@ namespace vision {
 constexpr int32_t kFaceFeatureLength = 256;
 constexpr int32_t kFacePartScores = 5;
 
-struct AIFaceFeature {
-    AIFaceInfoBase base;
-    float feature[kFaceFeatureLength];
-};
-
+// The face records first, then their features, then the count: record i and
+// feature i belong to face i.
 struct AIFaceFeatureInfo {
-    AIFaceFeature faces[AI_MAX_FACE_NUM];
+    AIFaceInfoBase faces[AI_MAX_FACE_NUM];
+    float features[AI_MAX_FACE_NUM][kFaceFeatureLength];
     int32_t face_count;  // faces with features
 };
 
+static_assert(sizeof(AIFaceInfoBase) == 1320, "face records of 1320 bytes");
+static_assert(offsetof(AIFaceFeatureInfo, features) == 13200, "features after the ten records");
+static_assert(offsetof(AIFaceFeatureInfo, face_count) == 23440, "count after the ten features");
+
+// Best part (0 brow, 1 eye, 2 nose, 3 mouth, 4 chin), then the five scores.
 struct AIFacePartBeautyInfo {
     int32_t beauty_id;
     int32_t beauty_score[kFacePartScores];

@@ -16,11 +16,13 @@ struct GazeArgs {
     int32_t stride;
     int32_t rotation;
     const AIFaceInfo* faces;
-    int32_t reserved;  // 0
+    // Above 0: the gaze segment in millimetres; 0 or below: the ends are
+    // pushed to the frame's border.
+    float gaze_length;
 };
 
 struct GazeInfo {
-    int32_t face_id;
+    int64_t face_id;
     uint8_t valid;
     float head_r[3];
     float head_t[3];

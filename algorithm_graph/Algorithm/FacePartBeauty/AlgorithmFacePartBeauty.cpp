@@ -138,16 +138,16 @@ void AlgorithmFacePartBeauty::recordFaces(int32_t imageFaceCount, bool pair, con
     FacePartBeautyInfo& config = *m_config;
     config.faceChange = 0;
     m_infos.resize(size_t(result.face_count));
-    for (int32_t i = 0; i < result.face_count; ++i) fillInfo(m_infos[size_t(i)], result.faces[i].feature);
+    for (int32_t i = 0; i < result.face_count; ++i) fillInfo(m_infos[size_t(i)], result.features[i]);
     const int32_t known = std::min(result.face_count, 2);
     if (imageFaceCount == m_lastFaceCount) {
         for (int32_t i = 0; i < known; ++i) {
-            const int32_t id = result.faces[i].base.id;
+            const int32_t id = result.faces[i].id;
             if (!pair && id != m_faceIds[i]) config.faceChange = 1;
             m_faceIds[i] = id;
         }
     } else {
-        for (int32_t i = 0; i < known; ++i) m_faceIds[i] = result.faces[i].base.id;
+        for (int32_t i = 0; i < known; ++i) m_faceIds[i] = result.faces[i].id;
         config.faceChange = 1;
     }
     m_lastFaceCount = imageFaceCount;
@@ -168,7 +168,7 @@ void AlgorithmFacePartBeauty::extractSingle(const Image& image, bool pair, int32
         recordFaces(image.faceCount(), pair, result);
     } else {
         config.faceNum = 2;
-        config.distance = featureDistance(result.faces[0].feature, result.faces[1].feature);
+        config.distance = featureDistance(result.features[0], result.features[1]);
         recordFaces(image.faceCount(), pair, result);
     }
     config.newResult = true;
@@ -187,14 +187,14 @@ void AlgorithmFacePartBeauty::extractPair() {
         return;
     }
     config.faceNum = 2;
-    config.distance = featureDistance(a.faces[0].feature, b.faces[0].feature);
+    config.distance = featureDistance(a.features[0], b.features[0]);
     m_infos.resize(2);
-    fillInfo(m_infos[0], a.faces[0].feature);
-    fillInfo(m_infos[1], b.faces[0].feature);
+    fillInfo(m_infos[0], a.features[0]);
+    fillInfo(m_infos[1], b.features[0]);
     const int32_t sum = m_first.faceCount() + m_second.faceCount();
     if (sum != m_lastFaceCount) {
-        m_faceIds[0] = a.faces[0].base.id;
-        m_faceIds[1] = b.faces[0].base.id;
+        m_faceIds[0] = a.faces[0].id;
+        m_faceIds[1] = b.faces[0].id;
         config.faceChange = 1;
     } else {
         config.faceChange = 0;

@@ -126,7 +126,7 @@ uint32_t AlgorithmGazeEstimation::_doExecute(ZaskAlgorithmNodeContext& context) 
     gazeArgs.stride = args.image_stride;
     gazeArgs.rotation = args.orient;
     gazeArgs.faces = &faces->faceInfo;
-    gazeArgs.reserved = 0;
+    gazeArgs.gaze_length = 0.0f;
     vision::GazeResult result{};
     const int32_t code =
         vision::callModule(&GazeApi::GazeEstimation_DO, kVisionNoModule, m_handle, &gazeArgs, &result);
@@ -148,7 +148,7 @@ uint32_t AlgorithmGazeEstimation::_doExecute(ZaskAlgorithmNodeContext& context) 
     for (int32_t i = 0; i < count; ++i) {
         const vision::GazeInfo& from = result.infos[i];
         GazeEstimationInfo& to = *buffer->infos[size_t(i)];
-        to.face_id = from.face_id;
+        to.face_id = static_cast<int32_t>(from.face_id);
         to.valid = from.valid != 0;
         copy3(to.head_r, from.head_r);
         copy3(to.head_t, from.head_t);

@@ -30,7 +30,7 @@ struct NewLandmarkCalls {
         self->log("FaceNewLandmark_MallocResultMemory()");
         if (self->answer("FaceNewLandmark_MallocResultMemory") != 0) return nullptr;
         ++self->liveMemory;
-        return new FaceNewLandmarkResult{0};
+        return new FaceNewLandmarkResult{};
     }
     static void freeResult(FaceNewLandmarkResult* result) {
         g_landmark->freeCounted("FaceNewLandmark_FreeResultMemory", result, g_landmark->liveMemory);

@@ -38,15 +38,15 @@ struct FacePartBeautyCalls {
         if (code != 0 || !out) return code;
         out->face_count = n;
         for (int32_t i = 0; i < n; ++i) {
-            out->faces[i].base = faces->base_infos[i];
-            std::fill(std::begin(out->faces[i].feature), std::end(out->faces[i].feature), 0.0f);
+            out->faces[i] = faces->base_infos[i];
+            std::fill(std::begin(out->features[i]), std::end(out->features[i]), 0.0f);
             const int32_t id = faces->base_infos[i].id;
             auto found = self->features.find(id);
             if (found != self->features.end()) {
                 std::copy_n(found->second.begin(), std::min<size_t>(found->second.size(), kFaceFeatureLength),
-                            out->faces[i].feature);
+                            out->features[i]);
             } else {
-                out->faces[i].feature[((id % kFaceFeatureLength) + kFaceFeatureLength) % kFaceFeatureLength] = 1.0f;
+                out->features[i][((id % kFaceFeatureLength) + kFaceFeatureLength) % kFaceFeatureLength] = 1.0f;
             }
         }
         return 0;

@@ -130,6 +130,32 @@ TestNetBuilder& TestNetBuilder::Constant(const std::string& name, const std::str
     return *this;
 }
 
+TestNetBuilder& TestNetBuilder::InnerProduct(const std::string& name, const std::string& bottom,
+                                             const std::vector<float>& weights, const std::vector<float>& bias,
+                                             int weight_fl) {
+    const Shape in = ShapeOf(bottom);
+    const int n = static_cast<int>(bias.size());
+    const int64_t K = int64_t{in.h} * in.w * in.c;
+    if (static_cast<int64_t>(weights.size()) != K * n)
+        throw std::invalid_argument("test net: inner product weights are not outputs x inputs");
+    const int type = TypeOf(m_form);
+    const bool fixed = m_form != NetForm::kFloat;
+    const int wfl = fixed ? weight_fl : 0, top_fl = fixed ? in.fl + weight_fl : 0;
+    for (float w : weights) AppendWeight(m_weight, m_form, w, wfl);
+    for (float b : bias) {
+        if (fixed)
+            Append(m_weight, static_cast<int32_t>(std::lround(std::ldexp(b, top_fl))));
+        else
+            Append(m_weight, b);
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "InnerProduct %s %d 1 0 %d %d 4 %d %d %d %s %s\n", name.c_str(), n, type, wfl,
+                  top_fl, type, top_fl, bottom.c_str(), name.c_str());
+    m_lines.push_back(line);
+    m_shapes[name] = Shape{1, 1, n, top_fl};
+    return *this;
+}
+
 TestNet TestNetBuilder::Build(const std::vector<std::string>& outputs) const {
     TestNet net;
     net.config = "1 " + std::to_string(m_lines.size()) + "\n" + m_input_line;

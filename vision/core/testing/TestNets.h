@@ -57,6 +57,14 @@ public:
     // network is reshaped.
     TestNetBuilder& GlobalPool(const std::string& name, const std::string& bottom);
     TestNetBuilder& Constant(const std::string& name, const std::string& bottom, const std::vector<float>& values);
+    // A fully connected layer: out[j] = bias[j] + sum_i weights[j K + i] in[i]
+    // over the K values of `bottom` in memory order.  Fixed-point forms hold
+    // the weights at `weight_fl` fraction bits and keep the whole sum's
+    // fraction length in the output, so sums of representable values are
+    // exact as long as they fit the output (the engine keeps 16-bit sums
+    // within +-2047, so |value| x 2^weight_fl must stay below that).
+    TestNetBuilder& InnerProduct(const std::string& name, const std::string& bottom, const std::vector<float>& weights,
+                                 const std::vector<float>& bias, int weight_fl = 6);
 
     // The network with these blobs kept readable.
     TestNet Build(const std::vector<std::string>& outputs) const;
