@@ -7,6 +7,8 @@
 #include "vision/api/JointsApi.h"
 #include "vision/api/SkeletonApi.h"
 #include "vision/modules/SegmentationModules.h"
+#include "vision/modules/catface/CatFaceModule.h"
+#include "vision/modules/petface/PetFaceModule.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
@@ -42,6 +44,8 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();
     vision::registerJointsModule();
+    vorpa::catface::RegisterCatFaceModule();
+    vorpa::petface::RegisterPetFaceModule();
 }
 
 }  // namespace

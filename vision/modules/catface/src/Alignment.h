@@ -22,6 +22,7 @@ namespace catface {
 
 class Alignment : public AvgFilterTracking {
 public:
+    using AvgFilterTracking::init;
     // Always true.
     bool init(brevalto::Thrustor* net30, brevalto::Thrustor* net360);
     int release() { return 0; }

@@ -46,6 +46,8 @@ public:
                              std::vector<cv::Rect_<float>>& boxes, std::vector<float>& confidences);
 
     brevalto::Thrustor* net() { return m_net.get(); }
+    // The network input size of the last detection.
+    cv::Size inputSize() const { return m_shape; }
 
 private:
     std::unique_ptr<brevalto::Thrustor> m_net;
