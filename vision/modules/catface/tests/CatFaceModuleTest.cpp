@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "vision/api/CatFaceApi.h"
 #include "vision/core/ImageConvert.h"
 #include "vision/core/testing/InputProbe.h"
+#include "vision/imgproc/ZvWarpAffine.h"
 #include "vision/core/testing/PackageFixtures.h"
 #include "vision/modules/catface/CatFaceModule.h"
 #include "vision/modules/catface/src/CatFace.h"
@@ -165,6 +167,32 @@ TEST(CatFaceModuleTest, ScheduleFirstDetectionAndReporting) {
     EXPECT_EQ(f.yaw, second);
     EXPECT_EQ(f.pitch, first);
     EXPECT_EQ(f.roll, -third);
+}
+
+TEST(CatFaceModuleTest, ThreeChannelFramesWithPaddedRows) {
+    Handle handle(Package());
+    ASSERT_EQ(handle.rc, 0);
+    // RGB rows of 320 pixels in 1000-byte rows: the stride, not the width,
+    // says where a row starts.
+    const cv::Mat rgb = Texture(240, 320, CV_8UC3);
+    std::vector<unsigned char> padded(1000 * 240, 0xee);
+    for (int y = 0; y < 240; ++y) std::memcpy(&padded[size_t(y) * 1000], rgb.ptr(y), 960);
+    cv::Mat used;  // the crop transform of the last frame
+    for (int i = 1; i <= 12; ++i) {
+        if (i == 12) used = handle.face().alignment(0).transform().forward().clone();
+        ASSERT_EQ(CF_DoPredict(handle.h, padded.data(), kPixelFormat_RGB888, 320, 240, 1000, 0, &handle.result), 0);
+        if (i == 10) {
+            cv::Mat bgr;
+            cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+            EXPECT_EQ(cv::norm(handle.face().workImage(), bgr, cv::NORM_INF), 0.0);
+        }
+    }
+    ASSERT_EQ(handle.result.face_count, 1);
+    // The tracking network saw the warped frame in BGR.
+    cv::Mat warped, want;
+    cv::zv_warpAffine(rgb, warped, used, cv::Size(160, 160));
+    cv::cvtColor(warped, want, cv::COLOR_RGB2BGR);
+    EXPECT_EQ(testing::CompareInputWithCrop(handle.face().net30()->Extract("data"), want, 16), "");
 }
 
 TEST(CatFaceModuleTest, DuplicatesAboveThreeTenthsOverlapAreDropped) {

@@ -116,7 +116,10 @@ TEST(PetFaceModuleTest, ConfigurationWordChoosesTheKinds) {
         ASSERT_EQ(handle.Run(frame), 0);
         EXPECT_TRUE(handle.face().tracked()[0]);
         EXPECT_EQ(handle.result.face_count, 0);
-        for (int i = 2; i <= 5; ++i) ASSERT_EQ(handle.Run(frame), 0);
+        ASSERT_EQ(handle.Run(frame), 0);
+        // A kind the word does not follow is dropped on its first tracking frame.
+        EXPECT_EQ(handle.face().tracked()[0], r.reported_type != 0);
+        for (int i = 3; i <= 5; ++i) ASSERT_EQ(handle.Run(frame), 0);
         if (r.reported_type == 0) {
             EXPECT_EQ(handle.result.face_count, 0);
             continue;
