@@ -101,7 +101,9 @@ TEST_F(PetAlignerTest, ThePetNetworkClassifies) {
         float score = 0;
         EXPECT_EQ(Init(work, cv::Rect_<float>(100, 60, 90, 80), kind, score), r.rc);
         EXPECT_EQ(kind, r.kind);
-        if (r.rc == 0) EXPECT_NEAR(score, r.score, 1e-3f);
+        if (r.rc == 0) {
+            EXPECT_NEAR(score, r.score, 1e-3f);
+        }
     }
     // The classifier itself answers -1 for a box that is no pet face.
     Use({0.05f, 0.92f, 0.03f});

@@ -202,7 +202,9 @@ TEST(PetFaceModuleTest, RollFollowsTheOrientation) {
         ASSERT_EQ(result.face_count, 1);
         EXPECT_NEAR(result.p_faces[0].roll, r.roll, 1e-2f) << r.kind << " " << r.dx << " " << r.dy << " "
                                                            << r.orientation;
-        if (r.kind == 1) EXPECT_EQ(result.p_faces[0].yaw, 0.0f);
+        if (r.kind == 1) {
+            EXPECT_EQ(result.p_faces[0].yaw, 0.0f);
+        }
     }
 }
 
