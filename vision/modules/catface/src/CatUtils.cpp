@@ -10,9 +10,14 @@ bool CatUtils::GetImage(const unsigned char* image, const InputParameter& param,
     unsigned char* data = const_cast<unsigned char*>(image);
     switch (param.pixel_format) {
         case kPixelFormat_RGBA8888:
-        case kPixelFormat_BGRA8888:
-            out = cv::Mat(param.height, param.width, CV_8UC4, data, static_cast<size_t>(param.row_length) * 4);
+        case kPixelFormat_BGRA8888: {
+            // The caller's stride where known: a row length in whole pixels
+            // would shear a frame whose stride is no multiple of 4.
+            const size_t step = param.stride_bytes > 0 ? static_cast<size_t>(param.stride_bytes)
+                                                       : static_cast<size_t>(param.row_length) * 4;
+            out = cv::Mat(param.height, param.width, CV_8UC4, data, step);
             return true;
+        }
         case kPixelFormat_BGR888:
         case kPixelFormat_RGB888:
             out = cv::Mat(param.height, param.width, CV_8UC3, data, static_cast<size_t>(param.stride_bytes));

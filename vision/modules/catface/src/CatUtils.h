@@ -15,9 +15,9 @@ namespace catface {
 
 class CatUtils {
 public:
-    // Wraps the caller's buffer without copying: four-channel frames with
-    // rows of row_length 4-byte pixels, three-channel frames with the
-    // caller's stride.  False for other formats.
+    // Wraps the caller's buffer without copying, rows the caller's stride
+    // apart (four-channel frames fall back to row_length 4-byte pixels when
+    // the stride is not known).  False for other formats.
     static bool GetImage(const unsigned char* image, const InputParameter& param, cv::Mat& out);
     // The detector's work image: three channels, turned upright by the
     // orientation in degrees (270 leaves it mirrored; the aligner maps points

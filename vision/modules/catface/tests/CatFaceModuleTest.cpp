@@ -80,6 +80,11 @@ TEST(CatFaceModuleTest, CreationAndArguments) {
     const cv::Mat frame = Texture(64, 64, CV_8UC4);
     EXPECT_EQ(missing.Run(frame), -1);
     EXPECT_EQ(CF_CreateHandler("/no/such/model", 10, &h), -5);
+    const std::string path = testing::writeTestFile("catface.model", bytes);
+    ASSERT_EQ(CF_CreateHandler(path.c_str(), 3, &h), 0);
+    EXPECT_EQ(static_cast<CatFace*>(h)->maxFaces(), 3);
+    EXPECT_EQ(CF_ReleaseHandle(h), 0);
+    h = nullptr;
 
     Handle ok(bytes);
     AICatFaceResult result;
@@ -188,11 +193,24 @@ TEST(CatFaceModuleTest, ThreeChannelFramesWithPaddedRows) {
         }
     }
     ASSERT_EQ(handle.result.face_count, 1);
-    // The tracking network saw the warped frame in BGR.
+    // The tracking network saw the warped frame in BGR (RGB input).
     cv::Mat warped, want;
     cv::zv_warpAffine(rgb, warped, used, cv::Size(160, 160));
     cv::cvtColor(warped, want, cv::COLOR_RGB2BGR);
     EXPECT_EQ(testing::CompareInputWithCrop(handle.face().net30()->Extract("data"), want, 16), "");
+}
+
+TEST(CatFaceModuleTest, FourChannelRowsFollowTheCallersStride) {
+    Handle handle(Package());
+    ASSERT_EQ(handle.rc, 0);
+    const cv::Mat rgba = Texture(120, 160, CV_8UC4);
+    std::vector<unsigned char> padded(643 * 120, 0xee);
+    for (int y = 0; y < 120; ++y) std::memcpy(&padded[size_t(y) * 643], rgba.ptr(y), 640);
+    for (int i = 1; i <= 10; ++i)
+        ASSERT_EQ(CF_DoPredict(handle.h, padded.data(), kPixelFormat_RGBA8888, 160, 120, 643, 0, &handle.result), 0);
+    cv::Mat rgb;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    EXPECT_EQ(cv::norm(handle.face().workImage(), rgb, cv::NORM_INF), 0.0);
 }
 
 TEST(CatFaceModuleTest, DuplicatesAboveThreeTenthsOverlapAreDropped) {

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "vision/api/PetFaceApi.h"
+#include "vision/core/testing/PackageFixtures.h"
 #include "vision/core/testing/TestNets.h"
 #include "vision/modules/catface/tests/AnimalTestNets.h"
 #include "vision/modules/petface/PetFaceModule.h"
@@ -65,6 +66,10 @@ TEST(PetFaceModuleTest, CreationAndArguments) {
     EXPECT_EQ(PF_CreateHandlerFromBuf(nullptr, 10, 10, 3, &h), -1);
     EXPECT_EQ(h, nullptr);
     EXPECT_EQ(PF_CreateHandler("/no/such/model", 10, 3, &h), -5);
+    const std::string path = testing::writeTestFile("petface.model", Package(false));
+    ASSERT_EQ(PF_CreateHandler(path.c_str(), 2, 3, &h), 0);
+    EXPECT_EQ(static_cast<PetFace*>(h)->maxFaces(), 2);
+    EXPECT_EQ(PF_ReleaseHandle(h), 0);
     for (unsigned asked : {0u, 11u}) {
         Handle handle(Package(false), 3, asked);
         ASSERT_EQ(handle.rc, 0);
