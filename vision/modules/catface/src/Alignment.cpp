@@ -33,7 +33,7 @@ bool Alignment::init(brevalto::Thrustor* net30, brevalto::Thrustor* net360) {
 bool Alignment::doCnnPredict(const cv::Mat& input, cv::Mat& landmarks, bool use360) {
     brevalto::Thrustor* net = use360 ? m_net360 : m_net30;
     if (!net) return false;
-    const int bits = use360 ? 8 : AlignmentConfig::align_30_bits;
+    const int bits = use360 ? 8 : m_bits30;
     if (!animalface::WriteInput(net->Extract("data"), input, bits)) return false;
     if (net->Inference() != 0) return false;
     std::vector<float> prob;

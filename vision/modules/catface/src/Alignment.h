@@ -47,6 +47,9 @@ public:
     int trackingCount() const { return m_count; }
     void setTrackingCount(int count) { m_count = count; }
     const cv::Mat& networkInput() const { return m_input; }
+    // The numeric form of the tracking network's input (8, 16 or 32 bits),
+    // for networks built in another form than the shipped one.
+    void setTrackingInputBits(int bits) { m_bits30 = bits; }
 
 private:
     void MapToFrame();
@@ -54,6 +57,7 @@ private:
     ImageTransform m_transform;
     cv::Vec4f m_anchors;
     int m_count = 0;
+    int m_bits30 = AlignmentConfig::align_30_bits;
     brevalto::Thrustor* m_net30 = nullptr;
     brevalto::Thrustor* m_net360 = nullptr;
     cv::Mat m_input;

@@ -209,6 +209,39 @@ TEST_F(CatAlignerTest, TrackingFollowsTheFaceAndWrapsItsCount) {
     EXPECT_EQ(testing::CompareInputWithCrop(net30->Extract("data"), want, 16), "");
 }
 
+TEST_F(CatAlignerTest, TrackingInputInEachNumericForm) {
+    const cv::Mat work = Texture(200, 200);
+    cv::Mat rgba;
+    cv::cvtColor(work, rgba, cv::COLOR_BGR2RGBA);
+    for (NetForm form : {NetForm::kInt8, NetForm::kInt16, NetForm::kFloat}) {
+        const int bits = static_cast<int>(form);
+        SCOPED_TRACE(bits);
+        net360 = Build(LandmarkNet(NetForm::kInt8, {0.75f, 0.25f}, 164));
+        net30 = Build(LandmarkNet(form, {0.75f, 0.25f}, 164));
+        a.init(net30.get(), net360.get());
+        a.setTrackingInputBits(bits);
+        std::vector<cv::Point2f> points;
+        float score;
+        int count;
+        ASSERT_EQ(a.alignment(work, cv::Rect_<float>(40, 40, 100, 100), points, score, count, 0), 0);
+        ASSERT_EQ(a.alignment(rgba, points, score, count), 0);
+        EXPECT_EQ(count, 2);
+        const brevalto::LayerOutput data = net30->Extract("data");
+        const cv::Mat& in = a.networkInput();
+        if (bits == 32) {
+            // Bytes v as v / 64 - 2.
+            const float* f = static_cast<const float*>(data.data);
+            for (int i : {0, 1, 2, 1000, 160 * 160 * 3 - 1})
+                EXPECT_FLOAT_EQ(f[i], in.data[i] / 64.0f - 2.0f) << i;
+        } else {
+            EXPECT_EQ(testing::CompareInputWithCrop(data, in, bits), "");
+        }
+        // A network of another form than the one written is refused.
+        a.setTrackingInputBits(bits == 16 ? 8 : 16);
+        EXPECT_EQ(a.alignment(rgba, points, score, count), -1);
+    }
+}
+
 }  // namespace
 }  // namespace catface
 }  // namespace vorpa
