@@ -84,5 +84,40 @@ TestNet PetDetectorOneBox(bool box) {
     return b.Build(outs);
 }
 
+TestNet PetDetectorTwoBoxes() {
+    TestNetBuilder b(NetForm::kInt8, 176, 224, 3);
+    b.GlobalPool("g", "data");
+    const int anchors[3] = {2, 2, 3};
+    std::vector<std::string> outs;
+    for (int l = 0; l < 3; ++l) {
+        const int K = anchors[l];
+        std::vector<float> scores(2 * K), offsets(4 * K, 0.0f);
+        for (int k = 0; k < K; ++k) scores[k] = 2.0f, scores[K + k] = -2.0f;
+        if (l == 0) {
+            scores[0] = scores[1] = -2.0f;
+            scores[2] = scores[3] = 2.0f;
+            // (dx, dy, dw, dh) of anchor 0 (left) and anchor 1 (right).
+            const float left[4] = {2.8125f, 4.4375f, 0.9375f, 0.9375f};
+            const float right[4] = {7.4375f, 3.125f, 0.5625f, 0.625f};
+            for (int q = 0; q < 4; ++q) offsets[q * K] = left[q], offsets[q * K + 1] = right[q];
+        }
+        const std::string level = std::to_string(l);
+        b.Constant("bbox_head.reg_convs." + level + ".conv", "g", offsets);
+        b.Constant("bbox_head.cls_convs." + level + ".conv", "g", scores);
+        outs.push_back("bbox_head.reg_convs." + level + ".conv");
+        outs.push_back("bbox_head.cls_convs." + level + ".conv");
+    }
+    return b.Build(outs);
+}
+
+TestNet PetColourNet() {
+    TestNetBuilder b(NetForm::kInt16, 160, 160, 3);
+    b.GlobalPool("prob", "data");
+    b.GlobalPool("g", "data");
+    b.Constant("fc6_landmark_part", "g", std::vector<float>(180, 0.0f));
+    b.Shift("keep", "data", {{0}}, 0);
+    return b.Build({"fc6_landmark_part", "prob"});
+}
+
 }  // namespace testing
 }  // namespace vorpa

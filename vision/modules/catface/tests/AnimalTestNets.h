@@ -26,6 +26,13 @@ TestNet LandmarkNet(NetForm form, const std::vector<float>& prob, int offsets);
 // pixels around (88, 89) of the network input.  Without `box` no anchor
 // scores.
 TestNet PetDetectorOneBox(bool box = true);
+// Two boxes of about 40 x 48 network pixels, one left and one right of the
+// middle of a 4:3 input, both scoring about 0.98.
+TestNet PetDetectorTwoBoxes();
+// A "pet" network whose "prob" is the largest blue, green and red byte of
+// the crop minus 128: a crop with red but no blue is a dog, one with blue
+// but no red a cat.
+TestNet PetColourNet();
 
 }  // namespace testing
 }  // namespace vorpa

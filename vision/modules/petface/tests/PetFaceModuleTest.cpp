@@ -152,6 +152,35 @@ TEST(PetFaceModuleTest, ConfigurationWordChoosesTheKinds) {
     }
 }
 
+TEST(PetFaceModuleTest, BothKindsAtOnceAndTheWordDropsOne) {
+    // Left half red, right half blue: the left box is a dog, the right a cat.
+    cv::Mat frame(240, 320, CV_8UC4, cv::Scalar(255, 0, 0, 255));
+    frame.colRange(160, 320).setTo(cv::Scalar(0, 0, 255, 255));
+    const std::string bytes = PackNets({ModelOf("detection", testing::PetDetectorTwoBoxes()),
+                                        ModelOf("pet", testing::PetColourNet()),
+                                        ModelOf("cat", LandmarkNet(NetForm::kInt16, {0.75f, 0.25f}, 180)),
+                                        ModelOf("dog", LandmarkNet(NetForm::kInt16, {0.625f, 0.375f}, 180))},
+                                       "petface");
+    struct Row {
+        int64_t config;
+        std::vector<int> types;  // reported, in slot order
+    } rows[] = {{3, {2, 1}}, {1, {1}}, {2, {2}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.config);
+        Handle handle(bytes, r.config);
+        ASSERT_EQ(handle.rc, 0);
+        ASSERT_EQ(handle.Run(frame), 0);
+        ASSERT_TRUE(handle.face().tracked()[0] && handle.face().tracked()[1]);
+        const cv::Rect_<float>& a = handle.face().slots()[0].box;
+        const cv::Rect_<float>& b = handle.face().slots()[1].box;
+        ASSERT_LT(a.x + a.width, b.x) << "the boxes overlap";
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(handle.Run(frame), 0);
+        ASSERT_EQ(handle.result.face_count, static_cast<int>(r.types.size()));
+        for (size_t k = 0; k < r.types.size(); ++k) EXPECT_EQ(handle.result.p_faces[k].face_pet_type, r.types[k]);
+        EXPECT_EQ(handle.result.p_faces[0].id, r.types[0] == 2 ? 0 : 1);
+    }
+}
+
 TEST(PetFaceModuleTest, StillModeReportsOnOneCall) {
     const cv::Mat frame = Texture(240, 320);
     Handle moving(Package(false), 1);
