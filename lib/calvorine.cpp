@@ -8,6 +8,8 @@
 #include "vision/api/SkeletonApi.h"
 #include "vision/modules/SegmentationModules.h"
 #include "vision/modules/FaceNewLandmark/src/FaceNewLandmarkModuleTable.h"
+#include "vision/modules/catface/CatFaceModule.h"
+#include "vision/modules/petface/PetFaceModule.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
@@ -50,6 +52,8 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();
     vision::registerJointsModule();
+    vorpa::catface::RegisterCatFaceModule();
+    vorpa::petface::RegisterPetFaceModule();
 }
 
 }  // namespace

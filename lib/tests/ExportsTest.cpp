@@ -236,4 +236,26 @@ TEST(LibraryExports, FaceCropModuleInterfacesAreExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, AnimalFaceInterfacesAreExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {"CF_CreateHandlerFromBuf", "CF_CreateHandler", "CF_DoPredict",  "CF_ReleaseHandle",
+                           "PF_CreateHandlerFromBuf", "PF_CreateHandler", "PF_SetParam",   "PF_DoPredict",
+                           "PF_DoDetect",             "PF_ReleaseHandle"};
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // A null model buffer: the cat module creates nothing, the pet module
+    // leaves a null handle.
+    using CatCreate = int (*)(const char*, int, unsigned int, void**);
+    using PetCreate = int (*)(char*, int, unsigned int, int64_t, void**);
+    auto cat = reinterpret_cast<CatCreate>(dlsym(lib, "CF_CreateHandlerFromBuf"));
+    auto pet = reinterpret_cast<PetCreate>(dlsym(lib, "PF_CreateHandlerFromBuf"));
+    ASSERT_TRUE(cat && pet);
+    void* h = nullptr;
+    EXPECT_EQ(cat(nullptr, 0, 10, &h), -3);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(pet(nullptr, 0, 10, 3, &h), -1);
+    EXPECT_EQ(h, nullptr);
+    dlclose(lib);
+}
+
 }  // namespace

@@ -6,25 +6,36 @@
 #include "vision/api/FaceTypes.h"
 #include "vision/api/ModuleRegistry.h"
 
+// One cat face as the module writes it: the box (right = x + width,
+// bottom = y + height, truncated), the score, 82 landmarks in the caller's
+// frame, the head pose in degrees, the face identifier and the action bits
+// (1 left eye open, 2 right eye open, 4 mouth open).
+struct AICatFaceInfo {
+    AIRect rect;
+    float score = 0.0f;
+    AIPoint points_array[82];
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    float roll = 0.0f;
+    int32_t id = 0;
+    int32_t action = 0;
+};
+
+struct AICatFaceResult {
+    AICatFaceInfo faces[10];
+    int32_t face_count = 0;
+};
+
+static_assert(sizeof(AICatFaceInfo) == 16 + 4 + 82 * 8 + 5 * 4, "cat face entry layout");
+static_assert(sizeof(AICatFaceResult) == 10 * sizeof(AICatFaceInfo) + 4, "ten faces, then the count");
+
 namespace vision {
 
 constexpr int32_t CAT_FACE_POINT_NUM = 82;
 constexpr int32_t CAT_FACE_MAX_NUM = 10;
 
-struct CatFaceInfo {
-    AIRect rect;
-    float score;
-    AIPoint points_array[CAT_FACE_POINT_NUM];
-    float extra[2];
-    int32_t id;
-    int32_t reserved;
-    int32_t state;  // bits 1, 2 and 4
-};
-
-struct CatFaceResult {
-    CatFaceInfo faces[CAT_FACE_MAX_NUM];
-    int32_t face_count;
-};
+using CatFaceInfo = ::AICatFaceInfo;
+using CatFaceResult = ::AICatFaceResult;
 
 struct CatFaceApi {
     int32_t (*CF_CreateHandlerFromBuf)(const char* data, int64_t size, int32_t maxFaces, void** handle);

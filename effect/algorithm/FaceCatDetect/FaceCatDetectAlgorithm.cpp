@@ -66,10 +66,10 @@ void FaceCatDetectTask::doExecute() {
             out.points_array[p].x = in.points_array[p].x * m_xScale;
             out.points_array[p].y = in.points_array[p].y * m_yScale;
         }
-        out.extra[0] = in.extra[0];
-        out.extra[1] = in.extra[1];
+        out.extra[0] = in.yaw;
+        out.extra[1] = in.roll;
         out.id = in.id;
-        out.action = static_cast<uint32_t>(in.state);
+        out.action = static_cast<uint32_t>(in.action);
     }
     record->timestamp = m_timestamp;
 }

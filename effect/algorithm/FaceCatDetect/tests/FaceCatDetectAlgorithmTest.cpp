@@ -84,8 +84,9 @@ TEST_F(CatFaceTest, FacesAreScaledToFrameCoordinatesAndTruncated) {
     cat.rect = {3, 10, 79, 15};
     cat.points_array[0] = {10.0f, 10.0f};
     cat.id = 12;
-    cat.reserved = 99;
-    cat.state = 4;
+    cat.yaw = 7.0f;
+    cat.roll = 99.0f;
+    cat.action = 4;
     auto w = ready();
     algorithm_result_cat_face_st* r = run(*w, 0, 2.0f, 0.5f);
     ASSERT_NE(r, nullptr);
@@ -96,6 +97,8 @@ TEST_F(CatFaceTest, FacesAreScaledToFrameCoordinatesAndTruncated) {
     EXPECT_EQ(r->faces[0].rect[3], 7);  // 7.5 truncated
     EXPECT_EQ(r->faces[0].id, 12);
     EXPECT_EQ(r->faces[0].action, 4u);
+    EXPECT_FLOAT_EQ(r->faces[0].extra[0], 7.0f);
+    EXPECT_FLOAT_EQ(r->faces[0].extra[1], 99.0f);
     EXPECT_NE(module.last("CF_DoPredict").find("format=0, width=4, height=4, stride=16"), std::string::npos);
 
     // 7.9 truncates toward zero.
