@@ -12,6 +12,7 @@
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
+#include "vision/modules/hdrnet/src/HdrnetInterface.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
 #include "vision/modules/nail/src/NailModuleTable.h"
@@ -42,6 +43,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vision::registerActionDetectionModule();
     vision::registerActionRecognitionModule();
     vision::registerJointsModule();
+    vorpa::hdrnet::RegisterHdrnetModule();
 }
 
 }  // namespace
