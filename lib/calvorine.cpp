@@ -10,6 +10,7 @@
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
+#include "vision/modules/facegan/src/GanInterface.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
 #include "vision/modules/hdrnet/src/HdrnetInterface.h"
@@ -44,6 +45,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vision::registerActionRecognitionModule();
     vision::registerJointsModule();
     vorpa::hdrnet::RegisterHdrnetModule();
+    vorpa::facegan::RegisterFaceGanModule();
 }
 
 }  // namespace

@@ -32,7 +32,14 @@ int GanNet::InitModel(const char* config, const char* weights, int64_t weightByt
     m_output = output;
     const int rc = m_net->CreateNet(config, reinterpret_cast<const signed char*>(weights), weightBytes, {output});
     m_net->VerifyNetParamters();
-    return rc != 0 ? -1 : 0;
+    if (rc != 0) return -1;
+    // The engine builds a network even when the asked-for blob is not in it;
+    // such a generator could never give a band.
+    if (!m_net->Extract(output).data) {
+        VorpaLog("GanNet: the network has no blob named %s\n", output.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 int GanNet::Process(const cv::Mat& rgb, cv::Mat& dst) {

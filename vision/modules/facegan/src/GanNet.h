@@ -24,8 +24,8 @@ public:
     GanNet& operator=(const GanNet&) = delete;
 
     // Builds the network with `output` as its only kept blob.  0; -1 for
-    // null weights or a failed build (the run object then stays without a
-    // usable network).  `key` is not read.
+    // null weights, a failed build or a network without that blob (the run
+    // object then stays without a usable network).  `key` is not read.
     virtual int InitModel(const char* config, const char* weights, int64_t weightBytes, const char* key,
                           const std::string& output);
     // Both 64 x 128, 8-bit 3 channels, continuous.  0, or -1 when a blob is

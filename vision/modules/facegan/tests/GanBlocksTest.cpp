@@ -186,7 +186,8 @@ TEST_F(GanNetFixture, BadInitsAndBlobsAnswerMinusOne) {
     cv::Mat src = RandomBand(64, 128, 9), dst(64, 128, CV_8UC3, cv::Scalar::all(5));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(net.Process(src, dst), -1);  // failed build: no input blob
-    Init(t, "no_such_blob");
+    // A network without the asked-for blob is refused, and still gives no band.
+    EXPECT_EQ(net.InitModel(t.config.c_str(), t.weight.data(), int64_t(t.weight.size()), "", "no_such_blob"), -1);
     EXPECT_EQ(net.Process(src, dst), -1);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("VORPA_E_LOG input data is null!!!"), std::string::npos) << err;
