@@ -411,6 +411,41 @@ TEST_F(HdrnetFixture, PredictDiffAveragesSinceTheLastInterval) {
     EXPECT_NE(means[0][0], means[3][0]);
 }
 
+template <class F>
+std::string AssertionText(F&& f) {
+    try {
+        f();
+    } catch (const cv::Exception& e) {
+        return e.err;
+    }
+    return "";
+}
+
+TEST_F(HdrnetFixture, WrongImageTypesRaiseTheirAssertion) {
+    Load(Scaling(1), Grid(kGridSize, 0.0f));
+    const cv::Mat grey(kNetH, kNetW, CV_8UC1, cv::Scalar(3));
+    const cv::Mat f3(kNetH, kNetW, CV_32FC3, cv::Scalar::all(0.5));
+    const cv::Mat f1(kNetH, kNetW, CV_32FC1, cv::Scalar(0.5));
+    const cv::Mat wide(kNetH, kNetW * 2, CV_32FC3, cv::Scalar::all(0.5));
+    const cv::Mat strided = wide.colRange(0, kNetW);
+    const Grid g = Scaling(1);
+    cv::Mat out;
+    const float* grid = nullptr;
+    EXPECT_EQ(AssertionText([&] { convertImageToRGB(grey, 0, out); }), "src.type() == CV_8UC3 || src.type() == CV_8UC4");
+    EXPECT_EQ(AssertionText([&] { net().RunGridNet(grey, 0, &grid); }),
+              "image.type() == CV_8UC3 || image.type() == CV_8UC4");
+    EXPECT_EQ(AssertionText([&] { net().ProcessAllInCPU(grey, 0, out); }),
+              "image.type() == CV_8UC3 || image.type() == CV_8UC4");
+    EXPECT_EQ(AssertionText([&] { net().RunGridNetFloat(wide); }),
+              "!rgb.empty() && rgb.type() == CV_32FC3 && rgb.rows == _H && rgb.cols == _W");
+    EXPECT_EQ(AssertionText([&] { net().GuideMap(strided, out); }), "rgb_float.isContinuous()");
+    EXPECT_EQ(AssertionText([&] { net().Silcing(strided, g.data(), f1, out); }),
+              "rgb_float.isContinuous() && guide.isContinuous()");
+    cv::Vec3f mean;
+    EXPECT_EQ(AssertionText([&] { net().PredictDiffImpl(f1, mean); }), "rgb_float.type() == CV_32FC3");
+    EXPECT_EQ(AssertionText([&] { net().Silcing(f3, g.data(), f1, out); }), "");
+}
+
 TEST(HdrnetTableTest, TheModuleTableReachesTheHandle) {
     RegisterHdrnetModule();
     void* handle = nullptr;
