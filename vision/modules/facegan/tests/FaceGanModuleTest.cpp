@@ -298,6 +298,60 @@ TEST_F(Gan, TheRightEntryIsTheResultTurnedBack) {
     }
 }
 
+// The crop of the frame as the module cuts it: RGB, warped by `affine`.
+cv::Mat CropOf(const cv::Mat& rgba, const float* affine) {
+    cv::Mat warped, rgb;
+    cv::warpAffine(rgba, warped, cv::Mat(2, 3, CV_32F, const_cast<float*>(affine)), cv::Size(128, 128),
+                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::cvtColor(warped, rgb, cv::COLOR_RGBA2RGB);
+    return rgb;
+}
+
+TEST_F(Gan, BgraFramesGiveTheSameCropAsRgba) {
+    Load(0xFF, GanPackage(-1.0f));
+    ASSERT_EQ(Gan_SetParam(h, 0, 0.0f), 0);
+    SetFaces({Face(60, 80)});
+    const cv::Mat rgba = frame.clone();
+    cv::cvtColor(rgba, frame, cv::COLOR_RGBA2BGRA);
+    in.bgra = 1;
+    ASSERT_EQ(Do(0x01), 0);
+    const cv::Mat got(128, 128, CV_8UC3, const_cast<uint8_t*>(out.results[0].pixels));
+    EXPECT_LE(cv::norm(got.rowRange(16, 80), CropOf(rgba, out.results[0].affine).rowRange(16, 80), cv::NORM_INF),
+              1.0);
+}
+
+TEST_F(Gan, WeightsBlendTheGeneratedBandWithTheCrop) {
+    struct Row {
+        unsigned kind;
+        float weight;
+        unsigned long flags;
+        int rowsFrom, rowsTo;  // rows that must equal the crop
+    } rows[] = {{2, 0.0f, 0x04, 64, 128}, {1, 0.0f, 0x05, 16, 64}};
+    for (const Row& r : rows) {
+        void* fresh = nullptr;
+        ASSERT_EQ(Gan_CreateHandler(&fresh), 0);
+        std::swap(h, fresh);
+        Load(0xFF);
+        ASSERT_EQ(Gan_SetParam(h, 0, 0.0f), 0);
+        ASSERT_EQ(Gan_SetParam(h, r.kind, r.weight), 0);
+        SetFaces({Face(60, 80)});
+        ASSERT_EQ(Do(r.flags), 0);
+        const cv::Mat got(128, 128, CV_8UC3, const_cast<uint8_t*>(out.results[0].pixels));
+        const cv::Mat crop = CropOf(frame, out.results[0].affine);
+        EXPECT_LE(cv::norm(got.rowRange(r.rowsFrom, r.rowsTo), crop.rowRange(r.rowsFrom, r.rowsTo), cv::NORM_INF), 1.0)
+            << r.kind;
+        // Weight 1 (the default) keeps the generated colours: the band differs.
+        Load(0xFF);
+        ASSERT_EQ(Gan_SetParam(h, 0, 0.0f), 0);
+        ASSERT_EQ(Do(r.flags), 0);
+        const cv::Mat full(128, 128, CV_8UC3, const_cast<uint8_t*>(out.results[0].pixels));
+        EXPECT_GT(cv::norm(full.rowRange(r.rowsFrom, r.rowsTo), crop.rowRange(r.rowsFrom, r.rowsTo), cv::NORM_INF), 10.0)
+            << r.kind;
+        std::swap(h, fresh);
+        EXPECT_EQ(Gan_ReleaseHandle(fresh), 0);
+    }
+}
+
 TEST_F(Gan, ClassifierRunsOnItsPeriodPhaseAndLimit) {
     Load(0x30);
     ASSERT_EQ(Gan_SetParam(h, 3, 2.0f), 0);
