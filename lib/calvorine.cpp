@@ -14,9 +14,11 @@
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
 #include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
+#include "vision/modules/facegan/src/GanInterface.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
 #include "vision/modules/gaze_estimation/src/GazeModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
+#include "vision/modules/hdrnet/src/HdrnetInterface.h"
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
 #include "vision/modules/nail/src/NailModuleTable.h"
@@ -54,6 +56,8 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vision::registerJointsModule();
     vorpa::catface::RegisterCatFaceModule();
     vorpa::petface::RegisterPetFaceModule();
+    vorpa::hdrnet::RegisterHdrnetModule();
+    vorpa::facegan::RegisterFaceGanModule();
 }
 
 }  // namespace

@@ -202,6 +202,28 @@ TEST(LibraryExports, FaceBeautyFunctionsResolveByMangledName) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, EyeGanAndHdrNetInterfacesAreExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "Gan_CreateHandler",       "Gan_InitModel",          "Gan_InitModelFromBuf", "Gan_SetParam",
+        "Gan_DoFaceGan",           "Gan_ReleaseHandle",      "Hdrnet_CreateHandler", "Hdrnet_SetParam",
+        "Hdrnet_InitModel",        "Hdrnet_InitModelFromBuf", "Hdrnet_GetModelParam", "Hdrnet_RunGridNet",
+        "Hdrnet_PredictDiff",      "Hdrnet_ProcessAllInCPU", "Hdrnet_ReleaseHandle",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    using CreateFn = int (*)(void**);
+    using ReleaseFn = int (*)(void*);
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, "Hdrnet_CreateHandler"));
+    auto release = reinterpret_cast<ReleaseFn>(dlsym(lib, "Hdrnet_ReleaseHandle"));
+    ASSERT_TRUE(create && release);
+    void* handle = nullptr;
+    EXPECT_EQ(create(&handle), 0);
+    EXPECT_EQ(release(handle), 0);
+    EXPECT_EQ(release(nullptr), -16);
+    dlclose(lib);
+}
+
 }  // namespace
 
 namespace {

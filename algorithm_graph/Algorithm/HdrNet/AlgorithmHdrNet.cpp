@@ -183,7 +183,9 @@ uint32_t AlgorithmHdrNet::_doExecute(ZaskAlgorithmNodeContext& context) {
             ZASK_ASSERT_LINE("false");
             return NODE_STATUS_BAD_FORMAT;
     }
-    const float* grid = nullptr;
+    // The module hands its grid out only on the frames where its network
+    // runs; the same grid carries the interpolated values in between.
+    const float* grid = m_grid;
     const int32_t code = vision::callModule(
         &HdrNetApi::Hdrnet_RunGridNet, kVisionNoModule, m_handle, static_cast<const uint8_t*>(image->getData()),
         static_cast<int32_t>(image->getHeight()), static_cast<int32_t>(image->getWidth()),

@@ -29,10 +29,10 @@ struct FaceGanCalls {
         if (code == 0 && output) *output = self->output;
         return code;
     }
-    static int32_t param(void* handle, int32_t id, int32_t value) {
+    static int32_t param(void* handle, uint32_t id, float value) {
         auto* self = g_gan;
         self->log("Gan_SetParam(handle=" + self->name(handle) + ", id=" + std::to_string(id) +
-                  ", value=" + std::to_string(value) + ")");
+                  ", value=" + ScriptedModule::numberText(value) + ")");
         return self->answer("Gan_SetParam");
     }
     static int32_t release(void* handle) {

@@ -21,10 +21,10 @@ struct HdrNetCalls {
         if (code == 0 && out) *out = &self->param;
         return code;
     }
-    static int32_t set(void* handle, int32_t id, int32_t value) {
+    static int32_t set(void* handle, int32_t id, float value) {
         auto* self = g_hdr;
         self->log("Hdrnet_SetParam(handle=" + self->name(handle) + ", id=" + std::to_string(id) +
-                  ", value=" + std::to_string(value) + ")");
+                  ", value=" + ScriptedModule::numberText(value) + ")");
         return self->answer("Hdrnet_SetParam");
     }
     static int32_t run(void* handle, const uint8_t*, int32_t height, int32_t width, int32_t stride, int32_t order,

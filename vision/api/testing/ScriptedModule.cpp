@@ -87,5 +87,11 @@ std::string ScriptedModule::modelText(const char* data, int64_t size) {
     return end == std::string::npos ? text : text.substr(0, end);
 }
 
+std::string ScriptedModule::numberText(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
 }  // namespace testing
 }  // namespace vision

@@ -72,6 +72,8 @@ protected:
 public:
     // The model bytes as text, up to the first line end: fixtures name themselves.
     static std::string modelText(const char* data, int64_t size);
+    // A number as the shortest text that reads back to it ("2", "0.5").
+    static std::string numberText(float value);
 
 private:
     std::unordered_set<const void*> m_live;
