@@ -167,6 +167,34 @@ TEST_F(GlFaceGan, HalfScoreMixesHalfUnderTheGeneratedMask) {
     const std::vector<unsigned char> expected = reference({0.5f, 0.5f}, generatedMaskImage(), skip);
     EXPECT_LE(worst(out, expected, skip), 3);
     EXPECT_GT(beauty_test::countOver(out, m_photo, 20), 1000) << "the eyes were really drawn";
+    // Away from the bands (and their edge pixels) the frame is the input, exactly.
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const size_t i = static_cast<size_t>(y * kSize + x);
+            if (skip[i] || expected[i * 4] != m_photo[i * 4] || expected[i * 4 + 1] != m_photo[i * 4 + 1]) continue;
+            bool inBand = false;
+            for (int eye = 0; eye < 2; ++eye) {
+                const FaceGanEntry& e = m_result->faces[eye];
+                inBand = inBand || (x + 1 >= kBandLeft - e.affine[2] && x <= kBandRight - e.affine[2] + 1 &&
+                                    y + 1 >= kBandTop - e.affine[5] && y <= kBandBottom - e.affine[5] + 1);
+            }
+            if (inBand) continue;
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(out[i * 4 + k], m_photo[i * 4 + k]) << x << "," << y;
+        }
+}
+
+TEST_F(GlFaceGan, CropRowsThatAreNotWordAlignedKeepTheirColours) {
+    // 125 pixels of 3 bytes: rows of 375 bytes, read with no padding.
+    for (int eye = 0; eye < 2; ++eye) {
+        FaceGanEntry& e = m_result->faces[eye];
+        e.outWidth = 125;
+        e.outHeight = 125;
+    }
+    const std::vector<unsigned char> out = run(packageDir("facegan"), true);
+    std::vector<char> skip;
+    // The band and its mapping are unchanged: u, v are divided by the crop size,
+    // and the mask is laid over the band alone.
+    EXPECT_LE(worst(out, reference({0.5f, 0.5f}, generatedMaskImage(), skip), skip), 3);
 }
 
 TEST_F(GlFaceGan, ScoreEndsTakeAllOrNothingOfTheEdit) {
