@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,10 +15,12 @@
 #include "effect/Features/HairColor/HairColorFeature.h"
 #include "effect/Features/HairColor/HairColorFilter.h"
 #include "effect/Features/HairColor/parser/HairColorParser.h"
+#include "effect/ZaskAlgorithm/tests/TempFolder.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
+#include "platform/gl/testing/ImageCompare.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/TextureState.h"
@@ -285,6 +288,54 @@ TEST_F(GlHairColor, StrengthAndWrapFromTheFill) {
     VRC::TextureState* state = filter->getRenderState()->getTextureState("templateTexture");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->m_wrapS, VRC::WM_CLAMP) << "96 x 48 is not a power of two";
+
+    // A 64 x 32 template repeats.
+    calv_test::TempFolder folder("hair_pot");
+    ASSERT_FALSE(folder.path().empty());
+    const std::vector<unsigned char> tpl(64 * 32 * 4, 200);
+    ASSERT_TRUE(platform::testing::writePng(folder.path() + "/pot.png", tpl.data(), 64, 32));
+    std::ofstream(folder.path() + "/content.json")
+        << R"({"tag": "pot", "content": {"fill": {"type": 1, "colorTemplate": "pot.png"}}})";
+    runFrames(folder.path() + "/", 1, [](int, VRC::CBundle&) {}, &filter);
+    ASSERT_TRUE(filter);
+    state = filter->getRenderState()->getTextureState("templateTexture");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->m_wrapS, VRC::WM_REPEAT);
+    EXPECT_EQ(state->m_wrapT, VRC::WM_REPEAT);
+    EXPECT_EQ(state->m_wrapR, VRC::WM_REPEAT);
+}
+
+TEST_F(GlHairColor, FillsThatCannotDrawLeaveTheFrame) {
+    struct Case {
+        const char* name;
+        bool withFill;
+        int type;
+        const char* templatePath;
+    } cases[] = {{"no fill", false, 0, ""},
+                 {"template that does not load", true, 1, "/nonexistent/hair_template.png"},
+                 {"template type without a name", true, 2, ""}};
+    for (const Case& c : cases) {
+        VQE::HairColorFilter filter;
+        auto* config = new VQE::vqe_filter_haircolor_st();
+        if (c.withFill) {
+            config->fill = std::make_unique<VQE::vqe_hair_color_fill_st>();
+            config->fill->type = c.type;
+            config->fill->colorTemplate = c.templatePath;
+        }
+        filter.setParam(config);
+        prepare(filter, "hair_unusable", kSize, kSize);
+        auto input = upload(m_photo, kSize, kSize);
+        auto output = empty(kSize, kSize);
+        filter.setInputTexture(input.get(), 0);
+        filter.setOutputTexture(output.get());
+        VRC::CBundle bundle;
+        bundle.SetHandle("haircolor", m_hair.get());
+        filter.processNewFrame(bundle, 0);
+        EXPECT_FALSE(filter.fillUsable()) << c.name;
+        std::vector<char> none(kSize * kSize, 0);
+        EXPECT_EQ(worst(read(output.get()), m_photo, none), 0) << c.name;
+    }
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(GlHairColor, FaceFollowingKeepsSmoothersOnlyForFacesInTheFrame) {
