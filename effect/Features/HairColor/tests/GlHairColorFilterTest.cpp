@@ -338,6 +338,54 @@ TEST_F(GlHairColor, FillsThatCannotDrawLeaveTheFrame) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(GlHairColor, StretchedLayoutSpansSevenTenthsOfTheTemplateFromThePitch) {
+    VQE::HairColorFilter filter;
+    auto* config = new VQE::vqe_filter_haircolor_st();
+    config->fill = std::make_unique<VQE::vqe_hair_color_fill_st>();
+    config->fill->type = 1;
+    config->fill->colorTemplate = package("haircolor_template") + "hair_template.png";
+    config->fill->followFace = true;
+    config->fill->stretchY = true;
+    filter.setParam(config);
+    prepare(filter, "hair_stretch", kSize, kSize);
+    VRC::CBundle none;
+    auto input = upload(m_photo, kSize, kSize);
+    auto output = empty(kSize, kSize);
+    filter.setInputTexture(input.get(), 0);
+    filter.setOutputTexture(output.get());
+    filter.processNewFrame(none, 0);  // initialises
+    ASSERT_TRUE(filter.fillUsable());
+
+    AIFaceInfoBase face{};
+    for (int p = 0; p < 106; ++p) face.points_array[p] = {220.f, 120.f};
+    face.points_array[52] = {190.f, 100.f};
+    face.points_array[55] = {250.f, 104.f};
+    face.pitch = 30.f;
+    face.roll = 12.f;
+    face.id = 7;
+    std::vector<VRC::Vec3> positions;
+    std::vector<unsigned short> indices;
+    std::vector<VRC::Vec2> uvs;
+    ASSERT_TRUE(filter.getVertices(positions, indices, uvs, face, *m_hair));
+    ASSERT_EQ(positions.size(), 4u);
+    EXPECT_EQ(indices, (std::vector<unsigned short>{0, 1, 2, 2, 1, 3}));
+    ASSERT_EQ(uvs.size(), 4u);
+    // Rotation 0: corners 0 and 1 carry the first v, 2 and 3 the second.
+    EXPECT_NEAR(uvs[0].y, 0.15f + 0.15f * 30.f / 60.f, 1e-4f);
+    EXPECT_NEAR(uvs[2].y - uvs[0].y, 0.7f, 1e-4f);
+    for (const VRC::Vec3& p : positions) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+
+    // Eyes at one point give no scale: no layout, and nothing not finite.
+    face.points_array[55] = face.points_array[52];
+    face.id = 8;
+    positions.clear();
+    indices.clear();
+    uvs.clear();
+    EXPECT_FALSE(filter.getVertices(positions, indices, uvs, face, *m_hair));
+    EXPECT_TRUE(positions.empty());
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(GlHairColor, FaceFollowingKeepsSmoothersOnlyForFacesInTheFrame) {
     // A package of our own: the solid fill laid out from the first face.
     VQE::HairColorFilter filter;
