@@ -12,6 +12,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
+#include "effect/Features/HairColor/HairColorFilter.h"
+#include "effect/Features/HairColor/parser/HairColorParser.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/res/BlurPartsTextureDrawer.h"
 #include "render_core/core/Mat4.h"
@@ -550,5 +554,150 @@ void BM_RawGlesDistortionV3(benchmark::State& state) {
 
 BENCHMARK(BM_FaceDistortionV3Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesDistortionV3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- hair colour ----------------------------------------------------------------
+// The hair pass with a new byte mask every frame (the largest the hair record
+// holds, 256 x 512), through the filter, against raw GLES: the input copied,
+// the mask re-specified with glTexSubImage2D, the box quad uploaded and drawn
+// with the same program.
+
+constexpr int kHairMaskW = 256;
+constexpr int kHairMaskH = 512;
+constexpr float kHairBox[4] = {0.2f, 0.05f, 0.8f, 0.45f};  // x0, y0, x1, y1
+
+std::unique_ptr<algorithm_result_hair_color_st> hairRecord() {
+    auto hair = std::make_unique<algorithm_result_hair_color_st>();
+    const std::vector<uint8_t> mask = bench::randomBytes(static_cast<size_t>(kHairMaskW) * kHairMaskH);
+    std::copy(mask.begin(), mask.end(), hair->mask);
+    hair->width = kHairMaskW;
+    hair->height = kHairMaskH;
+    hair->reflection = 1.1f;
+    hair->rect.left = kHairBox[0];
+    hair->rect.top = kHairBox[1];
+    hair->rect.right = kHairBox[2];
+    hair->rect.bottom = kHairBox[3];
+    return hair;
+}
+
+void BM_HairColorFilter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+    engine->init(true);
+    engine->getRenderDevice()->prepare();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
+        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    VRC::SharePtr<VRC::Texture> output(engine->getTextureManager()->createTexture(
+        "bench_output", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, nullptr, false));
+    auto filter = std::make_unique<VQE::HairColorFilter>();
+    filter->attachRenderEngine(engine.get());
+    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    auto* config = new VQE::vqe_filter_haircolor_st();
+    config->fill = std::make_unique<VQE::vqe_hair_color_fill_st>();
+    config->fill->colors.push_back(VRC::Color(0.7f, 0.2f, 0.4f, 1.f));
+    filter->setParam(config);
+    filter->setOutputTexture(output.get());
+    auto hair = hairRecord();
+    VRC::CBundle bundle;
+    bundle.SetHandle("haircolor", hair.get());
+    unsigned char frameNumber = 0;
+    const auto frame = [&] {
+        engine->getRenderDevice()->prepare();
+        hair->mask[0] = ++frameNumber;  // new bytes every frame
+        filter->setInputTexture(input.get(), 0);
+        filter->processNewFrame(bundle, 0);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    if (!filter->fillUsable()) state.SkipWithError("the filter has no fill");
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * kHairMaskW * kHairMaskH);
+    filter.reset();
+    input.reset();
+    output.reset();
+    engine.reset();
+}
+
+void BM_RawGlesHairColor(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    auto hair = hairRecord();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    const GLuint output = linearTexture(W, H, nullptr);
+    const GLuint fbo = bench::framebufferOver(output);
+    GLuint mask = 0;
+    glGenTextures(1, &mask);
+    glBindTexture(GL_TEXTURE_2D, mask);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kHairMaskW, kHairMaskH, 0, GL_ALPHA, GL_UNSIGNED_BYTE, hair->mask);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLuint copy = bench::texturedQuadProgram();
+    const GLuint program = compile(VQE::HairColorFilter::vertexShader(), VQE::HairColorFilter::fragmentShader());
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputImageTexture1"), 0);
+    glUniform1i(glGetUniformLocation(program, "hairColorMaskTexture"), 1);
+    glUniform4f(glGetUniformLocation(program, "uHairColor"), 0.7f, 0.2f, 0.4f, 1.f);
+    glUniform1f(glGetUniformLocation(program, "strength"), 0.3f);
+    glUniform1i(glGetUniformLocation(program, "hairColorFillType"), 0);
+    const GLint reflector = glGetUniformLocation(program, "reflector");
+    GLuint buffers[3];
+    glGenBuffers(3, buffers);
+    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    const unsigned short indices[] = {0, 1, 2, 2, 3, 1};
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+    const float x0 = kHairBox[0], y0 = kHairBox[1], x1 = kHairBox[2], y1 = kHairBox[3];
+    // x, y, z, u, v of the box's corners.
+    const float box[] = {x0, y1, 0, 0, 0, x1, y1, 0, 1, 0, x0, y0, 0, 0, 1, x1, y0, 0, 1, 1};
+    unsigned char frameNumber = 0;
+    const auto frame = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, W, H);
+        glUseProgram(copy);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        hair->mask[0] = ++frameNumber;
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, mask);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kHairMaskW, kHairMaskH, GL_ALPHA, GL_UNSIGNED_BYTE, hair->mask);
+        glUseProgram(program);
+        glUniform1f(reflector, hair->reflection);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof box, box, GL_DYNAMIC_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        glActiveTexture(GL_TEXTURE0);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * kHairMaskW * kHairMaskH);
+    glDeleteBuffers(3, buffers);
+    glDeleteProgram(program);
+    glDeleteProgram(copy);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    const GLuint textures[] = {input, output, mask};
+    glDeleteTextures(3, textures);
+}
+
+BENCHMARK(BM_HairColorFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesHairColor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
+
 struct algorithm_result_face_st;
 
 namespace VQE {
@@ -40,11 +42,15 @@ struct BridgeMattingResult {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(kBufferBytes, 0);
 };
 
-// The app-supplied hair-colour result ("haircolor").
+// The app-supplied hair-colour result.  The frame bundle's "haircolor" is
+// always an algorithm_result_hair_color_st, whoever made it, so readers need
+// not guess the type: the app's record fills `result` (its index is the
+// mask's texture, its first value the rotation, its colour block the box as
+// four floats x0, y0, x1, y1, its second value the shading reflector), and
+// the handle points at `result`.
 struct BridgeHairColorResult {
-    static constexpr size_t kBufferBytes = 131072;
     vqe_hair_color_record_st record;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(kBufferBytes, 0);
+    algorithm_result_hair_color_st result;
 };
 
 // The app-supplied AR pose ("ar_pose_handle").

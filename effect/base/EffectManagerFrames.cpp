@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -166,7 +167,7 @@ void EffectManager::_resetBridgeResult() {
     x.matting.index = -1;
     std::fill(x.matting.buffer.begin(), x.matting.buffer.end(), 0);
     x.hairColor.record.index = -1;
-    std::fill(x.hairColor.buffer.begin(), x.hairColor.buffer.end(), 0);
+    x.hairColor.result.clear();
     std::fill(std::begin(x.hairColor.record.color), std::end(x.hairColor.record.color), 0);
     x.hairColor.record.value1 = 0;
     // value2 keeps its content: the app sets it once, not per frame.
@@ -195,7 +196,19 @@ int EffectManager::_fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_dat
     }
     if (aux->hairColor) {
         x.hairColor.record = *aux->hairColor;
-        bundle.SetHandle("haircolor", &x.hairColor);
+        const vqe_hair_color_record_st& r = x.hairColor.record;
+        algorithm_result_hair_color_st& hair = x.hairColor.result;
+        hair.reserved = r.index;
+        hair.rotateType = r.value1;
+        float box[4];
+        static_assert(sizeof(box) == sizeof(r.color), "the colour block holds the box");
+        std::memcpy(box, r.color, sizeof(box));
+        hair.rect.left = box[0];
+        hair.rect.top = box[1];
+        hair.rect.right = box[2];
+        hair.rect.bottom = box[3];
+        hair.reflection = static_cast<float>(r.value2);
+        bundle.SetHandle("haircolor", &hair);
     }
     if (aux->arPose) {
         x.arPose.pose = *aux->arPose;

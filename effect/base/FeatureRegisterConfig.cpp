@@ -10,10 +10,13 @@
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceGan/FaceGanFeature.h"
+#include "effect/Features/FacePartBeauty/FacePartBeautyFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
+#include "effect/Features/HairColor/HairColorFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -49,6 +52,9 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceDistortionV3();
     registerBigMouthConfig();
     registerBodyDistortion();
+    registerFacePartBeauty();
+    registerFaceGan();
+    registerHairColor();
     s_hasRegistered = true;
 }
 
@@ -132,6 +138,24 @@ void FeatureRegisterConfig::registerBodyDistortion() {
     VQEFeatureFactory::registerFeature(BodyDistortionFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new BodyDistortionFeature(); });
     BodyDistortionFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFacePartBeauty() {
+    VQEFeatureFactory::registerFeature(FacePartBeautyFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FacePartBeautyFeature(); });
+    FacePartBeautyFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceGan() {
+    VQEFeatureFactory::registerFeature(FaceGanFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceGanFeature(); });
+    FaceGanFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerHairColor() {
+    VQEFeatureFactory::registerFeature(HairColorFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new HairColorFeature(); });
+    HairColorFeature::registerFeature();
 }
 
 }  // namespace VQE

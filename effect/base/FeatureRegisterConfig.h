@@ -43,6 +43,12 @@ public:
     static void registerFaceDistortionV3();
     // Body box, leg and whole-body slimming filters.
     static void registerBodyDistortion();
+    // "FacePartBeauty": face-part scores and similarity as script events.
+    static void registerFacePartBeauty();
+    // "FaceGan": edited eye crops pasted back into the frame.
+    static void registerFaceGan();
+    // "HairColor": hair recoloured inside the hair mask.
+    static void registerHairColor();
 };
 
 }  // namespace VQE

@@ -31,6 +31,8 @@ struct vqe_exclusive_item_st;
 struct vqe_link_item_st;
 struct device_orientation_st;
 struct device_oriented_changed_st;
+struct algorithm_result_face_similar_one_st;
+struct algorithm_result_face_similar_two_st;
 
 namespace VQE {
 
@@ -180,6 +182,9 @@ public:
     virtual bool handleAudio3DParamControlEvent(const VQS::NtfEvent<VQS::Audio3DParamControlEvent>* e);
     virtual bool handleHistogramEvent(const VQS::NtfEvent<VQS::HistogramEvent>* e);
     virtual bool handleReadyEvent(const VQS::NtfEvent<VQS::EffectReadyEvent>* e);
+    // The face-part beauty summaries, handed on by their values.
+    bool handleOneFaceSimilarNtf(const VQS::NtfEvent<algorithm_result_face_similar_one_st>* e);
+    bool handleTwoFaceSimilarNtf(const VQS::NtfEvent<algorithm_result_face_similar_two_st>* e);
 
     // Script callbacks of the detection and audio results, by the values
     // their records carry (the record kinds subscribe through these).

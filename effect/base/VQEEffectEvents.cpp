@@ -12,6 +12,7 @@
 #include "effect/base/FeatureClipControl.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEEffect.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFaceFivePart.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "foundation/log/VQELog.h"
@@ -34,6 +35,8 @@ void VQEEffect::forEachConsumer(Op op) {
     op(&LuaEventBase::handleMergeEndEvent);
     op(&VQEEffect::handleHistogramEvent);
     op(&VQEEffect::handleEffectEvent);
+    op(&VQEEffect::handleOneFaceSimilarNtf);
+    op(&VQEEffect::handleTwoFaceSimilarNtf);
 }
 
 void VQEEffect::InitEventSystem(VQS::VqeEventSystem* eventSystem) {
@@ -243,6 +246,16 @@ bool VQEEffect::handleOneFaceSimilarEvent(int32_t first, int32_t second) {
 bool VQEEffect::handleTwoFaceSimilarEvent(int32_t first, int32_t second, int32_t third) {
     return dispatch("handleTwoFaceSimilarEvent", static_cast<int>(first), static_cast<int>(second),
                     static_cast<int>(third / 10), static_cast<int>(third % 10));
+}
+
+bool VQEEffect::handleOneFaceSimilarNtf(const VQS::NtfEvent<algorithm_result_face_similar_one_st>* e) {
+    if (!e) return true;
+    return handleOneFaceSimilarEvent(e->data().part, e->data().score);
+}
+
+bool VQEEffect::handleTwoFaceSimilarNtf(const VQS::NtfEvent<algorithm_result_face_similar_two_st>* e) {
+    if (!e) return true;
+    return handleTwoFaceSimilarEvent(e->data().similarity, e->data().part, e->data().score);
 }
 
 bool VQEEffect::handleAudioRudoAedEvent(const float* scores, int32_t count) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,7 @@ TEST_F(GlEffectManagerFrame, AppTexturesEnterAndLeaveTheRenderCacheByName) {
 }  // namespace
 
 #include "effect/base/AuxiliaryData.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 
 namespace {
@@ -170,7 +172,7 @@ public:
         face = static_cast<const algorithm_result_face_st*>(b.GetHandle("fake_face"));
         faceCount = face ? face->face_info.face_count : -1;
         matting = static_cast<const VQE::BridgeMattingResult*>(b.GetHandle("matting"));
-        hair = static_cast<const VQE::BridgeHairColorResult*>(b.GetHandle("haircolor"));
+        hair = static_cast<const algorithm_result_hair_color_st*>(b.GetHandle("haircolor"));
         hasArKey = b.ContainsKey("ar_pose_handle");
         ar = static_cast<const VQE::BridgeArPose*>(b.GetHandle("ar_pose_handle"));
         const VRC::CBundle* music = b.GetBundle("musicEffectData");
@@ -180,7 +182,7 @@ public:
     const algorithm_result_face_st* face = nullptr;
     int faceCount = -1;
     const VQE::BridgeMattingResult* matting = nullptr;
-    const VQE::BridgeHairColorResult* hair = nullptr;
+    const algorithm_result_hair_color_st* hair = nullptr;
     bool hasArKey = false;
     const VQE::BridgeArPose* ar = nullptr;
     float volume = -1.0f;
@@ -195,6 +197,9 @@ TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
     const int32_t matting = 3;
     VQE::vqe_hair_color_record_st hair;
     hair.index = 4;
+    hair.value1 = 2;
+    const float box[4] = {0.1f, 0.2f, 0.7f, 0.9f};
+    std::memcpy(hair.color, box, sizeof(box));
     hair.value2 = 9;
     const float volume = 0.5f;
     VQE::vqe_auxiliary_data_st aux;
@@ -211,12 +216,20 @@ TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
     ASSERT_NE(seen.matting, nullptr);
     EXPECT_EQ(seen.matting->index, 3);
     ASSERT_NE(seen.hair, nullptr);
-    EXPECT_EQ(seen.hair->record.index, 4);
+    // The app's record arrives as the one hair record type of the bundle.
+    EXPECT_EQ(seen.hair->reserved, 4);
+    EXPECT_EQ(seen.hair->rotateType, 2);
+    EXPECT_FLOAT_EQ(seen.hair->rect.left, 0.1f);
+    EXPECT_FLOAT_EQ(seen.hair->rect.top, 0.2f);
+    EXPECT_FLOAT_EQ(seen.hair->rect.right, 0.7f);
+    EXPECT_FLOAT_EQ(seen.hair->rect.bottom, 0.9f);
+    EXPECT_FLOAT_EQ(seen.hair->reflection, 9.f);
+    EXPECT_EQ(seen.hair->width, 0);
     EXPECT_TRUE(seen.hasArKey);
     EXPECT_EQ(seen.ar, nullptr) << "no pose given: the handle is none";
     EXPECT_FLOAT_EQ(seen.volume, 0.5f);
     const algorithm_result_face_st* kept = seen.face;
-    const VQE::BridgeHairColorResult* keptHair = seen.hair;
+    const algorithm_result_hair_color_st* keptHair = seen.hair;
 
     // A frame refused for a missing texture leaves the results alone.
     EXPECT_EQ(manager->processTextureAux(0, nullptr, dst.texture, nullptr, &aux), -36);
@@ -230,8 +243,9 @@ TEST_F(GlEffectManagerFrame, AppSuppliedResultsReachTheFrameAndLastOneFrame) {
     ASSERT_EQ(manager->processTextureAux(src.texture, nullptr, dst.texture, nullptr, &poseOnly), 0);
     EXPECT_EQ(seen.face, nullptr);
     EXPECT_EQ(kept->face_info.face_count, 0);
-    EXPECT_EQ(keptHair->record.index, -1);
-    EXPECT_EQ(keptHair->record.value2, 9) << "the second hair-colour value is kept";
+    EXPECT_EQ(keptHair->reserved, -1);
+    EXPECT_FLOAT_EQ(keptHair->rect.right, 0.f);
+    EXPECT_EQ(seen.hair, nullptr) << "no hair record given";
     ASSERT_NE(seen.ar, nullptr);
     EXPECT_TRUE(seen.ar->valid);
     EXPECT_FLOAT_EQ(seen.ar->pose.matrix[0], 2.0f);

@@ -40,3 +40,37 @@ struct algorithm_result_face_beauty_five_part_st : algorithm_internal_result_st 
         second_face.clear();
     }
 };
+
+// The one-face summary of the face-part beauty feature: the part it settled
+// on (-1 for none) and the face's score for that part.
+struct algorithm_result_face_similar_one_st : algorithm_internal_result_st {
+    int32_t part = -1;
+    int32_t score = 0;
+
+    const char* getClassName() const override { return "algorithm_result_face_similar_one_st"; }
+    algorithm_result_face_similar_one_st* clone() const override {
+        return new algorithm_result_face_similar_one_st(*this);
+    }
+    void clear() override {
+        part = -1;
+        score = 0;
+    }
+};
+
+// The two-face summary: how alike the two faces are (percent), then the part
+// and the first face's score for it.
+struct algorithm_result_face_similar_two_st : algorithm_internal_result_st {
+    int32_t similarity = 0;
+    int32_t part = -1;
+    int32_t score = 0;
+
+    const char* getClassName() const override { return "algorithm_result_face_similar_two_st"; }
+    algorithm_result_face_similar_two_st* clone() const override {
+        return new algorithm_result_face_similar_two_st(*this);
+    }
+    void clear() override {
+        similarity = 0;
+        part = -1;
+        score = 0;
+    }
+};

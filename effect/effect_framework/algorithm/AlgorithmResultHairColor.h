@@ -26,7 +26,10 @@ struct HairColorNewRect {
 struct algorithm_result_hair_color_st : algorithm_internal_result_st {
     static constexpr size_t kMaskBytes = 131072;
 
-    int32_t reserved = -1;  // construction and clear set it; nothing reads it
+    // The app's index of its hair mask (the hair colour filter reads it as
+    // the mask's texture, the general effect as its hair slot); -1 when the
+    // mask is in `mask`, as the adapter always gives it.
+    int32_t reserved = -1;
     uint8_t mask[kMaskBytes] = {};  // width x height used
     int32_t rotateType = 0;
     float reflection = 0.0f;
