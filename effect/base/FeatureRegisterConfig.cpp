@@ -9,7 +9,9 @@
 #include "effect/Features/BigMouth/BigMouthFeature.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
+#include "effect/Features/FaceDistortion/FaceDistortionFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceReshape/FaceReshapeFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
@@ -49,6 +51,8 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceDistortionV3();
     registerBigMouthConfig();
     registerBodyDistortion();
+    registerFaceDistortion();
+    registerFaceReshape();
     s_hasRegistered = true;
 }
 
@@ -132,6 +136,18 @@ void FeatureRegisterConfig::registerBodyDistortion() {
     VQEFeatureFactory::registerFeature(BodyDistortionFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new BodyDistortionFeature(); });
     BodyDistortionFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortion() {
+    VQEFeatureFactory::registerFeature(FaceDistortionFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionFeature(); });
+    FaceDistortionFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceReshape() {
+    VQEFeatureFactory::registerFeature(FaceReshapeFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceReshapeFeature(); });
+    FaceReshapeFeature::registerFeature();
 }
 
 }  // namespace VQE

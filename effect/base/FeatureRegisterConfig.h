@@ -43,6 +43,10 @@ public:
     static void registerFaceDistortionV3();
     // Body box, leg and whole-body slimming filters.
     static void registerBodyDistortion();
+    // "FaceDistortion": keypoint distortions of human or cat faces and the fixed morph.
+    static void registerFaceDistortion();
+    // "FaceReshape": the built-in reshape feature and its script class.
+    static void registerFaceReshape();
 };
 
 }  // namespace VQE
