@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +17,12 @@
 #include "effect/Features/FaceDistortion/FaceDistortionCoords.h"
 #include "effect/Features/FaceDistortion/FaceDistortionFilter.h"
 #include "effect/Features/FaceDistortion/FaceMorphFilter.h"
+#include "effect/base/FeatureRegisterConfig.h"
+#include "effect/base/VQEFeatureFactory.h"
+#include "render_core/core/Texture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VQE {
 namespace {
@@ -253,6 +262,52 @@ TEST(FaceDistortionUniforms, CatEyeItemsFollowTheirEyeAndOnlyTwentyItemsCount) {
     cat.setIntensity(0.5f, 0.2f);
     EXPECT_FLOAT_EQ(cat.getPartIntensity(VQE_FACE_PART_RIGHT_EYE), 0.5f);
     EXPECT_FLOAT_EQ(cat.getPartIntensity(VQE_FACE_PART_JAW), 0.2f);
+}
+
+}  // namespace
+}  // namespace VQE
+
+namespace VQE {
+namespace {
+
+// A package per filter type, through the registered factories.
+TEST(FaceDistortionFeature, PackagesBuildTheFilterTheirTypeNames) {
+    FeatureRegisterConfig::registerFeatures();
+    const std::string root = ::testing::TempDir() + "fdpackages_" + std::to_string(::getpid()) + "/";
+    ::mkdir(root.c_str(), 0755);
+    struct Case {
+        const char* type;
+        bool isMesh;
+    };
+    for (const Case& c : {Case{"FaceDistortionCat", true}, Case{"FaceDistortionHonest", false}}) {
+        SCOPED_TRACE(c.type);
+        std::ofstream(root + "content.json")
+            << "{\"tag\": \"t\", \"content\": {\"type\": \"" << c.type << "\", \"path\": \"d.json\"}}";
+        std::ofstream(root + "d.json") << R"({"distortions": []})";
+        std::unique_ptr<VQEBaseFeature> feature(VQEFeatureFactory::createFeature(FaceDistortionFeature::FEATURE_TYPE));
+        ASSERT_TRUE(dynamic_cast<FaceDistortionFeature*>(feature.get()));
+        ASSERT_EQ(feature->initWithFile(root), 0);
+        if (c.isMesh) {
+            EXPECT_TRUE(dynamic_cast<CatFaceDistortionFilter*>(feature->getRenderProtocol()));
+        } else {
+            EXPECT_TRUE(dynamic_cast<FaceMorphFilter*>(feature->getRenderProtocol()));
+        }
+        EXPECT_EQ(feature->initWithConfig(nullptr), -1);
+    }
+    std::remove((root + "content.json").c_str());
+    std::remove((root + "d.json").c_str());
+    ::rmdir(root.c_str());
+
+    std::unique_ptr<VQEBaseFeature> feature(VQEFeatureFactory::createFeature(FaceDistortionFeature::FEATURE_TYPE));
+    ASSERT_EQ(feature->initWithFile(std::string(CALV_SOURCE_DIR) +
+                                    "/effect/Features/FaceDistortion/resources/FaceDistortionExample/"),
+              0);
+    auto* filter = dynamic_cast<FaceDistortionFilter*>(feature->getRenderProtocol());
+    ASSERT_TRUE(filter);
+    auto* record = dynamic_cast<const vqe_filter_face_distortion_st*>(filter->getParam());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->items.size(), 5u);
+    EXPECT_TRUE(record->trigger);
 }
 
 }  // namespace

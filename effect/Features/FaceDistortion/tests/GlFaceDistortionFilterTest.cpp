@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
+#include "effect/Features/FaceDistortion/CatFaceDistortionFilter.h"
 #include "effect/Features/FaceDistortion/FaceDistortionFilter.h"
 #include "effect/Features/FaceDistortion/FaceMorphFilter.h"
 #include "effect/Features/FaceDistortion/tests/FaceDistortionTestSupport.h"
@@ -212,6 +213,49 @@ TEST_F(GlFaceDistortionFilter, TriggerAnimationScalesTheDistortion) {
     filter->active(true);
     drawFrame(*filter, frame, w, h, faces, 0);
     EXPECT_FLOAT_EQ(filter->getAnimationValue(), 0.f);
+}
+
+TEST_F(GlFaceDistortionFilter, CatFilterDistortsCatFacesOnly) {
+    const int w = 360, h = 640;
+    const std::vector<unsigned char> frame = fd_test::checker(w, h);
+    algorithm_result_cat_face_st cats;
+    cats.face_count = 1;
+    for (int i = 0; i < 82; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / 82.0;
+        cats.faces[0].points_array[i] = Vec2(180.f + 70.f * static_cast<float>(std::cos(a)),
+                                             320.f + 90.f * static_cast<float>(std::sin(a)));
+    }
+    cats.faces[0].points_array[80] = Vec2(150.f, 300.f);
+    cats.faces[0].points_array[81] = Vec2(215.f, 300.f);
+    cats.faces[0].extra[1] = 6.f;
+    VQE::CatFaceDistortionFilter filter;
+    prepare(filter, "cat", w, h);
+    auto* record = new vqe_filter_face_distortion_st();
+    record->filterType = VQE::CatFaceDistortionFilter::TYPE_NAME;
+    record->items = {item(1, 80, 6.f, 2.6f, 2.6f), item(1, 81, 6.f, 2.6f, 2.6f), item(2, 3, 1.2f, 4.f, 4.f)};
+    filter.setParam(record);
+    filter.setIntensity(VQE::VQE_FACE_PART_LEFT_EYE, 0.5f);
+    auto input = upload(frame, w, h, "cat_input");
+    const auto drawWith = [&](const char* key, void* result) {
+        filter.setInputTexture(input.get(), 0);
+        VRC::CBundle bundle;
+        bundle.SetHandle(key, result);
+        bundle.SetInt("display_width", w);
+        bundle.SetInt("display_height", h);
+        filter.processNewFrame(bundle, 0);
+        std::vector<unsigned char> out = read(filter.getOutputTexture());
+        CALV_EXPECT_NO_GL_ERROR();
+        return out;
+    };
+    const std::vector<unsigned char> out = drawWith("catfacedetect", &cats);
+    ASSERT_TRUE(filter.lastDrew());
+    EXPECT_FLOAT_EQ(filter.getLastUniforms().intensitys[0], 0.5f);
+    EXPECT_FLOAT_EQ(filter.getLastUniforms().intensitys[1], 1.f);
+    expectReference(out, frame, w, h, filter.getLastUniforms(), 100, "fd_cat");
+    // Human faces do not drive it.
+    auto humans = fd_test::faceResult({FixedFaceSource::syntheticFace(w, h, 80.f, Vec2(180.f, 300.f))}, w, h);
+    EXPECT_EQ(drawWith("facedetect", humans.get()), frame);
+    EXPECT_FALSE(filter.lastDrew());
 }
 
 // ---- face morph ---------------------------------------------------------------------
