@@ -38,7 +38,7 @@ FaceDistortionFilter::FaceDistortionFilter() {
 }
 
 void FaceDistortionFilter::takeRecord(const vqe_filter_face_distortion_st* record) {
-    if (record) m_transitionIntensity = record->intensityInitialValue;
+    if (record && !m_transitionSet) m_transitionIntensity = record->intensityInitialValue;
 }
 
 bool FaceDistortionFilter::collectFaces(VRC::CBundle& bundle, std::vector<MeshFace>& faces,

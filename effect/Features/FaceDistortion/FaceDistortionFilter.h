@@ -22,7 +22,10 @@ public:
     void setIntensity(float eye, float cheek) override { FaceDistortionMeshFilter::setIntensity(eye, cheek); }
     bool loadReshapeConfig(const std::string& path) override { return FaceDistortionMeshFilter::loadReshapeConfig(path); }
 
-    void setTransitionIntensity(float value) { m_transitionIntensity = value; }
+    void setTransitionIntensity(float value) {
+        m_transitionIntensity = value;
+        m_transitionSet = true;
+    }
     float getTransitionIntensity() const { return m_transitionIntensity; }
 
 protected:
@@ -35,6 +38,9 @@ protected:
 
 private:
     float m_transitionIntensity = 1.0f;
+    // Set by the app before the first draw: the package's initial value
+    // must not overwrite it then.
+    bool m_transitionSet = false;
 };
 
 }  // namespace VQE

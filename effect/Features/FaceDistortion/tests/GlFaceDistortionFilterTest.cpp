@@ -215,6 +215,20 @@ TEST_F(GlFaceDistortionFilter, TriggerAnimationScalesTheDistortion) {
     EXPECT_FLOAT_EQ(filter->getAnimationValue(), 0.f);
 }
 
+TEST_F(GlFaceDistortionFilter, PackageInitialIntensityUnlessTheAppSetOneFirst) {
+    const int w = 180, h = 320;
+    const std::vector<unsigned char> frame = fd_test::checker(w, h);
+    const std::vector<FixedFace> faces = {FixedFaceSource::syntheticFace(w, h, 60.f, Vec2(90.f, 150.f))};
+    for (bool early : {false, true}) {
+        SCOPED_TRACE(early);
+        auto filter = makeFilter(w, h, {item(1, 74, 6.f, 2.6f, 2.6f)});
+        dynamic_cast<vqe_filter_face_distortion_st*>(filter->getParam())->intensityInitialValue = 0.6f;
+        if (early) filter->setTransitionIntensity(0.5f);
+        drawFrame(*filter, frame, w, h, faces);
+        EXPECT_FLOAT_EQ(filter->getLastUniforms().intensitys[0], early ? 0.5f : 0.6f);
+    }
+}
+
 TEST_F(GlFaceDistortionFilter, CatFilterDistortsCatFacesOnly) {
     const int w = 360, h = 640;
     const std::vector<unsigned char> frame = fd_test::checker(w, h);
