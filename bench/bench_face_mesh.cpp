@@ -665,6 +665,10 @@ void BM_RawGlesDistortionGrid(benchmark::State& state) {
                 types = at("u_types"), aspect = at("u_aspectRatio"), roll = at("u_faceRoll");
     const int slots = VQE::FaceDistortionUniforms::kSlots;
     const auto frame = [&] {
+        // Whatever state an engine left behind does not count against us.
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, W, H);
         glUseProgram(program);
@@ -741,6 +745,10 @@ void BM_RawGlesReshapeV1(benchmark::State& state) {
     const float quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
     const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
     const auto frame = [&] {
+        // Whatever state an engine left behind does not count against us.
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, W, H);
         glUseProgram(program);
