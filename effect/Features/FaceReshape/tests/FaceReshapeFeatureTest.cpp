@@ -215,7 +215,8 @@ TEST(FaceReshapeFeature, AskesForFacesOnceAndNeedsOnlyThem) {
     feature.setEffectManager(&effect);
     VqeRequirement faceOnly;
     faceOnly.setAlgorithm(0);
-    EXPECT_EQ(feature.getRequirement().algorithmReq, faceOnly.algorithmReq);
+    // Only the face bit: no flags, no blit size.
+    EXPECT_TRUE(feature.getRequirement() == faceOnly);
     feature.setFaceReshapeType(package("reshape_v1"));
     ASSERT_EQ(effect.calls, 1);
     EXPECT_TRUE(effect.lastApply);
