@@ -175,8 +175,19 @@ TEST_F(FaceDistortionParserTest, ExamplePackageReads) {
     auto* r = dynamic_cast<vqe_filter_face_distortion_st*>(param.get());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->filterType, "FaceDistortionCommon");
-    EXPECT_TRUE(r->trigger);
+    ASSERT_TRUE(r->trigger);
     EXPECT_EQ(r->items.size(), 5u);
+    // Its trigger needs no action: the distortion fades in over ten frames once and then holds.
+    FTTriggerStatus status;
+    status.setTriggerItem(r->trigger.get());
+    std::vector<float> values;
+    for (int frame = 0; frame < 30; ++frame) {
+        status.switchTiggerStatus(0);
+        values.push_back(status.calculateAnimationValue());
+    }
+    EXPECT_FLOAT_EQ(values[0], 0.1f);
+    for (size_t i = 1; i < values.size(); ++i) EXPECT_GE(values[i], values[i - 1]) << i;
+    EXPECT_FLOAT_EQ(values.back(), 1.f);
 }
 
 }  // namespace
