@@ -8,6 +8,10 @@
 // three meshes with the same program through the same ping-pong of two
 // framebuffers (every face but the last into a work texture, the last into
 // the output).
+// The keypoint distortion filter with 20 items on each of two faces (40
+// slots, the 15,000-vertex grid) and the fixed two-face reshape pass, each
+// against raw GLES drawing the same grid or quad with the same program and
+// the same uniforms uploaded every frame.
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -26,6 +30,10 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
+#include "effect/Features/FaceDistortion/FaceDistortionCoords.h"
+#include "effect/Features/FaceDistortion/FaceDistortionFilter.h"
+#include "effect/Features/FaceDistortion/FaceDistortionShaders.h"
+#include "effect/Features/FaceReshape/FaceReshapeFilter.h"
 #include "effect/Features/HairColor/HairColorFilter.h"
 #include "effect/Features/HairColor/parser/HairColorParser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
@@ -700,4 +708,228 @@ void BM_RawGlesHairColor(benchmark::State& state) {
 BENCHMARK(BM_HairColorFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesHairColor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+
+// ---- keypoint distortion grid and the fixed reshape --------------------------------
+
+// Twenty items over eyes, cheeks, jaw, nose and mouth, both kinds.
+std::vector<VQE::vqe_face_distortion_item_st> twentyItems() {
+    const int landmarks[20] = {74, 77, 4, 28, 16, 46, 93, 55, 61, 9, 23, 35, 40, 87, 98, 102, 44, 13, 19, 84};
+    std::vector<VQE::vqe_face_distortion_item_st> items;
+    for (int i = 0; i < 20; ++i) {
+        VQE::vqe_face_distortion_item_st it;
+        it.type = 1 + i % 2;
+        it.pos = landmarks[i];
+        it.scale = it.type == 1 ? 4.f : 0.8f;
+        it.radiusX = 2.5f;
+        it.radiusY = 3.f;
+        it.angle = 45 * i;
+        items.push_back(it);
+    }
+    return items;
+}
+
+// A filter of `Filter` drawing two faces on the engine, ready for frames.
+struct EngineFrame {
+    std::unique_ptr<VRC::RenderEngine> engine;
+    VRC::SharePtr<VRC::Texture> input;
+    FixedFaceSource source{faces(2)};
+    VRC::CBundle bundle;
+
+    bool init() {
+        engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+        if (!engine || !engine->init(true)) return false;
+        engine->getRenderDevice()->prepare();
+        const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+        input = engine->getTextureManager()->createTexture("bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
+                                                            pixels.data(), false);
+        VqeRequirement face;
+        face.setAlgorithm(0);
+        source.refreshAlgorithm(face);
+        source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+        bundle.SetInt("display_width", W);
+        bundle.SetInt("display_height", H);
+        return true;
+    }
+    template <class F>
+    void frame(F& filter) {
+        engine->getRenderDevice()->prepare();
+        filter.setInputTexture(input.get(), 0);
+        filter.processNewFrame(bundle, 0);
+        glFinish();
+    }
+};
+
+void BM_FaceDistortionFilter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    EngineFrame run;
+    if (!run.init()) return state.SkipWithError("no render engine");
+    auto filter = std::make_unique<VQE::FaceDistortionFilter>();
+    filter->attachRenderEngine(run.engine.get());
+    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    auto* record = new VQE::vqe_filter_face_distortion_st();
+    record->items = twentyItems();
+    record->needblend = false;  // the grid covers the frame; no copy first
+    filter->setParam(record);
+    for (int i = 0; i < 3; ++i) run.frame(*filter);
+    if (!filter->lastDrew() || filter->getLastUniforms().counts[1] != 20)
+        state.SkipWithError("the filter did not distort both faces");
+    for (auto _ : state) run.frame(*filter);
+    state.SetItemsProcessed(state.iterations());
+    filter.reset();
+    run.input.reset();
+}
+
+void BM_RawGlesDistortionGrid(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    // The uniforms the filter computes for the same faces and items.
+    VQE::FaceDistortionUniforms u;
+    {
+        EngineFrame run;
+        if (!run.init()) return state.SkipWithError("no render engine");
+        VQE::FaceDistortionFilter filter;
+        filter.attachRenderEngine(run.engine.get());
+        filter.setViewport(VRC::Viewport(0, 0, W, H));
+        auto* record = new VQE::vqe_filter_face_distortion_st();
+        record->items = twentyItems();
+        filter.setParam(record);
+        run.frame(filter);
+        u = filter.getLastUniforms();
+        run.input.reset();
+    }
+    const std::vector<float>& grid = VQE::FaceDistortionCoords::getFaceDistortionCoords();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    const GLuint output = linearTexture(W, H, nullptr);
+    const GLuint fbo = bench::framebufferOver(output);
+    const GLuint program = compile(VQE::face_distortion_shaders::kMeshVertex,
+                                   VQE::face_distortion_shaders::kSampleFragment);
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputImageTexture1"), 0);
+    const auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    const GLint counts = at("u_counts"), centers = at("u_centers"), radius = at("u_radius"), scales = at("u_scales"),
+                angles = at("u_angles"), mins = at("u_mins"), maxs = at("u_maxs"), intensitys = at("u_intensitys"),
+                types = at("u_types"), aspect = at("u_aspectRatio"), roll = at("u_faceRoll");
+    const int slots = VQE::FaceDistortionUniforms::kSlots;
+    const auto frame = [&] {
+        // Whatever state an engine left behind does not count against us.
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, W, H);
+        glUseProgram(program);
+        glUniform1iv(counts, 2, u.counts);
+        glUniform2fv(centers, slots, &u.centers[0].x);
+        glUniform2fv(radius, slots, &u.radius[0].x);
+        glUniform1fv(scales, slots, u.scales);
+        glUniform1fv(angles, slots, u.angles);
+        glUniform1fv(mins, slots, u.mins);
+        glUniform1fv(maxs, slots, u.maxs);
+        glUniform1fv(intensitys, slots, u.intensitys);
+        glUniform1iv(types, slots, u.types);
+        glUniform1f(aspect, u.aspectRatio);
+        glUniform1fv(roll, 2, u.faceRoll);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnableVertexAttribArray(0);
+        glDisableVertexAttribArray(1);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glDrawArrays(GL_TRIANGLES, 0, VQE::FaceDistortionCoords::kVertexCount);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(1, &buffer);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    const GLuint textures[] = {input, output};
+    glDeleteTextures(2, textures);
+}
+
+void BM_FaceReshapeV1Filter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    EngineFrame run;
+    if (!run.init()) return state.SkipWithError("no render engine");
+    auto filter = std::make_unique<VQE::FaceReshapeFilter>();
+    filter->attachRenderEngine(run.engine.get());
+    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    filter->setIntensity(0.8f);
+    for (int i = 0; i < 3; ++i) run.frame(*filter);
+    if (!filter->lastDrew()) state.SkipWithError("the filter did not draw");
+    for (auto _ : state) run.frame(*filter);
+    state.SetItemsProcessed(state.iterations());
+    filter.reset();
+    run.input.reset();
+}
+
+void BM_RawGlesReshapeV1(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    const std::vector<FixedFace> two = faces(2);
+    float locations[48] = {};
+    for (int f = 0; f < 2; ++f)
+        for (int j = 0; j < VQE::FaceReshapeFilter::kSlotsPerFace; ++j) {
+            const Vec2& p = two[static_cast<size_t>(f)].points[static_cast<size_t>(VQE::FaceReshapeFilter::kLandmarks[j])];
+            locations[(f * 12 + j) * 2] = p.x / W;
+            locations[(f * 12 + j) * 2 + 1] = p.y / H;
+        }
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    const GLuint output = linearTexture(W, H, nullptr);
+    const GLuint fbo = bench::framebufferOver(output);
+    const GLuint program = compile(VQE::face_distortion_shaders::kQuadVertex,
+                                   VQE::face_distortion_shaders::kReshapeFragment);
+    GLint slots[24];
+    for (int i = 0; i < 24; ++i) slots[i] = glGetUniformLocation(program, ("location" + std::to_string(i)).c_str());
+    const GLint intensity = glGetUniformLocation(program, "intensity");
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputImageTexture1"), 0);
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    const float quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const auto frame = [&] {
+        // Whatever state an engine left behind does not count against us.
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, W, H);
+        glUseProgram(program);
+        for (int i = 0; i < 24; ++i) glUniform2f(slots[i], locations[i * 2], locations[i * 2 + 1]);
+        glUniform1f(intensity, 0.8f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_DYNAMIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof uv, uv, GL_DYNAMIC_DRAW);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(2, buffers);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    const GLuint textures[] = {input, output};
+    glDeleteTextures(2, textures);
+}
+
+BENCHMARK(BM_FaceDistortionFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesDistortionGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceReshapeV1Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesReshapeV1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -9,9 +9,11 @@
 #include "effect/Features/BigMouth/BigMouthFeature.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
+#include "effect/Features/FaceDistortion/FaceDistortionFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceGan/FaceGanFeature.h"
 #include "effect/Features/FacePartBeauty/FacePartBeautyFeature.h"
+#include "effect/Features/FaceReshape/FaceReshapeFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
@@ -55,6 +57,8 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFacePartBeauty();
     registerFaceGan();
     registerHairColor();
+    registerFaceDistortion();
+    registerFaceReshape();
     s_hasRegistered = true;
 }
 
@@ -156,6 +160,18 @@ void FeatureRegisterConfig::registerHairColor() {
     VQEFeatureFactory::registerFeature(HairColorFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new HairColorFeature(); });
     HairColorFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortion() {
+    VQEFeatureFactory::registerFeature(FaceDistortionFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionFeature(); });
+    FaceDistortionFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceReshape() {
+    VQEFeatureFactory::registerFeature(FaceReshapeFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceReshapeFeature(); });
+    FaceReshapeFeature::registerFeature();
 }
 
 }  // namespace VQE

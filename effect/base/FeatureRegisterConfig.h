@@ -49,6 +49,10 @@ public:
     static void registerFaceGan();
     // "HairColor": hair recoloured inside the hair mask.
     static void registerHairColor();
+    // "FaceDistortion": keypoint distortions of human or cat faces and the fixed morph.
+    static void registerFaceDistortion();
+    // "FaceReshape": the built-in reshape feature and its script class.
+    static void registerFaceReshape();
 };
 
 }  // namespace VQE

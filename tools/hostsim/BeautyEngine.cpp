@@ -77,6 +77,11 @@ int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height,
         if (code != 0)
             std::fprintf(stderr, "hostsim: skin tone %s could not be set (%d)\n", m_settings.skinTone.c_str(), code);
     }
+    if (code == 0 && !m_settings.reshape.empty()) {
+        code = ::vqe_effect_set_reshape_face(c, m_settings.reshape.c_str());
+        if (code != 0)
+            std::fprintf(stderr, "hostsim: reshape %s could not be set (%d)\n", m_settings.reshape.c_str(), code);
+    }
     return code;
 }
 

@@ -20,6 +20,7 @@ struct BeautySettings {
     float smooth = 0.6f;
     float brighten = 0.3f;
     std::string skinTone;  // skin-tone folder; empty: none
+    std::string reshape;   // reshape package folder; empty: none
     std::string faces;     // face file (106 landmarks of the picture); empty: the engine's own detection
 };
 

@@ -38,6 +38,8 @@ void usage(std::FILE* to) {
                  "  --beauty DIR[,S,B] face beauty from the beauty folder DIR with smooth S and brighten B\n"
                  "                   (default 0.6,0.3), set through the engine's C setters after init\n"
                  "  --skin-tone DIR  skin-tone correction from the skin-tone folder DIR (needs faces)\n"
+                 "  --reshape DIR    face reshape from the reshape package DIR (needs faces; examples in\n"
+                 "                   effect/Features/FaceReshape/resources)\n"
                  "  --faces FILE     publish the face of FILE (106 landmarks of the picture, JSON as\n"
                  "                   effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json, with an\n"
                  "                   optional \"action\" of face action bits) instead of detecting faces\n"
@@ -134,6 +136,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--skin-tone") {
             beauty.skinTone = value("--skin-tone");
+        } else if (arg == "--reshape") {
+            beauty.reshape = value("--reshape");
         } else if (arg == "--faces") {
             beauty.faces = value("--faces");
         } else if (arg == "--ar-camera") {
@@ -162,7 +166,7 @@ int main(int argc, char** argv) {
     hostsim::startEngineEcho(engineLogLevel, stderr);
     // The host links the engine: its C interface is the adapter's engine.
     static hostsim::BeautyEngine withBeauty(tavro::rtc::extension::calvorineEngine(), beauty);
-    if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.faces.empty())
+    if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty())
         tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);

@@ -127,12 +127,13 @@ TEST(ApiBuiltinSetterFrame, LoadingRefusesAHandleThatIsNotInitialised) {
 }
 
 TEST_F(ApiBuiltinSetters, ResourceSettersReportMissingBuiltins) {
-    // This build makes no HDR, makeup or reshape feature; the beauty and
-    // skin-tone features take any folder (it is read at the next frame).
+    // This build makes no HDR or makeup feature; the beauty and skin-tone
+    // features take any folder (it is read at the next frame); the reshape
+    // feature reads its package at once and refuses a folder without one.
     EXPECT_EQ(vqe_effect_set_beauty(handle, "/res/beauty"), 0);
     EXPECT_EQ(vqe_effect_set_buildin_hdr(handle, "/res/hdr"), -7);
     EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, "/res/makeup"), -7);
-    EXPECT_EQ(vqe_effect_set_reshape_face(handle, "/res/reshape"), -7);
+    EXPECT_EQ(vqe_effect_set_reshape_face(handle, "/res/reshape"), -1);
     EXPECT_EQ(vqe_effect_set_skin_tone_filter(handle, "/res/tone"), 0);
     EXPECT_EQ(vqe_effect_set_beauty(handle, nullptr), -47);
     EXPECT_EQ(vqe_effect_set_color_filter_v2(handle, nullptr), -47);
@@ -146,15 +147,16 @@ TEST_F(ApiBuiltinSetters, IntensitiesByType) {
         int type;
         int code;
     };
-    // 12 reaches the colour filter, 1 the beauty feature and 10 the skin-tone
-    // feature; the others name features this build lacks or no feature at
-    // all; 1001 names an adjustment without a package.
-    for (const Case& c : {Case{12, 0}, Case{1, 0}, Case{3, -1}, Case{10, 0}, Case{11, -1}, Case{19, -1},
+    // 12 reaches the colour filter, 1 the beauty feature, 3 the reshape
+    // feature and 10 the skin-tone feature; the others name features this
+    // build lacks or no feature at all; 1001 names an adjustment without a
+    // package.
+    for (const Case& c : {Case{12, 0}, Case{1, 0}, Case{3, 0}, Case{10, 0}, Case{11, -1}, Case{19, -1},
                           Case{38, -1}, Case{1001, -1}, Case{5000, -1}}) {
         EXPECT_EQ(vqe_effect_set_intensity(handle, c.type, 0.5f), c.code) << c.type;
     }
-    EXPECT_EQ(vqe_effect_update_reshape_face(handle, 0.5f), -1);
-    EXPECT_EQ(vqe_effect_update_reshape_face_intensity(handle, 0.5f, 0.5f), -1);
+    EXPECT_EQ(vqe_effect_update_reshape_face(handle, 0.5f), 0);
+    EXPECT_EQ(vqe_effect_update_reshape_face_intensity(handle, 0.5f, 0.5f), 0);
     EXPECT_EQ(vqe_effect_set_adjustment_intensity(handle, "/no/adjustment", "brightness", 0.5f), -1);
     EXPECT_EQ(vqe_effect_set_default_makeup_segmentation(handle, true), 0);
     withEngine([](VQE::EffectManager& e) { EXPECT_EQ(e.isDefaultMakeupSegmentation(), 1); });

@@ -216,7 +216,8 @@ TEST_F(GlApiBuffer, IntensityByType) {
 }
 
 TEST_F(GlApiBuffer, BuiltinSettersNameTheMissingBuiltin) {
-    EXPECT_EQ(vqe_effect_ai_set_reshape_face(m_handle, "/x"), -7);
+    // The reshape feature exists; "/x" holds no reshape package.
+    EXPECT_EQ(vqe_effect_ai_set_reshape_face(m_handle, "/x"), -1);
     EXPECT_EQ(vqe_effect_ai_set_buildin_makeup(m_handle, "/x"), -7);
     EXPECT_EQ(vqe_effect_ai_set_beauty(nullptr, "/x"), -5);
     EXPECT_EQ(vqe_effect_ai_set_beauty(m_handle, "/x"), 0);  // the beauty feature exists

@@ -122,8 +122,7 @@ TEST_F(EffectManagerFeatures, BuiltinNamesAndMissingClasses) {
     };
     // Built-in names whose feature classes this build does not have give -8
     // (nothing could be built); anything else is not a built-in name.
-    for (const Case& c : {Case{"FaceReshape", -8},
-                          Case{"FaceMakeupV2", -8}, Case{"Hdrnet", -8}, Case{"filter", -1}, Case{"Beauty", -1},
+    for (const Case& c : {Case{"FaceMakeupV2", -8}, Case{"Hdrnet", -8}, Case{"filter", -1}, Case{"Beauty", -1},
                           Case{"", -1}}) {
         uint64_t h = 0;
         EXPECT_EQ(manager->addFeature(c.name, &h), c.code) << c.name;

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "effect/Features/FaceReshape/FaceReshapeFeature.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/api/vqe_effect_version.h"
@@ -156,6 +157,7 @@ struct FeatureCast {
 const FeatureCast kFeatureCasts[] = {
     {"castVQEGlobalFeatureV2", checkedCast<VQEGlobalFeatureV2>},
     {"castHookFilter", checkedCast<HookFilter>},
+    {"castFaceReshapeFeature", checkedCast<FaceReshapeFeature>},
 };
 
 // ------------------------------------------------------------ render manager helpers
