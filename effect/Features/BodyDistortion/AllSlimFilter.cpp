@@ -228,12 +228,6 @@ void AllSlimFilter::update(const algorithm_result_skeleton_st* skeleton, const a
     }
 
     const bool faceOnly = m_bodyCount == 0 || m_bodyCount > 1 || faceCount >= 2;
-    if (faceOnly) {
-        markBodyRegionsLost();
-        const float one = faceCount == 1 ? 1.0f : 0.0f;
-        m_regions[HEAD].detected = one;
-        m_regions[WHOLE_BODY].detected = one;
-    }
 
     const float ratio = float(displayWidth) / float(displayHeight);
     if (m_aspect == 0.0f || std::fabs(ratio - m_aspect) > 0.01f) {
@@ -261,6 +255,14 @@ void AllSlimFilter::update(const algorithm_result_skeleton_st* skeleton, const a
     }
     m_workW = W;
     m_workH = H;
+
+    // Set after the resets above, so a first frame keeps its head.
+    if (faceOnly) {
+        markBodyRegionsLost();
+        const float one = faceCount == 1 ? 1.0f : 0.0f;
+        m_regions[HEAD].detected = one;
+        m_regions[WHOLE_BODY].detected = one;
+    }
 
     if (!faceOnly) {
         doReshapeBody(frame, W, H);
