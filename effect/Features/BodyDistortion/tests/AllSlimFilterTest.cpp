@@ -2,11 +2,17 @@
 // set, without a render engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "effect/Features/BodyDistortion/AllSlimFilter.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/BodyDistortion/tests/AllSlimTestSupport.h"
+#include "effect/Features/GlobalFilter/tests/ColourFilterReference.h"
+#include "platform/gl/testing/ImageCompare.h"
 
 namespace {
 
@@ -263,6 +269,66 @@ TEST(AllSlimFilter, NoFrameSizeReshapesNothing) {
     // The record's own size stands in for a missing display size.
     frame(f, &sk, nullptr, 0, 0);
     EXPECT_EQ(f.workingSize().x, 720.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The command-line host shows the example on these files; they must be the
+// frames the tests use.
+TEST(AllSlimDemoFiles, BodyFilesAndThePictureMatchTheFixtures) {
+    const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/BodyDistortion/resources/demo/";
+    struct Row {
+        const char* file;
+        algorithm_result_skeleton_st expected;
+        int width, height;
+    } rows[] = {{"stick_figure_body.json", slim_test::frontalFigure(), 720, 1280},
+                {"astronaut_body.json", slim_test::photoUpperBody(), 512, 512}};
+    for (const Row& row : rows) {
+        VQE::FixedBody body;
+        ASSERT_TRUE(VQE::FixedFaceSource::loadBodyFile(dir + row.file, body)) << row.file;
+        EXPECT_EQ(body.width, row.width);
+        EXPECT_EQ(body.height, row.height);
+        for (int k = 0; k < 18; ++k) {
+            const SkeletonKeyPoint& e = row.expected.bodies[0].key_points[k];
+            EXPECT_EQ(body.points[k].z > 0.0f, e.is_detect) << row.file << " " << k;
+            if (!e.is_detect) continue;
+            EXPECT_FLOAT_EQ(body.points[k].x, e.x) << row.file << " " << k;
+            EXPECT_FLOAT_EQ(body.points[k].y, e.y) << row.file << " " << k;
+        }
+    }
+    const calv_test::FloatImage picture = calv_test::FloatImage::load(dir + "stick_figure.png");
+    ASSERT_EQ(picture.width, 720);
+    ASSERT_EQ(picture.height, 1280);
+    const std::vector<unsigned char> expected = body_test::softened(body_test::stickFigureImage(), 720, 1280);
+    int worst = 0;
+    for (int y = 0; y < 1280; y += 7) {
+        for (int x = 0; x < 720; x += 5) {
+            const calv_test::Rgba c = picture.texel(x, y);
+            const unsigned char* e = &expected[(static_cast<size_t>(y) * 720 + x) * 4];
+            worst = std::max(worst, std::abs(static_cast<int>(std::lround(c.r * 255)) - e[0]));
+            worst = std::max(worst, std::abs(static_cast<int>(std::lround(c.b * 255)) - e[2]));
+        }
+    }
+    EXPECT_LE(worst, 1);
+}
+
+TEST(AllSlimDemoFiles, ABodyFileThatIsNotOneIsRefused) {
+    const std::string dir = platform::testing::scratchDir("allslim", "bodies");
+    const char* bad[] = {R"({"width": 10, "height": 10, "points": [[1, 2, 0.5]]})",
+                         R"({"width": 0, "height": 10, "points": [)"
+                         R"(null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null]})",
+                         R"({"width": 10, "height": 10, "points": [[1, 2],)"
+                         R"(null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null]})",
+                         "not json"};
+    int i = 0;
+    for (const char* text : bad) {
+        const std::string path = dir + "/bad" + std::to_string(i++) + ".json";
+        std::ofstream(path) << text;
+        VQE::FixedBody body;
+        EXPECT_FALSE(VQE::FixedFaceSource::loadBodyFile(path, body)) << text;
+    }
 }
 
 }  // namespace
