@@ -67,23 +67,10 @@ TEST(AllSlimFilter, SeveralPeopleKeepOnlyHeadAndWholeBodyWithExactlyOneFace) {
     }
 }
 
-// The upright figure as a skeleton of orientation 1 on the same display.
-algorithm_result_skeleton_st lyingFigure() {
-    algorithm_result_skeleton_st sk = slim_test::frontalFigure();
-    for (SkeletonKeyPoint& k : sk.bodies[0].key_points) {
-        // Upright (u, v) = (H - y, x) on a 720 x 1280 display, upright frame 1280 x 720.
-        const float u = k.x * 0.5f + 300.0f, v = k.y * 0.5f + 20.0f;
-        k.x = v;
-        k.y = H - u;
-    }
-    sk.orientation = 1;
-    return sk;
-}
-
 TEST(AllSlimFilter, ARotationResetsAndTheStrengthsFadeInAgain) {
     AllSlimFilter f;
     VQE::applyBodyIntensity(*f.getBeatifyBodyParam(), "SLIM_WAIST", 0.2f);
-    const algorithm_result_skeleton_st lying = lyingFigure();
+    const algorithm_result_skeleton_st lying = slim_test::lyingFigure();
     for (int i = 0; i < 10; ++i) frame(f, &lying);
     EXPECT_EQ(f.orientation(), 1);
     EXPECT_EQ(f.workingSize().x, 1280.0f);

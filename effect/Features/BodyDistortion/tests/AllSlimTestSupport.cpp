@@ -18,6 +18,18 @@ algorithm_result_skeleton_st frontalFigure(float dx, float dy, float score) {
     return sk;
 }
 
+algorithm_result_skeleton_st lyingFigure() {
+    algorithm_result_skeleton_st sk = frontalFigure();
+    for (SkeletonKeyPoint& k : sk.bodies[0].key_points) {
+        // Upright (u, v) = (1280 - y, x).
+        const float u = k.x * 0.5f + 300.0f, v = k.y * 0.5f + 20.0f;
+        k.x = v;
+        k.y = 1280.0f - u;
+    }
+    sk.orientation = 1;
+    return sk;
+}
+
 algorithm_result_face_st faceRecord(const std::vector<VQE::FixedFace>& faces, float rectSide) {
     algorithm_result_face_st rec;
     const int n = std::min(static_cast<int>(faces.size()), static_cast<int>(algorithm_result_face_st::kMaxFaces));

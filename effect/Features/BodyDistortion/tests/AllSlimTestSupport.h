@@ -22,6 +22,10 @@ namespace slim_test {
 // faces the camera; shifted by (dx, dy), score `score` on every point.
 algorithm_result_skeleton_st frontalFigure(float dx = 0.0f, float dy = 0.0f, float score = 0.9f);
 
+// The frontal figure at half size lying in a 720 x 1280 display of
+// orientation 1 (upright, it stands in a 1280 x 720 frame).
+algorithm_result_skeleton_st lyingFigure();
+
 // A face record holding the given faces; each face's rectangle is the box of
 // its points unless `rectSide` is positive (then a square of that side
 // around the eye mid-point).

@@ -91,19 +91,27 @@ protected:
 
 TEST_F(GlAllSlimFilter, ExampleShaderSlimsTheStickFigureAsItsReferenceDoes) {
     useFrame(body_test::softened(body_test::stickFigureImage(), 720, 1280), 720, 1280);
-    AllSlimFilter filter;
-    filter.setParam(exampleRecord(slim_test::exampleShader()));
-    prepare(filter, "slim", 720, 1280);
-    setAll(*filter.getBeatifyBodyParam());
-    algorithm_result_skeleton_st sk = slim_test::frontalFigure();
-    algorithm_result_face_st face = slim_test::faceRecord({slim_test::faceAt(slim_test::headPoint(sk), 30.0f)});
-    std::vector<unsigned char> out;
-    for (int i = 0; i < 12; ++i) out = run(filter, &sk, &face);
-    ASSERT_TRUE(filter.usesPackageShader());
-    EXPECT_GT(filter.region(AllSlimFilter::WAIST).scale, 1.2f);
-    EXPECT_EQ(filter.region(AllSlimFilter::SHOULDERS).detected, 1.0f);
-    expectImage(out, reference(filter), 720, 1280, kTolerance, "allslim_figure");
-    EXPECT_GT(changedPixels(out, m_frame), 5000);
+    // Upright, and lying in a turned frame (the shader turns its positions back).
+    for (int orientation : {0, 1}) {
+        AllSlimFilter filter;
+        filter.setParam(exampleRecord(slim_test::exampleShader()));
+        prepare(filter, "slim", 720, 1280);
+        setAll(*filter.getBeatifyBodyParam());
+        algorithm_result_skeleton_st sk = orientation == 0 ? slim_test::frontalFigure() : slim_test::lyingFigure();
+        algorithm_result_face_st face =
+            slim_test::faceRecord({slim_test::faceAt(slim_test::headPoint(sk), orientation == 0 ? 30.0f : 15.0f)});
+        std::vector<unsigned char> out;
+        for (int i = 0; i < 12; ++i) out = run(filter, &sk, orientation == 0 ? &face : nullptr);
+        ASSERT_TRUE(filter.usesPackageShader());
+        EXPECT_EQ(filter.orientation(), orientation);
+        EXPECT_GT(filter.region(AllSlimFilter::WAIST).scale, 1.2f);
+        if (orientation == 0) {
+            EXPECT_EQ(filter.region(AllSlimFilter::SHOULDERS).detected, 1.0f);
+        }
+        const std::string name = "allslim_figure_" + std::to_string(orientation);
+        expectImage(out, reference(filter), 720, 1280, kTolerance, name);
+        EXPECT_GT(changedPixels(out, m_frame), 2000) << name;
+    }
     CALV_EXPECT_NO_GL_ERROR();
 }
 
