@@ -177,7 +177,8 @@ bool AllSlimFilter::draw(VRC::CBundle& bundle) {
     const bool forward = bundle.ContainsKey("device_rotation_forward") ? bundle.GetBool("device_rotation_forward")
                                                                         : m_deviceForward;
     update(skeleton, faces, forward, bundle.GetInt("display_width"), bundle.GetInt("display_height"));
-    sendUniforms();
+    // The copy pass declares none of them.
+    if (m_packageShaderUsed) sendUniforms();
     return VQEImageProcessFilter::draw(bundle);
 }
 
@@ -201,11 +202,13 @@ void AllSlimFilter::update(const algorithm_result_skeleton_st* skeleton, const a
             markBodyRegionsLost();
             m_regions[HEAD].detected = m_regions[WHOLE_BODY].detected = 0.0f;
             updateAllScale();
+            updateAllOverMat(m_workW, m_workH);
             return;
         }
     }
 
-    m_bodyCount = skeleton ? skeleton->body_count : 0;
+    // A negative count is no body.
+    m_bodyCount = skeleton ? std::max(skeleton->body_count, 0) : 0;
     m_bodyDetected = m_bodyCount != 0 ? 1 : 0;
     if (!m_bodyDetected) markBodyRegionsLost();
     const int faceCount = faces ? std::min(faces->face_info.face_count, int(algorithm_result_face_st::kMaxFaces)) : 0;

@@ -44,7 +44,7 @@ TEST(AllSlimFilter, SeveralPeopleKeepOnlyHeadAndWholeBodyWithExactlyOneFace) {
         int bodies;
         int faces;
         float head;
-    } rows[] = {{2, 0, 0.0f}, {2, 1, 1.0f}, {2, 2, 0.0f}, {1, 2, 0.0f}, {0, 1, 1.0f}};
+    } rows[] = {{2, 0, 0.0f}, {2, 1, 1.0f}, {2, 2, 0.0f}, {1, 2, 0.0f}, {0, 1, 1.0f}, {-3, 1, 1.0f}};
     for (const Row& row : rows) {
         AllSlimFilter f;
         algorithm_result_skeleton_st sk = slim_test::frontalFigure();
