@@ -20,6 +20,7 @@ struct algorithm_result_face_st;
 namespace VQE {
 
 struct AllSlimFrame;
+struct AllSlimTorso;
 
 // One body region in pixels of the upright working frame.  -1 marks a value
 // not known yet.
@@ -161,6 +162,11 @@ private:
     void configure();
     void markBodyRegionsLost();
     void doReshapeBody(AllSlimFrame& frame, int W, int H);
+    // The steps of the body estimation, in their order.
+    void trackKeyPoints(algorithm_result_skeleton_st& sk, int W, int H);
+    void updateTorso(const algorithm_result_skeleton_st& sk, AllSlimTorso& t);
+    void updateTurnAndAxis(const algorithm_result_skeleton_st& sk);
+    void updateHeadSizeAndLegs(const algorithm_result_skeleton_st& sk, const AllSlimTorso& t, int W, int H);
     VRC::Vec2 updateHeadSlim(const SlimFace* face, const algorithm_result_skeleton_st& sk, int W, int H,
                              bool headKnown, VRC::Vec2 headPoint, bool withSkeleton);
     void updateHeadParam(const SlimFace& face, float f, const algorithm_result_skeleton_st& sk, int W, int H);

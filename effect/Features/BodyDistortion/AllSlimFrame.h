@@ -3,6 +3,7 @@
 // from the results, scaled into the first display size and turned upright.
 
 #include <algorithm>
+#include <vector>
 
 #include "effect/Features/BodyDistortion/AllSlimFilter.h"
 
@@ -55,6 +56,20 @@ struct AllSlimFrame {
         face.top = std::min(c.y, d.y);
         face.bottom = std::max(c.y, d.y);
     }
+};
+
+// What the steps of one frame's body estimation hand on to each other.
+struct AllSlimTorso {
+    float s = 0.0f;  // min(width, height)
+    std::vector<VRC::Vec2> headPts;
+    VRC::Vec2 headPoint{-1.0f, -1.0f};
+    float headX = -1.0f;
+    bool headKnown = false;
+    VRC::Vec2 anchor{-1.0f, -1.0f};  // the head point the face check returned
+    VRC::Vec2 S{-1.0f, -1.0f};       // shoulder centre of this frame
+    VRC::Vec2 Hc{-1.0f, -1.0f};      // hip centre of this frame
+    bool shoKnown = false, hipKnown = false;
+    float h = -1.0f;  // torso length of this frame
 };
 
 // Clips the requested extents around `c` along the region's axes and keeps

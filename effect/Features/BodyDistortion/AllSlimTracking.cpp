@@ -25,17 +25,44 @@ VRC::Vec2 rightwards(VRC::Vec2 v) { return v.x < 0.0f ? -v : v; }
 
 void AllSlimFilter::doReshapeBody(AllSlimFrame& frame, int W, int H) {
     algorithm_result_skeleton_st& sk = frame.skeleton;
-    SkeletonKeyPoint* kp = sk.bodies[0].key_points;
     const float s = float(std::min(W, H));
+    AllSlimTorso t;
+    t.s = s;
 
     // Head point and the face check against it.
     static const std::vector<int> kHead = {0, 14, 15, 16, 17};
-    const std::vector<VRC::Vec2> headPts = get_kpts(kHead, sk);
-    const VRC::Vec2 headPoint = get_mean_point(headPts);
-    const float headX = get_center_point_x(kHead, sk);
-    const bool headKnown = headX != -1.0f;
-    const VRC::Vec2 anchor =
-        updateHeadSlim(frame.face.points.empty() ? nullptr : &frame.face, sk, W, H, headKnown, headPoint, true);
+    t.headPts = get_kpts(kHead, sk);
+    t.headPoint = get_mean_point(t.headPts);
+    t.headX = get_center_point_x(kHead, sk);
+    t.headKnown = t.headX != -1.0f;
+    t.anchor =
+        updateHeadSlim(frame.face.points.empty() ? nullptr : &frame.face, sk, W, H, t.headKnown, t.headPoint, true);
+
+    trackKeyPoints(sk, W, H);
+
+    // Head fraction of the frame.
+    float f = m_headSize != -1.0f ? std::min(m_headSize / s / 0.35f, 1.0f) : 0.0f;
+    if (m_faceTracked && m_faceSize != -1.0f) f = 0.5f * f + 0.5f * (m_faceSize * 0.66f / s / 0.35f);
+    else if (m_headSize != -1.0f) f = 0.5f * f + 0.5f * (m_headSize / s / 0.35f);
+
+    if (m_moving) {
+        markBodyRegionsLost();
+        if (m_faceTracked) {
+            updateHeadParam(m_face, f, sk, W, H);
+            updateWholeBodyParam(m_face, sk, W, H);
+        }
+        return;
+    }
+
+    updateTorso(sk, t);
+    updateTurnAndAxis(sk);
+    updateHeadSizeAndLegs(sk, t, W, H);
+    updateRegions(sk, W, H, t.h, f);
+}
+
+void AllSlimFilter::trackKeyPoints(algorithm_result_skeleton_st& sk, int W, int H) {
+    SkeletonKeyPoint* kp = sk.bodies[0].key_points;
+    const float s = float(std::min(W, H));
 
     // Key points: whole pixels inside the frame, smoothed.
     int count = 0;
@@ -115,20 +142,11 @@ void AllSlimFilter::doReshapeBody(AllSlimFrame& frame, int W, int H) {
         m_moving = 0;
         m_movingCount = 0;
     }
+}
 
-    // Head fraction of the frame.
-    float f = m_headSize != -1.0f ? std::min(m_headSize / s / 0.35f, 1.0f) : 0.0f;
-    if (m_faceTracked && m_faceSize != -1.0f) f = 0.5f * f + 0.5f * (m_faceSize * 0.66f / s / 0.35f);
-    else if (m_headSize != -1.0f) f = 0.5f * f + 0.5f * (m_headSize / s / 0.35f);
-
-    if (m_moving) {
-        markBodyRegionsLost();
-        if (m_faceTracked) {
-            updateHeadParam(m_face, f, sk, W, H);
-            updateWholeBodyParam(m_face, sk, W, H);
-        }
-        return;
-    }
+void AllSlimFilter::updateTorso(const algorithm_result_skeleton_st& sk, AllSlimTorso& t) {
+    const SkeletonKeyPoint* kp = sk.bodies[0].key_points;
+    const float s = t.s;
 
     const bool d1 = m_accepted[1], d2 = m_accepted[2], d5 = m_accepted[5], d8 = m_accepted[8],
                d11 = m_accepted[11];
@@ -170,9 +188,9 @@ void AllSlimFilter::doReshapeBody(AllSlimFrame& frame, int W, int H) {
     const bool shoSteady = m_shoDisp <= steadyLimit;
     const bool hipSteady = m_hipDisp <= steadyLimit;
 
-    if (known(anchor))
-        m_headAnchor = VRC::Vec2(smooth_fun(m_headAnchor.x, anchor.x, 0.35f), smooth_fun(m_headAnchor.y, anchor.y, 0.8f));
-    if (headKnown && known(headPoint)) m_headPoint = smooth2(m_headPoint, VRC::Vec2(headX, headPoint.y), 0.5f);
+    if (known(t.anchor))
+        m_headAnchor = VRC::Vec2(smooth_fun(m_headAnchor.x, t.anchor.x, 0.35f), smooth_fun(m_headAnchor.y, t.anchor.y, 0.8f));
+    if (t.headKnown && known(t.headPoint)) m_headPoint = smooth2(m_headPoint, VRC::Vec2(t.headX, t.headPoint.y), 0.5f);
 
     // Torso length: fast while shoulders and hips are steady, slow otherwise.
     float h = -1.0f;
@@ -204,6 +222,16 @@ void AllSlimFilter::doReshapeBody(AllSlimFrame& frame, int W, int H) {
             m_lowerBody = m_stretchedLeg = m_measureTorso = m_bodySum = m_bodyHeight = -1.0f;
         }
     }
+    t.S = S;
+    t.Hc = Hc;
+    t.shoKnown = shoKnown;
+    t.hipKnown = hipKnown;
+    t.h = h;
+}
+
+void AllSlimFilter::updateTurnAndAxis(const algorithm_result_skeleton_st& sk) {
+    const SkeletonKeyPoint* kp = sk.bodies[0].key_points;
+    const bool d2 = m_accepted[2], d5 = m_accepted[5], d8 = m_accepted[8], d11 = m_accepted[11];
 
     // Facing side from the head's place over the shoulders.
     if (known(m_shoCentre) && known(m_headAnchor) && (m_accepted[14] || m_accepted[15])) {
@@ -256,12 +284,18 @@ void AllSlimFilter::doReshapeBody(AllSlimFrame& frame, int W, int H) {
         m_axisA = get_vec_of_degree(m_bodyAngle);
         m_axisB = -get_orthogonal_vec(m_axisA);
     }
+}
+
+void AllSlimFilter::updateHeadSizeAndLegs(const algorithm_result_skeleton_st& sk, const AllSlimTorso& t, int W,
+                                          int H) {
+    const bool shoKnown = t.shoKnown, hipKnown = t.hipKnown;
+    const VRC::Vec2 Hc = t.Hc;
 
     // Head size: the head points' box, kept at least 0.4 of the torso length.
     const float L = m_torsoWork;
     auto floor4 = [&](float v) { return L != -1.0f ? std::max(v, 0.4f * L) : v; };
-    if (headKnown && !headPts.empty()) {
-        const VRC::Vec4 box = get_box_param(kHead, sk);
+    if (t.headKnown && !t.headPts.empty()) {
+        const VRC::Vec4 box = get_box_param({0, 14, 15, 16, 17}, sk);
         m_headBox = smooth_fun(m_headBox, std::max(box.y - box.x, box.w - box.z), 0.1f);
         if (shoKnown && hipKnown && L != -1.0f && L != 0.0f) {
             if (m_headSize == -1.0f) {
@@ -276,12 +310,12 @@ void AllSlimFilter::doReshapeBody(AllSlimFrame& frame, int W, int H) {
     }
 
     // Leg references and the legs point.
-    if (h != -1.0f) {
+    if (t.h != -1.0f) {
         m_R1 = std::max(m_R1, 0.5f * m_torso);
         m_R1 = 0.5f * m_R1 + 0.5f * (0.5f * m_torsoWork);
         m_R2 = m_R2 == -1.0f ? 0.5f * m_torsoWork : 0.5f * m_R2 + 0.5f * (0.5f * m_torsoWork);
     }
-    if (shoKnown && hipKnown) m_torsoCentre = smooth2(m_torsoCentre, (S + Hc) * 0.5f, 0.3f);
+    if (shoKnown && hipKnown) m_torsoCentre = smooth2(m_torsoCentre, (t.S + Hc) * 0.5f, 0.3f);
     const float legTorso = m_torsoWork != -1.0f ? m_torsoWork : m_torso;
     if (hipKnown && legTorso != -1.0f) {
         VRC::Vec2 p = Hc;
@@ -308,8 +342,6 @@ void AllSlimFilter::doReshapeBody(AllSlimFrame& frame, int W, int H) {
             move_point_across_vec(p, m_axisA, std::fabs(offset), H, W, offset >= 0.0f ? 1 : 0, 0);
         m_breastBase = smooth2(m_breastBase, base, 0.1f);
     }
-
-    updateRegions(sk, W, H, h, f);
 }
 
 }  // namespace VQE
