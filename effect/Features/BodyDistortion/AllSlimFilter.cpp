@@ -152,7 +152,6 @@ void AllSlimFilter::resetSlimAll() {
     for (auto& set : m_faceBottom) set.assign(4, VRC::Vec2(-1.0f, -1.0f));
     m_faceBoxSize = VRC::Vec2(-1.0f, -1.0f);
     m_chin.clear();
-    m_haveFace = false;
 }
 
 void AllSlimFilter::setMeasures(float lowerBody, float torso, float bodyHeight, float headHeight) {

@@ -267,7 +267,6 @@ private:
     VRC::Vec2 m_faceBoxSize{-1.0f, -1.0f};
     std::vector<VRC::Vec2> m_chin;
     SlimFace m_face;
-    bool m_haveFace = false;
     // Test hook: measures given from outside stay until the next reset.
     bool m_measuresPinned = false;
     float m_pinnedHeadHeight = -1.0f;

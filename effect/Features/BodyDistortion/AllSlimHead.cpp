@@ -39,7 +39,6 @@ VRC::Vec2 AllSlimFilter::updateHeadSlim(const SlimFace* face, const algorithm_re
     VRC::Vec2 C(-1.0f, -1.0f);
     if (face && face->points.size() >= 106) {
         m_face = *face;
-        m_haveFace = true;
         for (int i : {74, 77, 2, 30, 46}) {
             const VRC::Vec2 p = face->points[i];
             if (p.x > 0.0f && p.x < float(W) && p.y > 0.0f && p.y < float(H)) collected.push_back(p);

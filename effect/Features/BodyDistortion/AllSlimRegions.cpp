@@ -35,7 +35,6 @@ VRC::Vec4 smoothRequest(const VRC::Vec4& old, const VRC::Vec4& cur, float kNew) 
 }
 
 void AllSlimFilter::updateRegions(const algorithm_result_skeleton_st& sk, int W, int H, float h, float f) {
-    const SkeletonKeyPoint* kp = sk.bodies[0].key_points;
     SlimRegion* R = m_regions;
     const bool torsoGate = at_least_one_kpts_fun({{2, 5}, {8, 11}, {9, 12}}, sk);
     // Until a torso length exists the legs have no size: they wait.
@@ -113,7 +112,6 @@ void AllSlimFilter::updateRegions(const algorithm_result_skeleton_st& sk, int W,
 
     // Head and whole body.
     const bool headGate = at_least_one_kpts_fun({{0, 14, 15, 16, 17}}, sk) || m_faceTracked;
-    (void)kp;
     if (headGate) {
         updateHeadParam(m_face, f, sk, W, H);
         updateWholeBodyParam(m_face, sk, W, H);
