@@ -282,6 +282,12 @@ void AllSlimFilter::update(const algorithm_result_skeleton_st* skeleton, const a
     updateAllOverMat(W, H);
 }
 
+float AllSlimFilter::headHeight() const {
+    // The face's upright box measures the head best while the face leads it.
+    if (m_faceTracked && m_faceBoxSize.y > 0.0f) return m_faceBoxSize.y;
+    return m_headSize;
+}
+
 double AllSlimFilter::kneeLeg(double r) {
     const float rf = static_cast<float>(r);
     if (r < 1.1) return 0.12;
@@ -316,8 +322,7 @@ void AllSlimFilter::updateAllScale() {
         const double r = double(m_lowerBody) / double(m_measureTorso);
         m_legSum = update_tmp_scale(b.body_stretch_leg / 0.15f, b.stretch_leg / 0.1f, 0.0f,
                                     static_cast<float>(kneeLeg(r)), 0.15f, 0.4f, 0.1f);
-        float headHeight = m_pinnedHeadHeight;
-        if (!m_measuresPinned) headHeight = m_faceTracked && m_faceBoxSize.y > 0.0f ? m_faceBoxSize.y : m_headSize;
+        const float headHeight = m_measuresPinned ? m_pinnedHeadHeight : this->headHeight();
         if (m_bodyHeight > 0.0f && headHeight > 0.0f) {
             const double m = double(m_bodyHeight) / headHeight / 1.5;
             m_headSum = update_tmp_scale(b.body_head / 0.225f, b.small_head / 0.175f, 0.0f,

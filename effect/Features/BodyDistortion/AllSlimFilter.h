@@ -150,6 +150,10 @@ public:
     // The head-sum and leg-sum targets of the last strength update.
     float headSum() const { return m_headSum; }
     float legSum() const { return m_legSum; }
+    // The head height the head map divides the body height by: the face's
+    // upright box height while a face is tracked, else the head size; -1
+    // when neither is known.
+    float headHeight() const;
     // Test hooks: the tracked values that feed the strength mapping.
     void setMeasures(float lowerBody, float torso, float bodyHeight, float headHeight);
 

@@ -2,6 +2,7 @@
 // invariants every frame keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -214,6 +215,29 @@ TEST(AllSlimHead, TolvaneHalvesTheReachBelowTheHead) {
     }
     EXPECT_GT(down[0], 100.0f);
     EXPECT_NEAR(down[1], 0.5f * down[0], 1e-3f);
+}
+
+TEST(AllSlimHead, TheHeadHeightIsTheFaceBoxWhileAFaceLeads) {
+    const algorithm_result_skeleton_st sk = slim_test::frontalFigure();
+    const VQE::FixedFace face = slim_test::faceAt(slim_test::headPoint(sk));
+    const algorithm_result_face_st rec = slim_test::faceRecord({face});
+    float top = 1e9f, bottom = -1e9f;
+    for (const VRC::Vec2& p : face.points) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    for (bool withFace : {false, true}) {
+        AllSlimFilter f;
+        for (int i = 0; i < 5; ++i) frame(f, &sk, withFace ? &rec : nullptr);
+        if (withFace) {
+            EXPECT_NEAR(f.headHeight(), bottom - top, 1e-3f);
+        } else {
+            EXPECT_GT(f.headSize(), 0.0f);
+            EXPECT_EQ(f.headHeight(), f.headSize());
+        }
+    }
+    AllSlimFilter none;
+    EXPECT_EQ(none.headHeight(), -1.0f);
 }
 
 // Strength bounds of each region for the intensities below.
