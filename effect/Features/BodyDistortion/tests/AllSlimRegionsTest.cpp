@@ -70,16 +70,19 @@ TEST(AllSlimRegions, FarBreastWeightFollowsTheFrontalFactor) {
     struct Row {
         float width;
     } rows[] = {{24.0f}, {110.0f}, {150.0f}, {200.0f}};
+    int checked = 0;
     for (const Row& row : rows) {
         AllSlimFilter f;
         const algorithm_result_skeleton_st sk = sideways(row.width);
         for (int i = 0; i < 60; ++i) frame(f, &sk);
         if (f.region(AllSlimFilter::BREAST).detected != 1.0f || !f.turned()) continue;
+        ++checked;
         const float ff = f.frontalFactor();
         const float expected = std::max((std::min(ff, 0.624f) - 0.53f) / 0.094f, 0.0f);
         EXPECT_NEAR(f.breastWeights().x, expected, 1e-5f) << row.width;
         EXPECT_EQ(f.armDetected(0) == 0, ff < 0.7f) << row.width;
     }
+    EXPECT_GE(checked, 3);
 }
 
 TEST(AllSlimRegions, KneesAboveTheHipsGiveNoStretch) {
