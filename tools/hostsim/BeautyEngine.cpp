@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "effect/api/ApiFrame.h"
@@ -45,17 +46,29 @@ bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string&
 
 int BeautyEngine::vqe_effect_ai_create(EffectHandle* handle) {
     const int ret = m_inner.vqe_effect_ai_create(handle);
-    if (ret != 0 || m_settings.faces.empty() || !handle) return ret;
-    VQE::FixedFace face;
-    if (!VQE::FixedFaceSource::loadFaceFile(m_settings.faces, face)) {
-        std::fprintf(stderr, "hostsim: --faces %s is not a face file\n", m_settings.faces.c_str());
+    if (ret != 0 || (m_settings.faces.empty() && m_settings.body.empty()) || !handle) return ret;
+    std::vector<VQE::FixedFace> faces;
+    if (!m_settings.faces.empty()) {
+        VQE::FixedFace face;
+        if (!VQE::FixedFaceSource::loadFaceFile(m_settings.faces, face)) {
+            std::fprintf(stderr, "hostsim: --faces %s is not a face file\n", m_settings.faces.c_str());
+            return -1;
+        }
+        faces.push_back(face);
+    }
+    VQE::FixedBody body;
+    if (!m_settings.body.empty() && !VQE::FixedFaceSource::loadBodyFile(m_settings.body, body)) {
+        std::fprintf(stderr, "hostsim: --body %s is not a body file\n", m_settings.body.c_str());
         return -1;
     }
     auto* c = reinterpret_cast<vqe_effect_handle_t>(static_cast<uintptr_t>(*handle));
     auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(c));
     if (!guard) return -1;
-    guard.get()->setAlgorithmSystemFactory(
-        [face] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new VQE::FixedFaceSource({face})); });
+    guard.get()->setAlgorithmSystemFactory([faces, body] {
+        auto* source = new VQE::FixedFaceSource(faces);
+        source->setBody(body);
+        return std::unique_ptr<VQE::AlgorithmSystemInterface>(source);
+    });
     return 0;
 }
 

@@ -6,7 +6,7 @@
 // beauty folder and the smooth and brighten intensities (and the skin-tone
 // folder) are set on it.  With a face file, every engine gets an algorithm
 // side that publishes that face instead of detecting one, so face features
-// show on a known picture.  Every other operation goes to the wrapped binding
+// show on a known picture; a body file adds a fixed skeleton the same way.  Every other operation goes to the wrapped binding
 // unchanged.
 
 #include <string>
@@ -22,6 +22,7 @@ struct BeautySettings {
     std::string skinTone;  // skin-tone folder; empty: none
     std::string reshape;   // reshape package folder; empty: none
     std::string faces;     // face file (106 landmarks of the picture); empty: the engine's own detection
+    std::string body;      // body file (18 key points of the picture); empty: no fixed body
 };
 
 // Parses "FOLDER" or "FOLDER,SMOOTH,BRIGHTEN" (intensities in [0, 1]).

@@ -43,6 +43,9 @@ void usage(std::FILE* to) {
                  "  --faces FILE     publish the face of FILE (106 landmarks of the picture, JSON as\n"
                  "                   effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json, with an\n"
                  "                   optional \"action\" of face action bits) instead of detecting faces\n"
+                 "  --body FILE      publish the body of FILE (18 key points of the picture, JSON as\n"
+                 "                   effect/Features/BodyDistortion/resources/demo/astronaut_body.json) as\n"
+                 "                   the skeleton result\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
@@ -140,6 +143,8 @@ int main(int argc, char** argv) {
             beauty.reshape = value("--reshape");
         } else if (arg == "--faces") {
             beauty.faces = value("--faces");
+        } else if (arg == "--body") {
+            beauty.body = value("--body");
         } else if (arg == "--ar-camera") {
             const int code = registerArCamera(value("--ar-camera"));
             if (code != hostsim::kExitOk) return code;
@@ -166,7 +171,8 @@ int main(int argc, char** argv) {
     hostsim::startEngineEcho(engineLogLevel, stderr);
     // The host links the engine: its C interface is the adapter's engine.
     static hostsim::BeautyEngine withBeauty(tavro::rtc::extension::calvorineEngine(), beauty);
-    if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty())
+    if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty() &&
+        beauty.body.empty())
         tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);

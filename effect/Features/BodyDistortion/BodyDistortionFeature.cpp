@@ -1,5 +1,6 @@
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 
+#include "effect/Features/BodyDistortion/AllSlimFilter.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFilter.h"
 #include "effect/Features/BodyDistortion/LegDistortionFilter.h"
 #include "effect/Features/BodyDistortion/parser/BodyDistortionParser.h"
@@ -25,11 +26,7 @@ int BodyDistortionFeature::registerFeature() {
     VQEFilterFactory::registerFilter("LegDistortionCommon", []() -> VQEFilter* { return new LegDistortionFilter(); });
     VQEFilterFactory::registerFilter("BodyDistortionCommon",
                                      []() -> VQEFilter* { return new BodyDistortionFilter(); });
-    // Whole-body slimming has no filter in this build: creating it fails with a log line.
-    VQEFilterFactory::registerFilter("AllSlimCommon", []() -> VQEFilter* {
-        VQE_LOGE("BodyDistortion: the whole-body slimming filter is not available");
-        return nullptr;
-    });
+    VQEFilterFactory::registerFilter("AllSlimCommon", []() -> VQEFilter* { return new AllSlimFilter(); });
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "effect/algorithm/FaceMesh/FaceZV106.h"
+#include "effect/base/RequirementKeys.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/file/File.h"
@@ -90,6 +91,47 @@ FixedFace FixedFaceSource::syntheticFace(int width, int height, float eyeDistanc
     return face;
 }
 
+bool FixedFaceSource::loadBodyFile(const std::string& path, FixedBody& out) {
+    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
+    if (!file || !file->getData() || file->isEmpty()) {
+        VQE_LOGE("FixedFaceSource: body file %s cannot be read", path.c_str());
+        return false;
+    }
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(
+        cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize())),
+        cJSON_Delete);
+    const cJSON* list = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "points") : nullptr;
+    if (!cJSON_IsArray(list) || cJSON_GetArraySize(list) != SkeletonBody::kKeyPoints) {
+        VQE_LOGE("FixedFaceSource: %s holds no list of %d key points", path.c_str(), SkeletonBody::kKeyPoints);
+        return false;
+    }
+    FixedBody body;
+    const cJSON* p = nullptr;
+    cJSON_ArrayForEach(p, list) {
+        if (cJSON_IsNull(p)) {
+            body.points.emplace_back(0.0f, 0.0f, 0.0f);
+            continue;
+        }
+        const cJSON* x = cJSON_GetArrayItem(p, 0);
+        const cJSON* y = cJSON_GetArrayItem(p, 1);
+        const cJSON* score = cJSON_GetArrayItem(p, 2);
+        if (cJSON_GetArraySize(p) != 3 || !cJSON_IsNumber(x) || !cJSON_IsNumber(y) || !cJSON_IsNumber(score)) {
+            VQE_LOGE("FixedFaceSource: %s has a key point that is neither [x, y, score] nor null", path.c_str());
+            return false;
+        }
+        body.points.emplace_back(static_cast<float>(x->valuedouble), static_cast<float>(y->valuedouble),
+                                 static_cast<float>(score->valuedouble));
+    }
+    body.width = static_cast<int>(numberOr(root.get(), "width", 0));
+    body.height = static_cast<int>(numberOr(root.get(), "height", 0));
+    if (body.width <= 0 || body.height <= 0) {
+        VQE_LOGE("FixedFaceSource: %s has no image size", path.c_str());
+        return false;
+    }
+    out = std::move(body);
+    return true;
+}
+
 int FixedFaceSource::refreshAlgorithm(const VqeRequirement& requirement) {
     m_requirement = requirement;
     return 0;
@@ -100,7 +142,41 @@ void FixedFaceSource::setDisplayMetric(int32_t width, int32_t height) {
     m_displayHeight = height;
 }
 
+void FixedFaceSource::publishBody(const VqeRequirement& requirement, int width, int height, VRC::CBundle* bundle) {
+    m_skeleton.clear();
+    VqeRequirement skeleton;
+    requirementOfKey("skeletonDetect", skeleton);
+    if (skeleton.algorithmReq.none() || !requirement.contains(skeleton) || m_body.points.size() != SkeletonBody::kKeyPoints || m_body.width <= 0 ||
+        m_body.height <= 0 || width <= 0 || height <= 0)
+        return;
+    const float sx = static_cast<float>(width) / static_cast<float>(m_body.width);
+    const float sy = static_cast<float>(height) / static_cast<float>(m_body.height);
+    SkeletonBody& body = m_skeleton.bodies[0];
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (int i = 0; i < SkeletonBody::kKeyPoints; ++i) {
+        const VRC::Vec3& p = m_body.points[static_cast<size_t>(i)];
+        SkeletonKeyPoint& k = body.key_points[i];
+        k.is_detect = p.z > 0.0f;
+        if (!k.is_detect) continue;
+        k.x = p.x * sx;
+        k.y = p.y * sy;
+        k.score = p.z;
+        left = std::min(left, k.x);
+        top = std::min(top, k.y);
+        right = std::max(right, k.x);
+        bottom = std::max(bottom, k.y);
+    }
+    if (left > right) return;
+    body.rect = {left, bottom, right, top};
+    body.id = 0;
+    m_skeleton.body_count = 1;
+    m_skeleton.width = static_cast<float>(width);
+    m_skeleton.height = static_cast<float>(height);
+    if (bundle) bundle->SetHandle("skeletondetect", &m_skeleton);
+}
+
 void FixedFaceSource::publish(const VqeRequirement& requirement, int width, int height, VRC::CBundle* bundle) {
+    publishBody(requirement, width, height, bundle);
     m_record.clear();
     if (!requirement.hasAlgorithm(FACE_DETECT_BIT) || width <= 0 || height <= 0) return;
     AIFaceInfo& info = m_record.face_info;
@@ -166,6 +242,9 @@ algorithm_internal_result_st* FixedFaceSource::getAlgorithmResult(const std::bit
     std::bitset<128> face;
     face.set(FACE_DETECT_BIT);
     if (bits == face && m_record.face_info.face_count > 0) return &m_record;
+    VqeRequirement skeleton;
+    requirementOfKey("skeletonDetect", skeleton);
+    if (bits == skeleton.algorithmReq && m_skeleton.body_count > 0) return &m_skeleton;
     return nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // An algorithm side that runs no detector: while face detection (bit 0) is
-// required it publishes fixed faces under "facedetect", each scaled from the
-// image it was measured on to the frame.  Tests and the command-line host use
+// required it publishes fixed faces under "facedetect", and while skeleton
+// detection is required an optional fixed body under "skeletondetect", each
+// scaled from the image it was measured on to the frame.  Tests and the command-line host use
 // it so face features can be seen on a known photo without a face model.
 //
 // The record lives in the side and stays valid until the next frame.  Frame
@@ -14,7 +15,9 @@
 
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
 
 namespace VQE {
 
@@ -32,6 +35,14 @@ struct FixedFace {
     uint32_t action = 0;
 };
 
+// One body: the 18 key points (x, y in pixels of a width x height image,
+// score; a score of 0 or below marks a missing point).
+struct FixedBody {
+    std::vector<VRC::Vec3> points;
+    int width = 0;
+    int height = 0;
+};
+
 class FixedFaceSource : public AlgorithmSystemInterface {
 public:
     static constexpr int FACE_DETECT_BIT = 0;
@@ -42,6 +53,9 @@ public:
     // Reads a face file ({"width", "height", "id", "yaw", "pitch", "roll",
     // "action", "points": [[x, y] x 106]}); false (logged) when it is not one.
     static bool loadFaceFile(const std::string& path, FixedFace& out);
+    // Reads a body file ({"width", "height", "points": [[x, y, score] or null x 18]});
+    // false (logged) when it is not one.
+    static bool loadBodyFile(const std::string& path, FixedBody& out);
     // The standard face scaled to `eyeDistance` pixels between landmarks 74
     // and 77, its eye mid-point at `centre`, turned by `rollDegrees`, on a
     // width x height frame.
@@ -49,6 +63,8 @@ public:
                                    float rollDegrees = 0.f);
 
     void setFaces(std::vector<FixedFace> faces) { m_faces = std::move(faces); }
+    void setBody(FixedBody body) { m_body = std::move(body); }
+    const algorithm_result_skeleton_st& skeletonRecord() const { return m_skeleton; }
     const std::vector<FixedFace>& faces() const { return m_faces; }
     // The record of the last frame (face_count 0 when nothing was published).
     const algorithm_result_face_st& record() const { return m_record; }
@@ -66,12 +82,15 @@ private:
     // Fills the record for a frame of width x height and puts it into the
     // bundle when faces are required; clears it otherwise.
     void publish(const VqeRequirement& requirement, int width, int height, VRC::CBundle* bundle);
+    void publishBody(const VqeRequirement& requirement, int width, int height, VRC::CBundle* bundle);
 
     std::vector<FixedFace> m_faces;
     VqeRequirement m_requirement;
     int m_displayWidth = 0;
     int m_displayHeight = 0;
     algorithm_result_face_st m_record;
+    FixedBody m_body;
+    algorithm_result_skeleton_st m_skeleton;
 };
 
 }  // namespace VQE

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "effect/Features/BodyDistortion/AllSlimFilter.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFilter.h"
 #include "effect/Features/BodyDistortion/LegDistortionFilter.h"
@@ -127,13 +128,14 @@ TEST(BodyDistortionFeature, RequirementIsTheSkeletonBitWithoutAFilter) {
     EXPECT_FALSE(feature.getRequirement().hasAlgorithm(11));
 }
 
-TEST(BodyDistortionFeature, RegistrationCreatesBodyAndLegFiltersOnly) {
+TEST(BodyDistortionFeature, RegistrationCreatesTheThreeFilters) {
     EXPECT_EQ(VQE::BodyDistortionFeature::registerFeature(), 1);
     std::unique_ptr<VQE::VQEFilter> leg(VQE::VQEFilterFactory::createFilter("LegDistortionCommon"));
     std::unique_ptr<VQE::VQEFilter> body(VQE::VQEFilterFactory::createFilter("BodyDistortionCommon"));
     EXPECT_NE(dynamic_cast<VQE::LegDistortionFilter*>(leg.get()), nullptr);
     EXPECT_NE(dynamic_cast<VQE::BodyDistortionFilter*>(body.get()), nullptr);
-    EXPECT_EQ(VQE::VQEFilterFactory::createFilter("AllSlimCommon"), nullptr);
+    std::unique_ptr<VQE::VQEFilter> slim(VQE::VQEFilterFactory::createFilter("AllSlimCommon"));
+    EXPECT_NE(dynamic_cast<VQE::AllSlimFilter*>(slim.get()), nullptr);
 }
 
 }  // namespace

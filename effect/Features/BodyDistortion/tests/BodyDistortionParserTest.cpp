@@ -134,13 +134,16 @@ TEST(BodyDistortionParserRegistration, ConstructorAndRegistration) {
 
 namespace {
 
-TEST(BodyDistortionExamples, BodyAndLegPackagesParse) {
+TEST(BodyDistortionExamples, BodyLegAndSlimmingPackagesParse) {
     struct Case {
         const char* folder;
         const char* type;
         float scale;
+        const char* shader;  // "default" or the file in the package
     };
-    for (const Case c : {Case{"body", "BodyDistortionCommon", 0.85f}, Case{"leg", "LegDistortionCommon", 1.15f}}) {
+    for (const Case c : {Case{"body", "BodyDistortionCommon", 0.85f, "default"},
+                         Case{"leg", "LegDistortionCommon", 1.15f, "default"},
+                         Case{"allslim", "AllSlimCommon", 1.0f, "allslim.frag"}}) {
         const std::string dir =
             std::string(CALV_SOURCE_DIR) + "/effect/Features/BodyDistortion/resources/" + c.folder + "/distortion/";
         BodyDistortionParser parser;
@@ -153,7 +156,11 @@ TEST(BodyDistortionExamples, BodyAndLegPackagesParse) {
         EXPECT_TRUE(body->requirement.hasAlgorithm(11));
         ASSERT_EQ(body->items.size(), 1u);
         EXPECT_FLOAT_EQ(body->items[0].scale, c.scale);
-        EXPECT_EQ(body->items[0].fragmentShader, "default");
+        if (std::string(c.shader) == "default") {
+            EXPECT_EQ(body->items[0].fragmentShader, "default");
+        } else {
+            EXPECT_EQ(body->items[0].fragmentShader, dir + c.shader);
+        }
     }
 }
 

@@ -54,4 +54,25 @@ std::vector<unsigned char> stickFigureImage(int width, int height) {
     return rgba;
 }
 
+std::vector<unsigned char> softened(std::vector<unsigned char> img, int width, int height, int r) {
+    std::vector<unsigned char> tmp(img.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 4; ++c) {
+                    int sum = 0;
+                    for (int k = -r; k <= r; ++k) {
+                        const int xx = pass == 0 ? std::clamp(x + k, 0, width - 1) : x;
+                        const int yy = pass == 1 ? std::clamp(y + k, 0, height - 1) : y;
+                        sum += img[(static_cast<size_t>(yy) * width + xx) * 4 + c];
+                    }
+                    tmp[(static_cast<size_t>(y) * width + x) * 4 + c] = static_cast<unsigned char>((sum + r) / (2 * r + 1));
+                }
+            }
+        }
+        img.swap(tmp);
+    }
+    return img;
+}
+
 }  // namespace body_test

@@ -57,4 +57,11 @@ inline algorithm_result_skeleton_st without(algorithm_result_skeleton_st sk, con
 // The figure drawn over a grid, RGBA8, row 0 at the top (texture y 0).
 std::vector<unsigned char> stickFigureImage(int width = kFrameWidth, int height = kFrameHeight);
 
+// The picture with its edges softened by a (2 radius + 1) square box blur.
+// Mesa's sampler weighs texels with a few bits only when the coordinate is
+// computed in the shader, so a hard one-pixel edge would bleed by several
+// levels even where a remap is the identity; soft edges keep that bleed
+// below a level.
+std::vector<unsigned char> softened(std::vector<unsigned char> rgba, int width, int height, int radius = 10);
+
 }  // namespace body_test

@@ -57,32 +57,7 @@ std::vector<unsigned char> remapReference(const FloatImage& frame, F source) {
     return out;
 }
 
-// The figure with its edges softened by a 21 x 21 box blur.  Mesa's sampler
-// weighs texels with a few bits only when the coordinate is computed in the
-// shader, so a hard one-pixel edge would bleed by several levels even where
-// the remap is the identity; soft edges keep that bleed below a level.
-std::vector<unsigned char> softFigure() {
-    std::vector<unsigned char> img = body_test::stickFigureImage();
-    std::vector<unsigned char> tmp(img.size());
-    const int r = 10;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < H; ++y) {
-            for (int x = 0; x < W; ++x) {
-                for (int c = 0; c < 4; ++c) {
-                    int sum = 0;
-                    for (int k = -r; k <= r; ++k) {
-                        const int xx = pass == 0 ? std::clamp(x + k, 0, W - 1) : x;
-                        const int yy = pass == 1 ? std::clamp(y + k, 0, H - 1) : y;
-                        sum += img[(static_cast<size_t>(yy) * W + xx) * 4 + c];
-                    }
-                    tmp[(static_cast<size_t>(y) * W + x) * 4 + c] = static_cast<unsigned char>((sum + r) / (2 * r + 1));
-                }
-            }
-        }
-        img.swap(tmp);
-    }
-    return img;
-}
+std::vector<unsigned char> softFigure() { return body_test::softened(body_test::stickFigureImage(), W, H); }
 
 long changedPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
     long n = 0;
