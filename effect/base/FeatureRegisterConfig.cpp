@@ -10,6 +10,8 @@
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceInset/FaceInsetFeature.h"
+#include "effect/Features/FaceStretch/FaceStretchFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
@@ -49,6 +51,8 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceDistortionV3();
     registerBigMouthConfig();
     registerBodyDistortion();
+    registerFaceInset();
+    registerFaceStretch();
     s_hasRegistered = true;
 }
 
@@ -132,6 +136,19 @@ void FeatureRegisterConfig::registerBodyDistortion() {
     VQEFeatureFactory::registerFeature(BodyDistortionFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new BodyDistortionFeature(); });
     BodyDistortionFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceInset() {
+    VQEFeatureFactory::registerFeature(FaceInsetFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceInsetFeature(); });
+    FaceInsetFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceStretch() {
+    VQEFeatureFactory::registerFeature(FaceStretchFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceStretchFeature(); });
+    FaceStretchFeature::registerFeature();
+    FaceStretchFeature::registerScriptClass();
 }
 
 }  // namespace VQE

@@ -43,6 +43,10 @@ public:
     static void registerFaceDistortionV3();
     // Body box, leg and whole-body slimming filters.
     static void registerBodyDistortion();
+    // "FaceInset": face regions cut out into render-cache textures.
+    static void registerFaceInset();
+    // "FaceStretch": the moving-least-squares stretch and its script class.
+    static void registerFaceStretch();
 };
 
 }  // namespace VQE
