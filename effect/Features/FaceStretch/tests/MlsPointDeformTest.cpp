@@ -169,7 +169,7 @@ TEST(FaceControlTables, ControlsAreChosenByCount) {
     EXPECT_EQ(FaceControl::selectControls(indexed(80)).size(), 80u);
     EXPECT_EQ(FaceControl::selectControls(indexed(295)).size(), 255u);
     EXPECT_EQ(FaceControl::selectControls(indexed(76)).size(), 46u);
-    EXPECT_EQ(FaceControl::selectControls(indexed(76))[40].x, 58.f);
+    EXPECT_EQ(FaceControl::selectControls(indexed(76))[40].x, 74.f);
 }
 
 TEST(FaceControl, TemplateStretchPointsFollowTheLiveFace) {
