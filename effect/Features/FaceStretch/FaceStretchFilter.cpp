@@ -167,7 +167,7 @@ void FaceStretchFilter::loadConfiguration() {
     m_width = info.width;
     m_height = info.height;
     m_normalized = info.normalized;
-    m_faceIndex = info.index;
+    if (!m_indexSet) m_faceIndex = info.index;
     m_rate = info.rate;
     m_xScale = info.normalized == 1 ? float(info.width) : 1.0f;
     m_yScale = info.normalized == 1 ? float(info.height) : 1.0f;

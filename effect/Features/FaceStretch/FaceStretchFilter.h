@@ -40,8 +40,10 @@ public:
         m_intensity = value;
         return 0;
     }
+    // Wins over the package's index, also when set before the first frame.
     int setIndex(int index) {
         m_faceIndex = index;
+        m_indexSet = true;
         return 0;
     }
     void setDirty() { m_dirty = true; }
@@ -108,6 +110,7 @@ private:
     std::vector<VRC::Vec2> m_meshUVs;
     std::vector<uint16_t> m_meshIndices;
     bool m_samplerAdded = false;
+    bool m_indexSet = false;
 };
 
 }  // namespace VQE
