@@ -1,12 +1,17 @@
 #include "effect/Features/FaceStretch/MLS_point_deform.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <opencv2/core.hpp>
 
 #include "foundation/log/VQELog.h"
 
 namespace {
+
+// Four floats in one register: the per-frame pass over the linear map runs on
+// whole groups (the rows are padded), which plain loops at -O2 do not become.
+typedef float Lanes __attribute__((vector_size(16)));
 
 // The 2 x 2 matrix of one control point for every deformed point: entry
 // (0, 0) in a, (0, 1) in b, (1, 0) in c, (1, 1) in d; row i belongs to control i.
@@ -48,6 +53,14 @@ struct MLS_point_deform::Cache {
     cv::Mat affine;
     cv::Mat affineSum;
     std::vector<unsigned char> singular;
+    // With p and v fixed, the affine result is linear in the controls:
+    // f(v_j) = sum_i K_ij q_i with K_ij = A_ij + (w_ij / sum_i w_ij) (1 - sum_i A_ij),
+    // so a new placement costs one pass over K.
+    // Rows padded with zeros to whole blocks of kBlock, so the per-frame pass
+    // runs in fixed-size blocks that the compiler turns into vector code.
+    static constexpr int kBlock = 8;
+    std::vector<float> affineLinear;
+    int paddedColumns = 0;
     // Similarity (divided by the moment) and rigid (undivided) matrices.
     _typeA similar;
     cv::Mat similarSum[4];
@@ -106,6 +119,16 @@ struct MLS_point_deform::Cache {
             }
         }
         affineSum = columnSums(affine);
+        paddedColumns = (m + kBlock - 1) / kBlock * kBlock;
+        affineLinear.assign(static_cast<size_t>(n) * static_cast<size_t>(paddedColumns), 0.f);
+        for (int i = 0; i < n; ++i) {
+            const float* a = affine.ptr<float>(i);
+            const float* w = weights.ptr<float>(i);
+            float* k = affineLinear.data() + static_cast<size_t>(i) * static_cast<size_t>(paddedColumns);
+            for (int j = 0; j < m; ++j)
+                k[j] = static_cast<float>(double(a[j]) + double(w[j]) * inverseWeightSum.at<float>(0, j) *
+                                                             (1.0 - double(affineSum.at<float>(0, j))));
+        }
     }
 
     // A_ij = w_ij [p^ ; -p^perp] [d ; -d perp]^T, optionally divided by
@@ -234,24 +257,37 @@ std::vector<VRC::Vec2> MLS_point_deform::calc_with_ctrl_points(const std::vector
         return m_result;
     }
     const Cache& c = *m_cache;
-    const cv::Mat qm = toMat(q);
-    const cv::Mat qs = c.qStar(qm);
     const int m = static_cast<int>(m_src.size());
     m_result.resize(static_cast<size_t>(m));
-    switch (m_mode) {
-        case MLS_AFFINE: {
-            const cv::Mat s = qm * c.affine;
-            for (int j = 0; j < m; ++j) {
-                if (c.singular[static_cast<size_t>(j)]) {
-                    m_result[static_cast<size_t>(j)] = m_src[static_cast<size_t>(j)];
-                    continue;
-                }
-                const float sx = qs.at<float>(0, j), sy = qs.at<float>(1, j), k = c.affineSum.at<float>(0, j);
-                m_result[static_cast<size_t>(j)] =
-                    VRC::Vec2(s.at<float>(0, j) - sx * k + sx, s.at<float>(1, j) - sy * k + sy);
+    if (m_mode == MLS_AFFINE) {
+        const int columns = c.paddedColumns;
+        std::vector<float> xs(static_cast<size_t>(columns), 0.f), ys(static_cast<size_t>(columns), 0.f);
+        for (size_t i = 0; i < q.size(); ++i) {
+            const float* __restrict k = c.affineLinear.data() + i * static_cast<size_t>(columns);
+            float* __restrict xo = xs.data();
+            float* __restrict yo = ys.data();
+            const float qx = q[i].x, qy = q[i].y;
+            const Lanes vx = {qx, qx, qx, qx}, vy = {qy, qy, qy, qy};
+            for (int j = 0; j < columns; j += 4) {
+                Lanes kk, x, y;
+                std::memcpy(&kk, k + j, sizeof kk);
+                std::memcpy(&x, xo + j, sizeof x);
+                std::memcpy(&y, yo + j, sizeof y);
+                x += vx * kk;
+                y += vy * kk;
+                std::memcpy(xo + j, &x, sizeof x);
+                std::memcpy(yo + j, &y, sizeof y);
             }
-            break;
         }
+        for (int j = 0; j < m; ++j)
+            m_result[static_cast<size_t>(j)] = c.singular[static_cast<size_t>(j)]
+                                                   ? m_src[static_cast<size_t>(j)]
+                                                   : VRC::Vec2(xs[static_cast<size_t>(j)], ys[static_cast<size_t>(j)]);
+        return m_result;
+    }
+    const cv::Mat qm = toMat(q);
+    const cv::Mat qs = c.qStar(qm);
+    switch (m_mode) {
         case MLS_SIMILARITY: {
             const cv::Mat r = Cache::sumQA(qm, qs, c.similar, c.similarSum);
             for (int j = 0; j < m; ++j)
