@@ -62,6 +62,11 @@ FaceInsetFilter::~FaceInsetFilter() = default;
 
 void FaceInsetFilter::initialize() { ensureInitialized(); }
 
+void FaceInsetFilter::setParam(vqe_protocol_param_st* param) {
+    VQEImageProcessFilter::setParam(param);
+    if (m_config) m_config->setConfig(dynamic_cast<vqe_filter_face_inset_st*>(m_param));
+}
+
 bool FaceInsetFilter::ensureInitialized() {
     if (m_insetReady) return true;
     auto* record = dynamic_cast<vqe_filter_face_inset_st*>(m_param);
@@ -127,7 +132,8 @@ bool FaceInsetFilter::draw(VRC::CBundle& bundle) {
     if (!cache) return false;
     const int displayWidth = m_config->getDisplayWidth(), displayHeight = m_config->getDisplayHeight();
     for (int i = 0; i < m_config->getInsetNum(); ++i) {
-        const auto* record = static_cast<const vqe_filter_face_inset_st*>(m_param);
+        const auto* record = dynamic_cast<const vqe_filter_face_inset_st*>(m_param);
+        if (!record || static_cast<size_t>(i) >= record->insets.size()) break;
         const vqe_face_inset_info_st& inset = record->insets[static_cast<size_t>(i)];
         bool ok = m_config->updateSingleInset(i, m_vertices, m_uvs, m_alphas, m_indices, m_mvp, m_info);
         if (m_vertices.empty() || !ok) {

@@ -45,6 +45,8 @@ public:
     int32_t checkResExistOrLoaded() override { return 256; }
     void active(bool) override {}
     void initialize() override;
+    // A new record replaces the one the geometry reads.
+    void setParam(vqe_protocol_param_st* param) override;
     bool draw(VRC::CBundle& bundle) override;
     void processNewFrame(VRC::CBundle& bundle, int32_t index) override;
     void notifyAllTarget(VRC::CBundle& bundle) override;
