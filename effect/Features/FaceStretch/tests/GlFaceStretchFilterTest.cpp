@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "effect/Features/FaceDistortionV3/tests/MeshProbe.h"
+#include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
 #include "effect/Features/FaceStretch/FaceStretchFeature.h"
 #include "effect/Features/FaceStretch/FaceStretchFilter.h"
 #include "effect/Features/FaceStretch/parser/FaceStretchParser.h"
@@ -317,6 +318,28 @@ TEST_F(GlFaceStretchFilter, CasesThatLeaveTheFrame) {
         drawFrame(*f, frame, {}, &pets);
         EXPECT_EQ(f->getControlCount(), 5) << "a dog follows";
     }
+}
+
+// A 180-point template follows the live face's dense layout.
+TEST_F(GlFaceStretchFilter, A180PointTemplateFollowsTheLiveFace) {
+    auto* r = mouthLiftRecord(12.f);
+    std::vector<Vec2> p180;
+    VQE::MakeupV2::convertToBE180(standardFace().points, p180, false, false, false);
+    ASSERT_EQ(p180.size(), 180u);
+    r->info.type = 1;
+    r->info.face.clear();
+    for (const Vec2& p : p180) r->info.face.insert(r->info.face.end(), {p.x, p.y});
+    auto f = makeFilter(r);
+    const std::vector<unsigned char> frame = checker(kW, kH);
+    const FixedFace live = FixedFaceSource::syntheticFace(kW, kH, 140.f, Vec2(200.f, 320.f), 8.f);
+    const std::vector<unsigned char> out = drawFrame(*f, frame, {live});
+    ASSERT_TRUE(f->isValid());
+    ASSERT_EQ(f->getControlCount(), 5);
+    const VRC::Vec4 corner = f->getControlVectors()[0];
+    EXPECT_NEAR(corner.x, live.points[84].x, 1.f);
+    EXPECT_NEAR(corner.y, live.points[84].y, 1.f);
+    EXPECT_LT(corner.w, corner.y - 10.f);
+    expectReference(*f, out, frame, "stretch_180");
 }
 
 // A package whose script lifts the first template destination by 30 pixels

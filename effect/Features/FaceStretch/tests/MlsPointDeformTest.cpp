@@ -3,12 +3,15 @@
 // selection of FaceControl.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
 
 #include "effect/Features/FaceStretch/FaceControl.h"
 #include "effect/Features/FaceStretch/MLS_point_deform.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultPetFace.h"
 
 namespace {
 
@@ -207,6 +210,41 @@ TEST(FaceControl, LayoutConversionsUseTheMakeupConverters) {
     ASSERT_EQ(p295.size(), 295u);
     EXPECT_EQ(p295[179].x, p180[179].x);
     EXPECT_TRUE(FaceControl::gen_180_to_295_points(p106).empty());
+}
+
+TEST(FaceControl, LiveListsFromTheResultRecords) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(100.f, 400.f);
+    algorithm_result_face_st faces;
+    faces.face_info.face_count = 1;
+    for (auto& p : faces.face_info.base_infos[0].points_array) p = AIPoint{u(rng), u(rng)};
+    const std::vector<Vec2> p106 = FaceControl::gen_106_points(faces.face_info, 0, 2.f, 4.f);
+    ASSERT_EQ(p106.size(), 106u);
+    EXPECT_FLOAT_EQ(p106[5].x, faces.face_info.base_infos[0].points_array[5].x / 2.f);
+    EXPECT_FLOAT_EQ(p106[5].y, faces.face_info.base_infos[0].points_array[5].y / 4.f);
+    EXPECT_TRUE(FaceControl::gen_106_points(faces.face_info, 1, 1.f, 1.f).empty());
+    // Without extra contours the dense layout comes from the 106 landmarks.
+    faces.face_info.extra_infos[0].eye_count = -1;
+    faces.face_info.extra_infos[0].eyebrow_count = -1;
+    faces.face_info.extra_infos[0].lips_count = -1;
+    const std::vector<Vec2> plain = FaceControl::gen_295_points(faces.face_info, 0, 1.f, 1.f);
+    ASSERT_EQ(plain.size(), 295u);
+    EXPECT_EQ(plain[100].x, FaceControl::gen_106_to_295_points(FaceControl::gen_106_points(faces.face_info, 0, 1.f, 1.f))[100].x);
+    // The detector's lip contour replaces the converted one.
+    faces.face_info.extra_infos[0].lips_count = 64;
+    for (auto& p : faces.face_info.extra_infos[0].lips) p = AIPoint{7.f, 9.f};
+    const std::vector<Vec2> withLips = FaceControl::gen_295_points(faces.face_info, 0, 1.f, 1.f);
+    ASSERT_EQ(withLips.size(), 295u);
+    EXPECT_NE(withLips, plain);
+    EXPECT_EQ(std::count(withLips.begin(), withLips.begin() + 180, Vec2(7.f, 9.f)), 64);
+
+    algorithm_result_pet_face_st pets;
+    pets.face_count = 1;
+    pets.faces[0].points_array[75] = AIPoint{10.f, 20.f};
+    const std::vector<Vec2> dog = FaceControl::gen_pet_dog_points(pets, 0, 10.f, 10.f);
+    ASSERT_EQ(dog.size(), 76u);
+    EXPECT_FLOAT_EQ(dog[75].y, 2.f);
+    EXPECT_TRUE(FaceControl::gen_pet_dog_points(pets, 1, 1.f, 1.f).empty());
 }
 
 }  // namespace
