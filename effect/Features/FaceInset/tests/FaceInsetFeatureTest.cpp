@@ -20,7 +20,8 @@ const std::string kInsets = std::string(CALV_SOURCE_DIR) + "/effect/Features/Fac
 const std::string kStretch = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceStretch/resources/";
 
 TEST(FaceInsetFeature, ExamplePackagesLoadAndIntensityReachesTheFilter) {
-    VQE::FeatureRegisterConfig::registerFeatures();
+    VQE::FeatureRegisterConfig::registerFaceInset();
+    VQE::FeatureRegisterConfig::registerFaceStretch();
     struct Package {
         const char* folder;
         const char* key;
@@ -46,7 +47,8 @@ TEST(FaceInsetFeature, ExamplePackagesLoadAndIntensityReachesTheFilter) {
 }
 
 TEST(FaceStretchFeature, ExamplePackageLoads) {
-    VQE::FeatureRegisterConfig::registerFeatures();
+    VQE::FeatureRegisterConfig::registerFaceInset();
+    VQE::FeatureRegisterConfig::registerFaceStretch();
     std::unique_ptr<VQE::VQEBaseFeature> feature(VQE::VQEFeatureFactory::createFeature("FaceStretch"));
     ASSERT_NE(feature, nullptr);
     ASSERT_EQ(feature->initWithFile(kStretch + "facestretch_mouth/stretch"), 0);

@@ -19,7 +19,8 @@
 #include "effect/Features/FaceStretch/FaceStretchFilter.h"
 #include "effect/Features/FaceStretch/parser/FaceStretchParser.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
-#include "effect/base/tests/FeatureTestSupport.h"
+#include "effect/base/EffectScriptInfos.h"
+#include "effect/effect_framework/luasystem/LuaEventBase.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultPetFace.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "render_core/core/CBundle.h"
@@ -342,6 +343,16 @@ TEST_F(GlFaceStretchFilter, A180PointTemplateFollowsTheLiveFace) {
     expectReference(*f, out, frame, "stretch_180");
 }
 
+// The script state of one effect: what a feature's package script runs in.
+class ScriptHost : public VQE::LuaEventBase {
+public:
+    ScriptHost() {
+        VQE::registerEffectScriptClasses();
+        scriptsMgr().Init();
+    }
+    const char* getClassName() const override { return "LuaEventBase"; }
+};
+
 // A package whose script lifts the first template destination by 30 pixels
 // on its first update; the next frame warps with the edited template.
 TEST_F(GlFaceStretchFilter, ScriptEditOfTheTemplateReachesTheNextFrame) {
@@ -374,7 +385,7 @@ EventHandles = {
     end,
 }
 )";
-    feature_test::FakeEffectManager manager;
+    ScriptHost manager;
     VQE::FaceStretchFeature feature;
     feature.initWithlua(&manager, dir);
     ASSERT_EQ(feature.initWithFile(dir), 0);
