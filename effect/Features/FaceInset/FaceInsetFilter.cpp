@@ -1,5 +1,7 @@
 #include "effect/Features/FaceInset/FaceInsetFilter.h"
 
+#include <GLES3/gl3.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Command.h"
+#include "render_core/core/GraphicsConfiguration.h"
 #include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
@@ -90,6 +93,12 @@ bool FaceInsetFilter::ensureInitialized() {
     return true;
 }
 
+int FaceInsetFilter::maxTextureSize() const {
+    int size = m_renderEngine && m_renderEngine->getConfiguration() ? m_renderEngine->getConfiguration()->m_maxTextureSize : 0;
+    if (size <= 0) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size > 0 ? size : 4096;
+}
+
 RenderCache* FaceInsetFilter::renderCache() const {
     return m_effectInterface ? m_effectInterface->getRenderCache() : nullptr;
 }
@@ -150,11 +159,18 @@ bool FaceInsetFilter::draw(VRC::CBundle& bundle) {
             const FaceInsetRect& rect = m_config->getLastRect();
             const float wr = rect.w / float(displayWidth), hr = rect.h / float(displayHeight);
             if (!result) result = new RCResultTexture(key, vqe_rectf_t{0.f, 0.f, 1.f, 1.f}, wr, hr);
-            // At least one pixel each way, whatever the region's extent.
-            const unsigned w = static_cast<unsigned>(std::max(1.f, std::floor(wr * float(displayWidth))));
-            const unsigned h = static_cast<unsigned>(std::max(1.f, std::floor(hr * float(displayHeight))));
-            ok = renderInset(result.get(), w, h);
-            if (ok) ++m_lastRendered;
+            // At least one pixel each way, whatever the region's extent; a rim
+            // so wide that no texture can hold it is a failure of the inset.
+            const float fw = std::max(1.f, std::floor(wr * float(displayWidth)));
+            const float fh = std::max(1.f, std::floor(hr * float(displayHeight)));
+            const float limit = static_cast<float>(maxTextureSize());
+            if (!(fw <= limit) || !(fh <= limit)) {
+                VQE_LOGE("FaceInsetFilter: inset %s of %f x %f pixels refused", key.c_str(), double(fw), double(fh));
+                ok = false;
+            } else {
+                ok = renderInset(result.get(), static_cast<unsigned>(fw), static_cast<unsigned>(fh));
+                if (ok) ++m_lastRendered;
+            }
         }
         if (!ok) {
             if (!result) result = new RCResultTexture(key, vqe_rectf_t{0.f, 0.f, 1.f, 1.f}, 1.f, 1.f);

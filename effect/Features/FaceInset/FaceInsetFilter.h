@@ -67,6 +67,7 @@ private:
     bool renderInset(RCResultTexture* result, unsigned w, unsigned h);
     void publishTransparent(RCResultTexture* result);
     RenderCache* renderCache() const;
+    int maxTextureSize() const;
 
     std::unique_ptr<FaceInsetConfig> m_config;
     float m_intensity = 1.0f;

@@ -194,11 +194,14 @@ TEST_F(GlFaceInsetFilter, FailuresPublishTheTransparentPixelUnlessCtrlOutKeepsTh
     vqe_face_inset_info_st plain = mouthInset("plain");
     vqe_face_inset_info_st second = mouthInset("second");
     second.faceID = 1;
-    auto filter = makeFilter({keep, plain, second});
+    vqe_face_inset_info_st huge = mouthInset("huge");
+    huge.paddingScale = 1e30f;  // a rim no texture can hold
+    auto filter = makeFilter({keep, plain, second, huge});
     FixedFaceSource source({face});
     drawFrame(*filter, source, frame);
     EXPECT_EQ(filter->getLastRendered(), 2);
     expectTransparentPixel("second");  // one face only
+    expectTransparentPixel("huge");
     VRC::SharePtr<VRC::Texture> good = result("keep")->getTexturePtr();
     ASSERT_TRUE(good);
     EXPECT_GT(good->getWidth(), 1u);
