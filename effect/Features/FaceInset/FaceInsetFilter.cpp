@@ -158,7 +158,9 @@ bool FaceInsetFilter::draw(VRC::CBundle& bundle) {
         if (ok) {
             const FaceInsetRect& rect = m_config->getLastRect();
             const float wr = rect.w / float(displayWidth), hr = rect.h / float(displayHeight);
-            if (!result) result = new RCResultTexture(key, vqe_rectf_t{0.f, 0.f, 1.f, 1.f}, wr, hr);
+            // A result kept from an earlier frame describes this frame's texture.
+            if (result) result->setSize(wr, hr);
+            else result = new RCResultTexture(key, vqe_rectf_t{0.f, 0.f, 1.f, 1.f}, wr, hr);
             // At least one pixel each way, whatever the region's extent; a rim
             // so wide that no texture can hold it is a failure of the inset.
             const float fw = std::max(1.f, std::floor(wr * float(displayWidth)));

@@ -97,6 +97,8 @@ protected:
         filter.processNewFrame(m_bundle, 0);
         CALV_EXPECT_NO_GL_ERROR();
     }
+    void expectMouthCrop(const std::vector<unsigned char>& frame, const FixedFace& face, const std::string& name,
+                         float& aspect);
     VQE::RCResultTexture* result(const std::string& key) {
         VRC::SharePtr<VQE::RCResultBase> r = m_effect->cache.getRenderResult(key);
         return dynamic_cast<VQE::RCResultTexture*>(r.get());
@@ -116,9 +118,11 @@ protected:
     VRC::CBundle m_bundle;
 };
 
-TEST_F(GlFaceInsetFilter, MouthTextureMatchesTheCpuCrop) {
-    const std::vector<unsigned char> frame = beauty_test::demoFrame(kSize, kSize);
-    FixedFaceSource source({astronaut()});
+// The mouth texture of `face` on `frame` against the CPU crop; the texture's
+// width over height comes back in `aspect`.
+void GlFaceInsetFilter::expectMouthCrop(const std::vector<unsigned char>& frame, const FixedFace& face,
+                                        const std::string& name, float& aspect) {
+    FixedFaceSource source({face});
     const vqe_face_inset_info_st inset = mouthInset("mouth");
     auto filter = makeFilter({inset});
     drawFrame(*filter, source, frame);
@@ -130,6 +134,7 @@ TEST_F(GlFaceInsetFilter, MouthTextureMatchesTheCpuCrop) {
     const int w = static_cast<int>(texture->getWidth()), h = static_cast<int>(texture->getHeight());
     ASSERT_GT(w, 20);
     ASSERT_GT(h, 5);
+    aspect = float(w) / float(h);
     const std::vector<unsigned char> out = read(texture.get());
 
     // The same geometry on the CPU.
@@ -180,10 +185,26 @@ TEST_F(GlFaceInsetFilter, MouthTextureMatchesTheCpuCrop) {
     std::vector<unsigned char> masked = out;
     for (size_t i = 0; i < skip.size(); ++i)
         if (skip[i]) std::copy(&expected[i * 4], &expected[i * 4 + 4], &masked[i * 4]);
-    expectImage(masked, expected, static_cast<unsigned>(w), static_cast<unsigned>(h), kTolerance, "inset_mouth");
+    expectImage(masked, expected, static_cast<unsigned>(w), static_cast<unsigned>(h), kTolerance, name);
     // The chain sees the input.
     EXPECT_EQ(filter->getOutputTexture(), m_input.get());
     EXPECT_EQ(read(filter->getOutputTexture()), frame);
+}
+
+TEST_F(GlFaceInsetFilter, MouthTextureMatchesTheCpuCrop) {
+    float upright = 0.f;
+    expectMouthCrop(beauty_test::demoFrame(kSize, kSize), astronaut(), "inset_mouth", upright);
+    // A face turned by 25 degrees (the detector reports the opposite sense
+    // of the turn the points were given): the crop turns it back, so the
+    // mouth keeps the shape it has upright.
+    FixedFace turned = FixedFaceSource::syntheticFace(kSize, kSize, 90.f, VRC::Vec2(250.f, 220.f), 25.f);
+    turned.roll = -25.f;
+    FixedFace level = FixedFaceSource::syntheticFace(kSize, kSize, 90.f, VRC::Vec2(250.f, 220.f), 0.f);
+    float turnedAspect = 0.f, levelAspect = 0.f;
+    expectMouthCrop(beauty_test::demoFrame(kSize, kSize), level, "inset_mouth_level", levelAspect);
+    expectMouthCrop(beauty_test::demoFrame(kSize, kSize), turned, "inset_mouth_turned", turnedAspect);
+    EXPECT_NEAR(turnedAspect, levelAspect, 0.1f * levelAspect);
+    EXPECT_GT(levelAspect, 1.5f);
 }
 
 TEST_F(GlFaceInsetFilter, FailuresPublishTheTransparentPixelUnlessCtrlOutKeepsTheLastTexture) {
