@@ -17,11 +17,14 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BenchTiming.h"
 #include "effect/Features/BigMouth/BigMouthEmplaceFilter.h"
 #include "effect/Features/BigMouth/BigMouthPickFilter.h"
 #include "effect/Features/BigMouth/PartsPick/PartsPickPolicy.h"
@@ -37,6 +40,9 @@
 #include "effect/Features/HairColor/HairColorFilter.h"
 #include "effect/Features/HairColor/parser/HairColorParser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
+#include "effect/Features/FaceStretch/FaceControl.h"
+#include "effect/Features/FaceStretch/FaceStretchFilter.h"
+#include "effect/Features/FaceStretch/parser/FaceStretchParser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/res/BlurPartsTextureDrawer.h"
 #include "render_core/core/Mat4.h"
@@ -932,4 +938,207 @@ BENCHMARK(BM_FaceDistortionFilter)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_RawGlesDistortionGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FaceReshapeV1Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesReshapeV1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// ---- face stretch -----------------------------------------------------------------
+// The stretch pass with 256 control pairs on one face at 720 x 1280 through
+// the filter, against the same 47 x 81 mesh and program drawn as raw GLES
+// with the filter's control vectors.  And the template carried onto the live
+// face: update_face through the cache (60 controls, 512 stretch points)
+// against a plain per-point affine moving least squares without caches, on
+// the same points (the ratio is the counter "speedup").
+
+// The standard face and 256 pairs scattered over it (seeded).
+VQE::vqe_filter_face_stretch_st* stretchRecord() {
+    auto* r = new VQE::vqe_filter_face_stretch_st();
+    const FixedFace face = faces(1)[0];
+    for (const Vec2& p : face.points) r->info.face.insert(r->info.face.end(), {p.x, p.y});
+    r->info.width = W;
+    r->info.height = H;
+    r->info.type = 0;
+    r->info.normalized = 0;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> along(-1.f, 1.f);
+    const Vec2 centre = face.points[46];
+    for (int j = 0; j < 256; ++j) {
+        const Vec2 s(centre.x + 110.f * along(rng), centre.y + 140.f * along(rng));
+        r->info.src.insert(r->info.src.end(), {s.x, s.y});
+        r->info.dst.insert(r->info.dst.end(), {s.x + 6.f * along(rng), s.y + 6.f * along(rng)});
+    }
+    r->info.count = 256;
+    return r;
+}
+
+void BM_FaceStretchFilter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+    engine->init(true);
+    engine->getRenderDevice()->prepare();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
+        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    auto filter = std::make_unique<VQE::FaceStretchFilter>();
+    filter->attachRenderEngine(engine.get());
+    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    filter->setParam(stretchRecord());
+    FixedFaceSource source(faces(1));
+    VqeRequirement face;
+    face.setAlgorithm(0);
+    source.refreshAlgorithm(face);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    bundle.SetInt("display_width", W);
+    bundle.SetInt("display_height", H);
+    const auto frame = [&] {
+        engine->getRenderDevice()->prepare();
+        filter->setInputTexture(input.get(), 0);
+        filter->processNewFrame(bundle, 0);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    if (filter->getControlCount() != 256) state.SkipWithError("the filter did not use 256 controls");
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    filter.reset();
+    input.reset();
+    engine.reset();
+}
+
+void BM_RawGlesFaceStretch(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    // The control vectors the filter computes for the same face.
+    std::vector<VRC::Vec4> controls;
+    {
+        auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+        engine->init(true);
+        engine->getRenderDevice()->prepare();
+        VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
+            "bench_input", VRC::TT_2D, 4, 4, 0, VRC::PF_RGBA8, nullptr, false));
+        VQE::FaceStretchFilter filter;
+        filter.attachRenderEngine(engine.get());
+        filter.setViewport(VRC::Viewport(0, 0, W, H));
+        filter.setParam(stretchRecord());
+        FixedFaceSource source(faces(1));
+        VqeRequirement need;
+        need.setAlgorithm(0);
+        source.refreshAlgorithm(need);
+        VRC::CBundle bundle;
+        source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+        bundle.SetInt("display_width", W);
+        bundle.SetInt("display_height", H);
+        filter.setInputTexture(input.get(), 0);
+        filter.processNewFrame(bundle, 0);
+        controls.assign(filter.getControlVectors(), filter.getControlVectors() + filter.getControlCount());
+    }
+    if (controls.size() != 256) {
+        state.SkipWithError("no controls");
+        return;
+    }
+    VQE::FaceStretchFilter meshSource;
+    std::vector<float> vertices;
+    for (size_t i = 0; i < meshSource.meshPositions().size(); ++i) {
+        const auto& p = meshSource.meshPositions()[i];
+        const Vec2& t = meshSource.meshUVs()[i];
+        vertices.insert(vertices.end(), {p.x, p.y, p.z, t.x, t.y});
+    }
+    const std::vector<uint16_t>& indices = meshSource.meshIndices();
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    const GLuint output = linearTexture(W, H, nullptr);
+    const GLuint fbo = bench::framebufferOver(output);
+    const std::string vs = VQE::FaceStretchFilter::vertexShaderSource(256);
+    const GLuint program = compile(vs.c_str(), VQE::FaceStretchFilter::fragmentShaderSource());
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    const GLint position = glGetAttribLocation(program, "attPosition"), uv = glGetAttribLocation(program, "attUV");
+    const auto frame = [&] {
+        glUseProgram(program);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, W, H);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
+        glUniform4fv(glGetUniformLocation(program, "u_ctrl_vec"), 256, &controls[0].x);
+        glUniform1i(glGetUniformLocation(program, "u_ctrl_count"), 256);
+        glUniform1f(glGetUniformLocation(program, "u_width"), static_cast<float>(W));
+        glUniform1f(glGetUniformLocation(program, "u_height"), static_cast<float>(H));
+        glUniform1f(glGetUniformLocation(program, "u_ratio"), 1.f);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glEnableVertexAttribArray(static_cast<GLuint>(position));
+        glEnableVertexAttribArray(static_cast<GLuint>(uv));
+        glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(2, buffers);
+    glDeleteProgram(program);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    const GLuint textures[] = {input, output};
+    glDeleteTextures(2, textures);
+}
+
+// Affine moving least squares of one point, from scratch.
+Vec2 plainAffineMls(const std::vector<Vec2>& p, const std::vector<Vec2>& q, const Vec2& v) {
+    const size_t n = p.size();
+    std::vector<double> w(n);
+    double ws = 0, psx = 0, psy = 0, qsx = 0, qsy = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double dx = double(p[i].x) - v.x, dy = double(p[i].y) - v.y;
+        w[i] = 1.0 / (std::pow(dx * dx + dy * dy, 1.0) + 1e-5);
+        ws += w[i], psx += w[i] * p[i].x, psy += w[i] * p[i].y, qsx += w[i] * q[i].x, qsy += w[i] * q[i].y;
+    }
+    psx /= ws, psy /= ws, qsx /= ws, qsy /= ws;
+    double a = 0, b = 0, c = 0, e = 0, f = 0, g = 0, h = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double px = p[i].x - psx, py = p[i].y - psy, qx = q[i].x - qsx, qy = q[i].y - qsy;
+        a += w[i] * px * px, b += w[i] * px * py, c += w[i] * py * py;
+        e += w[i] * px * qx, f += w[i] * px * qy, g += w[i] * py * qx, h += w[i] * py * qy;
+    }
+    const double det = a * c - b * b;
+    const double dx = v.x - psx, dy = v.y - psy;
+    const double ex = (dx * c - dy * b) / det, ey = (-dx * b + dy * a) / det;
+    return Vec2(static_cast<float>(ex * e + ey * g + qsx), static_cast<float>(ex * f + ey * h + qsy));
+}
+
+void BM_UpdateFaceCachedVsPlain(benchmark::State& state) {
+    const FixedFace templ = faces(1)[0];
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> along(-1.f, 1.f);
+    std::vector<Vec2> a, b;
+    for (int j = 0; j < 256; ++j) {
+        a.emplace_back(templ.points[46].x + 110.f * along(rng), templ.points[46].y + 140.f * along(rng));
+        b.emplace_back(a.back().x + 5.f, a.back().y - 5.f);
+    }
+    FaceControl control;
+    control.init_template(templ.points, a, b);
+    std::vector<Vec2> live = templ.points;
+    for (Vec2& p : live) p = Vec2(p.x * 1.05f + 3.f, p.y * 0.98f - 2.f);
+    const std::vector<Vec2> p = FaceControl::selectControls(templ.points);
+    const std::vector<Vec2> q = FaceControl::selectControls(live);
+    std::vector<Vec2> points = a;
+    points.insert(points.end(), b.begin(), b.end());
+    std::vector<Vec2> plain(points.size());
+    const bench::SideBySide t = bench::timeSideBySide(
+        state, [&] { control.update_face(live); benchmark::DoNotOptimize(control.getDeformedPoints().data()); },
+        [&] {
+            for (size_t j = 0; j < points.size(); ++j) plain[j] = plainAffineMls(p, q, points[j]);
+            benchmark::DoNotOptimize(plain.data());
+        });
+    if (control.getDeformedPoints().size() != 512 || p.size() != 60) state.SkipWithError("wrong sizes");
+    state.counters["speedup"] = t.ours > 0 ? t.theirs / t.ours : 0.0;
+    state.SetItemsProcessed(state.iterations() * 512);
+}
+
+BENCHMARK(BM_FaceStretchFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesFaceStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateFaceCachedVsPlain)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
 }  // namespace

@@ -14,6 +14,8 @@
 #include "effect/Features/FaceGan/FaceGanFeature.h"
 #include "effect/Features/FacePartBeauty/FacePartBeautyFeature.h"
 #include "effect/Features/FaceReshape/FaceReshapeFeature.h"
+#include "effect/Features/FaceInset/FaceInsetFeature.h"
+#include "effect/Features/FaceStretch/FaceStretchFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
@@ -59,6 +61,8 @@ void FeatureRegisterConfig::registerFeatures() {
     registerHairColor();
     registerFaceDistortion();
     registerFaceReshape();
+    registerFaceInset();
+    registerFaceStretch();
     s_hasRegistered = true;
 }
 
@@ -172,6 +176,19 @@ void FeatureRegisterConfig::registerFaceReshape() {
     VQEFeatureFactory::registerFeature(FaceReshapeFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceReshapeFeature(); });
     FaceReshapeFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceInset() {
+    VQEFeatureFactory::registerFeature(FaceInsetFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceInsetFeature(); });
+    FaceInsetFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceStretch() {
+    VQEFeatureFactory::registerFeature(FaceStretchFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceStretchFeature(); });
+    FaceStretchFeature::registerFeature();
+    FaceStretchFeature::registerScriptClass();
 }
 
 }  // namespace VQE

@@ -53,6 +53,10 @@ public:
     static void registerFaceDistortion();
     // "FaceReshape": the built-in reshape feature and its script class.
     static void registerFaceReshape();
+    // "FaceInset": face regions cut out into render-cache textures.
+    static void registerFaceInset();
+    // "FaceStretch": the moving-least-squares stretch and its script class.
+    static void registerFaceStretch();
 };
 
 }  // namespace VQE
