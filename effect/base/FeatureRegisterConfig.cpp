@@ -10,6 +10,7 @@
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
@@ -49,6 +50,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceDistortionV3();
     registerBigMouthConfig();
     registerBodyDistortion();
+    registerFaceMakeupV2();
     s_hasRegistered = true;
 }
 
@@ -132,6 +134,14 @@ void FeatureRegisterConfig::registerBodyDistortion() {
     VQEFeatureFactory::registerFeature(BodyDistortionFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new BodyDistortionFeature(); });
     BodyDistortionFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceMakeupV2() {
+    VQEFeatureFactory::registerFeature(FaceMakeupV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceMakeupV2Feature(false); });
+    VQEFeatureFactory::registerFeature(FaceMakeupV2Feature::LUSTRIN_FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceMakeupV2Feature(true); });
+    FaceMakeupV2Feature::registerFeature();
 }
 
 }  // namespace VQE

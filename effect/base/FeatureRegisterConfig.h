@@ -43,6 +43,9 @@ public:
     static void registerFaceDistortionV3();
     // Body box, leg and whole-body slimming filters.
     static void registerBodyDistortion();
+    // "FaceMakeupV2" and its scene-engine form "LustrinFaceMakeupV2": the
+    // makeup feature, its parser and its chain filter.
+    static void registerFaceMakeupV2();
 };
 
 }  // namespace VQE

@@ -127,11 +127,11 @@ TEST(ApiBuiltinSetterFrame, LoadingRefusesAHandleThatIsNotInitialised) {
 }
 
 TEST_F(ApiBuiltinSetters, ResourceSettersReportMissingBuiltins) {
-    // This build makes no HDR, makeup or reshape feature; the beauty and
+    // This build makes no HDR or reshape feature; the beauty, makeup and
     // skin-tone features take any folder (it is read at the next frame).
     EXPECT_EQ(vqe_effect_set_beauty(handle, "/res/beauty"), 0);
     EXPECT_EQ(vqe_effect_set_buildin_hdr(handle, "/res/hdr"), -7);
-    EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, "/res/makeup"), -7);
+    EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, "/res/makeup"), 0);
     EXPECT_EQ(vqe_effect_set_reshape_face(handle, "/res/reshape"), -7);
     EXPECT_EQ(vqe_effect_set_skin_tone_filter(handle, "/res/tone"), 0);
     EXPECT_EQ(vqe_effect_set_beauty(handle, nullptr), -47);
@@ -146,10 +146,10 @@ TEST_F(ApiBuiltinSetters, IntensitiesByType) {
         int type;
         int code;
     };
-    // 12 reaches the colour filter, 1 the beauty feature and 10 the skin-tone
-    // feature; the others name features this build lacks or no feature at
-    // all; 1001 names an adjustment without a package.
-    for (const Case& c : {Case{12, 0}, Case{1, 0}, Case{3, -1}, Case{10, 0}, Case{11, -1}, Case{19, -1},
+    // 12 reaches the colour filter, 1 the beauty feature, 10 the skin-tone
+    // feature and 19 the makeup; the others name features this build lacks
+    // or no feature at all; 1001 names an adjustment without a package.
+    for (const Case& c : {Case{12, 0}, Case{1, 0}, Case{3, -1}, Case{10, 0}, Case{11, -1}, Case{19, 0},
                           Case{38, -1}, Case{1001, -1}, Case{5000, -1}}) {
         EXPECT_EQ(vqe_effect_set_intensity(handle, c.type, 0.5f), c.code) << c.type;
     }
