@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMakeupV2Filter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/api/ApiFrame.h"
 #include "effect/api/tests/ApiTestSupport.h"
@@ -139,6 +141,46 @@ TEST_F(ApiBuiltinSetters, ResourceSettersReportMissingBuiltins) {
     EXPECT_EQ(vqe_effect_switch_color_filter_v2(handle, "/a", nullptr, 0.5f), -47);
     EXPECT_EQ(vqe_effect_get_color_filter_intensity_v3(handle, filters("warm").c_str(), nullptr), -47);
     EXPECT_EQ(vqe_effect_set_adjustment_intensity(handle, "/p", nullptr, 0.5f), -47);
+}
+
+TEST_F(ApiBuiltinSetters, BuiltInMakeupTakesItsPackageAndFourIntensities) {
+    const std::string folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/builtin";
+    ASSERT_EQ(vqe_effect_set_buildin_makeup(handle, folder.c_str()), 0);
+    EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, nullptr), -47);
+    struct Row {
+        int type;
+        const char* key;
+        float value;
+    };
+    const Row rows[] = {{17, "LipKeypointIntensity50000", 0.1f},
+                        {18, "MaskIntensity49999", 0.2f},
+                        {19, "removeNasolabialFoldsIntensity50001", 0.3f},
+                        {20, "removePouchIntensity50001", 0.4f}};
+    for (const Row& r : rows) EXPECT_EQ(vqe_effect_set_intensity(handle, r.type, r.value), 0) << r.type;
+    withEngine([&](VQE::EffectManager& e) {
+        auto* makeup = dynamic_cast<VQE::FaceMakeupV2Feature*>(
+            e.getFeaturePointer(e.builtinFeatureHandle(VQE::AsynMsgTarget::kFaceMakeupV2)));
+        ASSERT_TRUE(makeup);
+        EXPECT_TRUE(makeup->isBuiltIn());
+        EXPECT_EQ(makeup->getMakeupResource(), folder + "/");
+        for (const Row& r : rows) {
+            float v = -1.f;
+            ASSERT_TRUE(makeup->builtInIntensity(r.key, v)) << r.key;
+            EXPECT_FLOAT_EQ(v, r.value) << r.key;
+        }
+        // The simplified interface reaches the same keys with 17 and 18.
+        EXPECT_EQ(vqe_effect_ai_set_intensity(handle, 18, 0.6f), 0);
+        float mask = 0.f;
+        ASSERT_TRUE(makeup->builtInIntensity("MaskIntensity49999", mask));
+        EXPECT_FLOAT_EQ(mask, 0.6f);
+        // The next resource check loads the package and hands the values on.
+        EXPECT_EQ(makeup->checkResExistOrLoaded(), 0x10100);
+        auto* filter = dynamic_cast<VQE::FaceMakeupV2Filter*>(makeup->getRenderProtocol());
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(filter->getTag(), "makeup_builtin");
+        ASSERT_EQ(filter->getIntensity("removePouchIntensity50001", mask), 0);
+        EXPECT_FLOAT_EQ(mask, 0.4f);
+    });
 }
 
 TEST_F(ApiBuiltinSetters, IntensitiesByType) {

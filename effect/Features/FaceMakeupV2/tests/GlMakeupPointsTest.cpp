@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
+#include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupFilterSupport.h"
+#include "effect/base/FeatureRegisterConfig.h"
 
 namespace {
 
@@ -76,6 +78,41 @@ TEST_F(GlMakeupPointsTest, PointsIntensityKeySetsTheSquareSize) {
     setFrame(photo);
     frame(1, true);
     expectSquares(read(filter->getOutputTexture()), 6.f, "points_six");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+}  // namespace
+
+namespace {
+
+// The committed demo package, loaded as a feature loads it, draws the points
+// on the photo through the makeup filter's ping-pong.
+TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
+    VQE::FeatureRegisterConfig::registerFeatures();
+    VQE::FaceMakeupV2Feature feature;
+    ASSERT_EQ(feature.initWithFile(std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/demo"), 0);
+    auto* demo = dynamic_cast<VQE::FaceMakeupV2Filter*>(feature.getRenderProtocol());
+    ASSERT_TRUE(demo);
+    EXPECT_EQ(demo->getTag(), "makeup_demo");
+    demo->attachRenderEngine(m_engine.get());
+    demo->setViewport(VRC::Viewport(0, 0, kSize, kSize));
+    VRC::SharePtr<VRC::Texture> frameTexture = upload(photo, kSize, kSize, "demo_input");
+    demo->setInputTexture(frameTexture.get(), 0);
+    makeup_test::Detections faces(makeup_test::astronautLandmarks(), 1, kSize, kSize);
+    VRC::CBundle bundle;
+    faces.publish(bundle, false);
+    bundle.SetBool("force_draw", true);
+    demo->processNewFrame(bundle, 0);
+    ASSERT_TRUE(demo->getOutputTexture());
+    const std::vector<unsigned char> out = read(demo->getOutputTexture());
+    long green = 0, changed = 0;
+    for (size_t i = 0; i < out.size(); i += 4) {
+        const bool isGreen = out[i] == 0 && out[i + 1] == 255 && out[i + 2] == 0;
+        green += isGreen;
+        changed += !isGreen && (out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2]);
+    }
+    EXPECT_GT(green, 145 * 4);  // a 4-pixel square per face-mesh point, some overlapping
+    EXPECT_EQ(changed, 0) << "only the points change the photo";
     CALV_EXPECT_NO_GL_ERROR();
 }
 
