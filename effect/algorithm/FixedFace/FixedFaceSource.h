@@ -1,6 +1,7 @@
 #pragma once
 // An algorithm side that runs no detector: while face detection (bit 0) is
-// required it publishes fixed faces under "facedetect", each scaled from the
+// required it publishes fixed faces under "facedetect" (with an empty
+// "mouth_mask" list, as a detector without mouth model does), each scaled from the
 // image it was measured on to the frame.  Tests and the command-line host use
 // it so face features can be seen on a known photo without a face model.
 //
@@ -68,6 +69,7 @@ private:
     int m_displayWidth = 0;
     int m_displayHeight = 0;
     algorithm_result_face_st m_record;
+    algorithm_result_mouth_mask_info_st m_mouthMasks;  // always empty
 };
 
 }  // namespace VQE
