@@ -8,9 +8,10 @@
 // rebuilt.  The built-in makeup is enabled while any of its five built-in
 // intensities is non-zero; each flip is reported once as 0x10100.
 //
-// The built-in tables, the folder and the reload flags are guarded by
-// m_mutex: the app's thread sets intensities while the frame thread reloads
-// and replays them.  The protocol queues what reaches it under its own lock.
+// The built-in tables, the folder, the reload flags and the protocol while it
+// is replaced are guarded by m_mutex: the app's thread sets intensities (and
+// hands them to the protocol) while the frame thread reloads and replays
+// them.  The protocol queues what reaches it under its own lock.
 //
 // On the scene engine, packages load into the engine's makeup filter, made
 // by a creator that the scene-engine makeup installs; while none is
