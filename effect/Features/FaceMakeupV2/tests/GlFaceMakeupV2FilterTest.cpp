@@ -264,6 +264,38 @@ TEST_F(GlFaceMakeupV2Filter, SequencePlayersByTypeAndVersion) {
     EXPECT_EQ(names[0].substr(names[0].size() - 7), "000.png");
 }
 
+TEST_F(GlFaceMakeupV2Filter, FrameCopiesForPartsAndWithoutOptimisation) {
+    const std::vector<unsigned char> frameBytes(64 * 64 * 4, 90);
+    for (bool reuse : {false, true}) {
+        load("first_texture", spec({R"({"filterType": "lips_v2", "zPosition": 3, "shaderTypeParam": 2})",
+                                    R"({"filterType": "lips_v4", "zPosition": 5})"}));
+        filter->setRTTextureFlagMakeupV2(reuse);
+        frame(1);
+        ASSERT_TRUE(part(0)->firstTexture()) << reuse;
+        EXPECT_FALSE(part(1)->firstTexture()) << "only parts that ask get the copy";
+        EXPECT_NE(part(0)->firstTexture(), input.get());
+        EXPECT_EQ(read(part(0)->firstTexture()), frameBytes) << reuse;
+        EXPECT_EQ(part(0)->firstTexture()->occupyCount(), 0) << "a pooled copy is released after the frame";
+        // Two swaps: the frame is back in the input texture.
+        EXPECT_EQ(filter->getOutputTexture(), input.get());
+    }
+    // Without optimisation the parts work on a copy; with no part drawing,
+    // the copy is the output.
+    load("not_optimised", spec({R"({"filterType": "lips_v2", "zPosition": 3})"}));
+    part(0)->writes = false;
+    EXPECT_TRUE(filter->setOptimize(false));
+    frame(1);
+    VRC::Texture* out = filter->getOutputTexture();
+    ASSERT_TRUE(out);
+    EXPECT_NE(out, input.get());
+    EXPECT_EQ(read(out), frameBytes);
+    // One drawing part: its output is the filter's output target.
+    part(0)->writes = true;
+    frame(1);
+    EXPECT_NE(filter->getOutputTexture(), out);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(GlFaceMakeupV2Filter, RequirementFollowsTheParts) {
     struct Case {
         std::vector<std::string> parts;

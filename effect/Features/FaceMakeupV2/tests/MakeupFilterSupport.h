@@ -41,6 +41,7 @@ public:
     using VQE::MakeupBaseV2Filter::draw;
     bool getIntensityIsZeroFlag(int, int) override { return false; }
     bool checkExclusiveFlag(int) override { return false; }
+    VRC::Texture* firstTexture() const { return m_firstTexture.get(); }
 
     std::vector<int> drawnFaces;
     std::vector<VQE::FaceBaseV2Param*> models;
