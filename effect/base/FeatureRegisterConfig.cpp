@@ -16,6 +16,7 @@
 #include "effect/Features/FaceReshape/FaceReshapeFeature.h"
 #include "effect/Features/FaceInset/FaceInsetFeature.h"
 #include "effect/Features/FaceStretch/FaceStretchFeature.h"
+#include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectScript.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
@@ -63,6 +64,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceReshape();
     registerFaceInset();
     registerFaceStretch();
+    registerFaceMakeupV2();
     s_hasRegistered = true;
 }
 
@@ -189,6 +191,14 @@ void FeatureRegisterConfig::registerFaceStretch() {
                                        []() -> VQEBaseFeature* { return new FaceStretchFeature(); });
     FaceStretchFeature::registerFeature();
     FaceStretchFeature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerFaceMakeupV2() {
+    VQEFeatureFactory::registerFeature(FaceMakeupV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceMakeupV2Feature(false); });
+    VQEFeatureFactory::registerFeature(FaceMakeupV2Feature::LUSTRIN_FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceMakeupV2Feature(true); });
+    FaceMakeupV2Feature::registerFeature();
 }
 
 }  // namespace VQE

@@ -57,6 +57,9 @@ public:
     static void registerFaceInset();
     // "FaceStretch": the moving-least-squares stretch and its script class.
     static void registerFaceStretch();
+    // "FaceMakeupV2" and its scene-engine form "LustrinFaceMakeupV2": the
+    // makeup feature, its parser and its chain filter.
+    static void registerFaceMakeupV2();
 };
 
 }  // namespace VQE

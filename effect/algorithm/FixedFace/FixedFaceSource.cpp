@@ -217,7 +217,11 @@ void FixedFaceSource::publish(const VqeRequirement& requirement, int width, int 
     m_record.image_face_info = info;
     m_record.image_width = width;
     m_record.image_height = height;
-    if (bundle && count > 0) bundle->SetHandle("facedetect", &m_record);
+    if (bundle && count > 0) {
+        bundle->SetHandle("facedetect", &m_record);
+        // Like the detector without a mouth model: an empty mask list.
+        bundle->SetHandle("mouth_mask", &m_mouthMasks);
+    }
 }
 
 int FixedFaceSource::processWithBuffer(const uint8_t*, int32_t width, int32_t height, int32_t, int32_t,

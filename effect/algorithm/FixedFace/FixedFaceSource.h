@@ -1,8 +1,9 @@
 #pragma once
 // An algorithm side that runs no detector: while face detection (bit 0) is
-// required it publishes fixed faces under "facedetect", and while skeleton
-// detection is required an optional fixed body under "skeletondetect", each
-// scaled from the image it was measured on to the frame.  Tests and the command-line host use
+// required it publishes fixed faces under "facedetect" (with an empty
+// "mouth_mask" list, as a detector without mouth model does), and while
+// skeleton detection is required an optional fixed body under "skeletondetect",
+// each scaled from the image it was measured on to the frame.  Tests and the command-line host use
 // it so face features can be seen on a known photo without a face model.
 //
 // The record lives in the side and stays valid until the next frame.  Frame
@@ -91,6 +92,7 @@ private:
     algorithm_result_face_st m_record;
     FixedBody m_body;
     algorithm_result_skeleton_st m_skeleton;
+    algorithm_result_mouth_mask_info_st m_mouthMasks;  // always empty
 };
 
 }  // namespace VQE

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMakeupV2Filter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/api/ApiFrame.h"
 #include "effect/api/tests/ApiTestSupport.h"
@@ -127,12 +129,12 @@ TEST(ApiBuiltinSetterFrame, LoadingRefusesAHandleThatIsNotInitialised) {
 }
 
 TEST_F(ApiBuiltinSetters, ResourceSettersReportMissingBuiltins) {
-    // This build makes no HDR or makeup feature; the beauty and skin-tone
+    // This build makes no HDR feature; the beauty, makeup and skin-tone
     // features take any folder (it is read at the next frame); the reshape
     // feature reads its package at once and refuses a folder without one.
     EXPECT_EQ(vqe_effect_set_beauty(handle, "/res/beauty"), 0);
     EXPECT_EQ(vqe_effect_set_buildin_hdr(handle, "/res/hdr"), -7);
-    EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, "/res/makeup"), -7);
+    EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, "/res/makeup"), 0);
     EXPECT_EQ(vqe_effect_set_reshape_face(handle, "/res/reshape"), -1);
     EXPECT_EQ(vqe_effect_set_skin_tone_filter(handle, "/res/tone"), 0);
     EXPECT_EQ(vqe_effect_set_beauty(handle, nullptr), -47);
@@ -142,16 +144,56 @@ TEST_F(ApiBuiltinSetters, ResourceSettersReportMissingBuiltins) {
     EXPECT_EQ(vqe_effect_set_adjustment_intensity(handle, "/p", nullptr, 0.5f), -47);
 }
 
+TEST_F(ApiBuiltinSetters, BuiltInMakeupTakesItsPackageAndFourIntensities) {
+    const std::string folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/builtin";
+    ASSERT_EQ(vqe_effect_set_buildin_makeup(handle, folder.c_str()), 0);
+    EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, nullptr), -47);
+    struct Row {
+        int type;
+        const char* key;
+        float value;
+    };
+    const Row rows[] = {{17, "LipKeypointIntensity50000", 0.1f},
+                        {18, "MaskIntensity49999", 0.2f},
+                        {19, "removeNasolabialFoldsIntensity50001", 0.3f},
+                        {20, "removePouchIntensity50001", 0.4f}};
+    for (const Row& r : rows) EXPECT_EQ(vqe_effect_set_intensity(handle, r.type, r.value), 0) << r.type;
+    withEngine([&](VQE::EffectManager& e) {
+        auto* makeup = dynamic_cast<VQE::FaceMakeupV2Feature*>(
+            e.getFeaturePointer(e.builtinFeatureHandle(VQE::AsynMsgTarget::kFaceMakeupV2)));
+        ASSERT_TRUE(makeup);
+        EXPECT_TRUE(makeup->isBuiltIn());
+        EXPECT_EQ(makeup->getMakeupResource(), folder + "/");
+        for (const Row& r : rows) {
+            float v = -1.f;
+            ASSERT_TRUE(makeup->builtInIntensity(r.key, v)) << r.key;
+            EXPECT_FLOAT_EQ(v, r.value) << r.key;
+        }
+        // The simplified interface reaches the same keys with 17 and 18.
+        EXPECT_EQ(vqe_effect_ai_set_intensity(handle, 18, 0.6f), 0);
+        float mask = 0.f;
+        ASSERT_TRUE(makeup->builtInIntensity("MaskIntensity49999", mask));
+        EXPECT_FLOAT_EQ(mask, 0.6f);
+        // The next resource check loads the package and hands the values on.
+        EXPECT_EQ(makeup->checkResExistOrLoaded(), 0x10100);
+        auto* filter = dynamic_cast<VQE::FaceMakeupV2Filter*>(makeup->getRenderProtocol());
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(filter->getTag(), "makeup_builtin");
+        ASSERT_EQ(filter->getIntensity("removePouchIntensity50001", mask), 0);
+        EXPECT_FLOAT_EQ(mask, 0.4f);
+    });
+}
+
 TEST_F(ApiBuiltinSetters, IntensitiesByType) {
     struct Case {
         int type;
         int code;
     };
     // 12 reaches the colour filter, 1 the beauty feature, 3 the reshape
-    // feature and 10 the skin-tone feature; the others name features this
-    // build lacks or no feature at all; 1001 names an adjustment without a
-    // package.
-    for (const Case& c : {Case{12, 0}, Case{1, 0}, Case{3, 0}, Case{10, 0}, Case{11, -1}, Case{19, -1},
+    // feature, 10 the skin-tone feature and 19 the makeup; the others name
+    // features this build lacks or no feature at all; 1001 names an
+    // adjustment without a package.
+    for (const Case& c : {Case{12, 0}, Case{1, 0}, Case{3, 0}, Case{10, 0}, Case{11, -1}, Case{19, 0},
                           Case{38, -1}, Case{1001, -1}, Case{5000, -1}}) {
         EXPECT_EQ(vqe_effect_set_intensity(handle, c.type, 0.5f), c.code) << c.type;
     }

@@ -205,7 +205,7 @@ TEST_F(GlApiBuffer, IntensityByType) {
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 11, 0.5f), -1);  // no such type
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 1, 0.5f), 0);    // the beauty feature
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 10, 0.5f), 0);   // the skin-tone feature
-    EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 17, 0.5f), -1);  // nor makeup
+    EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 17, 0.5f), 0);   // the makeup feature
     EXPECT_EQ(vqe_effect_ai_set_intensity(m_handle, 12, 0.5f), 0);   // the colour filter
     EXPECT_EQ(vqe_effect_ai_set_intensity(nullptr, 12, 0.5f), -5);
     vqe_effect_handle_t bare = nullptr;
@@ -218,7 +218,7 @@ TEST_F(GlApiBuffer, IntensityByType) {
 TEST_F(GlApiBuffer, BuiltinSettersNameTheMissingBuiltin) {
     // The reshape feature exists; "/x" holds no reshape package.
     EXPECT_EQ(vqe_effect_ai_set_reshape_face(m_handle, "/x"), -1);
-    EXPECT_EQ(vqe_effect_ai_set_buildin_makeup(m_handle, "/x"), -7);
+    EXPECT_EQ(vqe_effect_ai_set_buildin_makeup(m_handle, "/x"), 0);  // the makeup feature exists
     EXPECT_EQ(vqe_effect_ai_set_beauty(nullptr, "/x"), -5);
     EXPECT_EQ(vqe_effect_ai_set_beauty(m_handle, "/x"), 0);  // the beauty feature exists
 }

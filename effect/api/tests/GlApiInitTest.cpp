@@ -44,13 +44,14 @@ TEST_F(GlApiInit, BuiltinsAreAddedInOrderAndOnlyBuiltClassesExist) {
         EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kFaceBeauty)));
         EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kSkinTone)));
         EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kFaceReshape)));
-        for (auto which : {AsynMsgTarget::kFaceMakeupV2, AsynMsgTarget::kHdrnet}) {
+        EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kFaceMakeupV2)));
+        for (auto which : {AsynMsgTarget::kHdrnet}) {
             EXPECT_EQ(guard->builtinFeatureHandle(which), 0u) << AsynMsgTarget::builtinFeatureType(which);
         }
     }
     // The fixed order: beauty, filter, skin tone, reshape, makeup, HDR.
     const std::vector<std::string> order = {"Face_Beauty added", "Filter added", "SkinTone added",
-                                            "FaceReshape added", "FaceMakeupV2 not available",
+                                            "FaceReshape added", "FaceMakeupV2 added",
                                             "Hdrnet not available"};
     size_t previous = 0;
     for (const std::string& step : order) {

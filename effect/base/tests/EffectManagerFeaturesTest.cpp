@@ -122,13 +122,17 @@ TEST_F(EffectManagerFeatures, BuiltinNamesAndMissingClasses) {
     };
     // Built-in names whose feature classes this build does not have give -8
     // (nothing could be built); anything else is not a built-in name.
-    for (const Case& c : {Case{"FaceMakeupV2", -8}, Case{"Hdrnet", -8}, Case{"filter", -1}, Case{"Beauty", -1},
-                          Case{"", -1}}) {
+    for (const Case& c : {Case{"Hdrnet", -8}, Case{"filter", -1}, Case{"Beauty", -1}, Case{"", -1}}) {
         uint64_t h = 0;
         EXPECT_EQ(manager->addFeature(c.name, &h), c.code) << c.name;
         EXPECT_EQ(h, 0u) << c.name;
     }
     uint64_t h = 0;
+    for (const char* name : {"FaceMakeupV2", "FaceReshape"}) {
+        h = 0;
+        EXPECT_EQ(manager->addFeature(name, &h), 0) << name;
+        EXPECT_NE(h, 0u) << name;
+    }
     EXPECT_EQ(manager->addFeature(static_cast<const char*>(nullptr), &h), -1);
     EXPECT_EQ(manager->addFeature("Filter", nullptr), -5);
     EXPECT_EQ(VQE::EffectManager::builtinOrderKey(VQE::AsynMsgTarget::kHdrnet), 500);

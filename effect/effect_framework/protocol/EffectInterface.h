@@ -59,6 +59,8 @@ public:
     virtual bool getUseLustrin() { return false; }
     virtual bool getEnableNativeBuffer() { return false; }
     virtual bool isUseLustrinFaceMakeup() { return false; }
+    // Whether makeup treats faces judged male apart (off until the app says).
+    virtual bool getMaleMakeupState() { return false; }
     virtual bool isRenderChainReconstructionEnabled() { return false; }
     // The host's platform configuration, or null.
     virtual const vqe_effect_platform_config_st* getEffectPlatformConfig() { return nullptr; }

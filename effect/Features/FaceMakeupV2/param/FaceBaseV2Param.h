@@ -92,6 +92,9 @@ public:
                                   MakeupV2::face_extra_info* out);
     MakeupV2::face_extra_info* getFaceExtra() const { return m_faceExtra; }
     int getFaceId() const { return m_faceId; }
+    // The size of the image the model's points are in (pixels).
+    int getWidth() const { return m_width; }
+    int getHeight() const { return m_height; }
 
     // Mouth-open decision over the last frames: the current frame alone for
     // the first 10 entries, then a weighted gap (newer entries count more)

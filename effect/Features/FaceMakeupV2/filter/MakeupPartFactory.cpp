@@ -1,0 +1,95 @@
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartFactory.h"
+
+#include <map>
+#include <mutex>
+
+#include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
+#include "foundation/log/VQELog.h"
+
+namespace VQE {
+namespace MakeupV2 {
+
+namespace {
+
+// The part classes built so far; one line per class.
+std::map<MakeupPartType, MakeupPartCreator>& creators() {
+    static std::map<MakeupPartType, MakeupPartCreator> table = {
+        {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
+    };
+    return table;
+}
+
+std::mutex& creatorsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+const char* const kPrefixes[MAKEUP_PART_COUNT] = {
+    "",                     "LipsSegIntensity",     "MaskIntensity",       "MaskIntensity",
+    "LipsKeypointIntensity", "TeethIntensity",      "BrowIntensity",       "PointsIntensity",
+    "EyePartIntensity",     "PupilIntensity",       "MouthPartIntensity",  "LipsV2Intensity",
+    "LipsV3Intensity",      "LipsV4Intensity",      "",                    "BrowLiquifyIntensity",
+    "JiemaoV1Intensity",    "JiemaoV2Intensity",    "EyeDetailsIntensity", "",
+    "",                     "LipsPomelIntensity",   "LipsPomelIntensity",  "MaskPomelIntensity",
+    "EyePomelIntensity",    "JiemaoPomelIntensity", "BrowPomelIntensity",  "PupilPomelIntensity",
+};
+
+}  // namespace
+
+MakeupPartType string2Enum(const std::string& type) {
+    const MakeupPartType t = makeupPartTypeOf(type);
+    if (t == MAKEUP_PART_NONE) VQE_LOGI("type not support error");
+    return t;
+}
+
+void registerMakeupPart(MakeupPartType type, MakeupPartCreator creator) {
+    if (type <= MAKEUP_PART_NONE || type >= MAKEUP_PART_COUNT || !creator) return;
+    std::lock_guard<std::mutex> lock(creatorsMutex());
+    creators()[type] = std::move(creator);
+}
+
+MakeupBaseV2Filter* createFilterByType(const std::string& type) {
+    MakeupPartCreator creator;
+    {
+        std::lock_guard<std::mutex> lock(creatorsMutex());
+        auto it = creators().find(makeupPartTypeOf(type));
+        if (it != creators().end()) creator = it->second;
+    }
+    if (!creator) {
+        VQE_LOGI("Configuration error! Makeup type: %s not support now", type.c_str());
+        return nullptr;
+    }
+    return creator();
+}
+
+std::string translateFilterType(const std::string& type) { return kPrefixes[makeupPartTypeOf(type)]; }
+
+std::string secondaryPrefix(const std::string& type) {
+    switch (makeupPartTypeOf(type)) {
+        case MAKEUP_PART_PUPIL_POMEL: return "reflectIntensity";
+        case MAKEUP_PART_PUPIL:
+        case MAKEUP_PART_BROW:
+        case MAKEUP_PART_BROW_LIQUIFY: return "thinIntensity";
+        case MAKEUP_PART_LIPS_V4: return "uSoomthIntensity";
+        default: return std::string();
+    }
+}
+
+bool isInPlaceType(int type) {
+    switch (type) {
+        case MAKEUP_PART_POINTS:
+        case MAKEUP_PART_EYE_PART:
+        case MAKEUP_PART_PUPIL:
+        case MAKEUP_PART_JIEMAO_V1:
+        case MAKEUP_PART_JIEMAO_V2:
+        case MAKEUP_PART_LIPS_KEYPOINT_POMEL:
+        case MAKEUP_PART_MASK_POMELV2:
+        case MAKEUP_PART_EYE_PART_POMEL:
+        case MAKEUP_PART_JIEMAO_POMEL:
+        case MAKEUP_PART_PUPIL_POMEL: return true;
+        default: return false;
+    }
+}
+
+}  // namespace MakeupV2
+}  // namespace VQE

@@ -1,0 +1,83 @@
+// The built-in makeup through the exported C functions: the demo package
+// set as built-in makeup draws its points on the demo photo with fixed faces
+// while a built-in intensity is non-zero, and hands the frame back
+// unchanged once all of them are zero again.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/Features/Beauty/tests/BeautyTestSupport.h"
+#include "effect/algorithm/FixedFace/FixedFaceSource.h"
+#include "effect/api/ApiFrame.h"
+#include "effect/api/tests/GlApiTestSupport.h"
+#include "effect/api/vqe_effect_algorithm_api.h"
+#include "effect/api/vqe_effect_api.h"
+#include "effect/api/vqe_effect_builtin_api.h"
+#include "effect/base/EffectManager.h"
+#include "platform/gl/testing/GlTestFixture.h"
+
+namespace {
+
+constexpr int kW = 512;
+constexpr int kH = 512;
+
+class GlMakeupApi : public platform::testing::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        VQE::FixedFace face;
+        ASSERT_TRUE(VQE::FixedFaceSource::loadFaceFile(
+            std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json", face));
+        ASSERT_EQ(vqe_effect_create(&m_handle), 0);
+        {
+            auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(m_handle));
+            ASSERT_TRUE(guard.get());
+            guard.get()->setAlgorithmSystemFactory(
+                [face] { return std::unique_ptr<VQE::AlgorithmSystemInterface>(new VQE::FixedFaceSource({face})); });
+        }
+        ASSERT_EQ(vqe_effect_init(m_handle, kW, kH, CALV_SOURCE_DIR, "test"), 0);
+    }
+    void TearDown() override {
+        vqe_effect_destroy(m_handle);
+        GlTest::TearDown();
+    }
+    std::vector<unsigned char> frames() {
+        std::vector<unsigned char> out(m_input.size(), 0);
+        for (int i = 0; i < 3; ++i) {
+            m_time += 0.033;
+            vqe_effect_algorithm_buffer(m_handle, kW, kH, m_input.data(), 0, m_time);
+            EXPECT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
+                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
+                      0);
+        }
+        return out;
+    }
+    static long greenPixels(const std::vector<unsigned char>& rgba) {
+        long n = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) n += rgba[i] < 8 && rgba[i + 1] > 247 && rgba[i + 2] < 8;
+        return n;
+    }
+
+    vqe_effect_handle_t m_handle = nullptr;
+    const std::vector<unsigned char> m_input = beauty_test::demoFrame(kW, kH);
+    double m_time = 0.0;
+};
+
+TEST_F(GlMakeupApi, BuiltInDemoPackageDrawsWhileAnIntensityIsOn) {
+    EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
+    const std::string demo = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/demo";
+    ASSERT_EQ(vqe_effect_set_buildin_makeup(m_handle, demo.c_str()), 0);
+    ASSERT_EQ(vqe_effect_set_intensity(m_handle, 18, 0.5f), 0);
+    const std::vector<unsigned char> made = frames();
+    EXPECT_GT(greenPixels(made), 145 * 4);
+    EXPECT_EQ(greenPixels(m_input), 0);
+    // Every built-in intensity at zero switches the makeup off.
+    ASSERT_EQ(vqe_effect_set_intensity(m_handle, 18, 0.f), 0);
+    EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+}  // namespace
