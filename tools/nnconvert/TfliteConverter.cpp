@@ -669,16 +669,46 @@ bool Converter::checkInputAdapter() {
     if (!std::isfinite(a.scale) || !std::isfinite(a.offset) || a.scale == 0.0f)
         return fail("the input scale must be finite and non-zero and the offset finite");
     const int32_t t = m_.inputs[0];
+    if (!a.name.empty()) {
+        for (char ch : a.name)
+            if (static_cast<unsigned char>(ch) <= 32 || ch == 127 || ch == '\\')
+                return fail("input name \"" + a.name + "\" holds a blank or control character");
+        if (a.name.size() > kMaxName) return fail("input name \"" + a.name + "\" is too long");
+        // Claimed before any tensor is named, so no layer can take it.
+        names_[t] = a.name;
+        used_.insert(a.name);
+    }
     if (isOutput_[t] || consumers_[t] != 1)
         return fail("the input adapter folds into the one operator that reads " + tensorLabel(t) + "; " +
                     std::to_string(consumers_[t]) + " read it");
-    for (size_t i = 0; i < m_.operators.size(); ++i) {
-        const TfliteOperator& op = m_.operators[i];
-        if (std::find(op.inputs.begin(), op.inputs.end(), t) == op.inputs.end()) continue;
-        if (op.code != kOpConv2D || op.inputs.empty() || op.inputs[0] != t)
-            return fail("the input adapter folds only into a convolution, and " + opLabel(i) + " reads the input");
+    // The one reader; a zero PAD of rows and columns alone may stand before
+    // the convolution (its padding is the convolution's border).
+    auto reader = [&](int32_t tensor) -> int32_t {
+        for (size_t i = 0; i < m_.operators.size(); ++i) {
+            const TfliteOperator& op = m_.operators[i];
+            if (std::find(op.inputs.begin(), op.inputs.end(), tensor) != op.inputs.end()) return static_cast<int32_t>(i);
+        }
+        return -1;
+    };
+    int32_t folded = t;
+    int32_t i = reader(folded);
+    if (i >= 0 && m_.operators[static_cast<size_t>(i)].code == kOpPad) {
+        const TfliteOperator& pad = m_.operators[static_cast<size_t>(i)];
+        const int32_t padded = pad.outputs.empty() ? -1 : pad.outputs[0];
+        if (pad.inputs.empty() || pad.inputs[0] != t || padded < 0 || isOutput_[padded] || consumers_[padded] != 1 ||
+            m_.tensors[padded].shape.empty() || m_.tensors[t].shape.empty() ||
+            m_.tensors[padded].shape.back() != m_.tensors[t].shape.back())
+            return fail("the input adapter folds through " + opLabel(static_cast<size_t>(i)) +
+                        " only when it pads rows and columns for one convolution");
+        folded = padded;
+        i = reader(folded);
     }
-    foldTensor_ = t;
+    if (i < 0) return fail("nothing reads " + tensorLabel(t));
+    const TfliteOperator& op = m_.operators[static_cast<size_t>(i)];
+    if (op.code != kOpConv2D || op.inputs.empty() || op.inputs[0] != folded)
+        return fail("the input adapter folds only into a convolution, and " + opLabel(static_cast<size_t>(i)) +
+                    " reads the input");
+    foldTensor_ = folded;
     return true;
 }
 

@@ -53,6 +53,7 @@ struct InputAdapter {
     float scale = 1.0f;
     float offset = 0.0f;
     bool bgr = false;  // the module feeds BGR to a model trained on RGB
+    std::string name;  // the input blob's name as the module looks it up; empty keeps the model's
 };
 
 // One output the converted network keeps; when any is given, every other

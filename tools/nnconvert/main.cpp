@@ -26,7 +26,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: nnconvert --tflite FILE [--text FILE --weights FILE [--half]] "
                  "[--container FILE [--container-half]]\n"
-                 "         [--input-form int8|int16|float [--input-fl N] [--input-scale S] [--input-offset O] [--bgr]]\n"
+                 "         [--input-form int8|int16|float [--input-fl N] [--input-scale S] [--input-offset O] [--bgr]\n"
+                 "          [--input-name NAME]]\n"
                  "         [--keep NAME [--rename NEW] [--gather I,J,...] [--sigmoid] [--cast int8|int16 --output-fl N]]...\n"
                  "\n"
                  "  --input-form   the input blob's element type as the module writes it; integers are cast to float.\n"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
             if (!ParseFloat(argv[++i], input.scale)) return usage();
         } else if (arg == "--input-offset" && hasValue) {
             if (!ParseFloat(argv[++i], input.offset)) return usage();
+        } else if (arg == "--input-name" && hasValue) {
+            input.name = argv[++i];
         } else if (arg == "--bgr") {
             input.bgr = true;
         } else if (arg == "--keep" && hasValue) {
@@ -144,7 +147,8 @@ int main(int argc, char** argv) {
     if (tflite.empty() || textPath.empty() != weightPath.empty() || (textPath.empty() && containerPath.empty()))
         return usage();
     // Scale, offset or colour order without a form would silently do nothing.
-    if (!input.enabled && (input.bgr || input.scale != 1.0f || input.offset != 0.0f || input.fraction != 0))
+    if (!input.enabled &&
+        (input.bgr || input.scale != 1.0f || input.offset != 0.0f || input.fraction != 0 || !input.name.empty()))
         return usage();
 
     nnconvert::TfliteModel model;

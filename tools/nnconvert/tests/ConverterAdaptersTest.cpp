@@ -180,6 +180,61 @@ TEST(ConverterAdaptersTest, FoldedScaleAndOffsetMatchTheModelAwayFromTheBorder) 
     }
 }
 
+// input -> PAD (rows and columns) -> 3x3 VALID stride-2 conv, as models
+// with an explicit first padding are built.
+std::vector<uint8_t> PaddedModel(bool padChannels) {
+    TfliteBuilder b;
+    const int x = b.activation({1, kH, kW, kC}, "image");
+    const int p = b.ints({4, 2}, "p", {0, 0, 1, 1, 1, 1, 0, padChannels ? 1 : 0});
+    const int padded = b.activation({1, kH + 2, kW + 2, kC + (padChannels ? 1 : 0)}, "padded");
+    b.op(kOpPad, {x, p}, {padded});
+    const int w = b.floats({6, 3, 3, kC + (padChannels ? 1 : 0)}, "w",
+                           Random(6 * 9 * (kC + (padChannels ? 1 : 0)), 41));
+    const int bias = b.floats({6}, "bias", Random(6, 42));
+    const int y = b.activation({1, kH / 2, kW / 2, 6}, "y");
+    b.op(kOpConv2D, {padded, w, bias}, {y}, testing::ConvOptions(kPaddingValid, 2, 2));
+    b.inputs({x});
+    b.outputs({y});
+    return b.build();
+}
+
+TEST(ConverterAdaptersTest, FoldGoesThroughAZeroPaddingOfRowsAndColumns) {
+    const std::vector<uint8_t> model = PaddedModel(false);
+    ConvertedNet plain, adapted;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    ConvertOptions options;
+    options.input.enabled = true;
+    options.input.elementType = 2;
+    options.input.scale = 1.0f / 255.0f;
+    options.input.offset = 128.0f / 255.0f;
+    options.input.bgr = true;
+    options.input.name = "data";
+    ASSERT_TRUE(Convert(model, options, adapted, error)) << error;
+    EXPECT_EQ(adapted.inputNames, std::vector<std::string>{"data"});
+    std::mt19937 rng(9);
+    std::vector<int16_t> q;
+    std::vector<float> modelInput(kH * kW * kC);
+    for (int i = 0; i < kH * kW * kC; ++i) {
+        const int pixel = static_cast<int>(rng() & 255);
+        q.push_back(static_cast<int16_t>(pixel - 128));
+    }
+    // The model sees RGB; the module wrote BGR.
+    for (int p = 0; p < kH * kW; ++p)
+        for (int c = 0; c < kC; ++c) modelInput[p * kC + c] = (q[p * kC + (kC - 1 - c)] + 128) / 255.0f;
+    const std::vector<Output> want = RunFloat(plain, modelInput);
+    const std::vector<Output> got = RunNet(adapted, q.data(), static_cast<int>(q.size() * 2));
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].values.size(), want[0].values.size());
+    // Output (y, x) reads padded rows 2y..2y+2: only y = 0 and x = 0 touch the padding.
+    for (size_t i = 0; i < got[0].values.size(); ++i) {
+        const int cell = static_cast<int>(i / 6), y = cell / (kW / 2), x = cell % (kW / 2);
+        if (y == 0 || x == 0) continue;
+        ASSERT_NEAR(got[0].values[i], want[0].values[i], 1e-5f * std::max(1.0f, std::fabs(want[0].values[i])))
+            << "at " << i;
+    }
+}
+
 TEST(ConverterAdaptersTest, BgrFedNetworkEqualsTheRgbOriginalOnSwappedInput) {
     const std::vector<uint8_t> model = ThreeOutputModel();
     ConvertedNet plain, bgr;
@@ -338,6 +393,7 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     tb.outputs({ya, yb});
     const std::vector<uint8_t> twoReaders = tb.build();
     const std::vector<uint8_t> three = ThreeOutputModel();
+    const std::vector<uint8_t> padsChannels = PaddedModel(true);
 
     ConvertOptions folding;
     folding.input.enabled = true;
@@ -367,6 +423,7 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     const Case cases[] = {
         {"first layer not a convolution", &notConv, folding, "folds only into a convolution"},
         {"input read twice", &twoReaders, folding, "2 read it"},
+        {"padding of channels before the convolution", &padsChannels, folding, "pads rows and columns"},
         {"zero scale", &three, zeroScale, "scale must be finite and non-zero"},
         {"unknown input type", &three, badType, "input element type 3"},
         {"unknown output", &three, keep("nothing"), "no output named \"nothing\""},
@@ -397,12 +454,13 @@ TEST(ConverterAdaptersTest, ToolTakesTheAdaptersOrExitsNonZero) {
         const int status = std::system((cmd + " >/dev/null 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    EXPECT_EQ(run(tool + " --input-form int16 --input-scale 0.0078125 --input-offset 1 --bgr --keep logits"
+    EXPECT_EQ(run(tool + " --input-form int16 --input-scale 0.0078125 --input-offset 1 --bgr --input-name data"
+                         " --keep logits"
                          " --rename heat --gather 4,0 --sigmoid --cast int16 --output-fl 12"),
               0);
     std::ifstream text(dir + "/adapted.txt");
     const std::string written((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
-    EXPECT_NE(written.find("DataV2 image 1 8 8 3 2 0 0"), std::string::npos) << written;
+    EXPECT_NE(written.find("DataV2 data 1 8 8 3 2 0 0"), std::string::npos) << written;
     EXPECT_NE(written.find(" heat 2 12"), std::string::npos) << written;
     EXPECT_EQ(run(tool + " --keep nothing"), 1);
     EXPECT_EQ(run(tool + " --keep logits --gather 0,9"), 1);
