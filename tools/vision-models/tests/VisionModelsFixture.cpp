@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -14,9 +16,29 @@
 
 namespace visionmodels {
 
+namespace {
+
+// Test processes may run side by side: each makes its own folder and
+// removes it when it ends.
+struct ScratchDir {
+    std::string path;
+    ~ScratchDir() {
+        if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+};
+
+}  // namespace
+
 const std::string& PackageDir() {
+    static ScratchDir scratch;
     static const std::string dir = [] {
-        const std::string out = std::string(CALV_TEST_OUTPUT_DIR) + "/vision-models";
+        const std::string root = std::string(CALV_TEST_OUTPUT_DIR) + "/vision-models";
+        std::string out = root + "/XXXXXX";
+        if (std::system(("mkdir -p '" + root + "'").c_str()) != 0 || !mkdtemp(&out[0])) {
+            ADD_FAILURE() << "cannot make a folder under " << root;
+            return std::string();
+        }
+        scratch.path = out;
         const std::string cmd = std::string(VISION_MODELS_SCRIPT) + " --nnconvert " + NNCONVERT_PATH + " --vpack " +
                                 VPACK_PATH + " --out " + out + " >/dev/null";
         if (std::system(cmd.c_str()) != 0) {
