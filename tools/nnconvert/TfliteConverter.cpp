@@ -143,6 +143,12 @@ std::string Converter::uniqueName(std::string base) {
             ch = '_';
     if (base.size() > kMaxName) base.resize(kMaxName);
     if (base.empty()) base = "t";
+    // A blob named like a number or a layer's keyword could be mistaken for
+    // that word when an output is renamed across the layers' tokens.
+    static const std::set<std::string> kWords = {"MAX", "AVE", "GLOBAL", "linear", "nearest", "Cast", "Clip",
+                                                 "MulAddConst", "float32", "int32", "int16", "int8"};
+    const bool numeric = base.find_first_not_of("+-.0123456789eE") == std::string::npos;
+    if (numeric || kWords.count(base)) base = "t_" + base;
     std::string name = base;
     for (int k = 1; used_.count(name); ++k) name = base + "_" + std::to_string(k);
     used_.insert(name);

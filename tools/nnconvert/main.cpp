@@ -146,6 +146,13 @@ int main(int argc, char** argv) {
     }
     if (tflite.empty() || textPath.empty() != weightPath.empty() || (textPath.empty() && containerPath.empty()))
         return usage();
+    // Half-float container weights would turn the int16 saturation bound
+    // (32767, stored with the weights) into 32768, which wraps.
+    for (const nnconvert::OutputAdapter& o : outputs)
+        if (containerHalf && o.castType == 2) {
+            std::fprintf(stderr, "nnconvert: --container-half cannot keep an int16 cast exact\n");
+            return 2;
+        }
     // Scale, offset or colour order without a form would silently do nothing.
     if (!input.enabled &&
         (input.bgr || input.scale != 1.0f || input.offset != 0.0f || input.fraction != 0 || !input.name.empty()))

@@ -367,6 +367,47 @@ TEST(ConverterAdaptersTest, KeepingAndRenamingWithoutStepsKeepsTheValues) {
     EXPECT_EQ(got[1].values, want[0].values);
 }
 
+// Tensors named like numbers or layer keywords: renaming an output across
+// the layers' tokens must not touch the numbers and words of other layers.
+TEST(ConverterAdaptersTest, OutputsNamedLikeNumbersOrKeywordsAdaptSafely) {
+    TfliteBuilder b;
+    const int x = b.activation({1, 4, 4, 3}, "4");
+    const int w = b.floats({2, 1, 1, 3}, "0", Random(6, 51));
+    const int y = b.activation({1, 4, 4, 2}, "MAX");
+    b.op(kOpConv2D, {x, w, -1}, {y}, testing::ConvOptions(kPaddingSame, 1, 1));
+    const int z = b.activation({1, 4, 4, 2}, "1");
+    b.op(kOpLogistic, {y}, {z});
+    b.inputs({x});
+    b.outputs({y, z});
+    const std::vector<uint8_t> model = b.build();
+    ConvertedNet plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    const std::vector<float> input = Random(4 * 4 * 3, 52);
+    const std::vector<Output> want = RunFloat(plain, input);
+    ASSERT_EQ(want.size(), 2u);
+    for (const char* name : {"MAX", "1"}) {
+        ConvertOptions options;
+        OutputAdapter a;
+        a.name = name;
+        a.gather = {1, 0};
+        a.castType = 2;
+        a.fraction = 8;
+        options.outputs = {a};
+        ConvertedNet net;
+        ASSERT_TRUE(Convert(model, options, net, error)) << name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << name << ": " << error << "\n" << net.text;
+        // The convolution's numbers are untouched by the rename.
+        EXPECT_NE(net.text.find(" 2 1 1 1 1 0 0 0 0 4 0 4 0 4 0 "), std::string::npos) << name << "\n" << net.text;
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), 1u);
+        const std::vector<float>& ref = want[std::string(name) == "MAX" ? 0 : 1].values;
+        for (size_t p = 0; p < 16; ++p)
+            for (size_t j = 0; j < 2; ++j)
+                ASSERT_LE(std::fabs(got[0].raw[p * 2 + j] - std::ldexp(ref[p * 2 + (1 - j)], 8)), 1.0f) << name;
+    }
+}
+
 // What cannot be folded or kept exactly is refused with a message.
 TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     // input -> LOGISTIC -> conv: the first layer is not a convolution.
@@ -465,6 +506,8 @@ TEST(ConverterAdaptersTest, ToolTakesTheAdaptersOrExitsNonZero) {
     EXPECT_EQ(run(tool + " --keep nothing"), 1);
     EXPECT_EQ(run(tool + " --keep logits --gather 0,9"), 1);
     EXPECT_EQ(run(tool + " --keep logits --gather 0,x"), 2);
+    EXPECT_EQ(run(tool + " --keep logits --cast int16 --output-fl 4 --container " + dir + "/c.bin --container-half"),
+              2);
     EXPECT_EQ(run(tool + " --bgr"), 2);  // a colour order without an input form
     EXPECT_EQ(run(tool + " --sigmoid"), 2);  // an output step without --keep
 }
