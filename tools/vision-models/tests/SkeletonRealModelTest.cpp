@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,23 @@ TEST(SkeletonRealModelTest, TurnedFrameGivesTheSamePointsMappedBack) {
 // The whole package (net_param, the multi-person stand-in, the converted
 // single-person model) loads through the module's C interface.
 TEST(SkeletonRealModelTest, WholePackageLoadsThroughTheInterface) {
+    // Its "net_param" describes the single-person detector the other tests
+    // configure: the 17 "coco" heat maps of "heatmap", int16, 256 x 256.
+    std::map<std::string, std::string> netParam;
+    ASSERT_TRUE(ExtractModel("skeleton.pkg", "skeleton", "net_param", netParam));
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::istringstream in(netParam["config"]); std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines[1], "1");          // single-person network type
+    EXPECT_EQ(lines[6], "heatmap");    // its heat-map output
+    EXPECT_EQ(lines[7], "17");         // channels
+    EXPECT_EQ(lines[11], "coco");      // its key-point set
+    EXPECT_EQ(lines[13], "17");        // joints
+    EXPECT_EQ(lines[15], "2");         // bit type
+    EXPECT_EQ(lines[18] + "x" + lines[19], "256x256");
+
     const std::string bytes = ReadPackageFile("skeleton.pkg");
     ASSERT_FALSE(bytes.empty());
     void* handle = nullptr;
