@@ -692,7 +692,8 @@ bool Converter::checkInputAdapter() {
     auto reader = [&](int32_t tensor) -> int32_t {
         for (size_t i = 0; i < m_.operators.size(); ++i) {
             const TfliteOperator& op = m_.operators[i];
-            if (std::find(op.inputs.begin(), op.inputs.end(), tensor) != op.inputs.end()) return static_cast<int32_t>(i);
+            if (std::find(op.inputs.begin(), op.inputs.end(), tensor) != op.inputs.end())
+                return static_cast<int32_t>(i);
         }
         return -1;
     };

@@ -92,7 +92,8 @@ std::vector<Output> RunNet(const ConvertedNet& net, const void* input, int bytes
                 o.values.push_back(static_cast<const float*>(v.data)[i]);
                 continue;
             }
-            const int32_t q = v.type == 2 ? static_cast<const int16_t*>(v.data)[i] : static_cast<const int8_t*>(v.data)[i];
+            const int32_t q =
+                v.type == 2 ? static_cast<const int16_t*>(v.data)[i] : static_cast<const int8_t*>(v.data)[i];
             o.raw.push_back(q);
             o.values.push_back(std::ldexp(static_cast<float>(q), -v.fl));
         }
