@@ -1,6 +1,7 @@
 #include "tools/nnconvert/TfliteConverter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <new>
@@ -112,6 +113,13 @@ private:
     bool resize(size_t i);
     bool dequantize(size_t i);
 
+    bool checkInputAdapter();
+    bool foldInput(size_t i, int32_t inC, int32_t outC, int32_t kh, int32_t kw, const std::vector<float>*& w,
+                   const std::vector<float>*& bias);
+    bool adaptOutputs(ConvertedNet& out);
+    void renameBlob(const std::string& from, const std::string& to);
+    void prune(const ConvertedNet& out);
+
     const TfliteModel& m_;
     ConvertOptions options_;
     std::string error_;
@@ -123,6 +131,9 @@ private:
     std::map<int32_t, std::vector<float>> floats_;
     std::vector<int> consumers_;
     std::vector<bool> isOutput_;
+    int32_t foldTensor_ = -1;  // the input whose convolution takes the input adapter
+    bool folded_ = false;
+    std::vector<float> foldedWeights_, foldedBias_;
 };
 
 std::string Converter::uniqueName(std::string base) {
@@ -132,6 +143,12 @@ std::string Converter::uniqueName(std::string base) {
             ch = '_';
     if (base.size() > kMaxName) base.resize(kMaxName);
     if (base.empty()) base = "t";
+    // A blob named like a number or a layer's keyword could be mistaken for
+    // that word when an output is renamed across the layers' tokens.
+    static const std::set<std::string> kWords = {"MAX", "AVE", "GLOBAL", "linear", "nearest", "Cast", "Clip",
+                                                 "MulAddConst", "float32", "int32", "int16", "int8"};
+    const bool numeric = base.find_first_not_of("+-.0123456789eE") == std::string::npos;
+    if (numeric || kWords.count(base)) base = "t_" + base;
     std::string name = base;
     for (int k = 1; used_.count(name); ++k) name = base + "_" + std::to_string(k);
     used_.insert(name);
@@ -272,7 +289,7 @@ bool Converter::convolution(size_t i) {
     const std::vector<float>* w = nullptr;
     const std::vector<float>* bias = nullptr;
     if (!input(i, 0, x) || !input(i, 1, wt) || !activationInput(i, x, in) || !constFloats(wt, w)) return false;
-    const bool hasBias = op.inputs.size() > 2 && op.inputs[2] >= 0;
+    bool hasBias = op.inputs.size() > 2 && op.inputs[2] >= 0;
     if (hasBias && !constFloats(op.inputs[2], bias)) return false;
     const std::vector<int32_t>& ws = m_.tensors[wt].shape;
     if (ws.size() != 4) return fail(opLabel(i) + ": filter " + tensorLabel(wt) + " is not of rank 4");
@@ -297,6 +314,12 @@ bool Converter::convolution(size_t i) {
     if (hasBias && bias->size() != static_cast<size_t>(outC))
         return fail(opLabel(i) + ": " + std::to_string(bias->size()) + " bias values for " + std::to_string(outC) +
                     " outputs");
+    if (x == foldTensor_) {
+        if (depthwise || group != 1)
+            return fail(opLabel(i) + ": the input adapter folds only into a convolution over all input channels");
+        if (!foldInput(i, in.c, outC, kh, kw, w, bias)) return false;
+        hasBias = true;
+    }
     AxisPadding ph, pw;
     if (o.strideH < 1 || o.strideW < 1 || o.dilationH < 1 || o.dilationW < 1)
         return fail(opLabel(i) + ": stride or dilation below 1");
@@ -638,6 +661,239 @@ bool Converter::dequantize(size_t i) {
     return true;
 }
 
+// The model's only input must reach one plain convolution and nothing else,
+// so that scale, offset and colour order can live in that convolution alone.
+bool Converter::checkInputAdapter() {
+    const InputAdapter& a = options_.input;
+    if (!a.enabled) return true;
+    if (m_.inputs.size() != 1)
+        return fail("the input adapter needs a model of one input, not " + std::to_string(m_.inputs.size()));
+    if (a.elementType != 1 && a.elementType != 2 && a.elementType != 4)
+        return fail("input element type " + std::to_string(a.elementType) + " is not 1 (int8), 2 (int16) or 4 (float)");
+    if (a.fraction < 0 || a.fraction > 15 || (a.elementType == 4 && a.fraction != 0))
+        return fail("input fraction length " + std::to_string(a.fraction) + " does not suit the element type");
+    if (!std::isfinite(a.scale) || !std::isfinite(a.offset) || a.scale == 0.0f)
+        return fail("the input scale must be finite and non-zero and the offset finite");
+    const int32_t t = m_.inputs[0];
+    if (!a.name.empty()) {
+        for (char ch : a.name)
+            if (static_cast<unsigned char>(ch) <= 32 || ch == 127 || ch == '\\')
+                return fail("input name \"" + a.name + "\" holds a blank or control character");
+        if (a.name.size() > kMaxName) return fail("input name \"" + a.name + "\" is too long");
+        // Claimed before any tensor is named, so no layer can take it.
+        names_[t] = a.name;
+        used_.insert(a.name);
+    }
+    if (isOutput_[t] || consumers_[t] != 1)
+        return fail("the input adapter folds into the one operator that reads " + tensorLabel(t) + "; " +
+                    std::to_string(consumers_[t]) + " read it");
+    // The one reader; a zero PAD of rows and columns alone may stand before
+    // the convolution (its padding is the convolution's border).
+    auto reader = [&](int32_t tensor) -> int32_t {
+        for (size_t i = 0; i < m_.operators.size(); ++i) {
+            const TfliteOperator& op = m_.operators[i];
+            if (std::find(op.inputs.begin(), op.inputs.end(), tensor) != op.inputs.end())
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    };
+    int32_t folded = t;
+    int32_t i = reader(folded);
+    if (i >= 0 && m_.operators[static_cast<size_t>(i)].code == kOpPad) {
+        const TfliteOperator& pad = m_.operators[static_cast<size_t>(i)];
+        const int32_t padded = pad.outputs.empty() ? -1 : pad.outputs[0];
+        if (pad.inputs.empty() || pad.inputs[0] != t || padded < 0 || isOutput_[padded] || consumers_[padded] != 1 ||
+            m_.tensors[padded].shape.empty() || m_.tensors[t].shape.empty() ||
+            m_.tensors[padded].shape.back() != m_.tensors[t].shape.back())
+            return fail("the input adapter folds through " + opLabel(static_cast<size_t>(i)) +
+                        " only when it pads rows and columns for one convolution");
+        folded = padded;
+        i = reader(folded);
+    }
+    if (i < 0) return fail("nothing reads " + tensorLabel(t));
+    const TfliteOperator& op = m_.operators[static_cast<size_t>(i)];
+    if (op.code != kOpConv2D || op.inputs.empty() || op.inputs[0] != folded)
+        return fail("the input adapter folds only into a convolution, and " + opLabel(static_cast<size_t>(i)) +
+                    " reads the input");
+    foldTensor_ = folded;
+    return true;
+}
+
+// w' = w * scale over the input channels in the engine's colour order;
+// b' = b + sum of w * offset over the whole window (in double, then float).
+bool Converter::foldInput(size_t i, int32_t inC, int32_t outC, int32_t kh, int32_t kw, const std::vector<float>*& w,
+                          const std::vector<float>*& bias) {
+    const InputAdapter& a = options_.input;
+    if (a.bgr && inC != 3) return fail(opLabel(i) + ": a colour order needs 3 input channels, not " + Num(inC));
+    const size_t window = static_cast<size_t>(kh) * kw;
+    const size_t perOut = window * inC;
+    if (w->size() != perOut * outC) return fail(opLabel(i) + ": the filter's size does not match its shape");
+    foldedWeights_.assign(w->size(), 0.0f);
+    foldedBias_.assign(static_cast<size_t>(outC), 0.0f);
+    for (int32_t oc = 0; oc < outC; ++oc) {
+        double sum = bias ? (*bias)[static_cast<size_t>(oc)] : 0.0;
+        for (size_t k = 0; k < window; ++k)
+            for (int32_t c = 0; c < inC; ++c) {
+                const size_t from = oc * perOut + k * inC + static_cast<size_t>(c);
+                // Model channel c (RGB) sits in engine channel 2 - c (BGR).
+                const size_t to = oc * perOut + k * inC + static_cast<size_t>(a.bgr ? inC - 1 - c : c);
+                const float v = (*w)[from];
+                sum += static_cast<double>(v) * a.offset;
+                foldedWeights_[to] = v * a.scale;
+            }
+        foldedBias_[static_cast<size_t>(oc)] = static_cast<float>(sum);
+    }
+    w = &foldedWeights_;
+    bias = &foldedBias_;
+    folded_ = true;
+    return true;
+}
+
+void Converter::renameBlob(const std::string& from, const std::string& to) {
+    for (EngineLayer& layer : layers_) {
+        for (std::string& t : layer.tokens)
+            if (t == from) t = to;
+        if (layer.top == from) layer.top = to;
+    }
+    for (auto& entry : names_)
+        if (entry.second == from) entry.second = to;
+    auto it = producer_.find(from);
+    if (it != producer_.end()) {
+        const size_t index = it->second;
+        producer_.erase(it);
+        producer_[to] = index;
+    }
+    used_.insert(to);
+}
+
+bool Converter::adaptOutputs(ConvertedNet& out) {
+    std::vector<std::string> names;
+    std::vector<Shape4> shapes;
+    std::vector<int32_t> types;
+    std::set<size_t> taken;
+    for (const OutputAdapter& a : options_.outputs) {
+        size_t k = 0;
+        while (k < m_.outputs.size() && m_.tensors[m_.outputs[k]].name != a.name) ++k;
+        if (k == m_.outputs.size()) return fail("the model has no output named \"" + a.name + "\"");
+        if (!taken.insert(k).second) return fail("output \"" + a.name + "\" is listed twice");
+        if (a.castType != 1 && a.castType != 2 && a.castType != 4)
+            return fail("output \"" + a.name + "\": cast type " + Num(a.castType) + " is not 1, 2 or 4");
+        if (a.castType != 4 && (a.fraction < 0 || a.fraction > 15))
+            return fail("output \"" + a.name + "\": fraction length " + Num(a.fraction) + " is outside 0..15");
+        std::string current = out.outputNames[k];
+        Shape4 s = out.outputShapes[k];
+        for (int32_t g : a.gather)
+            if (g < 0 || g >= s.c)
+                return fail("output \"" + a.name + "\": gather index " + Num(g) + " is outside its " + Num(s.c) +
+                            " channels");
+        if (!a.rename.empty()) {
+            std::string clean = a.rename;
+            for (char ch : clean)
+                if (static_cast<unsigned char>(ch) <= 32 || ch == 127 || ch == '\\')
+                    return fail("output name \"" + a.rename + "\" holds a blank or control character");
+            if (clean.size() > kMaxName) return fail("output name \"" + a.rename + "\" is too long");
+            if (clean != current && used_.count(clean))
+                return fail("output name \"" + a.rename + "\" is already the name of another blob");
+        }
+        const std::string final = a.rename.empty() ? current : a.rename;
+        const int steps = (a.gather.empty() ? 0 : 1) + (a.sigmoid ? 1 : 0) + (a.castType != 4 ? 3 : 0);
+        if (steps == 0) {
+            if (final != current) renameBlob(current, final);
+        } else {
+            if (final == current) {
+                const std::string raw = uniqueName(current + "_raw");
+                renameBlob(current, raw);
+                current = raw;
+            }
+            used_.insert(final);
+        }
+        int left = steps;
+        auto nextTop = [&](const char* suffix) { return --left == 0 ? final : uniqueName(final + suffix); };
+        if (!a.gather.empty()) {
+            std::vector<std::string> parts(static_cast<size_t>(s.c), current);
+            if (s.c > 1) {
+                EngineLayer slice;
+                // Cuts after every channel: the first top starts at 0 unstated.
+                slice.tokens = {"Slice", kTop, current, "1", Num(s.c - 1)};
+                for (int32_t c = 1; c < s.c; ++c) slice.tokens.push_back(Num(c));
+                slice.tokens.push_back(Num(s.c));
+                for (int32_t c = 0; c < s.c; ++c) {
+                    parts[static_cast<size_t>(c)] = uniqueName(final + "_c" + Num(c));
+                    slice.tokens.push_back(parts[static_cast<size_t>(c)]);
+                    slice.tokens.push_back("0");
+                }
+                slice.top = parts[0];
+                const size_t index = addLayer(std::move(slice));
+                for (const std::string& p : parts) producer_[p] = index;
+            }
+            EngineLayer join;
+            join.tokens = {"Concat", kTop, Num(static_cast<int64_t>(a.gather.size()))};
+            for (int32_t g : a.gather) join.tokens.push_back(parts[static_cast<size_t>(g)]);
+            for (const char* t : {kTop, "4", "0"}) join.tokens.push_back(t);
+            join.top = nextTop("_gathered");
+            current = join.top;
+            addLayer(std::move(join));
+            s.c = static_cast<int32_t>(a.gather.size());
+        }
+        if (a.sigmoid) {
+            EngineLayer sigmoid;
+            sigmoid.tokens = {"Sigmoid", kTop, current, kTop, "4", "0"};
+            sigmoid.top = nextTop("_sigmoid");
+            current = sigmoid.top;
+            addLayer(std::move(sigmoid));
+        }
+        if (a.castType != 4) {
+            // value * 2^fraction, held inside the type, then truncated.
+            const float lo = a.castType == 1 ? -128.0f : -32768.0f;
+            const float hi = a.castType == 1 ? 127.0f : 32767.0f;
+            EngineLayer scale;
+            scale.tokens = {"OnnxOp1", kTop, "MulAddConst", current, kTop, "4", "0", "1", "1", "1", "1", "1", "0"};
+            scale.arrays.push_back({{std::ldexp(1.0f, a.fraction)}, ArrayKind::kRawFloat});
+            scale.top = nextTop("_scaled");
+            current = scale.top;
+            addLayer(std::move(scale));
+            EngineLayer clip;
+            clip.tokens = {"OnnxOp1", kTop, "Clip", current, kTop, "4", "0"};
+            clip.arrays.push_back({{lo, hi}, ArrayKind::kRawFloat});
+            clip.top = nextTop("_clipped");
+            current = clip.top;
+            addLayer(std::move(clip));
+            EngineLayer cast;
+            cast.tokens = {"OnnxOp1", kTop, "Cast", current, kTop, Num(a.castType), Num(a.fraction)};
+            cast.top = nextTop("_cast");
+            current = cast.top;
+            addLayer(std::move(cast));
+        }
+        names.push_back(final);
+        shapes.push_back(s);
+        types.push_back(a.castType);
+    }
+    out.outputNames = std::move(names);
+    out.outputShapes = std::move(shapes);
+    out.outputTypes = std::move(types);
+    return true;
+}
+
+// Drops every layer that no kept output depends on.  A token that merely
+// looks like a blob name keeps its producer: pruning too little is harmless.
+void Converter::prune(const ConvertedNet& out) {
+    std::vector<std::vector<std::string>> tops(layers_.size());
+    for (const auto& entry : producer_) tops[entry.second].push_back(entry.first);
+    std::set<std::string> need(out.outputNames.begin(), out.outputNames.end());
+    std::vector<bool> keep(layers_.size(), false);
+    for (size_t i = layers_.size(); i-- > 0;) {
+        for (const std::string& t : tops[i])
+            if (need.count(t)) keep[i] = true;
+        if (!keep[i]) continue;
+        for (const std::string& t : layers_[i].tokens)
+            if (t != kTop && producer_.count(t)) need.insert(t);
+    }
+    std::vector<EngineLayer> kept;
+    for (size_t i = 0; i < layers_.size(); ++i)
+        if (keep[i]) kept.push_back(std::move(layers_[i]));
+    layers_ = std::move(kept);
+}
+
 bool Converter::run(ConvertedNet& out, std::string& error) {
     out = ConvertedNet();
     const size_t tensorCount = m_.tensors.size();
@@ -647,6 +903,12 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
         for (int32_t t : op.inputs)
             if (t >= 0) ++consumers_[t];
     for (int32_t t : m_.outputs) isOutput_[t] = true;
+    if (!checkInputAdapter()) {
+        error = error_;
+        return false;
+    }
+    const int32_t inputType = options_.input.enabled ? options_.input.elementType : 4;
+    const int32_t inputFraction = options_.input.enabled ? options_.input.fraction : 0;
 
     std::string inputs;
     for (int32_t t : m_.inputs) {
@@ -658,9 +920,19 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
         }
         if (!shapeOf(t, s)) break;
         const std::string& name = nameOf(t);
-        inputs += "DataV2 " + name + " " + Num(s.n) + " " + Num(s.h) + " " + Num(s.w) + " " + Num(s.c) + " 4 0 0\n";
+        inputs += "DataV2 " + name + " " + Num(s.n) + " " + Num(s.h) + " " + Num(s.w) + " " + Num(s.c) + " " +
+                  Num(inputType) + " " + Num(inputFraction) + " " + Num(inputFraction) + "\n";
         out.inputNames.push_back(name);
         out.inputShapes.push_back(s);
+        out.inputTypes.push_back(inputType);
+        if (inputType != 4) {
+            // Integers become floats of the same value; the fold scales them.
+            EngineLayer cast;
+            cast.tokens = {"OnnxOp1", kTop, "Cast", name, kTop, "4", "0"};
+            cast.top = uniqueName(name + "_float");
+            names_[t] = cast.top;
+            addLayer(std::move(cast));
+        }
     }
     for (size_t i = 0; error_.empty() && i < m_.operators.size(); ++i) {
         const TfliteOperator& op = m_.operators[i];
@@ -716,7 +988,10 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
         if (!shapeOf(t, s)) break;
         out.outputNames.push_back(names_[t]);
         out.outputShapes.push_back(s);
+        out.outputTypes.push_back(4);
     }
+    if (error_.empty() && foldTensor_ >= 0 && !folded_) fail("the input adapter found no convolution to fold into");
+    if (error_.empty() && !options_.outputs.empty() && adaptOutputs(out)) prune(out);
     if (error_.empty() && (m_.inputs.empty() || layers_.empty()))
         fail("the model has no input or no computing operator");
     if (!error_.empty()) {
@@ -802,20 +1077,22 @@ bool VerifyConverted(const ConvertedNet& net, std::string& error) {
         error = "the engine refuses the converted network (its message is above)";
         return false;
     }
-    auto check = [&](const std::string& name, const Shape4& s) {
+    auto check = [&](const std::string& name, const Shape4& s, int32_t type) {
         const brevalto::LayerOutput v = thrustor.Extract(name);
         const Shape4 got{v.num, v.height, v.width, v.channel};
-        if (!v.data || !(got == s) || v.type != 4) {
+        if (!v.data || !(got == s) || v.type != type) {
             error = "the engine's " + name + " is " + got.text() + " of type " + std::to_string(v.type) +
-                    ", the model's " + s.text() + " float";
+                    ", the model's " + s.text() + " of type " + std::to_string(type);
             return false;
         }
         return true;
     };
     for (size_t k = 0; k < net.inputNames.size(); ++k)
-        if (!check(net.inputNames[k], net.inputShapes[k])) return false;
+        if (!check(net.inputNames[k], net.inputShapes[k], k < net.inputTypes.size() ? net.inputTypes[k] : 4))
+            return false;
     for (size_t k = 0; k < net.outputNames.size(); ++k)
-        if (!check(net.outputNames[k], net.outputShapes[k])) return false;
+        if (!check(net.outputNames[k], net.outputShapes[k], k < net.outputTypes.size() ? net.outputTypes[k] : 4))
+            return false;
     return true;
 }
 

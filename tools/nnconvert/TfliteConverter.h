@@ -37,6 +37,40 @@ struct Shape4 {
     std::string text() const;
 };
 
+// The engine input in the form a vision module writes it: int8 or int16
+// integers (the pixel minus the module's mean, the blob stating `fraction`)
+// or floats.  Integer inputs pass through a cast to float.  The model wants
+// scale * q + offset of each input value q, in RGB; both the scale and the
+// offset go into the first convolution's weights and biases, and the colour
+// order into the order of its input channels.  Because the offset becomes a
+// bias, pixels of the convolution's zero padding see the offset as zero:
+// outputs touching the border differ from the model's there.  Only a
+// convolution that alone reads the model's only input can take the fold.
+struct InputAdapter {
+    bool enabled = false;
+    int32_t elementType = 4;  // 1 int8, 2 int16, 4 float
+    int32_t fraction = 0;
+    float scale = 1.0f;
+    float offset = 0.0f;
+    bool bgr = false;  // the module feeds BGR to a model trained on RGB
+    std::string name;  // the input blob's name as the module looks it up; empty keeps the model's
+};
+
+// One output the converted network keeps; when any is given, every other
+// output and the layers only it needs are dropped.  Steps in order: the
+// channels `gather` lists (in that order, repeats allowed; empty keeps all),
+// a sigmoid, a cast to int8 or int16 whose integers hold value * 2^fraction
+// (truncated toward zero, saturated to the type).  The result is named
+// `rename`, or keeps the model's name.
+struct OutputAdapter {
+    std::string name;
+    std::string rename;
+    std::vector<int32_t> gather;
+    bool sigmoid = false;
+    int32_t castType = 4;  // 1 int8, 2 int16, 4 float (no cast)
+    int32_t fraction = 0;
+};
+
 struct ConvertOptions {
     // Weights as IEEE half floats (the text then starts with an "E" line);
     // otherwise float32 with no encoding line.  Transposed-convolution biases
@@ -47,6 +81,8 @@ struct ConvertOptions {
     // floats cannot keep it: the facade's widening only spares a trailer of
     // texts whose first line it reads differently.
     bool checkValue = true;
+    InputAdapter input;
+    std::vector<OutputAdapter> outputs;
 };
 
 struct ConvertedNet {
@@ -56,6 +92,8 @@ struct ConvertedNet {
     std::vector<Shape4> inputShapes;
     std::vector<std::string> outputNames;  // in the model's output order
     std::vector<Shape4> outputShapes;
+    std::vector<int32_t> inputTypes;   // engine element types: 1 int8, 2 int16, 4 float
+    std::vector<int32_t> outputTypes;
     int layerCount = 0;  // computing layers (input lines not counted)
     bool checkValue = false;  // the weights end with the check value
 };

@@ -8,7 +8,11 @@
 // always carries the float text, and --container-half stores its weights as
 // half floats behind the fp16 marker.  The converted network is built by the
 // engine before anything is written; every failure exits non-zero.
+//
+// Adapters (see usage()) give the network the input and outputs a vision
+// module expects.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,8 +25,60 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: nnconvert --tflite FILE [--text FILE --weights FILE [--half]] "
-                 "[--container FILE [--container-half]]\n");
+                 "[--container FILE [--container-half]]\n"
+                 "         [--input-form int8|int16|float [--input-fl N] [--input-scale S] [--input-offset O] [--bgr]\n"
+                 "          [--input-name NAME]]\n"
+                 "         [--keep NAME [--rename NEW] [--gather I,J,...] [--sigmoid]\n"
+                 "          [--cast int8|int16 --output-fl N]]...\n"
+                 "\n"
+                 "  --input-form   the input blob's element type as the module writes it; integers are cast to float.\n"
+                 "                 The model then sees S * value + O (defaults 1 and 0), in RGB order even when --bgr\n"
+                 "                 says the module writes BGR.  S and O go into the first convolution, which must\n"
+                 "                 alone read the input (behind at most a zero padding of rows and columns).  As O\n"
+                 "                 becomes a bias, zero-padded border pixels count as 0 rather than O: outputs near\n"
+                 "                 the border differ from the model's.  --input-name renames the input blob.\n"
+                 "  --keep         keeps this model output (repeatable); others and what only they need are dropped.\n"
+                 "                 --rename, --gather (channels in their new order), --sigmoid, --cast with\n"
+                 "                 --output-fl (integers of value * 2^N, truncated and saturated) apply to the last\n"
+                 "                 --keep, in the order gather, sigmoid, cast.\n");
     return 2;
+}
+
+bool ParseInt(const char* text, int32_t& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < -1000000 || v > 1000000) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool ParseFloat(const char* text, float& out) {
+    char* end = nullptr;
+    out = std::strtof(text, &end);
+    return end != text && *end == '\0';
+}
+
+bool ParseType(const std::string& text, int32_t& out) {
+    if (text == "int8") out = 1;
+    else if (text == "int16") out = 2;
+    else if (text == "float") out = 4;
+    else return false;
+    return true;
+}
+
+bool ParseList(const std::string& text, std::vector<int32_t>& out) {
+    out.clear();
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int32_t v;
+        if (!ParseInt(item.c_str(), v)) return false;
+        out.push_back(v);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return !out.empty();
 }
 
 bool writeFile(const std::string& path, const void* data, size_t size) {
@@ -42,10 +98,39 @@ int failed(const std::string& message) {
 int main(int argc, char** argv) {
     std::string tflite, textPath, weightPath, containerPath;
     bool half = false, containerHalf = false;
+    nnconvert::InputAdapter input;
+    std::vector<nnconvert::OutputAdapter> outputs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--tflite" && hasValue) {
+        nnconvert::OutputAdapter* last = outputs.empty() ? nullptr : &outputs.back();
+        if (arg == "--input-form" && hasValue) {
+            input.enabled = true;
+            if (!ParseType(argv[++i], input.elementType)) return usage();
+        } else if (arg == "--input-fl" && hasValue) {
+            if (!ParseInt(argv[++i], input.fraction)) return usage();
+        } else if (arg == "--input-scale" && hasValue) {
+            if (!ParseFloat(argv[++i], input.scale)) return usage();
+        } else if (arg == "--input-offset" && hasValue) {
+            if (!ParseFloat(argv[++i], input.offset)) return usage();
+        } else if (arg == "--input-name" && hasValue) {
+            input.name = argv[++i];
+        } else if (arg == "--bgr") {
+            input.bgr = true;
+        } else if (arg == "--keep" && hasValue) {
+            outputs.emplace_back();
+            outputs.back().name = argv[++i];
+        } else if (arg == "--rename" && hasValue && last) {
+            last->rename = argv[++i];
+        } else if (arg == "--gather" && hasValue && last) {
+            if (!ParseList(argv[++i], last->gather)) return usage();
+        } else if (arg == "--sigmoid" && last) {
+            last->sigmoid = true;
+        } else if (arg == "--cast" && hasValue && last) {
+            if (!ParseType(argv[++i], last->castType)) return usage();
+        } else if (arg == "--output-fl" && hasValue && last) {
+            if (!ParseInt(argv[++i], last->fraction)) return usage();
+        } else if (arg == "--tflite" && hasValue) {
             tflite = argv[++i];
         } else if (arg == "--text" && hasValue) {
             textPath = argv[++i];
@@ -63,6 +148,17 @@ int main(int argc, char** argv) {
     }
     if (tflite.empty() || textPath.empty() != weightPath.empty() || (textPath.empty() && containerPath.empty()))
         return usage();
+    // Half-float container weights would turn the int16 saturation bound
+    // (32767, stored with the weights) into 32768, which wraps.
+    for (const nnconvert::OutputAdapter& o : outputs)
+        if (containerHalf && o.castType == 2) {
+            std::fprintf(stderr, "nnconvert: --container-half cannot keep an int16 cast exact\n");
+            return 2;
+        }
+    // Scale, offset or colour order without a form would silently do nothing.
+    if (!input.enabled &&
+        (input.bgr || input.scale != 1.0f || input.offset != 0.0f || input.fraction != 0 || !input.name.empty()))
+        return usage();
 
     nnconvert::TfliteModel model;
     std::string error;
@@ -71,6 +167,8 @@ int main(int argc, char** argv) {
     nnconvert::ConvertedNet net, floatNet;
     nnconvert::ConvertOptions options;
     options.halfWeights = half;
+    options.input = input;
+    options.outputs = outputs;
     if (!textPath.empty()) {
         if (!nnconvert::ConvertTflite(model, options, net, error) || !nnconvert::VerifyConverted(net, error))
             return failed(tflite + ": " + error);
@@ -78,6 +176,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> container;
     if (!containerPath.empty()) {
         nnconvert::ConvertOptions floatOptions;
+        floatOptions.input = input;
+        floatOptions.outputs = outputs;
         floatOptions.checkValue = !containerHalf;
         if (!nnconvert::ConvertTflite(model, floatOptions, floatNet, error) ||
             !nnconvert::VerifyConverted(floatNet, error) ||

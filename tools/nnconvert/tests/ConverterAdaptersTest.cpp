@@ -1,0 +1,517 @@
+// Input and output adapters of the converter, on tiny models written here:
+// the adapted network must compute what the model computes on the input the
+// module would have had to prepare itself.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "inference/core/Thrustor.h"
+#include "tools/nnconvert/TfliteConverter.h"
+#include "tools/nnconvert/TfliteModel.h"
+#include "tools/nnconvert/testing/TfliteBuilder.h"
+
+namespace nnconvert {
+namespace {
+
+using testing::TfliteBuilder;
+
+constexpr int kH = 8, kW = 8, kC = 3;
+
+std::vector<float> Random(size_t n, unsigned seed, float lo = -1.0f, float hi = 1.0f) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(lo, hi);
+    std::vector<float> v(n);
+    for (float& x : v) x = d(rng);
+    return v;
+}
+
+// input 8x8x3 -> 3x3 SAME conv (4, bias) "features" -> 1x1 conv (5) "logits";
+// "features" -> 1x1 conv (2) "extra".  Three model outputs.
+std::vector<uint8_t> ThreeOutputModel() {
+    TfliteBuilder b;
+    const int x = b.activation({1, kH, kW, kC}, "image");
+    const int w1 = b.floats({4, 3, 3, kC}, "w1", Random(4 * 9 * kC, 1));
+    const int b1 = b.floats({4}, "b1", Random(4, 2));
+    const int f = b.activation({1, kH, kW, 4}, "features");
+    b.op(kOpConv2D, {x, w1, b1}, {f}, testing::ConvOptions(kPaddingSame, 1, 1));
+    const int w2 = b.floats({5, 1, 1, 4}, "w2", Random(20, 3, -2.0f, 2.0f));
+    const int b2 = b.floats({5}, "b2", Random(5, 4));
+    const int l = b.activation({1, kH, kW, 5}, "logits");
+    b.op(kOpConv2D, {f, w2, b2}, {l}, testing::ConvOptions(kPaddingSame, 1, 1));
+    const int w3 = b.floats({2, 1, 1, 4}, "w3", Random(8, 5));
+    const int e = b.activation({1, kH, kW, 2}, "extra");
+    b.op(kOpConv2D, {f, w3, -1}, {e}, testing::ConvOptions(kPaddingSame, 1, 1));
+    b.inputs({x});
+    b.outputs({f, l, e});
+    return b.build();
+}
+
+bool Convert(const std::vector<uint8_t>& bytes, const ConvertOptions& options, ConvertedNet& net,
+             std::string& error) {
+    TfliteModel m;
+    if (!ReadTfliteModel(bytes, m, error)) return false;
+    return ConvertTflite(m, options, net, error);
+}
+
+struct Output {
+    std::vector<float> values;  // integers as their values times 2^-fraction
+    std::vector<int32_t> raw;   // integers of fixed-point outputs
+    int type = 0, fraction = 0;
+};
+
+// Runs the network on input bytes; the outputs in the network's order.
+std::vector<Output> RunNet(const ConvertedNet& net, const void* input, int bytes) {
+    brevalto::Thrustor t;
+    ::testing::internal::CaptureStdout();
+    const int rc = t.CreateNet(net.text.c_str(), reinterpret_cast<const signed char*>(net.weights.data()),
+                               static_cast<int64_t>(net.weights.size()), net.outputNames);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0) << printed << net.text;
+    if (rc != 0) return {};
+    EXPECT_EQ(t.SetInput(net.inputNames[0], input, bytes), 0);
+    EXPECT_EQ(t.Inference(), 0);
+    std::vector<Output> outs;
+    for (const std::string& name : net.outputNames) {
+        const brevalto::LayerOutput v = t.Extract(name);
+        Output o;
+        o.type = v.type;
+        o.fraction = v.fl;
+        const int64_t n = int64_t{v.num} * v.height * v.width * v.channel;
+        for (int64_t i = 0; i < n; ++i) {
+            if (v.type == 4) {
+                o.values.push_back(static_cast<const float*>(v.data)[i]);
+                continue;
+            }
+            const int32_t q =
+                v.type == 2 ? static_cast<const int16_t*>(v.data)[i] : static_cast<const int8_t*>(v.data)[i];
+            o.raw.push_back(q);
+            o.values.push_back(std::ldexp(static_cast<float>(q), -v.fl));
+        }
+        outs.push_back(std::move(o));
+    }
+    return outs;
+}
+
+std::vector<Output> RunFloat(const ConvertedNet& net, const std::vector<float>& input) {
+    return RunNet(net, input.data(), static_cast<int>(input.size() * sizeof(float)));
+}
+
+// Pixels a 3x3 window reaches without touching the zero padding.
+bool Interior(size_t i, int channels) {
+    const int p = static_cast<int>(i / channels);
+    const int y = p / kW, x = p % kW;
+    return y > 0 && y < kH - 1 && x > 0 && x < kW - 1;
+}
+
+// The module's integers q = pixel - 128 (or its float pixel / 256); the
+// model wants scale * q + offset.  The folded network fed q must give the
+// original network fed the model's values, away from the border.
+TEST(ConverterAdaptersTest, FoldedScaleAndOffsetMatchTheModelAwayFromTheBorder) {
+    struct Case {
+        const char* name;
+        int32_t type, fraction;
+        float scale, offset;
+    };
+    const Case cases[] = {
+        {"int8 q", 1, 7, 1.0f / 128.0f, 1.0f},
+        {"int16 q", 2, 0, 2.0f / 255.0f, 1.0f / 255.0f},
+        {"float pixel/256", 4, 0, 256.0f / 255.0f, -0.5f},
+    };
+    const std::vector<uint8_t> model = ThreeOutputModel();
+    ConvertedNet plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    std::mt19937 rng(7);
+    std::vector<uint8_t> pixels(kH * kW * kC);
+    for (uint8_t& p : pixels) p = static_cast<uint8_t>(rng() & 255);
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        options.input.enabled = true;
+        options.input.elementType = c.type;
+        options.input.fraction = c.fraction;
+        options.input.scale = c.scale;
+        options.input.offset = c.offset;
+        ConvertedNet adapted;
+        ASSERT_TRUE(Convert(model, options, adapted, error)) << c.name << ": " << error;
+        std::vector<int8_t> q8;
+        std::vector<int16_t> q16;
+        std::vector<float> qf, modelInput;
+        for (uint8_t p : pixels) {
+            const float q = c.type == 4 ? p / 256.0f : static_cast<float>(p - 128);
+            q8.push_back(static_cast<int8_t>(p - 128));
+            q16.push_back(static_cast<int16_t>(p - 128));
+            qf.push_back(q);
+            modelInput.push_back(c.scale * q + c.offset);
+        }
+        const std::vector<Output> want = RunFloat(plain, modelInput);
+        const std::vector<Output> got = c.type == 1   ? RunNet(adapted, q8.data(), static_cast<int>(q8.size()))
+                                        : c.type == 2 ? RunNet(adapted, q16.data(), static_cast<int>(q16.size() * 2))
+                                                      : RunFloat(adapted, qf);
+        ASSERT_EQ(got.size(), 3u) << c.name;
+        ASSERT_EQ(want.size(), 3u) << c.name;
+        for (size_t k = 0; k < 3; ++k) {
+            ASSERT_EQ(got[k].values.size(), want[k].values.size()) << c.name;
+            const int channels = static_cast<int>(adapted.outputShapes[k].c);
+            size_t interior = 0, borderDiffers = 0;
+            for (size_t i = 0; i < got[k].values.size(); ++i) {
+                if (!Interior(i, channels)) {
+                    borderDiffers += std::fabs(got[k].values[i] - want[k].values[i]) > 1e-4f;
+                    continue;
+                }
+                ++interior;
+                ASSERT_NEAR(got[k].values[i], want[k].values[i], 1e-5f * std::max(1.0f, std::fabs(want[k].values[i])))
+                    << c.name << " output " << k << " at " << i;
+            }
+            EXPECT_GT(interior, 0u);
+            // A non-zero offset shows at the border: the fold is not a no-op.
+            EXPECT_GT(borderDiffers, 0u) << c.name << " output " << k;
+        }
+        // The input blob is in the module's form.
+        EXPECT_EQ(adapted.inputTypes, std::vector<int32_t>{c.type}) << c.name;
+    }
+}
+
+// input -> PAD (rows and columns) -> 3x3 VALID stride-2 conv, as models
+// with an explicit first padding are built.
+std::vector<uint8_t> PaddedModel(bool padChannels) {
+    TfliteBuilder b;
+    const int x = b.activation({1, kH, kW, kC}, "image");
+    const int p = b.ints({4, 2}, "p", {0, 0, 1, 1, 1, 1, 0, padChannels ? 1 : 0});
+    const int padded = b.activation({1, kH + 2, kW + 2, kC + (padChannels ? 1 : 0)}, "padded");
+    b.op(kOpPad, {x, p}, {padded});
+    const int w = b.floats({6, 3, 3, kC + (padChannels ? 1 : 0)}, "w",
+                           Random(6 * 9 * (kC + (padChannels ? 1 : 0)), 41));
+    const int bias = b.floats({6}, "bias", Random(6, 42));
+    const int y = b.activation({1, kH / 2, kW / 2, 6}, "y");
+    b.op(kOpConv2D, {padded, w, bias}, {y}, testing::ConvOptions(kPaddingValid, 2, 2));
+    b.inputs({x});
+    b.outputs({y});
+    return b.build();
+}
+
+TEST(ConverterAdaptersTest, FoldGoesThroughAZeroPaddingOfRowsAndColumns) {
+    const std::vector<uint8_t> model = PaddedModel(false);
+    ConvertedNet plain, adapted;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    ConvertOptions options;
+    options.input.enabled = true;
+    options.input.elementType = 2;
+    options.input.scale = 1.0f / 255.0f;
+    options.input.offset = 128.0f / 255.0f;
+    options.input.bgr = true;
+    options.input.name = "data";
+    ASSERT_TRUE(Convert(model, options, adapted, error)) << error;
+    EXPECT_EQ(adapted.inputNames, std::vector<std::string>{"data"});
+    std::mt19937 rng(9);
+    std::vector<int16_t> q;
+    std::vector<float> modelInput(kH * kW * kC);
+    for (int i = 0; i < kH * kW * kC; ++i) {
+        const int pixel = static_cast<int>(rng() & 255);
+        q.push_back(static_cast<int16_t>(pixel - 128));
+    }
+    // The model sees RGB; the module wrote BGR.
+    for (int p = 0; p < kH * kW; ++p)
+        for (int c = 0; c < kC; ++c) modelInput[p * kC + c] = (q[p * kC + (kC - 1 - c)] + 128) / 255.0f;
+    const std::vector<Output> want = RunFloat(plain, modelInput);
+    const std::vector<Output> got = RunNet(adapted, q.data(), static_cast<int>(q.size() * 2));
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].values.size(), want[0].values.size());
+    // Output (y, x) reads padded rows 2y..2y+2: only y = 0 and x = 0 touch the padding.
+    for (size_t i = 0; i < got[0].values.size(); ++i) {
+        const int cell = static_cast<int>(i / 6), y = cell / (kW / 2), x = cell % (kW / 2);
+        if (y == 0 || x == 0) continue;
+        ASSERT_NEAR(got[0].values[i], want[0].values[i], 1e-5f * std::max(1.0f, std::fabs(want[0].values[i])))
+            << "at " << i;
+    }
+}
+
+TEST(ConverterAdaptersTest, BgrFedNetworkEqualsTheRgbOriginalOnSwappedInput) {
+    const std::vector<uint8_t> model = ThreeOutputModel();
+    ConvertedNet plain, bgr;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    ConvertOptions options;
+    options.input.enabled = true;
+    options.input.bgr = true;
+    ASSERT_TRUE(Convert(model, options, bgr, error)) << error;
+    const std::vector<float> rgb = Random(kH * kW * kC, 11);
+    std::vector<float> swapped(rgb.size());
+    for (size_t p = 0; p < rgb.size(); p += 3) {
+        swapped[p] = rgb[p + 2];
+        swapped[p + 1] = rgb[p + 1];
+        swapped[p + 2] = rgb[p];
+    }
+    const std::vector<Output> want = RunFloat(plain, rgb);
+    const std::vector<Output> got = RunFloat(bgr, swapped);
+    const std::vector<Output> unswapped = RunFloat(bgr, rgb);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k)
+        for (size_t i = 0; i < want[k].values.size(); ++i)
+            ASSERT_NEAR(got[k].values[i], want[k].values[i], 1e-5f * std::max(1.0f, std::fabs(want[k].values[i])))
+                << "output " << k << " at " << i;
+    // Fed RGB, the BGR network differs: the permutation is real.
+    EXPECT_NE(unswapped[0].values, want[0].values);
+}
+
+float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+// Output steps against a reference built from the plain network's floats:
+// fixed-point results within one step of value * 2^fraction, saturated.
+// The engine's sigmoid is an estimate (about 1e-3): the integers are held to
+// one step of the same adapter's float output, and that float to 4e-3 of
+// the exact sigmoid.
+TEST(ConverterAdaptersTest, KeptOutputsAreGatheredSigmoidCappedAndCast) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> gather;
+        bool sigmoid;
+        int32_t type, fraction;
+        float scale;  // applied to the logits in the model (to reach saturation)
+    };
+    const Case cases[] = {
+        {"gather sigmoid int16", {4, 0, 2, 2}, true, 2, 12, 1.0f},
+        {"sigmoid int8", {}, true, 1, 7, 1.0f},  // 1.0 * 128 saturates to 127
+        {"gather int8 saturating", {1, 3}, false, 1, 6, 1.0f},
+        {"gather float", {3}, false, 4, 0, 1.0f},
+        {"int16 raw", {}, false, 2, 10, 1.0f},
+    };
+    const std::vector<uint8_t> model = ThreeOutputModel();
+    ConvertedNet plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    const std::vector<float> input = Random(kH * kW * kC, 21, -4.0f, 4.0f);
+    const std::vector<Output> ref = RunFloat(plain, input);
+    ASSERT_EQ(ref.size(), 3u);
+    const std::vector<float>& logits = ref[1].values;
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        OutputAdapter a;
+        a.name = "logits";
+        a.rename = "heat";
+        a.gather = c.gather;
+        a.sigmoid = c.sigmoid;
+        a.castType = c.type;
+        a.fraction = c.fraction;
+        options.outputs = {a};
+        ConvertedNet net;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_EQ(net.outputNames, std::vector<std::string>{"heat"}) << c.name;
+        // What only "extra" needed is gone.
+        EXPECT_EQ(net.text.find("extra"), std::string::npos) << c.name << "\n" << net.text;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        std::vector<float> engineFloat;
+        if (c.type != 4) {
+            ConvertOptions asFloat = options;
+            asFloat.outputs[0].castType = 4;
+            ConvertedNet floatNet;
+            ASSERT_TRUE(Convert(model, asFloat, floatNet, error)) << error;
+            engineFloat = RunFloat(floatNet, input).at(0).values;
+        }
+        std::vector<int32_t> channels = c.gather;
+        if (channels.empty())
+            for (int32_t k = 0; k < 5; ++k) channels.push_back(k);
+        const size_t pixels = kH * kW;
+        ASSERT_EQ(got[0].values.size(), pixels * channels.size()) << c.name;
+        EXPECT_EQ(got[0].type, c.type) << c.name;
+        if (c.type != 4) {
+            EXPECT_EQ(got[0].fraction, c.fraction) << c.name;
+        }
+        const double lo = c.type == 1 ? -128 : -32768, hi = c.type == 1 ? 127 : 32767;
+        for (size_t p = 0; p < pixels; ++p)
+            for (size_t j = 0; j < channels.size(); ++j) {
+                float v = logits[p * 5 + static_cast<size_t>(channels[j])];
+                if (c.sigmoid) v = Sigmoid(v);
+                const size_t at = p * channels.size() + j;
+                if (c.type == 4) {
+                    ASSERT_NEAR(got[0].values[at], v, 1e-5f) << c.name << " at " << at;
+                    continue;
+                }
+                ASSERT_NEAR(engineFloat.at(at), v, c.sigmoid ? 4e-3f : 1e-5f) << c.name << " at " << at;
+                const double want =
+                    std::min(hi, std::max(lo, std::ldexp(static_cast<double>(engineFloat[at]), c.fraction)));
+                ASSERT_LE(std::fabs(got[0].raw[at] - want), 1.0) << c.name << " at " << at << " value " << v;
+            }
+    }
+}
+
+TEST(ConverterAdaptersTest, KeepingAndRenamingWithoutStepsKeepsTheValues) {
+    const std::vector<uint8_t> model = ThreeOutputModel();
+    ConvertedNet plain, kept;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    ConvertOptions options;
+    OutputAdapter extra, features;
+    extra.name = "extra";
+    features.name = "features";
+    features.rename = "f";
+    options.outputs = {extra, features};
+    ASSERT_TRUE(Convert(model, options, kept, error)) << error;
+    EXPECT_EQ(kept.outputNames, (std::vector<std::string>{"extra", "f"}));
+    EXPECT_EQ(kept.text.find("logits"), std::string::npos) << kept.text;
+    const std::vector<float> input = Random(kH * kW * kC, 31);
+    const std::vector<Output> want = RunFloat(plain, input), got = RunFloat(kept, input);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].values, want[2].values);
+    EXPECT_EQ(got[1].values, want[0].values);
+}
+
+// Tensors named like numbers or layer keywords: renaming an output across
+// the layers' tokens must not touch the numbers and words of other layers.
+TEST(ConverterAdaptersTest, OutputsNamedLikeNumbersOrKeywordsAdaptSafely) {
+    TfliteBuilder b;
+    const int x = b.activation({1, 4, 4, 3}, "4");
+    const int w = b.floats({2, 1, 1, 3}, "0", Random(6, 51));
+    const int y = b.activation({1, 4, 4, 2}, "MAX");
+    b.op(kOpConv2D, {x, w, -1}, {y}, testing::ConvOptions(kPaddingSame, 1, 1));
+    const int z = b.activation({1, 4, 4, 2}, "1");
+    b.op(kOpLogistic, {y}, {z});
+    b.inputs({x});
+    b.outputs({y, z});
+    const std::vector<uint8_t> model = b.build();
+    ConvertedNet plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    const std::vector<float> input = Random(4 * 4 * 3, 52);
+    const std::vector<Output> want = RunFloat(plain, input);
+    ASSERT_EQ(want.size(), 2u);
+    for (const char* name : {"MAX", "1"}) {
+        ConvertOptions options;
+        OutputAdapter a;
+        a.name = name;
+        a.gather = {1, 0};
+        a.castType = 2;
+        a.fraction = 8;
+        options.outputs = {a};
+        ConvertedNet net;
+        ASSERT_TRUE(Convert(model, options, net, error)) << name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << name << ": " << error << "\n" << net.text;
+        // The convolution's numbers are untouched by the rename.
+        EXPECT_NE(net.text.find(" 2 1 1 1 1 0 0 0 0 4 0 4 0 4 0 "), std::string::npos) << name << "\n" << net.text;
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), 1u);
+        const std::vector<float>& ref = want[std::string(name) == "MAX" ? 0 : 1].values;
+        for (size_t p = 0; p < 16; ++p)
+            for (size_t j = 0; j < 2; ++j)
+                ASSERT_LE(std::fabs(got[0].raw[p * 2 + j] - std::ldexp(ref[p * 2 + (1 - j)], 8)), 1.0f) << name;
+    }
+}
+
+// What cannot be folded or kept exactly is refused with a message.
+TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
+    // input -> LOGISTIC -> conv: the first layer is not a convolution.
+    TfliteBuilder nb;
+    const int x = nb.activation({1, 4, 4, 3}, "image");
+    const int s = nb.activation({1, 4, 4, 3}, "squashed");
+    nb.op(kOpLogistic, {x}, {s});
+    const int w = nb.floats({2, 1, 1, 3}, "w", Random(6, 1));
+    const int y = nb.activation({1, 4, 4, 2}, "y");
+    nb.op(kOpConv2D, {s, w, -1}, {y}, testing::ConvOptions(kPaddingSame, 1, 1));
+    nb.inputs({x});
+    nb.outputs({y});
+    const std::vector<uint8_t> notConv = nb.build();
+    // input read by two convolutions.
+    TfliteBuilder tb;
+    const int x2 = tb.activation({1, 4, 4, 3}, "image");
+    const int wa = tb.floats({2, 1, 1, 3}, "wa", Random(6, 2));
+    const int wb = tb.floats({2, 1, 1, 3}, "wb", Random(6, 3));
+    const int ya = tb.activation({1, 4, 4, 2}, "ya");
+    const int yb = tb.activation({1, 4, 4, 2}, "yb");
+    tb.op(kOpConv2D, {x2, wa, -1}, {ya}, testing::ConvOptions(kPaddingSame, 1, 1));
+    tb.op(kOpConv2D, {x2, wb, -1}, {yb}, testing::ConvOptions(kPaddingSame, 1, 1));
+    tb.inputs({x2});
+    tb.outputs({ya, yb});
+    const std::vector<uint8_t> twoReaders = tb.build();
+    const std::vector<uint8_t> three = ThreeOutputModel();
+    const std::vector<uint8_t> padsChannels = PaddedModel(true);
+
+    ConvertOptions folding;
+    folding.input.enabled = true;
+    folding.input.scale = 2.0f;
+    auto keep = [](const char* name, std::vector<int32_t> gather = {}, int32_t type = 4, const char* rename = "") {
+        ConvertOptions o;
+        OutputAdapter a;
+        a.name = name;
+        a.gather = std::move(gather);
+        a.castType = type;
+        a.rename = rename;
+        o.outputs = {a};
+        return o;
+    };
+    ConvertOptions zeroScale = folding;
+    zeroScale.input.scale = 0.0f;
+    ConvertOptions badType = folding;
+    badType.input.elementType = 3;
+    ConvertOptions twice = keep("logits");
+    twice.outputs.push_back(twice.outputs[0]);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* model;
+        ConvertOptions options;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"first layer not a convolution", &notConv, folding, "folds only into a convolution"},
+        {"input read twice", &twoReaders, folding, "2 read it"},
+        {"padding of channels before the convolution", &padsChannels, folding, "pads rows and columns"},
+        {"zero scale", &three, zeroScale, "scale must be finite and non-zero"},
+        {"unknown input type", &three, badType, "input element type 3"},
+        {"unknown output", &three, keep("nothing"), "no output named \"nothing\""},
+        {"gather past the channels", &three, keep("logits", {0, 5}), "gather index 5 is outside its 5 channels"},
+        {"negative gather index", &three, keep("logits", {-1}), "gather index -1"},
+        {"unknown cast type", &three, keep("logits", {}, 3), "cast type 3"},
+        {"rename onto another blob", &three, keep("logits", {}, 4, "features"), "already the name of another blob"},
+        {"rename with a blank", &three, keep("logits", {}, 4, "a b"), "blank or control character"},
+        {"output listed twice", &three, twice, "listed twice"},
+    };
+    for (const Case& c : cases) {
+        ConvertedNet net;
+        std::string error;
+        EXPECT_FALSE(Convert(*c.model, c.options, net, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(ConverterAdaptersTest, ToolTakesTheAdaptersOrExitsNonZero) {
+    const std::vector<uint8_t> bytes = ThreeOutputModel();
+    const std::string dir = std::string(CALV_TEST_OUTPUT_DIR) + "/nnconvert";
+    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    const std::string model = dir + "/three.tflite";
+    std::ofstream(model, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string tool = std::string(NNCONVERT_PATH) + " --tflite " + model + " --text " + dir +
+                             "/adapted.txt --weights " + dir + "/adapted.bin";
+    auto run = [](const std::string& cmd) {
+        const int status = std::system((cmd + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run(tool + " --input-form int16 --input-scale 0.0078125 --input-offset 1 --bgr --input-name data"
+                         " --keep logits"
+                         " --rename heat --gather 4,0 --sigmoid --cast int16 --output-fl 12"),
+              0);
+    std::ifstream text(dir + "/adapted.txt");
+    const std::string written((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("DataV2 data 1 8 8 3 2 0 0"), std::string::npos) << written;
+    EXPECT_NE(written.find(" heat 2 12"), std::string::npos) << written;
+    EXPECT_EQ(run(tool + " --keep nothing"), 1);
+    EXPECT_EQ(run(tool + " --keep logits --gather 0,9"), 1);
+    EXPECT_EQ(run(tool + " --keep logits --gather 0,x"), 2);
+    EXPECT_EQ(run(tool + " --keep logits --cast int16 --output-fl 4 --container " + dir + "/c.bin --container-half"),
+              2);
+    EXPECT_EQ(run(tool + " --bgr"), 2);  // a colour order without an input form
+    EXPECT_EQ(run(tool + " --sigmoid"), 2);  // an output step without --keep
+}
+
+}  // namespace
+}  // namespace nnconvert
