@@ -9,6 +9,7 @@
 
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceDistortionV3/PlasticineTolvaneIndices.h"
+#include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
@@ -224,6 +225,16 @@ const std::vector<uint16_t>& FaceDistortionV3Filter::standardIndices() {
     return indices;
 }
 
+const std::vector<uint16_t>& FaceDistortionV3Filter::tolvaneIndices() {
+    static const std::vector<uint16_t> indices = [] {
+        std::vector<uint16_t> v = {311, 312, 313, 314, 313, 312};
+        const std::vector<uint16_t>& table = namespace_tolvane_new::TolvaneMeshIndices;
+        v.insert(v.end(), table.begin(), table.end());
+        return v;
+    }();
+    return indices;
+}
+
 // ---- intensities ----------------------------------------------------------------
 
 FaceDistortionV3Filter::TolvaneOrgans& FaceDistortionV3Filter::tolvaneTarget(bool faceIdKey) {
@@ -358,24 +369,34 @@ void FaceDistortionV3Filter::loadFiles() {
 
 bool FaceDistortionV3Filter::updateVertices(const AIFaceInfoBase& face, int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    if (isTolvane()) {
-        if (!m_tolvaneWarned) {
-            VQE_LOGW("FaceDistortionV3Filter: the Tolvane face mesh is not available; faces are left as they are");
-            m_tolvaneWarned = true;
-        }
-        return false;
-    }
-    Lmfiveorgan_st values;
-    for (int i = 0; i < Lmfiveorgan_st::kCount; ++i)
-        values.data()[i] = m_fileOrgans.data()[i] * m_paramAdjust.data()[i] * m_globalIntensity;
-    m_standardGenerator.setOrganParameter(values, m_eyeType);
     Point2f_ points[facepoints::kLandmarks];
     for (int i = 0; i < facepoints::kLandmarks; ++i) points[i] = {face.points_array[i].x, face.points_array[i].y};
-    m_standardGenerator.computeMeshVertex_SDK(points, m_controlPoints.data(), static_cast<int>(m_controlPoints.size()),
-                                              face.yaw, m_vertices, width, height);
+    const int controlCount = static_cast<int>(m_controlPoints.size());
+    int first = facepoints::kVertexCount;
+    if (isTolvane()) {
+        // A face with its own record is drawn with it; the others share one.
+        const TolvaneOrgans* source = &m_tolvaneOrgans;
+        if (m_adjustType == 1) {
+            const auto own = m_perFaceOrgans.find(face.id);
+            if (own != m_perFaceOrgans.end()) source = &own->second;
+        }
+        TolvaneOrgans values;
+        for (int i = 0; i < TolvaneOrgans::kCount; ++i)
+            values.data()[i] = source->data()[i] * m_keyScale.data()[i] * m_globalIntensity;
+        m_tolvaneGenerator.setOrganParameter(values, m_tolvaneEyeType, m_cheekBoneType, m_jawBoneType);
+        m_tolvaneGenerator.computeMeshVertex_SDK(points, m_controlPoints.data(), controlCount, face.yaw, m_vertices,
+                                                 width, height, face.pitch);
+        first = namespace_tolvane_new::facepoints::kVertexCount;
+    } else {
+        Lmfiveorgan_st values;
+        for (int i = 0; i < Lmfiveorgan_st::kCount; ++i)
+            values.data()[i] = m_fileOrgans.data()[i] * m_paramAdjust.data()[i] * m_globalIntensity;
+        m_standardGenerator.setOrganParameter(values, m_eyeType);
+        m_standardGenerator.computeMeshVertex_SDK(points, m_controlPoints.data(), controlCount, face.yaw, m_vertices,
+                                                  width, height);
+    }
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const int first = facepoints::kVertexCount;
     const float corners[4][2] = {{0.f, 0.f}, {0.f, h}, {w, 0.f}, {w, h}};
     for (int c = 0; c < 4; ++c)
         m_vertices[first + c] = {corners[c][0], corners[c][1], 0.f, corners[c][0], corners[c][1]};
@@ -437,11 +458,11 @@ bool FaceDistortionV3Filter::initMesh() {
                                              std::vector<VRC::Vec2>());
     if (!m_meshObject) return false;
     m_meshObject->setBeginMode(VRC::BM_TRIANGLES);
-    const std::vector<uint16_t>& indices = standardIndices();
+    const std::vector<uint16_t>& indices = activeIndices();
     m_meshObject->setIndexArray(indices.data(), static_cast<unsigned>(indices.size()), VRC::BU_STATIC);
     // Corners hold 1.0 until the first face rewrites them.
     std::fill(std::begin(m_vertices), std::end(m_vertices), BasicMeshVertex{0.f, 0.f, 0.f, 0.f, 0.f});
-    const int first = facepoints::kVertexCount;
+    const int first = activeVertexCount() - 4;
     m_vertices[first + 1] = {0.f, 1.f, 0.f, 0.f, 1.f};
     m_vertices[first + 2] = {1.f, 0.f, 0.f, 1.f, 0.f};
     m_vertices[first + 3] = {1.f, 1.f, 0.f, 1.f, 1.f};

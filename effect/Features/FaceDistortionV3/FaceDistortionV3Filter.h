@@ -22,6 +22,7 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3FilterInterface.h"
 #include "effect/Features/FaceDistortionV3/FacePointGeometry.h"
 #include "effect/Features/FaceDistortionV3/Lmfiveorgan.h"
+#include "effect/Features/FaceDistortionV3/TolvaneFacepoints.h"
 #include "effect/Features/FaceDistortionV3/TolvaneLmfiveorgan.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 
@@ -42,6 +43,7 @@ public:
     static constexpr int kTolvaneVertices = 315;
     static constexpr int kTolvaneGenerated = 311;
     static constexpr int kStandardIndexCount = 1701;
+    static constexpr int kTolvaneIndexCount = 1791;
     // Per-face records and the face result have room for this many faces.
     static constexpr int kMaxFaceSlots = 10;
 
@@ -77,7 +79,7 @@ public:
 
     // Computes the active profile's mesh of one face into its vertex array
     // (in pixels of a W x H detection image).  False when the face cannot be
-    // drawn (empty image, or a profile without a mesh generator).
+    // drawn (an image without size).
     bool updateVertices(const AIFaceInfoBase& face, int width, int height);
 
     // The file formats.  Both append or fill what parses and stop at the
@@ -88,6 +90,11 @@ public:
 
     // The standard profile's index array: frame quad, then the face mesh.
     static const std::vector<uint16_t>& standardIndices();
+    // The Tolvane profile's: frame quad over 311 to 314, then the face mesh.
+    static const std::vector<uint16_t>& tolvaneIndices();
+    // The active profile's.
+    const std::vector<uint16_t>& activeIndices() const { return isTolvane() ? tolvaneIndices() : standardIndices(); }
+    int activeVertexCount() const { return isTolvane() ? kTolvaneVertices : kStandardVertices; }
 
     // The mesh program's sources (for yardsticks that draw the same meshes).
     static const char* meshVertexShader();
@@ -104,6 +111,8 @@ public:
     const std::vector<RepresentInfo>& getControlPoints() const { return m_controlPoints; }
     int32_t getEyeType() const { return m_eyeType; }
     const facepoints& getStandardGenerator() const { return m_standardGenerator; }
+    const namespace_tolvane_new::facepoints& getTolvaneGenerator() const { return m_tolvaneGenerator; }
+    int32_t getTolvaneEyeType() const { return m_tolvaneEyeType; }
     const BasicMeshVertex* getVertices() const { return m_vertices; }
     // Faces warped by the last draw.
     int getLastFaceDraws() const { return m_lastFaceDraws; }
@@ -125,6 +134,7 @@ private:
     Lmfiveorgan_st m_paramAdjust;
     int32_t m_eyeType = 2;
     // Tolvane profile.
+    namespace_tolvane_new::facepoints m_tolvaneGenerator;
     TolvaneOrgans m_tolvaneOrgans;
     TolvaneOrgans m_keyScale;
     int32_t m_tolvaneEyeType = 2;
@@ -132,7 +142,6 @@ private:
     int32_t m_jawBoneType = 1;
     int32_t m_currentFaceId = -1;
     std::map<int32_t, TolvaneOrgans> m_perFaceOrgans;
-    bool m_tolvaneWarned = false;
 
     std::vector<RepresentInfo> m_controlPoints;
     BasicMeshVertex m_vertices[kTolvaneVertices] = {};

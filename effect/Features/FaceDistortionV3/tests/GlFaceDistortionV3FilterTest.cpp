@@ -74,9 +74,8 @@ struct Warp {
 // (edge pixels of an earlier face); a pixel sampling one of them is uncertain
 // as well.
 Warp warp(const std::vector<unsigned char>& image, const std::vector<char>* uncertain, int w, int h,
-          const VQE::BasicMeshVertex* v, int vertexCount) {
+          const VQE::BasicMeshVertex* v, int vertexCount, const std::vector<uint16_t>& idx) {
     Warp out{image, std::vector<char>(static_cast<size_t>(w * h), 0)};
-    const std::vector<uint16_t>& idx = FaceDistortionV3Filter::standardIndices();
     std::vector<int> owner(static_cast<size_t>(w * h), -1);
     std::vector<std::array<double, 3>> weights(static_cast<size_t>(w * h));
     for (size_t t = 6; t + 2 < idx.size(); t += 3) {
@@ -151,6 +150,11 @@ std::string writeFile(const std::string& name, const std::string& text) {
 // smallFace 0.4, moveChin 0.3 (standard profile order of the file).
 const char* const kOrgans =
     "0.3 , 0.6 , 0 -0.4 , 0 0.3 , 0 0.3 0 0.5 0 0.4 0 0 0 0 0 0 0 2\n";
+// The Tolvane profile's order: farEye 0.3, zoomEye 0.6, moveEye 0.3,
+// zoomNose -0.4, moveMouth 0.3, moveChin 0.3, smallFace 0.4, zoomJawBone 0.3,
+// pointyChin 0.2, temple -0.5, eye type 2, vFace 0.4, jumpEyebrow 0.2.
+const char* const kTolvaneOrgans =
+    "0.3 , 0.6 , 0 , 0.3 -0.4 , 0 0.3 , 0 0.3 0 0 0 0.4 0.3 0 0 0 0 0.2 -0.5 2 0.4 0.2\n";
 
 class GlFaceDistortionV3Filter : public chain_test::GlEngineTest {
 protected:
@@ -191,7 +195,8 @@ protected:
         Warp acc{frame, std::vector<char>(static_cast<size_t>(w * h), 0)};
         for (int f = 0; f < count; ++f) {
             EXPECT_TRUE(twin.updateVertices(faceInfo(faces[static_cast<size_t>(f)]), w, h));
-            Warp next = warp(acc.rgba, &acc.state, w, h, twin.getVertices(), FaceDistortionV3Filter::kStandardVertices);
+            Warp next = warp(acc.rgba, &acc.state, w, h, twin.getVertices(), twin.activeVertexCount(),
+                             twin.activeIndices());
             for (size_t i = 0; i < next.state.size(); ++i) {
                 // A pixel near an edge of any earlier face stays uncertain.
                 if (acc.state[i] == 2 && next.state[i] == 0) next.state[i] = 2;
@@ -238,6 +243,7 @@ protected:
         c->organsFile = m_config.organsFile;
         c->pointsFile = m_config.pointsFile;
         c->maxFaceNum = m_config.maxFaceNum;
+        c->reshapeType = m_config.reshapeType;
         return c;
     }
     std::unique_ptr<FaceDistortionV3Filter> makeTwin() {
@@ -245,6 +251,13 @@ protected:
         f->setParam(copyConfig());
         f->loadFiles();
         return f;
+    }
+
+    // Switches the fixture to the Tolvane profile with its organs file.
+    void useTolvane() {
+        std::remove(m_config.organsFile.c_str());
+        m_config.organsFile = writeFile("tolvane_organs.txt", kTolvaneOrgans);
+        m_config.reshapeType = 1;
     }
 
     VQE::vqe_filter_face_distortion_v3_st m_config;
@@ -283,6 +296,37 @@ TEST_F(GlFaceDistortionV3Filter, FiveFacesWithMaxThreeWarpOnlyTheFirstThreeFaceA
     EXPECT_EQ(filter->getLastFaceDraws(), 3);
     auto twin = makeTwin();
     expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, "dsv3_five_faces");
+}
+
+TEST_F(GlFaceDistortionV3Filter, TolvanePhotoFaceMovesThePixelsTheMeshSays) {
+    useTolvane();
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(512, 512);
+    std::vector<FixedFace> faces = {astronaut()};
+    faces[0].pitch = 10.f;
+    auto filter = makeFilter(512, 512);
+    const std::vector<unsigned char> out = drawFrame(*filter, frame, 512, 512, faces);
+    EXPECT_TRUE(filter->isTolvane());
+    EXPECT_EQ(filter->getLastFaceDraws(), 1);
+    auto twin = makeTwin();
+    expectMatches(out, reference(frame, 512, 512, faces, 1, *twin), frame, 512, 512, 500, "dsv3_tolvane_photo");
+    EXPECT_GT(beauty_test::countOver(out, frame, 10), 200) << "the reshape moved nothing";
+}
+
+TEST_F(GlFaceDistortionV3Filter, TolvaneFiveFacesWithMaxThreeWarpOnlyTheFirstThreeFaceAfterFace) {
+    useTolvane();
+    const int w = 720, h = 1280;
+    const std::vector<unsigned char> frame = checker(w, h);
+    const std::vector<FixedFace> faces = {FixedFaceSource::syntheticFace(w, h, 160.f, Vec2(300.f, 300.f)),
+                                          FixedFaceSource::syntheticFace(w, h, 140.f, Vec2(420.f, 420.f), 15.f),
+                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(200.f, 800.f)),
+                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(520.f, 800.f)),
+                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(360.f, 1120.f))};
+    m_config.maxFaceNum = 3;
+    auto filter = makeFilter(w, h);
+    const std::vector<unsigned char> out = drawFrame(*filter, frame, w, h, faces);
+    EXPECT_EQ(filter->getLastFaceDraws(), 3);
+    auto twin = makeTwin();
+    expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, "dsv3_tolvane_five_faces");
 }
 
 TEST_F(GlFaceDistortionV3Filter, ResizeRebuildsAndReplaysWithoutReadingTheFilesAgain) {
