@@ -20,6 +20,7 @@
 #include "render_core/core/RenderObject.h"
 #include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
+#include "render_core/core/RenderTarget.h"
 #include "render_core/core/ShaderUniform.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
@@ -209,7 +210,10 @@ FaceDistortionV3Filter::FaceDistortionV3Filter() {
     m_keyScale.setAllToValue(1.0f);
 }
 
-FaceDistortionV3Filter::~FaceDistortionV3Filter() { releaseMesh(); }
+FaceDistortionV3Filter::~FaceDistortionV3Filter() {
+    clearRTTextureIn();
+    releaseMesh();
+}
 
 const char* FaceDistortionV3Filter::meshVertexShader() { return kMeshVertexShader; }
 const char* FaceDistortionV3Filter::meshFragmentShader() { return kMeshFragmentShader; }
@@ -419,21 +423,50 @@ void FaceDistortionV3Filter::releaseMesh() {
     m_meshReady = false;
 }
 
+namespace {
+bool isPooled(const VRC::Texture* t) { return t && t->getTag() == VRC::TextureManager::kPoolTag; }
+}  // namespace
+
 bool FaceDistortionV3Filter::ensureWorkTextures() {
     if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     if (!textures) return false;
     static const char* const kTargetNames[2] = {"dsv3TexTgt1", "dsv3TexTgt2"};
+    const bool shared = getRTTextureFlag();
     for (int i = 0; i < 2; ++i) {
-        if (m_workTextures[i] && m_workTargets[i]) continue;
-        m_workTextures[i] = textures->createTexture("", VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                    static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
-        if (!m_workTextures[i]) return false;
-        m_workTargets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_workTextures[i].get(), true,
-                                                               VRC::Color(0.f, 0.f, 0.f, 0.f));
-        if (!m_workTargets[i]) return false;
+        if (shared) {
+            // Pool textures are lent for one frame and the chain's other nodes
+            // draw into them between our frames: both are fetched anew for
+            // every draw and held until it ends, so neither can be the frame's
+            // input, its output or the other work texture.
+            VRC::Texture* t = textures->fetchTextureFromPool("", VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                             static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8,
+                                                             false);
+            if (!t) return false;
+            t->addOccupy();
+            m_workTextures[i] = t;
+        } else if (!m_workTextures[i] || isPooled(m_workTextures[i].get())) {
+            m_workTextures[i] = textures->createTextureWithAB("", VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                              static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8,
+                                                              nullptr, false);
+            if (!m_workTextures[i]) return false;
+        } else if (m_workTargets[i]) {
+            continue;
+        }
+        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_workTargets[i].get())) {
+            target->setTexture(m_workTextures[i].get());
+        } else {
+            m_workTargets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_workTextures[i].get(), true,
+                                                                   VRC::Color(0.f, 0.f, 0.f, 0.f));
+            if (!m_workTargets[i]) return false;
+        }
     }
     return true;
+}
+
+void FaceDistortionV3Filter::clearRTTextureIn() {
+    for (const VRC::SharePtr<VRC::Texture>& t : m_workTextures)
+        if (isPooled(t.get()) && t->occupyCount() == 1) t->reduceOccupy();
 }
 
 bool FaceDistortionV3Filter::initMesh() {
@@ -515,9 +548,14 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, algorithm_result_face_st::kMaxFaces})
                         : 0;
+    // The frame's own textures may come from the shared pool: held while the
+    // work textures are fetched, the pool cannot lend them out again.
+    const VRC::TextureReuseGuard holdInput(m_inputTexture.get());
+    const VRC::TextureReuseGuard holdOutput(getOutputTexture());
     // No face to warp, an image without size, or nothing to draw with: the
     // frame is copied.
     if (n <= 0 || faces->image_width <= 0 || faces->image_height <= 0 || !m_meshReady || !ensureWorkTextures()) {
+        clearRTTextureIn();
         passThrough(bundle);
         return true;
     }
@@ -553,11 +591,14 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
         work = 1 - work;
     }
     if (m_lastFaceDraws == 0) {
+        clearRTTextureIn();
         passThrough(bundle);
         return true;
     }
     pushRenderCommand(m_meshState.get(), m_meshObject.get());
     renderNow();
+    // Drawn: the pool may lend the work textures to the next node.
+    clearRTTextureIn();
     return true;
 }
 

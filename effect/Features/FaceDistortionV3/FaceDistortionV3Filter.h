@@ -65,6 +65,8 @@ public:
     int32_t checkResExistOrLoaded() override { return RES_STATUS_READY; }
     void setViewport(const VRC::Viewport& viewport) override;
     void initialize() override;
+    // Gives back the hold on work textures lent by the shared pool.
+    void clearRTTextureIn() override;
 
     void setCurrentFaceID(int32_t id);
     // Drops the per-face records of faces no longer among the first
@@ -117,6 +119,7 @@ public:
     // Faces warped by the last draw.
     int getLastFaceDraws() const { return m_lastFaceDraws; }
     bool hasGlObjects() const;
+    VRC::Texture* getWorkTexture(int i) const { return i >= 0 && i < 2 ? m_workTextures[i].get() : nullptr; }
 
 private:
     bool initMesh();

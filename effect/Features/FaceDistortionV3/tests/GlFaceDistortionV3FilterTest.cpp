@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <GLES3/gl3.h>
 #include <unistd.h>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
@@ -25,6 +26,8 @@
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "platform/gl/testing/ImageCompare.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
 
 namespace {
 
@@ -173,7 +176,11 @@ protected:
     std::vector<unsigned char> drawFrame(FaceDistortionV3Filter& filter, const std::vector<unsigned char>& frame, int w,
                                          int h, const std::vector<FixedFace>& faces) {
         auto input = upload(frame, static_cast<unsigned>(w), static_cast<unsigned>(h), "dsv3_input");
-        filter.setInputTexture(input.get(), 0);
+        return drawInput(filter, input.get(), w, h, faces);
+    }
+    std::vector<unsigned char> drawInput(FaceDistortionV3Filter& filter, VRC::Texture* input, int w, int h,
+                                         const std::vector<FixedFace>& faces) {
+        filter.setInputTexture(input, 0);
         FixedFaceSource source(faces);
         VqeRequirement need;
         need.setAlgorithm(0);
@@ -327,6 +334,70 @@ TEST_F(GlFaceDistortionV3Filter, TolvaneFiveFacesWithMaxThreeWarpOnlyTheFirstThr
     EXPECT_EQ(filter->getLastFaceDraws(), 3);
     auto twin = makeTwin();
     expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, "dsv3_tolvane_five_faces");
+}
+
+TEST_F(GlFaceDistortionV3Filter, SharedRenderTexturesAreLentPerFrameAndNeverTheFramesOwn) {
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(512, 512);
+    const std::vector<FixedFace> faces = {astronaut()};
+    auto filter = makeFilter(512, 512);
+    filter->setRTTextureFlag(true);
+    // The previous node's output: a texture of the shared pool holding the frame.
+    VRC::TextureManager* pool = m_engine->getTextureManager();
+    VRC::SharePtr<VRC::Texture> input(
+        pool->fetchTextureFromPool("", VRC::TT_2D, 512, 512, 0, false, VRC::PF_RGBA8, false));
+    ASSERT_TRUE(input);
+    glBindTexture(GL_TEXTURE_2D, input->getTextureId());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 512, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int round = 0; round < 2; ++round) {
+        // Two faces: the first goes through a work texture.
+        const std::vector<unsigned char> out = drawInput(*filter, input.get(), 512, 512, {faces[0], faces[0]});
+        SCOPED_TRACE(round);
+        VRC::Texture* a = filter->getWorkTexture(0);
+        VRC::Texture* b = filter->getWorkTexture(1);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->getTag(), VRC::TextureManager::kPoolTag);
+        EXPECT_EQ(b->getTag(), VRC::TextureManager::kPoolTag);
+        EXPECT_NE(a, b);
+        for (VRC::Texture* own : {input.get(), filter->getOutputTexture()}) {
+            EXPECT_NE(a, own);
+            EXPECT_NE(b, own);
+        }
+        // Given back after the draw, so the pool's end-of-frame check finds them free.
+        EXPECT_EQ(a->occupyCount(), 0);
+        EXPECT_EQ(b->occupyCount(), 0);
+        EXPECT_EQ(input->occupyCount(), 0);
+        // The same face twice is the reference applied twice.
+        auto twice = makeTwin();
+        expectMatches(out, reference(frame, 512, 512, {faces[0], faces[0]}, 2, *twice), frame, 512, 512, 500,
+                      "dsv3_shared_rt");
+    }
+    // Out of the shared mode the filter makes textures of its own again.
+    filter->setRTTextureFlag(false);
+    drawInput(*filter, input.get(), 512, 512, faces);
+    ASSERT_TRUE(filter->getWorkTexture(0));
+    EXPECT_NE(filter->getWorkTexture(0)->getTag(), VRC::TextureManager::kPoolTag);
+    EXPECT_NE(filter->getWorkTexture(1)->getTag(), VRC::TextureManager::kPoolTag);
+}
+
+TEST_F(GlFaceDistortionV3Filter, ClearRTTextureInGivesBackOnlyASingleHold) {
+    auto filter = makeFilter(64, 64);
+    filter->setRTTextureFlag(true);
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(64, 64);
+    FixedFace small = astronaut();
+    for (Vec2& p : small.points) p = Vec2(p.x / 8.f, p.y / 8.f);
+    small.width = 64;
+    small.height = 64;
+    drawFrame(*filter, frame, 64, 64, {small, small});
+    VRC::Texture* a = filter->getWorkTexture(0);
+    VRC::Texture* b = filter->getWorkTexture(1);
+    ASSERT_TRUE(a && b);
+    a->setOccupyCount(1);
+    b->setOccupyCount(2);  // someone else holds it as well
+    filter->clearRTTextureIn();
+    EXPECT_EQ(a->occupyCount(), 0);
+    EXPECT_EQ(b->occupyCount(), 2);
+    b->setOccupyCount(0);
 }
 
 TEST_F(GlFaceDistortionV3Filter, ResizeRebuildsAndReplaysWithoutReadingTheFilesAgain) {
