@@ -13,7 +13,9 @@
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/BufferDescription.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/DataBuffer.h"
 #include "render_core/core/Command.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
@@ -25,8 +27,6 @@
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
 #include "render_core/core/TextureState.h"
-#include "render_core/core/Vec2.h"
-#include "render_core/core/Vec3.h"
 
 namespace VQE {
 
@@ -469,6 +469,22 @@ void FaceDistortionV3Filter::clearRTTextureIn() {
         if (isPooled(t.get()) && t->occupyCount() == 1) t->reduceOccupy();
 }
 
+VRC::BufferLayoutDescription FaceDistortionV3Filter::meshLayout() {
+    // One interleaved stream of BasicMeshVertex: drawn position, then the
+    // sampling position 12 bytes in.
+    VRC::BufferLayoutDescription layout;
+    layout.addBufferDescription(VRC::BufferDescription("attPosition", 0, 3, VRC::DT_FLOAT, false, 0));
+    layout.addBufferDescription(VRC::BufferDescription("attUV", 1, 2, VRC::DT_FLOAT, false, 12));
+    return layout;
+}
+
+void FaceDistortionV3Filter::uploadVertices(int vertexCount) {
+    auto* data = new VRC::DataBuffer(VRC::DT_FLOATNV);
+    data->setData(reinterpret_cast<float*>(m_vertices), static_cast<size_t>(vertexCount), 5, false);
+    m_meshLayout.setStreamDataBuffer(data);
+    m_meshObject->setBufferLayoutDescription(m_meshLayout);
+}
+
 bool FaceDistortionV3Filter::initMesh() {
     releaseMesh();
     if (!m_renderEngine) return false;
@@ -487,10 +503,10 @@ bool FaceDistortionV3Filter::initMesh() {
     m_meshState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
     m_meshState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
     m_meshState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
-    m_meshObject = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
-                                             std::vector<VRC::Vec2>());
+    m_meshObject = new VRC::RenderObject();
     if (!m_meshObject) return false;
     m_meshObject->setBeginMode(VRC::BM_TRIANGLES);
+    m_meshLayout = meshLayout();
     const std::vector<uint16_t>& indices = activeIndices();
     m_meshObject->setIndexArray(indices.data(), static_cast<unsigned>(indices.size()), VRC::BU_STATIC);
     // Corners hold 1.0 until the first face rewrites them.
@@ -571,14 +587,7 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
         if (frame) frame->setTexture(source);
         if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texWidth")) u->setData(static_cast<float>(W));
         if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texHeight")) u->setData(static_cast<float>(H));
-        std::vector<VRC::Vec3> positions(static_cast<size_t>(vertexCount));
-        std::vector<VRC::Vec2> uvs(static_cast<size_t>(vertexCount));
-        for (int v = 0; v < vertexCount; ++v) {
-            positions[static_cast<size_t>(v)] = VRC::Vec3(m_vertices[v].x, m_vertices[v].y, m_vertices[v].z);
-            uvs[static_cast<size_t>(v)] = VRC::Vec2(m_vertices[v].u, m_vertices[v].v);
-        }
-        m_meshObject->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
-        m_meshObject->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
+        uploadVertices(vertexCount);
         ++m_lastFaceDraws;
         if (f == n - 1) break;
         // Every face but the last renders into a work texture the next face reads.

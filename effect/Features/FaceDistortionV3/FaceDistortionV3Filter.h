@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "render_core/core/BufferDescription.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3FilterInterface.h"
 #include "effect/Features/FaceDistortionV3/FacePointGeometry.h"
 #include "effect/Features/FaceDistortionV3/Lmfiveorgan.h"
@@ -101,6 +102,10 @@ public:
     // The mesh program's sources (for yardsticks that draw the same meshes).
     static const char* meshVertexShader();
     static const char* meshFragmentShader();
+    // The mesh's buffer layout: attPosition (3 floats) and attUV (2 floats)
+    // interleaved in one stream of stride 20.
+    static VRC::BufferLayoutDescription meshLayout();
+    const VRC::RenderObject* getMeshObject() const { return m_meshObject.get(); }
 
     // State, for tests and the feature.
     bool isTolvane() const { return m_reshapeType == 1; }
@@ -129,6 +134,8 @@ private:
     TolvaneOrgans& tolvaneTarget(bool faceIdKey);
     void passThrough(VRC::CBundle& bundle);
     void replayIntensities();
+    // The vertex array as a new stream of the mesh layout, given to the mesh.
+    void uploadVertices(int vertexCount);
 
     float m_globalIntensity = 1.0f;
     // Standard profile.
@@ -160,6 +167,7 @@ private:
     VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_workPipeline;
     VRC::SharePtr<VRC::RenderState> m_meshState;
     VRC::SharePtr<VRC::RenderObject> m_meshObject;
+    VRC::BufferLayoutDescription m_meshLayout;
     bool m_meshReady = false;
     int m_width = 0;
     int m_height = 0;

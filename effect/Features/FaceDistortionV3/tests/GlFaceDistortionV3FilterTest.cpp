@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,7 +26,10 @@
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "platform/gl/testing/ImageCompare.h"
+#include "render_core/core/BufferDescription.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/DataBuffer.h"
+#include "render_core/core/RenderObject.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
 
@@ -398,6 +402,46 @@ TEST_F(GlFaceDistortionV3Filter, ClearRTTextureInGivesBackOnlyASingleHold) {
     EXPECT_EQ(a->occupyCount(), 0);
     EXPECT_EQ(b->occupyCount(), 2);
     b->setOccupyCount(0);
+}
+
+TEST_F(GlFaceDistortionV3Filter, EachProfileUploadsOneInterleavedStreamOfStride20) {
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(256, 256);
+    FixedFace face = astronaut();
+    for (Vec2& p : face.points) p = Vec2(p.x * 0.5f, p.y * 0.5f);
+    face.width /= 2;
+    face.height /= 2;
+    for (int profile : {0, 1}) {
+        SCOPED_TRACE(profile);
+        if (profile == 1) useTolvane();
+        auto filter = makeFilter(256, 256);
+        drawFrame(*filter, frame, 256, 256, {face});
+        ASSERT_EQ(filter->getLastFaceDraws(), 1);
+        const VRC::RenderObject* mesh = filter->getMeshObject();
+        ASSERT_TRUE(mesh);
+        EXPECT_TRUE(mesh->isContiguous());
+        const VRC::BufferLayoutDescription& layout = mesh->getBufferLayoutDescription();
+        EXPECT_TRUE(layout.m_streamBuffer);
+        EXPECT_EQ(layout.m_stride, 20);
+        const VRC::BufferDescription* position = layout.find("attPosition");
+        const VRC::BufferDescription* uv = layout.find("attUV");
+        ASSERT_TRUE(position && uv);
+        EXPECT_EQ(position->m_attributeIndex, 0);
+        EXPECT_EQ(position->m_componentCount, 3u);
+        EXPECT_EQ(position->m_offset, 0);
+        EXPECT_EQ(uv->m_attributeIndex, 1);
+        EXPECT_EQ(uv->m_componentCount, 2u);
+        EXPECT_EQ(uv->m_offset, 12);
+        ASSERT_TRUE(position->m_data);
+        EXPECT_EQ(position->m_data, uv->m_data);
+        EXPECT_EQ(position->m_data->getElementSize(), 20u);
+        EXPECT_EQ(position->m_data->getArraySize(),
+                  static_cast<unsigned>(profile == 1 ? FaceDistortionV3Filter::kTolvaneVertices
+                                                     : FaceDistortionV3Filter::kStandardVertices));
+        // The stream holds the vertex array as it stands.
+        EXPECT_EQ(std::memcmp(position->m_data->getData(), filter->getVertices(),
+                              position->m_data->getArraySize() * 20u),
+                  0);
+    }
 }
 
 TEST_F(GlFaceDistortionV3Filter, ResizeRebuildsAndReplaysWithoutReadingTheFilesAgain) {
