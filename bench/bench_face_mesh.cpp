@@ -31,6 +31,7 @@
 #include "effect/Features/BigMouth/PartsPick/PartsTextureDrawer.h"
 #include "effect/Features/BigMouth/parser/BigMouthParser.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
+#include "effect/Features/FaceDistortionV3/TolvaneFacepoints.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/Features/FaceDistortion/FaceDistortionCoords.h"
@@ -444,7 +445,29 @@ void BM_ComputeMeshVertex(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The Tolvane profile's generator on the same face and values.
+void BM_ComputeMeshVertexTolvane(benchmark::State& state) {
+    namespace TN = VQE::namespace_tolvane_new;
+    std::vector<VQE::Point2f_> landmarks;
+    const std::vector<FixedFace> one = faces(1);
+    for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+    TN::Lmfiveorgan_st organs;
+    organs.setAllToValue(0.3f);
+    std::vector<VQE::RepresentInfo> controls;
+    for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
+    TN::facepoints generator;
+    std::vector<VQE::BasicMeshVertex> vertices(TN::facepoints::kVertexCount);
+    for (auto _ : state) {
+        generator.setOrganParameter(organs, 2, 1, 1);
+        generator.computeMeshVertex_SDK(landmarks.data(), controls.data(), static_cast<int>(controls.size()), 10.f,
+                                        vertices.data(), W, H, 5.f);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_ComputeMeshVertex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeMeshVertexTolvane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinToneFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesMeshes)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BigMouthPickEmplace)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -452,14 +475,15 @@ BENCHMARK(BM_RawGlesBigMouth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- V3 reshape -----------------------------------------------------------------
 
-const std::string kV3Folder =
-    std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV3/resources/dsv3_standard/reshape";
-
-std::unique_ptr<VQE::vqe_filter_face_distortion_v3_st> v3Config() {
+// Argument 0: the standard profile's package; 1: the Tolvane profile's.
+std::unique_ptr<VQE::vqe_filter_face_distortion_v3_st> v3Config(int64_t profile) {
+    const std::string folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV3/resources/" +
+                               (profile == 1 ? "dsv3_tolvane" : "dsv3_standard") + "/reshape";
     std::unique_ptr<VQE::vqe_filter_face_distortion_v3_st> c(new VQE::vqe_filter_face_distortion_v3_st());
-    c->pointsFile = kV3Folder + "/points.txt";
-    c->organsFile = kV3Folder + "/organs.txt";
+    c->pointsFile = folder + "/points.txt";
+    c->organsFile = folder + "/organs.txt";
     c->maxFaceNum = 3;
+    c->reshapeType = profile == 1 ? 1 : 0;
     return c;
 }
 
@@ -474,7 +498,7 @@ void BM_FaceDistortionV3Filter(benchmark::State& state) {
     auto filter = std::make_unique<VQE::FaceDistortionV3Filter>();
     filter->attachRenderEngine(engine.get());
     filter->setViewport(VRC::Viewport(0, 0, W, H));
-    filter->setParam(v3Config().release());  // the filter owns its record
+    filter->setParam(v3Config(state.range(0)).release());  // the filter owns its record
     FixedFaceSource source(faces(3));
     VqeRequirement face;
     face.setAlgorithm(0);
@@ -500,7 +524,7 @@ void BM_RawGlesDistortionV3(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
     // The same vertices the filter computes, one array per face.
     VQE::FaceDistortionV3Filter generator;
-    generator.setParam(v3Config().release());
+    generator.setParam(v3Config(state.range(0)).release());
     generator.loadFiles();
     FixedFaceSource source(faces(3));
     VqeRequirement need;
@@ -511,9 +535,9 @@ void BM_RawGlesDistortionV3(benchmark::State& state) {
     std::vector<std::vector<VQE::BasicMeshVertex>> meshes;
     for (int f = 0; f < 3; ++f) {
         generator.updateVertices(source.record().face_info.base_infos[f], W, H);
-        meshes.emplace_back(generator.getVertices(), generator.getVertices() + VQE::FaceDistortionV3Filter::kStandardVertices);
+        meshes.emplace_back(generator.getVertices(), generator.getVertices() + generator.activeVertexCount());
     }
-    const std::vector<uint16_t>& indices = VQE::FaceDistortionV3Filter::standardIndices();
+    const std::vector<uint16_t>& indices = generator.activeIndices();
     const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
     const GLuint input = linearTexture(W, H, pixels.data());
     const GLuint work[2] = {linearTexture(W, H, nullptr), linearTexture(W, H, nullptr)};
@@ -566,8 +590,8 @@ void BM_RawGlesDistortionV3(benchmark::State& state) {
     glDeleteTextures(4, textures);
 }
 
-BENCHMARK(BM_FaceDistortionV3Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawGlesDistortionV3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceDistortionV3Filter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesDistortionV3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- hair colour ----------------------------------------------------------------
 // The hair pass with a new byte mask every frame (the largest the hair record

@@ -10,7 +10,8 @@ foreach(pair "FaceZV295Tables.cpp|${SOURCE}" "FaceZV351Tables.cpp|${SOURCE}"
              "MakeupFaceTablesGenerated.inc|${MAKEUP_SOURCE}/algorithm"
              "astronaut_face106.json|${MAKEUP_SOURCE}/tests/data" "astronaut_makeup.json|${MAKEUP_SOURCE}/tests/data"
              "standface106.txt|${MAKEUP_SOURCE}/tests/data" "standface240.txt|${MAKEUP_SOURCE}/tests/data"
-             "standface287.txt|${MAKEUP_SOURCE}/tests/data" "PlasticineTolvaneIndices.cpp|${V3_SOURCE}")
+             "standface287.txt|${MAKEUP_SOURCE}/tests/data" "PlasticineTolvaneIndices.cpp|${V3_SOURCE}"
+             "TolvaneProfileIndices.cpp|${V3_SOURCE}")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 dir)

@@ -9,22 +9,24 @@
 
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceDistortionV3/PlasticineTolvaneIndices.h"
+#include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/BufferDescription.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/DataBuffer.h"
 #include "render_core/core/Command.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderObject.h"
 #include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
+#include "render_core/core/RenderTarget.h"
 #include "render_core/core/ShaderUniform.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
 #include "render_core/core/TextureState.h"
-#include "render_core/core/Vec2.h"
-#include "render_core/core/Vec3.h"
 
 namespace VQE {
 
@@ -208,7 +210,10 @@ FaceDistortionV3Filter::FaceDistortionV3Filter() {
     m_keyScale.setAllToValue(1.0f);
 }
 
-FaceDistortionV3Filter::~FaceDistortionV3Filter() { releaseMesh(); }
+FaceDistortionV3Filter::~FaceDistortionV3Filter() {
+    clearRTTextureIn();
+    releaseMesh();
+}
 
 const char* FaceDistortionV3Filter::meshVertexShader() { return kMeshVertexShader; }
 const char* FaceDistortionV3Filter::meshFragmentShader() { return kMeshFragmentShader; }
@@ -219,6 +224,16 @@ const std::vector<uint16_t>& FaceDistortionV3Filter::standardIndices() {
         const std::vector<uint16_t>& table = LustrinEngine::Plasticine_tolvane_Indices;
         for (size_t i = 6; i < table.size() && v.size() < static_cast<size_t>(kStandardIndexCount); ++i)
             v.push_back(table[i]);
+        return v;
+    }();
+    return indices;
+}
+
+const std::vector<uint16_t>& FaceDistortionV3Filter::tolvaneIndices() {
+    static const std::vector<uint16_t> indices = [] {
+        std::vector<uint16_t> v = {311, 312, 313, 314, 313, 312};
+        const std::vector<uint16_t>& table = namespace_tolvane_new::TolvaneMeshIndices;
+        v.insert(v.end(), table.begin(), table.end());
         return v;
     }();
     return indices;
@@ -358,24 +373,34 @@ void FaceDistortionV3Filter::loadFiles() {
 
 bool FaceDistortionV3Filter::updateVertices(const AIFaceInfoBase& face, int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    if (isTolvane()) {
-        if (!m_tolvaneWarned) {
-            VQE_LOGW("FaceDistortionV3Filter: the Tolvane face mesh is not available; faces are left as they are");
-            m_tolvaneWarned = true;
-        }
-        return false;
-    }
-    Lmfiveorgan_st values;
-    for (int i = 0; i < Lmfiveorgan_st::kCount; ++i)
-        values.data()[i] = m_fileOrgans.data()[i] * m_paramAdjust.data()[i] * m_globalIntensity;
-    m_standardGenerator.setOrganParameter(values, m_eyeType);
     Point2f_ points[facepoints::kLandmarks];
     for (int i = 0; i < facepoints::kLandmarks; ++i) points[i] = {face.points_array[i].x, face.points_array[i].y};
-    m_standardGenerator.computeMeshVertex_SDK(points, m_controlPoints.data(), static_cast<int>(m_controlPoints.size()),
-                                              face.yaw, m_vertices, width, height);
+    const int controlCount = static_cast<int>(m_controlPoints.size());
+    int first = facepoints::kVertexCount;
+    if (isTolvane()) {
+        // A face with its own record is drawn with it; the others share one.
+        const TolvaneOrgans* source = &m_tolvaneOrgans;
+        if (m_adjustType == 1) {
+            const auto own = m_perFaceOrgans.find(face.id);
+            if (own != m_perFaceOrgans.end()) source = &own->second;
+        }
+        TolvaneOrgans values;
+        for (int i = 0; i < TolvaneOrgans::kCount; ++i)
+            values.data()[i] = source->data()[i] * m_keyScale.data()[i] * m_globalIntensity;
+        m_tolvaneGenerator.setOrganParameter(values, m_tolvaneEyeType, m_cheekBoneType, m_jawBoneType);
+        m_tolvaneGenerator.computeMeshVertex_SDK(points, m_controlPoints.data(), controlCount, face.yaw, m_vertices,
+                                                 width, height, face.pitch);
+        first = namespace_tolvane_new::facepoints::kVertexCount;
+    } else {
+        Lmfiveorgan_st values;
+        for (int i = 0; i < Lmfiveorgan_st::kCount; ++i)
+            values.data()[i] = m_fileOrgans.data()[i] * m_paramAdjust.data()[i] * m_globalIntensity;
+        m_standardGenerator.setOrganParameter(values, m_eyeType);
+        m_standardGenerator.computeMeshVertex_SDK(points, m_controlPoints.data(), controlCount, face.yaw, m_vertices,
+                                                  width, height);
+    }
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    const int first = facepoints::kVertexCount;
     const float corners[4][2] = {{0.f, 0.f}, {0.f, h}, {w, 0.f}, {w, h}};
     for (int c = 0; c < 4; ++c)
         m_vertices[first + c] = {corners[c][0], corners[c][1], 0.f, corners[c][0], corners[c][1]};
@@ -398,21 +423,66 @@ void FaceDistortionV3Filter::releaseMesh() {
     m_meshReady = false;
 }
 
+namespace {
+bool isPooled(const VRC::Texture* t) { return t && t->getTag() == VRC::TextureManager::kPoolTag; }
+}  // namespace
+
 bool FaceDistortionV3Filter::ensureWorkTextures() {
     if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     if (!textures) return false;
     static const char* const kTargetNames[2] = {"dsv3TexTgt1", "dsv3TexTgt2"};
+    const bool shared = getRTTextureFlag();
     for (int i = 0; i < 2; ++i) {
-        if (m_workTextures[i] && m_workTargets[i]) continue;
-        m_workTextures[i] = textures->createTexture("", VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                    static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
-        if (!m_workTextures[i]) return false;
-        m_workTargets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_workTextures[i].get(), true,
-                                                               VRC::Color(0.f, 0.f, 0.f, 0.f));
-        if (!m_workTargets[i]) return false;
+        if (shared) {
+            // Pool textures are lent for one frame and the chain's other nodes
+            // draw into them between our frames: both are fetched anew for
+            // every draw and held until it ends, so neither can be the frame's
+            // input, its output or the other work texture.
+            VRC::Texture* t = textures->fetchTextureFromPool("", VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                             static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8,
+                                                             false);
+            if (!t) return false;
+            t->addOccupy();
+            m_workTextures[i] = t;
+        } else if (!m_workTextures[i] || isPooled(m_workTextures[i].get())) {
+            m_workTextures[i] = textures->createTextureWithAB("", VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                              static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8,
+                                                              nullptr, false);
+            if (!m_workTextures[i]) return false;
+        } else if (m_workTargets[i]) {
+            continue;
+        }
+        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_workTargets[i].get())) {
+            target->setTexture(m_workTextures[i].get());
+        } else {
+            m_workTargets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_workTextures[i].get(), true,
+                                                                   VRC::Color(0.f, 0.f, 0.f, 0.f));
+            if (!m_workTargets[i]) return false;
+        }
     }
     return true;
+}
+
+void FaceDistortionV3Filter::clearRTTextureIn() {
+    for (const VRC::SharePtr<VRC::Texture>& t : m_workTextures)
+        if (isPooled(t.get()) && t->occupyCount() == 1) t->reduceOccupy();
+}
+
+VRC::BufferLayoutDescription FaceDistortionV3Filter::meshLayout() {
+    // One interleaved stream of BasicMeshVertex: drawn position, then the
+    // sampling position 12 bytes in.
+    VRC::BufferLayoutDescription layout;
+    layout.addBufferDescription(VRC::BufferDescription("attPosition", 0, 3, VRC::DT_FLOAT, false, 0));
+    layout.addBufferDescription(VRC::BufferDescription("attUV", 1, 2, VRC::DT_FLOAT, false, 12));
+    return layout;
+}
+
+void FaceDistortionV3Filter::uploadVertices(int vertexCount) {
+    auto* data = new VRC::DataBuffer(VRC::DT_FLOATNV);
+    data->setData(reinterpret_cast<float*>(m_vertices), static_cast<size_t>(vertexCount), 5, false);
+    m_meshLayout.setStreamDataBuffer(data);
+    m_meshObject->setBufferLayoutDescription(m_meshLayout);
 }
 
 bool FaceDistortionV3Filter::initMesh() {
@@ -433,15 +503,15 @@ bool FaceDistortionV3Filter::initMesh() {
     m_meshState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
     m_meshState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
     m_meshState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
-    m_meshObject = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
-                                             std::vector<VRC::Vec2>());
+    m_meshObject = new VRC::RenderObject();
     if (!m_meshObject) return false;
     m_meshObject->setBeginMode(VRC::BM_TRIANGLES);
-    const std::vector<uint16_t>& indices = standardIndices();
+    m_meshLayout = meshLayout();
+    const std::vector<uint16_t>& indices = activeIndices();
     m_meshObject->setIndexArray(indices.data(), static_cast<unsigned>(indices.size()), VRC::BU_STATIC);
     // Corners hold 1.0 until the first face rewrites them.
     std::fill(std::begin(m_vertices), std::end(m_vertices), BasicMeshVertex{0.f, 0.f, 0.f, 0.f, 0.f});
-    const int first = facepoints::kVertexCount;
+    const int first = activeVertexCount() - 4;
     m_vertices[first + 1] = {0.f, 1.f, 0.f, 0.f, 1.f};
     m_vertices[first + 2] = {1.f, 0.f, 0.f, 1.f, 0.f};
     m_vertices[first + 3] = {1.f, 1.f, 0.f, 1.f, 1.f};
@@ -494,9 +564,14 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, algorithm_result_face_st::kMaxFaces})
                         : 0;
+    // The frame's own textures may come from the shared pool: held while the
+    // work textures are fetched, the pool cannot lend them out again.
+    const VRC::TextureReuseGuard holdInput(m_inputTexture.get());
+    const VRC::TextureReuseGuard holdOutput(getOutputTexture());
     // No face to warp, an image without size, or nothing to draw with: the
     // frame is copied.
     if (n <= 0 || faces->image_width <= 0 || faces->image_height <= 0 || !m_meshReady || !ensureWorkTextures()) {
+        clearRTTextureIn();
         passThrough(bundle);
         return true;
     }
@@ -512,14 +587,7 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
         if (frame) frame->setTexture(source);
         if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texWidth")) u->setData(static_cast<float>(W));
         if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texHeight")) u->setData(static_cast<float>(H));
-        std::vector<VRC::Vec3> positions(static_cast<size_t>(vertexCount));
-        std::vector<VRC::Vec2> uvs(static_cast<size_t>(vertexCount));
-        for (int v = 0; v < vertexCount; ++v) {
-            positions[static_cast<size_t>(v)] = VRC::Vec3(m_vertices[v].x, m_vertices[v].y, m_vertices[v].z);
-            uvs[static_cast<size_t>(v)] = VRC::Vec2(m_vertices[v].u, m_vertices[v].v);
-        }
-        m_meshObject->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
-        m_meshObject->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
+        uploadVertices(vertexCount);
         ++m_lastFaceDraws;
         if (f == n - 1) break;
         // Every face but the last renders into a work texture the next face reads.
@@ -532,11 +600,14 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
         work = 1 - work;
     }
     if (m_lastFaceDraws == 0) {
+        clearRTTextureIn();
         passThrough(bundle);
         return true;
     }
     pushRenderCommand(m_meshState.get(), m_meshObject.get());
     renderNow();
+    // Drawn: the pool may lend the work textures to the next node.
+    clearRTTextureIn();
     return true;
 }
 

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "render_core/core/BufferDescription.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3FilterInterface.h"
 #include "effect/Features/FaceDistortionV3/FacePointGeometry.h"
 #include "effect/Features/FaceDistortionV3/Lmfiveorgan.h"
+#include "effect/Features/FaceDistortionV3/TolvaneFacepoints.h"
 #include "effect/Features/FaceDistortionV3/TolvaneLmfiveorgan.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 
@@ -42,6 +44,7 @@ public:
     static constexpr int kTolvaneVertices = 315;
     static constexpr int kTolvaneGenerated = 311;
     static constexpr int kStandardIndexCount = 1701;
+    static constexpr int kTolvaneIndexCount = 1791;
     // Per-face records and the face result have room for this many faces.
     static constexpr int kMaxFaceSlots = 10;
 
@@ -63,6 +66,8 @@ public:
     int32_t checkResExistOrLoaded() override { return RES_STATUS_READY; }
     void setViewport(const VRC::Viewport& viewport) override;
     void initialize() override;
+    // Gives back the hold on work textures lent by the shared pool.
+    void clearRTTextureIn() override;
 
     void setCurrentFaceID(int32_t id);
     // Drops the per-face records of faces no longer among the first
@@ -77,7 +82,7 @@ public:
 
     // Computes the active profile's mesh of one face into its vertex array
     // (in pixels of a W x H detection image).  False when the face cannot be
-    // drawn (empty image, or a profile without a mesh generator).
+    // drawn (an image without size).
     bool updateVertices(const AIFaceInfoBase& face, int width, int height);
 
     // The file formats.  Both append or fill what parses and stop at the
@@ -88,10 +93,19 @@ public:
 
     // The standard profile's index array: frame quad, then the face mesh.
     static const std::vector<uint16_t>& standardIndices();
+    // The Tolvane profile's: frame quad over 311 to 314, then the face mesh.
+    static const std::vector<uint16_t>& tolvaneIndices();
+    // The active profile's.
+    const std::vector<uint16_t>& activeIndices() const { return isTolvane() ? tolvaneIndices() : standardIndices(); }
+    int activeVertexCount() const { return isTolvane() ? kTolvaneVertices : kStandardVertices; }
 
     // The mesh program's sources (for yardsticks that draw the same meshes).
     static const char* meshVertexShader();
     static const char* meshFragmentShader();
+    // The mesh's buffer layout: attPosition (3 floats) and attUV (2 floats)
+    // interleaved in one stream of stride 20.
+    static VRC::BufferLayoutDescription meshLayout();
+    const VRC::RenderObject* getMeshObject() const { return m_meshObject.get(); }
 
     // State, for tests and the feature.
     bool isTolvane() const { return m_reshapeType == 1; }
@@ -104,10 +118,13 @@ public:
     const std::vector<RepresentInfo>& getControlPoints() const { return m_controlPoints; }
     int32_t getEyeType() const { return m_eyeType; }
     const facepoints& getStandardGenerator() const { return m_standardGenerator; }
+    const namespace_tolvane_new::facepoints& getTolvaneGenerator() const { return m_tolvaneGenerator; }
+    int32_t getTolvaneEyeType() const { return m_tolvaneEyeType; }
     const BasicMeshVertex* getVertices() const { return m_vertices; }
     // Faces warped by the last draw.
     int getLastFaceDraws() const { return m_lastFaceDraws; }
     bool hasGlObjects() const;
+    VRC::Texture* getWorkTexture(int i) const { return i >= 0 && i < 2 ? m_workTextures[i].get() : nullptr; }
 
 private:
     bool initMesh();
@@ -117,6 +134,8 @@ private:
     TolvaneOrgans& tolvaneTarget(bool faceIdKey);
     void passThrough(VRC::CBundle& bundle);
     void replayIntensities();
+    // The vertex array as a new stream of the mesh layout, given to the mesh.
+    void uploadVertices(int vertexCount);
 
     float m_globalIntensity = 1.0f;
     // Standard profile.
@@ -125,6 +144,7 @@ private:
     Lmfiveorgan_st m_paramAdjust;
     int32_t m_eyeType = 2;
     // Tolvane profile.
+    namespace_tolvane_new::facepoints m_tolvaneGenerator;
     TolvaneOrgans m_tolvaneOrgans;
     TolvaneOrgans m_keyScale;
     int32_t m_tolvaneEyeType = 2;
@@ -132,7 +152,6 @@ private:
     int32_t m_jawBoneType = 1;
     int32_t m_currentFaceId = -1;
     std::map<int32_t, TolvaneOrgans> m_perFaceOrgans;
-    bool m_tolvaneWarned = false;
 
     std::vector<RepresentInfo> m_controlPoints;
     BasicMeshVertex m_vertices[kTolvaneVertices] = {};
@@ -148,6 +167,7 @@ private:
     VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_workPipeline;
     VRC::SharePtr<VRC::RenderState> m_meshState;
     VRC::SharePtr<VRC::RenderObject> m_meshObject;
+    VRC::BufferLayoutDescription m_meshLayout;
     bool m_meshReady = false;
     int m_width = 0;
     int m_height = 0;

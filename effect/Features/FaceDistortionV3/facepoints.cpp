@@ -3,58 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
 
 namespace {
 
-struct OffsetRow {
-    float index;  // truncated to the landmark index
-    float a;      // along u
-    float b;      // across n
-};
-
-#include "effect/Features/FaceDistortionV3/OrganOffsetTables.inc"
+using namespace face_mesh_ops;
 
 constexpr float kThreshold = 0.0001f;
 
-Point2f_ mid(Point2f_ a, Point2f_ b) { return (a + b) * 0.5f; }
-
-// Adds k (a u + b n) to each row's point of `to`, starting from `from`'s point.
-template <size_t N>
-void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, const Point2f_* from, Point2f_* to) {
-    for (const OffsetRow& r : rows) {
-        const int i = static_cast<int>(r.index);
-        to[i] = from[i] + k * (r.a * u + r.b * n);
-    }
-}
-
-// X pushed away from (k > 1) or pulled toward (k < 1) the centre E.
-Point2f_ scaleFrom(Point2f_ e, Point2f_ x, float k) { return e + k * (x - e); }
-
-Point2f_ faceU(const Point2f_* a) { return (a[77] - a[74]) / 4.f; }
-Point2f_ faceN(Point2f_ u) { return direc * Point2f_{u.y, -u.x}; }
-
-// Moves the eye points of one eye towards the other eye by up to 0.1 value D,
-// most at the eye's centre; the distance of each point is measured to the
-// centre as already moved.
-void farEye(Point2f_* eye, double value) {
-    const Point2f_ c0 = eye[0], c1 = eye[33];
-    const float d = distance(c0, c1);
-    // Both eyes on one point: no direction to move along.
-    if (!(d > 0.f)) return;
-    const Point2f_ half = (c1 - c0) / 2.f;
-    const float v = static_cast<float>(value);
-    const auto move = [&](int centre, int i, float sign) {
-        const float h = clamp_(1.f - distance(eye[i], eye[centre]) / (2.f * 0.8f * d), 0.f, 1.f);
-        eye[i] = eye[i] + sign * 0.2f * v * h * half;
-    };
-    for (int i = 0; i <= 32; ++i) move(0, i, 1.f);
-    move(0, 66, 1.f);
-    for (int i = 33; i <= 65; ++i) move(33, i, -1.f);
-    move(33, 67, -1.f);
-}
+Point2f_ faceN(Point2f_ u) { return face_mesh_ops::faceN(u, direc); }
 
 // Contour widening shared by source and target: left half, right half.
 Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
@@ -358,56 +318,17 @@ void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
         default: break;
     }
     // rotateEye: the two eyes turn in opposite senses, pi / 12 per unit.
-    const double theta = static_cast<double>(o.rotateEye) * 0.2617993833333333;
-    const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
-    static const int kFirst[] = {52, 53, 72, 54, 55, 56, 73, 57};
-    static const int kSecond[] = {58, 59, 75, 60, 61, 62, 76, 63};
-    for (int i : kFirst) {
-        const Point2f_ dd = t[i] - t[74];
-        t[i] = t[74] + Point2f_{c * dd.x + sn * dd.y, c * dd.y - sn * dd.x};
-    }
-    for (int i : kSecond) {
-        const Point2f_ dd = t[i] - t[77];
-        t[i] = t[77] + Point2f_{c * dd.x - sn * dd.y, c * dd.y + sn * dd.x};
-    }
+    rotateEyes(t, o.rotateEye);
     eyePoints(t, eyeT);
     farEye(eyeT, o.farEye);
     // cornerEye moves the sampled corners, then pulls the eyes apart a little.
-    const float k = 0.05f * (-3.5f * o.cornerEye);
-    const Point2f_ us = faceU(s);
-    for (int i : {12, 28, 5, 21}) eyeS[i] = eyeS[i] - k * us;
-    for (int i : {42, 58, 34, 50}) eyeS[i] = eyeS[i] + k * us;
-    farEye(eyeT, -0.35 * static_cast<double>(o.cornerEye));
+    cornerEye(s, eyeS, eyeT, o.cornerEye);
 }
 
 void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
     nosePoints(m_source, noseS);
     nosePoints(m_target, p);
-    const float z = m_organs.zoomNose;
-    const float ay = std::fabs(yaw);
-    const Point2f_ h = 0.2f * (m_source[77] - m_source[74]);
-    const float o = ay > 50.f ? 0.f : (yaw < -20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
-    const float l = ay > 50.f ? 0.f : (yaw > 20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
-    const Point2f_ t = o * h, nn = l * h;
-    for (int i : {2, 3, 15, 16}) p[i] = p[i] + t;
-    p[1] = p[1] + 0.8f * t;
-    p[14] = p[14] + 0.8f * t;
-    p[13] = p[13] + 0.7f * t;
-    p[0] = p[0] + 0.4f * t;
-    p[25] = p[25] + 0.2f * t;
-    p[27] = p[27] + 0.4f * t;
-    p[4] = p[4] + 1.1f * o * (p[4] - p[5]);
-    p[5] = p[5] + 1.1f * o * (p[4] - p[5]);
-    for (int i : {9, 10, 17, 18, 19}) p[i] = p[i] - nn;
-    p[11] = p[11] - 0.8f * nn;
-    p[20] = p[20] - 0.7f * nn;
-    p[12] = p[12] - 0.4f * nn;
-    p[24] = p[24] - 0.2f * nn;
-    p[26] = p[26] - 0.4f * nn;
-    p[7] = p[7] - 1.1f * l * (p[7] - p[8]);
-    p[8] = p[8] - 1.1f * l * (p[7] - p[8]);
-    const Point2f_ shift = 0.64f * m_organs.moveNose * (p[21] - p[22]);
-    for (int i = 0; i < kNosePoints; ++i) p[i] = p[i] + shift;
+    noseMoves(m_source, m_organs.zoomNose, m_organs.moveNose, yaw, p);
 }
 
 void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
@@ -417,17 +338,7 @@ void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
     const Point2f_ u = faceU(t), n = faceN(u);
     if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
     // A mouth corner close to its side of the contour limits the zoom.
-    const double dL = distance(t[84], t[8]), dR = distance(t[90], t[24]);
-    double z = o.zoomMouth;
-    if (0.5 * dL > dR) z = dR * z / dL;
-    const float x = static_cast<float>(dL < 0.5 * dR ? dL * z / dR : z);
-    const Point2f_ b = mid(t[84], t[90]);
-    const float d1 = distance(t[98], t[84]), d2 = distance(t[98], t[90]);
-    float c = 0.3f * x, e = 0.3f * x;
-    if (d2 < 0.4f * d1) c = d2 * x / d1;
-    if (0.4f * d2 > d1) e = d1 * x / d2;
-    for (int i : {84, 85, 86, 87, 93, 94, 95, 96, 97, 98, 102, 103}) t[i] = t[i] + c * (t[i] - b);
-    for (int i : {88, 89, 90, 91, 92, 99, 100, 101}) t[i] = t[i] + e * (t[i] - b);
+    face_mesh_ops::zoomMouth(t, guardedMouthZoom(t, o.zoomMouth));
     for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
     mouthPoints(t, mouthT);
     if (std::fabs(5.f * o.lipEnhance) > kThreshold) {

@@ -276,6 +276,58 @@ TEST(FaceDistortionV3PerFace, FaceIdSelectsCopiesAndIsolates) {
     EXPECT_TRUE(f.getPerFaceOrgans().empty());
 }
 
+TEST(FaceDistortionV3PerFace, AFaceWithItsOwnRecordIsDrawnWithIt) {
+    Rig rig(1, 1);
+    FaceDistortionV3Filter& f = *rig.filter;
+    f.setIntensity("DISTORTION_V3_NEW_TOLVANE_ZOOM_EYE", 0.2f);
+    f.setIntensity("DISTORTION_V3_ENABLE", 0.5f);  // the standard profile's key: no effect here
+    f.setIntensity("DISTORTION_V3_FACE_ID", 7.f);
+    f.setIntensity("DISTORTION_V3_NEW_TOLVANE_ZOOM_EYE", 0.6f);
+    f.setIntensity("DISTORTION_V3_NEW_TOLVANE_VFACE", 0.4f);
+    const VQE::FixedFace synthetic = VQE::FixedFaceSource::syntheticFace(720, 1280, 200.f, VRC::Vec2(360.f, 560.f));
+    AIFaceInfoBase face{};
+    for (int i = 0; i < 106; ++i) {
+        face.points_array[i].x = synthetic.points[static_cast<size_t>(i)].x;
+        face.points_array[i].y = synthetic.points[static_cast<size_t>(i)].y;
+    }
+    const struct {
+        int id;
+        float zoomEye, vFace;
+    } cases[] = {{7, 0.6f, 0.4f}, {3, 0.2f, 0.f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        face.id = c.id;
+        ASSERT_TRUE(f.updateVertices(face, 720, 1280));
+        EXPECT_FLOAT_EQ(f.getTolvaneGenerator().organs().zoomEye, c.zoomEye);
+        EXPECT_FLOAT_EQ(f.getTolvaneGenerator().organs().vFace, c.vFace);
+        // The frame corners follow the image.
+        const VQE::BasicMeshVertex& last = f.getVertices()[FaceDistortionV3Filter::kTolvaneVertices - 1];
+        EXPECT_FLOAT_EQ(last.x, 720.f);
+        EXPECT_FLOAT_EQ(last.y, 1280.f);
+    }
+    EXPECT_FALSE(f.updateVertices(face, 0, 1280)) << "an image without width is not drawn";
+}
+
+TEST(FaceDistortionV3PerFace, TolvaneEyeTypeFromTheFileReachesTheGeneratorAsTwoWhenUnknown) {
+    TempFiles files;
+    auto* config = new vqe_filter_face_distortion_v3_st();
+    config->reshapeType = 1;
+    config->organsFile = files.write("eye_type.txt", "0 , 0.5 , 0 , 0 0 , 0 0 , 0 0 0 0 0 0 0 0 0 0 0 0 0 7 0 0\n");
+    FaceDistortionV3Filter f;
+    f.setParam(config);
+    f.loadFiles();
+    EXPECT_EQ(f.getTolvaneEyeType(), 7);
+    AIFaceInfoBase face{};
+    const VQE::FixedFace synthetic = VQE::FixedFaceSource::syntheticFace(720, 1280, 200.f, VRC::Vec2(360.f, 560.f));
+    for (int i = 0; i < 106; ++i) {
+        face.points_array[i].x = synthetic.points[static_cast<size_t>(i)].x;
+        face.points_array[i].y = synthetic.points[static_cast<size_t>(i)].y;
+    }
+    ASSERT_TRUE(f.updateVertices(face, 720, 1280));
+    EXPECT_EQ(f.getTolvaneGenerator().eyeType(), 2);
+    EXPECT_FLOAT_EQ(f.getTolvaneGenerator().organs().zoomEye, 0.5f);
+}
+
 TEST(FaceDistortionV3PerFace, WithoutAdjustTypeTheFaceIdIsIgnored) {
     Rig rig(1, 0);
     rig.filter->setIntensity("DISTORTION_V3_FACE_ID", 7.f);

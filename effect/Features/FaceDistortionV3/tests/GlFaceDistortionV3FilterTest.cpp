@@ -8,11 +8,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <GLES3/gl3.h>
 #include <unistd.h>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
@@ -24,7 +26,12 @@
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "platform/gl/testing/ImageCompare.h"
+#include "render_core/core/BufferDescription.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/DataBuffer.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
 
 namespace {
 
@@ -74,9 +81,8 @@ struct Warp {
 // (edge pixels of an earlier face); a pixel sampling one of them is uncertain
 // as well.
 Warp warp(const std::vector<unsigned char>& image, const std::vector<char>* uncertain, int w, int h,
-          const VQE::BasicMeshVertex* v, int vertexCount) {
+          const VQE::BasicMeshVertex* v, int vertexCount, const std::vector<uint16_t>& idx) {
     Warp out{image, std::vector<char>(static_cast<size_t>(w * h), 0)};
-    const std::vector<uint16_t>& idx = FaceDistortionV3Filter::standardIndices();
     std::vector<int> owner(static_cast<size_t>(w * h), -1);
     std::vector<std::array<double, 3>> weights(static_cast<size_t>(w * h));
     for (size_t t = 6; t + 2 < idx.size(); t += 3) {
@@ -151,6 +157,11 @@ std::string writeFile(const std::string& name, const std::string& text) {
 // smallFace 0.4, moveChin 0.3 (standard profile order of the file).
 const char* const kOrgans =
     "0.3 , 0.6 , 0 -0.4 , 0 0.3 , 0 0.3 0 0.5 0 0.4 0 0 0 0 0 0 0 2\n";
+// The Tolvane profile's order: farEye 0.3, zoomEye 0.6, moveEye 0.3,
+// zoomNose -0.4, moveMouth 0.3, moveChin 0.3, smallFace 0.4, zoomJawBone 0.3,
+// pointyChin 0.2, temple -0.5, eye type 2, vFace 0.4, jumpEyebrow 0.2.
+const char* const kTolvaneOrgans =
+    "0.3 , 0.6 , 0 , 0.3 -0.4 , 0 0.3 , 0 0.3 0 0 0 0.4 0.3 0 0 0 0 0.2 -0.5 2 0.4 0.2\n";
 
 class GlFaceDistortionV3Filter : public chain_test::GlEngineTest {
 protected:
@@ -169,7 +180,11 @@ protected:
     std::vector<unsigned char> drawFrame(FaceDistortionV3Filter& filter, const std::vector<unsigned char>& frame, int w,
                                          int h, const std::vector<FixedFace>& faces) {
         auto input = upload(frame, static_cast<unsigned>(w), static_cast<unsigned>(h), "dsv3_input");
-        filter.setInputTexture(input.get(), 0);
+        return drawInput(filter, input.get(), w, h, faces);
+    }
+    std::vector<unsigned char> drawInput(FaceDistortionV3Filter& filter, VRC::Texture* input, int w, int h,
+                                         const std::vector<FixedFace>& faces) {
+        filter.setInputTexture(input, 0);
         FixedFaceSource source(faces);
         VqeRequirement need;
         need.setAlgorithm(0);
@@ -191,7 +206,8 @@ protected:
         Warp acc{frame, std::vector<char>(static_cast<size_t>(w * h), 0)};
         for (int f = 0; f < count; ++f) {
             EXPECT_TRUE(twin.updateVertices(faceInfo(faces[static_cast<size_t>(f)]), w, h));
-            Warp next = warp(acc.rgba, &acc.state, w, h, twin.getVertices(), FaceDistortionV3Filter::kStandardVertices);
+            Warp next = warp(acc.rgba, &acc.state, w, h, twin.getVertices(), twin.activeVertexCount(),
+                             twin.activeIndices());
             for (size_t i = 0; i < next.state.size(); ++i) {
                 // A pixel near an edge of any earlier face stays uncertain.
                 if (acc.state[i] == 2 && next.state[i] == 0) next.state[i] = 2;
@@ -238,6 +254,7 @@ protected:
         c->organsFile = m_config.organsFile;
         c->pointsFile = m_config.pointsFile;
         c->maxFaceNum = m_config.maxFaceNum;
+        c->reshapeType = m_config.reshapeType;
         return c;
     }
     std::unique_ptr<FaceDistortionV3Filter> makeTwin() {
@@ -245,6 +262,13 @@ protected:
         f->setParam(copyConfig());
         f->loadFiles();
         return f;
+    }
+
+    // Switches the fixture to the Tolvane profile with its organs file.
+    void useTolvane() {
+        std::remove(m_config.organsFile.c_str());
+        m_config.organsFile = writeFile("tolvane_organs.txt", kTolvaneOrgans);
+        m_config.reshapeType = 1;
     }
 
     VQE::vqe_filter_face_distortion_v3_st m_config;
@@ -283,6 +307,141 @@ TEST_F(GlFaceDistortionV3Filter, FiveFacesWithMaxThreeWarpOnlyTheFirstThreeFaceA
     EXPECT_EQ(filter->getLastFaceDraws(), 3);
     auto twin = makeTwin();
     expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, "dsv3_five_faces");
+}
+
+TEST_F(GlFaceDistortionV3Filter, TolvanePhotoFaceMovesThePixelsTheMeshSays) {
+    useTolvane();
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(512, 512);
+    std::vector<FixedFace> faces = {astronaut()};
+    faces[0].pitch = 10.f;
+    auto filter = makeFilter(512, 512);
+    const std::vector<unsigned char> out = drawFrame(*filter, frame, 512, 512, faces);
+    EXPECT_TRUE(filter->isTolvane());
+    EXPECT_EQ(filter->getLastFaceDraws(), 1);
+    auto twin = makeTwin();
+    expectMatches(out, reference(frame, 512, 512, faces, 1, *twin), frame, 512, 512, 500, "dsv3_tolvane_photo");
+    EXPECT_GT(beauty_test::countOver(out, frame, 10), 200) << "the reshape moved nothing";
+}
+
+TEST_F(GlFaceDistortionV3Filter, TolvaneFiveFacesWithMaxThreeWarpOnlyTheFirstThreeFaceAfterFace) {
+    useTolvane();
+    const int w = 720, h = 1280;
+    const std::vector<unsigned char> frame = checker(w, h);
+    const std::vector<FixedFace> faces = {FixedFaceSource::syntheticFace(w, h, 160.f, Vec2(300.f, 300.f)),
+                                          FixedFaceSource::syntheticFace(w, h, 140.f, Vec2(420.f, 420.f), 15.f),
+                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(200.f, 800.f)),
+                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(520.f, 800.f)),
+                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(360.f, 1120.f))};
+    m_config.maxFaceNum = 3;
+    auto filter = makeFilter(w, h);
+    const std::vector<unsigned char> out = drawFrame(*filter, frame, w, h, faces);
+    EXPECT_EQ(filter->getLastFaceDraws(), 3);
+    auto twin = makeTwin();
+    expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, "dsv3_tolvane_five_faces");
+}
+
+TEST_F(GlFaceDistortionV3Filter, SharedRenderTexturesAreLentPerFrameAndNeverTheFramesOwn) {
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(512, 512);
+    const std::vector<FixedFace> faces = {astronaut()};
+    auto filter = makeFilter(512, 512);
+    filter->setRTTextureFlag(true);
+    // The previous node's output: a texture of the shared pool holding the frame.
+    VRC::TextureManager* pool = m_engine->getTextureManager();
+    VRC::SharePtr<VRC::Texture> input(
+        pool->fetchTextureFromPool("", VRC::TT_2D, 512, 512, 0, false, VRC::PF_RGBA8, false));
+    ASSERT_TRUE(input);
+    glBindTexture(GL_TEXTURE_2D, input->getTextureId());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 512, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    for (int round = 0; round < 2; ++round) {
+        // Two faces: the first goes through a work texture.
+        const std::vector<unsigned char> out = drawInput(*filter, input.get(), 512, 512, {faces[0], faces[0]});
+        SCOPED_TRACE(round);
+        VRC::Texture* a = filter->getWorkTexture(0);
+        VRC::Texture* b = filter->getWorkTexture(1);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->getTag(), VRC::TextureManager::kPoolTag);
+        EXPECT_EQ(b->getTag(), VRC::TextureManager::kPoolTag);
+        EXPECT_NE(a, b);
+        for (VRC::Texture* own : {input.get(), filter->getOutputTexture()}) {
+            EXPECT_NE(a, own);
+            EXPECT_NE(b, own);
+        }
+        // Given back after the draw, so the pool's end-of-frame check finds them free.
+        EXPECT_EQ(a->occupyCount(), 0);
+        EXPECT_EQ(b->occupyCount(), 0);
+        EXPECT_EQ(input->occupyCount(), 0);
+        // The same face twice is the reference applied twice.
+        auto twice = makeTwin();
+        expectMatches(out, reference(frame, 512, 512, {faces[0], faces[0]}, 2, *twice), frame, 512, 512, 500,
+                      "dsv3_shared_rt");
+    }
+    // Out of the shared mode the filter makes textures of its own again.
+    filter->setRTTextureFlag(false);
+    drawInput(*filter, input.get(), 512, 512, faces);
+    ASSERT_TRUE(filter->getWorkTexture(0));
+    EXPECT_NE(filter->getWorkTexture(0)->getTag(), VRC::TextureManager::kPoolTag);
+    EXPECT_NE(filter->getWorkTexture(1)->getTag(), VRC::TextureManager::kPoolTag);
+}
+
+TEST_F(GlFaceDistortionV3Filter, ClearRTTextureInGivesBackOnlyASingleHold) {
+    auto filter = makeFilter(64, 64);
+    filter->setRTTextureFlag(true);
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(64, 64);
+    FixedFace small = astronaut();
+    for (Vec2& p : small.points) p = Vec2(p.x / 8.f, p.y / 8.f);
+    small.width = 64;
+    small.height = 64;
+    drawFrame(*filter, frame, 64, 64, {small, small});
+    VRC::Texture* a = filter->getWorkTexture(0);
+    VRC::Texture* b = filter->getWorkTexture(1);
+    ASSERT_TRUE(a && b);
+    a->setOccupyCount(1);
+    b->setOccupyCount(2);  // someone else holds it as well
+    filter->clearRTTextureIn();
+    EXPECT_EQ(a->occupyCount(), 0);
+    EXPECT_EQ(b->occupyCount(), 2);
+    b->setOccupyCount(0);
+}
+
+TEST_F(GlFaceDistortionV3Filter, EachProfileUploadsOneInterleavedStreamOfStride20) {
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(256, 256);
+    FixedFace face = astronaut();
+    for (Vec2& p : face.points) p = Vec2(p.x * 0.5f, p.y * 0.5f);
+    face.width /= 2;
+    face.height /= 2;
+    for (int profile : {0, 1}) {
+        SCOPED_TRACE(profile);
+        if (profile == 1) useTolvane();
+        auto filter = makeFilter(256, 256);
+        drawFrame(*filter, frame, 256, 256, {face});
+        ASSERT_EQ(filter->getLastFaceDraws(), 1);
+        const VRC::RenderObject* mesh = filter->getMeshObject();
+        ASSERT_TRUE(mesh);
+        EXPECT_TRUE(mesh->isContiguous());
+        const VRC::BufferLayoutDescription& layout = mesh->getBufferLayoutDescription();
+        EXPECT_TRUE(layout.m_streamBuffer);
+        EXPECT_EQ(layout.m_stride, 20);
+        const VRC::BufferDescription* position = layout.find("attPosition");
+        const VRC::BufferDescription* uv = layout.find("attUV");
+        ASSERT_TRUE(position && uv);
+        EXPECT_EQ(position->m_attributeIndex, 0);
+        EXPECT_EQ(position->m_componentCount, 3u);
+        EXPECT_EQ(position->m_offset, 0);
+        EXPECT_EQ(uv->m_attributeIndex, 1);
+        EXPECT_EQ(uv->m_componentCount, 2u);
+        EXPECT_EQ(uv->m_offset, 12);
+        ASSERT_TRUE(position->m_data);
+        EXPECT_EQ(position->m_data, uv->m_data);
+        EXPECT_EQ(position->m_data->getElementSize(), 20u);
+        EXPECT_EQ(position->m_data->getArraySize(),
+                  static_cast<unsigned>(profile == 1 ? FaceDistortionV3Filter::kTolvaneVertices
+                                                     : FaceDistortionV3Filter::kStandardVertices));
+        // The stream holds the vertex array as it stands.
+        EXPECT_EQ(std::memcmp(position->m_data->getData(), filter->getVertices(),
+                              position->m_data->getArraySize() * 20u),
+                  0);
+    }
 }
 
 TEST_F(GlFaceDistortionV3Filter, ResizeRebuildsAndReplaysWithoutReadingTheFilesAgain) {

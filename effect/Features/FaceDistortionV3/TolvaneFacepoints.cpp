@@ -1,0 +1,470 @@
+#include "effect/Features/FaceDistortionV3/TolvaneFacepoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
+#include "effect/Features/FaceDistortionV3/facepoints.h"
+#include "foundation/log/VQELog.h"
+
+namespace VQE {
+namespace namespace_tolvane_new {
+
+namespace {
+
+using namespace face_mesh_ops;
+using StandardPoints = VQE::facepoints;
+
+constexpr float kThreshold = 0.0001f;
+constexpr float kStep = 0.001f;
+
+Point2f_ frameN(Point2f_ u) { return faceN(u, tolvane_direc); }
+
+// Offset rows of this profile's own operations (landmark, along u, across n).
+constexpr OffsetRow kCheekBoneOne[14] = {
+    {0.f, -0.105225f, 0.0303992f},  {1.f, -0.199696f, 0.0769902f},  {2.f, -0.274563f, 0.115271f},
+    {3.f, -0.238479f, 0.0917962f},  {4.f, -0.144782f, 0.043802f},   {5.f, -0.0812428f, 0.0225519f},
+    {6.f, -0.0213891f, 0.00380415f}, {26.f, 0.0204746f, 0.00364139f}, {27.f, 0.0803955f, 0.0223727f},
+    {28.f, 0.14402f, 0.0435459f},   {29.f, 0.238102f, 0.0917386f},  {30.f, 0.274203f, 0.11512f},
+    {31.f, 0.199458f, 0.0767882f},  {32.f, 0.105197f, 0.030303f},
+};
+constexpr OffsetRow kCheekBoneTwo[14] = {
+    {0.f, -0.0878275f, -0.00574354f}, {1.f, -0.117898f, 0.00329777f}, {2.f, -0.121971f, 0.0160083f},
+    {3.f, -0.107464f, 0.0241083f},    {4.f, -0.0683178f, 0.0265994f}, {5.f, -0.0355315f, 0.0188239f},
+    {6.f, -0.016504f, 0.00701284f},   {26.f, 0.0164587f, 0.00699961f}, {27.f, 0.0357195f, 0.018968f},
+    {28.f, 0.0671696f, 0.026762f},    {29.f, 0.107464f, 0.0240846f},  {30.f, 0.122459f, 0.0158998f},
+    {31.f, 0.117934f, 0.00327652f},   {32.f, 0.087815f, -0.00574983f},
+};
+constexpr OffsetRow kJawBoneOne[20] = {
+    {3.f, -0.00347465f, -0.00156094f}, {4.f, -0.0319096f, -0.0148743f}, {5.f, -0.100878f, -0.0606775f},
+    {6.f, -0.192256f, -0.118906f},     {7.f, -0.275817f, -0.173415f},   {8.f, -0.306486f, -0.202528f},
+    {9.f, -0.260349f, -0.173598f},     {10.f, -0.172167f, -0.116317f},  {11.f, -0.0720436f, -0.0521993f},
+    {12.f, -0.00291802f, -0.00241849f}, {20.f, 0.00109921f, -0.000910834f}, {21.f, 0.068705f, -0.0500933f},
+    {22.f, 0.170155f, -0.115023f},     {23.f, 0.259629f, -0.173093f},   {24.f, 0.306412f, -0.202495f},
+    {25.f, 0.275179f, -0.172999f},     {26.f, 0.190781f, -0.117977f},   {27.f, 0.0988357f, -0.0593787f},
+    {28.f, 0.030397f, -0.0138157f},    {29.f, 0.00287447f, -0.00129143f},
+};
+constexpr OffsetRow kJawBoneTwo[18] = {
+    {5.f, -0.0262024f, -0.0064481f},  {6.f, -0.0725966f, -0.0180453f}, {7.f, -0.135991f, -0.0349059f},
+    {8.f, -0.169591f, -0.0497425f},   {9.f, -0.158404f, -0.0574365f},  {10.f, -0.138399f, -0.0726547f},
+    {11.f, -0.0964386f, -0.068075f},  {12.f, -0.0452991f, -0.0358372f}, {13.f, -0.00725131f, -0.00487008f},
+    {19.f, 0.00703751f, -0.0047324f}, {20.f, 0.0451242f, -0.0356914f}, {21.f, 0.0962726f, -0.0680076f},
+    {22.f, 0.138035f, -0.0725488f},   {23.f, 0.158072f, -0.0572943f},  {24.f, 0.169486f, -0.0496582f},
+    {25.f, 0.135916f, -0.0348707f},   {26.f, 0.0724973f, -0.0180291f}, {27.f, 0.0261444f, -0.00643559f},
+};
+constexpr OffsetRow kVFace[18] = {
+    {7.f, -0.00928073f, -0.00650604f}, {8.f, -0.0281253f, -0.0190411f}, {9.f, -0.0556838f, -0.0450429f},
+    {10.f, -0.0722548f, -0.073617f},   {11.f, -0.0808542f, -0.0908265f}, {12.f, -0.0854467f, -0.103898f},
+    {13.f, -0.0747649f, -0.0967102f},  {14.f, -0.0512786f, -0.0689066f}, {15.f, -0.019273f, -0.0233867f},
+    {17.f, 0.0192919f, -0.0234117f},   {18.f, 0.0512858f, -0.068917f},  {19.f, 0.0747923f, -0.0967516f},
+    {20.f, 0.0854836f, -0.103939f},    {21.f, 0.0808708f, -0.0908469f}, {22.f, 0.0722781f, -0.0736314f},
+    {23.f, 0.0556852f, -0.045045f},    {24.f, 0.0281214f, -0.0190379f}, {25.f, 0.00927549f, -0.00650276f},
+};
+constexpr OffsetRow kMoveChin[17] = {
+    {8.f, -0.00403036f, -0.0033538f}, {9.f, -0.0165324f, -0.0137581f}, {10.f, -0.0198924f, -0.0445345f},
+    {11.f, -0.0240618f, -0.0839474f}, {12.f, -0.046891f, -0.112002f},  {13.f, -0.0367986f, -0.161028f},
+    {14.f, -0.0125191f, -0.201275f},  {15.f, -0.00968206f, -0.209563f}, {16.f, 0.000127977f, -0.221994f},
+    {17.f, 0.0097846f, -0.214925f},   {18.f, 0.0126382f, -0.209575f},  {19.f, 0.0367102f, -0.167773f},
+    {20.f, 0.0472212f, -0.118387f},   {21.f, 0.023937f, -0.0838585f},  {22.f, 0.0197594f, -0.0442645f},
+    {23.f, 0.0165322f, -0.0137584f},  {24.f, 0.00401881f, -0.00334494f},
+};
+constexpr OffsetRow kChinOne[8] = {
+    {12.f, 0.00213482f, 0.00285037f}, {13.f, 0.015317f, 0.0192552f},   {14.f, 0.0477335f, 0.0624512f},
+    {15.f, 0.0438318f, 0.0796843f},   {17.f, -0.0438384f, 0.0796871f}, {18.f, -0.0477377f, 0.0624634f},
+    {19.f, -0.0153201f, 0.019258f},   {20.f, -0.00213737f, 0.00285435f},
+};
+constexpr OffsetRow kChinTwo[5] = {
+    {14.f, -0.0363456f, -0.0415656f}, {15.f, -0.0678976f, -0.0766103f}, {16.f, 0.00038309f, -0.0187182f},
+    {17.f, 0.0679064f, -0.0766193f},  {18.f, 0.0363551f, -0.0415762f},
+};
+constexpr OffsetRow kEyeZoomThree[18] = {
+    {52.f, 0.132073f, -0.0314944f},   {53.f, 0.0286019f, -0.06576f},   {54.f, -0.0448737f, -0.0539526f},
+    {55.f, -0.0973479f, 0.000245549f}, {56.f, 0.f, 0.0529177f},        {57.f, 0.f, 0.0605899f},
+    {58.f, 0.114229f, 0.000288671f},  {59.f, 0.0448726f, -0.0539525f}, {60.f, -0.0286028f, -0.0657598f},
+    {61.f, -0.130925f, -0.0311294f},  {62.f, 0.f, 0.0605899f},         {63.f, 0.f, 0.0529177f},
+    {72.f, 0.0251356f, -0.0857345f},  {73.f, 0.f, 0.0369624f},         {74.f, 0.0163351f, -0.0476789f},
+    {75.f, -0.0251353f, -0.0857349f}, {76.f, 0.f, 0.0369624f},         {77.f, -0.0163424f, -0.0477536f},
+};
+// This profile's eye shape table three has the rows of the standard table
+// five; its across term enters with the opposite sign.
+const OffsetRow (&kEyeShapeThreeOfProfile)[18] = kEyeShapeFive;
+
+// The lid landmarks that the eye opening lowers.
+constexpr int kFirstLid[5] = {52, 53, 72, 54, 55};
+constexpr int kSecondLid[5] = {58, 59, 75, 60, 61};
+// The eyes, brows and bridge top that a short nose bridge lifts; the last
+// three (the bridge) by less.
+constexpr int kBridgeLift[43] = {52, 53, 72, 54, 55, 56, 73, 57, 74, 104, 78, 79, 59, 75, 60,
+                                 61, 62, 76, 63, 58, 77, 105, 33, 64, 65, 66, 67, 68, 69, 70,
+                                 71, 42, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45};
+constexpr int kSmallFace[58] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
+                                86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
+// Brow anchors: first brow about the first eye centre, second about the second.
+constexpr int kAnchorBrows[10] = {33, 64, 65, 66, 67, 68, 69, 70, 71, 42};
+
+Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
+Point2f_ rightWidening(Point2f_ u, Point2f_ n) { return -0.534452f * u + 0.294038f * n; }
+
+float yawRadians(float yaw) { return static_cast<float>(std::fabs(yaw) * 3.1415 / 180.0); }
+
+}  // namespace
+
+facepoints::facepoints() {
+    m_organs.setAllToValue(0.f);
+    std::memset(m_source, 0, sizeof m_source);
+    std::memset(m_target, 0, sizeof m_target);
+}
+
+void facepoints::setOrganParameter(const Lmfiveorgan_st& organs, LEYEType eyeType, LCHEEKBONEType cheekBoneType,
+                                   LJAWBONEType jawBoneType) {
+    m_organs = organs;
+    if (eyeType < 2 || eyeType > 4) {
+        static bool logged = false;
+        if (!logged) {
+            VQE_LOGW("namespace_tolvane_new::facepoints: eye type %d is not 2 to 4; type %d is used", eyeType,
+                     kDefaultEyeType);
+            logged = true;
+        }
+        eyeType = kDefaultEyeType;
+    }
+    m_eyeType = eyeType;
+    m_cheekBoneType = cheekBoneType;
+    m_jawBoneType = jawBoneType;
+}
+
+bool facepoints::Dodeformation(float value, int32_t eOrient_) const { return !(value < -30.f && eOrient_ == 180); }
+
+float computeEyeOpenDegree(Point2f_ a, Point2f_ b, Point2f_ c, Point2f_ d) {
+    const float width = distance(a, b);
+    // An eye whose corners coincide has no opening to measure.
+    if (!(width > 0.f)) return 0.f;
+    return distance(c, d) / width;
+}
+
+const std::vector<int>& facepoints::unusedVertices() {
+    static const std::vector<int> unused = {196, 197, 198, 210, 304, 305};
+    return unused;
+}
+
+void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
+    StandardPoints::eyePoints(a, out);
+    static const int kBrow[8] = {33, 64, 65, 66, 69, 70, 71, 42};
+    for (int k = 0; k < 8; ++k) out[68 + k] = a[kBrow[k]];
+    out[76] = a[33] + 0.5f * (a[33] - a[64]);
+    out[77] = a[42] + 0.5f * (a[42] - a[71]);
+}
+
+void facepoints::prepare(const Point2f_* p) {
+    Point2f_* s = m_source;
+    std::memcpy(s, p, sizeof m_source);
+    // Nostrils and nose bottom widened in the sampled points.
+    const Point2f_ w = 0.11f * (p[77] - p[74]);
+    s[81] = p[81] + w;
+    s[83] = p[83] + w;
+    s[82] = p[82] - w;
+    s[80] = p[80] - w;
+    s[49] = p[49] + 0.2f * (p[49] - p[46]);
+    s[51] = p[51] + 0.3f * w;
+    s[50] = p[50] + 0.2f * w;
+    s[48] = p[48] - 0.2f * w;
+    s[47] = p[47] - 0.3f * w;
+    // The upper lids sit lower the more open the eye is.
+    const Point2f_ n = frameN(faceU(p));
+    const float d1 = computeEyeOpenDegree(p[52], p[55], p[72], p[73]);
+    const float d2 = computeEyeOpenDegree(p[58], p[61], p[75], p[76]);
+    for (int k : kFirstLid) s[k] = p[k] - 0.3f * d1 * n;
+    for (int k : kSecondLid) s[k] = p[k] - 0.3f * d2 * n;
+    std::memcpy(m_target, s, sizeof m_target);
+    // A nose bridge short against the lower face: eyes, brows and bridge are
+    // lifted, in both arrays, so the mesh keeps room between eyes and nose.
+    const float h = distance(s[46], s[43]);
+    const float lower = distance(s[46], s[16]);
+    if (h > 0.001f && 5.f * h < lower) {
+        const float m = lower / (5.f * h);
+        const Point2f_ lift = frameN(faceU(s));
+        for (int k = 0; k < 43; ++k) {
+            const float f = k == 40 ? 0.3f : (k == 41 ? 0.2f : (k == 42 ? 0.01f : 1.f));
+            const int i = kBridgeLift[k];
+            s[i] = s[i] + f * m * lift;
+            m_target[i] = m_target[i] + f * m * lift;
+        }
+    }
+}
+
+void facepoints::faceShape(const RepresentInfo* controlPoints, int count, float yaw) {
+    Point2f_* s = m_source;
+    Point2f_* t = m_target;
+    const Point2f_ u = faceU(t), n = frameN(u);
+    const Lmfiveorgan_st& o = m_organs;
+    // The brows' outer landmarks stay where they are through the face shape.
+    const Point2f_ keep64 = t[64], keep71 = t[71];
+    if (std::fabs(5.f * o.zoomFace) > kStep) {
+        for (int c = 0; controlPoints && c < count; ++c) {
+            const RepresentInfo& r = controlPoints[c];
+            if (r.index < 0 || r.index >= kLandmarks) continue;
+            t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
+        }
+    }
+    if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
+    if (std::fabs(o.zoomCheekBone) > kThreshold) {
+        if (m_cheekBoneType == 0) offsetRows(kCheekBoneOne, 5.f * o.zoomCheekBone, u, n, t, t);
+        if (m_cheekBoneType == 1) offsetRows(kCheekBoneTwo, 5.f * o.zoomCheekBone, u, n, t, t);
+    }
+    if (std::fabs(o.zoomJawBone) > kThreshold) {
+        if (m_jawBoneType == 0) offsetRows(kJawBoneOne, 5.f * o.zoomJawBone, u, n, t, t);
+        if (m_jawBoneType == 1) offsetRows(kJawBoneTwo, 5.f * o.zoomJawBone, u, n, t, t);
+    }
+    if (std::fabs(o.vFace) > kThreshold) offsetRows(kVFace, o.vFace, u, n, t, t);
+    // smallFace, weaker on a turned face.
+    const float d = distance(s[74], s[77]);
+    const Point2f_ l0 = s[3], dir = s[29] - s[3];
+    const float len2 = dir.x * dir.x + dir.y * dir.y;
+    if (std::fabs(o.smallFace) > kStep && d > 0.f && len2 > 0.f) {
+        const float factor = (4.f / d) * (0.5f * std::cos(yawRadians(yaw)) + 0.5f);
+        for (int i : kSmallFace) {
+            const Point2f_ w = t[i] - l0;
+            const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
+            const float f = distance(s[i], foot);
+            t[i] = t[i] - o.smallFace * factor * f * n;
+        }
+    }
+    t[64] = keep64;
+    t[71] = keep71;
+}
+
+void facepoints::eyes(float pitch, Point2f_* eyeS, Point2f_* eyeT) {
+    Point2f_* s = m_source;
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    const float x = o.zoomEye;
+    eyePoints(s, eyeS);
+    const Point2f_ u = faceU(t), n = frameN(u);
+    const auto zoom = [&](const OffsetRow& r, bool halve) {
+        const int i = static_cast<int>(r.index);
+        const bool half = halve && (i == 52 || i == 61 || i == 62 || i == 63);
+        const float k = (half ? -2.25f : -4.5f) * x;
+        t[i] = t[i] + k * (r.a * u + r.b * n);
+    };
+    if (m_eyeType == 4) {
+        if (std::fabs(x) > kThreshold) offsetRows(kEyeShapeFive, -x, u, n, s, t);
+        for (const OffsetRow& r : kEyeZoomFive) zoom(r, true);
+    } else {
+        if (std::fabs(x) > kThreshold) {
+            for (const OffsetRow& r : kEyeShapeThreeOfProfile) {
+                const int i = static_cast<int>(r.index);
+                t[i] = s[i] - x * (r.a * u - r.b * n);
+            }
+        }
+        if (m_eyeType == 3)
+            for (const OffsetRow& r : kEyeZoomFour) zoom(r, true);
+        else
+            for (const OffsetRow& r : kEyeZoomThree) zoom(r, false);
+    }
+    if (std::fabs(o.rotateEye) > kStep) rotateEyes(t, o.rotateEye);
+    eyePoints(t, eyeT);
+    // A negative temple value draws the brows' outer ends out.
+    if ((m_eyeType == 2 || m_eyeType == 3) && o.temple < 0.f && std::fabs(o.temple) > kThreshold) {
+        eyeT[76] = eyeT[76] + (-0.25f * o.temple) * (t[64] - t[33]);
+        eyeT[77] = eyeT[77] + (-0.25f * o.temple) * (t[71] - t[42]);
+    }
+    // moveEye: full up to a pitch of 20 degrees, nothing from 40.
+    const float m = o.moveEye * std::max(1.f - std::max(pitch - 20.f, 0.f) / 20.f, 0.f);
+    if (std::fabs(0.4f * m) > kThreshold) {
+        const Point2f_ ne = frameN((eyeT[33] - eyeT[0]) / 4.f);
+        for (int i = 0; i < 68; ++i) eyeT[i] = eyeT[i] - 0.4f * m * ne;
+    }
+    farEye(eyeT, o.farEye);
+    if (std::fabs(o.cornerEye) > kStep) cornerEye(s, eyeS, eyeT, o.cornerEye);
+    if (std::fabs(o.jumpEyebrow) > kStep) {
+        const float j = 2.3f * o.jumpEyebrow;
+        const Point2f_ nt = frameN(faceU(t));
+        const struct {
+            int a, b;
+            float k;
+        } kRows[] = {{69, 74, 21.f}, {70, 73, 20.f}, {71, 72, 6.5f}};
+        for (const auto& r : kRows) {
+            const Point2f_ move = (-0.0240846f * r.k * j) * nt;
+            eyeT[r.a] = eyeT[r.a] + move;
+            eyeT[r.b] = eyeT[r.b] + move;
+        }
+    }
+}
+
+void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
+    Point2f_* t = m_target;
+    const Lmfiveorgan_st& o = m_organs;
+    StandardPoints::mouthPoints(m_source, mouthS);
+    const Point2f_ u = faceU(t), n = frameN(u);
+    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
+    const float x = guardedMouthZoom(t, o.zoomMouth);
+    if (std::fabs(x) > kStep) zoomMouth(t, x);
+    if (std::fabs(o.moveMouth) > kStep)
+        for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
+    // The lips are enhanced before the dense points, so all of them follow.
+    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
+        const Point2f_ ut = faceU(t), nt = frameN(ut);
+        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
+    }
+    StandardPoints::mouthPoints(t, mouthT);
+}
+
+void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing,
+                           Point2f_* far) {
+    Point2f_* arrays[2] = {m_source, m_target};
+    // A turned face is narrower in the image: the contour work grows by g.
+    const float g = static_cast<float>(std::min(1.0 / (std::cos(std::fabs(yaw) * 3.1415 / 180.0) + 0.001), 10.0));
+    // 1. Fixed contour widening, each array in its own face frame.
+    for (Point2f_* a : arrays) {
+        const Point2f_ u = g * faceU(a), n = g * frameN(faceU(a));
+        for (int i = 0; i <= 15; ++i) a[i] = a[i] - leftWidening(u, n);
+        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * rightWidening(u, n);
+    }
+    // 2. The far half of a turned face's contour is widened further.
+    if (width > 0 && height > 0) {
+        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
+        const float dl = distance(m_source[45] / size, m_source[4] / size);
+        const float dr = distance(m_source[45] / size, m_source[28] / size);
+        for (Point2f_* a : arrays) {
+            const Point2f_ u = g * faceU(a), n = g * frameN(faceU(a));
+            if (dl < 0.4f * dr) {
+                const float kl = (0.4f * dr - dl) * 4.f * 4.5f;
+                for (int i = 0; i <= 15; ++i) a[i] = a[i] - kl * leftWidening(u, n);
+            }
+            if (dr < 0.4f * dl) {
+                const float kr = (0.4f * dl - dr) * 3.f * 4.5f;
+                for (int i = 17; i <= 32; ++i) a[i] = a[i] - kr * rightWidening(u, n);
+            }
+        }
+    }
+    // The chin goes down more on a turned face.
+    const float chinShift = static_cast<float>(0.02 * std::sin(std::fabs(yaw) * 3.1415 / 180.0) + 0.0111868);
+    for (Point2f_* a : arrays) a[16] = a[16] - (33.f * chinShift * g) * frameN(faceU(a));
+    // 3. A short lower face is lengthened.
+    const float noseToBrow = distance(m_source[46], m_source[43]);
+    const float noseToChin = distance(m_source[46], m_source[16]);
+    if (noseToBrow > noseToChin) {
+        const float b = 0.01f * (noseToBrow - noseToChin) * g;
+        for (Point2f_* a : arrays) {
+            const Point2f_ n = frameN(faceU(a));
+            for (int i = 0; i <= 32; ++i) a[i] = a[i] - b * n;
+        }
+    }
+    // 4. Ring A: the contour, the forehead over the brows and two points
+    //    beyond the contour's ends.
+    const Point2f_ t = m_target[46];
+    const float forehead = 1.f + 0.1f * m_organs.zoomForehead;
+    Point2f_* rings[2] = {sourceRing, targetRing};
+    for (int r = 0; r < 2; ++r) {
+        const Point2f_* a = arrays[r];
+        Point2f_* ring = rings[r];
+        const float k = r == 0 ? 1.f : forehead;
+        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
+        ring[33] = t + k * (2.f * (a[66] - t));
+        ring[34] = t + k * (2.f * (a[69] - t));
+        ring[35] = t + k * (2.1f * (mid(a[37], a[38]) - t));
+        ring[36] = t + k * (1.4f * (a[64] - t));
+        ring[37] = t + k * (1.4f * (a[71] - t));
+        ring[38] = a[0] + (a[0] - a[1]);
+        ring[39] = a[32] + (a[32] - a[31]);
+    }
+    // 5. Chin: moveChin moves the contour of T and ring A; pointyChin only
+    //    the contour, which rings B and C are built from.
+    Point2f_* tt = m_target;
+    const Point2f_ u = faceU(tt), n = frameN(u);
+    const float m = m_organs.moveChin;
+    if (m > kStep) {
+        const float reach = 1.5f * distance(tt[74], tt[77]);
+        if (reach > 0.f) {
+            static const float kUp[9] = {0.2f, 0.7f, 0.7f, 0.8f, 0.6f, 0.8f, 0.7f, 0.7f, 0.14f};
+            const Point2f_ c = tt[16];
+            for (int k = 12; k <= 20; ++k) {
+                const float f = clamp_(1.f - distance(tt[k], c) / reach, 0.f, 1.f);
+                tt[k] = tt[k] + (-1.5f * kUp[k - 12] * m * f * 0.8f) * n;
+            }
+        }
+    } else if (m < -kStep) {
+        offsetRows(kMoveChin, 5.f * m, u, n, tt, tt);
+    }
+    for (int i = 8; i <= 24; ++i) targetRing[i] = tt[i];
+    const float p = m_organs.pointyChin;
+    if (p > 0.00001f) offsetRows(kChinOne, -5.f * p, g * u, g * n, tt, tt);
+    if (p < -0.00001f) offsetRows(kChinTwo, -5.f * p, g * u, g * n, tt, tt);
+    // 6. Centres, 7. rings B (toward the centre) and C (away from it).
+    Point2f_ centres[2];
+    for (int r = 0; r < 2; ++r) {
+        const Point2f_* a = arrays[r];
+        centres[r] = a[46];
+        if (std::fabs(yaw) > 50.f) centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
+    }
+    const float d = distance(m_source[74], m_source[77]);
+    const float fB = static_cast<float>(-1.5 * 3.5 * d * std::pow(0.125, 1.85)) * g;
+    const float fC = static_cast<float>(2.0 * 3.5 * d * std::pow(0.25, 1.85)) * g;
+    for (int r = 0; r < 2; ++r) {
+        Point2f_* ring = rings[r];
+        for (int i = 0; i < 40; ++i) {
+            const Point2f_ ai = i <= 32 ? arrays[r][i] : ring[i];
+            const float len = distance(ai, centres[r]);
+            // A point on the centre has no ray: it stays where it is.
+            const Point2f_ dir = len > 0.f ? (ai - centres[r]) / len : Point2f_{0.f, 0.f};
+            ring[40 + i] = ai + fB * dir;
+            ring[80 + i] = ai + fC * dir;
+        }
+    }
+    // 8. Far points, 2 normalised units beyond their face points on the ray
+    //    from the source centre.
+    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], m_source[30], m_source[27],
+                                          m_source[24],   m_source[21],   m_source[18],   m_source[15], m_source[12],
+                                          m_source[9],    m_source[6],    m_source[3]};
+    for (int k = 0; k < kFarPoints; ++k) {
+        far[k] = farFrom[k];
+        if (width <= 0 || height <= 0) continue;
+        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
+        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
+        const float len = distance(xn, cn);
+        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
+    }
+}
+
+void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* controlPoints, int count, float yaw,
+                                       BasicMeshVertex* vertices, int width, int height, float pitch) {
+    if (!p || !vertices) return;
+    if (count < 0) count = 0;
+    prepare(p);
+    faceShape(controlPoints, count, yaw);
+    Point2f_ eyeS[kEyePoints], eyeT[kEyePoints];
+    eyes(pitch, eyeS, eyeT);
+    Point2f_ noseS[kNosePoints], noseT[kNosePoints];
+    StandardPoints::nosePoints(m_source, noseS);
+    StandardPoints::nosePoints(m_target, noseT);
+    noseMoves(m_source, m_organs.zoomNose, m_organs.moveNose, yaw, noseT);
+    Point2f_ mouthS[kMouthPoints], mouthT[kMouthPoints];
+    mouth(mouthS, mouthT);
+    Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
+    faceRings(yaw, width, height, ringS, ringT, far);
+
+    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
+        vertices[i] = BasicMeshVertex{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
+    };
+    // The outer ring never moves in the image.
+    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
+    for (int i = 0; i < kEyePoints; ++i) put(kEyeFirst + i, eyeT[i], eyeS[i]);
+    for (int i = 0; i < kNosePoints; ++i) put(kNoseFirst + i, noseT[i], noseS[i]);
+    for (int i = 0; i < kMouthPoints; ++i) put(kMouthFirst + i, mouthT[i], mouthS[i]);
+    for (int i = 0; i < kFarPoints; ++i) put(kFarFirst + i, far[i], far[i]);
+    // Brow anchors pin the skin between brows and eyes; a negative moveEye
+    // pulls them further from the eyes, so the lowered eyes have room.
+    const float base = m_organs.moveEye >= 0.f ? 1.f : 1.f + 2.8f * m_organs.moveEye;
+    for (int k = 0; k < kBrowAnchors; ++k) {
+        const float scale = (k == 4 || k == 5) ? 0.6f : ((k == 3 || k == 6) ? 0.9f : 1.f);
+        const Point2f_ brow = p[kAnchorBrows[k]];
+        const Point2f_ centre = k < 5 ? p[74] : p[77];
+        const Point2f_ anchor = brow - (0.3f * base * scale) * (brow - centre);
+        put(kAnchorFirst + k, anchor, anchor);
+    }
+    put(kBridgeVertex, m_source[43], m_source[43]);
+}
+
+}  // namespace namespace_tolvane_new
+}  // namespace VQE
