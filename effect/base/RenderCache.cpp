@@ -164,6 +164,14 @@ void RenderCache::setGeneralData(const std::string& key, const VRC::CBundle& val
     CALV_RC_LOCK;
     m_generalData.SetBundle(key, value);
 }
+void RenderCache::setGeneralData(const std::string& key, void* value, const char* typeTag) {
+    CALV_RC_LOCK;
+    m_generalData.SetHandle(key, value, typeTag);
+}
+const char* RenderCache::getGeneralDataType(const std::string& key) const {
+    CALV_RC_LOCK;
+    return m_generalData.GetHandleType(key);
+}
 bool RenderCache::hasGeneralData(const std::string& key) const {
     CALV_RC_LOCK;
     return m_generalData.ContainsKey(key);

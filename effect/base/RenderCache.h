@@ -53,6 +53,10 @@ public:
     void setGeneralData(const std::string& key, float value);
     void setGeneralData(const std::string& key, double value);
     void setGeneralData(const std::string& key, void* value);
+    // A pointer with the kind of record it points at (CBundle::SetHandle).
+    void setGeneralData(const std::string& key, void* value, const char* typeTag);
+    // The type tag stored with the pointer under `key`, or null.
+    const char* getGeneralDataType(const std::string& key) const;
     void setGeneralData(const std::string& key, const std::string& value);
     void setGeneralData(const std::string& key, const char* value) {
         setGeneralData(key, std::string(value ? value : ""));

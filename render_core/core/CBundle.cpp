@@ -15,6 +15,7 @@ namespace {
 // unsigned integer; both are read back bit for bit.
 struct NumberSlot {
     uint64_t bits;
+    const char* tag = nullptr;  // the record kind of a typed handle
 };
 
 uint64_t bitsOf(double value) {
@@ -88,6 +89,9 @@ CBundleValue* CBundleValue::CreatDouble(double value) {
 CBundleValue* CBundleValue::Creatulong(unsigned long value) {
     return make(kNumber, newPayload<NumberSlot>(NumberSlot{static_cast<uint64_t>(value)}));
 }
+CBundleValue* CBundleValue::CreatTypedHandle(uint64_t bits, const char* typeTag) {
+    return make(kNumber, newPayload<NumberSlot>(NumberSlot{bits, typeTag}));
+}
 CBundleValue* CBundleValue::CreatString(const std::string& value) {
     return make(kString, newPayload<std::string>(value));
 }
@@ -133,6 +137,10 @@ bool CBundleValue::GetBool() const {
 uint64_t CBundleValue::GetULong() const {
     auto* p = static_cast<const NumberSlot*>(payloadOf(kNumber));
     return p ? p->bits : 0;
+}
+const char* CBundleValue::GetTypeTag() const {
+    auto* p = static_cast<const NumberSlot*>(payloadOf(kNumber));
+    return p ? p->tag : nullptr;
 }
 double CBundleValue::GetDouble() const {
     auto* p = static_cast<const NumberSlot*>(payloadOf(kNumber));
@@ -367,6 +375,14 @@ double CBundle::GetDouble(const std::string& key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetDouble() : 0.0;
 }
+void CBundle::SetHandle(const std::string& key, void* handle, const char* typeTag) {
+    store(key, CBundleValue::CreatTypedHandle(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)), typeTag));
+}
+const char* CBundle::GetHandleType(const std::string& key) const {
+    const CBundleValue* v = find(key);
+    return v ? v->GetTypeTag() : nullptr;
+}
+
 void* CBundle::GetHandle(const std::string& key) const {
     const CBundleValue* v = find(key);
     return v ? reinterpret_cast<void*>(static_cast<uintptr_t>(v->GetULong())) : nullptr;

@@ -50,6 +50,10 @@ public:
     static CBundleValue* CreatDouble(double value);
     // Stores the 64 bits unchanged (handles use this).
     static CBundleValue* Creatulong(unsigned long value);
+    // A handle that also names the kind of record it points at, so readers
+    // can refuse an entry of another kind.  `typeTag` must outlive the value
+    // (a string literal).
+    static CBundleValue* CreatTypedHandle(uint64_t bits, const char* typeTag);
     static CBundleValue* CreatString(const std::string& value);
     static CBundleValue* CreatBundle(const CBundle& value);
     static CBundleValue* CreatFloatArray(const std::vector<float>& value);
@@ -71,6 +75,8 @@ public:
     bool GetBool() const;
     int GetInt() const;
     uint64_t GetULong() const;
+    // The type tag of a typed handle; null for every other value.
+    const char* GetTypeTag() const;
     float GetFloat() const;
     double GetDouble() const;
     const std::string* GetString() const;
@@ -115,6 +121,8 @@ public:
     void SetStringArray(const std::string& key, const std::vector<std::string>& value);
     void SetBundleArray(const std::string& key, const std::vector<CBundle>& value);
     void SetHandle(const std::string& key, void* handle);
+    // A handle with the kind of record it points at (see CreatTypedHandle).
+    void SetHandle(const std::string& key, void* handle, const char* typeTag);
 
     bool GetBool(const std::string& key) const;
     // Truncated toward zero, clamped to the int range, NaN gives 0.
@@ -124,6 +132,9 @@ public:
     float GetFloat(const std::string& key) const;
     double GetDouble(const std::string& key) const;
     void* GetHandle(const std::string& key) const;
+    // The type tag stored with the handle under `key`; null when the key is
+    // missing or was stored without one.
+    const char* GetHandleType(const std::string& key) const;
     // Pointers into the bundle, valid until the key is set or removed or the
     // bundle is cleared, assigned or destroyed.
     const std::string* GetString(const std::string& key) const;

@@ -4,11 +4,11 @@
 // mouth and cheeks and pulls the face outline, from 18 landmarks.  Its
 // strength scales the displacement (1.0 the designed look, 0 the input).
 
-#include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/FaceDistortion/FaceQuadWarpFilter.h"
 
 namespace VQE {
 
-class FaceMorphFilter : public VQEImageProcessFilter {
+class FaceMorphFilter : public FaceQuadWarpFilter {
 public:
     static constexpr const char* TYPE_NAME = "FaceDistortionHonest";
     static constexpr int kLocations = 18;
@@ -19,21 +19,8 @@ public:
 
     const char* getClassName() const override { return "FaceMorphFilter"; }
 
-    void initialize() override;
-    bool draw(VRC::CBundle& bundle) override;
-    float setIntensity(float value) {
-        m_intensity = value;
-        return m_intensity;
-    }
-    int32_t checkResExistOrLoaded() override { return 256; }
-
-    bool lastDrew() const { return m_lastDrew; }
-
 private:
-    void passThrough();
-
-    float m_intensity = 1.0f;
-    bool m_lastDrew = false;
+    void setLocations(const algorithm_result_face_st& faces, int W, int H) override;
 };
 
 }  // namespace VQE

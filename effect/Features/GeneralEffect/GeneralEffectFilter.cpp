@@ -89,6 +89,7 @@ void GeneralEffectFilter::rollback() {
     m_ownObject = nullptr;
     m_emptyTexture = nullptr;
     m_mattingTextures.clear();
+    m_algorithmImages.clear();
     m_copyTexture = nullptr;
     m_copyPipeline = nullptr;
     m_copyState = nullptr;

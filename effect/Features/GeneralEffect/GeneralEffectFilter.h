@@ -154,6 +154,9 @@ private:
                              VRC::PixelFormat format, const char* name, bool create = true);
     VRC::Texture* maskTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, bool initial);
     void showHead(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform, VRC::RenderState* state);
+    // The texture "algorithm_image_buffer" + key filled from the image
+    // buffer the uniform's key names, or null without one.
+    VRC::Texture* algorithmImageTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform);
 
     std::map<std::string, VRC::SharePtr<VRC::Texture>> m_passOutputs;
     std::map<int, VRC::SharePtr<VRC::RenderPipelineSingleAtt>> m_pipelines;
@@ -167,6 +170,8 @@ private:
     VRC::SharePtr<VRC::Texture> m_emptyTexture;
     VRC::SharePtr<VRC::Texture> m_placeholder;
     std::map<std::string, VRC::SharePtr<VRC::Texture>> m_mattingTextures;
+    // Image-buffer textures by their texture name, kept alive between frames.
+    std::map<std::string, VRC::SharePtr<VRC::Texture>> m_algorithmImages;
     VRC::SharePtr<VRC::Texture> m_handTextures[2];
     VRC::SharePtr<VRC::Texture> m_headTexture;
     VRC::SharePtr<VRC::Texture> m_hairTextures[2];

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "effect/Features/GeneralEffect/RCResultAlgorithm.h"
 #include "effect/base/Image2DManager.h"
@@ -192,6 +193,54 @@ VRC::Texture* GeneralEffectFilter::uploadMask(VRC::SharePtr<VRC::Texture>& slot,
     return slot.get();
 }
 
+namespace {
+
+bool isImageBuffer(const char* tag) {
+    return tag && std::strcmp(tag, algorithm_image_result_buffer::kTypeTag) == 0;
+}
+
+const char* const kAlgorithmImagePrefix = "algorithm_image_buffer";
+
+}  // namespace
+
+VRC::Texture* GeneralEffectFilter::algorithmImageTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* u) {
+    auto* record = dynamic_cast<vqe_general_effect_algorithm_result_buffer*>(u);
+    if (!record || !bundle.ContainsKey(record->resultKey)) return nullptr;
+    const std::string& key = record->resultKey;
+    // The frame's entry is used when it is an image buffer; any other kind
+    // under that key defers to the render cache's general data.  Pointers
+    // stored without the image-buffer tag are never read as one.
+    const algorithm_image_result_buffer* buffer = nullptr;
+    if (isImageBuffer(bundle.GetHandleType(key))) {
+        buffer = static_cast<const algorithm_image_result_buffer*>(bundle.GetHandle(key));
+    } else if (RenderCache* cache = m_effectInterface ? m_effectInterface->getRenderCache() : nullptr) {
+        if (isImageBuffer(cache->getGeneralDataType(key)))
+            buffer = static_cast<const algorithm_image_result_buffer*>(cache->getGeneralData<void*>(key));
+    }
+    if (!buffer || buffer->width <= 0 || buffer->height <= 0) return nullptr;
+    const VRC::PixelFormat format =
+        buffer->pixel_format == 4 ? VRC::PF_A8 : buffer->pixel_format == 3 ? VRC::PF_RGB8 : VRC::PF_RGBA8;
+    const size_t bytesPerPixel = format == VRC::PF_A8 ? 1 : format == VRC::PF_RGB8 ? 3 : 4;
+    const size_t row = static_cast<size_t>(buffer->width) * bytesPerPixel;
+    if ((buffer->bytes_per_row != 0 && static_cast<size_t>(buffer->bytes_per_row) != row) ||
+        buffer->data.size() < row * static_cast<size_t>(buffer->height)) {
+        VQE_LOGE("GeneralEffectFilter: image buffer %s of %d x %d holds %zu bytes in rows of %d; not shown",
+                 key.c_str(), buffer->width, buffer->height, buffer->data.size(), buffer->bytes_per_row);
+        return nullptr;
+    }
+    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
+    const std::string name = kAlgorithmImagePrefix + key;
+    const unsigned w = static_cast<unsigned>(buffer->width);
+    const unsigned h = static_cast<unsigned>(buffer->height);
+    VRC::SharePtr<VRC::Texture>& texture = m_algorithmImages[name];
+    if (!texture || texture->getWidth() != w || texture->getHeight() != h) {
+        if (textures->getTexture(name)) textures->removeTexture(name);
+        texture = textures->createTexture(name, VRC::TT_2D, w, h, 0, VRC::PF_RGBA8, nullptr, false);
+    }
+    if (texture) texture->initWithData(buffer->data.data(), format, w, h, false, 0);
+    return texture.get();
+}
+
 VRC::Texture* GeneralEffectFilter::maskTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* u, bool initial) {
     switch (u->type) {
         case GENERAL_UNIFORM_HAND_MASK: {
@@ -340,6 +389,8 @@ VRC::Texture* GeneralEffectFilter::getInputTexture(vqe_general_effect_base_st* u
         case GENERAL_UNIFORM_MULTI_INPUT:
             // No music-video controller here: the camera frame stands in.
             return textures->getTexture("src_texture");
+        case GENERAL_UNIFORM_ALGORITHM_IMAGE:
+            return algorithmImageTexture(bundle, uniform);
         default:
             return nullptr;
     }
@@ -353,6 +404,7 @@ void GeneralEffectFilter::initUniform(VRC::CBundle& bundle, const GeneralUniform
         if (!u) continue;
         switch (u->type) {
             case GENERAL_UNIFORM_TEXTURE:
+            case GENERAL_UNIFORM_ALGORITHM_IMAGE:
                 state->addUniform(VRC::TextureState::create(nullptr, u->name));
                 break;
             case GENERAL_UNIFORM_INT:
@@ -543,7 +595,7 @@ void GeneralEffectFilter::updateUniformParam(VRC::CBundle& bundle, const std::st
     };
 
     if (isInputKind(u->type)) {
-        if (u->type == GENERAL_UNIFORM_UNBOUND_MASK || u->type == GENERAL_UNIFORM_ALGORITHM_IMAGE) {
+        if (u->type == GENERAL_UNIFORM_UNBOUND_MASK) {
             // Sources of these kinds are not attached in this build.
             VQE_LOGE("cannot find input texture for effect %s uniform %s type %d", passName.c_str(), u->name.c_str(),
                      u->type);
@@ -675,6 +727,15 @@ void GeneralEffectFilter::updateUniformParam(VRC::CBundle& bundle, const std::st
         case GENERAL_UNIFORM_KEYFRAMES:
             showKeyFrames(bundle, u, state);
             break;
+        case GENERAL_UNIFORM_ALGORITHM_IMAGE_SIZE: {
+            auto* record = dynamic_cast<vqe_general_effect_algorithm_result_buffer*>(u);
+            auto found = record ? m_algorithmImages.find(kAlgorithmImagePrefix + record->resultKey)
+                                : m_algorithmImages.end();
+            VRC::Texture* image = found != m_algorithmImages.end() ? found->second.get() : nullptr;
+            setShader(image ? VRC::Vec2(static_cast<float>(image->getWidth()), static_cast<float>(image->getHeight()))
+                            : VRC::Vec2(0.f, 0.f));
+            break;
+        }
         case GENERAL_UNIFORM_INPUT_TEXTURE_SIZE: {
             auto* size = dynamic_cast<vqe_general_effect_input_texture_size_param*>(u);
             VRC::Texture* input = size ? getInputTextureFromMap(size->inputTextureIndex) : nullptr;

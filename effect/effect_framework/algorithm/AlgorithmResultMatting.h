@@ -11,7 +11,11 @@
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 
 // A growable image shared between a record, its copies and its script view.
+// Stored in a frame bundle or the render cache's general data with the type
+// tag kTypeTag, so readers can tell it from records of other kinds.
 struct algorithm_image_result_buffer : BaseLuaObject {
+    static constexpr const char* kTypeTag = "algorithm_image_result_buffer";
+
     std::vector<uint8_t> data;
     int32_t reserved[2] = {0, 0};
     int32_t width = 0;

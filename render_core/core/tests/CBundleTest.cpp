@@ -174,6 +174,22 @@ TEST(CBundle, NumbersShareOneKind) {
     EXPECT_EQ(b.GetDouble("f"), static_cast<double>(0.1f));  // exact widening
 }
 
+TEST(CBundle, TypedHandlesKeepTheirTagThroughCopiesAndLoseItWhenReplaced) {
+    int object = 0;
+    CBundle b;
+    b.SetHandle("typed", &object, "kind_a");
+    b.SetHandle("plain", &object);
+    b.SetInt("number", 7);
+    const CBundle copy(b);
+    EXPECT_EQ(copy.GetHandle("typed"), &object);
+    EXPECT_STREQ(copy.GetHandleType("typed"), "kind_a");
+    EXPECT_EQ(copy.GetHandleType("plain"), nullptr);
+    EXPECT_EQ(copy.GetHandleType("number"), nullptr);
+    EXPECT_EQ(copy.GetHandleType("missing"), nullptr);
+    b.SetHandle("typed", &object);  // a later plain handle under the key drops the tag
+    EXPECT_EQ(b.GetHandleType("typed"), nullptr);
+}
+
 TEST(CBundle, HandlesSurviveCopies) {
     int object = 0;
     void* handle = &object;

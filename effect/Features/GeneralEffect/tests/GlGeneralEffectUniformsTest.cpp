@@ -178,6 +178,66 @@ TEST_F(GlGeneralEffectUniforms, ArrayUniformsOfEveryKind) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// Image buffers named by a uniform's key: read from the frame when the entry
+// there is tagged as an image buffer, else from the render cache's tagged
+// general data; an untagged pointer is never taken for one.
+TEST_F(GlGeneralEffectUniforms, AlgorithmImageBuffersAndTheirSize) {
+    auto image = [](const char* key, int32_t type) {
+        auto u = uniform<vqe_general_effect_algorithm_result_buffer>(type == GENERAL_UNIFORM_ALGORITHM_IMAGE
+                                                                          ? "inputImageTexture"
+                                                                          : "uValue",
+                                                                      type);
+        u->resultKey = key;
+        return u;
+    };
+    auto tint = uniform<vqe_general_effect_Vec4_st>("uTint", GENERAL_UNIFORM_VEC4);
+    tint->data = {VRC::Vec4(1, 1, 1, 1)};
+    // A whole-frame RGBA image and a one-channel one (layout 4) read through alpha.
+    algorithm_image_result_buffer rgba;
+    rgba.width = W;
+    rgba.height = H;
+    rgba.data = chain_test::pattern(W, H);
+    algorithm_image_result_buffer alpha;
+    alpha.width = W;
+    alpha.height = H;
+    alpha.pixel_format = 4;
+    alpha.data.assign(W * H, 90);
+    int notARecord = 0;
+
+    // Tagged in the frame.
+    m_bundle.SetHandle("img", &rgba, algorithm_image_result_buffer::kTypeTag);
+    make(pass("tint.fsh", {image("img", GENERAL_UNIFORM_ALGORITHM_IMAGE), tint}));
+    expectImage(frame(), rgba.data, W, H, 1, "ge_image_frame");
+    make(pass("size.fsh",
+              {image("img", GENERAL_UNIFORM_ALGORITHM_IMAGE), image("img", GENERAL_UNIFORM_ALGORITHM_IMAGE_SIZE)}));
+    expectImage(frame(), flat(W, H, 0, 255), W, H, 1, "ge_image_size");
+
+    // Another kind in the frame: the cache's tagged buffer is used.
+    m_bundle.SetHandle("mask", &notARecord);
+    m_effect.cache.setGeneralData("mask", &alpha, algorithm_image_result_buffer::kTypeTag);
+    make(pass("alpha.fsh", {image("mask", GENERAL_UNIFORM_ALGORITHM_IMAGE)}));
+    expectImage(frame(), flat(90, 90, 90, 90), W, H, 1, "ge_image_cache");
+
+    // Untagged in both places: nothing is read and the size stays (0, 0).
+    m_bundle.SetHandle("raw", &notARecord);
+    m_effect.cache.setGeneralData("raw", static_cast<void*>(&notARecord));
+    make(pass("size.fsh",
+              {image("raw", GENERAL_UNIFORM_ALGORITHM_IMAGE), image("raw", GENERAL_UNIFORM_ALGORITHM_IMAGE_SIZE)}));
+    expectImage(frame(), flat(0, 0, 0, 255), W, H, 1, "ge_image_raw_size");
+    {
+        auto shortRows = alpha;
+        shortRows.data.resize(W * H - 1);  // a byte short of the image it claims
+        m_bundle.SetHandle("short", &shortRows, algorithm_image_result_buffer::kTypeTag);
+        make(pass("size.fsh", {image("short", GENERAL_UNIFORM_ALGORITHM_IMAGE),
+                               image("short", GENERAL_UNIFORM_ALGORITHM_IMAGE_SIZE)}));
+        expectImage(frame(), flat(0, 0, 0, 255), W, H, 1, "ge_image_short");
+    }
+    for (const char* key : {"img", "mask", "raw", "short"}) m_bundle.Remove(key);
+    m_effect.cache.removeGeneralData("mask");
+    m_effect.cache.removeGeneralData("raw");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST_F(GlGeneralEffectUniforms, KeyFramesWithThreeValues) {
     auto frames = uniform<vqe_general_effect_keyframes_param_st>("uValue", GENERAL_UNIFORM_KEYFRAMES);
     frames->valueCount = 3;
