@@ -64,7 +64,8 @@ void AvgFilterTracking::Restart(const std::vector<cv::Point2f>& in) {
 void AvgFilterTracking::GetCurrentPostition(const std::vector<cv::Point2f>& in, std::vector<cv::Point2f>& out) {
     Restart(in);
     const size_t n = in.size();
-    std::vector<cv::Point2f> result(in);
+    std::vector<cv::Point2f>& result = m_result;
+    result.assign(in.begin(), in.end());
     if (std::fabs(m_r) >= 0.00001f) {
         m_avg_x.resize(n, 0.0f);
         m_avg_y.resize(n, 0.0f);
@@ -91,7 +92,8 @@ void AvgFilterTracking::GetCurrentPostition(const std::vector<cv::Point2f>& in, 
 void AvgFilterTracking::GetCurrentPostitionNew(const std::vector<cv::Point2f>& in, LandmarkVector& out) {
     Restart(in);
     const size_t n = in.size();
-    std::vector<cv::Point2f> result(in);
+    std::vector<cv::Point2f>& result = m_result;
+    result.assign(in.begin(), in.end());
     if (std::fabs(m_r) >= 0.00001f) {
         for (size_t i = 0; i < n; ++i) {
             const float dx = in[i].x - m_current[i].x, dy = in[i].y - m_current[i].y;
@@ -176,7 +178,8 @@ void AvgFilterTracking::GetCurrentSeq(const std::vector<float>& in, std::vector<
         m_prev_seq = in;
         m_first = true;
     }
-    std::vector<float> result(in);
+    std::vector<float>& result = m_result_seq;
+    result.assign(in.begin(), in.end());
     if (std::fabs(m_r) >= 0.00001f) {
         m_avg_seq.resize(in.size(), 0.0f);
         for (size_t i = 0; i < in.size(); ++i) {
@@ -211,7 +214,10 @@ void AffineFilterTracking::affine_smooth(const std::vector<cv::Point2f>& in, std
                  m_reference.size(), n);
         return;
     }
-    LandmarkVector reference, points;
+    LandmarkVector& reference = m_reference_values;
+    LandmarkVector& points = m_point_values;
+    reference.clear();
+    points.clear();
     for (size_t i = 0; i < n; ++i) {
         reference.push_back(m_reference[i].x);
         reference.push_back(m_reference[i].y);

@@ -355,7 +355,8 @@ int AlignAlgo::FaceAlignmentStage2(const cv::Mat& image, const std::vector<cv::P
                                    const InputParameter& param, std::vector<cv::Point2f>& out) {
     const uint64_t flags = param.config;
     const Landmark& tables = m_container->landmarks();
-    cv::Mat first(2, 106, CV_32F);
+    m_first_points.create(2, 106, CV_32F);
+    cv::Mat& first = m_first_points;
     for (int i = 0; i < 106 && i < static_cast<int>(points.size()); ++i) {
         first.at<float>(0, i) = points[i].x;
         first.at<float>(1, i) = points[i].y;

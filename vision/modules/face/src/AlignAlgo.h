@@ -124,7 +124,7 @@ private:
     // Work lists reused between calls.
     std::vector<cv::Point2f> m_work_in, m_work_out;
     LandmarkVector m_lv, m_mean_lv;
-    cv::Mat m_tmp, m_tmp2;
+    cv::Mat m_tmp, m_tmp2, m_first_points;
 };
 
 }  // namespace align

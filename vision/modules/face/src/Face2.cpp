@@ -178,16 +178,19 @@ bool Face2::TrackSlot(int s, const cv::Mat& image, const InputParameter& param, 
     Slot& slot = m_slots[s];
     align::AlignAlgo& stage = *m_stages[s];
     m_points.clear();
-    m_out = face::AlignmentOutput();
+    m_out.clear();
     stage.FaceAlignment(image, m_points, m_vis, slot.part_face, param, m_out);
     if (m_points.empty()) {
         slot.active = false;
         slot.part_face = false;
         return false;
     }
-    const float roll = face::HeadPoseEstimate::getSelfRoll(
-        m_points.size() == 106 ? m_points : std::vector<cv::Point2f>(m_points.begin(), m_points.begin() + 106),
-        m_scratch);
+    const std::vector<cv::Point2f>* base = &m_points;
+    if (m_points.size() != 106) {
+        m_base_points.assign(m_points.begin(), m_points.begin() + std::min<size_t>(m_points.size(), 106));
+        base = &m_base_points;
+    }
+    const float roll = face::HeadPoseEstimate::getSelfRoll(*base, m_scratch);
     m_pose = {m_out.yaw, roll, m_out.pitch};
     if (smooth) {
         if (reset) {

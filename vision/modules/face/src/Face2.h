@@ -120,7 +120,7 @@ private:
     face::AlignmentOutput m_out;
     std::vector<cv::Point2f> m_cl, m_il, m_el, m_co, m_io, m_eo, m_irl, m_iro, m_points;
     std::vector<bool> m_vis;
-    std::vector<cv::Point2f> m_scratch;
+    std::vector<cv::Point2f> m_scratch, m_base_points;
     ImgRotate m_rotate;
     std::vector<float> m_pose, m_pose_out;
 };

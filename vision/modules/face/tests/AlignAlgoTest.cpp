@@ -381,11 +381,15 @@ TEST(FaceAlignAlgoTest, AFlagsChangeRefitsTheRefinementTransform) {
     face::AlignmentOutput out;
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
-    const uchar* settled = f.algo.refinementTransform().forward().data;
+    // Held here, the matrix is shared: a refit must leave it alone and take
+    // a buffer of its own, so the data pointer tells whether one happened.
+    const cv::Mat settled = f.algo.refinementTransform().forward();
+    const cv::Mat before = settled.clone();
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
-    EXPECT_EQ(f.algo.refinementTransform().forward().data, settled);  // a still face keeps it
+    EXPECT_EQ(f.algo.refinementTransform().forward().data, settled.data);  // a still face keeps it
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x301), out), 0);
-    EXPECT_NE(f.algo.refinementTransform().forward().data, settled);  // new flags: refitted
+    EXPECT_NE(f.algo.refinementTransform().forward().data, settled.data);  // new flags: refitted
+    EXPECT_EQ(cv::norm(settled, before, cv::NORM_INF), 0.0);
     // Mouth masks were asked for: handed out with their matrix.
     ASSERT_NE(out.masks[0].pixels, nullptr);
     EXPECT_EQ(out.masks[0].side, 256);
