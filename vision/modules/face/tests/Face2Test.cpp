@@ -662,28 +662,46 @@ namespace {
 // the frame path itself never touches the heap.
 TEST(FaceTrackingAllocationTest, HundredTrackingCallsAllocateNothing) {
     const std::string bytes = FiveFacePackage();
-    void* h = nullptr;
-    ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
-    // Only the first frame detects: the calls counted are tracking frames.
-    ASSERT_EQ(FS_SetParam(h, 1, 1000), 0);
-    const int width = 320, height = 256;
-    std::vector<unsigned char> frame(width * height * 3);
-    cv::Mat m(height, width, CV_8UC3, frame.data());
-    cv::randu(m, 0, 255);
-    AIFaceInfo info;
-    for (int i = 0; i < 30; ++i) ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, width, height, width * 3, 0, 1, &info), 0);
-    ASSERT_EQ(info.face_count, 5);
-    long allocations;
-    {
-        // CALV_ALLOC_TRACE=1 prints the stack of every allocation counted.
-        const char* trace = std::getenv("CALV_ALLOC_TRACE");
-        testing::AllocationWatch watch(trace != nullptr ? 2 : -1);
-        for (int i = 0; i < 100; ++i) FS_DoPredict(h, frame.data(), 2, width, height, width * 3, 0, 1, &info);
-        allocations = watch.count();
+    // Each pixel format takes its own warp and conversion into the crop;
+    // the eye-closed and pout bits are left out (no such networks here).
+    struct Case {
+        int format, channels;
+        uint64_t config;
+    } cases[] = {{kPixelFormat_BGR888, 3, 0x1}, {kPixelFormat_RGBA8888, 4, 0x1}, {kPixelFormat_RGB888, 3, 0x1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        void* h = nullptr;
+        ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+        // Only the first frame detects: the calls counted are tracking frames.
+        ASSERT_EQ(FS_SetParam(h, 1, 1000), 0);
+        const int width = 320, height = 256, stride = width * c.channels;
+        std::vector<unsigned char> frame(static_cast<size_t>(stride) * height);
+        cv::Mat m(height, width, CV_8UC(c.channels), frame.data());
+        cv::randu(m, 0, 255);
+        AIFaceInfo info;
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(FS_DoPredict(h, frame.data(), c.format, width, height, stride, 0, c.config, &info), 0);
+        ASSERT_EQ(info.face_count, 5);
+        const AIFaceInfoBase before = info.base_infos[0];
+        long allocations;
+        {
+            // CALV_ALLOC_TRACE=1 prints the stack of every allocation counted.
+            const char* trace = std::getenv("CALV_ALLOC_TRACE");
+            testing::AllocationWatch watch(trace != nullptr ? 2 : -1);
+            for (int i = 0; i < 100; ++i)
+                FS_DoPredict(h, frame.data(), c.format, width, height, stride, 0, c.config, &info);
+            allocations = watch.count();
+        }
+        EXPECT_EQ(allocations, 0);
+        ASSERT_EQ(info.face_count, 5);
+        // Still faces stay where they were (the smoothers only settle).
+        EXPECT_EQ(info.base_infos[0].id, before.id);
+        for (int k = 0; k < 106; ++k) {
+            EXPECT_NEAR(info.base_infos[0].points_array[k].x, before.points_array[k].x, 0.05f) << k;
+            EXPECT_NEAR(info.base_infos[0].points_array[k].y, before.points_array[k].y, 0.05f) << k;
+        }
+        FS_ReleaseHandle(h);
     }
-    EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(info.face_count, 5);
-    FS_ReleaseHandle(h);
 }
 
 }  // namespace
