@@ -365,8 +365,8 @@ int AlignAlgo::FaceAlignmentStage2(const cv::Mat& image, const std::vector<cv::P
     ScaledMean(tables.PartFaceMeanFace, 0.625f, 106, m_mean_lv);
     m_stage2.setMeanFace(m_mean_lv);
     m_stage2.computeTransform(m_lv);
-    m_stage2.tranformPoints2WarpedImage(first, m_tmp);
-    if (m_tmp.cols == 106) m_tmp.copyTo(m_aligned.colRange(0, 106));
+    m_stage2.tranformPoints2WarpedImage(first, m_tmp106);
+    if (m_tmp106.cols == 106) m_tmp106.copyTo(m_aligned.colRange(0, 106));
     if (flags & 0x100) PredictExtraInfo(image, param.pixel_format, Fast(flags) && !m_want_face, m_stage2, m_aligned, flags);
     if (flags & 0x800) PredictIris(image, param.pixel_format, m_stage2, m_aligned);
     m_stage2.tranformPoints2OriginalImage(m_aligned, m_tmp);
@@ -452,7 +452,7 @@ int AlignAlgo::PredictExtraInfo(const cv::Mat& image, int pixelFormat, bool fast
     m_refine.warpImage(image, m_refine_crop, cv::Size(n, n));
     if (ImgProc::ConvertToBGR(m_refine_crop, pixelFormat, m_refine_bgr) != 0 || m_refine_bgr.empty())
         m_refine_bgr = cv::Mat::zeros(n, n, CV_8UC3);
-    m_refined.setTo(0);
+    std::fill(m_refined.ptr<float>(), m_refined.ptr<float>() + m_refined.total(), 0.0f);
     m_face_written = false;
     if (m_container->ExtraInfoPredict(m_refine_bgr, m_refined, m_masks, fast, m_want_mouth, m_want_face))
         m_face_written = m_want_face;
@@ -466,11 +466,11 @@ int AlignAlgo::PredictExtraInfo(const cv::Mat& image, int pixelFormat, bool fast
     if (m_want_face && m_face_written) m_face_smoother.Smooth(m_masks.face, m_refined, m_refine_bgr, m_face_smooth_off);
     if (m_want_mouth || m_want_face) m_refine.forward().copyTo(m_mask_matrix);
 
-    m_refine.tranformPoints2OriginalImage(m_refined, m_tmp);
-    transform.tranformPoints2WarpedImage(m_tmp, m_tmp2);
-    if (m_tmp2.cols == 240)
+    m_refine.tranformPoints2OriginalImage(m_refined, m_tmp240);
+    transform.tranformPoints2WarpedImage(m_tmp240, m_tmp240b);
+    if (m_tmp240b.cols == 240)
         for (const Span& span : kRefineLayout)
-            m_tmp2.colRange(span.point, span.point + span.count)
+            m_tmp240b.colRange(span.point, span.point + span.count)
                 .copyTo(landmarks.colRange(span.column, span.column + span.count));
     return 0;
 }

@@ -124,7 +124,8 @@ private:
     // Work lists reused between calls.
     std::vector<cv::Point2f> m_work_in, m_work_out;
     LandmarkVector m_lv, m_mean_lv;
-    cv::Mat m_tmp, m_tmp2, m_first_points;
+    // Mapped point sets, one per size so that each keeps its buffer.
+    cv::Mat m_tmp, m_tmp2, m_first_points, m_tmp106, m_tmp240, m_tmp240b;
 };
 
 }  // namespace align
