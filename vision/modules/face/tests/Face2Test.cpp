@@ -664,16 +664,21 @@ TEST(FaceTrackingAllocationTest, HundredTrackingCallsAllocateNothing) {
     const std::string bytes = FiveFacePackage();
     // Each pixel format takes its own warp and conversion into the crop;
     // the eye-closed and pout bits are left out (no such networks here).
+    // Interval 1000 leaves only tracking frames; interval 1 runs the box
+    // detector on every frame as well.
     struct Case {
         int format, channels;
         uint64_t config;
-    } cases[] = {{kPixelFormat_BGR888, 3, 0x1}, {kPixelFormat_RGBA8888, 4, 0x1}, {kPixelFormat_RGB888, 3, 0x1}};
+        int interval;
+    } cases[] = {{kPixelFormat_BGR888, 3, 0x1, 1000},
+                 {kPixelFormat_RGBA8888, 4, 0x1, 1000},
+                 {kPixelFormat_RGB888, 3, 0x1, 1000},
+                 {kPixelFormat_BGR888, 3, 0x1, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", interval " << c.interval);
         void* h = nullptr;
         ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
-        // Only the first frame detects: the calls counted are tracking frames.
-        ASSERT_EQ(FS_SetParam(h, 1, 1000), 0);
+        ASSERT_EQ(FS_SetParam(h, 1, static_cast<float>(c.interval)), 0);
         const int width = 320, height = 256, stride = width * c.channels;
         std::vector<unsigned char> frame(static_cast<size_t>(stride) * height);
         cv::Mat m(height, width, CV_8UC(c.channels), frame.data());
