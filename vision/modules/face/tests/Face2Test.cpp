@@ -125,7 +125,7 @@ TestNet FiveFaceDetNet() {
 }
 
 std::string Package(bool face, bool withBase = true, const std::string& mean = MeanWeight(), bool still = false,
-                    const TestNet* detector = nullptr) {
+                    const TestNet* detector = nullptr, bool actions = false) {
     std::vector<float> det = MeanFace256();
     for (float& v : det) v *= 0.46875f;
     std::vector<vpack::ModelSpec> models = {
@@ -137,6 +137,11 @@ std::string Package(bool face, bool withBase = true, const std::string& mean = M
                                                   {{"fc_landmark_s1", std::vector<float>(212, 0.0f)},
                                                    {"prob", {0.5f, 0, 0}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}})));
     if (still) models.push_back(ModelOf("image", DetNet(face, NetForm::kInt16)));
+    // Open eyes and no pout.
+    if (actions) {
+        models.push_back(ModelOf("eyecls", Heads(NetForm::kInt8, 40, {{"prob", {0.5f, 0.5f}}})));
+        models.push_back(ModelOf("pout", Heads(NetForm::kInt8, 56, {{"prob", {0.5f, 0.0f}}})));
+    }
     // A face partly outside the frame is tracked by the part-face network.
     models.push_back(ModelOf("partface", Heads(NetForm::kInt16, 120,
                                                {{"fc_landmark_s1", det}, {"prob", {0.5f}}, {"fc_pitch", {0}},
@@ -239,7 +244,7 @@ TEST(FaceFace2Test, DetectionScheduleWithAFace) {
 
 std::string FiveFacePackage() {
     const TestNet five = FiveFaceDetNet();
-    return Package(true, true, MeanWeight(), false, &five);
+    return Package(true, true, MeanWeight(), false, &five, true);
 }
 
 TEST(FaceFace2Test, FiveFacesOnOneHandle) {
@@ -663,7 +668,7 @@ namespace {
 TEST(FaceTrackingAllocationTest, HundredTrackingCallsAllocateNothing) {
     const std::string bytes = FiveFacePackage();
     // Each pixel format takes its own warp and conversion into the crop;
-    // the eye-closed and pout bits are left out (no such networks here).
+    // bits 0x2 and 0x40 add the eye and mouth crops and their classifiers.
     // Interval 1000 leaves only tracking frames; interval 1 runs the box
     // detector on every frame as well.
     struct Case {
@@ -673,11 +678,13 @@ TEST(FaceTrackingAllocationTest, HundredTrackingCallsAllocateNothing) {
     } cases[] = {{kPixelFormat_BGR888, 3, 0x1, 1000},
                  {kPixelFormat_RGBA8888, 4, 0x1, 1000},
                  {kPixelFormat_RGB888, 3, 0x1, 1000},
-                 {kPixelFormat_BGR888, 3, 0x1, 1}};
+                 {kPixelFormat_BGR888, 3, 0x1, 1},
+                 {kPixelFormat_BGR888, 3, 0x43, 1000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", interval " << c.interval);
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", interval " << c.interval << ", config "
+                                          << c.config);
         void* h = nullptr;
-        ASSERT_EQ(FS_CreateHandlerFromBuf(0x200001, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+        ASSERT_EQ(FS_CreateHandlerFromBuf(0x200000 | c.config, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
         ASSERT_EQ(FS_SetParam(h, 1, static_cast<float>(c.interval)), 0);
         const int width = 320, height = 256, stride = width * c.channels;
         std::vector<unsigned char> frame(static_cast<size_t>(stride) * height);
