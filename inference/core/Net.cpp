@@ -207,7 +207,11 @@ Blob* Net::GetBlob(const std::string& name) {
             if (outs[i] == name) return output_tensors_[i].getBlob();
         return nullptr;
     }
-    const auto it = store_->blobs_.find(name + "_output");
+    // The key is built in a buffer kept per thread, so looking up an output
+    // each frame does not allocate.
+    thread_local std::string key;
+    key.assign(name).append("_output");
+    const auto it = store_->blobs_.find(key);
     return it == store_->blobs_.end() ? nullptr : it->second;
 }
 

@@ -1,5 +1,6 @@
 #include "vision/core/AlignTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
@@ -13,10 +14,32 @@ namespace {
 
 bool Finite(const cv::Mat& m) { return cv::checkRange(m, true, nullptr, -FLT_MAX, FLT_MAX); }
 
+bool Finite6(const float m[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(m[i])) return false;
+    return true;
+}
+
+// Makes m a float rows x cols matrix whose buffer nobody else holds: the
+// buffer it has when that is already so (no allocation), else a fresh one,
+// so that whoever shares the old buffer keeps what it saw.
+void OwnFloat(cv::Mat& m, int rows, int cols) {
+    const bool own = m.u != nullptr && m.u->refcount == 1 && m.type() == CV_32F && m.rows == rows &&
+                     m.cols == cols && m.isContinuous() && m.data == m.u->data;
+    if (!own) m = cv::Mat(rows, cols, CV_32F);
+}
+
+// m = the six values, in a buffer of m's own.
+void Store(cv::Mat& m, const float values[6]) {
+    OwnFloat(m, 2, 3);
+    std::copy(values, values + 6, m.ptr<float>());
+}
+
 // The least-squares similarity from src to dst (n points each, means over
-// n), or false when the source points have no spread.
+// n) as the six values of its 2 x 3 matrix, or false when the source points
+// have no spread.
 template <class Src, class Dst>
-bool Similarity(int n, Src src, Dst dst, cv::Mat& forward) {
+bool Similarity(int n, Src src, Dst dst, float forward[6]) {
     double msx = 0, msy = 0, mdx = 0, mdy = 0;
     for (int i = 0; i < n; ++i) {
         const cv::Point2f s = src(i), d = dst(i);
@@ -40,30 +63,42 @@ bool Similarity(int n, Src src, Dst dst, cv::Mat& forward) {
     if (!(den > 0.0) || !std::isfinite(den)) return false;
     const double a = num_a / den, b = num_b / den;
     if (a == 0.0 && b == 0.0) return false;  // a target without spread
-    cv::Mat m = (cv::Mat_<float>(2, 3) << static_cast<float>(a), static_cast<float>(-b),
-                 static_cast<float>(mdx - a * msx + b * msy), static_cast<float>(b), static_cast<float>(a),
-                 static_cast<float>(mdy - b * msx - a * msy));
-    if (!Finite(m)) return false;
-    forward = m;
+    const float m[6] = {static_cast<float>(a), static_cast<float>(-b), static_cast<float>(mdx - a * msx + b * msy),
+                        static_cast<float>(b), static_cast<float>(a), static_cast<float>(mdy - b * msx - a * msy)};
+    if (!Finite6(m)) return false;
+    std::copy(m, m + 6, forward);
     return true;
 }
 
-// out = M * [points; 1] for 2 x N points.
+// out = M * [points; 1] for 2 x N points, summed in float as OpenCV's
+// product of the same matrices is.  out keeps its buffer when it owns one of
+// the right size (and does not share it with the points).
 void MapPoints(const cv::Mat& M, const cv::Mat& points, cv::Mat& out, const char* what) {
     if (points.rows != 2 || points.channels() != 1 || M.rows != 2 || M.cols != 3) {
         VorpaLog("%s: points are 2 x N and the transform 2 x 3\n", what);
         return;
     }
-    cv::Mat p;
-    points.convertTo(p, CV_32F);
-    cv::Mat m;
-    M.convertTo(m, CV_32F);
-    cv::Mat result = m.colRange(0, 2) * p;
-    for (int i = 0; i < result.cols; ++i) {
-        result.at<float>(0, i) += m.at<float>(0, 2);
-        result.at<float>(1, i) += m.at<float>(1, 2);
+    cv::Mat converted;
+    const cv::Mat* p = &points;
+    if (points.type() != CV_32F || (!out.empty() && out.data == points.data)) {
+        points.convertTo(converted, CV_32F);
+        p = &converted;
     }
-    out = result;
+    float m[6];
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[3 * r + c] = M.depth() == CV_64F ? static_cast<float>(M.at<double>(r, c)) : M.at<float>(r, c);
+    const int n = p->cols;
+    OwnFloat(out, 2, n);
+    const float* x = p->ptr<float>(0);
+    const float* y = p->ptr<float>(1);
+    float* ox = out.ptr<float>(0);
+    float* oy = out.ptr<float>(1);
+    for (int i = 0; i < n; ++i) {
+        const float u = x[i], v = y[i];
+        ox[i] = (m[0] * u + m[1] * v) + m[2];
+        oy[i] = (m[3] * u + m[4] * v) + m[5];
+    }
 }
 
 float Distance(float x1, float y1, float x2, float y2) { return std::hypot(x1 - x2, y1 - y2); }
@@ -86,9 +121,13 @@ void GetBestAffine(const std::vector<cv::Point2f>& src, const std::vector<cv::Po
         VorpaLog("GetBestAffine: %zu source and %zu target points\n", src.size(), dst.size());
         return;
     }
+    float m[6];
     if (!Similarity(
-            static_cast<int>(src.size()), [&](int i) { return src[i]; }, [&](int i) { return dst[i]; }, out))
+            static_cast<int>(src.size()), [&](int i) { return src[i]; }, [&](int i) { return dst[i]; }, m)) {
         VorpaLog("GetBestAffine: the source points have no spread; the transform is kept\n");
+        return;
+    }
+    Store(out, m);
 }
 
 void AddMarginToAffineMat(cv::Mat& in, cv::Mat& out, int height, int width, float mx, float my) {
@@ -145,54 +184,52 @@ void ImageTransform::setCanonicalAnchors(const cv::Vec4f& anchors) {
     for (int i = 0; i < 4; ++i) m_canonical.at<float>(i) = anchors[i];
 }
 
-void ImageTransform::computeTransformForRotation(const cv::Vec4f& p) {
-    cv::Mat system = m_system.clone();
-    const float rows[4][2] = {{p[0], -p[1]}, {p[1], p[0]}, {p[2], -p[3]}, {p[3], p[2]}};
+bool ImageTransform::Solve(const float columns[4][2], float x[4]) {
+    // The system is written in place unless a copy of this object shares it.
+    if (m_system.u == nullptr || m_system.u->refcount != 1) m_system = m_system.clone();
     for (int r = 0; r < 4; ++r) {
-        system.at<float>(r, 0) = rows[r][0];
-        system.at<float>(r, 1) = rows[r][1];
+        m_system.at<float>(r, 0) = columns[r][0];
+        m_system.at<float>(r, 1) = columns[r][1];
     }
-    m_system = system;
-    cv::Mat x;
-    if (!cv::solve(system, m_canonical, x, cv::DECOMP_LU)) {
+    cv::Mat solution(4, 1, CV_32F, x);
+    return cv::solve(m_system, m_canonical, solution, cv::DECOMP_LU);
+}
+
+void ImageTransform::computeTransformForRotation(const cv::Vec4f& p) {
+    const float rows[4][2] = {{p[0], -p[1]}, {p[1], p[0]}, {p[2], -p[3]}, {p[3], p[2]}};
+    float x[4];
+    if (!Solve(rows, x)) {
         VorpaLog("ImageTransform: the anchors coincide; the transform is kept\n");
         return;
     }
-    const float a = x.at<float>(0), b = x.at<float>(1), c = x.at<float>(2), d = x.at<float>(3);
+    const float a = x[0], b = x[1], c = x[2], d = x[3];
     const float g = a * a + b * b;
-    cv::Mat forward = (cv::Mat_<float>(2, 3) << a, -b, c, b, a, d);
-    cv::Mat inverse =
-        (cv::Mat_<float>(2, 3) << a / g, b / g, -(a * c + b * d) / g, -b / g, a / g, (b * c - a * d) / g);
-    if (!(g > 0.0f) || !Finite(forward) || !Finite(inverse)) {
+    const float forward[6] = {a, -b, c, b, a, d};
+    const float inverse[6] = {a / g, b / g, -(a * c + b * d) / g, -b / g, a / g, (b * c - a * d) / g};
+    if (!(g > 0.0f) || !Finite6(forward) || !Finite6(inverse)) {
         VorpaLog("ImageTransform: the anchors give no similarity; the transform is kept\n");
         return;
     }
-    m_forward = forward;
-    m_inverse = inverse;
+    Store(m_forward, forward);
+    Store(m_inverse, inverse);
 }
 
 void ImageTransform::computeTransformForResize(const cv::Vec4f& p) {
-    cv::Mat system = m_system.clone();
     const float rows[4][2] = {{p[0], 0}, {0, p[1]}, {p[2], 0}, {0, p[3]}};
-    for (int r = 0; r < 4; ++r) {
-        system.at<float>(r, 0) = rows[r][0];
-        system.at<float>(r, 1) = rows[r][1];
-    }
-    m_system = system;
-    cv::Mat x;
-    if (!cv::solve(system, m_canonical, x, cv::DECOMP_LU)) {
+    float x[4];
+    if (!Solve(rows, x)) {
         VorpaLog("ImageTransform: the anchors share an x or a y; the transform is kept\n");
         return;
     }
-    const float sx = x.at<float>(0), sy = x.at<float>(1), tx = x.at<float>(2), ty = x.at<float>(3);
-    cv::Mat forward = (cv::Mat_<float>(2, 3) << sx, 0, tx, 0, sy, ty);
-    cv::Mat inverse = (cv::Mat_<float>(2, 3) << 1 / sx, 0, -tx / sx, 0, 1 / sy, -ty / sy);
-    if (sx == 0.0f || sy == 0.0f || !Finite(forward) || !Finite(inverse)) {
+    const float sx = x[0], sy = x[1], tx = x[2], ty = x[3];
+    const float forward[6] = {sx, 0, tx, 0, sy, ty};
+    const float inverse[6] = {1 / sx, 0, -tx / sx, 0, 1 / sy, -ty / sy};
+    if (sx == 0.0f || sy == 0.0f || !Finite6(forward) || !Finite6(inverse)) {
         VorpaLog("ImageTransform: the anchors give no scale; the transform is kept\n");
         return;
     }
-    m_forward = forward;
-    m_inverse = inverse;
+    Store(m_forward, forward);
+    Store(m_inverse, inverse);
 }
 
 void ImageTransform::warpImage(const cv::Mat& frame, cv::Mat& crop, const cv::Size& size) {
@@ -224,23 +261,32 @@ bool ImageTransformNewAlign::computeTransform(const LandmarkVector& landmarks) {
                  m_mean_face.size());
         return false;
     }
-    cv::Mat forward;
+    float forward[6];
     const auto src = [&](int i) { return cv::Point2f(landmarks[2 * i], landmarks[2 * i + 1]); };
     const auto dst = [&](int i) { return cv::Point2f(m_mean_face[2 * i], m_mean_face[2 * i + 1]); };
     if (!Similarity(static_cast<int>(n / 2), src, dst, forward)) {
         VorpaLog("ImageTransformNewAlign: the landmarks have no spread; the transform is kept\n");
         return false;
     }
-    cv::Mat inverse;
-    cv::invertAffineTransform(forward, inverse);
-    if (!Finite(inverse)) {
+    if (!Commit(forward)) return false;
+    m_last_landmarks = landmarks;
+    return true;
+}
+
+bool ImageTransformNewAlign::Commit(const float forward[6]) {
+    float f[6], inverse[6];
+    std::copy(forward, forward + 6, f);
+    const cv::Mat F(2, 3, CV_32F, f);
+    cv::Mat I(2, 3, CV_32F, inverse);
+    cv::invertAffineTransform(F, I);
+    if (!Finite6(inverse)) {
         VorpaLog("ImageTransformNewAlign: the transform cannot be inverted; it is kept\n");
         return false;
     }
-    // Fresh matrices: a copy that shares the old ones keeps its transform.
-    m_forward = forward;
-    m_inverse = inverse;
-    m_last_landmarks = landmarks;
+    // A copy that shares the old matrices keeps its transform: they are
+    // only written in place when nobody else holds them.
+    Store(m_forward, f);
+    Store(m_inverse, inverse);
     m_computed = true;
     return true;
 }
@@ -283,24 +329,32 @@ bool ImageTransformNewAlign::computeTransform(const std::vector<float>& landmark
         return false;
     }
     const float a = d_sum / s_sum, b = c_sum / s_sum;
-    cv::Mat forward = (cv::Mat_<float>(2, 3) << a, -b, mdx - a * msx + b * msy, b, a, mdy - b * msx - a * msy);
-    cv::Mat inverse;
-    if (!Finite(forward) || (a == 0.0f && b == 0.0f)) {
+    const float forward[6] = {a, -b, mdx - a * msx + b * msy, b, a, mdy - b * msx - a * msy};
+    if (!Finite6(forward) || (a == 0.0f && b == 0.0f)) {
         VorpaLog("ImageTransformNewAlign: the transform cannot be inverted; it is kept\n");
         return false;
     }
-    cv::invertAffineTransform(forward, inverse);
-    if (!Finite(inverse)) {
-        VorpaLog("ImageTransformNewAlign: the transform cannot be inverted; it is kept\n");
-        return false;
-    }
-    // Fresh matrices: a copy that shares the old ones keeps its transform.
-    m_forward = forward;
-    m_inverse = inverse;
+    if (!Commit(forward)) return false;
     m_last_landmarks.resize(landmarks.size());
     for (size_t i = 0; i < landmarks.size(); ++i) m_last_landmarks[i] = landmarks[i];
-    m_computed = true;
     return true;
+}
+
+void ImageTransformNewAlign::setTransform(const cv::Mat& forward, const cv::Mat& inverse) {
+    const auto plain = [](const cv::Mat& m) { return m.type() == CV_32F && m.rows == 2 && m.cols == 3; };
+    if (plain(forward) && plain(inverse)) {
+        float f[6], b[6];
+        for (int i = 0; i < 6; ++i) {
+            f[i] = forward.at<float>(i / 3, i % 3);
+            b[i] = inverse.at<float>(i / 3, i % 3);
+        }
+        Store(m_forward, f);
+        Store(m_inverse, b);
+    } else {
+        m_forward = forward.clone();
+        m_inverse = inverse.clone();
+    }
+    m_computed = true;
 }
 
 void ImageTransformNewAlign::warpImage(const cv::Mat& frame, cv::Mat& crop, const cv::Size& size) {

@@ -52,6 +52,10 @@ public:
     void setLastAnchors(const cv::Vec4f& anchors) { m_last_anchors = anchors; }
 
 private:
+    // Solves the system with these first two columns into x; false when
+    // it is singular.
+    bool Solve(const float columns[4][2], float x[4]);
+
     cv::Mat m_forward;
     cv::Mat m_inverse;
     cv::Mat m_canonical;  // 4 x 1
@@ -97,16 +101,16 @@ public:
     const cv::Mat& inverse() const { return m_inverse; }
     // Takes over another transform's matrices (copies, so later fits of
     // either side stay apart) and marks the transform computed.
-    void setTransform(const cv::Mat& forward, const cv::Mat& inverse) {
-        m_forward = forward.clone();
-        m_inverse = inverse.clone();
-        m_computed = true;
-    }
+    void setTransform(const cv::Mat& forward, const cv::Mat& inverse);
     const LandmarkVector& meanFace() const { return m_mean_face; }
     const LandmarkVector& lastLandmarks() const { return m_last_landmarks; }
     bool computed() const { return m_computed; }
 
 private:
+    // Takes the transform with this forward matrix; false (nothing changed)
+    // when it cannot be inverted.
+    bool Commit(const float forward[6]);
+
     cv::Mat m_forward;
     cv::Mat m_inverse;
     LandmarkVector m_mean_face;

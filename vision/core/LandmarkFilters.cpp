@@ -9,19 +9,6 @@ namespace vorpa {
 
 namespace {
 
-std::vector<cv::Point2f> Slice(const std::vector<cv::Point2f>& points, int first, int end) {
-    const int size = static_cast<int>(points.size());
-    first = std::max(0, std::min(first, size));
-    end = std::max(first, std::min(end, size));
-    return std::vector<cv::Point2f>(points.begin() + first, points.begin() + end);
-}
-
-std::vector<cv::Point2f> PointsOf(const LandmarkVector& v) {
-    std::vector<cv::Point2f> points(v.size() / 2);
-    for (size_t i = 0; i < points.size(); ++i) points[i] = cv::Point2f(v[2 * i], v[2 * i + 1]);
-    return points;
-}
-
 // exp(-sqrt(|avg| / r)), with r's size (a negative radius gives no NaN).
 float SqrtWeight(float avg, float r) { return std::exp(-std::sqrt(std::fabs(avg) / std::fabs(r))); }
 float CubeWeight(float avg, float r) {
@@ -38,7 +25,15 @@ int AvgFilterTracking::init(const std::vector<cv::Point2f>& points, int first, i
     m_n = n;
     m_r = static_cast<float>(radius * (1.0 / 720.0) * std::min(rows, cols));
     m_radius = static_cast<float>(radius);
-    m_current = Slice(points, first, end);
+    if (&points == &m_current || &points == &m_previous) {
+        // Started from its own points: take them out before overwriting.
+        std::vector<cv::Point2f> own(points);
+        return init(own, first, end, rows, cols, radius, n);
+    }
+    const int size = static_cast<int>(points.size());
+    first = std::max(0, std::min(first, size));
+    end = std::max(first, std::min(end, size));
+    m_current.assign(points.begin() + first, points.begin() + end);
     m_previous = m_current;
     m_avg_x.assign(m_current.size(), 0.0f);
     m_avg_y.assign(m_current.size(), 0.0f);
@@ -47,7 +42,10 @@ int AvgFilterTracking::init(const std::vector<cv::Point2f>& points, int first, i
 }
 
 int AvgFilterTracking::init(const LandmarkVector& points, int first, int end, int rows, int cols, int radius, int n) {
-    return init(PointsOf(points), first, end, rows, cols, radius, n);
+    // Converted in the filter's own work list; init copies out of it.
+    m_result.resize(points.size() / 2);
+    for (size_t i = 0; i < m_result.size(); ++i) m_result[i] = cv::Point2f(points[2 * i], points[2 * i + 1]);
+    return init(m_result, first, end, rows, cols, radius, n);
 }
 
 void AvgFilterTracking::Restart(const std::vector<cv::Point2f>& in) {
@@ -64,7 +62,8 @@ void AvgFilterTracking::Restart(const std::vector<cv::Point2f>& in) {
 void AvgFilterTracking::GetCurrentPostition(const std::vector<cv::Point2f>& in, std::vector<cv::Point2f>& out) {
     Restart(in);
     const size_t n = in.size();
-    std::vector<cv::Point2f> result(in);
+    std::vector<cv::Point2f>& result = m_result;
+    result.assign(in.begin(), in.end());
     if (std::fabs(m_r) >= 0.00001f) {
         m_avg_x.resize(n, 0.0f);
         m_avg_y.resize(n, 0.0f);
@@ -91,7 +90,8 @@ void AvgFilterTracking::GetCurrentPostition(const std::vector<cv::Point2f>& in, 
 void AvgFilterTracking::GetCurrentPostitionNew(const std::vector<cv::Point2f>& in, LandmarkVector& out) {
     Restart(in);
     const size_t n = in.size();
-    std::vector<cv::Point2f> result(in);
+    std::vector<cv::Point2f>& result = m_result;
+    result.assign(in.begin(), in.end());
     if (std::fabs(m_r) >= 0.00001f) {
         for (size_t i = 0; i < n; ++i) {
             const float dx = in[i].x - m_current[i].x, dy = in[i].y - m_current[i].y;
@@ -176,7 +176,8 @@ void AvgFilterTracking::GetCurrentSeq(const std::vector<float>& in, std::vector<
         m_prev_seq = in;
         m_first = true;
     }
-    std::vector<float> result(in);
+    std::vector<float>& result = m_result_seq;
+    result.assign(in.begin(), in.end());
     if (std::fabs(m_r) >= 0.00001f) {
         m_avg_seq.resize(in.size(), 0.0f);
         for (size_t i = 0; i < in.size(); ++i) {
@@ -211,7 +212,10 @@ void AffineFilterTracking::affine_smooth(const std::vector<cv::Point2f>& in, std
                  m_reference.size(), n);
         return;
     }
-    LandmarkVector reference, points;
+    LandmarkVector& reference = m_reference_values;
+    LandmarkVector& points = m_point_values;
+    reference.clear();
+    points.clear();
     for (size_t i = 0; i < n; ++i) {
         reference.push_back(m_reference[i].x);
         reference.push_back(m_reference[i].y);

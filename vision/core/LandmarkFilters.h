@@ -63,6 +63,9 @@ private:
     std::vector<float> m_prev_seq;
     std::vector<float> m_avg_seq;
     bool m_first = true;
+    // Work lists kept between frames so that a frame does not allocate.
+    std::vector<cv::Point2f> m_result;
+    std::vector<float> m_result_seq;
 };
 
 class AffineFilterTracking {
@@ -85,6 +88,7 @@ private:
     int m_n = 0;
     bool m_first = true;
     ImageTransformNewAlign m_aligner;
+    LandmarkVector m_reference_values, m_point_values;
 };
 
 }  // namespace vorpa

@@ -58,7 +58,9 @@ void zv_warpAffine(const Mat& src, Mat& dst, const Mat& M, const Size& size) {
         for (int y = 0; y < dst.rows; ++y) std::memset(dst.ptr(y), 0, dst.cols * dst.elemSize());
         return;
     }
-    Mat m32;
+    // The matrix as floats in a buffer of our own: no allocation per warp.
+    float m32_values[6];
+    Mat m32(2, 3, CV_32F, m32_values);
     M.reshape(1, 2).convertTo(m32, CV_32F);
     const float* m = m32.ptr<float>(0);
     const float* m1 = m32.ptr<float>(1);

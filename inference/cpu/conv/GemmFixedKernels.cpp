@@ -201,23 +201,29 @@ void forward_int16_n8x_k2048_v2(CALV_ARGS16) {
 void forward_int16_n8x_k2048(CALV_ARGS16) {
     Plain16(in, out, W, bias, shift, act, M, K, N, fl_in + fl_weight, true);
 }
+namespace {
+// The multiplier's slots carry nothing its static operations read; one
+// bracket per thread, opened on first use, spares a frame five allocations
+// per call.
+void BracketOnce() {
+    thread_local RistrettoMatrix matrix;
+    if (!matrix.initialised()) matrix.init();
+}
+}  // namespace
+
 void forward_int16_default(const short* in, short* out, const short* W, const int* bias, int shift, int act, int M,
                            int K, int N, int fl_in, int fl_weight, int fl_out) {
     if (M < 1) return;
-    RistrettoMatrix matrix;
-    matrix.init();
+    BracketOnce();
     RistrettoMatrix::ristretto_matrix_mul_16(W, bias, in, out, M, N, K, 1, static_cast<signed char>(act), shift,
                                              true, fl_in, fl_weight, fl_out);
-    matrix.release();
 }
 void forward_int16_default_64bit(const short* in, short* out, const short* W, const int* bias, int shift, int act,
                                  int M, int K, int N, int fl_in, int fl_weight, int fl_out) {
     if (M < 1) return;
-    RistrettoMatrix matrix;
-    matrix.init();
+    BracketOnce();
     RistrettoMatrix::ristretto_matrix_mul_16(W, bias, in, out, M, N, K, 1, static_cast<signed char>(act), shift,
                                              false, fl_in, fl_weight, fl_out);
-    matrix.release();
 }
 
 #define CALV_ROW_KERNEL(name) \
@@ -240,11 +246,9 @@ void forward_int8_n8x_k16x(CALV_ARGS8) { Dot8(in, out, W, bias, shift, act, M, K
 void forward_int8_default(const signed char* in, signed char* out, const signed char* W, const int* bias, int shift,
                           int act, int M, int K, int N, int fl_in, int fl_weight, int fl_out) {
     if (M < 1) return;
-    RistrettoMatrix matrix;
-    matrix.init();
+    BracketOnce();
     RistrettoMatrix::ristretto_matrix_mul(W, bias, in, out, M, N, K, 1, static_cast<signed char>(act), shift, fl_in,
                                           fl_weight, fl_out);
-    matrix.release();
 }
 
 short* reshape_weights_bygroup_step4(short* dst, const short* src, int group, int rows, int cols, int) {

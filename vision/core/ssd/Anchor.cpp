@@ -67,21 +67,33 @@ float DetectHelper::IoU(const float* a, const float* b) {
 
 void DetectHelper::NMS(std::vector<Box>& boxes, int top_n, int max_kept, float threshold) {
     const int n = std::max(0, std::min(top_n, static_cast<int>(boxes.size())));
-    std::vector<uint64_t> suppressed((static_cast<size_t>(n) + 63) / 64, 0);
+    // The suppression marks of up to 4096 boxes fit on the stack.
+    constexpr size_t kStackWords = 64;
+    const size_t words = (static_cast<size_t>(n) + 63) / 64;
+    uint64_t stack_words[kStackWords] = {};
+    std::vector<uint64_t> heap_words;
+    uint64_t* suppressed = stack_words;
+    if (words > kStackWords) {
+        heap_words.assign(words, 0);
+        suppressed = heap_words.data();
+    }
     const auto is_out = [&](int i) { return (suppressed[i >> 6] >> (i & 63)) & 1u; };
-    std::vector<Box> kept;
-    for (int i = 0; i < n && static_cast<int>(kept.size()) < max_kept; ++i) {
+    // Kept boxes move to the front in place: the k-th kept box comes from
+    // index i >= k, and only indices above i are read afterwards.
+    int kept = 0;
+    for (int i = 0; i < n && kept < max_kept; ++i) {
         if (is_out(i)) continue;
-        kept.push_back(boxes[i]);
-        if (static_cast<int>(kept.size()) >= max_kept) break;
-        const float a[4] = {boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2};
+        const Box current = boxes[i];
+        boxes[kept++] = current;
+        if (kept >= max_kept) break;
+        const float a[4] = {current.x1, current.y1, current.x2, current.y2};
         for (int j = i + 1; j < n; ++j) {
             if (is_out(j)) continue;
             const float b[4] = {boxes[j].x1, boxes[j].y1, boxes[j].x2, boxes[j].y2};
             if (IoU(a, b) > threshold) suppressed[j >> 6] |= uint64_t{1} << (j & 63);
         }
     }
-    boxes.swap(kept);
+    boxes.resize(static_cast<size_t>(std::max(kept, 0)));
 }
 
 }  // namespace ssd

@@ -133,7 +133,7 @@ int Detector::Detect(cv::Mat image, std::vector<cv::Rect2f>& rects, std::vector<
     if (image.empty()) return VORPA_ERR_EMPTY;
     if (!InputSize(image.cols, image.rows)) return VORPA_ERR_INVALID_ARG;
     cv::resize(image, m_scaled, cv::Size(m_input_width, m_input_height), 0, 0, cv::INTER_NEAREST);
-    std::vector<AIRect> boxes;
+    std::vector<AIRect>& boxes = m_frame_boxes;
     if (const int rc = Inference(m_scaled, boxes, scores)) return rc;
     GetBox(boxes, scores);
     for (const AIRect& r : boxes)
@@ -154,13 +154,17 @@ int Detector::GetBox(std::vector<AIRect>& boxes, std::vector<float>& scores) {
     boxes.clear();
     scores.clear();
     if (!m_predictor || !m_layer || !(m_x_scale > 0.0f) || !(m_y_scale > 0.0f)) return VORPA_OK;
-    std::vector<ModelOutput> box_views, score_views;
-    for (const std::string& name : m_box_names) box_views.push_back(m_predictor->GetRawOutput(name));
-    for (const std::string& name : m_score_names) score_views.push_back(m_predictor->GetRawOutput(name));
-    std::vector<ModelOutput*> box_ptrs, score_ptrs;
-    for (auto& v : box_views) box_ptrs.push_back(&v);
-    for (auto& v : score_views) score_ptrs.push_back(&v);
-    const std::vector<Box> found = m_layer->GetProposals(box_ptrs, score_ptrs, m_input_width, m_input_height);
+    // The views and their pointers are rebuilt in kept lists every frame.
+    m_box_views.clear();
+    m_score_views.clear();
+    for (const std::string& name : m_box_names) m_box_views.push_back(m_predictor->GetRawOutput(name));
+    for (const std::string& name : m_score_names) m_score_views.push_back(m_predictor->GetRawOutput(name));
+    m_box_ptrs.clear();
+    m_score_ptrs.clear();
+    for (auto& v : m_box_views) m_box_ptrs.push_back(&v);
+    for (auto& v : m_score_views) m_score_ptrs.push_back(&v);
+    std::vector<Box>& found = m_found;
+    m_layer->GetProposalsInto(m_box_ptrs, m_score_ptrs, m_input_width, m_input_height, found);
     for (const Box& b : found) {
         AIRect r;
         r.left = Trunc(b.x1 / m_x_scale);

@@ -82,6 +82,11 @@ protected:
     std::vector<std::string> m_score_names;
     std::unique_ptr<predict::Predictor> m_predictor;
     std::unique_ptr<MultiScaleProposalLayer> m_layer;
+    // Per-frame work lists, kept so that a frame does not allocate.
+    std::vector<AIRect> m_frame_boxes;
+    std::vector<ModelOutput> m_box_views, m_score_views;
+    std::vector<ModelOutput*> m_box_ptrs, m_score_ptrs;
+    std::vector<Box> m_found;
 };
 
 // The detector with the Torch output layout and a cell offset.

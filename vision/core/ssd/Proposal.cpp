@@ -158,14 +158,15 @@ int MultiScaleProposalLayer::Init(std::vector<int>& base_sizes, std::vector<int>
     return VORPA_OK;
 }
 
-std::vector<Box> MultiScaleProposalLayer::Decode(Proposal& proposal, bool torch, float offset,
-                                                 std::vector<ModelOutput*>& box_outputs,
-                                                 std::vector<ModelOutput*>& score_outputs, int width, int height) {
-    std::vector<Box> boxes;
+void MultiScaleProposalLayer::Decode(Proposal& proposal, bool torch, float offset,
+                                     std::vector<ModelOutput*>& box_outputs, std::vector<ModelOutput*>& score_outputs,
+                                     int width, int height, std::vector<Box>& out) {
+    std::vector<Box>& boxes = m_decoded;
+    boxes.clear();
     const auto& anchors = proposal.anchors();
     const size_t levels = std::max(box_outputs.size(), score_outputs.size());
     const int element = m_bit_width / 8;
-    std::vector<TargetCandidate> candidates;
+    std::vector<TargetCandidate>& candidates = m_candidates;
     for (size_t l = 0; l < levels; ++l) {
         if (l >= anchors.size() || l >= box_outputs.size() || l >= score_outputs.size()) {
             VorpaLog("MultiScaleProposalLayer: output %zu has no anchor level; skipped\n", l);
@@ -191,7 +192,8 @@ std::vector<Box> MultiScaleProposalLayer::Decode(Proposal& proposal, bool torch,
                              height, boxes);
     }
     // By descending score, ties in decoding order; only the first top-N are kept.
-    std::vector<int> order(boxes.size());
+    std::vector<int>& order = m_order;
+    order.resize(boxes.size());
     std::iota(order.begin(), order.end(), 0);
     const auto by_score = [&](int a, int c) {
         return boxes[a].score > boxes[c].score || (boxes[a].score == boxes[c].score && a < c);
@@ -203,18 +205,25 @@ std::vector<Box> MultiScaleProposalLayer::Decode(Proposal& proposal, bool torch,
         std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(top), order.end(), by_score);
         order.resize(top);
     }
-    std::vector<Box> sorted;
-    sorted.reserve(order.size());
-    for (int i : order) sorted.push_back(boxes[i]);
-    DetectHelper::NMS(sorted, m_top_n, m_max_kept, m_nms_threshold);
-    return sorted;
+    out.clear();
+    for (int i : order) out.push_back(boxes[i]);
+    DetectHelper::NMS(out, m_top_n, m_max_kept, m_nms_threshold);
 }
 
 std::vector<Box> MultiScaleProposalLayer::GetProposals(std::vector<ModelOutput*>& box_outputs,
                                                        std::vector<ModelOutput*>& score_outputs, int width,
                                                        int height) {
-    if (!m_proposal) return {};
-    return Decode(*m_proposal, false, 0.0f, box_outputs, score_outputs, width, height);
+    std::vector<Box> out;
+    GetProposalsInto(box_outputs, score_outputs, width, height, out);
+    return out;
+}
+
+void MultiScaleProposalLayer::GetProposalsInto(std::vector<ModelOutput*>& box_outputs,
+                                               std::vector<ModelOutput*>& score_outputs, int width, int height,
+                                               std::vector<Box>& out) {
+    out.clear();
+    if (!m_proposal) return;
+    Decode(*m_proposal, false, 0.0f, box_outputs, score_outputs, width, height, out);
 }
 
 int MultiScaleProposalLayerTorch::Init(std::vector<int>& base_sizes, std::vector<int>& min_sizes,
@@ -243,11 +252,20 @@ int MultiScaleProposalLayerTorch::Init(std::vector<int>& base_sizes, std::vector
 std::vector<Box> MultiScaleProposalLayerTorch::GetProposals(std::vector<ModelOutput*>& box_outputs,
                                                             std::vector<ModelOutput*>& score_outputs, int width,
                                                             int height) {
+    std::vector<Box> out;
+    GetProposalsInto(box_outputs, score_outputs, width, height, out);
+    return out;
+}
+
+void MultiScaleProposalLayerTorch::GetProposalsInto(std::vector<ModelOutput*>& box_outputs,
+                                                    std::vector<ModelOutput*>& score_outputs, int width, int height,
+                                                    std::vector<Box>& out) {
+    out.clear();
     if (!m_proposal) {
         VorpaLog("vorpa->private_utils->ssd->p_proposal_ is nullptr!\n");
-        return {};
+        return;
     }
-    return Decode(*m_proposal, true, m_offset, box_outputs, score_outputs, width, height);
+    Decode(*m_proposal, true, m_offset, box_outputs, score_outputs, width, height, out);
 }
 
 }  // namespace ssd

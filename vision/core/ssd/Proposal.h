@@ -68,12 +68,16 @@ public:
     // suppressed, in descending score order.
     virtual std::vector<Box> GetProposals(std::vector<ModelOutput*>& box_outputs,
                                           std::vector<ModelOutput*>& score_outputs, int width, int height);
+    // The same into `out`, with the layer's work lists kept between frames:
+    // once they have grown, a frame decodes without allocating.
+    virtual void GetProposalsInto(std::vector<ModelOutput*>& box_outputs, std::vector<ModelOutput*>& score_outputs,
+                                  int width, int height, std::vector<Box>& out);
 
 protected:
     int CheckConfig(size_t levels_base, size_t levels_min, size_t levels_stride, size_t levels_scales,
                     size_t levels_ratios, int bit_width) const;
-    std::vector<Box> Decode(Proposal& proposal, bool torch, float offset, std::vector<ModelOutput*>& box_outputs,
-                            std::vector<ModelOutput*>& score_outputs, int width, int height);
+    void Decode(Proposal& proposal, bool torch, float offset, std::vector<ModelOutput*>& box_outputs,
+                std::vector<ModelOutput*>& score_outputs, int width, int height, std::vector<Box>& out);
 
     std::unique_ptr<Proposal> m_proposal;
     std::vector<int> m_base_sizes;
@@ -84,6 +88,9 @@ protected:
     float m_nms_threshold = 0.0f;
     float m_score_threshold = 0.0f;
     int m_bit_width = 8;
+    std::vector<Box> m_decoded;
+    std::vector<TargetCandidate> m_candidates;
+    std::vector<int> m_order;
 };
 
 class MultiScaleProposalLayerTorch : public MultiScaleProposalLayer {
@@ -93,6 +100,8 @@ public:
              int max_kept, float nms_threshold, float score_threshold, int bit_width, float offset);
     std::vector<Box> GetProposals(std::vector<ModelOutput*>& box_outputs, std::vector<ModelOutput*>& score_outputs,
                                   int width, int height) override;
+    void GetProposalsInto(std::vector<ModelOutput*>& box_outputs, std::vector<ModelOutput*>& score_outputs, int width,
+                          int height, std::vector<Box>& out) override;
 
 private:
     float m_offset = 0.0f;

@@ -167,6 +167,29 @@ TestNet TestNetBuilder::Build(const std::vector<std::string>& outputs) const {
     return net;
 }
 
+TestNet ConstantSsdNet(NetForm form, int side, const std::vector<std::string>& levels,
+                       const std::vector<std::vector<SsdAnchorAnswer>>& answers) {
+    TestNetBuilder b(form, side, side, 3);
+    b.GlobalPool("pool", "data");
+    std::vector<std::string> names;
+    for (size_t l = 0; l < levels.size() && l < answers.size(); ++l) {
+        const std::vector<SsdAnchorAnswer>& a = answers[l];
+        std::vector<float> scores, boxes;
+        for (const SsdAnchorAnswer& x : a) scores.push_back(x.face ? -1.0f : 1.0f);
+        for (const SsdAnchorAnswer& x : a) scores.push_back(x.face ? 1.0f : -1.0f);
+        for (const SsdAnchorAnswer& x : a) boxes.push_back(x.dx);
+        for (const SsdAnchorAnswer& x : a) boxes.push_back(x.dy);
+        for (const SsdAnchorAnswer& x : a) boxes.push_back(x.dw);
+        for (const SsdAnchorAnswer& x : a) boxes.push_back(x.dh);
+        const std::string box_name = "rpn_bbox_pred/" + levels[l], score_name = "rpn_cls_score/" + levels[l];
+        b.Constant(box_name, "pool", boxes);
+        b.Constant(score_name, "pool", scores);
+        names.push_back(box_name);
+        names.push_back(score_name);
+    }
+    return b.Build(names);
+}
+
 vpack::ModelSpec ModelOf(const std::string& name, const TestNet& net) {
     vpack::ModelSpec m;
     m.name = name;

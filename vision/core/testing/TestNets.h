@@ -84,6 +84,24 @@ private:
     std::map<std::string, Shape> m_shapes;
 };
 
+// What one anchor of a single-shot detector level answers: a face or not,
+// and its box deltas (centre shift in anchor sizes, log size ratio).
+struct SsdAnchorAnswer {
+    bool face = false;
+    float dx = 0, dy = 0, dw = 0, dh = 0;
+};
+
+// A single-shot detector of constant answers: for each level name L the
+// blobs "rpn_bbox_pred/L" and "rpn_cls_score/L" are 1 x 1 maps (behind a
+// global pool, so any input size) holding that level's anchors in the
+// classic channel order: scores background for every anchor, then face
+// (logits -1 and 1 for a face, 1 and -1 otherwise); boxes the dx of every
+// anchor, then dy, dw and dh.  With every cell at the origin, a face anchor
+// of size (aw, ah) gives the box centred at (dx aw, dy ah), e^dw aw by
+// e^dh ah, in network input pixels.
+TestNet ConstantSsdNet(NetForm form, int side, const std::vector<std::string>& levels,
+                       const std::vector<std::vector<SsdAnchorAnswer>>& answers);
+
 // A model of the package under `name`, with the net's text and weights.
 vpack::ModelSpec ModelOf(const std::string& name, const TestNet& net);
 

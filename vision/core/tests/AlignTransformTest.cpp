@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "vision/core/AlignTransform.h"
 #include "vision/core/AutoVector.h"
+#include "vision/core/tests/AllocationWatch.h"
 #include "vision/imgproc/ZvWarpAffine.h"
 
 namespace vorpa {
@@ -335,6 +337,103 @@ TEST(ImageTransformNewAlignTest, FloatListWithoutSpreadOrMeanFaceKeepsTheTransfo
     // A fresh fit leaves the copy's matrices alone.
     ASSERT_TRUE(t.computeTransform(FaceList()));
     EXPECT_EQ(cv::norm(copy.forward(), before, cv::NORM_INF), 0.0);
+}
+
+
+// Points map as OpenCV's own product of the same matrices would map them,
+// bit for bit, whatever buffer the output had before.
+TEST(ImageTransformNewAlignTest, PointMappingMatchesOpenCVsProduct) {
+    cv::RNG rng(11);
+    ImageTransformNewAlign t;
+    cv::Mat out;
+    for (int round = 0; round < 50; ++round) {
+        LandmarkVector mean = Face(rng.uniform(-80.0f, 80.0f), rng.uniform(-80.0f, 80.0f));
+        for (size_t i = 0; i < mean.size(); ++i) mean[i] *= rng.uniform(0.3f, 3.0f) + 0.0f * i;
+        t.setMeanFace(mean);
+        ASSERT_TRUE(t.computeTransform(Face()));
+        const int n = 1 + round * 7;
+        cv::Mat points(2, n, CV_32F);
+        rng.fill(points, cv::RNG::UNIFORM, -2000, 2000);
+        for (int dir = 0; dir < 2; ++dir) {
+            const cv::Mat& M = dir == 0 ? t.forward() : t.inverse();
+            cv::Mat want = M.colRange(0, 2) * points;
+            for (int i = 0; i < n; ++i) {
+                want.at<float>(0, i) += M.at<float>(0, 2);
+                want.at<float>(1, i) += M.at<float>(1, 2);
+            }
+            if (dir == 0)
+                t.tranformPoints2WarpedImage(points, out);
+            else
+                t.tranformPoints2OriginalImage(points, out);
+            ASSERT_EQ(out.size(), want.size());
+            ASSERT_EQ(0, std::memcmp(out.data, want.data, want.total() * sizeof(float))) << round << " " << dir;
+        }
+    }
+}
+
+// The output of a mapping is the caller's buffer when nobody else holds it;
+// a holder of the old buffer, or points given as their own output, see no
+// change behind their back.
+TEST(ImageTransformNewAlignTest, MappingKeepsSharedBuffersAndAliasedInputs) {
+    ImageTransformNewAlign t;
+    t.setMeanFace(Face(-60, -70));
+    ASSERT_TRUE(t.computeTransform(Face()));
+    cv::Mat out;
+    const cv::Mat pts = (cv::Mat_<float>(2, 2) << 100, 160, 120, 10);
+    t.tranformPoints2WarpedImage(pts, out);
+    const uchar* kept = out.data;
+    t.tranformPoints2WarpedImage(pts, out);
+    EXPECT_EQ(out.data, kept);
+    const cv::Mat holder = out;
+    t.tranformPoints2OriginalImage(pts, out);
+    ExpectMat(holder, {40, 100, 50, -60}, 1e-3f);
+    ExpectMat(out, {160, 220, 190, 80}, 1e-3f);
+    cv::Mat same = pts.clone();
+    t.tranformPoints2WarpedImage(same, same);
+    ExpectMat(same, {40, 100, 50, -60}, 1e-3f);
+}
+
+// Once set up, refitting an unshared transform, mapping into kept outputs
+// and taking over another's matrices run without touching the heap.
+TEST(ImageTransformNewAlignTest, RefitsAndMappingsOfUnsharedTransformsAllocateNothing) {
+    ImageTransformNewAlign t, other;
+    ImageTransform anchors;
+    const LandmarkVector mean = Face(-60, -70), moved = Face(10, 0), still = Face();
+    std::vector<float> list(still.begin(), still.end()), list_mean(mean.begin(), mean.end());
+    t.setMeanFace(mean);
+    other.setMeanFace(mean);
+    ASSERT_TRUE(t.computeTransform(still));
+    ASSERT_TRUE(other.computeTransform(moved));
+    const cv::Mat pts = (cv::Mat_<float>(2, 2) << 100, 160, 120, 10);
+    cv::Mat a, b;
+    t.tranformPoints2WarpedImage(pts, a);
+    t.tranformPoints2OriginalImage(pts, b);
+    anchors.setCanonicalAnchors(cv::Vec4f(80, 57, 80, 103));
+    anchors.computeTransformForRotation(cv::Vec4f(100, 100, 110, 160));
+    anchors.tranformPoints2OriginalImage(pts, b);
+    long count;
+    {
+        testing::AllocationWatch watch;
+        for (int i = 0; i < 10; ++i) {
+            t.setMeanFace(mean);
+            t.computeTransform(i % 2 ? moved : still);
+            t.setMeanFace(list_mean);
+            t.computeTransform(list);
+            t.tranformPoints2WarpedImage(pts, a);
+            t.tranformPoints2OriginalImage(pts, b);
+            t.setTransform(other.forward(), other.inverse());
+            anchors.setCanonicalAnchors(cv::Vec4f(80, 57, 80, 103));
+            anchors.computeTransformForRotation(cv::Vec4f(100 + i, 100, 110, 160));
+            anchors.setCanonicalAnchors(cv::Vec4f(0, 0, 119, 119));
+            anchors.computeTransformForResize(cv::Vec4f(10, 20 + i, 110, 160));
+            anchors.tranformPoints2OriginalImage(pts, b);
+        }
+        count = watch.count();
+    }
+    EXPECT_EQ(count, 0);
+    ExpectMat(t.forward(), {1, 0, -70, 0, 1, -70}, 1e-3f);
+    const float sx = 119.0f / 100, sy = 119.0f / 131;
+    ExpectMat(anchors.forward(), {sx, 0, -10 * sx, 0, sy, -29 * sy}, 1e-3f);
 }
 
 }  // namespace

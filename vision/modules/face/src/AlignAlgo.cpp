@@ -355,7 +355,8 @@ int AlignAlgo::FaceAlignmentStage2(const cv::Mat& image, const std::vector<cv::P
                                    const InputParameter& param, std::vector<cv::Point2f>& out) {
     const uint64_t flags = param.config;
     const Landmark& tables = m_container->landmarks();
-    cv::Mat first(2, 106, CV_32F);
+    m_first_points.create(2, 106, CV_32F);
+    cv::Mat& first = m_first_points;
     for (int i = 0; i < 106 && i < static_cast<int>(points.size()); ++i) {
         first.at<float>(0, i) = points[i].x;
         first.at<float>(1, i) = points[i].y;
@@ -364,8 +365,8 @@ int AlignAlgo::FaceAlignmentStage2(const cv::Mat& image, const std::vector<cv::P
     ScaledMean(tables.PartFaceMeanFace, 0.625f, 106, m_mean_lv);
     m_stage2.setMeanFace(m_mean_lv);
     m_stage2.computeTransform(m_lv);
-    m_stage2.tranformPoints2WarpedImage(first, m_tmp);
-    if (m_tmp.cols == 106) m_tmp.copyTo(m_aligned.colRange(0, 106));
+    m_stage2.tranformPoints2WarpedImage(first, m_tmp106);
+    if (m_tmp106.cols == 106) m_tmp106.copyTo(m_aligned.colRange(0, 106));
     if (flags & 0x100) PredictExtraInfo(image, param.pixel_format, Fast(flags) && !m_want_face, m_stage2, m_aligned, flags);
     if (flags & 0x800) PredictIris(image, param.pixel_format, m_stage2, m_aligned);
     m_stage2.tranformPoints2OriginalImage(m_aligned, m_tmp);
@@ -451,7 +452,7 @@ int AlignAlgo::PredictExtraInfo(const cv::Mat& image, int pixelFormat, bool fast
     m_refine.warpImage(image, m_refine_crop, cv::Size(n, n));
     if (ImgProc::ConvertToBGR(m_refine_crop, pixelFormat, m_refine_bgr) != 0 || m_refine_bgr.empty())
         m_refine_bgr = cv::Mat::zeros(n, n, CV_8UC3);
-    m_refined.setTo(0);
+    std::fill(m_refined.ptr<float>(), m_refined.ptr<float>() + m_refined.total(), 0.0f);
     m_face_written = false;
     if (m_container->ExtraInfoPredict(m_refine_bgr, m_refined, m_masks, fast, m_want_mouth, m_want_face))
         m_face_written = m_want_face;
@@ -465,11 +466,11 @@ int AlignAlgo::PredictExtraInfo(const cv::Mat& image, int pixelFormat, bool fast
     if (m_want_face && m_face_written) m_face_smoother.Smooth(m_masks.face, m_refined, m_refine_bgr, m_face_smooth_off);
     if (m_want_mouth || m_want_face) m_refine.forward().copyTo(m_mask_matrix);
 
-    m_refine.tranformPoints2OriginalImage(m_refined, m_tmp);
-    transform.tranformPoints2WarpedImage(m_tmp, m_tmp2);
-    if (m_tmp2.cols == 240)
+    m_refine.tranformPoints2OriginalImage(m_refined, m_tmp240);
+    transform.tranformPoints2WarpedImage(m_tmp240, m_tmp240b);
+    if (m_tmp240b.cols == 240)
         for (const Span& span : kRefineLayout)
-            m_tmp2.colRange(span.point, span.point + span.count)
+            m_tmp240b.colRange(span.point, span.point + span.count)
                 .copyTo(landmarks.colRange(span.column, span.column + span.count));
     return 0;
 }
@@ -511,72 +512,118 @@ cv::Mat AlignAlgo::PredictIrisSingle(const cv::Mat& image, int pixelFormat, cons
     const float m = static_cast<float>(static_cast<int>(0.15 * BasicCfg::NormalSize));  // 24
     const float N = static_cast<float>(NetSize::Iris);
     const cv::Point2f c = (corner1 + corner2) * 0.5f;
-    cv::Mat T = (cv::Mat_<float>(2, 3) << 1, 0, m / 2 - c.x, 0, 1, m / 2 - c.y);
-    cv::Mat S = SolveAffineMat({corner1, corner2}, {cv::Point2f(0, 100), cv::Point2f(100, 100)});
-    const float det = S.at<float>(0, 0) * S.at<float>(1, 1) - S.at<float>(0, 1) * S.at<float>(1, 0);
+    const float T0[6] = {1, 0, m / 2 - c.x, 0, 1, m / 2 - c.y};
+    const cv::Point2f from[2] = {corner1, corner2}, to[2] = {cv::Point2f(0, 100), cv::Point2f(100, 100)};
+    float S[6];
+    SolveAffine(from, to, 2, S);
+    const float det = S[0] * S[4] - S[1] * S[3];
     // Coinciding corners leave the least-squares system without a unique
     // answer: test them directly rather than trusting a tiny determinant.
     if (corner1 != corner2 && det > 0.0f && std::isfinite(det)) {
         const float root = std::sqrt(det);
-        for (int r = 0; r < 2; ++r)
-            for (int k = 0; k < 2; ++k) S.at<float>(r, k) /= root;
+        for (int i : {0, 1, 3, 4}) S[i] /= root;
     } else {
         // Coinciding corners give no direction: the crop stays unrotated.
-        S = (cv::Mat_<float>(2, 3) << 1, 0, 0, 0, 1, 0);
+        const float identity[6] = {1, 0, 0, 0, 1, 0};
+        std::copy(identity, identity + 6, S);
     }
     const float px = m / 2, py = m / 2;
-    S.at<float>(0, 2) = px - (S.at<float>(0, 0) * px + S.at<float>(0, 1) * py);
-    S.at<float>(1, 2) = py - (S.at<float>(1, 0) * px + S.at<float>(1, 1) * py);
-    T = MergeAffineMats(S, T) * (N / m);
+    S[2] = px - (S[0] * px + S[1] * py);
+    S[5] = py - (S[3] * px + S[4] * py);
+    float T[6];
+    MergeAffine(S, T0, T);
+    for (float& v : T) v *= N / m;  // 2: exact
     if (mirror) {
-        T.at<float>(0, 0) = -T.at<float>(0, 0);
-        T.at<float>(0, 1) = -T.at<float>(0, 1);
-        T.at<float>(0, 2) = N - 1 - T.at<float>(0, 2);
+        T[0] = -T[0];
+        T[1] = -T[1];
+        T[2] = N - 1 - T[2];
     }
-    const cv::Mat F = MergeAffineMats(T, transform.forward());
-    cv::warpAffine(image, m_iris_crop, F, cv::Size(NetSize::Iris, NetSize::Iris), cv::INTER_LINEAR,
-                   cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    float outer[6], F[6];
+    const cv::Mat& forward = transform.forward();
+    for (int i = 0; i < 6; ++i)
+        outer[i] = forward.depth() == CV_64F ? static_cast<float>(forward.at<double>(i / 3, i % 3))
+                                             : forward.at<float>(i / 3, i % 3);
+    MergeAffine(T, outer, F);
+    cv::warpAffine(image, m_iris_crop, cv::Mat(2, 3, CV_32F, F), cv::Size(NetSize::Iris, NetSize::Iris),
+                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
     if (ImgProc::ConvertToBGR(m_iris_crop, pixelFormat, m_iris_bgr) != 0 || m_iris_bgr.empty())
         m_iris_bgr = cv::Mat::zeros(NetSize::Iris, NetSize::Iris, CV_8UC3);
-    cv::Mat points;
-    if (!m_container->IrisPredict(m_iris_bgr, points)) points = cv::Mat::zeros(2, 20, CV_32F);
-    cv::Mat inverse;
-    cv::invertAffineTransform(T, inverse);
-    cv::Mat result(2, 20, CV_32F);
+    if (!m_container->IrisPredict(m_iris_bgr, m_iris_points)) {
+        m_iris_points.create(2, 20, CV_32F);
+        m_iris_points.setTo(cv::Scalar::all(0));
+    }
+    float inverse[6];
+    cv::Mat inverse_view(2, 3, CV_32F, inverse);
+    cv::invertAffineTransform(cv::Mat(2, 3, CV_32F, T), inverse_view);
+    // Each eye has its result buffer; one that a caller still holds is left
+    // to it and replaced.
+    cv::Mat& result = m_iris_eye[mirror ? 1 : 0];
+    if (result.empty() || result.u == nullptr || result.u->refcount != 1) result = cv::Mat(2, 20, CV_32F);
     for (int i = 0; i < 20; ++i) {
-        const float x = points.at<float>(0, i), y = points.at<float>(1, i);
-        result.at<float>(0, i) = inverse.at<float>(0, 0) * x + inverse.at<float>(0, 1) * y + inverse.at<float>(0, 2);
-        result.at<float>(1, i) = inverse.at<float>(1, 0) * x + inverse.at<float>(1, 1) * y + inverse.at<float>(1, 2);
+        const float x = m_iris_points.at<float>(0, i), y = m_iris_points.at<float>(1, i);
+        result.at<float>(0, i) = inverse[0] * x + inverse[1] * y + inverse[2];
+        result.at<float>(1, i) = inverse[3] * x + inverse[4] * y + inverse[5];
     }
     return result;
 }
 
-cv::Mat AlignAlgo::SolveAffineMat(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to) {
-    const int n = static_cast<int>(std::min(from.size(), to.size()));
-    cv::Mat A(2 * n, 4, CV_32F), b(2 * n, 1, CV_32F), x;
+bool AlignAlgo::SolveAffine(const cv::Point2f* from, const cv::Point2f* to, int n, float out[6]) {
+    // Small systems live on the stack; the solver's own work space does too.
+    constexpr int kStackPoints = 8;
+    float a_stack[2 * kStackPoints * 4], b_stack[2 * kStackPoints];
+    std::vector<float> a_heap, b_heap;
+    float* a = a_stack;
+    float* b = b_stack;
+    if (n > kStackPoints) {
+        a_heap.resize(static_cast<size_t>(8) * n);
+        b_heap.resize(static_cast<size_t>(2) * n);
+        a = a_heap.data();
+        b = b_heap.data();
+    }
     for (int i = 0; i < n; ++i) {
         const float rows[2][5] = {{from[i].x, from[i].y, 1, 0, to[i].x}, {from[i].y, -from[i].x, 0, 1, to[i].y}};
         for (int r = 0; r < 2; ++r) {
-            for (int k = 0; k < 4; ++k) A.at<float>(2 * i + r, k) = rows[r][k];
-            b.at<float>(2 * i + r) = rows[r][4];
+            for (int k = 0; k < 4; ++k) a[(2 * i + r) * 4 + k] = rows[r][k];
+            b[2 * i + r] = rows[r][4];
         }
     }
-    if (n == 0 || !cv::solve(A, b, x, cv::DECOMP_SVD)) return cv::Mat::zeros(2, 3, CV_32F);
-    const float a = x.at<float>(0), bb = x.at<float>(1), c = x.at<float>(2), d = x.at<float>(3);
-    return (cv::Mat_<float>(2, 3) << a, bb, c, -bb, a, d);
+    float x[4];
+    cv::Mat solution(4, 1, CV_32F, x);
+    if (n == 0 || !cv::solve(cv::Mat(2 * n, 4, CV_32F, a), cv::Mat(2 * n, 1, CV_32F, b), solution, cv::DECOMP_SVD)) {
+        std::fill(out, out + 6, 0.0f);
+        return false;
+    }
+    const float values[6] = {x[0], x[1], x[2], -x[1], x[0], x[3]};
+    std::copy(values, values + 6, out);
+    return true;
+}
+
+void AlignAlgo::MergeAffine(const float A[6], const float B[6], float out[6]) {
+    for (int r = 0; r < 2; ++r) {
+        const float* a = A + 3 * r;
+        for (int k = 0; k < 2; ++k) out[3 * r + k] = a[0] * B[k] + a[1] * B[3 + k];
+        out[3 * r + 2] = a[0] * B[2] + a[1] * B[5] + a[2];
+    }
+}
+
+cv::Mat AlignAlgo::SolveAffineMat(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to) {
+    const int n = static_cast<int>(std::min(from.size(), to.size()));
+    cv::Mat out(2, 3, CV_32F);
+    SolveAffine(from.data(), to.data(), n, out.ptr<float>());
+    return out;
 }
 
 cv::Mat AlignAlgo::MergeAffineMats(const cv::Mat& outer, const cv::Mat& inner) {
     cv::Mat A, B;
     outer.convertTo(A, CV_32F);
     inner.convertTo(B, CV_32F);
-    cv::Mat out(2, 3, CV_32F);
-    for (int r = 0; r < 2; ++r) {
-        for (int k = 0; k < 2; ++k)
-            out.at<float>(r, k) = A.at<float>(r, 0) * B.at<float>(0, k) + A.at<float>(r, 1) * B.at<float>(1, k);
-        out.at<float>(r, 2) =
-            A.at<float>(r, 0) * B.at<float>(0, 2) + A.at<float>(r, 1) * B.at<float>(1, 2) + A.at<float>(r, 2);
+    float a[6], b[6];
+    for (int i = 0; i < 6; ++i) {
+        a[i] = A.at<float>(i / 3, i % 3);
+        b[i] = B.at<float>(i / 3, i % 3);
     }
+    cv::Mat out(2, 3, CV_32F);
+    MergeAffine(a, b, out.ptr<float>());
     return out;
 }
 

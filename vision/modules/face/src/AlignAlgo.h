@@ -77,6 +77,10 @@ public:
                               const cv::Point2f& corner2, ImageTransformNewAlign& transform, bool mirror);
     static cv::Mat SolveAffineMat(const std::vector<cv::Point2f>& from, const std::vector<cv::Point2f>& to);
     static cv::Mat MergeAffineMats(const cv::Mat& outer, const cv::Mat& inner);
+    // The same on six-value 2 x 3 matrices; SolveAffine leaves zeros (and
+    // answers false) when the system has no solution.
+    static bool SolveAffine(const cv::Point2f* from, const cv::Point2f* to, int n, float out[6]);
+    static void MergeAffine(const float outer[6], const float inner[6], float out[6]);
 
     void setFaceMaskSmoothOff(bool off) { m_face_smooth_off = off; }
     AvgFilterTracking& pointSmoother(int i) { return m_avg[i]; }
@@ -115,7 +119,7 @@ private:
     cv::Mat m_refine_crop, m_refine_bgr, m_refined, m_stage2_points;
     ImageTransformNewAlign m_stage2, m_track, m_refine, m_refit;
     cv::Mat m_track_forward, m_track_inverse;
-    cv::Mat m_iris_crop, m_iris_bgr, m_iris_result, m_ones;
+    cv::Mat m_iris_crop, m_iris_bgr, m_iris_result, m_ones, m_iris_points, m_iris_eye[2];
     bool m_inited = false, m_extra_inited = false, m_just_detected = false;
     bool m_normal_masks = false, m_fast_masks = false, m_face_smooth_off = false;
     bool m_want_mouth = false, m_want_face = false, m_face_written = false;
@@ -124,7 +128,8 @@ private:
     // Work lists reused between calls.
     std::vector<cv::Point2f> m_work_in, m_work_out;
     LandmarkVector m_lv, m_mean_lv;
-    cv::Mat m_tmp, m_tmp2;
+    // Mapped point sets, one per size so that each keeps its buffer.
+    cv::Mat m_tmp, m_tmp2, m_first_points, m_tmp106, m_tmp240, m_tmp240b;
 };
 
 }  // namespace align

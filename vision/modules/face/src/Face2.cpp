@@ -178,16 +178,19 @@ bool Face2::TrackSlot(int s, const cv::Mat& image, const InputParameter& param, 
     Slot& slot = m_slots[s];
     align::AlignAlgo& stage = *m_stages[s];
     m_points.clear();
-    m_out = face::AlignmentOutput();
+    m_out.clear();
     stage.FaceAlignment(image, m_points, m_vis, slot.part_face, param, m_out);
     if (m_points.empty()) {
         slot.active = false;
         slot.part_face = false;
         return false;
     }
-    const float roll = face::HeadPoseEstimate::getSelfRoll(
-        m_points.size() == 106 ? m_points : std::vector<cv::Point2f>(m_points.begin(), m_points.begin() + 106),
-        m_scratch);
+    const std::vector<cv::Point2f>* base = &m_points;
+    if (m_points.size() != 106) {
+        m_base_points.assign(m_points.begin(), m_points.begin() + std::min<size_t>(m_points.size(), 106));
+        base = &m_base_points;
+    }
+    const float roll = face::HeadPoseEstimate::getSelfRoll(*base, m_scratch);
     m_pose = {m_out.yaw, roll, m_out.pitch};
     if (smooth) {
         if (reset) {
@@ -234,16 +237,17 @@ void Face2::PureDetect(const cv::Mat& image, const InputParameter& param, bool t
     m_boxes.clear();
     m_scores.clear();
     if (m_video->Detect(m_upright, m_boxes, m_scores) != 0 || m_boxes.empty()) return;
-    std::vector<bool> taken(m_boxes.size(), false);
+    std::vector<bool>& taken = m_taken;
+    taken.assign(m_boxes.size(), false);
     if (tracking) {
-        std::vector<cv::Rect_<float>> active, turned;
+        m_active_boxes.clear();
+        m_turned_boxes.clear();
         for (const Slot& s : m_slots)
-            if (s.active) active.push_back(s.box);
+            if (s.active) m_active_boxes.push_back(s.box);
         for (const cv::Rect2f& b : m_boxes)
-            turned.push_back(Utils::RotateRect(b, m_upright.rows, m_upright.cols, param.orientation));
-        std::vector<int> idx;
-        Utils::GetMaxLikehoodFaces(active, turned, m_max_faces, idx);
-        for (int i : idx)
+            m_turned_boxes.push_back(Utils::RotateRect(b, m_upright.rows, m_upright.cols, param.orientation));
+        Utils::GetMaxLikehoodFaces(m_active_boxes, m_turned_boxes, m_max_faces, m_matches);
+        for (int i : m_matches)
             if (i >= 0) taken[i] = true;
     }
     for (int i = 0; i < static_cast<int>(m_boxes.size()) && i < m_max_faces; ++i) {

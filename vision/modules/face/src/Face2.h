@@ -117,10 +117,14 @@ private:
     cv::Mat m_bgr, m_upright;
     std::vector<cv::Rect2f> m_boxes;
     std::vector<float> m_scores;
+    // Detection-frame work lists, kept between frames.
+    std::vector<bool> m_taken;
+    std::vector<cv::Rect_<float>> m_active_boxes, m_turned_boxes;
+    std::vector<int> m_matches;
     face::AlignmentOutput m_out;
     std::vector<cv::Point2f> m_cl, m_il, m_el, m_co, m_io, m_eo, m_irl, m_iro, m_points;
     std::vector<bool> m_vis;
-    std::vector<cv::Point2f> m_scratch;
+    std::vector<cv::Point2f> m_scratch, m_base_points;
     ImgRotate m_rotate;
     std::vector<float> m_pose, m_pose_out;
 };

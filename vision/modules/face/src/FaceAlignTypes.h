@@ -39,6 +39,14 @@ struct AlignmentOutput {
     ProbOutput prob;
     std::vector<bool> actions = std::vector<bool>(8, false);
     MaskEntry masks[3];  // mouth, teeth, face
+
+    // Back to a fresh record, keeping the room of the action list.
+    void clear() {
+        yaw = roll = pitch = 0.0f;
+        prob = ProbOutput();
+        actions.assign(8, false);
+        for (MaskEntry& m : masks) m = MaskEntry();
+    }
 };
 
 }  // namespace face

@@ -212,9 +212,15 @@ int FS_DoPredict(void* handle, const uint8_t* image, int pixel_format, int width
         }
         for (int s = 0; s < slots; ++s)
             if (h->face.slot(s).active && !h->face.slot(s).landmarks.empty()) h->reported.push_back(s);
-        // Ascending IDs; equal IDs keep slot order.
-        std::stable_sort(h->reported.begin(), h->reported.end(),
-                         [&](int a, int b) { return h->face.slot(a).id < h->face.slot(b).id; });
+        // Ascending IDs; equal IDs keep slot order.  An insertion sort: the
+        // list is short and std::stable_sort would take a buffer per frame.
+        for (size_t i = 1; i < h->reported.size(); ++i) {
+            const int s = h->reported[i];
+            size_t j = i;
+            for (; j > 0 && h->face.slot(h->reported[j - 1]).id > h->face.slot(s).id; --j)
+                h->reported[j] = h->reported[j - 1];
+            h->reported[j] = s;
+        }
         if (h->reported.size() > static_cast<size_t>(vision::AI_MAX_FACE_NUM))
             h->reported.resize(vision::AI_MAX_FACE_NUM);
         int k = 0;

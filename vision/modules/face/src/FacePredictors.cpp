@@ -137,7 +137,7 @@ ActionPredictor::ActionPredictor(ActionType kind, package::ModelPackage& package
 
 int ActionPredictor::Predict(const cv::Mat& crop) { return m_predictor->Predict(crop); }
 
-std::vector<float> ActionPredictor::GetResult() {
+const std::vector<float>& ActionPredictor::GetResult() {
     if (!m_config.output_names.empty()) {
         const brevalto::LayerOutput out = m_predictor->GetBrevaltoOutput(m_config.output_names[0]);
         for (int i = 0; i < 2; ++i) m_result[i] = OutputValue(out, i);

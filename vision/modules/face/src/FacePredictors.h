@@ -73,7 +73,8 @@ public:
     ActionPredictor(ActionType kind, package::ModelPackage& package);
 
     int Predict(const cv::Mat& crop);
-    std::vector<float> GetResult();
+    // The two class values of the last run, in a list the predictor keeps.
+    const std::vector<float>& GetResult();
     bool ready() const { return m_predictor && m_predictor->ready(); }
 
 private:

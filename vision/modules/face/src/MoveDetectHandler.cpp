@@ -6,7 +6,17 @@
 namespace vorpa {
 namespace face {
 
-MoveDetectHandler::MoveDetectHandler(int window, float blend) : m_window(window), m_blend(blend) {}
+namespace {
+size_t WindowRoom(int window) { return window > 1 ? static_cast<size_t>(window) : 1; }
+}  // namespace
+
+MoveDetectHandler::MoveDetectHandler(int window, float blend)
+    : m_window(window),
+      m_blend(blend),
+      m_yaw(WindowRoom(window)),
+      m_pitch(WindowRoom(window)),
+      m_brow1(WindowRoom(window)),
+      m_brow2(WindowRoom(window)) {}
 
 void MoveDetectHandler::Restart() {
     m_counter = 0;
@@ -23,7 +33,10 @@ float MoveDetectHandler::point_dis(const cv::Point2f& p, const cv::Point2f& q) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool MoveDetectHandler::isSpeedUp(const std::deque<float>& q, int k) {
+namespace {
+
+template <class Q>
+bool SpeedUp(const Q& q, int k) {
     const int n = static_cast<int>(q.size());
     if (n < k + 2) return false;
     const int spans[3][2] = {{n - k - 2, n - 1}, {n - k - 1, n - 2}, {n - k, n - 2}};
@@ -36,12 +49,20 @@ bool MoveDetectHandler::isSpeedUp(const std::deque<float>& q, int k) {
     return false;
 }
 
-namespace {
-float Range(const std::deque<float>& q) {
-    const auto mm = std::minmax_element(q.begin(), q.end());
-    return *mm.second - *mm.first;
+float Range(const SlidingWindow<float>& q) {
+    if (q.empty()) return 0.0f;
+    float lo = q[0], hi = q[0];
+    for (size_t i = 1; i < q.size(); ++i) {
+        lo = std::min(lo, q[i]);
+        hi = std::max(hi, q[i]);
+    }
+    return hi - lo;
 }
+
 }  // namespace
+
+bool MoveDetectHandler::isSpeedUp(const std::deque<float>& q, int k) { return SpeedUp(q, k); }
+bool MoveDetectHandler::isSpeedUp(const SlidingWindow<float>& q, int k) { return SpeedUp(q, k); }
 
 void MoveDetectHandler::MoveDetect(const std::vector<cv::Point2f>& p, const cv::Vec3d& pose, bool& eye1Closed,
                                    bool& eye2Closed, bool& pout, std::vector<bool>& flags, int orientation) {

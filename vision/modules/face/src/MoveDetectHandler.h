@@ -10,6 +10,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "vision/modules/face/src/SlidingWindow.h"
+
 namespace vorpa {
 namespace face {
 
@@ -22,6 +24,7 @@ public:
     void MoveDetect(const std::vector<cv::Point2f>& points68, const cv::Vec3d& pose, bool& eye1Closed,
                     bool& eye2Closed, bool& pout, std::vector<bool>& flags, int orientation);
     static bool isSpeedUp(const std::deque<float>& window, int k);
+    static bool isSpeedUp(const SlidingWindow<float>& window, int k);
     static float point_dis(const cv::Point2f& p, const cv::Point2f& q);
 
 private:
@@ -31,8 +34,9 @@ private:
     bool m_started = false;
     int m_window;
     float m_blend;
-    std::deque<float> m_yaw, m_pitch, m_brow1, m_brow2;
-    std::deque<bool> m_blinks;
+    // Each window holds at most `window` values, the blink history four.
+    SlidingWindow<float> m_yaw, m_pitch, m_brow1, m_brow2;
+    SlidingWindow<bool> m_blinks{4};
     int m_counter = 0;
     int m_orientation = 0;
     int m_last_mouth = -1;

@@ -11,6 +11,7 @@
 #include "vision/core/PackageKeys.h"
 #include "vision/core/testing/InputProbe.h"
 #include "vision/core/testing/TestNets.h"
+#include "vision/core/tests/AllocationWatch.h"
 #include "vision/imgproc/ZvWarpAffine.h"
 #include "vision/modules/face/src/AlignAlgo.h"
 #include "vision/modules/face/src/FaceImage.h"
@@ -381,11 +382,15 @@ TEST(FaceAlignAlgoTest, AFlagsChangeRefitsTheRefinementTransform) {
     face::AlignmentOutput out;
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
-    const uchar* settled = f.algo.refinementTransform().forward().data;
+    // Held here, the matrix is shared: a refit must leave it alone and take
+    // a buffer of its own, so the data pointer tells whether one happened.
+    const cv::Mat settled = f.algo.refinementTransform().forward();
+    const cv::Mat before = settled.clone();
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x101), out), 0);
-    EXPECT_EQ(f.algo.refinementTransform().forward().data, settled);  // a still face keeps it
+    EXPECT_EQ(f.algo.refinementTransform().forward().data, settled.data);  // a still face keeps it
     ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(0x301), out), 0);
-    EXPECT_NE(f.algo.refinementTransform().forward().data, settled);  // new flags: refitted
+    EXPECT_NE(f.algo.refinementTransform().forward().data, settled.data);  // new flags: refitted
+    EXPECT_EQ(cv::norm(settled, before, cv::NORM_INF), 0.0);
     // Mouth masks were asked for: handed out with their matrix.
     ASSERT_NE(out.masks[0].pixels, nullptr);
     EXPECT_EQ(out.masks[0].side, 256);
@@ -434,6 +439,31 @@ TEST(FaceAlignAlgoTest, TrackingCropsOfATurnedFrameAreExact) {
     }
 }
 
+
+// The base points and the refinement to 240 points (no masks) track without
+// touching the heap once warmed up; the two paths run different transforms
+// and point-set sizes through the same stage.
+TEST(FaceAlignAlgoTest, BaseAndRefinementTrackingAllocateNothingAfterWarmUp) {
+    for (uint64_t flags : {0x1ull, 0x101ull}) {
+        SCOPED_TRACE(flags);
+        Refined f(0.0f);
+        const cv::Mat frame = Frame(240, 320);
+        cv::Rect_<float> box(100, 60, 80, 80);
+        std::vector<cv::Point2f> points;
+        std::vector<bool> vis;
+        ASSERT_EQ(f.algo.FaceAlignment(frame, box, points, vis, Param(flags)), 0);
+        face::AlignmentOutput out;
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(f.algo.FaceAlignment(frame, points, vis, false, Param(flags), out), 0);
+        long count;
+        {
+            testing::AllocationWatch watch;
+            for (int i = 0; i < 100; ++i) f.algo.FaceAlignment(frame, points, vis, false, Param(flags), out);
+            count = watch.count();
+        }
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(points.size(), flags & 0x100 ? 280u : 106u);
+    }
+}
 }  // namespace
 }  // namespace align
 }  // namespace face2

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +12,8 @@
 
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
+#include "vision/core/tests/AllocationWatch.h"
+#include "vision/core/ssd/Anchor.h"
 #include "vision/core/testing/TestNets.h"
 #include "vision/modules/face/src/Face2.h"
 #include "vision/api/FaceApi.h"
@@ -92,11 +96,40 @@ vpack::ModelSpec MeanModel(const std::string& weight) {
     return m;
 }
 
-std::string Package(bool face, bool withBase = true, const std::string& mean = MeanWeight(), bool still = false) {
+// The five boxes the five-face detector finds, in network input pixels of
+// a 320 x 256 frame (160 x 128): 36 px squares, well apart and inside.
+const cv::Point2f kFiveCentres[] = {{25, 25}, {80, 25}, {135, 25}, {50, 95}, {110, 95}};
+constexpr float kFiveSide = 36;
+
+// The video detector finding five faces: the two anchors of the middle level
+// and the three of the coarsest answer one box each.
+TestNet FiveFaceDetNet() {
+    const int bases[] = {16, 32, 64};
+    const std::vector<float> scales[] = {{1.0f, 1.4142f}, {1.0f, 1.4142f}, {1.0f, 1.4142f, 2.0f}};
+    std::vector<std::vector<testing::SsdAnchorAnswer>> answers(3);
+    int next = 0;
+    for (int l = 0; l < 3; ++l) {
+        std::vector<private_utils::ssd::Box> anchors;
+        private_utils::ssd::Anchor::GenerateAnchors(bases[l], scales[l], {1.3f}, anchors);
+        for (const auto& a : anchors) {
+            testing::SsdAnchorAnswer x;
+            if (l > 0) {
+                const float aw = a.x2 - a.x1 + 1, ah = a.y2 - a.y1 + 1;
+                const cv::Point2f c = kFiveCentres[next++];
+                x = {true, c.x / aw, c.y / ah, std::log(kFiveSide / aw), std::log(kFiveSide / ah)};
+            }
+            answers[l].push_back(x);
+        }
+    }
+    return testing::ConstantSsdNet(NetForm::kInt8, 64, {"8s", "16s", "32s"}, answers);
+}
+
+std::string Package(bool face, bool withBase = true, const std::string& mean = MeanWeight(), bool still = false,
+                    const TestNet* detector = nullptr, bool actions = false) {
     std::vector<float> det = MeanFace256();
     for (float& v : det) v *= 0.46875f;
     std::vector<vpack::ModelSpec> models = {
-        MeanModel(mean), ModelOf("detect", DetNet(face)),
+        MeanModel(mean), ModelOf("detect", detector != nullptr ? *detector : DetNet(face)),
         ModelOf("base120det", Heads(NetForm::kInt16, 120,
                                     {{"fc_landmark_s1", det}, {"prob", {0.95f}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}}))};
     if (withBase)
@@ -104,6 +137,11 @@ std::string Package(bool face, bool withBase = true, const std::string& mean = M
                                                   {{"fc_landmark_s1", std::vector<float>(212, 0.0f)},
                                                    {"prob", {0.5f, 0, 0}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}})));
     if (still) models.push_back(ModelOf("image", DetNet(face, NetForm::kInt16)));
+    // Open eyes and no pout.
+    if (actions) {
+        models.push_back(ModelOf("eyecls", Heads(NetForm::kInt8, 40, {{"prob", {0.5f, 0.5f}}})));
+        models.push_back(ModelOf("pout", Heads(NetForm::kInt8, 56, {{"prob", {0.5f, 0.0f}}})));
+    }
     // A face partly outside the frame is tracked by the part-face network.
     models.push_back(ModelOf("partface", Heads(NetForm::kInt16, 120,
                                                {{"fc_landmark_s1", det}, {"prob", {0.5f}}, {"fc_pitch", {0}},
@@ -202,6 +240,46 @@ TEST(FaceFace2Test, DetectionScheduleWithAFace) {
     EXPECT_TRUE(any);
     EXPECT_EQ(h.face.slot(0).id, 0);
     EXPECT_EQ(h.face.slot(0).landmarks.size(), 106u);
+}
+
+std::string FiveFacePackage() {
+    const TestNet five = FiveFaceDetNet();
+    return Package(true, true, MeanWeight(), false, &five, true);
+}
+
+TEST(FaceFace2Test, FiveFacesOnOneHandle) {
+    Handle h(FiveFacePackage());
+    ASSERT_EQ(h.rc, 0) << h.log;
+    std::vector<unsigned char> frame(320 * 256 * 3);
+    cv::Mat m(256, 320, CV_8UC3, frame.data());
+    cv::randu(m, 0, 255);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+    // Each box became a face of its own slot, ID and place; none is a
+    // duplicate of another and each is followed by the base network.
+    std::vector<int> ids;
+    std::vector<bool> found(5, false);
+    for (int s = 0; s < h.face.maxFaces(); ++s) {
+        const Face2::Slot& slot = h.face.slot(s);
+        ASSERT_TRUE(slot.active) << s;
+        EXPECT_FALSE(slot.part_face) << s;
+        EXPECT_EQ(slot.landmarks.size(), 106u) << s;
+        EXPECT_EQ(slot.tracking_count, 3u) << s;
+        ids.push_back(slot.id);
+        const cv::Point2f centre(slot.box.x + slot.box.width / 2, slot.box.y + slot.box.height / 2);
+        // The landmark box sits near its detection box (frame pixels are
+        // twice the input's; the faces are 110 px or more apart).
+        for (int k = 0; k < 5; ++k)
+            if (cv::norm(centre - 2.0f * kFiveCentres[k]) < 30.0f) found[k] = true;
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(found, std::vector<bool>(5, true));
+    // A sixth slot stays empty: the detector has no sixth face to give.
+    ASSERT_EQ(h.face.SetParam(2, 6), 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256, 0x1001)), 0);
+    int active = 0;
+    for (int s = 0; s < h.face.maxFaces(); ++s) active += h.face.slot(s).active ? 1 : 0;
+    EXPECT_EQ(active, 5);
 }
 
 TEST(FaceFace2Test, NoFaceScheduleThinsOutAndNeverDividesByZero) {
@@ -573,6 +651,67 @@ TEST(FaceApiTest, ExtraModelFlagsAndGrowingSlots) {
                 EXPECT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x901, &info), 0);
         }
         ::testing::internal::GetCapturedStderr();
+        FS_ReleaseHandle(h);
+    }
+}
+
+}  // namespace
+}  // namespace face2
+}  // namespace vorpa
+
+namespace vorpa {
+namespace face2 {
+namespace {
+
+// After warm-up a tracking frame works in buffers the handle already holds:
+// the frame path itself never touches the heap.
+TEST(FaceTrackingAllocationTest, HundredTrackingCallsAllocateNothing) {
+    const std::string bytes = FiveFacePackage();
+    // Each pixel format takes its own warp and conversion into the crop;
+    // bits 0x2 and 0x40 add the eye and mouth crops and their classifiers.
+    // Interval 1000 leaves only tracking frames; interval 1 runs the box
+    // detector on every frame as well.
+    struct Case {
+        int format, channels;
+        uint64_t config;
+        int interval;
+    } cases[] = {{kPixelFormat_BGR888, 3, 0x1, 1000},
+                 {kPixelFormat_RGBA8888, 4, 0x1, 1000},
+                 {kPixelFormat_RGB888, 3, 0x1, 1000},
+                 {kPixelFormat_BGR888, 3, 0x1, 1},
+                 {kPixelFormat_BGR888, 3, 0x43, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format << ", interval " << c.interval << ", config "
+                                          << c.config);
+        void* h = nullptr;
+        ASSERT_EQ(FS_CreateHandlerFromBuf(0x200000 | c.config, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+        ASSERT_EQ(FS_SetParam(h, 1, static_cast<float>(c.interval)), 0);
+        const int width = 320, height = 256, stride = width * c.channels;
+        std::vector<unsigned char> frame(static_cast<size_t>(stride) * height);
+        cv::Mat m(height, width, CV_8UC(c.channels), frame.data());
+        cv::randu(m, 0, 255);
+        AIFaceInfo info;
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(FS_DoPredict(h, frame.data(), c.format, width, height, stride, 0, c.config, &info), 0);
+        ASSERT_EQ(info.face_count, 5);
+        const AIFaceInfoBase before = info.base_infos[0];
+        long allocations;
+        {
+            // CALV_ALLOC_TRACE=1 prints the stack of every allocation counted.
+            const char* trace = std::getenv("CALV_ALLOC_TRACE");
+            testing::AllocationWatch watch(trace != nullptr ? 2 : -1);
+            for (int i = 0; i < 100; ++i)
+                FS_DoPredict(h, frame.data(), c.format, width, height, stride, 0, c.config, &info);
+            allocations = watch.count();
+        }
+        EXPECT_EQ(allocations, 0);
+        ASSERT_EQ(info.face_count, 5);
+        // Still faces stay where they were (the smoothers only settle).
+        EXPECT_EQ(info.base_infos[0].id, before.id);
+        for (int k = 0; k < 106; ++k) {
+            EXPECT_NEAR(info.base_infos[0].points_array[k].x, before.points_array[k].x, 0.05f) << k;
+            EXPECT_NEAR(info.base_infos[0].points_array[k].y, before.points_array[k].y, 0.05f) << k;
+        }
         FS_ReleaseHandle(h);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,49 @@ TEST(FaceModelPredictorTest, FixedPointOutputsDecodeByTheirFraction) {
         EXPECT_EQ(l.at<float>(0, 106), 0.0f);
         EXPECT_NEAR(p.GetPitch(), 0.25f, 1e-3f);
         EXPECT_NEAR(p.GetYaw(), -0.5f, 1e-3f);
+    }
+}
+
+// The two ends of the fraction lengths a head gets: 0 (values too large for
+// any fraction bit) and 8, in both fixed-point widths.  A value between two
+// steps decodes as its rounded code times 2^-fl.
+TEST(FaceModelPredictorTest, FractionLengthsZeroAndEightDecodeAsCodeTimesPowerOfTwo) {
+    struct Case {
+        NetForm form;
+        float value;
+        int fl;
+    } cases[] = {{NetForm::kInt16, 1500.0f, 0}, {NetForm::kInt16, 1500.4f, 0}, {NetForm::kInt16, 5.3f, 8},
+                 {NetForm::kInt16, -7.9f, 8},   {NetForm::kInt8, 100.0f, 0},    {NetForm::kInt8, -99.6f, 0},
+                 {NetForm::kInt8, 0.3f, 8},     {NetForm::kInt8, -0.49f, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.form) << " bits, " << c.value);
+        const float want = static_cast<float>(std::lround(std::ldexp(c.value, c.fl))) * std::ldexp(1.0f, -c.fl);
+        const bool wide = c.form == NetForm::kInt16;
+        // 16-bit heads through the base landmark decoder, 8-bit ones through
+        // the eye-closed classifier (the networks of those input widths).
+        const std::string name = wide ? "base120" : "eyecls";
+        const std::string blob_name = wide ? "fc_landmark_s1" : "prob";
+        const TestNet net = wide ? Heads(c.form, 120,
+                                         {{"fc_landmark_s1", std::vector<float>(212, c.value)},
+                                          {"prob", {0.5f, 0, 0}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}})
+                                 : Heads(c.form, 40, {{"prob", {c.value, c.value}}});
+        auto pkg = Open(PackNets({ModelOf(name, net)}, "face"), "face");
+        ModelPredictor raw(*pkg, name, {"data"}, {blob_name}, wide ? 16 : 8, 128);
+        ASSERT_EQ(raw.Predict(Crop(wide ? 120 : 40)), 0);
+        const brevalto::LayerOutput blob = raw.GetBrevaltoOutput(blob_name);
+        ASSERT_EQ(blob.fl, c.fl);
+        EXPECT_EQ(OutputValue(blob, OutputCount(blob) - 1), want);
+        if (wide) {
+            BasePredictor p(false, false, false, *pkg);
+            ASSERT_EQ(p.Predict(Crop(120), true), 0);
+            const cv::Mat l = p.GetLandmark();
+            EXPECT_EQ(l.at<float>(0, 0), want);
+            EXPECT_EQ(l.at<float>(1, 105), want);
+        } else {
+            ActionPredictor p(0, *pkg);
+            ASSERT_EQ(p.Predict(Crop(40)), 0);
+            EXPECT_EQ(p.GetResult(), (std::vector<float>{want, want}));
+        }
     }
 }
 

@@ -163,6 +163,35 @@ TEST(FaceMoveDetectTest, ProjectGivesTheSubsetAndNoPose) {
     EXPECT_TRUE(out.empty());
 }
 
+
+// The handlers' windows: oldest first, a full window drops its oldest value,
+// and the speed-up test reads one as it reads a queue.
+TEST(FaceSlidingWindowTest, OldestFirstAndAFullWindowDropsItsOldest) {
+    SlidingWindow<float> w(3);
+    EXPECT_TRUE(w.empty());
+    w.pop_front();  // nothing to drop
+    for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) w.push_back(v);
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[0], 2.0f);
+    EXPECT_EQ(w[2], 4.0f);
+    w.pop_front();
+    w.push_back(5.0f);
+    EXPECT_EQ(w[0], 3.0f);
+    EXPECT_EQ(w[2], 5.0f);
+    w.clear();
+    EXPECT_EQ(w.size(), 0u);
+
+    SlidingWindow<float> rising(9);
+    for (float v : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.01f, 0.01f, 0.02f, 0.02f}) rising.push_back(v);
+    EXPECT_TRUE(MoveDetectHandler::isSpeedUp(rising, 4));
+    SlidingWindow<bool> flags(2);
+    flags.push_back(true);
+    flags.push_back(false);
+    flags.push_back(true);
+    EXPECT_FALSE(flags[0]);
+    EXPECT_TRUE(flags[1]);
+}
+
 }  // namespace
 }  // namespace face
 }  // namespace vorpa
