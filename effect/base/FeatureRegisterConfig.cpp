@@ -9,7 +9,9 @@
 #include "effect/Features/BigMouth/BigMouthFeature.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
+#include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceGan/FaceGanFeature.h"
 #include "effect/Features/FacePartBeauty/FacePartBeautyFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
@@ -50,6 +52,8 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFace2D();
     register2DV3Sticker();
     registerFaceDistortionV3();
+    registerFaceDistortionPomel();
+    registerFaceDistortionV6();
     registerBigMouthConfig();
     registerBodyDistortion();
     registerFacePartBeauty();
@@ -132,6 +136,18 @@ void FeatureRegisterConfig::registerFaceDistortionV3() {
     VQEFeatureFactory::registerFeature(FaceDistortionV3Feature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceDistortionV3Feature(); });
     FaceDistortionV3Feature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortionPomel() {
+    VQEFeatureFactory::registerFeature(FaceDistortionPomelFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionPomelFeature(); });
+    FaceDistortionPomelFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortionV6() {
+    VQEFeatureFactory::registerFeature(FaceDistortionV6Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionV6Feature(); });
+    FaceDistortionV6Feature::registerFeature();
 }
 
 void FeatureRegisterConfig::registerBodyDistortion() {
