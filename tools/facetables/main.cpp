@@ -24,10 +24,11 @@
 // triangulation of its rest mesh with the rows its users rely on put in.
 //
 // The Pomel profile's face mesh is a Delaunay triangulation of its rest mesh
-// in the same way.
+// in the same way; so are the dense 2,270-point face mesh's triangles, whose
+// centroid points split the larger triangles of its first 209 points.
 //
 // Usage: facetables <295 tables .cpp> <351 tables .cpp> <makeup tables .inc> <fixture folder>
-//                   <standard profile indices .cpp> [<pomel indices .cpp>]
+//                   <standard profile indices .cpp> [<pomel indices .cpp> [<dense face mesh .cpp>]]
 
 #include <algorithm>
 #include <array>
@@ -41,6 +42,7 @@
 
 #include "effect/Features/FaceDistortionPomel/PomelFacePoints.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
+#include "effect/Features/FaceDistortionV6/DeformationV6.h"
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
 #include "effect/algorithm/FaceMesh/FaceZV106.h"
@@ -48,6 +50,7 @@
 #include "effect/algorithm/FaceMesh/FaceZV351.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "render_core/framework/geometry/Delaunay.h"
+#include <opencv2/imgproc.hpp>
 #include "render_core/framework/geometry/Vertex.h"
 
 using VRC::Vec2;
@@ -853,11 +856,96 @@ bool writePomelTable(const char* path) {
     return std::fclose(f) == 0 && ok;
 }
 
+// The dense 2,270-point face mesh at rest on the same standard face.  Its
+// centroid points come from splitting, one after the other, the largest
+// triangle of a triangulation of the first 209 points at its centroid (so
+// triple t names only earlier points); its triangles are a Delaunay
+// triangulation of all the points.  Areas are measured in frame pixels.
+bool writeDeformationTables(const char* path) {
+    namespace old = VQE::namespace_pomelold;
+    const VQE::FixedFace face = VQE::FixedFaceSource::syntheticFace(720, 1280, 200.f, Vec2(360.f, 560.f));
+    std::vector<VQE::Point2f_> landmarks;
+    for (const Vec2& p : face.points) landmarks.push_back({p.x / 720.f, p.y / 1280.f});
+    std::vector<VQE::Point2f_> mesh(old::kMeshPoints);
+    old::lm_compute_interpolation_points(landmarks.data(), mesh.data(), 0.f, nullptr, 0);
+    const auto pixels = [&mesh](int count) {
+        std::vector<Vec2> out;
+        for (int i = 0; i < count; ++i) out.emplace_back(mesh[static_cast<size_t>(i)].x * 720.f, mesh[static_cast<size_t>(i)].y * 1280.f);
+        return out;
+    };
+    std::vector<Vec2> pts = pixels(old::kInnerFirst);
+    std::vector<Tri> tris = delaunay(pts, {});
+    std::vector<uint16_t> inner;
+    for (int t = 0; t < old::kInnerCount; ++t) {
+        size_t best = 0;
+        double bestArea = -1.0;
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const double a = std::fabs(area2(pts, tris[i][0], tris[i][1], tris[i][2]));
+            if (a > bestArea) {
+                bestArea = a;
+                best = i;
+            }
+        }
+        const Tri split = tris[best];
+        const int c = old::kInnerFirst + t;
+        for (int v : split) inner.push_back(static_cast<uint16_t>(v));
+        pts.emplace_back((pts[static_cast<size_t>(split[0])].x + pts[static_cast<size_t>(split[1])].x + pts[static_cast<size_t>(split[2])].x) / 3.f,
+                         (pts[static_cast<size_t>(split[0])].y + pts[static_cast<size_t>(split[1])].y + pts[static_cast<size_t>(split[2])].y) / 3.f);
+        tris[best] = {split[0], split[1], c};
+        tris.push_back({split[1], split[2], c});
+        tris.push_back({split[2], split[0], c});
+    }
+    old::lm_compute_interpolation_points(landmarks.data(), mesh.data(), 0.f, inner.data(), old::kInnerCount);
+    const std::vector<Vec2> all = pixels(old::kMeshPoints);
+    // OpenCV's subdivision keeps to exact arithmetic over two thousand
+    // points spread well beyond the frame.
+    cv::Subdiv2D subdiv(cv::Rect(-20000, -20000, 40000, 40000));
+    std::map<std::pair<float, float>, int> index;
+    for (size_t i = 0; i < all.size(); ++i) {
+        subdiv.insert(cv::Point2f(all[i].x, all[i].y));
+        index[{all[i].x, all[i].y}] = static_cast<int>(i);
+    }
+    std::vector<cv::Vec6f> list;
+    subdiv.getTriangleList(list);
+    std::vector<Tri> faces;
+    for (const cv::Vec6f& t : list) {
+        Tri r{};
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; ++k) {
+            const auto it = index.find({t[2 * k], t[2 * k + 1]});
+            inside = it != index.end();
+            if (inside) r[static_cast<size_t>(k)] = it->second;
+        }
+        // Triangles on the subdivision's outer corners are no part of the mesh.
+        if (!inside) continue;
+        if (area2(all, r[0], r[1], r[2]) < 0) std::swap(r[1], r[2]);
+        faces.push_back(r);
+    }
+    FILE* f = std::fopen(path, "w");
+    if (!f) return false;
+    std::fprintf(f,
+                 "// Generated by tools/facetables: the dense face mesh's centroid triples and triangles.\n"
+                 "#include \"effect/Features/FaceDistortionV6/FaceDeformationIndices.h\"\n\n"
+                 "namespace LustrinEngine {\n\n// %d triples.\nconst std::vector<uint16_t> indices_inner = {\n",
+                 old::kInnerCount);
+    for (size_t i = 0; i < inner.size(); i += 3)
+        std::fprintf(f, "%s%d, %d, %d,%s", (i / 3) % 6 == 0 ? "    " : " ", inner[i], inner[i + 1], inner[i + 2],
+                     ((i / 3) % 6 == 5 || i + 3 == inner.size()) ? "\n" : "");
+    std::fprintf(f, "};\n\n// %zu triangles over points 0 to 2269.\nconst std::vector<uint16_t> s_faceDeformationIndex = {\n",
+                 faces.size());
+    for (size_t i = 0; i < faces.size(); ++i)
+        std::fprintf(f, "%s%d, %d, %d,%s", i % 6 == 0 ? "    " : " ", faces[i][0], faces[i][1], faces[i][2],
+                     (i % 6 == 5 || i + 1 == faces.size()) ? "\n" : "");
+    std::fprintf(f, "};\n\n}  // namespace LustrinEngine\n");
+    std::fprintf(stderr, "dense face mesh: %zu triangles\n", faces.size());
+    return std::fclose(f) == 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(stderr,
                      "usage: %s <295 tables .cpp> <351 tables .cpp> <makeup tables .inc> <fixture folder> "
-                     "<standard profile indices .cpp> [<pomel indices .cpp>]\n",
+                     "<standard profile indices .cpp> [<pomel indices .cpp> [<dense face mesh .cpp>]]\n",
                      argv[0]);
         return 2;
     }
@@ -878,5 +966,6 @@ int main(int argc, char** argv) {
     const bool okFixture = writeAstronaut(argv[4]) && writeStandardFaces(argv[4]);
     const bool okProfile = writeStandardProfileTable(argv[5]);
     const bool okPomel = argc < 7 || writePomelTable(argv[6]);
-    return ok295 && ok351 && okMakeup && okFixture && okProfile && okPomel ? 0 : 1;
+    const bool okDense = argc < 8 || writeDeformationTables(argv[7]);
+    return ok295 && ok351 && okMakeup && okFixture && okProfile && okPomel && okDense ? 0 : 1;
 }
