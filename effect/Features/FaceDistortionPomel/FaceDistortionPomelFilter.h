@@ -71,6 +71,10 @@ public:
     static bool readPointsFile(const std::string& path, std::vector<namespace_pomel::RepresentInfo_st>& out);
     static bool readOrgansFile(const std::string& path, float* organValues, int32_t& eyeType);
 
+    // Reads the package's files named by the configuration record; runs once
+    // per filter (the first initialisation calls it), later calls do nothing.
+    void loadFiles();
+
     // The index list: the two corner triangles, then the face mesh.
     static const std::vector<uint16_t>& indices();
     static const char* warpVertexShader();
@@ -97,7 +101,6 @@ public:
     int getInitializations() const { return m_initializations; }
 
 private:
-    void loadFiles();
     bool createGlObjects();
     void releaseGlObjects();
     void pingPangRender();

@@ -59,6 +59,10 @@ public:
     // line); false when the file cannot be opened.
     static bool readParamFile(const std::string& path, std::vector<namespace_pomelold::LmRepresentParam_st>& out);
 
+    // Reads the package's files named by the configuration record; runs once
+    // per filter (the first initialisation calls it), later calls do nothing.
+    void loadFiles();
+
     static const char* actionVertexShader();
     static const char* actionFragmentShader();
 
@@ -73,7 +77,6 @@ public:
     int getLastFaceDraws() const { return m_lastFaceDraws; }
 
 private:
-    void loadFiles();
     bool createGlObjects();
     void releaseGlObjects();
     void replayParameters();

@@ -185,24 +185,26 @@ TEST(FaceDistortionV6Gains, KeysScaleTheActionsOfTheirLandmarks) {
 
 TEST(FaceDistortionV6Gains, ZoomEyeZeroMutesExactlyTheEyeActions) {
     const std::string path = writeFile("params.txt",
-                                       "1,0,0,0,0,0,74,0.3,0.5\n1,1,0,0,0,0,77,0.3,0.5\n0,2,0,0,1,0,46,0.5,0.4\n");
-    auto* config = new vqe_filter_face_distortion_V6_st();
-    config->paramFile = path;
-    FaceDistortionV6Filter filter;
-    filter.setParam(config);
-    std::vector<LmRepresentParam_st> actions;
-    FaceDistortionV6Filter::readParamFile(path, actions);
-    filter.setIntensity("DISTORTION_V6_ZOOM_EYE", 0.f);
-    // The filter scales each action by its anchor's gain before placing it.
+                                       "1,0,0,0,0,0,74,0.3,0.5\n1,1,0,0,0,0,77,0.3,0.5\n0,2,0,0,1,0,46,0.5,0.4\n"
+                                       "1,3,0,0,0,0,73,0.3,0.5\n");
+    Rig rig(path);
+    rig.filter->loadFiles();
+    ASSERT_EQ(rig.filter->getActions().size(), 4u);
+    AIFaceInfoBase info{};
     const auto p = face();
-    std::vector<LmRepresentParam_st> scaled = actions;
-    for (auto& a : scaled) a.intensity *= filter.getGain(a.anchor);
-    std::vector<LmAction_st> out;
-    calcDeformationV6(scaled, p.data(), 0.f, out);
-    ASSERT_EQ(out.size(), 3u);
+    for (int i = 0; i < 106; ++i) info.points_array[i] = {p[static_cast<size_t>(i)].x, p[static_cast<size_t>(i)].y};
+    rig.feature.setIntensity("DISTORTION_V6_ZOOM_EYE", 0.f);
+    ASSERT_TRUE(rig.filter->updateVertex(info, 720, 1280));
+    const auto& out = rig.filter->getLastActions();
+    ASSERT_EQ(out.size(), 4u);
     EXPECT_FLOAT_EQ(out[0].intensity, 0.f);
     EXPECT_FLOAT_EQ(out[1].intensity, 0.f);
     EXPECT_FLOAT_EQ(out[2].intensity, 0.4f);
+    EXPECT_FLOAT_EQ(out[3].intensity, 0.5f);  // landmark 73 is no eye centre
+    rig.feature.setIntensity("DISTORTION_V6_ALL", 2.f);
+    ASSERT_TRUE(rig.filter->updateVertex(info, 720, 1280));
+    for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(out[i].intensity, i == 2 ? 0.8f : 1.f) << i;
+    EXPECT_EQ(rig.filter->getMeshPoints().size(), 2270u);
     std::remove(path.c_str());
 }
 
