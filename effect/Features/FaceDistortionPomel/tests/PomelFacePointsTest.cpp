@@ -242,6 +242,47 @@ TEST(PomelFacePoints, MeshTurnsScalesAndMovesWithTheFace) {
     }
 }
 
+TEST(PomelFacePoints, AWiderFaceLiftsOnlyTheOuterBrowEndsOfEyeTypesThreeAndFour) {
+    const auto p = syntheticFace();
+    // zoomFace moves nothing else here: there are no control points.
+    for (int eyeType : {2, 3, 4}) {
+        const auto v = mesh(p, 720, 1280, 0.f, organ(10, -0.5f), eyeType);
+        for (int i = facepoints::kEyeFirst; i < facepoints::kNoseFirst; ++i) {
+            const bool browEnd = i == facepoints::kEyeFirst + 76 || i == facepoints::kEyeFirst + 77;
+            const bool moved = v[i].x != v[i].u || v[i].y != v[i].v;
+            EXPECT_EQ(moved, browEnd && eyeType != 2) << "type " << eyeType << " vertex " << i;
+        }
+    }
+    // The first brow end moves by 0.3 of the brow's own vector.
+    const auto v = mesh(p, 720, 1280, 0.f, organ(10, -0.5f), 3);
+    const BasicMeshVertex& end = v[facepoints::kEyeFirst + 76];
+    facepoints gen;
+    gen.setOrganParameter(organ(10, -0.5f), 3);
+    std::vector<BasicMeshVertex> w(facepoints::kVertexCount);
+    gen.computeMeshVertex_SDK(p.data(), nullptr, 0, w.data(), 0.f, 720, 1280);
+    const Point2f_ brow = gen.target()[64] - gen.target()[33];
+    EXPECT_NEAR(end.x - end.u, 0.3f * brow.x, 1e-3f);
+    EXPECT_NEAR(end.y - end.v, 0.3f * brow.y, 1e-3f);
+}
+
+TEST(PomelFacePoints, EyeTypeFourOpensTheSampledLidWithZoomEye) {
+    const auto p = syntheticFace();
+    facepoints rest, open;
+    std::vector<BasicMeshVertex> v(facepoints::kVertexCount);
+    rest.setOrganParameter(Lmfiveorgan(), 4);
+    rest.computeMeshVertex_SDK(p.data(), nullptr, 0, v.data(), 0.f, 720, 1280);
+    open.setOrganParameter(organ(0, 0.5f), 4);
+    open.computeMeshVertex_SDK(p.data(), nullptr, 0, v.data(), 0.f, 720, 1280);
+    // Corners apart and lower lids down in both arrays, whatever zoomEye is.
+    const Point2f_ u = (p[77] - p[74]) / 4.f;
+    EXPECT_NEAR(rest.source()[52].x, p[52].x - 0.2377314f * u.x, 1e-3f);
+    EXPECT_NEAR(rest.target()[61].x, p[61].x + 0.2377314f * u.x, 1e-3f);
+    // The upper lid's middle is sampled higher only with zoomEye.
+    EXPECT_FLOAT_EQ(rest.source()[53].y, p[53].y);
+    EXPECT_LT(open.source()[53].y, rest.source()[53].y);
+    EXPECT_EQ(open.source()[53].x, rest.source()[53].x);
+}
+
 TEST(PomelFacePoints, AnUnknownEyeTypeIsTakenAsTwo) {
     facepoints gen;
     calv_test::LogCapture log;
