@@ -377,6 +377,31 @@ void FaceDistortionV6Filter::passThrough(VRC::Texture* texture) {
     sendRenderCommand();
 }
 
+void FaceDistortionV6Filter::updatePingPangCache() {
+    if (!m_renderEngine || !getRTTextureFlag() || !m_targets[0] || !m_targets[1]) return;
+    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
+    if (!textures || m_width <= 0 || m_height <= 0) return;
+    // While the guards live the pool hands out neither the output nor the
+    // texture fetched first, so the three are distinct.
+    VRC::TextureReuseGuard output(getOutputTexture());
+    std::vector<VRC::TextureReuseGuard> guards;
+    guards.reserve(2);
+    VRC::Texture* fetched[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        fetched[i] = textures->fetchTextureFromPool(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                    static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8, false);
+        if (!fetched[i]) {
+            VQE_LOGW("FaceDistortionV6Filter: no pooled work texture; the filter keeps its own");
+            return;
+        }
+        guards.emplace_back(fetched[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_textures[i] = fetched[i];
+        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_targets[i].get())) target->setTexture(fetched[i]);
+    }
+}
+
 bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
     m_lastFaceDraws = 0;
     if (!m_renderEngine) return false;
@@ -396,6 +421,7 @@ bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
         return true;
     }
     const int W = faces->image_width, H = faces->image_height;
+    updatePingPangCache();
     setActionInput(m_inputTexture.get());
     for (int f : drawn) {
         updateVertex(faces->face_info.base_infos[f], W, H);

@@ -82,6 +82,8 @@ private:
     void replayParameters();
     void passThrough(VRC::Texture* texture);
     void setActionInput(VRC::Texture* texture);
+    // In shared-render-texture mode the work textures come from the pool.
+    void updatePingPangCache();
 
     std::vector<namespace_pomelold::LmRepresentParam_st> m_actions;
     std::multimap<std::string, int> m_keyLandmarks;

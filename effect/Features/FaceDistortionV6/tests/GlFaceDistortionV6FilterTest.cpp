@@ -276,6 +276,20 @@ TEST_F(GlFaceDistortionV6Filter, FacesChainThroughThePingPongPair) {
     expectMatches(out, reference(frame, w, h, faces, *twin), w, h, 2000, "dsv6_two_faces");
 }
 
+TEST_F(GlFaceDistortionV6Filter, PooledWorkTexturesDrawTheSame) {
+    const int w = 360, h = 640;
+    const std::vector<unsigned char> frame = checker(w, h);
+    const std::vector<FixedFace> faces = {FixedFaceSource::syntheticFace(w, h, 90.f, Vec2(150.f, 180.f)),
+                                          FixedFaceSource::syntheticFace(w, h, 80.f, Vec2(220.f, 430.f), 10.f)};
+    auto own = makeFilter(w, h);
+    const std::vector<unsigned char> a = drawFrame(*own, frame, w, h, faces);
+    auto pooled = makeFilter(w, h);
+    pooled->setRTTextureFlag(true);
+    const std::vector<unsigned char> b = drawFrame(*pooled, frame, w, h, faces);
+    EXPECT_EQ(pooled->getLastFaceDraws(), 2);
+    expectImage(b, a, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, "dsv6_pooled");
+}
+
 TEST_F(GlFaceDistortionV6Filter, NoFaceOrNoActionGivesTheInput) {
     const std::vector<unsigned char> frame = beauty_test::demoFrame(256, 256);
     auto filter = makeFilter(256, 256);
