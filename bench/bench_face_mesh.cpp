@@ -799,8 +799,8 @@ void BM_FaceDistortionPomelFilter(benchmark::State& state) {
     engine.reset();
 }
 
-// Ping-pong of raw draws: faces before `last` into the two work textures in
-// turn, reading the previous result; `draw` issues one face's draw.
+// The raw yardsticks' textures: the input, two work textures the faces
+// alternate between, the output, and a framebuffer over each target.
 struct RawTargets {
     GLuint input, work[2], output, fbo[3];
     RawTargets() {
