@@ -14,6 +14,20 @@
 // the same uniforms uploaded every frame.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFilter.h"
+#include "effect/Features/FaceDistortionPomel/parser/FaceDistortionPomelParser.h"
+#include "effect/Features/FaceDistortionV6/DeformationV6.h"
+#include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
+#include "effect/Features/FaceDistortionV6/FaceDistortionV6Filter.h"
+#include "effect/Features/FaceDistortionV6/parser/FaceDistortionV6Parser.h"
+
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -1164,5 +1178,295 @@ void BM_UpdateFaceCachedVsPlain(benchmark::State& state) {
 BENCHMARK(BM_FaceStretchFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesFaceStretch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateFaceCachedVsPlain)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// ---- Pomel and V6 reshape -------------------------------------------------------
+// The Pomel filter with three faces (370-vertex meshes) and the V6 filter
+// with 40 actions on five faces (2,270-vertex meshes), each against raw GLES
+// drawing the same meshes with the same programs through the same ping-pong
+// of two framebuffers (Pomel: the last face into the output; V6: every face
+// into a work texture, then a copy into the output).
+
+
+const std::string kPomelFolder =
+    std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionPomel/resources/dspomel/reshape";
+
+VQE::vqe_filter_face_distortion_pomel_st* pomelConfig() {
+    auto* c = new VQE::vqe_filter_face_distortion_pomel_st();
+    c->pointsFile = kPomelFolder + "/points.txt";
+    c->organsFile = kPomelFolder + "/organs.txt";
+    c->maxFaceNum = 3;
+    return c;
+}
+
+// Forty actions of every kind spread over the face.
+std::string v6ParamFile() {
+    static const std::string path = [] {
+        const std::string p = "/tmp/calv_bench_v6_params_" + std::to_string(::getpid()) + ".txt";
+        std::ofstream out(p);
+        const int anchors[] = {74, 77, 46, 16, 4, 28, 84, 90, 43, 8, 24, 52, 61, 0, 32, 98, 102, 66, 69, 45};
+        for (int i = 0; i < 40; ++i)
+            out << (i % 3) << "," << i << ",0.1,-0.1,0.3,0.2," << anchors[i % 20] << ",0.3," << (i % 3 == 2 ? 0.1 : 0.2)
+                << "\n";
+        return p;
+    }();
+    return path;
+}
+
+VQE::vqe_filter_face_distortion_V6_st* v6Config() {
+    auto* c = new VQE::vqe_filter_face_distortion_V6_st();
+    c->paramFile = v6ParamFile();
+    c->maxFaceNum = 5;
+    return c;
+}
+
+VRC::CBundle faceBundle(FixedFaceSource& source) {
+    VqeRequirement need;
+    need.setAlgorithm(0);
+    source.refreshAlgorithm(need);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    return bundle;
+}
+
+template <class Filter>
+void runFilter(benchmark::State& state, Filter& filter, VRC::RenderEngine* engine, int faceCount,
+               const std::function<int()>& drawn) {
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
+        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    filter.attachRenderEngine(engine);
+    filter.setViewport(VRC::Viewport(0, 0, W, H));
+    FixedFaceSource source(faces(faceCount));
+    VRC::CBundle bundle = faceBundle(source);
+    const auto frame = [&] {
+        engine->getRenderDevice()->prepare();
+        filter.setInputTexture(input.get(), 0);
+        filter.processNewFrame(bundle, 0);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    if (drawn() != faceCount) state.SkipWithError("the filter did not draw every face");
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FaceDistortionPomelFilter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+    engine->init(true);
+    engine->getRenderDevice()->prepare();
+    {
+        VQE::FaceDistortionPomelFilter filter;
+        filter.setParam(pomelConfig());
+        runFilter(state, filter, engine.get(), 3,
+                  [&] { return filter.getLastPingPongDraws() + filter.getLastOutputDraws(); });
+    }
+    engine.reset();
+}
+
+// The raw yardsticks' textures: the input, two work textures the faces
+// alternate between, the output, and a framebuffer over each target.
+struct RawTargets {
+    GLuint input, work[2], output, fbo[3];
+    RawTargets() {
+        const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+        input = linearTexture(W, H, pixels.data());
+        work[0] = linearTexture(W, H, nullptr);
+        work[1] = linearTexture(W, H, nullptr);
+        output = linearTexture(W, H, nullptr);
+        fbo[0] = bench::framebufferOver(work[0]);
+        fbo[1] = bench::framebufferOver(work[1]);
+        fbo[2] = bench::framebufferOver(output);
+    }
+    ~RawTargets() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(3, fbo);
+        const GLuint textures[] = {input, work[0], work[1], output};
+        glDeleteTextures(4, textures);
+    }
+};
+
+void BM_RawGlesDistortionPomel(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    VQE::FaceDistortionPomelFilter generator;
+    generator.setParam(pomelConfig());
+    int32_t eyeType = 2;
+    VQE::FaceDistortionPomelFilter::readOrgansFile(kPomelFolder + "/organs.txt", generator.organValues(), eyeType);
+    FixedFaceSource source(faces(3));
+    VRC::CBundle bundle = faceBundle(source);
+    std::vector<std::vector<VQE::BasicMeshVertex>> meshes;
+    for (int f = 0; f < 3; ++f) {
+        generator.updateVertex(source.record().face_info.base_infos[f], W, H);
+        meshes.emplace_back(generator.getVertices(), generator.getVertices() + VQE::FaceDistortionPomelFilter::kVertexCount);
+    }
+    const std::vector<uint16_t>& indices = VQE::FaceDistortionPomelFilter::indices();
+    RawTargets t;
+    const GLuint program = compile(VQE::FaceDistortionPomelFilter::warpVertexShader(),
+                                   VQE::FaceDistortionPomelFilter::warpFragmentShader());
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
+    const GLint texWidth = glGetUniformLocation(program, "texWidth");
+    const GLint texHeight = glGetUniformLocation(program, "texHeight");
+    const auto frame = [&] {
+        glUseProgram(program);
+        glViewport(0, 0, W, H);
+        glActiveTexture(GL_TEXTURE0);
+        GLuint src = t.input;
+        for (int f = 0; f < 3; ++f) {
+            glBindFramebuffer(GL_FRAMEBUFFER, f == 2 ? t.fbo[2] : t.fbo[f % 2]);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindTexture(GL_TEXTURE_2D, src);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshes[static_cast<size_t>(f)].size() * 20),
+                         meshes[static_cast<size_t>(f)].data(), GL_DYNAMIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+            glUniform1f(texWidth, static_cast<float>(W));
+            glUniform1f(texHeight, static_cast<float>(H));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            if (f < 2) src = t.work[f % 2];
+        }
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(2, buffers);
+    glDeleteProgram(program);
+}
+
+void BM_FaceDistortionV6Filter(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
+    engine->init(true);
+    engine->getRenderDevice()->prepare();
+    {
+        VQE::FaceDistortionV6Filter filter;
+        filter.setParam(v6Config());
+        runFilter(state, filter, engine.get(), 5, [&] { return filter.getLastFaceDraws(); });
+        if (filter.getActions().size() != 40) state.SkipWithError("the filter did not read 40 actions");
+    }
+    engine.reset();
+}
+
+void BM_RawGlesDistortionV6(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    namespace old = VQE::namespace_pomelold;
+    std::vector<old::LmRepresentParam_st> actions;
+    VQE::FaceDistortionV6Filter::readParamFile(v6ParamFile(), actions);
+    FixedFaceSource source(faces(5));
+    VRC::CBundle bundle = faceBundle(source);
+    struct Face {
+        std::vector<float> vertices;  // x, y, 0, u, v
+        std::vector<float> starts, ends, gains, radii;
+        std::vector<int> types;
+    };
+    std::vector<Face> meshes(5);
+    for (int f = 0; f < 5; ++f) {
+        const AIFaceInfoBase& info = source.record().face_info.base_infos[f];
+        old::VPoint2f_ px[106], norm[106];
+        for (int i = 0; i < 106; ++i) {
+            px[i] = {info.points_array[i].x, info.points_array[i].y};
+            norm[i] = {px[i].x / W, px[i].y / H};
+        }
+        std::vector<old::VPoint2f_> mesh(old::kMeshPoints);
+        old::lm_compute_interpolation_points(norm, mesh.data(), info.yaw);
+        std::vector<old::LmAction_st> placed;
+        old::calcDeformationV6(actions, px, info.yaw, placed);
+        Face& m = meshes[static_cast<size_t>(f)];
+        for (const auto& q : mesh) m.vertices.insert(m.vertices.end(), {q.x, q.y, 0.f, q.x, q.y});
+        for (const auto& a : placed) {
+            m.starts.insert(m.starts.end(), {a.start.x, a.start.y});
+            m.ends.insert(m.ends.end(), {a.end.x, a.end.y});
+            m.gains.push_back(a.intensity);
+            m.radii.push_back(a.radius);
+            m.types.push_back(a.type);
+        }
+    }
+    const std::vector<uint16_t>& indices = LustrinEngine::s_faceDeformationIndex;
+    RawTargets t;
+    const GLuint program = compile(VQE::FaceDistortionV6Filter::actionVertexShader(),
+                                   VQE::FaceDistortionV6Filter::actionFragmentShader());
+    const GLuint copy = compile(VQE::VQEImageProcessFilter::kDefaultVertexShader,
+                                VQE::VQEImageProcessFilter::kDefaultFragmentShader);
+    GLuint buffers[3];
+    glGenBuffers(3, buffers);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    const float quad[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
+    const GLint loc[] = {glGetUniformLocation(program, "startPoint"), glGetUniformLocation(program, "endPoint"),
+                         glGetUniformLocation(program, "actionType"), glGetUniformLocation(program, "intensity"),
+                         glGetUniformLocation(program, "radius"),     glGetUniformLocation(program, "RealStep"),
+                         glGetUniformLocation(program, "texWidth"),   glGetUniformLocation(program, "texHeight")};
+    glUseProgram(copy);
+    glUniform1i(glGetUniformLocation(copy, "inputImageTexture1"), 0);
+    const GLint copyPos = glGetAttribLocation(copy, "attPosition"), copyUv = glGetAttribLocation(copy, "attUV");
+    const GLint pos = glGetAttribLocation(program, "attPosition"), uv = glGetAttribLocation(program, "attUV");
+    const auto frame = [&] {
+        glViewport(0, 0, W, H);
+        glActiveTexture(GL_TEXTURE0);
+        glUseProgram(program);
+        GLuint src = t.input;
+        for (int f = 0; f < 5; ++f) {
+            const Face& m = meshes[static_cast<size_t>(f)];
+            glBindFramebuffer(GL_FRAMEBUFFER, t.fbo[f % 2]);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindTexture(GL_TEXTURE_2D, src);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * 4), m.vertices.data(),
+                         GL_DYNAMIC_DRAW);
+            glEnableVertexAttribArray(static_cast<GLuint>(pos));
+            glEnableVertexAttribArray(static_cast<GLuint>(uv));
+            glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+            glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+            const GLsizei n = static_cast<GLsizei>(m.gains.size());
+            glUniform2fv(loc[0], n, m.starts.data());
+            glUniform2fv(loc[1], n, m.ends.data());
+            glUniform1iv(loc[2], n, m.types.data());
+            glUniform1fv(loc[3], n, m.gains.data());
+            glUniform1fv(loc[4], n, m.radii.data());
+            glUniform1i(loc[5], n);
+            glUniform1f(loc[6], static_cast<float>(W));
+            glUniform1f(loc[7], static_cast<float>(H));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            src = t.work[f % 2];
+        }
+        glUseProgram(copy);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo[2]);
+        glBindTexture(GL_TEXTURE_2D, src);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+        glEnableVertexAttribArray(static_cast<GLuint>(copyPos));
+        glEnableVertexAttribArray(static_cast<GLuint>(copyUv));
+        glVertexAttribPointer(static_cast<GLuint>(copyPos), 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glVertexAttribPointer(static_cast<GLuint>(copyUv), 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(3, buffers);
+    glDeleteProgram(program);
+    glDeleteProgram(copy);
+}
+
+BENCHMARK(BM_FaceDistortionPomelFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesDistortionPomel)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceDistortionV6Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesDistortionV6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortion/FaceDistortionFeature.h"
+#include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFeature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceGan/FaceGanFeature.h"
 #include "effect/Features/FacePartBeauty/FacePartBeautyFeature.h"
 #include "effect/Features/FaceReshape/FaceReshapeFeature.h"
@@ -55,6 +57,8 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFace2D();
     register2DV3Sticker();
     registerFaceDistortionV3();
+    registerFaceDistortionPomel();
+    registerFaceDistortionV6();
     registerBigMouthConfig();
     registerBodyDistortion();
     registerFacePartBeauty();
@@ -142,6 +146,18 @@ void FeatureRegisterConfig::registerFaceDistortionV3() {
     VQEFeatureFactory::registerFeature(FaceDistortionV3Feature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceDistortionV3Feature(); });
     FaceDistortionV3Feature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortionPomel() {
+    VQEFeatureFactory::registerFeature(FaceDistortionPomelFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionPomelFeature(); });
+    FaceDistortionPomelFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortionV6() {
+    VQEFeatureFactory::registerFeature(FaceDistortionV6Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionV6Feature(); });
+    FaceDistortionV6Feature::registerFeature();
 }
 
 void FeatureRegisterConfig::registerBodyDistortion() {

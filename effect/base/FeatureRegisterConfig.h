@@ -41,6 +41,8 @@ public:
     static void register2DV3Sticker();
     // "FaceDistortionV3": the mesh face reshape, its parser and filter.
     static void registerFaceDistortionV3();
+    static void registerFaceDistortionPomel();
+    static void registerFaceDistortionV6();
     // Body box, leg and whole-body slimming filters.
     static void registerBodyDistortion();
     // "FacePartBeauty": face-part scores and similarity as script events.

@@ -352,6 +352,32 @@ bool FaceDistortionV3Filter::readTolvaneOrgansFile(const std::string& path, Tolv
     return readOrgans(path, kTolvaneOrder, organs.data(), eyeType);
 }
 
+bool FaceDistortionV3Filter::readOrgansInOrder(const std::string& path, const int* order, size_t count, float* values,
+                                               int32_t& eyeType) {
+    static_assert(kOrganSeparator == kSep && kOrganEyeType == kEye, "one item code for both readers");
+    std::string text;
+    if (!order || !values || !readWholeFile(path, text)) return false;
+    TextCursor cursor(text);
+    for (size_t i = 0; i < count; ++i) {
+        const int item = order[i];
+        if (item == kSep) {
+            if (!cursor.readStrictSeparator()) {
+                if (!cursor.atEnd()) VQE_LOGW("FaceDistortionV3Filter: organs file %s lacks a separator; reading stops", path.c_str());
+                return true;
+            }
+        } else if (item == kEye) {
+            long v = 0;
+            if (!cursor.readInt(v)) return true;
+            eyeType = static_cast<int32_t>(v);
+        } else {
+            float v = 0.f;
+            if (!cursor.readFloat(v)) return true;
+            values[item] = v;
+        }
+    }
+    return true;
+}
+
 void FaceDistortionV3Filter::loadFiles() {
     if (m_filesRead) return;
     m_filesRead = true;

@@ -90,6 +90,13 @@ public:
     static bool readPointsFile(const std::string& path, std::vector<RepresentInfo>& out);
     static bool readStandardOrgansFile(const std::string& path, Lmfiveorgan_st& organs, int32_t& eyeType);
     static bool readTolvaneOrgansFile(const std::string& path, TolvaneOrgans& organs, int32_t& eyeType);
+    // An organs file whose items come in `order`: entry indices into
+    // `values`, kOrganSeparator for a separator character, kOrganEyeType for
+    // the integer eye type.  Same reading rules as the two profiles' files.
+    static constexpr int kOrganSeparator = -1;
+    static constexpr int kOrganEyeType = -2;
+    static bool readOrgansInOrder(const std::string& path, const int* order, size_t count, float* values,
+                                  int32_t& eyeType);
 
     // The standard profile's index array: frame quad, then the face mesh.
     static const std::vector<uint16_t>& standardIndices();

@@ -1,0 +1,359 @@
+#include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFilter.h"
+
+#include <algorithm>
+
+#include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFeature.h"
+#include "effect/Features/FaceDistortionPomel/PomelFaceMeshIndices.h"
+#include "effect/Features/FaceDistortionPomel/parser/FaceDistortionPomelParser.h"
+#include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
+#include "render_core/core/Command.h"
+#include "render_core/core/ProgramManager.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/RenderState.h"
+#include "render_core/core/RenderTarget.h"
+#include "render_core/core/ShaderUniform.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
+#include "render_core/core/TextureState.h"
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
+
+namespace VQE {
+
+namespace {
+
+constexpr const char* kFrameSampler = "inputImageTexture";
+constexpr const char* kTextureNames[2] = {"dspomelTex1", "dspomelTex2"};
+constexpr const char* kTargetNames[2] = {"dspomelTexTgt1", "dspomelTexTgt2"};
+
+bool isZero(float v) { return v >= -1e-7f && v <= 1e-7f; }
+
+// Positions and sampling points in pixels of the detection image.
+constexpr char kWarpVertexShader[] = R"(attribute vec3 attPosition;
+attribute vec2 attUV;
+uniform float texWidth;
+uniform float texHeight;
+varying vec2 textureCoordinate;
+void main() {
+    vec2 _pos = vec2(attPosition.x / texWidth, attPosition.y / texHeight);
+    gl_Position = vec4(_pos * 2.0 - 1.0, 0.0, 1.0);
+    textureCoordinate = vec2(attUV.x / texWidth, attUV.y / texHeight);
+}
+)";
+
+constexpr char kWarpFragmentShader[] = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImageTexture;
+void main() {
+    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
+}
+)";
+
+using Codes = FaceDistortionV3Filter;
+// farEye c zoomEye c rotateEye c moveEye zoomNose c moveNose moveMouth c
+// zoomMouth moveChin zoomForehead zoomFace cutFace smallFace zoomJawBone
+// zoomCheekBone dragLips cornerEye lipEnhance pointyChin shrinkChin eyeType
+// roundEye
+const int kOrgansOrder[] = {1,  Codes::kOrganSeparator, 0, Codes::kOrganSeparator, 2, Codes::kOrganSeparator, 3, 4,
+                            Codes::kOrganSeparator, 5, 7, Codes::kOrganSeparator, 6, 8, 9, 10, 11, 16, 13, 12, 14,
+                            15, 17, 18, 19, Codes::kOrganEyeType, 20};
+
+}  // namespace
+
+FaceDistortionPomelFilter::FaceDistortionPomelFilter() {
+    m_className = "FaceDistortionPomelFilter";
+    setTag(TYPE_NAME);
+    std::fill(std::begin(m_organFactors), std::end(m_organFactors), 1.0f);
+}
+
+FaceDistortionPomelFilter::~FaceDistortionPomelFilter() { releaseGlObjects(); }
+
+const char* FaceDistortionPomelFilter::warpVertexShader() { return kWarpVertexShader; }
+const char* FaceDistortionPomelFilter::warpFragmentShader() { return kWarpFragmentShader; }
+
+const std::vector<uint16_t>& FaceDistortionPomelFilter::indices() {
+    static const std::vector<uint16_t> list = [] {
+        std::vector<uint16_t> v = {366, 367, 368, 369, 368, 367};
+        v.insert(v.end(), namespace_pomel::faceMeshIndices.begin(), namespace_pomel::faceMeshIndices.end());
+        return v;
+    }();
+    return list;
+}
+
+// ---- intensities ----------------------------------------------------------------
+
+void FaceDistortionPomelFilter::setCurrentFaceID(int id) {
+    m_currentFaceId = id;
+    if (id == -1) return;
+    for (const IDAdjust_pomel& node : m_faceIntensities)
+        if (node.faceId == id) return;
+    m_faceIntensities.push_back({id, 0.f});
+}
+
+void FaceDistortionPomelFilter::setAdjustAllIntensity(float x) {
+    if (m_currentFaceId == -1) {
+        m_globalIntensity = x;
+        return;
+    }
+    for (IDAdjust_pomel& node : m_faceIntensities)
+        if (node.faceId == m_currentFaceId) node.intensity = x;
+}
+
+bool FaceDistortionPomelFilter::allIsZero() {
+    if (!m_ready) return false;
+    if (m_currentFaceId == -1) {
+        if (isZero(m_globalIntensity)) return true;
+    } else {
+        for (const IDAdjust_pomel& node : m_faceIntensities)
+            if (node.faceId == m_currentFaceId && isZero(node.intensity)) return true;
+    }
+    for (int i = 0; i < kOrganCount; ++i)
+        if (!isZero(m_organValues[i] * m_organFactors[i])) return false;
+    return true;
+}
+
+void FaceDistortionPomelFilter::updateFaceList(const algorithm_result_face_st& faces) {
+    const int n = std::max(0, std::min<int>({faces.face_info.face_count, m_maxFaceNum, kMaxFaceSlots}));
+    m_faceIntensities.remove_if([&](const IDAdjust_pomel& node) {
+        for (int f = 0; f < n; ++f)
+            if (faces.face_info.base_infos[f].id == node.faceId) return false;
+        return true;
+    });
+}
+
+void FaceDistortionPomelFilter::updateFacePointByFaceID(int faceId) {
+    float s = 0.f;
+    if (m_currentFaceId == -1) {
+        s = m_globalIntensity;
+    } else {
+        for (const IDAdjust_pomel& node : m_faceIntensities)
+            if (node.faceId == faceId) s = node.intensity;
+    }
+    namespace_pomel::Lmfiveorgan organs;
+    for (int i = 0; i < kOrganCount; ++i) organs.data()[i] = m_organValues[i] * m_organFactors[i] * s;
+    m_deformer.setOrganParameter(organs, m_eyeType);
+}
+
+// ---- files ------------------------------------------------------------------------
+
+bool FaceDistortionPomelFilter::readPointsFile(const std::string& path,
+                                               std::vector<namespace_pomel::RepresentInfo_st>& out) {
+    return FaceDistortionV3Filter::readPointsFile(path, out);
+}
+
+bool FaceDistortionPomelFilter::readOrgansFile(const std::string& path, float* organValues, int32_t& eyeType) {
+    return FaceDistortionV3Filter::readOrgansInOrder(path, kOrgansOrder, sizeof kOrgansOrder / sizeof kOrgansOrder[0],
+                                                     organValues, eyeType);
+}
+
+void FaceDistortionPomelFilter::loadFiles() {
+    if (m_filesLoaded) return;
+    m_filesLoaded = true;
+    const auto* config = dynamic_cast<const vqe_filter_face_distortion_pomel_st*>(m_param);
+    if (!config) return;
+    m_globalIntensity = config->intensityInitialValue;
+    readPointsFile(config->pointsFile, m_representInfos);
+    readOrgansFile(config->organsFile, m_organValues, m_eyeType);
+    if (m_eyeType < 0 || m_eyeType > 4) {
+        VQE_LOGW("FaceDistortionPomelFilter: eye type %d in %s is not 0 to 4; type 2 is used", m_eyeType,
+                 config->organsFile.c_str());
+        m_eyeType = 2;
+    }
+    // The face result holds ten faces.
+    m_maxFaceNum = std::max(0, std::min(config->maxFaceNum, static_cast<int32_t>(kMaxFaceSlots)));
+    updatePingPangCache();
+}
+
+// ---- GL objects ----------------------------------------------------------------------
+
+void FaceDistortionPomelFilter::releaseGlObjects() {
+    if (m_renderEngine && (m_targets[0] || m_targets[1]))
+        for (const char* name : kTargetNames) m_renderEngine->removeRenderTarget(name);
+    m_mesh.reset();
+    m_warpState.reset();
+    m_pipeline.reset();
+    for (int i = 0; i < 2; ++i) {
+        m_targets[i].reset();
+        m_textures[i].reset();
+    }
+    m_ready = false;
+}
+
+bool FaceDistortionPomelFilter::createGlObjects() {
+    releaseGlObjects();
+    if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
+    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
+    VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
+    if (!textures || !programs) return false;
+    m_mesh = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
+                                       std::vector<VRC::Vec2>());
+    if (!m_mesh) return false;
+    m_mesh->setBeginMode(VRC::BM_TRIANGLES);
+    const std::vector<uint16_t>& list = indices();
+    m_mesh->setIndexArray(list.data(), static_cast<unsigned>(list.size()), VRC::BU_STATIC);
+    std::fill(std::begin(m_vertices), std::end(m_vertices), namespace_pomel::BasicMeshVertex_{0.f, 0.f, 0.f, 0.f, 0.f});
+    for (int i = 0; i < 2; ++i) {
+        m_textures[i] = textures->createTexture(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
+        if (!m_textures[i]) return false;
+        m_targets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_textures[i].get(), true,
+                                                           VRC::Color(0.f, 0.f, 0.f, 0.f));
+        if (!m_targets[i]) return false;
+    }
+    m_pipeline = new VRC::RenderPipelineSingleAtt("");
+    m_pipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    m_pipeline->m_colorTarget = m_targets[0];
+    m_renderEngine->addRenderTarget(m_targets[0].get());
+    VRC::SharePtr<VRC::Program> program =
+        programs->getOrCreateProgram(getProgramName() + "_distortionpomel", kWarpVertexShader, kWarpFragmentShader);
+    if (!program) {
+        VQE_LOGE("FaceDistortionPomelFilter: warp program could not be made; faces are left as they are");
+        return false;
+    }
+    m_warpState = new VRC::RenderState("");
+    m_warpState->m_program = program;
+    m_warpState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
+    m_warpState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
+    m_warpState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
+    return true;
+}
+
+void FaceDistortionPomelFilter::setViewport(const VRC::Viewport& viewport) {
+    VQEImageProcessFilter::setViewport(viewport);
+    m_width = static_cast<int>(viewport.m_width);
+    m_height = static_cast<int>(viewport.m_height);
+}
+
+void FaceDistortionPomelFilter::initialize() {
+    if (!m_renderEngine) return;
+    ++m_initializations;
+    // The pass-through copy: the base filter's own quad and program.
+    VQEImageProcessFilter::initialize();
+    const bool ready = createGlObjects();
+    loadFiles();
+    m_initWidth = m_width;
+    m_initHeight = m_height;
+    m_ready = ready;
+}
+
+void FaceDistortionPomelFilter::replayParameters() {
+    auto* feature = dynamic_cast<FaceDistortionPomelFeature*>(m_feature);
+    if (!feature) return;
+    // A copy: the feature's setter records into the same map.
+    const std::map<std::string, float> stored = feature->getStoredParameters();
+    for (const auto& entry : stored) feature->setIntensity(entry.first, entry.second);
+}
+
+// ---- drawing ---------------------------------------------------------------------------
+
+void FaceDistortionPomelFilter::setWarpInput(VRC::Texture* texture) {
+    if (VRC::TextureState* frame = m_warpState ? m_warpState->getTextureState(kFrameSampler) : nullptr)
+        frame->setTexture(texture);
+}
+
+void FaceDistortionPomelFilter::updateVertex(const AIFaceInfoBase& face, int width, int height) {
+    updateFacePointByFaceID(face.id);
+    namespace_pomel::Point2f_ points[namespace_pomel::facepoints::kLandmarks];
+    for (int i = 0; i < namespace_pomel::facepoints::kLandmarks; ++i)
+        points[i] = {face.points_array[i].x, face.points_array[i].y};
+    m_deformer.computeMeshVertex_SDK(points, m_representInfos.data(), static_cast<int>(m_representInfos.size()),
+                                     m_vertices, face.yaw, width, height);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (m_warpState) {
+        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform("texWidth")) u->setData(w);
+        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform("texHeight")) u->setData(h);
+    }
+    const float corners[4][2] = {{0.f, 0.f}, {0.f, h}, {w, 0.f}, {w, h}};
+    for (int c = 0; c < 4; ++c)
+        m_vertices[kFaceVertices + c] = {corners[c][0], corners[c][1], 0.f, corners[c][0], corners[c][1]};
+    if (!m_mesh) return;
+    std::vector<VRC::Vec3> positions(static_cast<size_t>(kVertexCount));
+    std::vector<VRC::Vec2> uvs(static_cast<size_t>(kVertexCount));
+    for (int v = 0; v < kVertexCount; ++v) {
+        positions[static_cast<size_t>(v)] = VRC::Vec3(m_vertices[v].x, m_vertices[v].y, m_vertices[v].z);
+        uvs[static_cast<size_t>(v)] = VRC::Vec2(m_vertices[v].u, m_vertices[v].v);
+    }
+    m_mesh->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
+    m_mesh->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
+}
+
+void FaceDistortionPomelFilter::pingPangRender() {
+    VRC::SharePtr<VRC::RenderCommand> command(new VRC::RenderCommand(m_warpState.get(), m_mesh.get(), m_pipeline.get()));
+    m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+    m_renderEngine->render();
+    ++m_lastPingPongDraws;
+    std::swap(m_textures[0], m_textures[1]);
+    std::swap(m_targets[0], m_targets[1]);
+    m_pipeline->m_colorTarget = m_targets[0];
+    m_renderEngine->addRenderTarget(m_targets[0].get());
+    // The next face reads what this one drew.
+    setWarpInput(m_textures[1].get());
+}
+
+void FaceDistortionPomelFilter::updatePingPangCache() {
+    ++m_cacheUpdates;
+    if (!m_renderEngine || !getRTTextureFlag() || !m_targets[0] || !m_targets[1]) return;
+    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
+    if (!textures || m_width <= 0 || m_height <= 0) return;
+    // While the guards live the pool hands out neither the output nor the
+    // texture fetched first, so the three are distinct.
+    VRC::TextureReuseGuard output(getOutputTexture());
+    std::vector<VRC::TextureReuseGuard> guards;
+    guards.reserve(2);
+    VRC::Texture* fetched[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        fetched[i] = textures->fetchTextureFromPool(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                    static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8, false);
+        if (!fetched[i]) {
+            VQE_LOGW("FaceDistortionPomelFilter: no pooled work texture; the filter keeps its own");
+            return;
+        }
+        guards.emplace_back(fetched[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_textures[i] = fetched[i];
+        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_targets[i].get())) target->setTexture(fetched[i]);
+    }
+    setWarpInput(m_textures[0].get());
+}
+
+bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
+    m_lastPingPongDraws = 0;
+    m_lastOutputDraws = 0;
+    if (!m_renderEngine) return false;
+    if (m_width != m_initWidth || m_height != m_initHeight) m_ready = false;
+    if (!m_ready) {
+        initialize();
+        // A rebuilt filter gets the feature's settings back.
+        replayParameters();
+    }
+    const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
+    const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, kMaxFaceSlots}) : 0;
+    // No face, an image without size, or nothing to draw with: the frame is copied.
+    if (n < 1 || faces->image_width <= 0 || faces->image_height <= 0 || !m_ready) {
+        VQEImageProcessFilter::draw(bundle);
+        return true;
+    }
+    if (n != 1) updatePingPangCache();
+    m_pipeline->m_colorTarget = m_targets[0];
+    m_renderEngine->addRenderTarget(m_targets[0].get());
+    setWarpInput(m_inputTexture.get());
+    updateFaceList(*faces);
+    const int W = faces->image_width, H = faces->image_height;
+    for (int f = 0; f < n - 1; ++f) {
+        updateVertex(faces->face_info.base_infos[f], W, H);
+        pingPangRender();
+    }
+    updateVertex(faces->face_info.base_infos[n - 1], W, H);
+    pushRenderCommand(m_warpState.get(), m_mesh.get());
+    renderNow();
+    ++m_lastOutputDraws;
+    return true;
+}
+
+}  // namespace VQE

@@ -1,0 +1,444 @@
+#include "effect/Features/FaceDistortionV6/FaceDistortionV6Filter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
+#include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
+#include "effect/Features/FaceDistortionV6/parser/FaceDistortionV6Parser.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
+#include "render_core/core/Command.h"
+#include "render_core/core/ProgramManager.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/RenderState.h"
+#include "render_core/core/RenderTarget.h"
+#include "render_core/core/ShaderUniform.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
+#include "render_core/core/TextureState.h"
+#include "render_core/core/Vec2.h"
+#include "render_core/core/Vec3.h"
+
+namespace VQE {
+
+using namespace namespace_pomelold;
+
+namespace {
+
+constexpr const char* kFrameSampler = "inputImageTexture";
+constexpr const char* kTextureNames[2] = {"dsV6Tex1", "dsV6Tex2"};
+constexpr const char* kTargetNames[2] = {"dsV6TexTgt1", "dsV6TexTgt2"};
+constexpr const char* kAllKey = "DISTORTION_V6_ALL";
+
+// The mesh is drawn where it lies (normalised positions); its sampling
+// point, in pixels, is moved by each action in turn.  An action without a
+// radius moves nothing.
+constexpr char kActionVertexShader[] = R"(#define MAX_STEP 40
+attribute vec3 attPosition;
+attribute vec2 attUV;
+uniform float texWidth;
+uniform float texHeight;
+uniform vec2 startPoint[MAX_STEP];
+uniform vec2 endPoint[MAX_STEP];
+uniform int actionType[MAX_STEP];
+uniform float intensity[MAX_STEP];
+uniform float radius[MAX_STEP];
+uniform int RealStep;
+varying vec2 textureCoordinate;
+void main() {
+    gl_Position = vec4(attPosition.xy * 2.0 - 1.0, 0.0, 1.0);
+    vec2 size = vec2(texWidth, texHeight);
+    vec2 p = attUV * size;
+    for (int i = 0; i < MAX_STEP; ++i) {
+        if (i >= RealStep) break;
+        float r = radius[i];
+        if (r <= 0.0) continue;
+        vec2 s = startPoint[i];
+        vec2 e = endPoint[i];
+        float k = intensity[i];
+        if (actionType[i] == 0) {
+            p = p - (e - s) * clamp(1.0 - distance(p, s) / r, 0.0, 1.0) * k;
+        } else if (actionType[i] == 1) {
+            float d = distance(p, e) / r;
+            p = e + (p - e) * clamp(1.0 - k * (1.0 - d * d), 0.0, 1.0);
+        } else if (actionType[i] == 2) {
+            float d = distance(p, e) / r;
+            p = e + (p - e) / clamp(1.0 - k * (1.0 - d * d), 0.0001, 1.0);
+        }
+    }
+    textureCoordinate = p / size;
+}
+)";
+
+constexpr char kActionFragmentShader[] = R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImageTexture;
+void main() {
+    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
+}
+)";
+
+const int kZoomFace[] = {3, 8, 24, 29, 34, 36, 39, 41, 82, 83, 85, 86, 88, 89, 92, 93, 94};
+
+// A cursor over the parameter file: numbers with one separator between.
+class Cursor {
+public:
+    explicit Cursor(std::string text) : m_text(std::move(text)) {}
+    void skipBlank() {
+        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
+    }
+    bool readInt(int32_t& out) {
+        skipBlank();
+        const char* begin = m_text.c_str() + m_pos;
+        char* end = nullptr;
+        const long v = std::strtol(begin, &end, 10);
+        if (end == begin) return false;
+        m_pos += static_cast<size_t>(end - begin);
+        out = static_cast<int32_t>(v);
+        return true;
+    }
+    bool readFloat(float& out) {
+        skipBlank();
+        const char* begin = m_text.c_str() + m_pos;
+        char* end = nullptr;
+        const float v = std::strtof(begin, &end);
+        if (end == begin) return false;
+        m_pos += static_cast<size_t>(end - begin);
+        out = v;
+        return true;
+    }
+    // One non-blank character that cannot begin a number.
+    bool readSeparator() {
+        skipBlank();
+        if (m_pos >= m_text.size()) return false;
+        const char c = m_text[m_pos];
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') return false;
+        ++m_pos;
+        return true;
+    }
+
+private:
+    std::string m_text;
+    size_t m_pos = 0;
+};
+
+}  // namespace
+
+FaceDistortionV6Filter::FaceDistortionV6Filter() {
+    m_className = "FaceDistortionV6Filter";
+    setTag(TYPE_NAME);
+    m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_EYE", 77);
+    m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_EYE", 74);
+    for (int i : kZoomFace) m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_FACE", i);
+    for (int i = 0; i < kLandmarks; ++i) {
+        m_keyLandmarks.emplace(kAllKey, i);
+        m_gains[i] = 1.f;
+    }
+    m_meshPoints.resize(kMeshPoints);
+}
+
+FaceDistortionV6Filter::~FaceDistortionV6Filter() { releaseGlObjects(); }
+
+const char* FaceDistortionV6Filter::actionVertexShader() { return kActionVertexShader; }
+const char* FaceDistortionV6Filter::actionFragmentShader() { return kActionFragmentShader; }
+
+// ---- gains ----------------------------------------------------------------------
+
+int FaceDistortionV6Filter::setIntensity(const std::string& key, float value) {
+    const auto range = m_keyLandmarks.equal_range(key);
+    if (range.first == range.second) return -1;
+    for (auto it = range.first; it != range.second; ++it) m_gains[it->second] = value;
+    return 0;
+}
+
+int FaceDistortionV6Filter::getIntensity(const std::string& key, float& value) {
+    const auto range = m_keyLandmarks.equal_range(key);
+    if (range.first == range.second) return -1;
+    value = m_gains[std::prev(range.second)->second];
+    return 0;
+}
+
+float FaceDistortionV6Filter::getGain(int landmark) const {
+    const auto it = m_gains.find(landmark);
+    return it == m_gains.end() ? 1.f : it->second;
+}
+
+// ---- files ----------------------------------------------------------------------
+
+bool FaceDistortionV6Filter::readParamFile(const std::string& path, std::vector<LmRepresentParam_st>& out) {
+    if (path.empty()) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    Cursor cursor(text.str());
+    bool warned = false;
+    for (;;) {
+        LmRepresentParam_st r{};
+        // A separator follows every value but the last of a record.
+        if (!cursor.readInt(r.actionType) || !cursor.readSeparator() || !cursor.readInt(r.id) ||
+            !cursor.readSeparator() || !cursor.readFloat(r.startAlong) || !cursor.readSeparator() ||
+            !cursor.readFloat(r.startAcross) || !cursor.readSeparator() || !cursor.readFloat(r.endAlong) ||
+            !cursor.readSeparator() || !cursor.readFloat(r.endAcross) || !cursor.readSeparator() ||
+            !cursor.readInt(r.anchor) || !cursor.readSeparator() || !cursor.readFloat(r.radiusFactor) ||
+            !cursor.readSeparator() || !cursor.readFloat(r.intensity))
+            break;
+        if (r.anchor < 0 || r.anchor >= kLandmarks) {
+            VQE_LOGW("FaceDistortionV6Filter: %s: an action anchored at landmark %d is left out", path.c_str(),
+                     r.anchor);
+            continue;
+        }
+        if (static_cast<int>(out.size()) >= kMaxSteps) {
+            if (!warned) VQE_LOGW("FaceDistortionV6Filter: %s holds more than %d actions; the rest are left out",
+                                  path.c_str(), kMaxSteps);
+            warned = true;
+            continue;
+        }
+        out.push_back(r);
+    }
+    return true;
+}
+
+void FaceDistortionV6Filter::loadFiles() {
+    if (m_filesLoaded) return;
+    m_filesLoaded = true;
+    const auto* config = dynamic_cast<const vqe_filter_face_distortion_V6_st*>(m_param);
+    if (!config) return;
+    readParamFile(config->paramFile, m_actions);
+    m_reshapeType = config->reshapeType;
+    m_maxFaceNum = std::max(0, std::min(config->maxFaceNum, static_cast<int32_t>(kMaxFaceSlots)));
+}
+
+// ---- GL objects -------------------------------------------------------------------
+
+void FaceDistortionV6Filter::releaseGlObjects() {
+    if (m_renderEngine && (m_targets[0] || m_targets[1]))
+        for (const char* name : kTargetNames) m_renderEngine->removeRenderTarget(name);
+    m_mesh.reset();
+    m_actionState.reset();
+    m_pipeline.reset();
+    for (int i = 0; i < 2; ++i) {
+        m_targets[i].reset();
+        m_textures[i].reset();
+    }
+    m_ready = false;
+}
+
+bool FaceDistortionV6Filter::createGlObjects() {
+    releaseGlObjects();
+    if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
+    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
+    VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
+    if (!textures || !programs) return false;
+    for (int i = 0; i < 2; ++i) {
+        m_textures[i] = textures->createTexture(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
+        if (!m_textures[i]) return false;
+        m_targets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_textures[i].get(), true,
+                                                           VRC::Color(0.f, 0.f, 0.f, 0.f));
+        if (!m_targets[i]) return false;
+    }
+    m_pipeline = new VRC::RenderPipelineSingleAtt("");
+    m_pipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
+    m_pipeline->m_colorTarget = m_targets[0];
+    m_renderEngine->addRenderTarget(m_targets[0].get());
+    VRC::SharePtr<VRC::Program> program =
+        programs->getOrCreateProgram(getProgramName() + "_distortionV6", kActionVertexShader, kActionFragmentShader);
+    if (!program) {
+        VQE_LOGE("FaceDistortionV6Filter: action program could not be made; faces are left as they are");
+        return false;
+    }
+    m_actionState = new VRC::RenderState("");
+    m_actionState->m_program = program;
+    m_actionState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
+    m_actionState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
+    m_actionState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
+    m_mesh = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
+                                       std::vector<VRC::Vec2>());
+    if (!m_mesh) return false;
+    m_mesh->setBeginMode(VRC::BM_TRIANGLES);
+    // The table's own length: a triangulation of the rest points.
+    const std::vector<uint16_t>& list = LustrinEngine::s_faceDeformationIndex;
+    m_mesh->setIndexArray(list.data(), static_cast<unsigned>(list.size()), VRC::BU_STATIC);
+    return !list.empty();
+}
+
+void FaceDistortionV6Filter::setViewport(const VRC::Viewport& viewport) {
+    VQEImageProcessFilter::setViewport(viewport);
+    m_width = static_cast<int>(viewport.m_width);
+    m_height = static_cast<int>(viewport.m_height);
+}
+
+void FaceDistortionV6Filter::initialize() {
+    if (!m_renderEngine) return;
+    // The copy into the output: the base filter's own quad and program.
+    VQEImageProcessFilter::initialize();
+    const bool ready = createGlObjects();
+    loadFiles();
+    m_initWidth = m_width;
+    m_initHeight = m_height;
+    m_ready = ready;
+}
+
+void FaceDistortionV6Filter::replayParameters() {
+    auto* feature = dynamic_cast<FaceDistortionV6Feature*>(m_feature);
+    if (!feature) return;
+    const std::map<std::string, float> stored = feature->getStoredParameters();
+    for (const auto& entry : stored) feature->setIntensity(entry.first, entry.second);
+}
+
+// ---- drawing --------------------------------------------------------------------------
+
+std::vector<int> FaceDistortionV6Filter::facesToDraw(int n) const {
+    std::vector<int> wanted;
+    const std::vector<int32_t>& list = getFaceIndex();
+    if (!list.empty() && list.size() <= static_cast<size_t>(kMaxFaces))
+        wanted.assign(list.begin(), list.end());
+    else
+        wanted = {0, 1, 2, 3, 4};
+    std::vector<int> out;
+    for (int i : wanted)
+        if (i >= 0 && i < n && static_cast<int>(out.size()) < kMaxFaces) out.push_back(i);
+    return out;
+}
+
+void FaceDistortionV6Filter::setActionInput(VRC::Texture* texture) {
+    if (VRC::TextureState* t = m_actionState ? m_actionState->getTextureState(kFrameSampler) : nullptr)
+        t->setTexture(texture);
+}
+
+bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    VPoint2f_ pixels[kLandmarks], normalised[kLandmarks];
+    for (int i = 0; i < kLandmarks; ++i) {
+        pixels[i] = {face.points_array[i].x, face.points_array[i].y};
+        normalised[i] = {pixels[i].x / w, pixels[i].y / h};
+    }
+    lm_compute_interpolation_points(normalised, m_meshPoints.data(), face.yaw);
+    std::vector<LmRepresentParam_st> actions = m_actions;
+    for (LmRepresentParam_st& a : actions) a.intensity *= getGain(a.anchor);
+    calcDeformationV6(actions, pixels, face.yaw, m_lastActions);
+    if (!m_actionState || !m_mesh) return true;
+    std::vector<VRC::Vec3> positions(static_cast<size_t>(kMeshPoints));
+    std::vector<VRC::Vec2> uvs(static_cast<size_t>(kMeshPoints));
+    for (int v = 0; v < kMeshPoints; ++v) {
+        positions[static_cast<size_t>(v)] = VRC::Vec3(m_meshPoints[v].x, m_meshPoints[v].y, 0.f);
+        uvs[static_cast<size_t>(v)] = VRC::Vec2(m_meshPoints[v].x, m_meshPoints[v].y);
+    }
+    m_mesh->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
+    m_mesh->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
+    // Uniform arrays keep their full length; RealStep says how many count.
+    std::vector<VRC::Vec2> starts(kMaxSteps, VRC::Vec2(0.f, 0.f)), ends(kMaxSteps, VRC::Vec2(0.f, 0.f));
+    std::vector<int> types(kMaxSteps, 0);
+    std::vector<float> gains(kMaxSteps, 0.f), radii(kMaxSteps, 0.f);
+    const int steps = std::min(static_cast<int>(m_lastActions.size()), kMaxSteps);
+    for (int i = 0; i < steps; ++i) {
+        const LmAction_st& a = m_lastActions[static_cast<size_t>(i)];
+        starts[static_cast<size_t>(i)] = VRC::Vec2(a.start.x, a.start.y);
+        ends[static_cast<size_t>(i)] = VRC::Vec2(a.end.x, a.end.y);
+        types[static_cast<size_t>(i)] = a.type;
+        gains[static_cast<size_t>(i)] = a.intensity;
+        radii[static_cast<size_t>(i)] = a.radius;
+    }
+    const auto put = [this](const char* name, auto&& values) {
+        if (VRC::ShaderUniform* u = m_actionState->getShaderUniform(name))
+            u->setData(values.data(), values.size());
+        else
+            m_actionState->addUniform(VRC::ShaderUniform::create(name, values.data(), values.size()));
+    };
+    put("startPoint", starts);
+    put("endPoint", ends);
+    put("actionType", types);
+    put("intensity", gains);
+    put("radius", radii);
+    const auto scalar = [this](const char* name, auto value) {
+        if (VRC::ShaderUniform* u = m_actionState->getShaderUniform(name))
+            u->setData(value);
+        else
+            m_actionState->addUniform(VRC::ShaderUniform::create(name, value));
+    };
+    scalar("RealStep", steps);
+    scalar("texWidth", w);
+    scalar("texHeight", h);
+    return true;
+}
+
+void FaceDistortionV6Filter::passThrough(VRC::Texture* texture) {
+    updateSampler("inputImageTexture1", texture, m_firstSamplerAdded);
+    ensureVertexSource();
+    sendRenderCommand();
+}
+
+void FaceDistortionV6Filter::updatePingPangCache() {
+    if (!m_renderEngine || !getRTTextureFlag() || !m_targets[0] || !m_targets[1]) return;
+    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
+    if (!textures || m_width <= 0 || m_height <= 0) return;
+    // While the guards live the pool hands out neither the output nor the
+    // texture fetched first, so the three are distinct.
+    VRC::TextureReuseGuard output(getOutputTexture());
+    std::vector<VRC::TextureReuseGuard> guards;
+    guards.reserve(2);
+    VRC::Texture* fetched[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        fetched[i] = textures->fetchTextureFromPool(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
+                                                    static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8, false);
+        if (!fetched[i]) {
+            VQE_LOGW("FaceDistortionV6Filter: no pooled work texture; the filter keeps its own");
+            return;
+        }
+        guards.emplace_back(fetched[i]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_textures[i] = fetched[i];
+        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_targets[i].get())) target->setTexture(fetched[i]);
+    }
+}
+
+bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
+    m_lastFaceDraws = 0;
+    if (!m_renderEngine) return false;
+    if (m_width != m_initWidth || m_height != m_initHeight) m_ready = false;
+    if (!m_ready) {
+        initialize();
+        replayParameters();
+    }
+    if (!isInitialized()) return false;
+    const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
+    const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, kMaxFaceSlots}) : 0;
+    const std::vector<int> drawn = n > 0 ? facesToDraw(n) : std::vector<int>();
+    // No face to draw, an image without size, or nothing to draw with: the
+    // frame is copied.
+    if (drawn.empty() || !m_ready || faces->image_width <= 0 || faces->image_height <= 0) {
+        passThrough(m_inputTexture.get());
+        return true;
+    }
+    const int W = faces->image_width, H = faces->image_height;
+    updatePingPangCache();
+    setActionInput(m_inputTexture.get());
+    for (int f : drawn) {
+        updateVertex(faces->face_info.base_infos[f], W, H);
+        m_pipeline->m_colorTarget = m_targets[0];
+        m_renderEngine->addRenderTarget(m_targets[0].get());
+        VRC::SharePtr<VRC::RenderCommand> command(
+            new VRC::RenderCommand(m_actionState.get(), m_mesh.get(), m_pipeline.get()));
+        m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+        m_renderEngine->render();
+        ++m_lastFaceDraws;
+        std::swap(m_textures[0], m_textures[1]);
+        std::swap(m_targets[0], m_targets[1]);
+        // The next face reads what this one drew.
+        setActionInput(m_textures[1].get());
+    }
+    passThrough(m_textures[1].get());
+    return true;
+}
+
+}  // namespace VQE

@@ -1,0 +1,110 @@
+#pragma once
+// The chain node of the V6 face distortion: per face, a dense 2,270-point
+// mesh drawn where it lies, whose sampling points a vertex shader moves by
+// the package's point actions (stretch, enlarge, narrow).  Faces are chained
+// through two work textures, each reading the one before; the last result is
+// copied into the output.  Gains per landmark, set by key, scale the actions
+// anchored there.  Frame thread only; no locks.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/FaceDistortionV6/DeformationV6.h"
+#include "effect/Features/FaceDistortionV6/FaceDistortionV6FilterInterface.h"
+
+struct AIFaceInfoBase;
+struct algorithm_result_face_st;
+
+namespace VRC {
+class RenderPipelineSingleAtt;
+class RenderTarget;
+}  // namespace VRC
+
+namespace VQE {
+
+class FaceDistortionV6Filter : public VQEImageProcessFilter, public FaceDistortionV6FilterInterface {
+public:
+    static constexpr const char* TYPE_NAME = "FaceDistortionV6";
+    static constexpr int kMaxFaces = 5;
+    static constexpr int kMaxFaceSlots = 10;
+
+    FaceDistortionV6Filter();
+    ~FaceDistortionV6Filter() override;
+
+    const char* getClassName() const override { return "FaceDistortionV6Filter"; }
+
+    // FaceDistortionV6FilterInterface.
+    int setIntensity(const std::string& key, float value) override;
+    int getIntensity(const std::string& key, float& value) override;
+
+    // Filter overrides.
+    void initialize() override;
+    bool draw(VRC::CBundle& bundle) override;
+    int32_t checkResExistOrLoaded() override { return RES_STATUS_READY; }
+    void setViewport(const VRC::Viewport& viewport) override;
+
+    // The faces drawn for a result with n faces: the face-index list when it
+    // holds 1 to 5 entries, otherwise the first five; indices from n on are
+    // dropped.
+    std::vector<int> facesToDraw(int n) const;
+    // Computes one face's mesh and actions (pixels of a w x h image) and
+    // uploads them; false when the image has no size.
+    bool updateVertex(const AIFaceInfoBase& face, int width, int height);
+
+    // Reads the parameter file's actions (at most 40, with a log line when
+    // there are more; a line anchored outside 0-105 is left out with a log
+    // line); false when the file cannot be opened.
+    static bool readParamFile(const std::string& path, std::vector<namespace_pomelold::LmRepresentParam_st>& out);
+
+    // Reads the package's files named by the configuration record; runs once
+    // per filter (the first initialisation calls it), later calls do nothing.
+    void loadFiles();
+
+    static const char* actionVertexShader();
+    static const char* actionFragmentShader();
+
+    // State, for tests.
+    const std::vector<namespace_pomelold::LmRepresentParam_st>& getActions() const { return m_actions; }
+    const std::vector<namespace_pomelold::LmAction_st>& getLastActions() const { return m_lastActions; }
+    const std::vector<namespace_pomelold::VPoint2f_>& getMeshPoints() const { return m_meshPoints; }
+    float getGain(int landmark) const;
+    int32_t getMaxFaceNum() const { return m_maxFaceNum; }
+    int32_t getReshapeType() const { return m_reshapeType; }
+    bool isReady() const { return m_ready; }
+    int getLastFaceDraws() const { return m_lastFaceDraws; }
+
+private:
+    bool createGlObjects();
+    void releaseGlObjects();
+    void replayParameters();
+    void passThrough(VRC::Texture* texture);
+    void setActionInput(VRC::Texture* texture);
+    // In shared-render-texture mode the work textures come from the pool.
+    void updatePingPangCache();
+
+    std::vector<namespace_pomelold::LmRepresentParam_st> m_actions;
+    std::multimap<std::string, int> m_keyLandmarks;
+    std::map<int, float> m_gains;
+    int32_t m_maxFaceNum = kMaxFaces;
+    int32_t m_reshapeType = 0;
+    std::vector<namespace_pomelold::LmAction_st> m_lastActions;
+    std::vector<namespace_pomelold::VPoint2f_> m_meshPoints;
+
+    VRC::SharePtr<VRC::Texture> m_textures[2];
+    VRC::SharePtr<VRC::RenderTarget> m_targets[2];
+    VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_pipeline;
+    VRC::SharePtr<VRC::RenderState> m_actionState;
+    VRC::SharePtr<VRC::RenderObject> m_mesh;
+    bool m_ready = false;
+    bool m_filesLoaded = false;
+    int m_width = 0;
+    int m_height = 0;
+    int m_initWidth = 0;
+    int m_initHeight = 0;
+    int m_lastFaceDraws = 0;
+};
+
+}  // namespace VQE
