@@ -10,6 +10,7 @@
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortion/FaceDistortionFeature.h"
+#include "effect/Features/FaceDistortionV2/FaceDistortionV2Feature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceGan/FaceGanFeature.h"
 #include "effect/Features/FacePartBeauty/FacePartBeautyFeature.h"
@@ -58,6 +59,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceGan();
     registerHairColor();
     registerFaceDistortion();
+    registerFaceDistortionV2();
     registerFaceReshape();
     s_hasRegistered = true;
 }
@@ -172,6 +174,12 @@ void FeatureRegisterConfig::registerFaceReshape() {
     VQEFeatureFactory::registerFeature(FaceReshapeFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceReshapeFeature(); });
     FaceReshapeFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortionV2() {
+    VQEFeatureFactory::registerFeature(FaceDistortionV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionV2Feature(); });
+    FaceDistortionV2Feature::registerFeature();
 }
 
 }  // namespace VQE

@@ -51,6 +51,7 @@ public:
     static void registerHairColor();
     // "FaceDistortion": keypoint distortions of human or cat faces and the fixed morph.
     static void registerFaceDistortion();
+    static void registerFaceDistortionV2();
     // "FaceReshape": the built-in reshape feature and its script class.
     static void registerFaceReshape();
 };
