@@ -10,6 +10,8 @@
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/ShaderUniform.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/Vec2.h"
 #include "render_core/core/Vec4.h"
 
 namespace VQE {
@@ -19,9 +21,12 @@ namespace {
 constexpr const char* kDeclarations =
     "precision highp float;\n"
     "varying highp vec2 textureCoordinate;\n"
-    "uniform sampler2D inputImageTexture1;\n"
+    "uniform highp sampler2D inputImageTexture1;\n"
     "uniform float aspectRatio;\n";
 
+// Samplers are highp: with the default lowp sampler some drivers carry the
+// whole lookup, coordinate included, at half precision (a tenth of a texel
+// off at 720 pixels).
 // The coordinate map carries no image sampler.  The precision line stays:
 // the fragment stage has no default float precision.
 constexpr const char* kMoverDeclarations =
@@ -46,15 +51,27 @@ constexpr const char* kMainEndMover =
     "gl_FragColor = vec4(floor(m) / 255.0, fract(m));\n"
     "}\n";
 
+// The map is interpolated here rather than by the texture unit: filtered
+// RGBA8 results may come back at 8 bits, which would drop the fraction the
+// red/green integer part gains between two map texels.
 constexpr const char* kMoverFragment =
     "precision highp float;\n"
     "varying highp vec2 textureCoordinate;\n"
-    "uniform sampler2D inputImageTexture1;\n"
-    "uniform sampler2D inputImageTexture2;\n"
+    "uniform highp sampler2D inputImageTexture1;\n"
+    "uniform highp sampler2D inputImageTexture2;\n"
+    "uniform highp vec2 mapSize;\n"
+    "highp vec2 coordinateAt(highp vec2 texel) {\n"
+    "    texel = clamp(texel, vec2(0.0), mapSize - 1.0);\n"
+    "    highp vec4 t = texture2D(inputImageTexture2, (texel + 0.5) / mapSize);\n"
+    "    return (255.0 * t.rg + t.ba) / 255.0;\n"
+    "}\n"
     "void main() {\n"
-    "    highp vec4 t = texture2D(inputImageTexture2, textureCoordinate);\n"
-    "    highp vec2 coordinate = (255.0 * t.rg + t.ba) / 255.0;\n"
-    "    gl_FragColor = texture2D(inputImageTexture1, coordinate);\n"
+    "    highp vec2 p = textureCoordinate * mapSize - 0.5;\n"
+    "    highp vec2 i = floor(p);\n"
+    "    highp vec2 f = p - i;\n"
+    "    highp vec2 c0 = mix(coordinateAt(i), coordinateAt(i + vec2(1.0, 0.0)), f.x);\n"
+    "    highp vec2 c1 = mix(coordinateAt(i + vec2(0.0, 1.0)), coordinateAt(i + vec2(1.0, 1.0)), f.x);\n"
+    "    gl_FragColor = texture2D(inputImageTexture1, mix(c0, c1, f.y));\n"
     "}\n";
 
 struct P2 {
@@ -239,6 +256,13 @@ ColorMoverFilter::ColorMoverFilter() {
     m_className = "ColorMoverFilter";
     setTag("ColorMoverFilter");
     m_fragmentShader = kMoverFragment;
+}
+
+bool ColorMoverFilter::draw(VRC::CBundle& bundle) {
+    if (!validDraw()) return false;
+    if (VRC::Texture* map = m_secondInputTexture.get())
+        setSize(VRC::Vec2(static_cast<float>(map->getWidth()), static_cast<float>(map->getHeight())), "mapSize");
+    return VQEImageProcessTwoInputFilter::draw(bundle);
 }
 
 }  // namespace VQE

@@ -54,6 +54,7 @@ private:
 class ColorMoverFilter : public VQEImageProcessTwoInputFilter {
 public:
     ColorMoverFilter();
+    bool draw(VRC::CBundle& bundle) override;
 };
 
 }  // namespace VQE
