@@ -55,6 +55,7 @@ class ColorMoverFilter : public VQEImageProcessTwoInputFilter {
 public:
     ColorMoverFilter();
     bool draw(VRC::CBundle& bundle) override;
+    const std::string& getFragmentShader() const { return m_fragmentShader; }
 };
 
 }  // namespace VQE

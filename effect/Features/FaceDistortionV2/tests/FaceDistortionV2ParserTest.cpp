@@ -58,7 +58,7 @@ protected:
 TEST_F(FaceDistortionV2ParserTest, ExamplePackageLoads) {
     FaceDistortionV2Parser::registerParser();
     FaceDistortionV2Parser parser;
-    const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV2/resources/FaceDistortionV2Example/";
+    const std::string dir = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV2/resources/FaceDistortionV2Example/distortion/";
     parser.setResourceDir(dir);
     std::unique_ptr<vqe_protocol_param_st> record = parser.parse(dir + "content.json");
     ASSERT_TRUE(record);

@@ -125,7 +125,7 @@ TEST_F(GlFaceDistortionV2, RatiosPerFaceIdThroughTheFeature) {
     FaceDistortionV2Feature::registerFeature();
     FaceDistortionV2Feature feature;
     const std::string dir =
-        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV2/resources/FaceDistortionV2Example/";
+        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV2/resources/FaceDistortionV2Example/distortion/";
     EXPECT_EQ(feature.setIntensity("", 0.5f), -1);  // no filter group yet
     ASSERT_EQ(feature.initWithFile(dir), 0);
     EXPECT_EQ(feature.initWithConfig(nullptr), -1);
@@ -268,7 +268,7 @@ TEST_F(GlFaceDistortionV2, ExamplePackageOnThePhotoMatchesTheReference) {
     FaceDistortionV2Feature::registerFeature();
     FaceDistortionV2Feature feature;
     ASSERT_EQ(feature.initWithFile(std::string(CALV_SOURCE_DIR) +
-                                   "/effect/Features/FaceDistortionV2/resources/FaceDistortionV2Example/"),
+                                   "/effect/Features/FaceDistortionV2/resources/FaceDistortionV2Example/distortion/"),
               0);
     feature.checkResExistOrLoaded();
     FaceDistortionV2FilterGroup* g = feature.filterGroup();
