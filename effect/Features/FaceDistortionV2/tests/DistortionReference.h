@@ -90,8 +90,6 @@ inline void applyOne(int kind, const float* P, double a, double& x, double& y) {
             d = d * d;
             double qx = 1, qy = 1;
             if (d > 0) {
-                const double* e = nullptr;
-                (void)e;
                 const double inv[4] = {1.0 / P[16], 1.0 / P[17], 1.0 / P[18], 1.0 / P[19]};
                 const double sp[4] = {1 - std::pow(1 - sx, inv[0]), 1 - std::pow(1 - sy, inv[1]),
                                       1 - std::pow(1 - sx, inv[2]), 1 - std::pow(1 - sy, inv[3])};

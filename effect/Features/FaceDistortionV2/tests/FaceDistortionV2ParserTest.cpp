@@ -166,7 +166,9 @@ TEST_F(FaceDistortionV2ParserTest, FileFailuresAreFalseWithTheirLogLines) {
         SCOPED_TRACE(c.content);
         parse(c.content);
         EXPECT_FALSE(m_ok);
-        if (c.line) EXPECT_TRUE(log.contains(c.line));
+        if (c.line) {
+            EXPECT_TRUE(log.contains(c.line));
+        }
     }
     EXPECT_FALSE(FaceDistortionV2Parser().parseContent(nullptr, nullptr));
 }
