@@ -191,16 +191,20 @@ bool FaceDistortionV2FilterGroup::draw(VRC::CBundle& bundle) {
         } else if (m_animator) {
             ratio = handValue;
         } else {
+            std::lock_guard<std::mutex> lock(m_ratioMutex);
             const auto it = id >= 0 ? m_faceRatios.find(id) : m_faceRatios.end();
             ratio = it != m_faceRatios.end() ? it->second : m_defaultRatio;
         }
         m_slotRatios[static_cast<size_t>(i)] = ratio;
     }
-    if (!seen.empty()) {
-        for (auto it = m_faceRatios.begin(); it != m_faceRatios.end();)
-            it = seen.count(it->first) ? std::next(it) : m_faceRatios.erase(it);
-    } else {
-        m_faceRatios.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_ratioMutex);
+        if (seen.empty()) {
+            m_faceRatios.clear();
+        } else {
+            for (auto it = m_faceRatios.begin(); it != m_faceRatios.end();)
+                it = seen.count(it->first) ? std::next(it) : m_faceRatios.erase(it);
+        }
     }
     for (int i = 0; i < kSlots; ++i) {
         DistortionGroup* g = i < static_cast<int>(m_groups.size()) ? m_groups[static_cast<size_t>(i)] : nullptr;
@@ -229,6 +233,7 @@ void FaceDistortionV2FilterGroup::active(bool value) {
 }
 
 void FaceDistortionV2FilterGroup::setRatio(float value) {
+    std::lock_guard<std::mutex> lock(m_ratioMutex);
     if (m_currentFaceId == -1) {
         m_defaultRatio = value;
     } else {

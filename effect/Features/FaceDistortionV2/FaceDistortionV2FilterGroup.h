@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "effect/Features/Base/VQImageProcessGroupFilter.h"
@@ -39,13 +40,22 @@ public:
     void attachRenderEngine(VRC::RenderEngine* engine) override;
     void setRatio(float value);
     bool setValue(int index, int kind, float value);
-    void setCurrentFaceId(int id) { m_currentFaceId = id; }
+    void setCurrentFaceId(int id) {
+        std::lock_guard<std::mutex> lock(m_ratioMutex);
+        m_currentFaceId = id;
+    }
 
     DistortionGroup* group(int slot) const { return m_groups[static_cast<size_t>(slot)]; }
     int faceKind() const { return m_faceKind; }
     float lastHandRatio() const { return m_lastHandRatio; }
-    float defaultRatio() const { return m_defaultRatio; }
-    const std::map<int, float>& faceRatios() const { return m_faceRatios; }
+    float defaultRatio() {
+        std::lock_guard<std::mutex> lock(m_ratioMutex);
+        return m_defaultRatio;
+    }
+    std::map<int, float> faceRatios() {
+        std::lock_guard<std::mutex> lock(m_ratioMutex);
+        return m_faceRatios;
+    }
     const std::vector<float>& slotRatios() const { return m_slotRatios; }
     HandDistanceAnimator* animator() const { return m_animator.get(); }
     FTTriggerStatus* trigger(int slot) const { return m_triggers[static_cast<size_t>(slot)].get(); }
@@ -58,6 +68,8 @@ private:
     float m_lastHandRatio = -1.0f;
     float m_defaultRatio = 1.0f;
     int m_faceKind = 0;  // 0 human, 1 dog, 2 cat
+    // The ratio setters come from the app thread while the frame thread draws.
+    std::mutex m_ratioMutex;
     int m_currentFaceId = -1;
     std::map<int, float> m_faceRatios;
     bool m_chainBuilt = false;
