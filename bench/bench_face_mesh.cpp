@@ -12,6 +12,10 @@
 // slots, the 15,000-vertex grid) and the fixed two-face reshape pass, each
 // against raw GLES drawing the same grid or quad with the same program and
 // the same uniforms uploaded every frame.
+// The parametric distortions of one face (80 Bulges in two passes, and 25
+// distortions in colour-mover mode) through their distortion group, against
+// raw GLES running the same generated programs over the same passes with the
+// same parameter blocks uploaded every frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -51,6 +55,11 @@
 #include "effect/Features/FaceDistortion/FaceDistortionCoords.h"
 #include "effect/Features/FaceDistortion/FaceDistortionFilter.h"
 #include "effect/Features/FaceDistortion/FaceDistortionShaders.h"
+#include "effect/Features/FaceDistortionV2/DistortionFilter.h"
+#include "effect/Features/FaceDistortionV2/DistortionGroup.h"
+#include "effect/Features/FaceDistortionV2/DistortionPrimitives.h"
+#include "effect/Features/FaceDistortionV2/FaceDistortionV2FilterGroup.h"
+#include "effect/Features/FaceDistortionV2/FaceDistortionV2Types.h"
 #include "effect/Features/FaceReshape/FaceReshapeFilter.h"
 #include "effect/Features/HairColor/HairColorFilter.h"
 #include "effect/Features/HairColor/parser/HairColorParser.h"
@@ -1469,4 +1478,199 @@ BENCHMARK(BM_RawGlesDistortionPomel)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_FaceDistortionV6Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesDistortionV6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+
+// ---- parametric distortions of one face ------------------------------------------
+
+// Arg 0: 80 Bulges (73 in a colour-mover pass, 7 direct); arg 1: 25 mixed
+// distortions in one colour-mover pass.
+std::vector<VQE::vqe_face_distortionV2_item_st> v2Items(int kind) {
+    const int centres[] = {74, 77, 46, 16, 93, 4, 28, 52, 61, 84, 90, 43};
+    const int kinds[] = {1, 2, 4, 5, 1, 3, 8, 2};
+    std::vector<VQE::vqe_face_distortionV2_item_st> items;
+    const int n = kind == 0 ? 80 : 25;
+    for (int i = 0; i < n; ++i) {
+        VQE::vqe_face_distortionV2_item_st it;
+        it.type = kind == 0 ? 1 : kinds[i % 8];
+        it.c_idx1 = it.c_idx2 = it.c_idx3 = centres[i % 12];
+        it.rx_cood = it.ry_cood = 2;
+        it.rx_idx1 = it.ry_idx1 = 74;
+        it.rx_idx2 = it.ry_idx2 = 77;
+        it.rx_scale = it.ry_scale = 0.25f;
+        it.scale_x = it.scale_y = 0.15f;
+        it.range_min = -1.f;
+        it.range_max = 1.f;
+        it.ext_s0_x = it.ext_s0_y = 0.5f;
+        it.ext_px = it.ext_py = 0.8f;
+        it.ext_curve0_x = it.ext_curve0_y = it.ext_curve1_x = it.ext_curve1_y = 2.f;
+        it.curve = 1.5f;
+        it.t_scale = 0.2f;
+        it.t_idx1 = it.c_idx1;
+        it.t_idx2 = it.t_idx3 = 46;
+        it.t_lamda2 = 0.1f;
+        items.push_back(it);
+    }
+    return items;
+}
+
+// One face's distortion group on an engine, drawn once, ready for frames.
+struct V2Group {
+    EngineFrame run;
+    VQE::vqe_filter_face_distortionV2_st record;
+    std::unique_ptr<VQE::DistortionGroup> group;
+    std::vector<float> points;
+
+    bool init(int kind) {
+        if (!run.init()) return false;
+        VQE::FaceDistortionV2FilterGroup::registerDistortions();
+        record.items = v2Items(kind);
+        group.reset(new VQE::DistortionGroup());
+        group->setTag("bench_v2");
+        group->setParam(&record);
+        group->attachRenderEngine(run.engine.get());
+        group->setViewport(VRC::Viewport(0, 0, W, H));
+        group->buildFilterChain(0);
+        const FixedFace face = faces(1)[0];
+        for (const Vec2& p : face.points) {
+            points.push_back(p.x / W);
+            points.push_back(p.y / H);
+        }
+        group->setFacePoints(points.data(), static_cast<int>(points.size() / 2));
+        for (int i = 0; i < 3; ++i) run.frame(*group);
+        return group->firstFilter() != nullptr;
+    }
+};
+
+void BM_DistortionGroupV2(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    V2Group g;
+    if (!g.init(static_cast<int>(state.range(0)))) return state.SkipWithError("no distortion group");
+    for (auto _ : state) g.run.frame(*g.group);
+    state.SetItemsProcessed(state.iterations());
+    g.group.reset();
+    g.run.input.reset();
+}
+
+void BM_RawGlesDistortionV2(benchmark::State& state) {
+    if (!bench::ensureContext(state)) return;
+    // The programs and parameter blocks the group made for the same face and items.
+    struct RawPass {
+        std::string fragment;
+        bool mover = false;
+        std::vector<std::pair<std::string, std::vector<float>>> blocks;
+    };
+    std::vector<RawPass> passes;
+    std::string moverFragment;
+    {
+        V2Group g;
+        if (!g.init(static_cast<int>(state.range(0)))) return state.SkipWithError("no distortion group");
+        for (VQE::DistortionFilter* f : {g.group->firstFilter(), g.group->secondFilter()}) {
+            if (!f) continue;
+            RawPass pass{f->getFragmentShader(), f->usingColorMover(), {}};
+            for (VQE::DistortionBase* d : f->getDistortions()) {
+                const VQE::vqe_distortion_param_st& p = d->GetParams();
+                pass.blocks.emplace_back(p.name, std::vector<float>(p.buffer.get(), p.buffer.get() + 4 * d->GetUniformUsed()));
+            }
+            passes.push_back(std::move(pass));
+        }
+        if (g.group->firstMover()) moverFragment = g.group->firstMover()->getFragmentShader();
+        g.group.reset();
+        g.run.input.reset();
+    }
+    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const GLuint input = linearTexture(W, H, pixels.data());
+    const GLuint full[2] = {linearTexture(W, H, nullptr), linearTexture(W, H, nullptr)};
+    const GLuint map = linearTexture(W / 2, H / 2, nullptr);
+    const GLuint fullFbo[2] = {bench::framebufferOver(full[0]), bench::framebufferOver(full[1])};
+    const GLuint mapFbo = bench::framebufferOver(map);
+    struct Program {
+        GLuint id;
+        std::vector<GLint> blocks;
+        GLint aspect;
+    };
+    std::vector<Program> programs;
+    for (const RawPass& pass : passes) {
+        Program p{compile(VQE::VQEImageProcessFilter::kDefaultVertexShader, pass.fragment.c_str()), {}, 0};
+        glUseProgram(p.id);
+        glUniform1i(glGetUniformLocation(p.id, "inputImageTexture1"), 0);
+        p.aspect = glGetUniformLocation(p.id, "aspectRatio");
+        for (const auto& b : pass.blocks) p.blocks.push_back(glGetUniformLocation(p.id, b.first.c_str()));
+        programs.push_back(p);
+    }
+    const GLuint mover = moverFragment.empty() ? 0 : compile(VQE::VQEImageProcessFilter::kDefaultVertexShader,
+                                                             moverFragment.c_str());
+    GLint mapSize = -1;
+    if (mover) {
+        glUseProgram(mover);
+        glUniform1i(glGetUniformLocation(mover, "inputImageTexture1"), 0);
+        glUniform1i(glGetUniformLocation(mover, "inputImageTexture2"), 1);
+        mapSize = glGetUniformLocation(mover, "mapSize");
+    }
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    const float quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    const auto drawQuad = [&] {
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_DYNAMIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof uv, uv, GL_DYNAMIC_DRAW);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    };
+    const auto frame = [&] {
+        // Whatever state an engine left behind does not count against us.
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        GLuint current = input;
+        int next = 0;
+        for (size_t i = 0; i < passes.size(); ++i) {
+            const Program& p = programs[i];
+            glUseProgram(p.id);
+            glUniform1f(p.aspect, static_cast<float>(H) / W);
+            for (size_t k = 0; k < p.blocks.size(); ++k)
+                glUniform4fv(p.blocks[k], static_cast<GLsizei>(passes[i].blocks[k].second.size() / 4),
+                             passes[i].blocks[k].second.data());
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, current);
+            if (passes[i].mover) {
+                // Coordinate map at half size, then the mover over the pass's input.
+                glBindFramebuffer(GL_FRAMEBUFFER, mapFbo);
+                glViewport(0, 0, W / 2, H / 2);
+                drawQuad();
+                glBindFramebuffer(GL_FRAMEBUFFER, fullFbo[next]);
+                glViewport(0, 0, W, H);
+                glUseProgram(mover);
+                glUniform2f(mapSize, W / 2, H / 2);
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, map);
+                drawQuad();
+            } else {
+                glBindFramebuffer(GL_FRAMEBUFFER, fullFbo[next]);
+                glViewport(0, 0, W, H);
+                drawQuad();
+            }
+            current = full[next];
+            next = 1 - next;
+        }
+        glFinish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations());
+    glDeleteBuffers(2, buffers);
+    for (const Program& p : programs) glDeleteProgram(p.id);
+    if (mover) glDeleteProgram(mover);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLuint fbos[] = {fullFbo[0], fullFbo[1], mapFbo};
+    glDeleteFramebuffers(3, fbos);
+    const GLuint textures[] = {input, full[0], full[1], map};
+    glDeleteTextures(4, textures);
+}
+
+BENCHMARK(BM_DistortionGroupV2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawGlesDistortionV2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -11,6 +11,7 @@
 #include "effect/Features/Face2D/Face2DFeature.h"
 #include "effect/Features/FaceDistortion/FaceDistortionFeature.h"
 #include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFeature.h"
+#include "effect/Features/FaceDistortionV2/FaceDistortionV2Feature.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceGan/FaceGanFeature.h"
@@ -65,6 +66,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceGan();
     registerHairColor();
     registerFaceDistortion();
+    registerFaceDistortionV2();
     registerFaceReshape();
     registerFaceInset();
     registerFaceStretch();
@@ -215,6 +217,12 @@ void FeatureRegisterConfig::registerFaceMakeupV2() {
     VQEFeatureFactory::registerFeature(FaceMakeupV2Feature::LUSTRIN_FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceMakeupV2Feature(true); });
     FaceMakeupV2Feature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerFaceDistortionV2() {
+    VQEFeatureFactory::registerFeature(FaceDistortionV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceDistortionV2Feature(); });
+    FaceDistortionV2Feature::registerFeature();
 }
 
 }  // namespace VQE

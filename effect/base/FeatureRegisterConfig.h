@@ -53,6 +53,7 @@ public:
     static void registerHairColor();
     // "FaceDistortion": keypoint distortions of human or cat faces and the fixed morph.
     static void registerFaceDistortion();
+    static void registerFaceDistortionV2();
     // "FaceReshape": the built-in reshape feature and its script class.
     static void registerFaceReshape();
     // "FaceInset": face regions cut out into render-cache textures.
