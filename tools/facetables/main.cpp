@@ -853,6 +853,14 @@ bool writeTolvaneProfileTable(const std::string& path) {
                  "#include \"effect/Features/FaceDistortionV3/TolvaneProfileIndices.h\"\n\n"
                  "namespace VQE {\nnamespace namespace_tolvane_new {\n\n// %zu triangles.\n"
                  "const std::vector<uint16_t> TolvaneMeshIndices = {\n",
+                 all.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        std::fprintf(f, "%s%d, %d, %d,%s", i % 6 == 0 ? "    " : " ", all[i][0], all[i][1], all[i][2],
+                     (i % 6 == 5 || i + 1 == all.size()) ? "\n" : "");
+    std::fprintf(f, "};\n\n}  // namespace namespace_tolvane_new\n}  // namespace VQE\n");
+    return std::fclose(f) == 0 && all.size() == 595;
+}
+
 // The Pomel profile's face mesh (366 vertices) at rest on the standard face
 // at an eye distance of 200 px on a 720 x 1280 frame: a Delaunay
 // triangulation with the rows its users rely on put in first and last.
@@ -890,8 +898,6 @@ bool writePomelTable(const char* path) {
     for (size_t i = 0; i < all.size(); ++i)
         std::fprintf(f, "%s%d, %d, %d,%s", i % 6 == 0 ? "    " : " ", all[i][0], all[i][1], all[i][2],
                      (i % 6 == 5 || i + 1 == all.size()) ? "\n" : "");
-    std::fprintf(f, "};\n\n}  // namespace namespace_tolvane_new\n}  // namespace VQE\n");
-    return std::fclose(f) == 0 && all.size() == 595;
     std::fprintf(f, "};\n\n}  // namespace namespace_pomel\n}  // namespace VQE\n");
     return std::fclose(f) == 0 && ok;
 }
@@ -1010,8 +1016,7 @@ int main(int argc, char** argv) {
     const std::string tolvaneTable =
         (slash == std::string::npos ? std::string() : standardTable.substr(0, slash + 1)) + "TolvaneProfileIndices.cpp";
     const bool okTolvane = writeTolvaneProfileTable(tolvaneTable);
-    return ok295 && ok351 && okMakeup && okFixture && okProfile && okTolvane ? 0 : 1;
     const bool okPomel = argc < 7 || writePomelTable(argv[6]);
     const bool okDense = argc < 8 || writeDeformationTables(argv[7]);
-    return ok295 && ok351 && okMakeup && okFixture && okProfile && okPomel && okDense ? 0 : 1;
+    return ok295 && ok351 && okMakeup && okFixture && okProfile && okTolvane && okPomel && okDense ? 0 : 1;
 }
