@@ -284,26 +284,6 @@ int bind_registerFeature(lua_State* L) {
     return 1;
 }
 
-// The feature with its clip control, or nil for anything else.
-int castSticker2DV3Feature(lua_State* L) {
-    if (!checkArgCount(L, 1, 1)) return raiseError(L);
-    if (lua_isnil(L, 1)) return 1;
-    ScriptInstance* inst = toInstance(L, 1);
-    if (!inst || !inst->ptr) {
-        pushArgError(L, 1, "BaseLuaObject");
-        return raiseError(L);
-    }
-    void* p = nullptr;
-    Sticker2DV3Feature* feature = nullptr;
-    if (castInstance(inst, scriptClassOf<BaseLuaObject>(), &p))
-        feature = dynamic_cast<Sticker2DV3Feature*>(static_cast<BaseLuaObject*>(p));
-    if (feature)
-        pushBaseLuaObject(L, feature);
-    else
-        lua_pushnil(L);
-    return 1;
-}
-
 }  // namespace
 
 void Sticker2DV3Feature::registerScriptClass() {
@@ -338,7 +318,7 @@ void Sticker2DV3Feature::registerScriptClass() {
         .method("getRenderProtocol", bind_getRenderProtocol)
         .staticMethod("registerFeature", bind_registerFeature)
         .done();
-    ScriptModule::instance().addFunction("castSticker2DV3Feature", castSticker2DV3Feature);
+    ScriptModule::instance().addFunction("castSticker2DV3Feature", castBaseLuaObjectTo<Sticker2DV3Feature>);
 }
 
 }  // namespace VQE

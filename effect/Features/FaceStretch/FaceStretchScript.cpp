@@ -93,26 +93,6 @@ int bind_getRenderProtocol(lua_State* L) {
     return 1;
 }
 
-// The feature with its stretch interface, or nil for anything else.
-int castFaceStretchFeature(lua_State* L) {
-    if (!checkArgCount(L, 1, 1)) return raiseError(L);
-    if (lua_isnil(L, 1)) return 1;
-    ScriptInstance* inst = toInstance(L, 1);
-    if (!inst || !inst->ptr) {
-        pushArgError(L, 1, "BaseLuaObject");
-        return raiseError(L);
-    }
-    void* p = nullptr;
-    FaceStretchFeature* feature = nullptr;
-    if (castInstance(inst, scriptClassOf<BaseLuaObject>(), &p))
-        feature = dynamic_cast<FaceStretchFeature*>(static_cast<BaseLuaObject*>(p));
-    if (feature)
-        pushBaseLuaObject(L, feature);
-    else
-        lua_pushnil(L);
-    return 1;
-}
-
 }  // namespace
 
 void FaceStretchFeature::registerScriptClass() {
@@ -138,7 +118,7 @@ void FaceStretchFeature::registerScriptClass() {
         .base<FaceStretchLuaInterface>()
         .method("getRenderProtocol", bind_getRenderProtocol)
         .done();
-    ScriptModule::instance().addFunction("castFaceStretchFeature", castFaceStretchFeature);
+    ScriptModule::instance().addFunction("castFaceStretchFeature", castBaseLuaObjectTo<FaceStretchFeature>);
 }
 
 }  // namespace VQE

@@ -134,6 +134,11 @@ void detachObject(lua_State* L, BaseLuaObject* obj);
 // reached through that class's checked cast.  Pushes nil when nothing matches.
 void pushBaseLuaObject(lua_State* L, BaseLuaObject* obj);
 
+// Script function: its one argument as a `T` (a BaseLuaObject kind), wrapped
+// as its own bound class, or nil for nil and for objects of any other kind.
+template <class T>
+int castBaseLuaObjectTo(lua_State* L);
+
 // Called by ~BaseLuaObject for an object that was ever wrapped without
 // ownership: every state still holding such an instance is cut loose from it
 // (detachObject), so no script keeps a dangling pointer, whoever deletes it.
@@ -538,6 +543,25 @@ public:
 private:
     ScriptClass* m_cls;
 };
+
+template <class T>
+int castBaseLuaObjectTo(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    if (lua_isnil(L, 1)) return 1;
+    ScriptInstance* inst = toInstance(L, 1);
+    if (!inst || !inst->ptr) {
+        pushArgError(L, 1, "BaseLuaObject");
+        return raiseError(L);
+    }
+    void* p = nullptr;
+    T* object = nullptr;
+    if (castInstance(inst, scriptClassOf<BaseLuaObject>(), &p)) object = dynamic_cast<T*>(static_cast<BaseLuaObject*>(p));
+    if (object)
+        pushBaseLuaObject(L, object);
+    else
+        lua_pushnil(L);
+    return 1;
+}
 
 }  // namespace script
 }  // namespace VQE
