@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "inference/core/CpuFeatures.h"
 #include "inference/core/Thrustor.h"
 #include "tools/nnconvert/testing/ModelInputs.h"
 #include "tools/vision-models/tests/VisionModelsFixture.h"
@@ -183,6 +186,43 @@ TEST_F(MattingRealModelTest, FlatGreyFrameIsMostlyBackground) {
         EXPECT_LT(fg, 0.1) << "kind " << kind;
         std::printf("kind %d: grey frame foreground %.4f\n", kind, fg);
     }
+}
+
+// The grafted network's "nn_3" on the photo, by the portable kernels or by
+// the vector ones the machine offers.
+std::vector<float> GraftedOutput(const cv::Mat& bgr, bool portable) {
+    const std::string text = ReadPackageFile("subject.txt");
+    const std::string weights = ReadPackageFile("subject.bin");
+    brevalto::ForcePortableKernels(portable);
+    brevalto::Thrustor t;
+    EXPECT_EQ(t.CreateNet(text.c_str(), reinterpret_cast<const signed char*>(weights.data()),
+                          static_cast<int64_t>(weights.size()), {"nn_3"}),
+              0);
+    cv::Mat resized;
+    cv::resize(bgr, resized, cv::Size(kSide, kSide), 0, 0, cv::INTER_LINEAR);
+    std::vector<float> input(resized.total() * 3);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = (resized.data[i] - 128) * (1.0f / 128.0f);
+    EXPECT_EQ(t.SetInput("data", input.data(), static_cast<int>(input.size() * sizeof(float))), 0);
+    EXPECT_EQ(t.Inference(), 0);
+    brevalto::ForcePortableKernels(false);
+    const brevalto::LayerOutput v = t.Extract("nn_3");
+    if (!v.data) return {};
+    const float* p = static_cast<const float*>(v.data);
+    return std::vector<float>(p, p + int64_t{v.num} * v.height * v.width * v.channel);
+}
+
+TEST(MattingKernelFormsTest, PortableAndVectorKernelsAgreeOnTheGraftedNetwork) {
+    const cv::Mat& bgr = AstronautBgr();
+    ASSERT_FALSE(bgr.empty());
+    const std::vector<float> portable = GraftedOutput(bgr, true);
+    const std::vector<float> vector = GraftedOutput(bgr, false);
+    ASSERT_EQ(portable.size(), static_cast<size_t>(kSide * kSide * 2));
+    ASSERT_EQ(vector.size(), portable.size());
+    float worst = 0.0f;
+    for (size_t i = 0; i < portable.size(); ++i) worst = std::max(worst, std::fabs(portable[i] - vector[i]));
+    EXPECT_LE(worst, 1e-4f);
+    std::printf("portable against %s kernels: largest difference %g\n",
+                brevalto::CpuHasAvx2Fma() ? "AVX2" : "the same portable", worst);
 }
 
 }  // namespace
