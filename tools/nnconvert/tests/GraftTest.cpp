@@ -247,13 +247,20 @@ TEST(GraftTest, ConstantOutputsHoldTheirValuesWhateverTheFrame) {
                           static_cast<int64_t>(net.weights.size()), net.outputNames),
               0);
     ::testing::internal::GetCapturedStdout();
-    for (int fill : {-128, 0, 127}) {
-        const std::vector<int8_t> frame(kH * kW * kC, static_cast<int8_t>(fill));
+    // Whatever size the network is reshaped to, the constants stay one pixel.
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{kW, kH}, Size{20, 12}, Size{3, 5}}) {
+        ASSERT_EQ(t.ReInferShape(size.w, size.h), 0) << size.w << "x" << size.h;
+        const int fill = size.w == kW ? 127 : size.w == 20 ? -128 : 0;
+        const std::vector<int8_t> frame(static_cast<size_t>(size.w) * size.h * kC, static_cast<int8_t>(fill));
         ASSERT_EQ(t.SetInput("data", frame.data(), static_cast<int>(frame.size())), 0);
         ASSERT_EQ(t.Inference(), 0);
         const brevalto::LayerOutput cls = t.Extract("prob_cls");
         const brevalto::LayerOutput flags = t.Extract("flags");
         ASSERT_EQ(cls.type, 4);
+        EXPECT_EQ(int64_t{cls.num} * cls.height * cls.width * cls.channel, 2) << size.w << "x" << size.h;
         const float* c = static_cast<const float*>(cls.data);
         const float* f = static_cast<const float*>(flags.data);
         EXPECT_EQ(c[0], 0.0f) << fill;
