@@ -117,6 +117,8 @@ private:
     bool foldInput(size_t i, int32_t inC, int32_t outC, int32_t kh, int32_t kw, const std::vector<float>*& w,
                    const std::vector<float>*& bias);
     bool adaptOutputs(ConvertedNet& out);
+    bool addConstants(ConvertedNet& out);
+    bool checkName(const std::string& name, const std::string& what);
     void renameBlob(const std::string& from, const std::string& to);
     void prune(const ConvertedNet& out);
 
@@ -134,7 +136,19 @@ private:
     int32_t foldTensor_ = -1;  // the input whose convolution takes the input adapter
     bool folded_ = false;
     std::vector<float> foldedWeights_, foldedBias_;
+    std::string floatInput_;  // the float form of the (first) input, before any resize
+    Shape4 netInput_;         // the network's input extents
 };
+
+bool Converter::checkName(const std::string& name, const std::string& what) {
+    if (name.empty()) return fail(what + " has no name");
+    for (char ch : name)
+        if (static_cast<unsigned char>(ch) <= 32 || ch == 127 || ch == '\\')
+            return fail(what + " \"" + name + "\" holds a blank or control character");
+    if (name.size() > kMaxName) return fail(what + " \"" + name + "\" is too long");
+    if (used_.count(name)) return fail(what + " \"" + name + "\" is already the name of another blob");
+    return true;
+}
 
 std::string Converter::uniqueName(std::string base) {
     for (char& ch : base)
@@ -796,7 +810,26 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
                 return fail("output name \"" + a.rename + "\" is already the name of another blob");
         }
         const std::string final = a.rename.empty() ? current : a.rename;
-        const int steps = (a.gather.empty() ? 0 : 1) + (a.sigmoid ? 1 : 0) + (a.castType != 4 ? 3 : 0);
+        if (a.resizeToInput && options_.inputHeight == 0 && options_.inputWidth == 0)
+            return fail("output \"" + a.name + "\": a resize back to the input size needs an input resize");
+        {
+            int32_t channels = a.gather.empty() ? s.c : static_cast<int32_t>(a.gather.size());
+            for (size_t k = 0; k < a.linear.size(); ++k) {
+                const LinearStep& step = a.linear[k];
+                if (step.outputs < 1 || step.matrix.size() != static_cast<size_t>(step.outputs) * channels ||
+                    step.bias.size() != static_cast<size_t>(step.outputs))
+                    return fail("output \"" + a.name + "\": linear step " + Num(static_cast<int64_t>(k)) +
+                                " needs " + Num(step.outputs) + " rows of " + Num(channels) + " values and " +
+                                Num(step.outputs) + " biases");
+                for (float v : step.matrix)
+                    if (!std::isfinite(v)) return fail("output \"" + a.name + "\": a matrix value is not finite");
+                for (float v : step.bias)
+                    if (!std::isfinite(v)) return fail("output \"" + a.name + "\": a bias is not finite");
+                channels = step.outputs;
+            }
+        }
+        const int steps = (a.gather.empty() ? 0 : 1) + (a.sigmoid ? 1 : 0) + static_cast<int>(a.linear.size()) +
+                          (a.resizeToInput ? 1 : 0) + (a.castType != 4 ? 3 : 0);
         if (steps == 0) {
             if (final != current) renameBlob(current, final);
         } else {
@@ -842,6 +875,26 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
             current = sigmoid.top;
             addLayer(std::move(sigmoid));
         }
+        for (const LinearStep& step : a.linear) {
+            EngineLayer linear;
+            linear.tokens = {"Convolution", kTop, Num(step.outputs), "1", "1", "1", "1", "0", "0", "1", "0",
+                             "4", "0", "4", "0", "4", "0", current, kTop};
+            linear.arrays.push_back({step.matrix, ArrayKind::kWeight});
+            linear.arrays.push_back({step.bias, ArrayKind::kBias});
+            linear.top = nextTop("_linear");
+            current = linear.top;
+            addLayer(std::move(linear));
+            s.c = step.outputs;
+        }
+        if (a.resizeToInput) {
+            EngineLayer resize;
+            resize.tokens = {"Resize", kTop, Num(netInput_.h), Num(netInput_.w), "linear", "0", "1", current, kTop};
+            resize.top = nextTop("_resized");
+            current = resize.top;
+            addLayer(std::move(resize));
+            s.h = netInput_.h;
+            s.w = netInput_.w;
+        }
         if (a.castType != 4) {
             // value * 2^fraction, held inside the type, then truncated.
             const float lo = a.castType == 1 ? -128.0f : -32768.0f;
@@ -871,6 +924,37 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
     out.outputNames = std::move(names);
     out.outputShapes = std::move(shapes);
     out.outputTypes = std::move(types);
+    return true;
+}
+
+// A constant is an inner product with zero weights over the input's
+// maximum: the bias alone is the value, whatever the frame.
+bool Converter::addConstants(ConvertedNet& out) {
+    if (floatInput_.empty()) return fail("constant outputs need a network input");
+    for (const ConvertOptions::Constant& c : options_.constants) {
+        if (!checkName(c.name, "constant output")) return false;
+        if (c.values.empty()) return fail("constant output \"" + c.name + "\" has no values");
+        for (float v : c.values)
+            if (!std::isfinite(v)) return fail("constant output \"" + c.name + "\" holds a value that is not finite");
+        used_.insert(c.name);
+        EngineLayer pool;
+        // A window larger than any input: the rounded-up output is one
+        // pixel whatever size the network is reshaped to.
+        pool.tokens = {"Pooling", kTop, "32767", "32767", "32767", "32767", "0", "0", "4", "0", "MAX", floatInput_, kTop};
+        pool.top = uniqueName(c.name + "_pooled");
+        addLayer(std::move(pool));
+        const int32_t n = static_cast<int32_t>(c.values.size());
+        EngineLayer product;
+        product.tokens = {"InnerProduct", kTop, Num(n), "1", "0", "4", "0", "4", "0", "4", "0",
+                          layers_.back().top, kTop};
+        product.arrays.push_back({std::vector<float>(static_cast<size_t>(n) * netInput_.c, 0.0f), ArrayKind::kWeight});
+        product.arrays.push_back({c.values, ArrayKind::kBias});
+        product.top = c.name;
+        addLayer(std::move(product));
+        out.outputNames.push_back(c.name);
+        out.outputShapes.push_back(Shape4{1, 1, 1, n});
+        out.outputTypes.push_back(4);
+    }
     return true;
 }
 
@@ -909,6 +993,12 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
     }
     const int32_t inputType = options_.input.enabled ? options_.input.elementType : 4;
     const int32_t inputFraction = options_.input.enabled ? options_.input.fraction : 0;
+    const bool resizeInput = options_.inputHeight != 0 || options_.inputWidth != 0;
+    if (resizeInput && (m_.inputs.size() != 1 || options_.inputHeight < 1 || options_.inputWidth < 1 ||
+                        options_.inputHeight > 32767 || options_.inputWidth > 32767)) {
+        error = "an input resize needs a model of one input and two extents from 1 to 32767";
+        return false;
+    }
 
     std::string inputs;
     for (int32_t t : m_.inputs) {
@@ -919,11 +1009,16 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
             return false;
         }
         if (!shapeOf(t, s)) break;
-        const std::string& name = nameOf(t);
-        inputs += "DataV2 " + name + " " + Num(s.n) + " " + Num(s.h) + " " + Num(s.w) + " " + Num(s.c) + " " +
-                  Num(inputType) + " " + Num(inputFraction) + " " + Num(inputFraction) + "\n";
+        const std::string name = nameOf(t);
+        Shape4 given = s;
+        if (resizeInput) {
+            given.h = options_.inputHeight;
+            given.w = options_.inputWidth;
+        }
+        inputs += "DataV2 " + name + " " + Num(given.n) + " " + Num(given.h) + " " + Num(given.w) + " " +
+                  Num(given.c) + " " + Num(inputType) + " " + Num(inputFraction) + " " + Num(inputFraction) + "\n";
         out.inputNames.push_back(name);
-        out.inputShapes.push_back(s);
+        out.inputShapes.push_back(given);
         out.inputTypes.push_back(inputType);
         if (inputType != 4) {
             // Integers become floats of the same value; the fold scales them.
@@ -932,6 +1027,19 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
             cast.top = uniqueName(name + "_float");
             names_[t] = cast.top;
             addLayer(std::move(cast));
+        }
+        if (floatInput_.empty()) {
+            floatInput_ = names_[t];
+            netInput_ = given;
+        }
+        if (resizeInput) {
+            // Bilinear interpolation keeps constants, so the fold behind it
+            // still sees scale * q + offset.
+            EngineLayer resize;
+            resize.tokens = {"Resize", kTop, Num(s.h), Num(s.w), "linear", "0", "1", names_[t], kTop};
+            resize.top = uniqueName(name + "_resized");
+            names_[t] = resize.top;
+            addLayer(std::move(resize));
         }
     }
     for (size_t i = 0; error_.empty() && i < m_.operators.size(); ++i) {
@@ -991,7 +1099,9 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
         out.outputTypes.push_back(4);
     }
     if (error_.empty() && foldTensor_ >= 0 && !folded_) fail("the input adapter found no convolution to fold into");
-    if (error_.empty() && !options_.outputs.empty() && adaptOutputs(out)) prune(out);
+    if (error_.empty() && !options_.outputs.empty()) adaptOutputs(out);
+    if (error_.empty() && !options_.constants.empty()) addConstants(out);
+    if (error_.empty() && (!options_.outputs.empty() || !options_.constants.empty())) prune(out);
     if (error_.empty() && (m_.inputs.empty() || layers_.empty()))
         fail("the model has no input or no computing operator");
     if (!error_.empty()) {

@@ -56,17 +56,28 @@ struct InputAdapter {
     std::string name;  // the input blob's name as the module looks it up; empty keeps the model's
 };
 
+// y = matrix * x + bias at every pixel (a 1x1 convolution): `matrix` holds
+// `outputs` rows of as many values as the step's input has channels.
+struct LinearStep {
+    int32_t outputs = 0;
+    std::vector<float> matrix;
+    std::vector<float> bias;
+};
+
 // One output the converted network keeps; when any is given, every other
 // output and the layers only it needs are dropped.  Steps in order: the
 // channels `gather` lists (in that order, repeats allowed; empty keeps all),
-// a sigmoid, a cast to int8 or int16 whose integers hold value * 2^fraction
-// (truncated toward zero, saturated to the type).  The result is named
-// `rename`, or keeps the model's name.
+// a sigmoid, the `linear` steps, a bilinear resize back to the network's
+// input size (needs an input resize), a cast to int8 or int16 whose
+// integers hold value * 2^fraction (truncated toward zero, saturated to the
+// type).  The result is named `rename`, or keeps the model's name.
 struct OutputAdapter {
     std::string name;
     std::string rename;
     std::vector<int32_t> gather;
     bool sigmoid = false;
+    std::vector<LinearStep> linear;
+    bool resizeToInput = false;
     int32_t castType = 4;  // 1 int8, 2 int16, 4 float (no cast)
     int32_t fraction = 0;
 };
@@ -83,6 +94,17 @@ struct ConvertOptions {
     bool checkValue = true;
     InputAdapter input;
     std::vector<OutputAdapter> outputs;
+    // The network's input extent when it differs from the model's: a
+    // bilinear resize (half-pixel centres) brings the input to the model's
+    // size first.  0 keeps the model's extent.  Only for a model of one input.
+    int32_t inputHeight = 0, inputWidth = 0;
+    // Outputs of fixed values (1 x 1 x 1 x values), listed after the kept
+    // ones.  They hang off the input so that the network still computes them.
+    struct Constant {
+        std::string name;
+        std::vector<float> values;
+    };
+    std::vector<Constant> constants;
 };
 
 struct ConvertedNet {

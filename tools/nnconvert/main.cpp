@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/nnconvert/GraftFile.h"
 #include "tools/nnconvert/TfliteConverter.h"
 #include "tools/nnconvert/TfliteModel.h"
 
@@ -30,6 +31,7 @@ int usage() {
                  "          [--input-name NAME]]\n"
                  "         [--keep NAME [--rename NEW] [--gather I,J,...] [--sigmoid]\n"
                  "          [--cast int8|int16 --output-fl N]]...\n"
+                 "         [--graft FILE]\n"
                  "\n"
                  "  --input-form   the input blob's element type as the module writes it; integers are cast to float.\n"
                  "                 The model then sees S * value + O (defaults 1 and 0), in RGB order even when --bgr\n"
@@ -40,7 +42,10 @@ int usage() {
                  "  --keep         keeps this model output (repeatable); others and what only they need are dropped.\n"
                  "                 --rename, --gather (channels in their new order), --sigmoid, --cast with\n"
                  "                 --output-fl (integers of value * 2^N, truncated and saturated) apply to the last\n"
-                 "                 --keep, in the order gather, sigmoid, cast.\n");
+                 "                 --keep, in the order gather, sigmoid, cast.\n"
+                 "  --graft        a JSON file that sets all adapters at once, and adds an input resize, linear\n"
+                 "                 steps (1x1 convolutions) on outputs and constant outputs; it cannot be combined\n"
+                 "                 with the adapter options above.\n");
     return 2;
 }
 
@@ -96,7 +101,7 @@ int failed(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tflite, textPath, weightPath, containerPath;
+    std::string tflite, textPath, weightPath, containerPath, graftPath;
     bool half = false, containerHalf = false;
     nnconvert::InputAdapter input;
     std::vector<nnconvert::OutputAdapter> outputs;
@@ -130,6 +135,8 @@ int main(int argc, char** argv) {
             if (!ParseType(argv[++i], last->castType)) return usage();
         } else if (arg == "--output-fl" && hasValue && last) {
             if (!ParseInt(argv[++i], last->fraction)) return usage();
+        } else if (arg == "--graft" && hasValue) {
+            graftPath = argv[++i];
         } else if (arg == "--tflite" && hasValue) {
             tflite = argv[++i];
         } else if (arg == "--text" && hasValue) {
@@ -160,24 +167,37 @@ int main(int argc, char** argv) {
         (input.bgr || input.scale != 1.0f || input.offset != 0.0f || input.fraction != 0 || !input.name.empty()))
         return usage();
 
+    // The graft replaces the adapter options: mixing them would leave
+    // unclear which one wins.
+    if (!graftPath.empty() && (input.enabled || !outputs.empty() || input.bgr || input.scale != 1.0f ||
+                               input.offset != 0.0f || input.fraction != 0 || !input.name.empty()))
+        return usage();
+
     nnconvert::TfliteModel model;
     std::string error;
+    nnconvert::ConvertOptions adapters;
+    adapters.input = input;
+    adapters.outputs = outputs;
+    if (!graftPath.empty()) {
+        if (!nnconvert::ReadGraftFile(graftPath, adapters, error)) return failed(error);
+        for (const nnconvert::OutputAdapter& o : adapters.outputs)
+            if (containerHalf && o.castType == 2) {
+                std::fprintf(stderr, "nnconvert: --container-half cannot keep an int16 cast exact\n");
+                return 2;
+            }
+    }
     if (!nnconvert::ReadTfliteFile(tflite, model, error)) return failed(tflite + ": " + error);
 
     nnconvert::ConvertedNet net, floatNet;
-    nnconvert::ConvertOptions options;
+    nnconvert::ConvertOptions options = adapters;
     options.halfWeights = half;
-    options.input = input;
-    options.outputs = outputs;
     if (!textPath.empty()) {
         if (!nnconvert::ConvertTflite(model, options, net, error) || !nnconvert::VerifyConverted(net, error))
             return failed(tflite + ": " + error);
     }
     std::vector<uint8_t> container;
     if (!containerPath.empty()) {
-        nnconvert::ConvertOptions floatOptions;
-        floatOptions.input = input;
-        floatOptions.outputs = outputs;
+        nnconvert::ConvertOptions floatOptions = adapters;
         floatOptions.checkValue = !containerHalf;
         if (!nnconvert::ConvertTflite(model, floatOptions, floatNet, error) ||
             !nnconvert::VerifyConverted(floatNet, error) ||

@@ -1,0 +1,164 @@
+// Real trained models inside the vision modules, against the bare network.
+//
+//   BM_MattingNetworkFrame/threads:N: the demo photo (512 x 512 BGRA)
+//     through MP_DoPortraitMatting with the selfie segmenter grafted as the
+//     kind-3 subject model, where the network runs on every frame (resize,
+//     input conversion, network, presence, smoothing).  The yardstick is
+//     the bare facade run of the same container (SetInput, Inference,
+//     GetOutput) on an input converted beforehand.  The module's facade runs one thread; for N threads the
+//     bench re-initialises the module's engine with N before the first frame.
+//
+// The counters give both times and module_per_bare, their ratio, whose
+// excess over 1 is what the module adds around its network.  The models
+// come from tools/vision-models (run at start; scripts/setup-deps fetches
+// them).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "bench/BenchTiming.h"
+#include "nn_interface/NNInterfaceImpl/src/VexoNNEngine.h"
+#include "tools/nnconvert/testing/ModelInputs.h"
+#include "vision/core/ModelPackage.h"
+#include "vision/core/PackageKeys.h"
+#include "vision/modules/matting/src/PortraitMatting.h"
+#include "vision/modules/matting/src/PortraitMattingC.h"
+
+namespace {
+
+// The script's output, made once into a scratch folder removed at exit.
+struct Packages {
+    std::string dir;
+    Packages() {
+        std::string out = "/tmp/calv-bench-real-models-XXXXXX";
+        if (!mkdtemp(&out[0])) return;
+        const std::string cmd = std::string(VISION_MODELS_SCRIPT) + " --nnconvert " + NNCONVERT_PATH + " --vpack " +
+                                VPACK_PATH + " --out " + out + " >/dev/null";
+        if (std::system(cmd.c_str()) == 0) dir = out;
+        else std::system(("rm -rf '" + out + "'").c_str());
+    }
+    ~Packages() {
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string read(const std::string& file) const {
+        if (dir.empty()) return std::string();
+        std::ifstream in(dir + "/" + file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+const Packages& packages() {
+    static const Packages p;
+    return p;
+}
+
+// The facade configuration the module uses for a kind-3 model.
+VEXONN::Config MattingConfig(const std::string& container, int threads) {
+    VEXONN::Config c;
+    c.forwardType = VEXONN::FORWARD_CPU;
+    c.modelBuffer = reinterpret_cast<const uint8_t*>(container.data());
+    c.modelSize = static_cast<int32_t>(container.size());
+    c.numThreads = threads;
+    c.inputNames = {"data"};
+    c.outputNames = {"nn_3"};
+    c.reservedMode = 2;
+    return c;
+}
+
+// The bare network: the same container, its input filled once.
+struct Bare {
+    std::shared_ptr<VEXONN::VexoNNEngine> engine = VEXONN::EngineFactory::Create();
+    std::vector<VEXONN::Tensor> inputs, outputs;
+    bool ready = false;
+
+    Bare(const std::string& container, int threads, const cv::Mat& bgr) {
+        if (!engine || engine->Init(MattingConfig(container, threads)) != 0 || engine->GetInputConfig(inputs) != 0 ||
+            inputs.empty() || inputs[0].dataType != VEXONN::DATA_FLOAT)
+            return;
+        engine->ReInferShape(inputs[0].h, inputs[0].w);
+        if (engine->GetInputConfig(inputs) != 0 || inputs.empty()) return;
+        cv::Mat resized;
+        cv::resize(bgr, resized, cv::Size(inputs[0].w, inputs[0].h), 0, 0, cv::INTER_LINEAR);
+        float* in = static_cast<float*>(inputs[0].data);
+        for (size_t i = 0; i < resized.total() * 3; ++i) in[i] = (resized.data[i] - 128) * (1.0f / 128.0f);
+        ready = engine->SetInput(inputs) == 0;
+    }
+    ~Bare() {
+        if (engine) engine->Release();
+    }
+    void run() {
+        engine->SetInput(inputs);
+        engine->Inference();
+        engine->GetOutput(&outputs);
+        benchmark::DoNotOptimize(outputs.empty() ? nullptr : outputs[0].data);
+    }
+};
+
+void BM_MattingNetworkFrame(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const std::string pkg = packages().read("matting_subject.pkg");
+    std::map<std::string, std::string> entry;
+    vorpa::package::ModelPackage reader(vorpa::package::packageKey("matting"));
+    const cv::Mat photo = cv::imread(nnconvert::testing::DemoPhotoPath(), cv::IMREAD_COLOR);
+    if (pkg.empty() || photo.empty() || reader.InitFromBuf(pkg.data(), static_cast<int>(pkg.size())) != 0 ||
+        reader.Extract("subject_v1", entry) != 0 || !entry.count("weight")) {
+        state.SkipWithError("no matting package or photo (run scripts/setup-deps)");
+        return;
+    }
+    const std::string& container = entry["weight"];
+    Bare bare(container, threads, photo);
+    MattingHandle handle = nullptr;
+    MP_CreateHandler(&handle);
+    auto* module = static_cast<vorpa::PortraitMatting*>(handle);
+    if (!bare.ready || !module || MP_InitModelFromBuf(handle, 3, pkg.data(), static_cast<int>(pkg.size())) != 0 ||
+        (threads != 1 && module->m_engine->Init(MattingConfig(container, threads)) != 0)) {
+        MP_ReleaseHandle(handle);
+        state.SkipWithError("the matting model cannot be loaded");
+        return;
+    }
+    cv::Mat bgra;
+    cv::cvtColor(photo, bgra, cv::COLOR_BGR2BGRA);
+    MP_Args args{};
+    args.base.image = bgra.data;
+    args.base.pixel_fmt = kPixelFormat_BGRA8888;
+    args.base.image_width = bgra.cols;
+    args.base.image_height = bgra.rows;
+    args.base.image_stride = static_cast<int32_t>(bgra.step[0]);
+    args.base.orient = kClockwiseRotate_0;
+    std::vector<unsigned char> alpha(bgra.total());
+    MP_Ret ret{alpha.data(), 0, 0};
+    const long long before = module->inference_count_;
+    auto frame = [&] {
+        MP_DoPortraitMatting(handle, &args, &ret);
+        benchmark::DoNotOptimize(alpha.data());
+    };
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        bare.run();
+    }
+    const bench::SideBySide t = bench::timeSideBySide(state, frame, [&] { bare.run(); });
+    // Every frame must have run the network, or the ratio would flatter the module.
+    if (module->inference_count_ - before != static_cast<long long>(state.iterations()) + 3)
+        state.SkipWithError("the module skipped the network on some frames");
+    state.counters["module_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["bare_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["module_per_bare"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
+    state.SetItemsProcessed(state.iterations());
+    MP_ReleaseHandle(handle);
+}
+
+BENCHMARK(BM_MattingNetworkFrame)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
