@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -15,6 +16,8 @@ namespace {
 std::map<MakeupPartType, MakeupPartCreator>& creators() {
     static std::map<MakeupPartType, MakeupPartCreator> table = {
         {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
+        {MAKEUP_PART_BROW, [] { return new FaceBrowV2Filter(); }},
+        {MAKEUP_PART_BROW_POMEL, [] { return new FaceBrowPomelFilter(); }},
     };
     return table;
 }
