@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceJieMaoFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -18,6 +19,9 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
         {MAKEUP_PART_BROW, [] { return new FaceBrowV2Filter(); }},
         {MAKEUP_PART_BROW_POMEL, [] { return new FaceBrowPomelFilter(); }},
+        {MAKEUP_PART_JIEMAO_V1, [] { return new FaceJieMaoV1Filter(); }},
+        {MAKEUP_PART_JIEMAO_V2, [] { return new FaceJieMaoV2Filter(); }},
+        {MAKEUP_PART_JIEMAO_POMEL, [] { return new FaceJieMaoPomelFilter(); }},
     };
     return table;
 }
