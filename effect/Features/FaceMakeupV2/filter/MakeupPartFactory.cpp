@@ -5,6 +5,7 @@
 
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceJieMaoFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FacePupilV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -22,6 +23,8 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_JIEMAO_V1, [] { return new FaceJieMaoV1Filter(); }},
         {MAKEUP_PART_JIEMAO_V2, [] { return new FaceJieMaoV2Filter(); }},
         {MAKEUP_PART_JIEMAO_POMEL, [] { return new FaceJieMaoPomelFilter(); }},
+        {MAKEUP_PART_PUPIL, [] { return new FacePupilV2Filter(); }},
+        {MAKEUP_PART_PUPIL_POMEL, [] { return new FacePupilPomelFilter(); }},
     };
     return table;
 }
