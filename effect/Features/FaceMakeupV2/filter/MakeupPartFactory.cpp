@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "effect/Features/FaceMakeupV2/filter/FaceBrowLiquifyFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceJieMaoFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FacePupilV2Filter.h"
@@ -25,6 +26,7 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_JIEMAO_POMEL, [] { return new FaceJieMaoPomelFilter(); }},
         {MAKEUP_PART_PUPIL, [] { return new FacePupilV2Filter(); }},
         {MAKEUP_PART_PUPIL_POMEL, [] { return new FacePupilPomelFilter(); }},
+        {MAKEUP_PART_BROW_LIQUIFY, [] { return new FaceBrowLiquifyFilter(); }},
     };
     return table;
 }
