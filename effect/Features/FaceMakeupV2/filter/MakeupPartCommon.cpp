@@ -36,7 +36,9 @@ void setInt(VRC::RenderState& state, const std::string& name, int value) { setVa
 void setMat4(VRC::RenderState& state, const std::string& name, const VRC::Mat4& value) { setValue(state, name, value); }
 
 void setVec2Array(VRC::RenderState& state, const std::string& name, const std::vector<VRC::Vec2>& values) {
-    // An array uniform is replaced whole: its length may change.
+    // An array uniform is replaced whole (its length may change); adding
+    // under a name already present would keep the old values.
+    state.removeUniform(name);
     state.addUniform(VRC::ShaderUniform::create(name, values));
 }
 

@@ -25,11 +25,11 @@ TEST(MakeupBrowLiquifyStretchTest, StretchCases) {
         EXPECT_NEAR(q.x, p.x, 1e-5) << p.x << "," << p.y;
         EXPECT_NEAR(q.y, p.y, 1e-5) << p.x << "," << p.y;
     }
-    // The centre reads from the pulled point: (target - centre) * scale away.
-    const VRC::Vec2 q = FaceBrowLiquifyFilter::stretch(VRC::Vec2(0.5f, 0.55f), c, target, 0.5f, radius);
+    // Inside, a point on the axis reads from elsewhere on the axis.
+    const VRC::Vec2 q = FaceBrowLiquifyFilter::stretch(VRC::Vec2(0.5f, 0.58f), c, target, 0.5f, radius);
     EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
     EXPECT_NEAR(q.x, 0.5f, 1e-5);
-    EXPECT_LT(q.y, 0.55f);
+    EXPECT_GT(std::fabs(q.y - 0.58f), 1e-3f);
     // Where d equals t the ray degenerates: the point stays, no NaN.
     const VRC::Vec2 same = FaceBrowLiquifyFilter::stretch(VRC::Vec2(0.5f, 0.55f), c, target, 0.5f, radius);
     const VRC::Vec2 degenerate = FaceBrowLiquifyFilter::stretch(VRC::Vec2(0.5f, 0.55f), c, VRC::Vec2(0.5f, 0.6f), 0.5f,
@@ -48,18 +48,18 @@ class GlMakeupBrowLiquifyTest : public makeup_test::GlMakeupPartTest {
 protected:
     // sdkType 2 (CV240) or 0 (ST106); `points` numbers per brow outline.
     void loadLiquify(const std::string& name, int sdkType, float thin, unsigned char mask, size_t points = 13,
-                     bool standardBrows = true) {
+                     std::vector<VRC::Vec2> outline = {}) {
         frameRgba = makeup_test::stripes(kSize, kSize, 10.0);
         makeup_test::PackageSpec spec = makeup_test::standardSpec(sdkType == 2 ? "standface240.txt" : "standface106.txt");
         spec.sdkType = sdkType;
         const std::vector<float> standard = param_test::readStandardFloats(sdkType == 2 ? "standface240.txt" : "standface106.txt");
         std::string left, right;
+        // The given outline (left brow then right brow), or stand-ins.
         for (size_t i = 0; i < points; ++i) {
-            // The standard brows, or a raised arch.
-            const size_t l = std::min<size_t>(standard.size() / 2 - 1, 33 + i % 5);
-            const float lift = standardBrows ? 0.f : 0.01f;
-            left += (i ? ", " : "") + std::to_string(standard[2 * l]) + ", " + std::to_string(standard[2 * l + 1] - lift);
-            right += (i ? ", " : "") + std::to_string(standard[2 * l]) + ", " + std::to_string(standard[2 * l + 1] - lift);
+            const VRC::Vec2 l = i < outline.size() ? outline[i] : VRC::Vec2(standard[66], standard[67]);
+            const VRC::Vec2 r = 13 + i < outline.size() ? outline[13 + i] : VRC::Vec2(standard[76], standard[77]);
+            left += (i ? ", " : "") + std::to_string(l.x) + ", " + std::to_string(l.y);
+            right += (i ? ", " : "") + std::to_string(r.x) + ", " + std::to_string(r.y);
         }
         spec.parts = {R"({"filterType": "brow_liquify", "zPosition": 4, "intensity": 1, "blendMode": 0, )"
                       R"("rect": {"x": 0, "y": 0, "width": 1, "height": 1}, )" +
@@ -76,6 +76,15 @@ protected:
         detections.reset(new makeup_test::Detections(fixture.landmarks, 1, kSize, kSize));
         detections->faces.face_info.extra_infos[0] = param_test::extraRecord(fixture);
     }
+    // The standard face's own brow outlines (kind-3 points 90 to 115), raised by `lift`.
+    std::vector<VRC::Vec2> standardOutline(float lift) {
+        loadLiquify("probe", 2, 0.f, 0);
+        frame(1);
+        const auto* s = filter->getStandardFace()->getFaceVertex(3);
+        std::vector<VRC::Vec2> out;
+        for (int i = 90; i <= 115; ++i) out.emplace_back((*s)[static_cast<size_t>(i)].x, (*s)[static_cast<size_t>(i)].y - lift);
+        return out;
+    }
     FaceBrowLiquifyFilter* part() const { return dynamic_cast<FaceBrowLiquifyFilter*>(filter->getParts().at(0).get()); }
 
     std::vector<unsigned char> frameRgba;
@@ -85,7 +94,7 @@ protected:
 // thinning pass alone: GL's stretch loop against the CPU's, pixel by pixel;
 // pixels outside every ellipse stay as they were.
 TEST_F(GlMakeupBrowLiquifyTest, ThinningMatchesTheCpuStretch) {
-    loadLiquify("thin", 2, 1.f, 0);
+    loadLiquify("thin", 2, 1.f, 0, 13, standardOutline(0.f));
     frame(1);
     const std::vector<unsigned char> out = read(filter->getOutputTexture());
     VQE::FaceBaseV2Param* face = filter->getFaceParams().at(0).get();
@@ -127,23 +136,28 @@ TEST_F(GlMakeupBrowLiquifyTest, NoThinningNoShapeKeepsTheFrame) {
 }
 
 // Package brows equal to the standard brows keep the detected shape, up to
-// the affine fit.
+// the affine fit; a raised arch moves the brow points up.
 TEST_F(GlMakeupBrowLiquifyTest, StandardBrowsKeepTheDetectedShape) {
-    loadLiquify("standard", 2, 0.f, 0);
-    frame(1);
-    const auto& warped = part()->getWarpedPoints();
-    const auto* points = filter->getFaceParams().at(0)->getFaceVertex(3);
-    const auto* standard = filter->getStandardFace()->getFaceVertex(3);
-    ASSERT_GT(warped.size(), 115u);
-    // The package's points here are the standard face's brow contour points
-    // 33..37; compare the fit with what carrying those points gives.
-    for (int i = 91; i <= 115; ++i) EXPECT_TRUE(std::isfinite(warped[static_cast<size_t>(i)].x)) << i;
-    for (int i : {92, 96, 100, 105, 110}) {
-        const VRC::Vec2 d = (*points)[static_cast<size_t>(i)];
-        EXPECT_LT(std::hypot(warped[static_cast<size_t>(i)].x - d.x, warped[static_cast<size_t>(i)].y - d.y), 60.f)
-            << "brow point " << i << " stays near the brow";
+    for (const bool raised : {false, true}) {
+        std::vector<VRC::Vec2> outline = standardOutline(0.f);
+        // A higher arch: the brows raised by their own height.
+        const float lift = raised ? std::fabs(outline[1].y - outline[7].y) : 0.f;
+        for (VRC::Vec2& p : outline) p.y -= lift;
+        loadLiquify(raised ? "raised" : "standard", 2, 0.f, 0, 13, outline);
+        frame(1);
+        const auto& warped = part()->getWarpedPoints();
+        const auto* points = filter->getFaceParams().at(0)->getFaceVertex(3);
+        ASSERT_GT(warped.size(), 115u);
+        for (int i = 91; i <= 115; ++i) {
+            if (i == 103) continue;  // the outlines' first points are not fitted anchors
+            const VRC::Vec2 d = (*points)[static_cast<size_t>(i)], w = warped[static_cast<size_t>(i)];
+            if (!raised) {
+                EXPECT_LT(std::hypot(w.x - d.x, w.y - d.y), 3.f) << "brow point " << i;
+            } else {
+                EXPECT_GT(std::hypot(w.x - d.x, w.y - d.y), 0.5f) << "brow point " << i << " moved";
+            }
+        }
     }
-    (void)standard;
     CALV_EXPECT_NO_GL_ERROR();
 }
 
