@@ -33,6 +33,8 @@ struct PupilSetup {
 class GlMakeupPupilTest : public makeup_test::GlMakeupPartTest {
 protected:
     void loadPupil(const std::string& name, const PupilSetup& s) {
+        // Other suites of this program put stand-ins under the pupil type.
+        VQE::MakeupV2::registerMakeupPart(VQE::MAKEUP_PART_PUPIL, [] { return new VQE::FacePupilV2Filter(); });
         setup = s;
         photo = beauty_test::demoFrame(kSize, kSize);
         // The 240-point profile takes the detector's irises, so the pupils
@@ -59,7 +61,9 @@ protected:
     }
 
     VQE::FacePupilV2Filter* part() const {
-        return dynamic_cast<VQE::FacePupilV2Filter*>(filter->getParts().at(0).get());
+        auto* p = dynamic_cast<VQE::FacePupilV2Filter*>(filter->getParts().at(0).get());
+        EXPECT_TRUE(p);
+        return p;
     }
 
     // The intermediate texture (rt) and the final frame of the normal blend.
@@ -102,7 +106,7 @@ protected:
 
     void expectPupils(const std::string& name, float reflectIntensity) {
         const std::vector<unsigned char> out = read(filter->getOutputTexture());
-        ASSERT_TRUE(part()->getRtTexture());
+        ASSERT_TRUE(part() && part()->getRtTexture());
         const std::vector<unsigned char> rt = read(part()->getRtTexture());
         std::vector<unsigned char> wantRt, wantOut;
         reference(reflectIntensity, wantRt, wantOut, rt, out);
@@ -164,6 +168,7 @@ TEST_F(GlMakeupPupilTest, ReflectBlendFallsBackToTheIrisBlend) {
     s.blendMode = 15;
     loadPupil("no_reflect", s);
     frame(1);
+    ASSERT_TRUE(part());
     const std::string& text = part()->getIrisFragment();
     const std::string multiply = VQE::getBlendName(static_cast<EffectBlendMode>(15));
     EXPECT_NE(text.find("#define blendModel " + multiply + "\n"), std::string::npos);
