@@ -9,6 +9,7 @@
 
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
 #include "effect/Features/FaceMakeupV2/param/FaceParamV2ST106.h"
+#include "effect/Features/FaceMakeupV2/param/tests/ParamTestSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupPartTestSupport.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/RenderState.h"
@@ -189,6 +190,40 @@ TEST_F(GlMakeupBrowTest, PerFaceOpacityOnTwoFaces) {
     Expect e = expectOf();
     e.opacity = {0.5f, 1.f};
     expectImage(out, reference(2, e, out), kSize, kSize, kTolerance, "brow_two_faces");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+// A face model whose brow-thinning points are its face points.
+class BrowsInPlace : public VQE::FaceParamV2ST106 {
+public:
+    const Points* getBrowThinVertex() override { return getFaceVertex(3); }
+};
+
+// Where the thinning points equal the face points the frame under the
+// material is unchanged, whatever thinIntensity says.
+TEST_F(GlMakeupBrowTest, ThinningPointsOnTheFacePointsMoveNothing) {
+    loadBrow("in_place", BrowSetup());
+    frame(1);
+    auto* part = dynamic_cast<VQE::FaceBrowV2Filter*>(filter->getParts().at(0).get());
+    ASSERT_TRUE(part);
+    VQE::MakeupBaseV2Filter::FaceList faces;
+    faces.emplace_back(new BrowsInPlace());
+    faces[0]->enablePart("brow");
+    const AIFaceInfoBase record = param_test::faceRecord(makeup_test::astronautLandmarks());
+    VQE::MakeupV2::face_extra_info info;
+    ASSERT_EQ(faces[0]->update(&record, kSize, kSize, kSize, kSize, &info), 1);
+    std::vector<std::vector<unsigned char>> outs;
+    for (const float thin : {1.f, 0.f}) {
+        part->setActiveIntensity("thinIntensity6", thin);
+        VRC::SharePtr<VRC::Texture> in = upload(frameRgba, kSize, kSize, "brow_in");
+        VRC::SharePtr<VRC::Texture> out = upload(frameRgba, kSize, kSize, "brow_out");
+        VQE::BufferedTextureV2 buffer(in.get(), out.get());
+        VRC::CBundle bundle;
+        ASSERT_TRUE(part->draw(bundle, &partRecord(0), faces, 1, &buffer));
+        outs.push_back(read(out.get()));
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_NE(outs[0], frameRgba) << "the material is drawn";
     CALV_EXPECT_NO_GL_ERROR();
 }
 
