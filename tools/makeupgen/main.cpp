@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -114,11 +115,125 @@ std::string sequence(const char* path, const char* name) {
            name + "\", \"imageInterval\": 0}";
 }
 
+// A one-image resource entry under any key.
+std::string resource(const char* key, const char* path, const char* name, int count = 1) {
+    return std::string("\"") + key + "\": {\"imageCount\": " + std::to_string(count) + ", \"path\": \"" + path +
+           "\", \"name\": \"" + name + "\", \"imageInterval\": 0}";
+}
+
+float distanceTo(const VRC::Vec2& p, const VRC::Vec2& a, const VRC::Vec2& b) {
+    const float vx = b.x - a.x, vy = b.y - a.y;
+    const float len2 = vx * vx + vy * vy;
+    const float t = len2 > 0.f ? std::fmax(0.f, std::fmin(1.f, ((p.x - a.x) * vx + (p.y - a.y) * vy) / len2)) : 0.f;
+    return std::hypot(p.x - (a.x + t * vx), p.y - (a.y + t * vy));
+}
+
+float distanceToLine(const Points& line, float x, float y) {
+    float best = 1e9f;
+    for (size_t i = 0; i + 1 < line.size(); ++i) best = std::fmin(best, distanceTo(VRC::Vec2(x, y), line[i], line[i + 1]));
+    return best;
+}
+
+// The brows of the standard face (upper edge then lower edge back).
+Points browOutline(const Points& face, bool left) {
+    return left ? pick(face, {33, 34, 35, 36, 37, 67, 66, 65, 64}) : pick(face, {38, 39, 40, 41, 42, 71, 70, 69, 68});
+}
+
+// Brow material: a soft brown over both brows; its thinning mask: white there.
+Image browMaterial(const Points& face) {
+    const unsigned char colour[3] = {92, 60, 40};
+    const Points l = browOutline(face, true), r = browOutline(face, false);
+    return paint("brow/brow000.png", colour, [&](float x, float y) { return inside(l, x, y) || inside(r, x, y) ? 0.7f : 0.f; });
+}
+
+Image browMask(const Points& face) {
+    const unsigned char white[3] = {255, 255, 255};
+    const Points l = browOutline(face, true), r = browOutline(face, false);
+    return paint("brow/mask000.png", white, [&](float x, float y) {
+        const float d = std::fmin(distanceToLine(l, x, y), distanceToLine(r, x, y));
+        return inside(l, x, y) || inside(r, x, y) || d < 4.f ? 1.f : 0.f;
+    });
+}
+
+// Lashes: a dark band just above each upper lid; 001 a thinner one.
+Image lashes(const Points& face, const char* path, float width) {
+    const unsigned char colour[3] = {20, 16, 16};
+    const Points left = pick(face, {52, 53, 72, 54, 55}), right = pick(face, {58, 59, 75, 60, 61});
+    return paint(path, colour, [&](float x, float y) {
+        const float d = std::fmin(distanceToLine(left, x, y + width / 2), distanceToLine(right, x, y + width / 2));
+        return d < width / 2 ? 0.85f : 0.f;
+    });
+}
+
+// The iris in the pupil layout (0..1 of the image): a coloured ring-shaded disc.
+Image iris() {
+    const unsigned char colour[3] = {60, 130, 200};
+    return paint("pupil/iris000.png", colour, [](float x, float y) {
+        const float r = std::hypot(x / kSize - 0.5f, y / kSize - 0.5f) / 0.42f;
+        return r < 1.f ? 0.9f - 0.3f * r * r : 0.f;
+    });
+}
+
+Image reflect() {
+    const unsigned char white[3] = {255, 255, 255};
+    return paint("pupil/reflect000.png", white, [](float x, float y) {
+        const float r = std::hypot(x / kSize - 0.38f, y / kSize - 0.36f) / 0.08f;
+        return r < 1.f ? 1.f - r : 0.f;
+    });
+}
+
+// Where the eyes are open: the irises show only there.
+Image eyeOpening(const Points& face) {
+    const unsigned char white[3] = {255, 255, 255};
+    const Points l = pick(face, {52, 53, 72, 54, 55, 56, 73, 57}), r = pick(face, {58, 59, 75, 60, 61, 62, 76, 63});
+    return paint("pupil/mask000.png", white, [&](float x, float y) { return inside(l, x, y) || inside(r, x, y) ? 1.f : 0.f; });
+}
+
+// A higher arch for the liquify part: 13 points along each brow's upper edge,
+// lifted most in the middle.
+std::string archPoints(const Points& face, bool left) {
+    const Points edge = left ? pick(face, {33, 34, 35, 36, 37}) : pick(face, {38, 39, 40, 41, 42});
+    const float height = std::hypot(face[left ? 35 : 40].x - face[left ? 65 : 70].x, face[left ? 35 : 40].y - face[left ? 65 : 70].y);
+    std::string out;
+    char number[32];
+    for (int i = 0; i < 13; ++i) {
+        const float t = i / 12.f * 4.f;
+        const int k = std::min(3, static_cast<int>(t));
+        const float f = t - k;
+        const float x = edge[k].x + (edge[k + 1].x - edge[k].x) * f;
+        const float y = edge[k].y + (edge[k + 1].y - edge[k].y) * f - 0.4f * height * std::sin(3.14159265f * i / 12.f);
+        std::snprintf(number, sizeof(number), "%s%.2f, %.2f", i ? ", " : "", x, y);
+        out += number;
+    }
+    return out;
+}
+
 std::vector<Package> packages() {
     const Points face = standardFace();
     std::vector<Package> out;
-    // The diagnostic package: the face mesh as green points.
-    out.push_back({"demo", "makeup_demo", {R"({"filterType": "points", "zPosition": 1, "intensity": 4})"}, {}});
+    // The demonstration package: the face mesh as green points, then brows
+    // with thinning, a liquify part (drawn on the 240-point CV model only),
+    // lashes and coloured irises with a reflect.
+    const std::string rect = R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512})";
+    out.push_back({"demo",
+                   "makeup_demo",
+                   {R"({"filterType": "points", "zPosition": 1, "intensity": 4})",
+                    R"({"filterType": "brow", "zPosition": 2, "intensity": 0.8, "blendMode": 15, )" + rect + ", " +
+                        resource("blend_resources", "brow/", "brow") + ", " + resource("mask_resources", "brow/", "mask") +
+                        R"(, "browV2Param": {"thinIntensity": 1}})",
+                    R"({"filterType": "brow_liquify", "zPosition": 3, "intensity": 0.8, "blendMode": 15, )" + rect + ", " +
+                        resource("blend_resources", "brow/", "brow") + ", " + resource("mask_resources", "brow/", "mask") +
+                        R"(, "browV2Param": {"thinIntensity": 1, "leftPoints": [)" + archPoints(face, true) +
+                        R"(], "rightPoints": [)" + archPoints(face, false) + "]}}",
+                    R"({"filterType": "jiemao_v1", "zPosition": 4, "intensity": 1, "blendMode": 0, )" + rect + ", " +
+                        resource("2d_sequence_resources", "lash/", "lash", 2) + "}",
+                    R"({"filterType": "pupil", "zPosition": 5, "intensity": 0.8, "blendMode": 0, )" + rect + ", " +
+                        resource("2d_sequence_resources", "pupil/", "iris") + ", " +
+                        resource("blend_resources", "pupil/", "reflect") + ", " +
+                        resource("mask_resources", "pupil/", "mask") +
+                        R"(, "pupilV2Param": {"enableReflect": true, "reflectBlendMode": 21, "reflectIntensity": 0.7}})"},
+                   {browMaterial(face), browMask(face), lashes(face, "lash/lash000.png", 5.f),
+                    lashes(face, "lash/lash001.png", 3.f), iris(), reflect(), eyeOpening(face)}});
     // The built-in makeup the app drives with the public intensity types:
     // mask 49999 (type 18), lip key points 50000 (17), eye detail 50001 (19, 20).
     out.push_back({"builtin",

@@ -3,6 +3,10 @@
 #include <map>
 #include <mutex>
 
+#include "effect/Features/FaceMakeupV2/filter/FaceBrowLiquifyFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceJieMaoFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FacePupilV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -15,6 +19,14 @@ namespace {
 std::map<MakeupPartType, MakeupPartCreator>& creators() {
     static std::map<MakeupPartType, MakeupPartCreator> table = {
         {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
+        {MAKEUP_PART_BROW, [] { return new FaceBrowV2Filter(); }},
+        {MAKEUP_PART_BROW_POMEL, [] { return new FaceBrowPomelFilter(); }},
+        {MAKEUP_PART_JIEMAO_V1, [] { return new FaceJieMaoV1Filter(); }},
+        {MAKEUP_PART_JIEMAO_V2, [] { return new FaceJieMaoV2Filter(); }},
+        {MAKEUP_PART_JIEMAO_POMEL, [] { return new FaceJieMaoPomelFilter(); }},
+        {MAKEUP_PART_PUPIL, [] { return new FacePupilV2Filter(); }},
+        {MAKEUP_PART_PUPIL_POMEL, [] { return new FacePupilPomelFilter(); }},
+        {MAKEUP_PART_BROW_LIQUIFY, [] { return new FaceBrowLiquifyFilter(); }},
     };
     return table;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -105,14 +106,26 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     demo->processNewFrame(bundle, 0);
     ASSERT_TRUE(demo->getOutputTexture());
     const std::vector<unsigned char> out = read(demo->getOutputTexture());
-    long green = 0, changed = 0;
+    // Brows, lashes and irises are drawn over some points; the rest of the
+    // mesh stays green and nothing changes beyond the face.
+    float x0 = kSize, y0 = kSize, x1 = 0, y1 = 0;
+    for (const VRC::Vec2& p : makeup_test::astronautLandmarks()) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    const float margin = 0.25f * (x1 - x0);
+    long green = 0, changedOutside = 0, changedInside = 0;
     for (size_t i = 0; i < out.size(); i += 4) {
         const bool isGreen = out[i] == 0 && out[i + 1] == 255 && out[i + 2] == 0;
         green += isGreen;
-        changed += !isGreen && (out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2]);
+        const bool changed = !isGreen && (out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2]);
+        const float x = static_cast<float>((i / 4) % kSize), y = static_cast<float>((i / 4) / kSize);
+        const bool near = x > x0 - margin && x < x1 + margin && y > y0 - 2 * margin && y < y1 + margin;
+        (near ? changedInside : changedOutside) += changed;
     }
-    EXPECT_GT(green, 145 * 4);  // a 4-pixel square per face-mesh point, some overlapping
-    EXPECT_EQ(changed, 0) << "only the points change the photo";
+    EXPECT_GT(green, 100 * 4);  // a 4-pixel square per face-mesh point, some overlapping or covered
+    EXPECT_GT(changedInside, 500) << "the brows, lashes and irises change the face";
+    EXPECT_EQ(changedOutside, 0) << "nothing changes beyond the face";
+    platform::testing::writePng(platform::testing::testOutputDir() + "/makeup_demo.png", out.data(), kSize, kSize);
     CALV_EXPECT_NO_GL_ERROR();
 }
 
