@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointPomelFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -15,6 +17,9 @@ namespace {
 std::map<MakeupPartType, MakeupPartCreator>& creators() {
     static std::map<MakeupPartType, MakeupPartCreator> table = {
         {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
+        {MAKEUP_PART_LIPS_KEYPOINT, [] { return new FaceLipKeypointFilter(); }},
+        {MAKEUP_PART_LIPS_KEYPOINT_POMEL, [] { return new FaceLipKeypointPomelFilter(); }},
+        {MAKEUP_PART_LIPS_KEYPOINT_POMEL_SEG, [] { return new FaceLipKeypointPomelFilter(); }},
     };
     return table;
 }

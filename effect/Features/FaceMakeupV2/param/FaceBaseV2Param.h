@@ -95,6 +95,9 @@ public:
     // The size of the image the model's points are in (pixels).
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
+    // The size of the detection image the face points are in (pixels).
+    int getDetectWidth() const { return m_detectWidth; }
+    int getDetectHeight() const { return m_detectHeight; }
 
     // Mouth-open decision over the last frames: the current frame alone for
     // the first 10 entries, then a weighted gap (newer entries count more)
