@@ -5,6 +5,8 @@
 
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointPomelFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipSegmentFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipsV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -20,6 +22,8 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_LIPS_KEYPOINT, [] { return new FaceLipKeypointFilter(); }},
         {MAKEUP_PART_LIPS_KEYPOINT_POMEL, [] { return new FaceLipKeypointPomelFilter(); }},
         {MAKEUP_PART_LIPS_KEYPOINT_POMEL_SEG, [] { return new FaceLipKeypointPomelFilter(); }},
+        {MAKEUP_PART_LIPS_SEG, [] { return new FaceLipSegmentFilter(); }},
+        {MAKEUP_PART_LIPS_V2, [] { return new FaceLipsV2Filter(); }},
     };
     return table;
 }
