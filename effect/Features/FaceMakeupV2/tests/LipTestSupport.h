@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointPomelFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipSegmentFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipsV2Filter.h"
 #include "effect/Features/FaceMakeupV2/param/tests/ParamTestSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupFilterSupport.h"
 #include "platform/gl/testing/ImageCompare.h"
@@ -84,6 +88,14 @@ protected:
         GlMakeupFilterBase::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         photo = beauty_test::demoFrame(kSize, kSize);
+        // Other suites of this program put recording parts in the factory.
+        using namespace VQE;
+        MakeupV2::registerMakeupPart(MAKEUP_PART_LIPS_KEYPOINT, [] { return new FaceLipKeypointFilter(); });
+        MakeupV2::registerMakeupPart(MAKEUP_PART_LIPS_KEYPOINT_POMEL, [] { return new FaceLipKeypointPomelFilter(); });
+        MakeupV2::registerMakeupPart(MAKEUP_PART_LIPS_KEYPOINT_POMEL_SEG,
+                                     [] { return new FaceLipKeypointPomelFilter(); });
+        MakeupV2::registerMakeupPart(MAKEUP_PART_LIPS_SEG, [] { return new FaceLipSegmentFilter(); });
+        MakeupV2::registerMakeupPart(MAKEUP_PART_LIPS_V2, [] { return new FaceLipsV2Filter(); });
     }
     void TearDown() override {
         masksOwned.clear();
