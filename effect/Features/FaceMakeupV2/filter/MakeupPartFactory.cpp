@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV3Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointPomelFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipSegmentFilter.h"
@@ -24,6 +26,8 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_LIPS_KEYPOINT_POMEL_SEG, [] { return new FaceLipKeypointPomelFilter(); }},
         {MAKEUP_PART_LIPS_SEG, [] { return new FaceLipSegmentFilter(); }},
         {MAKEUP_PART_LIPS_V2, [] { return new FaceLipsV2Filter(); }},
+        {MAKEUP_PART_EYE_DETAIL, [] { return new FaceEyeDetailsV2Filter(); }},
+        {MAKEUP_PART_EYE_DETAIL_POMEL, [] { return new FaceEyeDetailsV3Filter(); }},
     };
     return table;
 }
