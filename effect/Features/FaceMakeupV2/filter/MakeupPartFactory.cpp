@@ -9,6 +9,7 @@
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointPomelFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipSegmentFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipsV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipsV4Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -26,6 +27,7 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_LIPS_KEYPOINT_POMEL_SEG, [] { return new FaceLipKeypointPomelFilter(); }},
         {MAKEUP_PART_LIPS_SEG, [] { return new FaceLipSegmentFilter(); }},
         {MAKEUP_PART_LIPS_V2, [] { return new FaceLipsV2Filter(); }},
+        {MAKEUP_PART_LIPS_V4, [] { return new FaceLipsV4Filter(); }},
         {MAKEUP_PART_EYE_DETAIL, [] { return new FaceEyeDetailsV2Filter(); }},
         {MAKEUP_PART_EYE_DETAIL_POMEL, [] { return new FaceEyeDetailsV3Filter(); }},
     };

@@ -109,6 +109,7 @@ protected:
                   const std::vector<std::pair<std::string, std::string>>& texts = {}) {
         PackageSpec s = standardSpec(sdkType == 3 ? "standface287.txt" : "standface106.txt");
         s.sdkType = sdkType;
+        s.faceID = "[0, 1]";
         s.parts = parts;
         const std::string dir = platform::testing::scratchDir("makeup_lips", name);
         for (const auto& img : images) {
@@ -142,18 +143,21 @@ protected:
                                         const std::vector<VRC::Vec2>* landmarks = nullptr) {
         AstronautFixture a;
         loadAstronaut(a);
-        if (!detections) detections.reset(new Detections(a.landmarks, 1, width, height));
-        detections->faces.face_info.face_count = 1;
+        if (!detections) detections.reset(new Detections(a.landmarks, 2, width, height));
+        detections->faces.face_info.face_count = faceCount;
         if (landmarks)
             for (size_t i = 0; i < 106; ++i) detections->faces.face_info.base_infos[0].points_array[i] =
                 param_test::aiPoint((*landmarks)[i]);
-        detections->faces.face_info.extra_infos[0] = param_test::extraRecord(a, true, true, extraLips);
+        for (int f = 0; f < faceCount; ++f)
+            detections->faces.face_info.extra_infos[f] = param_test::extraRecord(a, true, true, extraLips);
         algorithm_result_mouth_mask_info_st& masks = detections->masks;
         masks.count = 0;
         if (!mask.empty() || side != 0) {
-            masks.reserve(1);
-            masks.count = 1;
-            algorithm_face_mask_entry_st& e = masks.entries[0];
+            masks.reserve(2);
+            masks.count = faceCount;
+        }
+        for (int f = 0; f < masks.count; ++f) {
+            algorithm_face_mask_entry_st& e = masks.entries[f];
             e.face_mask_size = side;
             std::fill(e.mask, e.mask + algorithm_face_mask_entry_st::kMaxMaskBytes, 0);
             std::copy(mask.begin(), mask.begin() + std::min(mask.size(), sizeof(e.mask)), e.mask);
@@ -182,7 +186,8 @@ protected:
 
     std::vector<unsigned char> photo;
     std::string folder;
-    bool extraLips = true;  // the detector delivers the 64-point lip contour
+    bool extraLips = true;
+    int faceCount = 1;  // the second face is the first moved right by 8 pixels  // the detector delivers the 64-point lip contour
     std::vector<std::vector<uint8_t>> masksOwned;
 };
 
