@@ -86,7 +86,8 @@ TEST_F(GlMakeupPointsTest, PointsIntensityKeySetsTheSquareSize) {
 namespace {
 
 // The committed demo package, loaded as a feature loads it, draws the points
-// on the photo through the makeup filter's ping-pong.
+// on the photo through the makeup filter's ping-pong; its lip parts colour
+// only the lips (the others need a mouth mask the test does not deliver).
 TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     VQE::FeatureRegisterConfig::registerFeatures();
     VQE::FaceMakeupV2Feature feature;
@@ -105,14 +106,26 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     demo->processNewFrame(bundle, 0);
     ASSERT_TRUE(demo->getOutputTexture());
     const std::vector<unsigned char> out = read(demo->getOutputTexture());
-    long green = 0, changed = 0;
+    const std::vector<VRC::Vec2> lm = makeup_test::astronautLandmarks();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int k = 84; k <= 95; ++k) {
+        x0 = std::min(x0, lm[static_cast<size_t>(k)].x), y0 = std::min(y0, lm[static_cast<size_t>(k)].y);
+        x1 = std::max(x1, lm[static_cast<size_t>(k)].x), y1 = std::max(y1, lm[static_cast<size_t>(k)].y);
+    }
+    long green = 0, lips = 0, elsewhere = 0;
     for (size_t i = 0; i < out.size(); i += 4) {
         const bool isGreen = out[i] == 0 && out[i + 1] == 255 && out[i + 2] == 0;
         green += isGreen;
-        changed += !isGreen && (out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2]);
+        const bool changed =
+            !isGreen && (out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2]);
+        const float x = static_cast<float>((i / 4) % kSize) + 0.5f, y = static_cast<float>((i / 4) / kSize) + 0.5f;
+        const bool inLips = x > x0 - 4 && x < x1 + 4 && y > y0 - 4 && y < y1 + 4;
+        lips += changed && inLips;
+        elsewhere += changed && !inLips;
     }
     EXPECT_GT(green, 145 * 4);  // a 4-pixel square per face-mesh point, some overlapping
-    EXPECT_EQ(changed, 0) << "only the points change the photo";
+    EXPECT_GT(lips, 100) << "the key-point lips colour the mouth";
+    EXPECT_EQ(elsewhere, 0) << "nothing but the points and the lips changes the photo";
     CALV_EXPECT_NO_GL_ERROR();
 }
 
