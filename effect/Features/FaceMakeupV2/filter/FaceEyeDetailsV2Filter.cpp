@@ -214,9 +214,17 @@ bool FaceEyeDetailsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::mak
 
 bool FaceEyeDetailsV2Filter::needsBlur() {
     for (std::map<std::string, float>* table : {&m_intensityMap, &m_activeIntensityMap})
-        for (const char* name : {kPouch, kFolds})
-            if ((*table)[key(name)] > 0.f) return true;
+        for (const char* name : {kPouch, kFolds}) {
+            const std::string k = key(name);
+            if (table == &m_activeIntensityMap && !table->count(k)) m_placeholders.insert(k);
+            if ((*table)[k] > 0.f) return true;
+        }
     return false;
+}
+
+void FaceEyeDetailsV2Filter::setActiveIntensity(const std::string& name, float value) {
+    m_placeholders.erase(name);
+    MakeupBaseV2Filter::setActiveIntensity(name, value);
 }
 
 bool FaceEyeDetailsV2Filter::buildMesh(const FaceList* faces, FaceBaseV2Param* single, int count, int positionKind,
@@ -256,7 +264,8 @@ void FaceEyeDetailsV2Filter::writeEffectUniforms(bool active, float scale, bool 
     for (const char* name : {kPouch, kFolds, kEyeDetail}) {
         const std::map<std::string, float>& table = active ? m_activeIntensityMap : m_intensityMap;
         auto it = table.find(key(name));
-        if (it == table.end()) continue;
+        // Entries the blur decision created are no values of the app's.
+        if (it == table.end() || (active && isPlaceholder(it->first))) continue;
         const float s = name == kEyeDetail ? 1.f : scale;
         MakeupV2::setUniform(*m_renderState, name, it->second * s);
     }

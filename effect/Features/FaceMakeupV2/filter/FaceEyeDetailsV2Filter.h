@@ -7,6 +7,7 @@
 // (FaceEyeDetailsV3Filter) sizes its copy by the frame's aspect ratio and its
 // blur step by the face size.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
               int faceCount, BufferedTextureV2* buffer) override;
     bool getIntensityIsZeroFlag(int zPosition, int faceCount) override;
     bool checkExclusiveFlag(int zPosition) override;
+    void setActiveIntensity(const std::string& name, float value) override;
 
     // Blur commands pushed so far (each frame that needs the blurred copy
     // pushes its passes).
@@ -56,6 +58,7 @@ protected:
     bool buildCommon(const MakeupV2::makeup_base_param* param, FaceBaseV2Param* face, bool withIntensity,
                      const char* fragment);
     std::string key(const char* prefix) const { return prefix + std::to_string(m_zPosition); }
+    bool isPlaceholder(const std::string& name) const { return m_placeholders.count(name) != 0; }
 
     VRC::Mat4 m_mvpMatrix;
     VRC::Mat4 m_stMatrix;
@@ -71,6 +74,9 @@ protected:
     std::vector<uint16_t> m_indices;
     std::vector<float> m_opacity;
     int m_blurPasses = 0;
+    // Active entries the blur decision created with 0 and the app never set:
+    // they stay in the table but must not override the built-in values.
+    std::set<std::string> m_placeholders;
 };
 
 }  // namespace VQE

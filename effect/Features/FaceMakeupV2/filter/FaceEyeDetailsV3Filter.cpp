@@ -205,7 +205,7 @@ bool FaceEyeDetailsV3Filter::getIntensityIsZeroFlag(int zPosition, int faceCount
     bool first = true;
     for (const char* name : {kPouch, kFolds, kEyeDetail}) {
         auto it = m_activeIntensityMap.find(name + std::to_string(zPosition));
-        if (it == m_activeIntensityMap.end()) {
+        if (it == m_activeIntensityMap.end() || isPlaceholder(it->first)) {
             first = false;
             continue;
         }
