@@ -119,6 +119,29 @@ TEST_F(GlMakeupEyeDetailTest, TheActiveOverallKeyScalesTheRetouch) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// The Pomel generation on its own layout: pouch lifting through the scaled
+// copy, at 80 % of the asked strength.
+TEST_F(GlMakeupEyeDetailTest, PomelLiftsThroughItsScaledCopy) {
+    const auto red = makeImage(16, 16, [](int, int, unsigned char* o) { o[0] = 255, o[1] = o[2] = 0, o[3] = 255; });
+    loadLips("pomel",
+             {R"({"filterType": "eye_detail_pomel", "zPosition": 6, "intensity": 1.0, "mask_resources": )" +
+              res("region") +
+              R"(, "FaceBeautyParam": {"eyeDetailIntensity": 0, "removePouchIntensity": 1, )"
+              R"("removeNasolabialFoldsIntensity": 0}})"},
+             3, {{"region000.png", red}});
+    const std::vector<unsigned char> out = drawFace();
+    auto* part = dynamic_cast<VQE::FaceEyeDetailsV3Filter*>(firstPart());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->getBlurPassCount(), 3) << "scale, blur1, blur2";
+    EXPECT_EQ(part->getScaledViewport().m_width, 360u) << "a square frame";
+    EXPECT_FLOAT_EQ(part->getFloat("removePouchIntensity"), 0.8f);
+    const auto range = changeRange(out);
+    EXPECT_GE(range.first, -1);
+    EXPECT_LE(range.second, 42) << "at most 0.2 at 80 %";
+    EXPECT_GT(changedPixels(out, photo), 500);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 class GlMakeupEyeDetailV3Test : public chain_test::GlEngineTest {};
 
 TEST_F(GlMakeupEyeDetailV3Test, ScaledCopyFollowsTheAspectRatio) {
