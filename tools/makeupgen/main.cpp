@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
@@ -35,6 +36,7 @@ using Points = std::vector<VRC::Vec2>;
 struct Image {
     std::string path;  // relative to the package
     std::vector<unsigned char> rgba;
+    int size = kSize;  // square side
 };
 
 struct Package {
@@ -42,6 +44,7 @@ struct Package {
     std::string tag;
     std::vector<std::string> parts;  // JSON objects of "filters"
     std::vector<Image> images;
+    std::vector<std::pair<std::string, std::string>> texts;  // shader files: path, text
 };
 
 // The standard face on the standard-face image.
@@ -101,21 +104,181 @@ Image blush(const Points& face) {
     });
 }
 
-// Lipstick: the outer lip contour without the mouth opening.
-Image lipstick(const Points& face) {
-    const unsigned char colour[3] = {196, 36, 64};
+// Lip mask of the key-point lips: red is the lip area of a closed mouth (the
+// whole outer contour), green that of an open one (without the opening).
+Image lipMask(const Points& face) {
     const Points outer = pick(face, {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95});
     const Points opening = pick(face, {96, 97, 98, 99, 100, 101, 102, 103});
-    return paint("lips/lips000.png", colour,
-                 [&](float x, float y) { return inside(outer, x, y) && !inside(opening, x, y) ? 1.f : 0.f; });
+    Image image{"lipmask/lipmask000.png", std::vector<unsigned char>(static_cast<size_t>(kSize * kSize * 4), 0)};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            unsigned char* p = &image.rgba[static_cast<size_t>((y * kSize + x) * 4)];
+            const bool lip = inside(outer, px, py);
+            p[0] = lip ? 255 : 0;
+            p[1] = lip && !inside(opening, px, py) ? 255 : 0;
+            p[3] = 255;
+        }
+    return image;
 }
+
+// A 64 x 64 lookup table (4 x 4 tiles of a 16-level cube) that pulls every
+// colour halfway towards a rose lipstick of the same brightness.
+Image lipLookup(const std::string& path) {
+    Image image{path, std::vector<unsigned char>(64 * 64 * 4, 255), 64};
+    const float rose[3] = {0.86f, 0.22f, 0.36f};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float c[3] = {(x % 16) / 15.f, (y % 16) / 15.f, ((y / 16) * 4 + x / 16) / 15.f};
+            const float luma = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+            unsigned char* p = &image.rgba[static_cast<size_t>((y * 64 + x) * 4)];
+            for (int k = 0; k < 3; ++k) {
+                const float v = 0.5f * c[k] + 0.5f * rose[k] * (0.4f + luma);
+                p[k] = static_cast<unsigned char>(std::lround((v > 1.f ? 1.f : v) * 255.f));
+            }
+        }
+    return image;
+}
+
+// Region mask of the eye detail: blue over the eyes, red under them (the
+// pouches), green along the nasolabial folds.
+Image eyeRegions(const Points& face) {
+    Image image{"region/region000.png", std::vector<unsigned char>(static_cast<size_t>(kSize * kSize * 4), 0)};
+    const Points eyes[2] = {pick(face, {52, 53, 72, 54, 55, 56, 73, 57}), pick(face, {58, 59, 75, 60, 61, 62, 76, 63})};
+    const float eyeWidth = std::hypot(face[55].x - face[52].x, face[55].y - face[52].y);
+    const struct {
+        VRC::Vec2 from, to;
+    } folds[2] = {{face[82], face[84]}, {face[83], face[90]}};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            unsigned char* p = &image.rgba[static_cast<size_t>((y * kSize + x) * 4)];
+            p[3] = 255;
+            for (const Points& eye : eyes) {
+                if (inside(eye, px, py)) p[2] = 255;
+                // The pouch: a band below the eye's lower lid.
+                const VRC::Vec2 lower = eye[6];
+                const float dx = (px - lower.x) / (0.6f * eyeWidth), dy = (py - lower.y - 0.25f * eyeWidth) / (0.18f * eyeWidth);
+                if (p[2] == 0 && dx * dx + dy * dy < 1.f) p[0] = 255;
+            }
+            for (const auto& f : folds) {
+                const float lx = f.to.x - f.from.x, ly = f.to.y - f.from.y;
+                const float t = ((px - f.from.x) * lx + (py - f.from.y) * ly) / (lx * lx + ly * ly);
+                if (t < 0.f || t > 1.f) continue;
+                const float d = std::hypot(px - (f.from.x + t * lx), py - (f.from.y + t * ly));
+                if (d < 0.08f * eyeWidth + 6.f) p[1] = 255;
+            }
+        }
+    return image;
+}
+
+// Glitter: sparse bright specks, the same every run.
+Image glitter(const std::string& path) {
+    Image image{path, std::vector<unsigned char>(static_cast<size_t>(kSize * kSize * 4), 0)};
+    uint32_t state = 12345u;
+    for (size_t i = 0; i < image.rgba.size(); i += 4) {
+        state = state * 1664525u + 1013904223u;
+        const unsigned char v = (state >> 24) > 247 ? 255 : 0;
+        image.rgba[i] = image.rgba[i + 1] = image.rgba[i + 2] = v;
+        image.rgba[i + 3] = 255;
+    }
+    return image;
+}
+
+// The 512 x 512 table of the V4 colour shader: 8 x 8 tiles of a 64-level
+// cube, the identity.
+Image identity512() {
+    Image image{"lut512.png", std::vector<unsigned char>(static_cast<size_t>(kSize * kSize * 4), 255)};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            unsigned char* p = &image.rgba[static_cast<size_t>((y * kSize + x) * 4)];
+            p[0] = static_cast<unsigned char>(std::lround((x % 64) * 255.f / 63.f));
+            p[1] = static_cast<unsigned char>(std::lround((y % 64) * 255.f / 63.f));
+            p[2] = static_cast<unsigned char>(std::lround(((y / 64) * 8 + x / 64) * 255.f / 63.f));
+        }
+    return image;
+}
+
+// The V4 mask.png: white wherever the package shader may colour.
+Image whiteMask() {
+    return Image{"mask.png", std::vector<unsigned char>(static_cast<size_t>(kSize * kSize * 4), 255)};
+}
+
+// The V4 gloss pass keeps a slowly following highlight: the brightness of
+// the lips at the sample points, mixed with the previous gloss.
+const char* const kGlossVert = R"(attribute vec2 attPosition;
+uniform mat4 uMVPMatrix;
+varying vec2 texCoord;
+void main() {
+    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);
+    texCoord = 0.5 * gl_Position.xy + 0.5;
+}
+)";
+const char* const kGlossFrag = R"(precision highp float;
+varying vec2 texCoord;
+uniform sampler2D inputImageTexture;
+uniform sampler2D prevGlossTexture;
+uniform vec4 samplePoints[11];
+void main() {
+    float peak = 0.0;
+    for (int i = 0; i < 11; i++) {
+        peak = max(peak, dot(texture2D(inputImageTexture, samplePoints[i].xy).rgb, vec3(0.299, 0.587, 0.114)));
+        peak = max(peak, dot(texture2D(inputImageTexture, samplePoints[i].zw).rgb, vec3(0.299, 0.587, 0.114)));
+    }
+    float here = dot(texture2D(inputImageTexture, texCoord).rgb, vec3(0.299, 0.587, 0.114));
+    float gloss = smoothstep(0.8 * peak, peak, here);
+    gl_FragColor = mix(texture2D(prevGlossTexture, texCoord), vec4(vec3(gloss), 1.0), 0.5);
+}
+)";
+// The V4 colour pass: the mouth colour multiplied into the lips under the
+// detector's lip mask, with the gloss added on top.
+const char* const kColourVert = R"(attribute vec2 attPosition;
+attribute vec2 attUV;
+attribute float attOpacity;
+uniform mat4 uMVPMatrix;
+uniform mat4 uSTMatrix;
+uniform mat4 uSegMatrix;
+varying vec2 texCoord;
+varying vec2 maskCoord;
+varying vec2 segCoord;
+varying float opacity;
+void main() {
+    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);
+    texCoord = 0.5 * gl_Position.xy + 0.5;
+    maskCoord = (uSTMatrix * vec4(attUV, 0.0, 1.0)).xy;
+    segCoord = (uSegMatrix * vec4(attPosition, 0.0, 1.0)).xy;
+    opacity = attOpacity;
+}
+)";
+const char* const kColourFrag = R"(precision highp float;
+varying vec2 texCoord;
+varying vec2 maskCoord;
+varying vec2 segCoord;
+varying float opacity;
+uniform sampler2D inputImageTexture;
+uniform sampler2D glossTexture;
+uniform sampler2D segMaskTexture;
+uniform sampler2D maskTexture;
+uniform vec4 uMouthColor;
+uniform vec4 uSpecularColor;
+uniform float intensity;
+void main() {
+    vec4 src = texture2D(inputImageTexture, texCoord);
+    float lip = texture2D(segMaskTexture, segCoord).r * texture2D(maskTexture, maskCoord).r;
+    if (segCoord.x < 0.0 || segCoord.x > 1.0 || segCoord.y < 0.0 || segCoord.y > 1.0) lip = 0.0;
+    float luma = dot(src.rgb, vec3(0.299, 0.587, 0.114));
+    vec3 colour = uMouthColor.rgb * (0.35 + luma);
+    colour += uSpecularColor.rgb * uSpecularColor.a * texture2D(glossTexture, texCoord).r * 0.5;
+    gl_FragColor = vec4(mix(src.rgb, clamp(colour, 0.0, 1.0), lip * uMouthColor.a * intensity * opacity), src.a);
+}
+)";
 
 std::string sequence(const char* path, const char* name) {
     return std::string("\"2d_sequence_resources\": {\"imageCount\": 1, \"path\": \"") + path + "\", \"name\": \"" +
            name + "\", \"imageInterval\": 0}";
 }
 
-// A one-image resource entry under any key.
+// A resource entry of `count` images under any key.
 std::string resource(const char* key, const char* path, const char* name, int count = 1) {
     return std::string("\"") + key + "\": {\"imageCount\": " + std::to_string(count) + ", \"path\": \"" + path +
            "\", \"name\": \"" + name + "\", \"imageInterval\": 0}";
@@ -211,13 +374,14 @@ std::string archPoints(const Points& face, bool left) {
 std::vector<Package> packages() {
     const Points face = standardFace();
     std::vector<Package> out;
-    // The demonstration package: the face mesh as green points, then brows
-    // with thinning, a liquify part (drawn on the 240-point CV model only),
-    // lashes and coloured irises with a reflect.
+    // The demonstration package: brows with thinning, a liquify part (drawn
+    // on the 240-point CV model only), lashes, coloured irises with a
+    // reflect, the lip parts and, on top of them all, the face mesh as green
+    // points.
     const std::string rect = R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512})";
     out.push_back({"demo",
                    "makeup_demo",
-                   {R"({"filterType": "points", "zPosition": 1, "intensity": 4})",
+                   {R"({"filterType": "points", "zPosition": 10, "intensity": 4})",
                     R"({"filterType": "brow", "zPosition": 2, "intensity": 0.8, "blendMode": 15, )" + rect + ", " +
                         resource("blend_resources", "brow/", "brow") + ", " + resource("mask_resources", "brow/", "mask") +
                         R"(, "browV2Param": {"thinIntensity": 1}})",
@@ -231,20 +395,44 @@ std::vector<Package> packages() {
                         resource("2d_sequence_resources", "pupil/", "iris") + ", " +
                         resource("blend_resources", "pupil/", "reflect") + ", " +
                         resource("mask_resources", "pupil/", "mask") +
-                        R"(, "pupilV2Param": {"enableReflect": true, "reflectBlendMode": 21, "reflectIntensity": 0.7}})"},
+                        R"(, "pupilV2Param": {"enableReflect": true, "reflectBlendMode": 21, "reflectIntensity": 0.7}})",
+                    R"({"filterType": "lips_keypoint", "zPosition": 6, "intensity": 0.8, )" + rect + ", " +
+                        resource("mask_resources", "lipmask/", "lipmask") + ", " +
+                        resource("lookup_resources", "lut/", "lut") + "}",
+                    R"({"filterType": "lips_seg", "zPosition": 7, "intensity": 0.6, )" +
+                        resource("lookup_resources", "lut/", "lut") + "}",
+                    R"({"filterType": "lips_v2", "zPosition": 8, "intensity": 0.8, )" +
+                        resource("blend_resources", "glitter/", "glitter") +
+                        R"(, "lipV2Param": {"uMouthColor": [0.78, 0.12, 0.26, 0.9, 0.9, 0.3, 0.4, 0.9], )"
+                        R"("uLightColor": [1.0, 0.92, 0.86, 1.0], "uThreshold": 0.7, "uShift": 0.29411766, )"
+                        R"("uShimmerMode": true, "uShrink": 0.5, "uSmoothMode": true, "uGlossAlpha": 0.6, )"
+                        R"("uMetallightAlpha": 1.0, "uScale": 0.5, "uLightMode": false}})",
+                    R"({"filterType": "lips_v4", "zPosition": 9, "intensity": 0.8, )" + rect + ", " +
+                        resource("blend_resources", "glitter/", "glitter") +
+                        R"(, "lipV4Param": {"uMouthColor": [0.7, 0.1, 0.2, 0.8], )"
+                        R"("uSpecularColor": [1.0, 1.0, 1.0, 0.6], "uShimmerColor": [1.0, 0.9, 0.8, 1.0]}})"},
                    {browMaterial(face), browMask(face), lashes(face, "lash/lash000.png", 5.f),
-                    lashes(face, "lash/lash001.png", 3.f), iris(), reflect(), eyeOpening(face)}});
+                    lashes(face, "lash/lash001.png", 3.f), iris(), reflect(), eyeOpening(face), lipMask(face),
+                    lipLookup("lut/lut000.png"), glitter("glitter/glitter000.png"), identity512(), whiteMask()},
+                   {{"gloss_vert.glsl", kGlossVert},
+                    {"gloss_frag.glsl", kGlossFrag},
+                    {"vert.glsl", kColourVert},
+                    {"frag.glsl", kColourFrag}}});
     // The built-in makeup the app drives with the public intensity types:
     // mask 49999 (type 18), lip key points 50000 (17), eye detail 50001 (19, 20).
     out.push_back({"builtin",
                    "makeup_builtin",
                    {R"({"filterType": "mask", "zPosition": 49999, "intensity": 0, "blendMode": 15, )" +
                         sequence("mask/", "mask") + "}",
-                    R"({"filterType": "lips_keypoint", "zPosition": 50000, "intensity": 0, "blendMode": 0, )" +
-                        sequence("lips/", "lips") + "}",
-                    R"({"filterType": "eye_detail", "zPosition": 50001, "intensity": 0, "FaceBeautyParam": )"
-                    R"({"eyeDetailIntensity": 0, "removePouchIntensity": 0, "removeNasolabialFoldsIntensity": 0}})"},
-                   {blush(face), lipstick(face)}});
+                    R"({"filterType": "lips_keypoint", "zPosition": 50000, "intensity": 0, "blendMode": 0, )" + rect +
+                        ", " + resource("mask_resources", "lipmask/", "lipmask") + ", " +
+                        resource("lookup_resources", "lut/", "lut") + "}",
+                    R"({"filterType": "eye_detail", "zPosition": 50001, "intensity": 1, )" + rect + ", " +
+                        resource("mask_resources", "region/", "region") +
+                        R"(, "FaceBeautyParam": )"
+                        R"({"eyeDetailIntensity": 0, "removePouchIntensity": 0, "removeNasolabialFoldsIntensity": 0}})"},
+                   {blush(face), lipMask(face), lipLookup("lut/lut000.png"), eyeRegions(face)},
+                   {}});
     return out;
 }
 
@@ -285,8 +473,9 @@ bool writePackage(const std::string& root, const Package& p, const Points& face)
     for (const Image& image : p.images) {
         const std::string path = dir + "/" + image.path;
         ok = ok && makeFolder(path.substr(0, path.rfind('/'))) &&
-             stbi_write_png(path.c_str(), kSize, kSize, 4, image.rgba.data(), kSize * 4) != 0;
+             stbi_write_png(path.c_str(), image.size, image.size, 4, image.rgba.data(), image.size * 4) != 0;
     }
+    for (const auto& text : p.texts) ok = ok && writeText(dir + "/" + text.first, text.second);
     return ok;
 }
 

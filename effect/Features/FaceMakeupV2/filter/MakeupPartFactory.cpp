@@ -7,6 +7,13 @@
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceJieMaoFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FacePupilV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV3Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointPomelFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipSegmentFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipsV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipsV4Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -27,6 +34,14 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_PUPIL, [] { return new FacePupilV2Filter(); }},
         {MAKEUP_PART_PUPIL_POMEL, [] { return new FacePupilPomelFilter(); }},
         {MAKEUP_PART_BROW_LIQUIFY, [] { return new FaceBrowLiquifyFilter(); }},
+        {MAKEUP_PART_LIPS_KEYPOINT, [] { return new FaceLipKeypointFilter(); }},
+        {MAKEUP_PART_LIPS_KEYPOINT_POMEL, [] { return new FaceLipKeypointPomelFilter(); }},
+        {MAKEUP_PART_LIPS_KEYPOINT_POMEL_SEG, [] { return new FaceLipKeypointPomelFilter(); }},
+        {MAKEUP_PART_LIPS_SEG, [] { return new FaceLipSegmentFilter(); }},
+        {MAKEUP_PART_LIPS_V2, [] { return new FaceLipsV2Filter(); }},
+        {MAKEUP_PART_LIPS_V4, [] { return new FaceLipsV4Filter(); }},
+        {MAKEUP_PART_EYE_DETAIL, [] { return new FaceEyeDetailsV2Filter(); }},
+        {MAKEUP_PART_EYE_DETAIL_POMEL, [] { return new FaceEyeDetailsV3Filter(); }},
     };
     return table;
 }

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartFactory.h"
 #include "effect/api/ApiFrame.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_algorithm_api.h"
@@ -76,6 +81,58 @@ TEST_F(GlMakeupApi, BuiltInDemoPackageDrawsWhileAnIntensityIsOn) {
     EXPECT_EQ(greenPixels(m_input), 0);
     // Every built-in intensity at zero switches the makeup off.
     ASSERT_EQ(vqe_effect_set_intensity(m_handle, 18, 0.f), 0);
+    EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in package through the C interface: type 17 colours the lips,
+// 19 lifts the nasolabial folds (below the nose tip), 20 the eye pouches
+// (above it).
+TEST_F(GlMakeupApi, BuiltInLipsFoldsAndPouchesFollowTheirTypes) {
+    // Other suites of this program put recording parts in the factory.
+    VQE::MakeupV2::registerMakeupPart(VQE::MAKEUP_PART_LIPS_KEYPOINT, [] { return new VQE::FaceLipKeypointFilter(); });
+    VQE::MakeupV2::registerMakeupPart(VQE::MAKEUP_PART_EYE_DETAIL, [] { return new VQE::FaceEyeDetailsV2Filter(); });
+    VQE::FixedFace face;
+    ASSERT_TRUE(VQE::FixedFaceSource::loadFaceFile(
+        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json", face));
+    const std::string builtin = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/builtin";
+    ASSERT_EQ(vqe_effect_set_buildin_makeup(m_handle, builtin.c_str()), 0);
+    const float noseY = face.points[46].y;
+    float lx0 = 1e9f, ly0 = 1e9f, lx1 = -1e9f, ly1 = -1e9f;
+    for (int k = 84; k <= 95; ++k) {
+        lx0 = std::min(lx0, face.points[k].x), ly0 = std::min(ly0, face.points[k].y);
+        lx1 = std::max(lx1, face.points[k].x), ly1 = std::max(ly1, face.points[k].y);
+    }
+    const struct {
+        int type;
+        const char* name;
+    } cases[] = {{17, "lips"}, {19, "folds"}, {20, "pouches"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(vqe_effect_set_intensity(m_handle, c.type, 1.f), 0);
+        const std::vector<unsigned char> out = frames();
+        ASSERT_EQ(vqe_effect_set_intensity(m_handle, c.type, 0.f), 0);
+        long changed = 0, inLips = 0;
+        double sumY = 0;
+        for (size_t i = 0; i < out.size(); i += 4) {
+            if (std::abs(int(out[i]) - int(m_input[i])) <= 2 && std::abs(int(out[i + 1]) - int(m_input[i + 1])) <= 2 &&
+                std::abs(int(out[i + 2]) - int(m_input[i + 2])) <= 2)
+                continue;
+            const float x = static_cast<float>((i / 4) % kW) + 0.5f, y = static_cast<float>((i / 4) / kW) + 0.5f;
+            ++changed;
+            sumY += y;
+            inLips += x > lx0 - 3 && x < lx1 + 3 && y > ly0 - 3 && y < ly1 + 3;
+        }
+        EXPECT_GT(changed, 20) << c.name;
+        if (changed == 0) continue;
+        const double meanY = sumY / changed;
+        if (c.type == 17) EXPECT_EQ(inLips, changed) << "lips only";
+        if (c.type == 19) EXPECT_GT(meanY, noseY) << c.name;
+        if (c.type == 20) EXPECT_LT(meanY, noseY) << c.name;
+    }
     EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
     CALV_EXPECT_NO_GL_ERROR();
 }

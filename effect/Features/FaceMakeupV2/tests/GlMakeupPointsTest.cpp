@@ -87,7 +87,8 @@ TEST_F(GlMakeupPointsTest, PointsIntensityKeySetsTheSquareSize) {
 namespace {
 
 // The committed demo package, loaded as a feature loads it, draws the points
-// on the photo through the makeup filter's ping-pong.
+// on the photo through the makeup filter's ping-pong; its lip parts colour
+// only the lips (the others need a mouth mask the test does not deliver).
 TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     VQE::FeatureRegisterConfig::registerFeatures();
     VQE::FaceMakeupV2Feature feature;
@@ -106,14 +107,21 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     demo->processNewFrame(bundle, 0);
     ASSERT_TRUE(demo->getOutputTexture());
     const std::vector<unsigned char> out = read(demo->getOutputTexture());
-    // Brows, lashes and irises are drawn over some points; the rest of the
-    // mesh stays green and nothing changes beyond the face.
+    // Brows, lashes and irises are drawn over some points and the lips are
+    // coloured; the rest of the mesh stays green and nothing changes beyond
+    // the face.
+    const std::vector<VRC::Vec2> lm = makeup_test::astronautLandmarks();
     float x0 = kSize, y0 = kSize, x1 = 0, y1 = 0;
-    for (const VRC::Vec2& p : makeup_test::astronautLandmarks()) {
+    for (const VRC::Vec2& p : lm) {
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
+    float lx0 = 1e9f, ly0 = 1e9f, lx1 = -1e9f, ly1 = -1e9f;
+    for (int k = 84; k <= 95; ++k) {
+        lx0 = std::min(lx0, lm[static_cast<size_t>(k)].x), ly0 = std::min(ly0, lm[static_cast<size_t>(k)].y);
+        lx1 = std::max(lx1, lm[static_cast<size_t>(k)].x), ly1 = std::max(ly1, lm[static_cast<size_t>(k)].y);
+    }
     const float margin = 0.25f * (x1 - x0);
-    long green = 0, changedOutside = 0, changedInside = 0;
+    long green = 0, changedOutside = 0, changedInside = 0, lips = 0;
     for (size_t i = 0; i < out.size(); i += 4) {
         const bool isGreen = out[i] == 0 && out[i + 1] == 255 && out[i + 2] == 0;
         green += isGreen;
@@ -121,9 +129,11 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
         const float x = static_cast<float>((i / 4) % kSize), y = static_cast<float>((i / 4) / kSize);
         const bool near = x > x0 - margin && x < x1 + margin && y > y0 - 2 * margin && y < y1 + margin;
         (near ? changedInside : changedOutside) += changed;
+        lips += changed && x + 0.5f > lx0 - 4 && x + 0.5f < lx1 + 4 && y + 0.5f > ly0 - 4 && y + 0.5f < ly1 + 4;
     }
     EXPECT_GT(green, 100 * 4);  // a 4-pixel square per face-mesh point, some overlapping or covered
-    EXPECT_GT(changedInside, 500) << "the brows, lashes and irises change the face";
+    EXPECT_GT(changedInside, 500) << "the brows, lashes, irises and lips change the face";
+    EXPECT_GT(lips, 100) << "the key-point lips colour the mouth";
     EXPECT_EQ(changedOutside, 0) << "nothing changes beyond the face";
     platform::testing::writePng(platform::testing::testOutputDir() + "/makeup_demo.png", out.data(), kSize, kSize);
     CALV_EXPECT_NO_GL_ERROR();

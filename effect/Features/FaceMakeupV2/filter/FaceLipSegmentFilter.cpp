@@ -1,0 +1,159 @@
+#include "effect/Features/FaceMakeupV2/filter/FaceLipSegmentFilter.h"
+
+#include <string>
+
+#include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
+#include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/Command.h"
+#include "render_core/core/Program.h"
+#include "render_core/core/ProgramManager.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/RenderState.h"
+#include "render_core/core/RenderTarget.h"
+#include "render_core/core/Texture.h"
+
+namespace VQE {
+
+namespace {
+
+const char* const kPrefix = "LipsSegIntensity";
+
+// The mask coordinate comes from the face point itself through the warp.
+const char* const kVertex =
+    "attribute vec2 attPosition;\n"
+    "attribute float attOpacity;\n"
+    "uniform mat4 uMVPMatrix;\n"
+    "uniform mat4 uSTMatrix;\n"
+    "varying vec2 texCoord;\n"
+    "varying vec2 sucaiTexCoord;\n"
+    "varying float varOpacity;\n"
+    "void main() {\n"
+    "    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);\n"
+    "    texCoord = 0.5 * gl_Position.xy + 0.5;\n"
+    "    sucaiTexCoord = (uSTMatrix * vec4(attPosition, 0.0, 1.0)).xy;\n"
+    "    varOpacity = attOpacity;\n"
+    "}\n";
+const char* const kFragmentHead =
+    "precision highp float;\n"
+    "varying vec2 texCoord;\n"
+    "varying vec2 sucaiTexCoord;\n"
+    "varying float varOpacity;\n"
+    "uniform sampler2D inputImageTexture;\n"
+    "uniform sampler2D maskImageTexture;\n"
+    "uniform float intensity;\n";
+const char* const kFragmentMain =
+    "void main() {\n"
+    "    vec4 mask = texture2D(maskImageTexture, sucaiTexCoord);\n"
+    "    if (sucaiTexCoord.x < 0.0 || sucaiTexCoord.x > 1.0 || sucaiTexCoord.y < 0.0 || sucaiTexCoord.y > 1.0)\n"
+    "        mask = vec4(0.0);\n"
+    "    vec4 src = texture2D(inputImageTexture, texCoord);\n"
+    "    vec4 dst = mix(src, addLipColor(src), mask.r);\n"
+    "    gl_FragColor = mix(src, dst, intensity * varOpacity);\n"
+    "}\n";
+
+}  // namespace
+
+FaceLipSegmentFilter::FaceLipSegmentFilter() {
+    m_className = "FaceLipSegmentFilter";
+    m_stMatrix = VRC::Mat4::IDENTITY;
+}
+
+bool FaceLipSegmentFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
+                                      FaceBaseV2Param* face) {
+    if (m_isInit) return true;
+    VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
+    if (!programs || !param || !face || !m_standardFace) return false;
+    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(
+        m_className, kVertex, std::string(kFragmentHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain);
+    if (!program) {
+        VQE_LOGE("%s: program could not be made", m_className.c_str());
+        return false;
+    }
+    m_renderState->m_program = program;
+    m_renderState->m_graphicsState.m_blend = false;
+    if (param->lookup.imageCount > 0)
+        m_lutTexture = MakeupV2::loadImage(m_renderEngine,
+                                           m_resourcePath + param->lookup.path + param->lookup.name + "000.png");
+    MakeupV2::bindSampler(*m_renderState, "lutImageTexture", m_lutTexture.get());
+    MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);
+    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
+    pipeline->m_colorTarget =
+        m_renderEngine->createTextureTarget("makeupv2_mask_target", nullptr, false, VRC::Color(0.f, 0.f, 0.f, 0.f));
+    if (!pipeline->m_colorTarget) return false;
+    m_renderPipeline = pipeline;
+    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
+    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    MakeupV2::setUniform(*m_renderState, "uSTMatrix", m_stMatrix);
+    const FaceBaseV2Param::Indices* indices = m_standardFace->getFaceTriangle(3);
+    if (!indices || indices->empty()) return false;
+    m_renderObject->setIndexArray(*indices);
+    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
+    m_isInit = true;
+    return true;
+}
+
+bool FaceLipSegmentFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param*,
+                                         FaceBaseV2Param* face) {
+    MakeupV2::face_extra_info* extra = face ? face->getFaceExtra() : nullptr;
+    int side = 0;
+    const uint8_t* mask = MakeupV2::usableMouthMask(extra, side);
+    if (!mask) {
+        // A frame without a mask drops the old one rather than drawing with it.
+        if (extra && extra->mouth_mask_width <= 0) m_maskTexture.reset();
+        return false;
+    }
+    if (!MakeupV2::uploadMask(m_renderEngine, m_maskTexture, mask, side, side)) return false;
+    MakeupV2::bindSampler(*m_renderState, "maskImageTexture", m_maskTexture.get());
+    const float ax = static_cast<float>(face->getWidth()) / static_cast<float>(face->getDetectWidth());
+    const float ay = static_cast<float>(face->getHeight()) / static_cast<float>(face->getDetectHeight());
+    const auto s = static_cast<float>(side);
+    m_stMatrix = MakeupV2::maskWindowMatrix(extra->mouth_warp_mat, ax, ay, 1.f, 0.f, 0.f, s, s);
+    MakeupV2::setUniform(*m_renderState, "uSTMatrix", m_stMatrix);
+    return true;
+}
+
+bool FaceLipSegmentFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
+                                FaceBaseV2Param* face, BufferedTextureV2* buffer, int faceIndex) {
+    if (!param || !face || !buffer || !initialize(frame, param, face)) return false;
+    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
+    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
+    const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
+    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
+    if (!input || !output || !points || !uv || points->size() != uv->size()) return false;
+    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
+    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    MakeupV2::bindSampler(*m_renderState, "inputImageTexture", input.get());
+    if (!updateTexture(frame, param, face)) return false;
+
+    const std::string key = kPrefix + std::to_string(m_zPosition);
+    updateOpacityAttr(key, 0, faceIndex, static_cast<int>(uv->size()), m_opacity, 0);
+    m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
+    auto* pipeline = static_cast<VRC::RenderPipelineSingleAtt*>(m_renderPipeline.get());
+    if (auto* colour = dynamic_cast<VRC::TextureTarget*>(pipeline->m_colorTarget.get())) {
+        colour->setTexture(output.get());
+        colour->m_clearMask = 0;
+    }
+    pipeline->m_viewport = VRC::Viewport(0, 0, output->getWidth(), output->getHeight());
+    auto active = m_activeIntensityMap.find(key);
+    if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
+    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), pipeline);
+    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
+    m_renderEngine->render();
+    return true;
+}
+
+bool FaceLipSegmentFilter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
+    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
+    return checkIntensityMap(kPrefix + std::to_string(zPosition), faceCount);
+}
+
+bool FaceLipSegmentFilter::checkExclusiveFlag(int zPosition) {
+    return exclusiveFlag(kPrefix + std::to_string(zPosition));
+}
+
+}  // namespace VQE
