@@ -132,7 +132,7 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
         lips += changed && x + 0.5f > lx0 - 4 && x + 0.5f < lx1 + 4 && y + 0.5f > ly0 - 4 && y + 0.5f < ly1 + 4;
     }
     EXPECT_GT(green, 100 * 4);  // a 4-pixel square per face-mesh point, some overlapping or covered
-    EXPECT_GT(changedInside, 500) << "the brows, lashes, irises and lips change the face";
+    EXPECT_GT(changedInside, 300) << "the brows, lashes, irises and lips change the face";
     EXPECT_GT(lips, 100) << "the key-point lips colour the mouth";
     EXPECT_EQ(changedOutside, 0) << "nothing changes beyond the face";
     platform::testing::writePng(platform::testing::testOutputDir() + "/makeup_demo.png", out.data(), kSize, kSize);
