@@ -34,6 +34,7 @@ using Points = std::vector<VRC::Vec2>;
 struct Image {
     std::string path;  // relative to the package
     std::vector<unsigned char> rgba;
+    int size = kSize;  // square
 };
 
 struct Package {
@@ -109,22 +110,101 @@ Image lipstick(const Points& face) {
                  [&](float x, float y) { return inside(outer, x, y) && !inside(opening, x, y) ? 1.f : 0.f; });
 }
 
-std::string sequence(const char* path, const char* name) {
-    return std::string("\"2d_sequence_resources\": {\"imageCount\": 1, \"path\": \"") + path + "\", \"name\": \"" +
-           name + "\", \"imageInterval\": 0}";
+std::string sequence(const char* path, const char* name, int count = 1, const char* key = "2d_sequence_resources") {
+    return std::string("\"") + key + "\": {\"imageCount\": " + std::to_string(count) + ", \"path\": \"" + path +
+           "\", \"name\": \"" + name + "\", \"imageInterval\": 0}";
+}
+
+const char* const kRect = R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512}, )";
+
+// Eye shadow, frame k of 3: a soft band over each upper lid that grows with k.
+Image eyeShadow(const Points& face, int k) {
+    const unsigned char colour[3] = {static_cast<unsigned char>(150 + 30 * k), 70, 170};
+    const VRC::Vec2 centres[2] = {face[72], face[75]};
+    const float radius = (0.8f + 0.15f * k) * std::hypot(face[55].x - face[52].x, face[55].y - face[52].y) * 0.5f;
+    char path[32];
+    std::snprintf(path, sizeof(path), "eye/eye%03d.png", k);
+    return paint(path, colour, [&](float x, float y) {
+        float a = 0.f;
+        for (const VRC::Vec2& c : centres) {
+            const float t = std::hypot(x - c.x, (y - c.y + radius * 0.4f) * 1.6f) / radius;
+            if (t < 1.f) a += 0.7f * (1.f - t * t);
+        }
+        return a;
+    });
+}
+
+// Mouth materials: a gloss over the lips while open, a tint while closed.
+Image mouthMaterial(const Points& face, const char* path, const unsigned char colour[3], float alpha) {
+    const Points outer = pick(face, {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95});
+    return paint(path, colour, [&](float x, float y) { return inside(outer, x, y) ? alpha : 0.f; });
+}
+
+// Teeth mask: blue inside the mouth opening.
+Image teethMask(const Points& face) {
+    const unsigned char colour[3] = {0, 0, 255};
+    const Points opening = pick(face, {96, 97, 98, 99, 100, 101, 102, 103});
+    Image image = paint("teeth/teeth000.png", colour, [&](float x, float y) { return inside(opening, x, y) ? 1.f : 0.f; });
+    for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 3] = 255;
+    return image;
+}
+
+// A 64 x 64 colour cube that brightens and cools slightly: 4 x 4 tiles of
+// 16 x 16 cells, blue level by tile, red and green by cell.
+Image teethLookup() {
+    Image lut{"lut/lut000.png", std::vector<unsigned char>(64 * 64 * 4), 64};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = &lut.rgba[static_cast<size_t>((y * 64 + x) * 4)];
+            const float r = (x % 16) / 15.f, g = (y % 16) / 15.f, b = ((y / 16) * 4 + x / 16) / 15.f;
+            const auto lift = [](float v, float add) { return static_cast<unsigned char>(std::lround(std::fmin(1.f, v * 0.8f + add) * 255.f)); };
+            p[0] = lift(r, 0.2f), p[1] = lift(g, 0.21f), p[2] = lift(b, 0.24f), p[3] = 255;
+        }
+    return lut;
+}
+
+// Blend mask: white over the face, black elsewhere (the frame comes back there).
+Image blendMask(const Points& face) {
+    const unsigned char white[3] = {255, 255, 255};
+    Points hull = pick(face, {0, 4, 8, 12, 16, 20, 24, 28, 32});
+    hull.push_back(face[42]);
+    hull.push_back(face[33]);
+    Image image = paint("blend/blend000.png", white, [&](float x, float y) { return inside(hull, x, y) ? 1.f : 0.f; });
+    for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 3] = 255;
+    return image;
 }
 
 std::vector<Package> packages() {
     const Points face = standardFace();
     std::vector<Package> out;
-    // The diagnostic package: the face mesh as green points.
-    out.push_back({"demo", "makeup_demo", {R"({"filterType": "points", "zPosition": 1, "intensity": 4})"}, {}});
+    // The demo package: blush, an animated eye shadow, mouth, teeth and the
+    // blend layer, with the face mesh as green points on top.
+    const unsigned char gloss[3] = {210, 60, 90}, tint[3] = {170, 50, 70};
+    out.push_back({"demo",
+                   "makeup_demo",
+                   {R"({"filterType": "mask", "zPosition": 2, "intensity": 0.8, "blendMode": 0, )" +
+                        std::string(kRect) + sequence("mask/", "mask") + "}",
+                    R"({"filterType": "eye_part", "zPosition": 3, "intensity": 0.9, "blendMode": 0, "fps": 10, )" +
+                        std::string(kRect) + sequence("eye/", "eye", 3) + "}",
+                    R"({"filterType": "mouth_part", "zPosition": 4, "intensity": 0.7, "blendMode": 0, )" +
+                        std::string(kRect) + sequence("mouth/", "open") + ", " +
+                        sequence("mouth/", "closed", 1, "blend_resources") + "}",
+                    R"({"filterType": "teeth", "zPosition": 5, "intensity": 1, )" + std::string(kRect) +
+                        sequence("lut/", "lut", 1, "lookup_resources") + ", " +
+                        sequence("teeth/", "teeth", 1, "mask_resources") + "}",
+                    R"({"filterType": "makeup_blend", "zPosition": 6, )" + std::string(kRect) +
+                        sequence("blend/", "blend") + "}",
+                    R"({"filterType": "points", "zPosition": 100, "intensity": 4})"},
+                   {blush(face), eyeShadow(face, 0), eyeShadow(face, 1), eyeShadow(face, 2),
+                    mouthMaterial(face, "mouth/open000.png", gloss, 0.6f),
+                    mouthMaterial(face, "mouth/closed000.png", tint, 0.5f), teethMask(face), teethLookup(),
+                    blendMask(face)}});
     // The built-in makeup the app drives with the public intensity types:
     // mask 49999 (type 18), lip key points 50000 (17), eye detail 50001 (19, 20).
     out.push_back({"builtin",
                    "makeup_builtin",
                    {R"({"filterType": "mask", "zPosition": 49999, "intensity": 0, "blendMode": 15, )" +
-                        sequence("mask/", "mask") + "}",
+                        std::string(kRect) + sequence("mask/", "mask") + "}",
                     R"({"filterType": "lips_keypoint", "zPosition": 50000, "intensity": 0, "blendMode": 0, )" +
                         sequence("lips/", "lips") + "}",
                     R"({"filterType": "eye_detail", "zPosition": 50001, "intensity": 0, "FaceBeautyParam": )"
@@ -170,7 +250,7 @@ bool writePackage(const std::string& root, const Package& p, const Points& face)
     for (const Image& image : p.images) {
         const std::string path = dir + "/" + image.path;
         ok = ok && makeFolder(path.substr(0, path.rfind('/'))) &&
-             stbi_write_png(path.c_str(), kSize, kSize, 4, image.rgba.data(), kSize * 4) != 0;
+             stbi_write_png(path.c_str(), image.size, image.size, 4, image.rgba.data(), image.size * 4) != 0;
     }
     return ok;
 }

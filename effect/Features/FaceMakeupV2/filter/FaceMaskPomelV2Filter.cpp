@@ -12,16 +12,6 @@
 
 namespace VQE {
 
-namespace {
-
-bool allFactorsSet(const MakeupV2::makeup_base_param& p) {
-    return p.SrcBlendFunc != -1 && p.DstBlendFunc != -1 && p.AlphaSrcBlendFunc != -1 && p.AlphaDstBlendFunc != -1;
-}
-
-bool isFactor(int v) { return v >= VRC::BF_ZERO && v <= VRC::BF_ONE_MINUS_DST_ALPHA; }
-
-}  // namespace
-
 FaceMaskPomelV2Filter::FaceMaskPomelV2Filter() {
     m_className = "FaceMaskPomelV2Filter";
     m_keyPrefix = "MaskPomelIntensity";
@@ -31,43 +21,19 @@ std::string FaceMaskPomelV2Filter::getBlendFuncString(EffectBlendMode mode, int)
     return MakeupMeshShaders::blendFragment(mode, MakeupMeshShaders::MaterialRule::Everywhere);
 }
 
-VRC::Mat4 FaceMaskPomelV2Filter::packageMatrix(const std::vector<float>& v, const char* owner) {
-    VRC::Mat4 m;
-    if (v.size() == 16) {
-        m.set(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
-        return m;
-    }
-    if (!v.empty()) VQE_LOGI("%s: stMatrix has %zu numbers, not 16; the default is used", owner, v.size());
-    m.set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-    return m;
+VRC::Mat4 FaceMaskPomelV2Filter::packageMatrix(const std::vector<float>& values, const char* owner) {
+    VRC::Mat4 identity;
+    identity.set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return MakeupMeshPartFilter::packageMatrix(values, identity, owner);
 }
 
 bool FaceMaskPomelV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
                                        FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face) return false;
-    const bool factors = allFactorsSet(*param);
-    std::string vertex, fragment;
-    if (!param->vertexShader.empty() && !param->fragmentShader.empty()) {
-        const std::string define = factors ? "\n#define BLENDFUN_USEABLE 1 \n" : "";
-        vertex = define + param->vertexShader;
-        fragment = define + param->fragmentShader;
-    } else {
-        vertex = MakeupMeshShaders::vertex(true);
-        fragment = getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode), 0);
-    }
-    if (!installProgram(vertex, fragment)) return false;
-    m_renderState->m_graphicsState.m_blend = false;
-    if (factors) {
-        if (isFactor(param->SrcBlendFunc) && isFactor(param->DstBlendFunc) && isFactor(param->AlphaSrcBlendFunc) &&
-            isFactor(param->AlphaDstBlendFunc))
-            m_renderState->m_graphicsState.setBlendSeparate(
-                static_cast<VRC::BlendFactor>(param->SrcBlendFunc), static_cast<VRC::BlendFactor>(param->DstBlendFunc),
-                static_cast<VRC::BlendFactor>(param->AlphaSrcBlendFunc),
-                static_cast<VRC::BlendFactor>(param->AlphaDstBlendFunc));
-        else
-            VQE_LOGI("%s: a blend factor is out of range; blending left off", m_className.c_str());
-    }
+    if (!installPackageProgram(*param, MakeupMeshShaders::vertex(true),
+                               getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode), 0)))
+        return false;
     m_material = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
     bindSampler("sucaiImageTexture", m_material.get());
     updateFloat(param->intensity, "intensity");
@@ -124,6 +90,8 @@ bool FaceMaskPomelV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::make
     updateMvp(*faces[0]);
     auto active = m_activeIntensityMap.find(intensityKey());
     if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
+    // Blend factors combine with the frame, not with what the texture held before.
+    if (!copyInputToOutput(*buffer)) return false;
     renderInto(output.get());
     m_background->drawRect(output.get(), input.get(), m_positions, m_indices, m_mvpMatrix);
     return true;
@@ -161,6 +129,7 @@ bool FaceMaskPomelV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::make
     m_renderState->m_graphicsState.setBlendSeparate(VRC::BF_ONE, VRC::BF_ONE_MINUS_SRC_ALPHA, VRC::BF_ONE,
                                                     VRC::BF_ONE_MINUS_SRC_ALPHA);
     updateMvp(*face);
+    if (!copyInputToOutput(*buffer)) return false;
     renderInto(output.get());
     return true;
 }

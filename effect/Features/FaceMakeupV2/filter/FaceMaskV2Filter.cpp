@@ -106,6 +106,7 @@ bool FaceMaskV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
     updateMvp(*faces[0]);
     auto active = m_activeIntensityMap.find(intensityKey());
     if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
+    if (!copyInputToOutput(*buffer)) return false;
     renderInto(output.get());
     return true;
 }
@@ -132,6 +133,7 @@ bool FaceMaskV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
     auto stored = m_intensityMap.find(intensityKey());
     if (stored != m_intensityMap.end()) updateFloat(stored->second, "intensity");
     updateMvp(*face);
+    if (!copyInputToOutput(*buffer)) return false;
     renderInto(output.get());
     return true;
 }

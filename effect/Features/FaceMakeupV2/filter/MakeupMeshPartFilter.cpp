@@ -1,5 +1,6 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshPartFilter.h"
 
+#include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/Files/PackagePath.h"
@@ -37,6 +38,17 @@ VRC::Mat4 MakeupMeshPartFilter::rectMatrix(double x, double y, int w, int h) {
     return m;
 }
 
+VRC::Mat4 MakeupMeshPartFilter::packageMatrix(const std::vector<float>& v, const VRC::Mat4& fallback,
+                                              const char* owner) {
+    if (v.size() != 16) {
+        if (!v.empty()) VQE_LOGI("%s: stMatrix has %zu numbers, not 16; the default is used", owner, v.size());
+        return fallback;
+    }
+    VRC::Mat4 m;
+    m.set(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
+    return m;
+}
+
 bool MakeupMeshPartFilter::installProgram(const std::string& vertex, const std::string& fragment) {
     VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
     if (!programs) return false;
@@ -47,6 +59,32 @@ bool MakeupMeshPartFilter::installProgram(const std::string& vertex, const std::
         return false;
     }
     m_renderState->m_program = program;
+    return true;
+}
+
+bool MakeupMeshPartFilter::installPackageProgram(const MakeupV2::makeup_base_param& p, const std::string& vertex,
+                                                 const std::string& fragment) {
+    const bool factors = p.SrcBlendFunc != -1 && p.DstBlendFunc != -1 && p.AlphaSrcBlendFunc != -1 &&
+                         p.AlphaDstBlendFunc != -1;
+    bool ok = false;
+    if (!p.vertexShader.empty() && !p.fragmentShader.empty()) {
+        const std::string define = factors ? "\n#define BLENDFUN_USEABLE 1 \n" : "";
+        ok = installProgram(define + p.vertexShader, define + p.fragmentShader);
+    } else {
+        ok = installProgram(vertex, fragment);
+    }
+    if (!ok) return false;
+    m_renderState->m_graphicsState.m_blend = false;
+    if (!factors) return true;
+    const auto isFactor = [](int v) { return v >= VRC::BF_ZERO && v <= VRC::BF_ONE_MINUS_DST_ALPHA; };
+    if (!isFactor(p.SrcBlendFunc) || !isFactor(p.DstBlendFunc) || !isFactor(p.AlphaSrcBlendFunc) ||
+        !isFactor(p.AlphaDstBlendFunc)) {
+        VQE_LOGI("%s: a blend factor is out of range; blending left off", m_className.c_str());
+        return true;
+    }
+    m_renderState->m_graphicsState.setBlendSeparate(
+        static_cast<VRC::BlendFactor>(p.SrcBlendFunc), static_cast<VRC::BlendFactor>(p.DstBlendFunc),
+        static_cast<VRC::BlendFactor>(p.AlphaSrcBlendFunc), static_cast<VRC::BlendFactor>(p.AlphaDstBlendFunc));
     return true;
 }
 
@@ -98,6 +136,13 @@ void MakeupMeshPartFilter::renderInto(VRC::Texture* target) {
     VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), pipeline);
     m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
     m_renderEngine->render();
+}
+
+bool MakeupMeshPartFilter::copyInputToOutput(BufferedTextureV2& buffer) {
+    VRC::SharePtr<VRC::Texture> input = buffer.getInputTexture();
+    VRC::SharePtr<VRC::Texture> output = buffer.getOutputTexture();
+    if (!m_background || !input || !output) return false;
+    return m_background->draw(input.get(), output.get(), VRC::SharePtr<VRC::RenderObject>(), VRC::Mat4::IDENTITY);
 }
 
 void MakeupMeshPartFilter::updateMvp(const FaceBaseV2Param& face) {

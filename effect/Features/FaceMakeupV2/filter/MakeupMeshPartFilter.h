@@ -25,9 +25,18 @@ public:
     // goes to ((u - x)/w, (v - y)/h).  Identity for an empty rect.
     static VRC::Mat4 rectMatrix(double x, double y, int w, int h);
 
+    // 16 numbers row by row; the fallback when empty, and (logged) for any
+    // other length, which is no matrix.
+    static VRC::Mat4 packageMatrix(const std::vector<float>& values, const VRC::Mat4& fallback, const char* owner);
+
 protected:
     // Compiles (or reuses) the program of these texts and installs it.
     bool installProgram(const std::string& vertex, const std::string& fragment);
+    // The package's shaders when both texts are there ("#define
+    // BLENDFUN_USEABLE 1" in front when all four blend factors are set), the
+    // built-in texts otherwise; all four factors set switch on separate blending.
+    bool installPackageProgram(const MakeupV2::makeup_base_param& param, const std::string& vertex,
+                               const std::string& fragment);
     // The image m_resourcePath + resource path + name + file, refused (null,
     // logged) when it would leave the package or does not load.
     VRC::SharePtr<VRC::Texture> loadImage(const MakeupV2::vqe_resource_detail_st& resource, const char* file,
@@ -39,6 +48,9 @@ protected:
     bool makePipeline();
     // Draws the current mesh into target over its content.
     void renderInto(VRC::Texture* target);
+    // The output starts as a copy of the input, so the frame outside the
+    // mesh survives the swap that follows the part; false without the copier.
+    bool copyInputToOutput(BufferedTextureV2& buffer);
     // uMVPMatrix from a face model's image size.
     void updateMvp(const FaceBaseV2Param& face);
 

@@ -3,6 +3,12 @@
 #include <map>
 #include <mutex>
 
+#include "effect/Features/FaceMakeupV2/filter/FaceEyePartFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMakeupBlendFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMaskPomelV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMaskV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMouthPartFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceTeethV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -15,6 +21,14 @@ namespace {
 std::map<MakeupPartType, MakeupPartCreator>& creators() {
     static std::map<MakeupPartType, MakeupPartCreator> table = {
         {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
+        {MAKEUP_PART_MASK, [] { return new FaceMaskV2Filter(); }},
+        {MAKEUP_PART_MASK240, [] { return new FaceMaskV2Filter(); }},
+        {MAKEUP_PART_MASK_POMELV2, [] { return new FaceMaskPomelV2Filter(); }},
+        {MAKEUP_PART_MAKEUP_BLEND, [] { return new FaceMakeupBlendFilter(); }},
+        {MAKEUP_PART_MOUTH_PART, [] { return new FaceMouthPartFilter(); }},
+        {MAKEUP_PART_TEETH, [] { return new FaceTeethV2Filter(); }},
+        {MAKEUP_PART_EYE_PART, [] { return new FaceEyePartFilter(); }},
+        {MAKEUP_PART_EYE_PART_POMEL, [] { return new FaceEyePartPomelFilter(); }},
     };
     return table;
 }

@@ -85,8 +85,8 @@ TEST_F(GlMakeupPointsTest, PointsIntensityKeySetsTheSquareSize) {
 
 namespace {
 
-// The committed demo package, loaded as a feature loads it, draws the points
-// on the photo through the makeup filter's ping-pong.
+// The committed demo package, loaded as a feature loads it, draws its makeup
+// and the points on top through the makeup filter's ping-pong.
 TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     VQE::FeatureRegisterConfig::registerFeatures();
     VQE::FaceMakeupV2Feature feature;
@@ -112,7 +112,7 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
         changed += !isGreen && (out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2]);
     }
     EXPECT_GT(green, 145 * 4);  // a 4-pixel square per face-mesh point, some overlapping
-    EXPECT_EQ(changed, 0) << "only the points change the photo";
+    EXPECT_GT(changed, 1000) << "the makeup parts under the points change the face";
     CALV_EXPECT_NO_GL_ERROR();
 }
 
