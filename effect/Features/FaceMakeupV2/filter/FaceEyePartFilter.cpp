@@ -73,7 +73,7 @@ bool FaceEyePartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeu
             player->getFrame(false);
         }
     }
-    VQE_LOGI("%s [%s %d] %s: getFrame() FAILED.", m_className.c_str(), __FILE__, __LINE__, "updateTexture");
+    VQE_LOGI("%s: getFrame() FAILED.", "updateTexture");
     return false;
 }
 

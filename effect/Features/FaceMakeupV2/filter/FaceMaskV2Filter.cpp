@@ -51,7 +51,7 @@ bool FaceMaskV2Filter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup
             return true;
         }
     }
-    VQE_LOGI("%s [%s %d] %s: getFrame() FAILED.", m_className.c_str(), __FILE__, __LINE__, "updateTexture");
+    VQE_LOGI("%s: getFrame() FAILED.", "updateTexture");
     return false;
 }
 

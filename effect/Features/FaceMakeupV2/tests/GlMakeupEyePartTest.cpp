@@ -8,7 +8,6 @@
 
 #include "effect/Features/FaceMakeupV2/filter/FaceEyePartFilter.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshTestSupport.h"
-#include "foundation/tests/EngineLogCapture.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ TEST_F(GlMakeupEyePartTest, HiddenScriptTriggeredPartFailsWithTheLogLine) {
     frame(1);
     VQE::MakeupBaseV2Filter& part = *filter->getParts().at(0);
     part.hide();
-    calv_testing::EngineLogCapture log;
+    makeup_test::VqeLogCapture log;
     VRC::CBundle bundle;
     EXPECT_FALSE(part.updateTexture(bundle, record(0), filter->getFaceParams().at(0).get()));
     EXPECT_EQ(log.count("getFrame() FAILED."), 1);

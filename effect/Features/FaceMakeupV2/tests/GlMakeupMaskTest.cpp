@@ -6,27 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceMaskPomelV2Filter.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupFilterSupport.h"
+#include "effect/Features/FaceMakeupV2/tests/MakeupMeshTestSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshReference.h"
-#include "foundation/tests/EngineLogCapture.h"
 #include "render_core/core/RenderState.h"
 
 namespace {
 
-constexpr int kSize = 512;
 constexpr int kMat = 64;
-
-std::string builtinKeyPoints() {
-    std::ifstream in(std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/builtin/standface.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 const char* const kSequence =
     R"("2d_sequence_resources": {"imageCount": 1, "path": "mask/", "name": "mat", "imageInterval": 0})";
@@ -36,12 +29,11 @@ std::string maskPart(const std::string& type, const std::string& extra = "") {
            R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512}, )" + extra + kSequence + "}";
 }
 
-class GlMakeupMaskTest : public makeup_test::GlMakeupFilterBase {
+class GlMakeupMaskTest : public makeup_test::GlMakeupMeshTest {
 protected:
     void SetUp() override {
-        makeup_test::GlMakeupFilterBase::SetUp();
+        makeup_test::GlMakeupMeshTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        photo = beauty_test::demoFrame(kSize, kSize);
         material = makeup_test::gradientMaterial(kMat, kMat);
     }
 
@@ -49,7 +41,7 @@ protected:
     void loadMask(const std::string& name, const std::vector<std::string>& parts,
                   const std::vector<std::pair<std::string, std::string>>& files = {}) {
         makeup_test::PackageSpec s;
-        s.keyPoints = builtinKeyPoints();
+        s.keyPoints = makeup_test::builtinKeyPoints();
         s.parts = parts;
         const std::string folder =
             makeup_test::writePackage(platform::testing::scratchDir("makeup_mask", name), s);
@@ -61,7 +53,7 @@ protected:
         std::unique_ptr<VQE::vqe_protocol_param_st> record = parser.parse(folder + "content.json");
         ASSERT_TRUE(record) << name;
         filter.reset(new VQE::FaceMakeupV2Filter());
-        filter->setEffectInterface(&effect);
+        filter->setEffectInterface(&imageEffect);
         prepare(*filter, "makeup", kSize, kSize);
         filter->setParam(record.release());
         filter->buildParam();
@@ -98,7 +90,6 @@ protected:
         expectImage(out, want, kSize, kSize, 2, name);
     }
 
-    std::vector<unsigned char> photo;
     std::vector<unsigned char> material;
 };
 
@@ -174,7 +165,9 @@ TEST_F(GlMakeupMaskTest, TranslucentFrameKeptByV2AndBlendedByPomel) {
         loadMask(c.pomel ? "half_pomel" : "half_v2", {c.part});
         frame(1);
         expectLayer(half, layer(1, {}, c.pomel), 0.8, c.rule, c.pomel ? "half_pomel" : "half_v2");
-        if (!c.pomel) EXPECT_EQ(read(filter->getOutputTexture()), half);
+        if (!c.pomel) {
+            EXPECT_EQ(read(filter->getOutputTexture()), half);
+        }
     }
 }
 
@@ -238,7 +231,7 @@ TEST_F(GlMakeupMaskTest, HiddenScriptTriggeredPartLogsAndDrawsNothing) {
     VRC::SharePtr<VRC::Texture> out = upload(photo, kSize, kSize, "hidden_out");
     VRC::SharePtr<VRC::Texture> in = upload(photo, kSize, kSize, "hidden_in");
     VQE::BufferedTextureV2 buffer(in.get(), out.get());
-    calv_testing::EngineLogCapture log;
+    makeup_test::VqeLogCapture log;
     VRC::CBundle bundle;
     EXPECT_FALSE(part.draw(bundle, config->filters.at(0).get(), filter->getFaceParams(), 1, &buffer));
     EXPECT_EQ(log.count("getFrame() FAILED."), 1);

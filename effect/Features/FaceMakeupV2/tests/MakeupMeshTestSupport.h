@@ -13,8 +13,40 @@
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupFilterSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshReference.h"
+#include "effect/base/ImageManager.h"
+#include "foundation/log/VQELog.h"
 
 namespace makeup_test {
+
+// While alive, the engine's log lines (every level) are collected.
+class VqeLogCapture {
+public:
+    VqeLogCapture() : m_level(VQEBasic::VQELog::GetSingleton()->getLevel()) {
+        lines().clear();
+        VQEBasic::VQELog::GetSingleton()->setLevel(0);
+        VQEBasic::VQELog::GetSingleton()->addLogFunc("makeup-mesh-test", &collect);
+    }
+    ~VqeLogCapture() {
+        VQEBasic::VQELog::GetSingleton()->remvLogFunc("makeup-mesh-test");
+        VQEBasic::VQELog::GetSingleton()->setLevel(m_level);
+    }
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& l : lines()) n += l.find(text) != std::string::npos;
+        return n;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> all;
+        return all;
+    }
+
+private:
+    int m_level;
+    static int collect(int, const char* text) {
+        lines().push_back(text ? text : "");
+        return 0;
+    }
+};
 
 struct PackageImage {
     std::string path;  // relative to the package
@@ -38,6 +70,14 @@ inline PackageImage solidImage(const std::string& path, int w, int h, unsigned c
     return image;
 }
 
+// An effect whose image manager uploads through the test's engine, so the
+// parts' sequence players deliver frames.
+class ImageEffect : public StubEffect {
+public:
+    VQE::ImageManager* getImageManager() override { return &images; }
+    VQE::ImageManager images;
+};
+
 class GlMakeupMeshTest : public GlMakeupFilterBase {
 protected:
     static constexpr int kSize = 512;
@@ -46,6 +86,12 @@ protected:
         GlMakeupFilterBase::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         photo = beauty_test::demoFrame(kSize, kSize);
+        imageEffect.images.setTextureManager(m_engine->getTextureManager());
+    }
+    void TearDown() override {
+        filter.reset();
+        imageEffect.images.forceCleanUp();
+        GlMakeupFilterBase::TearDown();
     }
 
     void loadWith(const std::string& name, const std::vector<std::string>& parts,
@@ -67,7 +113,7 @@ protected:
         std::unique_ptr<VQE::vqe_protocol_param_st> record = parser.parse(folder + "content.json");
         ASSERT_TRUE(record) << name;
         filter.reset(new VQE::FaceMakeupV2Filter());
-        filter->setEffectInterface(&effect);
+        filter->setEffectInterface(&imageEffect);
         prepare(*filter, "makeup", kSize, kSize);
         filter->setParam(record.release());
         filter->buildParam();
@@ -88,6 +134,7 @@ protected:
         return config ? config->filters.at(i).get() : nullptr;
     }
 
+    ImageEffect imageEffect;
     std::vector<unsigned char> photo;
 };
 
