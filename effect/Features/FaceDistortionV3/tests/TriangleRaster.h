@@ -43,9 +43,6 @@ inline Coverage rasterise(const std::vector<Vertex>& vertices, const std::vector
                 if (p.triangle < 0) continue;
                 p.triangle = static_cast<int>(i);
                 Probe& slot = out.pixels[static_cast<size_t>(y) * width + x];
-                // A pixel on the border of a later triangle is still decided
-                // when it lies well inside an earlier one of the same surface.
-                if (p.onEdge && slot.triangle >= 0 && !slot.onEdge) continue;
                 slot = p;
             }
     }

@@ -86,12 +86,14 @@ TEST_F(GlMakeupBlendTest, EveryFaceKeepsItsMakeup) {
 
 TEST_F(GlMakeupBlendTest, OnlyItsOwnKeyReachesIt) {
     const PackageImage black = solidImage("blend/m000.png", 16, 16, 0, 0, 0);
-    const std::vector<std::string> parts = {entry("mask", 1, "red"), entry("makeup_blend", 2, "blend")};
     const std::vector<unsigned char> red = run("red", {entry("mask", 1, "red")}, black);
-    run("keys", parts, black);
-    filter->setActiveIntensity("makeup_blend+MaskIntensity+2", 0.f, false);
-    EXPECT_EQ(drawPhoto(), photo) << "another prefix leaves the layer on";
-    filter->setActiveIntensity("makeup_blend+MaskV3Intensity+2", 0.f, false);
+    run("keys", {entry("mask", 1, "red"), entry("makeup_blend", 2, "blend")}, black);
+    VQE::MakeupBaseV2Filter& layer = *filter->getParts().at(1);
+    layer.setActiveIntensity("MaskIntensity2", 0.f);
+    EXPECT_FALSE(layer.getIntensityIsZeroFlag(2, 1)) << "another prefix leaves the layer on";
+    EXPECT_EQ(drawPhoto(), photo);
+    layer.setActiveIntensity("MaskV3Intensity2", 0.f);
+    EXPECT_TRUE(layer.getIntensityIsZeroFlag(2, 1));
     expectImage(drawPhoto(), red, kSize, kSize, 1, "blend_skipped");
 }
 

@@ -43,6 +43,7 @@ protected:
         makeup_test::PackageSpec s;
         s.keyPoints = makeup_test::builtinKeyPoints();
         s.parts = parts;
+        s.faceID = "[0, 1]";
         const std::string folder =
             makeup_test::writePackage(platform::testing::scratchDir("makeup_mask", name), s);
         std::filesystem::create_directories(folder + "mask");

@@ -17,14 +17,12 @@ namespace {
 using makeup_test::PackageImage;
 using makeup_test::solidImage;
 
+// The photo's face with the lower lip lowered by 20 pixels: the inner lips
+// part by more than either lip is thick.
 std::vector<VRC::Vec2> openLandmarks() {
-    std::ifstream in(makeup_test::astronautDataDir() + "/astronaut_face106_mouth_open.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    cJSON* root = cJSON_Parse(ss.str().c_str());
-    std::vector<VRC::Vec2> out = makeup_test::pointsOf(root, "points");
-    cJSON_Delete(root);
-    return out;
+    std::vector<VRC::Vec2> p = makeup_test::astronautLandmarks();
+    for (int i : {91, 92, 93, 94, 95, 101, 102, 103}) p[static_cast<size_t>(i)].y += 20.f;
+    return p;
 }
 
 // A 64 x 64 colour cube of 4 x 4 tiles: tile k holds blue level k, cells red and green.
@@ -45,8 +43,8 @@ PackageImage lookupTable() {
 
 const char* const kTeeth =
     R"({"filterType": "teeth", "zPosition": 4, "intensity": 1, "rect": {"x": 0, "y": 0, "width": 512, "height": 512}, )"
-    R"("lookup_resources": {"imageCount": 1, "path": "lut/", "name": "l"}, )"
-    R"("mask_resources": {"imageCount": 1, "path": "teeth/", "name": "t"}})";
+    R"("lookup_resources": {"imageCount": 1, "path": "lut/", "name": "l", "imageInterval": 0}, )"
+    R"("mask_resources": {"imageCount": 1, "path": "teeth/", "name": "t", "imageInterval": 0}})";
 
 class GlMakeupMouthTeethTest : public makeup_test::GlMakeupMeshTest {
 protected:
@@ -55,10 +53,10 @@ protected:
         detections.reset(new makeup_test::Detections(open ? openLandmarks() : makeup_test::astronautLandmarks(), count,
                                                      kSize, kSize));
     }
-    // Index of a pixel between the lips of face f.
+    // Index of a pixel inside the upper lip of face f, which the face mesh covers.
     size_t mouthPixel(int f = 0) {
         const auto& p = *filter->getFaceParams().at(static_cast<size_t>(f))->getFaceVertex(106);
-        const VRC::Vec2 m((p[98].x + p[102].x) / 2.f, (p[98].y + p[102].y) / 2.f);
+        const VRC::Vec2 m((p[98].x + p[87].x) / 2.f, (p[98].y + p[87].y) / 2.f);
         return (static_cast<size_t>(m.y) * kSize + static_cast<size_t>(m.x)) * 4;
     }
 };

@@ -100,6 +100,7 @@ protected:
         PackageSpec s;
         s.keyPoints = builtinKeyPoints();
         s.parts = parts;
+        s.faceID = "[0, 1]";
         s.version = version;
         const std::string folder = writePackage(platform::testing::scratchDir("makeup_mesh", name), s);
         for (const PackageImage& image : images) {
