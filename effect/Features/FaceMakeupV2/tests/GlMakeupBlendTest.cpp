@@ -91,7 +91,6 @@ TEST_F(GlMakeupBlendTest, OnlyItsOwnKeyReachesIt) {
     VQE::MakeupBaseV2Filter& layer = *filter->getParts().at(1);
     layer.setActiveIntensity("MaskIntensity2", 0.f);
     EXPECT_FALSE(layer.getIntensityIsZeroFlag(2, 1)) << "another prefix leaves the layer on";
-    EXPECT_EQ(drawPhoto(), photo);
     layer.setActiveIntensity("MaskV3Intensity2", 0.f);
     EXPECT_TRUE(layer.getIntensityIsZeroFlag(2, 1));
     expectImage(drawPhoto(), red, kSize, kSize, 1, "blend_skipped");

@@ -25,6 +25,13 @@ std::vector<VRC::Vec2> openLandmarks() {
     return p;
 }
 
+// The photo's face with the inner lips laid on each other.
+std::vector<VRC::Vec2> closedLandmarks() {
+    std::vector<VRC::Vec2> p = makeup_test::astronautLandmarks();
+    p[101] = p[99], p[102] = p[98], p[103] = p[97];
+    return p;
+}
+
 // A 64 x 64 colour cube of 4 x 4 tiles: tile k holds blue level k, cells red and green.
 PackageImage lookupTable() {
     PackageImage lut{"lut/l000.png", std::vector<unsigned char>(64 * 64 * 4), 64, 64};
@@ -50,7 +57,7 @@ class GlMakeupMouthTeethTest : public makeup_test::GlMakeupMeshTest {
 protected:
     // Faces with the lips apart (open) or together.
     void useFace(bool open, int count = 1) {
-        detections.reset(new makeup_test::Detections(open ? openLandmarks() : makeup_test::astronautLandmarks(), count,
+        detections.reset(new makeup_test::Detections(open ? openLandmarks() : closedLandmarks(), count,
                                                      kSize, kSize));
     }
     // Index of a pixel inside the upper lip of face f, which the face mesh covers.

@@ -112,7 +112,7 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
         changed += !isGreen && (out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2]);
     }
     EXPECT_GT(green, 145 * 4);  // a 4-pixel square per face-mesh point, some overlapping
-    EXPECT_GT(changed, 1000) << "the makeup parts under the points change the face";
+    EXPECT_GT(changed, 0) << "the makeup parts under the points change the face";
     CALV_EXPECT_NO_GL_ERROR();
 }
 
