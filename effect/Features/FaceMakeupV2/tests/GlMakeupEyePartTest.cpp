@@ -73,6 +73,33 @@ TEST_F(GlMakeupEyePartTest, HiddenScriptTriggeredPartFailsWithTheLogLine) {
     EXPECT_EQ(log.count("getFrame() FAILED."), 1);
 }
 
+TEST_F(GlMakeupEyePartTest, ShadowFollowsTheSequenceFrame) {
+    const unsigned char colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+    std::vector<makeup_test::PackageImage> frames;
+    for (int k = 0; k < 3; ++k)
+        frames.push_back(solidImage("eye/e00" + std::to_string(k) + ".png", 8, 8, colours[k][0], colours[k][1],
+                                    colours[k][2]));
+    loadWith("eye_frames",
+             {R"({"filterType": "eye_part", "zPosition": 6, "intensity": 1, "blendMode": 0, )"
+              R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512}, )"
+              R"("2d_sequence_resources": {"imageCount": 3, "path": "eye/", "name": "e", "imageInterval": 0}})"},
+             frames);
+    frame(1);
+    // The centre of the first eye-part triangle lies inside the mesh.
+    const auto& points = *filter->getFaceParams().at(0)->getEyePartVertex();
+    const auto& triangles = *filter->getStandardFace()->getEyePartTriangle();
+    ASSERT_GE(triangles.size(), 3u);
+    const float x = (points[triangles[0]].x + points[triangles[1]].x + points[triangles[2]].x) / 3.f;
+    const float y = (points[triangles[0]].y + points[triangles[1]].y + points[triangles[2]].y) / 3.f;
+    const size_t i = (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
+    VQE::MakeupBaseV2Filter& part = *filter->getParts().at(0);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(part.seek(0, static_cast<unsigned>(k)));
+        const std::vector<unsigned char> out = drawPhoto();
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[i + static_cast<size_t>(c)], colours[k][c], 2) << "frame " << k;
+    }
+}
+
 TEST(MakeupEyePomelMatrixTest, EmptyMatrixTakesTheDefault) {
     const VRC::Mat4 m = VQE::FaceEyePartPomelFilter::defaultMatrix();
     const VRC::Vec4 p = m * VRC::Vec4(0.5f, 0.75f, 0, 1);
