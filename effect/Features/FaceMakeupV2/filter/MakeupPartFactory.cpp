@@ -18,8 +18,8 @@ namespace MakeupV2 {
 namespace {
 
 // The part classes built so far; one line per class.
-std::map<MakeupPartType, MakeupPartCreator>& creators() {
-    static std::map<MakeupPartType, MakeupPartCreator> table = {
+std::map<MakeupPartType, MakeupPartCreator> builtInParts() {
+    return {
         {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
         {MAKEUP_PART_MASK, [] { return new FaceMaskV2Filter(); }},
         {MAKEUP_PART_MASK240, [] { return new FaceMaskV2Filter(); }},
@@ -30,6 +30,10 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_EYE_PART, [] { return new FaceEyePartFilter(); }},
         {MAKEUP_PART_EYE_PART_POMEL, [] { return new FaceEyePartPomelFilter(); }},
     };
+}
+
+std::map<MakeupPartType, MakeupPartCreator>& creators() {
+    static std::map<MakeupPartType, MakeupPartCreator> table = builtInParts();
     return table;
 }
 
@@ -60,6 +64,11 @@ void registerMakeupPart(MakeupPartType type, MakeupPartCreator creator) {
     if (type <= MAKEUP_PART_NONE || type >= MAKEUP_PART_COUNT || !creator) return;
     std::lock_guard<std::mutex> lock(creatorsMutex());
     creators()[type] = std::move(creator);
+}
+
+void restoreMakeupParts() {
+    std::lock_guard<std::mutex> lock(creatorsMutex());
+    creators() = builtInParts();
 }
 
 MakeupBaseV2Filter* createFilterByType(const std::string& type) {

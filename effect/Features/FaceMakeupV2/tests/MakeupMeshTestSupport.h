@@ -86,6 +86,7 @@ protected:
         GlMakeupFilterBase::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         photo = beauty_test::demoFrame(kSize, kSize);
+        VQE::MakeupV2::restoreMakeupParts();
         imageEffect.images.setTextureManager(m_engine->getTextureManager());
     }
     void TearDown() override {
