@@ -16,8 +16,15 @@ namespace VQE {
 
 class MakeupMeshPartFilter : public MakeupBaseV2Filter {
 public:
-    // prefix + zPosition: the key of the part's intensity tables.
-    std::string intensityKey() const { return m_keyPrefix + std::to_string(m_zPosition); }
+    // prefix + zPosition: the key of the part's intensity tables (made once
+    // per zPosition, as it is asked several times per frame).
+    const std::string& intensityKey() {
+        if (m_key.empty() || m_keyZ != m_zPosition) {
+            m_key = m_keyPrefix + std::to_string(m_zPosition);
+            m_keyZ = m_zPosition;
+        }
+        return m_key;
+    }
     bool getIntensityIsZeroFlag(int zPosition, int faceCount) override;
     bool checkExclusiveFlag(int zPosition) override;
 
@@ -55,6 +62,8 @@ protected:
     void updateMvp(const FaceBaseV2Param& face);
 
     std::string m_keyPrefix;
+    std::string m_key;
+    int32_t m_keyZ = 0;
     VRC::Mat4 m_mvpMatrix;
     VRC::Mat4 m_stMatrix;
     std::vector<VRC::Vec2> m_positions;
