@@ -273,9 +273,68 @@ void main() {
 }
 )";
 
-std::string sequence(const char* path, const char* name) {
-    return std::string("\"2d_sequence_resources\": {\"imageCount\": 1, \"path\": \"") + path + "\", \"name\": \"" +
-           name + "\", \"imageInterval\": 0}";
+std::string sequence(const char* path, const char* name, int count = 1, const char* key = "2d_sequence_resources") {
+    return std::string("\"") + key + "\": {\"imageCount\": " + std::to_string(count) + ", \"path\": \"" + path +
+           "\", \"name\": \"" + name + "\", \"imageInterval\": 0}";
+}
+
+const char* const kRect = R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512}, )";
+
+// Eye shadow, frame k of 3: a soft band over each upper lid that grows with k.
+Image eyeShadow(const Points& face, int k) {
+    const unsigned char colour[3] = {static_cast<unsigned char>(150 + 30 * k), 70, 170};
+    const VRC::Vec2 centres[2] = {face[72], face[75]};
+    const float radius = (0.8f + 0.15f * k) * std::hypot(face[55].x - face[52].x, face[55].y - face[52].y) * 0.5f;
+    char path[32];
+    std::snprintf(path, sizeof(path), "eye/eye%03d.png", k);
+    return paint(path, colour, [&](float x, float y) {
+        float a = 0.f;
+        for (const VRC::Vec2& c : centres) {
+            const float t = std::hypot(x - c.x, (y - c.y + radius * 0.4f) * 1.6f) / radius;
+            if (t < 1.f) a += 0.7f * (1.f - t * t);
+        }
+        return a;
+    });
+}
+
+// Mouth materials: a gloss over the lips while open, a tint while closed.
+Image mouthMaterial(const Points& face, const char* path, const unsigned char colour[3], float alpha) {
+    const Points outer = pick(face, {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95});
+    return paint(path, colour, [&](float x, float y) { return inside(outer, x, y) ? alpha : 0.f; });
+}
+
+// Teeth mask: blue inside the mouth opening.
+Image teethMask(const Points& face) {
+    const unsigned char colour[3] = {0, 0, 255};
+    const Points opening = pick(face, {96, 97, 98, 99, 100, 101, 102, 103});
+    Image image = paint("teeth/teeth000.png", colour, [&](float x, float y) { return inside(opening, x, y) ? 1.f : 0.f; });
+    for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 3] = 255;
+    return image;
+}
+
+// A 64 x 64 colour cube that brightens and cools slightly: 4 x 4 tiles of
+// 16 x 16 cells, blue level by tile, red and green by cell.
+Image teethLookup() {
+    Image lut{"teethlut/lut000.png", std::vector<unsigned char>(64 * 64 * 4), 64};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = &lut.rgba[static_cast<size_t>((y * 64 + x) * 4)];
+            const float r = (x % 16) / 15.f, g = (y % 16) / 15.f, b = ((y / 16) * 4 + x / 16) / 15.f;
+            const auto lift = [](float v, float add) { return static_cast<unsigned char>(std::lround(std::fmin(1.f, v * 0.8f + add) * 255.f)); };
+            p[0] = lift(r, 0.2f), p[1] = lift(g, 0.21f), p[2] = lift(b, 0.24f), p[3] = 255;
+        }
+    return lut;
+}
+
+// Blend mask: white over the face, black elsewhere (the frame comes back there).
+Image blendMask(const Points& face) {
+    const unsigned char white[3] = {255, 255, 255};
+    Points hull = pick(face, {0, 4, 8, 12, 16, 20, 24, 28, 32});
+    hull.push_back(face[42]);
+    hull.push_back(face[33]);
+    Image image = paint("blend/blend000.png", white, [&](float x, float y) { return inside(hull, x, y) ? 1.f : 0.f; });
+    for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i + 3] = 255;
+    return image;
 }
 
 // A resource entry of `count` images under any key.
@@ -374,46 +433,63 @@ std::string archPoints(const Points& face, bool left) {
 std::vector<Package> packages() {
     const Points face = standardFace();
     std::vector<Package> out;
-    // The demonstration package: brows with thinning, a liquify part (drawn
-    // on the 240-point CV model only), lashes, coloured irises with a
-    // reflect, the lip parts and, on top of them all, the face mesh as green
+    // The demonstration package: a blush mask, an animated eye shadow,
+    // brows with thinning, a liquify part (drawn on the 240-point CV model
+    // only), lashes, coloured irises with a reflect, mouth and teeth, the lip
+    // parts, the blend layer and, on top of them all, the face mesh as green
     // points.
     const std::string rect = R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512})";
+    const unsigned char gloss[3] = {210, 60, 90}, tint[3] = {170, 50, 70};
     out.push_back({"demo",
                    "makeup_demo",
-                   {R"({"filterType": "points", "zPosition": 10, "intensity": 4})",
-                    R"({"filterType": "brow", "zPosition": 2, "intensity": 0.8, "blendMode": 15, )" + rect + ", " +
+                   {R"({"filterType": "mask", "zPosition": 2, "intensity": 0.8, "blendMode": 0, )" +
+                        std::string(kRect) + sequence("mask/", "mask") + "}",
+                    R"({"filterType": "eye_part", "zPosition": 3, "intensity": 0.9, "blendMode": 0, "fps": 10, )" +
+                        std::string(kRect) + sequence("eye/", "eye", 3) + "}",
+                    R"({"filterType": "brow", "zPosition": 4, "intensity": 0.8, "blendMode": 15, )" + rect + ", " +
                         resource("blend_resources", "brow/", "brow") + ", " + resource("mask_resources", "brow/", "mask") +
                         R"(, "browV2Param": {"thinIntensity": 1}})",
-                    R"({"filterType": "brow_liquify", "zPosition": 3, "intensity": 0.8, "blendMode": 15, )" + rect + ", " +
+                    R"({"filterType": "brow_liquify", "zPosition": 5, "intensity": 0.8, "blendMode": 15, )" + rect + ", " +
                         resource("blend_resources", "brow/", "brow") + ", " + resource("mask_resources", "brow/", "mask") +
                         R"(, "browV2Param": {"thinIntensity": 1, "leftPoints": [)" + archPoints(face, true) +
                         R"(], "rightPoints": [)" + archPoints(face, false) + "]}}",
-                    R"({"filterType": "jiemao_v1", "zPosition": 4, "intensity": 1, "blendMode": 0, )" + rect + ", " +
+                    R"({"filterType": "jiemao_v1", "zPosition": 6, "intensity": 1, "blendMode": 0, )" + rect + ", " +
                         resource("2d_sequence_resources", "lash/", "lash", 2) + "}",
-                    R"({"filterType": "pupil", "zPosition": 5, "intensity": 0.8, "blendMode": 0, )" + rect + ", " +
+                    R"({"filterType": "pupil", "zPosition": 7, "intensity": 0.8, "blendMode": 0, )" + rect + ", " +
                         resource("2d_sequence_resources", "pupil/", "iris") + ", " +
                         resource("blend_resources", "pupil/", "reflect") + ", " +
                         resource("mask_resources", "pupil/", "mask") +
                         R"(, "pupilV2Param": {"enableReflect": true, "reflectBlendMode": 21, "reflectIntensity": 0.7}})",
-                    R"({"filterType": "lips_keypoint", "zPosition": 6, "intensity": 0.8, )" + rect + ", " +
+                    R"({"filterType": "mouth_part", "zPosition": 8, "intensity": 0.7, "blendMode": 0, )" +
+                        std::string(kRect) + sequence("mouth/", "open") + ", " +
+                        sequence("mouth/", "closed", 1, "blend_resources") + "}",
+                    R"({"filterType": "teeth", "zPosition": 9, "intensity": 1, )" + std::string(kRect) +
+                        sequence("teethlut/", "lut", 1, "lookup_resources") + ", " +
+                        sequence("teeth/", "teeth", 1, "mask_resources") + "}",
+                    R"({"filterType": "lips_keypoint", "zPosition": 10, "intensity": 0.8, )" + rect + ", " +
                         resource("mask_resources", "lipmask/", "lipmask") + ", " +
                         resource("lookup_resources", "lut/", "lut") + "}",
-                    R"({"filterType": "lips_seg", "zPosition": 7, "intensity": 0.6, )" +
+                    R"({"filterType": "lips_seg", "zPosition": 11, "intensity": 0.6, )" +
                         resource("lookup_resources", "lut/", "lut") + "}",
-                    R"({"filterType": "lips_v2", "zPosition": 8, "intensity": 0.8, )" +
+                    R"({"filterType": "lips_v2", "zPosition": 12, "intensity": 0.8, )" +
                         resource("blend_resources", "glitter/", "glitter") +
                         R"(, "lipV2Param": {"uMouthColor": [0.78, 0.12, 0.26, 0.9, 0.9, 0.3, 0.4, 0.9], )"
                         R"("uLightColor": [1.0, 0.92, 0.86, 1.0], "uThreshold": 0.7, "uShift": 0.29411766, )"
                         R"("uShimmerMode": true, "uShrink": 0.5, "uSmoothMode": true, "uGlossAlpha": 0.6, )"
                         R"("uMetallightAlpha": 1.0, "uScale": 0.5, "uLightMode": false}})",
-                    R"({"filterType": "lips_v4", "zPosition": 9, "intensity": 0.8, )" + rect + ", " +
+                    R"({"filterType": "lips_v4", "zPosition": 13, "intensity": 0.8, )" + rect + ", " +
                         resource("blend_resources", "glitter/", "glitter") +
                         R"(, "lipV4Param": {"uMouthColor": [0.7, 0.1, 0.2, 0.8], )"
-                        R"("uSpecularColor": [1.0, 1.0, 1.0, 0.6], "uShimmerColor": [1.0, 0.9, 0.8, 1.0]}})"},
-                   {browMaterial(face), browMask(face), lashes(face, "lash/lash000.png", 5.f),
-                    lashes(face, "lash/lash001.png", 3.f), iris(), reflect(), eyeOpening(face), lipMask(face),
-                    lipLookup("lut/lut000.png"), glitter("glitter/glitter000.png"), identity512(), whiteMask()},
+                        R"("uSpecularColor": [1.0, 1.0, 1.0, 0.6], "uShimmerColor": [1.0, 0.9, 0.8, 1.0]}})",
+                    R"({"filterType": "makeup_blend", "zPosition": 14, )" + std::string(kRect) +
+                        sequence("blend/", "blend") + "}",
+                    R"({"filterType": "points", "zPosition": 100, "intensity": 4})"},
+                   {blush(face), eyeShadow(face, 0), eyeShadow(face, 1), eyeShadow(face, 2), browMaterial(face),
+                    browMask(face), lashes(face, "lash/lash000.png", 5.f), lashes(face, "lash/lash001.png", 3.f), iris(),
+                    reflect(), eyeOpening(face), mouthMaterial(face, "mouth/open000.png", gloss, 0.6f),
+                    mouthMaterial(face, "mouth/closed000.png", tint, 0.5f), teethMask(face), teethLookup(),
+                    lipMask(face), lipLookup("lut/lut000.png"), glitter("glitter/glitter000.png"), identity512(),
+                    whiteMask(), blendMask(face)},
                    {{"gloss_vert.glsl", kGlossVert},
                     {"gloss_frag.glsl", kGlossFrag},
                     {"vert.glsl", kColourVert},
@@ -423,7 +499,7 @@ std::vector<Package> packages() {
     out.push_back({"builtin",
                    "makeup_builtin",
                    {R"({"filterType": "mask", "zPosition": 49999, "intensity": 0, "blendMode": 15, )" +
-                        sequence("mask/", "mask") + "}",
+                        std::string(kRect) + sequence("mask/", "mask") + "}",
                     R"({"filterType": "lips_keypoint", "zPosition": 50000, "intensity": 0, "blendMode": 0, )" + rect +
                         ", " + resource("mask_resources", "lipmask/", "lipmask") + ", " +
                         resource("lookup_resources", "lut/", "lut") + "}",

@@ -182,6 +182,9 @@ void FaceMakeupV2Filter::addSequenceProcessor(MakeupBaseV2Filter& part, makeup_b
     }
     if (!processor) return;
     processor->setPlay(0);
+    // A player hands out frames only while it appears; a part that a script
+    // triggers appears when the script shows it.
+    processor->setAppear(record.triggerLua == 0);
     if (record.triggerLua != 0) processor->setPause(1);
     m_sequenceTags.emplace_back(config->tag, name);
     processor->setTickByVisibility(true);

@@ -5,15 +5,21 @@
 
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowLiquifyFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowV2Filter.h"
-#include "effect/Features/FaceMakeupV2/filter/FaceJieMaoFilter.h"
-#include "effect/Features/FaceMakeupV2/filter/FacePupilV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV3Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceEyePartFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceJieMaoFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointPomelFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipSegmentFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipsV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipsV4Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMakeupBlendFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMaskPomelV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMaskV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMouthPartFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FacePupilV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceTeethV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/PointDrawerFilter.h"
 #include "foundation/log/VQELog.h"
 
@@ -23,8 +29,8 @@ namespace MakeupV2 {
 namespace {
 
 // The part classes built so far; one line per class.
-std::map<MakeupPartType, MakeupPartCreator>& creators() {
-    static std::map<MakeupPartType, MakeupPartCreator> table = {
+std::map<MakeupPartType, MakeupPartCreator> builtInParts() {
+    return {
         {MAKEUP_PART_POINTS, [] { return new PointDrawerFilter(); }},
         {MAKEUP_PART_BROW, [] { return new FaceBrowV2Filter(); }},
         {MAKEUP_PART_BROW_POMEL, [] { return new FaceBrowPomelFilter(); }},
@@ -42,7 +48,19 @@ std::map<MakeupPartType, MakeupPartCreator>& creators() {
         {MAKEUP_PART_LIPS_V4, [] { return new FaceLipsV4Filter(); }},
         {MAKEUP_PART_EYE_DETAIL, [] { return new FaceEyeDetailsV2Filter(); }},
         {MAKEUP_PART_EYE_DETAIL_POMEL, [] { return new FaceEyeDetailsV3Filter(); }},
+        {MAKEUP_PART_MASK, [] { return new FaceMaskV2Filter(); }},
+        {MAKEUP_PART_MASK240, [] { return new FaceMaskV2Filter(); }},
+        {MAKEUP_PART_MASK_POMELV2, [] { return new FaceMaskPomelV2Filter(); }},
+        {MAKEUP_PART_MAKEUP_BLEND, [] { return new FaceMakeupBlendFilter(); }},
+        {MAKEUP_PART_MOUTH_PART, [] { return new FaceMouthPartFilter(); }},
+        {MAKEUP_PART_TEETH, [] { return new FaceTeethV2Filter(); }},
+        {MAKEUP_PART_EYE_PART, [] { return new FaceEyePartFilter(); }},
+        {MAKEUP_PART_EYE_PART_POMEL, [] { return new FaceEyePartPomelFilter(); }},
     };
+}
+
+std::map<MakeupPartType, MakeupPartCreator>& creators() {
+    static std::map<MakeupPartType, MakeupPartCreator> table = builtInParts();
     return table;
 }
 
@@ -73,6 +91,11 @@ void registerMakeupPart(MakeupPartType type, MakeupPartCreator creator) {
     if (type <= MAKEUP_PART_NONE || type >= MAKEUP_PART_COUNT || !creator) return;
     std::lock_guard<std::mutex> lock(creatorsMutex());
     creators()[type] = std::move(creator);
+}
+
+void restoreMakeupParts() {
+    std::lock_guard<std::mutex> lock(creatorsMutex());
+    creators() = builtInParts();
 }
 
 MakeupBaseV2Filter* createFilterByType(const std::string& type) {

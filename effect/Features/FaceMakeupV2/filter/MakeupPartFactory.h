@@ -21,6 +21,9 @@ using MakeupPartCreator = std::function<MakeupBaseV2Filter*()>;
 // Adds (or replaces) the part class made for a type; for classes that live
 // outside this module's table, and for tests.
 void registerMakeupPart(MakeupPartType type, MakeupPartCreator creator);
+// Drops every registration made with registerMakeupPart: the part classes
+// of the table are made again and other types yield no part.
+void restoreMakeupParts();
 
 // The type number of a part type string; 0 (logged) for an unknown one.
 MakeupPartType string2Enum(const std::string& type);

@@ -30,6 +30,11 @@ protected:
         GlMakeupFilterBase::SetUp();
         makeup_test::registerRecordingParts();
     }
+    // The stand-ins must not reach the tests that run after these.
+    void TearDown() override {
+        GlMakeupFilterBase::TearDown();
+        VQE::MakeupV2::restoreMakeupParts();
+    }
 };
 
 TEST_F(GlFaceMakeupV2Filter, FacesAreTakenByFaceIdInDetectionOrder) {

@@ -85,6 +85,24 @@ TEST_F(GlMakeupApi, BuiltInDemoPackageDrawsWhileAnIntensityIsOn) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// The built-in package's blush mask under type 18: the cheeks take the
+// colour, the frame away from the face stays, and 0 hands the frame back.
+TEST_F(GlMakeupApi, BuiltInMaskTintsTheCheeksUnderItsIntensity) {
+    const std::string builtin = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/builtin";
+    ASSERT_EQ(vqe_effect_set_buildin_makeup(m_handle, builtin.c_str()), 0);
+    ASSERT_EQ(vqe_effect_set_intensity(m_handle, 18, 0.8f), 0);
+    const std::vector<unsigned char> made = frames();
+    long changed = 0;
+    for (size_t i = 0; i < made.size(); i += 4)
+        changed += made[i] != m_input[i] || made[i + 1] != m_input[i + 1] || made[i + 2] != m_input[i + 2];
+    EXPECT_GT(changed, 1000) << "the blush shows";
+    // The frame's corner lies outside every face mesh.
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(made[static_cast<size_t>(c)], m_input[static_cast<size_t>(c)]);
+    ASSERT_EQ(vqe_effect_set_intensity(m_handle, 18, 0.f), 0);
+    EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 }  // namespace
 
 namespace {

@@ -86,9 +86,8 @@ TEST_F(GlMakeupPointsTest, PointsIntensityKeySetsTheSquareSize) {
 
 namespace {
 
-// The committed demo package, loaded as a feature loads it, draws the points
-// on the photo through the makeup filter's ping-pong; its lip parts colour
-// only the lips (the others need a mouth mask the test does not deliver).
+// The committed demo package, loaded as a feature loads it, draws its makeup
+// and the points on top through the makeup filter's ping-pong.
 TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     VQE::FeatureRegisterConfig::registerFeatures();
     VQE::FaceMakeupV2Feature feature;
@@ -107,9 +106,8 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
     demo->processNewFrame(bundle, 0);
     ASSERT_TRUE(demo->getOutputTexture());
     const std::vector<unsigned char> out = read(demo->getOutputTexture());
-    // Brows, lashes and irises are drawn over some points and the lips are
-    // coloured; the rest of the mesh stays green and nothing changes beyond
-    // the face.
+    // The parts change the face, the lips among it; the points stay green on
+    // top and nothing changes beyond the face.
     const std::vector<VRC::Vec2> lm = makeup_test::astronautLandmarks();
     float x0 = kSize, y0 = kSize, x1 = 0, y1 = 0;
     for (const VRC::Vec2& p : lm) {
@@ -132,7 +130,7 @@ TEST_F(GlMakeupPointsTest, TheDemoPackageLoadsAsAFeatureAndDraws) {
         lips += changed && x + 0.5f > lx0 - 4 && x + 0.5f < lx1 + 4 && y + 0.5f > ly0 - 4 && y + 0.5f < ly1 + 4;
     }
     EXPECT_GT(green, 100 * 4);  // a 4-pixel square per face-mesh point, some overlapping or covered
-    EXPECT_GT(changedInside, 300) << "the brows, lashes, irises and lips change the face";
+    EXPECT_GT(changedInside, 300) << "the makeup parts change the face";
     EXPECT_GT(lips, 100) << "the key-point lips colour the mouth";
     EXPECT_EQ(changedOutside, 0) << "nothing changes beyond the face";
     platform::testing::writePng(platform::testing::testOutputDir() + "/makeup_demo.png", out.data(), kSize, kSize);

@@ -1,0 +1,190 @@
+#include "effect/Features/FaceMakeupV2/filter/FaceEyePartFilter.h"
+
+#include "effect/Features/Base/ImageBaseProcessor.h"
+#include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
+#include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/RenderState.h"
+#include "render_core/core/Texture.h"
+
+namespace VQE {
+
+FaceEyePartFilter::FaceEyePartFilter() {
+    m_className = "FaceEyePartFilter";
+    m_keyPrefix = "EyePartIntensity";
+}
+
+std::string FaceEyePartFilter::getBlendFuncString(EffectBlendMode mode) const {
+    return MakeupMeshShaders::blendFragment(mode, MakeupMeshShaders::MaterialRule::Everywhere);
+}
+
+bool FaceEyePartFilter::installPrograms(const MakeupV2::makeup_base_param& param) {
+    if (!installProgram(MakeupMeshShaders::vertex(false),
+                        getBlendFuncString(static_cast<EffectBlendMode>(param.blendMode))))
+        return false;
+    m_renderState->m_graphicsState.m_blend = false;
+    return true;
+}
+
+VRC::Mat4 FaceEyePartFilter::materialMatrix(const MakeupV2::makeup_base_param& param) const {
+    return rectMatrix(param.rectX, param.rectY, param.rectWidth, param.rectHeight);
+}
+
+bool FaceEyePartFilter::useDenseMesh(const MakeupV2::makeup_base_param& param) const {
+    return !param.eyePart.useSparsePoint;
+}
+
+const std::vector<VRC::Vec2>* FaceEyePartFilter::templateUVs(bool dense) const {
+    return dense ? m_standardFace->getDenseEyePartVertex() : m_standardFace->getEyePartVertex();
+}
+
+bool FaceEyePartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
+                                   FaceBaseV2Param* face) {
+    if (m_isInit) return true;
+    if (!m_renderEngine || !param || !face || !m_standardFace) return false;
+    if (!installPrograms(*param)) return false;
+    m_firstMaterial = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
+    m_material = m_firstMaterial.get();
+    bindSampler("sucaiImageTexture", m_material);
+    updateFloat(param->intensity, "intensity");
+    if (!makePipeline()) return false;
+    updateMvp(*face);
+    m_stMatrix = materialMatrix(*param);
+    setMatrix("uSTMatrix", m_stMatrix);
+    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
+    m_isInit = true;
+    return true;
+}
+
+bool FaceEyePartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
+                                      FaceBaseV2Param*) {
+    ImageBaseProcessor* player = getSequenceProcessor(MakeupV2::RESOURCES_SEQUENCE);
+    if (player) {
+        if (!param || param->triggerLua == 0 || m_isShow) {
+            if (VRC::Texture* texture = player->getFrame(false)) {
+                m_material = texture;
+                bindSampler("sucaiImageTexture", m_material);
+                return true;
+            }
+        } else if (m_isPlay) {
+            // A hidden part keeps its sequence moving while it plays.
+            player->getFrame(false);
+        }
+    }
+    VQE_LOGI("%s: getFrame() FAILED.", "updateTexture");
+    return false;
+}
+
+bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
+                             const FaceList& faces, int faceCount, BufferedTextureV2* buffer) {
+    if (!param || !m_renderEngine || faces.empty() || !buffer || !m_background) return false;
+    if (!initialize(frame, param, faces[0].get())) return false;
+    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
+    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
+    if (!input || !output) return false;
+    bindSampler("inputImageTexture", input.get());
+    bindExtraFrames(*param);
+    if (!updateTexture(frame, param, faces[0].get()) || !m_material) return false;
+    updateMvp(*faces[0]);
+
+    const bool dense = useDenseMesh(*param);
+    const std::vector<VRC::Vec2>* uv = templateUVs(dense);
+    const FaceBaseV2Param::Indices* triangles =
+        dense ? m_standardFace->getDenseEyePartTriangle() : m_standardFace->getEyePartTriangle();
+    if (!uv || !triangles || uv->empty() || faceCount < 1) return false;
+    m_positions.clear();
+    m_uvs.clear();
+    m_indices.clear();
+    const int n = std::min(faceCount, static_cast<int>(faces.size()));
+    for (int i = 0; i < n; ++i) {
+        FaceBaseV2Param& face = *faces[static_cast<size_t>(i)];
+        const FaceBaseV2Param::Points* points = dense ? face.getDenseEyePartVertex() : face.getEyePartVertex();
+        if (!points || points->size() != uv->size()) {
+            VQE_LOGI("%s: face %d has %zu eye points, the template %zu; skipped", m_className.c_str(), i,
+                     points ? points->size() : 0, uv->size());
+            continue;
+        }
+        const size_t base = m_positions.size();
+        if (base + points->size() > 65536) break;
+        m_positions.insert(m_positions.end(), points->begin(), points->end());
+        m_uvs.insert(m_uvs.end(), uv->begin(), uv->end());
+        for (uint16_t index : *triangles) m_indices.push_back(static_cast<uint16_t>(index + base));
+    }
+    if (m_indices.empty()) return false;
+    const int perFace = static_cast<int>(uv->size());
+    updateOpacityAttr(intensityKey(), static_cast<int>(m_positions.size()) / perFace, perFace, m_opacities,
+                      static_cast<int>(m_positions.size()));
+    m_opacities.resize(m_positions.size(), 1.0f);
+    m_renderObject->setAttributeArray("attPosition", m_positions, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setIndexArray(m_indices, VRC::BU_DYNAMIC);
+    auto active = m_activeIntensityMap.find(intensityKey());
+    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
+    // Blending works against the frame, not against what the output held.
+    if (!copyInputToOutput(*buffer)) return false;
+    renderInto(output.get());
+    m_background->drawRect(output.get(), input.get(), m_positions, m_indices, m_mvpMatrix);
+    return true;
+}
+
+bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
+                             FaceBaseV2Param* face, BufferedTextureV2* buffer, int faceIndex) {
+    if (!param || !m_renderEngine || !face || !buffer) return false;
+    if (!initialize(frame, param, face)) return false;
+    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
+    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
+    if (!input || !output) return false;
+    bindSampler("inputImageTexture", input.get());
+    bindExtraFrames(*param);
+    if (!updateTexture(frame, param, face) || !m_material) return false;
+    updateMvp(*face);
+    const std::vector<VRC::Vec2>* uv = templateUVs(false);
+    const FaceBaseV2Param::Indices* triangles = m_standardFace->getEyePartTriangle();
+    const FaceBaseV2Param::Points* points = face->getEyePartVertex();
+    if (!uv || !triangles || !points || points->size() != uv->size()) return false;
+    updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
+    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attUV", *uv, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setIndexArray(*triangles, VRC::BU_DYNAMIC);
+    if (!copyInputToOutput(*buffer)) return false;
+    renderInto(output.get());
+    return true;
+}
+
+// ---------------------------------------------------------------- Pomel
+
+FaceEyePartPomelFilter::FaceEyePartPomelFilter() {
+    m_className = "FaceEyePartPomelFilter";
+    m_keyPrefix = "EyePomelIntensity";
+}
+
+VRC::Mat4 FaceEyePartPomelFilter::defaultMatrix() {
+    VRC::Mat4 m;
+    m.set(2, 0, 0, -0.5f, 0, 4, 0, -1.75f, 0, 0, 1, 0, 0, 0, 0, 1);
+    return m;
+}
+
+bool FaceEyePartPomelFilter::installPrograms(const MakeupV2::makeup_base_param& param) {
+    return installPackageProgram(param, MakeupMeshShaders::vertex(true),
+                                 getBlendFuncString(static_cast<EffectBlendMode>(param.blendMode)));
+}
+
+VRC::Mat4 FaceEyePartPomelFilter::materialMatrix(const MakeupV2::makeup_base_param& param) const {
+    return packageMatrix(param.stMatrix, defaultMatrix(), m_className.c_str());
+}
+
+const std::vector<VRC::Vec2>* FaceEyePartPomelFilter::templateUVs(bool) const {
+    return m_standardFace->getUVDataByType(1);
+}
+
+void FaceEyePartPomelFilter::bindExtraFrames(const MakeupV2::makeup_base_param& param) {
+    if (param.shaderTypeParam == 2) bindSampler("videoImageTexture", m_firstTexture.get());
+}
+
+}  // namespace VQE

@@ -1,0 +1,153 @@
+#include "effect/Features/FaceMakeupV2/filter/MakeupMeshPartFilter.h"
+
+#include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
+#include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
+#include "foundation/Files/PackagePath.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/Command.h"
+#include "render_core/core/Program.h"
+#include "render_core/core/ProgramManager.h"
+#include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderObject.h"
+#include "render_core/core/RenderPipeline.h"
+#include "render_core/core/RenderState.h"
+#include "render_core/core/RenderTarget.h"
+#include "render_core/core/ShaderUniform.h"
+#include "render_core/core/Texture.h"
+#include "render_core/core/TextureManager.h"
+#include "render_core/core/TextureState.h"
+
+namespace VQE {
+
+bool MakeupMeshPartFilter::getIntensityIsZeroFlag(int, int faceCount) {
+    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
+    return checkIntensityMap(intensityKey(), faceCount);
+}
+
+bool MakeupMeshPartFilter::checkExclusiveFlag(int) { return exclusiveFlag(intensityKey()); }
+
+VRC::Mat4 MakeupMeshPartFilter::rectMatrix(double x, double y, int w, int h) {
+    VRC::Mat4 m;
+    if (w == 0 || h == 0) {
+        m.set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        return m;
+    }
+    m.set(static_cast<float>(1.0 / w), 0, 0, static_cast<float>(-x / w), 0, static_cast<float>(1.0 / h), 0,
+          static_cast<float>(-y / h), 0, 0, 1, 0, 0, 0, 0, 1);
+    return m;
+}
+
+VRC::Mat4 MakeupMeshPartFilter::packageMatrix(const std::vector<float>& v, const VRC::Mat4& fallback,
+                                              const char* owner) {
+    if (v.size() != 16) {
+        if (!v.empty()) VQE_LOGI("%s: stMatrix has %zu numbers, not 16; the default is used", owner, v.size());
+        return fallback;
+    }
+    VRC::Mat4 m;
+    m.set(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]);
+    return m;
+}
+
+bool MakeupMeshPartFilter::installProgram(const std::string& vertex, const std::string& fragment) {
+    VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
+    if (!programs) return false;
+    VRC::SharePtr<VRC::Program> program =
+        programs->getOrCreateProgram(MakeupMeshShaders::programName(m_className, vertex, fragment), vertex, fragment);
+    if (!program) {
+        VQE_LOGE("%s: program could not be made", m_className.c_str());
+        return false;
+    }
+    m_renderState->m_program = program;
+    return true;
+}
+
+bool MakeupMeshPartFilter::installPackageProgram(const MakeupV2::makeup_base_param& p, const std::string& vertex,
+                                                 const std::string& fragment) {
+    const bool factors = p.SrcBlendFunc != -1 && p.DstBlendFunc != -1 && p.AlphaSrcBlendFunc != -1 &&
+                         p.AlphaDstBlendFunc != -1;
+    bool ok = false;
+    if (!p.vertexShader.empty() && !p.fragmentShader.empty()) {
+        const std::string define = factors ? "\n#define BLENDFUN_USEABLE 1 \n" : "";
+        ok = installProgram(define + p.vertexShader, define + p.fragmentShader);
+    } else {
+        ok = installProgram(vertex, fragment);
+    }
+    if (!ok) return false;
+    m_renderState->m_graphicsState.m_blend = false;
+    if (!factors) return true;
+    const auto isFactor = [](int v) { return v >= VRC::BF_ZERO && v <= VRC::BF_ONE_MINUS_DST_ALPHA; };
+    if (!isFactor(p.SrcBlendFunc) || !isFactor(p.DstBlendFunc) || !isFactor(p.AlphaSrcBlendFunc) ||
+        !isFactor(p.AlphaDstBlendFunc)) {
+        VQE_LOGI("%s: a blend factor is out of range; blending left off", m_className.c_str());
+        return true;
+    }
+    m_renderState->m_graphicsState.setBlendSeparate(
+        static_cast<VRC::BlendFactor>(p.SrcBlendFunc), static_cast<VRC::BlendFactor>(p.DstBlendFunc),
+        static_cast<VRC::BlendFactor>(p.AlphaSrcBlendFunc), static_cast<VRC::BlendFactor>(p.AlphaDstBlendFunc));
+    return true;
+}
+
+VRC::SharePtr<VRC::Texture> MakeupMeshPartFilter::loadImage(const MakeupV2::vqe_resource_detail_st& resource,
+                                                            const char* file, int hdrTransType) {
+    VRC::TextureManager* textures = m_renderEngine ? m_renderEngine->getTextureManager() : nullptr;
+    std::string path;
+    if (!textures || !VQEBasic::PackagePath::resolve(m_resourcePath, resource.path + resource.name + file, path))
+        return nullptr;
+    VRC::SharePtr<VRC::Texture> texture(textures->createTexture2DByFile(path, hdrTransType));
+    if (!texture || texture->getWidth() == 0 || texture->getHeight() == 0) {
+        VQE_LOGI("%s: material %s did not load", m_className.c_str(), path.c_str());
+        return nullptr;
+    }
+    return texture;
+}
+
+void MakeupMeshPartFilter::bindSampler(const char* name, VRC::Texture* texture) {
+    if (VRC::TextureState* binding = m_renderState->getTextureState(name)) {
+        binding->setTexture(texture);
+        return;
+    }
+    m_renderState->addUniform(VRC::TextureState::create(texture, name));
+}
+
+void MakeupMeshPartFilter::setMatrix(const char* name, const VRC::Mat4& value) {
+    if (VRC::ShaderUniform* u = m_renderState->getShaderUniform(name)) {
+        u->setData(value);
+        return;
+    }
+    m_renderState->addUniform(VRC::ShaderUniform::create(name, value));
+}
+
+bool MakeupMeshPartFilter::makePipeline() {
+    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
+    pipeline->m_colorTarget =
+        m_renderEngine->createTextureTarget("makeupv2_mask_target", nullptr, false, VRC::Color(0.f, 0.f, 0.f, 0.f));
+    if (!pipeline->m_colorTarget) return false;
+    // The mesh lands on the frame already in the target.
+    pipeline->m_colorTarget->m_clearMask = 0;
+    m_renderPipeline = pipeline;
+    return true;
+}
+
+void MakeupMeshPartFilter::renderInto(VRC::Texture* target) {
+    auto* pipeline = static_cast<VRC::RenderPipelineSingleAtt*>(m_renderPipeline.get());
+    if (auto* colour = dynamic_cast<VRC::TextureTarget*>(pipeline->m_colorTarget.get())) colour->setTexture(target);
+    pipeline->m_viewport = VRC::Viewport(0, 0, target->getWidth(), target->getHeight());
+    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), pipeline);
+    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
+    m_renderEngine->render();
+}
+
+bool MakeupMeshPartFilter::copyInputToOutput(BufferedTextureV2& buffer) {
+    VRC::SharePtr<VRC::Texture> input = buffer.getInputTexture();
+    VRC::SharePtr<VRC::Texture> output = buffer.getOutputTexture();
+    if (!m_background || !input || !output) return false;
+    return m_background->draw(input.get(), output.get(), VRC::SharePtr<VRC::RenderObject>(), VRC::Mat4::IDENTITY);
+}
+
+void MakeupMeshPartFilter::updateMvp(const FaceBaseV2Param& face) {
+    m_mvpMatrix = pixelToClip(static_cast<float>(face.getWidth()), static_cast<float>(face.getHeight()));
+    setMatrix("uMVPMatrix", m_mvpMatrix);
+}
+
+}  // namespace VQE

@@ -1,0 +1,75 @@
+#pragma once
+// What the parts that lay a material on a face mesh share: one program, a
+// texture target that draws over what the target holds (no clear), the
+// matrices from face pixels to clip space and from standard-face points to
+// material coordinates, material images loaded from inside the package, and
+// one mesh drawn into a texture.
+
+#include <string>
+#include <vector>
+
+#include "effect/Features/Base/EffectBlendShader.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupBaseV2Filter.h"
+#include "render_core/core/Vec2.h"
+
+namespace VQE {
+
+class MakeupMeshPartFilter : public MakeupBaseV2Filter {
+public:
+    // prefix + zPosition: the key of the part's intensity tables (made once
+    // per zPosition, as it is asked several times per frame).
+    const std::string& intensityKey() {
+        if (m_key.empty() || m_keyZ != m_zPosition) {
+            m_key = m_keyPrefix + std::to_string(m_zPosition);
+            m_keyZ = m_zPosition;
+        }
+        return m_key;
+    }
+    bool getIntensityIsZeroFlag(int zPosition, int faceCount) override;
+    bool checkExclusiveFlag(int zPosition) override;
+
+    // Rows (1/w, 0, 0, -x/w), (0, 1/h, 0, -y/h): a standard-face point (u, v)
+    // goes to ((u - x)/w, (v - y)/h).  Identity for an empty rect.
+    static VRC::Mat4 rectMatrix(double x, double y, int w, int h);
+
+    // 16 numbers row by row; the fallback when empty, and (logged) for any
+    // other length, which is no matrix.
+    static VRC::Mat4 packageMatrix(const std::vector<float>& values, const VRC::Mat4& fallback, const char* owner);
+
+protected:
+    // Compiles (or reuses) the program of these texts and installs it.
+    bool installProgram(const std::string& vertex, const std::string& fragment);
+    // The package's shaders when both texts are there ("#define
+    // BLENDFUN_USEABLE 1" in front when all four blend factors are set), the
+    // built-in texts otherwise; all four factors set switch on separate blending.
+    bool installPackageProgram(const MakeupV2::makeup_base_param& param, const std::string& vertex,
+                               const std::string& fragment);
+    // The image m_resourcePath + resource path + name + file, refused (null,
+    // logged) when it would leave the package or does not load.
+    VRC::SharePtr<VRC::Texture> loadImage(const MakeupV2::vqe_resource_detail_st& resource, const char* file,
+                                          int hdrTransType);
+    // Binds (adding when absent) a sampler of the render state.
+    void bindSampler(const char* name, VRC::Texture* texture);
+    void setMatrix(const char* name, const VRC::Mat4& value);
+    // The pipeline whose target draws over the target's content.
+    bool makePipeline();
+    // Draws the current mesh into target over its content.
+    void renderInto(VRC::Texture* target);
+    // The output starts as a copy of the input, so the frame outside the
+    // mesh survives the swap that follows the part; false without the copier.
+    bool copyInputToOutput(BufferedTextureV2& buffer);
+    // uMVPMatrix from a face model's image size.
+    void updateMvp(const FaceBaseV2Param& face);
+
+    std::string m_keyPrefix;
+    std::string m_key;
+    int32_t m_keyZ = 0;
+    VRC::Mat4 m_mvpMatrix;
+    VRC::Mat4 m_stMatrix;
+    std::vector<VRC::Vec2> m_positions;
+    std::vector<VRC::Vec2> m_uvs;
+    std::vector<uint16_t> m_indices;
+    std::vector<float> m_opacities;
+};
+
+}  // namespace VQE

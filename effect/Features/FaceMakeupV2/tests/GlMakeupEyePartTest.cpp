@@ -1,0 +1,110 @@
+// The eye-part filters through the makeup filter on the demo photo: the
+// shadow lands on the eye-part mesh and both textures of the pair hold it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effect/Features/FaceMakeupV2/filter/FaceEyePartFilter.h"
+#include "effect/Features/FaceMakeupV2/tests/MakeupMeshTestSupport.h"
+
+namespace {
+
+using makeup_test::solidImage;
+
+std::string eyePart(const std::string& extra = "") {
+    return R"({"filterType": "eye_part", "zPosition": 6, "intensity": 1, "blendMode": 0, )"
+           R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512}, )" + extra +
+           R"("2d_sequence_resources": {"imageCount": 1, "path": "eye/", "name": "e", "imageInterval": 0}})";
+}
+
+class GlMakeupEyePartTest : public makeup_test::GlMakeupMeshTest {
+protected:
+    long changed(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        long n = 0;
+        for (size_t i = 0; i < a.size(); i += 4) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+        return n;
+    }
+};
+
+TEST_F(GlMakeupEyePartTest, ShadowLandsOnTheEyesAndBothTexturesHoldIt) {
+    loadWith("eye", {eyePart()}, {solidImage("eye/e000.png", 8, 8, 150, 40, 160)});
+    setFrame(photo);
+    frame(1);
+    const std::vector<unsigned char> result = read(filter->getOutputTexture());
+    EXPECT_GT(changed(result, photo), 200) << "the eye regions are painted";
+    // The part draws in place: the input holds the result, and the copy in
+    // the other texture of the pair agrees over the mesh.
+    EXPECT_EQ(result, read(input.get()));
+    const auto& eyes = *filter->getFaceParams().at(0)->getEyePartVertex();
+    ASSERT_FALSE(eyes.empty());
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+TEST_F(GlMakeupEyePartTest, OpacityZeroHidesAFace) {
+    loadWith("eye_opacity", {eyePart()}, {solidImage("eye/e000.png", 8, 8, 150, 40, 160)});
+    filter->setIntensityOpacity("eye_part+6", {0.0f, 1.0f});
+    detections.reset(new makeup_test::Detections(makeup_test::astronautLandmarks(), 2, kSize, kSize));
+    for (int i = 0; i < 106; ++i) detections->faces.face_info.base_infos[1].points_array[i].x += 150.f;
+    const std::vector<unsigned char> out = drawPhoto(2);
+    for (int f = 0; f < 2; ++f) {
+        const auto& p = *filter->getFaceParams().at(static_cast<size_t>(f))->getEyePartVertex();
+        long n = 0;
+        for (const VRC::Vec2& v : p) {
+            const int x = static_cast<int>(v.x), y = static_cast<int>(v.y);
+            if (x < 0 || y < 0 || x >= kSize || y >= kSize) continue;
+            const size_t i = (static_cast<size_t>(y) * kSize + x) * 4;
+            n += out[i] != photo[i] || out[i + 1] != photo[i + 1] || out[i + 2] != photo[i + 2];
+        }
+        if (f == 0) EXPECT_EQ(n, 0) << "face 0 at opacity 0";
+        else EXPECT_GT(n, 0) << "face 1 at opacity 1";
+    }
+}
+
+TEST_F(GlMakeupEyePartTest, HiddenScriptTriggeredPartFailsWithTheLogLine) {
+    loadWith("eye_hidden", {eyePart(R"("triggerLua": 1, )")}, {solidImage("eye/e000.png", 8, 8, 150, 40, 160)});
+    frame(1);
+    VQE::MakeupBaseV2Filter& part = *filter->getParts().at(0);
+    part.hide();
+    makeup_test::VqeLogCapture log;
+    VRC::CBundle bundle;
+    EXPECT_FALSE(part.updateTexture(bundle, record(0), filter->getFaceParams().at(0).get()));
+    EXPECT_EQ(log.count("getFrame() FAILED."), 1);
+}
+
+TEST_F(GlMakeupEyePartTest, ShadowFollowsTheSequenceFrame) {
+    const unsigned char colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+    std::vector<makeup_test::PackageImage> frames;
+    for (int k = 0; k < 3; ++k)
+        frames.push_back(solidImage("eye/e00" + std::to_string(k) + ".png", 8, 8, colours[k][0], colours[k][1],
+                                    colours[k][2]));
+    loadWith("eye_frames",
+             {R"({"filterType": "eye_part", "zPosition": 6, "intensity": 1, "blendMode": 0, )"
+              R"("rect": {"x": 0, "y": 0, "width": 512, "height": 512}, )"
+              R"("2d_sequence_resources": {"imageCount": 3, "path": "eye/", "name": "e", "imageInterval": 0}})"},
+             frames);
+    frame(1);
+    // The centre of the first eye-part triangle lies inside the mesh.
+    const auto& points = *filter->getFaceParams().at(0)->getEyePartVertex();
+    const auto& triangles = *filter->getStandardFace()->getEyePartTriangle();
+    ASSERT_GE(triangles.size(), 3u);
+    const float x = (points[triangles[0]].x + points[triangles[1]].x + points[triangles[2]].x) / 3.f;
+    const float y = (points[triangles[0]].y + points[triangles[1]].y + points[triangles[2]].y) / 3.f;
+    const size_t i = (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
+    VQE::MakeupBaseV2Filter& part = *filter->getParts().at(0);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(part.seek(0, static_cast<unsigned>(k)));
+        const std::vector<unsigned char> out = drawPhoto();
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[i + static_cast<size_t>(c)], colours[k][c], 2) << "frame " << k;
+    }
+}
+
+TEST(MakeupEyePomelMatrixTest, EmptyMatrixTakesTheDefault) {
+    const VRC::Mat4 m = VQE::FaceEyePartPomelFilter::defaultMatrix();
+    const VRC::Vec4 p = m * VRC::Vec4(0.5f, 0.75f, 0, 1);
+    EXPECT_FLOAT_EQ(p.x, 2 * 0.5f - 0.5f);
+    EXPECT_FLOAT_EQ(p.y, 4 * 0.75f - 1.75f);
+}
+
+}  // namespace
