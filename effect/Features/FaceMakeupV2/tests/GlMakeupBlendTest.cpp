@@ -13,7 +13,7 @@
 
 namespace {
 
-using makeup_test::PackageImage;
+using makeup_test::MeshPackageImage;
 using makeup_test::solidImage;
 
 std::string entry(const char* type, int z, const char* folder) {
@@ -40,7 +40,7 @@ protected:
 
     // The photo through the parts; the images are red and blue materials and the blend mask.
     std::vector<unsigned char> run(const std::string& name, const std::vector<std::string>& parts,
-                                   const PackageImage& mask, int faces = 1) {
+                                   const MeshPackageImage& mask, int faces = 1) {
         loadWith(name, parts,
                  {solidImage("red/m000.png", 16, 16, 220, 30, 30), solidImage("blue/m000.png", 16, 16, 30, 30, 220),
                   mask});
@@ -51,8 +51,8 @@ protected:
 };
 
 TEST_F(GlMakeupBlendTest, WhiteKeepsTheMakeupBlackRestoresTheChainInput) {
-    const PackageImage white = solidImage("blend/m000.png", 16, 16, 255, 255, 255);
-    const PackageImage black = solidImage("blend/m000.png", 16, 16, 0, 0, 0);
+    const MeshPackageImage white = solidImage("blend/m000.png", 16, 16, 255, 255, 255);
+    const MeshPackageImage black = solidImage("blend/m000.png", 16, 16, 0, 0, 0);
     const std::vector<unsigned char> red = run("red", {entry("mask", 1, "red")}, white);
     const std::vector<unsigned char> blue = run("blue", {entry("mask", 3, "blue")}, white);
     ASSERT_NE(red, photo);
@@ -67,7 +67,7 @@ TEST_F(GlMakeupBlendTest, WhiteKeepsTheMakeupBlackRestoresTheChainInput) {
 
 TEST_F(GlMakeupBlendTest, EveryFaceKeepsItsMakeup) {
     // Black at the quad's material corner, white elsewhere.
-    PackageImage mask = solidImage("blend/m000.png", 16, 16, 255, 255, 255);
+    MeshPackageImage mask = solidImage("blend/m000.png", 16, 16, 255, 255, 255);
     for (int c = 0; c < 3; ++c) mask.rgba[static_cast<size_t>(c)] = 0;
     detections.reset(new makeup_test::Detections(makeup_test::astronautLandmarks(), 2, kSize, kSize));
     for (int i = 0; i < 106; ++i) detections->faces.face_info.base_infos[1].points_array[i].x += 150.f;
@@ -85,7 +85,7 @@ TEST_F(GlMakeupBlendTest, EveryFaceKeepsItsMakeup) {
 }
 
 TEST_F(GlMakeupBlendTest, OnlyItsOwnKeyReachesIt) {
-    const PackageImage black = solidImage("blend/m000.png", 16, 16, 0, 0, 0);
+    const MeshPackageImage black = solidImage("blend/m000.png", 16, 16, 0, 0, 0);
     const std::vector<unsigned char> red = run("red", {entry("mask", 1, "red")}, black);
     run("keys", {entry("mask", 1, "red"), entry("makeup_blend", 2, "blend")}, black);
     VQE::MakeupBaseV2Filter& layer = *filter->getParts().at(1);

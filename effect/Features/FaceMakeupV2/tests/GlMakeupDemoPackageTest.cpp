@@ -29,7 +29,8 @@ TEST_F(GlMakeupDemoPackageTest, MakeupShowsOnTheFaceOnly) {
     filter->setParam(record.release());
     filter->buildParam();
     width = height = kSize;
-    ASSERT_EQ(filter->getParts().size(), 6u) << "mask, eye part, mouth part, teeth, blend layer, points";
+    ASSERT_EQ(filter->getParts().size(), 14u) << "mask, eye part, brows, liquify, lashes, pupil, mouth, teeth, "
+                                                 "four lip parts, blend layer, points";
     const std::vector<unsigned char> out = drawPhoto();
 
     const auto& p = *filter->getFaceParams().at(0)->getFaceVertex(106);

@@ -75,7 +75,7 @@ TEST_F(GlMakeupEyePartTest, HiddenScriptTriggeredPartFailsWithTheLogLine) {
 
 TEST_F(GlMakeupEyePartTest, ShadowFollowsTheSequenceFrame) {
     const unsigned char colours[3][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
-    std::vector<makeup_test::PackageImage> frames;
+    std::vector<makeup_test::MeshPackageImage> frames;
     for (int k = 0; k < 3; ++k)
         frames.push_back(solidImage("eye/e00" + std::to_string(k) + ".png", 8, 8, colours[k][0], colours[k][1],
                                     colours[k][2]));

@@ -14,7 +14,7 @@
 
 namespace {
 
-using makeup_test::PackageImage;
+using makeup_test::MeshPackageImage;
 using makeup_test::solidImage;
 
 // The photo's face with the lower lip lowered by 20 pixels: the inner lips
@@ -33,8 +33,8 @@ std::vector<VRC::Vec2> closedLandmarks() {
 }
 
 // A 64 x 64 colour cube of 4 x 4 tiles: tile k holds blue level k, cells red and green.
-PackageImage lookupTable() {
-    PackageImage lut{"lut/l000.png", std::vector<unsigned char>(64 * 64 * 4), 64, 64};
+MeshPackageImage lookupTable() {
+    MeshPackageImage lut{"lut/l000.png", std::vector<unsigned char>(64 * 64 * 4), 64, 64};
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             unsigned char* p = &lut.rgba[static_cast<size_t>((y * 64 + x) * 4)];
@@ -69,7 +69,7 @@ protected:
 };
 
 // The looked-up colour of c (0..1) as the cube and GL's linear filter give it.
-std::array<double, 4> lookUp(const PackageImage& lut, const std::array<double, 4>& c) {
+std::array<double, 4> lookUp(const MeshPackageImage& lut, const std::array<double, 4>& c) {
     const double b = c[2] * 15.0;
     const auto at = [&](double level) {
         const double row = std::floor(level * 0.25);
@@ -97,7 +97,7 @@ TEST_F(GlMakeupMouthTeethTest, TeethFollowTheMouthAndTheMask) {
         {"open", true, {120, 90, 60}},
         {"open_blue_one", true, {100, 150, 255}},  // blue 1.0: tile 15, (3, 3), for both lookups
     };
-    const PackageImage lut = lookupTable();
+    const MeshPackageImage lut = lookupTable();
     for (const Case& c : cases) {
         photo = solidImage("", kSize, kSize, c.frame[0], c.frame[1], c.frame[2]).rgba;
         useFace(c.open);
@@ -134,14 +134,14 @@ std::string mouthPart(const std::string& blend) {
 }
 
 TEST_F(GlMakeupMouthTeethTest, MouthMaterialsFollowVersionAndMouth) {
-    const PackageImage seq = solidImage("seq/s000.png", 8, 8, 10, 200, 10);
-    const PackageImage b0 = solidImage("blend/b000.png", 8, 8, 200, 10, 10);
-    const PackageImage b1 = solidImage("blend/b001.png", 8, 8, 10, 10, 200);
+    const MeshPackageImage seq = solidImage("seq/s000.png", 8, 8, 10, 200, 10);
+    const MeshPackageImage b0 = solidImage("blend/b000.png", 8, 8, 200, 10, 10);
+    const MeshPackageImage b1 = solidImage("blend/b001.png", 8, 8, 10, 10, 200);
     struct Case {
         const char* name;
         const char* version;
         std::string imageCount;
-        std::vector<PackageImage> images;
+        std::vector<MeshPackageImage> images;
         bool open;
         int wantChannel;  // the channel of the colour that shows
     };

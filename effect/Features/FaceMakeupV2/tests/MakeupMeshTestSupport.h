@@ -48,7 +48,7 @@ private:
     }
 };
 
-struct PackageImage {
+struct MeshPackageImage {
     std::string path;  // relative to the package
     std::vector<unsigned char> rgba;
     int width, height;
@@ -62,9 +62,9 @@ inline std::string builtinKeyPoints() {
 }
 
 // An image of one colour.
-inline PackageImage solidImage(const std::string& path, int w, int h, unsigned char r, unsigned char g,
+inline MeshPackageImage solidImage(const std::string& path, int w, int h, unsigned char r, unsigned char g,
                                unsigned char b, unsigned char a = 255) {
-    PackageImage image{path, std::vector<unsigned char>(static_cast<size_t>(w * h * 4)), w, h};
+    MeshPackageImage image{path, std::vector<unsigned char>(static_cast<size_t>(w * h * 4)), w, h};
     for (size_t i = 0; i < image.rgba.size(); i += 4)
         image.rgba[i] = r, image.rgba[i + 1] = g, image.rgba[i + 2] = b, image.rgba[i + 3] = a;
     return image;
@@ -96,7 +96,7 @@ protected:
     }
 
     void loadWith(const std::string& name, const std::vector<std::string>& parts,
-                  const std::vector<PackageImage>& images,
+                  const std::vector<MeshPackageImage>& images,
                   const std::vector<std::pair<std::string, std::string>>& files = {}, const std::string& version = "2.0") {
         PackageSpec s;
         s.keyPoints = builtinKeyPoints();
@@ -104,7 +104,7 @@ protected:
         s.faceID = "[0, 1]";
         s.version = version;
         const std::string folder = writePackage(platform::testing::scratchDir("makeup_mesh", name), s);
-        for (const PackageImage& image : images) {
+        for (const MeshPackageImage& image : images) {
             const std::string path = folder + image.path;
             std::filesystem::create_directories(std::filesystem::path(path).parent_path());
             ASSERT_TRUE(platform::testing::writePng(path, image.rgba.data(), image.width, image.height));
