@@ -229,13 +229,13 @@ void TwoHandStage(HandHandle& h, vision::HSHandResult& r, uint64_t req, int W, i
     } else if (s.doubleGesture) {
         for (auto& e : r.p_hands) {
             e.rot_angle_bothhand = 0;
-            std::memset(e.key_points_extension, 0, sizeof e.key_points_extension);
+            for (ZVKeyPoint& k : e.key_points_extension) k = ZVKeyPoint{};
         }
     }
 }
 
 void ClearRecord(vision::HSHandInfo& e) {
-    std::memset(&e, 0, sizeof e);
+    e = vision::HSHandInfo{};
     e.action = 99;
 }
 

@@ -147,9 +147,13 @@ TEST_F(GlMakeupApi, BuiltInLipsFoldsAndPouchesFollowTheirTypes) {
         EXPECT_GT(changed, 20) << c.name;
         if (changed == 0) continue;
         const double meanY = sumY / changed;
-        if (c.type == 17) EXPECT_EQ(inLips, changed) << "lips only";
-        if (c.type == 19) EXPECT_GT(meanY, noseY) << c.name;
-        if (c.type == 20) EXPECT_LT(meanY, noseY) << c.name;
+        if (c.type == 17) {
+            EXPECT_EQ(inLips, changed) << "lips only";
+        } else if (c.type == 19) {
+            EXPECT_GT(meanY, noseY) << c.name;
+        } else if (c.type == 20) {
+            EXPECT_LT(meanY, noseY) << c.name;
+        }
     }
     EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
     CALV_EXPECT_NO_GL_ERROR();

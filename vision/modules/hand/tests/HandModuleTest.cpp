@@ -59,7 +59,7 @@ int Predict(Handle& h, const cv::Mat& f, int64_t request, vision::HSHandResult* 
 TEST(HandModuleTest, FreshHandleFailsAndLeavesTheRecord) {
     Handle h;
     vision::HSHandResult r;
-    std::memset(&r, 0x5A, sizeof r);
+    std::memset(static_cast<void*>(&r), 0x5A, sizeof r);  // a byte pattern the call must leave
     const vision::HSHandResult before = r;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Predict(h, Frame(), 0, &r), -1);
