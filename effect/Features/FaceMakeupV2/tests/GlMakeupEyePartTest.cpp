@@ -172,6 +172,42 @@ TEST_F(GlMakeupEyePartTest, OneFaceDrawKeepsTheSparseMesh) {
     EXPECT_GT(changed(read(after.get()), photo), 200) << "the sparse eye regions are painted";
 }
 
+// A Pomel eye part without "stMatrix" reads its material at
+// (2u - 0.5, 1 - (4v - 1.75)) of the template's eye UVs.
+TEST_F(GlMakeupEyePartTest, PomelWithoutMatrixSamplesTheDefaultWindow) {
+    constexpr int kMat = 64;
+    const std::vector<unsigned char> material = makeup_test::gradientMaterial(kMat, kMat);
+    // The 248-point Pomel model and its 287-point standard face carry the eye UVs.
+    makeup_test::PackageSpec spec = makeup_test::standardSpec("standface287.txt");
+    spec.sdkType = 3;
+    spec.extraKeys = R"("forceReadFaceParam": true, )";
+    spec.version = "4.0";
+    spec.parts = {R"({"filterType": "eye_part_pomel", "zPosition": 6, "intensity": 1, "blendMode": 0, "stMatrix": [], )"
+                  R"("2d_sequence_resources": {"imageCount": 1, "path": "eye/", "name": "e", "imageInterval": 0}})"};
+    loadSpec("eye_pomel_default", spec, {makeup_test::MeshPackageImage{"eye/e000.png", material, kMat, kMat}});
+    makeup_test::AstronautFixture fixture;
+    makeup_test::loadAstronaut(fixture);
+    detections.reset(new makeup_test::Detections(fixture.landmarks, 1, kSize, kSize));
+    detections->faces.face_info.extra_infos[0] = param_test::extraRecord(fixture);
+    frame(1);
+    const std::vector<unsigned char> out = read(filter->getOutputTexture());
+    VQE::FaceBaseV2Param& face = *filter->getFaceParams().at(0);
+    VQE::FaceBaseV2Param& standard = *filter->getStandardFace();
+    ASSERT_FALSE(face.getEyePartVertex()->empty());
+    ASSERT_EQ(face.getEyePartVertex()->size(), standard.getUVDataByType(1)->size());
+    makeup_test::MeshLayer layer;
+    // (u - 0.25) / 0.5 = 2u - 0.5 and 1 - (v - 0.4375) / 0.25 = 1 - (4v - 1.75).
+    layer.add(*face.getEyePartVertex(), *standard.getUVDataByType(1), *standard.getEyePartTriangle(), 1, 0.25, 0.4375,
+              0.5, 0.25, true);
+    long covered = 0;
+    const std::vector<unsigned char> want =
+        makeup_test::drawLayer(photo, kSize, kSize, makeup_test::premultiplied(material), kMat, kMat, layer, 1.0,
+                               makeup_test::FrameRule::Everywhere, out, &covered);
+    EXPECT_GT(covered, 200) << "the eye mesh covers the eyes";
+    expectImage(out, want, kSize, kSize, 2, "eye_pomel_default");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
 TEST(MakeupEyePomelMatrixTest, EmptyMatrixTakesTheDefault) {
     const VRC::Mat4 m = VQE::FaceEyePartPomelFilter::defaultMatrix();
     const VRC::Vec4 p = m * VRC::Vec4(0.5f, 0.75f, 0, 1);
