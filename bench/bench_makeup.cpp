@@ -1,15 +1,18 @@
-// One 720 x 1280 frame of the demo makeup package (mask, eye part, mouth
-// part, teeth, blend layer; one face) through the makeup filter, against the
-// same draws issued as raw GL calls in the same run: per part a copy of the
-// frame and the face mesh through the part's own shader texts, with the
-// mesh uploaded every frame.  Counters: both times, their ratio and the heap
-// allocations per frame after warm-up.
+// One 720 x 1280 frame of the demo makeup package's mesh parts (mask, eye
+// part, mouth part, teeth, blend layer; one face) through the makeup filter,
+// against the same draws issued as raw GL calls in the same run: the frame
+// copies, each part's mesh through its own shader text, the eye part's
+// copy-back and the blend layer's quad, with the meshes uploaded every frame.
+// Counters: both times, their ratio and the heap allocations per frame after
+// warm-up.
 
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "effect/Features/FaceMakeupV2/filter/FaceMakeupV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
+#include "effect/Features/FaceMakeupV2/parser/FaceMakeupV2Params.h"
 #include "effect/Features/FaceMakeupV2/parser/FaceMakeupV2Parser.h"
 #include "effect/Features/FaceMakeupV2/tests/AstronautFixture.h"
 #include "effect/base/ImageManager.h"
@@ -55,10 +59,21 @@ public:
         const auto pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
         m_input = m_engine->getTextureManager()->createTexture("bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
                                                                pixels.data(), false);
+        // The chain input the blend layer restores from.
+        m_source = m_engine->getTextureManager()->createTexture("src_texture", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
+                                                                pixels.data(), false);
         const std::string folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/demo/";
         VQE::FaceMakeupV2Parser parser;
         parser.setResourceDir(folder);
         std::unique_ptr<VQE::vqe_protocol_param_st> record = parser.parse(folder + "content.json");
+        // Only the mesh parts are measured; the demo's other parts have their own benchmarks.
+        if (auto* config = dynamic_cast<VQE::MakeupV2::face_makeup_config*>(record.get())) {
+            static const std::set<std::string> kMeasured = {"mask", "eye_part", "mouth_part", "teeth", "makeup_blend"};
+            auto& parts = config->filters;
+            parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                       [](const auto& part) { return kMeasured.count(part->filterType) == 0; }),
+                        parts.end());
+        }
         m_filter.reset(new VQE::FaceMakeupV2Filter());
         m_filter->setEffectInterface(&m_effect);
         m_filter->setTag("makeup");
@@ -86,6 +101,7 @@ public:
         m_filter.reset();
         m_effect.images.forceCleanUp();
         m_input.reset();
+        m_source.reset();
         m_engine.reset();
     }
     void frame() {
@@ -99,7 +115,7 @@ public:
 private:
     std::unique_ptr<VRC::RenderEngine> m_engine;
     ImageEffect m_effect;
-    VRC::SharePtr<VRC::Texture> m_input;
+    VRC::SharePtr<VRC::Texture> m_input, m_source;
     std::unique_ptr<VQE::FaceMakeupV2Filter> m_filter;
     algorithm_result_face_st m_faces;
     algorithm_result_mouth_mask_info_st m_masks;
@@ -123,26 +139,68 @@ GLuint linkProgram(const std::string& vs, const std::string& fs) {
     return p;
 }
 
-// The same work in raw GL: per part a full-frame copy, then the face mesh.
+// The mesh a raw step draws: pixel positions, material UVs, triangles.
+struct RawMesh {
+    std::vector<VRC::Vec2> positions, uvs;
+    std::vector<uint16_t> indices;
+};
+
+// The blend layer's mixing of the chain input and the makeup by the mask.
+const char* const kBlendFragment =
+    "precision highp float;\n"
+    "varying highp vec2 texCoord;\n"
+    "varying highp vec2 sucaiTexCoord;\n"
+    "uniform sampler2D inputImageTexture;\n"
+    "uniform sampler2D srcImageTexture;\n"
+    "uniform sampler2D maskImageTexture;\n"
+    "void main() {\n"
+    "    vec4 src = texture2D(srcImageTexture, texCoord);\n"
+    "    vec4 made = texture2D(inputImageTexture, texCoord);\n"
+    "    float m = texture2D(maskImageTexture, sucaiTexCoord).r;\n"
+    "    gl_FragColor = mix(src, made, m);\n"
+    "}\n";
+
+// A copy of the frame restricted to a mesh in pixel coordinates.
+const char* const kMeshCopyVertex =
+    "attribute vec2 attPosition;\n"
+    "uniform mat4 uMVPMatrix;\n"
+    "varying vec2 texCoord;\n"
+    "void main() { gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0); texCoord = 0.5 * gl_Position.xy + 0.5; }\n";
+const char* const kMeshCopyFragment =
+    "precision mediump float;\nvarying vec2 texCoord;\nuniform sampler2D inputImageTexture;\n"
+    "void main() { gl_FragColor = texture2D(inputImageTexture, texCoord); }\n";
+
+// The filter's draws in raw GL, part by part in package order: mask (copy,
+// face mesh), eye part (copy, eye mesh, copy-back of the eye mesh into the
+// input), mouth part and teeth (copy, face mesh), blend layer (full-frame
+// quad and face mesh in one draw, no copy).  Meshes are uploaded every frame
+// as the filter uploads them.
 class RawRun {
 public:
-    RawRun(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
-           const std::vector<uint16_t>& indices)
-        : m_positions(positions), m_uvs(uvs), m_indices(indices), m_opacity(positions.size(), 1.f) {
+    RawRun(const RawMesh& face, const RawMesh& eyes) : m_face(face), m_eyes(eyes) {
+        m_blend.positions = {VRC::Vec2(0, H), VRC::Vec2(W, H), VRC::Vec2(0, 0), VRC::Vec2(W, 0)};
+        m_blend.uvs.assign(4, VRC::Vec2(0, 0));
+        m_blend.indices = {0, 1, 2, 1, 2, 3};
+        m_blend.positions.insert(m_blend.positions.end(), face.positions.begin(), face.positions.end());
+        m_blend.uvs.insert(m_blend.uvs.end(), face.uvs.begin(), face.uvs.end());
+        for (uint16_t i : face.indices) m_blend.indices.push_back(static_cast<uint16_t>(i + 4));
+        m_opacity.assign(std::max(face.positions.size(), eyes.positions.size()), 1.f);
         m_textures[0] = bench::randomTexture(W, H);
         m_textures[1] = bench::randomTexture(W, H);
+        m_source = bench::randomTexture(W, H);
         m_material = bench::randomTexture(512, 512);
         m_fbo[0] = bench::framebufferOver(m_textures[0]);
         m_fbo[1] = bench::framebufferOver(m_textures[1]);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         m_copy = bench::texturedQuadProgram();
+        m_meshCopy = linkProgram(kMeshCopyVertex, kMeshCopyFragment);
         const std::string vs = VQE::MakeupMeshShaders::vertex(false);
         using Rule = VQE::MakeupMeshShaders::MaterialRule;
-        m_programs = {linkProgram(vs, VQE::MakeupMeshShaders::blendFragment(EFFECT_BLEND_NORMAL, Rule::OpaqueFrameOnly)),
-                      linkProgram(vs, VQE::MakeupMeshShaders::blendFragment(EFFECT_BLEND_NORMAL, Rule::Everywhere)),
-                      linkProgram(vs, VQE::MakeupMeshShaders::blendFragment(EFFECT_BLEND_NORMAL, Rule::SkipEmptyTexels)),
-                      linkProgram(vs, VQE::MakeupMeshShaders::teethFragment()),
-                      linkProgram(vs, VQE::MakeupMeshShaders::blendFragment(EFFECT_BLEND_NORMAL, Rule::Everywhere))};
+        m_mask = linkProgram(vs, VQE::MakeupMeshShaders::blendFragment(EFFECT_BLEND_NORMAL, Rule::OpaqueFrameOnly));
+        m_eye = linkProgram(vs, VQE::MakeupMeshShaders::blendFragment(EFFECT_BLEND_NORMAL, Rule::Everywhere));
+        m_mouth = linkProgram(vs, VQE::MakeupMeshShaders::blendFragment(EFFECT_BLEND_NORMAL, Rule::SkipEmptyTexels));
+        m_teeth = linkProgram(vs, VQE::MakeupMeshShaders::teethFragment());
+        m_blendProgram = linkProgram(vs, kBlendFragment);
         glGenBuffers(4, m_buffers);
         glGenBuffers(1, &m_quad);
         const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
@@ -153,23 +211,36 @@ public:
     ~RawRun() {
         glDeleteBuffers(4, m_buffers);
         glDeleteBuffers(1, &m_quad);
-        for (GLuint p : m_programs) glDeleteProgram(p);
-        glDeleteProgram(m_copy);
+        for (GLuint p : {m_mask, m_eye, m_mouth, m_teeth, m_blendProgram, m_meshCopy, m_copy}) glDeleteProgram(p);
         glDeleteFramebuffers(2, m_fbo);
         glDeleteTextures(2, m_textures);
+        glDeleteTextures(1, &m_source);
         glDeleteTextures(1, &m_material);
     }
     void frame() {
         glViewport(0, 0, W, H);
         glDisable(GL_BLEND);
-        int in = 0;
-        for (GLuint program : m_programs) {
-            const int out = 1 - in;
-            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo[out]);
+        m_in = 0;
+        step(m_mask, m_face, true, false);
+        step(m_eye, m_eyes, true, true);
+        step(m_mouth, m_face, true, false);
+        step(m_teeth, m_face, true, false);
+        step(m_blendProgram, m_blend, false, false);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glFinish();
+    }
+
+private:
+    static constexpr float kMvp[16] = {2.f / W, 0, 0, 0, 0, 2.f / H, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+
+    void step(GLuint program, const RawMesh& mesh, bool copyFirst, bool copyBack) {
+        const int out = 1 - m_in;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo[out]);
+        glActiveTexture(GL_TEXTURE0);
+        if (copyFirst) {
             // The copy that starts the output from the input.
             glUseProgram(m_copy);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, m_textures[in]);
+            glBindTexture(GL_TEXTURE_2D, m_textures[m_in]);
             glUniform1i(glGetUniformLocation(m_copy, "tex"), 0);
             glBindBuffer(GL_ARRAY_BUFFER, m_quad);
             glEnableVertexAttribArray(0);
@@ -178,36 +249,49 @@ public:
             glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
             glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            // The mesh, uploaded as the filter uploads it.
-            glUseProgram(program);
-            const float mvp[16] = {2.f / W, 0, 0, 0, 0, 2.f / H, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
-            const float st[16] = {1.f / 512, 0, 0, 0, 0, 1.f / 512, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-            glUniformMatrix4fv(glGetUniformLocation(program, "uMVPMatrix"), 1, GL_FALSE, mvp);
-            glUniformMatrix4fv(glGetUniformLocation(program, "uSTMatrix"), 1, GL_FALSE, st);
-            glUniform1f(glGetUniformLocation(program, "intensity"), 0.8f);
-            glUniform1f(glGetUniformLocation(program, "openMouth"), 1.f);
-            glBindTexture(GL_TEXTURE_2D, m_textures[in]);
-            glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, m_material);
-            glUniform1i(glGetUniformLocation(program, "sucaiImageTexture"), 1);
-            glUniform1i(glGetUniformLocation(program, "lutImageTexture"), 1);
-            glUniform1i(glGetUniformLocation(program, "maskImageTexture"), 1);
-            upload(0, m_buffers[0], m_positions.data(), m_positions.size() * sizeof(VRC::Vec2), 2);
-            upload(1, m_buffers[1], m_uvs.data(), m_uvs.size() * sizeof(VRC::Vec2), 2);
-            upload(2, m_buffers[2], m_opacity.data(), m_opacity.size() * sizeof(float), 1);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[3]);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indices.size() * 2), m_indices.data(),
-                         GL_DYNAMIC_DRAW);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_SHORT, nullptr);
-            glActiveTexture(GL_TEXTURE0);
-            in = out;
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glFinish();
+        glUseProgram(program);
+        const float st[16] = {1.f / 512, 0, 0, 0, 0, 1.f / 512, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        glUniformMatrix4fv(glGetUniformLocation(program, "uMVPMatrix"), 1, GL_FALSE, kMvp);
+        glUniformMatrix4fv(glGetUniformLocation(program, "uSTMatrix"), 1, GL_FALSE, st);
+        glUniform1f(glGetUniformLocation(program, "intensity"), 0.8f);
+        glUniform1f(glGetUniformLocation(program, "openMouth"), 1.f);
+        glBindTexture(GL_TEXTURE_2D, m_textures[m_in]);
+        glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_material);
+        glUniform1i(glGetUniformLocation(program, "sucaiImageTexture"), 1);
+        glUniform1i(glGetUniformLocation(program, "lutImageTexture"), 1);
+        glUniform1i(glGetUniformLocation(program, "maskImageTexture"), 1);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, m_source);
+        glUniform1i(glGetUniformLocation(program, "srcImageTexture"), 2);
+        upload(0, m_buffers[0], mesh.positions.data(), mesh.positions.size() * sizeof(VRC::Vec2), 2);
+        upload(1, m_buffers[1], mesh.uvs.data(), mesh.uvs.size() * sizeof(VRC::Vec2), 2);
+        upload(2, m_buffers[2], m_opacity.data(), mesh.positions.size() * sizeof(float), 1);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[3]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 2), mesh.indices.data(),
+                     GL_DYNAMIC_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        glActiveTexture(GL_TEXTURE0);
+        if (copyBack) {
+            // The drawn mesh copied back into the input, so both textures agree.
+            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo[m_in]);
+            glUseProgram(m_meshCopy);
+            glBindTexture(GL_TEXTURE_2D, m_textures[out]);
+            glUniform1i(glGetUniformLocation(m_meshCopy, "inputImageTexture"), 0);
+            glUniformMatrix4fv(glGetUniformLocation(m_meshCopy, "uMVPMatrix"), 1, GL_FALSE, kMvp);
+            glDisableVertexAttribArray(1);
+            glDisableVertexAttribArray(2);
+            upload(0, m_buffers[0], mesh.positions.data(), mesh.positions.size() * sizeof(VRC::Vec2), 2);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[3]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * 2),
+                         mesh.indices.data(), GL_DYNAMIC_DRAW);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        }
+        m_in = out;
     }
 
-private:
     static void upload(GLuint slot, GLuint buffer, const void* data, size_t bytes, GLint components) {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_DYNAMIC_DRAW);
@@ -215,11 +299,12 @@ private:
         glVertexAttribPointer(slot, components, GL_FLOAT, GL_FALSE, 0, nullptr);
     }
 
-    std::vector<VRC::Vec2> m_positions, m_uvs;
-    std::vector<uint16_t> m_indices;
+    RawMesh m_face, m_eyes, m_blend;
     std::vector<float> m_opacity;
-    GLuint m_textures[2] = {}, m_fbo[2] = {}, m_material = 0, m_copy = 0, m_quad = 0, m_buffers[4] = {};
-    std::vector<GLuint> m_programs;
+    int m_in = 0;
+    GLuint m_textures[2] = {}, m_fbo[2] = {}, m_source = 0, m_material = 0, m_copy = 0, m_meshCopy = 0, m_quad = 0,
+           m_buffers[4] = {};
+    GLuint m_mask = 0, m_eye = 0, m_mouth = 0, m_teeth = 0, m_blendProgram = 0;
 };
 
 void BM_MakeupDemoFrame(benchmark::State& state) {
@@ -229,11 +314,14 @@ void BM_MakeupDemoFrame(benchmark::State& state) {
     VQE::FaceBaseV2Param* face = makeup.filter().getFaceParams().empty() ? nullptr
                                                                           : makeup.filter().getFaceParams()[0].get();
     VQE::FaceBaseV2Param* standard = makeup.filter().getStandardFace();
-    if (!face || !standard || !face->getFaceVertex(3) || !standard->getFaceTriangle(3)) {
+    if (!face || !standard || !face->getFaceVertex(3) || !standard->getFaceTriangle(3) || !face->getEyePartVertex() ||
+        !standard->getEyePartVertex() || !standard->getEyePartTriangle()) {
         state.SkipWithError("no face model");
         return;
     }
-    RawRun raw(*face->getFaceVertex(3), *standard->getFaceVertex(3), *standard->getFaceTriangle(3));
+    const RawMesh faceMesh{*face->getFaceVertex(3), *standard->getFaceVertex(3), *standard->getFaceTriangle(3)};
+    const RawMesh eyeMesh{*face->getEyePartVertex(), *standard->getEyePartVertex(), *standard->getEyePartTriangle()};
+    RawRun raw(faceMesh, eyeMesh);
     for (int i = 0; i < 3; ++i) raw.frame();
     const long before = g_allocations.load();
     long frames = 0;

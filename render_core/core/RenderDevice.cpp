@@ -161,10 +161,16 @@ bool RenderDevice::applyRenderPipeline(RenderPipeline* pipeline) {
             return true;
         case PIPELINE_SINGLE_ATTACHMENT: {
             auto* single = static_cast<RenderPipelineSingleAtt*>(pipeline);
-            RenderPass pass;
+            // One pass reused for every single-target draw: a new one per draw
+            // would allocate its target list each time.  It is emptied after
+            // binding so it holds no target alive.
+            RenderPass& pass = m_singlePass;
             if (single->m_colorTarget) pass.m_colorTargets.push_back(single->m_colorTarget);
             pass.m_depthStencilTarget = single->m_depthStencilTarget;
-            return bindPass(pipeline, pass, single->m_colorTarget.get());
+            const bool bound = bindPass(pipeline, pass, single->m_colorTarget.get());
+            pass.m_colorTargets.clear();
+            pass.m_depthStencilTarget.reset();
+            return bound;
         }
         case PIPELINE_MULTI_ATTACHMENT: {
             auto* multi = static_cast<RenderPipelineMultiAtt*>(pipeline);

@@ -138,6 +138,7 @@ protected:
     std::unordered_map<unsigned, SharePtr<FrameBuffer>> m_framebufferCache;
     RenderEngine* m_engine;
     RenderTarget* m_currentTarget = nullptr;
+    RenderPass m_singlePass;  // the pass of single-target pipelines, refilled per draw
     GraphicsState m_graphicsState;
     // Groups whose GL value is not known (not read back at prepare).
     bool m_blendKnown = false, m_depthKnown = false, m_cullKnown = false, m_stencilKnown = false;

@@ -97,7 +97,11 @@ bool VQEProtocol::getExclusive(const std::string& key) {
 
 void VQEProtocol::clearExclusive() { m_exclusiveMap.clear(); }
 
-bool VQEProtocol::isSwitchedOn() { return m_param && m_param->enable && !getExclusive(EXCLUSIVE_ALL_PARAM); }
+bool VQEProtocol::isSwitchedOn() {
+    // Asked every frame; the key is kept as a string so asking builds none.
+    static const std::string kAllKey = EXCLUSIVE_ALL_PARAM;
+    return m_param && m_param->enable && !getExclusive(kAllKey);
+}
 
 // ---- inputs ---------------------------------------------------------------
 

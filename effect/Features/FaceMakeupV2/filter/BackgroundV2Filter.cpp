@@ -1,5 +1,7 @@
 #include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
 
+#include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
+
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Command.h"
 #include "render_core/core/Program.h"
@@ -32,6 +34,8 @@ const char* const kFragment =
     "varying vec2 texCoord;\n"
     "uniform sampler2D inputImageTexture;\n"
     "void main() { gl_FragColor = texture2D(inputImageTexture, texCoord); }\n";
+
+const std::string kPositionAttribute = "attPosition";
 
 const std::vector<VRC::Vec2>& quadPositions() {
     static const std::vector<VRC::Vec2> p = {VRC::Vec2(-1, -1), VRC::Vec2(1, -1), VRC::Vec2(-1, 1), VRC::Vec2(1, 1)};
@@ -80,17 +84,22 @@ bool BackgroundV2Filter::draw(VRC::Texture* source, VRC::Texture* target, const 
 bool BackgroundV2Filter::drawRect(VRC::Texture* source, VRC::Texture* target, const std::vector<VRC::Vec2>& positions,
                                   const std::vector<uint16_t>& indices, const VRC::Mat4& matrix) {
     if (positions.empty() || indices.empty()) return false;
-    VRC::SharePtr<VRC::RenderObject> mesh(VRC::RenderObject::create(positions, indices, {}));
-    return drawMesh(source, target, mesh.get(), matrix, false);
+    if (!m_rectObject) {
+        m_rectObject = VRC::RenderObject::create(positions, indices, {});
+    } else {
+        m_rectObject->setAttributeArray(kPositionAttribute, positions, VRC::BU_DYNAMIC);
+        m_rectObject->setIndexArray(indices, VRC::BU_DYNAMIC);
+    }
+    return drawMesh(source, target, m_rectObject.get(), matrix, false);
 }
 
 bool BackgroundV2Filter::drawMesh(VRC::Texture* source, VRC::Texture* target, VRC::RenderObject* mesh,
                                   const VRC::Mat4& matrix, bool clear) {
     if (!source || !target || !mesh || !initialize()) return false;
-    if (VRC::TextureState* binding = m_renderState->getTextureState("inputImageTexture")) {
+    if (VRC::TextureState* binding = m_renderState->getTextureState(MakeupMeshShaders::INPUT_SAMPLER)) {
         binding->setTexture(source);
     } else {
-        m_renderState->addUniform(VRC::TextureState::create(source, "inputImageTexture"));
+        m_renderState->addUniform(VRC::TextureState::create(source, MakeupMeshShaders::INPUT_SAMPLER));
     }
     auto* colour = dynamic_cast<VRC::TextureTarget*>(m_renderPipeline->m_colorTarget.get());
     if (!colour) return false;

@@ -57,6 +57,8 @@ private:
 
     VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_renderPipeline;
     VRC::SharePtr<VRC::RenderObject> m_renderObject;
+    // The mesh of drawRect, refilled per call so its buffers are made once.
+    VRC::SharePtr<VRC::RenderObject> m_rectObject;
     VRC::SharePtr<VRC::RenderState> m_renderState;
     VRC::RenderEngine* m_renderEngine = nullptr;
     std::string m_resourcePath;

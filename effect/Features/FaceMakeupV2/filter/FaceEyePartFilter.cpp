@@ -47,7 +47,7 @@ bool FaceEyePartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_b
     if (!installPrograms(*param)) return false;
     m_firstMaterial = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
     m_material = m_firstMaterial.get();
-    bindSampler("sucaiImageTexture", m_material);
+    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
     updateFloat(param->intensity, "intensity");
     if (!makePipeline()) return false;
     updateMvp(*face);
@@ -65,7 +65,7 @@ bool FaceEyePartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeu
         if (!param || param->triggerLua == 0 || m_isShow) {
             if (VRC::Texture* texture = player->getFrame(false)) {
                 m_material = texture;
-                bindSampler("sucaiImageTexture", m_material);
+                bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
                 return true;
             }
         } else if (m_isPlay) {
@@ -84,7 +84,7 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     bindExtraFrames(*param);
     if (!updateTexture(frame, param, faces[0].get()) || !m_material) return false;
     updateMvp(*faces[0]);
@@ -138,7 +138,7 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     bindExtraFrames(*param);
     if (!updateTexture(frame, param, face) || !m_material) return false;
     updateMvp(*face);

@@ -1,5 +1,7 @@
 #include "effect/Features/FaceMakeupV2/filter/FaceMakeupBlendFilter.h"
 
+#include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
+
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderEngine.h"
@@ -73,7 +75,7 @@ bool FaceMakeupBlendFilter::bindFrames(BufferedTextureV2& buffer) {
     }
     VRC::SharePtr<VRC::Texture> input = buffer.getInputTexture();
     if (!input || !buffer.getOutputTexture()) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     bindSampler("srcImageTexture", source);
     return true;
 }

@@ -386,7 +386,9 @@ bool FaceMakeupV2Filter::draw(VRC::CBundle& frame) {
 
     const auto* faces = static_cast<const algorithm_result_face_st*>(frame.GetHandle("facedetect"));
     const auto* masks = static_cast<const algorithm_result_mouth_mask_info_st*>(frame.GetHandle("mouth_mask"));
-    const auto* attributes = static_cast<const vqe_face_expression_st*>(frame.GetHandle("expression_detect"));
+    // A name too long for the small-string buffer; kept so the lookup builds no string.
+    static const std::string kExpressionKey = "expression_detect";
+    const auto* attributes = static_cast<const vqe_face_expression_st*>(frame.GetHandle(kExpressionKey));
     if (!faces || !masks || faces->face_info.face_count <= 0) return false;
     const int n = updateFaceParam(*config, *faces, *masks);
     if (n == 0) return false;

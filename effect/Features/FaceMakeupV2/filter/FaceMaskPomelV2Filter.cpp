@@ -35,7 +35,7 @@ bool FaceMaskPomelV2Filter::initialize(const VRC::CBundle&, const MakeupV2::make
                                getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode), 0)))
         return false;
     m_material = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
-    bindSampler("sucaiImageTexture", m_material.get());
+    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material.get());
     updateFloat(param->intensity, "intensity");
     if (!makePipeline()) return false;
     updateMvp(*face);
@@ -53,7 +53,7 @@ bool FaceMaskPomelV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::make
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output || !m_material || !m_background) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     if (param->shaderTypeParam == 2) bindSampler("videoImageTexture", m_firstTexture.get());
 
     const FaceBaseV2Param::Points* uv = m_standardFace ? m_standardFace->getFaceVertex(295) : nullptr;
@@ -104,7 +104,7 @@ bool FaceMaskPomelV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::make
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output || !m_material) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     if (param->shaderTypeParam == 2) {
         VRC::TextureManager* textures = m_renderEngine->getTextureManager();
         bindSampler("videoImageTexture", textures ? textures->getTexture("src_texture") : nullptr);

@@ -29,7 +29,7 @@ bool FaceMaskV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_ba
     m_renderState->m_graphicsState.m_blend = false;
     m_firstMaterial = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
     m_material = m_firstMaterial.get();
-    bindSampler("sucaiImageTexture", m_material);
+    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
     updateFloat(param->intensity, "intensity");
     if (!makePipeline()) return false;
     updateMvp(*face);
@@ -47,7 +47,7 @@ bool FaceMaskV2Filter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup
     if (player && shown) {
         if (VRC::Texture* texture = player->getFrame(false)) {
             m_material = texture;
-            bindSampler("sucaiImageTexture", m_material);
+            bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
             return true;
         }
     }
@@ -87,7 +87,7 @@ bool FaceMaskV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     if (!updateTexture(frame, param, faces[0].get())) return false;
     if (!m_material) return false;
     if (faceCount < 1 || !buildMesh(faces, faceCount)) return false;
@@ -118,7 +118,7 @@ bool FaceMaskV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     if (!updateTexture(frame, param, face) || !m_material) return false;
     const FaceBaseV2Param::Points* uv = m_standardFace ? m_standardFace->getFaceVertex(3) : nullptr;
     const FaceBaseV2Param::Indices* triangles = m_standardFace ? m_standardFace->getFaceTriangle(3) : nullptr;

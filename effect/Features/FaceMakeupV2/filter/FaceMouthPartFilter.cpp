@@ -37,7 +37,7 @@ bool FaceMouthPartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup
         m_closedMaterial = loadImage(param->blendSequence, "001.png", hdr);
     }
     if (!m_closedMaterial) m_closedMaterial = m_openMaterial;
-    bindSampler("sucaiImageTexture", m_openMaterial.get());
+    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_openMaterial.get());
     updateFloat(param->intensity, "intensity");
     if (!makePipeline()) return false;
     updateMvp(*face);
@@ -73,7 +73,7 @@ bool FaceMouthPartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::mak
     }
     VRC::Texture* chosen = face && face->isMouthOpen() ? m_openMaterial.get() : m_closedMaterial.get();
     if (!chosen) return false;
-    bindSampler("sucaiImageTexture", chosen);
+    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, chosen);
     return true;
 }
 
@@ -92,7 +92,7 @@ bool FaceMouthPartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     if (!updateTexture(frame, param, face)) return false;
     const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
     if (!points || points->size() != m_uvs.size()) return false;

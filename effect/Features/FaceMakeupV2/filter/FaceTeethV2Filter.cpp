@@ -56,7 +56,7 @@ bool FaceTeethV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output) return false;
-    bindSampler("inputImageTexture", input.get());
+    bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
     if (!points || points->size() != m_uvs.size()) return false;
     updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);

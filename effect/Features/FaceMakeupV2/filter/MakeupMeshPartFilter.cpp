@@ -102,7 +102,7 @@ VRC::SharePtr<VRC::Texture> MakeupMeshPartFilter::loadImage(const MakeupV2::vqe_
     return texture;
 }
 
-void MakeupMeshPartFilter::bindSampler(const char* name, VRC::Texture* texture) {
+void MakeupMeshPartFilter::bindSampler(const std::string& name, VRC::Texture* texture) {
     if (VRC::TextureState* binding = m_renderState->getTextureState(name)) {
         binding->setTexture(texture);
         return;

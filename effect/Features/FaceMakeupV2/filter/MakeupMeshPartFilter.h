@@ -49,7 +49,7 @@ protected:
     VRC::SharePtr<VRC::Texture> loadImage(const MakeupV2::vqe_resource_detail_st& resource, const char* file,
                                           int hdrTransType);
     // Binds (adding when absent) a sampler of the render state.
-    void bindSampler(const char* name, VRC::Texture* texture);
+    void bindSampler(const std::string& name, VRC::Texture* texture);
     void setMatrix(const char* name, const VRC::Mat4& value);
     // The pipeline whose target draws over the target's content.
     bool makePipeline();

@@ -107,6 +107,9 @@ std::string teethFragment() {
            "}\n";
 }
 
+const std::string INPUT_SAMPLER = "inputImageTexture";
+const std::string MATERIAL_SAMPLER = "sucaiImageTexture";
+
 std::string programName(const std::string& className, const std::string& vertexText,
                         const std::string& fragmentText) {
     char suffix[32];

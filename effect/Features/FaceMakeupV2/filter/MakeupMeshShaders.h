@@ -28,6 +28,10 @@ std::string blendFragment(EffectBlendMode mode, MaterialRule rule);
 // The teeth brightening: a 64 x 64 colour cube inside the teeth mask.
 std::string teethFragment();
 
+// Sampler names bound every frame, held as strings so a bind builds none.
+extern const std::string INPUT_SAMPLER;     // the frame the part draws over
+extern const std::string MATERIAL_SAMPLER;  // the part's material
+
 // A program name that differs whenever the texts do, so parts of one class
 // with different blend modes never share a program.
 std::string programName(const std::string& className, const std::string& vertex, const std::string& fragment);

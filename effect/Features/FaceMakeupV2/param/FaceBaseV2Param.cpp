@@ -191,9 +191,14 @@ bool FaceBaseV2Param::storeLiveUpdate(const AIFaceInfoBase* face, int width, int
 }
 
 FaceBaseV2Param::Points FaceBaseV2Param::landmarksOf(const AIFaceInfoBase* face) {
-    Points out(106);
-    for (size_t i = 0; i < 106; ++i) out[i] = toVec2(face->points_array[i]);
+    Points out;
+    landmarksInto(face, out);
     return out;
+}
+
+void FaceBaseV2Param::landmarksInto(const AIFaceInfoBase* face, Points& out) {
+    out.resize(106);
+    for (size_t i = 0; i < 106; ++i) out[i] = toVec2(face->points_array[i]);
 }
 
 FaceBaseV2Param::Points FaceBaseV2Param::pointsOf(const float* xy, size_t n) {

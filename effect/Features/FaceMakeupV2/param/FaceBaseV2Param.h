@@ -123,6 +123,8 @@ protected:
     bool irisAvailable() const { return m_faceExtra && m_faceExtra->iris_state > 0; }
     bool anyEnabled(std::initializer_list<MakeupPartType> parts) const;
     static Points landmarksOf(const AIFaceInfoBase* face);
+    // landmarksOf into a list the caller keeps, so its storage is reused.
+    static void landmarksInto(const AIFaceInfoBase* face, Points& out);
     // The first n points of a list of x, y floats.
     static Points pointsOf(const float* xy, size_t n);
     // Opacity of the iris from the eye-open degree: faded out below 0.15.

@@ -108,20 +108,25 @@ void FaceParamV2ST106::addBorderPoints(const AIFaceInfoBase*) {
 }
 
 void FaceParamV2ST106::calEyePartPoints(const AIFaceInfoBase* face) {
-    m_eyePartVertex = MV::calEyeOuterContour(MV::cvtEye106to240(landmarksOf(face)));
+    landmarksInto(face, m_landmarks);
+    m_eyePartVertex = MV::calEyeOuterContour(MV::cvtEye106to240(m_landmarks));
 }
 
 void FaceParamV2ST106::calMouthFromLandmarks(const AIFaceInfoBase* face) {
-    const Points lm = landmarksOf(face);
-    const auto curve = [&](std::initializer_list<int> idx, std::vector<int> counts) {
-        Points ctrl;
-        for (int i : idx) ctrl.push_back(lm[static_cast<size_t>(i)]);
-        return MV::catmullromInterpolate(ctrl, counts, MV::CHORDAL, false);
+    landmarksInto(face, m_landmarks);
+    const Points& lm = m_landmarks;
+    // The control points go through one kept list: the curves are made every frame.
+    const auto curve = [&](std::initializer_list<int> idx, const std::vector<int>& counts) {
+        m_controlPoints.clear();
+        for (int i : idx) m_controlPoints.push_back(lm[static_cast<size_t>(i)]);
+        return MV::catmullromInterpolate(m_controlPoints, counts, MV::CHORDAL, false);
     };
-    const Points outerUpper = curve({84, 85, 86, 87, 88, 89, 90}, {3, 3, 2, 2, 3, 3});
-    const Points innerUpper = curve({96, 97, 98, 99, 100}, {4, 4, 4, 4});
-    const Points innerLower = curve({96, 103, 102, 101, 100}, {4, 4, 4, 4});
-    const Points outerLower = curve({84, 95, 94, 93, 92, 91, 90}, {2, 3, 3, 3, 3, 2});
+    static const std::vector<int> kOuterUpper = {3, 3, 2, 2, 3, 3}, kInner = {4, 4, 4, 4},
+                                   kOuterLower = {2, 3, 3, 3, 3, 2};
+    const Points outerUpper = curve({84, 85, 86, 87, 88, 89, 90}, kOuterUpper);
+    const Points innerUpper = curve({96, 97, 98, 99, 100}, kInner);
+    const Points innerLower = curve({96, 103, 102, 101, 100}, kInner);
+    const Points outerLower = curve({84, 95, 94, 93, 92, 91, 90}, kOuterLower);
     m_mouthPartVertex.assign(89, Vec2());
     std::copy(outerUpper.begin(), outerUpper.begin() + 17, m_mouthPartVertex.begin());
     std::copy(innerUpper.begin(), innerUpper.begin() + 17, m_mouthPartVertex.begin() + 17);
@@ -141,7 +146,8 @@ void FaceParamV2ST106::appendMouthSurroundings(const Points& lm) {
 void FaceParamV2ST106::calMouthPartPoints(const AIFaceInfoBase* face) { calMouthFromLandmarks(face); }
 
 void FaceParamV2ST106::calPupilPoints(const AIFaceInfoBase* face) {
-    const Points lm = landmarksOf(face);
+    landmarksInto(face, m_landmarks);
+    const Points& lm = m_landmarks;
     const float r = (MV::distance(lm[52], lm[55]) + MV::distance(lm[58], lm[61])) / 8.0f;
     const Vec2 s0(EM::gStandPupilPoints[0], EM::gStandPupilPoints[1]);
     m_pupilVertex.assign(static_cast<size_t>(2 * m_pupilCount), Vec3());

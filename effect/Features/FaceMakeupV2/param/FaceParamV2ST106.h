@@ -69,6 +69,9 @@ protected:
     Points m_browPartVertex;
     std::vector<Vec3> m_pupilVertex;
     Points m_eyePartRect;
+    // Scratch lists of the per-frame update, kept to reuse their storage.
+    Points m_landmarks;
+    Points m_controlPoints;
 };
 
 }  // namespace VQE

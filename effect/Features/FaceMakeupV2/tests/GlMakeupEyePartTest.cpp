@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/FaceMakeupV2/filter/BufferedTextureV2.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceEyePartFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartFactory.h"
+#include "effect/Features/FaceMakeupV2/param/tests/ParamTestSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshTestSupport.h"
 
 namespace {
@@ -98,6 +101,111 @@ TEST_F(GlMakeupEyePartTest, ShadowFollowsTheSequenceFrame) {
         const std::vector<unsigned char> out = drawPhoto();
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(out[i + static_cast<size_t>(c)], colours[k][c], 2) << "frame " << k;
     }
+}
+
+// An eye part that shows the mesh its last all-faces draw uploaded.
+class ShownEyePart : public VQE::FaceEyePartFilter {
+public:
+    const std::vector<VRC::Vec2>& positions() const { return m_positions; }
+    const std::vector<uint16_t>& indices() const { return m_indices; }
+};
+
+// The 240-point model carries a sparse and a dense eye mesh (the same
+// outline, triangulated differently): "useSparsePoint" false makes the
+// all-faces draw take the dense one.
+class GlMakeupDenseEyePartTest : public makeup_test::GlMakeupMeshTest {
+protected:
+    void SetUp() override {
+        makeup_test::GlMakeupMeshTest::SetUp();
+        VQE::MakeupV2::registerMakeupPart(VQE::MAKEUP_PART_EYE_PART, [] { return new ShownEyePart(); });
+    }
+    void TearDown() override {
+        // The table's own class again, leaving other registrations alone.
+        VQE::MakeupV2::registerMakeupPart(VQE::MAKEUP_PART_EYE_PART, [] { return new VQE::FaceEyePartFilter(); });
+        makeup_test::GlMakeupMeshTest::TearDown();
+    }
+    void loadEye(const std::string& name, const char* sparse) {
+        makeup_test::PackageSpec spec = makeup_test::standardSpec("standface240.txt");
+        spec.sdkType = 2;
+        spec.parts = {eyePart(std::string(R"("eyePartParam": {"useSparsePoint": )") + sparse + "}, ")};
+        loadSpec(name, spec, {solidImage("eye/e000.png", 8, 8, 150, 40, 160)});
+        makeup_test::AstronautFixture fixture;
+        makeup_test::loadAstronaut(fixture);
+        detections.reset(new makeup_test::Detections(fixture.landmarks, 1, kSize, kSize));
+        detections->faces.face_info.extra_infos[0] = param_test::extraRecord(fixture);
+    }
+};
+
+TEST_F(GlMakeupDenseEyePartTest, AllFacesDrawTakesTheMeshTheFlagNames) {
+    for (const char* sparse : {"true", "false"}) {
+        loadEye(std::string("eye_sparse_") + sparse, sparse);
+        frame(1);
+        const auto* part = dynamic_cast<ShownEyePart*>(filter->getParts().at(0).get());
+        ASSERT_NE(part, nullptr);
+        VQE::FaceBaseV2Param& face = *filter->getFaceParams().at(0);
+        VQE::FaceBaseV2Param& standard = *filter->getStandardFace();
+        const bool dense = std::string(sparse) == "false";
+        const auto& points = dense ? *face.getDenseEyePartVertex() : *face.getEyePartVertex();
+        const auto& triangles = dense ? *standard.getDenseEyePartTriangle() : *standard.getEyePartTriangle();
+        ASSERT_FALSE(triangles.empty()) << sparse;
+        EXPECT_EQ(part->positions(), points) << "useSparsePoint " << sparse;
+        EXPECT_EQ(part->indices(), triangles) << "useSparsePoint " << sparse;
+    }
+    ASSERT_NE(*filter->getStandardFace()->getDenseEyePartTriangle(), *filter->getStandardFace()->getEyePartTriangle())
+        << "the meshes must differ to tell them apart";
+}
+
+// The one-face draw ignores the flag: with the 106-point model, whose dense
+// mesh is empty, the all-faces draw paints nothing while the one-face draw
+// still paints the sparse mesh.
+TEST_F(GlMakeupEyePartTest, OneFaceDrawKeepsTheSparseMesh) {
+    loadWith("eye_one_face", {eyePart(R"("eyePartParam": {"useSparsePoint": false}, )")},
+             {solidImage("eye/e000.png", 8, 8, 150, 40, 160)});
+    setFrame(photo);
+    frame(1);
+    EXPECT_EQ(changed(read(filter->getOutputTexture()), photo), 0) << "no dense mesh, no all-faces draw";
+    const VRC::SharePtr<VRC::Texture> before = upload(photo, kSize, kSize, "eye_one_in");
+    const VRC::SharePtr<VRC::Texture> after = upload(photo, kSize, kSize, "eye_one_out");
+    VQE::BufferedTextureV2 buffer(before.get(), after.get());
+    VRC::CBundle bundle;
+    ASSERT_TRUE(filter->getParts().at(0)->draw(bundle, record(0), filter->getFaceParams().at(0).get(), &buffer, 0));
+    EXPECT_GT(changed(read(after.get()), photo), 200) << "the sparse eye regions are painted";
+}
+
+// A Pomel eye part without "stMatrix" reads its material at
+// (2u - 0.5, 1 - (4v - 1.75)) of the template's eye UVs.
+TEST_F(GlMakeupEyePartTest, PomelWithoutMatrixSamplesTheDefaultWindow) {
+    constexpr int kMat = 64;
+    const std::vector<unsigned char> material = makeup_test::gradientMaterial(kMat, kMat);
+    // The 248-point Pomel model and its 287-point standard face carry the eye UVs.
+    makeup_test::PackageSpec spec = makeup_test::standardSpec("standface287.txt");
+    spec.sdkType = 3;
+    spec.extraKeys = R"("forceReadFaceParam": true, )";
+    spec.version = "4.0";
+    spec.parts = {R"({"filterType": "eye_part_pomel", "zPosition": 6, "intensity": 1, "blendMode": 0, "stMatrix": [], )"
+                  R"("2d_sequence_resources": {"imageCount": 1, "path": "eye/", "name": "e", "imageInterval": 0}})"};
+    loadSpec("eye_pomel_default", spec, {makeup_test::MeshPackageImage{"eye/e000.png", material, kMat, kMat}});
+    makeup_test::AstronautFixture fixture;
+    makeup_test::loadAstronaut(fixture);
+    detections.reset(new makeup_test::Detections(fixture.landmarks, 1, kSize, kSize));
+    detections->faces.face_info.extra_infos[0] = param_test::extraRecord(fixture);
+    frame(1);
+    const std::vector<unsigned char> out = read(filter->getOutputTexture());
+    VQE::FaceBaseV2Param& face = *filter->getFaceParams().at(0);
+    VQE::FaceBaseV2Param& standard = *filter->getStandardFace();
+    ASSERT_FALSE(face.getEyePartVertex()->empty());
+    ASSERT_EQ(face.getEyePartVertex()->size(), standard.getUVDataByType(1)->size());
+    makeup_test::MeshLayer layer;
+    // (u - 0.25) / 0.5 = 2u - 0.5 and 1 - (v - 0.4375) / 0.25 = 1 - (4v - 1.75).
+    layer.add(*face.getEyePartVertex(), *standard.getUVDataByType(1), *standard.getEyePartTriangle(), 1, 0.25, 0.4375,
+              0.5, 0.25, true);
+    long covered = 0;
+    const std::vector<unsigned char> want =
+        makeup_test::drawLayer(photo, kSize, kSize, makeup_test::premultiplied(material), kMat, kMat, layer, 1.0,
+                               makeup_test::FrameRule::Everywhere, out, &covered);
+    EXPECT_GT(covered, 200) << "the eye mesh covers the eyes";
+    expectImage(out, want, kSize, kSize, 2, "eye_pomel_default");
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 TEST(MakeupEyePomelMatrixTest, EmptyMatrixTakesTheDefault) {

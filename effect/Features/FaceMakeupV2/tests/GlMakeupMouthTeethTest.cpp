@@ -149,6 +149,10 @@ TEST_F(GlMakeupMouthTeethTest, MouthMaterialsFollowVersionAndMouth) {
         {"v1_open", "1.0", "2", {seq, b0, b1}, true, 0},
         {"v1_closed", "1.0", "2", {seq, b0, b1}, false, 2},
         {"v1_closed_no_001", "1.0", "1", {seq, b0}, false, 0},
+        // A package without a "version" key is a version 1 package.
+        {"unversioned_open", "", "2", {seq, b0, b1}, true, 0},
+        {"unversioned_closed", "", "2", {seq, b0, b1}, false, 2},
+        {"unversioned_closed_no_001", "", "1", {seq, b0}, false, 0},
         // No closed images: both states show the sequence.
         {"v2_open_no_blend", "2.0", "0", {seq}, true, 1},
         {"v2_closed_no_blend", "2.0", "0", {seq}, false, 1},

@@ -103,6 +103,11 @@ protected:
         s.parts = parts;
         s.faceID = "[0, 1]";
         s.version = version;
+        loadSpec(name, s, images, files);
+    }
+    // loadWith of a package described in full (another face profile, say).
+    void loadSpec(const std::string& name, const PackageSpec& s, const std::vector<MeshPackageImage>& images,
+                  const std::vector<std::pair<std::string, std::string>>& files = {}) {
         const std::string folder = writePackage(platform::testing::scratchDir("makeup_mesh", name), s);
         for (const MeshPackageImage& image : images) {
             const std::string path = folder + image.path;

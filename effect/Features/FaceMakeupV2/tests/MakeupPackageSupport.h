@@ -18,7 +18,7 @@ struct PackageSpec {
     std::string keyPointName = "standface.txt";
     std::string configName = "makeup.json";
     int sdkType = 0;
-    std::string version = "2.0";
+    std::string version = "2.0";  // empty: the package has no "version" key
     std::string faceID = "[0]";
     std::string extraKeys;  // inserted into makeup.json, with a trailing comma
     bool withSize = true;
@@ -33,7 +33,8 @@ inline std::string makeupJson(const PackageSpec& s) {
     std::string parts;
     for (size_t i = 0; i < s.parts.size(); ++i) parts += (i ? ",\n" : "") + s.parts[i];
     return "{" + s.extraKeys + "\"faceSDKType\": " + std::to_string(s.sdkType) +
-           ", \"standardFaceKeyPoints\": \"" + s.keyPointName + "\", \"version\": \"" + s.version + "\"" +
+           ", \"standardFaceKeyPoints\": \"" + s.keyPointName + "\"" +
+           (s.version.empty() ? "" : ", \"version\": \"" + s.version + "\"") +
            (s.withSize ? ", \"standardFaceSize\": {\"width\": 512, \"height\": 512}" : "") +
            ", \"faceID\": " + s.faceID + ", \"filters\": [" + parts + "]}";
 }
