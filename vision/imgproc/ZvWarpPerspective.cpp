@@ -30,8 +30,8 @@ MapRowFn PickMapRow() {
 
 constexpr int kBlockPixels = 4096;
 
-// Blocks small enough for their maps to live on the stack; M takes
-// destination coordinates to source ones.
+// Tiled so each tile's maps fit on the stack and stay in cache while
+// cv::remap reads them.  M is already inverted (output to input).
 void WarpRows(const Mat& src, Mat& dst, const double M[9], int interpolation, int borderMode,
               const Scalar& borderValue, int y_begin, int y_end) {
     int bh0 = std::min(32, dst.rows);

@@ -7,10 +7,8 @@
 
 namespace cv {
 
-// Called like cv::warpPerspective (the last int is unused).  Differences a
-// caller may notice: area interpolation samples bilinearly, an empty source
-// or a matrix other than 3 x 3 float/double throws cv::Exception, and an
-// empty dsize keeps the source's size.  In-place calls are safe.
+// A drop-in for cv::warpPerspective; the trailing int is ignored.  The tests
+// pin down how it treats unusual flags, sizes, matrices and aliasing.
 void zv_warpPerspective_optimized(InputArray src, OutputArray dst, InputArray M, Size dsize,
                                   int flags, int borderMode, const Scalar& borderValue, int unused);
 

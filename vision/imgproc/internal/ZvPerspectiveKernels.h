@@ -1,10 +1,8 @@
 #pragma once
-// Inner loop of the perspective warp, shared by the portable and AVX2 forms.
-// For each destination column of one row it writes cv::remap's fixed-point
-// map: the whole source pixel (16-bit, saturated) and a 5+5-bit fraction
-// index.  The homogeneous divide is done once per column as a reciprocal
-// scaled by 32, so the fraction falls out of the rounded product; a zero
-// divisor maps the column to the origin instead of dividing by zero.
+// Inner loop of the perspective warp: one destination row into the packed
+// maps cv::remap samples with.  The portable and AVX2 forms both include it
+// so the scalar tail and the reference the tests compare against cannot
+// drift apart.
 #include <cstdint>
 
 namespace cv {

@@ -86,7 +86,7 @@ TEST_P(ZvWarpPerspectiveTest, InverseFlagEmptySizeAndSameBuffer) {
     cv::zv_warpPerspective_optimized(inPlace, inPlace, cv::Mat(M), cv::Size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                                      cv::Scalar(), 0);
     EXPECT_EQ(MaxDiff(inPlace, forward), 0.0);
-    // INTER_AREA has no meaning for a perspective map; it samples bilinearly.
+    // Asking for area averaging gets the bilinear result.
     cv::Mat area;
     cv::zv_warpPerspective_optimized(src, area, cv::Mat(M), cv::Size(), cv::INTER_AREA, cv::BORDER_CONSTANT,
                                      cv::Scalar(), 0);
