@@ -9,13 +9,13 @@
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
-#include "effect/Features/FaceMakeupV2/filter/MakeupBaseV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/MouthMaskLipFilter.h"
 #include "render_core/core/Mat4.h"
 #include "render_core/core/Vec4.h"
 
 namespace VQE {
 
-class FaceLipsV2Filter : public MakeupBaseV2Filter {
+class FaceLipsV2Filter : public MouthMaskLipFilter {
 public:
     static constexpr int kWindowX = 73;
     static constexpr int kWindowY = 112;
@@ -25,36 +25,26 @@ public:
 
     bool initialize(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                     FaceBaseV2Param* face) override;
-    bool draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param, FaceBaseV2Param* face,
-              BufferedTextureV2* buffer, int faceIndex) override;
-    using MakeupBaseV2Filter::draw;
     bool updateTexture(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                        FaceBaseV2Param* face) override;
-    bool getIntensityIsZeroFlag(int zPosition, int faceCount) override;
-    bool checkExclusiveFlag(int zPosition) override;
 
     // The brightness curves "weight1" (which 1) and "weight2" (which 2).
     static std::array<uint8_t, 256> weightTable(int which);
     // The fragment text of the program (for checks of its interface).
     static std::string fragmentSource();
 
-    const VRC::Mat4& getStMatrix() const { return m_stMatrix; }
     const VRC::Vec4& getMouthColor() const { return m_mouthColor; }
     const std::vector<VRC::Vec4>& getColorList() const { return m_colors; }
 
 private:
-    VRC::Mat4 m_mvpMatrix;
-    VRC::Mat4 m_stMatrix;
     VRC::Vec4 m_mouthColor;
     std::vector<VRC::Vec4> m_colors;  // the package colours, the first repeated at the end
     float m_colorPhase = 0.f;
-    VRC::SharePtr<VRC::Texture> m_maskTexture;
     VRC::SharePtr<VRC::Texture> m_weight1;
     VRC::SharePtr<VRC::Texture> m_weight2;
     VRC::SharePtr<VRC::Texture> m_glitter;
     cv::Mat m_resized;
     cv::Mat m_window;
-    std::vector<float> m_opacity;
 };
 
 }  // namespace VQE
