@@ -106,6 +106,7 @@ private:
     bool transposedConvolution(size_t i);
     bool binary(size_t i);
     bool unary(size_t i);
+    bool prelu(size_t i);
     bool pooling(size_t i);
     bool pad(size_t i);
     bool reshape(size_t i);
@@ -501,6 +502,53 @@ bool Converter::unary(size_t i) {
     return true;
 }
 
+// The engine has no parametric ReLU.  max(x, 0) + a * min(x, 0) is built as
+// Relu(x) + (-a) * Relu(-x) from two 1x1 depthwise convolutions, a ReLU and
+// a sum: every value equals the operator's bit for bit (x > 0 adds -0 to x;
+// otherwise 0 is added to one rounded product a * x).
+bool Converter::prelu(size_t i) {
+    const TfliteOperator& op = m_.operators[i];
+    int32_t x, a;
+    Shape4 s;
+    const std::vector<float>* alpha = nullptr;
+    if (!input(i, 0, x) || !input(i, 1, a) || !activationInput(i, x, s) || !constFloats(a, alpha) ||
+        !expectShape(i, op.outputs.at(0), s))
+        return false;
+    std::vector<float> slopes;
+    if (alpha->size() == static_cast<size_t>(s.c)) {
+        slopes = *alpha;
+    } else if (alpha->size() == 1) {
+        slopes.assign(static_cast<size_t>(s.c), alpha->front());
+    } else {
+        return fail(opLabel(i) + ": " + std::to_string(alpha->size()) + " slopes for " + std::to_string(s.c) +
+                    " channels (slopes per position) have no counterpart");
+    }
+    for (float& v : slopes) v = -v;
+    const std::string& out = nameOf(op.outputs[0]);
+    const auto channelScale = [&](const std::string& from, std::vector<float> scales, bool relu) {
+        EngineLayer layer;
+        layer.tokens = {"DepthwiseSeparableConvolution", kTop, Num(s.c), "1", "1", "1", "1", "0", "0", "0",
+                        relu ? "1" : "0", "4", "0", "4", "0", "4", "0", from, kTop};
+        layer.arrays.push_back({std::move(scales), ArrayKind::kWeight});
+        layer.top = uniqueName(out + (relu ? "_negative" : "_scaled"));
+        const std::string top = layer.top;
+        addLayer(std::move(layer));
+        return top;
+    };
+    const std::string negative = channelScale(nameOf(x), std::vector<float>(static_cast<size_t>(s.c), -1.0f), true);
+    const std::string scaled = channelScale(negative, std::move(slopes), false);
+    EngineLayer positive;
+    positive.tokens = {"Relu", kTop, nameOf(x), kTop, "0", "0"};
+    positive.top = uniqueName(out + "_positive");
+    const std::string positiveTop = positive.top;
+    addLayer(std::move(positive));
+    EngineLayer sum;
+    sum.tokens = {"Eltwise", kTop, positiveTop, scaled, kTop, "4", "0", "0"};
+    sum.top = out;
+    addLayer(std::move(sum));
+    return true;
+}
+
 bool Converter::pooling(size_t i) {
     const TfliteOperator& op = m_.operators[i];
     const TfliteOptions& o = op.options;
@@ -828,7 +876,23 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
                 channels = step.outputs;
             }
         }
-        const int steps = (a.gather.empty() ? 0 : 1) + (a.sigmoid ? 1 : 0) + static_cast<int>(a.linear.size()) +
+        // A gather straight before a linear step is that step's choice of
+        // columns: folded into its matrix, it needs no per-channel slicing,
+        // whose layer line a wide output would overflow.
+        std::vector<int32_t> gather = a.gather;
+        std::vector<LinearStep> linearSteps = a.linear;
+        if (!gather.empty() && !a.sigmoid && !linearSteps.empty()) {
+            LinearStep& first = linearSteps.front();
+            const size_t width = gather.size();
+            std::vector<float> wide(static_cast<size_t>(first.outputs) * static_cast<size_t>(s.c), 0.0f);
+            for (int32_t o = 0; o < first.outputs; ++o)
+                for (size_t k = 0; k < width; ++k)
+                    wide[static_cast<size_t>(o) * static_cast<size_t>(s.c) + static_cast<size_t>(gather[k])] +=
+                        first.matrix[static_cast<size_t>(o) * width + k];
+            first.matrix = std::move(wide);
+            gather.clear();
+        }
+        const int steps = (gather.empty() ? 0 : 1) + (a.sigmoid ? 1 : 0) + static_cast<int>(linearSteps.size()) +
                           (a.resizeToInput ? 1 : 0) + (a.castType != 4 ? 3 : 0);
         if (steps == 0) {
             if (final != current) renameBlob(current, final);
@@ -842,7 +906,7 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
         }
         int left = steps;
         auto nextTop = [&](const char* suffix) { return --left == 0 ? final : uniqueName(final + suffix); };
-        if (!a.gather.empty()) {
+        if (!gather.empty()) {
             std::vector<std::string> parts(static_cast<size_t>(s.c), current);
             if (s.c > 1) {
                 EngineLayer slice;
@@ -860,13 +924,13 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
                 for (const std::string& p : parts) producer_[p] = index;
             }
             EngineLayer join;
-            join.tokens = {"Concat", kTop, Num(static_cast<int64_t>(a.gather.size()))};
-            for (int32_t g : a.gather) join.tokens.push_back(parts[static_cast<size_t>(g)]);
+            join.tokens = {"Concat", kTop, Num(static_cast<int64_t>(gather.size()))};
+            for (int32_t g : gather) join.tokens.push_back(parts[static_cast<size_t>(g)]);
             for (const char* t : {kTop, "4", "0"}) join.tokens.push_back(t);
             join.top = nextTop("_gathered");
             current = join.top;
             addLayer(std::move(join));
-            s.c = static_cast<int32_t>(a.gather.size());
+            s.c = static_cast<int32_t>(gather.size());
         }
         if (a.sigmoid) {
             EngineLayer sigmoid;
@@ -875,7 +939,7 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
             current = sigmoid.top;
             addLayer(std::move(sigmoid));
         }
-        for (const LinearStep& step : a.linear) {
+        for (const LinearStep& step : linearSteps) {
             EngineLayer linear;
             linear.tokens = {"Convolution", kTop, Num(step.outputs), "1", "1", "1", "1", "0", "0", "1", "0",
                              "4", "0", "4", "0", "4", "0", current, kTop};
@@ -1069,6 +1133,7 @@ bool Converter::run(ConvertedNet& out, std::string& error) {
             case kOpLogistic:
             case kOpTanh:
             case kOpHardSwish: unary(i); break;
+            case kOpPrelu: prelu(i); break;
             case kOpMaxPool2D:
             case kOpAveragePool2D: pooling(i); break;
             case kOpPad:

@@ -286,6 +286,7 @@ std::string TfliteOpName(int32_t code) {
         case 40: return "MEAN";
         case 41: return "SUB";
         case 42: return "DIV";
+        case kOpPrelu: return "PRELU";
         case kOpPadV2: return "PADV2";
         case kOpTransposeConv: return "TRANSPOSE_CONV";
         case 97: return "RESIZE_NEAREST_NEIGHBOR";

@@ -34,6 +34,7 @@ enum TfliteOp : int32_t {
     kOpCustom = 32,
     kOpPad = 34,
     kOpPadV2 = 60,
+    kOpPrelu = 54,
     kOpTransposeConv = 67,
     kOpHardSwish = 117,
 };

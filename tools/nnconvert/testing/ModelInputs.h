@@ -19,6 +19,9 @@ struct PublicModel {
 inline constexpr PublicModel kFaceDetectorModel = {"face_detection_short_range.tflite", 128, -1.0f, 1.0f};
 // MediaPipe's selfie segmenter: one person probability per pixel.
 inline constexpr PublicModel kSelfieSegmenterModel = {"selfie_segmentation.tflite", 256, 0.0f, 1.0f};
+// MediaPipe's face mesh: 468 points (x, y, z in input pixels) and a face
+// flag logit, cut out of its package's asset blob.
+inline constexpr PublicModel kFaceMeshModel = {"face_landmark.tflite", 192, -1.0f, 1.0f};
 
 // Rectangles of the demo photo as fractions of its width and height, chosen
 // by looking at the photo: the astronaut's face and upper suit, the grey
