@@ -10,7 +10,10 @@
 //                          dlib's 68 points and the face box the tests'
 //                          constant detector places;
 //   face_mesh.graft.json   the nnconvert graft that turns the mesh network
-//                          into the 120 x 120 landmark network;
+//                          into the 120 x 120 tracking landmark network
+//                          ("base120", offsets from the mean face);
+//   face_mesh_det.graft.json  the same for the detection and part-face
+//                          networks (plain crop positions);
 //   face_mean.json         the 106-point mean face of the package's tables.
 //
 // The 106 points come from the 468 mesh vertices by a fixed choice: the 68
@@ -109,18 +112,23 @@ bool RunMesh(Mesh& mesh, const cv::Mat& crop, float lo, float hi, std::vector<cv
     return true;
 }
 
+// dlib's points on a BGR image.  The untransformed photo uses dlib's own
+// face detector; a copy uses the original's detection carried onto it (a
+// square of the scaled side about the moved centre), because dlib's
+// detector, made for upright faces, places a poor box on the turned ones.
 std::vector<cv::Point2f> Dlib68(dlib::frontal_face_detector& detector, const dlib::shape_predictor& predictor,
-                                const cv::Mat& bgr, const dlib::rectangle* fallback) {
+                                const cv::Mat& bgr, const dlib::rectangle* given, dlib::rectangle* found) {
     dlib::cv_image<dlib::bgr_pixel> image(bgr);
-    std::vector<dlib::rectangle> faces = detector(image, 1);
     dlib::rectangle box;
-    if (faces.empty()) {
-        if (fallback == nullptr) return {};
-        box = *fallback;
+    if (given != nullptr) {
+        box = *given;
     } else {
+        const std::vector<dlib::rectangle> faces = detector(image, 1);
+        if (faces.empty()) return {};
         box = *std::max_element(faces.begin(), faces.end(),
                                 [](const dlib::rectangle& a, const dlib::rectangle& b) { return a.area() < b.area(); });
     }
+    if (found != nullptr) *found = box;
     const dlib::full_object_detection shape = predictor(image, box);
     std::vector<cv::Point2f> points;
     for (unsigned k = 0; k < shape.num_parts(); ++k)
@@ -247,25 +255,34 @@ int main(int argc, char** argv) {
     std::vector<std::vector<cv::Point2f>> dlibPoints;
     std::ostringstream points;
     points << "{\n  \"copies\": [\n";
-    cv::Rect2f originalBox;
+    dlib::rectangle detection;
+    double agreement = 0;
     for (size_t c = 0; c < copies.size(); ++c) {
-        dlib::rectangle fallback;
+        dlib::rectangle carried;
         if (c > 0) {
-            std::vector<cv::Point2f> corners = {originalBox.tl(), originalBox.br(),
-                                                {originalBox.x, originalBox.y + originalBox.height},
-                                                {originalBox.x + originalBox.width, originalBox.y}};
-            for (auto& p : corners) p = Apply(copies[c].fromOriginal, p);
-            const cv::Rect2f b = Bounds(corners);
-            fallback = dlib::rectangle(static_cast<long>(b.x), static_cast<long>(b.y), static_cast<long>(b.x + b.width),
-                                       static_cast<long>(b.y + b.height));
+            const cv::Matx23d& m = copies[c].fromOriginal;
+            const cv::Point2f centre = Apply(m, cv::Point2f((detection.left() + detection.right()) * 0.5f,
+                                                            (detection.top() + detection.bottom()) * 0.5f));
+            const double half = 0.5 * (detection.width() - 1) * std::sqrt(std::fabs(m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0)));
+            carried = dlib::rectangle(std::lround(centre.x - half), std::lround(centre.y - half),
+                                      std::lround(centre.x + half), std::lround(centre.y + half));
         }
-        std::vector<cv::Point2f> p = Dlib68(detector, predictor, copies[c].image, c > 0 ? &fallback : nullptr);
+        std::vector<cv::Point2f> p =
+            Dlib68(detector, predictor, copies[c].image, c > 0 ? &carried : nullptr, c > 0 ? nullptr : &detection);
         if (p.size() != 68) {
             std::cerr << "facemap: dlib finds no face on " << copies[c].name << "\n";
             return 1;
         }
+        if (c > 0) {
+            // How far dlib on the copy is from its points on the original
+            // carried over: a check on the reference itself.
+            double sum = 0;
+            for (int j = 0; j < 68; ++j) sum += Distance(p[j], Apply(copies[c].fromOriginal, dlibPoints[0][j]));
+            agreement = sum / 68;
+            std::cout << copies[c].name << ": dlib's points lie " << agreement
+                      << " px (mean) from the original's carried over\n";
+        }
         const cv::Rect2f bounds = Bounds(p);
-        if (c == 0) originalBox = bounds;
         // The constant detector's box: a square on the points' centre, as
         // wide as their larger extent.
         const float side = std::max(bounds.width, bounds.height);
@@ -359,31 +376,38 @@ int main(int argc, char** argv) {
         mean[2 * i] = p.x;
         mean[2 * i + 1] = p.y;
     }
-    std::ostringstream graft;
-    const float scale = 120.0f / kMeshSize;
-    graft << "{\n  \"input\": {\"form\": \"int16\", \"fraction\": 0, \"scale\": "
-          << (unitRange ? "0.003921569" : "0.007843137") << ", \"offset\": " << (unitRange ? "0.501960784" : "0.003921569")
-          << ", \"bgr\": true, \"name\": \"data\", \"size\": [120, 120]},\n  \"outputs\": [\n"
-          << "    {\"keep\": \"" << mesh.vertices << "\", \"rename\": \"fc_landmark_s1\",\n     \"gather\": [";
-    for (size_t k = 0; k < gather.size(); ++k) graft << (k ? ", " : "") << gather[k];
-    graft << "],\n     \"linear\": [{\"matrix\": [\n";
-    for (int r = 0; r < 2 * kLandmarks; ++r) {
-        std::vector<float> row(gather.size(), 0.0f);
-        const Pick& p = picks[r / 2];
-        for (int v : p) {
-            const size_t at = static_cast<size_t>(std::find(used.begin(), used.end(), v) - used.begin());
-            row[2 * at + (r % 2)] += scale / p.size();
+    // The tracking network's landmarks are offsets from the scaled mean
+    // face, which the module adds back; the detection and part-face
+    // networks give plain crop positions.
+    const auto graftText = [&](bool offsetsFromMean) {
+        std::ostringstream graft;
+        const float scale = 120.0f / kMeshSize;
+        graft << "{\n  \"input\": {\"form\": \"int16\", \"fraction\": 0, \"scale\": "
+              << (unitRange ? "0.003921569" : "0.007843137") << ", \"offset\": "
+              << (unitRange ? "0.501960784" : "0.003921569")
+              << ", \"bgr\": true, \"name\": \"data\", \"size\": [120, 120]},\n  \"outputs\": [\n"
+              << "    {\"keep\": \"" << mesh.vertices << "\", \"rename\": \"fc_landmark_s1\",\n     \"gather\": [";
+        for (size_t k = 0; k < gather.size(); ++k) graft << (k ? ", " : "") << gather[k];
+        graft << "],\n     \"linear\": [{\"matrix\": [\n";
+        for (int r = 0; r < 2 * kLandmarks; ++r) {
+            std::vector<float> row(gather.size(), 0.0f);
+            const Pick& p = picks[r / 2];
+            for (int v : p) {
+                const size_t at = static_cast<size_t>(std::find(used.begin(), used.end(), v) - used.begin());
+                row[2 * at + (r % 2)] += scale / p.size();
+            }
+            graft << "       " << Json(row) << (r + 1 < 2 * kLandmarks ? ",\n" : "\n");
         }
-        graft << "       " << Json(row) << (r + 1 < 2 * kLandmarks ? ",\n" : "\n");
-    }
-    std::vector<float> bias(2 * kLandmarks);
-    // The mesh gives continuous positions (a pixel's centre at +0.5); the
-    // module's landmarks are pixel indices.
-    for (int r = 0; r < 2 * kLandmarks; ++r) bias[r] = -0.5f - 0.46875f * mean[r];
-    graft << "     ], \"bias\": " << Json(bias) << "}]},\n"
-          << "    {\"keep\": \"" << mesh.flag << "\", \"rename\": \"prob\", \"sigmoid\": true,\n"
-          << "     \"linear\": [{\"matrix\": [[1], [-1], [0]], \"bias\": [0, 1, 0]}]}\n  ],\n"
-          << "  \"constants\": [{\"name\": \"fc_pitch\", \"values\": [0]}, {\"name\": \"fc_yaw\", \"values\": [0]}]\n}\n";
+        std::vector<float> bias(2 * kLandmarks);
+        // The mesh gives continuous positions (a pixel's centre at +0.5);
+        // the module's landmarks are pixel indices.
+        for (int r = 0; r < 2 * kLandmarks; ++r) bias[r] = -0.5f - (offsetsFromMean ? 0.46875f * mean[r] : 0.0f);
+        graft << "     ], \"bias\": " << Json(bias) << "}]},\n"
+              << "    {\"keep\": \"" << mesh.flag << "\", \"rename\": \"prob\", \"sigmoid\": true,\n"
+              << "     \"linear\": [{\"matrix\": [[1], [-1], [0]], \"bias\": [0, 1, 0]}]}\n  ],\n"
+              << "  \"constants\": [{\"name\": \"fc_pitch\", \"values\": [0]}, {\"name\": \"fc_yaw\", \"values\": [0]}]\n}\n";
+        return graft.str();
+    };
 
     std::ostringstream meanJson;
     meanJson << "{\n  \"base\": " << Json(mean) << "\n}\n";
@@ -394,7 +418,8 @@ int main(int argc, char** argv) {
         picksText << "\n";
     }
     std::cout << "picked " << used.size() << " vertices for 106 points\n";
-    if (!Write(out + "/face_points.json", points.str()) || !Write(out + "/face_mesh.graft.json", graft.str()) ||
+    if (!Write(out + "/face_points.json", points.str()) || !Write(out + "/face_mesh.graft.json", graftText(true)) ||
+        !Write(out + "/face_mesh_det.graft.json", graftText(false)) ||
         !Write(out + "/face_mean.json", meanJson.str()) || !Write(out + "/face_picks.txt", picksText.str()))
         return 1;
     return 0;

@@ -1,0 +1,272 @@
+// The face pipeline on a real trained network: the public face mesh grafted
+// as the 106-point landmark networks (packed beside a constant detector per
+// photo), run through the module's C interface and measured against dlib's
+// 68 points, which tools/facemap recorded on the photo and its test copies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "inference/core/CpuFeatures.h"
+#include "inference/core/Thrustor.h"
+#include "tools/nnconvert/testing/ModelInputs.h"
+#include "tools/nnconvert/testing/PhotoCopies.h"
+#include "tools/vision-models/support/FacePackage.h"
+#include "tools/vision-models/tests/VisionModelsFixture.h"
+#include "vision/core/VisionTypes.h"
+#include "vision/modules/face/src/FaceModuleApi.h"
+#include "vision/modules/face/src/HeadPoseEstimate.h"
+
+namespace visionmodels {
+namespace {
+
+constexpr uint64_t kCreateFlags = 0x200001;
+
+const FaceReferences& References() {
+    static FaceReferences refs;
+    static bool loaded = false;
+    if (!loaded) {
+        std::string error;
+        if (!LoadFaceReferences(refs, error)) ADD_FAILURE() << error;
+        loaded = true;
+    }
+    return refs;
+}
+
+std::string PackageFor(const cv::Rect2f& box, int width, int height) {
+    const FaceMeshNets nets{ReadPackageFile("face_mesh.txt"), ReadPackageFile("face_mesh.bin"),
+                            ReadPackageFile("face_mesh_det.txt"), ReadPackageFile("face_mesh_det.bin")};
+    if (nets.trackText.empty() || nets.trackWeights.empty() || nets.detectText.empty() || nets.detectWeights.empty()) {
+        ADD_FAILURE() << "the grafted face mesh networks are missing";
+        return {};
+    }
+    return FacePackage(nets, References().meanFace, box, width, height);
+}
+
+// One face handle fed BGR frames; the last report is kept.
+class FaceRun {
+public:
+    explicit FaceRun(const std::string& package) {
+        ::testing::internal::CaptureStderr();
+        rc_ = FS_CreateHandlerFromBuf(kCreateFlags, package.data(), static_cast<int>(package.size()), &handle_);
+        log_ = ::testing::internal::GetCapturedStderr();
+    }
+    ~FaceRun() { FS_ReleaseHandle(handle_); }
+    bool ok() const { return rc_ == 0 && handle_ != nullptr; }
+    const std::string& log() const { return log_; }
+
+    int predict(const cv::Mat& bgr, int orientation = 0) {
+        return FS_DoPredict(handle_, bgr.data, kPixelFormat_BGR888, bgr.cols, bgr.rows,
+                            static_cast<int>(bgr.step[0]), orientation, 0x1, &info_);
+    }
+    const AIFaceInfo& info() const { return info_; }
+    // Kind 4 sets the landmark smoothing strength (0 turns it off).
+    int setParam(int kind, float value) { return FS_SetParam(handle_, kind, value); }
+    std::vector<cv::Point2f> points106() const {
+        std::vector<cv::Point2f> p;
+        for (int i = 0; i < 106; ++i) p.emplace_back(info_.base_infos[0].points_array[i].x, info_.base_infos[0].points_array[i].y);
+        return p;
+    }
+
+private:
+    void* handle_ = nullptr;
+    int rc_ = -1;
+    std::string log_;
+    AIFaceInfo info_{};
+};
+
+std::vector<cv::Point2f> Layout68(const std::vector<cv::Point2f>& points106) {
+    std::vector<cv::Point2f> out;
+    vorpa::face::HeadPoseEstimate::getFaceResult(points106, out);
+    return out;
+}
+
+// Distance of the eye centres (the means of dlib's six points per eye).
+double InterOcular(const std::vector<cv::Point2f>& p68) {
+    cv::Point2f l(0, 0), r(0, 0);
+    for (int i = 36; i < 42; ++i) l += p68[i];
+    for (int i = 42; i < 48; ++i) r += p68[i];
+    return cv::norm((l - r) * (1.0f / 6));
+}
+
+double MeanDistance(const std::vector<cv::Point2f>& a, const std::vector<cv::Point2f>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += cv::norm(a[i] - b[i]);
+    return sum / a.size();
+}
+
+// Runs `frames` frames of one image; the points of the last.
+bool Track(FaceRun& run, const cv::Mat& image, int frames, std::vector<cv::Point2f>& points, int orientation = 0) {
+    for (int f = 0; f < frames; ++f) {
+        if (run.predict(image, orientation) != 0) return false;
+        // The face found on frame 0 is reported from frame 1 on.
+        if (f >= 1 && run.info().face_count != 1) {
+            ADD_FAILURE() << "frame " << f << " reports " << run.info().face_count << " faces";
+            return false;
+        }
+    }
+    points = run.points106();
+    return true;
+}
+
+TEST(FaceRealModelTest, LandmarksFollowDlibOnTheTurnedAndScaledCopies) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    const std::vector<nnconvert::testing::PhotoCopy> copies = nnconvert::testing::PhotoTestCopies(photo);
+    double transformedSum = 0;
+    int transformed = 0;
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const FaceReference* ref = References().find(copy.name);
+        ASSERT_NE(ref, nullptr);
+        ASSERT_EQ(ref->width, copy.image.cols);
+        FaceRun run(PackageFor(ref->box, copy.image.cols, copy.image.rows));
+        ASSERT_TRUE(run.ok()) << run.log();
+        ASSERT_EQ(run.predict(copy.image), 0);
+        EXPECT_EQ(run.info().face_count, 0);  // found now, reported from the next frame
+        std::vector<cv::Point2f> points;
+        ASSERT_TRUE(Track(run, copy.image, 6, points));
+        const double error = MeanDistance(Layout68(points), ref->points68) / InterOcular(ref->points68);
+        std::printf("[ figures  ] %s: mean distance to dlib's 68 points %.2f %% of the inter-ocular distance\n",
+                    copy.name.c_str(), 100 * error);
+        if (copy.name != "original") {
+            transformedSum += error;
+            ++transformed;
+        }
+    }
+    ASSERT_EQ(transformed, 4);
+    EXPECT_LT(transformedSum / transformed, 0.08);
+}
+
+TEST(FaceRealModelTest, TurnedFrameWithItsOrientationGivesTheSamePoints) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    const FaceReference* ref = References().find("original");
+    ASSERT_NE(ref, nullptr);
+    const std::string package = PackageFor(ref->box, photo.cols, photo.rows);
+    std::vector<cv::Point2f> upright, turned;
+    {
+        FaceRun run(package);
+        ASSERT_TRUE(run.ok()) << run.log();
+        ASSERT_TRUE(Track(run, photo, 4, upright));
+    }
+    cv::Mat frame;
+    cv::rotate(photo, frame, cv::ROTATE_90_COUNTERCLOCKWISE);
+    FaceRun run(package);
+    ASSERT_TRUE(Track(run, frame, 4, turned, 1));
+    // Orientation 1: the module turns the frame upright and reports points in
+    // the frame as given.
+    double worst = 0;
+    for (int i = 0; i < 106; ++i) {
+        const cv::Point2f want(upright[i].y, photo.cols - 1 - upright[i].x);
+        worst = std::max(worst, cv::norm(turned[i] - want));
+    }
+    EXPECT_LE(worst, 2.0);
+}
+
+// The photo moved 2 px to the right per frame for 30 frames: the face keeps
+// its ID, and each frame's points are the first frame's moved alike.  The
+// module's landmark smoothing (on by default) trails a steadily moving face
+// by about one frame's motion, so the 2 px bound holds with smoothing off;
+// with the default smoothing the trail stays under 1.5 frames' motion.
+TEST(FaceRealModelTest, ShiftedFramesKeepTheFaceAndItsPoints) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    const FaceReference* ref = References().find("original");
+    ASSERT_NE(ref, nullptr);
+    for (bool smoothing : {false, true}) {
+        SCOPED_TRACE(smoothing ? "default smoothing" : "smoothing off");
+        FaceRun run(PackageFor(ref->box, photo.cols, photo.rows));
+        ASSERT_TRUE(run.ok()) << run.log();
+        if (!smoothing) ASSERT_EQ(run.setParam(4, 0.0f), 0);
+        std::vector<cv::Point2f> start;
+        ASSERT_TRUE(Track(run, photo, 4, start));
+        const int id = run.info().base_infos[0].id;
+        double worst = 0;
+        for (int f = 1; f <= 30; ++f) {
+            const float dx = 2.0f * f;
+            cv::Mat shifted;
+            cv::warpAffine(photo, shifted, cv::Matx23f(1, 0, dx, 0, 1, 0), photo.size(), cv::INTER_NEAREST,
+                           cv::BORDER_REPLICATE);
+            ASSERT_EQ(run.predict(shifted), 0);
+            ASSERT_EQ(run.info().face_count, 1) << "frame " << f;
+            EXPECT_EQ(run.info().base_infos[0].id, id) << "frame " << f;
+            std::vector<cv::Point2f> want = start;
+            for (auto& p : want) p.x += dx;
+            worst = std::max(worst, MeanDistance(run.points106(), want));
+        }
+        std::printf("[ figures  ] shifted frames, %s: worst mean distance to the first points moved alike %.2f px\n",
+                    smoothing ? "default smoothing" : "smoothing off", worst);
+        EXPECT_LE(worst, smoothing ? 3.0 : 2.0);
+    }
+}
+
+TEST(FaceRealModelTest, CatPhotoAndGreyFrameGiveNoFace) {
+    const cv::Mat cat = cv::imread(nnconvert::testing::CalvCacheDir() + "/photos/chelsea.png", cv::IMREAD_COLOR);
+    ASSERT_FALSE(cat.empty());
+    const cv::Mat grey(512, 512, CV_8UC3, cv::Scalar(128, 128, 128));
+    for (const cv::Mat* image : {&cat, &grey}) {
+        // The constant detector insists on a face box in the middle.
+        const float side = 0.5f * std::min(image->cols, image->rows);
+        const cv::Rect2f box((image->cols - side) / 2, (image->rows - side) / 2, side, side);
+        FaceRun run(PackageFor(box, image->cols, image->rows));
+        ASSERT_TRUE(run.ok()) << run.log();
+        for (int f = 0; f < 30; ++f) {
+            ASSERT_EQ(run.predict(*image), 0);
+            EXPECT_EQ(run.info().face_count, 0) << "frame " << f;
+        }
+    }
+}
+
+// The grafted network on the detection crop of the photo, with the
+// portable or the AVX2 kernels.
+std::vector<float> MeshOutputs(bool portable) {
+    const std::string text = ReadPackageFile("face_mesh.txt");
+    const std::string weights = ReadPackageFile("face_mesh.bin");
+    brevalto::ForcePortableKernels(portable);
+    brevalto::Thrustor t;
+    std::vector<float> out;
+    if (t.CreateNet(text.c_str(), reinterpret_cast<const signed char*>(weights.data()),
+                    static_cast<int64_t>(weights.size()), {"fc_landmark_s1", "prob"}) != 0) {
+        brevalto::ForcePortableKernels(false);
+        ADD_FAILURE() << "the engine refuses the grafted network";
+        return out;
+    }
+    const FaceReference* ref = References().find("original");
+    cv::Mat crop;
+    cv::resize(AstronautBgr()(cv::Rect(ref->box)), crop, cv::Size(120, 120), 0, 0, cv::INTER_AREA);
+    std::vector<short> input(crop.total() * 3);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<short>(crop.data[i] - 128);
+    EXPECT_EQ(t.SetInput("data", input.data(), static_cast<int>(input.size() * sizeof(short))), 0);
+    EXPECT_EQ(t.Inference(), 0);
+    for (const char* name : {"fc_landmark_s1", "prob"}) {
+        const brevalto::LayerOutput v = t.Extract(name);
+        const float* f = static_cast<const float*>(v.data);
+        if (f != nullptr) out.insert(out.end(), f, f + int64_t{v.num} * v.height * v.width * v.channel);
+    }
+    brevalto::ForcePortableKernels(false);
+    return out;
+}
+
+TEST(FaceRealModelTest, PortableAndAvx2KernelsAgree) {
+    const std::vector<float> portable = MeshOutputs(true);
+    const std::vector<float> fast = MeshOutputs(false);
+    ASSERT_EQ(portable.size(), 215u);
+    ASSERT_EQ(fast.size(), portable.size());
+    float worst = 0;
+    for (size_t i = 0; i < fast.size(); ++i) worst = std::max(worst, std::fabs(fast[i] - portable[i]));
+    std::printf("[ figures  ] portable and AVX2 kernels: largest difference %.3g\n", worst);
+    // Landmarks are crop pixels up to 120: 1e-4 relative to their range.
+    EXPECT_LE(worst, 120 * 1e-4f);
+    EXPECT_GT(portable[212], 0.9f);  // the face flag on the astronaut
+}
+
+}  // namespace
+}  // namespace visionmodels
