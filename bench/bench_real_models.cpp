@@ -8,6 +8,14 @@
 //     GetOutput) on an input converted beforehand.  The module's facade runs one thread; for N threads the
 //     bench re-initialises the module's engine with N before the first frame.
 //
+//   BM_FaceTrackingFrame/threads:N: the demo photo (512 x 512 BGR) through
+//     FS_DoPredict with the face mesh grafted as the landmark networks, on
+//     tracking frames only (the detector's interval is set beyond the run):
+//     crop warp, network, landmark mapping, smoothing, pose and actions.
+//     The yardstick is the bare engine run (SetInput, Inference) of the
+//     grafted tracking network on a crop of the face converted beforehand.
+//     Both engines run N threads.
+//
 // The counters give both times and module_per_bare, their ratio, whose
 // excess over 1 is what the module adds around its network.  The models
 // come from tools/vision-models (run at start; scripts/setup-deps fetches
@@ -33,6 +41,14 @@
 #include "tools/nnconvert/testing/ModelInputs.h"
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
+#include "inference/core/Thrustor.h"
+#include "tools/vision-models/support/FacePackage.h"
+#include "vision/core/VisionTypes.h"
+#include "vision/modules/face/src/Face2.h"
+#include "vision/modules/face/src/FaceModuleApi.h"
+#include "vision/modules/face/src/FacePredictors.h"
+#include "vision/modules/face/src/ModelPredictor.h"
+#include "vision/modules/face/src/PredictorContainer.h"
 #include "vision/modules/matting/src/PortraitMatting.h"
 #include "vision/modules/matting/src/PortraitMattingC.h"
 
@@ -160,5 +176,73 @@ void BM_MattingNetworkFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MattingNetworkFrame)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_FaceTrackingFrame(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const visionmodels::FaceMeshNets nets{packages().read("face_mesh.txt"), packages().read("face_mesh.bin"),
+                                          packages().read("face_mesh_det.txt"), packages().read("face_mesh_det.bin")};
+    visionmodels::FaceReferences refs;
+    std::string error;
+    const cv::Mat photo = cv::imread(nnconvert::testing::DemoPhotoPath(), cv::IMREAD_COLOR);
+    if (nets.trackText.empty() || photo.empty() || !visionmodels::LoadFaceReferences(refs, error) ||
+        refs.find("original") == nullptr) {
+        state.SkipWithError("no face networks, references or photo (run scripts/setup-deps)");
+        return;
+    }
+    const visionmodels::FaceReference& ref = *refs.find("original");
+    const std::string pkg = visionmodels::FacePackage(nets, refs.meanFace, ref.box, photo.cols, photo.rows);
+    void* handle = nullptr;
+    vorpa::face2::Face2* face = nullptr;
+    if (FS_CreateHandlerFromBuf(0x200001, pkg.data(), static_cast<int>(pkg.size()), &handle) != 0 ||
+        (face = vorpa::face2::FaceOfHandle(handle)) == nullptr || face->container() == nullptr ||
+        face->container()->basePredictor() == nullptr || FS_SetParam(handle, 1, 1e9f) != 0) {
+        FS_ReleaseHandle(handle);
+        state.SkipWithError("the face package cannot be loaded");
+        return;
+    }
+    face->container()->basePredictor()->model()->SetThreads(threads);
+    face->container()->detectionPredictor()->model()->SetThreads(threads);
+
+    // The bare tracking network on the face crop, its input written once.
+    brevalto::Thrustor bare;
+    bare.setThreads(threads);
+    cv::Mat crop;
+    cv::resize(photo(cv::Rect(ref.box)), crop, cv::Size(120, 120), 0, 0, cv::INTER_AREA);
+    std::vector<short> input(crop.total() * 3);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<short>(crop.data[i] - 128);
+    if (bare.CreateNet(nets.trackText.c_str(), reinterpret_cast<const signed char*>(nets.trackWeights.data()),
+                       static_cast<int64_t>(nets.trackWeights.size()), {"fc_landmark_s1", "prob", "fc_pitch", "fc_yaw"}) != 0) {
+        FS_ReleaseHandle(handle);
+        state.SkipWithError("the engine refuses the grafted tracking network");
+        return;
+    }
+    bare.setThreads(threads);
+    AIFaceInfo info{};
+    auto frame = [&] {
+        FS_DoPredict(handle, photo.data, kPixelFormat_BGR888, photo.cols, photo.rows, static_cast<int>(photo.step[0]),
+                     0, 0x1, &info);
+        benchmark::DoNotOptimize(&info);
+    };
+    auto run = [&] {
+        bare.SetInput("data", input.data(), static_cast<int>(input.size() * sizeof(short)));
+        bare.Inference();
+        benchmark::DoNotOptimize(bare.Extract("fc_landmark_s1").data);
+    };
+    for (int i = 0; i < 4; ++i) {
+        frame();
+        run();
+    }
+    const int64_t detections = face->detectionRuns();
+    const bench::SideBySide t = bench::timeSideBySide(state, frame, run);
+    if (info.face_count != 1 || face->detectionRuns() != detections)
+        state.SkipWithError("the timed frames were not all tracking frames of the one face");
+    state.counters["module_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["bare_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["module_per_bare"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
+    state.SetItemsProcessed(state.iterations());
+    FS_ReleaseHandle(handle);
+}
+
+BENCHMARK(BM_FaceTrackingFrame)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -185,7 +185,9 @@ TEST(FaceRealModelTest, ShiftedFramesKeepTheFaceAndItsPoints) {
         SCOPED_TRACE(smoothing ? "default smoothing" : "smoothing off");
         FaceRun run(PackageFor(ref->box, photo.cols, photo.rows));
         ASSERT_TRUE(run.ok()) << run.log();
-        if (!smoothing) ASSERT_EQ(run.setParam(4, 0.0f), 0);
+        if (!smoothing) {
+            ASSERT_EQ(run.setParam(4, 0.0f), 0);
+        }
         std::vector<cv::Point2f> start;
         ASSERT_TRUE(Track(run, photo, 4, start));
         const int id = run.info().base_infos[0].id;

@@ -360,5 +360,7 @@ const vision::FaceApi kTable = {&TableCreate,  &TableExtra, &TableExtraFast, &Ta
 
 void RegisterFaceModule() { vision::ModuleRegistry<vision::FaceApi>::set(&kTable); }
 
+Face2* FaceOfHandle(void* handle) { return handle == nullptr ? nullptr : &H(handle)->face; }
+
 }  // namespace face2
 }  // namespace vorpa

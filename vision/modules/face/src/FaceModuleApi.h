@@ -32,5 +32,11 @@ namespace face2 {
 // Publishes the face module's table for the engine's callers; run once from
 // the library's initialiser.
 void RegisterFaceModule();
+
+class Face2;
+// The face pipeline behind a handle of FS_CreateHandlerFromBuf (null for a
+// null handle), for in-process tools that tune what the C functions do not
+// reach, such as the engine's thread count.
+Face2* FaceOfHandle(void* handle);
 }  // namespace face2
 }  // namespace vorpa

@@ -1,5 +1,6 @@
 #include "vision/modules/face/src/ModelPredictor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <new>
@@ -86,6 +87,10 @@ brevalto::LayerOutput ModelPredictor::GetBrevaltoOutput(const std::string& name)
 int ModelPredictor::SkipLayer(const std::string& name) {
     if (!m_ready) return VORPA_ERR_NET;
     return m_engine->SkipLayer(name);
+}
+
+void ModelPredictor::SetThreads(int n) {
+    if (m_engine != nullptr) m_engine->setThreads(std::max(1, n));
 }
 
 int64_t OutputCount(const brevalto::LayerOutput& blob) {

@@ -37,6 +37,8 @@ public:
     brevalto::LayerOutput GetBrevaltoOutput(const std::string& name);
     // 0 when the engine accepted the name; -105 without a network.
     int SkipLayer(const std::string& name);
+    // Engine threads for the network's layers (at least 1).
+    void SetThreads(int n);
     bool ready() const { return m_ready; }
 
 private:
