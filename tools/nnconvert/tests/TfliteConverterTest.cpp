@@ -697,45 +697,53 @@ TEST(TfliteConverterTest, ElementwiseOperatorsGiveTheModelsFunctions) {
 // engine result must equal that bit for bit on every kernel form; a zero
 // result is held to its value only (the engine's sums start from +0, so a
 // product that is -0 comes out as +0).
-void ExpectPrelu(const std::vector<float>& in, const std::vector<float>& slopes, const std::vector<float>& got,
-                 const std::string& what) {
-    ASSERT_EQ(got.size(), in.size()) << what;
-    const size_t channels = slopes.size();
-    for (size_t k = 0; k < in.size(); ++k) {
-        const float a = slopes[k % channels];
-        const float want = in[k] > 0.0f ? in[k] : a * in[k];
-        if (want == 0.0f) {
-            ASSERT_EQ(got[k], 0.0f) << what << " at " << k << ": slope " << a << " of " << in[k];
+std::vector<float> PreluOf(const std::vector<float>& in, const std::vector<float>& slopes) {
+    std::vector<float> out(in.size());
+    for (size_t k = 0; k < in.size(); ++k) out[k] = in[k] > 0.0f ? in[k] : slopes[k % slopes.size()] * in[k];
+    return out;
+}
+
+void ExpectSameBits(const std::vector<float>& got, const std::vector<float>& want, const std::vector<float>& in,
+                    const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t k = 0; k < want.size(); ++k) {
+        if (want[k] == 0.0f) {
+            ASSERT_EQ(got[k], 0.0f) << what << " at " << k << " of " << in[k];
             continue;
         }
         uint32_t g, w;
         std::memcpy(&g, &got[k], 4);
-        std::memcpy(&w, &want, 4);
-        ASSERT_EQ(g, w) << what << " at " << k << ": slope " << a << " of " << in[k] << " gives " << got[k]
-                        << ", not " << want;
+        std::memcpy(&w, &want[k], 4);
+        ASSERT_EQ(g, w) << what << " at " << k << " of " << in[k] << " gives " << got[k] << ", not " << want[k];
     }
 }
 
 TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
     enum Form { kPerChannel, kSingle, kHalfPerChannel };
+    // What the PRELU reads: the input; a convolution that is also an output
+    // (its values are the reference's input); or the doubled input, with the
+    // PRELU's result doubled again, so that neither end is a network blob
+    // that stays alive anyway.
+    enum Feed { kInput, kConvolution, kBetweenSums };
     struct Case {
         const char* name;
         int channels;
         Form form;
         std::vector<int32_t> slopeShape;
         std::vector<float> slopes;  // as the model stores them (one for a single slope)
-        bool behindConv;            // the PRELU reads a convolution instead of the input
+        Feed feed;
     };
     const Case cases[] = {
         {"per channel [1,1,c] on the input", 11, kPerChannel, {1, 1, 11},
-         {0.25f, 1.5f, -0.75f, 0.1f, 3.0f, 2.5f, -2.0f, 0.5f, 1e-3f, 7.0f, -0.3f}, false},
-        {"per channel [c] behind a convolution", 5, kPerChannel, {5}, {0.2f, -1.25f, 1.75f, 0.01f, 4.0f}, true},
-        {"per channel [1,1,1,c], eight channels", 8, kPerChannel, {1, 1, 1, 8},
-         {0.3f, 1.1f, -0.6f, 0.7f, 2.0f, -5.0f, 0.9f, 0.05f}, false},
-        {"single slope [1]", 6, kSingle, {1}, {0.2f}, false},
-        {"single negative slope [1,1,1]", 3, kSingle, {1, 1, 1}, {-0.4f}, true},
-        {"single channel", 1, kPerChannel, {1}, {0.375f}, false},
-        {"half slopes through DEQUANTIZE", 4, kHalfPerChannel, {4}, {0.25f, 1.5f, -0.5f, 0.125f}, false},
+         {0.25f, 1.5f, -0.75f, 0.1f, 3.0f, 2.5f, -2.0f, 0.5f, 1e-3f, 7.0f, -0.3f}, kInput},
+        {"per channel [c] behind a convolution", 5, kPerChannel, {5}, {0.2f, -1.25f, 1.75f, 0.01f, 4.0f},
+         kConvolution},
+        {"per channel [1,1,1,c] between sums", 8, kPerChannel, {1, 1, 1, 8},
+         {0.3f, 1.1f, -0.6f, 0.7f, 2.0f, -5.0f, 0.9f, 0.05f}, kBetweenSums},
+        {"single slope [1]", 6, kSingle, {1}, {0.2f}, kInput},
+        {"single negative slope [1,1,1]", 3, kSingle, {1, 1, 1}, {-0.4f}, kConvolution},
+        {"single channel", 1, kPerChannel, {1}, {0.375f}, kInput},
+        {"half slopes through DEQUANTIZE", 4, kHalfPerChannel, {4}, {0.1f, 1.3f, -0.7f, 0.125f}, kBetweenSums},
     };
     const float inf = std::numeric_limits<float>::infinity();
     // Each channel meets every one of these values.
@@ -755,10 +763,13 @@ TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
         const int x = b.activation({1, H, W, C}, "x");
         int preluIn = x;
         const std::vector<float> cw = Random(static_cast<size_t>(C) * C, 70, -3.0f, 3.0f);
-        if (c.behindConv) {
+        if (c.feed == kConvolution) {
             const int w = b.floats({C, 1, 1, C}, "w", cw);
             preluIn = b.activation({1, H, W, C}, "features");
             b.op(kOpConv2D, {x, w, -1}, {preluIn}, testing::ConvOptions(kPaddingValid, 1, 1));
+        } else if (c.feed == kBetweenSums) {
+            preluIn = b.activation({1, H, W, C}, "doubled");
+            b.op(kOpAdd, {x, x}, {preluIn}, testing::AddOptions());
         }
         int alpha;
         if (c.form == kHalfPerChannel) {
@@ -771,17 +782,22 @@ TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
         const int y = b.activation({1, H, W, C}, "y");
         b.op(kOpPrelu, {preluIn, alpha}, {y});
         b.inputs({x});
-        if (c.behindConv)
+        if (c.feed == kConvolution) {
             b.outputs({preluIn, y});
-        else
+        } else if (c.feed == kBetweenSums) {
+            const int z = b.activation({1, H, W, C}, "z");
+            b.op(kOpAdd, {y, y}, {z}, testing::AddOptions());
+            b.outputs({z});
+        } else {
             b.outputs({y});
+        }
         ConvertedNet net;
         std::string error;
         ASSERT_TRUE(Convert(b, net, error)) << c.name << ": " << error;
         ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
 
         std::vector<float> image = Random(static_cast<size_t>(H) * W * C, 71, -50.0f, 50.0f);
-        if (!c.behindConv)
+        if (c.feed != kConvolution)
             for (size_t p = 0; p < specials.size(); ++p)
                 for (int ch = 0; ch < C; ++ch)
                     image[p * C + ch] = specials[(p + static_cast<size_t>(ch)) % specials.size()];
@@ -790,8 +806,14 @@ TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
             const auto outs = RunNet(net, image);
             brevalto::ForcePortableKernels(false);
             const std::string label = std::string(c.name) + (portable ? " (portable)" : "");
-            ASSERT_EQ(outs.size(), c.behindConv ? 2u : 1u) << label;
-            ExpectPrelu(c.behindConv ? outs[0] : image, slopes, outs.back(), label);
+            ASSERT_EQ(outs.size(), c.feed == kConvolution ? 2u : 1u) << label;
+            std::vector<float> preluInput = c.feed == kConvolution ? outs[0] : image;
+            if (c.feed == kBetweenSums)
+                for (float& v : preluInput) v = v + v;
+            std::vector<float> want = PreluOf(preluInput, slopes);
+            if (c.feed == kBetweenSums)
+                for (float& v : want) v = v + v;
+            ExpectSameBits(outs.back(), want, preluInput, label);
         }
     }
 }
