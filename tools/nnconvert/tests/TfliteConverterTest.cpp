@@ -747,12 +747,12 @@ TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
     };
     const float inf = std::numeric_limits<float>::infinity();
     // Each channel meets every one of these values.
-    const std::vector<float> specials = {1.0f,   -1.0f,  0.0f,   -0.0f,    3e38f,    -3e38f,    1e30f,
+    const std::vector<float> edgeValues = {1.0f,   -1.0f,  0.0f,   -0.0f,    3e38f,    -3e38f,    1e30f,
                                          -1e30f, inf,    -inf,   0.1f,     -0.1f,    123.456f,  -7.25f,
                                          1e-40f, -1e-40f, 1e-45f, -1e-45f, 1.17549435e-38f, -1.17549435e-38f,
                                          2.5f,   -1e-20f};
     const int H = 4, W = 8;
-    ASSERT_GE(H * W, static_cast<int>(specials.size()));
+    ASSERT_GE(H * W, static_cast<int>(edgeValues.size()));
     for (const Case& c : cases) {
         const int C = c.channels;
         std::vector<float> slopes = c.slopes;
@@ -798,9 +798,9 @@ TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
 
         std::vector<float> image = Random(static_cast<size_t>(H) * W * C, 71, -50.0f, 50.0f);
         if (c.feed != kConvolution)
-            for (size_t p = 0; p < specials.size(); ++p)
+            for (size_t p = 0; p < edgeValues.size(); ++p)
                 for (int ch = 0; ch < C; ++ch)
-                    image[p * C + ch] = specials[(p + static_cast<size_t>(ch)) % specials.size()];
+                    image[p * C + ch] = edgeValues[(p + static_cast<size_t>(ch)) % edgeValues.size()];
         for (bool portable : {false, true}) {
             brevalto::ForcePortableKernels(portable);
             const auto outs = RunNet(net, image);
