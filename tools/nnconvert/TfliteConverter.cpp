@@ -504,8 +504,9 @@ bool Converter::unary(size_t i) {
 
 // The engine has no parametric ReLU.  max(x, 0) + a * min(x, 0) is built as
 // Relu(x) + (-a) * Relu(-x) from two 1x1 depthwise convolutions, a ReLU and
-// a sum: every value equals the operator's bit for bit (x > 0 adds -0 to x;
-// otherwise 0 is added to one rounded product a * x).
+// a sum: every non-zero value equals the operator's bit for bit (x > 0 adds
+// a zero to x; otherwise a zero is added to the one rounded product a * x).
+// A zero result is always +0, since the engine's sums start from +0.
 bool Converter::prelu(size_t i) {
     const TfliteOperator& op = m_.operators[i];
     int32_t x, a;
@@ -514,15 +515,30 @@ bool Converter::prelu(size_t i) {
     if (!input(i, 0, x) || !input(i, 1, a) || !activationInput(i, x, s) || !constFloats(a, alpha) ||
         !expectShape(i, op.outputs.at(0), s))
         return false;
+    // The slopes broadcast against the input from its last axis: one per
+    // channel only when every axis but the last has extent 1.  Counting them
+    // is not enough: h x w x 1 slopes may number as many as the channels.
+    const std::vector<int32_t>& alphaShape = m_.tensors[a].shape;
+    bool perChannelShape = true;
+    std::string shapeText;
+    for (size_t k = 0; k < alphaShape.size(); ++k) {
+        if (k + 1 < alphaShape.size() && alphaShape[k] != 1) perChannelShape = false;
+        shapeText += (k ? "x" : "") + std::to_string(alphaShape[k]);
+    }
+    if (shapeText.empty()) shapeText = "scalar";
     std::vector<float> slopes;
-    if (alpha->size() == static_cast<size_t>(s.c)) {
+    if (perChannelShape && alpha->size() == static_cast<size_t>(s.c)) {
         slopes = *alpha;
-    } else if (alpha->size() == 1) {
+    } else if (perChannelShape && alpha->size() == 1) {
         slopes.assign(static_cast<size_t>(s.c), alpha->front());
     } else {
-        return fail(opLabel(i) + ": " + std::to_string(alpha->size()) + " slopes for " + std::to_string(s.c) +
-                    " channels (slopes per position) have no counterpart");
+        return fail(opLabel(i) + ": " + std::to_string(alpha->size()) + " slopes of shape " + shapeText + " for " +
+                    std::to_string(s.c) + " channels (slopes per position) have no counterpart");
     }
+    // A positive input meets its slope as slope * 0, which is not 0 for an
+    // infinite or NaN slope.
+    for (float v : slopes)
+        if (!std::isfinite(v)) return fail(opLabel(i) + ": a slope is not finite (" + std::to_string(v) + ")");
     for (float& v : slopes) v = -v;
     const std::string& out = nameOf(op.outputs[0]);
     const auto channelScale = [&](const std::string& from, std::vector<float> scales, bool relu) {

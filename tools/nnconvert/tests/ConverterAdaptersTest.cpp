@@ -409,6 +409,168 @@ TEST(ConverterAdaptersTest, OutputsNamedLikeNumbersOrKeywordsAdaptSafely) {
     }
 }
 
+// The linear steps in double over per-pixel channel vectors.
+std::vector<double> ApplySteps(const std::vector<double>& in, size_t pixels, const std::vector<LinearStep>& steps) {
+    std::vector<double> cur = in;
+    for (const LinearStep& step : steps) {
+        const size_t inC = cur.size() / pixels, outC = static_cast<size_t>(step.outputs);
+        std::vector<double> next(pixels * outC);
+        for (size_t p = 0; p < pixels; ++p)
+            for (size_t o = 0; o < outC; ++o) {
+                double sum = step.bias[o];
+                for (size_t k = 0; k < inC; ++k) sum += double{step.matrix[o * inC + k]} * cur[p * inC + k];
+                next[p * outC + o] = sum;
+            }
+        cur = std::move(next);
+    }
+    return cur;
+}
+
+// The same steps with every value's magnitude: a bound for float rounding.
+std::vector<double> MagnitudeSteps(const std::vector<double>& in, size_t pixels, std::vector<LinearStep> steps) {
+    std::vector<double> abs = in;
+    for (double& v : abs) v = std::fabs(v);
+    for (LinearStep& step : steps) {
+        for (float& v : step.matrix) v = std::fabs(v);
+        for (float& v : step.bias) v = std::fabs(v);
+    }
+    return ApplySteps(abs, pixels, steps);
+}
+
+LinearStep RandomStep(int32_t outputs, size_t inputs, unsigned seed) {
+    LinearStep step;
+    step.outputs = outputs;
+    step.matrix = Random(static_cast<size_t>(outputs) * inputs, seed);
+    step.bias = Random(static_cast<size_t>(outputs), seed + 1, -2.0f, 2.0f);
+    return step;
+}
+
+// A mesh-sized output: 1404 channels (468 points of 3 coordinates).  A few
+// hundred of them picked with repeats and mixed by linear steps must convert
+// into lines the engine reads, and give the steps applied to the picked
+// channels of the plain network.
+TEST(ConverterAdaptersTest, GatherBeforeALinearStepServesAWideOutput) {
+    constexpr int kWide = 1404, kIn = 8, kPixels = 4;
+    TfliteBuilder b;
+    const int x = b.activation({1, 2, 2, kIn}, "image");
+    const int w = b.floats({kWide, 1, 1, kIn}, "w", Random(static_cast<size_t>(kWide) * kIn, 81, -2.0f, 2.0f));
+    const int bias = b.floats({kWide}, "b", Random(kWide, 82, -3.0f, 3.0f));
+    const int mesh = b.activation({1, 2, 2, kWide}, "mesh");
+    b.op(kOpConv2D, {x, w, bias}, {mesh}, testing::ConvOptions(kPaddingValid, 1, 1));
+    b.inputs({x});
+    b.outputs({mesh});
+    const std::vector<uint8_t> model = b.build();
+
+    // 318 picks: both ends, a run of one channel, neighbours, and random ones.
+    std::vector<int32_t> gather = {0, kWide - 1, 7, 7, 7, 8, 6, kWide - 1, 700, 0};
+    std::mt19937 rng(83);
+    while (gather.size() < 318) gather.push_back(static_cast<int32_t>(rng() % kWide));
+    const size_t picked = gather.size();
+
+    struct Case {
+        const char* name;
+        std::vector<LinearStep> steps;
+        int32_t castType, fraction;
+    };
+    const Case cases[] = {
+        {"one step of 212 outputs", {RandomStep(212, picked, 84)}, 4, 0},
+        {"two steps, then int16", {RandomStep(40, picked, 86), RandomStep(3, 40, 88)}, 2, 4},
+    };
+    ConvertedNet plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    const std::vector<float> input = Random(static_cast<size_t>(kPixels) * kIn, 89);
+    const std::vector<Output> raw = RunFloat(plain, input);
+    ASSERT_EQ(raw.size(), 1u);
+    ASSERT_EQ(raw[0].values.size(), static_cast<size_t>(kPixels) * kWide);
+    std::vector<double> gathered;
+    for (size_t p = 0; p < kPixels; ++p)
+        for (int32_t g : gather) gathered.push_back(raw[0].values[p * kWide + static_cast<size_t>(g)]);
+
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        OutputAdapter a;
+        a.name = "mesh";
+        a.rename = "fc_landmark";
+        a.gather = gather;
+        a.linear = c.steps;
+        a.castType = c.castType;
+        a.fraction = c.fraction;
+        options.outputs = {a};
+        ConvertedNet net;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        ASSERT_EQ(net.outputNames, std::vector<std::string>{"fc_landmark"}) << c.name;
+        size_t longest = 0, start = 0;
+        for (size_t end; (end = net.text.find('\n', start)) != std::string::npos; start = end + 1)
+            longest = std::max(longest, end - start);
+        EXPECT_LE(longest, 1023u) << c.name;
+
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        const std::vector<double> want = ApplySteps(gathered, kPixels, c.steps);
+        const std::vector<double> scale = MagnitudeSteps(gathered, kPixels, c.steps);
+        ASSERT_EQ(got[0].values.size(), want.size()) << c.name;
+        for (size_t i = 0; i < want.size(); ++i) {
+            // Float sums of a few hundred terms, then (for integers) one step.
+            const double tol = 1e-5 * scale[i] + (c.castType == 4 ? 0.0 : std::ldexp(1.0, -c.fraction));
+            ASSERT_NEAR(got[0].values[i], want[i], tol) << c.name << " at " << i;
+        }
+    }
+}
+
+// On a narrow output the folded gather must give what slicing gives; with a
+// sigmoid between gather and linear step nothing is folded, and the steps
+// still read the squashed picked channels.  The reference is the same
+// adapter without its linear steps, run in the engine, with the steps
+// applied in double.
+TEST(ConverterAdaptersTest, LinearStepsReadTheGatheredChannelsWithOrWithoutSigmoid) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> gather;
+        bool sigmoid;
+        std::vector<LinearStep> steps;
+    };
+    const std::vector<int32_t> picks = {4, 0, 2, 2, 1, 4, 4};
+    const Case cases[] = {
+        {"folded, repeats summed", picks, false, {RandomStep(3, picks.size(), 91)}},
+        {"folded, single channel", {3}, false, {RandomStep(2, 1, 93), RandomStep(4, 2, 95)}},
+        {"sigmoid between", picks, true, {RandomStep(3, picks.size(), 97)}},
+        {"sigmoid between, then a second step", {1, 1, 0}, true, {RandomStep(5, 3, 99), RandomStep(2, 5, 101)}},
+    };
+    const std::vector<uint8_t> model = ThreeOutputModel();
+    const std::vector<float> input = Random(kH * kW * kC, 103, -4.0f, 4.0f);
+    const size_t pixels = kH * kW;
+    for (const Case& c : cases) {
+        OutputAdapter a;
+        a.name = "logits";
+        a.rename = "mixed";
+        a.gather = c.gather;
+        a.sigmoid = c.sigmoid;
+        ConvertOptions pickOnly;
+        pickOnly.outputs = {a};
+        a.linear = c.steps;
+        ConvertOptions options;
+        options.outputs = {a};
+        ConvertedNet reference, net;
+        std::string error;
+        ASSERT_TRUE(Convert(model, pickOnly, reference, error)) << c.name << ": " << error;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        const std::vector<Output> ref = RunFloat(reference, input);
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(ref.size(), 1u) << c.name;
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        ASSERT_EQ(ref[0].values.size(), pixels * c.gather.size()) << c.name;
+        const std::vector<double> picked(ref[0].values.begin(), ref[0].values.end());
+        const std::vector<double> want = ApplySteps(picked, pixels, c.steps);
+        const std::vector<double> scale = MagnitudeSteps(picked, pixels, c.steps);
+        ASSERT_EQ(got[0].values.size(), want.size()) << c.name;
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_NEAR(got[0].values[i], want[i], 1e-5 * scale[i]) << c.name << " at " << i;
+    }
+}
+
 // What cannot be folded or kept exactly is refused with a message.
 TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     // input -> LOGISTIC -> conv: the first layer is not a convolution.

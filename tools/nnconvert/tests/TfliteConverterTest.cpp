@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "inference/core/CpuFeatures.h"
 #include "inference/core/HalfFloat.h"
 #include "inference/core/Thrustor.h"
 #include "tools/nnconvert/TfliteConverter.h"
@@ -688,6 +690,166 @@ TEST(TfliteConverterTest, ElementwiseOperatorsGiveTheModelsFunctions) {
             ASSERT_NEAR(outs[0][k], want, c.tol * std::max(1.0, std::fabs(want)) + 1e-7)
                 << c.name << " of " << image[k];
         }
+    }
+}
+
+// PRELU: x where x > 0, otherwise the single rounded product slope * x.  The
+// engine result must equal that bit for bit on every kernel form; a zero
+// result is held to its value only (the engine's sums start from +0, so a
+// product that is -0 comes out as +0).
+std::vector<float> PreluOf(const std::vector<float>& in, const std::vector<float>& slopes) {
+    std::vector<float> out(in.size());
+    for (size_t k = 0; k < in.size(); ++k) out[k] = in[k] > 0.0f ? in[k] : slopes[k % slopes.size()] * in[k];
+    return out;
+}
+
+void ExpectSameBits(const std::vector<float>& got, const std::vector<float>& want, const std::vector<float>& in,
+                    const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t k = 0; k < want.size(); ++k) {
+        if (want[k] == 0.0f) {
+            ASSERT_EQ(got[k], 0.0f) << what << " at " << k << " of " << in[k];
+            continue;
+        }
+        uint32_t g, w;
+        std::memcpy(&g, &got[k], 4);
+        std::memcpy(&w, &want[k], 4);
+        ASSERT_EQ(g, w) << what << " at " << k << " of " << in[k] << " gives " << got[k] << ", not " << want[k];
+    }
+}
+
+TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
+    enum Form { kPerChannel, kSingle, kHalfPerChannel };
+    // What the PRELU reads: the input; a convolution that is also an output
+    // (its values are the reference's input); or the doubled input, with the
+    // PRELU's result doubled again, so that neither end is a network blob
+    // that stays alive anyway.
+    enum Feed { kInput, kConvolution, kBetweenSums };
+    struct Case {
+        const char* name;
+        int channels;
+        Form form;
+        std::vector<int32_t> slopeShape;
+        std::vector<float> slopes;  // as the model stores them (one for a single slope)
+        Feed feed;
+    };
+    const Case cases[] = {
+        {"per channel [1,1,c] on the input", 11, kPerChannel, {1, 1, 11},
+         {0.25f, 1.5f, -0.75f, 0.1f, 3.0f, 2.5f, -2.0f, 0.5f, 1e-3f, 7.0f, -0.3f}, kInput},
+        {"per channel [c] behind a convolution", 5, kPerChannel, {5}, {0.2f, -1.25f, 1.75f, 0.01f, 4.0f},
+         kConvolution},
+        {"per channel [1,1,1,c] between sums", 8, kPerChannel, {1, 1, 1, 8},
+         {0.3f, 1.1f, -0.6f, 0.7f, 2.0f, -5.0f, 0.9f, 0.05f}, kBetweenSums},
+        {"single slope [1]", 6, kSingle, {1}, {0.2f}, kInput},
+        {"single negative slope [1,1,1]", 3, kSingle, {1, 1, 1}, {-0.4f}, kConvolution},
+        {"single channel", 1, kPerChannel, {1}, {0.375f}, kInput},
+        {"half slopes through DEQUANTIZE", 4, kHalfPerChannel, {4}, {0.1f, 1.3f, -0.7f, 0.125f}, kBetweenSums},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    // Each channel meets every one of these values.
+    const std::vector<float> edgeValues = {1.0f,   -1.0f,  0.0f,   -0.0f,    3e38f,    -3e38f,    1e30f,
+                                         -1e30f, inf,    -inf,   0.1f,     -0.1f,    123.456f,  -7.25f,
+                                         1e-40f, -1e-40f, 1e-45f, -1e-45f, 1.17549435e-38f, -1.17549435e-38f,
+                                         2.5f,   -1e-20f};
+    const int H = 4, W = 8;
+    ASSERT_GE(H * W, static_cast<int>(edgeValues.size()));
+    for (const Case& c : cases) {
+        const int C = c.channels;
+        std::vector<float> slopes = c.slopes;
+        if (c.form == kHalfPerChannel)
+            for (float& v : slopes) v = brevalto::floatDecompress(brevalto::floatCompress(v));
+        if (c.form == kSingle) slopes.assign(static_cast<size_t>(C), c.slopes[0]);
+        TfliteBuilder b;
+        const int x = b.activation({1, H, W, C}, "x");
+        int preluIn = x;
+        const std::vector<float> cw = Random(static_cast<size_t>(C) * C, 70, -3.0f, 3.0f);
+        if (c.feed == kConvolution) {
+            const int w = b.floats({C, 1, 1, C}, "w", cw);
+            preluIn = b.activation({1, H, W, C}, "features");
+            b.op(kOpConv2D, {x, w, -1}, {preluIn}, testing::ConvOptions(kPaddingValid, 1, 1));
+        } else if (c.feed == kBetweenSums) {
+            preluIn = b.activation({1, H, W, C}, "doubled");
+            b.op(kOpAdd, {x, x}, {preluIn}, testing::AddOptions());
+        }
+        int alpha;
+        if (c.form == kHalfPerChannel) {
+            const int a16 = b.halves(c.slopeShape, "alpha16", c.slopes);
+            alpha = b.activation(c.slopeShape, "alpha");
+            b.op(kOpDequantize, {a16}, {alpha});
+        } else {
+            alpha = b.floats(c.slopeShape, "alpha", c.slopes);
+        }
+        const int y = b.activation({1, H, W, C}, "y");
+        b.op(kOpPrelu, {preluIn, alpha}, {y});
+        b.inputs({x});
+        if (c.feed == kConvolution) {
+            b.outputs({preluIn, y});
+        } else if (c.feed == kBetweenSums) {
+            const int z = b.activation({1, H, W, C}, "z");
+            b.op(kOpAdd, {y, y}, {z}, testing::AddOptions());
+            b.outputs({z});
+        } else {
+            b.outputs({y});
+        }
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(b, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+
+        std::vector<float> image = Random(static_cast<size_t>(H) * W * C, 71, -50.0f, 50.0f);
+        if (c.feed != kConvolution)
+            for (size_t p = 0; p < edgeValues.size(); ++p)
+                for (int ch = 0; ch < C; ++ch)
+                    image[p * C + ch] = edgeValues[(p + static_cast<size_t>(ch)) % edgeValues.size()];
+        for (bool portable : {false, true}) {
+            brevalto::ForcePortableKernels(portable);
+            const auto outs = RunNet(net, image);
+            brevalto::ForcePortableKernels(false);
+            const std::string label = std::string(c.name) + (portable ? " (portable)" : "");
+            ASSERT_EQ(outs.size(), c.feed == kConvolution ? 2u : 1u) << label;
+            std::vector<float> preluInput = c.feed == kConvolution ? outs[0] : image;
+            if (c.feed == kBetweenSums)
+                for (float& v : preluInput) v = v + v;
+            std::vector<float> want = PreluOf(preluInput, slopes);
+            if (c.feed == kBetweenSums)
+                for (float& v : want) v = v + v;
+            ExpectSameBits(outs.back(), want, preluInput, label);
+        }
+    }
+}
+
+// Slopes that are not one per channel or one for all cannot be written as
+// per-channel scales; neither can slopes that are not finite, since the
+// lowering multiplies them by zero for positive inputs.
+TEST(TfliteConverterTest, PreluRefusesSlopesItCannotMapExactly) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> shape;
+        std::vector<float> slopes;
+        const char* message;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"per position", {2, 2, 4}, std::vector<float>(16, 0.25f), "16 slopes"},
+        {"per row", {2, 1, 1}, {0.25f, 0.5f}, "2 slopes"},
+        // As many slopes as channels, but one per position shared by the channels.
+        {"per position, as many as channels", {2, 2, 1}, {0.1f, 0.2f, 0.3f, 0.4f}, "shape 2x2x1"},
+        {"infinite slope", {4}, {0.25f, inf, 0.5f, 1.0f}, "not finite"},
+        {"NaN slope", {1}, {std::numeric_limits<float>::quiet_NaN()}, "not finite"},
+    };
+    for (const Case& c : cases) {
+        TfliteBuilder b;
+        const int x = b.activation({1, 2, 2, 4}, "x");
+        const int a = b.floats(c.shape, "alpha", c.slopes);
+        const int y = b.activation({1, 2, 2, 4}, "y");
+        b.op(kOpPrelu, {x, a}, {y});
+        b.inputs({x});
+        b.outputs({y});
+        ConvertedNet net;
+        std::string error;
+        EXPECT_FALSE(Convert(b, net, error)) << c.name << "\n" << net.text;
+        EXPECT_NE(error.find("PRELU"), std::string::npos) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     }
 }
 
