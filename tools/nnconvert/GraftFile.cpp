@@ -111,7 +111,8 @@ bool ParseLinear(const Value& v, const std::string& where, LinearStep& step, std
 
 bool ParseOutput(const Value& v, const std::string& where, OutputAdapter& a, std::string& error) {
     if (!v.IsObject()) return error = where + " is not an object", false;
-    if (!OnlyKnown(v, where, {"keep", "rename", "gather", "sigmoid", "linear", "resize", "cast", "fraction"}, error))
+    if (!OnlyKnown(v, where, {"keep", "rename", "gather", "sigmoid", "log", "linear", "resize", "cast", "fraction"},
+                   error))
         return false;
     if (!v.HasMember("keep") || !v["keep"].IsString()) return error = where + ": \"keep\" names no output", false;
     a.name = v["keep"].GetString();
@@ -130,6 +131,13 @@ bool ParseOutput(const Value& v, const std::string& where, OutputAdapter& a, std
                 int32_t g;
                 ok = Int(x[static_cast<rapidjson::SizeType>(k)], g);
                 a.gather.push_back(g);
+            }
+        } else if (key == "log") {
+            ok = x.IsArray() && x.Size() > 0;
+            for (size_t k = 0; ok && k < x.Size(); ++k) {
+                int32_t g;
+                ok = Int(x[static_cast<rapidjson::SizeType>(k)], g);
+                a.logChannels.push_back(g);
             }
         } else if (key == "linear") {
             if (!x.IsArray()) return error = where + ": \"linear\" must be a list of steps", false;
@@ -180,7 +188,7 @@ bool ParseGraft(const std::string& text, ConvertOptions& options, std::string& e
         for (size_t k = 0; k < list.Size(); ++k) {
             const Value& c = list[static_cast<rapidjson::SizeType>(k)];
             const std::string where = "constant " + std::to_string(k);
-            if (!c.IsObject() || !OnlyKnown(c, where, {"name", "values"}, error)) {
+            if (!c.IsObject() || !OnlyKnown(c, where, {"name", "values", "cast", "fraction"}, error)) {
                 if (error.empty()) error = where + " is not an object";
                 return false;
             }
@@ -189,6 +197,11 @@ bool ParseGraft(const std::string& text, ConvertOptions& options, std::string& e
             constant.name = c["name"].GetString();
             if (!c.HasMember("values") || !Floats(c["values"], constant.values) || constant.values.empty())
                 return error = where + ": \"values\" must be a list of numbers", false;
+            if (c.HasMember("cast") && !(c["cast"].IsString() && Type(c["cast"].GetString(), constant.castType) &&
+                                         constant.castType != 4))
+                return error = where + ": bad value of \"cast\"", false;
+            if (c.HasMember("fraction") && !Int(c["fraction"], constant.fraction))
+                return error = where + ": bad value of \"fraction\"", false;
             result.constants.push_back(std::move(constant));
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <set>
@@ -107,6 +109,8 @@ private:
     bool binary(size_t i);
     bool unary(size_t i);
     bool prelu(size_t i);
+    std::string addCast(std::string current, int32_t castType, int32_t fraction,
+                        const std::function<std::string(const char*)>& nextTop);
     bool pooling(size_t i);
     bool pad(size_t i);
     bool reshape(size_t i);
@@ -848,21 +852,31 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
     std::vector<std::string> names;
     std::vector<Shape4> shapes;
     std::vector<int32_t> types;
-    std::set<size_t> taken;
+    std::set<int32_t> taken;
     for (const OutputAdapter& a : options_.outputs) {
-        size_t k = 0;
-        while (k < m_.outputs.size() && m_.tensors[m_.outputs[k]].name != a.name) ++k;
-        if (k == m_.outputs.size()) return fail("the model has no output named \"" + a.name + "\"");
-        if (!taken.insert(k).second) return fail("output \"" + a.name + "\" is listed twice");
+        int32_t tensor = -1;
+        for (int32_t t : m_.outputs)
+            if (m_.tensors[t].name == a.name) tensor = t;
+        // Else an inner tensor that some layer computes.
+        for (int32_t t = 0; tensor < 0 && t < static_cast<int32_t>(m_.tensors.size()); ++t)
+            if (m_.tensors[t].name == a.name && names_.count(t) && producer_.count(names_[t])) tensor = t;
+        if (tensor < 0) return fail("the model has no output or computed tensor named \"" + a.name + "\"");
+        if (!taken.insert(tensor).second) return fail("output \"" + a.name + "\" is listed twice");
         if (a.castType != 1 && a.castType != 2 && a.castType != 4)
             return fail("output \"" + a.name + "\": cast type " + Num(a.castType) + " is not 1, 2 or 4");
         if (a.castType != 4 && (a.fraction < 0 || a.fraction > 15))
             return fail("output \"" + a.name + "\": fraction length " + Num(a.fraction) + " is outside 0..15");
-        std::string current = out.outputNames[k];
-        Shape4 s = out.outputShapes[k];
+        std::string current = names_[tensor];
+        Shape4 s;
+        if (!shapeOf(tensor, s)) return false;
         for (int32_t g : a.gather)
             if (g < 0 || g >= s.c)
                 return fail("output \"" + a.name + "\": gather index " + Num(g) + " is outside its " + Num(s.c) +
+                            " channels");
+        const int32_t gathered = a.gather.empty() ? s.c : static_cast<int32_t>(a.gather.size());
+        for (int32_t g : a.logChannels)
+            if (g < 0 || g >= gathered)
+                return fail("output \"" + a.name + "\": log channel " + Num(g) + " is outside its " + Num(gathered) +
                             " channels");
         if (!a.rename.empty()) {
             std::string clean = a.rename;
@@ -877,7 +891,7 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
         if (a.resizeToInput && options_.inputHeight == 0 && options_.inputWidth == 0)
             return fail("output \"" + a.name + "\": a resize back to the input size needs an input resize");
         {
-            int32_t channels = a.gather.empty() ? s.c : static_cast<int32_t>(a.gather.size());
+            int32_t channels = gathered + static_cast<int32_t>(a.logChannels.size());
             for (size_t k = 0; k < a.linear.size(); ++k) {
                 const LinearStep& step = a.linear[k];
                 if (step.outputs < 1 || step.matrix.size() != static_cast<size_t>(step.outputs) * channels ||
@@ -897,7 +911,7 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
         // whose layer line a wide output would overflow.
         std::vector<int32_t> gather = a.gather;
         std::vector<LinearStep> linearSteps = a.linear;
-        if (!gather.empty() && !a.sigmoid && !linearSteps.empty()) {
+        if (!gather.empty() && !a.sigmoid && a.logChannels.empty() && !linearSteps.empty()) {
             LinearStep& first = linearSteps.front();
             const size_t width = gather.size();
             std::vector<float> wide(static_cast<size_t>(first.outputs) * static_cast<size_t>(s.c), 0.0f);
@@ -908,7 +922,8 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
             first.matrix = std::move(wide);
             gather.clear();
         }
-        const int steps = (gather.empty() ? 0 : 1) + (a.sigmoid ? 1 : 0) + static_cast<int>(linearSteps.size()) +
+        const int steps = (gather.empty() ? 0 : 1) + (a.sigmoid ? 1 : 0) + (a.logChannels.empty() ? 0 : 4) +
+                          static_cast<int>(linearSteps.size()) +
                           (a.resizeToInput ? 1 : 0) + (a.castType != 4 ? 3 : 0);
         if (steps == 0) {
             if (final != current) renameBlob(current, final);
@@ -955,6 +970,39 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
             current = sigmoid.top;
             addLayer(std::move(sigmoid));
         }
+        if (!a.logChannels.empty()) {
+            // Pick the channels (a 1x1 convolution), keep them positive,
+            // take their logarithms and append them to all channels.
+            const int32_t n = static_cast<int32_t>(a.logChannels.size());
+            std::vector<float> pick(static_cast<size_t>(n) * static_cast<size_t>(s.c), 0.0f);
+            for (int32_t k = 0; k < n; ++k)
+                pick[static_cast<size_t>(k) * static_cast<size_t>(s.c) + static_cast<size_t>(a.logChannels[k])] = 1.0f;
+            EngineLayer select;
+            select.tokens = {"Convolution", kTop, Num(n), "1", "1", "1", "1", "0", "0", "0", "0",
+                             "4", "0", "4", "0", "4", "0", current, kTop};
+            select.arrays.push_back({std::move(pick), ArrayKind::kWeight});
+            select.top = nextTop("_logpick");
+            const std::string picked = select.top;
+            addLayer(std::move(select));
+            EngineLayer floor;
+            floor.tokens = {"OnnxOp1", kTop, "Clip", picked, kTop, "4", "0"};
+            floor.arrays.push_back({{std::numeric_limits<float>::min(), std::numeric_limits<float>::max()},
+                                    ArrayKind::kRawFloat});
+            floor.top = nextTop("_logfloor");
+            const std::string floored = floor.top;
+            addLayer(std::move(floor));
+            EngineLayer log;
+            log.tokens = {"OnnxOp1", kTop, "Log", floored, kTop, "4", "0"};
+            log.top = nextTop("_log");
+            const std::string logs = log.top;
+            addLayer(std::move(log));
+            EngineLayer join;
+            join.tokens = {"Concat", kTop, "2", current, logs, kTop, "4", "0"};
+            join.top = nextTop("_withlog");
+            current = join.top;
+            addLayer(std::move(join));
+            s.c += n;
+        }
         for (const LinearStep& step : linearSteps) {
             EngineLayer linear;
             linear.tokens = {"Convolution", kTop, Num(step.outputs), "1", "1", "1", "1", "0", "0", "1", "0",
@@ -975,28 +1023,7 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
             s.h = netInput_.h;
             s.w = netInput_.w;
         }
-        if (a.castType != 4) {
-            // value * 2^fraction, held inside the type, then truncated.
-            const float lo = a.castType == 1 ? -128.0f : -32768.0f;
-            const float hi = a.castType == 1 ? 127.0f : 32767.0f;
-            EngineLayer scale;
-            scale.tokens = {"OnnxOp1", kTop, "MulAddConst", current, kTop, "4", "0", "1", "1", "1", "1", "1", "0"};
-            scale.arrays.push_back({{std::ldexp(1.0f, a.fraction)}, ArrayKind::kRawFloat});
-            scale.top = nextTop("_scaled");
-            current = scale.top;
-            addLayer(std::move(scale));
-            EngineLayer clip;
-            clip.tokens = {"OnnxOp1", kTop, "Clip", current, kTop, "4", "0"};
-            clip.arrays.push_back({{lo, hi}, ArrayKind::kRawFloat});
-            clip.top = nextTop("_clipped");
-            current = clip.top;
-            addLayer(std::move(clip));
-            EngineLayer cast;
-            cast.tokens = {"OnnxOp1", kTop, "Cast", current, kTop, Num(a.castType), Num(a.fraction)};
-            cast.top = nextTop("_cast");
-            current = cast.top;
-            addLayer(std::move(cast));
-        }
+        if (a.castType != 4) current = addCast(current, a.castType, a.fraction, nextTop);
         names.push_back(final);
         shapes.push_back(s);
         types.push_back(a.castType);
@@ -1005,6 +1032,32 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
     out.outputShapes = std::move(shapes);
     out.outputTypes = std::move(types);
     return true;
+}
+
+// value * 2^fraction, held inside the type, then truncated: three layers
+// whose tops `nextTop` names.
+std::string Converter::addCast(std::string current, int32_t castType, int32_t fraction,
+                               const std::function<std::string(const char*)>& nextTop) {
+    const float lo = castType == 1 ? -128.0f : -32768.0f;
+    const float hi = castType == 1 ? 127.0f : 32767.0f;
+    EngineLayer scale;
+    scale.tokens = {"OnnxOp1", kTop, "MulAddConst", current, kTop, "4", "0", "1", "1", "1", "1", "1", "0"};
+    scale.arrays.push_back({{std::ldexp(1.0f, fraction)}, ArrayKind::kRawFloat});
+    scale.top = nextTop("_scaled");
+    current = scale.top;
+    addLayer(std::move(scale));
+    EngineLayer clip;
+    clip.tokens = {"OnnxOp1", kTop, "Clip", current, kTop, "4", "0"};
+    clip.arrays.push_back({{lo, hi}, ArrayKind::kRawFloat});
+    clip.top = nextTop("_clipped");
+    current = clip.top;
+    addLayer(std::move(clip));
+    EngineLayer cast;
+    cast.tokens = {"OnnxOp1", kTop, "Cast", current, kTop, Num(castType), Num(fraction)};
+    cast.top = nextTop("_cast");
+    current = cast.top;
+    addLayer(std::move(cast));
+    return current;
 }
 
 // A constant is an inner product with zero weights over the input's
@@ -1016,6 +1069,11 @@ bool Converter::addConstants(ConvertedNet& out) {
         if (c.values.empty()) return fail("constant output \"" + c.name + "\" has no values");
         for (float v : c.values)
             if (!std::isfinite(v)) return fail("constant output \"" + c.name + "\" holds a value that is not finite");
+        if (c.castType != 1 && c.castType != 2 && c.castType != 4)
+            return fail("constant output \"" + c.name + "\": cast type " + Num(c.castType) + " is not 1, 2 or 4");
+        if (c.castType != 4 && (c.fraction < 0 || c.fraction > 15))
+            return fail("constant output \"" + c.name + "\": fraction length " + Num(c.fraction) +
+                        " is outside 0..15");
         used_.insert(c.name);
         EngineLayer pool;
         // A window larger than any input: the rounded-up output is one
@@ -1029,11 +1087,15 @@ bool Converter::addConstants(ConvertedNet& out) {
                           layers_.back().top, kTop};
         product.arrays.push_back({std::vector<float>(static_cast<size_t>(n) * netInput_.c, 0.0f), ArrayKind::kWeight});
         product.arrays.push_back({c.values, ArrayKind::kBias});
-        product.top = c.name;
+        int left = c.castType != 4 ? 4 : 1;
+        const auto nextTop = [&](const char* suffix) { return --left == 0 ? c.name : uniqueName(c.name + suffix); };
+        product.top = nextTop("_values");
+        const std::string values = product.top;
         addLayer(std::move(product));
+        if (c.castType != 4) addCast(values, c.castType, c.fraction, nextTop);
         out.outputNames.push_back(c.name);
         out.outputShapes.push_back(Shape4{1, 1, 1, n});
-        out.outputTypes.push_back(4);
+        out.outputTypes.push_back(c.castType);
     }
     return true;
 }

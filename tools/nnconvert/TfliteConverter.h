@@ -65,17 +65,23 @@ struct LinearStep {
 };
 
 // One output the converted network keeps; when any is given, every other
-// output and the layers only it needs are dropped.  Steps in order: the
-// channels `gather` lists (in that order, repeats allowed; empty keeps all),
-// a sigmoid, the `linear` steps, a bilinear resize back to the network's
-// input size (needs an input resize), a cast to int8 or int16 whose
-// integers hold value * 2^fraction (truncated toward zero, saturated to the
-// type).  The result is named `rename`, or keeps the model's name.
+// output and the layers only it needs are dropped.  `name` is a model output
+// or any tensor the model computes on the way (its inner maps, for example,
+// before they are flattened).  Steps in order: the channels `gather` lists
+// (in that order, repeats allowed; empty keeps all), a sigmoid, the natural
+// logarithms of the channels `logChannels` lists appended after all
+// channels (values below the smallest normal float count as that value, so
+// no channel turns into -inf or NaN), the `linear` steps, a bilinear resize
+// back to the network's input size (needs an input resize), a cast to int8
+// or int16 whose integers hold value * 2^fraction (truncated toward zero,
+// saturated to the type).  The result is named `rename`, or keeps the
+// model's name.
 struct OutputAdapter {
     std::string name;
     std::string rename;
     std::vector<int32_t> gather;
     bool sigmoid = false;
+    std::vector<int32_t> logChannels;
     std::vector<LinearStep> linear;
     bool resizeToInput = false;
     int32_t castType = 4;  // 1 int8, 2 int16, 4 float (no cast)
@@ -100,9 +106,13 @@ struct ConvertOptions {
     int32_t inputHeight = 0, inputWidth = 0;
     // Outputs of fixed values (1 x 1 x 1 x values), listed after the kept
     // ones.  They hang off the input so that the network still computes them.
+    // A cast type of 1 or 2 stores them as int8 or int16 holding
+    // value * 2^fraction, as an output's cast does.
     struct Constant {
         std::string name;
         std::vector<float> values;
+        int32_t castType = 4;
+        int32_t fraction = 0;
     };
     std::vector<Constant> constants;
 };

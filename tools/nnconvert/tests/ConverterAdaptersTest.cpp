@@ -630,7 +630,7 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
         {"padding of channels before the convolution", &padsChannels, folding, "pads rows and columns"},
         {"zero scale", &three, zeroScale, "scale must be finite and non-zero"},
         {"unknown input type", &three, badType, "input element type 3"},
-        {"unknown output", &three, keep("nothing"), "no output named \"nothing\""},
+        {"unknown output", &three, keep("nothing"), "no output or computed tensor named \"nothing\""},
         {"gather past the channels", &three, keep("logits", {0, 5}), "gather index 5 is outside its 5 channels"},
         {"negative gather index", &three, keep("logits", {-1}), "gather index -1"},
         {"unknown cast type", &three, keep("logits", {}, 3), "cast type 3"},

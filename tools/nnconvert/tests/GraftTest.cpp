@@ -300,7 +300,7 @@ TEST(GraftTest, RefusesMalformedOrInexactGrafts) {
         {"constant named like a blob", R"({"constants": [{"name": "prob", "values": [1]}]})",
          "already the name of another blob"},
         {"constant with a blank", R"({"constants": [{"name": "a b", "values": [1]}]})", "blank or control"},
-        {"unknown output", R"({"outputs": [{"keep": "nothing"}]})", "no output named \"nothing\""},
+        {"unknown output", R"({"outputs": [{"keep": "nothing"}]})", "no output or computed tensor named \"nothing\""},
     };
     for (const Case& c : cases) {
         ConvertedNet net;

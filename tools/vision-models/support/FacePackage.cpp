@@ -87,6 +87,27 @@ std::string MeanFaceEntry(const std::vector<float>& meanFace) {
     return bytes;
 }
 
+namespace {
+
+std::string PackWithDetector(const FaceMeshNets& nets, const std::vector<float>& meanFace,
+                             const vorpa::testing::TestNet& detector) {
+    using namespace vorpa::testing;
+    vpack::ModelSpec mean;
+    mean.name = "mean";
+    mean.config = "mean";
+    mean.weight = MeanFaceEntry(meanFace);
+    TestNet track, detect;
+    track.config = nets.trackText;
+    track.weight = nets.trackWeights;
+    detect.config = nets.detectText;
+    detect.weight = nets.detectWeights;
+    const std::vector<vpack::ModelSpec> models = {mean, ModelOf("detect", detector), ModelOf("base120", track),
+                                                  ModelOf("base120det", detect), ModelOf("partface", detect)};
+    return PackNets(models, "face");
+}
+
+}  // namespace
+
 std::string FacePackage(const FaceMeshNets& nets, const std::vector<float>& meanFace, const cv::Rect2f& box,
                         int width, int height) {
     using namespace vorpa::testing;
@@ -109,19 +130,15 @@ std::string FacePackage(const FaceMeshNets& nets, const std::vector<float>& mean
             answers[l].push_back(x);
         }
     }
-    vpack::ModelSpec mean;
-    mean.name = "mean";
-    mean.config = "mean";
-    mean.weight = MeanFaceEntry(meanFace);
-    TestNet track, detect;
-    track.config = nets.trackText;
-    track.weight = nets.trackWeights;
-    detect.config = nets.detectText;
-    detect.weight = nets.detectWeights;
-    const std::vector<vpack::ModelSpec> models = {
-        mean, ModelOf("detect", ConstantSsdNet(NetForm::kInt8, 64, {"8s", "16s", "32s"}, answers)),
-        ModelOf("base120", track), ModelOf("base120det", detect), ModelOf("partface", detect)};
-    return PackNets(models, "face");
+    return PackWithDetector(nets, meanFace, ConstantSsdNet(NetForm::kInt8, 64, {"8s", "16s", "32s"}, answers));
+}
+
+std::string FacePackage(const FaceMeshNets& nets, const std::vector<float>& meanFace,
+                        const FaceDetectorNet& detector) {
+    vorpa::testing::TestNet net;
+    net.config = detector.text;
+    net.weight = detector.weights;
+    return PackWithDetector(nets, meanFace, net);
 }
 
 }  // namespace visionmodels

@@ -32,6 +32,11 @@ struct FaceMeshNets {
     std::string detectText, detectWeights;
 };
 
+// The grafted face detector (text and weights).
+struct FaceDetectorNet {
+    std::string text, weights;
+};
+
 // The face package: the mean-face tables, a constant video detector that
 // finds one face at `box` (pixels of a width x height frame, for the
 // module's detection scale), the tracking network as "base120" and the
@@ -39,6 +44,11 @@ struct FaceMeshNets {
 // fails.
 std::string FacePackage(const FaceMeshNets& nets, const std::vector<float>& meanFace, const cv::Rect2f& box,
                         int width, int height);
+
+// The same package with the grafted face detector as "detect": it finds
+// faces in any frame.
+std::string FacePackage(const FaceMeshNets& nets, const std::vector<float>& meanFace,
+                        const FaceDetectorNet& detector);
 
 // The mean-face entry's bytes: the 106-point face as the base and part-face
 // tables; the refinement tables, which the base landmark flags never read,

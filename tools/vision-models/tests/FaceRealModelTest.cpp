@@ -20,7 +20,10 @@
 #include "tools/nnconvert/testing/PhotoCopies.h"
 #include "tools/vision-models/support/FacePackage.h"
 #include "tools/vision-models/tests/VisionModelsFixture.h"
+#include "vision/core/ModelPackage.h"
+#include "vision/core/PackageKeys.h"
 #include "vision/core/VisionTypes.h"
+#include "vision/modules/face/src/FaceDetectors.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/face/src/HeadPoseEstimate.h"
 
@@ -48,6 +51,18 @@ std::string PackageFor(const cv::Rect2f& box, int width, int height) {
         return {};
     }
     return FacePackage(nets, References().meanFace, box, width, height);
+}
+
+// The package whose detector is the grafted face detector.
+std::string PackageWithDetector() {
+    const FaceMeshNets nets{ReadPackageFile("face_mesh.txt"), ReadPackageFile("face_mesh.bin"),
+                            ReadPackageFile("face_mesh_det.txt"), ReadPackageFile("face_mesh_det.bin")};
+    const FaceDetectorNet detector{ReadPackageFile("face_detector.txt"), ReadPackageFile("face_detector.bin")};
+    if (nets.trackText.empty() || detector.text.empty() || detector.weights.empty()) {
+        ADD_FAILURE() << "the grafted face networks are missing";
+        return {};
+    }
+    return FacePackage(nets, References().meanFace, detector);
 }
 
 // One face handle fed BGR frames; the last report is kept.
@@ -116,33 +131,67 @@ bool Track(FaceRun& run, const cv::Mat& image, int frames, std::vector<cv::Point
     return true;
 }
 
+// Each copy of the photo with the detector placing dlib's face box, and
+// with the grafted face detector: one face, reported from frame 1, whose 68
+// layout points lie near dlib's.
 TEST(FaceRealModelTest, LandmarksFollowDlibOnTheTurnedAndScaledCopies) {
     const cv::Mat& photo = AstronautBgr();
     ASSERT_FALSE(photo.empty());
     const std::vector<nnconvert::testing::PhotoCopy> copies = nnconvert::testing::PhotoTestCopies(photo);
-    double transformedSum = 0;
-    int transformed = 0;
-    for (const auto& copy : copies) {
+    const std::string grafted = PackageWithDetector();
+    for (bool realDetector : {false, true}) {
+        const char* detector = realDetector ? "grafted detector" : "placed box";
+        double transformedSum = 0;
+        int transformed = 0;
+        for (const auto& copy : copies) {
+            SCOPED_TRACE(copy.name + ", " + detector);
+            const FaceReference* ref = References().find(copy.name);
+            ASSERT_NE(ref, nullptr);
+            ASSERT_EQ(ref->width, copy.image.cols);
+            FaceRun run(realDetector ? grafted : PackageFor(ref->box, copy.image.cols, copy.image.rows));
+            ASSERT_TRUE(run.ok()) << run.log();
+            ASSERT_EQ(run.predict(copy.image), 0);
+            EXPECT_EQ(run.info().face_count, 0);  // found now, reported from the next frame
+            std::vector<cv::Point2f> points;
+            ASSERT_TRUE(Track(run, copy.image, 6, points));
+            const double error = MeanDistance(Layout68(points), ref->points68) / InterOcular(ref->points68);
+            std::printf("[ figures  ] %s, %s: mean distance to dlib's 68 points %.2f %% of the inter-ocular "
+                        "distance\n",
+                        copy.name.c_str(), detector, 100 * error);
+            if (copy.name != "original") {
+                transformedSum += error;
+                ++transformed;
+            }
+        }
+        ASSERT_EQ(transformed, 4);
+        EXPECT_LT(transformedSum / transformed, 0.08) << detector;
+    }
+}
+
+// The grafted detector alone, as the module sets it up: its best box on each
+// copy overlaps the box drawn around dlib's points.
+TEST(FaceRealModelTest, GraftedDetectorBoxesTheFaceOnEveryCopy) {
+    const std::string bytes = PackageWithDetector();
+    vorpa::package::ModelPackage package(vorpa::package::packageKey("face"));
+    ASSERT_EQ(package.InitFromBuf(bytes.data(), static_cast<int>(bytes.size())), 0);
+    vorpa::face2::detect::FaceDetector detector;
+    ASSERT_EQ(detector.Init(package), 0);
+    ASSERT_EQ(detector.SetMinSideLen(128), 0);
+    for (const auto& copy : nnconvert::testing::PhotoTestCopies(AstronautBgr())) {
         SCOPED_TRACE(copy.name);
         const FaceReference* ref = References().find(copy.name);
         ASSERT_NE(ref, nullptr);
-        ASSERT_EQ(ref->width, copy.image.cols);
-        FaceRun run(PackageFor(ref->box, copy.image.cols, copy.image.rows));
-        ASSERT_TRUE(run.ok()) << run.log();
-        ASSERT_EQ(run.predict(copy.image), 0);
-        EXPECT_EQ(run.info().face_count, 0);  // found now, reported from the next frame
-        std::vector<cv::Point2f> points;
-        ASSERT_TRUE(Track(run, copy.image, 6, points));
-        const double error = MeanDistance(Layout68(points), ref->points68) / InterOcular(ref->points68);
-        std::printf("[ figures  ] %s: mean distance to dlib's 68 points %.2f %% of the inter-ocular distance\n",
-                    copy.name.c_str(), 100 * error);
-        if (copy.name != "original") {
-            transformedSum += error;
-            ++transformed;
-        }
+        std::vector<cv::Rect2f> boxes;
+        std::vector<float> scores;
+        ASSERT_EQ(detector.Detect(copy.image, boxes, scores), 0);
+        ASSERT_FALSE(boxes.empty());
+        const cv::Rect2f& best = boxes[std::max_element(scores.begin(), scores.end()) - scores.begin()];
+        const double overlap = (best & ref->box).area() / static_cast<double>((best | ref->box).area());
+        std::printf("[ figures  ] %s: detector box IoU with dlib's %.2f (score %.2f, %zu boxes)\n",
+                    copy.name.c_str(), overlap, *std::max_element(scores.begin(), scores.end()), boxes.size());
+        EXPECT_GE(overlap, 0.5);
+        EXPECT_EQ(boxes.size(), 1u);
     }
-    ASSERT_EQ(transformed, 4);
-    EXPECT_LT(transformedSum / transformed, 0.08);
 }
 
 TEST(FaceRealModelTest, TurnedFrameWithItsOrientationGivesTheSamePoints) {
@@ -210,19 +259,25 @@ TEST(FaceRealModelTest, ShiftedFramesKeepTheFaceAndItsPoints) {
     }
 }
 
+// A detector that insists on a face box in the middle, and the grafted
+// detector: the landmark network's face flag turns both down on the cat
+// photo and on a flat grey frame.
 TEST(FaceRealModelTest, CatPhotoAndGreyFrameGiveNoFace) {
     const cv::Mat cat = cv::imread(nnconvert::testing::CalvCacheDir() + "/photos/chelsea.png", cv::IMREAD_COLOR);
     ASSERT_FALSE(cat.empty());
     const cv::Mat grey(512, 512, CV_8UC3, cv::Scalar(128, 128, 128));
+    const std::string grafted = PackageWithDetector();
     for (const cv::Mat* image : {&cat, &grey}) {
-        // The constant detector insists on a face box in the middle.
         const float side = 0.5f * std::min(image->cols, image->rows);
         const cv::Rect2f box((image->cols - side) / 2, (image->rows - side) / 2, side, side);
-        FaceRun run(PackageFor(box, image->cols, image->rows));
-        ASSERT_TRUE(run.ok()) << run.log();
-        for (int f = 0; f < 30; ++f) {
-            ASSERT_EQ(run.predict(*image), 0);
-            EXPECT_EQ(run.info().face_count, 0) << "frame " << f;
+        for (bool realDetector : {false, true}) {
+            SCOPED_TRACE(std::string(image == &cat ? "cat" : "grey") + (realDetector ? ", grafted detector" : ", placed box"));
+            FaceRun run(realDetector ? grafted : PackageFor(box, image->cols, image->rows));
+            ASSERT_TRUE(run.ok()) << run.log();
+            for (int f = 0; f < 30; ++f) {
+                ASSERT_EQ(run.predict(*image), 0);
+                EXPECT_EQ(run.info().face_count, 0) << "frame " << f;
+            }
         }
     }
 }
