@@ -48,15 +48,15 @@ const FaceReference* FaceReferences::find(const std::string& name) const {
 bool LoadFaceReferences(FaceReferences& out, std::string& error) {
     const std::string dir = VISION_MODELS_DATA;
     rapidjson::Document points, mean;
-    const std::string pointsText = ReadText(dir + "/face_points.json");
-    const std::string meanText = ReadText(dir + "/face_mean.json");
+    const std::string pointsText = ReadText(dir + "/facemap/face_points.json");
+    const std::string meanText = ReadText(dir + "/facemap/face_mean.json");
     points.Parse(pointsText.c_str());
     mean.Parse(meanText.c_str());
     if (points.HasParseError() || !points.IsObject() || !points.HasMember("copies") || !points["copies"].IsArray())
-        return error = dir + "/face_points.json is missing or malformed", false;
+        return error = dir + "/facemap/face_points.json is missing or malformed", false;
     if (mean.HasParseError() || !mean.IsObject() || !mean.HasMember("base") || !Floats(mean["base"], out.meanFace) ||
         out.meanFace.size() != 212)
-        return error = dir + "/face_mean.json is missing or malformed", false;
+        return error = dir + "/facemap/face_mean.json is missing or malformed", false;
     out.copies.clear();
     for (const auto& c : points["copies"].GetArray()) {
         FaceReference r;

@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <rapidjson/document.h>
 
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/Thrustor.h"
@@ -22,6 +27,7 @@
 #include "tools/vision-models/tests/VisionModelsFixture.h"
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
+#include "vision/core/ssd/Anchor.h"
 #include "vision/core/VisionTypes.h"
 #include "vision/modules/face/src/FaceDetectors.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
@@ -165,6 +171,57 @@ TEST(FaceRealModelTest, LandmarksFollowDlibOnTheTurnedAndScaledCopies) {
         }
         ASSERT_EQ(transformed, 4);
         EXPECT_LT(transformedSum / transformed, 0.08) << detector;
+    }
+}
+
+// The detector graft's numbers re-encode the detector's boxes for the
+// module's anchors: a centre offset c (input pixels from the cell's
+// centre) becomes dx = (c + stride / 2) / aw for the decoder's cx = dx aw +
+// column stride, and a size w becomes dw = log w - log aw.
+TEST(FaceRealModelTest, DetectorGraftMatchesTheModuleAnchors) {
+    std::ifstream in(std::string(VISION_MODELS_SCRIPT).substr(0, std::string(VISION_MODELS_SCRIPT).rfind('/')) +
+                     "/tests/data/face_detector.graft.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document doc;
+    doc.Parse(text.str().c_str());
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("outputs"));
+    const struct {
+        const char* name;
+        int base, stride, channels;
+    } levels[] = {{"rpn_bbox_pred/8s", 16, 8, 32}, {"rpn_bbox_pred/16s", 32, 16, 96}};
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.name);
+        const rapidjson::Value* out = nullptr;
+        for (const auto& o : doc["outputs"].GetArray())
+            if (std::string(o["rename"].GetString()) == level.name) out = &o;
+        ASSERT_NE(out, nullptr);
+        std::vector<vorpa::private_utils::ssd::Box> anchors;
+        vorpa::private_utils::ssd::Anchor::GenerateAnchors(level.base, {1.0f, 1.4142f}, {1.3f}, anchors);
+        ASSERT_EQ(anchors.size(), 2u);
+        const auto& step = (*out)["linear"][0];
+        const auto& m = step["matrix"];
+        const auto& bias = step["bias"];
+        ASSERT_EQ(m.Size(), 8u);
+        for (int k = 0; k < 2; ++k) {
+            const double aw = anchors[k].x2 - anchors[k].x1 + 1, ah = anchors[k].y2 - anchors[k].y1 + 1;
+            // Anchor k's values sit at 16 k + (x, y, w, h); the logarithms of
+            // its w and h are appended as channels C + k and C + 2 + k.
+            EXPECT_NEAR(m[k][16 * k].GetDouble(), 1 / aw, 1e-6);
+            EXPECT_NEAR(bias[k].GetDouble(), 0.5 * level.stride / aw, 1e-6);
+            EXPECT_NEAR(m[2 + k][16 * k + 1].GetDouble(), 1 / ah, 1e-6);
+            EXPECT_NEAR(bias[2 + k].GetDouble(), 0.5 * level.stride / ah, 1e-6);
+            EXPECT_EQ(m[4 + k][level.channels + k].GetDouble(), 1.0);
+            EXPECT_NEAR(bias[4 + k].GetDouble(), -std::log(aw), 1e-6);
+            EXPECT_EQ(m[6 + k][level.channels + 2 + k].GetDouble(), 1.0);
+            EXPECT_NEAR(bias[6 + k].GetDouble(), -std::log(ah), 1e-6);
+        }
+        const auto& logs = (*out)["log"];
+        ASSERT_EQ(logs.Size(), 4u);
+        EXPECT_EQ(logs[0].GetInt(), 2);
+        EXPECT_EQ(logs[1].GetInt(), 18);
+        EXPECT_EQ(logs[2].GetInt(), 3);
+        EXPECT_EQ(logs[3].GetInt(), 19);
     }
 }
 
