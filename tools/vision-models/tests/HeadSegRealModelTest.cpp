@@ -15,6 +15,7 @@
 
 #include "inference/core/CpuFeatures.h"
 #include "inference/core/Thrustor.h"
+#include "tools/nnconvert/testing/PhotoCopies.h"
 #include "tools/vision-models/support/FacePackage.h"
 #include "tools/vision-models/tests/VisionModelsFixture.h"
 #include "vision/core/VisionTypes.h"
@@ -27,49 +28,51 @@ namespace {
 constexpr int kCrop = 128;  // the crop size every caller of the module sets
 constexpr int kFaceId = 7;
 
-// The astronaut's 106 points as the face pipeline reports them after a few
-// frames of the photo; empty (with a failure) when no face is found.
-const std::vector<cv::Point2f>& AstronautLandmarks() {
-    static const std::vector<cv::Point2f> points = [] {
-        std::vector<cv::Point2f> out;
-        const cv::Mat& photo = AstronautBgr();
-        FaceReferences refs;
-        std::string error;
-        if (photo.empty() || !LoadFaceReferences(refs, error)) {
-            ADD_FAILURE() << "no photo or face references: " << error;
-            return out;
-        }
-        const FaceReference* ref = refs.find("original");
-        if (!ref) {
-            ADD_FAILURE() << "no face reference for the photo";
-            return out;
-        }
-        const FaceMeshNets nets{ReadPackageFile("face_mesh.txt"), ReadPackageFile("face_mesh.bin"),
-                                ReadPackageFile("face_mesh_det.txt"), ReadPackageFile("face_mesh_det.bin")};
-        const std::string package = FacePackage(nets, refs.meanFace, ref->box, photo.cols, photo.rows);
-        void* handle = nullptr;
-        if (package.empty() ||
-            FS_CreateHandlerFromBuf(0x200001, package.data(), static_cast<int>(package.size()), &handle) != 0) {
-            ADD_FAILURE() << "the face package does not load";
-            return out;
-        }
-        AIFaceInfo info{};
-        for (int f = 0; f < 4; ++f) {
-            if (FS_DoPredict(handle, photo.data, kPixelFormat_BGR888, photo.cols, photo.rows,
-                             static_cast<int>(photo.step[0]), 0, 0x1, &info) != 0) {
-                ADD_FAILURE() << "FS_DoPredict fails on frame " << f;
-                break;
-            }
-        }
-        if (info.face_count == 1) {
-            for (int i = 0; i < 106; ++i)
-                out.emplace_back(info.base_infos[0].points_array[i].x, info.base_infos[0].points_array[i].y);
-        } else {
-            ADD_FAILURE() << "the face pipeline reports " << info.face_count << " faces";
-        }
-        FS_ReleaseHandle(handle);
+// The 106 points the face pipeline reports after a few frames of a copy of
+// the photo (PhotoCopies.h; its face box comes from the committed
+// references); empty (with a failure) when no single face is found.
+std::vector<cv::Point2f> TrackedLandmarks(const cv::Mat& image, const std::string& copyName) {
+    std::vector<cv::Point2f> out;
+    FaceReferences refs;
+    std::string error;
+    if (image.empty() || !LoadFaceReferences(refs, error)) {
+        ADD_FAILURE() << "no photo or face references: " << error;
         return out;
-    }();
+    }
+    const FaceReference* ref = refs.find(copyName);
+    if (!ref || ref->width != image.cols || ref->height != image.rows) {
+        ADD_FAILURE() << "no face reference for " << copyName << " at its size";
+        return out;
+    }
+    const FaceMeshNets nets{ReadPackageFile("face_mesh.txt"), ReadPackageFile("face_mesh.bin"),
+                            ReadPackageFile("face_mesh_det.txt"), ReadPackageFile("face_mesh_det.bin")};
+    const std::string package = FacePackage(nets, refs.meanFace, ref->box, image.cols, image.rows);
+    void* handle = nullptr;
+    if (package.empty() ||
+        FS_CreateHandlerFromBuf(0x200001, package.data(), static_cast<int>(package.size()), &handle) != 0) {
+        ADD_FAILURE() << "the face package does not load";
+        return out;
+    }
+    AIFaceInfo info{};
+    for (int f = 0; f < 4; ++f) {
+        if (FS_DoPredict(handle, image.data, kPixelFormat_BGR888, image.cols, image.rows,
+                         static_cast<int>(image.step[0]), 0, 0x1, &info) != 0) {
+            ADD_FAILURE() << "FS_DoPredict fails on frame " << f;
+            break;
+        }
+    }
+    if (info.face_count == 1) {
+        for (int i = 0; i < 106; ++i)
+            out.emplace_back(info.base_infos[0].points_array[i].x, info.base_infos[0].points_array[i].y);
+    } else {
+        ADD_FAILURE() << copyName << ": the face pipeline reports " << info.face_count << " faces";
+    }
+    FS_ReleaseHandle(handle);
+    return out;
+}
+
+const std::vector<cv::Point2f>& AstronautLandmarks() {
+    static const std::vector<cv::Point2f> points = TrackedLandmarks(AstronautBgr(), "original");
     return points;
 }
 
@@ -142,6 +145,26 @@ double Share(const cv::Mat& inside, const cv::Mat& of) {
     return n == 0 ? 0.0 : static_cast<double>(cv::countNonZero(both)) / n;
 }
 
+double Coverage(const Head& head, const std::vector<cv::Point2f>& points, const std::string& what) {
+    const cv::Mat hull = HullMask(points, head.matrix);
+    const double hullShare = static_cast<double>(cv::countNonZero(hull)) / (kCrop * kCrop);
+    // The crop fits the face to about 38 of its 128 pixels whatever the
+    // face's size and turn: the hull is a small central part of it.
+    EXPECT_GT(hullShare, 0.05) << what;
+    EXPECT_LT(hullShare, 0.3) << what;
+    const cv::Mat fg = head.alpha > 127;
+    const double coverage = Share(fg, hull);
+    const double background = 1.0 - Share(fg, 255 - hull);
+    std::printf("[ figures  ] %s: head mask covers %.2f %% of the face's landmark hull (hull %.1f %%, mask %.1f %% "
+                "of the crop; %.1f %% of the crop outside the hull is background)\n",
+                what.c_str(), 100 * coverage, 100 * hullShare, 100.0 * cv::countNonZero(fg) / (kCrop * kCrop),
+                100 * background);
+    // A mask of the whole crop would cover any hull: the head leaves part of
+    // the crop as background.
+    EXPECT_GT(background, 0.3) << what;
+    return coverage;
+}
+
 TEST(HeadSegRealModelTest, HeadMaskCoversTheFaceLandmarkHull) {
     const cv::Mat& photo = AstronautBgr();
     ASSERT_FALSE(photo.empty());
@@ -149,32 +172,38 @@ TEST(HeadSegRealModelTest, HeadMaskCoversTheFaceLandmarkHull) {
     ASSERT_EQ(points.size(), 106u);
     std::vector<cv::Mat> masks;
     for (PixelFormatType format : {kPixelFormat_BGRA8888, kPixelFormat_RGBA8888}) {
-        SCOPED_TRACE(format == kPixelFormat_BGRA8888 ? "BGRA" : "RGBA");
+        const std::string what = std::string("astronaut.png, ") + (format == kPixelFormat_BGRA8888 ? "BGRA" : "RGBA");
         HeadSegRun run;
         ASSERT_TRUE(run.ok());
         Head head;
-        ASSERT_TRUE(run.run(photo, points, format, head));
-        const cv::Mat hull = HullMask(points, head.matrix);
-        const double hullShare = static_cast<double>(cv::countNonZero(hull)) / (kCrop * kCrop);
-        // The crop fits the face to about 38 of its 128 pixels: the hull is a
-        // small central part of it, whole inside the crop.
-        ASSERT_GT(hullShare, 0.05);
-        ASSERT_LT(hullShare, 0.3);
-        const cv::Mat fg = head.alpha > 127;
-        const double coverage = Share(fg, hull);
-        const double outside = 1.0 - Share(fg, 255 - hull);
-        std::printf("[ figures  ] head mask (%s input) covers %.2f %% of the face's landmark hull "
-                    "(hull %.1f %% of the crop, mask %.1f %% of the crop, %.1f %% of the rest is background)\n",
-                    format == kPixelFormat_BGRA8888 ? "BGRA" : "RGBA", 100 * coverage, 100 * hullShare,
-                    100.0 * cv::countNonZero(fg) / (kCrop * kCrop), 100 * outside);
-        EXPECT_GE(coverage, 0.9);
-        // The mask is a head, not the whole crop.
-        EXPECT_GT(outside, 0.3);
+        ASSERT_TRUE(run.run(photo, points, format, head)) << what;
+        EXPECT_GE(Coverage(head, points, what), 0.9);
         masks.push_back(head.alpha);
     }
     ASSERT_EQ(masks.size(), 2u);
     // Both pixel formats give the same crop colours, hence the same mask.
     EXPECT_EQ(cv::countNonZero(masks[0] != masks[1]), 0);
+}
+
+// The photo turned and scaled: the landmarks the face pipeline finds on
+// each copy align the crop, and the head still covers the hull.
+TEST(HeadSegRealModelTest, TurnedAndScaledCopiesKeepTheHullCovered) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    int measured = 0;
+    for (const auto& copy : nnconvert::testing::PhotoTestCopies(photo)) {
+        if (copy.name == "original") continue;
+        SCOPED_TRACE(copy.name);
+        const std::vector<cv::Point2f> points = TrackedLandmarks(copy.image, copy.name);
+        ASSERT_EQ(points.size(), 106u);
+        HeadSegRun run;
+        ASSERT_TRUE(run.ok());
+        Head head;
+        ASSERT_TRUE(run.run(copy.image, points, kPixelFormat_BGRA8888, head));
+        EXPECT_GE(Coverage(head, points, copy.name), 0.9);
+        ++measured;
+    }
+    EXPECT_EQ(measured, 4);
 }
 
 // The same face landmarks on a flat grey frame: nothing in the crop looks
