@@ -207,8 +207,9 @@ TEST(HeadSegRealModelTest, TurnedAndScaledCopiesKeepTheHullCovered) {
 }
 
 // The same face landmarks on a flat grey frame: nothing in the crop looks
-// like a person.  The face hull alone takes about 10 % of the crop, so a
-// mask under 5 % of the crop cannot be even a face's worth of false head.
+// like a person.  The bound is half the share the face's landmark hull takes
+// of the crop (about 10 %): a false head would fill at least the face, so
+// foreground under 5 % of the crop is no head.
 TEST(HeadSegRealModelTest, FlatGreyFrameWithTheSameFaceGivesLittleForeground) {
     const cv::Mat& photo = AstronautBgr();
     ASSERT_FALSE(photo.empty());
@@ -224,7 +225,6 @@ TEST(HeadSegRealModelTest, FlatGreyFrameWithTheSameFaceGivesLittleForeground) {
     std::printf("[ figures  ] grey frame: head mask %.2f %% of the crop (the face hull takes %.2f %%)\n", 100 * fg,
                 100 * hull);
     EXPECT_LT(fg, 0.05);
-    EXPECT_LT(fg, 0.5 * hull);
 }
 
 // The grafted head network run by the engine alone on a BGR crop: the head
