@@ -80,6 +80,15 @@ const Packages& packages() {
     return p;
 }
 
+// Both times per frame and their ratio, whose excess over 1 is what the
+// module adds around its network.
+void ReportModulePerBare(benchmark::State& state, const bench::SideBySide& t) {
+    state.counters["module_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["bare_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["module_per_bare"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
+    state.SetItemsProcessed(state.iterations());
+}
+
 // The facade configuration the module uses for a kind-3 model.
 VEXONN::Config MattingConfig(const std::string& container, int threads) {
     VEXONN::Config c;
@@ -168,10 +177,7 @@ void BM_MattingNetworkFrame(benchmark::State& state) {
     // Every frame must have run the network, or the ratio would flatter the module.
     if (module->inference_count_ - before != static_cast<long long>(state.iterations()) + 3)
         state.SkipWithError("the module skipped the network on some frames");
-    state.counters["module_ms"] = bench::msPerIteration(state, t.ours);
-    state.counters["bare_ms"] = bench::msPerIteration(state, t.theirs);
-    state.counters["module_per_bare"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
-    state.SetItemsProcessed(state.iterations());
+    ReportModulePerBare(state, t);
     MP_ReleaseHandle(handle);
 }
 
@@ -236,10 +242,7 @@ void BM_FaceTrackingFrame(benchmark::State& state) {
     const bench::SideBySide t = bench::timeSideBySide(state, frame, run);
     if (info.face_count != 1 || face->detectionRuns() != detections)
         state.SkipWithError("the timed frames were not all tracking frames of the one face");
-    state.counters["module_ms"] = bench::msPerIteration(state, t.ours);
-    state.counters["bare_ms"] = bench::msPerIteration(state, t.theirs);
-    state.counters["module_per_bare"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
-    state.SetItemsProcessed(state.iterations());
+    ReportModulePerBare(state, t);
     FS_ReleaseHandle(handle);
 }
 

@@ -277,19 +277,30 @@ cv::Mat RawSegmenter(const cv::Mat& crop) {
     return back;
 }
 
+// The module's head on the demo photo (BGRA) with the face the pipeline
+// finds there; false (with a failure) when any step fails.
+bool HeadOfAstronaut(Head& head) {
+    const cv::Mat& photo = AstronautBgr();
+    const std::vector<cv::Point2f>& points = AstronautLandmarks();
+    if (photo.empty() || points.size() != 106) {
+        ADD_FAILURE() << "no photo or no face on it";
+        return false;
+    }
+    HeadSegRun run;
+    if (!run.ok()) {
+        ADD_FAILURE() << "the head package does not load";
+        return false;
+    }
+    return run.run(photo, points, kPixelFormat_BGRA8888, head);
+}
+
 // What the module returns is the grafted network's head channel on the crop
 // it returns (255 x p, truncated; the bottom five rows may be faded), and
 // that channel is the plain segmenter's person probability: the graft's
 // scale, offset, colour order, resizes and channel order all hold.
 TEST(HeadSegRealModelTest, MaskIsTheSegmenterOnTheReturnedCrop) {
-    const cv::Mat& photo = AstronautBgr();
-    ASSERT_FALSE(photo.empty());
-    const std::vector<cv::Point2f>& points = AstronautLandmarks();
-    ASSERT_EQ(points.size(), 106u);
-    HeadSegRun run;
-    ASSERT_TRUE(run.ok());
     Head head;
-    ASSERT_TRUE(run.run(photo, points, kPixelFormat_BGRA8888, head));
+    ASSERT_TRUE(HeadOfAstronaut(head));
 
     const cv::Mat p = BareHeadNetwork(head.crop, false);
     ASSERT_FALSE(p.empty());
@@ -323,14 +334,8 @@ TEST(HeadSegRealModelTest, MaskIsTheSegmenterOnTheReturnedCrop) {
 }
 
 TEST(HeadSegRealModelTest, PortableAndVectorKernelsAgreeOnTheHeadNetwork) {
-    const cv::Mat& photo = AstronautBgr();
-    ASSERT_FALSE(photo.empty());
-    const std::vector<cv::Point2f>& points = AstronautLandmarks();
-    ASSERT_EQ(points.size(), 106u);
-    HeadSegRun run;
-    ASSERT_TRUE(run.ok());
     Head head;
-    ASSERT_TRUE(run.run(photo, points, kPixelFormat_BGRA8888, head));
+    ASSERT_TRUE(HeadOfAstronaut(head));
     const cv::Mat portable = BareHeadNetwork(head.crop, true);
     const cv::Mat vector = BareHeadNetwork(head.crop, false);
     ASSERT_FALSE(portable.empty());
