@@ -62,6 +62,8 @@ public:
         // The chain input the blend layer restores from.
         m_source = m_engine->getTextureManager()->createTexture("src_texture", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
                                                                 pixels.data(), false);
+        // The layer finds it by name, as it finds the render manager's copy.
+        m_engine->getTextureManager()->addTexture(m_source);
         const std::string folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/demo/";
         VQE::FaceMakeupV2Parser parser;
         parser.setResourceDir(folder);
