@@ -1,7 +1,7 @@
 // One 720 x 1280 frame of the demo makeup package's mesh parts (mask, eye
 // part, mouth part, teeth, blend layer; one face) through the makeup filter,
 // against the same draws issued as raw GL calls in the same run: the frame
-// copies, each part's mesh through its own shader text, the eye part's
+// copies (the chain's copy into the output included), each part's mesh through its own shader text, the eye part's
 // copy-back and the blend layer's quad, with the meshes uploaded every frame.
 // Counters: both times, their ratio and the heap allocations per frame after
 // warm-up.
@@ -62,6 +62,8 @@ public:
         // The chain input the blend layer restores from.
         m_source = m_engine->getTextureManager()->createTexture("src_texture", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
                                                                 pixels.data(), false);
+        // The layer finds it by name, as it finds the render manager's copy.
+        m_engine->getTextureManager()->addTexture(m_source);
         const std::string folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/demo/";
         VQE::FaceMakeupV2Parser parser;
         parser.setResourceDir(folder);
@@ -170,10 +172,11 @@ const char* const kMeshCopyFragment =
     "precision mediump float;\nvarying vec2 texCoord;\nuniform sampler2D inputImageTexture;\n"
     "void main() { gl_FragColor = texture2D(inputImageTexture, texCoord); }\n";
 
-// The filter's draws in raw GL, part by part in package order: mask (copy,
-// face mesh), eye part (copy, eye mesh, copy-back of the eye mesh into the
-// input), mouth part and teeth (copy, face mesh), blend layer (full-frame
-// quad and face mesh in one draw, no copy).  Meshes are uploaded every frame
+// The filter's draws in raw GL: the chain's copy of the input into the
+// output, then part by part in package order: mask (copy, face mesh), eye
+// part (copy, eye mesh, copy-back of the eye mesh into the input), mouth
+// part and teeth (copy, face mesh), blend layer (full-frame quad and face
+// mesh in one draw, no copy).  Meshes are uploaded every frame
 // as the filter uploads them.
 class RawRun {
 public:
@@ -189,6 +192,15 @@ public:
         m_textures[1] = bench::randomTexture(W, H);
         m_source = bench::randomTexture(W, H);
         m_material = bench::randomTexture(512, 512);
+        // Sampled as the filter's bindings sample: linear, no mipmaps.  The
+        // default minifying filter wants mipmaps these textures lack, and an
+        // incomplete texture would read as black at no cost.
+        for (GLuint t : {m_textures[0], m_textures[1], m_source, m_material}) {
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
         m_fbo[0] = bench::framebufferOver(m_textures[0]);
         m_fbo[1] = bench::framebufferOver(m_textures[1]);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -221,6 +233,11 @@ public:
         glViewport(0, 0, W, H);
         glDisable(GL_BLEND);
         m_in = 0;
+        // The filter chain's copy of the input into the filter's output
+        // before the filter draws, which the makeup filter keeps on so that
+        // a frame without faces still leaves the frame in its output.
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo[1]);
+        copy(m_textures[0]);
         step(m_mask, m_face, true, false);
         step(m_eye, m_eyes, true, true);
         step(m_mouth, m_face, true, false);
@@ -236,20 +253,8 @@ private:
     void step(GLuint program, const RawMesh& mesh, bool copyFirst, bool copyBack) {
         const int out = 1 - m_in;
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo[out]);
-        glActiveTexture(GL_TEXTURE0);
-        if (copyFirst) {
-            // The copy that starts the output from the input.
-            glUseProgram(m_copy);
-            glBindTexture(GL_TEXTURE_2D, m_textures[m_in]);
-            glUniform1i(glGetUniformLocation(m_copy, "tex"), 0);
-            glBindBuffer(GL_ARRAY_BUFFER, m_quad);
-            glEnableVertexAttribArray(0);
-            glEnableVertexAttribArray(1);
-            glDisableVertexAttribArray(2);
-            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
+        // The copy that starts the output from the input.
+        if (copyFirst) copy(m_textures[m_in]);
         glUseProgram(program);
         const float st[16] = {1.f / 512, 0, 0, 0, 0, 1.f / 512, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         glUniformMatrix4fv(glGetUniformLocation(program, "uMVPMatrix"), 1, GL_FALSE, kMvp);
@@ -290,6 +295,21 @@ private:
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT, nullptr);
         }
         m_in = out;
+    }
+
+    // The whole bound target replaced by the texture.
+    void copy(GLuint texture) {
+        glActiveTexture(GL_TEXTURE0);
+        glUseProgram(m_copy);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1i(glGetUniformLocation(m_copy, "tex"), 0);
+        glBindBuffer(GL_ARRAY_BUFFER, m_quad);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glDisableVertexAttribArray(2);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
 
     static void upload(GLuint slot, GLuint buffer, const void* data, size_t bytes, GLint components) {

@@ -37,6 +37,14 @@ void RenderCommand::cacheDynamicUniform() {
     }
 }
 
+void RenderCommand::releaseReferences() {
+    m_renderState.reset();
+    m_renderObject.reset();
+    m_vertexIndexSource.reset();
+    m_pipeline.reset();
+    m_dynamicUniforms.clear();
+}
+
 BufferClearCommand::BufferClearCommand(unsigned mask, RenderPipeline* pipeline)
     : m_clearMask(mask), m_pipeline(pipeline) {
     m_blitType = BLIT_BUFFER_CLEAR;

@@ -32,6 +32,9 @@ public:
     // False (logged) without a program or without geometry; caches the dynamic uniforms.
     bool checkValid();
     void cacheDynamicUniform();
+    // Drops every reference the command holds (state, geometry, pipeline and
+    // the uniform snapshots), so that a pooled command keeps nothing alive.
+    void releaseReferences();
 
     SharePtr<RenderState> m_renderState;
     SharePtr<RenderObject> m_renderObject;

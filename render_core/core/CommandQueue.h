@@ -1,7 +1,12 @@
 #pragma once
 // FIFO of commands executed by the device in push order.  The engine has four
 // (background, opaque, transparent, overlay) and runs them in that order.
-#include <deque>
+//
+// A pushed render command is stored as the queue's own copy.  Copies are
+// pooled: once executed, a copy that nobody else holds drops every reference
+// it took (state, geometry, pipeline, uniform snapshots) and waits in the
+// pool for the next push, so a steady frame loop allocates no commands.
+#include <vector>
 
 #include "render_core/core/Command.h"
 
@@ -28,13 +33,27 @@ public:
     virtual void render();
     // Stores a copy (render) or clone (blit); false when nothing was stored.
     bool pushCommand(Command* command);
-    size_t size() const { return m_commands.size(); }
+    // Commands pushed and not yet executed.
+    size_t size() const { return m_commands.size() - m_next; }
     RenderType getRenderType() const { return m_renderType; }
+    // Executed render-command copies kept for reuse; each holds no references.
+    size_t pooledCount() const { return m_pool.size(); }
+
+    // Copies kept at most; a burst beyond it frees the rest.
+    static constexpr size_t kMaxPooled = 256;
 
 protected:
-    std::deque<SharePtr<Command>> m_commands;
+    // Pending commands are m_commands[m_next ..]; the list is emptied (its
+    // capacity kept) when render() has executed them all.
+    std::vector<SharePtr<Command>> m_commands;
+    size_t m_next = 0;
+    std::vector<SharePtr<RenderCommand>> m_pool;
     RenderDevice* m_device;
     RenderType m_renderType;
+
+private:
+    SharePtr<RenderCommand> takeRenderCommand();
+    void recycle(SharePtr<Command>& command);
 };
 
 class RenderCommandQueue : public CommandQueue {

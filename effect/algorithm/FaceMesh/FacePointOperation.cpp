@@ -109,16 +109,37 @@ float FacePointOperation::interpolate(const float p[4], const float t[4], float 
 
 std::vector<Vec2> FacePointOperation::catmullromInterpolate(const std::vector<Vec2>& points,
                                                             const std::vector<int>& counts, int type, bool closed) {
+    std::vector<Vec2> out;
+    catmullromInterpolate(points, counts, type, closed, out);
+    return out;
+}
+
+void FacePointOperation::catmullromInterpolate(const std::vector<Vec2>& points, const std::vector<int>& counts,
+                                               int type, bool closed, std::vector<Vec2>& out) {
+    if (&out == &points) {
+        // Written in place the curve would overwrite its own control points.
+        out = catmullromInterpolate(points, counts, type, closed);
+        return;
+    }
     const size_t n = points.size();
-    if (n < 3) return points;
+    if (n < 3) {
+        out.assign(points.begin(), points.end());
+        return;
+    }
     // One count per segment; a shorter list would be read past its end.
-    if (counts.size() < n - 1) return points;
+    if (counts.size() < n - 1) {
+        out.assign(points.begin(), points.end());
+        return;
+    }
     size_t total = 1;
     for (size_t i = 0; i + 1 < n; ++i) {
-        if (counts[i] < 1) return points;
+        if (counts[i] < 1) {
+            out.assign(points.begin(), points.end());
+            return;
+        }
         total += static_cast<size_t>(counts[i]);
     }
-    std::vector<Vec2> out;
+    out.clear();
     out.reserve(total);
     for (size_t i = 0; i + 1 < n; ++i) {
         float x[4];
@@ -143,7 +164,6 @@ std::vector<Vec2> FacePointOperation::catmullromInterpolate(const std::vector<Ve
         }
     }
     out.push_back(points[n - 1]);
-    return out;
 }
 
 std::vector<Vec2> FacePointOperation::calcForeheadPoints(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& d) {

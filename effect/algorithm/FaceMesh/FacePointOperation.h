@@ -4,7 +4,8 @@
 // placement and the one Catmull-Rom resampler of the engine (face meshes and
 // makeup both use it).  A second group of recipes derives the forehead arc,
 // anchor points, border ring and fill points of the 295-point mesh from a
-// point list in the 180-point layout.  Every call returns a new value.
+// point list in the 180-point layout.  Every call returns a new value, except
+// the resampler's form that writes into a caller's list.
 
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     // input unchanged.  closed only changes the end control points.
     static std::vector<VRC::Vec2> catmullromInterpolate(const std::vector<VRC::Vec2>& points,
                                                         const std::vector<int>& counts, int type, bool closed);
+    // The same curve written into out, whose storage is reused: a caller
+    // that keeps out across frames allocates nothing once it is large enough.
+    static void catmullromInterpolate(const std::vector<VRC::Vec2>& points, const std::vector<int>& counts, int type,
+                                      bool closed, std::vector<VRC::Vec2>& out);
     static void getControlPoints(const std::vector<VRC::Vec2>& points, int segment, bool closed, float x[4],
                                  float y[4], float t[4]);
     // Barry-Goldman evaluation of one coordinate at t.

@@ -135,14 +135,17 @@ void FaceZV106::buildFaceMesh(const AIFaceInfo& info) {
 void FaceZV106::cvtEye106to240(const std::vector<Vec2>& points, std::vector<Vec2>& out) const {
     if (!hasLandmarks(points, "cvtEye106to240")) return;
     if (out.size() < 44) out.resize(44);
-    const std::vector<int> counts = {11, 11, 11, 11};
-    const auto cr = [&](std::initializer_list<int> idx) {
-        return Op::catmullromInterpolate(pick(points, idx), counts, Op::UNIFORM, false);
+    static const std::vector<int> kCounts = {11, 11, 11, 11};
+    const auto cr = [&](std::initializer_list<int> idx, std::vector<Vec2>& curve) -> const std::vector<Vec2>& {
+        m_controls.clear();
+        for (int i : idx) m_controls.push_back(points[static_cast<size_t>(i)]);
+        Op::catmullromInterpolate(m_controls, kCounts, Op::UNIFORM, false, curve);
+        return curve;
     };
-    const std::vector<Vec2> a = cr({52, 53, 72, 54, 55});
-    const std::vector<Vec2> b = cr({52, 57, 73, 56, 55});
-    const std::vector<Vec2> c = cr({58, 59, 75, 60, 61});
-    const std::vector<Vec2> d = cr({58, 63, 76, 62, 61});
+    const std::vector<Vec2>& a = cr({52, 53, 72, 54, 55}, m_curves[0]);
+    const std::vector<Vec2>& b = cr({52, 57, 73, 56, 55}, m_curves[1]);
+    const std::vector<Vec2>& c = cr({58, 59, 75, 60, 61}, m_curves[2]);
+    const std::vector<Vec2>& d = cr({58, 63, 76, 62, 61}, m_curves[3]);
     for (size_t k = 0; k < 11; ++k) {
         out[k] = a[4 * k];
         out[11 + k] = b[44 - 4 * k];

@@ -6,8 +6,8 @@
 // lists.  It is also the base of the 295- and 351-point meshes and owns the
 // conversions from the 106 landmarks to the denser eye, eyebrow and lip sets.
 //
-// An instance keeps only the lists of its last build; every build replaces
-// them.  The static tables are built once and never change.
+// An instance keeps only the lists of its last build (and the working lists
+// of its last conversion); every build replaces them.  The static tables are built once and never change.
 
 #include <cstdint>
 #include <vector>
@@ -69,6 +69,12 @@ protected:
     std::vector<VRC::Vec3> m_vertices;
     std::vector<VRC::Vec3> m_uvs;
     std::vector<int32_t> m_indices;
+
+private:
+    // Working lists of the eye conversion, kept so that an instance that
+    // converts every frame allocates nothing after its first conversion.
+    mutable std::vector<VRC::Vec2> m_controls;
+    mutable std::vector<VRC::Vec2> m_curves[4];
 };
 
 // Script-facing mask generators: the same meshes under other class names.

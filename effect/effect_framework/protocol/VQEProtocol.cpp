@@ -281,14 +281,15 @@ void VQEProtocol::applyRenderPipeline() {
 
 void VQEProtocol::pushRenderCommand(VRC::RenderState* state, VRC::RenderObject* object) {
     if (!m_renderEngine || !state || !object) return;
-    VRC::SharePtr<VRC::RenderCommand> command(new VRC::RenderCommand(state, object, m_binding->pipeline.get()));
-    m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+    // The queue stores its own copy, so the command handed to it can live on the stack.
+    VRC::RenderCommand command(state, object, m_binding->pipeline.get());
+    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
 }
 
 void VQEProtocol::pushRenderCommand(VRC::RenderState* state, VRC::VertexIndexSource* source) {
     if (!m_renderEngine || !state || !source) return;
-    VRC::SharePtr<VRC::RenderCommand> command(new VRC::RenderCommand(state, source, m_binding->pipeline.get()));
-    m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
+    VRC::RenderCommand command(state, source, m_binding->pipeline.get());
+    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
 }
 
 void VQEProtocol::renderNow() {

@@ -13,6 +13,7 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/testing/ImageCompare.h"
 #include "render_core/core/Command.h"
+#include "render_core/core/CommandQueue.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/ShaderUniform.h"
@@ -185,6 +186,63 @@ TEST_P(GlEngine, DynamicUniformsKeepTheirValueAtPush) {
     EXPECT_EQ(px(read(a.get()), 1, 1, 0), 255);
     EXPECT_EQ(px(read(b.get()), 1, 1, 1), 255);
     EXPECT_EQ(px(read(c.get()), 1, 1, 2), 255);
+}
+
+TEST_P(GlEngine, ExecutedCommandsArePooledHoldingNothing) {
+    SharePtr<Texture> a = texture(), b = texture();
+    auto pa = pipeline(a.get(), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    auto pb = pipeline(b.get(), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    SharePtr<RenderState> state = colorState(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    ShaderUniform* color = state->getShaderUniform("uColor");
+    const int64_t stateRefs = state->getRefCount(), pipelineRefs = pa->getRefCount(),
+                  quadRefs = m_quad->getRefCount();
+    CommandQueueOpaque queue(device());
+    const auto pushTo = [&](RenderState* s, RenderPipeline* p) {
+        RenderCommand command(s, m_quad.get(), p);
+        return queue.pushCommand(&command);
+    };
+
+    color->m_dynamic = true;
+    ASSERT_TRUE(pushTo(state.get(), pa.get()));
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.pooledCount(), 0u);
+    queue.render();
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.pooledCount(), 1u);
+    // The pooled copy keeps nothing alive.
+    EXPECT_EQ(state->getRefCount(), stateRefs);
+    EXPECT_EQ(pa->getRefCount(), pipelineRefs);
+    EXPECT_EQ(m_quad->getRefCount(), quadRefs);
+
+    // The reused copy takes no snapshot over from its last use: a non-dynamic
+    // colour is read from the state at execution.
+    color->m_dynamic = false;
+    color->setData(Color(0.0f, 0.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(pushTo(state.get(), pb.get()));
+    EXPECT_EQ(queue.pooledCount(), 0u) << "the pooled copy was taken";
+    queue.render();
+    EXPECT_EQ(queue.pooledCount(), 1u);
+    EXPECT_EQ(px(read(a.get()), 1, 1, 0), 255);
+    const std::vector<unsigned char> blue = read(b.get());
+    EXPECT_EQ(px(blue, 1, 1, 0), 0);
+    EXPECT_EQ(px(blue, 1, 1, 2), 255);
+
+    // A refused push returns its copy to the pool, holding nothing.
+    SharePtr<RenderState> noProgram(new RenderState());
+    {
+        rc_test::LogCounter log("renderstate is invalid");
+        EXPECT_FALSE(pushTo(noProgram.get(), pa.get()));
+    }
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.pooledCount(), 1u);
+    EXPECT_EQ(noProgram->getRefCount(), 1);
+
+    // A burst keeps at most the cap.
+    for (size_t i = 0; i < CommandQueue::kMaxPooled + 10; ++i) ASSERT_TRUE(pushTo(state.get(), pa.get()));
+    queue.render();
+    EXPECT_EQ(queue.pooledCount(), CommandQueue::kMaxPooled);
+    EXPECT_EQ(state->getRefCount(), stateRefs);
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 TEST_P(GlEngine, InvalidCommandsAreNotQueued) {

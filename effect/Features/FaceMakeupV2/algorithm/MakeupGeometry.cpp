@@ -183,7 +183,7 @@ vqe_rect_t boundingRect(const std::vector<Vec2>& points, int n) {
 int catmullromInterpolate(const std::vector<Vec2>& points, const std::vector<int>& counts, int type, bool closed,
                           std::vector<Vec2>& out) {
     if (!validSpline(points, counts)) return -1;
-    out = Op::catmullromInterpolate(points, counts, type, closed);
+    Op::catmullromInterpolate(points, counts, type, closed, out);
     return 0;
 }
 
@@ -285,11 +285,20 @@ float getEyeOpenDegreePomel(const std::vector<Vec2>& eyes, int eye, float* width
 }
 
 std::vector<Vec2> calEyeOuterContour(const std::vector<Vec2>& eyes) {
+    std::vector<Vec2> out;
+    calEyeOuterContour(eyes, out);
+    return out;
+}
+
+void calEyeOuterContour(const std::vector<Vec2>& eyes, std::vector<Vec2>& out) {
     requireEyes(eyes);
-    std::vector<Vec2> out(164);
+    if (&out == &eyes) {
+        out = calEyeOuterContour(eyes);
+        return;
+    }
+    out.assign(164, Vec2());
     standardEye(eyes, 0, out.data());
     standardEye(eyes, 1, out.data() + 82);
-    return out;
 }
 
 std::vector<Vec2> calDenseEyeOuterContour(const std::vector<Vec2>& eyes) {

@@ -73,6 +73,8 @@ void convertToBE180Interpolation(const std::vector<Vec2>& landmarks, bool eyeLv2
 
 // Eye and brow builders.
 std::vector<Vec2> calEyeOuterContour(const std::vector<Vec2>& eyes);       // 44 in, 164 out
+// The same ring written into out, whose storage is reused.
+void calEyeOuterContour(const std::vector<Vec2>& eyes, std::vector<Vec2>& out);
 std::vector<Vec2> calDenseEyeOuterContour(const std::vector<Vec2>& eyes);  // 44 in, 188 out
 // One eye, 87 points: the first eye (0-21) when first, else the second (22-43).
 std::vector<Vec2> calEyeOuterContourPomel(const std::vector<Vec2>& eyes, bool first);

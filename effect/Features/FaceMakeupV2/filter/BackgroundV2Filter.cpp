@@ -77,8 +77,8 @@ bool BackgroundV2Filter::initialize() {
 
 bool BackgroundV2Filter::draw(VRC::Texture* source, VRC::Texture* target, const VRC::SharePtr<VRC::RenderObject>& mesh,
                               const VRC::Mat4& matrix) {
-    if (mesh) return drawMesh(source, target, mesh.get(), matrix, false);
-    return drawMesh(source, target, m_renderObject.get(), VRC::Mat4::IDENTITY, true);
+    if (mesh) return drawMesh(source, target, mesh.get(), matrix);
+    return drawMesh(source, target, m_renderObject.get(), VRC::Mat4::IDENTITY);
 }
 
 bool BackgroundV2Filter::drawRect(VRC::Texture* source, VRC::Texture* target, const std::vector<VRC::Vec2>& positions,
@@ -90,11 +90,11 @@ bool BackgroundV2Filter::drawRect(VRC::Texture* source, VRC::Texture* target, co
         m_rectObject->setAttributeArray(kPositionAttribute, positions, VRC::BU_DYNAMIC);
         m_rectObject->setIndexArray(indices, VRC::BU_DYNAMIC);
     }
-    return drawMesh(source, target, m_rectObject.get(), matrix, false);
+    return drawMesh(source, target, m_rectObject.get(), matrix);
 }
 
 bool BackgroundV2Filter::drawMesh(VRC::Texture* source, VRC::Texture* target, VRC::RenderObject* mesh,
-                                  const VRC::Mat4& matrix, bool clear) {
+                                  const VRC::Mat4& matrix) {
     if (!source || !target || !mesh || !initialize()) return false;
     if (VRC::TextureState* binding = m_renderState->getTextureState(MakeupMeshShaders::INPUT_SAMPLER)) {
         binding->setTexture(source);
@@ -104,9 +104,11 @@ bool BackgroundV2Filter::drawMesh(VRC::Texture* source, VRC::Texture* target, VR
     auto* colour = dynamic_cast<VRC::TextureTarget*>(m_renderPipeline->m_colorTarget.get());
     if (!colour) return false;
     colour->setTexture(target);
-    // The whole-target copy replaces everything; a mesh copy must keep what
+    // Neither copy clears: the whole-target quad is drawn without blending
+    // and replaces every pixel, so clearing first would only cost a pass over
+    // the target (a full frame each time), and a mesh copy must keep what
     // lies outside it.
-    colour->m_clearMask = clear ? 1u : 0u;
+    colour->m_clearMask = 0u;
     m_renderPipeline->m_viewport = VRC::Viewport(0, 0, target->getWidth(), target->getHeight());
     m_mvp = matrix;
     if (VRC::ShaderUniform* u = m_renderState->getShaderUniform("uMVPMatrix")) u->setData(m_mvp);

@@ -52,8 +52,7 @@ public:
     const std::string& getClassName() const { return m_className; }
 
 private:
-    bool drawMesh(VRC::Texture* source, VRC::Texture* target, VRC::RenderObject* mesh, const VRC::Mat4& matrix,
-                  bool clear);
+    bool drawMesh(VRC::Texture* source, VRC::Texture* target, VRC::RenderObject* mesh, const VRC::Mat4& matrix);
 
     VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_renderPipeline;
     VRC::SharePtr<VRC::RenderObject> m_renderObject;

@@ -161,9 +161,9 @@ bool FaceBaseV2Param::MouthHistory::decide(float gap, float upper, float lower) 
     uppers.push_back(upper);
     lowers.push_back(lower);
     if (gaps.size() <= 10) return gap > 0.75f * upper || gap > (2.0f / 3.0f) * lower;
-    gaps.pop_front();
-    uppers.pop_front();
-    lowers.pop_front();
+    gaps.erase(gaps.begin());
+    uppers.erase(uppers.begin());
+    lowers.erase(lowers.begin());
     const size_t n = gaps.size();
     float weighted = 0.0f, up = 0.0f, low = 0.0f;
     for (size_t i = 0; i < n; ++i) {

@@ -13,7 +13,6 @@
 // update returns empty or zero-filled points.
 
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -103,7 +102,10 @@ public:
     // the first 10 entries, then a weighted gap (newer entries count more)
     // against the mean lip thicknesses of the last 10.
     struct MouthHistory {
-        std::deque<float> gaps, uppers, lowers;
+        // The last ten frames' sizes, oldest first.  Vectors of at most
+        // eleven entries: unlike a deque sliding along, they never allocate
+        // again once they have grown.
+        std::vector<float> gaps, uppers, lowers;
         bool decide(float gap, float upper, float lower);
         void clear() {
             gaps.clear();

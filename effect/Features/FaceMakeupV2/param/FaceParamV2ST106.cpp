@@ -109,24 +109,28 @@ void FaceParamV2ST106::addBorderPoints(const AIFaceInfoBase*) {
 
 void FaceParamV2ST106::calEyePartPoints(const AIFaceInfoBase* face) {
     landmarksInto(face, m_landmarks);
-    m_eyePartVertex = MV::calEyeOuterContour(MV::cvtEye106to240(m_landmarks));
+    m_eyes.assign(44, Vec2());
+    m_converter.cvtEye106to240(m_landmarks, m_eyes);
+    MV::calEyeOuterContour(m_eyes, m_eyePartVertex);
 }
 
 void FaceParamV2ST106::calMouthFromLandmarks(const AIFaceInfoBase* face) {
     landmarksInto(face, m_landmarks);
     const Points& lm = m_landmarks;
     // The control points go through one kept list: the curves are made every frame.
-    const auto curve = [&](std::initializer_list<int> idx, const std::vector<int>& counts) {
+    const auto curve = [&](std::initializer_list<int> idx, const std::vector<int>& counts,
+                           Points& out) -> const Points& {
         m_controlPoints.clear();
         for (int i : idx) m_controlPoints.push_back(lm[static_cast<size_t>(i)]);
-        return MV::catmullromInterpolate(m_controlPoints, counts, MV::CHORDAL, false);
+        MV::catmullromInterpolate(m_controlPoints, counts, MV::CHORDAL, false, out);
+        return out;
     };
     static const std::vector<int> kOuterUpper = {3, 3, 2, 2, 3, 3}, kInner = {4, 4, 4, 4},
                                    kOuterLower = {2, 3, 3, 3, 3, 2};
-    const Points outerUpper = curve({84, 85, 86, 87, 88, 89, 90}, kOuterUpper);
-    const Points innerUpper = curve({96, 97, 98, 99, 100}, kInner);
-    const Points innerLower = curve({96, 103, 102, 101, 100}, kInner);
-    const Points outerLower = curve({84, 95, 94, 93, 92, 91, 90}, kOuterLower);
+    const Points& outerUpper = curve({84, 85, 86, 87, 88, 89, 90}, kOuterUpper, m_curves[0]);
+    const Points& innerUpper = curve({96, 97, 98, 99, 100}, kInner, m_curves[1]);
+    const Points& innerLower = curve({96, 103, 102, 101, 100}, kInner, m_curves[2]);
+    const Points& outerLower = curve({84, 95, 94, 93, 92, 91, 90}, kOuterLower, m_curves[3]);
     m_mouthPartVertex.assign(89, Vec2());
     std::copy(outerUpper.begin(), outerUpper.begin() + 17, m_mouthPartVertex.begin());
     std::copy(innerUpper.begin(), innerUpper.begin() + 17, m_mouthPartVertex.begin() + 17);

@@ -4,6 +4,7 @@
 // (106-116) and 28 border points pushed out of the face (117-144).
 
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
+#include "effect/algorithm/FaceMesh/FaceZV106.h"
 
 namespace VQE {
 
@@ -72,6 +73,10 @@ protected:
     // Scratch lists of the per-frame update, kept to reuse their storage.
     Points m_landmarks;
     Points m_controlPoints;
+    Points m_eyes;
+    Points m_curves[4];
+    // The 106-to-240 eye conversion, kept for its working lists.
+    FaceZV106 m_converter;
 };
 
 }  // namespace VQE

@@ -32,8 +32,11 @@ protected:
         src = VRC::SharePtr<VRC::Texture>(m_engine->getTextureManager()->createTexture(
             "src_texture", VRC::TT_2D, kSize, kSize, 0, VRC::PF_RGBA8, photo.data(), false));
         ASSERT_TRUE(src);
+        // The layer finds the chain input by name in the engine's registry.
+        m_engine->getTextureManager()->addTexture(src);
     }
     void TearDown() override {
+        if (m_engine) m_engine->getTextureManager()->removeTexture("src_texture");
         src.reset();
         makeup_test::GlMakeupMeshTest::TearDown();
     }
@@ -59,6 +62,8 @@ TEST_F(GlMakeupBlendTest, WhiteKeepsTheMakeupBlackRestoresTheChainInput) {
     expectImage(run("white", {entry("mask", 1, "red"), entry("makeup_blend", 2, "blend")}, white), red, kSize, kSize, 1,
                 "blend_white");
     // Parts before a black mask vanish; parts after it stay.
+    expectImage(run("black_alone", {entry("mask", 1, "red"), entry("makeup_blend", 2, "blend")}, black), photo, kSize,
+                kSize, 1, "blend_black_alone");
     expectImage(run("black", {entry("mask", 1, "red"), entry("makeup_blend", 2, "blend"), entry("mask", 3, "blue")},
                     black),
                 blue, kSize, kSize, 1, "blend_black");

@@ -18,6 +18,7 @@ class GlMakeupDemoPackageTest : public makeup_test::GlMakeupMeshTest {};
 TEST_F(GlMakeupDemoPackageTest, MakeupShowsOnTheFaceOnly) {
     VRC::SharePtr<VRC::Texture> src(m_engine->getTextureManager()->createTexture(
         "src_texture", VRC::TT_2D, kSize, kSize, 0, VRC::PF_RGBA8, photo.data(), false));
+    m_engine->getTextureManager()->addTexture(src);
     const std::string folder = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/demo/";
     VQE::FaceMakeupV2Parser parser;
     parser.setResourceDir(folder);
@@ -44,6 +45,7 @@ TEST_F(GlMakeupDemoPackageTest, MakeupShowsOnTheFaceOnly) {
     EXPECT_GT(moved(between(p[6], p[46], 0.3f)), 10) << "blush on the cheek";
     EXPECT_GT(moved(between(p[87], p[98], 0.5f)), 10) << "colour on the upper lip";
     EXPECT_EQ(moved(VRC::Vec2(2, 2)), 0) << "the corner keeps the frame";
+    m_engine->getTextureManager()->removeTexture("src_texture");
     src.reset();
     CALV_EXPECT_NO_GL_ERROR();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "effect/Features/FaceMakeupV2/filter/FaceEyePartFilter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupPartFactory.h"
 #include "effect/Features/FaceMakeupV2/param/tests/ParamTestSupport.h"
+#include "effect/Features/FaceMakeupV2/tests/MakeupMeshReference.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshTestSupport.h"
 
 namespace {
@@ -63,6 +65,51 @@ TEST_F(GlMakeupEyePartTest, OpacityZeroHidesAFace) {
         if (f == 0) EXPECT_EQ(n, 0) << "face 0 at opacity 0";
         else EXPECT_GT(n, 0) << "face 1 at opacity 1";
     }
+}
+
+// Opacities [0, 1] on two faces, against the CPU reference of the mesh draw:
+// the first face's eyes stay as they were, the second's take the material.
+TEST_F(GlMakeupEyePartTest, FaceOpacitiesFollowTheReference) {
+    constexpr int kMat = 64;
+    const std::vector<unsigned char> material = makeup_test::gradientMaterial(kMat, kMat);
+    loadWith("eye_opacity_reference", {eyePart()}, {makeup_test::MeshPackageImage{"eye/e000.png", material, kMat, kMat}});
+    filter->setIntensityOpacity("eye_part+6", {0.0f, 1.0f});
+    detections.reset(new makeup_test::Detections(makeup_test::astronautLandmarks(), 2, kSize, kSize));
+    for (int i = 0; i < 106; ++i) detections->faces.face_info.base_infos[1].points_array[i].x += 150.f;
+    const std::vector<unsigned char> out = drawPhoto(2);
+
+    VQE::FaceBaseV2Param& standard = *filter->getStandardFace();
+    const double opacities[2] = {0.0, 1.0};
+    makeup_test::MeshLayer both, first;
+    for (int f = 0; f < 2; ++f) {
+        VQE::FaceBaseV2Param& face = *filter->getFaceParams().at(static_cast<size_t>(f));
+        both.add(*face.getEyePartVertex(), *standard.getEyePartVertex(), *standard.getEyePartTriangle(),
+                 opacities[f], 0, 0, 512, 512);
+        if (f == 0)
+            first.add(*face.getEyePartVertex(), *standard.getEyePartVertex(), *standard.getEyePartTriangle(), 0, 0,
+                      0, 512, 512);
+    }
+    long covered = 0;
+    const std::vector<unsigned char> want =
+        makeup_test::drawLayer(photo, kSize, kSize, makeup_test::premultiplied(material), kMat, kMat, both, 1.0,
+                               makeup_test::FrameRule::Everywhere, out, &covered);
+    EXPECT_GT(covered, 400) << "both faces' eye meshes are on the frame";
+    EXPECT_GT(changed(want, photo), 200) << "the second face takes the material";
+    expectImage(out, want, kSize, kSize, 2, "eye_opacity_reference");
+
+    // Every pixel the first face's eye mesh covers is exactly the photo's.
+    const mesh_probe::Coverage cover = mesh_probe::rasterise(first.vertices, first.indices, kSize, kSize);
+    long kept = 0, moved = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            if (cover.at(x, y).triangle < 0) continue;
+            const size_t i = (static_cast<size_t>(y) * kSize + x) * 4;
+            ++kept;
+            moved += !std::equal(&out[i], &out[i + 4], &photo[i]);
+        }
+    EXPECT_GT(kept, 200);
+    EXPECT_EQ(moved, 0) << "face 0 at opacity 0 keeps the frame";
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(GlMakeupEyePartTest, HiddenScriptTriggeredPartFailsWithTheLogLine) {

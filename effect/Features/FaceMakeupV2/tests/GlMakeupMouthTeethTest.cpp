@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effect/Features/FaceMakeupV2/filter/FaceMouthPartFilter.h"
+#include "effect/Features/FaceMakeupV2/tests/MakeupMeshReference.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshTestSupport.h"
 
 namespace {
@@ -116,6 +117,57 @@ TEST_F(GlMakeupMouthTeethTest, TeethFollowTheMouthAndTheMask) {
             EXPECT_NEAR(out[i + static_cast<size_t>(k)], want * 255.0, 2.0) << c.name << " channel " << k;
         }
     }
+}
+
+// The teeth over the whole face mesh against the CPU reference: every pixel
+// the mesh covers is the frame brightened through the cube by the mask's
+// blue and weighed by the intensity; the rest of the frame is the input.
+TEST_F(GlMakeupMouthTeethTest, TeethOverTheWholeMeshFollowTheReference) {
+    constexpr int kMask = 32;
+    constexpr double kIntensity = 0.7;
+    const MeshPackageImage lut = lookupTable();
+    // Blue from 90 to 150 across the mask, so the mesh's material positions matter.
+    const std::vector<unsigned char> mask = makeup_test::gradientMaterial(kMask, kMask);
+    std::string teeth = kTeeth;
+    teeth.replace(teeth.find(R"("intensity": 1)"), 14, R"("intensity": 0.7)");
+    useFace(true);
+    loadWith("teeth_reference", {teeth}, {lut, MeshPackageImage{"teeth/t000.png", mask, kMask, kMask}});
+    const std::vector<unsigned char> out = drawPhoto();
+
+    VQE::FaceBaseV2Param& face = *filter->getFaceParams().at(0);
+    VQE::FaceBaseV2Param& standard = *filter->getStandardFace();
+    ASSERT_TRUE(face.isMouthOpen());
+    makeup_test::MeshLayer layer;
+    layer.add(*face.getFaceVertex(3), *standard.getFaceVertex(3), *standard.getFaceTriangle(3), 1.0, 0, 0, 512, 512);
+    const mesh_probe::Coverage cover = mesh_probe::rasterise(layer.vertices, layer.indices, kSize, kSize);
+    const std::vector<unsigned char> loadedMask = makeup_test::premultiplied(mask);
+    std::vector<unsigned char> want = photo;
+    long covered = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const mesh_probe::Probe& p = cover.at(x, y);
+            if (p.triangle < 0) continue;
+            const size_t i = (static_cast<size_t>(y) * kSize + x) * 4;
+            if (p.onEdge) {
+                std::copy(&out[i], &out[i + 4], &want[i]);
+                continue;
+            }
+            ++covered;
+            std::array<double, 4> src{};
+            for (size_t k = 0; k < 4; ++k) src[k] = photo[i + k] / 255.0;
+            const std::array<double, 4> t = lookUp(lut, src);
+            const double a = mesh_probe::sample(loadedMask, kMask, kMask, p.u, p.v, 2, mesh_probe::Sampling::Bilinear);
+            const double weight = kIntensity * mesh_probe::interpolate(p, layer.indices, layer.opacity);
+            for (size_t k = 0; k < 4; ++k) {
+                const double d = src[k] + (t[k] - src[k]) * a;
+                const double o = src[k] + (d - src[k]) * weight;
+                want[i + k] = static_cast<unsigned char>(std::lround(std::clamp(o, 0.0, 1.0) * 255.0));
+            }
+        }
+    EXPECT_GT(covered, 5000) << "the face mesh covers the face";
+    EXPECT_NE(want, photo);
+    expectImage(out, want, kSize, kSize, 2, "teeth_reference");
+    CALV_EXPECT_NO_GL_ERROR();
 }
 
 TEST_F(GlMakeupMouthTeethTest, FaceOpacityZeroLeavesTheInput) {

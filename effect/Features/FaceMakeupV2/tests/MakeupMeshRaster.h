@@ -1,10 +1,10 @@
 #pragma once
-// A CPU stand-in for GL drawing a textured triangle mesh: every pixel centre
-// a triangle covers gets its barycentric weights, and the caller's shader
-// turns them into the pixel.  Triangles are drawn in list order, so a later
-// one covers an earlier one, as in one GL draw.  Pixels within `edge` pixels
-// of a covering triangle's edge are marked undecided: GL's fill rule owns
-// them, and tests take GL's value there.
+// A CPU stand-in for GL drawing a textured triangle mesh over the shared
+// triangle scan: every pixel centre a triangle covers gets its barycentric
+// weights, and the caller's shader turns them into the pixel.  Triangles are
+// drawn in list order, so a later one covers an earlier one, as in one GL
+// draw.  Pixels within `edge` pixels of a covering triangle's edge are marked
+// undecided: GL's fill rule owns them, and tests take GL's value there.
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "effect/Features/FaceDistortionV3/tests/MeshProbe.h"
+#include "effect/Features/FaceDistortionV3/tests/TriangleRaster.h"
 #include "render_core/core/Vec2.h"
 
 namespace makeup_test {
@@ -32,36 +32,14 @@ inline void rasterise(Raster& r, const std::vector<VRC::Vec2>& positions, const 
                       const Shader& shade, double edge = 0.02) {
     if (r.undecided.size() != static_cast<size_t>(r.width * r.height))
         r.undecided.assign(static_cast<size_t>(r.width * r.height), 0);
-    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        const VRC::Vec2& a = positions[indices[i]];
-        const VRC::Vec2& b = positions[indices[i + 1]];
-        const VRC::Vec2& c = positions[indices[i + 2]];
-        const double area = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
-        if (std::fabs(area) < 1e-9) continue;
-        const double la = std::hypot(double(c.x) - b.x, double(c.y) - b.y);
-        const double lb = std::hypot(double(a.x) - c.x, double(a.y) - c.y);
-        const double lc = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
-        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))) - 1);
-        const int x1 = std::min(r.width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))) + 1);
-        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))) - 1);
-        const int y1 = std::min(r.height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))) + 1);
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const auto w = [&](const VRC::Vec2& p, const VRC::Vec2& q) {
-                    return ((double(q.x) - p.x) * (py - p.y) - (double(q.y) - p.y) * (px - p.x)) / area;
-                };
-                const double wa = w(b, c), wb = w(c, a), wc = w(a, b);
-                const double m = std::min({wa * std::fabs(area) / la, wb * std::fabs(area) / lb,
-                                           wc * std::fabs(area) / lc});
-                if (m < -edge) continue;
-                const size_t at = static_cast<size_t>(y * r.width + x);
-                if (m < edge) r.undecided[at] = 1;
-                if (m < 0) continue;
-                shade(indices[i], indices[i + 1], indices[i + 2], wa, wb, wc, &r.rgba[at * 4]);
-                ++r.covered;
-            }
-    }
+    mesh_probe::scanTriangles(positions, indices, r.width, r.height, edge,
+                              [&](size_t i, int x, int y, const std::array<double, 3>& w, double distance) {
+                                  const size_t at = static_cast<size_t>(y * r.width + x);
+                                  if (distance < edge) r.undecided[at] = 1;
+                                  if (distance < 0) return;
+                                  shade(indices[i], indices[i + 1], indices[i + 2], w[0], w[1], w[2], &r.rgba[at * 4]);
+                                  ++r.covered;
+                              });
 }
 
 // GL's value where the reference cannot decide.

@@ -106,6 +106,28 @@ TEST(FacePointOperation, CatmullRomReturnsTheInputWhenItCannotResample) {
             EXPECT_TRUE(sameList(FacePointOperation::catmullromInterpolate(c.pts, c.counts, type, false), c.pts));
 }
 
+TEST(FacePointOperation, CatmullRomIntoAKeptListEqualsTheReturnedCurve) {
+    const std::vector<Vec2> five = {Vec2(0, 0), Vec2(1, 2), Vec2(3, 3), Vec2(5, 1), Vec2(6, -1)};
+    const std::vector<Vec2> three = {Vec2(0, 0), Vec2(1, 2), Vec2(3, 0)};
+    struct Case {
+        std::vector<Vec2> pts;
+        std::vector<int> counts;
+    };
+    // Long, short, then input returned as it is: each into the list the last one filled.
+    const Case cases[] = {{five, {4, 4, 4, 4}}, {three, {1, 2}}, {three, {0, 2}}, {five, {2, 3, 1, 2}}};
+    std::vector<Vec2> kept(40, Vec2(7, 7));
+    for (int type : {0, 1, 2}) {
+        for (const Case& c : cases) {
+            FacePointOperation::catmullromInterpolate(c.pts, c.counts, type, false, kept);
+            EXPECT_TRUE(sameList(kept, FacePointOperation::catmullromInterpolate(c.pts, c.counts, type, false)));
+        }
+    }
+    // Into its own control points.
+    std::vector<Vec2> own = five;
+    FacePointOperation::catmullromInterpolate(own, {2, 2, 2, 2}, 2, false, own);
+    EXPECT_TRUE(sameList(own, FacePointOperation::catmullromInterpolate(five, {2, 2, 2, 2}, 2, false)));
+}
+
 TEST(FacePointOperation, CatmullRomKeepsEveryInputAtTheStartOfItsSegment) {
     const std::vector<Vec2> three = {Vec2(0, 0), Vec2(1, 2), Vec2(3, 0)};
     const std::vector<Vec2> five = {Vec2(0, 0), Vec2(1, 2), Vec2(3, 3), Vec2(5, 1), Vec2(6, -1)};

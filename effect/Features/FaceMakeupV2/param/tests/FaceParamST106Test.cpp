@@ -52,6 +52,24 @@ TEST_F(FaceParamST, FaceTrianglesByKind) {
     EXPECT_EQ(comps, 2);
 }
 
+TEST_F(FaceParamST, AnUpdateBuildsTheSameMeshesWhateverCameBefore) {
+    // The model keeps its working lists from frame to frame; nothing of an
+    // earlier face may show in the next one.
+    std::vector<Vec2> moved = a.landmarks;
+    for (Vec2& p : moved) p = Vec2(0.8f * p.x + 40.f, 0.9f * p.y + 25.f);
+    const AIFaceInfoBase other = param_test::faceRecord(moved);
+    FaceParamV2ST106 reused, fresh;
+    enableAll(reused);
+    enableAll(fresh);
+    ASSERT_EQ(reused.update(&face, 512, 512, 512, 512, nullptr), 1);
+    ASSERT_EQ(reused.update(&other, 512, 512, 512, 512, nullptr), 1);
+    ASSERT_EQ(fresh.update(&other, 512, 512, 512, 512, nullptr), 1);
+    EXPECT_EQ(*reused.getEyePartVertex(), *fresh.getEyePartVertex());
+    EXPECT_EQ(*reused.getEyePartVertex(), MV::calEyeOuterContour(MV::cvtEye106to240(moved)));
+    EXPECT_EQ(*reused.getMouthPartVertex(), *fresh.getMouthPartVertex());
+    EXPECT_NE(*reused.getMouthPartVertex(), *FaceParamV2ST106().getMouthPartVertex());
+}
+
 TEST_F(FaceParamST, OnlyTheEnabledPartsAreBuilt) {
     FaceParamV2ST106 m;
     m.enablePart("brow");
