@@ -857,9 +857,13 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
         int32_t tensor = -1;
         for (int32_t t : m_.outputs)
             if (m_.tensors[t].name == a.name) tensor = t;
-        // Else an inner tensor that some layer computes.
+        // Else an inner tensor that some layer computes.  A model input is
+        // not one even when a cast or resize of ours stands for it: that
+        // blob holds the module's values, not what the model sees.
         for (int32_t t = 0; tensor < 0 && t < static_cast<int32_t>(m_.tensors.size()); ++t)
-            if (m_.tensors[t].name == a.name && names_.count(t) && producer_.count(names_[t])) tensor = t;
+            if (m_.tensors[t].name == a.name && names_.count(t) && producer_.count(names_[t]) &&
+                std::find(m_.inputs.begin(), m_.inputs.end(), t) == m_.inputs.end())
+                tensor = t;
         if (tensor < 0) return fail("the model has no output or computed tensor named \"" + a.name + "\"");
         if (!taken.insert(tensor).second) return fail("output \"" + a.name + "\" is listed twice");
         if (a.castType != 1 && a.castType != 2 && a.castType != 4)

@@ -745,7 +745,8 @@ TEST(ConverterAdaptersTest, KeptInnerTensorFollowsAnotherFrameSize) {
         const std::vector<double> want = BoxMapRef(frame, size.h, size.w);
         const float* got = static_cast<const float*>(v.data);
         for (size_t i = 0; i < want.size(); ++i)
-            ASSERT_NEAR(got[i], want[i], 1e-5 * std::max(1.0, std::fabs(want[i]))) << size.w << "x" << size.h << " at " << i;
+            ASSERT_NEAR(got[i], want[i], 1e-5 * std::max(1.0, std::fabs(want[i])))
+                << size.w << "x" << size.h << " at " << i;
     }
 
     brevalto::Thrustor fixed;
@@ -973,6 +974,28 @@ TEST(ConverterAdaptersTest, ConstantOutputsCastToFixedPoint) {
         EXPECT_EQ(got[1].fraction, c.fraction) << c.name;
         EXPECT_EQ(got[1].raw, c.raw) << c.name;
         EXPECT_EQ(got[2].values, c.values) << c.name;
+
+        // The integers stay one pixel of the same values on other frame sizes.
+        brevalto::Thrustor t;
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(t.CreateNet(net.text.c_str(), reinterpret_cast<const signed char*>(net.weights.data()),
+                              static_cast<int64_t>(net.weights.size()), net.outputNames),
+                  0);
+        ::testing::internal::GetCapturedStdout();
+        for (const int side : {3, 17}) {
+            ASSERT_EQ(t.ReInferShape(side, side + 2), 0) << c.name << " " << side;
+            const std::vector<float> frame(static_cast<size_t>(side) * (side + 2) * kC, -5.0f);
+            ASSERT_EQ(t.SetInput(net.inputNames[0], frame.data(), static_cast<int>(frame.size() * sizeof(float))), 0);
+            ASSERT_EQ(t.Inference(), 0);
+            const brevalto::LayerOutput v = t.Extract("anchors_fixed");
+            ASSERT_EQ(v.type, c.type) << c.name;
+            EXPECT_EQ((Shape4{v.num, v.height, v.width, v.channel}), (Shape4{1, 1, 1, n})) << c.name << " " << side;
+            std::vector<int32_t> raw;
+            for (int32_t i = 0; i < n; ++i)
+                raw.push_back(c.type == 1 ? static_cast<const int8_t*>(v.data)[i]
+                                          : static_cast<const int16_t*>(v.data)[i]);
+            EXPECT_EQ(raw, c.raw) << c.name << " " << side;
+        }
     }
 }
 
@@ -1024,6 +1047,15 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     ConvertOptions twice = keep("logits");
     twice.outputs.push_back(twice.outputs[0]);
     const std::vector<uint8_t> detector = DetectorModel();
+    // The input blob the converter casts or resizes is still no tensor the
+    // model computes: kept, it would hold the module's values.
+    ConvertOptions castInput = keep("image");
+    castInput.input.enabled = true;
+    castInput.input.elementType = 1;
+    castInput.input.scale = 1.0f / 128.0f;
+    ConvertOptions resizedInput = keep("image");
+    resizedInput.inputHeight = 4;
+    resizedInput.inputWidth = 6;
     ConvertOptions innerTwice = keep("box_map");
     innerTwice.outputs.push_back(Keep("box_map", "again"));
     // An adapter on "logits" (5 channels) changed by `change`.
@@ -1065,6 +1097,8 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
         {"output listed twice", &three, twice, "listed twice"},
         {"weight tensor", &detector, keep("w_box"), "no output or computed tensor named \"w_box\""},
         {"model input", &detector, keep("image"), "no output or computed tensor named \"image\""},
+        {"model input behind our int8 cast", &three, castInput, "no output or computed tensor named \"image\""},
+        {"model input behind our resize", &detector, resizedInput, "no output or computed tensor named \"image\""},
         {"inner tensor listed twice", &detector, innerTwice, "\"box_map\" is listed twice"},
         {"log channel past the gathered channels", &three,
          adapt([](OutputAdapter& a) { a.gather = {4, 0}, a.logChannels = {1, 2}; }),
