@@ -85,6 +85,11 @@ private:
     std::string tensorLabel(int32_t t) const {
         return "tensor " + std::to_string(t) + " (" + m_.tensors[t].name + ")";
     }
+    bool keptByAdapter(int32_t t) const {
+        for (const OutputAdapter& a : options_.outputs)
+            if (a.name == m_.tensors[t].name) return true;
+        return false;
+    }
 
     std::string uniqueName(std::string base);
     const std::string& nameOf(int32_t t);
@@ -477,9 +482,10 @@ bool Converter::unary(size_t i) {
     if (!input(i, 0, x) || !activationInput(i, x, s) || !expectShape(i, op.outputs.at(0), s)) return false;
     const int32_t y = op.outputs[0];
     if (op.code == kOpRelu) {
-        // Folded into the layer that computes the input when nothing else reads it.
+        // Folded into the layer that computes the input when nothing else
+        // reads it and no output adapter keeps it: folded, it is gone.
         auto p = producer_.find(nameOf(x));
-        if (p != producer_.end() && consumers_[x] == 1 && !isOutput_[x]) {
+        if (p != producer_.end() && consumers_[x] == 1 && !isOutput_[x] && !keptByAdapter(x)) {
             EngineLayer& layer = layers_[p->second];
             if (layer.reluToken >= 0 && layer.tokens[layer.reluToken] == "0") {
                 layer.tokens[layer.reluToken] = "1";

@@ -710,6 +710,59 @@ TEST(ConverterAdaptersTest, InnerTensorWithStepsBesideTheOutputFlattenedFromIt) 
         }
 }
 
+// A ReLU folds into the layer before it, which leaves no blob of the
+// values before the ReLU; kept, that tensor must still hold them.
+TEST(ConverterAdaptersTest, TensorBeforeAFoldableReluCanBeKept) {
+    TfliteBuilder b;
+    const int x = b.activation({1, 4, 4, kC}, "image");
+    const std::vector<float> w = Random(2 * kC, 67, -2.0f, 2.0f), bias = Random(2, 68);
+    const int wt = b.floats({2, 1, 1, kC}, "w", w);
+    const int bt = b.floats({2}, "b", bias);
+    const int pre = b.activation({1, 4, 4, 2}, "pre");
+    b.op(kOpConv2D, {x, wt, bt}, {pre}, testing::ConvOptions(kPaddingValid, 1, 1));
+    const int post = b.activation({1, 4, 4, 2}, "post");
+    b.op(kOpRelu, {pre}, {post});
+    b.inputs({x});
+    b.outputs({post});
+    const std::vector<uint8_t> model = b.build();
+    const std::vector<float> input = Random(16 * kC, 69, -2.0f, 2.0f);
+    std::vector<double> want;
+    for (size_t p = 0; p < 16; ++p)
+        for (size_t o = 0; o < 2; ++o) {
+            double sum = bias[o];
+            for (size_t c = 0; c < kC; ++c) sum += double{w[o * kC + c]} * input[p * kC + c];
+            want.push_back(sum);
+        }
+    ASSERT_LT(*std::min_element(want.begin(), want.end()), 0.0);
+
+    struct Case {
+        const char* name;
+        std::vector<OutputAdapter> keep;
+        std::vector<bool> relu;  // per output: the ReLU's values
+    };
+    const Case cases[] = {
+        {"the model output alone", {Keep("post")}, {true}},
+        {"the tensor before it", {Keep("pre")}, {false}},
+        {"both", {Keep("post"), Keep("pre", "raw_scores")}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        options.outputs = c.keep;
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), c.relu.size()) << c.name;
+        for (size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].values.size(), want.size()) << c.name;
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_NEAR(got[k].values[i], c.relu[k] ? std::max(want[i], 0.0) : want[i], 1e-5)
+                    << c.name << " output " << k << " at " << i;
+        }
+    }
+}
+
 // No fixed reshape follows a kept map, so the network takes other frame
 // sizes; the plain conversion, whose reshapes are fixed, does not.
 TEST(ConverterAdaptersTest, KeptInnerTensorFollowsAnotherFrameSize) {
