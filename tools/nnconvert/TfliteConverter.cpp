@@ -871,6 +871,10 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
                 std::find(m_.inputs.begin(), m_.inputs.end(), t) == m_.inputs.end())
                 tensor = t;
         if (tensor < 0) return fail("the model has no output or computed tensor named \"" + a.name + "\"");
+        if (options_.input.enabled && tensor == foldTensor_)
+            return fail("output \"" + a.name +
+                        "\": the input adapter folds into the convolution that reads it, so it holds the module's "
+                        "values, not the model's");
         if (!taken.insert(tensor).second) return fail("output \"" + a.name + "\" is listed twice");
         if (a.castType != 1 && a.castType != 2 && a.castType != 4)
             return fail("output \"" + a.name + "\": cast type " + Num(a.castType) + " is not 1, 2 or 4");

@@ -1106,6 +1106,9 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     castInput.input.enabled = true;
     castInput.input.elementType = 1;
     castInput.input.scale = 1.0f / 128.0f;
+    const std::vector<uint8_t> paddedModel = PaddedModel(false);
+    ConvertOptions paddedKept = folding;
+    paddedKept.outputs = {Keep("padded")};
     ConvertOptions resizedInput = keep("image");
     resizedInput.inputHeight = 4;
     resizedInput.inputWidth = 6;
@@ -1152,6 +1155,8 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
         {"model input", &detector, keep("image"), "no output or computed tensor named \"image\""},
         {"model input behind our int8 cast", &three, castInput, "no output or computed tensor named \"image\""},
         {"model input behind our resize", &detector, resizedInput, "no output or computed tensor named \"image\""},
+        {"padded input before the folding convolution", &paddedModel, paddedKept,
+         "holds the module's values, not the model's"},
         {"inner tensor listed twice", &detector, innerTwice, "\"box_map\" is listed twice"},
         {"log channel past the gathered channels", &three,
          adapt([](OutputAdapter& a) { a.gather = {4, 0}, a.logChannels = {1, 2}; }),
