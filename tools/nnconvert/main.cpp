@@ -39,13 +39,13 @@ int usage() {
                  "                 alone read the input (behind at most a zero padding of rows and columns).  As O\n"
                  "                 becomes a bias, zero-padded border pixels count as 0 rather than O: outputs near\n"
                  "                 the border differ from the model's.  --input-name renames the input blob.\n"
-                 "  --keep         keeps this model output (repeatable); others and what only they need are dropped.\n"
-                 "                 --rename, --gather (channels in their new order), --sigmoid, --cast with\n"
-                 "                 --output-fl (integers of value * 2^N, truncated and saturated) apply to the last\n"
-                 "                 --keep, in the order gather, sigmoid, cast.\n"
-                 "  --graft        a JSON file that sets all adapters at once, and adds an input resize, linear\n"
-                 "                 steps (1x1 convolutions) on outputs and constant outputs; it cannot be combined\n"
-                 "                 with the adapter options above.\n");
+                 "  --keep         keeps this model output or computed tensor (repeatable); other outputs and what only\n"
+                 "                 they need are dropped.  --rename, --gather (channels in their new order), --sigmoid,\n"
+                 "                 --cast with --output-fl (integers of value * 2^N, truncated and saturated) apply\n"
+                 "                 to the last --keep, in the order gather, sigmoid, cast.\n"
+                 "  --graft        a JSON file that sets all adapters at once, and adds an input resize, logarithms of\n"
+                 "                 chosen channels and linear steps (1x1 convolutions) on outputs, and constant\n"
+                 "                 outputs; it cannot be combined with the adapter options above.\n");
     return 2;
 }
 
