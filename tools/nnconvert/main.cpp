@@ -98,6 +98,24 @@ int failed(const std::string& message) {
     return 1;
 }
 
+// A half-float container stores every number of the weight buffer as a
+// half, the constants of the steps included: the int16 saturation bound
+// 32767 becomes 32768, which wraps, and the logarithms' floor (the smallest
+// normal float) becomes 0, whose logarithm is -inf.  False, with a message,
+// when the adapters need such a number.
+bool HalfContainerKeeps(const nnconvert::ConvertOptions& adapters) {
+    const char* lost = nullptr;
+    for (const nnconvert::OutputAdapter& o : adapters.outputs) {
+        if (o.castType == 2) lost = "an int16 cast exact";
+        else if (!o.logChannels.empty()) lost = "the floor of a logarithm";
+        if (lost) break;
+    }
+    for (const nnconvert::ConvertOptions::Constant& c : adapters.constants)
+        if (!lost && c.castType == 2) lost = "an int16 cast exact";
+    if (lost) std::fprintf(stderr, "nnconvert: --container-half cannot keep %s\n", lost);
+    return lost == nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,13 +173,9 @@ int main(int argc, char** argv) {
     }
     if (tflite.empty() || textPath.empty() != weightPath.empty() || (textPath.empty() && containerPath.empty()))
         return usage();
-    // Half-float container weights would turn the int16 saturation bound
-    // (32767, stored with the weights) into 32768, which wraps.
-    for (const nnconvert::OutputAdapter& o : outputs)
-        if (containerHalf && o.castType == 2) {
-            std::fprintf(stderr, "nnconvert: --container-half cannot keep an int16 cast exact\n");
-            return 2;
-        }
+    nnconvert::ConvertOptions cliAdapters;
+    cliAdapters.outputs = outputs;
+    if (containerHalf && !HalfContainerKeeps(cliAdapters)) return 2;
     // Scale, offset or colour order without a form would silently do nothing.
     if (!input.enabled &&
         (input.bgr || input.scale != 1.0f || input.offset != 0.0f || input.fraction != 0 || !input.name.empty()))
@@ -180,11 +194,7 @@ int main(int argc, char** argv) {
     adapters.outputs = outputs;
     if (!graftPath.empty()) {
         if (!nnconvert::ReadGraftFile(graftPath, adapters, error)) return failed(error);
-        for (const nnconvert::OutputAdapter& o : adapters.outputs)
-            if (containerHalf && o.castType == 2) {
-                std::fprintf(stderr, "nnconvert: --container-half cannot keep an int16 cast exact\n");
-                return 2;
-            }
+        if (containerHalf && !HalfContainerKeeps(adapters)) return 2;
     }
     if (!nnconvert::ReadTfliteFile(tflite, model, error)) return failed(tflite + ": " + error);
 

@@ -467,6 +467,30 @@ TEST(GraftTest, ToolTakesAGraftFileAloneOrExitsNonZero) {
     EXPECT_EQ(run(tool + " --graft " + dir + "/bad.json"), 1);
     EXPECT_EQ(run(tool + " --graft " + dir + "/missing.json"), 1);
     EXPECT_EQ(run(tool + " --graft " + dir + "/good.json --keep prob"), 2);  // graft and options together
+
+    // A half-float container turns every stored number into a half: the
+    // logarithms' floor would become 0 and the int16 bound 32768.
+    struct HalfCase {
+        const char* name;
+        const char* json;
+        int plain, half;  // exit codes without and with --container-half
+    };
+    const HalfCase halfCases[] = {
+        {"log", R"({"outputs": [{"keep": "logits", "log": [0, 1]}]})", 0, 2},
+        {"int16 constant", R"({"constants": [{"name": "c", "values": [70000], "cast": "int16"}]})", 0, 2},
+        {"int16 output", R"({"outputs": [{"keep": "logits", "cast": "int16", "fraction": 8}]})", 0, 2},
+        {"int8 constant", R"({"constants": [{"name": "c", "values": [300], "cast": "int8", "fraction": 2}]})", 0,
+         0},
+        {"int8 output", R"({"outputs": [{"keep": "logits", "cast": "int8", "fraction": 5}]})", 0, 0},
+    };
+    for (const HalfCase& c : halfCases) {
+        const std::string graft = dir + "/half.json";
+        std::ofstream(graft, std::ios::trunc) << c.json;
+        const std::string cmd = std::string(NNCONVERT_PATH) + " --tflite " + model + " --graft " + graft +
+                                " --container " + dir + "/h.container";
+        EXPECT_EQ(run(cmd), c.plain) << c.name;
+        EXPECT_EQ(run(cmd + " --container-half"), c.half) << c.name;
+    }
 }
 
 }  // namespace
