@@ -85,6 +85,11 @@ private:
     std::string tensorLabel(int32_t t) const {
         return "tensor " + std::to_string(t) + " (" + m_.tensors[t].name + ")";
     }
+    bool keptByAdapter(int32_t t) const {
+        for (const OutputAdapter& a : options_.outputs)
+            if (a.name == m_.tensors[t].name) return true;
+        return false;
+    }
 
     std::string uniqueName(std::string base);
     const std::string& nameOf(int32_t t);
@@ -477,9 +482,10 @@ bool Converter::unary(size_t i) {
     if (!input(i, 0, x) || !activationInput(i, x, s) || !expectShape(i, op.outputs.at(0), s)) return false;
     const int32_t y = op.outputs[0];
     if (op.code == kOpRelu) {
-        // Folded into the layer that computes the input when nothing else reads it.
+        // Folded into the layer that computes the input when nothing else
+        // reads it and no output adapter keeps it: folded, it is gone.
         auto p = producer_.find(nameOf(x));
-        if (p != producer_.end() && consumers_[x] == 1 && !isOutput_[x]) {
+        if (p != producer_.end() && consumers_[x] == 1 && !isOutput_[x] && !keptByAdapter(x)) {
             EngineLayer& layer = layers_[p->second];
             if (layer.reluToken >= 0 && layer.tokens[layer.reluToken] == "0") {
                 layer.tokens[layer.reluToken] = "1";
@@ -857,10 +863,18 @@ bool Converter::adaptOutputs(ConvertedNet& out) {
         int32_t tensor = -1;
         for (int32_t t : m_.outputs)
             if (m_.tensors[t].name == a.name) tensor = t;
-        // Else an inner tensor that some layer computes.
+        // Else an inner tensor that some layer computes.  A model input is
+        // not one even when a cast or resize of ours stands for it: that
+        // blob holds the module's values, not what the model sees.
         for (int32_t t = 0; tensor < 0 && t < static_cast<int32_t>(m_.tensors.size()); ++t)
-            if (m_.tensors[t].name == a.name && names_.count(t) && producer_.count(names_[t])) tensor = t;
+            if (m_.tensors[t].name == a.name && names_.count(t) && producer_.count(names_[t]) &&
+                std::find(m_.inputs.begin(), m_.inputs.end(), t) == m_.inputs.end())
+                tensor = t;
         if (tensor < 0) return fail("the model has no output or computed tensor named \"" + a.name + "\"");
+        if (options_.input.enabled && tensor == foldTensor_)
+            return fail("output \"" + a.name +
+                        "\": the input adapter folds into the convolution that reads it, so it holds the module's "
+                        "values, not the model's");
         if (!taken.insert(tensor).second) return fail("output \"" + a.name + "\" is listed twice");
         if (a.castType != 1 && a.castType != 2 && a.castType != 4)
             return fail("output \"" + a.name + "\": cast type " + Num(a.castType) + " is not 1, 2 or 4");

@@ -67,7 +67,9 @@ struct LinearStep {
 // One output the converted network keeps; when any is given, every other
 // output and the layers only it needs are dropped.  `name` is a model output
 // or any tensor the model computes on the way (its inner maps, for example,
-// before they are flattened).  Steps in order: the channels `gather` lists
+// before they are flattened), but not the model's input nor the padding of
+// it that the input adapter folds through: those blobs hold the module's
+// values.  Steps in order: the channels `gather` lists
 // (in that order, repeats allowed; empty keeps all), a sigmoid, the natural
 // logarithms of the channels `logChannels` lists appended after all
 // channels (values below the smallest normal float count as that value, so

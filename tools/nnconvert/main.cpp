@@ -39,13 +39,13 @@ int usage() {
                  "                 alone read the input (behind at most a zero padding of rows and columns).  As O\n"
                  "                 becomes a bias, zero-padded border pixels count as 0 rather than O: outputs near\n"
                  "                 the border differ from the model's.  --input-name renames the input blob.\n"
-                 "  --keep         keeps this model output (repeatable); others and what only they need are dropped.\n"
-                 "                 --rename, --gather (channels in their new order), --sigmoid, --cast with\n"
-                 "                 --output-fl (integers of value * 2^N, truncated and saturated) apply to the last\n"
-                 "                 --keep, in the order gather, sigmoid, cast.\n"
-                 "  --graft        a JSON file that sets all adapters at once, and adds an input resize, linear\n"
-                 "                 steps (1x1 convolutions) on outputs and constant outputs; it cannot be combined\n"
-                 "                 with the adapter options above.\n");
+                 "  --keep         keeps this model output or computed tensor (repeatable); other outputs and what only\n"
+                 "                 they need are dropped.  --rename, --gather (channels in their new order), --sigmoid,\n"
+                 "                 --cast with --output-fl (integers of value * 2^N, truncated and saturated) apply\n"
+                 "                 to the last --keep, in the order gather, sigmoid, cast.\n"
+                 "  --graft        a JSON file that sets all adapters at once, and adds an input resize, logarithms of\n"
+                 "                 chosen channels and linear steps (1x1 convolutions) on outputs, and constant\n"
+                 "                 outputs; it cannot be combined with the adapter options above.\n");
     return 2;
 }
 
@@ -96,6 +96,24 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
 int failed(const std::string& message) {
     std::fprintf(stderr, "nnconvert: %s\n", message.c_str());
     return 1;
+}
+
+// A half-float container stores every number of the weight buffer as a
+// half, the constants of the steps included: the int16 saturation bound
+// 32767 becomes 32768, which wraps, and the logarithms' floor (the smallest
+// normal float) becomes 0, whose logarithm is -inf.  False, with a message,
+// when the adapters need such a number.
+bool HalfContainerKeeps(const nnconvert::ConvertOptions& adapters) {
+    const char* lost = nullptr;
+    for (const nnconvert::OutputAdapter& o : adapters.outputs) {
+        if (o.castType == 2) lost = "an int16 cast exact";
+        else if (!o.logChannels.empty()) lost = "the floor of a logarithm";
+        if (lost) break;
+    }
+    for (const nnconvert::ConvertOptions::Constant& c : adapters.constants)
+        if (!lost && c.castType == 2) lost = "an int16 cast exact";
+    if (lost) std::fprintf(stderr, "nnconvert: --container-half cannot keep %s\n", lost);
+    return lost == nullptr;
 }
 
 }  // namespace
@@ -155,13 +173,9 @@ int main(int argc, char** argv) {
     }
     if (tflite.empty() || textPath.empty() != weightPath.empty() || (textPath.empty() && containerPath.empty()))
         return usage();
-    // Half-float container weights would turn the int16 saturation bound
-    // (32767, stored with the weights) into 32768, which wraps.
-    for (const nnconvert::OutputAdapter& o : outputs)
-        if (containerHalf && o.castType == 2) {
-            std::fprintf(stderr, "nnconvert: --container-half cannot keep an int16 cast exact\n");
-            return 2;
-        }
+    nnconvert::ConvertOptions cliAdapters;
+    cliAdapters.outputs = outputs;
+    if (containerHalf && !HalfContainerKeeps(cliAdapters)) return 2;
     // Scale, offset or colour order without a form would silently do nothing.
     if (!input.enabled &&
         (input.bgr || input.scale != 1.0f || input.offset != 0.0f || input.fraction != 0 || !input.name.empty()))
@@ -180,11 +194,7 @@ int main(int argc, char** argv) {
     adapters.outputs = outputs;
     if (!graftPath.empty()) {
         if (!nnconvert::ReadGraftFile(graftPath, adapters, error)) return failed(error);
-        for (const nnconvert::OutputAdapter& o : adapters.outputs)
-            if (containerHalf && o.castType == 2) {
-                std::fprintf(stderr, "nnconvert: --container-half cannot keep an int16 cast exact\n");
-                return 2;
-            }
+        if (containerHalf && !HalfContainerKeeps(adapters)) return 2;
     }
     if (!nnconvert::ReadTfliteFile(tflite, model, error)) return failed(tflite + ": " + error);
 

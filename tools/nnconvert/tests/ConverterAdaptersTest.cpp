@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -571,6 +573,485 @@ TEST(ConverterAdaptersTest, LinearStepsReadTheGatheredChannelsWithOrWithoutSigmo
     }
 }
 
+// A detector's two heads as such models end them: input 8x8x3 -> 3x3 SAME
+// conv (4, bias) "box_map" -> RESHAPE [1, 128, 2] "boxes"; input -> 1x1
+// conv (2) "score_map" -> RESHAPE [1, 128, 1] "scores".  The maps are inner
+// tensors; only the flattened lists are model outputs.
+const std::vector<float> kBoxW = Random(4 * 9 * kC, 61);
+const std::vector<float> kBoxB = Random(4, 62);
+const std::vector<float> kScoreW = Random(2 * kC, 63, -2.0f, 2.0f);
+
+std::vector<uint8_t> DetectorModel() {
+    TfliteBuilder b;
+    const int x = b.activation({1, kH, kW, kC}, "image");
+    const int wb = b.floats({4, 3, 3, kC}, "w_box", kBoxW);
+    const int bb = b.floats({4}, "b_box", kBoxB);
+    const int boxMap = b.activation({1, kH, kW, 4}, "box_map");
+    b.op(kOpConv2D, {x, wb, bb}, {boxMap}, testing::ConvOptions(kPaddingSame, 1, 1));
+    const int boxes = b.activation({1, kH * kW * 2, 2}, "boxes");
+    b.op(kOpReshape, {boxMap}, {boxes}, testing::ReshapeOptions({1, kH * kW * 2, 2}));
+    const int ws = b.floats({2, 1, 1, kC}, "w_score", kScoreW);
+    const int scoreMap = b.activation({1, kH, kW, 2}, "score_map");
+    b.op(kOpConv2D, {x, ws, -1}, {scoreMap}, testing::ConvOptions(kPaddingSame, 1, 1));
+    const int scores = b.activation({1, kH * kW * 2, 1}, "scores");
+    b.op(kOpReshape, {scoreMap}, {scores}, testing::ReshapeOptions({1, kH * kW * 2, 1}));
+    b.inputs({x});
+    b.outputs({boxes, scores});
+    return b.build();
+}
+
+// "box_map" of an h x w frame in double: the 3x3 SAME convolution.
+std::vector<double> BoxMapRef(const std::vector<float>& in, int h, int w) {
+    std::vector<double> out(static_cast<size_t>(h) * w * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int o = 0; o < 4; ++o) {
+                double s = kBoxB[static_cast<size_t>(o)];
+                for (int ky = 0; ky < 3; ++ky)
+                    for (int kx = 0; kx < 3; ++kx) {
+                        const int iy = y + ky - 1, ix = x + kx - 1;
+                        if (iy < 0 || iy >= h || ix < 0 || ix >= w) continue;
+                        for (int c = 0; c < kC; ++c)
+                            s += double{kBoxW[((static_cast<size_t>(o) * 3 + ky) * 3 + kx) * kC + c]} *
+                                 in[(static_cast<size_t>(iy) * w + ix) * kC + c];
+                    }
+                out[(static_cast<size_t>(y) * w + x) * 4 + o] = s;
+            }
+    return out;
+}
+
+OutputAdapter Keep(const char* name, const char* rename = "") {
+    OutputAdapter a;
+    a.name = name;
+    a.rename = rename;
+    return a;
+}
+
+// An inner map kept as it stands: the plain conversion's blob of that name,
+// bit for bit, and nothing of the heads that only the dropped lists need.
+TEST(ConverterAdaptersTest, InnerTensorIsKeptWithOnlyTheLayersItNeeds) {
+    const std::vector<uint8_t> model = DetectorModel();
+    ConvertedNet plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    // The plain network shows its inner maps when asked for them.
+    ConvertedNet plainInner = plain;
+    plainInner.outputNames = {"box_map", "score_map"};
+    const std::vector<float> input = Random(kH * kW * kC, 64);
+    const std::vector<Output> inner = RunFloat(plainInner, input);
+    ASSERT_EQ(inner.size(), 2u);
+    ASSERT_EQ(inner[0].values.size(), static_cast<size_t>(kH * kW * 4));
+
+    struct Case {
+        const char* name;
+        std::vector<OutputAdapter> keep;
+        std::vector<std::string> names;
+        std::vector<int> from;  // the plain inner blob each output equals
+        std::vector<const char*> gone;
+    };
+    const Case cases[] = {
+        {"one map", {Keep("box_map")}, {"box_map"}, {0}, {"Reshape", "score_map", "boxes", "scores"}},
+        {"one map renamed", {Keep("box_map", "loc")}, {"loc"}, {0}, {"Reshape", "box_map", "score"}},
+        {"both maps, in another order", {Keep("score_map", "conf"), Keep("box_map")}, {"conf", "box_map"}, {1, 0},
+         {"Reshape", "boxes", "scores"}},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        options.outputs = c.keep;
+        ConvertedNet net;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        EXPECT_EQ(net.outputNames, c.names) << c.name;
+        for (const char* word : c.gone) EXPECT_EQ(net.text.find(word), std::string::npos) << c.name << "\n" << net.text;
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), c.from.size()) << c.name;
+        for (size_t k = 0; k < got.size(); ++k) {
+            const int32_t channels = c.from[k] == 0 ? 4 : 2;
+            EXPECT_EQ(net.outputShapes[k], (Shape4{1, kH, kW, channels})) << c.name;
+            EXPECT_EQ(got[k].values, inner[static_cast<size_t>(c.from[k])].values) << c.name << " output " << k;
+        }
+    }
+}
+
+// An inner map with steps of its own while the list flattened from it is
+// kept too: the map's raw blob is renamed under the reshape that reads it,
+// and the list keeps the plain values.
+TEST(ConverterAdaptersTest, InnerTensorWithStepsBesideTheOutputFlattenedFromIt) {
+    const std::vector<uint8_t> model = DetectorModel();
+    ConvertedNet plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    ConvertedNet plainInner = plain;
+    plainInner.outputNames.push_back("box_map");
+    const std::vector<float> input = Random(kH * kW * kC, 65, -3.0f, 3.0f);
+    const std::vector<Output> want = RunFloat(plainInner, input);
+    ASSERT_EQ(want.size(), 3u);
+
+    ConvertOptions options;
+    OutputAdapter map = Keep("box_map");
+    map.gather = {3, 0};
+    map.castType = 2;
+    map.fraction = 8;
+    options.outputs = {map, Keep("boxes")};
+    ConvertedNet net;
+    ASSERT_TRUE(Convert(model, options, net, error)) << error;
+    ASSERT_TRUE(VerifyConverted(net, error)) << error;
+    EXPECT_EQ(net.outputNames, (std::vector<std::string>{"box_map", "boxes"}));
+    EXPECT_EQ(net.outputTypes, (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(net.text.find("score"), std::string::npos) << net.text;
+    const std::vector<Output> got = RunFloat(net, input);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].values, want[0].values);
+    ASSERT_EQ(got[0].raw.size(), static_cast<size_t>(kH * kW * 2));
+    for (size_t p = 0; p < static_cast<size_t>(kH * kW); ++p)
+        for (size_t j = 0; j < 2; ++j) {
+            const double v = std::ldexp(double{want[2].values[p * 4 + (j == 0 ? 3 : 0)]}, 8);
+            ASSERT_LE(std::fabs(got[0].raw[p * 2 + j] - v), 1.0) << "at " << p << "," << j;
+        }
+}
+
+// A ReLU folds into the layer before it, which leaves no blob of the
+// values before the ReLU; kept, that tensor must still hold them.
+TEST(ConverterAdaptersTest, TensorBeforeAFoldableReluCanBeKept) {
+    TfliteBuilder b;
+    const int x = b.activation({1, 4, 4, kC}, "image");
+    const std::vector<float> w = Random(2 * kC, 67, -2.0f, 2.0f), bias = Random(2, 68);
+    const int wt = b.floats({2, 1, 1, kC}, "w", w);
+    const int bt = b.floats({2}, "b", bias);
+    const int pre = b.activation({1, 4, 4, 2}, "pre");
+    b.op(kOpConv2D, {x, wt, bt}, {pre}, testing::ConvOptions(kPaddingValid, 1, 1));
+    const int post = b.activation({1, 4, 4, 2}, "post");
+    b.op(kOpRelu, {pre}, {post});
+    b.inputs({x});
+    b.outputs({post});
+    const std::vector<uint8_t> model = b.build();
+    const std::vector<float> input = Random(16 * kC, 69, -2.0f, 2.0f);
+    std::vector<double> want;
+    for (size_t p = 0; p < 16; ++p)
+        for (size_t o = 0; o < 2; ++o) {
+            double sum = bias[o];
+            for (size_t c = 0; c < kC; ++c) sum += double{w[o * kC + c]} * input[p * kC + c];
+            want.push_back(sum);
+        }
+    ASSERT_LT(*std::min_element(want.begin(), want.end()), 0.0);
+
+    struct Case {
+        const char* name;
+        std::vector<OutputAdapter> keep;
+        std::vector<bool> relu;  // per output: the ReLU's values
+    };
+    const Case cases[] = {
+        {"the model output alone", {Keep("post")}, {true}},
+        {"the tensor before it", {Keep("pre")}, {false}},
+        {"both", {Keep("post"), Keep("pre", "raw_scores")}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        options.outputs = c.keep;
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), c.relu.size()) << c.name;
+        for (size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].values.size(), want.size()) << c.name;
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_NEAR(got[k].values[i], c.relu[k] ? std::max(want[i], 0.0) : want[i], 1e-5)
+                    << c.name << " output " << k << " at " << i;
+        }
+    }
+}
+
+// No fixed reshape follows a kept map, so the network takes other frame
+// sizes; the plain conversion, whose reshapes are fixed, does not.
+TEST(ConverterAdaptersTest, KeptInnerTensorFollowsAnotherFrameSize) {
+    const std::vector<uint8_t> model = DetectorModel();
+    ConvertedNet net, plain;
+    std::string error;
+    ASSERT_TRUE(Convert(model, ConvertOptions(), plain, error)) << error;
+    ConvertOptions options;
+    options.outputs = {Keep("box_map", "loc")};
+    ASSERT_TRUE(Convert(model, options, net, error)) << error;
+    brevalto::Thrustor t;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(t.CreateNet(net.text.c_str(), reinterpret_cast<const signed char*>(net.weights.data()),
+                          static_cast<int64_t>(net.weights.size()), net.outputNames),
+              0);
+    ::testing::internal::GetCapturedStdout();
+    struct Size {
+        int w, h;
+        bool viaList;  // ThrustorReInferShape rather than the member
+    };
+    for (const Size size : {Size{12, 6, false}, Size{5, 3, true}, Size{kW, kH, false}}) {
+        if (size.viaList) {
+            ASSERT_EQ(brevalto::ThrustorReInferShape(&t, {{size.w, size.h}}), 0) << size.w << "x" << size.h;
+        } else {
+            ASSERT_EQ(t.ReInferShape(size.w, size.h), 0) << size.w << "x" << size.h;
+        }
+        const std::vector<float> frame = Random(static_cast<size_t>(size.w) * size.h * kC, 66 + size.w);
+        ASSERT_EQ(t.SetInput(net.inputNames[0], frame.data(), static_cast<int>(frame.size() * sizeof(float))), 0);
+        ASSERT_EQ(t.Inference(), 0);
+        const brevalto::LayerOutput v = t.Extract("loc");
+        ASSERT_NE(v.data, nullptr);
+        EXPECT_EQ((Shape4{v.num, v.height, v.width, v.channel}), (Shape4{1, size.h, size.w, 4}));
+        const std::vector<double> want = BoxMapRef(frame, size.h, size.w);
+        const float* got = static_cast<const float*>(v.data);
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 1e-5 * std::max(1.0, std::fabs(want[i])))
+                << size.w << "x" << size.h << " at " << i;
+    }
+
+    brevalto::Thrustor fixed;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(fixed.CreateNet(plain.text.c_str(), reinterpret_cast<const signed char*>(plain.weights.data()),
+                              static_cast<int64_t>(plain.weights.size()), plain.outputNames),
+              0);
+    const int rc = fixed.ReInferShape(12, 6);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(rc, 0);
+}
+
+// input 4x4x4 -> 1x1 conv of the identity "maps": the output holds the
+// input's values exactly, so a frame can put zeros, negatives and
+// subnormals into any channel.
+constexpr int kMapSide = 4, kMapC = 4, kMapPixels = kMapSide * kMapSide;
+
+std::vector<uint8_t> IdentityModel() {
+    TfliteBuilder b;
+    const int x = b.activation({1, kMapSide, kMapSide, kMapC}, "image");
+    std::vector<float> eye(kMapC * kMapC, 0.0f);
+    for (int c = 0; c < kMapC; ++c) eye[static_cast<size_t>(c) * kMapC + c] = 1.0f;
+    const int w = b.floats({kMapC, 1, 1, kMapC}, "eye", eye);
+    const int y = b.activation({1, kMapSide, kMapSide, kMapC}, "maps");
+    b.op(kOpConv2D, {x, w, -1}, {y}, testing::ConvOptions(kPaddingValid, 1, 1));
+    b.inputs({x});
+    b.outputs({y});
+    return b.build();
+}
+
+// Every channel meets every awkward value once, at different pixels.
+std::vector<float> AwkwardFrame() {
+    const float fmin = std::numeric_limits<float>::min();
+    const float awkward[kMapPixels] = {0.0f,     -0.0f, -1.0f, -1e30f, fmin / 4, fmin,  fmin * 2, 1e-30f,
+                                       1e-3f,    0.5f,  1.0f,  2.718f, 10.0f,    1e10f, 1e30f,    -fmin / 8};
+    std::vector<float> frame(kMapPixels * kMapC);
+    for (int p = 0; p < kMapPixels; ++p)
+        for (int c = 0; c < kMapC; ++c) frame[static_cast<size_t>(p) * kMapC + c] = awkward[(p + 5 * c) % kMapPixels];
+    return frame;
+}
+
+LinearStep StepOf(int32_t outputs, std::vector<float> matrix, std::vector<float> bias) {
+    LinearStep step;
+    step.outputs = outputs;
+    step.matrix = std::move(matrix);
+    step.bias = std::move(bias);
+    return step;
+}
+
+// Logarithms of chosen channels, appended after all channels.  The
+// reference is the same adapter without its log, linear and cast steps, run
+// in the engine; the appended logarithms (below the smallest normal float
+// as that float) and the linear steps are then applied in double.
+TEST(ConverterAdaptersTest, LogChannelsAreAppendedFlooredAndReadByLinearSteps) {
+    const float fmin = std::numeric_limits<float>::min();
+    struct Case {
+        const char* name;
+        std::vector<int32_t> gather;
+        bool sigmoid;
+        std::vector<int32_t> log;
+        std::vector<LinearStep> steps;
+        int32_t castType, fraction;
+        bool half;
+    };
+    const Case cases[] = {
+        {"one channel", {}, false, {2}, {}, 4, 0, false},
+        {"every channel, one twice", {}, false, {3, 0, 1, 2, 0}, {}, 4, 0, false},
+        {"indices after a gather", {3, 1, 3}, false, {2, 0, 1}, {}, 4, 0, false},
+        {"after a sigmoid", {}, true, {0, 3}, {}, 4, 0, false},
+        {"gather, log, linear: no fold", {2, 0}, false, {1}, {RandomStep(3, 3, 111)}, 4, 0, false},
+        // The log of a zero or a negative is weighted by zero: -inf would make NaN.
+        {"linear step that ignores the log",
+         {},
+         false,
+         {0},
+         {StepOf(2, {1, 0, 0, 0, 0, 0, 0, 0, -2, 0}, {0.5f, 0})},
+         4,
+         0,
+         false},
+        {"two linear steps after logs", {0, 1}, false, {0, 1}, {RandomStep(3, 4, 113), RandomStep(2, 3, 115)}, 4, 0,
+         false},
+        {"log then int16", {}, false, {1}, {}, 2, 8, false},
+        {"half-float weights", {}, false, {0, 2}, {}, 4, 0, true},
+    };
+    const std::vector<uint8_t> model = IdentityModel();
+    const std::vector<float> frame = AwkwardFrame();
+    for (const Case& c : cases) {
+        OutputAdapter a;
+        a.name = "maps";
+        a.rename = "anchors";
+        a.gather = c.gather;
+        a.sigmoid = c.sigmoid;
+        ConvertOptions refOptions;
+        refOptions.outputs = {a};
+        a.logChannels = c.log;
+        a.linear = c.steps;
+        a.castType = c.castType;
+        a.fraction = c.fraction;
+        ConvertOptions options;
+        options.halfWeights = c.half;
+        options.outputs = {a};
+        ConvertedNet reference, net;
+        std::string error;
+        ASSERT_TRUE(Convert(model, refOptions, reference, error)) << c.name << ": " << error;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        const size_t gathered = c.gather.empty() ? kMapC : c.gather.size();
+        const size_t width = c.steps.empty() ? gathered + c.log.size() : static_cast<size_t>(c.steps.back().outputs);
+        EXPECT_EQ(net.outputShapes[0], (Shape4{1, kMapSide, kMapSide, static_cast<int32_t>(width)})) << c.name;
+
+        const std::vector<Output> ref = RunFloat(reference, frame);
+        ASSERT_EQ(ref.size(), 1u) << c.name;
+        ASSERT_EQ(ref[0].values.size(), kMapPixels * gathered) << c.name;
+        std::vector<double> withLog;
+        size_t floored = 0;
+        for (size_t p = 0; p < kMapPixels; ++p) {
+            const float* px = &ref[0].values[p * gathered];
+            withLog.insert(withLog.end(), px, px + gathered);
+            for (int32_t k : c.log) {
+                const float v = px[static_cast<size_t>(k)];
+                floored += !(v >= fmin);
+                withLog.push_back(std::log(static_cast<double>(std::max(v, fmin))));
+            }
+        }
+        if (!c.sigmoid) {
+            EXPECT_GT(floored, 0u) << c.name;  // the frame reaches the floor
+        }
+        const std::vector<double> want = ApplySteps(withLog, kMapPixels, c.steps);
+        const std::vector<double> scale = MagnitudeSteps(withLog, kMapPixels, c.steps);
+        const std::vector<Output> got = RunFloat(net, frame);
+        ASSERT_EQ(got.size(), 1u) << c.name;
+        ASSERT_EQ(got[0].values.size(), want.size()) << c.name;
+        EXPECT_EQ(got[0].type, c.castType) << c.name;
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(got[0].values[i])) << c.name << " at " << i;
+            if (c.castType != 4) {
+                const double lo = c.castType == 1 ? -128 : -32768, hi = c.castType == 1 ? 127 : 32767;
+                const double q = std::min(hi, std::max(lo, std::ldexp(want[i], c.fraction)));
+                ASSERT_LE(std::fabs(got[0].raw[i] - q), 1.0) << c.name << " at " << i;
+                continue;
+            }
+            ASSERT_NEAR(got[0].values[i], want[i], 1e-6 * std::max(1.0, scale[i])) << c.name << " at " << i;
+        }
+    }
+}
+
+// The floor is the smallest normal float: log(0) and log(-1) read as
+// about -87.34, and the channels that are not logged pass untouched.
+TEST(ConverterAdaptersTest, LogOfZeroOrNegativeIsTheLogOfTheSmallestNormalFloat) {
+    const std::vector<uint8_t> model = IdentityModel();
+    ConvertOptions options;
+    OutputAdapter a;
+    a.name = "maps";
+    a.logChannels = {0};
+    options.outputs = {a};
+    ConvertedNet net;
+    std::string error;
+    ASSERT_TRUE(Convert(model, options, net, error)) << error;
+    const float floor = std::log(std::numeric_limits<float>::min());
+    EXPECT_NEAR(floor, -87.3365f, 1e-3f);
+    const struct {
+        float in, log;
+    } cases[] = {
+        {0.0f, floor}, {-0.0f, floor}, {-1.0f, floor}, {-1e30f, floor}, {1e-40f, floor}, {1.0f, 0.0f},
+        {std::exp(2.0f), 2.0f},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> frame(kMapPixels * kMapC, 3.0f);
+        for (int p = 0; p < kMapPixels; ++p) frame[static_cast<size_t>(p) * kMapC] = c.in;
+        const std::vector<Output> got = RunFloat(net, frame);
+        ASSERT_EQ(got.size(), 1u);
+        ASSERT_EQ(got[0].values.size(), static_cast<size_t>(kMapPixels * (kMapC + 1)));
+        for (int p = 0; p < kMapPixels; ++p) {
+            const float* px = &got[0].values[static_cast<size_t>(p) * (kMapC + 1)];
+            EXPECT_EQ(px[1], 3.0f) << c.in;
+            EXPECT_NEAR(px[kMapC], c.log, 1e-5f) << c.in;
+        }
+    }
+}
+
+// Constant outputs stored as integers hold value * 2^fraction, truncated
+// toward zero and saturated to the type, and report their type and
+// fraction; float ones stay as given.  They come after the kept outputs.
+TEST(ConverterAdaptersTest, ConstantOutputsCastToFixedPoint) {
+    struct Case {
+        const char* name;
+        int32_t type, fraction;
+        std::vector<float> values;
+        std::vector<int32_t> raw;
+    };
+    const Case cases[] = {
+        {"int8, no fraction", 1, 0, {1.7f, -1.7f, 0.99f, -0.99f, 200.0f, -200.0f, 127.9f, -128.5f},
+         {1, -1, 0, 0, 127, -128, 127, -128}},
+        {"int8, fraction 7", 1, 7, {0.5f, -0.5f, 1.0f, -1.0f, 0.999f, 0.00390625f},
+         {64, -64, 127, -128, 127, 0}},
+        {"int16, fraction 8", 2, 8, {1.7f, -1.7f, 127.5f, 200.0f, -200.0f, 0.001f},
+         {435, -435, 32640, 32767, -32768, 0}},
+        {"int16, fraction 15", 2, 15, {0.25f, -1.0f, 1.0f, -0.75f}, {8192, -32768, 32767, -24576}},
+        {"int16, fraction 0", 2, 0, {32767.9f, -32768.9f, 70000.0f, -3.99f}, {32767, -32768, 32767, -3}},
+    };
+    const std::vector<uint8_t> model = ThreeOutputModel();
+    const std::vector<float> input = Random(kH * kW * kC, 71);
+    for (const Case& c : cases) {
+        ConvertOptions options;
+        options.outputs = {Keep("extra")};
+        ConvertOptions::Constant fixed, plain;
+        fixed.name = "anchors_fixed";
+        fixed.values = c.values;
+        fixed.castType = c.type;
+        fixed.fraction = c.fraction;
+        plain.name = "anchors";
+        plain.values = c.values;
+        options.constants = {fixed, plain};
+        ConvertedNet net;
+        std::string error;
+        ASSERT_TRUE(Convert(model, options, net, error)) << c.name << ": " << error;
+        ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        EXPECT_EQ(net.outputNames, (std::vector<std::string>{"extra", "anchors_fixed", "anchors"})) << c.name;
+        EXPECT_EQ(net.outputTypes, (std::vector<int32_t>{4, c.type, 4})) << c.name;
+        const int32_t n = static_cast<int32_t>(c.values.size());
+        EXPECT_EQ(net.outputShapes[1], (Shape4{1, 1, 1, n})) << c.name;
+        const std::vector<Output> got = RunFloat(net, input);
+        ASSERT_EQ(got.size(), 3u) << c.name;
+        EXPECT_EQ(got[1].type, c.type) << c.name;
+        EXPECT_EQ(got[1].fraction, c.fraction) << c.name;
+        EXPECT_EQ(got[1].raw, c.raw) << c.name;
+        EXPECT_EQ(got[2].values, c.values) << c.name;
+
+        // The integers stay one pixel of the same values on other frame sizes.
+        brevalto::Thrustor t;
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(t.CreateNet(net.text.c_str(), reinterpret_cast<const signed char*>(net.weights.data()),
+                              static_cast<int64_t>(net.weights.size()), net.outputNames),
+                  0);
+        ::testing::internal::GetCapturedStdout();
+        for (const int side : {3, 17}) {
+            ASSERT_EQ(t.ReInferShape(side, side + 2), 0) << c.name << " " << side;
+            const std::vector<float> frame(static_cast<size_t>(side) * (side + 2) * kC, -5.0f);
+            ASSERT_EQ(t.SetInput(net.inputNames[0], frame.data(), static_cast<int>(frame.size() * sizeof(float))), 0);
+            ASSERT_EQ(t.Inference(), 0);
+            const brevalto::LayerOutput v = t.Extract("anchors_fixed");
+            ASSERT_EQ(v.type, c.type) << c.name;
+            EXPECT_EQ((Shape4{v.num, v.height, v.width, v.channel}), (Shape4{1, 1, 1, n})) << c.name << " " << side;
+            std::vector<int32_t> raw;
+            for (int32_t i = 0; i < n; ++i)
+                raw.push_back(c.type == 1 ? static_cast<const int8_t*>(v.data)[i]
+                                          : static_cast<const int16_t*>(v.data)[i]);
+            EXPECT_EQ(raw, c.raw) << c.name << " " << side;
+        }
+    }
+}
+
 // What cannot be folded or kept exactly is refused with a message.
 TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     // input -> LOGISTIC -> conv: the first layer is not a convolution.
@@ -618,6 +1099,39 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
     badType.input.elementType = 3;
     ConvertOptions twice = keep("logits");
     twice.outputs.push_back(twice.outputs[0]);
+    const std::vector<uint8_t> detector = DetectorModel();
+    // The input blob the converter casts or resizes is still no tensor the
+    // model computes: kept, it would hold the module's values.
+    ConvertOptions castInput = keep("image");
+    castInput.input.enabled = true;
+    castInput.input.elementType = 1;
+    castInput.input.scale = 1.0f / 128.0f;
+    const std::vector<uint8_t> paddedModel = PaddedModel(false);
+    ConvertOptions paddedKept = folding;
+    paddedKept.outputs = {Keep("padded")};
+    ConvertOptions resizedInput = keep("image");
+    resizedInput.inputHeight = 4;
+    resizedInput.inputWidth = 6;
+    ConvertOptions innerTwice = keep("box_map");
+    innerTwice.outputs.push_back(Keep("box_map", "again"));
+    // An adapter on "logits" (5 channels) changed by `change`.
+    auto adapt = [](const std::function<void(OutputAdapter&)>& change) {
+        ConvertOptions o;
+        OutputAdapter a = Keep("logits");
+        change(a);
+        o.outputs = {a};
+        return o;
+    };
+    auto constant = [](int32_t type, int32_t fraction) {
+        ConvertOptions o;
+        ConvertOptions::Constant c;
+        c.name = "anchors";
+        c.values = {1.0f, 2.0f};
+        c.castType = type;
+        c.fraction = fraction;
+        o.constants = {c};
+        return o;
+    };
     struct Case {
         const char* name;
         const std::vector<uint8_t>* model;
@@ -637,6 +1151,34 @@ TEST(ConverterAdaptersTest, RefusesWhatItCannotAdaptExactly) {
         {"rename onto another blob", &three, keep("logits", {}, 4, "features"), "already the name of another blob"},
         {"rename with a blank", &three, keep("logits", {}, 4, "a b"), "blank or control character"},
         {"output listed twice", &three, twice, "listed twice"},
+        {"weight tensor", &detector, keep("w_box"), "no output or computed tensor named \"w_box\""},
+        {"model input", &detector, keep("image"), "no output or computed tensor named \"image\""},
+        {"model input behind our int8 cast", &three, castInput, "no output or computed tensor named \"image\""},
+        {"model input behind our resize", &detector, resizedInput, "no output or computed tensor named \"image\""},
+        {"padded input before the folding convolution", &paddedModel, paddedKept,
+         "holds the module's values, not the model's"},
+        {"inner tensor listed twice", &detector, innerTwice, "\"box_map\" is listed twice"},
+        {"log channel past the gathered channels", &three,
+         adapt([](OutputAdapter& a) { a.gather = {4, 0}; a.logChannels = {1, 2}; }),
+         "log channel 2 is outside its 2 channels"},
+        {"log channel past the channels", &three, adapt([](OutputAdapter& a) { a.logChannels = {5}; }),
+         "log channel 5 is outside its 5 channels"},
+        {"negative log channel", &three, adapt([](OutputAdapter& a) { a.logChannels = {-1}; }), "log channel -1 "},
+        {"linear step blind to the logs", &three,
+         adapt([](OutputAdapter& a) {
+             a.gather = {0, 1};
+             a.logChannels = {1};
+             a.linear = {StepOf(1, {1, 1}, {0})};
+         }),
+         "needs 1 rows of 3 values"},
+        {"output fraction above 15", &three, adapt([](OutputAdapter& a) { a.castType = 2; a.fraction = 16; }),
+         "fraction length 16 is outside 0..15"},
+        {"negative output fraction", &three, adapt([](OutputAdapter& a) { a.castType = 1; a.fraction = -1; }),
+         "fraction length -1 is outside 0..15"},
+        {"constant cast type 3", &three, constant(3, 0), "\"anchors\": cast type 3 is not 1, 2 or 4"},
+        {"constant cast type 0", &three, constant(0, 0), "cast type 0 is not 1, 2 or 4"},
+        {"constant fraction above 15", &three, constant(2, 16), "\"anchors\": fraction length 16 is outside 0..15"},
+        {"negative constant fraction", &three, constant(1, -1), "fraction length -1 is outside 0..15"},
     };
     for (const Case& c : cases) {
         ConvertedNet net;

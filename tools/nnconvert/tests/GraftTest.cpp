@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -271,6 +272,104 @@ TEST(GraftTest, ConstantOutputsHoldTheirValuesWhateverTheFrame) {
     }
 }
 
+// "log" lists channels whose logarithms are appended; constants take a
+// "cast" and "fraction" as outputs do.  The graft must give the very
+// network the same adapters give when set directly.
+TEST(GraftTest, LogAndConstantCastsEqualTheSameAdaptersGivenDirectly) {
+    const std::string json = R"({
+      "outputs": [{"keep": "logits", "rename": "bbox", "gather": [1, 0, 1], "log": [2, 1],
+                   "linear": [{"matrix": [[1, 0, 0, 0, 0], [0, 0, 0, 1, 0], [0, 0, 0, 0, -1]],
+                               "bias": [0, -2.5, 0.25]}],
+                   "cast": "int8", "fraction": 5}],
+      "constants": [{"name": "cls32", "values": [8, -8, 3.99], "cast": "int8", "fraction": 3},
+                    {"name": "half", "values": [0.5, -1], "cast": "int16", "fraction": 15},
+                    {"name": "plain", "values": [2.5]}]
+    })";
+    ConvertOptions fromGraft, direct;
+    std::string error;
+    ASSERT_TRUE(ParseGraft(json, fromGraft, error)) << error;
+    OutputAdapter a;
+    a.name = "logits";
+    a.rename = "bbox";
+    a.gather = {1, 0, 1};
+    a.logChannels = {2, 1};
+    LinearStep step;
+    step.outputs = 3;
+    step.matrix = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, -1};
+    step.bias = {0, -2.5f, 0.25f};
+    a.linear = {step};
+    a.castType = 1;
+    a.fraction = 5;
+    direct.outputs = {a};
+    ConvertOptions::Constant cls, half, plain;
+    cls.name = "cls32";
+    cls.values = {8, -8, 3.99f};
+    cls.castType = 1;
+    cls.fraction = 3;
+    half.name = "half";
+    half.values = {0.5f, -1};
+    half.castType = 2;
+    half.fraction = 15;
+    plain.name = "plain";
+    plain.values = {2.5f};
+    direct.constants = {cls, half, plain};
+    ASSERT_EQ(fromGraft.outputs.size(), 1u);
+    EXPECT_EQ(fromGraft.outputs[0].logChannels, a.logChannels);
+    ASSERT_EQ(fromGraft.constants.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(fromGraft.constants[k].castType, direct.constants[k].castType) << k;
+        EXPECT_EQ(fromGraft.constants[k].fraction, direct.constants[k].fraction) << k;
+    }
+    TfliteModel m;
+    const std::vector<uint8_t> bytes = PixelModel();
+    ASSERT_TRUE(ReadTfliteModel(bytes, m, error)) << error;
+    ConvertedNet g, d;
+    ASSERT_TRUE(ConvertTflite(m, fromGraft, g, error)) << error;
+    ASSERT_TRUE(ConvertTflite(m, direct, d, error)) << error;
+    EXPECT_EQ(g.text, d.text);
+    EXPECT_EQ(g.weights, d.weights);
+    ASSERT_TRUE(VerifyConverted(g, error)) << error;
+    EXPECT_EQ(g.outputNames, (std::vector<std::string>{"bbox", "cls32", "half", "plain"}));
+    EXPECT_EQ(g.outputTypes, (std::vector<int32_t>{1, 1, 2, 4}));
+    EXPECT_EQ(g.outputShapes[0], (Shape4{1, kH, kW, 3}));
+
+    brevalto::Thrustor t;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(t.CreateNet(g.text.c_str(), reinterpret_cast<const signed char*>(g.weights.data()),
+                          static_cast<int64_t>(g.weights.size()), g.outputNames),
+              0);
+    ::testing::internal::GetCapturedStdout();
+    const std::vector<float> input = Random(kH * kW * kC, 51);
+    ASSERT_EQ(t.SetInput(g.inputNames[0], input.data(), static_cast<int>(input.size() * sizeof(float))), 0);
+    ASSERT_EQ(t.Inference(), 0);
+    const brevalto::LayerOutput c8 = t.Extract("cls32"), c16 = t.Extract("half"), box = t.Extract("bbox");
+    ASSERT_EQ(c8.type, 1);
+    EXPECT_EQ(c8.fl, 3);
+    const int8_t* q8 = static_cast<const int8_t*>(c8.data);
+    EXPECT_EQ(std::vector<int>(q8, q8 + 3), (std::vector<int>{64, -64, 31}));
+    ASSERT_EQ(c16.type, 2);
+    EXPECT_EQ(c16.fl, 15);
+    const int16_t* q16 = static_cast<const int16_t*>(c16.data);
+    EXPECT_EQ(std::vector<int>(q16, q16 + 2), (std::vector<int>{16384, -32768}));
+    // Columns: logits 1, 0, 1, then the logarithms of gathered channels 2
+    // and 1 (logits 1 and 0).  Floored at about -87.34, the logarithms of
+    // negative logits saturate the integers but never wrap them.
+    ASSERT_EQ(box.type, 1);
+    const int8_t* b = static_cast<const int8_t*>(box.data);
+    const float kMin = std::numeric_limits<float>::min();
+    int floored = 0;
+    for (int i = 0; i < kH * kW; ++i) {
+        float l[2];
+        Logits(&input[static_cast<size_t>(i) * kC], l);
+        floored += l[0] < kMin || l[1] < kMin;
+        auto fixed = [](double v) { return std::min(127.0, std::max(-128.0, std::trunc(v * 32))); };
+        EXPECT_NEAR(b[i * 3], fixed(l[1]), 1.0) << i;
+        EXPECT_NEAR(b[i * 3 + 1], fixed(std::log(std::max(l[1], kMin)) - 2.5), 1.0) << i;
+        EXPECT_NEAR(b[i * 3 + 2], fixed(0.25 - std::log(std::max(l[0], kMin))), 1.0) << i;
+    }
+    EXPECT_GT(floored, 0);
+}
+
 TEST(GraftTest, RefusesMalformedOrInexactGrafts) {
     struct Case {
         const char* name;
@@ -301,6 +400,40 @@ TEST(GraftTest, RefusesMalformedOrInexactGrafts) {
          "already the name of another blob"},
         {"constant with a blank", R"({"constants": [{"name": "a b", "values": [1]}]})", "blank or control"},
         {"unknown output", R"({"outputs": [{"keep": "nothing"}]})", "no output or computed tensor named \"nothing\""},
+        {"empty log list", R"({"outputs": [{"keep": "prob", "log": []}]})", "bad value of \"log\""},
+        {"log index not an integer", R"({"outputs": [{"keep": "prob", "log": [0.5]}]})", "bad value of \"log\""},
+        {"log not a list", R"({"outputs": [{"keep": "prob", "log": 1}]})", "bad value of \"log\""},
+        {"log past the channels", R"({"outputs": [{"keep": "prob", "log": [0, 2]}]})",
+         "log channel 2 is outside its 2 channels"},
+        {"log past the gathered channels", R"({"outputs": [{"keep": "prob", "gather": [1], "log": [1]}]})",
+         "log channel 1 is outside its 1 channels"},
+        {"negative log index", R"({"outputs": [{"keep": "prob", "log": [-1]}]})", "log channel -1 "},
+        {"linear step blind to the logs",
+         R"({"outputs": [{"keep": "prob", "log": [0], "linear": [{"matrix": [[1, 2]], "bias": [0]}]}]})",
+         "needs 1 rows of 3 values"},
+        {"output fraction above 15", R"({"outputs": [{"keep": "prob", "cast": "int16", "fraction": 16}]})",
+         "fraction length 16 is outside 0..15"},
+        {"negative output fraction", R"({"outputs": [{"keep": "prob", "cast": "int8", "fraction": -1}]})",
+         "fraction length -1 is outside 0..15"},
+        {"output fraction not an integer", R"({"outputs": [{"keep": "prob", "cast": "int8", "fraction": 2.5}]})",
+         "bad value of \"fraction\""},
+        {"constant cast to float", R"({"constants": [{"name": "c", "values": [1], "cast": "float"}]})",
+         "constant 0: bad value of \"cast\""},
+        {"constant cast to int32", R"({"constants": [{"name": "c", "values": [1], "cast": "int32"}]})",
+         "constant 0: bad value of \"cast\""},
+        {"constant cast not a word", R"({"constants": [{"name": "c", "values": [1], "cast": 1}]})",
+         "constant 0: bad value of \"cast\""},
+        {"constant fraction above 15",
+         R"({"constants": [{"name": "c", "values": [1], "cast": "int8", "fraction": 16}]})",
+         "\"c\": fraction length 16 is outside 0..15"},
+        {"negative constant fraction",
+         R"({"constants": [{"name": "c", "values": [1], "cast": "int16", "fraction": -3}]})",
+         "\"c\": fraction length -3 is outside 0..15"},
+        {"constant fraction as text",
+         R"({"constants": [{"name": "c", "values": [1], "cast": "int8", "fraction": "3"}]})",
+         "constant 0: bad value of \"fraction\""},
+        {"misspelt constant member", R"({"constants": [{"name": "c", "values": [1], "fractoin": 3}]})",
+         "unknown member \"fractoin\""},
     };
     for (const Case& c : cases) {
         ConvertedNet net;
@@ -334,6 +467,30 @@ TEST(GraftTest, ToolTakesAGraftFileAloneOrExitsNonZero) {
     EXPECT_EQ(run(tool + " --graft " + dir + "/bad.json"), 1);
     EXPECT_EQ(run(tool + " --graft " + dir + "/missing.json"), 1);
     EXPECT_EQ(run(tool + " --graft " + dir + "/good.json --keep prob"), 2);  // graft and options together
+
+    // A half-float container turns every stored number into a half: the
+    // logarithms' floor would become 0 and the int16 bound 32768.
+    struct HalfCase {
+        const char* name;
+        const char* json;
+        int plain, half;  // exit codes without and with --container-half
+    };
+    const HalfCase halfCases[] = {
+        {"log", R"({"outputs": [{"keep": "logits", "log": [0, 1]}]})", 0, 2},
+        {"int16 constant", R"({"constants": [{"name": "c", "values": [70000], "cast": "int16"}]})", 0, 2},
+        {"int16 output", R"({"outputs": [{"keep": "logits", "cast": "int16", "fraction": 8}]})", 0, 2},
+        {"int8 constant", R"({"constants": [{"name": "c", "values": [300], "cast": "int8", "fraction": 2}]})", 0,
+         0},
+        {"int8 output", R"({"outputs": [{"keep": "logits", "cast": "int8", "fraction": 5}]})", 0, 0},
+    };
+    for (const HalfCase& c : halfCases) {
+        const std::string graft = dir + "/half.json";
+        std::ofstream(graft, std::ios::trunc) << c.json;
+        const std::string cmd = std::string(NNCONVERT_PATH) + " --tflite " + model + " --graft " + graft +
+                                " --container " + dir + "/h.container";
+        EXPECT_EQ(run(cmd), c.plain) << c.name;
+        EXPECT_EQ(run(cmd + " --container-half"), c.half) << c.name;
+    }
 }
 
 }  // namespace
