@@ -1,7 +1,8 @@
 // The built-in makeup through the exported C functions: the demo package
 // set as built-in makeup draws its points on the demo photo with fixed faces
-// while a built-in intensity is non-zero, and hands the frame back
-// unchanged once all of them are zero again.
+// while a built-in intensity is non-zero, the built-in package's mask gives
+// the frame its CPU reference says, and the frame comes back unchanged once
+// all of them are zero again.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,12 @@
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
+#include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceEyeDetailsV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceLipKeypointFilter.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMakeupV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupPartFactory.h"
+#include "effect/Features/FaceMakeupV2/tests/MakeupMeshReference.h"
 #include "effect/api/ApiFrame.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_algorithm_api.h"
@@ -23,6 +27,8 @@
 #include "effect/api/vqe_effect_builtin_api.h"
 #include "effect/base/EffectManager.h"
 #include "platform/gl/testing/GlTestFixture.h"
+#include "platform/gl/testing/ImageCompare.h"
+#include "render_core/util/image/Image.h"
 
 namespace {
 
@@ -85,19 +91,60 @@ TEST_F(GlMakeupApi, BuiltInDemoPackageDrawsWhileAnIntensityIsOn) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
-// The built-in package's blush mask under type 18: the cheeks take the
-// colour, the frame away from the face stays, and 0 hands the frame back.
+// The built-in package's blush mask under type 18: the frame the C interface
+// hands back is the mask material laid over the fixed face's mesh and
+// multiplied into the photo at 0.8, as the CPU reference of the mesh draw
+// says, within 2/255 everywhere (the frame outside the mesh unchanged); 0
+// hands the frame back.
 TEST_F(GlMakeupApi, BuiltInMaskTintsTheCheeksUnderItsIntensity) {
     const std::string builtin = std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/resources/builtin";
     ASSERT_EQ(vqe_effect_set_buildin_makeup(m_handle, builtin.c_str()), 0);
     ASSERT_EQ(vqe_effect_set_intensity(m_handle, 18, 0.8f), 0);
     const std::vector<unsigned char> made = frames();
-    long changed = 0;
-    for (size_t i = 0; i < made.size(); i += 4)
-        changed += made[i] != m_input[i] || made[i + 1] != m_input[i + 1] || made[i + 2] != m_input[i + 2];
-    EXPECT_GT(changed, 1000) << "the blush shows";
-    // The frame's corner lies outside every face mesh.
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(made[static_cast<size_t>(c)], m_input[static_cast<size_t>(c)]);
+
+    // The material as the texture loader uploads it (alpha premultiplied).
+    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(builtin + "/mask/mask000.png", 1);
+    ASSERT_TRUE(image && image->isValid());
+    ASSERT_EQ(image->getBytePerPixel(), 4);
+    const int mw = image->getWidth(), mh = image->getHeight();
+    const std::vector<unsigned char> material(image->getData(), image->getData() + static_cast<size_t>(mw) * mh * 4);
+
+    // The mesh the filter drew: the face's mesh points, the standard face's
+    // points over the package's 512 x 512 rect as material positions.
+    makeup_test::MeshLayer layer;
+    {
+        auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(m_handle));
+        ASSERT_TRUE(guard.get());
+        VQE::EffectManager& e = *guard.get();
+        auto* feature = dynamic_cast<VQE::FaceMakeupV2Feature*>(
+            e.getFeaturePointer(e.builtinFeatureHandle(VQE::AsynMsgTarget::kFaceMakeupV2)));
+        ASSERT_TRUE(feature);
+        auto* filter = dynamic_cast<VQE::FaceMakeupV2Filter*>(feature->getRenderProtocol());
+        ASSERT_TRUE(filter);
+        // One record per package face id; the fixed source sees one face.
+        ASSERT_FALSE(filter->getFaceParams().empty());
+        VQE::FaceBaseV2Param* standard = filter->getStandardFace();
+        ASSERT_TRUE(standard);
+        const VQE::FaceBaseV2Param::Points* points = filter->getFaceParams()[0]->getFaceVertex(3);
+        ASSERT_TRUE(points && standard->getFaceVertex(3) && standard->getFaceTriangle(3));
+        layer.add(*points, *standard->getFaceVertex(3), *standard->getFaceTriangle(3), 1.0, 0, 0, 512, 512);
+    }
+
+    long covered = 0;
+    const std::vector<unsigned char> want =
+        makeup_test::drawLayer(m_input, kW, kH, material, mw, mh, layer, 0.8, makeup_test::FrameRule::OpaqueOnly,
+                               made, &covered, makeup_test::multiplyChannel);
+    EXPECT_GT(covered, 5000) << "the face mesh covers the face";
+    long tinted = 0;
+    for (size_t i = 0; i < want.size(); i += 4)
+        tinted += std::abs(int(want[i]) - int(m_input[i])) + std::abs(int(want[i + 1]) - int(m_input[i + 1])) +
+                      std::abs(int(want[i + 2]) - int(m_input[i + 2])) >
+                  6;
+    EXPECT_GT(tinted, 1000) << "the reference tints the cheeks, so a frame left alone cannot pass";
+    const platform::testing::CompareResult r =
+        platform::testing::compareRgba(made, want, kW, kH, 2, "makeup_api_builtin_mask");
+    EXPECT_TRUE(r.match) << "max diff " << r.maxDiff << ", " << r.mismatched << " pixels; " << r.actualPath;
+
     ASSERT_EQ(vqe_effect_set_intensity(m_handle, 18, 0.f), 0);
     EXPECT_EQ(api_test::maxDiff(frames(), m_input), 0);
     CALV_EXPECT_NO_GL_ERROR();

@@ -2,8 +2,8 @@
 // CPU references of the parts that lay a material on a face mesh, evaluated
 // in double precision over the triangle rasteriser: the frame is read at the
 // pixel centre, the material bilinear at the interpolated material position,
-// and the normal blend of premultiplied colours is applied as the parts'
-// shaders do.
+// and the blend of premultiplied colours (normal unless a mode's formula is
+// given) is applied as the parts' shaders do.
 
 #include <algorithm>
 #include <array>
@@ -41,6 +41,12 @@ struct MeshLayer {
 
 enum class FrameRule { OpaqueOnly, Everywhere, SkipEmpty };
 
+// A blend mode's formula on one unpremultiplied channel: the frame's value
+// (base) and the material's (blend) to the blended value.
+using ChannelBlend = double (*)(double base, double blend);
+inline double normalChannel(double, double blend) { return blend; }
+inline double multiplyChannel(double base, double blend) { return base * blend; }
+
 // The loader's premultiplication of an RGBA8 image.
 inline std::vector<unsigned char> premultiplied(std::vector<unsigned char> rgba) {
     for (size_t i = 0; i < rgba.size(); i += 4) {
@@ -50,10 +56,11 @@ inline std::vector<unsigned char> premultiplied(std::vector<unsigned char> rgba)
     return rgba;
 }
 
-// The normal blend of a premultiplied frame texel and a premultiplied
-// material texel already weighted by intensity times opacity.
+// The blend (normal unless `mode` says otherwise) of a premultiplied frame
+// texel and a premultiplied material texel already weighted by intensity
+// times opacity.
 inline std::array<double, 4> blendNormal(const std::array<double, 4>& src, const std::array<double, 4>& m,
-                                         FrameRule rule) {
+                                         FrameRule rule, ChannelBlend mode = normalChannel) {
     const double sa = src[3] <= 0 ? src[3] + 1e-6 : src[3];
     const double ma = m[3] <= 0 ? m[3] + 1e-6 : m[3];
     std::array<double, 4> out{};
@@ -61,7 +68,7 @@ inline std::array<double, 4> blendNormal(const std::array<double, 4>& src, const
     for (int c = 0; c < 3; ++c) {
         const double S = std::clamp(src[c] / sa, 0.0, 1.0);
         const double M = std::clamp(m[c] / ma, 0.0, 1.0);
-        const double B = rule == FrameRule::SkipEmpty && m[3] <= 0.0001 ? src[c] : M;
+        const double B = rule == FrameRule::SkipEmpty && m[3] <= 0.0001 ? src[c] : mode(S, M);
         out[c] = (S + (B - S) * m[3]) * alpha;
     }
     out[3] = alpha;
@@ -74,7 +81,8 @@ inline std::array<double, 4> blendNormal(const std::array<double, 4>& src, const
 inline std::vector<unsigned char> drawLayer(const std::vector<unsigned char>& frame, int w, int h,
                                             const std::vector<unsigned char>& material, int mw, int mh,
                                             const MeshLayer& layer, double intensity, FrameRule rule,
-                                            const std::vector<unsigned char>& actual, long* covered = nullptr) {
+                                            const std::vector<unsigned char>& actual, long* covered = nullptr,
+                                            ChannelBlend mode = normalChannel) {
     std::vector<unsigned char> out = frame;
     const mesh_probe::Coverage cover = mesh_probe::rasterise(layer.vertices, layer.indices, w, h);
     long n = 0;
@@ -94,7 +102,7 @@ inline std::vector<unsigned char> drawLayer(const std::vector<unsigned char>& fr
                 src[c] = frame[i + c] / 255.0;
                 m[c] = mesh_probe::sample(material, mw, mh, p.u, p.v, c, mesh_probe::Sampling::Bilinear) * weight;
             }
-            const std::array<double, 4> r = blendNormal(src, m, rule);
+            const std::array<double, 4> r = blendNormal(src, m, rule, mode);
             for (int c = 0; c < 4; ++c)
                 out[i + c] = static_cast<unsigned char>(std::lround(std::clamp(r[c], 0.0, 1.0) * 255.0));
         }
