@@ -72,30 +72,6 @@ inline GLuint framebufferOver(GLuint texture) {
     return fbo;
 }
 
-// The linked program that draws a textured quad: attribute 0 aPosition,
-// attribute 1 aTexcoord, sampler uniform tex.
-inline GLuint texturedQuadProgram() {
-    static const char* const kVertex =
-        "attribute vec2 aPosition;\nattribute vec2 aTexcoord;\nvarying vec2 vTexCoord;\n"
-        "void main() { gl_Position = vec4(aPosition, 0.0, 1.0); vTexCoord = aTexcoord; }\n";
-    static const char* const kFragment =
-        "precision lowp float;\nvarying vec2 vTexCoord;\nuniform sampler2D tex;\n"
-        "void main() { gl_FragColor = texture2D(tex, vTexCoord); }\n";
-    const GLuint program = glCreateProgram();
-    for (auto [type, text] :
-         {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, kFragment}}) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glBindAttribLocation(program, 0, "aPosition");
-    glBindAttribLocation(program, 1, "aTexcoord");
-    glLinkProgram(program);
-    return program;
-}
-
 // A width × height RGBA8 texture of `pixels` (or undefined contents),
 // sampled linearly and clamped at the edges; left bound.
 inline GLuint linearTexture(int width, int height, const void* pixels) {
@@ -110,9 +86,9 @@ inline GLuint linearTexture(int width, int height, const void* pixels) {
     return texture;
 }
 
-// The linked program of two shader texts, with the filters' attribute
-// names: attribute 0 attPosition, attribute 1 attUV.
-inline GLuint filterProgram(const char* vertex, const char* fragment) {
+// The linked program of two shader texts, with `position` bound to
+// attribute 0 and `uv` to attribute 1.
+inline GLuint linkProgram(const char* vertex, const char* fragment, const char* position, const char* uv) {
     const GLuint program = glCreateProgram();
     for (auto [type, text] :
          {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
@@ -122,10 +98,28 @@ inline GLuint filterProgram(const char* vertex, const char* fragment) {
         glAttachShader(program, shader);
         glDeleteShader(shader);
     }
-    glBindAttribLocation(program, 0, "attPosition");
-    glBindAttribLocation(program, 1, "attUV");
+    glBindAttribLocation(program, 0, position);
+    glBindAttribLocation(program, 1, uv);
     glLinkProgram(program);
     return program;
+}
+
+// The linked program that draws a textured quad: attribute 0 aPosition,
+// attribute 1 aTexcoord, sampler uniform tex.
+inline GLuint texturedQuadProgram() {
+    static const char* const kVertex =
+        "attribute vec2 aPosition;\nattribute vec2 aTexcoord;\nvarying vec2 vTexCoord;\n"
+        "void main() { gl_Position = vec4(aPosition, 0.0, 1.0); vTexCoord = aTexcoord; }\n";
+    static const char* const kFragment =
+        "precision lowp float;\nvarying vec2 vTexCoord;\nuniform sampler2D tex;\n"
+        "void main() { gl_FragColor = texture2D(tex, vTexCoord); }\n";
+    return linkProgram(kVertex, kFragment, "aPosition", "aTexcoord");
+}
+
+// A program of two shader texts with the filters' attribute names:
+// attribute 0 attPosition, attribute 1 attUV.
+inline GLuint filterProgram(const char* vertex, const char* fragment) {
+    return linkProgram(vertex, fragment, "attPosition", "attUV");
 }
 
 // The full-frame quad as two indexed triangles: x, y, z, u, v per corner.
