@@ -446,19 +446,29 @@ void BM_RawGlesBigMouth(benchmark::State& state) {
     glDeleteTextures(1, &source);
 }
 
-void BM_ComputeMeshVertex(benchmark::State& state) {
+// The standard face's landmarks and 60 control points, as the mesh
+// generators take them.
+struct GeneratorInput {
     std::vector<VQE::Point2f_> landmarks;
-    const std::vector<FixedFace> one = faces(1);
-    for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+    std::vector<VQE::RepresentInfo> controls;
+
+    GeneratorInput() {
+        const std::vector<FixedFace> one = faces(1);
+        for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+        for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
+    }
+    int controlCount() const { return static_cast<int>(controls.size()); }
+};
+
+void BM_ComputeMeshVertex(benchmark::State& state) {
+    GeneratorInput in;
     VQE::Lmfiveorgan_st organs;
     organs.setAllToValue(0.3f);
-    std::vector<VQE::RepresentInfo> controls;
-    for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
     VQE::facepoints generator;
     std::vector<VQE::BasicMeshVertex> vertices(VQE::facepoints::kVertexCount);
     for (auto _ : state) {
         generator.setOrganParameter(organs, 2);
-        generator.computeMeshVertex_SDK(landmarks.data(), controls.data(), static_cast<int>(controls.size()), 10.f,
+        generator.computeMeshVertex_SDK(in.landmarks.data(), in.controls.data(), in.controlCount(), 10.f,
                                         vertices.data(), W, H);
         benchmark::DoNotOptimize(vertices.data());
     }
@@ -468,18 +478,14 @@ void BM_ComputeMeshVertex(benchmark::State& state) {
 // The Tolvane profile's generator on the same face and values.
 void BM_ComputeMeshVertexTolvane(benchmark::State& state) {
     namespace TN = VQE::namespace_tolvane_new;
-    std::vector<VQE::Point2f_> landmarks;
-    const std::vector<FixedFace> one = faces(1);
-    for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+    GeneratorInput in;
     TN::Lmfiveorgan_st organs;
     organs.setAllToValue(0.3f);
-    std::vector<VQE::RepresentInfo> controls;
-    for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
     TN::facepoints generator;
     std::vector<VQE::BasicMeshVertex> vertices(TN::facepoints::kVertexCount);
     for (auto _ : state) {
         generator.setOrganParameter(organs, 2, 1, 1);
-        generator.computeMeshVertex_SDK(landmarks.data(), controls.data(), static_cast<int>(controls.size()), 10.f,
+        generator.computeMeshVertex_SDK(in.landmarks.data(), in.controls.data(), in.controlCount(), 10.f,
                                         vertices.data(), W, H, 5.f);
         benchmark::DoNotOptimize(vertices.data());
     }
