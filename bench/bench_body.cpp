@@ -173,7 +173,18 @@ private:
     GLuint m_input = 0, m_output = 0, m_fbo = 0, m_program = 0;
 };
 
-void report(benchmark::State& state, const bench::SideBySide& t) {
+// The filter's frames against `fragment` as one raw pass with the uniforms
+// `setUniforms(program)` sends, side by side; the ratio and the raw side's
+// milliseconds are counters.
+template <class F, class SetUniforms>
+void timeAgainstRawPass(benchmark::State& state, FilterRun<F>& ours, const char* fragment,
+                        SetUniforms&& setUniforms) {
+    RawPass raw(fragment);
+    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
+        raw.bind();
+        setUniforms(raw.program());
+        raw.draw();
+    });
     state.SetItemsProcessed(state.iterations() * W * H);
     state.counters["raw_ms"] = 1000.0 * t.theirs / static_cast<double>(state.iterations());
     state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
@@ -185,19 +196,14 @@ void BM_BodyBox_Scale08(benchmark::State& state) {
     FilterRun<VQE::BodyDistortionFilter> ours(0.8f);
     for (int i = 0; i < 30; ++i) ours.run();  // settles the scale and the box
     auto& f = ours.filter();
-    RawPass raw(VQE::BodyDistortionShaders::kBodyFragmentShader);
-    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
-        raw.bind();
-        const GLuint p = raw.program();
+    timeAgainstRawPass(state, ours, VQE::BodyDistortionShaders::kBodyFragmentShader, [&](GLuint p) {
         glUniform2f(glGetUniformLocation(p, "left_top"), f.getLeftTop().x, f.getLeftTop().y);
         glUniform2f(glGetUniformLocation(p, "right_bottom"), f.getRightBottom().x, f.getRightBottom().y);
         glUniform1f(glGetUniformLocation(p, "scale"), f.getScale());
         glUniform1i(glGetUniformLocation(p, "orient"), f.getOrient());
         glUniform1f(glGetUniformLocation(p, "xstd"), f.getXstd());
         glUniform1f(glGetUniformLocation(p, "head_rate"), 0.33333f);
-        raw.draw();
     });
-    report(state, t);
 }
 BENCHMARK(BM_BodyBox_Scale08)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -207,16 +213,11 @@ void BM_Leg_Scale12(benchmark::State& state) {
     FilterRun<VQE::LegDistortionFilter> ours(1.2f);
     for (int i = 0; i < 40; ++i) ours.run();  // past the presence wait, scale at its bound
     auto& f = ours.filter();
-    RawPass raw(VQE::BodyDistortionShaders::kLegFragmentShader);
-    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
-        raw.bind();
-        const GLuint p = raw.program();
+    timeAgainstRawPass(state, ours, VQE::BodyDistortionShaders::kLegFragmentShader, [&](GLuint p) {
         glUniform2f(glGetUniformLocation(p, "range_weight_mean"), f.getRangeWeightMean().x, f.getRangeWeightMean().y);
         glUniform1f(glGetUniformLocation(p, "scale"), f.getScale());
         glUniform1i(glGetUniformLocation(p, "orient"), f.getOrient());
-        raw.draw();
     });
-    report(state, t);
 }
 BENCHMARK(BM_Leg_Scale12)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -278,14 +279,8 @@ void BM_AllSlim_Frame(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) ours.run();  // regions found, strengths at their targets
     if (!ours.filter().usesPackageShader()) return state.SkipWithError("the example shader did not build");
     const std::string fragment = readText(kSlimShader);
-    RawPass raw(fragment.c_str());
     const VQE::AllSlimUniforms uniforms = ours.filter().uniforms();
-    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
-        raw.bind();
-        sendSlimUniforms(raw.program(), uniforms);
-        raw.draw();
-    });
-    report(state, t);
+    timeAgainstRawPass(state, ours, fragment.c_str(), [&](GLuint p) { sendSlimUniforms(p, uniforms); });
 }
 BENCHMARK(BM_AllSlim_Frame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
