@@ -94,6 +94,9 @@ constexpr int W = 720;
 constexpr int H = 1280;
 const std::string kFolder = std::string(CALV_SOURCE_DIR) + "/effect/Features/SkinTone/resources/SkinToneExample";
 
+// A frame of seeded random RGBA bytes.
+std::vector<uint8_t> framePixels() { return bench::randomBytes(static_cast<size_t>(W) * H * 4); }
+
 std::vector<FixedFace> faces(int n) {
     std::vector<FixedFace> out;
     for (int i = 0; i < n; ++i)
@@ -146,7 +149,7 @@ struct EngineFrame : bench::EngineInput {
     VRC::CBundle bundle;
 
     explicit EngineFrame(int faceCount, bool displaySize = false)
-        : bench::EngineInput(W, H, bench::randomBytes(static_cast<size_t>(W) * H * 4).data()),
+        : bench::EngineInput(W, H, framePixels().data()),
           source(faces(faceCount)),
           bundle(faceBundle(source, displaySize)) {}
     // The filter on this engine, over the whole frame.
@@ -183,7 +186,7 @@ struct RawTargets {
     std::vector<GLuint> work, fbo;
 
     explicit RawTargets(int workCount = 0) {
-        const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+        const std::vector<uint8_t> pixels = framePixels();
         input = bench::linearTexture(W, H, pixels.data());
         for (int i = 0; i < workCount; ++i) work.push_back(bench::linearTexture(W, H, nullptr));
         output = bench::linearTexture(W, H, nullptr);
@@ -309,7 +312,7 @@ VRC::Mat4 scaleAbout(const Vec2& c, float s) {
 void BM_BigMouthPickEmplace(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
     EngineFrame run(1, true);
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const std::vector<uint8_t> pixels = framePixels();
     VRC::TextureManager* textures = run.engine->getTextureManager();
     VRC::SharePtr<VRC::Texture> source(
         textures->createTexture("src_texture", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
@@ -347,7 +350,7 @@ void BM_RawGlesBigMouth(benchmark::State& state) {
 
     // The mouth mask and its three blurs in the work textures.
     RawTargets t(4);
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const std::vector<uint8_t> pixels = framePixels();
     const GLuint source = bench::linearTexture(W, H, pixels.data());
     const GLuint copy = bench::texturedQuadProgram();
     const GLuint parts = bench::filterProgram(VQE::PartsTextureDrawer::vertexShader(), VQE::PartsTextureDrawer::fragmentShader());
@@ -619,7 +622,7 @@ std::unique_ptr<algorithm_result_hair_color_st> hairRecord() {
 
 void BM_HairColorFilter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const std::vector<uint8_t> pixels = framePixels();
     bench::EngineInput side(W, H, pixels.data());
     VRC::SharePtr<VRC::Texture> output(side.engine->getTextureManager()->createTexture(
         "bench_output", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, nullptr, false));
@@ -1305,7 +1308,7 @@ void BM_RawGlesDistortionV2(benchmark::State& state) {
         g.group.reset();
         g.run.input.reset();
     }
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
+    const std::vector<uint8_t> pixels = framePixels();
     const GLuint input = bench::linearTexture(W, H, pixels.data());
     const GLuint full[2] = {bench::linearTexture(W, H, nullptr), bench::linearTexture(W, H, nullptr)};
     const GLuint map = bench::linearTexture(W / 2, H / 2, nullptr);
