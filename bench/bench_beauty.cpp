@@ -22,6 +22,8 @@
 #include <opencv2/ximgproc.hpp>
 #endif
 
+#include "bench/BenchEngine.h"
+#include "bench/BenchSupport.h"
 #include "bench/BenchTiming.h"
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/Beauty/filters/OQTBeauty12OptimizeFilter.h"
@@ -29,13 +31,7 @@
 #include "effect/Features/Beauty/filters/TolvaneLiveBeautyFilter.h"
 #include "effect/Features/Beauty/filters/TolvaneShaders.h"
 #include "effect/effect_framework/protocol/PassThroughShader.h"
-#include "platform/gl/GLContext.h"
 #include "render_core/core/CBundle.h"
-#include "render_core/core/RenderDevice.h"
-#include "render_core/core/RenderEngine.h"
-#include "render_core/core/Texture.h"
-#include "render_core/core/TextureManager.h"
-#include "render_core/render/RenderFactory.h"
 #include "render_core/util/image/Image.h"
 
 namespace {
@@ -70,87 +66,31 @@ std::vector<unsigned char> demoFrame() {
     return out;
 }
 
-class Context {
-public:
-    Context() {
-        m_context = platform::GLContext::create(platform::GLApi::ES3);
-        if (m_context) platform::GLContext::setCurrent(m_context.get());
-    }
-    ~Context() { platform::GLContext::setCurrent(nullptr); }
-    bool ok() const { return m_context != nullptr; }
-
-private:
-    std::unique_ptr<platform::GLContext> m_context;
-};
-
 // A filter on its own render engine.
 class FilterRun {
 public:
-    explicit FilterRun(VQE::VQEImageProcessFilterV2* filter) : m_filter(filter) {
-        m_engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-        m_engine->init(true);
-        m_engine->getRenderDevice()->prepare();
-        const auto pixels = demoFrame();
-        m_input = m_engine->getTextureManager()->createTexture("bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
-                                                               pixels.data(), false);
-        m_filter->attachRenderEngine(m_engine.get());
+    explicit FilterRun(VQE::VQEImageProcessFilterV2* filter) : m_side(W, H, demoFrame().data()), m_filter(filter) {
+        m_filter->attachRenderEngine(m_side.engine.get());
         m_filter->setViewport(VRC::Viewport(0, 0, W, H));
     }
-    ~FilterRun() {
-        m_filter.reset();
-        m_input.reset();
-        m_engine.reset();
-    }
     void frame() {
-        m_engine->getRenderDevice()->prepare();
-        m_filter->setInputTexture(m_input.get(), 0);
         VRC::CBundle bundle;
-        m_filter->processNewFrame(bundle, 0);
-        glFinish();
+        m_side.frame(*m_filter, bundle);
     }
 
 private:
-    std::unique_ptr<VRC::RenderEngine> m_engine;
-    VRC::SharePtr<VRC::Texture> m_input;
-    std::unique_ptr<VQE::VQEImageProcessFilterV2> m_filter;
+    bench::EngineInput m_side;
+    std::unique_ptr<VQE::VQEImageProcessFilterV2> m_filter;  // goes before the engine
 };
-
-GLuint program(const std::string& vs, const std::string& fs) {
-    GLuint p = glCreateProgram();
-    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs.c_str()},
-                              {GL_FRAGMENT_SHADER, fs.c_str()}}) {
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &text, nullptr);
-        glCompileShader(s);
-        glAttachShader(p, s);
-        glDeleteShader(s);
-    }
-    glBindAttribLocation(p, 0, "attPosition");
-    glBindAttribLocation(p, 1, "attUV");
-    glLinkProgram(p);
-    return p;
-}
-
-GLuint texture(int w, int h, const void* pixels) {
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return t;
-}
 
 GLuint imageTexture(const std::string& path) {
     std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(path, 1);
-    if (!image || !image->isValid()) return texture(1, 1, "\xff\xff\xff\xff");
+    if (!image || !image->isValid()) return bench::linearTexture(1, 1, "\xff\xff\xff\xff");
     const int n = image->getWidth() * image->getHeight(), bpp = image->getBytePerPixel();
     std::vector<unsigned char> rgba(static_cast<size_t>(n) * 4, 255);
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = image->getData()[i * bpp + (bpp >= 3 ? c : 0)];
-    return texture(image->getWidth(), image->getHeight(), rgba.data());
+    return bench::linearTexture(image->getWidth(), image->getHeight(), rgba.data());
 }
 
 // Passes issued as raw GL calls: own programs, textures and framebuffers.
@@ -166,30 +106,20 @@ public:
 
     RawRun() {
         const auto pixels = demoFrame();
-        input = texture(W, H, pixels.data());
-        const float quad[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
-        const unsigned short indices[] = {0, 1, 2, 1, 3, 2};
-        glGenBuffers(1, &m_vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-        glGenBuffers(1, &m_ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        input = bench::linearTexture(W, H, pixels.data());
     }
     ~RawRun() {
         for (GLuint p : m_programs) glDeleteProgram(p);
         for (auto& f : m_fbos) glDeleteFramebuffers(1, &f.second);
         for (GLuint t : m_textures) glDeleteTextures(1, &t);
         glDeleteTextures(1, &input);
-        glDeleteBuffers(1, &m_vbo);
-        glDeleteBuffers(1, &m_ibo);
     }
     GLuint makeProgram(const std::string& vs, const std::string& fs) {
-        m_programs.push_back(program(vs, fs));
+        m_programs.push_back(bench::filterProgram(vs.c_str(), fs.c_str()));
         return m_programs.back();
     }
     GLuint makeTexture(int w, int h) {
-        m_textures.push_back(texture(w, h, nullptr));
+        m_textures.push_back(bench::linearTexture(w, h, nullptr));
         return m_textures.back();
     }
     GLuint loadTexture(const std::string& path) {
@@ -198,24 +128,13 @@ public:
     }
     void add(Pass pass) {
         if (!m_fbos.count(pass.target)) {
-            GLuint f = 0;
-            glGenFramebuffers(1, &f);
-            glBindFramebuffer(GL_FRAMEBUFFER, f);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.target, 0);
-            m_fbos[pass.target] = f;
+            m_fbos[pass.target] = bench::framebufferOver(pass.target);
         }
         m_passes.push_back(std::move(pass));
     }
     // Only the last `count` passes run when count > 0.
     void frame(size_t count = 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
-                              reinterpret_cast<const void*>(3 * sizeof(float)));
-        glDisable(GL_BLEND);
+        m_quad.bind();
         const size_t first = count > 0 && count < m_passes.size() ? m_passes.size() - count : 0;
         for (size_t k = first; k < m_passes.size(); ++k) {
             const Pass& p = m_passes[k];
@@ -241,7 +160,7 @@ private:
     std::vector<GLuint> m_programs, m_textures;
     std::map<GLuint, GLuint> m_fbos;
     std::vector<Pass> m_passes;
-    GLuint m_vbo = 0, m_ibo = 0;
+    bench::IndexedQuad m_quad;
 };
 
 const char* const kInput1 = "inputImageTexture1";
@@ -321,7 +240,7 @@ void tolvaneLivePasses(RawRun& raw, float smooth, float sharp, float brighten) {
 // Filter and raw GL side by side; the iteration time is the filter's.
 template <class MakeFilter, class MakePasses>
 void sideBySide(benchmark::State& state, MakeFilter makeFilter, MakePasses makePasses, size_t rawPasses = 0) {
-    Context context;
+    bench::OwnContext context;
     if (!context.ok()) {
         state.SkipWithError("no GL context");
         return;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchEngine.h"
+#include "bench/BenchSupport.h"
 #include "bench/BenchTiming.h"
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/BodyDistortion/AllSlimFilter.h"
@@ -25,13 +27,7 @@
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
-#include "platform/gl/GLContext.h"
 #include "render_core/core/CBundle.h"
-#include "render_core/core/RenderDevice.h"
-#include "render_core/core/RenderEngine.h"
-#include "render_core/core/Texture.h"
-#include "render_core/core/TextureManager.h"
-#include "render_core/render/RenderFactory.h"
 
 namespace {
 
@@ -61,19 +57,6 @@ algorithm_result_skeleton_st skeleton() {
     for (int i = 0; i < 18; ++i) sk.bodies[0].key_points[i] = {kPoints[i][0], kPoints[i][1], true, 0.9f};
     return sk;
 }
-
-class Context {
-public:
-    Context() {
-        m_context = platform::GLContext::create(platform::GLApi::ES3);
-        if (m_context) platform::GLContext::setCurrent(m_context.get());
-    }
-    ~Context() { platform::GLContext::setCurrent(nullptr); }
-    bool ok() const { return m_context != nullptr; }
-
-private:
-    std::unique_ptr<platform::GLContext> m_context;
-};
 
 // The whole-body slimming example: the figure seen from the front with a
 // face on its head, every slimming strength set.
@@ -123,46 +106,32 @@ std::string readText(const char* path) {
 template <class F>
 class FilterRun {
 public:
-    explicit FilterRun(float scale, const std::string& shader = "default") : m_filter(new F()) {
-        m_engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-        m_engine->init(true);
-        m_engine->getRenderDevice()->prepare();
-        const auto pixels = frame();
-        m_input = m_engine->getTextureManager()->createTexture("bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
-                                                               pixels.data(), false);
+    explicit FilterRun(float scale, const std::string& shader = "default")
+        : m_side(W, H, frame().data()), m_filter(new F()) {
         auto* record = new VQE::vqe_filter_body_distortion_st();
         VQE::vqe_body_distortion_item_st item;
         item.scale = scale;
         item.fragmentShader = shader;
         record->items.push_back(item);
         m_filter->setParam(record);
-        m_filter->attachRenderEngine(m_engine.get());
+        m_filter->attachRenderEngine(m_side.engine.get());
         m_filter->setViewport(VRC::Viewport(0, 0, W, H));
         m_skeleton = skeleton();
     }
-    ~FilterRun() {
-        m_filter.reset();
-        m_input.reset();
-        m_engine.reset();
-    }
     void run() {
-        m_engine->getRenderDevice()->prepare();
-        m_filter->setInputTexture(m_input.get(), 0);
         VRC::CBundle bundle;
         bundle.SetHandle("skeletondetect", &m_skeleton);
         bundle.SetHandle("facedetect", &m_face);
         bundle.SetInt("display_width", W);
         bundle.SetInt("display_height", H);
-        m_filter->processNewFrame(bundle, 0);
-        glFinish();
+        m_side.frame(*m_filter, bundle);
     }
     F& filter() { return *m_filter; }
     void setSkeleton(const algorithm_result_skeleton_st& sk) { m_skeleton = sk; }
 
 private:
-    std::unique_ptr<VRC::RenderEngine> m_engine;
-    VRC::SharePtr<VRC::Texture> m_input;
-    std::unique_ptr<F> m_filter;
+    bench::EngineInput m_side;
+    std::unique_ptr<F> m_filter;  // goes before the engine
     algorithm_result_skeleton_st m_skeleton;
     algorithm_result_face_st m_face = face();
 };
@@ -172,40 +141,16 @@ class RawPass {
 public:
     explicit RawPass(const char* fragment) {
         const auto pixels = frame();
-        m_input = texture(pixels.data());
-        m_output = texture(nullptr);
-        glGenFramebuffers(1, &m_fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_output, 0);
-        m_program = glCreateProgram();
-        const char* sources[2] = {VQE::VQEImageProcessFilter::kDefaultVertexShader, fragment};
-        const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
-        for (int i = 0; i < 2; ++i) {
-            GLuint s = glCreateShader(types[i]);
-            glShaderSource(s, 1, &sources[i], nullptr);
-            glCompileShader(s);
-            glAttachShader(m_program, s);
-            glDeleteShader(s);
-        }
-        glBindAttribLocation(m_program, 0, "attPosition");
-        glBindAttribLocation(m_program, 1, "attUV");
-        glLinkProgram(m_program);
-        const float quad[] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, -1, 1, 0, 0, 1, 1, 1, 0, 1, 1};
-        const unsigned short indices[] = {0, 1, 2, 1, 3, 2};
-        glGenBuffers(1, &m_vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-        glGenBuffers(1, &m_ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        m_input = bench::linearTexture(W, H, pixels.data());
+        m_output = bench::linearTexture(W, H, nullptr);
+        m_fbo = bench::framebufferOver(m_output);
+        m_program = bench::filterProgram(VQE::VQEImageProcessFilter::kDefaultVertexShader, fragment);
     }
     ~RawPass() {
         glDeleteProgram(m_program);
         glDeleteFramebuffers(1, &m_fbo);
         glDeleteTextures(1, &m_input);
         glDeleteTextures(1, &m_output);
-        glDeleteBuffers(1, &m_vbo);
-        glDeleteBuffers(1, &m_ibo);
     }
     GLuint program() const { return m_program; }
     // Binds the pass; the caller sets its uniforms, then draw() runs it.
@@ -215,13 +160,7 @@ public:
         glUseProgram(m_program);
     }
     void draw() {
-        glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ibo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-        glDisable(GL_BLEND);
+        m_quad.bind();
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_input);
         glUniform1i(glGetUniformLocation(m_program, "inputImageTexture1"), 0);
@@ -230,64 +169,55 @@ public:
     }
 
 private:
-    static GLuint texture(const void* pixels) {
-        GLuint t = 0;
-        glGenTextures(1, &t);
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        return t;
-    }
-    GLuint m_input = 0, m_output = 0, m_fbo = 0, m_program = 0, m_vbo = 0, m_ibo = 0;
+    bench::IndexedQuad m_quad;
+    GLuint m_input = 0, m_output = 0, m_fbo = 0, m_program = 0;
 };
 
-void report(benchmark::State& state, const bench::SideBySide& t) {
+// The filter's frames against `fragment` as one raw pass with the uniforms
+// `setUniforms(program)` sends, side by side; the ratio and the raw side's
+// milliseconds are counters.
+template <class F, class SetUniforms>
+void timeAgainstRawPass(benchmark::State& state, FilterRun<F>& ours, const char* fragment,
+                        SetUniforms&& setUniforms) {
+    RawPass raw(fragment);
+    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
+        raw.bind();
+        setUniforms(raw.program());
+        raw.draw();
+    });
     state.SetItemsProcessed(state.iterations() * W * H);
     state.counters["raw_ms"] = 1000.0 * t.theirs / static_cast<double>(state.iterations());
     state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
 }
 
 void BM_BodyBox_Scale08(benchmark::State& state) {
-    Context context;
+    bench::OwnContext context;
     if (!context.ok()) return state.SkipWithError("no GL context");
     FilterRun<VQE::BodyDistortionFilter> ours(0.8f);
     for (int i = 0; i < 30; ++i) ours.run();  // settles the scale and the box
     auto& f = ours.filter();
-    RawPass raw(VQE::BodyDistortionShaders::kBodyFragmentShader);
-    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
-        raw.bind();
-        const GLuint p = raw.program();
+    timeAgainstRawPass(state, ours, VQE::BodyDistortionShaders::kBodyFragmentShader, [&](GLuint p) {
         glUniform2f(glGetUniformLocation(p, "left_top"), f.getLeftTop().x, f.getLeftTop().y);
         glUniform2f(glGetUniformLocation(p, "right_bottom"), f.getRightBottom().x, f.getRightBottom().y);
         glUniform1f(glGetUniformLocation(p, "scale"), f.getScale());
         glUniform1i(glGetUniformLocation(p, "orient"), f.getOrient());
         glUniform1f(glGetUniformLocation(p, "xstd"), f.getXstd());
         glUniform1f(glGetUniformLocation(p, "head_rate"), 0.33333f);
-        raw.draw();
     });
-    report(state, t);
 }
 BENCHMARK(BM_BodyBox_Scale08)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Leg_Scale12(benchmark::State& state) {
-    Context context;
+    bench::OwnContext context;
     if (!context.ok()) return state.SkipWithError("no GL context");
     FilterRun<VQE::LegDistortionFilter> ours(1.2f);
     for (int i = 0; i < 40; ++i) ours.run();  // past the presence wait, scale at its bound
     auto& f = ours.filter();
-    RawPass raw(VQE::BodyDistortionShaders::kLegFragmentShader);
-    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
-        raw.bind();
-        const GLuint p = raw.program();
+    timeAgainstRawPass(state, ours, VQE::BodyDistortionShaders::kLegFragmentShader, [&](GLuint p) {
         glUniform2f(glGetUniformLocation(p, "range_weight_mean"), f.getRangeWeightMean().x, f.getRangeWeightMean().y);
         glUniform1f(glGetUniformLocation(p, "scale"), f.getScale());
         glUniform1i(glGetUniformLocation(p, "orient"), f.getOrient());
-        raw.draw();
     });
-    report(state, t);
 }
 BENCHMARK(BM_Leg_Scale12)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -341,7 +271,7 @@ void sendSlimUniforms(GLuint p, const VQE::AllSlimUniforms& u) {
 }
 
 void BM_AllSlim_Frame(benchmark::State& state) {
-    Context context;
+    bench::OwnContext context;
     if (!context.ok()) return state.SkipWithError("no GL context");
     FilterRun<VQE::AllSlimFilter> ours(1.0f, kSlimShader);
     ours.setSkeleton(frontal());
@@ -349,14 +279,8 @@ void BM_AllSlim_Frame(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) ours.run();  // regions found, strengths at their targets
     if (!ours.filter().usesPackageShader()) return state.SkipWithError("the example shader did not build");
     const std::string fragment = readText(kSlimShader);
-    RawPass raw(fragment.c_str());
     const VQE::AllSlimUniforms uniforms = ours.filter().uniforms();
-    const auto t = bench::timeSideBySide(state, [&] { ours.run(); }, [&] {
-        raw.bind();
-        sendSlimUniforms(raw.program(), uniforms);
-        raw.draw();
-    });
-    report(state, t);
+    timeAgainstRawPass(state, ours, fragment.c_str(), [&](GLuint p) { sendSlimUniforms(p, uniforms); });
 }
 BENCHMARK(BM_AllSlim_Frame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

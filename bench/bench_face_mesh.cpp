@@ -22,7 +22,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFilter.h"
@@ -41,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchEngine.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchTiming.h"
 #include "effect/Features/BigMouth/BigMouthEmplaceFilter.h"
@@ -94,12 +94,30 @@ constexpr int W = 720;
 constexpr int H = 1280;
 const std::string kFolder = std::string(CALV_SOURCE_DIR) + "/effect/Features/SkinTone/resources/SkinToneExample";
 
+// A frame of seeded random RGBA bytes.
+std::vector<uint8_t> framePixels() { return bench::randomBytes(static_cast<size_t>(W) * H * 4); }
+
 std::vector<FixedFace> faces(int n) {
     std::vector<FixedFace> out;
     for (int i = 0; i < n; ++i)
         out.push_back(FixedFaceSource::syntheticFace(W, H, 120.f, Vec2(180.f + 360.f * (i % 2), 160.f + 240.f * i),
                                                      10.f * i));
     return out;
+}
+
+// The faces of `source` as the face algorithm hands them to the filters,
+// with the display size when `displaySize`.
+VRC::CBundle faceBundle(FixedFaceSource& source, bool displaySize = false) {
+    VqeRequirement need;
+    need.setAlgorithm(0);
+    source.refreshAlgorithm(need);
+    VRC::CBundle bundle;
+    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    if (displaySize) {
+        bundle.SetInt("display_width", W);
+        bundle.SetInt("display_height", H);
+    }
+    return bundle;
 }
 
 // The meshes in clip space and the standard mesh, as the filter makes them.
@@ -110,11 +128,7 @@ struct Meshes {
 
 Meshes meshes(int n, const VQE::vqe_skin_tone_config_st& config) {
     FixedFaceSource source(faces(n));
-    VqeRequirement face;
-    face.setAlgorithm(0);
-    source.refreshAlgorithm(face);
-    VRC::CBundle bundle;
-    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    VRC::CBundle bundle = faceBundle(source);
     SkinToneFilter filter;
     filter.setFrameSize(W, H);
     filter.calculateStandFacePoint(config);
@@ -127,66 +141,108 @@ std::unique_ptr<VQE::vqe_skin_tone_config_st> config() {
     return parser.parseSkinTone(kFolder + "/content.json");
 }
 
+// An engine with a frame of random pixels as its input and `faceCount`
+// faces in the bundle (with the display size when `displaySize`), ready for
+// a filter's frames.
+struct EngineFrame : bench::EngineInput {
+    FixedFaceSource source;
+    VRC::CBundle bundle;
+
+    explicit EngineFrame(int faceCount, bool displaySize = false)
+        : bench::EngineInput(W, H, framePixels().data()),
+          source(faces(faceCount)),
+          bundle(faceBundle(source, displaySize)) {}
+    // The filter on this engine, over the whole frame.
+    template <class F>
+    void attach(F& filter) {
+        filter.attachRenderEngine(engine.get());
+        filter.setViewport(VRC::Viewport(0, 0, W, H));
+    }
+    template <class F>
+    void frame(F& filter) {
+        bench::EngineInput::frame(filter, bundle);
+    }
+};
+
 void BM_SkinToneFilter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
     const int n = static_cast<int>(state.range(0));
-    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-    engine->init(true);
-    engine->getRenderDevice()->prepare();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
-        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    EngineFrame run(n);
     auto filter = std::make_unique<SkinToneFilter>();
-    filter->attachRenderEngine(engine.get());
-    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    run.attach(*filter);
     filter->setParam(config().release());
     filter->setIntensity(0.8f);
-    FixedFaceSource source(faces(n));
-    VqeRequirement face;
-    face.setAlgorithm(0);
-    source.refreshAlgorithm(face);
-    VRC::CBundle bundle;
-    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
-    const auto frame = [&] {
-        engine->getRenderDevice()->prepare();
-        filter->setInputTexture(input.get(), 0);
-        filter->processNewFrame(bundle, 0);
-        glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    if (filter->getLastFaceDraws() != n) state.SkipWithError("the filter did not draw every face");
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(
+        state, [&] { run.frame(*filter); }, [&] { return filter->getLastFaceDraws() == n; },
+        "the filter did not draw every face");
     filter.reset();
-    input.reset();
-    engine.reset();
 }
 
-GLuint compile(const char* vs, const char* fs) {
-    const GLuint p = glCreateProgram();
-    for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs}, {GL_FRAGMENT_SHADER, fs}}) {
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &text, nullptr);
-        glCompileShader(s);
-        glAttachShader(p, s);
-        glDeleteShader(s);
+// The raw yardsticks' frame: the input (random pixels), `workCount` work
+// textures, the output, and a framebuffer over each: fbo[i] over work[i],
+// fbo[workCount] (outFbo()) over the output.
+struct RawTargets {
+    GLuint input = 0, output = 0;
+    std::vector<GLuint> work, fbo;
+
+    explicit RawTargets(int workCount = 0) {
+        const std::vector<uint8_t> pixels = framePixels();
+        input = bench::linearTexture(W, H, pixels.data());
+        for (int i = 0; i < workCount; ++i) work.push_back(bench::linearTexture(W, H, nullptr));
+        output = bench::linearTexture(W, H, nullptr);
+        for (GLuint texture : work) fbo.push_back(bench::framebufferOver(texture));
+        fbo.push_back(bench::framebufferOver(output));
     }
-    glBindAttribLocation(p, 0, "attPosition");
-    glBindAttribLocation(p, 1, "attUV");
-    glLinkProgram(p);
-    return p;
+    ~RawTargets() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(static_cast<GLsizei>(fbo.size()), fbo.data());
+        glDeleteTextures(1, &input);
+        glDeleteTextures(static_cast<GLsizei>(work.size()), work.data());
+        glDeleteTextures(1, &output);
+    }
+    RawTargets(const RawTargets&) = delete;
+    RawTargets& operator=(const RawTargets&) = delete;
+    GLuint outFbo() const { return fbo.back(); }
+};
+
+// The quad (x, y, u, v) the raw yardsticks copy their input with.
+const float kCopyQuad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+
+// `texture` over the bound framebuffer with the textured-quad program `copy`
+// from `quad`, a buffer of kCopyQuad; attributes 0 and 1 stay enabled.
+void drawCopy(GLuint copy, GLuint texture, GLuint quad) {
+    glUseProgram(copy);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindBuffer(GL_ARRAY_BUFFER, quad);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-GLuint linearTexture(int w, int h, const void* rgba) {
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return t;
+// Whatever state an engine left behind does not count against the raw side.
+void clearEngineState() {
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The full-frame strip (x, y, z) and its uv uploaded into buffers[0] and
+// buffers[1] as attributes 0 and 1, and drawn.
+void drawUploadedQuad(const GLuint buffers[2]) {
+    static const float quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    static const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof uv, uv, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 void BM_RawGlesMeshes(benchmark::State& state) {
@@ -194,21 +250,17 @@ void BM_RawGlesMeshes(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto cfg = config();
     const Meshes m = meshes(n, *cfg);
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
+    RawTargets t;
     std::unique_ptr<VRC::Image> maskImage = VRC::Image::loadFile(cfg->maskPath, 1);
     const GLuint mask = maskImage && maskImage->isValid()
-                            ? linearTexture(maskImage->getWidth(), maskImage->getHeight(), maskImage->getData())
-                            : linearTexture(1, 1, "\xff\xff\xff\xff");
-    const GLuint output = linearTexture(W, H, nullptr);
-    const GLuint fbo = bench::framebufferOver(output);
+                            ? bench::linearTexture(maskImage->getWidth(), maskImage->getHeight(), maskImage->getData())
+                            : bench::linearTexture(1, 1, "\xff\xff\xff\xff");
     const GLuint copy = bench::texturedQuadProgram();
-    const GLuint skin = compile(SkinToneFilter::vertexShader(), SkinToneFilter::fragmentShader());
+    const GLuint skin = bench::filterProgram(SkinToneFilter::vertexShader(), SkinToneFilter::fragmentShader());
     GLuint buffers[4];
     glGenBuffers(4, buffers);
-    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kCopyQuad, kCopyQuad, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.uv.size() * sizeof(Vec2)), m.uv.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
@@ -220,18 +272,10 @@ void BM_RawGlesMeshes(benchmark::State& state) {
     const GLint intensity = glGetUniformLocation(skin, "intensity");
     const GLint resolution = glGetUniformLocation(skin, "bgResolution");
     const auto frame = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
         glViewport(0, 0, W, H);
         // The input under the faces.
-        glUseProgram(copy);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, input);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawCopy(copy, t.input, buffers[0]);
         glUseProgram(skin);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, mask);
@@ -249,16 +293,11 @@ void BM_RawGlesMeshes(benchmark::State& state) {
         }
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     glDeleteBuffers(4, buffers);
     glDeleteProgram(skin);
     glDeleteProgram(copy);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    const GLuint textures[] = {input, mask, output};
-    glDeleteTextures(3, textures);
+    glDeleteTextures(1, &mask);
 }
 
 
@@ -272,79 +311,53 @@ VRC::Mat4 scaleAbout(const Vec2& c, float s) {
 
 void BM_BigMouthPickEmplace(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-    engine->init(true);
-    engine->getRenderDevice()->prepare();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
-        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
-    VRC::SharePtr<VRC::Texture> source(engine->getTextureManager()->createTexture(
-        "src_texture", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
-    engine->getTextureManager()->addTexture(source);
-    VRC::SharePtr<VRC::Texture> output(engine->getTextureManager()->createTexture(
-        "bench_output", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, nullptr, false));
+    EngineFrame run(1, true);
+    const std::vector<uint8_t> pixels = framePixels();
+    VRC::TextureManager* textures = run.engine->getTextureManager();
+    VRC::SharePtr<VRC::Texture> source(
+        textures->createTexture("src_texture", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    textures->addTexture(source);
+    VRC::SharePtr<VRC::Texture> output(
+        textures->createTexture("bench_output", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, nullptr, false));
     VQE::BigMouthPickFilter pick;
-    pick.attachRenderEngine(engine.get());
-    pick.setViewport(VRC::Viewport(0, 0, W, H));
+    run.attach(pick);
     VQE::BigMouthEmplaceFilter emplace;
-    emplace.attachRenderEngine(engine.get());
-    emplace.setViewport(VRC::Viewport(0, 0, W, H));
+    run.attach(emplace);
     emplace.setParam(new VQE::vqe_filter_big_mouth_st());
     emplace.setOutputTexture(output.get());
-    FixedFaceSource faceSource(faces(1));
-    VqeRequirement face;
-    face.setAlgorithm(0);
-    faceSource.refreshAlgorithm(face);
-    VRC::CBundle bundle;
-    faceSource.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
-    bundle.SetInt("display_width", W);
-    bundle.SetInt("display_height", H);
     bool drawn = true;
     const auto frame = [&] {
-        engine->getRenderDevice()->prepare();
-        pick.draw(bundle);
-        emplace.setInputTexture(input.get(), 0);
-        emplace.processNewFrame(bundle, 0);
-        drawn = drawn && bundle.GetHandle("mouth_0") != nullptr;
+        run.engine->getRenderDevice()->prepare();
+        pick.draw(run.bundle);
+        emplace.setInputTexture(run.input.get(), 0);
+        emplace.processNewFrame(run.bundle, 0);
+        drawn = drawn && run.bundle.GetHandle("mouth_0") != nullptr;
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    if (!drawn) state.SkipWithError("the mouth was not picked");
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
-    engine->getTextureManager()->removeTexture("src_texture");
+    bench::timeFrames(state, frame, [&] { return drawn; }, "the mouth was not picked");
+    textures->removeTexture("src_texture");
 }
 
 void BM_RawGlesBigMouth(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
     FixedFaceSource faceSource(faces(1));
-    VqeRequirement face;
-    face.setAlgorithm(0);
-    faceSource.refreshAlgorithm(face);
-    VRC::CBundle bundle;
-    faceSource.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    VRC::CBundle bundle = faceBundle(faceSource);
     VQE::MouthPickPolicy policy;
     policy.init();
     policy.apply(faceSource.record().face_info.base_infos[0], W, H);
     const float* box = policy.getPartsBoundBox();
     const Vec2 c = policy.getPartsCenter();
 
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
-    const GLuint source = linearTexture(W, H, pixels.data());
-    GLuint masks[4], fbos[4];
-    for (int i = 0; i < 4; ++i) {
-        masks[i] = linearTexture(W, H, nullptr);
-        fbos[i] = bench::framebufferOver(masks[i]);
-    }
-    const GLuint output = linearTexture(W, H, nullptr);
-    const GLuint outFbo = bench::framebufferOver(output);
+    // The mouth mask and its three blurs in the work textures.
+    RawTargets t(4);
+    const std::vector<uint8_t> pixels = framePixels();
+    const GLuint source = bench::linearTexture(W, H, pixels.data());
     const GLuint copy = bench::texturedQuadProgram();
-    const GLuint parts = compile(VQE::PartsTextureDrawer::vertexShader(), VQE::PartsTextureDrawer::fragmentShader());
+    const GLuint parts = bench::filterProgram(VQE::PartsTextureDrawer::vertexShader(), VQE::PartsTextureDrawer::fragmentShader());
     const GLuint blur =
-        compile(VQE::BlurPartsTextureDrawer::vertexShader(), VQE::BlurPartsTextureDrawer::fragmentShader());
+        bench::filterProgram(VQE::BlurPartsTextureDrawer::vertexShader(), VQE::BlurPartsTextureDrawer::fragmentShader());
     const GLuint emplace =
-        compile(VQE::BigMouthEmplaceFilter::vertexShader(), VQE::BigMouthEmplaceFilter::fragmentShader());
+        bench::filterProgram(VQE::BigMouthEmplaceFilter::vertexShader(), VQE::BigMouthEmplaceFilter::fragmentShader());
 
     // Vertex data: the fan (x, y, z, u, v), the box quad, the full quad.
     std::vector<float> fan;
@@ -359,7 +372,6 @@ void BM_RawGlesBigMouth(benchmark::State& state) {
         const VRC::Vec4 q = cut * VRC::Vec4(p.x, p.y, 0.f, 1.f);
         boxQuad.insert(boxQuad.end(), {p.x, p.y, 0.f, q.x * 0.5f + 0.5f, q.y * 0.5f + 0.5f});
     }
-    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
     const unsigned short boxIndices[] = {0, 1, 2, 2, 3, 1};
     GLuint buffers[4];
     glGenBuffers(4, buffers);
@@ -368,7 +380,7 @@ void BM_RawGlesBigMouth(benchmark::State& state) {
     glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(boxQuad.size() * 4), boxQuad.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kCopyQuad, kCopyQuad, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof boxIndices, boxIndices, GL_STATIC_DRAW);
 
@@ -384,7 +396,7 @@ void BM_RawGlesBigMouth(benchmark::State& state) {
         glViewport(0, 0, W, H);
         glClearColor(0.f, 0.f, 0.f, 0.f);
         // The polygon, enlarged, as opaque black.
-        glBindFramebuffer(GL_FRAMEBUFFER, fbos[0]);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo[0]);
         glClear(GL_COLOR_BUFFER_BIT);
         glUseProgram(parts);
         glUniform1f(glGetUniformLocation(parts, "uIsAlphaPick"), 1.f);
@@ -405,20 +417,15 @@ void BM_RawGlesBigMouth(benchmark::State& state) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
         attributes(20, 12, 3);
         for (int pass = 0; pass < 3; ++pass) {
-            glBindFramebuffer(GL_FRAMEBUFFER, fbos[pass + 1]);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.fbo[pass + 1]);
             glClear(GL_COLOR_BUFFER_BIT);
             glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, masks[pass]);
+            glBindTexture(GL_TEXTURE_2D, t.work[pass]);
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
         // The input, then the scaled mouth through the mask.
-        glBindFramebuffer(GL_FRAMEBUFFER, outFbo);
-        glUseProgram(copy);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, input);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
-        attributes(16, 8, 2);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
+        drawCopy(copy, t.input, buffers[2]);
         glUseProgram(emplace);
         glUniform1i(glGetUniformLocation(emplace, "uniImage"), 0);
         glUniform1i(glGetUniformLocation(emplace, "uniBackground"), 1);
@@ -427,41 +434,44 @@ void BM_RawGlesBigMouth(benchmark::State& state) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, source);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, input);
+        glBindTexture(GL_TEXTURE_2D, t.input);
         glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, masks[3]);
+        glBindTexture(GL_TEXTURE_2D, t.work[3]);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
         attributes(20, 12, 3);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glActiveTexture(GL_TEXTURE0);
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     glDeleteBuffers(4, buffers);
     for (GLuint p : {parts, blur, emplace, copy}) glDeleteProgram(p);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(4, fbos);
-    glDeleteFramebuffers(1, &outFbo);
-    glDeleteTextures(4, masks);
-    const GLuint textures[] = {input, source, output};
-    glDeleteTextures(3, textures);
+    glDeleteTextures(1, &source);
 }
 
-void BM_ComputeMeshVertex(benchmark::State& state) {
+// The standard face's landmarks and 60 control points, as the mesh
+// generators take them.
+struct GeneratorInput {
     std::vector<VQE::Point2f_> landmarks;
-    const std::vector<FixedFace> one = faces(1);
-    for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+    std::vector<VQE::RepresentInfo> controls;
+
+    GeneratorInput() {
+        const std::vector<FixedFace> one = faces(1);
+        for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+        for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
+    }
+    int controlCount() const { return static_cast<int>(controls.size()); }
+};
+
+void BM_ComputeMeshVertex(benchmark::State& state) {
+    GeneratorInput in;
     VQE::Lmfiveorgan_st organs;
     organs.setAllToValue(0.3f);
-    std::vector<VQE::RepresentInfo> controls;
-    for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
     VQE::facepoints generator;
     std::vector<VQE::BasicMeshVertex> vertices(VQE::facepoints::kVertexCount);
     for (auto _ : state) {
         generator.setOrganParameter(organs, 2);
-        generator.computeMeshVertex_SDK(landmarks.data(), controls.data(), static_cast<int>(controls.size()), 10.f,
+        generator.computeMeshVertex_SDK(in.landmarks.data(), in.controls.data(), in.controlCount(), 10.f,
                                         vertices.data(), W, H);
         benchmark::DoNotOptimize(vertices.data());
     }
@@ -471,18 +481,14 @@ void BM_ComputeMeshVertex(benchmark::State& state) {
 // The Tolvane profile's generator on the same face and values.
 void BM_ComputeMeshVertexTolvane(benchmark::State& state) {
     namespace TN = VQE::namespace_tolvane_new;
-    std::vector<VQE::Point2f_> landmarks;
-    const std::vector<FixedFace> one = faces(1);
-    for (const Vec2& p : one[0].points) landmarks.push_back({p.x, p.y});
+    GeneratorInput in;
     TN::Lmfiveorgan_st organs;
     organs.setAllToValue(0.3f);
-    std::vector<VQE::RepresentInfo> controls;
-    for (int i = 0; i < 60; ++i) controls.push_back({i % 33, 0.01f * (i % 7), -0.01f * (i % 5)});
     TN::facepoints generator;
     std::vector<VQE::BasicMeshVertex> vertices(TN::facepoints::kVertexCount);
     for (auto _ : state) {
         generator.setOrganParameter(organs, 2, 1, 1);
-        generator.computeMeshVertex_SDK(landmarks.data(), controls.data(), static_cast<int>(controls.size()), 10.f,
+        generator.computeMeshVertex_SDK(in.landmarks.data(), in.controls.data(), in.controlCount(), 10.f,
                                         vertices.data(), W, H, 5.f);
         benchmark::DoNotOptimize(vertices.data());
     }
@@ -512,35 +518,62 @@ std::unique_ptr<VQE::vqe_filter_face_distortion_v3_st> v3Config(int64_t profile)
 
 void BM_FaceDistortionV3Filter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-    engine->init(true);
-    engine->getRenderDevice()->prepare();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
-        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    EngineFrame run(3);
     auto filter = std::make_unique<VQE::FaceDistortionV3Filter>();
-    filter->attachRenderEngine(engine.get());
-    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    run.attach(*filter);
     filter->setParam(v3Config(state.range(0)).release());  // the filter owns its record
-    FixedFaceSource source(faces(3));
-    VqeRequirement face;
-    face.setAlgorithm(0);
-    source.refreshAlgorithm(face);
-    VRC::CBundle bundle;
-    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    bench::timeFrames(
+        state, [&] { run.frame(*filter); }, [&] { return filter->getLastFaceDraws() == 3; },
+        "the filter did not draw every face");
+    filter.reset();
+}
+
+// Raw GLES yardstick of the mesh reshapes: each face's mesh (x, y, z, u, v)
+// uploaded every frame and drawn with one program and index list, from the
+// previous result into the two work textures in turn, the last face into
+// the output.
+void timeRawMeshPingPong(benchmark::State& state, const char* vertexShader, const char* fragmentShader,
+                         const std::vector<std::vector<VQE::BasicMeshVertex>>& meshes,
+                         const std::vector<uint16_t>& indices) {
+    RawTargets t(2);
+    const GLuint program = bench::filterProgram(vertexShader, fragmentShader);
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
+    const GLint texWidth = glGetUniformLocation(program, "texWidth");
+    const GLint texHeight = glGetUniformLocation(program, "texHeight");
+    const size_t last = meshes.size() - 1;
     const auto frame = [&] {
-        engine->getRenderDevice()->prepare();
-        filter->setInputTexture(input.get(), 0);
-        filter->processNewFrame(bundle, 0);
+        glUseProgram(program);
+        glViewport(0, 0, W, H);
+        glActiveTexture(GL_TEXTURE0);
+        GLuint source = t.input;
+        for (size_t f = 0; f <= last; ++f) {
+            glBindFramebuffer(GL_FRAMEBUFFER, f == last ? t.outFbo() : t.fbo[f % 2]);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBindTexture(GL_TEXTURE_2D, source);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshes[f].size() * 20), meshes[f].data(),
+                         GL_DYNAMIC_DRAW);
+            glEnableVertexAttribArray(0);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
+            glUniform1f(texWidth, static_cast<float>(W));
+            glUniform1f(texHeight, static_cast<float>(H));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+            if (f < last) source = t.work[f % 2];
+        }
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    if (filter->getLastFaceDraws() != 3) state.SkipWithError("the filter did not draw every face");
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
-    filter.reset();
-    input.reset();
-    engine.reset();
+    bench::timeFrames(state, frame);
+    glDeleteBuffers(2, buffers);
+    glDeleteProgram(program);
 }
 
 void BM_RawGlesDistortionV3(benchmark::State& state) {
@@ -550,67 +583,14 @@ void BM_RawGlesDistortionV3(benchmark::State& state) {
     generator.setParam(v3Config(state.range(0)).release());
     generator.loadFiles();
     FixedFaceSource source(faces(3));
-    VqeRequirement need;
-    need.setAlgorithm(0);
-    source.refreshAlgorithm(need);
-    VRC::CBundle bundle;
-    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
+    VRC::CBundle bundle = faceBundle(source);
     std::vector<std::vector<VQE::BasicMeshVertex>> meshes;
     for (int f = 0; f < 3; ++f) {
         generator.updateVertices(source.record().face_info.base_infos[f], W, H);
         meshes.emplace_back(generator.getVertices(), generator.getVertices() + generator.activeVertexCount());
     }
-    const std::vector<uint16_t>& indices = generator.activeIndices();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
-    const GLuint work[2] = {linearTexture(W, H, nullptr), linearTexture(W, H, nullptr)};
-    const GLuint output = linearTexture(W, H, nullptr);
-    const GLuint fbo[3] = {bench::framebufferOver(work[0]), bench::framebufferOver(work[1]),
-                           bench::framebufferOver(output)};
-    const GLuint program =
-        compile(VQE::FaceDistortionV3Filter::meshVertexShader(), VQE::FaceDistortionV3Filter::meshFragmentShader());
-    GLuint buffers[2];
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
-    const GLint texWidth = glGetUniformLocation(program, "texWidth");
-    const GLint texHeight = glGetUniformLocation(program, "texHeight");
-    const auto frame = [&] {
-        glUseProgram(program);
-        glViewport(0, 0, W, H);
-        glActiveTexture(GL_TEXTURE0);
-        GLuint source = input;
-        for (int f = 0; f < 3; ++f) {
-            glBindFramebuffer(GL_FRAMEBUFFER, f == 2 ? fbo[2] : fbo[f % 2]);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glBindTexture(GL_TEXTURE_2D, source);
-            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshes[static_cast<size_t>(f)].size() * 20),
-                         meshes[static_cast<size_t>(f)].data(), GL_DYNAMIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
-            glUniform1f(texWidth, static_cast<float>(W));
-            glUniform1f(texHeight, static_cast<float>(H));
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
-            if (f < 2) source = work[f % 2];
-        }
-        glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
-    glDeleteBuffers(2, buffers);
-    glDeleteProgram(program);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(3, fbo);
-    const GLuint textures[] = {input, work[0], work[1], output};
-    glDeleteTextures(4, textures);
+    timeRawMeshPingPong(state, VQE::FaceDistortionV3Filter::meshVertexShader(),
+                        VQE::FaceDistortionV3Filter::meshFragmentShader(), meshes, generator.activeIndices());
 }
 
 BENCHMARK(BM_FaceDistortionV3Filter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -642,16 +622,12 @@ std::unique_ptr<algorithm_result_hair_color_st> hairRecord() {
 
 void BM_HairColorFilter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-    engine->init(true);
-    engine->getRenderDevice()->prepare();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
-        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
-    VRC::SharePtr<VRC::Texture> output(engine->getTextureManager()->createTexture(
+    const std::vector<uint8_t> pixels = framePixels();
+    bench::EngineInput side(W, H, pixels.data());
+    VRC::SharePtr<VRC::Texture> output(side.engine->getTextureManager()->createTexture(
         "bench_output", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, nullptr, false));
     auto filter = std::make_unique<VQE::HairColorFilter>();
-    filter->attachRenderEngine(engine.get());
+    filter->attachRenderEngine(side.engine.get());
     filter->setViewport(VRC::Viewport(0, 0, W, H));
     auto* config = new VQE::vqe_filter_haircolor_st();
     config->fill = std::make_unique<VQE::vqe_hair_color_fill_st>();
@@ -663,30 +639,18 @@ void BM_HairColorFilter(benchmark::State& state) {
     bundle.SetHandle("haircolor", hair.get());
     unsigned char frameNumber = 0;
     const auto frame = [&] {
-        engine->getRenderDevice()->prepare();
         hair->mask[0] = ++frameNumber;  // new bytes every frame
-        filter->setInputTexture(input.get(), 0);
-        filter->processNewFrame(bundle, 0);
-        glFinish();
+        side.frame(*filter, bundle);
     };
-    for (int i = 0; i < 3; ++i) frame();
-    if (!filter->fillUsable()) state.SkipWithError("the filter has no fill");
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame, [&] { return filter->fillUsable(); }, "the filter has no fill");
     state.SetBytesProcessed(state.iterations() * kHairMaskW * kHairMaskH);
     filter.reset();
-    input.reset();
-    output.reset();
-    engine.reset();
 }
 
 void BM_RawGlesHairColor(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
     auto hair = hairRecord();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
-    const GLuint output = linearTexture(W, H, nullptr);
-    const GLuint fbo = bench::framebufferOver(output);
+    RawTargets t;
     GLuint mask = 0;
     glGenTextures(1, &mask);
     glBindTexture(GL_TEXTURE_2D, mask);
@@ -697,7 +661,7 @@ void BM_RawGlesHairColor(benchmark::State& state) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     const GLuint copy = bench::texturedQuadProgram();
-    const GLuint program = compile(VQE::HairColorFilter::vertexShader(), VQE::HairColorFilter::fragmentShader());
+    const GLuint program = bench::filterProgram(VQE::HairColorFilter::vertexShader(), VQE::HairColorFilter::fragmentShader());
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "inputImageTexture1"), 0);
     glUniform1i(glGetUniformLocation(program, "hairColorMaskTexture"), 1);
@@ -707,9 +671,8 @@ void BM_RawGlesHairColor(benchmark::State& state) {
     const GLint reflector = glGetUniformLocation(program, "reflector");
     GLuint buffers[3];
     glGenBuffers(3, buffers);
-    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kCopyQuad, kCopyQuad, GL_STATIC_DRAW);
     const unsigned short indices[] = {0, 1, 2, 2, 3, 1};
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
@@ -718,17 +681,9 @@ void BM_RawGlesHairColor(benchmark::State& state) {
     const float box[] = {x0, y1, 0, 0, 0, x1, y1, 0, 1, 0, x0, y0, 0, 0, 1, x1, y0, 0, 1, 1};
     unsigned char frameNumber = 0;
     const auto frame = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
         glViewport(0, 0, W, H);
-        glUseProgram(copy);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, input);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        drawCopy(copy, t.input, buffers[0]);
         hair->mask[0] = ++frameNumber;
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, mask);
@@ -745,17 +700,12 @@ void BM_RawGlesHairColor(benchmark::State& state) {
         glActiveTexture(GL_TEXTURE0);
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     state.SetBytesProcessed(state.iterations() * kHairMaskW * kHairMaskH);
     glDeleteBuffers(3, buffers);
     glDeleteProgram(program);
     glDeleteProgram(copy);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    const GLuint textures[] = {input, output, mask};
-    glDeleteTextures(3, textures);
+    glDeleteTextures(1, &mask);
 }
 
 BENCHMARK(BM_HairColorFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -781,55 +731,20 @@ std::vector<VQE::vqe_face_distortion_item_st> twentyItems() {
     return items;
 }
 
-// A filter of `Filter` drawing two faces on the engine, ready for frames.
-struct EngineFrame {
-    std::unique_ptr<VRC::RenderEngine> engine;
-    VRC::SharePtr<VRC::Texture> input;
-    FixedFaceSource source{faces(2)};
-    VRC::CBundle bundle;
-
-    bool init() {
-        engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-        if (!engine || !engine->init(true)) return false;
-        engine->getRenderDevice()->prepare();
-        const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-        input = engine->getTextureManager()->createTexture("bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8,
-                                                            pixels.data(), false);
-        VqeRequirement face;
-        face.setAlgorithm(0);
-        source.refreshAlgorithm(face);
-        source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
-        bundle.SetInt("display_width", W);
-        bundle.SetInt("display_height", H);
-        return true;
-    }
-    template <class F>
-    void frame(F& filter) {
-        engine->getRenderDevice()->prepare();
-        filter.setInputTexture(input.get(), 0);
-        filter.processNewFrame(bundle, 0);
-        glFinish();
-    }
-};
-
 void BM_FaceDistortionFilter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    EngineFrame run;
-    if (!run.init()) return state.SkipWithError("no render engine");
+    EngineFrame run(2, true);
+    if (!run.ok) return state.SkipWithError("no render engine");
     auto filter = std::make_unique<VQE::FaceDistortionFilter>();
-    filter->attachRenderEngine(run.engine.get());
-    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    run.attach(*filter);
     auto* record = new VQE::vqe_filter_face_distortion_st();
     record->items = twentyItems();
     record->needblend = false;  // the grid covers the frame; no copy first
     filter->setParam(record);
-    for (int i = 0; i < 3; ++i) run.frame(*filter);
-    if (!filter->lastDrew() || filter->getLastUniforms().counts[1] != 20)
-        state.SkipWithError("the filter did not distort both faces");
-    for (auto _ : state) run.frame(*filter);
-    state.SetItemsProcessed(state.iterations());
-    filter.reset();
-    run.input.reset();
+    bench::timeFrames(
+        state, [&] { run.frame(*filter); },
+        [&] { return filter->lastDrew() && filter->getLastUniforms().counts[1] == 20; },
+        "the filter did not distort both faces");
 }
 
 void BM_RawGlesDistortionGrid(benchmark::State& state) {
@@ -837,11 +752,10 @@ void BM_RawGlesDistortionGrid(benchmark::State& state) {
     // The uniforms the filter computes for the same faces and items.
     VQE::FaceDistortionUniforms u;
     {
-        EngineFrame run;
-        if (!run.init()) return state.SkipWithError("no render engine");
+        EngineFrame run(2, true);
+        if (!run.ok) return state.SkipWithError("no render engine");
         VQE::FaceDistortionFilter filter;
-        filter.attachRenderEngine(run.engine.get());
-        filter.setViewport(VRC::Viewport(0, 0, W, H));
+        run.attach(filter);
         auto* record = new VQE::vqe_filter_face_distortion_st();
         record->items = twentyItems();
         filter.setParam(record);
@@ -850,11 +764,8 @@ void BM_RawGlesDistortionGrid(benchmark::State& state) {
         run.input.reset();
     }
     const std::vector<float>& grid = VQE::FaceDistortionCoords::getFaceDistortionCoords();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
-    const GLuint output = linearTexture(W, H, nullptr);
-    const GLuint fbo = bench::framebufferOver(output);
-    const GLuint program = compile(VQE::face_distortion_shaders::kMeshVertex,
+    RawTargets t;
+    const GLuint program = bench::filterProgram(VQE::face_distortion_shaders::kMeshVertex,
                                    VQE::face_distortion_shaders::kSampleFragment);
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
@@ -868,11 +779,8 @@ void BM_RawGlesDistortionGrid(benchmark::State& state) {
                 types = at("u_types"), aspect = at("u_aspectRatio"), roll = at("u_faceRoll");
     const int slots = VQE::FaceDistortionUniforms::kSlots;
     const auto frame = [&] {
-        // Whatever state an engine left behind does not count against us.
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        clearEngineState();
+        glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
         glViewport(0, 0, W, H);
         glUseProgram(program);
         glUniform1iv(counts, 2, u.counts);
@@ -887,7 +795,7 @@ void BM_RawGlesDistortionGrid(benchmark::State& state) {
         glUniform1f(aspect, u.aspectRatio);
         glUniform1fv(roll, 2, u.faceRoll);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, input);
+        glBindTexture(GL_TEXTURE_2D, t.input);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glEnableVertexAttribArray(0);
         glDisableVertexAttribArray(1);
@@ -895,31 +803,20 @@ void BM_RawGlesDistortionGrid(benchmark::State& state) {
         glDrawArrays(GL_TRIANGLES, 0, VQE::FaceDistortionCoords::kVertexCount);
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     glDeleteBuffers(1, &buffer);
     glDeleteProgram(program);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    const GLuint textures[] = {input, output};
-    glDeleteTextures(2, textures);
 }
 
 void BM_FaceReshapeV1Filter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    EngineFrame run;
-    if (!run.init()) return state.SkipWithError("no render engine");
+    EngineFrame run(2, true);
+    if (!run.ok) return state.SkipWithError("no render engine");
     auto filter = std::make_unique<VQE::FaceReshapeFilter>();
-    filter->attachRenderEngine(run.engine.get());
-    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    run.attach(*filter);
     filter->setIntensity(0.8f);
-    for (int i = 0; i < 3; ++i) run.frame(*filter);
-    if (!filter->lastDrew()) state.SkipWithError("the filter did not draw");
-    for (auto _ : state) run.frame(*filter);
-    state.SetItemsProcessed(state.iterations());
-    filter.reset();
-    run.input.reset();
+    bench::timeFrames(
+        state, [&] { run.frame(*filter); }, [&] { return filter->lastDrew(); }, "the filter did not draw");
 }
 
 void BM_RawGlesReshapeV1(benchmark::State& state) {
@@ -932,11 +829,8 @@ void BM_RawGlesReshapeV1(benchmark::State& state) {
             locations[(f * 12 + j) * 2] = p.x / W;
             locations[(f * 12 + j) * 2 + 1] = p.y / H;
         }
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
-    const GLuint output = linearTexture(W, H, nullptr);
-    const GLuint fbo = bench::framebufferOver(output);
-    const GLuint program = compile(VQE::face_distortion_shaders::kQuadVertex,
+    RawTargets t;
+    const GLuint program = bench::filterProgram(VQE::face_distortion_shaders::kQuadVertex,
                                    VQE::face_distortion_shaders::kReshapeFragment);
     GLint slots[24];
     for (int i = 0; i < 24; ++i) slots[i] = glGetUniformLocation(program, ("location" + std::to_string(i)).c_str());
@@ -945,40 +839,21 @@ void BM_RawGlesReshapeV1(benchmark::State& state) {
     glUniform1i(glGetUniformLocation(program, "inputImageTexture1"), 0);
     GLuint buffers[2];
     glGenBuffers(2, buffers);
-    const float quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-    const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
     const auto frame = [&] {
-        // Whatever state an engine left behind does not count against us.
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        clearEngineState();
+        glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
         glViewport(0, 0, W, H);
         glUseProgram(program);
         for (int i = 0; i < 24; ++i) glUniform2f(slots[i], locations[i * 2], locations[i * 2 + 1]);
         glUniform1f(intensity, 0.8f);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, input);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_DYNAMIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof uv, uv, GL_DYNAMIC_DRAW);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindTexture(GL_TEXTURE_2D, t.input);
+        drawUploadedQuad(buffers);
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     glDeleteBuffers(2, buffers);
     glDeleteProgram(program);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    const GLuint textures[] = {input, output};
-    glDeleteTextures(2, textures);
 }
 
 BENCHMARK(BM_FaceDistortionFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -1016,37 +891,14 @@ VQE::vqe_filter_face_stretch_st* stretchRecord() {
 
 void BM_FaceStretchFilter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-    engine->init(true);
-    engine->getRenderDevice()->prepare();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
-        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
+    EngineFrame run(1, true);
     auto filter = std::make_unique<VQE::FaceStretchFilter>();
-    filter->attachRenderEngine(engine.get());
-    filter->setViewport(VRC::Viewport(0, 0, W, H));
+    run.attach(*filter);
     filter->setParam(stretchRecord());
-    FixedFaceSource source(faces(1));
-    VqeRequirement face;
-    face.setAlgorithm(0);
-    source.refreshAlgorithm(face);
-    VRC::CBundle bundle;
-    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
-    bundle.SetInt("display_width", W);
-    bundle.SetInt("display_height", H);
-    const auto frame = [&] {
-        engine->getRenderDevice()->prepare();
-        filter->setInputTexture(input.get(), 0);
-        filter->processNewFrame(bundle, 0);
-        glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    if (filter->getControlCount() != 256) state.SkipWithError("the filter did not use 256 controls");
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(
+        state, [&] { run.frame(*filter); }, [&] { return filter->getControlCount() == 256; },
+        "the filter did not use 256 controls");
     filter.reset();
-    input.reset();
-    engine.reset();
 }
 
 void BM_RawGlesFaceStretch(benchmark::State& state) {
@@ -1054,24 +906,14 @@ void BM_RawGlesFaceStretch(benchmark::State& state) {
     // The control vectors the filter computes for the same face.
     std::vector<VRC::Vec4> controls;
     {
-        auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-        engine->init(true);
-        engine->getRenderDevice()->prepare();
-        VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
-            "bench_input", VRC::TT_2D, 4, 4, 0, VRC::PF_RGBA8, nullptr, false));
+        bench::EngineInput side(4, 4, nullptr);
         VQE::FaceStretchFilter filter;
-        filter.attachRenderEngine(engine.get());
+        filter.attachRenderEngine(side.engine.get());
         filter.setViewport(VRC::Viewport(0, 0, W, H));
         filter.setParam(stretchRecord());
         FixedFaceSource source(faces(1));
-        VqeRequirement need;
-        need.setAlgorithm(0);
-        source.refreshAlgorithm(need);
-        VRC::CBundle bundle;
-        source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
-        bundle.SetInt("display_width", W);
-        bundle.SetInt("display_height", H);
-        filter.setInputTexture(input.get(), 0);
+        VRC::CBundle bundle = faceBundle(source, true);
+        filter.setInputTexture(side.input.get(), 0);
         filter.processNewFrame(bundle, 0);
         controls.assign(filter.getControlVectors(), filter.getControlVectors() + filter.getControlCount());
     }
@@ -1087,12 +929,9 @@ void BM_RawGlesFaceStretch(benchmark::State& state) {
         vertices.insert(vertices.end(), {p.x, p.y, p.z, t.x, t.y});
     }
     const std::vector<uint16_t>& indices = meshSource.meshIndices();
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
-    const GLuint output = linearTexture(W, H, nullptr);
-    const GLuint fbo = bench::framebufferOver(output);
+    RawTargets t;
     const std::string vs = VQE::FaceStretchFilter::vertexShaderSource(256);
-    const GLuint program = compile(vs.c_str(), VQE::FaceStretchFilter::fragmentShaderSource());
+    const GLuint program = bench::filterProgram(vs.c_str(), VQE::FaceStretchFilter::fragmentShaderSource());
     GLuint buffers[2];
     glGenBuffers(2, buffers);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
@@ -1102,10 +941,10 @@ void BM_RawGlesFaceStretch(benchmark::State& state) {
     const GLint position = glGetAttribLocation(program, "attPosition"), uv = glGetAttribLocation(program, "attUV");
     const auto frame = [&] {
         glUseProgram(program);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
         glViewport(0, 0, W, H);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, input);
+        glBindTexture(GL_TEXTURE_2D, t.input);
         glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
         glUniform4fv(glGetUniformLocation(program, "u_ctrl_vec"), 256, &controls[0].x);
         glUniform1i(glGetUniformLocation(program, "u_ctrl_count"), 256);
@@ -1121,15 +960,9 @@ void BM_RawGlesFaceStretch(benchmark::State& state) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     glDeleteBuffers(2, buffers);
     glDeleteProgram(program);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    const GLuint textures[] = {input, output};
-    glDeleteTextures(2, textures);
 }
 
 // Affine moving least squares of one point, from scratch.
@@ -1228,72 +1061,17 @@ VQE::vqe_filter_face_distortion_V6_st* v6Config() {
     return c;
 }
 
-VRC::CBundle faceBundle(FixedFaceSource& source) {
-    VqeRequirement need;
-    need.setAlgorithm(0);
-    source.refreshAlgorithm(need);
-    VRC::CBundle bundle;
-    source.processWithBuffer(nullptr, W, H, 0, 0, bundle, 1.f, 1.f);
-    return bundle;
-}
-
-template <class Filter>
-void runFilter(benchmark::State& state, Filter& filter, VRC::RenderEngine* engine, int faceCount,
-               const std::function<int()>& drawn) {
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    VRC::SharePtr<VRC::Texture> input(engine->getTextureManager()->createTexture(
-        "bench_input", VRC::TT_2D, W, H, 0, VRC::PF_RGBA8, pixels.data(), false));
-    filter.attachRenderEngine(engine);
-    filter.setViewport(VRC::Viewport(0, 0, W, H));
-    FixedFaceSource source(faces(faceCount));
-    VRC::CBundle bundle = faceBundle(source);
-    const auto frame = [&] {
-        engine->getRenderDevice()->prepare();
-        filter.setInputTexture(input.get(), 0);
-        filter.processNewFrame(bundle, 0);
-        glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    if (drawn() != faceCount) state.SkipWithError("the filter did not draw every face");
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
-}
-
 void BM_FaceDistortionPomelFilter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-    engine->init(true);
-    engine->getRenderDevice()->prepare();
-    {
-        VQE::FaceDistortionPomelFilter filter;
-        filter.setParam(pomelConfig());
-        runFilter(state, filter, engine.get(), 3,
-                  [&] { return filter.getLastPingPongDraws() + filter.getLastOutputDraws(); });
-    }
-    engine.reset();
+    EngineFrame run(3);
+    VQE::FaceDistortionPomelFilter filter;
+    filter.setParam(pomelConfig());
+    run.attach(filter);
+    bench::timeFrames(
+        state, [&] { run.frame(filter); },
+        [&] { return filter.getLastPingPongDraws() + filter.getLastOutputDraws() == 3; },
+        "the filter did not draw every face");
 }
-
-// The raw yardsticks' textures: the input, two work textures the faces
-// alternate between, the output, and a framebuffer over each target.
-struct RawTargets {
-    GLuint input, work[2], output, fbo[3];
-    RawTargets() {
-        const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-        input = linearTexture(W, H, pixels.data());
-        work[0] = linearTexture(W, H, nullptr);
-        work[1] = linearTexture(W, H, nullptr);
-        output = linearTexture(W, H, nullptr);
-        fbo[0] = bench::framebufferOver(work[0]);
-        fbo[1] = bench::framebufferOver(work[1]);
-        fbo[2] = bench::framebufferOver(output);
-    }
-    ~RawTargets() {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(3, fbo);
-        const GLuint textures[] = {input, work[0], work[1], output};
-        glDeleteTextures(4, textures);
-    }
-};
 
 void BM_RawGlesDistortionPomel(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
@@ -1308,62 +1086,21 @@ void BM_RawGlesDistortionPomel(benchmark::State& state) {
         generator.updateVertex(source.record().face_info.base_infos[f], W, H);
         meshes.emplace_back(generator.getVertices(), generator.getVertices() + VQE::FaceDistortionPomelFilter::kVertexCount);
     }
-    const std::vector<uint16_t>& indices = VQE::FaceDistortionPomelFilter::indices();
-    RawTargets t;
-    const GLuint program = compile(VQE::FaceDistortionPomelFilter::warpVertexShader(),
-                                   VQE::FaceDistortionPomelFilter::warpFragmentShader());
-    GLuint buffers[2];
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
-    const GLint texWidth = glGetUniformLocation(program, "texWidth");
-    const GLint texHeight = glGetUniformLocation(program, "texHeight");
-    const auto frame = [&] {
-        glUseProgram(program);
-        glViewport(0, 0, W, H);
-        glActiveTexture(GL_TEXTURE0);
-        GLuint src = t.input;
-        for (int f = 0; f < 3; ++f) {
-            glBindFramebuffer(GL_FRAMEBUFFER, f == 2 ? t.fbo[2] : t.fbo[f % 2]);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glBindTexture(GL_TEXTURE_2D, src);
-            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshes[static_cast<size_t>(f)].size() * 20),
-                         meshes[static_cast<size_t>(f)].data(), GL_DYNAMIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
-            glUniform1f(texWidth, static_cast<float>(W));
-            glUniform1f(texHeight, static_cast<float>(H));
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
-            if (f < 2) src = t.work[f % 2];
-        }
-        glFinish();
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
-    glDeleteBuffers(2, buffers);
-    glDeleteProgram(program);
+    timeRawMeshPingPong(state, VQE::FaceDistortionPomelFilter::warpVertexShader(),
+                        VQE::FaceDistortionPomelFilter::warpFragmentShader(), meshes,
+                        VQE::FaceDistortionPomelFilter::indices());
 }
 
 void BM_FaceDistortionV6Filter(benchmark::State& state) {
     if (!bench::ensureContext(state)) return;
-    auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
-    engine->init(true);
-    engine->getRenderDevice()->prepare();
-    {
-        VQE::FaceDistortionV6Filter filter;
-        filter.setParam(v6Config());
-        runFilter(state, filter, engine.get(), 5, [&] { return filter.getLastFaceDraws(); });
-        if (filter.getActions().size() != 40) state.SkipWithError("the filter did not read 40 actions");
-    }
-    engine.reset();
+    EngineFrame run(5);
+    VQE::FaceDistortionV6Filter filter;
+    filter.setParam(v6Config());
+    run.attach(filter);
+    bench::timeFrames(
+        state, [&] { run.frame(filter); }, [&] { return filter.getLastFaceDraws() == 5; },
+        "the filter did not draw every face");
+    if (filter.getActions().size() != 40) state.SkipWithError("the filter did not read 40 actions");
 }
 
 void BM_RawGlesDistortionV6(benchmark::State& state) {
@@ -1401,10 +1138,10 @@ void BM_RawGlesDistortionV6(benchmark::State& state) {
         }
     }
     const std::vector<uint16_t>& indices = LustrinEngine::s_faceDeformationIndex;
-    RawTargets t;
-    const GLuint program = compile(VQE::FaceDistortionV6Filter::actionVertexShader(),
+    RawTargets t(2);
+    const GLuint program = bench::filterProgram(VQE::FaceDistortionV6Filter::actionVertexShader(),
                                    VQE::FaceDistortionV6Filter::actionFragmentShader());
-    const GLuint copy = compile(VQE::VQEImageProcessFilter::kDefaultVertexShader,
+    const GLuint copy = bench::filterProgram(VQE::VQEImageProcessFilter::kDefaultVertexShader,
                                 VQE::VQEImageProcessFilter::kDefaultFragmentShader);
     GLuint buffers[3];
     glGenBuffers(3, buffers);
@@ -1455,7 +1192,7 @@ void BM_RawGlesDistortionV6(benchmark::State& state) {
             src = t.work[f % 2];
         }
         glUseProgram(copy);
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo[2]);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
         glBindTexture(GL_TEXTURE_2D, src);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
         glEnableVertexAttribArray(static_cast<GLuint>(copyPos));
@@ -1465,9 +1202,7 @@ void BM_RawGlesDistortionV6(benchmark::State& state) {
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     glDeleteBuffers(3, buffers);
     glDeleteProgram(program);
     glDeleteProgram(copy);
@@ -1514,20 +1249,19 @@ std::vector<VQE::vqe_face_distortionV2_item_st> v2Items(int kind) {
 
 // One face's distortion group on an engine, drawn once, ready for frames.
 struct V2Group {
-    EngineFrame run;
+    EngineFrame run{2, true};
     VQE::vqe_filter_face_distortionV2_st record;
     std::unique_ptr<VQE::DistortionGroup> group;
     std::vector<float> points;
 
     bool init(int kind) {
-        if (!run.init()) return false;
+        if (!run.ok) return false;
         VQE::FaceDistortionV2FilterGroup::registerDistortions();
         record.items = v2Items(kind);
         group.reset(new VQE::DistortionGroup());
         group->setTag("bench_v2");
         group->setParam(&record);
-        group->attachRenderEngine(run.engine.get());
-        group->setViewport(VRC::Viewport(0, 0, W, H));
+        run.attach(*group);
         group->buildFilterChain(0);
         const FixedFace face = faces(1)[0];
         for (const Vec2& p : face.points) {
@@ -1546,8 +1280,6 @@ void BM_DistortionGroupV2(benchmark::State& state) {
     if (!g.init(static_cast<int>(state.range(0)))) return state.SkipWithError("no distortion group");
     for (auto _ : state) g.run.frame(*g.group);
     state.SetItemsProcessed(state.iterations());
-    g.group.reset();
-    g.run.input.reset();
 }
 
 void BM_RawGlesDistortionV2(benchmark::State& state) {
@@ -1576,10 +1308,10 @@ void BM_RawGlesDistortionV2(benchmark::State& state) {
         g.group.reset();
         g.run.input.reset();
     }
-    const std::vector<uint8_t> pixels = bench::randomBytes(static_cast<size_t>(W) * H * 4);
-    const GLuint input = linearTexture(W, H, pixels.data());
-    const GLuint full[2] = {linearTexture(W, H, nullptr), linearTexture(W, H, nullptr)};
-    const GLuint map = linearTexture(W / 2, H / 2, nullptr);
+    const std::vector<uint8_t> pixels = framePixels();
+    const GLuint input = bench::linearTexture(W, H, pixels.data());
+    const GLuint full[2] = {bench::linearTexture(W, H, nullptr), bench::linearTexture(W, H, nullptr)};
+    const GLuint map = bench::linearTexture(W / 2, H / 2, nullptr);
     const GLuint fullFbo[2] = {bench::framebufferOver(full[0]), bench::framebufferOver(full[1])};
     const GLuint mapFbo = bench::framebufferOver(map);
     struct Program {
@@ -1589,14 +1321,14 @@ void BM_RawGlesDistortionV2(benchmark::State& state) {
     };
     std::vector<Program> programs;
     for (const RawPass& pass : passes) {
-        Program p{compile(VQE::VQEImageProcessFilter::kDefaultVertexShader, pass.fragment.c_str()), {}, 0};
+        Program p{bench::filterProgram(VQE::VQEImageProcessFilter::kDefaultVertexShader, pass.fragment.c_str()), {}, 0};
         glUseProgram(p.id);
         glUniform1i(glGetUniformLocation(p.id, "inputImageTexture1"), 0);
         p.aspect = glGetUniformLocation(p.id, "aspectRatio");
         for (const auto& b : pass.blocks) p.blocks.push_back(glGetUniformLocation(p.id, b.first.c_str()));
         programs.push_back(p);
     }
-    const GLuint mover = moverFragment.empty() ? 0 : compile(VQE::VQEImageProcessFilter::kDefaultVertexShader,
+    const GLuint mover = moverFragment.empty() ? 0 : bench::filterProgram(VQE::VQEImageProcessFilter::kDefaultVertexShader,
                                                              moverFragment.c_str());
     GLint mapSize = -1;
     if (mover) {
@@ -1607,24 +1339,9 @@ void BM_RawGlesDistortionV2(benchmark::State& state) {
     }
     GLuint buffers[2];
     glGenBuffers(2, buffers);
-    const float quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
-    const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    const auto drawQuad = [&] {
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_DYNAMIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof uv, uv, GL_DYNAMIC_DRAW);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    };
+    const auto drawQuad = [&] { drawUploadedQuad(buffers); };
     const auto frame = [&] {
-        // Whatever state an engine left behind does not count against us.
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
+        clearEngineState();
         GLuint current = input;
         int next = 0;
         for (size_t i = 0; i < passes.size(); ++i) {
@@ -1658,9 +1375,7 @@ void BM_RawGlesDistortionV2(benchmark::State& state) {
         }
         glFinish();
     };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations());
+    bench::timeFrames(state, frame);
     glDeleteBuffers(2, buffers);
     for (const Program& p : programs) glDeleteProgram(p.id);
     if (mover) glDeleteProgram(mover);
