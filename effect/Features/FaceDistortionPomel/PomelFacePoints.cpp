@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
@@ -11,15 +12,9 @@ namespace namespace_pomel {
 
 namespace {
 
-struct OffsetRow {
-    float index;  // truncated to the landmark index
-    float a;      // along u
-    float b;      // across n
-};
-
-// The cutFace, eye shape, eye zoom, dragLips and lipEnhance rows are those of
-// the standard profile.
-#include "effect/Features/FaceDistortionV3/OrganOffsetTables.inc"
+// The cutFace, eye shape, eye zoom, dragLips and lipEnhance rows, and the
+// point operations the profiles share, are those of the standard profile.
+using namespace face_mesh_ops;
 
 constexpr OffsetRow kCheekBone[14] = {
     {0.f, -0.105225f, 0.0303992f},  {1.f, -0.199696f, 0.0769902f},  {2.f, -0.274563f, 0.115271f},
@@ -70,47 +65,11 @@ constexpr float kThreshold = 0.0001f;
 constexpr float kDegree = 3.1415f / 180.f;
 constexpr float kType4Step = 0.2377314f;
 
-Point2f_ mid(Point2f_ a, Point2f_ b) { return (a + b) * 0.5f; }
-Point2f_ scaleFrom(Point2f_ e, Point2f_ x, float k) { return e + k * (x - e); }
-Point2f_ faceU(const Point2f_* a) { return (a[77] - a[74]) / 4.f; }
-Point2f_ faceN(Point2f_ u) { return direc_pomel * Point2f_{u.y, -u.x}; }
-
-template <size_t N>
-void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, const Point2f_* from, Point2f_* to) {
-    for (const OffsetRow& r : rows) {
-        const int i = static_cast<int>(r.index);
-        to[i] = from[i] + k * (r.a * u + r.b * n);
-    }
-}
+Point2f_ faceN(Point2f_ u) { return face_mesh_ops::faceN(u, direc_pomel); }
 
 // The yaw factor of the rings: 1 / cos(yaw), at most 10.
 float yawFactor(float yaw) {
     return std::min(1.f / (std::cos(std::fabs(yaw) * kDegree) + 0.001f), 10.f);
-}
-
-// Moves the eye points of the first eye towards the second by up to 0.1 value
-// D, most at the eye's centre, and those of the second eye the other way.
-// Each eye's centre moves first; the other points measure their distance to
-// the centre as already moved.
-void farEye(Point2f_* eye, double value) {
-    const Point2f_ c0 = eye[0], c1 = eye[33];
-    const float d = distance(c0, c1);
-    // Both eyes on one point: no direction to move along.
-    if (!(d > 0.f)) return;
-    const Point2f_ half = (c1 - c0) / 2.f;
-    const float v = static_cast<float>(value);
-    const auto move = [&](int centre, int i, float sign) {
-        const float h = clamp_(1.f - distance(eye[i], eye[centre]) / (2.f * 0.8f * d), 0.f, 1.f);
-        eye[i] = eye[i] + sign * 0.2f * v * h * half;
-    };
-    for (int i = 0; i <= 32; ++i) move(0, i, 1.f);
-    move(0, 66, 1.f);
-    for (int i = 78; i <= 109; ++i) move(0, i, 1.f);
-    move(0, 142, 1.f);
-    for (int i = 33; i <= 65; ++i) move(33, i, -1.f);
-    move(33, 67, -1.f);
-    for (int i = 110; i <= 141; ++i) move(33, i, -1.f);
-    move(33, 143, -1.f);
 }
 
 // The r-based passes of the contour smoothing: each contour point's
@@ -307,37 +266,9 @@ void facepoints::eyes(float yaw, Point2f_* eyeS, Point2f_* eyeT) {
     }
     eyeBlock(s, eyeS);
     const Point2f_ u = faceU(t), n = faceN(u);
-    const auto radialZoom = [&](float z) {
-        static const struct {
-            int i, centre;
-            float k;
-        } kRows[] = {{52, 74, 0.8f}, {61, 77, 0.8f}, {53, 74, 1.2f}, {72, 74, 1.2f}, {54, 74, 1.2f},
-                     {59, 77, 1.2f}, {75, 77, 1.2f}, {60, 77, 1.2f}, {55, 74, 1.1f}, {58, 77, 1.1f},
-                     {56, 74, 1.f},  {73, 74, 1.f},  {57, 74, 1.f},  {62, 77, 1.f},  {76, 77, 1.f},
-                     {63, 77, 1.f}};
-        for (const auto& r : kRows) t[r.i] = t[r.i] + r.k * z * (t[r.i] - t[r.centre]);
-    };
     switch (m_eyeType) {
-        case 0: {
-            // The lid pull depends only on whether zoomEye is off, not on its size.
-            t[74] = s[74];
-            t[77] = s[77];
-            const double xd = x;
-            const bool off = -0.001 < xd && xd < 0.001;
-            static const struct {
-                int i, centre;
-                float k;
-            } kLid[] = {{53, 74, -0.003f}, {72, 74, -0.003f}, {54, 74, -0.003f}, {59, 77, -0.003f},
-                        {75, 77, -0.003f}, {60, 77, -0.003f}, {56, 74, -0.1f},   {73, 74, -0.1f},
-                        {57, 74, -0.1f},   {62, 77, -0.1f},   {76, 77, -0.1f},   {63, 77, -0.1f}};
-            for (const auto& r : kLid) t[r.i] = off ? s[r.i] : s[r.i] + (s[r.i] - s[r.centre]) * r.k;
-            radialZoom(0.5f * x);
-            break;
-        }
-        case 1:
-            if (std::fabs(5.f * x) > kThreshold) offsetRows(kEyeShapeTwo, 5.f * x, u, n, t, t);
-            radialZoom(0.5f * x);
-            break;
+        case 0:
+        case 1: radialEyeTypes(m_eyeType, s, t, x, u, n); break;
         case 2:
         case 3: {
             if (std::fabs(x) > kThreshold) offsetRows(kEyeShapeThree, -x, u, n, s, t);
@@ -368,16 +299,7 @@ void facepoints::eyes(float yaw, Point2f_* eyeS, Point2f_* eyeT) {
         default: break;
     }
     // rotateEye: the two eyes turn in opposite senses, 22.5 degrees per unit.
-    const double theta = 1.5 * static_cast<double>(o.rotateEye) * 0.2617993833333333;
-    const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
-    for (int i : {52, 53, 72, 54, 55, 56, 73, 57}) {
-        const Point2f_ dd = t[i] - t[74];
-        t[i] = t[74] + Point2f_{c * dd.x + sn * dd.y, c * dd.y - sn * dd.x};
-    }
-    for (int i : {58, 59, 75, 60, 61, 62, 76, 63}) {
-        const Point2f_ dd = t[i] - t[77];
-        t[i] = t[77] + Point2f_{c * dd.x - sn * dd.y, c * dd.y + sn * dd.x};
-    }
+    rotateEyes(t, o.rotateEye, 1.5);
     eyeBlock(t, eyeT);
     if ((m_eyeType == 3 || m_eyeType == 4) && o.zoomFace < -1e-4f) {
         // A wider face lifts the outer brow ends with it.
@@ -413,78 +335,14 @@ void facepoints::eyes(float yaw, Point2f_* eyeS, Point2f_* eyeT) {
     // moveEye: the whole eye block up or down the face.
     const Point2f_ lift = -0.8f * o.moveEye * n;
     for (int i = 0; i < kEyePoints; ++i) eyeT[i] = eyeT[i] + lift;
-    farEye(eyeT, 1.5 * static_cast<double>(o.farEye));
+    farEye(eyeT, 1.5 * static_cast<double>(o.farEye), true);
     // cornerEye moves the sampled corners, then pulls the eyes apart a little.
-    const float k = 0.05f * (-3.5f * o.cornerEye);
-    for (int i : {12, 28, 5, 21}) eyeS[i] = eyeS[i] - k * us;
-    for (int i : {42, 58, 34, 50}) eyeS[i] = eyeS[i] + k * us;
-    farEye(eyeT, -0.35 * static_cast<double>(o.cornerEye));
+    cornerEye(s, eyeS, eyeT, o.cornerEye, true);
 }
-
-namespace {
-
-void nosePoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ u = faceU(a);
-    o[0] = a[44] + 0.64f * u;
-    o[1] = a[45] + 0.64f * u;
-    o[2] = a[81];
-    o[3] = a[83];
-    o[4] = a[51];
-    o[5] = a[50];
-    o[6] = a[49];
-    o[7] = a[48];
-    o[8] = a[47];
-    o[9] = a[82];
-    o[10] = a[80];
-    o[11] = a[45] - 0.64f * u;
-    o[12] = a[44] - 0.64f * u;
-    o[13] = mid(a[44], a[45]) + 0.64f * u;
-    o[14] = mid(a[45], a[81]) + 0.32f * u;
-    o[15] = mid(a[81], a[83]);
-    o[16] = mid(a[51], a[83]);
-    o[17] = mid(a[47], a[82]);
-    o[18] = mid(a[80], a[82]);
-    o[19] = mid(a[45], a[80]) - 0.32f * u;
-    o[20] = mid(a[44], a[45]) - 0.64f * u;
-    o[21] = a[44];
-    o[22] = a[45];
-    o[23] = a[46];
-    o[24] = mid(a[46], a[48]);
-    o[25] = mid(a[46], a[50]);
-    o[26] = a[46] + (a[82] - a[46]) / 3.f;
-    o[27] = a[46] + (a[83] - a[46]) / 3.f;
-}
-
-void mouthPoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ c = mid(a[98], a[102]);
-    o[0] = c;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = a[84 + k];
-        const Point2f_ pair = mid(lip, a[84 + (k + 1) % 12]);
-        o[1 + k] = scaleFrom(c, lip, 1.1f);
-        o[13 + k] = scaleFrom(c, pair, 1.1f);
-        o[25 + k] = scaleFrom(c, lip, 0.77f);
-        o[37 + k] = scaleFrom(c, pair, 0.77f);
-    }
-    o[49] = a[96];
-    o[50] = 0.6f * a[86] + 0.4f * a[94];
-    o[51] = 0.6f * a[87] + 0.4f * a[93];
-    o[52] = 0.6f * a[88] + 0.4f * a[92];
-    o[53] = a[100];
-    o[54] = 0.4f * a[88] + 0.6f * a[92];
-    o[55] = 0.4f * a[87] + 0.6f * a[93];
-    o[56] = 0.4f * a[86] + 0.6f * a[94];
-    o[57] = 0.3f * (a[86] + a[87]) + 0.2f * (a[93] + a[94]);
-    o[58] = 0.3f * (a[87] + a[88]) + 0.2f * (a[92] + a[93]);
-    o[59] = 0.2f * (a[86] + a[87]) + 0.3f * (a[93] + a[94]);
-    o[60] = 0.2f * (a[87] + a[88]) + 0.3f * (a[92] + a[93]);
-}
-
-}  // namespace
 
 void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
-    nosePoints(m_source, noseS);
-    nosePoints(m_target, p);
+    nosePoints(m_source, noseS, 0.64f);
+    nosePoints(m_target, p, 0.64f);
     const float z = m_organs.zoomNose;
     const float ay = std::fabs(yaw);
     const Point2f_ h = 0.2f * (m_source[77] - m_source[74]);
@@ -518,37 +376,10 @@ void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
 }
 
 void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
-    Point2f_* t = m_target;
+    // The standard mouth, with twice its zoom.
     const Lmfiveorgan& o = m_organs;
-    mouthPoints(m_source, mouthS);
-    const Point2f_ u = faceU(t), n = faceN(u);
-    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
-    // A mouth corner close to its side of the contour limits the zoom.
-    const double dL = distance(t[84], t[8]), dR = distance(t[90], t[24]);
-    double z = 2.0 * static_cast<double>(o.zoomMouth);
-    if (0.5 * dL > dR) z = dR * z / dL;
-    const float x = static_cast<float>(dL < 0.5 * dR ? dL * z / dR : z);
-    const Point2f_ b = mid(t[84], t[90]);
-    const float d1 = distance(t[98], t[84]), d2 = distance(t[98], t[90]);
-    float c = 0.3f * x, e = 0.3f * x;
-    if (d2 < 0.4f * d1) c = d2 * x / d1;
-    if (0.4f * d2 > d1) e = d1 * x / d2;
-    for (int i : {84, 85, 86, 87, 93, 94, 95, 96, 97, 98, 102, 103}) t[i] = t[i] + c * (t[i] - b);
-    for (int i : {88, 89, 90, 91, 92, 99, 100, 101}) t[i] = t[i] + e * (t[i] - b);
-    for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
-    mouthPoints(t, mouthT);
-    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
-        const Point2f_ ut = faceU(t), nt = faceN(ut);
-        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
-    }
-    const Point2f_ centre = mid(t[98], t[102]);
-    mouthT[0] = centre;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = t[84 + k];
-        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
-        mouthT[1 + k] = lip + 0.1f * (lip - centre);
-        mouthT[13 + k] = pair + 0.1f * (pair - centre);
-    }
+    standardMouth(m_source, m_target, {o.dragLips, o.zoomMouth, o.moveMouth, o.lipEnhance}, 2.0, direc_pomel, mouthS,
+                  mouthT);
 }
 
 void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing,
@@ -679,17 +510,7 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo_st
     if (!p || !vertices) return;
     if (count < 0) count = 0;
     // 1. Nostrils and nose bottom widened in the sampled points.
-    std::memcpy(m_source, p, sizeof m_source);
-    const Point2f_ w = 0.11f * (p[77] - p[74]);
-    m_source[81] = p[81] + w;
-    m_source[83] = p[83] + w;
-    m_source[82] = p[82] - w;
-    m_source[80] = p[80] - w;
-    m_source[49] = p[49] + 0.2f * (p[49] - p[46]);
-    m_source[51] = p[51] + 0.3f * w;
-    m_source[50] = p[50] + 0.2f * w;
-    m_source[48] = p[48] - 0.2f * w;
-    m_source[47] = p[47] - 0.3f * w;
+    widenNostrils(p, m_source);
     std::memcpy(m_target, m_source, sizeof m_target);
     // 2. Short nose, eyebrows.
     shortNose();

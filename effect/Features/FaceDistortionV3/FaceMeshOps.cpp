@@ -1,12 +1,33 @@
 #include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 namespace VQE {
 namespace face_mesh_ops {
 
-void farEye(Point2f_* eye, double value) {
+namespace {
+
+constexpr float kThreshold = 0.0001f;
+
+}  // namespace
+
+void widenNostrils(const Point2f_* p, Point2f_* s) {
+    std::memcpy(s, p, 106 * sizeof(Point2f_));
+    const Point2f_ w = 0.11f * (p[77] - p[74]);
+    s[81] = p[81] + w;
+    s[83] = p[83] + w;
+    s[82] = p[82] - w;
+    s[80] = p[80] - w;
+    s[49] = p[49] + 0.2f * (p[49] - p[46]);
+    s[51] = p[51] + 0.3f * w;
+    s[50] = p[50] + 0.2f * w;
+    s[48] = p[48] - 0.2f * w;
+    s[47] = p[47] - 0.3f * w;
+}
+
+void farEye(Point2f_* eye, double value, bool withMidpoints) {
     const Point2f_ c0 = eye[0], c1 = eye[33];
     const float d = distance(c0, c1);
     // Both eyes on one point: no direction to move along.
@@ -19,12 +40,20 @@ void farEye(Point2f_* eye, double value) {
     };
     for (int i = 0; i <= 32; ++i) move(0, i, 1.f);
     move(0, 66, 1.f);
+    if (withMidpoints) {
+        for (int i = 78; i <= 109; ++i) move(0, i, 1.f);
+        move(0, 142, 1.f);
+    }
     for (int i = 33; i <= 65; ++i) move(33, i, -1.f);
     move(33, 67, -1.f);
+    if (withMidpoints) {
+        for (int i = 110; i <= 141; ++i) move(33, i, -1.f);
+        move(33, 143, -1.f);
+    }
 }
 
-void rotateEyes(Point2f_* t, float rotateEye) {
-    const double theta = static_cast<double>(rotateEye) * 0.2617993833333333;
+void rotateEyes(Point2f_* t, float rotateEye, double scale) {
+    const double theta = scale * static_cast<double>(rotateEye) * 0.2617993833333333;
     const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
     static const int kFirst[] = {52, 53, 72, 54, 55, 56, 73, 57};
     static const int kSecond[] = {58, 59, 75, 60, 61, 62, 76, 63};
@@ -38,12 +67,100 @@ void rotateEyes(Point2f_* t, float rotateEye) {
     }
 }
 
-void cornerEye(const Point2f_* s, Point2f_* eyeS, Point2f_* eyeT, float value) {
+void cornerEye(const Point2f_* s, Point2f_* eyeS, Point2f_* eyeT, float value, bool withMidpoints) {
     const float k = 0.05f * (-3.5f * value);
     const Point2f_ us = faceU(s);
     for (int i : {12, 28, 5, 21}) eyeS[i] = eyeS[i] - k * us;
     for (int i : {42, 58, 34, 50}) eyeS[i] = eyeS[i] + k * us;
-    farEye(eyeT, -0.35 * static_cast<double>(value));
+    farEye(eyeT, -0.35 * static_cast<double>(value), withMidpoints);
+}
+
+void radialEyeTypes(int eyeType, const Point2f_* s, Point2f_* t, float x, Point2f_ u, Point2f_ n) {
+    const auto radialZoom = [&](float z) {
+        static const struct {
+            int i, centre;
+            float k;
+        } kRows[] = {{52, 74, 0.8f}, {61, 77, 0.8f}, {53, 74, 1.2f}, {72, 74, 1.2f}, {54, 74, 1.2f},
+                     {59, 77, 1.2f}, {75, 77, 1.2f}, {60, 77, 1.2f}, {55, 74, 1.1f}, {58, 77, 1.1f},
+                     {56, 74, 1.f},  {73, 74, 1.f},  {57, 74, 1.f},  {62, 77, 1.f},  {76, 77, 1.f},
+                     {63, 77, 1.f}};
+        for (const auto& r : kRows) t[r.i] = t[r.i] + r.k * z * (t[r.i] - t[r.centre]);
+    };
+    if (eyeType == 0) {
+        // The lid pull depends only on whether zoomEye is off, not on its size.
+        t[74] = s[74];
+        t[77] = s[77];
+        const double xd = x;
+        const bool off = -0.001 < xd && xd < 0.001;
+        static const struct {
+            int i, centre;
+            float k;
+        } kLid[] = {{53, 74, -0.003f}, {72, 74, -0.003f}, {54, 74, -0.003f}, {59, 77, -0.003f},
+                    {75, 77, -0.003f}, {60, 77, -0.003f}, {56, 74, -0.1f},   {73, 74, -0.1f},
+                    {57, 74, -0.1f},   {62, 77, -0.1f},   {76, 77, -0.1f},   {63, 77, -0.1f}};
+        for (const auto& r : kLid) t[r.i] = off ? s[r.i] : s[r.i] + (s[r.i] - s[r.centre]) * r.k;
+    } else {
+        if (std::fabs(5.f * x) > kThreshold) offsetRows(kEyeShapeTwo, 5.f * x, u, n, t, t);
+    }
+    radialZoom(0.5f * x);
+}
+
+void nosePoints(const Point2f_* a, Point2f_* o, float reach) {
+    const Point2f_ u = faceU(a);
+    const float half = 0.5f * reach;
+    o[0] = a[44] + reach * u;
+    o[1] = a[45] + reach * u;
+    o[2] = a[81];
+    o[3] = a[83];
+    o[4] = a[51];
+    o[5] = a[50];
+    o[6] = a[49];
+    o[7] = a[48];
+    o[8] = a[47];
+    o[9] = a[82];
+    o[10] = a[80];
+    o[11] = a[45] - reach * u;
+    o[12] = a[44] - reach * u;
+    o[13] = mid(a[44], a[45]) + reach * u;
+    o[14] = mid(a[45], a[81]) + half * u;
+    o[15] = mid(a[81], a[83]);
+    o[16] = mid(a[51], a[83]);
+    o[17] = mid(a[47], a[82]);
+    o[18] = mid(a[80], a[82]);
+    o[19] = mid(a[45], a[80]) - half * u;
+    o[20] = mid(a[44], a[45]) - reach * u;
+    o[21] = a[44];
+    o[22] = a[45];
+    o[23] = a[46];
+    o[24] = mid(a[46], a[48]);
+    o[25] = mid(a[46], a[50]);
+    o[26] = a[46] + (a[82] - a[46]) / 3.f;
+    o[27] = a[46] + (a[83] - a[46]) / 3.f;
+}
+
+void mouthPoints(const Point2f_* a, Point2f_* o) {
+    const Point2f_ c = mid(a[98], a[102]);
+    o[0] = c;
+    for (int k = 0; k < 12; ++k) {
+        const Point2f_ lip = a[84 + k];
+        const Point2f_ pair = mid(lip, a[84 + (k + 1) % 12]);
+        o[1 + k] = scaleFrom(c, lip, 1.1f);
+        o[13 + k] = scaleFrom(c, pair, 1.1f);
+        o[25 + k] = scaleFrom(c, lip, 0.77f);
+        o[37 + k] = scaleFrom(c, pair, 0.77f);
+    }
+    o[49] = a[96];
+    o[50] = 0.6f * a[86] + 0.4f * a[94];
+    o[51] = 0.6f * a[87] + 0.4f * a[93];
+    o[52] = 0.6f * a[88] + 0.4f * a[92];
+    o[53] = a[100];
+    o[54] = 0.4f * a[88] + 0.6f * a[92];
+    o[55] = 0.4f * a[87] + 0.6f * a[93];
+    o[56] = 0.4f * a[86] + 0.6f * a[94];
+    o[57] = 0.3f * (a[86] + a[87]) + 0.2f * (a[93] + a[94]);
+    o[58] = 0.3f * (a[87] + a[88]) + 0.2f * (a[92] + a[93]);
+    o[59] = 0.2f * (a[86] + a[87]) + 0.3f * (a[93] + a[94]);
+    o[60] = 0.2f * (a[87] + a[88]) + 0.3f * (a[92] + a[93]);
 }
 
 void noseMoves(const Point2f_* s, float z, float moveNose, float yaw, Point2f_* p) {
@@ -74,9 +191,9 @@ void noseMoves(const Point2f_* s, float z, float moveNose, float yaw, Point2f_* 
     for (int i = 0; i < 28; ++i) p[i] = p[i] + shift;
 }
 
-float guardedMouthZoom(const Point2f_* t, float zoomMouth) {
+float guardedMouthZoom(const Point2f_* t, float zoomMouth, double scale) {
     const double dL = distance(t[84], t[8]), dR = distance(t[90], t[24]);
-    double z = zoomMouth;
+    double z = scale * static_cast<double>(zoomMouth);
     if (0.5 * dL > dR) z = dR * z / dL;
     return static_cast<float>(dL < 0.5 * dR ? dL * z / dR : z);
 }
@@ -89,6 +206,29 @@ void zoomMouth(Point2f_* t, float x) {
     if (0.4f * d2 > d1) e = d1 * x / d2;
     for (int i : {84, 85, 86, 87, 93, 94, 95, 96, 97, 98, 102, 103}) t[i] = t[i] + c * (t[i] - b);
     for (int i : {88, 89, 90, 91, 92, 99, 100, 101}) t[i] = t[i] + e * (t[i] - b);
+}
+
+void standardMouth(const Point2f_* s, Point2f_* t, const MouthValues& o, double zoomScale, float direction,
+                   Point2f_* mouthS, Point2f_* mouthT) {
+    mouthPoints(s, mouthS);
+    const Point2f_ u = faceU(t), n = faceN(u, direction);
+    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
+    // A mouth corner close to its side of the contour limits the zoom.
+    zoomMouth(t, guardedMouthZoom(t, o.zoomMouth, zoomScale));
+    for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
+    mouthPoints(t, mouthT);
+    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
+        const Point2f_ ut = faceU(t), nt = faceN(ut, direction);
+        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
+    }
+    const Point2f_ centre = mid(t[98], t[102]);
+    mouthT[0] = centre;
+    for (int k = 0; k < 12; ++k) {
+        const Point2f_ lip = t[84 + k];
+        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
+        mouthT[1 + k] = lip + 0.1f * (lip - centre);
+        mouthT[13 + k] = pair + 0.1f * (pair - centre);
+    }
 }
 
 }  // namespace face_mesh_ops

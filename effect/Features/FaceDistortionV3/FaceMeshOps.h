@@ -39,28 +39,71 @@ void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, con
     }
 }
 
+// The sampled points of a face: the landmarks P with the nostrils and the
+// nose bottom widened.
+void widenNostrils(const Point2f_* p, Point2f_* s);
+
+// The eye zoom of eye types 2 to 4 on T: each row's point moves by
+// -4.5 zoomEye (a + b) in the face frame, half as far for the outer corners
+// and second lower lid when `halved`.
+template <size_t N>
+void eyeZoomRows(const OffsetRow (&rows)[N], float zoomEye, bool halved, Point2f_ u, Point2f_ n, Point2f_* t) {
+    for (const OffsetRow& r : rows) {
+        const int i = static_cast<int>(r.index);
+        const bool half = halved && (i == 52 || i == 61 || i == 62 || i == 63);
+        const float k = (half ? -2.25f : -4.5f) * zoomEye;
+        t[i] = t[i] + k * (r.a * u + r.b * n);
+    }
+}
+
 // Moves the dense eye points of each eye towards the other eye by up to
 // 0.1 value D, most at the eye's centre; the distance of each point is
-// measured to the centre as already moved.
-void farEye(Point2f_* eye, double value);
+// measured to the centre as already moved.  A 144-point eye block
+// (`withMidpoints`) also moves each eye's midpoints (78-109, 110-141) and
+// its point below the lid (142, 143).
+void farEye(Point2f_* eye, double value, bool withMidpoints = false);
 
 // Turns the first eye's eight lid landmarks about T74 and the second's about
-// T77, in opposite senses, pi / 12 per unit.
-void rotateEyes(Point2f_* t, float rotateEye);
+// T77, in opposite senses, scale * pi / 12 per unit.
+void rotateEyes(Point2f_* t, float rotateEye, double scale = 1.0);
 
 // cornerEye: moves the sampled eye corners along the face, then pulls the
-// drawn eyes apart a little.
-void cornerEye(const Point2f_* s, Point2f_* eyeS, Point2f_* eyeT, float cornerEye);
+// drawn eyes apart a little (the eye block as farEye takes it).
+void cornerEye(const Point2f_* s, Point2f_* eyeS, Point2f_* eyeT, float cornerEye, bool withMidpoints = false);
+
+// Eye types 0 and 1 on the landmarks of T (u, n: T's face frame): type 0
+// sets the lids from S by whether zoomEye is off, type 1 offsets the eye
+// shape by 5 zoomEye; both then zoom the lids radially by zoomEye / 2.
+void radialEyeTypes(int eyeType, const Point2f_* s, Point2f_* t, float zoomEye, Point2f_ u, Point2f_ n);
+
+// The dense nose points of a 106-point array; `reach` (in face-frame u)
+// places the points beside the bridge.
+void nosePoints(const Point2f_* a, Point2f_* out, float reach);  // 28
+void mouthPoints(const Point2f_* a, Point2f_* out);               // 61
 
 // The zoomNose (by yaw, sized from S) and moveNose moves on the drawn nose
 // points.
 void noseMoves(const Point2f_* s, float zoomNose, float moveNose, float yaw, Point2f_* noseT);
 
-// zoomMouth after the guard that limits it when a mouth corner is close to
-// its side of the contour: the value the zoom uses.
-float guardedMouthZoom(const Point2f_* t, float zoomMouth);
+// scale zoomMouth after the guard that limits it when a mouth corner is
+// close to its side of the contour: the value the zoom uses.
+float guardedMouthZoom(const Point2f_* t, float zoomMouth, double scale = 1.0);
 // The mouth zoom with that value, on the lip landmarks of T.
 void zoomMouth(Point2f_* t, float x);
+
+// The mouth values the standard mouth operation reads.
+struct MouthValues {
+    float dragLips;
+    float zoomMouth;
+    float moveMouth;
+    float lipEnhance;
+};
+// The standard mouth operation on T (face frame across-sign `direction`):
+// dragLips, the guarded zoom (zoomMouth times `zoomScale`), moveMouth, then
+// the dense points of S and of T, lipEnhance, and T's outer lip points
+// redrawn from the enhanced lips.
+void standardMouth(const Point2f_* s, Point2f_* t, const MouthValues& values, double zoomScale, float direction,
+                   Point2f_* mouthS, Point2f_* mouthT);
 
 }  // namespace face_mesh_ops
 }  // namespace VQE

@@ -158,18 +158,8 @@ void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
 
 void facepoints::prepare(const Point2f_* p) {
     Point2f_* s = m_source;
-    std::memcpy(s, p, sizeof m_source);
     // Nostrils and nose bottom widened in the sampled points.
-    const Point2f_ w = 0.11f * (p[77] - p[74]);
-    s[81] = p[81] + w;
-    s[83] = p[83] + w;
-    s[82] = p[82] - w;
-    s[80] = p[80] - w;
-    s[49] = p[49] + 0.2f * (p[49] - p[46]);
-    s[51] = p[51] + 0.3f * w;
-    s[50] = p[50] + 0.2f * w;
-    s[48] = p[48] - 0.2f * w;
-    s[47] = p[47] - 0.3f * w;
+    widenNostrils(p, s);
     // The upper lids sit lower the more open the eye is.
     const Point2f_ n = frameN(faceU(p));
     const float d1 = computeEyeOpenDegree(p[52], p[55], p[72], p[73]);
@@ -241,15 +231,9 @@ void facepoints::eyes(float pitch, Point2f_* eyeS, Point2f_* eyeT) {
     const float x = o.zoomEye;
     eyePoints(s, eyeS);
     const Point2f_ u = faceU(t), n = frameN(u);
-    const auto zoom = [&](const OffsetRow& r, bool halve) {
-        const int i = static_cast<int>(r.index);
-        const bool half = halve && (i == 52 || i == 61 || i == 62 || i == 63);
-        const float k = (half ? -2.25f : -4.5f) * x;
-        t[i] = t[i] + k * (r.a * u + r.b * n);
-    };
     if (m_eyeType == 4) {
         if (std::fabs(x) > kThreshold) offsetRows(kEyeShapeFive, -x, u, n, s, t);
-        for (const OffsetRow& r : kEyeZoomFive) zoom(r, true);
+        eyeZoomRows(kEyeZoomFive, x, true, u, n, t);
     } else {
         if (std::fabs(x) > kThreshold) {
             for (const OffsetRow& r : kEyeShapeThreeOfProfile) {
@@ -258,9 +242,9 @@ void facepoints::eyes(float pitch, Point2f_* eyeS, Point2f_* eyeT) {
             }
         }
         if (m_eyeType == 3)
-            for (const OffsetRow& r : kEyeZoomFour) zoom(r, true);
+            eyeZoomRows(kEyeZoomFour, x, true, u, n, t);
         else
-            for (const OffsetRow& r : kEyeZoomThree) zoom(r, false);
+            eyeZoomRows(kEyeZoomThree, x, false, u, n, t);
     }
     if (std::fabs(o.rotateEye) > kStep) rotateEyes(t, o.rotateEye);
     eyePoints(t, eyeT);

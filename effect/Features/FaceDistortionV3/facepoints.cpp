@@ -70,62 +70,9 @@ void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
     out[67] = a[58] + (a[79] - a[58]) / 3.f;
 }
 
-void facepoints::nosePoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ u = faceU(a);
-    o[0] = a[44] + 0.8f * u;
-    o[1] = a[45] + 0.8f * u;
-    o[2] = a[81];
-    o[3] = a[83];
-    o[4] = a[51];
-    o[5] = a[50];
-    o[6] = a[49];
-    o[7] = a[48];
-    o[8] = a[47];
-    o[9] = a[82];
-    o[10] = a[80];
-    o[11] = a[45] - 0.8f * u;
-    o[12] = a[44] - 0.8f * u;
-    o[13] = mid(a[44], a[45]) + 0.8f * u;
-    o[14] = mid(a[45], a[81]) + 0.4f * u;
-    o[15] = mid(a[81], a[83]);
-    o[16] = mid(a[51], a[83]);
-    o[17] = mid(a[47], a[82]);
-    o[18] = mid(a[80], a[82]);
-    o[19] = mid(a[45], a[80]) - 0.4f * u;
-    o[20] = mid(a[44], a[45]) - 0.8f * u;
-    o[21] = a[44];
-    o[22] = a[45];
-    o[23] = a[46];
-    o[24] = mid(a[46], a[48]);
-    o[25] = mid(a[46], a[50]);
-    o[26] = a[46] + (a[82] - a[46]) / 3.f;
-    o[27] = a[46] + (a[83] - a[46]) / 3.f;
-}
+void facepoints::nosePoints(const Point2f_* a, Point2f_* o) { face_mesh_ops::nosePoints(a, o, 0.8f); }
 
-void facepoints::mouthPoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ c = mid(a[98], a[102]);
-    o[0] = c;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = a[84 + k];
-        const Point2f_ pair = mid(lip, a[84 + (k + 1) % 12]);
-        o[1 + k] = scaleFrom(c, lip, 1.1f);
-        o[13 + k] = scaleFrom(c, pair, 1.1f);
-        o[25 + k] = scaleFrom(c, lip, 0.77f);
-        o[37 + k] = scaleFrom(c, pair, 0.77f);
-    }
-    o[49] = a[96];
-    o[50] = 0.6f * a[86] + 0.4f * a[94];
-    o[51] = 0.6f * a[87] + 0.4f * a[93];
-    o[52] = 0.6f * a[88] + 0.4f * a[92];
-    o[53] = a[100];
-    o[54] = 0.4f * a[88] + 0.6f * a[92];
-    o[55] = 0.4f * a[87] + 0.6f * a[93];
-    o[56] = 0.4f * a[86] + 0.6f * a[94];
-    o[57] = 0.3f * (a[86] + a[87]) + 0.2f * (a[93] + a[94]);
-    o[58] = 0.3f * (a[87] + a[88]) + 0.2f * (a[92] + a[93]);
-    o[59] = 0.2f * (a[86] + a[87]) + 0.3f * (a[93] + a[94]);
-    o[60] = 0.2f * (a[87] + a[88]) + 0.3f * (a[92] + a[93]);
-}
+void facepoints::mouthPoints(const Point2f_* a, Point2f_* o) { face_mesh_ops::mouthPoints(a, o); }
 
 void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing,
                            Point2f_* far) {
@@ -262,37 +209,9 @@ void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
     const float x = o.zoomEye;
     eyePoints(s, eyeS);
     const Point2f_ u = faceU(t), n = faceN(u);
-    const auto radialZoom = [&](float z) {
-        static const struct {
-            int i, centre;
-            float k;
-        } kRows[] = {{52, 74, 0.8f}, {61, 77, 0.8f}, {53, 74, 1.2f}, {72, 74, 1.2f}, {54, 74, 1.2f},
-                     {59, 77, 1.2f}, {75, 77, 1.2f}, {60, 77, 1.2f}, {55, 74, 1.1f}, {58, 77, 1.1f},
-                     {56, 74, 1.f},  {73, 74, 1.f},  {57, 74, 1.f},  {62, 77, 1.f},  {76, 77, 1.f},
-                     {63, 77, 1.f}};
-        for (const auto& r : kRows) t[r.i] = t[r.i] + r.k * z * (t[r.i] - t[r.centre]);
-    };
     switch (m_eyeType) {
-        case 0: {
-            // The lid pull depends only on whether zoomEye is off, not on its size.
-            t[74] = s[74];
-            t[77] = s[77];
-            const double xd = x;
-            const bool off = -0.001 < xd && xd < 0.001;
-            static const struct {
-                int i, centre;
-                float k;
-            } kLid[] = {{53, 74, -0.003f}, {72, 74, -0.003f}, {54, 74, -0.003f}, {59, 77, -0.003f},
-                        {75, 77, -0.003f}, {60, 77, -0.003f}, {56, 74, -0.1f},   {73, 74, -0.1f},
-                        {57, 74, -0.1f},   {62, 77, -0.1f},   {76, 77, -0.1f},   {63, 77, -0.1f}};
-            for (const auto& r : kLid) t[r.i] = off ? s[r.i] : s[r.i] + (s[r.i] - s[r.centre]) * r.k;
-            radialZoom(0.5f * x);
-            break;
-        }
-        case 1:
-            if (std::fabs(5.f * x) > kThreshold) offsetRows(kEyeShapeTwo, 5.f * x, u, n, t, t);
-            radialZoom(0.5f * x);
-            break;
+        case 0:
+        case 1: radialEyeTypes(m_eyeType, s, t, x, u, n); break;
         case 2:
         case 3:
         case 4: {
@@ -303,16 +222,10 @@ void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
                     offsetRows(kEyeShapeThree, -x, u, n, s, t);
             }
             const bool halved = m_eyeType != 2;
-            const auto zoom = [&](const OffsetRow& r) {
-                const int i = static_cast<int>(r.index);
-                const bool half = halved && (i == 52 || i == 61 || i == 62 || i == 63);
-                const float k = (half ? -2.25f : -4.5f) * x;
-                t[i] = t[i] + k * (r.a * u + r.b * n);
-            };
             if (m_eyeType == 4)
-                for (const OffsetRow& r : kEyeZoomFive) zoom(r);
+                eyeZoomRows(kEyeZoomFive, x, halved, u, n, t);
             else
-                for (const OffsetRow& r : kEyeZoomFour) zoom(r);
+                eyeZoomRows(kEyeZoomFour, x, halved, u, n, t);
             break;
         }
         default: break;
@@ -332,27 +245,9 @@ void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
 }
 
 void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
-    Point2f_* t = m_target;
     const Lmfiveorgan_st& o = m_organs;
-    mouthPoints(m_source, mouthS);
-    const Point2f_ u = faceU(t), n = faceN(u);
-    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
-    // A mouth corner close to its side of the contour limits the zoom.
-    face_mesh_ops::zoomMouth(t, guardedMouthZoom(t, o.zoomMouth));
-    for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
-    mouthPoints(t, mouthT);
-    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
-        const Point2f_ ut = faceU(t), nt = faceN(ut);
-        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
-    }
-    const Point2f_ centre = mid(t[98], t[102]);
-    mouthT[0] = centre;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = t[84 + k];
-        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
-        mouthT[1 + k] = lip + 0.1f * (lip - centre);
-        mouthT[13 + k] = pair + 0.1f * (pair - centre);
-    }
+    standardMouth(m_source, m_target, {o.dragLips, o.zoomMouth, o.moveMouth, o.lipEnhance}, 1.0, direc, mouthS,
+                  mouthT);
 }
 
 void facepoints::chin() {
@@ -385,17 +280,7 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
     if (!p || !vertices) return;
     if (count < 0) count = 0;
     // 1. Nostrils and nose bottom widened in the sampled points.
-    std::memcpy(m_source, p, sizeof m_source);
-    const Point2f_ w = 0.11f * (p[77] - p[74]);
-    m_source[81] = p[81] + w;
-    m_source[83] = p[83] + w;
-    m_source[82] = p[82] - w;
-    m_source[80] = p[80] - w;
-    m_source[49] = p[49] + 0.2f * (p[49] - p[46]);
-    m_source[51] = p[51] + 0.3f * w;
-    m_source[50] = p[50] + 0.2f * w;
-    m_source[48] = p[48] - 0.2f * w;
-    m_source[47] = p[47] - 0.3f * w;
+    widenNostrils(p, m_source);
     // 2. The drawn points start from the sampled ones.
     std::memcpy(m_target, m_source, sizeof m_target);
 
