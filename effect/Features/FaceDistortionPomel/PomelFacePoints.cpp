@@ -430,15 +430,7 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* rings[2] = {sourceRing, targetRing};
     for (int r = 0; r < 2; ++r) {
         const Point2f_* a = arrays[r];
-        Point2f_* ring = rings[r];
-        const Point2f_ tip = a[46];
-        const float k = r == 0 ? 1.f : forehead;
-        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
-        ring[33] = tip + k * (2.f * (a[66] - tip));
-        ring[34] = tip + k * (2.f * (a[69] - tip));
-        ring[35] = tip + k * (2.1f * (mid(a[37], a[38]) - tip));
-        ring[36] = tip + k * (1.4f * (a[64] - tip));
-        ring[37] = tip + k * (1.4f * (a[71] - tip));
+        foreheadRing(a, rings[r], a[46], r == 0 ? 1.f : forehead, mid(a[37], a[38]), 2.1f);
     }
     // 5. Chin operations on the contour of T and the target ring.
     {
@@ -468,18 +460,9 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
         for (int k = 15; k >= 1; --k) a[k] = mid(a[k - 1], a[k + 1]);
         for (int k = 17; k <= 31; ++k) a[k] = mid(a[k - 1], a[k + 1]);
     }
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        rings[r][38] = a[0] + (a[0] - a[1]);
-        rings[r][39] = a[32] + (a[32] - a[31]);
-    }
+    for (int r = 0; r < 2; ++r) contourEnds(arrays[r], rings[r]);
     // Centres, then rings B (toward the centre) and C (away from it).
-    Point2f_ centres[2];
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        centres[r] = a[46];
-        if (std::fabs(yaw) > 50.f) centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
-    }
+    const Point2f_ centres[2] = {ringCentre(s, yaw), ringCentre(t, yaw)};
     const float d = distance(s[74], s[77]);
     const float fB = static_cast<float>(-1.5 * 3.5 * g * d * std::pow(0.125, 1.85));
     const float fC = static_cast<float>(2.0 * 3.5 * g * d * std::pow(0.25, 1.85));
@@ -493,16 +476,7 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     }
     // Far points, 2 normalised units beyond their face points on the ray
     // from the source centre.
-    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], s[30], s[27], s[24], s[21],
-                                          s[18],          s[15],          s[12],          s[9],  s[6],  s[3]};
-    for (int k = 0; k < kFarPoints; ++k) {
-        far[k] = farFrom[k];
-        if (width <= 0 || height <= 0) continue;
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
-        const float len = distance(xn, cn);
-        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
-    }
+    farPoints(sourceRing, s, centres[0], width, height, far);
 }
 
 void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo_st* controlPoints, int count,
@@ -532,15 +506,10 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo_st
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 
-    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
-        vertices[i] = BasicMeshVertex_{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
-    };
-    // The outer ring never moves in the image.
-    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
-    for (int i = 0; i < kEyePoints; ++i) put(kEyeFirst + i, eyeT[i], eyeS[i]);
-    for (int i = 0; i < kNosePoints; ++i) put(kNoseFirst + i, noseT[i], noseS[i]);
-    for (int i = 0; i < kMouthPoints; ++i) put(kMouthFirst + i, mouthT[i], mouthS[i]);
-    for (int i = 0; i < kFarPoints; ++i) put(kFarFirst + i, far[i], far[i]);
+    static_assert(kNoseFirst == kEyeFirst + kEyePoints && kMouthFirst == kNoseFirst + kNosePoints &&
+                      kFarFirst == kMouthFirst + kMouthPoints,
+                  "the blocks follow each other as the writer lays them out");
+    writeMeshVertices({ringS, ringT, eyeS, eyeT, kEyePoints, noseS, noseT, mouthS, mouthT, far}, vertices);
 }
 
 }  // namespace namespace_pomel

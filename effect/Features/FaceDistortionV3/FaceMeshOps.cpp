@@ -231,5 +231,95 @@ void standardMouth(const Point2f_* s, Point2f_* t, const MouthValues& o, double 
     }
 }
 
+namespace {
+
+// Contour widening: first half (points 0-15), second half (17-32).
+Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
+Point2f_ rightWidening(Point2f_ u, Point2f_ n) { return -0.534452f * u + 0.294038f * n; }
+
+}  // namespace
+
+void widenContours(Point2f_* const arrays[2], float g, float direction, int width, int height) {
+    const Point2f_* s = arrays[0];
+    for (int r = 0; r < 2; ++r) {
+        Point2f_* a = arrays[r];
+        const Point2f_ u = g * faceU(a), n = g * faceN(faceU(a), direction);
+        for (int i = 0; i <= 15; ++i) a[i] = a[i] - leftWidening(u, n);
+        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * rightWidening(u, n);
+    }
+    if (width > 0 && height > 0) {
+        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
+        const float dl = distance(s[45] / size, s[4] / size);
+        const float dr = distance(s[45] / size, s[28] / size);
+        for (int r = 0; r < 2; ++r) {
+            Point2f_* a = arrays[r];
+            const Point2f_ u = g * faceU(a), n = g * faceN(faceU(a), direction);
+            if (dl < 0.4f * dr) {
+                const float kl = (0.4f * dr - dl) * 4.f * 4.5f;
+                for (int i = 0; i <= 15; ++i) a[i] = a[i] - kl * leftWidening(u, n);
+            }
+            if (dr < 0.4f * dl) {
+                const float kr = (0.4f * dl - dr) * 3.f * 4.5f;
+                for (int i = 17; i <= 32; ++i) a[i] = a[i] - kr * rightWidening(u, n);
+            }
+        }
+    }
+}
+
+void foreheadRing(const Point2f_* a, Point2f_* ring, Point2f_ tip, float k, Point2f_ browTop, float browReach) {
+    for (int i = 0; i <= 32; ++i) ring[i] = a[i];
+    ring[33] = tip + k * (2.f * (a[66] - tip));
+    ring[34] = tip + k * (2.f * (a[69] - tip));
+    ring[35] = tip + k * (browReach * (browTop - tip));
+    ring[36] = tip + k * (1.4f * (a[64] - tip));
+    ring[37] = tip + k * (1.4f * (a[71] - tip));
+}
+
+void contourEnds(const Point2f_* a, Point2f_* ring) {
+    ring[38] = a[0] + (a[0] - a[1]);
+    ring[39] = a[32] + (a[32] - a[31]);
+}
+
+Point2f_ ringCentre(const Point2f_* a, float yaw) {
+    if (std::fabs(yaw) > 50.f) return (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
+    return a[46];
+}
+
+void innerOuterRings(const Point2f_* a, Point2f_* ring, Point2f_ centre, float fB, float fC) {
+    for (int i = 0; i < 40; ++i) {
+        const Point2f_ ai = i <= 32 ? a[i] : ring[i];
+        const float len = distance(ai, centre);
+        // A point on the centre has no ray: it stays where it is.
+        const Point2f_ dir = len > 0.f ? (ai - centre) / len : Point2f_{0.f, 0.f};
+        ring[40 + i] = ai + fB * dir;
+        ring[80 + i] = ai + fC * dir;
+    }
+}
+
+void farPoints(const Point2f_* sourceRing, const Point2f_* s, Point2f_ centre, int width, int height, Point2f_* far) {
+    const Point2f_ farFrom[13] = {sourceRing[35], sourceRing[36], sourceRing[37], s[30], s[27], s[24], s[21],
+                                  s[18],          s[15],          s[12],          s[9],  s[6],  s[3]};
+    for (int k = 0; k < 13; ++k) {
+        far[k] = farFrom[k];
+        if (width <= 0 || height <= 0) continue;
+        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
+        const Point2f_ xn = farFrom[k] / size, cn = centre / size;
+        const float len = distance(xn, cn);
+        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
+    }
+}
+
+void writeMeshVertices(const MeshBlocks& b, BasicMeshVertex* v) {
+    for (int i = 0; i < 120; ++i) putVertex(v, i, b.ringT[i], i <= 79 ? b.ringS[i] : b.ringT[i]);
+    int first = 120;
+    for (int i = 0; i < b.eyePoints; ++i) putVertex(v, first + i, b.eyeT[i], b.eyeS[i]);
+    first += b.eyePoints;
+    for (int i = 0; i < 28; ++i) putVertex(v, first + i, b.noseT[i], b.noseS[i]);
+    first += 28;
+    for (int i = 0; i < 61; ++i) putVertex(v, first + i, b.mouthT[i], b.mouthS[i]);
+    first += 61;
+    for (int i = 0; i < 13; ++i) putVertex(v, first + i, b.far[i], b.far[i]);
+}
+
 }  // namespace face_mesh_ops
 }  // namespace VQE

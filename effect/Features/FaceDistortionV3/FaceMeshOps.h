@@ -105,5 +105,52 @@ struct MouthValues {
 void standardMouth(const Point2f_* s, Point2f_* t, const MouthValues& values, double zoomScale, float direction,
                    Point2f_* mouthS, Point2f_* mouthT);
 
+// The contour widening of the rings, on the sampled and the drawn arrays
+// alike, each in its own face frame scaled by g (across-sign `direction`):
+// a fixed widening, and for a turned face (frame size known) the far half
+// widened further in proportion to how much closer it is to the nose.
+void widenContours(Point2f_* const arrays[2], float g, float direction, int width, int height);
+
+// Ring A from the points of one array: the contour, the forehead over the
+// brows seen from `tip` (pushed out by k; the brow top at `browReach`).
+void foreheadRing(const Point2f_* a, Point2f_* ring, Point2f_ tip, float k, Point2f_ browTop, float browReach);
+// The two ring A points beyond the contour's ends.
+void contourEnds(const Point2f_* a, Point2f_* ring);
+
+// The centre rings B and C grow from: the nose tip, or the nose's mean on a
+// face turned beyond 50 degrees.
+Point2f_ ringCentre(const Point2f_* a, float yaw);
+
+// Rings B (fB towards the centre) and C (fC away from it) from the contour
+// of `a` and the rest of ring A.
+void innerOuterRings(const Point2f_* a, Point2f_* ring, Point2f_ centre, float fB, float fC);
+
+// The 13 far points, 2 normalised units beyond their face points (forehead
+// of the sampled ring, every third contour point of S) on the ray from the
+// sampled centre; without a frame size they stay on their face points.
+void farPoints(const Point2f_* sourceRing, const Point2f_* s, Point2f_ centre, int width, int height, Point2f_* far);
+
+// One mesh vertex: where it is drawn and where the frame is sampled.
+inline void putVertex(BasicMeshVertex* vertices, int i, Point2f_ drawn, Point2f_ sampled) {
+    vertices[i] = BasicMeshVertex{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
+}
+
+// The point blocks of one face, each sampled (S) and drawn (T).
+struct MeshBlocks {
+    const Point2f_* ringS;  // 120
+    const Point2f_* ringT;
+    const Point2f_* eyeS;  // eyePoints
+    const Point2f_* eyeT;
+    int eyePoints;
+    const Point2f_* noseS;  // 28
+    const Point2f_* noseT;
+    const Point2f_* mouthS;  // 61
+    const Point2f_* mouthT;
+    const Point2f_* far;  // 13, drawn where sampled
+};
+// Writes the blocks from vertex 0 in that order; the outer ring never moves
+// in the image.
+void writeMeshVertices(const MeshBlocks& b, BasicMeshVertex* vertices);
+
 }  // namespace face_mesh_ops
 }  // namespace VQE

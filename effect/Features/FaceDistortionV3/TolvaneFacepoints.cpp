@@ -104,9 +104,6 @@ constexpr int kSmallFace[58] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 
 // Brow anchors: first brow about the first eye centre, second about the second.
 constexpr int kAnchorBrows[10] = {33, 64, 65, 66, 67, 68, 69, 70, 71, 42};
 
-Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
-Point2f_ rightWidening(Point2f_ u, Point2f_ n) { return -0.534452f * u + 0.294038f * n; }
-
 float yawRadians(float yaw) { return static_cast<float>(std::fabs(yaw) * 3.1415 / 180.0); }
 
 }  // namespace
@@ -299,29 +296,9 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* arrays[2] = {m_source, m_target};
     // A turned face is narrower in the image: the contour work grows by g.
     const float g = static_cast<float>(std::min(1.0 / (std::cos(std::fabs(yaw) * 3.1415 / 180.0) + 0.001), 10.0));
-    // 1. Fixed contour widening, each array in its own face frame.
-    for (Point2f_* a : arrays) {
-        const Point2f_ u = g * faceU(a), n = g * frameN(faceU(a));
-        for (int i = 0; i <= 15; ++i) a[i] = a[i] - leftWidening(u, n);
-        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * rightWidening(u, n);
-    }
-    // 2. The far half of a turned face's contour is widened further.
-    if (width > 0 && height > 0) {
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const float dl = distance(m_source[45] / size, m_source[4] / size);
-        const float dr = distance(m_source[45] / size, m_source[28] / size);
-        for (Point2f_* a : arrays) {
-            const Point2f_ u = g * faceU(a), n = g * frameN(faceU(a));
-            if (dl < 0.4f * dr) {
-                const float kl = (0.4f * dr - dl) * 4.f * 4.5f;
-                for (int i = 0; i <= 15; ++i) a[i] = a[i] - kl * leftWidening(u, n);
-            }
-            if (dr < 0.4f * dl) {
-                const float kr = (0.4f * dl - dr) * 3.f * 4.5f;
-                for (int i = 17; i <= 32; ++i) a[i] = a[i] - kr * rightWidening(u, n);
-            }
-        }
-    }
+    // 1. Fixed contour widening, each array in its own face frame; 2. the
+    //    far half of a turned face's contour is widened further.
+    widenContours(arrays, g, tolvane_direc, width, height);
     // The chin goes down more on a turned face.
     const float chinShift = static_cast<float>(0.02 * std::sin(std::fabs(yaw) * 3.1415 / 180.0) + 0.0111868);
     for (Point2f_* a : arrays) a[16] = a[16] - (33.f * chinShift * g) * frameN(faceU(a));
@@ -342,16 +319,8 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* rings[2] = {sourceRing, targetRing};
     for (int r = 0; r < 2; ++r) {
         const Point2f_* a = arrays[r];
-        Point2f_* ring = rings[r];
-        const float k = r == 0 ? 1.f : forehead;
-        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
-        ring[33] = t + k * (2.f * (a[66] - t));
-        ring[34] = t + k * (2.f * (a[69] - t));
-        ring[35] = t + k * (2.1f * (mid(a[37], a[38]) - t));
-        ring[36] = t + k * (1.4f * (a[64] - t));
-        ring[37] = t + k * (1.4f * (a[71] - t));
-        ring[38] = a[0] + (a[0] - a[1]);
-        ring[39] = a[32] + (a[32] - a[31]);
+        foreheadRing(a, rings[r], t, r == 0 ? 1.f : forehead, mid(a[37], a[38]), 2.1f);
+        contourEnds(a, rings[r]);
     }
     // 5. Chin: moveChin moves the contour of T and ring A; pointyChin only
     //    the contour, which rings B and C are built from.
@@ -376,39 +345,14 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     if (p > 0.00001f) offsetRows(kChinOne, -5.f * p, g * u, g * n, tt, tt);
     if (p < -0.00001f) offsetRows(kChinTwo, -5.f * p, g * u, g * n, tt, tt);
     // 6. Centres, 7. rings B (toward the centre) and C (away from it).
-    Point2f_ centres[2];
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        centres[r] = a[46];
-        if (std::fabs(yaw) > 50.f) centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
-    }
+    const Point2f_ centres[2] = {ringCentre(m_source, yaw), ringCentre(m_target, yaw)};
     const float d = distance(m_source[74], m_source[77]);
     const float fB = static_cast<float>(-1.5 * 3.5 * d * std::pow(0.125, 1.85)) * g;
     const float fC = static_cast<float>(2.0 * 3.5 * d * std::pow(0.25, 1.85)) * g;
-    for (int r = 0; r < 2; ++r) {
-        Point2f_* ring = rings[r];
-        for (int i = 0; i < 40; ++i) {
-            const Point2f_ ai = i <= 32 ? arrays[r][i] : ring[i];
-            const float len = distance(ai, centres[r]);
-            // A point on the centre has no ray: it stays where it is.
-            const Point2f_ dir = len > 0.f ? (ai - centres[r]) / len : Point2f_{0.f, 0.f};
-            ring[40 + i] = ai + fB * dir;
-            ring[80 + i] = ai + fC * dir;
-        }
-    }
+    for (int r = 0; r < 2; ++r) innerOuterRings(arrays[r], rings[r], centres[r], fB, fC);
     // 8. Far points, 2 normalised units beyond their face points on the ray
     //    from the source centre.
-    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], m_source[30], m_source[27],
-                                          m_source[24],   m_source[21],   m_source[18],   m_source[15], m_source[12],
-                                          m_source[9],    m_source[6],    m_source[3]};
-    for (int k = 0; k < kFarPoints; ++k) {
-        far[k] = farFrom[k];
-        if (width <= 0 || height <= 0) continue;
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
-        const float len = distance(xn, cn);
-        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
-    }
+    farPoints(sourceRing, m_source, centres[0], width, height, far);
 }
 
 void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* controlPoints, int count, float yaw,
@@ -428,15 +372,10 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 
-    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
-        vertices[i] = BasicMeshVertex{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
-    };
-    // The outer ring never moves in the image.
-    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
-    for (int i = 0; i < kEyePoints; ++i) put(kEyeFirst + i, eyeT[i], eyeS[i]);
-    for (int i = 0; i < kNosePoints; ++i) put(kNoseFirst + i, noseT[i], noseS[i]);
-    for (int i = 0; i < kMouthPoints; ++i) put(kMouthFirst + i, mouthT[i], mouthS[i]);
-    for (int i = 0; i < kFarPoints; ++i) put(kFarFirst + i, far[i], far[i]);
+    static_assert(kNoseFirst == kEyeFirst + kEyePoints && kMouthFirst == kNoseFirst + kNosePoints &&
+                      kFarFirst == kMouthFirst + kMouthPoints,
+                  "the blocks follow each other as the writer lays them out");
+    writeMeshVertices({ringS, ringT, eyeS, eyeT, kEyePoints, noseS, noseT, mouthS, mouthT, far}, vertices);
     // Brow anchors pin the skin between brows and eyes; a negative moveEye
     // pulls them further from the eyes, so the lowered eyes have room.
     const float base = m_organs.moveEye >= 0.f ? 1.f : 1.f + 2.8f * m_organs.moveEye;
@@ -445,9 +384,9 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
         const Point2f_ brow = p[kAnchorBrows[k]];
         const Point2f_ centre = k < 5 ? p[74] : p[77];
         const Point2f_ anchor = brow - (0.3f * base * scale) * (brow - centre);
-        put(kAnchorFirst + k, anchor, anchor);
+        putVertex(vertices, kAnchorFirst + k, anchor, anchor);
     }
-    put(kBridgeVertex, m_source[43], m_source[43]);
+    putVertex(vertices, kBridgeVertex, m_source[43], m_source[43]);
 }
 
 }  // namespace namespace_tolvane_new

@@ -16,10 +16,6 @@ constexpr float kThreshold = 0.0001f;
 
 Point2f_ faceN(Point2f_ u) { return face_mesh_ops::faceN(u, direc); }
 
-// Contour widening shared by source and target: left half, right half.
-Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
-Point2f_ rightWidening(Point2f_ u, Point2f_ n) { return -0.534452f * u + 0.294038f * n; }
-
 }  // namespace
 
 facepoints::facepoints() {
@@ -77,30 +73,9 @@ void facepoints::mouthPoints(const Point2f_* a, Point2f_* o) { face_mesh_ops::mo
 void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing,
                            Point2f_* far) {
     Point2f_* arrays[2] = {m_source, m_target};
-    // 1. Fixed contour widening, each array in its own face frame.
-    for (Point2f_* a : arrays) {
-        const Point2f_ u = faceU(a), n = faceN(u);
-        for (int i = 0; i <= 15; ++i) a[i] = a[i] - leftWidening(u, n);
-        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * rightWidening(u, n);
-    }
-    // 2. A turned face: the far half of the contour is widened further, in
-    //    proportion to how much closer it is to the nose than the near half.
-    if (width > 0 && height > 0) {
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const float dl = distance(m_source[45] / size, m_source[4] / size);
-        const float dr = distance(m_source[45] / size, m_source[28] / size);
-        for (Point2f_* a : arrays) {
-            const Point2f_ u = faceU(a), n = faceN(u);
-            if (dl < 0.4f * dr) {
-                const float kl = (0.4f * dr - dl) * 4.f * 4.5f;
-                for (int i = 0; i <= 15; ++i) a[i] = a[i] - kl * leftWidening(u, n);
-            }
-            if (dr < 0.4f * dl) {
-                const float kr = (0.4f * dl - dr) * 3.f * 4.5f;
-                for (int i = 17; i <= 32; ++i) a[i] = a[i] - kr * rightWidening(u, n);
-            }
-        }
-    }
+    // 1. Fixed contour widening, each array in its own face frame; 2. a
+    //    turned face: the far half of the contour is widened further.
+    widenContours(arrays, 1.f, direc, width, height);
     for (Point2f_* a : arrays) a[16] = a[16] - 0.369164f * faceN(faceU(a));
     // 3. A short lower face is lengthened.  A chin on the nose tip would
     //    divide by 0: that step is left out.
@@ -120,55 +95,21 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* rings[2] = {sourceRing, targetRing};
     for (int r = 0; r < 2; ++r) {
         const Point2f_* a = arrays[r];
-        Point2f_* ring = rings[r];
-        const float k = r == 0 ? 1.f : forehead;
-        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
-        ring[33] = t + k * (2.f * (a[66] - t));
-        ring[34] = t + k * (2.f * (a[69] - t));
-        ring[35] = t + k * (3.1f * (a[43] - t));
-        ring[36] = t + k * (1.4f * (a[64] - t));
-        ring[37] = t + k * (1.4f * (a[71] - t));
-        ring[38] = a[0] + (a[0] - a[1]);
-        ring[39] = a[32] + (a[32] - a[31]);
+        foreheadRing(a, rings[r], t, r == 0 ? 1.f : forehead, a[43], 3.1f);
+        contourEnds(a, rings[r]);
     }
     // 5. Chin operations on the contour of T and the same ring points.
     chin();
     for (int i = 12; i <= 20; ++i) targetRing[i] = m_target[i];
     // 6. Centres, 7. rings B (toward the centre) and C (away from it).
-    Point2f_ centres[2];
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        centres[r] = a[46];
-        if (std::fabs(yaw) > 50.f)
-            centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
-    }
+    const Point2f_ centres[2] = {ringCentre(m_source, yaw), ringCentre(m_target, yaw)};
     const float d = distance(m_source[74], m_source[77]);
     const float fB = static_cast<float>(-1.5 * 3.5 * d * std::pow(0.125, 1.85));
     const float fC = static_cast<float>(2.0 * 3.5 * d * std::pow(0.25, 1.85));
-    for (int r = 0; r < 2; ++r) {
-        Point2f_* ring = rings[r];
-        for (int i = 0; i < 40; ++i) {
-            const Point2f_ ai = ring[i];
-            const float len = distance(ai, centres[r]);
-            // A point on the centre has no ray: it stays where it is.
-            const Point2f_ dir = len > 0.f ? (ai - centres[r]) / len : Point2f_{0.f, 0.f};
-            ring[40 + i] = ai + fB * dir;
-            ring[80 + i] = ai + fC * dir;
-        }
-    }
+    for (int r = 0; r < 2; ++r) innerOuterRings(arrays[r], rings[r], centres[r], fB, fC);
     // 8. Far points, 2 normalised units beyond their face points on the ray
     //    from the source centre.
-    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], m_source[30], m_source[27],
-                                          m_source[24],   m_source[21],   m_source[18],   m_source[15], m_source[12],
-                                          m_source[9],    m_source[6],    m_source[3]};
-    for (int k = 0; k < kFarPoints; ++k) {
-        far[k] = farFrom[k];
-        if (width <= 0 || height <= 0) continue;
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
-        const float len = distance(xn, cn);
-        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
-    }
+    farPoints(sourceRing, m_source, centres[0], width, height, far);
 }
 
 void facepoints::faceShape(const RepresentInfo* controlPoints, int count) {
@@ -294,15 +235,7 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 
-    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
-        vertices[i] = BasicMeshVertex{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
-    };
-    // The outer ring never moves in the image.
-    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
-    for (int i = 0; i < kEyePoints; ++i) put(120 + i, eyeT[i], eyeS[i]);
-    for (int i = 0; i < kNosePoints; ++i) put(188 + i, noseT[i], noseS[i]);
-    for (int i = 0; i < kMouthPoints; ++i) put(216 + i, mouthT[i], mouthS[i]);
-    for (int i = 0; i < kFarPoints; ++i) put(277 + i, far[i], far[i]);
+    writeMeshVertices({ringS, ringT, eyeS, eyeT, kEyePoints, noseS, noseT, mouthS, mouthT, far}, vertices);
 }
 
 }  // namespace VQE
