@@ -20,6 +20,24 @@ struct OffsetRow {
 
 #include "effect/Features/FaceDistortionV3/OrganOffsetTables.inc"
 
+// The first cheek-bone and jaw-bone shapes of the Tolvane and Pomel profiles.
+constexpr OffsetRow kCheekBoneOne[14] = {
+    {0.f, -0.105225f, 0.0303992f},  {1.f, -0.199696f, 0.0769902f},  {2.f, -0.274563f, 0.115271f},
+    {3.f, -0.238479f, 0.0917962f},  {4.f, -0.144782f, 0.043802f},   {5.f, -0.0812428f, 0.0225519f},
+    {6.f, -0.0213891f, 0.00380415f}, {26.f, 0.0204746f, 0.00364139f}, {27.f, 0.0803955f, 0.0223727f},
+    {28.f, 0.14402f, 0.0435459f},   {29.f, 0.238102f, 0.0917386f},  {30.f, 0.274203f, 0.11512f},
+    {31.f, 0.199458f, 0.0767882f},  {32.f, 0.105197f, 0.030303f},
+};
+constexpr OffsetRow kJawBoneOne[20] = {
+    {3.f, -0.00347465f, -0.00156094f}, {4.f, -0.0319096f, -0.0148743f}, {5.f, -0.100878f, -0.0606775f},
+    {6.f, -0.192256f, -0.118906f},     {7.f, -0.275817f, -0.173415f},   {8.f, -0.306486f, -0.202528f},
+    {9.f, -0.260349f, -0.173598f},     {10.f, -0.172167f, -0.116317f},  {11.f, -0.0720436f, -0.0521993f},
+    {12.f, -0.00291802f, -0.00241849f}, {20.f, 0.00109921f, -0.000910834f}, {21.f, 0.068705f, -0.0500933f},
+    {22.f, 0.170155f, -0.115023f},     {23.f, 0.259629f, -0.173093f},   {24.f, 0.306412f, -0.202495f},
+    {25.f, 0.275179f, -0.172999f},     {26.f, 0.190781f, -0.117977f},   {27.f, 0.0988357f, -0.0593787f},
+    {28.f, 0.030397f, -0.0138157f},    {29.f, 0.00287447f, -0.00129143f},
+};
+
 inline Point2f_ mid(Point2f_ a, Point2f_ b) { return (a + b) * 0.5f; }
 
 // X pushed away from (k > 1) or pulled toward (k < 1) the centre E.
@@ -53,6 +71,37 @@ void eyeZoomRows(const OffsetRow (&rows)[N], float zoomEye, bool halved, Point2f
         const bool half = halved && (i == 52 || i == 61 || i == 62 || i == 63);
         const float k = (half ? -2.25f : -4.5f) * zoomEye;
         t[i] = t[i] + k * (r.a * u + r.b * n);
+    }
+}
+
+// Control points from a package: each landmark they name is drawn at its
+// sampled place plus k (along u + across n); other indices are skipped.
+inline void moveControlPoints(const RepresentInfo* controlPoints, int count, float k, Point2f_ u, Point2f_ n,
+                              const Point2f_* s, Point2f_* t) {
+    for (int c = 0; controlPoints && c < count; ++c) {
+        const RepresentInfo& r = controlPoints[c];
+        // Indices from a package: only landmarks are moved.
+        if (r.index < 0 || r.index >= 106) continue;
+        t[r.index] = s[r.index] + k * (r.weightAlong * u + r.weightAcross * n);
+    }
+}
+
+// smallFace: the contour, nose and mouth points of T drawn in along -n by
+// amount(f), f their sampled distance from the line S3-S29 (nothing when
+// that line has no length).
+template <class Amount>
+void drawInFromLine(const Point2f_* s, Point2f_* t, Point2f_ n, Amount amount) {
+    const Point2f_ l0 = s[3], dir = s[29] - s[3];
+    const float len2 = dir.x * dir.x + dir.y * dir.y;
+    if (!(len2 > 0.f)) return;
+    static const int kSmallFace[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                     23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
+                                     86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
+    for (int i : kSmallFace) {
+        const Point2f_ w = t[i] - l0;
+        const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
+        const float f = distance(s[i], foot);
+        t[i] = t[i] - amount(f) * n;
     }
 }
 

@@ -22,28 +22,12 @@ constexpr float kStep = 0.001f;
 Point2f_ frameN(Point2f_ u) { return faceN(u, tolvane_direc); }
 
 // Offset rows of this profile's own operations (landmark, along u, across n).
-constexpr OffsetRow kCheekBoneOne[14] = {
-    {0.f, -0.105225f, 0.0303992f},  {1.f, -0.199696f, 0.0769902f},  {2.f, -0.274563f, 0.115271f},
-    {3.f, -0.238479f, 0.0917962f},  {4.f, -0.144782f, 0.043802f},   {5.f, -0.0812428f, 0.0225519f},
-    {6.f, -0.0213891f, 0.00380415f}, {26.f, 0.0204746f, 0.00364139f}, {27.f, 0.0803955f, 0.0223727f},
-    {28.f, 0.14402f, 0.0435459f},   {29.f, 0.238102f, 0.0917386f},  {30.f, 0.274203f, 0.11512f},
-    {31.f, 0.199458f, 0.0767882f},  {32.f, 0.105197f, 0.030303f},
-};
 constexpr OffsetRow kCheekBoneTwo[14] = {
     {0.f, -0.0878275f, -0.00574354f}, {1.f, -0.117898f, 0.00329777f}, {2.f, -0.121971f, 0.0160083f},
     {3.f, -0.107464f, 0.0241083f},    {4.f, -0.0683178f, 0.0265994f}, {5.f, -0.0355315f, 0.0188239f},
     {6.f, -0.016504f, 0.00701284f},   {26.f, 0.0164587f, 0.00699961f}, {27.f, 0.0357195f, 0.018968f},
     {28.f, 0.0671696f, 0.026762f},    {29.f, 0.107464f, 0.0240846f},  {30.f, 0.122459f, 0.0158998f},
     {31.f, 0.117934f, 0.00327652f},   {32.f, 0.087815f, -0.00574983f},
-};
-constexpr OffsetRow kJawBoneOne[20] = {
-    {3.f, -0.00347465f, -0.00156094f}, {4.f, -0.0319096f, -0.0148743f}, {5.f, -0.100878f, -0.0606775f},
-    {6.f, -0.192256f, -0.118906f},     {7.f, -0.275817f, -0.173415f},   {8.f, -0.306486f, -0.202528f},
-    {9.f, -0.260349f, -0.173598f},     {10.f, -0.172167f, -0.116317f},  {11.f, -0.0720436f, -0.0521993f},
-    {12.f, -0.00291802f, -0.00241849f}, {20.f, 0.00109921f, -0.000910834f}, {21.f, 0.068705f, -0.0500933f},
-    {22.f, 0.170155f, -0.115023f},     {23.f, 0.259629f, -0.173093f},   {24.f, 0.306412f, -0.202495f},
-    {25.f, 0.275179f, -0.172999f},     {26.f, 0.190781f, -0.117977f},   {27.f, 0.0988357f, -0.0593787f},
-    {28.f, 0.030397f, -0.0138157f},    {29.f, 0.00287447f, -0.00129143f},
 };
 constexpr OffsetRow kJawBoneTwo[18] = {
     {5.f, -0.0262024f, -0.0064481f},  {6.f, -0.0725966f, -0.0180453f}, {7.f, -0.135991f, -0.0349059f},
@@ -98,9 +82,6 @@ constexpr int kSecondLid[5] = {58, 59, 75, 60, 61};
 constexpr int kBridgeLift[43] = {52, 53, 72, 54, 55, 56, 73, 57, 74, 104, 78, 79, 59, 75, 60,
                                  61, 62, 76, 63, 58, 77, 105, 33, 64, 65, 66, 67, 68, 69, 70,
                                  71, 42, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45};
-constexpr int kSmallFace[58] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
-                                86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
 // Brow anchors: first brow about the first eye centre, second about the second.
 constexpr int kAnchorBrows[10] = {33, 64, 65, 66, 67, 68, 69, 70, 71, 42};
 
@@ -187,13 +168,7 @@ void facepoints::faceShape(const RepresentInfo* controlPoints, int count, float 
     const Lmfiveorgan_st& o = m_organs;
     // The brows' outer landmarks stay where they are through the face shape.
     const Point2f_ keep64 = t[64], keep71 = t[71];
-    if (std::fabs(5.f * o.zoomFace) > kStep) {
-        for (int c = 0; controlPoints && c < count; ++c) {
-            const RepresentInfo& r = controlPoints[c];
-            if (r.index < 0 || r.index >= kLandmarks) continue;
-            t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
-        }
-    }
+    if (std::fabs(5.f * o.zoomFace) > kStep) moveControlPoints(controlPoints, count, 5.f * o.zoomFace, u, n, s, t);
     if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
     if (std::fabs(o.zoomCheekBone) > kThreshold) {
         if (m_cheekBoneType == 0) offsetRows(kCheekBoneOne, 5.f * o.zoomCheekBone, u, n, t, t);
@@ -206,16 +181,9 @@ void facepoints::faceShape(const RepresentInfo* controlPoints, int count, float 
     if (std::fabs(o.vFace) > kThreshold) offsetRows(kVFace, o.vFace, u, n, t, t);
     // smallFace, weaker on a turned face.
     const float d = distance(s[74], s[77]);
-    const Point2f_ l0 = s[3], dir = s[29] - s[3];
-    const float len2 = dir.x * dir.x + dir.y * dir.y;
-    if (std::fabs(o.smallFace) > kStep && d > 0.f && len2 > 0.f) {
+    if (std::fabs(o.smallFace) > kStep && d > 0.f) {
         const float factor = (4.f / d) * (0.5f * std::cos(yawRadians(yaw)) + 0.5f);
-        for (int i : kSmallFace) {
-            const Point2f_ w = t[i] - l0;
-            const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
-            const float f = distance(s[i], foot);
-            t[i] = t[i] - o.smallFace * factor * f * n;
-        }
+        drawInFromLine(s, t, n, [&](float f) { return o.smallFace * factor * f; });
     }
     t[64] = keep64;
     t[71] = keep71;

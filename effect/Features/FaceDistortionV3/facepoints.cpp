@@ -117,30 +117,14 @@ void facepoints::faceShape(const RepresentInfo* controlPoints, int count) {
     Point2f_* t = m_target;
     const Point2f_ u = faceU(t), n = faceN(u);
     const Lmfiveorgan_st& o = m_organs;
-    for (int c = 0; controlPoints && c < count; ++c) {
-        const RepresentInfo& r = controlPoints[c];
-        // Indices from a package: only landmarks are moved.
-        if (r.index < 0 || r.index >= kLandmarks) continue;
-        t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
-    }
+    moveControlPoints(controlPoints, count, 5.f * o.zoomFace, u, n, s, t);
     if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
     if (std::fabs(o.zoomCheekBone) > kThreshold) offsetRows(kZoomCheekBone, 5.f * o.zoomCheekBone, u, n, t, t);
     if (std::fabs(o.zoomJawBone) > kThreshold) offsetRows(kZoomJawBone, 5.f * o.zoomJawBone, u, n, t, t);
     if (std::fabs(o.faceSmooth) > kThreshold) offsetRows(kFaceSmooth, o.faceSmooth, u, n, t, t);
     // smallFace: each point is drawn in by its distance from the line S3-S29.
     const float d = distance(s[74], s[77]);
-    const Point2f_ l0 = s[3], dir = s[29] - s[3];
-    const float len2 = dir.x * dir.x + dir.y * dir.y;
-    if (!(d > 0.f) || !(len2 > 0.f)) return;
-    static const int kSmallFace[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                     23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
-                                     86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
-    for (int i : kSmallFace) {
-        const Point2f_ w = t[i] - l0;
-        const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
-        const float f = distance(s[i], foot);
-        t[i] = t[i] - o.smallFace * (4.f / d) * f * n;
-    }
+    if (d > 0.f) drawInFromLine(s, t, n, [&](float f) { return o.smallFace * (4.f / d) * f; });
 }
 
 void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
