@@ -173,21 +173,16 @@ void facepoints::faceShape(const RepresentInfo_st* controlPoints, int count, flo
 }
 
 void facepoints::eyeBlock(const Point2f_* a, Point2f_* o) const {
-    static const int kRings[2][8] = {{52, 53, 72, 54, 55, 56, 73, 57}, {58, 59, 75, 60, 61, 62, 76, 63}};
-    static const int kCentre[2] = {74, 77};
     static const float kReach[2][8] = {{1.2f, 1.3f, 1.6f, 1.4f, 1.0f, 1.6f, 1.8f, 1.6f},
                                        {1.0f, 1.3f, 1.6f, 1.4f, 1.2f, 1.6f, 1.8f, 1.6f}};
     for (int eye = 0; eye < 2; ++eye) {
         Point2f_* b = o + 33 * eye;
-        const Point2f_ e = a[kCentre[eye]];
-        Point2f_ l[10];
-        for (int k = 1; k <= 8; ++k) l[k] = a[kRings[eye][k - 1]];
-        l[9] = l[1];
+        const EyeRing ring = eyeRing(a, eye);
+        const Point2f_ e = ring.e;
         b[0] = e;
-        for (int k = 1; k <= 8; ++k) b[k] = scaleFrom(e, l[k], kReach[eye][k - 1]);
+        for (int k = 1; k <= 8; ++k) b[k] = scaleFrom(e, ring.l[k], kReach[eye][k - 1]);
         for (int k = 1; k <= 8; ++k) b[8 + k] = mid(b[k], b[k == 8 ? 1 : k + 1]);
-        for (int k = 1; k <= 8; ++k) b[16 + k] = scaleFrom(e, l[k], 0.9f);
-        for (int k = 1; k <= 8; ++k) b[24 + k] = scaleFrom(e, mid(l[k], l[k + 1]), 0.9f);
+        innerEyeRing(ring, b);
     }
     if (m_eyeType == 4) {
         const Point2f_ e = a[74];

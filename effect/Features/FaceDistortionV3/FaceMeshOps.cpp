@@ -105,6 +105,21 @@ void radialEyeTypes(int eyeType, const Point2f_* s, Point2f_* t, float x, Point2
     radialZoom(0.5f * x);
 }
 
+EyeRing eyeRing(const Point2f_* a, int eye) {
+    static const int kRings[2][8] = {{52, 53, 72, 54, 55, 56, 73, 57}, {58, 59, 75, 60, 61, 62, 76, 63}};
+    static const int kCentre[2] = {74, 77};
+    EyeRing r;
+    r.e = a[kCentre[eye]];
+    r.l[0] = Point2f_{0.f, 0.f};
+    for (int k = 1; k <= 8; ++k) r.l[k] = a[kRings[eye][k - 1]];
+    return r;
+}
+
+void innerEyeRing(const EyeRing& r, Point2f_* b) {
+    for (int k = 1; k <= 8; ++k) b[16 + k] = scaleFrom(r.e, r.l[k], 0.9f);
+    for (int k = 1; k <= 8; ++k) b[24 + k] = scaleFrom(r.e, mid(r.l[k], r.l[k == 8 ? 1 : k + 1]), 0.9f);
+}
+
 void nosePoints(const Point2f_* a, Point2f_* o, float reach) {
     const Point2f_ u = faceU(a);
     const float half = 0.5f * reach;

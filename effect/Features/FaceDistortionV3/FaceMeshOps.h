@@ -125,6 +125,18 @@ void cornerEye(const Point2f_* s, Point2f_* eyeS, Point2f_* eyeT, float cornerEy
 // shape by 5 zoomEye; both then zoom the lids radially by zoomEye / 2.
 void radialEyeTypes(int eyeType, const Point2f_* s, Point2f_* t, float zoomEye, Point2f_ u, Point2f_ n);
 
+// One eye of a 106-point array (eye 0 about P74, eye 1 about P77): its
+// centre and its eight lid landmarks in ring order, l[1] to l[8] (l[0] is
+// not used).
+struct EyeRing {
+    Point2f_ e;
+    Point2f_ l[9];
+};
+EyeRing eyeRing(const Point2f_* a, int eye);
+// Points 17 to 32 of an eye's block: the lid landmarks, then the midpoints of
+// ring neighbours, each 0.9 of the way from the centre.
+void innerEyeRing(const EyeRing& r, Point2f_* block);
+
 // The dense nose points of a 106-point array; `reach` (in face-frame u)
 // places the points beside the bridge.
 void nosePoints(const Point2f_* a, Point2f_* out, float reach);  // 28

@@ -38,13 +38,11 @@ void facepoints::setOrganParameter(const Lmfiveorgan_st& organs, int eyeType) {
 }
 
 void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
-    static const int kRings[2][8] = {{52, 53, 72, 54, 55, 56, 73, 57}, {58, 59, 75, 60, 61, 62, 76, 63}};
-    static const int kCentre[2] = {74, 77};
     for (int eye = 0; eye < 2; ++eye) {
         Point2f_* o = out + 33 * eye;
-        const Point2f_ e = a[kCentre[eye]];
-        Point2f_ l[9];
-        for (int k = 1; k <= 8; ++k) l[k] = a[kRings[eye][k - 1]];
+        const EyeRing ring = eyeRing(a, eye);
+        const Point2f_ e = ring.e;
+        const Point2f_* l = ring.l;
         o[0] = e;
         o[1] = l[1];
         o[2] = scaleFrom(e, l[2], 1.3f);
@@ -59,8 +57,7 @@ void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
         o[14] = mid(l[6], l[7]);
         o[15] = mid(l[8], l[7]);
         o[16] = mid(l[1], l[8]);
-        for (int k = 1; k <= 8; ++k) o[16 + k] = scaleFrom(e, l[k], 0.9f);
-        for (int k = 1; k <= 8; ++k) o[24 + k] = scaleFrom(e, mid(l[k], l[k == 8 ? 1 : k + 1]), 0.9f);
+        innerEyeRing(ring, o);
     }
     out[66] = a[55] + (a[78] - a[55]) / 3.f;
     out[67] = a[58] + (a[79] - a[58]) / 3.f;
