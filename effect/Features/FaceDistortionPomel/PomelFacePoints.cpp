@@ -308,34 +308,18 @@ void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
     nosePoints(m_target, p, 0.64f);
     const float z = m_organs.zoomNose;
     const float ay = std::fabs(yaw);
-    const Point2f_ h = 0.2f * (m_source[77] - m_source[74]);
     // The side turned away shrinks less, and not at all from 50 degrees on.
     const float fade = std::max(1.f - (ay - 20.f) / 30.f, 0.f);
     const float o = yaw < -20.f ? 2.f * z * fade : 2.f * z;
     const float l = yaw > 20.f ? 2.f * z * fade : 2.f * z;
-    const Point2f_ t = o * h, nn = l * h;
-    for (int i : {3, 15, 16}) p[i] = p[i] + 1.5f * t;
-    p[2] = p[2] + 1.35f * t;
-    p[14] = p[14] + 1.2f * t;
-    p[1] = p[1] + 0.96f * t;
-    p[13] = p[13] + 0.84f * t;
-    p[27] = p[27] + 0.6f * t;
-    p[0] = p[0] + 0.48f * t;
-    p[25] = p[25] + 0.3f * t;
-    p[4] = p[4] + 1.65f * o * (p[4] - p[5]);
-    p[5] = p[5] + 1.65f * o * (p[4] - p[5]);
-    for (int i : {9, 17, 18}) p[i] = p[i] - 1.5f * nn;
-    p[10] = p[10] - 1.35f * nn;
-    p[19] = p[19] - 1.2f * nn;
-    p[11] = p[11] - 0.96f * nn;
-    p[20] = p[20] - 0.84f * nn;
-    p[26] = p[26] - 0.6f * nn;
-    p[12] = p[12] - 0.48f * nn;
-    p[24] = p[24] - 0.3f * nn;
-    p[7] = p[7] - 1.65f * l * (p[7] - p[8]);
-    p[8] = p[8] - 1.65f * l * (p[7] - p[8]);
-    const Point2f_ shift = 1.28f * m_organs.moveNose * (p[21] - p[22]);
-    for (int i = 0; i < kNosePoints; ++i) p[i] = p[i] + shift;
+    static const NoseShape kPomel = {
+        {{3, 1.5f}, {15, 1.5f}, {16, 1.5f}, {2, 1.35f}, {14, 1.2f}, {1, 0.96f}, {13, 0.84f}, {27, 0.6f}, {0, 0.48f},
+         {25, 0.3f}},
+        {{9, 1.5f}, {17, 1.5f}, {18, 1.5f}, {10, 1.35f}, {19, 1.2f}, {11, 0.96f}, {20, 0.84f}, {26, 0.6f},
+         {12, 0.48f}, {24, 0.3f}},
+        1.65f,
+        1.28f};
+    shapeNose(m_source, o, l, m_organs.moveNose, kPomel, p);
 }
 
 void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {

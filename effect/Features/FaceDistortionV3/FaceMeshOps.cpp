@@ -178,32 +178,32 @@ void mouthPoints(const Point2f_* a, Point2f_* o) {
     o[60] = 0.2f * (a[87] + a[88]) + 0.3f * (a[92] + a[93]);
 }
 
-void noseMoves(const Point2f_* s, float z, float moveNose, float yaw, Point2f_* p) {
-    const float ay = std::fabs(yaw);
+void shapeNose(const Point2f_* s, float o, float l, float moveNose, const NoseShape& shape, Point2f_* p) {
     const Point2f_ h = 0.2f * (s[77] - s[74]);
+    const Point2f_ tt = o * h, nn = l * h;
+    for (const NoseRow& r : shape.first) p[r.i] = p[r.i] + r.k * tt;
+    p[4] = p[4] + shape.wing * o * (p[4] - p[5]);
+    p[5] = p[5] + shape.wing * o * (p[4] - p[5]);
+    for (const NoseRow& r : shape.second) p[r.i] = p[r.i] - r.k * nn;
+    p[7] = p[7] - shape.wing * l * (p[7] - p[8]);
+    p[8] = p[8] - shape.wing * l * (p[7] - p[8]);
+    const Point2f_ shift = shape.shift * moveNose * (p[21] - p[22]);
+    for (int i = 0; i < 28; ++i) p[i] = p[i] + shift;
+}
+
+void noseMoves(const Point2f_* s, float z, float moveNose, float yaw, Point2f_* p) {
+    static const NoseShape kStandard = {
+        {{2, 1.f}, {3, 1.f}, {15, 1.f}, {16, 1.f}, {1, 0.8f}, {14, 0.8f}, {13, 0.7f}, {0, 0.4f}, {25, 0.2f},
+         {27, 0.4f}},
+        {{9, 1.f}, {10, 1.f}, {17, 1.f}, {18, 1.f}, {19, 1.f}, {11, 0.8f}, {20, 0.7f}, {12, 0.4f}, {24, 0.2f},
+         {26, 0.4f}},
+        1.1f,
+        0.64f};
+    const float ay = std::fabs(yaw);
     // Each side shrinks its zoom from 20 degrees of yaw towards it, and none beyond 50.
     const float o = ay > 50.f ? 0.f : (yaw < -20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
     const float l = ay > 50.f ? 0.f : (yaw > 20.f ? 2.f * z - (2.f * z / 30.f) * (ay - 20.f) : 2.f * z);
-    const Point2f_ tt = o * h, nn = l * h;
-    for (int i : {2, 3, 15, 16}) p[i] = p[i] + tt;
-    p[1] = p[1] + 0.8f * tt;
-    p[14] = p[14] + 0.8f * tt;
-    p[13] = p[13] + 0.7f * tt;
-    p[0] = p[0] + 0.4f * tt;
-    p[25] = p[25] + 0.2f * tt;
-    p[27] = p[27] + 0.4f * tt;
-    p[4] = p[4] + 1.1f * o * (p[4] - p[5]);
-    p[5] = p[5] + 1.1f * o * (p[4] - p[5]);
-    for (int i : {9, 10, 17, 18, 19}) p[i] = p[i] - nn;
-    p[11] = p[11] - 0.8f * nn;
-    p[20] = p[20] - 0.7f * nn;
-    p[12] = p[12] - 0.4f * nn;
-    p[24] = p[24] - 0.2f * nn;
-    p[26] = p[26] - 0.4f * nn;
-    p[7] = p[7] - 1.1f * l * (p[7] - p[8]);
-    p[8] = p[8] - 1.1f * l * (p[7] - p[8]);
-    const Point2f_ shift = 0.64f * moveNose * (p[21] - p[22]);
-    for (int i = 0; i < 28; ++i) p[i] = p[i] + shift;
+    shapeNose(s, o, l, moveNose, kStandard, p);
 }
 
 float guardedMouthZoom(const Point2f_* t, float zoomMouth, double scale) {

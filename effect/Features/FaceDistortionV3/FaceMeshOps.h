@@ -142,6 +142,24 @@ void innerEyeRing(const EyeRing& r, Point2f_* block);
 void nosePoints(const Point2f_* a, Point2f_* out, float reach);  // 28
 void mouthPoints(const Point2f_* a, Point2f_* out);               // 61
 
+// How a profile's nose zoom moves the 28 drawn nose points: each row's point
+// by k times the first side's step (`first`) or the other side's
+// (`second`), the wings along themselves by `wing`, and everything by
+// `shift` moveNose along the bridge.
+struct NoseRow {
+    int i;
+    float k;
+};
+struct NoseShape {
+    NoseRow first[10];
+    NoseRow second[10];
+    float wing;
+    float shift;
+};
+// The nose zoom with side factors o and l (steps o h and l h, h a fifth of
+// S's eye-centre vector) and moveNose, on the drawn nose points.
+void shapeNose(const Point2f_* s, float o, float l, float moveNose, const NoseShape& shape, Point2f_* noseT);
+
 // The zoomNose (by yaw, sized from S) and moveNose moves on the drawn nose
 // points.
 void noseMoves(const Point2f_* s, float zoomNose, float moveNose, float yaw, Point2f_* noseT);
