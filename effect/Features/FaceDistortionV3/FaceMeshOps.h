@@ -231,5 +231,14 @@ struct MeshBlocks {
 // in the image.
 void writeMeshVertices(const MeshBlocks& b, BasicMeshVertex* vertices);
 
+// Whether a generator's first vertex of each block is where the writer puts
+// it.
+template <class Generator>
+constexpr bool followsMeshLayout() {
+    return Generator::kEyeFirst == 120 && Generator::kNoseFirst == Generator::kEyeFirst + Generator::kEyePoints &&
+           Generator::kMouthFirst == Generator::kNoseFirst + Generator::kNosePoints &&
+           Generator::kFarFirst == Generator::kMouthFirst + Generator::kMouthPoints;
+}
+
 }  // namespace face_mesh_ops
 }  // namespace VQE

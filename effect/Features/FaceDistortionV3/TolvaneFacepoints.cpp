@@ -340,9 +340,7 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 
-    static_assert(kNoseFirst == kEyeFirst + kEyePoints && kMouthFirst == kNoseFirst + kNosePoints &&
-                      kFarFirst == kMouthFirst + kMouthPoints,
-                  "the blocks follow each other as the writer lays them out");
+    static_assert(followsMeshLayout<facepoints>(), "the blocks follow each other as the writer lays them out");
     writeMeshVertices({ringS, ringT, eyeS, eyeT, kEyePoints, noseS, noseT, mouthS, mouthT, far}, vertices);
     // Brow anchors pin the skin between brows and eyes; a negative moveEye
     // pulls them further from the eyes, so the lowered eyes have room.
