@@ -1,7 +1,8 @@
 #pragma once
 // Point operations that the deformation-mesh generators of every profile
-// share: offset tables in the face frame, the eye and nose moves, and the
-// standard offset tables themselves.  Internal to the face-distortion
+// (standard, Tolvane, Pomel) share: offset tables in the face frame, the
+// face shape, eye, nose and mouth operations, the dense point tables, the
+// ring builders and the vertex writer.  Internal to the face-distortion
 // generators; every function works on caller-owned fixed-size arrays.
 
 #include <cmath>
