@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
 #include "foundation/log/VQELog.h"
 
 namespace VQE {
@@ -11,31 +12,9 @@ namespace namespace_pomel {
 
 namespace {
 
-struct OffsetRow {
-    float index;  // truncated to the landmark index
-    float a;      // along u
-    float b;      // across n
-};
-
-// The cutFace, eye shape, eye zoom, dragLips and lipEnhance rows are those of
-// the standard profile.
-#include "effect/Features/FaceDistortionV3/OrganOffsetTables.inc"
-
-constexpr OffsetRow kCheekBone[14] = {
-    {0.f, -0.105225f, 0.0303992f},  {1.f, -0.199696f, 0.0769902f},  {2.f, -0.274563f, 0.115271f},
-    {3.f, -0.238479f, 0.0917962f},  {4.f, -0.144782f, 0.043802f},   {5.f, -0.0812428f, 0.0225519f},
-    {6.f, -0.0213891f, 0.00380415f}, {26.f, 0.0204746f, 0.00364139f}, {27.f, 0.0803955f, 0.0223727f},
-    {28.f, 0.14402f, 0.0435459f},   {29.f, 0.238102f, 0.0917386f},  {30.f, 0.274203f, 0.11512f},
-    {31.f, 0.199458f, 0.0767882f},  {32.f, 0.105197f, 0.030303f}};
-
-constexpr OffsetRow kJawBone[20] = {
-    {3.f, -0.00347465f, -0.00156094f}, {4.f, -0.0319096f, -0.0148743f},  {5.f, -0.100878f, -0.0606775f},
-    {6.f, -0.192256f, -0.118906f},     {7.f, -0.275817f, -0.173415f},    {8.f, -0.306486f, -0.202528f},
-    {9.f, -0.260349f, -0.173598f},     {10.f, -0.172167f, -0.116317f},   {11.f, -0.0720436f, -0.0521993f},
-    {12.f, -0.00291802f, -0.00241849f}, {20.f, 0.00109921f, -0.000910834f}, {21.f, 0.068705f, -0.0500933f},
-    {22.f, 0.170155f, -0.115023f},     {23.f, 0.259629f, -0.173093f},    {24.f, 0.306412f, -0.202495f},
-    {25.f, 0.275179f, -0.172999f},     {26.f, 0.190781f, -0.117977f},    {27.f, 0.0988357f, -0.0593787f},
-    {28.f, 0.030397f, -0.0138157f},    {29.f, 0.00287447f, -0.00129143f}};
+// The cutFace, eye shape, eye zoom, dragLips and lipEnhance rows, and the
+// point operations the profiles share, are those of the standard profile.
+using namespace face_mesh_ops;
 
 constexpr OffsetRow kPointyChin[8] = {
     {12.f, -0.0326315f, -0.05094825f}, {13.f, -0.0456841f, -0.07132755f}, {14.f, -0.0522104f, -0.0815172f},
@@ -70,47 +49,11 @@ constexpr float kThreshold = 0.0001f;
 constexpr float kDegree = 3.1415f / 180.f;
 constexpr float kType4Step = 0.2377314f;
 
-Point2f_ mid(Point2f_ a, Point2f_ b) { return (a + b) * 0.5f; }
-Point2f_ scaleFrom(Point2f_ e, Point2f_ x, float k) { return e + k * (x - e); }
-Point2f_ faceU(const Point2f_* a) { return (a[77] - a[74]) / 4.f; }
-Point2f_ faceN(Point2f_ u) { return direc_pomel * Point2f_{u.y, -u.x}; }
-
-template <size_t N>
-void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, const Point2f_* from, Point2f_* to) {
-    for (const OffsetRow& r : rows) {
-        const int i = static_cast<int>(r.index);
-        to[i] = from[i] + k * (r.a * u + r.b * n);
-    }
-}
+Point2f_ faceN(Point2f_ u) { return face_mesh_ops::faceN(u, direc_pomel); }
 
 // The yaw factor of the rings: 1 / cos(yaw), at most 10.
 float yawFactor(float yaw) {
     return std::min(1.f / (std::cos(std::fabs(yaw) * kDegree) + 0.001f), 10.f);
-}
-
-// Moves the eye points of the first eye towards the second by up to 0.1 value
-// D, most at the eye's centre, and those of the second eye the other way.
-// Each eye's centre moves first; the other points measure their distance to
-// the centre as already moved.
-void farEye(Point2f_* eye, double value) {
-    const Point2f_ c0 = eye[0], c1 = eye[33];
-    const float d = distance(c0, c1);
-    // Both eyes on one point: no direction to move along.
-    if (!(d > 0.f)) return;
-    const Point2f_ half = (c1 - c0) / 2.f;
-    const float v = static_cast<float>(value);
-    const auto move = [&](int centre, int i, float sign) {
-        const float h = clamp_(1.f - distance(eye[i], eye[centre]) / (2.f * 0.8f * d), 0.f, 1.f);
-        eye[i] = eye[i] + sign * 0.2f * v * h * half;
-    };
-    for (int i = 0; i <= 32; ++i) move(0, i, 1.f);
-    move(0, 66, 1.f);
-    for (int i = 78; i <= 109; ++i) move(0, i, 1.f);
-    move(0, 142, 1.f);
-    for (int i = 33; i <= 65; ++i) move(33, i, -1.f);
-    move(33, 67, -1.f);
-    for (int i = 110; i <= 141; ++i) move(33, i, -1.f);
-    move(33, 143, -1.f);
 }
 
 // The r-based passes of the contour smoothing: each contour point's
@@ -211,32 +154,16 @@ void facepoints::faceShape(const RepresentInfo_st* controlPoints, int count, flo
     Point2f_* t = m_target;
     const Lmfiveorgan& o = m_organs;
     const Point2f_ u = faceU(t), n = faceN(u);
-    for (int c = 0; controlPoints && c < count; ++c) {
-        const RepresentInfo_st& r = controlPoints[c];
-        // Indices from a package: only landmarks are moved.
-        if (r.index < 0 || r.index >= kLandmarks) continue;
-        t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
-    }
+    moveControlPoints(controlPoints, count, 5.f * o.zoomFace, u, n, s, t);
     if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
-    if (std::fabs(o.zoomCheekBone) > kThreshold) offsetRows(kCheekBone, 5.f * o.zoomCheekBone, u, n, t, t);
-    if (std::fabs(o.zoomJawBone) > kThreshold) offsetRows(kJawBone, 5.f * o.zoomJawBone, u, n, t, t);
+    if (std::fabs(o.zoomCheekBone) > kThreshold) offsetRows(kCheekBoneOne, 5.f * o.zoomCheekBone, u, n, t, t);
+    if (std::fabs(o.zoomJawBone) > kThreshold) offsetRows(kJawBoneOne, 5.f * o.zoomJawBone, u, n, t, t);
     const float d = distance(s[74], s[77]);
-    const Point2f_ l0 = s[3], dir = s[29] - s[3];
-    const float len2 = dir.x * dir.x + dir.y * dir.y;
-    if (std::fabs(o.smallFace) > kThreshold && d > 0.f && len2 > 0.f) {
+    if (std::fabs(o.smallFace) > kThreshold && d > 0.f) {
         // Each point is drawn in by its distance from the line S3-S29, less
         // on a turned face.
-        static const int kSmallFace[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
-                                         18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 45, 46, 80,
-                                         81, 82, 83, 47, 48, 49, 50, 51, 84, 85, 86, 87, 88, 89, 90,
-                                         91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
         const float turn = 0.5f * std::cos(std::fabs(yaw) * kDegree) + 0.5f;
-        for (int i : kSmallFace) {
-            const Point2f_ w = t[i] - l0;
-            const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
-            const float f = distance(s[i], foot);
-            t[i] = t[i] - 1.5f * o.smallFace * (4.f / d) * turn * f * n;
-        }
+        drawInFromLine(s, t, n, [&](float f) { return 1.5f * o.smallFace * (4.f / d) * turn * f; });
     }
     smoothDisplacements(s, t);
     for (Point2f_* a : {t, s})
@@ -246,21 +173,16 @@ void facepoints::faceShape(const RepresentInfo_st* controlPoints, int count, flo
 }
 
 void facepoints::eyeBlock(const Point2f_* a, Point2f_* o) const {
-    static const int kRings[2][8] = {{52, 53, 72, 54, 55, 56, 73, 57}, {58, 59, 75, 60, 61, 62, 76, 63}};
-    static const int kCentre[2] = {74, 77};
     static const float kReach[2][8] = {{1.2f, 1.3f, 1.6f, 1.4f, 1.0f, 1.6f, 1.8f, 1.6f},
                                        {1.0f, 1.3f, 1.6f, 1.4f, 1.2f, 1.6f, 1.8f, 1.6f}};
     for (int eye = 0; eye < 2; ++eye) {
         Point2f_* b = o + 33 * eye;
-        const Point2f_ e = a[kCentre[eye]];
-        Point2f_ l[10];
-        for (int k = 1; k <= 8; ++k) l[k] = a[kRings[eye][k - 1]];
-        l[9] = l[1];
+        const EyeRing ring = eyeRing(a, eye);
+        const Point2f_ e = ring.e;
         b[0] = e;
-        for (int k = 1; k <= 8; ++k) b[k] = scaleFrom(e, l[k], kReach[eye][k - 1]);
+        for (int k = 1; k <= 8; ++k) b[k] = scaleFrom(e, ring.l[k], kReach[eye][k - 1]);
         for (int k = 1; k <= 8; ++k) b[8 + k] = mid(b[k], b[k == 8 ? 1 : k + 1]);
-        for (int k = 1; k <= 8; ++k) b[16 + k] = scaleFrom(e, l[k], 0.9f);
-        for (int k = 1; k <= 8; ++k) b[24 + k] = scaleFrom(e, mid(l[k], l[k + 1]), 0.9f);
+        innerEyeRing(ring, b);
     }
     if (m_eyeType == 4) {
         const Point2f_ e = a[74];
@@ -307,37 +229,9 @@ void facepoints::eyes(float yaw, Point2f_* eyeS, Point2f_* eyeT) {
     }
     eyeBlock(s, eyeS);
     const Point2f_ u = faceU(t), n = faceN(u);
-    const auto radialZoom = [&](float z) {
-        static const struct {
-            int i, centre;
-            float k;
-        } kRows[] = {{52, 74, 0.8f}, {61, 77, 0.8f}, {53, 74, 1.2f}, {72, 74, 1.2f}, {54, 74, 1.2f},
-                     {59, 77, 1.2f}, {75, 77, 1.2f}, {60, 77, 1.2f}, {55, 74, 1.1f}, {58, 77, 1.1f},
-                     {56, 74, 1.f},  {73, 74, 1.f},  {57, 74, 1.f},  {62, 77, 1.f},  {76, 77, 1.f},
-                     {63, 77, 1.f}};
-        for (const auto& r : kRows) t[r.i] = t[r.i] + r.k * z * (t[r.i] - t[r.centre]);
-    };
     switch (m_eyeType) {
-        case 0: {
-            // The lid pull depends only on whether zoomEye is off, not on its size.
-            t[74] = s[74];
-            t[77] = s[77];
-            const double xd = x;
-            const bool off = -0.001 < xd && xd < 0.001;
-            static const struct {
-                int i, centre;
-                float k;
-            } kLid[] = {{53, 74, -0.003f}, {72, 74, -0.003f}, {54, 74, -0.003f}, {59, 77, -0.003f},
-                        {75, 77, -0.003f}, {60, 77, -0.003f}, {56, 74, -0.1f},   {73, 74, -0.1f},
-                        {57, 74, -0.1f},   {62, 77, -0.1f},   {76, 77, -0.1f},   {63, 77, -0.1f}};
-            for (const auto& r : kLid) t[r.i] = off ? s[r.i] : s[r.i] + (s[r.i] - s[r.centre]) * r.k;
-            radialZoom(0.5f * x);
-            break;
-        }
-        case 1:
-            if (std::fabs(5.f * x) > kThreshold) offsetRows(kEyeShapeTwo, 5.f * x, u, n, t, t);
-            radialZoom(0.5f * x);
-            break;
+        case 0:
+        case 1: radialEyeTypes(m_eyeType, s, t, x, u, n); break;
         case 2:
         case 3: {
             if (std::fabs(x) > kThreshold) offsetRows(kEyeShapeThree, -x, u, n, s, t);
@@ -368,16 +262,7 @@ void facepoints::eyes(float yaw, Point2f_* eyeS, Point2f_* eyeT) {
         default: break;
     }
     // rotateEye: the two eyes turn in opposite senses, 22.5 degrees per unit.
-    const double theta = 1.5 * static_cast<double>(o.rotateEye) * 0.2617993833333333;
-    const float c = static_cast<float>(std::cos(theta)), sn = static_cast<float>(std::sin(theta));
-    for (int i : {52, 53, 72, 54, 55, 56, 73, 57}) {
-        const Point2f_ dd = t[i] - t[74];
-        t[i] = t[74] + Point2f_{c * dd.x + sn * dd.y, c * dd.y - sn * dd.x};
-    }
-    for (int i : {58, 59, 75, 60, 61, 62, 76, 63}) {
-        const Point2f_ dd = t[i] - t[77];
-        t[i] = t[77] + Point2f_{c * dd.x - sn * dd.y, c * dd.y + sn * dd.x};
-    }
+    rotateEyes(t, o.rotateEye, 1.5);
     eyeBlock(t, eyeT);
     if ((m_eyeType == 3 || m_eyeType == 4) && o.zoomFace < -1e-4f) {
         // A wider face lifts the outer brow ends with it.
@@ -413,142 +298,35 @@ void facepoints::eyes(float yaw, Point2f_* eyeS, Point2f_* eyeT) {
     // moveEye: the whole eye block up or down the face.
     const Point2f_ lift = -0.8f * o.moveEye * n;
     for (int i = 0; i < kEyePoints; ++i) eyeT[i] = eyeT[i] + lift;
-    farEye(eyeT, 1.5 * static_cast<double>(o.farEye));
+    farEye(eyeT, 1.5 * static_cast<double>(o.farEye), true);
     // cornerEye moves the sampled corners, then pulls the eyes apart a little.
-    const float k = 0.05f * (-3.5f * o.cornerEye);
-    for (int i : {12, 28, 5, 21}) eyeS[i] = eyeS[i] - k * us;
-    for (int i : {42, 58, 34, 50}) eyeS[i] = eyeS[i] + k * us;
-    farEye(eyeT, -0.35 * static_cast<double>(o.cornerEye));
+    cornerEye(s, eyeS, eyeT, o.cornerEye, true);
 }
-
-namespace {
-
-void nosePoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ u = faceU(a);
-    o[0] = a[44] + 0.64f * u;
-    o[1] = a[45] + 0.64f * u;
-    o[2] = a[81];
-    o[3] = a[83];
-    o[4] = a[51];
-    o[5] = a[50];
-    o[6] = a[49];
-    o[7] = a[48];
-    o[8] = a[47];
-    o[9] = a[82];
-    o[10] = a[80];
-    o[11] = a[45] - 0.64f * u;
-    o[12] = a[44] - 0.64f * u;
-    o[13] = mid(a[44], a[45]) + 0.64f * u;
-    o[14] = mid(a[45], a[81]) + 0.32f * u;
-    o[15] = mid(a[81], a[83]);
-    o[16] = mid(a[51], a[83]);
-    o[17] = mid(a[47], a[82]);
-    o[18] = mid(a[80], a[82]);
-    o[19] = mid(a[45], a[80]) - 0.32f * u;
-    o[20] = mid(a[44], a[45]) - 0.64f * u;
-    o[21] = a[44];
-    o[22] = a[45];
-    o[23] = a[46];
-    o[24] = mid(a[46], a[48]);
-    o[25] = mid(a[46], a[50]);
-    o[26] = a[46] + (a[82] - a[46]) / 3.f;
-    o[27] = a[46] + (a[83] - a[46]) / 3.f;
-}
-
-void mouthPoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ c = mid(a[98], a[102]);
-    o[0] = c;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = a[84 + k];
-        const Point2f_ pair = mid(lip, a[84 + (k + 1) % 12]);
-        o[1 + k] = scaleFrom(c, lip, 1.1f);
-        o[13 + k] = scaleFrom(c, pair, 1.1f);
-        o[25 + k] = scaleFrom(c, lip, 0.77f);
-        o[37 + k] = scaleFrom(c, pair, 0.77f);
-    }
-    o[49] = a[96];
-    o[50] = 0.6f * a[86] + 0.4f * a[94];
-    o[51] = 0.6f * a[87] + 0.4f * a[93];
-    o[52] = 0.6f * a[88] + 0.4f * a[92];
-    o[53] = a[100];
-    o[54] = 0.4f * a[88] + 0.6f * a[92];
-    o[55] = 0.4f * a[87] + 0.6f * a[93];
-    o[56] = 0.4f * a[86] + 0.6f * a[94];
-    o[57] = 0.3f * (a[86] + a[87]) + 0.2f * (a[93] + a[94]);
-    o[58] = 0.3f * (a[87] + a[88]) + 0.2f * (a[92] + a[93]);
-    o[59] = 0.2f * (a[86] + a[87]) + 0.3f * (a[93] + a[94]);
-    o[60] = 0.2f * (a[87] + a[88]) + 0.3f * (a[92] + a[93]);
-}
-
-}  // namespace
 
 void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
-    nosePoints(m_source, noseS);
-    nosePoints(m_target, p);
+    nosePoints(m_source, noseS, 0.64f);
+    nosePoints(m_target, p, 0.64f);
     const float z = m_organs.zoomNose;
     const float ay = std::fabs(yaw);
-    const Point2f_ h = 0.2f * (m_source[77] - m_source[74]);
     // The side turned away shrinks less, and not at all from 50 degrees on.
     const float fade = std::max(1.f - (ay - 20.f) / 30.f, 0.f);
     const float o = yaw < -20.f ? 2.f * z * fade : 2.f * z;
     const float l = yaw > 20.f ? 2.f * z * fade : 2.f * z;
-    const Point2f_ t = o * h, nn = l * h;
-    for (int i : {3, 15, 16}) p[i] = p[i] + 1.5f * t;
-    p[2] = p[2] + 1.35f * t;
-    p[14] = p[14] + 1.2f * t;
-    p[1] = p[1] + 0.96f * t;
-    p[13] = p[13] + 0.84f * t;
-    p[27] = p[27] + 0.6f * t;
-    p[0] = p[0] + 0.48f * t;
-    p[25] = p[25] + 0.3f * t;
-    p[4] = p[4] + 1.65f * o * (p[4] - p[5]);
-    p[5] = p[5] + 1.65f * o * (p[4] - p[5]);
-    for (int i : {9, 17, 18}) p[i] = p[i] - 1.5f * nn;
-    p[10] = p[10] - 1.35f * nn;
-    p[19] = p[19] - 1.2f * nn;
-    p[11] = p[11] - 0.96f * nn;
-    p[20] = p[20] - 0.84f * nn;
-    p[26] = p[26] - 0.6f * nn;
-    p[12] = p[12] - 0.48f * nn;
-    p[24] = p[24] - 0.3f * nn;
-    p[7] = p[7] - 1.65f * l * (p[7] - p[8]);
-    p[8] = p[8] - 1.65f * l * (p[7] - p[8]);
-    const Point2f_ shift = 1.28f * m_organs.moveNose * (p[21] - p[22]);
-    for (int i = 0; i < kNosePoints; ++i) p[i] = p[i] + shift;
+    static const NoseShape kPomel = {
+        {{3, 1.5f}, {15, 1.5f}, {16, 1.5f}, {2, 1.35f}, {14, 1.2f}, {1, 0.96f}, {13, 0.84f}, {27, 0.6f}, {0, 0.48f},
+         {25, 0.3f}},
+        {{9, 1.5f}, {17, 1.5f}, {18, 1.5f}, {10, 1.35f}, {19, 1.2f}, {11, 0.96f}, {20, 0.84f}, {26, 0.6f},
+         {12, 0.48f}, {24, 0.3f}},
+        1.65f,
+        1.28f};
+    shapeNose(m_source, o, l, m_organs.moveNose, kPomel, p);
 }
 
 void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
-    Point2f_* t = m_target;
+    // The standard mouth, with twice its zoom.
     const Lmfiveorgan& o = m_organs;
-    mouthPoints(m_source, mouthS);
-    const Point2f_ u = faceU(t), n = faceN(u);
-    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
-    // A mouth corner close to its side of the contour limits the zoom.
-    const double dL = distance(t[84], t[8]), dR = distance(t[90], t[24]);
-    double z = 2.0 * static_cast<double>(o.zoomMouth);
-    if (0.5 * dL > dR) z = dR * z / dL;
-    const float x = static_cast<float>(dL < 0.5 * dR ? dL * z / dR : z);
-    const Point2f_ b = mid(t[84], t[90]);
-    const float d1 = distance(t[98], t[84]), d2 = distance(t[98], t[90]);
-    float c = 0.3f * x, e = 0.3f * x;
-    if (d2 < 0.4f * d1) c = d2 * x / d1;
-    if (0.4f * d2 > d1) e = d1 * x / d2;
-    for (int i : {84, 85, 86, 87, 93, 94, 95, 96, 97, 98, 102, 103}) t[i] = t[i] + c * (t[i] - b);
-    for (int i : {88, 89, 90, 91, 92, 99, 100, 101}) t[i] = t[i] + e * (t[i] - b);
-    for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
-    mouthPoints(t, mouthT);
-    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
-        const Point2f_ ut = faceU(t), nt = faceN(ut);
-        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
-    }
-    const Point2f_ centre = mid(t[98], t[102]);
-    mouthT[0] = centre;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = t[84 + k];
-        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
-        mouthT[1 + k] = lip + 0.1f * (lip - centre);
-        mouthT[13 + k] = pair + 0.1f * (pair - centre);
-    }
+    standardMouth(m_source, m_target, {o.dragLips, o.zoomMouth, o.moveMouth, o.lipEnhance}, 2.0, direc_pomel, mouthS,
+                  mouthT);
 }
 
 void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing,
@@ -599,15 +377,7 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* rings[2] = {sourceRing, targetRing};
     for (int r = 0; r < 2; ++r) {
         const Point2f_* a = arrays[r];
-        Point2f_* ring = rings[r];
-        const Point2f_ tip = a[46];
-        const float k = r == 0 ? 1.f : forehead;
-        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
-        ring[33] = tip + k * (2.f * (a[66] - tip));
-        ring[34] = tip + k * (2.f * (a[69] - tip));
-        ring[35] = tip + k * (2.1f * (mid(a[37], a[38]) - tip));
-        ring[36] = tip + k * (1.4f * (a[64] - tip));
-        ring[37] = tip + k * (1.4f * (a[71] - tip));
+        foreheadRing(a, rings[r], a[46], r == 0 ? 1.f : forehead, mid(a[37], a[38]), 2.1f);
     }
     // 5. Chin operations on the contour of T and the target ring.
     {
@@ -637,18 +407,9 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
         for (int k = 15; k >= 1; --k) a[k] = mid(a[k - 1], a[k + 1]);
         for (int k = 17; k <= 31; ++k) a[k] = mid(a[k - 1], a[k + 1]);
     }
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        rings[r][38] = a[0] + (a[0] - a[1]);
-        rings[r][39] = a[32] + (a[32] - a[31]);
-    }
+    for (int r = 0; r < 2; ++r) contourEnds(arrays[r], rings[r]);
     // Centres, then rings B (toward the centre) and C (away from it).
-    Point2f_ centres[2];
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        centres[r] = a[46];
-        if (std::fabs(yaw) > 50.f) centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
-    }
+    const Point2f_ centres[2] = {ringCentre(s, yaw), ringCentre(t, yaw)};
     const float d = distance(s[74], s[77]);
     const float fB = static_cast<float>(-1.5 * 3.5 * g * d * std::pow(0.125, 1.85));
     const float fC = static_cast<float>(2.0 * 3.5 * g * d * std::pow(0.25, 1.85));
@@ -662,16 +423,7 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     }
     // Far points, 2 normalised units beyond their face points on the ray
     // from the source centre.
-    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], s[30], s[27], s[24], s[21],
-                                          s[18],          s[15],          s[12],          s[9],  s[6],  s[3]};
-    for (int k = 0; k < kFarPoints; ++k) {
-        far[k] = farFrom[k];
-        if (width <= 0 || height <= 0) continue;
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
-        const float len = distance(xn, cn);
-        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
-    }
+    farPoints(sourceRing, s, centres[0], width, height, far);
 }
 
 void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo_st* controlPoints, int count,
@@ -679,17 +431,7 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo_st
     if (!p || !vertices) return;
     if (count < 0) count = 0;
     // 1. Nostrils and nose bottom widened in the sampled points.
-    std::memcpy(m_source, p, sizeof m_source);
-    const Point2f_ w = 0.11f * (p[77] - p[74]);
-    m_source[81] = p[81] + w;
-    m_source[83] = p[83] + w;
-    m_source[82] = p[82] - w;
-    m_source[80] = p[80] - w;
-    m_source[49] = p[49] + 0.2f * (p[49] - p[46]);
-    m_source[51] = p[51] + 0.3f * w;
-    m_source[50] = p[50] + 0.2f * w;
-    m_source[48] = p[48] - 0.2f * w;
-    m_source[47] = p[47] - 0.3f * w;
+    widenNostrils(p, m_source);
     std::memcpy(m_target, m_source, sizeof m_target);
     // 2. Short nose, eyebrows.
     shortNose();
@@ -711,15 +453,8 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo_st
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 
-    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
-        vertices[i] = BasicMeshVertex_{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
-    };
-    // The outer ring never moves in the image.
-    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
-    for (int i = 0; i < kEyePoints; ++i) put(kEyeFirst + i, eyeT[i], eyeS[i]);
-    for (int i = 0; i < kNosePoints; ++i) put(kNoseFirst + i, noseT[i], noseS[i]);
-    for (int i = 0; i < kMouthPoints; ++i) put(kMouthFirst + i, mouthT[i], mouthS[i]);
-    for (int i = 0; i < kFarPoints; ++i) put(kFarFirst + i, far[i], far[i]);
+    static_assert(followsMeshLayout<facepoints>(), "the blocks follow each other as the writer lays them out");
+    writeMeshVertices({ringS, ringT, eyeS, eyeT, kEyePoints, noseS, noseT, mouthS, mouthT, far}, vertices);
 }
 
 }  // namespace namespace_pomel

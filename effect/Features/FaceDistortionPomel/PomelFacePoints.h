@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "effect/Features/FaceDistortionV3/FacePointGeometry.h"
+#include "effect/Features/FaceDistortionV3/OrganValueArray.h"
 
 namespace VQE {
 namespace namespace_pomel {
@@ -28,9 +29,7 @@ using BasicMeshVertex_ = VQE::BasicMeshVertex;
 inline float direc_pomel = 1.0f;
 
 // The 21 organ values, in the order of the filter's arrays.
-struct Lmfiveorgan {
-    static constexpr int kCount = 21;
-
+struct Lmfiveorgan : OrganValueArray<Lmfiveorgan, 21> {
     float zoomEye = 0.f;
     float farEye = 0.f;
     float rotateEye = 0.f;
@@ -52,11 +51,8 @@ struct Lmfiveorgan {
     float pointyChin = 0.f;
     float shrinkChin = 0.f;
     float roundEye = 0.f;
-
-    float* data() { return &zoomEye; }
-    const float* data() const { return &zoomEye; }
 };
-static_assert(sizeof(Lmfiveorgan) == Lmfiveorgan::kCount * sizeof(float), "a plain array of 21 floats");
+static_assert(isOrganValueArray<Lmfiveorgan>(), "a plain array of 21 floats");
 static_assert(offsetof(Lmfiveorgan, roundEye) == 20 * sizeof(float), "entries in their fixed order");
 
 // Eye shape variant, 0 to 4.

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
+#include "effect/Features/FaceDistortionV3/OrganValueArray.h"
+
 namespace VQE {
 
-struct Lmfiveorgan_st {
-    static constexpr int kCount = 19;
-
+struct Lmfiveorgan_st : OrganValueArray<Lmfiveorgan_st, 19> {
     float zoomEye = 0.f;
     float farEye = 0.f;
     float rotateEye = 0.f;
@@ -28,14 +28,8 @@ struct Lmfiveorgan_st {
     float lipEnhance = 0.f;
     float pointyChin = 0.f;
     float faceSmooth = 0.f;
-
-    float* data() { return &zoomEye; }
-    const float* data() const { return &zoomEye; }
-    void setAllToValue(float v) {
-        for (int i = 0; i < kCount; ++i) data()[i] = v;
-    }
 };
-static_assert(sizeof(Lmfiveorgan_st) == Lmfiveorgan_st::kCount * sizeof(float), "a plain array of 19 floats");
+static_assert(isOrganValueArray<Lmfiveorgan_st>(), "a plain array of 19 floats");
 static_assert(offsetof(Lmfiveorgan_st, faceSmooth) == 18 * sizeof(float), "entries in their fixed order");
 
 // Sign of the across-axis direction of the face frame; nothing changes it.

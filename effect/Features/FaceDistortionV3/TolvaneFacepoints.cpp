@@ -22,28 +22,12 @@ constexpr float kStep = 0.001f;
 Point2f_ frameN(Point2f_ u) { return faceN(u, tolvane_direc); }
 
 // Offset rows of this profile's own operations (landmark, along u, across n).
-constexpr OffsetRow kCheekBoneOne[14] = {
-    {0.f, -0.105225f, 0.0303992f},  {1.f, -0.199696f, 0.0769902f},  {2.f, -0.274563f, 0.115271f},
-    {3.f, -0.238479f, 0.0917962f},  {4.f, -0.144782f, 0.043802f},   {5.f, -0.0812428f, 0.0225519f},
-    {6.f, -0.0213891f, 0.00380415f}, {26.f, 0.0204746f, 0.00364139f}, {27.f, 0.0803955f, 0.0223727f},
-    {28.f, 0.14402f, 0.0435459f},   {29.f, 0.238102f, 0.0917386f},  {30.f, 0.274203f, 0.11512f},
-    {31.f, 0.199458f, 0.0767882f},  {32.f, 0.105197f, 0.030303f},
-};
 constexpr OffsetRow kCheekBoneTwo[14] = {
     {0.f, -0.0878275f, -0.00574354f}, {1.f, -0.117898f, 0.00329777f}, {2.f, -0.121971f, 0.0160083f},
     {3.f, -0.107464f, 0.0241083f},    {4.f, -0.0683178f, 0.0265994f}, {5.f, -0.0355315f, 0.0188239f},
     {6.f, -0.016504f, 0.00701284f},   {26.f, 0.0164587f, 0.00699961f}, {27.f, 0.0357195f, 0.018968f},
     {28.f, 0.0671696f, 0.026762f},    {29.f, 0.107464f, 0.0240846f},  {30.f, 0.122459f, 0.0158998f},
     {31.f, 0.117934f, 0.00327652f},   {32.f, 0.087815f, -0.00574983f},
-};
-constexpr OffsetRow kJawBoneOne[20] = {
-    {3.f, -0.00347465f, -0.00156094f}, {4.f, -0.0319096f, -0.0148743f}, {5.f, -0.100878f, -0.0606775f},
-    {6.f, -0.192256f, -0.118906f},     {7.f, -0.275817f, -0.173415f},   {8.f, -0.306486f, -0.202528f},
-    {9.f, -0.260349f, -0.173598f},     {10.f, -0.172167f, -0.116317f},  {11.f, -0.0720436f, -0.0521993f},
-    {12.f, -0.00291802f, -0.00241849f}, {20.f, 0.00109921f, -0.000910834f}, {21.f, 0.068705f, -0.0500933f},
-    {22.f, 0.170155f, -0.115023f},     {23.f, 0.259629f, -0.173093f},   {24.f, 0.306412f, -0.202495f},
-    {25.f, 0.275179f, -0.172999f},     {26.f, 0.190781f, -0.117977f},   {27.f, 0.0988357f, -0.0593787f},
-    {28.f, 0.030397f, -0.0138157f},    {29.f, 0.00287447f, -0.00129143f},
 };
 constexpr OffsetRow kJawBoneTwo[18] = {
     {5.f, -0.0262024f, -0.0064481f},  {6.f, -0.0725966f, -0.0180453f}, {7.f, -0.135991f, -0.0349059f},
@@ -98,14 +82,8 @@ constexpr int kSecondLid[5] = {58, 59, 75, 60, 61};
 constexpr int kBridgeLift[43] = {52, 53, 72, 54, 55, 56, 73, 57, 74, 104, 78, 79, 59, 75, 60,
                                  61, 62, 76, 63, 58, 77, 105, 33, 64, 65, 66, 67, 68, 69, 70,
                                  71, 42, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45};
-constexpr int kSmallFace[58] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
-                                86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
 // Brow anchors: first brow about the first eye centre, second about the second.
 constexpr int kAnchorBrows[10] = {33, 64, 65, 66, 67, 68, 69, 70, 71, 42};
-
-Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
-Point2f_ rightWidening(Point2f_ u, Point2f_ n) { return -0.534452f * u + 0.294038f * n; }
 
 float yawRadians(float yaw) { return static_cast<float>(std::fabs(yaw) * 3.1415 / 180.0); }
 
@@ -158,18 +136,8 @@ void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
 
 void facepoints::prepare(const Point2f_* p) {
     Point2f_* s = m_source;
-    std::memcpy(s, p, sizeof m_source);
     // Nostrils and nose bottom widened in the sampled points.
-    const Point2f_ w = 0.11f * (p[77] - p[74]);
-    s[81] = p[81] + w;
-    s[83] = p[83] + w;
-    s[82] = p[82] - w;
-    s[80] = p[80] - w;
-    s[49] = p[49] + 0.2f * (p[49] - p[46]);
-    s[51] = p[51] + 0.3f * w;
-    s[50] = p[50] + 0.2f * w;
-    s[48] = p[48] - 0.2f * w;
-    s[47] = p[47] - 0.3f * w;
+    widenNostrils(p, s);
     // The upper lids sit lower the more open the eye is.
     const Point2f_ n = frameN(faceU(p));
     const float d1 = computeEyeOpenDegree(p[52], p[55], p[72], p[73]);
@@ -200,13 +168,7 @@ void facepoints::faceShape(const RepresentInfo* controlPoints, int count, float 
     const Lmfiveorgan_st& o = m_organs;
     // The brows' outer landmarks stay where they are through the face shape.
     const Point2f_ keep64 = t[64], keep71 = t[71];
-    if (std::fabs(5.f * o.zoomFace) > kStep) {
-        for (int c = 0; controlPoints && c < count; ++c) {
-            const RepresentInfo& r = controlPoints[c];
-            if (r.index < 0 || r.index >= kLandmarks) continue;
-            t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
-        }
-    }
+    if (std::fabs(5.f * o.zoomFace) > kStep) moveControlPoints(controlPoints, count, 5.f * o.zoomFace, u, n, s, t);
     if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
     if (std::fabs(o.zoomCheekBone) > kThreshold) {
         if (m_cheekBoneType == 0) offsetRows(kCheekBoneOne, 5.f * o.zoomCheekBone, u, n, t, t);
@@ -219,16 +181,9 @@ void facepoints::faceShape(const RepresentInfo* controlPoints, int count, float 
     if (std::fabs(o.vFace) > kThreshold) offsetRows(kVFace, o.vFace, u, n, t, t);
     // smallFace, weaker on a turned face.
     const float d = distance(s[74], s[77]);
-    const Point2f_ l0 = s[3], dir = s[29] - s[3];
-    const float len2 = dir.x * dir.x + dir.y * dir.y;
-    if (std::fabs(o.smallFace) > kStep && d > 0.f && len2 > 0.f) {
+    if (std::fabs(o.smallFace) > kStep && d > 0.f) {
         const float factor = (4.f / d) * (0.5f * std::cos(yawRadians(yaw)) + 0.5f);
-        for (int i : kSmallFace) {
-            const Point2f_ w = t[i] - l0;
-            const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
-            const float f = distance(s[i], foot);
-            t[i] = t[i] - o.smallFace * factor * f * n;
-        }
+        drawInFromLine(s, t, n, [&](float f) { return o.smallFace * factor * f; });
     }
     t[64] = keep64;
     t[71] = keep71;
@@ -241,15 +196,9 @@ void facepoints::eyes(float pitch, Point2f_* eyeS, Point2f_* eyeT) {
     const float x = o.zoomEye;
     eyePoints(s, eyeS);
     const Point2f_ u = faceU(t), n = frameN(u);
-    const auto zoom = [&](const OffsetRow& r, bool halve) {
-        const int i = static_cast<int>(r.index);
-        const bool half = halve && (i == 52 || i == 61 || i == 62 || i == 63);
-        const float k = (half ? -2.25f : -4.5f) * x;
-        t[i] = t[i] + k * (r.a * u + r.b * n);
-    };
     if (m_eyeType == 4) {
         if (std::fabs(x) > kThreshold) offsetRows(kEyeShapeFive, -x, u, n, s, t);
-        for (const OffsetRow& r : kEyeZoomFive) zoom(r, true);
+        eyeZoomRows(kEyeZoomFive, x, true, u, n, t);
     } else {
         if (std::fabs(x) > kThreshold) {
             for (const OffsetRow& r : kEyeShapeThreeOfProfile) {
@@ -258,9 +207,9 @@ void facepoints::eyes(float pitch, Point2f_* eyeS, Point2f_* eyeT) {
             }
         }
         if (m_eyeType == 3)
-            for (const OffsetRow& r : kEyeZoomFour) zoom(r, true);
+            eyeZoomRows(kEyeZoomFour, x, true, u, n, t);
         else
-            for (const OffsetRow& r : kEyeZoomThree) zoom(r, false);
+            eyeZoomRows(kEyeZoomThree, x, false, u, n, t);
     }
     if (std::fabs(o.rotateEye) > kStep) rotateEyes(t, o.rotateEye);
     eyePoints(t, eyeT);
@@ -315,29 +264,9 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* arrays[2] = {m_source, m_target};
     // A turned face is narrower in the image: the contour work grows by g.
     const float g = static_cast<float>(std::min(1.0 / (std::cos(std::fabs(yaw) * 3.1415 / 180.0) + 0.001), 10.0));
-    // 1. Fixed contour widening, each array in its own face frame.
-    for (Point2f_* a : arrays) {
-        const Point2f_ u = g * faceU(a), n = g * frameN(faceU(a));
-        for (int i = 0; i <= 15; ++i) a[i] = a[i] - leftWidening(u, n);
-        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * rightWidening(u, n);
-    }
-    // 2. The far half of a turned face's contour is widened further.
-    if (width > 0 && height > 0) {
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const float dl = distance(m_source[45] / size, m_source[4] / size);
-        const float dr = distance(m_source[45] / size, m_source[28] / size);
-        for (Point2f_* a : arrays) {
-            const Point2f_ u = g * faceU(a), n = g * frameN(faceU(a));
-            if (dl < 0.4f * dr) {
-                const float kl = (0.4f * dr - dl) * 4.f * 4.5f;
-                for (int i = 0; i <= 15; ++i) a[i] = a[i] - kl * leftWidening(u, n);
-            }
-            if (dr < 0.4f * dl) {
-                const float kr = (0.4f * dl - dr) * 3.f * 4.5f;
-                for (int i = 17; i <= 32; ++i) a[i] = a[i] - kr * rightWidening(u, n);
-            }
-        }
-    }
+    // 1. Fixed contour widening, each array in its own face frame; 2. the
+    //    far half of a turned face's contour is widened further.
+    widenContours(arrays, g, tolvane_direc, width, height);
     // The chin goes down more on a turned face.
     const float chinShift = static_cast<float>(0.02 * std::sin(std::fabs(yaw) * 3.1415 / 180.0) + 0.0111868);
     for (Point2f_* a : arrays) a[16] = a[16] - (33.f * chinShift * g) * frameN(faceU(a));
@@ -358,16 +287,8 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* rings[2] = {sourceRing, targetRing};
     for (int r = 0; r < 2; ++r) {
         const Point2f_* a = arrays[r];
-        Point2f_* ring = rings[r];
-        const float k = r == 0 ? 1.f : forehead;
-        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
-        ring[33] = t + k * (2.f * (a[66] - t));
-        ring[34] = t + k * (2.f * (a[69] - t));
-        ring[35] = t + k * (2.1f * (mid(a[37], a[38]) - t));
-        ring[36] = t + k * (1.4f * (a[64] - t));
-        ring[37] = t + k * (1.4f * (a[71] - t));
-        ring[38] = a[0] + (a[0] - a[1]);
-        ring[39] = a[32] + (a[32] - a[31]);
+        foreheadRing(a, rings[r], t, r == 0 ? 1.f : forehead, mid(a[37], a[38]), 2.1f);
+        contourEnds(a, rings[r]);
     }
     // 5. Chin: moveChin moves the contour of T and ring A; pointyChin only
     //    the contour, which rings B and C are built from.
@@ -392,39 +313,14 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     if (p > 0.00001f) offsetRows(kChinOne, -5.f * p, g * u, g * n, tt, tt);
     if (p < -0.00001f) offsetRows(kChinTwo, -5.f * p, g * u, g * n, tt, tt);
     // 6. Centres, 7. rings B (toward the centre) and C (away from it).
-    Point2f_ centres[2];
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        centres[r] = a[46];
-        if (std::fabs(yaw) > 50.f) centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
-    }
+    const Point2f_ centres[2] = {ringCentre(m_source, yaw), ringCentre(m_target, yaw)};
     const float d = distance(m_source[74], m_source[77]);
     const float fB = static_cast<float>(-1.5 * 3.5 * d * std::pow(0.125, 1.85)) * g;
     const float fC = static_cast<float>(2.0 * 3.5 * d * std::pow(0.25, 1.85)) * g;
-    for (int r = 0; r < 2; ++r) {
-        Point2f_* ring = rings[r];
-        for (int i = 0; i < 40; ++i) {
-            const Point2f_ ai = i <= 32 ? arrays[r][i] : ring[i];
-            const float len = distance(ai, centres[r]);
-            // A point on the centre has no ray: it stays where it is.
-            const Point2f_ dir = len > 0.f ? (ai - centres[r]) / len : Point2f_{0.f, 0.f};
-            ring[40 + i] = ai + fB * dir;
-            ring[80 + i] = ai + fC * dir;
-        }
-    }
+    for (int r = 0; r < 2; ++r) innerOuterRings(arrays[r], rings[r], centres[r], fB, fC);
     // 8. Far points, 2 normalised units beyond their face points on the ray
     //    from the source centre.
-    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], m_source[30], m_source[27],
-                                          m_source[24],   m_source[21],   m_source[18],   m_source[15], m_source[12],
-                                          m_source[9],    m_source[6],    m_source[3]};
-    for (int k = 0; k < kFarPoints; ++k) {
-        far[k] = farFrom[k];
-        if (width <= 0 || height <= 0) continue;
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
-        const float len = distance(xn, cn);
-        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
-    }
+    farPoints(sourceRing, m_source, centres[0], width, height, far);
 }
 
 void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* controlPoints, int count, float yaw,
@@ -444,15 +340,8 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 
-    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
-        vertices[i] = BasicMeshVertex{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
-    };
-    // The outer ring never moves in the image.
-    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
-    for (int i = 0; i < kEyePoints; ++i) put(kEyeFirst + i, eyeT[i], eyeS[i]);
-    for (int i = 0; i < kNosePoints; ++i) put(kNoseFirst + i, noseT[i], noseS[i]);
-    for (int i = 0; i < kMouthPoints; ++i) put(kMouthFirst + i, mouthT[i], mouthS[i]);
-    for (int i = 0; i < kFarPoints; ++i) put(kFarFirst + i, far[i], far[i]);
+    static_assert(followsMeshLayout<facepoints>(), "the blocks follow each other as the writer lays them out");
+    writeMeshVertices({ringS, ringT, eyeS, eyeT, kEyePoints, noseS, noseT, mouthS, mouthT, far}, vertices);
     // Brow anchors pin the skin between brows and eyes; a negative moveEye
     // pulls them further from the eyes, so the lowered eyes have room.
     const float base = m_organs.moveEye >= 0.f ? 1.f : 1.f + 2.8f * m_organs.moveEye;
@@ -461,9 +350,9 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
         const Point2f_ brow = p[kAnchorBrows[k]];
         const Point2f_ centre = k < 5 ? p[74] : p[77];
         const Point2f_ anchor = brow - (0.3f * base * scale) * (brow - centre);
-        put(kAnchorFirst + k, anchor, anchor);
+        putVertex(vertices, kAnchorFirst + k, anchor, anchor);
     }
-    put(kBridgeVertex, m_source[43], m_source[43]);
+    putVertex(vertices, kBridgeVertex, m_source[43], m_source[43]);
 }
 
 }  // namespace namespace_tolvane_new

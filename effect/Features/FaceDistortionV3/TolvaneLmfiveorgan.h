@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
+#include "effect/Features/FaceDistortionV3/OrganValueArray.h"
+
 namespace VQE {
 namespace namespace_tolvane_new {
 
-struct Lmfiveorgan_st {
-    static constexpr int kCount = 22;
-
+struct Lmfiveorgan_st : OrganValueArray<Lmfiveorgan_st, 22> {
     float zoomEye = 0.f;
     float farEye = 0.f;
     float rotateEye = 0.f;
@@ -32,14 +32,8 @@ struct Lmfiveorgan_st {
     float vFace = 0.f;
     float temple = 0.f;
     float jumpEyebrow = 0.f;
-
-    float* data() { return &zoomEye; }
-    const float* data() const { return &zoomEye; }
-    void setAllToValue(float v) {
-        for (int i = 0; i < kCount; ++i) data()[i] = v;
-    }
 };
-static_assert(sizeof(Lmfiveorgan_st) == Lmfiveorgan_st::kCount * sizeof(float), "a plain array of 22 floats");
+static_assert(isOrganValueArray<Lmfiveorgan_st>(), "a plain array of 22 floats");
 static_assert(offsetof(Lmfiveorgan_st, jumpEyebrow) == 21 * sizeof(float), "entries in their fixed order");
 
 }  // namespace namespace_tolvane_new

@@ -16,10 +16,6 @@ constexpr float kThreshold = 0.0001f;
 
 Point2f_ faceN(Point2f_ u) { return face_mesh_ops::faceN(u, direc); }
 
-// Contour widening shared by source and target: left half, right half.
-Point2f_ leftWidening(Point2f_ u, Point2f_ n) { return 0.534509f * u + 0.294071f * n; }
-Point2f_ rightWidening(Point2f_ u, Point2f_ n) { return -0.534452f * u + 0.294038f * n; }
-
 }  // namespace
 
 facepoints::facepoints() {
@@ -42,13 +38,11 @@ void facepoints::setOrganParameter(const Lmfiveorgan_st& organs, int eyeType) {
 }
 
 void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
-    static const int kRings[2][8] = {{52, 53, 72, 54, 55, 56, 73, 57}, {58, 59, 75, 60, 61, 62, 76, 63}};
-    static const int kCentre[2] = {74, 77};
     for (int eye = 0; eye < 2; ++eye) {
         Point2f_* o = out + 33 * eye;
-        const Point2f_ e = a[kCentre[eye]];
-        Point2f_ l[9];
-        for (int k = 1; k <= 8; ++k) l[k] = a[kRings[eye][k - 1]];
+        const EyeRing ring = eyeRing(a, eye);
+        const Point2f_ e = ring.e;
+        const Point2f_* l = ring.l;
         o[0] = e;
         o[1] = l[1];
         o[2] = scaleFrom(e, l[2], 1.3f);
@@ -63,97 +57,22 @@ void facepoints::eyePoints(const Point2f_* a, Point2f_* out) {
         o[14] = mid(l[6], l[7]);
         o[15] = mid(l[8], l[7]);
         o[16] = mid(l[1], l[8]);
-        for (int k = 1; k <= 8; ++k) o[16 + k] = scaleFrom(e, l[k], 0.9f);
-        for (int k = 1; k <= 8; ++k) o[24 + k] = scaleFrom(e, mid(l[k], l[k == 8 ? 1 : k + 1]), 0.9f);
+        innerEyeRing(ring, o);
     }
     out[66] = a[55] + (a[78] - a[55]) / 3.f;
     out[67] = a[58] + (a[79] - a[58]) / 3.f;
 }
 
-void facepoints::nosePoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ u = faceU(a);
-    o[0] = a[44] + 0.8f * u;
-    o[1] = a[45] + 0.8f * u;
-    o[2] = a[81];
-    o[3] = a[83];
-    o[4] = a[51];
-    o[5] = a[50];
-    o[6] = a[49];
-    o[7] = a[48];
-    o[8] = a[47];
-    o[9] = a[82];
-    o[10] = a[80];
-    o[11] = a[45] - 0.8f * u;
-    o[12] = a[44] - 0.8f * u;
-    o[13] = mid(a[44], a[45]) + 0.8f * u;
-    o[14] = mid(a[45], a[81]) + 0.4f * u;
-    o[15] = mid(a[81], a[83]);
-    o[16] = mid(a[51], a[83]);
-    o[17] = mid(a[47], a[82]);
-    o[18] = mid(a[80], a[82]);
-    o[19] = mid(a[45], a[80]) - 0.4f * u;
-    o[20] = mid(a[44], a[45]) - 0.8f * u;
-    o[21] = a[44];
-    o[22] = a[45];
-    o[23] = a[46];
-    o[24] = mid(a[46], a[48]);
-    o[25] = mid(a[46], a[50]);
-    o[26] = a[46] + (a[82] - a[46]) / 3.f;
-    o[27] = a[46] + (a[83] - a[46]) / 3.f;
-}
+void facepoints::nosePoints(const Point2f_* a, Point2f_* o) { face_mesh_ops::nosePoints(a, o, 0.8f); }
 
-void facepoints::mouthPoints(const Point2f_* a, Point2f_* o) {
-    const Point2f_ c = mid(a[98], a[102]);
-    o[0] = c;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = a[84 + k];
-        const Point2f_ pair = mid(lip, a[84 + (k + 1) % 12]);
-        o[1 + k] = scaleFrom(c, lip, 1.1f);
-        o[13 + k] = scaleFrom(c, pair, 1.1f);
-        o[25 + k] = scaleFrom(c, lip, 0.77f);
-        o[37 + k] = scaleFrom(c, pair, 0.77f);
-    }
-    o[49] = a[96];
-    o[50] = 0.6f * a[86] + 0.4f * a[94];
-    o[51] = 0.6f * a[87] + 0.4f * a[93];
-    o[52] = 0.6f * a[88] + 0.4f * a[92];
-    o[53] = a[100];
-    o[54] = 0.4f * a[88] + 0.6f * a[92];
-    o[55] = 0.4f * a[87] + 0.6f * a[93];
-    o[56] = 0.4f * a[86] + 0.6f * a[94];
-    o[57] = 0.3f * (a[86] + a[87]) + 0.2f * (a[93] + a[94]);
-    o[58] = 0.3f * (a[87] + a[88]) + 0.2f * (a[92] + a[93]);
-    o[59] = 0.2f * (a[86] + a[87]) + 0.3f * (a[93] + a[94]);
-    o[60] = 0.2f * (a[87] + a[88]) + 0.3f * (a[92] + a[93]);
-}
+void facepoints::mouthPoints(const Point2f_* a, Point2f_* o) { face_mesh_ops::mouthPoints(a, o); }
 
 void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRing, Point2f_* targetRing,
                            Point2f_* far) {
     Point2f_* arrays[2] = {m_source, m_target};
-    // 1. Fixed contour widening, each array in its own face frame.
-    for (Point2f_* a : arrays) {
-        const Point2f_ u = faceU(a), n = faceN(u);
-        for (int i = 0; i <= 15; ++i) a[i] = a[i] - leftWidening(u, n);
-        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * rightWidening(u, n);
-    }
-    // 2. A turned face: the far half of the contour is widened further, in
-    //    proportion to how much closer it is to the nose than the near half.
-    if (width > 0 && height > 0) {
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const float dl = distance(m_source[45] / size, m_source[4] / size);
-        const float dr = distance(m_source[45] / size, m_source[28] / size);
-        for (Point2f_* a : arrays) {
-            const Point2f_ u = faceU(a), n = faceN(u);
-            if (dl < 0.4f * dr) {
-                const float kl = (0.4f * dr - dl) * 4.f * 4.5f;
-                for (int i = 0; i <= 15; ++i) a[i] = a[i] - kl * leftWidening(u, n);
-            }
-            if (dr < 0.4f * dl) {
-                const float kr = (0.4f * dl - dr) * 3.f * 4.5f;
-                for (int i = 17; i <= 32; ++i) a[i] = a[i] - kr * rightWidening(u, n);
-            }
-        }
-    }
+    // 1. Fixed contour widening, each array in its own face frame; 2. a
+    //    turned face: the far half of the contour is widened further.
+    widenContours(arrays, 1.f, direc, width, height);
     for (Point2f_* a : arrays) a[16] = a[16] - 0.369164f * faceN(faceU(a));
     // 3. A short lower face is lengthened.  A chin on the nose tip would
     //    divide by 0: that step is left out.
@@ -173,55 +92,21 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     Point2f_* rings[2] = {sourceRing, targetRing};
     for (int r = 0; r < 2; ++r) {
         const Point2f_* a = arrays[r];
-        Point2f_* ring = rings[r];
-        const float k = r == 0 ? 1.f : forehead;
-        for (int i = 0; i <= 32; ++i) ring[i] = a[i];
-        ring[33] = t + k * (2.f * (a[66] - t));
-        ring[34] = t + k * (2.f * (a[69] - t));
-        ring[35] = t + k * (3.1f * (a[43] - t));
-        ring[36] = t + k * (1.4f * (a[64] - t));
-        ring[37] = t + k * (1.4f * (a[71] - t));
-        ring[38] = a[0] + (a[0] - a[1]);
-        ring[39] = a[32] + (a[32] - a[31]);
+        foreheadRing(a, rings[r], t, r == 0 ? 1.f : forehead, a[43], 3.1f);
+        contourEnds(a, rings[r]);
     }
     // 5. Chin operations on the contour of T and the same ring points.
     chin();
     for (int i = 12; i <= 20; ++i) targetRing[i] = m_target[i];
     // 6. Centres, 7. rings B (toward the centre) and C (away from it).
-    Point2f_ centres[2];
-    for (int r = 0; r < 2; ++r) {
-        const Point2f_* a = arrays[r];
-        centres[r] = a[46];
-        if (std::fabs(yaw) > 50.f)
-            centres[r] = (a[45] + a[49] + a[80] + a[81] + a[82] + a[83]) / 6.f;
-    }
+    const Point2f_ centres[2] = {ringCentre(m_source, yaw), ringCentre(m_target, yaw)};
     const float d = distance(m_source[74], m_source[77]);
     const float fB = static_cast<float>(-1.5 * 3.5 * d * std::pow(0.125, 1.85));
     const float fC = static_cast<float>(2.0 * 3.5 * d * std::pow(0.25, 1.85));
-    for (int r = 0; r < 2; ++r) {
-        Point2f_* ring = rings[r];
-        for (int i = 0; i < 40; ++i) {
-            const Point2f_ ai = ring[i];
-            const float len = distance(ai, centres[r]);
-            // A point on the centre has no ray: it stays where it is.
-            const Point2f_ dir = len > 0.f ? (ai - centres[r]) / len : Point2f_{0.f, 0.f};
-            ring[40 + i] = ai + fB * dir;
-            ring[80 + i] = ai + fC * dir;
-        }
-    }
+    for (int r = 0; r < 2; ++r) innerOuterRings(arrays[r], rings[r], centres[r], fB, fC);
     // 8. Far points, 2 normalised units beyond their face points on the ray
     //    from the source centre.
-    const Point2f_ farFrom[kFarPoints] = {sourceRing[35], sourceRing[36], sourceRing[37], m_source[30], m_source[27],
-                                          m_source[24],   m_source[21],   m_source[18],   m_source[15], m_source[12],
-                                          m_source[9],    m_source[6],    m_source[3]};
-    for (int k = 0; k < kFarPoints; ++k) {
-        far[k] = farFrom[k];
-        if (width <= 0 || height <= 0) continue;
-        const Point2f_ size{static_cast<float>(width), static_cast<float>(height)};
-        const Point2f_ xn = farFrom[k] / size, cn = centres[0] / size;
-        const float len = distance(xn, cn);
-        if (len > 0.f) far[k] = (xn + 2.f * (xn - cn) / len) * size;
-    }
+    farPoints(sourceRing, m_source, centres[0], width, height, far);
 }
 
 void facepoints::faceShape(const RepresentInfo* controlPoints, int count) {
@@ -229,30 +114,14 @@ void facepoints::faceShape(const RepresentInfo* controlPoints, int count) {
     Point2f_* t = m_target;
     const Point2f_ u = faceU(t), n = faceN(u);
     const Lmfiveorgan_st& o = m_organs;
-    for (int c = 0; controlPoints && c < count; ++c) {
-        const RepresentInfo& r = controlPoints[c];
-        // Indices from a package: only landmarks are moved.
-        if (r.index < 0 || r.index >= kLandmarks) continue;
-        t[r.index] = s[r.index] + 5.f * o.zoomFace * (r.weightAlong * u + r.weightAcross * n);
-    }
+    moveControlPoints(controlPoints, count, 5.f * o.zoomFace, u, n, s, t);
     if (std::fabs(o.cutFace) > kThreshold) offsetRows(kCutFace, 2.5f * o.cutFace, u, n, t, t);
     if (std::fabs(o.zoomCheekBone) > kThreshold) offsetRows(kZoomCheekBone, 5.f * o.zoomCheekBone, u, n, t, t);
     if (std::fabs(o.zoomJawBone) > kThreshold) offsetRows(kZoomJawBone, 5.f * o.zoomJawBone, u, n, t, t);
     if (std::fabs(o.faceSmooth) > kThreshold) offsetRows(kFaceSmooth, o.faceSmooth, u, n, t, t);
     // smallFace: each point is drawn in by its distance from the line S3-S29.
     const float d = distance(s[74], s[77]);
-    const Point2f_ l0 = s[3], dir = s[29] - s[3];
-    const float len2 = dir.x * dir.x + dir.y * dir.y;
-    if (!(d > 0.f) || !(len2 > 0.f)) return;
-    static const int kSmallFace[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                                     23, 24, 25, 26, 27, 28, 29, 45, 46, 80, 81, 82, 83, 47, 48, 49, 50, 51, 84, 85,
-                                     86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103};
-    for (int i : kSmallFace) {
-        const Point2f_ w = t[i] - l0;
-        const Point2f_ foot = l0 + ((w.x * dir.x + w.y * dir.y) / len2) * dir;
-        const float f = distance(s[i], foot);
-        t[i] = t[i] - o.smallFace * (4.f / d) * f * n;
-    }
+    if (d > 0.f) drawInFromLine(s, t, n, [&](float f) { return o.smallFace * (4.f / d) * f; });
 }
 
 void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
@@ -262,37 +131,9 @@ void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
     const float x = o.zoomEye;
     eyePoints(s, eyeS);
     const Point2f_ u = faceU(t), n = faceN(u);
-    const auto radialZoom = [&](float z) {
-        static const struct {
-            int i, centre;
-            float k;
-        } kRows[] = {{52, 74, 0.8f}, {61, 77, 0.8f}, {53, 74, 1.2f}, {72, 74, 1.2f}, {54, 74, 1.2f},
-                     {59, 77, 1.2f}, {75, 77, 1.2f}, {60, 77, 1.2f}, {55, 74, 1.1f}, {58, 77, 1.1f},
-                     {56, 74, 1.f},  {73, 74, 1.f},  {57, 74, 1.f},  {62, 77, 1.f},  {76, 77, 1.f},
-                     {63, 77, 1.f}};
-        for (const auto& r : kRows) t[r.i] = t[r.i] + r.k * z * (t[r.i] - t[r.centre]);
-    };
     switch (m_eyeType) {
-        case 0: {
-            // The lid pull depends only on whether zoomEye is off, not on its size.
-            t[74] = s[74];
-            t[77] = s[77];
-            const double xd = x;
-            const bool off = -0.001 < xd && xd < 0.001;
-            static const struct {
-                int i, centre;
-                float k;
-            } kLid[] = {{53, 74, -0.003f}, {72, 74, -0.003f}, {54, 74, -0.003f}, {59, 77, -0.003f},
-                        {75, 77, -0.003f}, {60, 77, -0.003f}, {56, 74, -0.1f},   {73, 74, -0.1f},
-                        {57, 74, -0.1f},   {62, 77, -0.1f},   {76, 77, -0.1f},   {63, 77, -0.1f}};
-            for (const auto& r : kLid) t[r.i] = off ? s[r.i] : s[r.i] + (s[r.i] - s[r.centre]) * r.k;
-            radialZoom(0.5f * x);
-            break;
-        }
-        case 1:
-            if (std::fabs(5.f * x) > kThreshold) offsetRows(kEyeShapeTwo, 5.f * x, u, n, t, t);
-            radialZoom(0.5f * x);
-            break;
+        case 0:
+        case 1: radialEyeTypes(m_eyeType, s, t, x, u, n); break;
         case 2:
         case 3:
         case 4: {
@@ -303,16 +144,10 @@ void facepoints::eyes(Point2f_* eyeS, Point2f_* eyeT) {
                     offsetRows(kEyeShapeThree, -x, u, n, s, t);
             }
             const bool halved = m_eyeType != 2;
-            const auto zoom = [&](const OffsetRow& r) {
-                const int i = static_cast<int>(r.index);
-                const bool half = halved && (i == 52 || i == 61 || i == 62 || i == 63);
-                const float k = (half ? -2.25f : -4.5f) * x;
-                t[i] = t[i] + k * (r.a * u + r.b * n);
-            };
             if (m_eyeType == 4)
-                for (const OffsetRow& r : kEyeZoomFive) zoom(r);
+                eyeZoomRows(kEyeZoomFive, x, halved, u, n, t);
             else
-                for (const OffsetRow& r : kEyeZoomFour) zoom(r);
+                eyeZoomRows(kEyeZoomFour, x, halved, u, n, t);
             break;
         }
         default: break;
@@ -332,27 +167,9 @@ void facepoints::nose(float yaw, Point2f_* noseS, Point2f_* p) {
 }
 
 void facepoints::mouth(Point2f_* mouthS, Point2f_* mouthT) {
-    Point2f_* t = m_target;
     const Lmfiveorgan_st& o = m_organs;
-    mouthPoints(m_source, mouthS);
-    const Point2f_ u = faceU(t), n = faceN(u);
-    if (std::fabs(o.dragLips) > kThreshold) offsetRows(kDragLips, 5.f * o.dragLips, u, n, t, t);
-    // A mouth corner close to its side of the contour limits the zoom.
-    face_mesh_ops::zoomMouth(t, guardedMouthZoom(t, o.zoomMouth));
-    for (int i = 84; i <= 103; ++i) t[i] = t[i] - 0.6f * o.moveMouth * n;
-    mouthPoints(t, mouthT);
-    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
-        const Point2f_ ut = faceU(t), nt = faceN(ut);
-        offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
-    }
-    const Point2f_ centre = mid(t[98], t[102]);
-    mouthT[0] = centre;
-    for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = t[84 + k];
-        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
-        mouthT[1 + k] = lip + 0.1f * (lip - centre);
-        mouthT[13 + k] = pair + 0.1f * (pair - centre);
-    }
+    standardMouth(m_source, m_target, {o.dragLips, o.zoomMouth, o.moveMouth, o.lipEnhance}, 1.0, direc, mouthS,
+                  mouthT);
 }
 
 void facepoints::chin() {
@@ -385,17 +202,7 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
     if (!p || !vertices) return;
     if (count < 0) count = 0;
     // 1. Nostrils and nose bottom widened in the sampled points.
-    std::memcpy(m_source, p, sizeof m_source);
-    const Point2f_ w = 0.11f * (p[77] - p[74]);
-    m_source[81] = p[81] + w;
-    m_source[83] = p[83] + w;
-    m_source[82] = p[82] - w;
-    m_source[80] = p[80] - w;
-    m_source[49] = p[49] + 0.2f * (p[49] - p[46]);
-    m_source[51] = p[51] + 0.3f * w;
-    m_source[50] = p[50] + 0.2f * w;
-    m_source[48] = p[48] - 0.2f * w;
-    m_source[47] = p[47] - 0.3f * w;
+    widenNostrils(p, m_source);
     // 2. The drawn points start from the sampled ones.
     std::memcpy(m_target, m_source, sizeof m_target);
 
@@ -409,15 +216,7 @@ void facepoints::computeMeshVertex_SDK(const Point2f_* p, const RepresentInfo* c
     Point2f_ ringS[kRingPoints], ringT[kRingPoints], far[kFarPoints];
     faceRings(yaw, width, height, ringS, ringT, far);
 
-    const auto put = [vertices](int i, Point2f_ drawn, Point2f_ sampled) {
-        vertices[i] = BasicMeshVertex{drawn.x, drawn.y, 0.f, sampled.x, sampled.y};
-    };
-    // The outer ring never moves in the image.
-    for (int i = 0; i < kRingPoints; ++i) put(i, ringT[i], i <= 79 ? ringS[i] : ringT[i]);
-    for (int i = 0; i < kEyePoints; ++i) put(120 + i, eyeT[i], eyeS[i]);
-    for (int i = 0; i < kNosePoints; ++i) put(188 + i, noseT[i], noseS[i]);
-    for (int i = 0; i < kMouthPoints; ++i) put(216 + i, mouthT[i], mouthS[i]);
-    for (int i = 0; i < kFarPoints; ++i) put(277 + i, far[i], far[i]);
+    writeMeshVertices({ringS, ringT, eyeS, eyeT, kEyePoints, noseS, noseT, mouthS, mouthT, far}, vertices);
 }
 
 }  // namespace VQE

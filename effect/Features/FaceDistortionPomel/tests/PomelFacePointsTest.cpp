@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effect/Features/FaceDistortionPomel/PomelFacePoints.h"
+#include "effect/Features/FaceDistortionV3/tests/FaceMeshTestFaces.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "render_core/testing/LogCapture.h"
 
@@ -15,26 +16,11 @@ namespace {
 
 using VQE::BasicMeshVertex;
 using VQE::Point2f_;
+using face_mesh_test::astronautFace;
+using face_mesh_test::syntheticFace;
+using face_mesh_test::turnScaleShift;
 using VQE::namespace_pomel::facepoints;
 using VQE::namespace_pomel::Lmfiveorgan;
-
-std::vector<Point2f_> toPoints(const VQE::FixedFace& f) {
-    std::vector<Point2f_> out;
-    for (const auto& p : f.points) out.push_back({p.x, p.y});
-    return out;
-}
-
-std::vector<Point2f_> syntheticFace(float eyeDistance = 200.f, float cx = 360.f, float cy = 560.f,
-                                    float roll = 0.f) {
-    return toPoints(VQE::FixedFaceSource::syntheticFace(720, 1280, eyeDistance, VRC::Vec2(cx, cy), roll));
-}
-
-std::vector<Point2f_> astronautFace() {
-    VQE::FixedFace f;
-    EXPECT_TRUE(VQE::FixedFaceSource::loadFaceFile(
-        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json", f));
-    return toPoints(f);
-}
 
 std::vector<BasicMeshVertex> mesh(const std::vector<Point2f_>& p, int w, int h, float yaw = 0.f,
                                   const Lmfiveorgan& organs = Lmfiveorgan(), int eyeType = 2) {
@@ -210,14 +196,8 @@ TEST(PomelFacePoints, ShrinkAndPointyChinFollowTheirTables) {
 
 TEST(PomelFacePoints, MeshTurnsScalesAndMovesWithTheFace) {
     const auto base = syntheticFace(100.f, 300.f, 500.f);
-    const float a = 30.f * 3.14159265f / 180.f, s = 2.f;
-    const Point2f_ shift{40.f, -60.f};
-    const auto transform = [&](Point2f_ q) {
-        return Point2f_{s * (std::cos(a) * q.x - std::sin(a) * q.y), s * (std::sin(a) * q.x + std::cos(a) * q.y)} +
-               shift;
-    };
-    std::vector<Point2f_> moved;
-    for (const Point2f_& q : base) moved.push_back(transform(q));
+    // Turned by 30 degrees, scaled by 2 and shifted.
+    const std::vector<Point2f_> moved = turnScaleShift(base);
     Lmfiveorgan o;
     o.zoomEye = 0.3f;
     o.farEye = 0.4f;
@@ -234,7 +214,7 @@ TEST(PomelFacePoints, MeshTurnsScalesAndMovesWithTheFace) {
     const auto v0 = mesh(base, 720, 1280, 0.f, o);
     const auto v1 = mesh(moved, 720, 1280, 0.f, o);
     for (int i = 0; i < facepoints::kFarFirst; ++i) {
-        const Point2f_ want = transform(drawn(v0[i])), wantS = transform(sampled(v0[i]));
+        const Point2f_ want = turnScaleShift(drawn(v0[i])), wantS = turnScaleShift(sampled(v0[i]));
         EXPECT_NEAR(v1[i].x, want.x, 5e-3f) << i;
         EXPECT_NEAR(v1[i].y, want.y, 5e-3f) << i;
         EXPECT_NEAR(v1[i].u, wantS.x, 5e-3f) << i;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effect/Features/FaceDistortionV3/facepoints.h"
+#include "effect/Features/FaceDistortionV3/tests/FaceMeshTestFaces.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "render_core/testing/LogCapture.h"
 
@@ -16,24 +17,9 @@ namespace {
 using VQE::BasicMeshVertex;
 using VQE::facepoints;
 using VQE::Point2f_;
-
-std::vector<Point2f_> toPoints(const VQE::FixedFace& f) {
-    std::vector<Point2f_> out;
-    for (const auto& p : f.points) out.push_back({p.x, p.y});
-    return out;
-}
-
-std::vector<Point2f_> syntheticFace(float eyeDistance = 200.f, float cx = 360.f, float cy = 560.f,
-                                    float roll = 0.f) {
-    return toPoints(VQE::FixedFaceSource::syntheticFace(720, 1280, eyeDistance, VRC::Vec2(cx, cy), roll));
-}
-
-std::vector<Point2f_> astronautFace() {
-    VQE::FixedFace f;
-    EXPECT_TRUE(VQE::FixedFaceSource::loadFaceFile(
-        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json", f));
-    return toPoints(f);
-}
+using face_mesh_test::astronautFace;
+using face_mesh_test::syntheticFace;
+using face_mesh_test::turnScaleShift;
 
 std::vector<BasicMeshVertex> mesh(const std::vector<Point2f_>& p, int w, int h, float yaw = 0.f) {
     facepoints gen;
@@ -108,18 +94,12 @@ TEST(FacePoints, RingsAndFarPointsLieOnRaysFromTheNose) {
 
 TEST(FacePoints, MeshTurnsScalesAndMovesWithTheFace) {
     const auto base = syntheticFace(100.f, 300.f, 500.f);
-    const float a = 30.f * 3.14159265f / 180.f, s = 2.f;
-    const Point2f_ shift{40.f, -60.f};
-    const auto transform = [&](Point2f_ q) {
-        return Point2f_{s * (std::cos(a) * q.x - std::sin(a) * q.y), s * (std::sin(a) * q.x + std::cos(a) * q.y)} +
-               shift;
-    };
-    std::vector<Point2f_> moved;
-    for (const Point2f_& q : base) moved.push_back(transform(q));
+    // Turned by 30 degrees, scaled by 2 and shifted.
+    const std::vector<Point2f_> moved = turnScaleShift(base);
     const auto v0 = mesh(base, 720, 1280);
     const auto v1 = mesh(moved, 720, 1280);
     for (int i = 0; i < 277; ++i) {
-        const Point2f_ want = transform({v0[i].x, v0[i].y});
+        const Point2f_ want = turnScaleShift({v0[i].x, v0[i].y});
         EXPECT_NEAR(v1[i].x, want.x, 2e-3f) << i;
         EXPECT_NEAR(v1[i].y, want.y, 2e-3f) << i;
     }

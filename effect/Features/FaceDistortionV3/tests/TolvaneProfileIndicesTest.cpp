@@ -12,54 +12,27 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/TolvaneFacepoints.h"
 #include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
+#include "effect/Features/FaceDistortionV3/tests/FaceMeshTestFaces.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 
 namespace {
 
 using VQE::Point2f_;
+using face_mesh_test::area2;
+using face_mesh_test::astronautFaceFile;
+using face_mesh_test::drawnPoints;
+using face_mesh_test::hull;
+using face_mesh_test::toPoints;
 using VQE::namespace_tolvane_new::facepoints;
 using VQE::namespace_tolvane_new::TolvaneMeshIndices;
 
 std::vector<Point2f_> restMesh(const VQE::FixedFace& face, int w, int h, float yaw = 0.f) {
-    std::vector<Point2f_> lm;
-    for (const auto& p : face.points) lm.push_back({p.x, p.y});
+    const std::vector<Point2f_> lm = toPoints(face);
     facepoints gen;
     gen.setOrganParameter(VQE::namespace_tolvane_new::Lmfiveorgan_st(), 2, 1, 1);
     std::vector<VQE::BasicMeshVertex> v(facepoints::kVertexCount);
     gen.computeMeshVertex_SDK(lm.data(), nullptr, 0, yaw, v.data(), w, h, 0.f);
-    std::vector<Point2f_> out;
-    for (const auto& x : v) out.push_back({x.x, x.y});
-    return out;
-}
-
-double area2(const std::vector<Point2f_>& p, int a, int b, int c) {
-    return (double(p[b].x) - p[a].x) * (double(p[c].y) - p[a].y) - (double(p[b].y) - p[a].y) * (double(p[c].x) - p[a].x);
-}
-
-// Twice the area of the convex hull (monotone chain) and its vertex count.
-std::pair<double, int> hull(const std::vector<Point2f_>& pts) {
-    std::vector<Point2f_> p(pts);
-    std::sort(p.begin(), p.end(), [](Point2f_ a, Point2f_ b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    std::vector<Point2f_> h(2 * p.size());
-    size_t k = 0;
-    const auto cross = [](Point2f_ o, Point2f_ a, Point2f_ b) {
-        return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
-    };
-    for (size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-        h[k++] = p[i - 1];
-    }
-    h.resize(k - 1);
-    double a = 0;
-    for (size_t i = 0; i < h.size(); ++i) {
-        const Point2f_ q = h[i], r = h[(i + 1) % h.size()];
-        a += double(q.x) * r.y - double(r.x) * q.y;
-    }
-    return {std::fabs(a), static_cast<int>(h.size())};
+    return drawnPoints(v);
 }
 
 const VQE::FixedFace kReference = VQE::FixedFaceSource::syntheticFace(720, 1280, 200.f, VRC::Vec2(360.f, 560.f));
@@ -95,8 +68,7 @@ TEST(TolvaneProfileIndices, TriangulatesTheUsedVerticesWithTheFixedRowsFirst) {
 
 TEST(TolvaneProfileIndices, NoTriangleFlipsOnThePhotosFaceOrASlightlyTurnedFace) {
     VQE::FixedFace photo;
-    ASSERT_TRUE(VQE::FixedFaceSource::loadFaceFile(
-        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106.json", photo));
+    ASSERT_TRUE(VQE::FixedFaceSource::loadFaceFile(astronautFaceFile(), photo));
     const std::vector<Point2f_> a = restMesh(kReference, 720, 1280);
     const std::vector<std::vector<Point2f_>> others = {restMesh(photo, 512, 512),
                                                        restMesh(VQE::FixedFaceSource::syntheticFace(
