@@ -6,6 +6,7 @@
 #include "effect/Features/FaceDistortionPomel/PomelFaceMeshIndices.h"
 #include "effect/Features/FaceDistortionPomel/parser/FaceDistortionPomelParser.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
@@ -34,25 +35,8 @@ constexpr const char* kTargetNames[2] = {"dspomelTexTgt1", "dspomelTexTgt2"};
 bool isZero(float v) { return v >= -1e-7f && v <= 1e-7f; }
 
 // Positions and sampling points in pixels of the detection image.
-constexpr char kWarpVertexShader[] = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-uniform float texWidth;
-uniform float texHeight;
-varying vec2 textureCoordinate;
-void main() {
-    vec2 _pos = vec2(attPosition.x / texWidth, attPosition.y / texHeight);
-    gl_Position = vec4(_pos * 2.0 - 1.0, 0.0, 1.0);
-    textureCoordinate = vec2(attUV.x / texWidth, attUV.y / texHeight);
-}
-)";
-
-constexpr char kWarpFragmentShader[] = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
-}
-)";
+constexpr const char* kWarpVertexShader = face_warp::kPixelMeshVertexShader;
+constexpr const char* kWarpFragmentShader = face_warp::kSampleFragmentShader;
 
 using Codes = FaceDistortionV3Filter;
 // farEye c zoomEye c rotateEye c moveEye zoomNose c moveNose moveMouth c

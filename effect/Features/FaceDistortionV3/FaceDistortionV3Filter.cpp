@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
 #include "effect/Features/FaceDistortionV3/PlasticineTolvaneIndices.h"
 #include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
@@ -68,27 +69,8 @@ int keyIndex(const char* const (&keys)[N], const std::string& key) {
 
 bool isZero(float v) { return v >= -1e-7f && v <= 1e-7f; }
 
-// Pixels of the detection image in, clip space out; the sampling position
-// is normalised the same way, so an undeformed mesh copies the frame.
-constexpr char kMeshVertexShader[] = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-uniform float texWidth;
-uniform float texHeight;
-varying vec2 textureCoordinate;
-void main() {
-    vec2 _pos = vec2(attPosition.x / texWidth, attPosition.y / texHeight);
-    gl_Position = vec4(_pos * 2.0 - 1.0, 0.0, 1.0);
-    textureCoordinate = vec2(attUV.x / texWidth, attUV.y / texHeight);
-}
-)";
-
-constexpr char kMeshFragmentShader[] = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
-}
-)";
+constexpr const char* kMeshVertexShader = face_warp::kPixelMeshVertexShader;
+constexpr const char* kMeshFragmentShader = face_warp::kSampleFragmentShader;
 
 // ---- text readers --------------------------------------------------------------
 

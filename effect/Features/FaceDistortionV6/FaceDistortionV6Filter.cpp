@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
 #include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceDistortionV6/parser/FaceDistortionV6Parser.h"
@@ -77,13 +78,7 @@ void main() {
 }
 )";
 
-constexpr char kActionFragmentShader[] = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
-}
-)";
+constexpr const char* kActionFragmentShader = face_warp::kSampleFragmentShader;
 
 const int kZoomFace[] = {3, 8, 24, 29, 34, 36, 39, 41, 82, 83, 85, 86, 88, 89, 92, 93, 94};
 
