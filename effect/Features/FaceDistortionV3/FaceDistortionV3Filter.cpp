@@ -1,13 +1,10 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceDistortionV3/FaceTextCursor.h"
 #include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
 #include "effect/Features/FaceDistortionV3/PlasticineTolvaneIndices.h"
 #include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
@@ -74,72 +71,8 @@ constexpr const char* kMeshFragmentShader = face_warp::kSampleFragmentShader;
 
 // ---- text readers --------------------------------------------------------------
 
-// A cursor over a whole text file.
-class TextCursor {
-public:
-    explicit TextCursor(std::string text) : m_text(std::move(text)) {}
-
-    void skipBlank() {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
-    }
-    bool readFloat(float& out) {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const float v = std::strtof(begin, &end);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = v;
-        return true;
-    }
-    bool readInt(long& out) {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const long v = std::strtol(begin, &end, 10);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = v;
-        return true;
-    }
-    // Any one non-blank character.
-    bool readAnySeparator() {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        ++m_pos;
-        return true;
-    }
-    // One non-blank character that cannot begin a number: taking a digit or
-    // sign as the separator would shift every later value silently.
-    bool readStrictSeparator() {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char c = m_text[m_pos];
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') return false;
-        ++m_pos;
-        return true;
-    }
-    bool atEnd() {
-        skipBlank();
-        return m_pos >= m_text.size();
-    }
-
-private:
-    std::string m_text;
-    size_t m_pos = 0;
-};
-
-bool readWholeFile(const std::string& path, std::string& out) {
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
-}
+using face_files::readWholeFile;
+using face_files::TextCursor;
 
 // Organs file items: an entry index, a separator (kSep) or the eye type (kEye).
 constexpr int kSep = -1;
@@ -156,30 +89,6 @@ const int kStandardOrder[] = {1, kSep, 0, kSep, 2, 3, kSep, 4, 6, kSep, 5, 7, 8,
 // jumpEyebrow
 const int kTolvaneOrder[] = {1, kSep, 0, kSep, 2, kSep, 3, 4, kSep, 5, 7, kSep, 6, 8, 9, 10, 11, 16, 13, 12, 14, 15,
                              17, 18, 20, kEye, 19, 21};
-
-template <size_t N>
-bool readOrgans(const std::string& path, const int (&order)[N], float* values, int32_t& eyeType) {
-    std::string text;
-    if (!readWholeFile(path, text)) return false;
-    TextCursor cursor(text);
-    for (int item : order) {
-        if (item == kSep) {
-            if (!cursor.readStrictSeparator()) {
-                if (!cursor.atEnd()) VQE_LOGW("FaceDistortionV3Filter: organs file %s lacks a separator; reading stops", path.c_str());
-                return true;
-            }
-        } else if (item == kEye) {
-            long v = 0;
-            if (!cursor.readInt(v)) return true;
-            eyeType = static_cast<int32_t>(v);
-        } else {
-            float v = 0.f;
-            if (!cursor.readFloat(v)) return true;
-            values[item] = v;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -327,11 +236,13 @@ bool FaceDistortionV3Filter::readPointsFile(const std::string& path, std::vector
 
 bool FaceDistortionV3Filter::readStandardOrgansFile(const std::string& path, Lmfiveorgan_st& organs,
                                                     int32_t& eyeType) {
-    return readOrgans(path, kStandardOrder, organs.data(), eyeType);
+    return readOrgansInOrder(path, kStandardOrder, sizeof kStandardOrder / sizeof kStandardOrder[0], organs.data(),
+                             eyeType);
 }
 
 bool FaceDistortionV3Filter::readTolvaneOrgansFile(const std::string& path, TolvaneOrgans& organs, int32_t& eyeType) {
-    return readOrgans(path, kTolvaneOrder, organs.data(), eyeType);
+    return readOrgansInOrder(path, kTolvaneOrder, sizeof kTolvaneOrder / sizeof kTolvaneOrder[0], organs.data(),
+                             eyeType);
 }
 
 bool FaceDistortionV3Filter::readOrgansInOrder(const std::string& path, const int* order, size_t count, float* values,

@@ -1,11 +1,8 @@
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Filter.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "effect/Features/FaceDistortionV3/FaceTextCursor.h"
 #include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
 #include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
@@ -82,48 +79,6 @@ constexpr const char* kActionFragmentShader = face_warp::kSampleFragmentShader;
 
 const int kZoomFace[] = {3, 8, 24, 29, 34, 36, 39, 41, 82, 83, 85, 86, 88, 89, 92, 93, 94};
 
-// A cursor over the parameter file: numbers with one separator between.
-class Cursor {
-public:
-    explicit Cursor(std::string text) : m_text(std::move(text)) {}
-    void skipBlank() {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
-    }
-    bool readInt(int32_t& out) {
-        skipBlank();
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const long v = std::strtol(begin, &end, 10);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = static_cast<int32_t>(v);
-        return true;
-    }
-    bool readFloat(float& out) {
-        skipBlank();
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const float v = std::strtof(begin, &end);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = v;
-        return true;
-    }
-    // One non-blank character that cannot begin a number.
-    bool readSeparator() {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char c = m_text[m_pos];
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') return false;
-        ++m_pos;
-        return true;
-    }
-
-private:
-    std::string m_text;
-    size_t m_pos = 0;
-};
-
 }  // namespace
 
 FaceDistortionV6Filter::FaceDistortionV6Filter() {
@@ -168,22 +123,20 @@ float FaceDistortionV6Filter::getGain(int landmark) const {
 // ---- files ----------------------------------------------------------------------
 
 bool FaceDistortionV6Filter::readParamFile(const std::string& path, std::vector<LmRepresentParam_st>& out) {
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    Cursor cursor(text.str());
+    std::string text;
+    if (!face_files::readWholeFile(path, text)) return false;
+    // Numbers with one separator between.
+    face_files::TextCursor cursor(text);
     bool warned = false;
     for (;;) {
         LmRepresentParam_st r{};
         // A separator follows every value but the last of a record.
-        if (!cursor.readInt(r.actionType) || !cursor.readSeparator() || !cursor.readInt(r.id) ||
-            !cursor.readSeparator() || !cursor.readFloat(r.startAlong) || !cursor.readSeparator() ||
-            !cursor.readFloat(r.startAcross) || !cursor.readSeparator() || !cursor.readFloat(r.endAlong) ||
-            !cursor.readSeparator() || !cursor.readFloat(r.endAcross) || !cursor.readSeparator() ||
-            !cursor.readInt(r.anchor) || !cursor.readSeparator() || !cursor.readFloat(r.radiusFactor) ||
-            !cursor.readSeparator() || !cursor.readFloat(r.intensity))
+        if (!cursor.readInt(r.actionType) || !cursor.readStrictSeparator() || !cursor.readInt(r.id) ||
+            !cursor.readStrictSeparator() || !cursor.readFloat(r.startAlong) || !cursor.readStrictSeparator() ||
+            !cursor.readFloat(r.startAcross) || !cursor.readStrictSeparator() || !cursor.readFloat(r.endAlong) ||
+            !cursor.readStrictSeparator() || !cursor.readFloat(r.endAcross) || !cursor.readStrictSeparator() ||
+            !cursor.readInt(r.anchor) || !cursor.readStrictSeparator() || !cursor.readFloat(r.radiusFactor) ||
+            !cursor.readStrictSeparator() || !cursor.readFloat(r.intensity))
             break;
         if (r.anchor < 0 || r.anchor >= kLandmarks) {
             VQE_LOGW("FaceDistortionV6Filter: %s: an action anchored at landmark %d is left out", path.c_str(),
