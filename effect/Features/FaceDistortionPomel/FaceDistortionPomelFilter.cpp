@@ -49,7 +49,8 @@ const int kOrgansOrder[] = {1,  Codes::kOrganSeparator, 0, Codes::kOrganSeparato
 
 }  // namespace
 
-FaceDistortionPomelFilter::FaceDistortionPomelFilter() {
+FaceDistortionPomelFilter::FaceDistortionPomelFilter()
+    : m_pingPong(kTextureNames, kTargetNames, "FaceDistortionPomelFilter") {
     m_className = "FaceDistortionPomelFilter";
     setTag(TYPE_NAME);
     std::fill(std::begin(m_organFactors), std::end(m_organFactors), 1.0f);
@@ -156,15 +157,9 @@ void FaceDistortionPomelFilter::loadFiles() {
 // ---- GL objects ----------------------------------------------------------------------
 
 void FaceDistortionPomelFilter::releaseGlObjects() {
-    if (m_renderEngine && (m_targets[0] || m_targets[1]))
-        for (const char* name : kTargetNames) m_renderEngine->removeRenderTarget(name);
     m_mesh.reset();
     m_warpState.reset();
-    m_pipeline.reset();
-    for (int i = 0; i < 2; ++i) {
-        m_targets[i].reset();
-        m_textures[i].reset();
-    }
+    m_pingPong.release(m_renderEngine);
     m_ready = false;
 }
 
@@ -181,18 +176,7 @@ bool FaceDistortionPomelFilter::createGlObjects() {
     const std::vector<uint16_t>& list = indices();
     m_mesh->setIndexArray(list.data(), static_cast<unsigned>(list.size()), VRC::BU_STATIC);
     std::fill(std::begin(m_vertices), std::end(m_vertices), namespace_pomel::BasicMeshVertex_{0.f, 0.f, 0.f, 0.f, 0.f});
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = textures->createTexture(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
-        if (!m_textures[i]) return false;
-        m_targets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_textures[i].get(), true,
-                                                           VRC::Color(0.f, 0.f, 0.f, 0.f));
-        if (!m_targets[i]) return false;
-    }
-    m_pipeline = new VRC::RenderPipelineSingleAtt("");
-    m_pipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
+    if (!m_pingPong.create(m_renderEngine, m_width, m_height)) return false;
     VRC::SharePtr<VRC::Program> program =
         programs->getOrCreateProgram(getProgramName() + "_distortionpomel", kWarpVertexShader, kWarpFragmentShader);
     if (!program) {
@@ -267,43 +251,18 @@ void FaceDistortionPomelFilter::updateVertex(const AIFaceInfoBase& face, int wid
 }
 
 void FaceDistortionPomelFilter::pingPangRender() {
-    VRC::SharePtr<VRC::RenderCommand> command(new VRC::RenderCommand(m_warpState.get(), m_mesh.get(), m_pipeline.get()));
-    m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    m_pingPong.drawAndSwap(m_renderEngine, m_warpState.get(), m_mesh.get());
     ++m_lastPingPongDraws;
-    std::swap(m_textures[0], m_textures[1]);
-    std::swap(m_targets[0], m_targets[1]);
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
+    m_pingPong.bindFront(m_renderEngine);
     // The next face reads what this one drew.
-    setWarpInput(m_textures[1].get());
+    setWarpInput(m_pingPong.texture(1));
 }
 
 void FaceDistortionPomelFilter::updatePingPangCache() {
     ++m_cacheUpdates;
-    if (!m_renderEngine || !getRTTextureFlag() || !m_targets[0] || !m_targets[1]) return;
-    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
-    if (!textures || m_width <= 0 || m_height <= 0) return;
-    // While the guards live the pool hands out neither the output nor the
-    // texture fetched first, so the three are distinct.
-    VRC::TextureReuseGuard output(getOutputTexture());
-    std::vector<VRC::TextureReuseGuard> guards;
-    guards.reserve(2);
-    VRC::Texture* fetched[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        fetched[i] = textures->fetchTextureFromPool(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                    static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8, false);
-        if (!fetched[i]) {
-            VQE_LOGW("FaceDistortionPomelFilter: no pooled work texture; the filter keeps its own");
-            return;
-        }
-        guards.emplace_back(fetched[i]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = fetched[i];
-        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_targets[i].get())) target->setTexture(fetched[i]);
-    }
-    setWarpInput(m_textures[0].get());
+    if (!getRTTextureFlag()) return;
+    if (m_pingPong.takeFromPool(m_renderEngine, getOutputTexture(), m_width, m_height))
+        setWarpInput(m_pingPong.texture(0));
 }
 
 bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
@@ -324,8 +283,7 @@ bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
         return true;
     }
     if (n != 1) updatePingPangCache();
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
+    m_pingPong.bindFront(m_renderEngine);
     setWarpInput(m_inputTexture.get());
     updateFaceList(*faces);
     const int W = faces->image_width, H = faces->image_height;

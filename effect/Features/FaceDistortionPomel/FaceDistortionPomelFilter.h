@@ -18,14 +18,10 @@
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/FaceDistortionPomel/PomelFacePoints.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpPingPong.h"
 
 struct AIFaceInfoBase;
 struct algorithm_result_face_st;
-
-namespace VRC {
-class RenderPipelineSingleAtt;
-class RenderTarget;
-}  // namespace VRC
 
 namespace VQE {
 
@@ -119,9 +115,7 @@ private:
     namespace_pomel::facepoints m_deformer;
     namespace_pomel::BasicMeshVertex_ m_vertices[kVertexCount] = {};
 
-    VRC::SharePtr<VRC::Texture> m_textures[2];
-    VRC::SharePtr<VRC::RenderTarget> m_targets[2];
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_pipeline;
+    FaceWarpPingPong m_pingPong;
     VRC::SharePtr<VRC::RenderState> m_warpState;
     VRC::SharePtr<VRC::RenderObject> m_mesh;
     bool m_ready = false;

@@ -81,7 +81,8 @@ const int kZoomFace[] = {3, 8, 24, 29, 34, 36, 39, 41, 82, 83, 85, 86, 88, 89, 9
 
 }  // namespace
 
-FaceDistortionV6Filter::FaceDistortionV6Filter() {
+FaceDistortionV6Filter::FaceDistortionV6Filter()
+    : m_pingPong(kTextureNames, kTargetNames, "FaceDistortionV6Filter") {
     m_className = "FaceDistortionV6Filter";
     setTag(TYPE_NAME);
     m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_EYE", 77);
@@ -167,15 +168,9 @@ void FaceDistortionV6Filter::loadFiles() {
 // ---- GL objects -------------------------------------------------------------------
 
 void FaceDistortionV6Filter::releaseGlObjects() {
-    if (m_renderEngine && (m_targets[0] || m_targets[1]))
-        for (const char* name : kTargetNames) m_renderEngine->removeRenderTarget(name);
     m_mesh.reset();
     m_actionState.reset();
-    m_pipeline.reset();
-    for (int i = 0; i < 2; ++i) {
-        m_targets[i].reset();
-        m_textures[i].reset();
-    }
+    m_pingPong.release(m_renderEngine);
     m_ready = false;
 }
 
@@ -185,18 +180,7 @@ bool FaceDistortionV6Filter::createGlObjects() {
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!textures || !programs) return false;
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = textures->createTexture(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
-        if (!m_textures[i]) return false;
-        m_targets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_textures[i].get(), true,
-                                                           VRC::Color(0.f, 0.f, 0.f, 0.f));
-        if (!m_targets[i]) return false;
-    }
-    m_pipeline = new VRC::RenderPipelineSingleAtt("");
-    m_pipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
+    if (!m_pingPong.create(m_renderEngine, m_width, m_height)) return false;
     VRC::SharePtr<VRC::Program> program =
         programs->getOrCreateProgram(getProgramName() + "_distortionV6", kActionVertexShader, kActionFragmentShader);
     if (!program) {
@@ -326,28 +310,7 @@ void FaceDistortionV6Filter::passThrough(VRC::Texture* texture) {
 }
 
 void FaceDistortionV6Filter::updatePingPangCache() {
-    if (!m_renderEngine || !getRTTextureFlag() || !m_targets[0] || !m_targets[1]) return;
-    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
-    if (!textures || m_width <= 0 || m_height <= 0) return;
-    // While the guards live the pool hands out neither the output nor the
-    // texture fetched first, so the three are distinct.
-    VRC::TextureReuseGuard output(getOutputTexture());
-    std::vector<VRC::TextureReuseGuard> guards;
-    guards.reserve(2);
-    VRC::Texture* fetched[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        fetched[i] = textures->fetchTextureFromPool(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                    static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8, false);
-        if (!fetched[i]) {
-            VQE_LOGW("FaceDistortionV6Filter: no pooled work texture; the filter keeps its own");
-            return;
-        }
-        guards.emplace_back(fetched[i]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = fetched[i];
-        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_targets[i].get())) target->setTexture(fetched[i]);
-    }
+    if (getRTTextureFlag()) m_pingPong.takeFromPool(m_renderEngine, getOutputTexture(), m_width, m_height);
 }
 
 bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
@@ -373,19 +336,13 @@ bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
     setActionInput(m_inputTexture.get());
     for (int f : drawn) {
         updateVertex(faces->face_info.base_infos[f], W, H);
-        m_pipeline->m_colorTarget = m_targets[0];
-        m_renderEngine->addRenderTarget(m_targets[0].get());
-        VRC::SharePtr<VRC::RenderCommand> command(
-            new VRC::RenderCommand(m_actionState.get(), m_mesh.get(), m_pipeline.get()));
-        m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
-        m_renderEngine->render();
+        m_pingPong.bindFront(m_renderEngine);
+        m_pingPong.drawAndSwap(m_renderEngine, m_actionState.get(), m_mesh.get());
         ++m_lastFaceDraws;
-        std::swap(m_textures[0], m_textures[1]);
-        std::swap(m_targets[0], m_targets[1]);
         // The next face reads what this one drew.
-        setActionInput(m_textures[1].get());
+        setActionInput(m_pingPong.texture(1));
     }
-    passThrough(m_textures[1].get());
+    passThrough(m_pingPong.texture(1));
     return true;
 }
 

@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpPingPong.h"
 #include "effect/Features/FaceDistortionV6/DeformationV6.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6FilterInterface.h"
 
 struct AIFaceInfoBase;
 struct algorithm_result_face_st;
-
-namespace VRC {
-class RenderPipelineSingleAtt;
-class RenderTarget;
-}  // namespace VRC
 
 namespace VQE {
 
@@ -93,9 +89,7 @@ private:
     std::vector<namespace_pomelold::LmAction_st> m_lastActions;
     std::vector<namespace_pomelold::VPoint2f_> m_meshPoints;
 
-    VRC::SharePtr<VRC::Texture> m_textures[2];
-    VRC::SharePtr<VRC::RenderTarget> m_targets[2];
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_pipeline;
+    FaceWarpPingPong m_pingPong;
     VRC::SharePtr<VRC::RenderState> m_actionState;
     VRC::SharePtr<VRC::RenderObject> m_mesh;
     bool m_ready = false;
