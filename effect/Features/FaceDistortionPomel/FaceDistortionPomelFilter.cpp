@@ -210,11 +210,7 @@ void FaceDistortionPomelFilter::initialize() {
 }
 
 void FaceDistortionPomelFilter::replayParameters() {
-    auto* feature = dynamic_cast<FaceDistortionPomelFeature*>(m_feature);
-    if (!feature) return;
-    // A copy: the feature's setter records into the same map.
-    const std::map<std::string, float> stored = feature->getStoredParameters();
-    for (const auto& entry : stored) feature->setIntensity(entry.first, entry.second);
+    if (auto* feature = dynamic_cast<FaceDistortionPomelFeature*>(m_feature)) feature->replayStoredParameters();
 }
 
 // ---- drawing ---------------------------------------------------------------------------

@@ -453,11 +453,7 @@ void FaceDistortionV3Filter::initialize() {
 }
 
 void FaceDistortionV3Filter::replayIntensities() {
-    auto* feature = dynamic_cast<FaceDistortionV3Feature*>(m_feature);
-    if (!feature) return;
-    // A copy: the feature's setter records into the same map.
-    const std::map<std::string, float> remembered = feature->getRememberedIntensities();
-    for (const auto& entry : remembered) feature->setIntensity(entry.first, entry.second);
+    if (auto* feature = dynamic_cast<FaceDistortionV3Feature*>(m_feature)) feature->replayStoredParameters();
 }
 
 void FaceDistortionV3Filter::passThrough(VRC::CBundle& bundle) { VQEImageProcessFilter::draw(bundle); }

@@ -220,10 +220,7 @@ void FaceDistortionV6Filter::initialize() {
 }
 
 void FaceDistortionV6Filter::replayParameters() {
-    auto* feature = dynamic_cast<FaceDistortionV6Feature*>(m_feature);
-    if (!feature) return;
-    const std::map<std::string, float> stored = feature->getStoredParameters();
-    for (const auto& entry : stored) feature->setIntensity(entry.first, entry.second);
+    if (auto* feature = dynamic_cast<FaceDistortionV6Feature*>(m_feature)) feature->replayStoredParameters();
 }
 
 // ---- drawing --------------------------------------------------------------------------
