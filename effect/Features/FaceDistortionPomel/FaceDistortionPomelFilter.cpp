@@ -7,6 +7,7 @@
 #include "effect/Features/FaceDistortionPomel/parser/FaceDistortionPomelParser.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpState.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
@@ -28,7 +29,6 @@ namespace VQE {
 
 namespace {
 
-constexpr const char* kFrameSampler = "inputImageTexture";
 constexpr const char* kTextureNames[2] = {"dspomelTex1", "dspomelTex2"};
 constexpr const char* kTargetNames[2] = {"dspomelTexTgt1", "dspomelTexTgt2"};
 
@@ -169,26 +169,14 @@ bool FaceDistortionPomelFilter::createGlObjects() {
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!textures || !programs) return false;
-    m_mesh = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
-                                       std::vector<VRC::Vec2>());
+    m_mesh = face_warp::createIndexedMesh(indices());
     if (!m_mesh) return false;
-    m_mesh->setBeginMode(VRC::BM_TRIANGLES);
-    const std::vector<uint16_t>& list = indices();
-    m_mesh->setIndexArray(list.data(), static_cast<unsigned>(list.size()), VRC::BU_STATIC);
     std::fill(std::begin(m_vertices), std::end(m_vertices), namespace_pomel::BasicMeshVertex_{0.f, 0.f, 0.f, 0.f, 0.f});
     if (!m_pingPong.create(m_renderEngine, m_width, m_height)) return false;
-    VRC::SharePtr<VRC::Program> program =
-        programs->getOrCreateProgram(getProgramName() + "_distortionpomel", kWarpVertexShader, kWarpFragmentShader);
-    if (!program) {
-        VQE_LOGE("FaceDistortionPomelFilter: warp program could not be made; faces are left as they are");
-        return false;
-    }
-    m_warpState = new VRC::RenderState("");
-    m_warpState->m_program = program;
-    m_warpState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
-    m_warpState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
-    m_warpState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
-    return true;
+    m_warpState = face_warp::createState(programs, getProgramName() + "_distortionpomel", kWarpVertexShader,
+                                         kWarpFragmentShader, m_inputTexture.get(), m_width, m_height,
+                                         "FaceDistortionPomelFilter", "warp");
+    return static_cast<bool>(m_warpState);
 }
 
 void FaceDistortionPomelFilter::setViewport(const VRC::Viewport& viewport) {
@@ -215,10 +203,7 @@ void FaceDistortionPomelFilter::replayParameters() {
 
 // ---- drawing ---------------------------------------------------------------------------
 
-void FaceDistortionPomelFilter::setWarpInput(VRC::Texture* texture) {
-    if (VRC::TextureState* frame = m_warpState ? m_warpState->getTextureState(kFrameSampler) : nullptr)
-        frame->setTexture(texture);
-}
+void FaceDistortionPomelFilter::setWarpInput(VRC::Texture* texture) { face_warp::setFrame(m_warpState.get(), texture); }
 
 void FaceDistortionPomelFilter::updateVertex(const AIFaceInfoBase& face, int width, int height) {
     updateFacePointByFaceID(face.id);
@@ -228,10 +213,7 @@ void FaceDistortionPomelFilter::updateVertex(const AIFaceInfoBase& face, int wid
     m_deformer.computeMeshVertex_SDK(points, m_representInfos.data(), static_cast<int>(m_representInfos.size()),
                                      m_vertices, face.yaw, width, height);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    if (m_warpState) {
-        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform("texWidth")) u->setData(w);
-        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform("texHeight")) u->setData(h);
-    }
+    face_warp::setFrameSize(m_warpState.get(), w, h);
     const float corners[4][2] = {{0.f, 0.f}, {0.f, h}, {w, 0.f}, {w, h}};
     for (int c = 0; c < 4; ++c)
         m_vertices[kFaceVertices + c] = {corners[c][0], corners[c][1], 0.f, corners[c][0], corners[c][1]};

@@ -6,6 +6,7 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
 #include "effect/Features/FaceDistortionV3/FaceTextCursor.h"
 #include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpState.h"
 #include "effect/Features/FaceDistortionV3/PlasticineTolvaneIndices.h"
 #include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr const char* kAllKey = "DISTORTION_V3_ALL";
 constexpr const char* kEnableKey = "DISTORTION_V3_ENABLE";
 constexpr const char* kFaceIdKey = "DISTORTION_V3_FACE_ID";
-constexpr const char* kFrameSampler = "inputImageTexture";
 
 const char* const kStandardKeys[Lmfiveorgan_st::kCount] = {
     "DISTORTION_V3_ZOOM_EYE",       "DISTORTION_V3_FAR_EYE",       "DISTORTION_V3_ROTATE_EYE",
@@ -409,19 +409,12 @@ bool FaceDistortionV3Filter::initMesh() {
     if (!m_renderEngine) return false;
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!programs) return false;
-    VRC::SharePtr<VRC::Program> program =
-        programs->getOrCreateProgram(getProgramName() + "_distortion", kMeshVertexShader, kMeshFragmentShader);
-    if (!program) {
-        VQE_LOGE("FaceDistortionV3Filter: mesh program could not be made; faces are left as they are");
-        return false;
-    }
+    m_meshState = face_warp::createState(programs, getProgramName() + "_distortion", kMeshVertexShader,
+                                         kMeshFragmentShader, m_inputTexture.get(), m_width, m_height,
+                                         "FaceDistortionV3Filter", "mesh");
+    if (!m_meshState) return false;
     m_workPipeline = new VRC::RenderPipelineSingleAtt("");
     m_workPipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
-    m_meshState = new VRC::RenderState("");
-    m_meshState->m_program = program;
-    m_meshState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
-    m_meshState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
-    m_meshState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
     m_meshObject = new VRC::RenderObject();
     if (!m_meshObject) return false;
     m_meshObject->setBeginMode(VRC::BM_TRIANGLES);
@@ -496,12 +489,10 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
     const int vertexCount = isTolvane() ? kTolvaneVertices : kStandardVertices;
     VRC::Texture* source = m_inputTexture.get();
     int work = 0;
-    VRC::TextureState* frame = m_meshState->getTextureState(kFrameSampler);
     for (int f = 0; f < n; ++f) {
         if (!updateVertices(faces->face_info.base_infos[f], W, H)) continue;
-        if (frame) frame->setTexture(source);
-        if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texWidth")) u->setData(static_cast<float>(W));
-        if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texHeight")) u->setData(static_cast<float>(H));
+        face_warp::setFrame(m_meshState.get(), source);
+        face_warp::setFrameSize(m_meshState.get(), static_cast<float>(W), static_cast<float>(H));
         uploadVertices(vertexCount);
         ++m_lastFaceDraws;
         if (f == n - 1) break;

@@ -4,6 +4,7 @@
 
 #include "effect/Features/FaceDistortionV3/FaceTextCursor.h"
 #include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpState.h"
 #include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceDistortionV6/parser/FaceDistortionV6Parser.h"
@@ -30,7 +31,6 @@ using namespace namespace_pomelold;
 
 namespace {
 
-constexpr const char* kFrameSampler = "inputImageTexture";
 constexpr const char* kTextureNames[2] = {"dsV6Tex1", "dsV6Tex2"};
 constexpr const char* kTargetNames[2] = {"dsV6TexTgt1", "dsV6TexTgt2"};
 constexpr const char* kAllKey = "DISTORTION_V6_ALL";
@@ -181,24 +181,14 @@ bool FaceDistortionV6Filter::createGlObjects() {
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!textures || !programs) return false;
     if (!m_pingPong.create(m_renderEngine, m_width, m_height)) return false;
-    VRC::SharePtr<VRC::Program> program =
-        programs->getOrCreateProgram(getProgramName() + "_distortionV6", kActionVertexShader, kActionFragmentShader);
-    if (!program) {
-        VQE_LOGE("FaceDistortionV6Filter: action program could not be made; faces are left as they are");
-        return false;
-    }
-    m_actionState = new VRC::RenderState("");
-    m_actionState->m_program = program;
-    m_actionState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
-    m_actionState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
-    m_actionState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
-    m_mesh = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
-                                       std::vector<VRC::Vec2>());
-    if (!m_mesh) return false;
-    m_mesh->setBeginMode(VRC::BM_TRIANGLES);
+    m_actionState = face_warp::createState(programs, getProgramName() + "_distortionV6", kActionVertexShader,
+                                           kActionFragmentShader, m_inputTexture.get(), m_width, m_height,
+                                           "FaceDistortionV6Filter", "action");
+    if (!m_actionState) return false;
     // The table's own length: a triangulation of the rest points.
     const std::vector<uint16_t>& list = LustrinEngine::s_faceDeformationIndex;
-    m_mesh->setIndexArray(list.data(), static_cast<unsigned>(list.size()), VRC::BU_STATIC);
+    m_mesh = face_warp::createIndexedMesh(list);
+    if (!m_mesh) return false;
     return !list.empty();
 }
 
@@ -239,8 +229,7 @@ std::vector<int> FaceDistortionV6Filter::facesToDraw(int n) const {
 }
 
 void FaceDistortionV6Filter::setActionInput(VRC::Texture* texture) {
-    if (VRC::TextureState* t = m_actionState ? m_actionState->getTextureState(kFrameSampler) : nullptr)
-        t->setTexture(texture);
+    face_warp::setFrame(m_actionState.get(), texture);
 }
 
 bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width, int height) {
