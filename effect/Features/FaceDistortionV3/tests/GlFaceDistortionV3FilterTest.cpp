@@ -100,6 +100,24 @@ protected:
         m_config.reshapeType = 1;
     }
 
+    // Five faces on a checker with the limit at three, in the profile set up.
+    void expectFiveFacesWithMaxThreeWarpTheFirstThree(const std::string& name) {
+        const int w = 720, h = 1280;
+        const std::vector<unsigned char> frame = checker(w, h);
+        // Faces 0 and 1 overlap; 3 and 4 lie beyond the limit.
+        const std::vector<FixedFace> faces = {FixedFaceSource::syntheticFace(w, h, 160.f, Vec2(300.f, 300.f)),
+                                              FixedFaceSource::syntheticFace(w, h, 140.f, Vec2(420.f, 420.f), 15.f),
+                                              FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(200.f, 800.f)),
+                                              FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(520.f, 800.f)),
+                                              FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(360.f, 1120.f))};
+        m_config.maxFaceNum = 3;
+        auto filter = makeFilter(w, h);
+        const std::vector<unsigned char> out = drawFrame(*filter, frame, w, h, faces);
+        EXPECT_EQ(filter->getLastFaceDraws(), 3);
+        auto twin = makeTwin();
+        expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, name);
+    }
+
     VQE::vqe_filter_face_distortion_v3_st m_config;
 };
 
@@ -115,20 +133,7 @@ TEST_F(GlFaceDistortionV3Filter, PhotoFaceMovesThePixelsTheMeshSays) {
 }
 
 TEST_F(GlFaceDistortionV3Filter, FiveFacesWithMaxThreeWarpOnlyTheFirstThreeFaceAfterFace) {
-    const int w = 720, h = 1280;
-    const std::vector<unsigned char> frame = checker(w, h);
-    // Faces 0 and 1 overlap; 3 and 4 lie beyond the limit.
-    const std::vector<FixedFace> faces = {FixedFaceSource::syntheticFace(w, h, 160.f, Vec2(300.f, 300.f)),
-                                          FixedFaceSource::syntheticFace(w, h, 140.f, Vec2(420.f, 420.f), 15.f),
-                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(200.f, 800.f)),
-                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(520.f, 800.f)),
-                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(360.f, 1120.f))};
-    m_config.maxFaceNum = 3;
-    auto filter = makeFilter(w, h);
-    const std::vector<unsigned char> out = drawFrame(*filter, frame, w, h, faces);
-    EXPECT_EQ(filter->getLastFaceDraws(), 3);
-    auto twin = makeTwin();
-    expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, "dsv3_five_faces");
+    expectFiveFacesWithMaxThreeWarpTheFirstThree("dsv3_five_faces");
 }
 
 TEST_F(GlFaceDistortionV3Filter, TolvanePhotoFaceMovesThePixelsTheMeshSays) {
@@ -147,19 +152,7 @@ TEST_F(GlFaceDistortionV3Filter, TolvanePhotoFaceMovesThePixelsTheMeshSays) {
 
 TEST_F(GlFaceDistortionV3Filter, TolvaneFiveFacesWithMaxThreeWarpOnlyTheFirstThreeFaceAfterFace) {
     useTolvane();
-    const int w = 720, h = 1280;
-    const std::vector<unsigned char> frame = checker(w, h);
-    const std::vector<FixedFace> faces = {FixedFaceSource::syntheticFace(w, h, 160.f, Vec2(300.f, 300.f)),
-                                          FixedFaceSource::syntheticFace(w, h, 140.f, Vec2(420.f, 420.f), 15.f),
-                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(200.f, 800.f)),
-                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(520.f, 800.f)),
-                                          FixedFaceSource::syntheticFace(w, h, 100.f, Vec2(360.f, 1120.f))};
-    m_config.maxFaceNum = 3;
-    auto filter = makeFilter(w, h);
-    const std::vector<unsigned char> out = drawFrame(*filter, frame, w, h, faces);
-    EXPECT_EQ(filter->getLastFaceDraws(), 3);
-    auto twin = makeTwin();
-    expectMatches(out, reference(frame, w, h, faces, 3, *twin), frame, w, h, 2000, "dsv3_tolvane_five_faces");
+    expectFiveFacesWithMaxThreeWarpTheFirstThree("dsv3_tolvane_five_faces");
 }
 
 TEST_F(GlFaceDistortionV3Filter, SharedRenderTexturesAreLentPerFrameAndNeverTheFramesOwn) {
