@@ -50,13 +50,13 @@ const int kOrgansOrder[] = {1,  Codes::kOrganSeparator, 0, Codes::kOrganSeparato
 }  // namespace
 
 FaceDistortionPomelFilter::FaceDistortionPomelFilter()
-    : m_pingPong(kTextureNames, kTargetNames, "FaceDistortionPomelFilter") {
+    : FaceWarpFilter(kTextureNames, kTargetNames, "FaceDistortionPomelFilter") {
     m_className = "FaceDistortionPomelFilter";
     setTag(TYPE_NAME);
     std::fill(std::begin(m_organFactors), std::end(m_organFactors), 1.0f);
 }
 
-FaceDistortionPomelFilter::~FaceDistortionPomelFilter() { releaseGlObjects(); }
+FaceDistortionPomelFilter::~FaceDistortionPomelFilter() = default;
 
 const char* FaceDistortionPomelFilter::warpVertexShader() { return kWarpVertexShader; }
 const char* FaceDistortionPomelFilter::warpFragmentShader() { return kWarpFragmentShader; }
@@ -156,13 +156,6 @@ void FaceDistortionPomelFilter::loadFiles() {
 
 // ---- GL objects ----------------------------------------------------------------------
 
-void FaceDistortionPomelFilter::releaseGlObjects() {
-    m_mesh.reset();
-    m_warpState.reset();
-    m_pingPong.release(m_renderEngine);
-    m_ready = false;
-}
-
 bool FaceDistortionPomelFilter::createGlObjects() {
     releaseGlObjects();
     if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
@@ -179,22 +172,9 @@ bool FaceDistortionPomelFilter::createGlObjects() {
     return static_cast<bool>(m_warpState);
 }
 
-void FaceDistortionPomelFilter::setViewport(const VRC::Viewport& viewport) {
-    VQEImageProcessFilter::setViewport(viewport);
-    m_width = static_cast<int>(viewport.m_width);
-    m_height = static_cast<int>(viewport.m_height);
-}
-
 void FaceDistortionPomelFilter::initialize() {
-    if (!m_renderEngine) return;
-    ++m_initializations;
-    // The pass-through copy: the base filter's own quad and program.
-    VQEImageProcessFilter::initialize();
-    const bool ready = createGlObjects();
-    loadFiles();
-    m_initWidth = m_width;
-    m_initHeight = m_height;
-    m_ready = ready;
+    if (m_renderEngine) ++m_initializations;
+    FaceWarpFilter::initialize();
 }
 
 void FaceDistortionPomelFilter::replayParameters() {
@@ -246,13 +226,7 @@ void FaceDistortionPomelFilter::updatePingPangCache() {
 bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
     m_lastPingPongDraws = 0;
     m_lastOutputDraws = 0;
-    if (!m_renderEngine) return false;
-    if (m_width != m_initWidth || m_height != m_initHeight) m_ready = false;
-    if (!m_ready) {
-        initialize();
-        // A rebuilt filter gets the feature's settings back.
-        replayParameters();
-    }
+    if (!rebuildIfNeeded()) return false;
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, kMaxFaceSlots}) : 0;
     // No face, an image without size, or nothing to draw with: the frame is copied.

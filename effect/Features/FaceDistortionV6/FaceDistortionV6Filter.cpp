@@ -82,7 +82,7 @@ const int kZoomFace[] = {3, 8, 24, 29, 34, 36, 39, 41, 82, 83, 85, 86, 88, 89, 9
 }  // namespace
 
 FaceDistortionV6Filter::FaceDistortionV6Filter()
-    : m_pingPong(kTextureNames, kTargetNames, "FaceDistortionV6Filter") {
+    : FaceWarpFilter(kTextureNames, kTargetNames, "FaceDistortionV6Filter") {
     m_className = "FaceDistortionV6Filter";
     setTag(TYPE_NAME);
     m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_EYE", 77);
@@ -95,7 +95,7 @@ FaceDistortionV6Filter::FaceDistortionV6Filter()
     m_meshPoints.resize(kMeshPoints);
 }
 
-FaceDistortionV6Filter::~FaceDistortionV6Filter() { releaseGlObjects(); }
+FaceDistortionV6Filter::~FaceDistortionV6Filter() = default;
 
 const char* FaceDistortionV6Filter::actionVertexShader() { return kActionVertexShader; }
 const char* FaceDistortionV6Filter::actionFragmentShader() { return kActionFragmentShader; }
@@ -167,13 +167,6 @@ void FaceDistortionV6Filter::loadFiles() {
 
 // ---- GL objects -------------------------------------------------------------------
 
-void FaceDistortionV6Filter::releaseGlObjects() {
-    m_mesh.reset();
-    m_actionState.reset();
-    m_pingPong.release(m_renderEngine);
-    m_ready = false;
-}
-
 bool FaceDistortionV6Filter::createGlObjects() {
     releaseGlObjects();
     if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
@@ -181,32 +174,15 @@ bool FaceDistortionV6Filter::createGlObjects() {
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!textures || !programs) return false;
     if (!m_pingPong.create(m_renderEngine, m_width, m_height)) return false;
-    m_actionState = face_warp::createState(programs, getProgramName() + "_distortionV6", kActionVertexShader,
-                                           kActionFragmentShader, m_inputTexture.get(), m_width, m_height,
-                                           "FaceDistortionV6Filter", "action");
-    if (!m_actionState) return false;
+    m_warpState = face_warp::createState(programs, getProgramName() + "_distortionV6", kActionVertexShader,
+                                         kActionFragmentShader, m_inputTexture.get(), m_width, m_height,
+                                         "FaceDistortionV6Filter", "action");
+    if (!m_warpState) return false;
     // The table's own length: a triangulation of the rest points.
     const std::vector<uint16_t>& list = LustrinEngine::s_faceDeformationIndex;
     m_mesh = face_warp::createIndexedMesh(list);
     if (!m_mesh) return false;
     return !list.empty();
-}
-
-void FaceDistortionV6Filter::setViewport(const VRC::Viewport& viewport) {
-    VQEImageProcessFilter::setViewport(viewport);
-    m_width = static_cast<int>(viewport.m_width);
-    m_height = static_cast<int>(viewport.m_height);
-}
-
-void FaceDistortionV6Filter::initialize() {
-    if (!m_renderEngine) return;
-    // The copy into the output: the base filter's own quad and program.
-    VQEImageProcessFilter::initialize();
-    const bool ready = createGlObjects();
-    loadFiles();
-    m_initWidth = m_width;
-    m_initHeight = m_height;
-    m_ready = ready;
 }
 
 void FaceDistortionV6Filter::replayParameters() {
@@ -229,7 +205,7 @@ std::vector<int> FaceDistortionV6Filter::facesToDraw(int n) const {
 }
 
 void FaceDistortionV6Filter::setActionInput(VRC::Texture* texture) {
-    face_warp::setFrame(m_actionState.get(), texture);
+    face_warp::setFrame(m_warpState.get(), texture);
 }
 
 bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width, int height) {
@@ -244,7 +220,7 @@ bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width,
     std::vector<LmRepresentParam_st> actions = m_actions;
     for (LmRepresentParam_st& a : actions) a.intensity *= getGain(a.anchor);
     calcDeformationV6(actions, pixels, face.yaw, m_lastActions);
-    if (!m_actionState || !m_mesh) return true;
+    if (!m_warpState || !m_mesh) return true;
     std::vector<VRC::Vec3> positions(static_cast<size_t>(kMeshPoints));
     std::vector<VRC::Vec2> uvs(static_cast<size_t>(kMeshPoints));
     for (int v = 0; v < kMeshPoints; ++v) {
@@ -267,10 +243,10 @@ bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width,
         radii[static_cast<size_t>(i)] = a.radius;
     }
     const auto put = [this](const char* name, auto&& values) {
-        if (VRC::ShaderUniform* u = m_actionState->getShaderUniform(name))
+        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform(name))
             u->setData(values.data(), values.size());
         else
-            m_actionState->addUniform(VRC::ShaderUniform::create(name, values.data(), values.size()));
+            m_warpState->addUniform(VRC::ShaderUniform::create(name, values.data(), values.size()));
     };
     put("startPoint", starts);
     put("endPoint", ends);
@@ -278,10 +254,10 @@ bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width,
     put("intensity", gains);
     put("radius", radii);
     const auto scalar = [this](const char* name, auto value) {
-        if (VRC::ShaderUniform* u = m_actionState->getShaderUniform(name))
+        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform(name))
             u->setData(value);
         else
-            m_actionState->addUniform(VRC::ShaderUniform::create(name, value));
+            m_warpState->addUniform(VRC::ShaderUniform::create(name, value));
     };
     scalar("RealStep", steps);
     scalar("texWidth", w);
@@ -301,12 +277,7 @@ void FaceDistortionV6Filter::updatePingPangCache() {
 
 bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
     m_lastFaceDraws = 0;
-    if (!m_renderEngine) return false;
-    if (m_width != m_initWidth || m_height != m_initHeight) m_ready = false;
-    if (!m_ready) {
-        initialize();
-        replayParameters();
-    }
+    if (!rebuildIfNeeded()) return false;
     if (!isInitialized()) return false;
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, kMaxFaceSlots}) : 0;
@@ -323,7 +294,7 @@ bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
     for (int f : drawn) {
         updateVertex(faces->face_info.base_infos[f], W, H);
         m_pingPong.bindFront(m_renderEngine);
-        m_pingPong.drawAndSwap(m_renderEngine, m_actionState.get(), m_mesh.get());
+        m_pingPong.drawAndSwap(m_renderEngine, m_warpState.get(), m_mesh.get());
         ++m_lastFaceDraws;
         // The next face reads what this one drew.
         setActionInput(m_pingPong.texture(1));
