@@ -43,15 +43,6 @@ FaceDistortionPomelFilter* FaceDistortionPomelFeature::filter() {
 
 int FaceDistortionPomelFeature::setIntensity(const float& value) { return setIntensity(ALL_KEY, value); }
 
-int FaceDistortionPomelFeature::setIntensity(const std::string& key, float value) {
-    m_parameters[key] = value;
-    if (getExclusive(key)) {
-        VQE_LOGD("Composer: feature is excluded, paramName %s, paramValue %f", key.c_str(), static_cast<double>(value));
-        return 0;
-    }
-    return _setIntensity(key, value);
-}
-
 int FaceDistortionPomelFeature::_setIntensity(const std::string& key, float value) {
     FaceDistortionPomelFilter* f = filter();
     if (!f) return -1;
@@ -81,28 +72,6 @@ int FaceDistortionPomelFeature::getIntensity(const std::string& key, float& valu
     if (i < 0) return -1;
     value = f->organValues()[i];
     return 0;
-}
-
-void FaceDistortionPomelFeature::setExclusive(const std::string& key, bool value) {
-    VQEBaseFeature::setExclusive(key, value);
-    if (value) {
-        _setIntensity(key, 0.f);
-        return;
-    }
-    const auto it = m_parameters.find(key);
-    if (it != m_parameters.end()) _setIntensity(key, it->second);
-}
-
-void FaceDistortionPomelFeature::clearExclusive() {
-    if (m_protocol) {
-        const std::map<std::string, bool> exclusive = m_protocol->getExclusiveMap();
-        for (const auto& entry : exclusive) {
-            if (!entry.second) continue;
-            const auto it = m_parameters.find(entry.first);
-            if (it != m_parameters.end()) _setIntensity(entry.first, it->second);
-        }
-    }
-    VQEBaseFeature::clearExclusive();
 }
 
 }  // namespace VQE

@@ -6,16 +6,15 @@
 // A key the app has excluded is kept but not applied.  Frame thread, or the
 // app under the effect's lock.
 
-#include <map>
 #include <string>
 
-#include "effect/base/VQEBaseFeature.h"
+#include "effect/Features/FaceDistortionV3/StoredIntensityFeature.h"
 
 namespace VQE {
 
 class FaceDistortionPomelFilter;
 
-class FaceDistortionPomelFeature : public VQEBaseFeature {
+class FaceDistortionPomelFeature : public StoredIntensityFeature {
 public:
     static constexpr const char* FEATURE_TYPE = "FaceDistortionPomel";
     static constexpr const char* ALL_KEY = "DISTORTION_POMEL_ALL";
@@ -29,21 +28,16 @@ public:
     // Registers the parser and the filter creator under "FaceDistortionPomel".
     static void registerFeature();
 
+    using StoredIntensityFeature::setIntensity;
     int setIntensity(const float& value) override;
-    int setIntensity(const std::string& key, float value) override;
     int getIntensity(const std::string& key, float& value) override;
-    void setExclusive(const std::string& key, bool value) override;
-    void clearExclusive() override;
 
     // The organ index of a key, -1 for any other key.
     static int organIndex(const std::string& key);
-    const std::map<std::string, float>& getStoredParameters() const { return m_parameters; }
 
 private:
     FaceDistortionPomelFilter* filter();
-    int _setIntensity(const std::string& key, float value);
-
-    std::map<std::string, float> m_parameters;
+    int _setIntensity(const std::string& key, float value) override;
 };
 
 }  // namespace VQE

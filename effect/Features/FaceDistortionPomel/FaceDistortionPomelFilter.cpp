@@ -6,6 +6,8 @@
 #include "effect/Features/FaceDistortionPomel/PomelFaceMeshIndices.h"
 #include "effect/Features/FaceDistortionPomel/parser/FaceDistortionPomelParser.h"
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpState.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
@@ -27,32 +29,14 @@ namespace VQE {
 
 namespace {
 
-constexpr const char* kFrameSampler = "inputImageTexture";
 constexpr const char* kTextureNames[2] = {"dspomelTex1", "dspomelTex2"};
 constexpr const char* kTargetNames[2] = {"dspomelTexTgt1", "dspomelTexTgt2"};
 
 bool isZero(float v) { return v >= -1e-7f && v <= 1e-7f; }
 
 // Positions and sampling points in pixels of the detection image.
-constexpr char kWarpVertexShader[] = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-uniform float texWidth;
-uniform float texHeight;
-varying vec2 textureCoordinate;
-void main() {
-    vec2 _pos = vec2(attPosition.x / texWidth, attPosition.y / texHeight);
-    gl_Position = vec4(_pos * 2.0 - 1.0, 0.0, 1.0);
-    textureCoordinate = vec2(attUV.x / texWidth, attUV.y / texHeight);
-}
-)";
-
-constexpr char kWarpFragmentShader[] = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
-}
-)";
+constexpr const char* kWarpVertexShader = face_warp::kPixelMeshVertexShader;
+constexpr const char* kWarpFragmentShader = face_warp::kSampleFragmentShader;
 
 using Codes = FaceDistortionV3Filter;
 // farEye c zoomEye c rotateEye c moveEye zoomNose c moveNose moveMouth c
@@ -65,13 +49,14 @@ const int kOrgansOrder[] = {1,  Codes::kOrganSeparator, 0, Codes::kOrganSeparato
 
 }  // namespace
 
-FaceDistortionPomelFilter::FaceDistortionPomelFilter() {
+FaceDistortionPomelFilter::FaceDistortionPomelFilter()
+    : FaceWarpFilter(kTextureNames, kTargetNames, "FaceDistortionPomelFilter") {
     m_className = "FaceDistortionPomelFilter";
     setTag(TYPE_NAME);
     std::fill(std::begin(m_organFactors), std::end(m_organFactors), 1.0f);
 }
 
-FaceDistortionPomelFilter::~FaceDistortionPomelFilter() { releaseGlObjects(); }
+FaceDistortionPomelFilter::~FaceDistortionPomelFilter() = default;
 
 const char* FaceDistortionPomelFilter::warpVertexShader() { return kWarpVertexShader; }
 const char* FaceDistortionPomelFilter::warpFragmentShader() { return kWarpFragmentShader; }
@@ -171,90 +156,34 @@ void FaceDistortionPomelFilter::loadFiles() {
 
 // ---- GL objects ----------------------------------------------------------------------
 
-void FaceDistortionPomelFilter::releaseGlObjects() {
-    if (m_renderEngine && (m_targets[0] || m_targets[1]))
-        for (const char* name : kTargetNames) m_renderEngine->removeRenderTarget(name);
-    m_mesh.reset();
-    m_warpState.reset();
-    m_pipeline.reset();
-    for (int i = 0; i < 2; ++i) {
-        m_targets[i].reset();
-        m_textures[i].reset();
-    }
-    m_ready = false;
-}
-
 bool FaceDistortionPomelFilter::createGlObjects() {
     releaseGlObjects();
     if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!textures || !programs) return false;
-    m_mesh = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
-                                       std::vector<VRC::Vec2>());
+    m_mesh = face_warp::createIndexedMesh(indices());
     if (!m_mesh) return false;
-    m_mesh->setBeginMode(VRC::BM_TRIANGLES);
-    const std::vector<uint16_t>& list = indices();
-    m_mesh->setIndexArray(list.data(), static_cast<unsigned>(list.size()), VRC::BU_STATIC);
     std::fill(std::begin(m_vertices), std::end(m_vertices), namespace_pomel::BasicMeshVertex_{0.f, 0.f, 0.f, 0.f, 0.f});
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = textures->createTexture(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
-        if (!m_textures[i]) return false;
-        m_targets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_textures[i].get(), true,
-                                                           VRC::Color(0.f, 0.f, 0.f, 0.f));
-        if (!m_targets[i]) return false;
-    }
-    m_pipeline = new VRC::RenderPipelineSingleAtt("");
-    m_pipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
-    VRC::SharePtr<VRC::Program> program =
-        programs->getOrCreateProgram(getProgramName() + "_distortionpomel", kWarpVertexShader, kWarpFragmentShader);
-    if (!program) {
-        VQE_LOGE("FaceDistortionPomelFilter: warp program could not be made; faces are left as they are");
-        return false;
-    }
-    m_warpState = new VRC::RenderState("");
-    m_warpState->m_program = program;
-    m_warpState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
-    m_warpState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
-    m_warpState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
-    return true;
-}
-
-void FaceDistortionPomelFilter::setViewport(const VRC::Viewport& viewport) {
-    VQEImageProcessFilter::setViewport(viewport);
-    m_width = static_cast<int>(viewport.m_width);
-    m_height = static_cast<int>(viewport.m_height);
+    if (!m_pingPong.create(m_renderEngine, m_width, m_height)) return false;
+    m_warpState = face_warp::createState(programs, getProgramName() + "_distortionpomel", kWarpVertexShader,
+                                         kWarpFragmentShader, m_inputTexture.get(), m_width, m_height,
+                                         "FaceDistortionPomelFilter", "warp");
+    return static_cast<bool>(m_warpState);
 }
 
 void FaceDistortionPomelFilter::initialize() {
-    if (!m_renderEngine) return;
-    ++m_initializations;
-    // The pass-through copy: the base filter's own quad and program.
-    VQEImageProcessFilter::initialize();
-    const bool ready = createGlObjects();
-    loadFiles();
-    m_initWidth = m_width;
-    m_initHeight = m_height;
-    m_ready = ready;
+    if (m_renderEngine) ++m_initializations;
+    FaceWarpFilter::initialize();
 }
 
 void FaceDistortionPomelFilter::replayParameters() {
-    auto* feature = dynamic_cast<FaceDistortionPomelFeature*>(m_feature);
-    if (!feature) return;
-    // A copy: the feature's setter records into the same map.
-    const std::map<std::string, float> stored = feature->getStoredParameters();
-    for (const auto& entry : stored) feature->setIntensity(entry.first, entry.second);
+    if (auto* feature = dynamic_cast<FaceDistortionPomelFeature*>(m_feature)) feature->replayStoredParameters();
 }
 
 // ---- drawing ---------------------------------------------------------------------------
 
-void FaceDistortionPomelFilter::setWarpInput(VRC::Texture* texture) {
-    if (VRC::TextureState* frame = m_warpState ? m_warpState->getTextureState(kFrameSampler) : nullptr)
-        frame->setTexture(texture);
-}
+void FaceDistortionPomelFilter::setWarpInput(VRC::Texture* texture) { face_warp::setFrame(m_warpState.get(), texture); }
 
 void FaceDistortionPomelFilter::updateVertex(const AIFaceInfoBase& face, int width, int height) {
     updateFacePointByFaceID(face.id);
@@ -264,10 +193,7 @@ void FaceDistortionPomelFilter::updateVertex(const AIFaceInfoBase& face, int wid
     m_deformer.computeMeshVertex_SDK(points, m_representInfos.data(), static_cast<int>(m_representInfos.size()),
                                      m_vertices, face.yaw, width, height);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    if (m_warpState) {
-        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform("texWidth")) u->setData(w);
-        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform("texHeight")) u->setData(h);
-    }
+    face_warp::setFrameSize(m_warpState.get(), w, h);
     const float corners[4][2] = {{0.f, 0.f}, {0.f, h}, {w, 0.f}, {w, h}};
     for (int c = 0; c < 4; ++c)
         m_vertices[kFaceVertices + c] = {corners[c][0], corners[c][1], 0.f, corners[c][0], corners[c][1]};
@@ -283,55 +209,24 @@ void FaceDistortionPomelFilter::updateVertex(const AIFaceInfoBase& face, int wid
 }
 
 void FaceDistortionPomelFilter::pingPangRender() {
-    VRC::SharePtr<VRC::RenderCommand> command(new VRC::RenderCommand(m_warpState.get(), m_mesh.get(), m_pipeline.get()));
-    m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    m_pingPong.drawAndSwap(m_renderEngine, m_warpState.get(), m_mesh.get());
     ++m_lastPingPongDraws;
-    std::swap(m_textures[0], m_textures[1]);
-    std::swap(m_targets[0], m_targets[1]);
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
+    m_pingPong.bindFront(m_renderEngine);
     // The next face reads what this one drew.
-    setWarpInput(m_textures[1].get());
+    setWarpInput(m_pingPong.texture(1));
 }
 
 void FaceDistortionPomelFilter::updatePingPangCache() {
     ++m_cacheUpdates;
-    if (!m_renderEngine || !getRTTextureFlag() || !m_targets[0] || !m_targets[1]) return;
-    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
-    if (!textures || m_width <= 0 || m_height <= 0) return;
-    // While the guards live the pool hands out neither the output nor the
-    // texture fetched first, so the three are distinct.
-    VRC::TextureReuseGuard output(getOutputTexture());
-    std::vector<VRC::TextureReuseGuard> guards;
-    guards.reserve(2);
-    VRC::Texture* fetched[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        fetched[i] = textures->fetchTextureFromPool(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                    static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8, false);
-        if (!fetched[i]) {
-            VQE_LOGW("FaceDistortionPomelFilter: no pooled work texture; the filter keeps its own");
-            return;
-        }
-        guards.emplace_back(fetched[i]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = fetched[i];
-        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_targets[i].get())) target->setTexture(fetched[i]);
-    }
-    setWarpInput(m_textures[0].get());
+    if (!getRTTextureFlag()) return;
+    if (m_pingPong.takeFromPool(m_renderEngine, getOutputTexture(), m_width, m_height))
+        setWarpInput(m_pingPong.texture(0));
 }
 
 bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
     m_lastPingPongDraws = 0;
     m_lastOutputDraws = 0;
-    if (!m_renderEngine) return false;
-    if (m_width != m_initWidth || m_height != m_initHeight) m_ready = false;
-    if (!m_ready) {
-        initialize();
-        // A rebuilt filter gets the feature's settings back.
-        replayParameters();
-    }
+    if (!rebuildIfNeeded()) return false;
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, kMaxFaceSlots}) : 0;
     // No face, an image without size, or nothing to draw with: the frame is copied.
@@ -340,8 +235,7 @@ bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
         return true;
     }
     if (n != 1) updatePingPangCache();
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
+    m_pingPong.bindFront(m_renderEngine);
     setWarpInput(m_inputTexture.get());
     updateFaceList(*faces);
     const int W = faces->image_width, H = faces->image_height;

@@ -16,16 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/FaceDistortionPomel/PomelFacePoints.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpFilter.h"
 
 struct AIFaceInfoBase;
 struct algorithm_result_face_st;
-
-namespace VRC {
-class RenderPipelineSingleAtt;
-class RenderTarget;
-}  // namespace VRC
 
 namespace VQE {
 
@@ -35,7 +30,7 @@ struct IDAdjust_pomel {
     float intensity;
 };
 
-class FaceDistortionPomelFilter : public VQEImageProcessFilter {
+class FaceDistortionPomelFilter : public FaceWarpFilter {
 public:
     static constexpr const char* TYPE_NAME = "FaceDistortionPomel";
     static constexpr int kOrganCount = namespace_pomel::Lmfiveorgan::kCount;
@@ -53,7 +48,6 @@ public:
     void initialize() override;
     bool draw(VRC::CBundle& bundle) override;
     int32_t checkResExistOrLoaded() override { return RES_STATUS_READY; }
-    void setViewport(const VRC::Viewport& viewport) override;
 
     void setCurrentFaceID(int id);
     void setAdjustAllIntensity(float x);
@@ -73,7 +67,7 @@ public:
 
     // Reads the package's files named by the configuration record; runs once
     // per filter (the first initialisation calls it), later calls do nothing.
-    void loadFiles();
+    void loadFiles() override;
 
     // The index list: the two corner triangles, then the face mesh.
     static const std::vector<uint16_t>& indices();
@@ -90,7 +84,6 @@ public:
     const std::vector<namespace_pomel::RepresentInfo_st>& getRepresentInfos() const { return m_representInfos; }
     int32_t getMaxFaceNum() const { return m_maxFaceNum; }
     bool filesLoaded() const { return m_filesLoaded; }
-    bool isReady() const { return m_ready; }
     const namespace_pomel::facepoints& getDeformer() const { return m_deformer; }
     const namespace_pomel::BasicMeshVertex_* getVertices() const { return m_vertices; }
     // What the last draw did: faces drawn into the work textures, faces drawn
@@ -101,11 +94,10 @@ public:
     int getInitializations() const { return m_initializations; }
 
 private:
-    bool createGlObjects();
-    void releaseGlObjects();
+    bool createGlObjects() override;
     void pingPangRender();
     void updatePingPangCache();
-    void replayParameters();
+    void replayParameters() override;
     void setWarpInput(VRC::Texture* texture);
 
     float m_organValues[kOrganCount] = {};
@@ -119,17 +111,6 @@ private:
     namespace_pomel::facepoints m_deformer;
     namespace_pomel::BasicMeshVertex_ m_vertices[kVertexCount] = {};
 
-    VRC::SharePtr<VRC::Texture> m_textures[2];
-    VRC::SharePtr<VRC::RenderTarget> m_targets[2];
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_pipeline;
-    VRC::SharePtr<VRC::RenderState> m_warpState;
-    VRC::SharePtr<VRC::RenderObject> m_mesh;
-    bool m_ready = false;
-    bool m_filesLoaded = false;
-    int m_width = 0;
-    int m_height = 0;
-    int m_initWidth = 0;
-    int m_initHeight = 0;
     int m_lastPingPongDraws = 0;
     int m_lastOutputDraws = 0;
     int m_cacheUpdates = 0;

@@ -24,14 +24,9 @@ FaceDistortionV3FilterInterface* FaceDistortionV3Feature::filterInterface() {
 
 int FaceDistortionV3Feature::setIntensity(const float& value) { return setIntensity("DISTORTION_V3_ALL", value); }
 
-int FaceDistortionV3Feature::setIntensity(const std::string& key, float value) {
-    m_intensities[key] = value;
-    if (getExclusive(key)) {
-        VQE_LOGD("%s [%s %d] %s %d: Composer: feature is excluded, paramName %s, paramValue %f", "VQE",
-                 "FaceDistortionV3Feature", 116, "setIntensity", 116, key.c_str(), static_cast<double>(value));
-        return 0;
-    }
-    return _setIntensity(key, value);
+void FaceDistortionV3Feature::logExcluded(const std::string& key, float value) {
+    VQE_LOGD("%s [%s %d] %s %d: Composer: feature is excluded, paramName %s, paramValue %f", "VQE",
+             "FaceDistortionV3Feature", 116, "setIntensity", 116, key.c_str(), static_cast<double>(value));
 }
 
 int FaceDistortionV3Feature::_setIntensity(const std::string& key, float value) {
@@ -48,28 +43,6 @@ int FaceDistortionV3Feature::_setIntensity(const std::string& key, float value) 
 int FaceDistortionV3Feature::getIntensity(const std::string& key, float& value) {
     FaceDistortionV3FilterInterface* filter = filterInterface();
     return filter ? filter->getIntensity(key, value) : -1;
-}
-
-void FaceDistortionV3Feature::setExclusive(const std::string& key, bool value) {
-    VQEBaseFeature::setExclusive(key, value);
-    if (value) {
-        _setIntensity(key, 0.f);
-        return;
-    }
-    const auto it = m_intensities.find(key);
-    if (it != m_intensities.end()) _setIntensity(key, it->second);
-}
-
-void FaceDistortionV3Feature::clearExclusive() {
-    if (m_protocol) {
-        const std::map<std::string, bool> exclusive = m_protocol->getExclusiveMap();
-        for (const auto& entry : exclusive) {
-            if (!entry.second) continue;
-            const auto it = m_intensities.find(entry.first);
-            if (it != m_intensities.end()) _setIntensity(entry.first, it->second);
-        }
-    }
-    VQEBaseFeature::clearExclusive();
 }
 
 }  // namespace VQE

@@ -9,13 +9,13 @@
 #include <map>
 #include <string>
 
-#include "effect/base/VQEBaseFeature.h"
+#include "effect/Features/FaceDistortionV3/StoredIntensityFeature.h"
 
 namespace VQE {
 
 class FaceDistortionV3FilterInterface;
 
-class FaceDistortionV3Feature : public VQEBaseFeature {
+class FaceDistortionV3Feature : public StoredIntensityFeature {
 public:
     static constexpr const char* FEATURE_TYPE = "FaceDistortionV3";
 
@@ -27,19 +27,16 @@ public:
     // Registers the parser and the filter creator under "FaceDistortionV3".
     static void registerFeature();
 
+    using StoredIntensityFeature::setIntensity;
     int setIntensity(const float& value) override;
-    int setIntensity(const std::string& key, float value) override;
     int getIntensity(const std::string& key, float& value) override;
-    void setExclusive(const std::string& key, bool value) override;
-    void clearExclusive() override;
 
-    const std::map<std::string, float>& getRememberedIntensities() const { return m_intensities; }
+    const std::map<std::string, float>& getRememberedIntensities() const { return m_parameters; }
 
 private:
     FaceDistortionV3FilterInterface* filterInterface();
-    int _setIntensity(const std::string& key, float value);
-
-    std::map<std::string, float> m_intensities;
+    int _setIntensity(const std::string& key, float value) override;
+    void logExcluded(const std::string& key, float value) override;
 };
 
 }  // namespace VQE

@@ -1,13 +1,12 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Feature.h"
+#include "effect/Features/FaceDistortionV3/FaceTextCursor.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpState.h"
 #include "effect/Features/FaceDistortionV3/PlasticineTolvaneIndices.h"
 #include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
@@ -35,7 +34,6 @@ namespace {
 constexpr const char* kAllKey = "DISTORTION_V3_ALL";
 constexpr const char* kEnableKey = "DISTORTION_V3_ENABLE";
 constexpr const char* kFaceIdKey = "DISTORTION_V3_FACE_ID";
-constexpr const char* kFrameSampler = "inputImageTexture";
 
 const char* const kStandardKeys[Lmfiveorgan_st::kCount] = {
     "DISTORTION_V3_ZOOM_EYE",       "DISTORTION_V3_FAR_EYE",       "DISTORTION_V3_ROTATE_EYE",
@@ -68,96 +66,13 @@ int keyIndex(const char* const (&keys)[N], const std::string& key) {
 
 bool isZero(float v) { return v >= -1e-7f && v <= 1e-7f; }
 
-// Pixels of the detection image in, clip space out; the sampling position
-// is normalised the same way, so an undeformed mesh copies the frame.
-constexpr char kMeshVertexShader[] = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-uniform float texWidth;
-uniform float texHeight;
-varying vec2 textureCoordinate;
-void main() {
-    vec2 _pos = vec2(attPosition.x / texWidth, attPosition.y / texHeight);
-    gl_Position = vec4(_pos * 2.0 - 1.0, 0.0, 1.0);
-    textureCoordinate = vec2(attUV.x / texWidth, attUV.y / texHeight);
-}
-)";
-
-constexpr char kMeshFragmentShader[] = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
-}
-)";
+constexpr const char* kMeshVertexShader = face_warp::kPixelMeshVertexShader;
+constexpr const char* kMeshFragmentShader = face_warp::kSampleFragmentShader;
 
 // ---- text readers --------------------------------------------------------------
 
-// A cursor over a whole text file.
-class TextCursor {
-public:
-    explicit TextCursor(std::string text) : m_text(std::move(text)) {}
-
-    void skipBlank() {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
-    }
-    bool readFloat(float& out) {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const float v = std::strtof(begin, &end);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = v;
-        return true;
-    }
-    bool readInt(long& out) {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const long v = std::strtol(begin, &end, 10);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = v;
-        return true;
-    }
-    // Any one non-blank character.
-    bool readAnySeparator() {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        ++m_pos;
-        return true;
-    }
-    // One non-blank character that cannot begin a number: taking a digit or
-    // sign as the separator would shift every later value silently.
-    bool readStrictSeparator() {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char c = m_text[m_pos];
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') return false;
-        ++m_pos;
-        return true;
-    }
-    bool atEnd() {
-        skipBlank();
-        return m_pos >= m_text.size();
-    }
-
-private:
-    std::string m_text;
-    size_t m_pos = 0;
-};
-
-bool readWholeFile(const std::string& path, std::string& out) {
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
-}
+using face_files::readWholeFile;
+using face_files::TextCursor;
 
 // Organs file items: an entry index, a separator (kSep) or the eye type (kEye).
 constexpr int kSep = -1;
@@ -174,30 +89,6 @@ const int kStandardOrder[] = {1, kSep, 0, kSep, 2, 3, kSep, 4, 6, kSep, 5, 7, 8,
 // jumpEyebrow
 const int kTolvaneOrder[] = {1, kSep, 0, kSep, 2, kSep, 3, 4, kSep, 5, 7, kSep, 6, 8, 9, 10, 11, 16, 13, 12, 14, 15,
                              17, 18, 20, kEye, 19, 21};
-
-template <size_t N>
-bool readOrgans(const std::string& path, const int (&order)[N], float* values, int32_t& eyeType) {
-    std::string text;
-    if (!readWholeFile(path, text)) return false;
-    TextCursor cursor(text);
-    for (int item : order) {
-        if (item == kSep) {
-            if (!cursor.readStrictSeparator()) {
-                if (!cursor.atEnd()) VQE_LOGW("FaceDistortionV3Filter: organs file %s lacks a separator; reading stops", path.c_str());
-                return true;
-            }
-        } else if (item == kEye) {
-            long v = 0;
-            if (!cursor.readInt(v)) return true;
-            eyeType = static_cast<int32_t>(v);
-        } else {
-            float v = 0.f;
-            if (!cursor.readFloat(v)) return true;
-            values[item] = v;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -345,11 +236,13 @@ bool FaceDistortionV3Filter::readPointsFile(const std::string& path, std::vector
 
 bool FaceDistortionV3Filter::readStandardOrgansFile(const std::string& path, Lmfiveorgan_st& organs,
                                                     int32_t& eyeType) {
-    return readOrgans(path, kStandardOrder, organs.data(), eyeType);
+    return readOrgansInOrder(path, kStandardOrder, sizeof kStandardOrder / sizeof kStandardOrder[0], organs.data(),
+                             eyeType);
 }
 
 bool FaceDistortionV3Filter::readTolvaneOrgansFile(const std::string& path, TolvaneOrgans& organs, int32_t& eyeType) {
-    return readOrgans(path, kTolvaneOrder, organs.data(), eyeType);
+    return readOrgansInOrder(path, kTolvaneOrder, sizeof kTolvaneOrder / sizeof kTolvaneOrder[0], organs.data(),
+                             eyeType);
 }
 
 bool FaceDistortionV3Filter::readOrgansInOrder(const std::string& path, const int* order, size_t count, float* values,
@@ -516,19 +409,12 @@ bool FaceDistortionV3Filter::initMesh() {
     if (!m_renderEngine) return false;
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!programs) return false;
-    VRC::SharePtr<VRC::Program> program =
-        programs->getOrCreateProgram(getProgramName() + "_distortion", kMeshVertexShader, kMeshFragmentShader);
-    if (!program) {
-        VQE_LOGE("FaceDistortionV3Filter: mesh program could not be made; faces are left as they are");
-        return false;
-    }
+    m_meshState = face_warp::createState(programs, getProgramName() + "_distortion", kMeshVertexShader,
+                                         kMeshFragmentShader, m_inputTexture.get(), m_width, m_height,
+                                         "FaceDistortionV3Filter", "mesh");
+    if (!m_meshState) return false;
     m_workPipeline = new VRC::RenderPipelineSingleAtt("");
     m_workPipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
-    m_meshState = new VRC::RenderState("");
-    m_meshState->m_program = program;
-    m_meshState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
-    m_meshState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
-    m_meshState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
     m_meshObject = new VRC::RenderObject();
     if (!m_meshObject) return false;
     m_meshObject->setBeginMode(VRC::BM_TRIANGLES);
@@ -560,11 +446,7 @@ void FaceDistortionV3Filter::initialize() {
 }
 
 void FaceDistortionV3Filter::replayIntensities() {
-    auto* feature = dynamic_cast<FaceDistortionV3Feature*>(m_feature);
-    if (!feature) return;
-    // A copy: the feature's setter records into the same map.
-    const std::map<std::string, float> remembered = feature->getRememberedIntensities();
-    for (const auto& entry : remembered) feature->setIntensity(entry.first, entry.second);
+    if (auto* feature = dynamic_cast<FaceDistortionV3Feature*>(m_feature)) feature->replayStoredParameters();
 }
 
 void FaceDistortionV3Filter::passThrough(VRC::CBundle& bundle) { VQEImageProcessFilter::draw(bundle); }
@@ -607,12 +489,10 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
     const int vertexCount = isTolvane() ? kTolvaneVertices : kStandardVertices;
     VRC::Texture* source = m_inputTexture.get();
     int work = 0;
-    VRC::TextureState* frame = m_meshState->getTextureState(kFrameSampler);
     for (int f = 0; f < n; ++f) {
         if (!updateVertices(faces->face_info.base_infos[f], W, H)) continue;
-        if (frame) frame->setTexture(source);
-        if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texWidth")) u->setData(static_cast<float>(W));
-        if (VRC::ShaderUniform* u = m_meshState->getShaderUniform("texHeight")) u->setData(static_cast<float>(H));
+        face_warp::setFrame(m_meshState.get(), source);
+        face_warp::setFrameSize(m_meshState.get(), static_cast<float>(W), static_cast<float>(H));
         uploadVertices(vertexCount);
         ++m_lastFaceDraws;
         if (f == n - 1) break;

@@ -24,15 +24,6 @@ FaceDistortionV6FilterInterface* FaceDistortionV6Feature::filterInterface() {
 
 int FaceDistortionV6Feature::setIntensity(const float& value) { return setIntensity("DISTORTION_V6_ALL", value); }
 
-int FaceDistortionV6Feature::setIntensity(const std::string& key, float value) {
-    m_parameters[key] = value;
-    if (getExclusive(key)) {
-        VQE_LOGD("Composer: feature is excluded, paramName %s, paramValue %f", key.c_str(), static_cast<double>(value));
-        return 0;
-    }
-    return _setIntensity(key, value);
-}
-
 int FaceDistortionV6Feature::_setIntensity(const std::string& key, float value) {
     FaceDistortionV6FilterInterface* filter = filterInterface();
     if (!filter) return -1;
@@ -43,28 +34,6 @@ int FaceDistortionV6Feature::_setIntensity(const std::string& key, float value) 
 int FaceDistortionV6Feature::getIntensity(const std::string& key, float& value) {
     FaceDistortionV6FilterInterface* filter = filterInterface();
     return filter ? filter->getIntensity(key, value) : -1;
-}
-
-void FaceDistortionV6Feature::setExclusive(const std::string& key, bool value) {
-    VQEBaseFeature::setExclusive(key, value);
-    if (value) {
-        _setIntensity(key, 0.f);
-        return;
-    }
-    const auto it = m_parameters.find(key);
-    if (it != m_parameters.end()) _setIntensity(key, it->second);
-}
-
-void FaceDistortionV6Feature::clearExclusive() {
-    if (m_protocol) {
-        const std::map<std::string, bool> exclusive = m_protocol->getExclusiveMap();
-        for (const auto& entry : exclusive) {
-            if (!entry.second) continue;
-            const auto it = m_parameters.find(entry.first);
-            if (it != m_parameters.end()) _setIntensity(entry.first, it->second);
-        }
-    }
-    VQEBaseFeature::clearExclusive();
 }
 
 }  // namespace VQE

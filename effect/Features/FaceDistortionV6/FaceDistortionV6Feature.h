@@ -4,16 +4,15 @@
 // by key; a key the app has excluded is kept but not applied.  Frame thread,
 // or the app under the effect's lock.
 
-#include <map>
 #include <string>
 
-#include "effect/base/VQEBaseFeature.h"
+#include "effect/Features/FaceDistortionV3/StoredIntensityFeature.h"
 
 namespace VQE {
 
 class FaceDistortionV6FilterInterface;
 
-class FaceDistortionV6Feature : public VQEBaseFeature {
+class FaceDistortionV6Feature : public StoredIntensityFeature {
 public:
     static constexpr const char* FEATURE_TYPE = "FaceDistortionV6";
 
@@ -23,19 +22,13 @@ public:
     // Registers the parser and the filter creator under "FaceDistortionV6".
     static void registerFeature();
 
+    using StoredIntensityFeature::setIntensity;
     int setIntensity(const float& value) override;
-    int setIntensity(const std::string& key, float value) override;
     int getIntensity(const std::string& key, float& value) override;
-    void setExclusive(const std::string& key, bool value) override;
-    void clearExclusive() override;
-
-    const std::map<std::string, float>& getStoredParameters() const { return m_parameters; }
 
 private:
     FaceDistortionV6FilterInterface* filterInterface();
-    int _setIntensity(const std::string& key, float value);
-
-    std::map<std::string, float> m_parameters;
+    int _setIntensity(const std::string& key, float value) override;
 };
 
 }  // namespace VQE

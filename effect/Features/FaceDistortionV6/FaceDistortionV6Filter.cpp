@@ -1,11 +1,10 @@
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Filter.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "effect/Features/FaceDistortionV3/FaceTextCursor.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpState.h"
 #include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceDistortionV6/parser/FaceDistortionV6Parser.h"
@@ -32,7 +31,6 @@ using namespace namespace_pomelold;
 
 namespace {
 
-constexpr const char* kFrameSampler = "inputImageTexture";
 constexpr const char* kTextureNames[2] = {"dsV6Tex1", "dsV6Tex2"};
 constexpr const char* kTargetNames[2] = {"dsV6TexTgt1", "dsV6TexTgt2"};
 constexpr const char* kAllKey = "DISTORTION_V6_ALL";
@@ -77,61 +75,14 @@ void main() {
 }
 )";
 
-constexpr char kActionFragmentShader[] = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-void main() {
-    gl_FragColor = texture2D(inputImageTexture, textureCoordinate);
-}
-)";
+constexpr const char* kActionFragmentShader = face_warp::kSampleFragmentShader;
 
 const int kZoomFace[] = {3, 8, 24, 29, 34, 36, 39, 41, 82, 83, 85, 86, 88, 89, 92, 93, 94};
 
-// A cursor over the parameter file: numbers with one separator between.
-class Cursor {
-public:
-    explicit Cursor(std::string text) : m_text(std::move(text)) {}
-    void skipBlank() {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
-    }
-    bool readInt(int32_t& out) {
-        skipBlank();
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const long v = std::strtol(begin, &end, 10);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = static_cast<int32_t>(v);
-        return true;
-    }
-    bool readFloat(float& out) {
-        skipBlank();
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        const float v = std::strtof(begin, &end);
-        if (end == begin) return false;
-        m_pos += static_cast<size_t>(end - begin);
-        out = v;
-        return true;
-    }
-    // One non-blank character that cannot begin a number.
-    bool readSeparator() {
-        skipBlank();
-        if (m_pos >= m_text.size()) return false;
-        const char c = m_text[m_pos];
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') return false;
-        ++m_pos;
-        return true;
-    }
-
-private:
-    std::string m_text;
-    size_t m_pos = 0;
-};
-
 }  // namespace
 
-FaceDistortionV6Filter::FaceDistortionV6Filter() {
+FaceDistortionV6Filter::FaceDistortionV6Filter()
+    : FaceWarpFilter(kTextureNames, kTargetNames, "FaceDistortionV6Filter") {
     m_className = "FaceDistortionV6Filter";
     setTag(TYPE_NAME);
     m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_EYE", 77);
@@ -144,7 +95,7 @@ FaceDistortionV6Filter::FaceDistortionV6Filter() {
     m_meshPoints.resize(kMeshPoints);
 }
 
-FaceDistortionV6Filter::~FaceDistortionV6Filter() { releaseGlObjects(); }
+FaceDistortionV6Filter::~FaceDistortionV6Filter() = default;
 
 const char* FaceDistortionV6Filter::actionVertexShader() { return kActionVertexShader; }
 const char* FaceDistortionV6Filter::actionFragmentShader() { return kActionFragmentShader; }
@@ -173,22 +124,20 @@ float FaceDistortionV6Filter::getGain(int landmark) const {
 // ---- files ----------------------------------------------------------------------
 
 bool FaceDistortionV6Filter::readParamFile(const std::string& path, std::vector<LmRepresentParam_st>& out) {
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    Cursor cursor(text.str());
+    std::string text;
+    if (!face_files::readWholeFile(path, text)) return false;
+    // Numbers with one separator between.
+    face_files::TextCursor cursor(text);
     bool warned = false;
     for (;;) {
         LmRepresentParam_st r{};
         // A separator follows every value but the last of a record.
-        if (!cursor.readInt(r.actionType) || !cursor.readSeparator() || !cursor.readInt(r.id) ||
-            !cursor.readSeparator() || !cursor.readFloat(r.startAlong) || !cursor.readSeparator() ||
-            !cursor.readFloat(r.startAcross) || !cursor.readSeparator() || !cursor.readFloat(r.endAlong) ||
-            !cursor.readSeparator() || !cursor.readFloat(r.endAcross) || !cursor.readSeparator() ||
-            !cursor.readInt(r.anchor) || !cursor.readSeparator() || !cursor.readFloat(r.radiusFactor) ||
-            !cursor.readSeparator() || !cursor.readFloat(r.intensity))
+        if (!cursor.readInt(r.actionType) || !cursor.readStrictSeparator() || !cursor.readInt(r.id) ||
+            !cursor.readStrictSeparator() || !cursor.readFloat(r.startAlong) || !cursor.readStrictSeparator() ||
+            !cursor.readFloat(r.startAcross) || !cursor.readStrictSeparator() || !cursor.readFloat(r.endAlong) ||
+            !cursor.readStrictSeparator() || !cursor.readFloat(r.endAcross) || !cursor.readStrictSeparator() ||
+            !cursor.readInt(r.anchor) || !cursor.readStrictSeparator() || !cursor.readFloat(r.radiusFactor) ||
+            !cursor.readStrictSeparator() || !cursor.readFloat(r.intensity))
             break;
         if (r.anchor < 0 || r.anchor >= kLandmarks) {
             VQE_LOGW("FaceDistortionV6Filter: %s: an action anchored at landmark %d is left out", path.c_str(),
@@ -218,80 +167,26 @@ void FaceDistortionV6Filter::loadFiles() {
 
 // ---- GL objects -------------------------------------------------------------------
 
-void FaceDistortionV6Filter::releaseGlObjects() {
-    if (m_renderEngine && (m_targets[0] || m_targets[1]))
-        for (const char* name : kTargetNames) m_renderEngine->removeRenderTarget(name);
-    m_mesh.reset();
-    m_actionState.reset();
-    m_pipeline.reset();
-    for (int i = 0; i < 2; ++i) {
-        m_targets[i].reset();
-        m_textures[i].reset();
-    }
-    m_ready = false;
-}
-
 bool FaceDistortionV6Filter::createGlObjects() {
     releaseGlObjects();
     if (!m_renderEngine || m_width <= 0 || m_height <= 0) return false;
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!textures || !programs) return false;
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = textures->createTexture(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                static_cast<unsigned>(m_height), 0, VRC::PF_RGBA8, nullptr, false);
-        if (!m_textures[i]) return false;
-        m_targets[i] = m_renderEngine->createTextureTarget(kTargetNames[i], m_textures[i].get(), true,
-                                                           VRC::Color(0.f, 0.f, 0.f, 0.f));
-        if (!m_targets[i]) return false;
-    }
-    m_pipeline = new VRC::RenderPipelineSingleAtt("");
-    m_pipeline->m_viewport = VRC::Viewport(0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
-    m_pipeline->m_colorTarget = m_targets[0];
-    m_renderEngine->addRenderTarget(m_targets[0].get());
-    VRC::SharePtr<VRC::Program> program =
-        programs->getOrCreateProgram(getProgramName() + "_distortionV6", kActionVertexShader, kActionFragmentShader);
-    if (!program) {
-        VQE_LOGE("FaceDistortionV6Filter: action program could not be made; faces are left as they are");
-        return false;
-    }
-    m_actionState = new VRC::RenderState("");
-    m_actionState->m_program = program;
-    m_actionState->addUniform(VRC::TextureState::create(m_inputTexture.get(), kFrameSampler));
-    m_actionState->addUniform(VRC::ShaderUniform::create("texWidth", static_cast<float>(m_width)));
-    m_actionState->addUniform(VRC::ShaderUniform::create("texHeight", static_cast<float>(m_height)));
-    m_mesh = VRC::RenderObject::create(std::vector<VRC::Vec2>(), std::vector<unsigned short>(),
-                                       std::vector<VRC::Vec2>());
-    if (!m_mesh) return false;
-    m_mesh->setBeginMode(VRC::BM_TRIANGLES);
+    if (!m_pingPong.create(m_renderEngine, m_width, m_height)) return false;
+    m_warpState = face_warp::createState(programs, getProgramName() + "_distortionV6", kActionVertexShader,
+                                         kActionFragmentShader, m_inputTexture.get(), m_width, m_height,
+                                         "FaceDistortionV6Filter", "action");
+    if (!m_warpState) return false;
     // The table's own length: a triangulation of the rest points.
     const std::vector<uint16_t>& list = LustrinEngine::s_faceDeformationIndex;
-    m_mesh->setIndexArray(list.data(), static_cast<unsigned>(list.size()), VRC::BU_STATIC);
+    m_mesh = face_warp::createIndexedMesh(list);
+    if (!m_mesh) return false;
     return !list.empty();
 }
 
-void FaceDistortionV6Filter::setViewport(const VRC::Viewport& viewport) {
-    VQEImageProcessFilter::setViewport(viewport);
-    m_width = static_cast<int>(viewport.m_width);
-    m_height = static_cast<int>(viewport.m_height);
-}
-
-void FaceDistortionV6Filter::initialize() {
-    if (!m_renderEngine) return;
-    // The copy into the output: the base filter's own quad and program.
-    VQEImageProcessFilter::initialize();
-    const bool ready = createGlObjects();
-    loadFiles();
-    m_initWidth = m_width;
-    m_initHeight = m_height;
-    m_ready = ready;
-}
-
 void FaceDistortionV6Filter::replayParameters() {
-    auto* feature = dynamic_cast<FaceDistortionV6Feature*>(m_feature);
-    if (!feature) return;
-    const std::map<std::string, float> stored = feature->getStoredParameters();
-    for (const auto& entry : stored) feature->setIntensity(entry.first, entry.second);
+    if (auto* feature = dynamic_cast<FaceDistortionV6Feature*>(m_feature)) feature->replayStoredParameters();
 }
 
 // ---- drawing --------------------------------------------------------------------------
@@ -310,8 +205,7 @@ std::vector<int> FaceDistortionV6Filter::facesToDraw(int n) const {
 }
 
 void FaceDistortionV6Filter::setActionInput(VRC::Texture* texture) {
-    if (VRC::TextureState* t = m_actionState ? m_actionState->getTextureState(kFrameSampler) : nullptr)
-        t->setTexture(texture);
+    face_warp::setFrame(m_warpState.get(), texture);
 }
 
 bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width, int height) {
@@ -326,7 +220,7 @@ bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width,
     std::vector<LmRepresentParam_st> actions = m_actions;
     for (LmRepresentParam_st& a : actions) a.intensity *= getGain(a.anchor);
     calcDeformationV6(actions, pixels, face.yaw, m_lastActions);
-    if (!m_actionState || !m_mesh) return true;
+    if (!m_warpState || !m_mesh) return true;
     std::vector<VRC::Vec3> positions(static_cast<size_t>(kMeshPoints));
     std::vector<VRC::Vec2> uvs(static_cast<size_t>(kMeshPoints));
     for (int v = 0; v < kMeshPoints; ++v) {
@@ -349,10 +243,10 @@ bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width,
         radii[static_cast<size_t>(i)] = a.radius;
     }
     const auto put = [this](const char* name, auto&& values) {
-        if (VRC::ShaderUniform* u = m_actionState->getShaderUniform(name))
+        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform(name))
             u->setData(values.data(), values.size());
         else
-            m_actionState->addUniform(VRC::ShaderUniform::create(name, values.data(), values.size()));
+            m_warpState->addUniform(VRC::ShaderUniform::create(name, values.data(), values.size()));
     };
     put("startPoint", starts);
     put("endPoint", ends);
@@ -360,10 +254,10 @@ bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width,
     put("intensity", gains);
     put("radius", radii);
     const auto scalar = [this](const char* name, auto value) {
-        if (VRC::ShaderUniform* u = m_actionState->getShaderUniform(name))
+        if (VRC::ShaderUniform* u = m_warpState->getShaderUniform(name))
             u->setData(value);
         else
-            m_actionState->addUniform(VRC::ShaderUniform::create(name, value));
+            m_warpState->addUniform(VRC::ShaderUniform::create(name, value));
     };
     scalar("RealStep", steps);
     scalar("texWidth", w);
@@ -378,38 +272,12 @@ void FaceDistortionV6Filter::passThrough(VRC::Texture* texture) {
 }
 
 void FaceDistortionV6Filter::updatePingPangCache() {
-    if (!m_renderEngine || !getRTTextureFlag() || !m_targets[0] || !m_targets[1]) return;
-    VRC::TextureManager* textures = m_renderEngine->getTextureManager();
-    if (!textures || m_width <= 0 || m_height <= 0) return;
-    // While the guards live the pool hands out neither the output nor the
-    // texture fetched first, so the three are distinct.
-    VRC::TextureReuseGuard output(getOutputTexture());
-    std::vector<VRC::TextureReuseGuard> guards;
-    guards.reserve(2);
-    VRC::Texture* fetched[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
-        fetched[i] = textures->fetchTextureFromPool(kTextureNames[i], VRC::TT_2D, static_cast<unsigned>(m_width),
-                                                    static_cast<unsigned>(m_height), 0, false, VRC::PF_RGBA8, false);
-        if (!fetched[i]) {
-            VQE_LOGW("FaceDistortionV6Filter: no pooled work texture; the filter keeps its own");
-            return;
-        }
-        guards.emplace_back(fetched[i]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        m_textures[i] = fetched[i];
-        if (auto* target = dynamic_cast<VRC::TextureTarget*>(m_targets[i].get())) target->setTexture(fetched[i]);
-    }
+    if (getRTTextureFlag()) m_pingPong.takeFromPool(m_renderEngine, getOutputTexture(), m_width, m_height);
 }
 
 bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
     m_lastFaceDraws = 0;
-    if (!m_renderEngine) return false;
-    if (m_width != m_initWidth || m_height != m_initHeight) m_ready = false;
-    if (!m_ready) {
-        initialize();
-        replayParameters();
-    }
+    if (!rebuildIfNeeded()) return false;
     if (!isInitialized()) return false;
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, kMaxFaceSlots}) : 0;
@@ -425,19 +293,13 @@ bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
     setActionInput(m_inputTexture.get());
     for (int f : drawn) {
         updateVertex(faces->face_info.base_infos[f], W, H);
-        m_pipeline->m_colorTarget = m_targets[0];
-        m_renderEngine->addRenderTarget(m_targets[0].get());
-        VRC::SharePtr<VRC::RenderCommand> command(
-            new VRC::RenderCommand(m_actionState.get(), m_mesh.get(), m_pipeline.get()));
-        m_renderEngine->pushCommand(command.get(), VRC::RenderCommandQueue::RT_OPAQUE);
-        m_renderEngine->render();
+        m_pingPong.bindFront(m_renderEngine);
+        m_pingPong.drawAndSwap(m_renderEngine, m_warpState.get(), m_mesh.get());
         ++m_lastFaceDraws;
-        std::swap(m_textures[0], m_textures[1]);
-        std::swap(m_targets[0], m_targets[1]);
         // The next face reads what this one drew.
-        setActionInput(m_textures[1].get());
+        setActionInput(m_pingPong.texture(1));
     }
-    passThrough(m_textures[1].get());
+    passThrough(m_pingPong.texture(1));
     return true;
 }
 

@@ -11,21 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/FaceDistortionV3/FaceWarpFilter.h"
 #include "effect/Features/FaceDistortionV6/DeformationV6.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6FilterInterface.h"
 
 struct AIFaceInfoBase;
 struct algorithm_result_face_st;
 
-namespace VRC {
-class RenderPipelineSingleAtt;
-class RenderTarget;
-}  // namespace VRC
-
 namespace VQE {
 
-class FaceDistortionV6Filter : public VQEImageProcessFilter, public FaceDistortionV6FilterInterface {
+class FaceDistortionV6Filter : public FaceWarpFilter, public FaceDistortionV6FilterInterface {
 public:
     static constexpr const char* TYPE_NAME = "FaceDistortionV6";
     static constexpr int kMaxFaces = 5;
@@ -41,10 +36,8 @@ public:
     int getIntensity(const std::string& key, float& value) override;
 
     // Filter overrides.
-    void initialize() override;
     bool draw(VRC::CBundle& bundle) override;
     int32_t checkResExistOrLoaded() override { return RES_STATUS_READY; }
-    void setViewport(const VRC::Viewport& viewport) override;
 
     // The faces drawn for a result with n faces: the face-index list when it
     // holds 1 to 5 entries, otherwise the first five; indices from n on are
@@ -61,7 +54,7 @@ public:
 
     // Reads the package's files named by the configuration record; runs once
     // per filter (the first initialisation calls it), later calls do nothing.
-    void loadFiles();
+    void loadFiles() override;
 
     static const char* actionVertexShader();
     static const char* actionFragmentShader();
@@ -73,13 +66,11 @@ public:
     float getGain(int landmark) const;
     int32_t getMaxFaceNum() const { return m_maxFaceNum; }
     int32_t getReshapeType() const { return m_reshapeType; }
-    bool isReady() const { return m_ready; }
     int getLastFaceDraws() const { return m_lastFaceDraws; }
 
 private:
-    bool createGlObjects();
-    void releaseGlObjects();
-    void replayParameters();
+    bool createGlObjects() override;
+    void replayParameters() override;
     void passThrough(VRC::Texture* texture);
     void setActionInput(VRC::Texture* texture);
     // In shared-render-texture mode the work textures come from the pool.
@@ -93,17 +84,6 @@ private:
     std::vector<namespace_pomelold::LmAction_st> m_lastActions;
     std::vector<namespace_pomelold::VPoint2f_> m_meshPoints;
 
-    VRC::SharePtr<VRC::Texture> m_textures[2];
-    VRC::SharePtr<VRC::RenderTarget> m_targets[2];
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> m_pipeline;
-    VRC::SharePtr<VRC::RenderState> m_actionState;
-    VRC::SharePtr<VRC::RenderObject> m_mesh;
-    bool m_ready = false;
-    bool m_filesLoaded = false;
-    int m_width = 0;
-    int m_height = 0;
-    int m_initWidth = 0;
-    int m_initHeight = 0;
     int m_lastFaceDraws = 0;
 };
 

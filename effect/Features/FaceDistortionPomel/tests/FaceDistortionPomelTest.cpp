@@ -16,6 +16,7 @@
 #include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFeature.h"
 #include "effect/Features/FaceDistortionPomel/FaceDistortionPomelFilter.h"
 #include "effect/Features/FaceDistortionPomel/parser/FaceDistortionPomelParser.h"
+#include "effect/Features/FaceDistortionV3/tests/FaceParserTestSupport.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 
 namespace VQE {
@@ -30,7 +31,7 @@ const char* const kOrganKeys[] = {
     "DISTORTION_POMEL_CORNER_EYE",      "DISTORTION_POMEL_SMALL_FACE",    "DISTORTION_POMEL_LIP_ENHANCE",
     "DISTORTION_POMEL_POINTY_CHIN",     "DISTORTION_POMEL_SHRINK_CHIN",   "DISTORTION_POMEL_ROUND_EYE"};
 
-std::shared_ptr<cJSON> json(const char* text) { return std::shared_ptr<cJSON>(cJSON_Parse(text), cJSON_Delete); }
+using face_parser_test::json;
 
 std::string writeFile(const std::string& name, const std::string& text) {
     const std::string path = ::testing::TempDir() + "dspomel_" + std::to_string(::getpid()) + "_" +
@@ -84,12 +85,7 @@ TEST(FaceDistortionPomelParser, FillsKeysAndJoinsPaths) {
         EXPECT_EQ(config->rtReuseFlag, c.reuse);
     }
     FaceDistortionPomelParser parser;
-    vqe_filter_face_distortion_pomel_st config;
-    vqe_base_filter_st other;
-    auto tree = json("{}");
-    EXPECT_FALSE(parser.parseContent(nullptr, &config));
-    EXPECT_FALSE(parser.parseContent(tree.get(), nullptr));
-    EXPECT_FALSE(parser.parseContent(tree.get(), &other));
+    face_parser_test::expectRefusesMissingInputs<vqe_filter_face_distortion_pomel_st>(parser);
 }
 
 TEST(FaceDistortionPomelFiles, OrgansFileFillsItsPositionsInOrder) {

@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
+#include "effect/Features/FaceDistortionV3/tests/FaceParserTestSupport.h"
 
 namespace VQE {
 namespace {
 
-std::shared_ptr<cJSON> json(const char* text) { return std::shared_ptr<cJSON>(cJSON_Parse(text), cJSON_Delete); }
+using face_parser_test::json;
 
 TEST(FaceDistortionV3Parser, FillsKeysAndJoinsPaths) {
     struct Case {
@@ -49,12 +50,7 @@ TEST(FaceDistortionV3Parser, FillsKeysAndJoinsPaths) {
 
 TEST(FaceDistortionV3Parser, RefusesMissingInputs) {
     FaceDistortionV3Parser parser;
-    vqe_filter_face_distortion_v3_st config;
-    vqe_base_filter_st other;
-    auto tree = json("{}");
-    EXPECT_FALSE(parser.parseContent(nullptr, &config));
-    EXPECT_FALSE(parser.parseContent(tree.get(), nullptr));
-    EXPECT_FALSE(parser.parseContent(tree.get(), &other));
+    face_parser_test::expectRefusesMissingInputs<vqe_filter_face_distortion_v3_st>(parser);
 }
 
 }  // namespace

@@ -2,20 +2,12 @@
 
 #include <cjson/cJSON.h>
 
+#include "effect/Features/FaceDistortionV3/parser/PackageFile.h"
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
-
-namespace {
-
-std::string underFolder(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '/') return folder + name;
-    return folder + "/" + name;
-}
-
-}  // namespace
 
 bool FaceDistortionV6Parser::registerParser() {
     ParserFactory::registerParser(PARSER_NAME, []() -> BaseParser* { return new FaceDistortionV6Parser(); });
@@ -31,11 +23,8 @@ bool FaceDistortionV6Parser::parseContent(cJSON* content, vqe_protocol_param_st*
                  static_cast<void*>(content), static_cast<void*>(param));
         return false;
     }
-    std::string name;
-    if (VRC::JsonUtil::getStringObject(content, "paramFile", name))
-        config->paramFile = underFolder(getResourceDir(), name);
-    if (VRC::JsonUtil::getStringObject(content, "organsFile", name))
-        config->organsFile = underFolder(getResourceDir(), name);
+    readPackageFilePath(content, "paramFile", getResourceDir(), config->paramFile);
+    readPackageFilePath(content, "organsFile", getResourceDir(), config->organsFile);
     VRC::JsonUtil::getIntObject(content, "maxFaceNum", config->maxFaceNum);
     VRC::JsonUtil::getIntObject(content, "reshapeType", config->reshapeType);
     VRC::JsonUtil::getBoolObject(content, "rtReuseFlag", config->rtReuseFlag);
