@@ -8,11 +8,9 @@ struct cJSON;
 
 namespace VQE {
 
-// `name` under `folder`, with one slash between.
-std::string packageFilePath(const std::string& folder, const std::string& name);
-
 // When `content` holds `key` as a string, sets `path` to that file under
-// `folder`; otherwise leaves `path` as it is.
+// `folder`, normalised; a name that is absolute or leaves `folder` is refused
+// with a log line and empties `path`.  Without the key `path` stays as it is.
 void readPackageFilePath(const cJSON* content, const char* key, const std::string& folder, std::string& path);
 
 }  // namespace VQE

@@ -25,6 +25,10 @@ TEST(FaceDistortionV3Parser, FillsKeysAndJoinsPaths) {
         {"/pkg", R"({"pointsFile":"p.txt","organsFile":"o.txt","maxFaceNum":5,"reshapeType":1,"adjustType":1,
             "intensityInitialValue":0.5})", "/pkg/p.txt", "/pkg/o.txt", 5, 1, 1, 0.5f},
         {"/pkg/", R"({"pointsFile":"p.txt"})", "/pkg/p.txt", "", 3, 0, 0, 1.f},
+        // Names are normalised inside the package; absolute ones and ones
+        // that climb out of it are refused and leave no file.
+        {"/pkg", R"({"pointsFile":"sub/../p.txt","organsFile":"../secret.txt"})", "/pkg/p.txt", "", 3, 0, 0, 1.f},
+        {"/pkg", R"({"pointsFile":"/etc/passwd","organsFile":"a/../../o.txt"})", "", "", 3, 0, 0, 1.f},
         // Wrong types keep the defaults.
         {"/pkg", R"({"pointsFile":3,"maxFaceNum":"4","reshapeType":true,"intensityInitialValue":"x"})", "", "", 3, 0,
          0, 1.f},
