@@ -5,14 +5,10 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/core/Command.h"
-#include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderObject.h"
-#include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
-#include "render_core/core/RenderTarget.h"
 #include "render_core/core/Texture.h"
 
 namespace VQE {
@@ -62,21 +58,15 @@ std::string imagePath(const std::string& root, const MakeupV2::vqe_resource_deta
 
 }  // namespace
 
-FaceLipKeypointFilter::FaceLipKeypointFilter() { m_className = "FaceLipKeypointFilter"; }
+FaceLipKeypointFilter::FaceLipKeypointFilter() : LipPartFilter(kPrefix) { m_className = "FaceLipKeypointFilter"; }
 
 bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
                                        FaceBaseV2Param* face) {
     if (m_isInit) return true;
     VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
     if (!programs || !param || !face || !m_standardFace) return false;
-    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(
-        m_className, kVertex, std::string(kFragmentHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain);
-    if (!program) {
-        VQE_LOGE("%s: program could not be made", m_className.c_str());
+    if (!installProgram(kVertex, std::string(kFragmentHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain))
         return false;
-    }
-    m_renderState->m_program = program;
-    m_renderState->m_graphicsState.m_blend = false;
 
     m_lutTexture = MakeupV2::loadImage(m_renderEngine, imagePath(m_resourcePath, param->lookup, "000.png"));
     m_maskTexture = MakeupV2::loadImage(m_renderEngine, imagePath(m_resourcePath, param->mask, "000.png"));
@@ -85,14 +75,8 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
     MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);
     MakeupV2::setUniform(*m_renderState, "openMouth", 1);
 
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
-    pipeline->m_colorTarget = m_renderEngine->createTextureTarget(m_className + "makeupv2_mask_target", nullptr,
-                                                                  false, VRC::Color(0.f, 0.f, 0.f, 0.f));
-    if (!pipeline->m_colorTarget) return false;
-    m_renderPipeline = pipeline;
-
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    if (!makePipeline(m_className + "makeupv2_mask_target")) return false;
+    updateMvp(*face);
     // A rect without an area cannot place the mask; the mask then keeps the
     // standard-face coordinates as they are.
     m_stMatrix = VRC::Mat4::IDENTITY;
@@ -110,10 +94,7 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
     const FaceBaseV2Param::Indices* indices = m_standardFace->getFaceTriangle(3);
     if (!uv || !indices || uv->empty() || indices->empty()) return false;
     m_renderObject->setAttributeArray("attUV", *uv);
-    m_renderObject->setIndexArray(*indices);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(indices);
 }
 
 bool FaceLipKeypointFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
@@ -128,10 +109,9 @@ bool FaceLipKeypointFilter::draw(const VRC::CBundle& frame, const MakeupV2::make
     updateTexture(frame, param, face);
 
     MakeupV2::setUniform(*m_renderState, "openMouth", face->isMouthOpen() ? 1 : 0);
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    updateMvp(*face);
 
-    const std::string key = kPrefix + std::to_string(m_zPosition);
+    const std::string key = intensityKey();
     updateOpacityAttr(key, 0, faceIndex, static_cast<int>(uv->size()), m_opacity, 0);
     m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
                                       VRC::BU_DYNAMIC);
@@ -139,29 +119,11 @@ bool FaceLipKeypointFilter::draw(const VRC::CBundle& frame, const MakeupV2::make
 
     auto builtin = m_intensityMap.find(kBuiltinPrefix + std::to_string(m_zPosition));
     if (builtin != m_intensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", builtin->second);
-    auto* pipeline = static_cast<VRC::RenderPipelineSingleAtt*>(m_renderPipeline.get());
-    if (auto* colour = dynamic_cast<VRC::TextureTarget*>(pipeline->m_colorTarget.get())) {
-        colour->setTexture(output.get());
-        colour->m_clearMask = 0;
-    }
-    pipeline->m_viewport = VRC::Viewport(0, 0, output->getWidth(), output->getHeight());
     // The app's value wins over the built-in one.
     auto active = m_activeIntensityMap.find(key);
     if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
-
-    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), pipeline);
-    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    drawInto(*output);
     return true;
-}
-
-bool FaceLipKeypointFilter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(kPrefix + std::to_string(zPosition), faceCount);
-}
-
-bool FaceLipKeypointFilter::checkExclusiveFlag(int zPosition) {
-    return exclusiveFlag(kPrefix + std::to_string(zPosition));
 }
 
 }  // namespace VQE
