@@ -79,11 +79,9 @@ bool FaceEyePartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeu
 
 bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                              const FaceList& faces, int faceCount, BufferedTextureV2* buffer) {
-    if (!param || !m_renderEngine || faces.empty() || !buffer || !m_background) return false;
-    if (!initialize(frame, param, faces[0].get())) return false;
-    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
-    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
-    if (!input || !output) return false;
+    VRC::SharePtr<VRC::Texture> input, output;
+    if (!m_background || !beginDraw(frame, param, faces.empty() ? nullptr : faces[0].get(), buffer, input, output))
+        return false;
     bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     bindExtraFrames(*param);
     if (!updateTexture(frame, param, faces[0].get()) || !m_material) return false;
@@ -94,34 +92,19 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     const FaceBaseV2Param::Indices* triangles =
         dense ? m_standardFace->getDenseEyePartTriangle() : m_standardFace->getEyePartTriangle();
     if (!uv || !triangles || uv->empty() || faceCount < 1) return false;
-    m_positions.clear();
-    m_uvs.clear();
-    m_indices.clear();
-    const int n = std::min(faceCount, static_cast<int>(faces.size()));
-    for (int i = 0; i < n; ++i) {
-        FaceBaseV2Param& face = *faces[static_cast<size_t>(i)];
-        const FaceBaseV2Param::Points* points = dense ? face.getDenseEyePartVertex() : face.getEyePartVertex();
-        if (!points || points->size() != uv->size()) {
-            VQE_LOGI("%s: face %d has %zu eye points, the template %zu; skipped", m_className.c_str(), i,
-                     points ? points->size() : 0, uv->size());
-            continue;
-        }
-        const size_t base = m_positions.size();
-        if (base + points->size() > 65536) break;
-        m_positions.insert(m_positions.end(), points->begin(), points->end());
-        m_uvs.insert(m_uvs.end(), uv->begin(), uv->end());
-        for (uint16_t index : *triangles) m_indices.push_back(static_cast<uint16_t>(index + base));
-    }
-    if (m_indices.empty()) return false;
+    const auto eyePoints = [dense](FaceBaseV2Param& face) -> const FaceBaseV2Param::Points* {
+        return dense ? face.getDenseEyePartVertex() : face.getEyePartVertex();
+    };
+    const auto skipped = [&](int i, size_t count) {
+        VQE_LOGI("%s: face %d has %zu eye points, the template %zu; skipped", m_className.c_str(), i, count,
+                 uv->size());
+    };
+    if (!joinFaces(faces, faceCount, *uv, *triangles, eyePoints, skipped)) return false;
     const int perFace = static_cast<int>(uv->size());
     updateOpacityAttr(intensityKey(), static_cast<int>(m_positions.size()) / perFace, perFace, m_opacities,
                       static_cast<int>(m_positions.size()));
     m_opacities.resize(m_positions.size(), 1.0f);
-    m_renderObject->setAttributeArray("attPosition", m_positions, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setIndexArray(m_indices, VRC::BU_DYNAMIC);
+    uploadMesh(m_positions, m_uvs, m_indices);
     auto active = m_activeIntensityMap.find(intensityKey());
     if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
     // Blending works against the frame, not against what the output held.
@@ -133,11 +116,8 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
 
 bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                              FaceBaseV2Param* face, BufferedTextureV2* buffer, int faceIndex) {
-    if (!param || !m_renderEngine || !face || !buffer) return false;
-    if (!initialize(frame, param, face)) return false;
-    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
-    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
-    if (!input || !output) return false;
+    VRC::SharePtr<VRC::Texture> input, output;
+    if (!beginDraw(frame, param, face, buffer, input, output)) return false;
     bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     bindExtraFrames(*param);
     if (!updateTexture(frame, param, face) || !m_material) return false;
@@ -147,11 +127,7 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     const FaceBaseV2Param::Points* points = face->getEyePartVertex();
     if (!uv || !triangles || !points || points->size() != uv->size()) return false;
     updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attUV", *uv, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setIndexArray(*triangles, VRC::BU_DYNAMIC);
+    uploadMesh(*points, *uv, *triangles);
     if (!copyInputToOutput(*buffer)) return false;
     renderInto(output.get());
     return true;

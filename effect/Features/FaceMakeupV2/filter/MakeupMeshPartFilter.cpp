@@ -1,5 +1,7 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshPartFilter.h"
 
+#include <algorithm>
+
 #include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
@@ -148,6 +150,49 @@ bool MakeupMeshPartFilter::copyInputToOutput(BufferedTextureV2& buffer) {
 void MakeupMeshPartFilter::updateMvp(const FaceBaseV2Param& face) {
     m_mvpMatrix = pixelToClip(static_cast<float>(face.getWidth()), static_cast<float>(face.getHeight()));
     setMatrix("uMVPMatrix", m_mvpMatrix);
+}
+
+bool MakeupMeshPartFilter::beginDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
+                                     FaceBaseV2Param* face, BufferedTextureV2* buffer,
+                                     VRC::SharePtr<VRC::Texture>& input, VRC::SharePtr<VRC::Texture>& output) {
+    if (!param || !m_renderEngine || !face || !buffer) return false;
+    if (!initialize(frame, param, face)) return false;
+    input = buffer->getInputTexture();
+    output = buffer->getOutputTexture();
+    return input && output;
+}
+
+bool MakeupMeshPartFilter::joinFaces(const FaceList& faces, int faceCount, const std::vector<VRC::Vec2>& uv,
+                                     const std::vector<uint16_t>& triangles, const PointsOf& pointsOf,
+                                     const std::function<void(int face, size_t points)>& skipped, float scaleX,
+                                     float scaleY) {
+    m_positions.clear();
+    m_uvs.clear();
+    m_indices.clear();
+    const int n = std::min(faceCount, static_cast<int>(faces.size()));
+    for (int i = 0; i < n; ++i) {
+        const std::vector<VRC::Vec2>* points = pointsOf(*faces[static_cast<size_t>(i)]);
+        // Positions and UVs pair up one to one; a face that does not match cannot be drawn.
+        if (!points || points->size() != uv.size()) {
+            skipped(i, points ? points->size() : 0);
+            continue;
+        }
+        const size_t base = m_positions.size();
+        if (base + points->size() > 65536) break;
+        for (const VRC::Vec2& p : *points) m_positions.emplace_back(p.x * scaleX, p.y * scaleY);
+        m_uvs.insert(m_uvs.end(), uv.begin(), uv.end());
+        for (uint16_t index : triangles) m_indices.push_back(static_cast<uint16_t>(index + base));
+    }
+    return !m_indices.empty();
+}
+
+void MakeupMeshPartFilter::uploadMesh(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
+                                      const std::vector<uint16_t>& triangles) {
+    m_renderObject->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setIndexArray(triangles, VRC::BU_DYNAMIC);
 }
 
 }  // namespace VQE

@@ -5,6 +5,7 @@
 // material coordinates, material images loaded from inside the package, and
 // one mesh drawn into a texture.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,25 @@ protected:
     bool copyInputToOutput(BufferedTextureV2& buffer);
     // uMVPMatrix from a face model's image size.
     void updateMvp(const FaceBaseV2Param& face);
+    // The start of a draw: the part initialised for the face and the
+    // buffer's two textures; false when anything is missing.
+    bool beginDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param, FaceBaseV2Param* face,
+                   BufferedTextureV2* buffer, VRC::SharePtr<VRC::Texture>& input,
+                   VRC::SharePtr<VRC::Texture>& output);
+    // Joins the meshes of the first faceCount faces into m_positions, m_uvs
+    // and m_indices, each face taking the template's UVs and triangles and
+    // its positions scaled by (scaleX, scaleY).  A face whose points do not
+    // pair with the UVs is skipped and handed to skipped (face, its point
+    // count); faces stop where the indices would leave 16 bits.  False when
+    // no face is left.
+    using PointsOf = std::function<const std::vector<VRC::Vec2>*(FaceBaseV2Param&)>;
+    bool joinFaces(const FaceList& faces, int faceCount, const std::vector<VRC::Vec2>& uv,
+                   const std::vector<uint16_t>& triangles, const PointsOf& pointsOf,
+                   const std::function<void(int face, size_t points)>& skipped, float scaleX = 1.f,
+                   float scaleY = 1.f);
+    // Hands positions, UVs, m_opacities and triangles to the render object.
+    void uploadMesh(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
+                    const std::vector<uint16_t>& triangles);
 
     std::string m_keyPrefix;
     std::string m_key;
