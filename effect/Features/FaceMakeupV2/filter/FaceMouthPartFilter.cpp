@@ -94,16 +94,7 @@ bool FaceMouthPartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup
     if (!input || !output) return false;
     bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     if (!updateTexture(frame, param, face)) return false;
-    const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
-    if (!points || points->size() != m_uvs.size()) return false;
-    updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
-    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
-    auto active = m_activeIntensityMap.find(intensityKey());
-    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
-    renderInto(output.get());
-    return true;
+    return drawFaceMesh(*face, faceIndex, output.get());
 }
 
 }  // namespace VQE

@@ -186,6 +186,19 @@ bool MakeupMeshPartFilter::joinFaces(const FaceList& faces, int faceCount, const
     return !m_indices.empty();
 }
 
+bool MakeupMeshPartFilter::drawFaceMesh(FaceBaseV2Param& face, int faceIndex, VRC::Texture* output) {
+    const FaceBaseV2Param::Points* points = face.getFaceVertex(3);
+    if (!points || points->size() != m_uvs.size()) return false;
+    updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
+    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
+    auto active = m_activeIntensityMap.find(intensityKey());
+    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
+    renderInto(output);
+    return true;
+}
+
 void MakeupMeshPartFilter::uploadMesh(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
                                       const std::vector<uint16_t>& triangles) {
     m_renderObject->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);

@@ -77,6 +77,10 @@ protected:
                    const std::vector<uint16_t>& triangles, const PointsOf& pointsOf,
                    const std::function<void(int face, size_t points)>& skipped, float scaleX = 1.f,
                    float scaleY = 1.f);
+    // Draws the face's mesh (its standard-face points over the UVs set at
+    // initialisation) into output with face faceIndex's opacity and the
+    // active intensity; false when the points do not pair with the UVs.
+    bool drawFaceMesh(FaceBaseV2Param& face, int faceIndex, VRC::Texture* output);
     // Hands positions, UVs, m_opacities and triangles to the render object.
     void uploadMesh(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
                     const std::vector<uint16_t>& triangles);
