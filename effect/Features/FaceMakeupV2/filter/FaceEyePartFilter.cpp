@@ -101,15 +101,8 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     };
     if (!joinFaces(faces, faceCount, *uv, *triangles, eyePoints, skipped)) return false;
     const int perFace = static_cast<int>(uv->size());
-    updateOpacityAttr(intensityKey(), static_cast<int>(m_positions.size()) / perFace, perFace, m_opacities,
-                      static_cast<int>(m_positions.size()));
-    m_opacities.resize(m_positions.size(), 1.0f);
-    uploadMesh(m_positions, m_uvs, m_indices);
-    auto active = m_activeIntensityMap.find(intensityKey());
-    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
-    // Blending works against the frame, not against what the output held.
-    if (!copyInputToOutput(*buffer)) return false;
-    renderInto(output.get());
+    uploadJoinedMesh(static_cast<int>(m_positions.size()) / perFace, perFace);
+    if (!renderOverFrame(*buffer, output.get())) return false;
     m_background->drawRect(output.get(), input.get(), m_positions, m_indices, m_mvpMatrix);
     return true;
 }

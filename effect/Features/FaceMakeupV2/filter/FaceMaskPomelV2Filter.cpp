@@ -64,17 +64,10 @@ bool FaceMaskPomelV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::make
     if (!joinFaces(faces, faceCount, *uv, *triangles, [](FaceBaseV2Param& face) { return face.getFaceVertex(3); },
                    skipped, param->posXOffset, param->posYOffset))
         return false;
-    m_opacities.assign(m_positions.size(), 1.0f);
     const int perFace = static_cast<int>(uv->size());
-    updateOpacityAttr(intensityKey(), static_cast<int>(m_positions.size()) / perFace, perFace, m_opacities,
-                      static_cast<int>(m_positions.size()));
-    uploadMesh(m_positions, m_uvs, m_indices);
+    uploadJoinedMesh(static_cast<int>(m_positions.size()) / perFace, perFace);
     updateMvp(*faces[0]);
-    auto active = m_activeIntensityMap.find(intensityKey());
-    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
-    // Blend factors combine with the frame, not with what the texture held before.
-    if (!copyInputToOutput(*buffer)) return false;
-    renderInto(output.get());
+    if (!renderOverFrame(*buffer, output.get())) return false;
     m_background->drawRect(output.get(), input.get(), m_positions, m_indices, m_mvpMatrix);
     return true;
 }

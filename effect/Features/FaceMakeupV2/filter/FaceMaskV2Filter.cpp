@@ -77,19 +77,11 @@ bool FaceMaskV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
     if (!m_material) return false;
     if (faceCount < 1 || !buildMesh(faces, faceCount)) return false;
 
-    const int n = static_cast<int>(m_standardFace->getFaceVertex(3)->size());
-    updateOpacityAttr(intensityKey(), faceCount, n, m_opacities, static_cast<int>(m_positions.size()));
-    m_opacities.resize(m_positions.size(), 1.0f);
-    uploadMesh(m_positions, m_uvs, m_indices);
-
+    uploadJoinedMesh(faceCount, static_cast<int>(m_standardFace->getFaceVertex(3)->size()));
     auto stored = m_intensityMap.find(intensityKey());
     if (stored != m_intensityMap.end()) updateFloat(stored->second, "intensity");
     updateMvp(*faces[0]);
-    auto active = m_activeIntensityMap.find(intensityKey());
-    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
-    if (!copyInputToOutput(*buffer)) return false;
-    renderInto(output.get());
-    return true;
+    return renderOverFrame(*buffer, output.get());
 }
 
 bool FaceMaskV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,

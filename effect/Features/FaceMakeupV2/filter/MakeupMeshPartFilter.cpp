@@ -199,6 +199,20 @@ bool MakeupMeshPartFilter::drawFaceMesh(FaceBaseV2Param& face, int faceIndex, VR
     return true;
 }
 
+void MakeupMeshPartFilter::uploadJoinedMesh(int faces, int perFace) {
+    updateOpacityAttr(intensityKey(), faces, perFace, m_opacities, static_cast<int>(m_positions.size()));
+    m_opacities.resize(m_positions.size(), 1.0f);
+    uploadMesh(m_positions, m_uvs, m_indices);
+}
+
+bool MakeupMeshPartFilter::renderOverFrame(BufferedTextureV2& buffer, VRC::Texture* output) {
+    auto active = m_activeIntensityMap.find(intensityKey());
+    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
+    if (!copyInputToOutput(buffer)) return false;
+    renderInto(output);
+    return true;
+}
+
 void MakeupMeshPartFilter::uploadMesh(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
                                       const std::vector<uint16_t>& triangles) {
     m_renderObject->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);

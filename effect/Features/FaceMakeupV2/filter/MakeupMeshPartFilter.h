@@ -81,6 +81,13 @@ protected:
     // initialisation) into output with face faceIndex's opacity and the
     // active intensity; false when the points do not pair with the UVs.
     bool drawFaceMesh(FaceBaseV2Param& face, int faceIndex, VRC::Texture* output);
+    // The joined mesh with the opacities of `faces` faces of perFace
+    // vertices, cut or filled (1.0) to the joined vertices.
+    void uploadJoinedMesh(int faces, int perFace);
+    // Sets the active intensity, then draws the mesh into output over a copy
+    // of the frame, so blending works against the frame and not against what
+    // output held; false without the copier.
+    bool renderOverFrame(BufferedTextureV2& buffer, VRC::Texture* output);
     // Hands positions, UVs, m_opacities and triangles to the render object.
     void uploadMesh(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
                     const std::vector<uint16_t>& triangles);
