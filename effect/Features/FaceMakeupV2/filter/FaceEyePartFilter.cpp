@@ -21,10 +21,9 @@ std::string FaceEyePartFilter::getBlendFuncString(EffectBlendMode mode) const {
 }
 
 bool FaceEyePartFilter::installPrograms(const MakeupV2::makeup_base_param& param) {
-    if (!installProgram(MakeupMeshShaders::vertex(false),
-                        getBlendFuncString(static_cast<EffectBlendMode>(param.blendMode))))
+    if (!installOpaqueProgram(MakeupMeshShaders::vertex(false),
+                              getBlendFuncString(static_cast<EffectBlendMode>(param.blendMode))))
         return false;
-    m_renderState->m_graphicsState.m_blend = false;
     return true;
 }
 
@@ -49,13 +48,7 @@ bool FaceEyePartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_b
     m_material = m_firstMaterial.get();
     bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
     updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = materialMatrix(*param);
-    setMatrix("uSTMatrix", m_stMatrix);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(*face, materialMatrix(*param));
 }
 
 bool FaceEyePartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,

@@ -37,13 +37,7 @@ bool FaceMaskPomelV2Filter::initialize(const VRC::CBundle&, const MakeupV2::make
     m_material = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
     bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material.get());
     updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = packageMatrix(param->stMatrix, m_className.c_str());
-    setMatrix("uSTMatrix", m_stMatrix);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(*face, packageMatrix(param->stMatrix, m_className.c_str()));
 }
 
 bool FaceMaskPomelV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,

@@ -23,21 +23,14 @@ bool FaceMaskV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_ba
                                   FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face) return false;
-    if (!installProgram(MakeupMeshShaders::vertex(false),
-                        getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode))))
+    if (!installOpaqueProgram(MakeupMeshShaders::vertex(false),
+                              getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode))))
         return false;
-    m_renderState->m_graphicsState.m_blend = false;
     m_firstMaterial = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
     m_material = m_firstMaterial.get();
     bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
     updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
-    setMatrix("uSTMatrix", m_stMatrix);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight));
 }
 
 bool FaceMaskV2Filter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,

@@ -23,10 +23,9 @@ bool FaceMouthPartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup
                                      FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face || !m_standardFace) return false;
-    if (!installProgram(MakeupMeshShaders::vertex(false),
-                        getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode))))
+    if (!installOpaqueProgram(MakeupMeshShaders::vertex(false),
+                              getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode))))
         return false;
-    m_renderState->m_graphicsState.m_blend = false;
     const int hdr = param->sequence.hdrTransType;
     if (param->version > 1.5f) {
         m_openMaterial = loadImage(param->sequence, "000.png", hdr);
@@ -39,10 +38,8 @@ bool FaceMouthPartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup
     if (!m_closedMaterial) m_closedMaterial = m_openMaterial;
     bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_openMaterial.get());
     updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
-    setMatrix("uSTMatrix", m_stMatrix);
+    if (!placeMaterial(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight)))
+        return false;
     const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
     const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);
     if (!uv || !triangles || uv->empty()) return false;

@@ -17,17 +17,14 @@ bool FaceTeethV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_b
                                    FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face || !m_standardFace) return false;
-    if (!installProgram(MakeupMeshShaders::vertex(false), MakeupMeshShaders::teethFragment())) return false;
-    m_renderState->m_graphicsState.m_blend = false;
+    if (!installOpaqueProgram(MakeupMeshShaders::vertex(false), MakeupMeshShaders::teethFragment())) return false;
     m_lookup = loadImage(param->lookup, "000.png", param->lookup.hdrTransType);
     m_mask = loadImage(param->mask, "000.png", 0);
     bindSampler("lutImageTexture", m_lookup.get());
     bindSampler("maskImageTexture", m_mask.get());
     updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
-    setMatrix("uSTMatrix", m_stMatrix);
+    if (!placeMaterial(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight)))
+        return false;
     updateFloat(0.f, "openMouth");
     const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
     const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);

@@ -152,6 +152,27 @@ void MakeupMeshPartFilter::updateMvp(const FaceBaseV2Param& face) {
     setMatrix("uMVPMatrix", m_mvpMatrix);
 }
 
+bool MakeupMeshPartFilter::installOpaqueProgram(const std::string& vertex, const std::string& fragment) {
+    if (!installProgram(vertex, fragment)) return false;
+    m_renderState->m_graphicsState.m_blend = false;
+    return true;
+}
+
+bool MakeupMeshPartFilter::placeMaterial(const FaceBaseV2Param& face, const VRC::Mat4& stMatrix) {
+    if (!makePipeline()) return false;
+    updateMvp(face);
+    m_stMatrix = stMatrix;
+    setMatrix("uSTMatrix", m_stMatrix);
+    return true;
+}
+
+bool MakeupMeshPartFilter::finishInit(const FaceBaseV2Param& face, const VRC::Mat4& stMatrix) {
+    if (!placeMaterial(face, stMatrix)) return false;
+    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
+    m_isInit = true;
+    return true;
+}
+
 bool MakeupMeshPartFilter::beginDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                                      FaceBaseV2Param* face, BufferedTextureV2* buffer,
                                      VRC::SharePtr<VRC::Texture>& input, VRC::SharePtr<VRC::Texture>& output) {

@@ -40,6 +40,8 @@ public:
 protected:
     // Compiles (or reuses) the program of these texts and installs it.
     bool installProgram(const std::string& vertex, const std::string& fragment);
+    // installProgram with blending off: the part writes its result itself.
+    bool installOpaqueProgram(const std::string& vertex, const std::string& fragment);
     // The package's shaders when both texts are there ("#define
     // BLENDFUN_USEABLE 1" in front when all four blend factors are set), the
     // built-in texts otherwise; all four factors set switch on separate blending.
@@ -56,6 +58,11 @@ protected:
     bool makePipeline();
     // Draws the current mesh into target over its content.
     void renderInto(VRC::Texture* target);
+    // The pipeline, uMVPMatrix from the face and uSTMatrix = stMatrix.
+    bool placeMaterial(const FaceBaseV2Param& face, const VRC::Mat4& stMatrix);
+    // placeMaterial, then the mesh drawn as triangles; marks the part
+    // initialised.
+    bool finishInit(const FaceBaseV2Param& face, const VRC::Mat4& stMatrix);
     // The output starts as a copy of the input, so the frame outside the
     // mesh survives the swap that follows the part; false without the copier.
     bool copyInputToOutput(BufferedTextureV2& buffer);
