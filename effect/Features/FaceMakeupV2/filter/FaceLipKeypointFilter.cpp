@@ -3,6 +3,7 @@
 #include <string>
 
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartCommon.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/ProgramManager.h"
@@ -19,31 +20,7 @@ const char* const kPrefix = "LipsKeypointIntensity";
 // The built-in makeup sets its lips under this key.
 const char* const kBuiltinPrefix = "LipKeypointIntensity";
 
-const char* const kVertex =
-    "attribute vec2 attPosition;\n"
-    "attribute vec2 attUV;\n"
-    "attribute float attOpacity;\n"
-    "uniform mat4 uMVPMatrix;\n"
-    "uniform mat4 uSTMatrix;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "void main() {\n"
-    "    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);\n"
-    "    texCoord = 0.5 * gl_Position.xy + 0.5;\n"
-    "    sucaiTexCoord = (uSTMatrix * vec4(attUV, 0.0, 1.0)).xy;\n"
-    "    varOpacity = attOpacity;\n"
-    "}\n";
-
-const char* const kFragmentHead =
-    "precision highp float;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D maskImageTexture;\n"
-    "uniform float intensity;\n"
-    "uniform int openMouth;\n";
+const char* const kOpenMouth = "uniform int openMouth;\n";
 const char* const kFragmentMain =
     "void main() {\n"
     "    vec4 src = texture2D(inputImageTexture, texCoord);\n"
@@ -65,7 +42,8 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
     if (m_isInit) return true;
     VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
     if (!programs || !param || !face || !m_standardFace) return false;
-    if (!installProgram(kVertex, std::string(kFragmentHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain))
+    if (!installProgram(MakeupPart::kMaterialVertex,
+                        std::string(MakeupV2::kLipMaskHead) + kOpenMouth + MakeupV2::kAddLipColorGlsl + kFragmentMain))
         return false;
 
     m_lutTexture = MakeupV2::loadImage(m_renderEngine, imagePath(m_resourcePath, param->lookup, "000.png"));

@@ -31,14 +31,6 @@ const char* const kVertex =
     "    sucaiTexCoord = (uSTMatrix * vec4(attPosition, 0.0, 1.0)).xy;\n"
     "    varOpacity = attOpacity;\n"
     "}\n";
-const char* const kFragmentHead =
-    "precision highp float;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D maskImageTexture;\n"
-    "uniform float intensity;\n";
 const char* const kFragmentMain =
     "void main() {\n"
     "    vec4 mask = texture2D(maskImageTexture, sucaiTexCoord);\n"
@@ -60,7 +52,7 @@ bool FaceLipSegmentFilter::initialize(const VRC::CBundle&, const MakeupV2::makeu
                                       FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !m_renderEngine->getProgramManager() || !param || !face || !m_standardFace) return false;
-    if (!installProgram(kVertex, std::string(kFragmentHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain))
+    if (!installProgram(kVertex, std::string(MakeupV2::kLipMaskHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain))
         return false;
     if (param->lookup.imageCount > 0)
         m_lutTexture = MakeupV2::loadImage(m_renderEngine,
