@@ -59,10 +59,7 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
     // standard-face coordinates as they are.
     m_stMatrix = VRC::Mat4::IDENTITY;
     if (param->rectWidth > 0 && param->rectHeight > 0) {
-        const double w = param->rectWidth, h = param->rectHeight;
-        m_stMatrix.set(static_cast<float>(1.0 / w), 0.f, 0.f, static_cast<float>(-param->rectX / w), 0.f,
-                       static_cast<float>(1.0 / h), 0.f, static_cast<float>(-param->rectY / h), 0.f, 0.f, 1.f, 0.f,
-                       0.f, 0.f, 0.f, 1.f);
+        m_stMatrix = MakeupPart::rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
     } else {
         VQE_LOG(4, "%s: rect %dx%d has no area", m_className.c_str(), param->rectWidth, param->rectHeight);
     }

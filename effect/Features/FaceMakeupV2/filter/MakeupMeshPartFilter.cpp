@@ -4,6 +4,7 @@
 
 #include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartCommon.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
@@ -30,14 +31,7 @@ bool MakeupMeshPartFilter::getIntensityIsZeroFlag(int, int faceCount) {
 bool MakeupMeshPartFilter::checkExclusiveFlag(int) { return exclusiveFlag(intensityKey()); }
 
 VRC::Mat4 MakeupMeshPartFilter::rectMatrix(double x, double y, int w, int h) {
-    VRC::Mat4 m;
-    if (w == 0 || h == 0) {
-        m.set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-        return m;
-    }
-    m.set(static_cast<float>(1.0 / w), 0, 0, static_cast<float>(-x / w), 0, static_cast<float>(1.0 / h), 0,
-          static_cast<float>(-y / h), 0, 0, 1, 0, 0, 0, 0, 1);
-    return m;
+    return MakeupPart::rectMatrix(x, y, w, h);
 }
 
 VRC::Mat4 MakeupMeshPartFilter::packageMatrix(const std::vector<float>& v, const VRC::Mat4& fallback,
