@@ -40,15 +40,7 @@ bool FaceMouthPartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup
     updateFloat(param->intensity, "intensity");
     if (!placeMaterial(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight)))
         return false;
-    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
-    const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);
-    if (!uv || !triangles || uv->empty()) return false;
-    m_uvs = *uv;
-    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_STATIC);
-    m_renderObject->setIndexArray(*triangles, VRC::BU_STATIC);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishStandardMesh();
 }
 
 bool FaceMouthPartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,

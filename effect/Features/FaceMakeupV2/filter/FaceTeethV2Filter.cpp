@@ -26,15 +26,7 @@ bool FaceTeethV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_b
     if (!placeMaterial(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight)))
         return false;
     updateFloat(0.f, "openMouth");
-    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
-    const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);
-    if (!uv || !triangles || uv->empty()) return false;
-    m_uvs = *uv;
-    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_STATIC);
-    m_renderObject->setIndexArray(*triangles, VRC::BU_STATIC);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishStandardMesh();
 }
 
 bool FaceTeethV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,

@@ -167,6 +167,18 @@ bool MakeupMeshPartFilter::finishInit(const FaceBaseV2Param& face, const VRC::Ma
     return true;
 }
 
+bool MakeupMeshPartFilter::finishStandardMesh() {
+    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
+    const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);
+    if (!uv || !triangles || uv->empty()) return false;
+    m_uvs = *uv;
+    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_STATIC);
+    m_renderObject->setIndexArray(*triangles, VRC::BU_STATIC);
+    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
+    m_isInit = true;
+    return true;
+}
+
 bool MakeupMeshPartFilter::beginDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                                      FaceBaseV2Param* face, BufferedTextureV2* buffer,
                                      VRC::SharePtr<VRC::Texture>& input, VRC::SharePtr<VRC::Texture>& output) {

@@ -63,6 +63,10 @@ protected:
     // placeMaterial, then the mesh drawn as triangles; marks the part
     // initialised.
     bool finishInit(const FaceBaseV2Param& face, const VRC::Mat4& stMatrix);
+    // The standard face's mesh UVs (kept in m_uvs) and triangles, uploaded
+    // once for every face drawn after; marks the part initialised.  False
+    // without a mesh.
+    bool finishStandardMesh();
     // The output starts as a copy of the input, so the frame outside the
     // mesh survives the swap that follows the part; false without the copier.
     bool copyInputToOutput(BufferedTextureV2& buffer);
