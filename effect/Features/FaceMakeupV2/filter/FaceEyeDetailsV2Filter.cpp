@@ -200,16 +200,24 @@ bool FaceEyeDetailsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::mak
         MakeupV2::setUniform(*m_blur2Command->m_renderState, "texelWidthOffset", 0.f);
         MakeupV2::setUniform(*m_blur2Command->m_renderState, "texelHeightOffset", 0.0026042f);
         addSampler(*m_blur2Command, "inputImageTexture", m_blurTexture1);
-        if (!m_hasIntensityMap) {
-            m_intensityMap[key(kPouch)] = param->faceBeauty.removePouchIntensity;
-            m_intensityMap[key(kFolds)] = param->faceBeauty.removeNasolabialFoldsIntensity;
-            m_intensityMap[key(kEyeDetail)] = param->faceBeauty.eyeDetailIntensity;
-        }
-        m_isInit = true;
+        finishInit(*param);
     }
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    updateMvp(*face);
     return true;
+}
+
+void FaceEyeDetailsV2Filter::finishInit(const MakeupV2::makeup_base_param& param) {
+    if (!m_hasIntensityMap) {
+        m_intensityMap[key(kPouch)] = param.faceBeauty.removePouchIntensity;
+        m_intensityMap[key(kFolds)] = param.faceBeauty.removeNasolabialFoldsIntensity;
+        m_intensityMap[key(kEyeDetail)] = param.faceBeauty.eyeDetailIntensity;
+    }
+    m_isInit = true;
+}
+
+void FaceEyeDetailsV2Filter::updateMvp(const FaceBaseV2Param& face) {
+    m_mvpMatrix = pixelToClip(static_cast<float>(face.getDetectWidth()), static_cast<float>(face.getDetectHeight()));
+    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
 }
 
 bool FaceEyeDetailsV2Filter::needsBlur() {

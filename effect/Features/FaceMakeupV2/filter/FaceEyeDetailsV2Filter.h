@@ -67,6 +67,11 @@ protected:
     // Writes the three effect values from the tables (scaled for pouch and
     // folds) and, for the overall key, the active value into `intensity`.
     void writeEffectUniforms(bool active, float pouchFoldScale, bool overallKey);
+    // The package's effect values stand in for those the app has not set;
+    // marks the part initialised.
+    void finishInit(const MakeupV2::makeup_base_param& param);
+    // uMVPMatrix from the face's detection size.
+    void updateMvp(const FaceBaseV2Param& face);
     bool buildCommon(const MakeupV2::makeup_base_param* param, FaceBaseV2Param* face, bool withIntensity,
                      const char* fragment);
     std::string key(const char* prefix) const { return prefix + std::to_string(m_zPosition); }

@@ -67,15 +67,9 @@ bool FaceEyeDetailsV3Filter::initialize(const VRC::CBundle&, const MakeupV2::mak
         if (!buildCommon(param, face, false, kFragment)) return false;
         refreshRenderParam(720, 1280);
         if (!m_scaleCommand || !m_blur1Command || !m_blur2Command) return false;
-        if (!m_hasIntensityMap) {
-            m_intensityMap[key(kPouch)] = param->faceBeauty.removePouchIntensity;
-            m_intensityMap[key(kFolds)] = param->faceBeauty.removeNasolabialFoldsIntensity;
-            m_intensityMap[key(kEyeDetail)] = param->faceBeauty.eyeDetailIntensity;
-        }
-        m_isInit = true;
+        finishInit(*param);
     }
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    updateMvp(*face);
     return true;
 }
 
