@@ -74,29 +74,21 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
 
 bool FaceLipKeypointFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                                  FaceBaseV2Param* face, BufferedTextureV2* buffer, int faceIndex) {
-    if (!param || !face || !buffer || !initialize(frame, param, face)) return false;
-    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
-    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
-    const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
-    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
-    if (!input || !output || !points || !uv || points->size() != uv->size()) return false;
+    VRC::SharePtr<VRC::Texture> input, output;
+    const FaceBaseV2Param::Points* points = nullptr;
+    if (!beginMeshDraw(frame, param, face, buffer, input, output, points)) return false;
     MakeupV2::bindSampler(*m_renderState, "inputImageTexture", input.get());
     updateTexture(frame, param, face);
 
     MakeupV2::setUniform(*m_renderState, "openMouth", face->isMouthOpen() ? 1 : 0);
     updateMvp(*face);
 
-    const std::string key = intensityKey();
-    updateOpacityAttr(key, 0, faceIndex, static_cast<int>(uv->size()), m_opacity, 0);
-    m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
+    uploadFace(*points, faceIndex);
 
     auto builtin = m_intensityMap.find(kBuiltinPrefix + std::to_string(m_zPosition));
     if (builtin != m_intensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", builtin->second);
     // The app's value wins over the built-in one.
-    auto active = m_activeIntensityMap.find(key);
-    if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
+    applyActiveIntensity();
     drawInto(*output);
     return true;
 }

@@ -228,10 +228,8 @@ bool FaceLipKeypointPomelFilter::draw(const VRC::CBundle& frame, const MakeupV2:
         m_positions[i] = VRC::Vec2((*points)[i].x * param->posXOffset, (*points)[i].y * param->posYOffset);
     m_renderObject->setAttributeArray("attPosition", m_positions, VRC::BU_DYNAMIC);
 
-    const std::string key = intensityKey();
-    auto active = m_activeIntensityMap.find(key);
-    if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
-    updateOpacityAttr(key, 0, faceIndex, static_cast<int>(m_positions.size()), m_opacity, 0);
+    applyActiveIntensity();
+    updateOpacityAttr(intensityKey(), 0, faceIndex, static_cast<int>(m_positions.size()), m_opacity, 0);
     m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
                                       VRC::BU_DYNAMIC);
     drawInto(*output);

@@ -59,6 +59,30 @@ bool LipPartFilter::finishInit(const FaceBaseV2Param::Indices* indices) {
     return true;
 }
 
+bool LipPartFilter::beginMeshDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
+                                  FaceBaseV2Param* face, BufferedTextureV2* buffer,
+                                  VRC::SharePtr<VRC::Texture>& input, VRC::SharePtr<VRC::Texture>& output,
+                                  const FaceBaseV2Param::Points*& points) {
+    if (!param || !face || !buffer || !initialize(frame, param, face)) return false;
+    input = buffer->getInputTexture();
+    output = buffer->getOutputTexture();
+    points = face->getFaceVertex(3);
+    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
+    return input && output && points && uv && points->size() == uv->size();
+}
+
+void LipPartFilter::uploadFace(const FaceBaseV2Param::Points& points, int faceIndex) {
+    updateOpacityAttr(intensityKey(), 0, faceIndex, static_cast<int>(points.size()), m_opacity, 0);
+    m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attPosition", points, VRC::BU_DYNAMIC);
+}
+
+void LipPartFilter::applyActiveIntensity() {
+    auto active = m_activeIntensityMap.find(intensityKey());
+    if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
+}
+
 void LipPartFilter::drawInto(VRC::Texture& output) {
     auto* pipeline = static_cast<VRC::RenderPipelineSingleAtt*>(m_renderPipeline.get());
     if (auto* colour = dynamic_cast<VRC::TextureTarget*>(pipeline->m_colorTarget.get())) {

@@ -41,6 +41,16 @@ protected:
     void updateMvp(const FaceBaseV2Param& face);
     // The mesh's triangles; marks the part initialised.  False without any.
     bool finishInit(const FaceBaseV2Param::Indices* indices);
+    // The start of a one-face draw: the part initialised for the face, the
+    // buffer's two textures and the face's mesh points, which pair one to
+    // one with the standard face's; false when anything is missing.
+    bool beginMeshDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param, FaceBaseV2Param* face,
+                       BufferedTextureV2* buffer, VRC::SharePtr<VRC::Texture>& input,
+                       VRC::SharePtr<VRC::Texture>& output, const FaceBaseV2Param::Points*& points);
+    // The face's opacity under the part's key and its mesh points.
+    void uploadFace(const FaceBaseV2Param::Points& points, int faceIndex);
+    // The app's intensity under the part's key, when it set one.
+    void applyActiveIntensity();
     // Draws the mesh into output over what it holds, over its whole size.
     void drawInto(VRC::Texture& output);
 

@@ -12,23 +12,15 @@ namespace VQE {
 
 bool MouthMaskLipFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                                 FaceBaseV2Param* face, BufferedTextureV2* buffer, int faceIndex) {
-    if (!param || !face || !buffer || !initialize(frame, param, face)) return false;
-    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
-    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
-    const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
-    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
-    if (!input || !output || !points || !uv || points->size() != uv->size()) return false;
+    VRC::SharePtr<VRC::Texture> input, output;
+    const FaceBaseV2Param::Points* points = nullptr;
+    if (!beginMeshDraw(frame, param, face, buffer, input, output, points)) return false;
     updateMvp(*face);
     MakeupV2::bindSampler(*m_renderState, "inputImageTexture", input.get());
     if (!updateTexture(frame, param, face)) return false;
 
-    const std::string key = intensityKey();
-    updateOpacityAttr(key, 0, faceIndex, static_cast<int>(uv->size()), m_opacity, 0);
-    m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
-    auto active = m_activeIntensityMap.find(key);
-    if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
+    uploadFace(*points, faceIndex);
+    applyActiveIntensity();
     drawInto(*output);
     return true;
 }
