@@ -44,28 +44,15 @@ bool FaceEyePartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_b
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face || !m_standardFace) return false;
     if (!installPrograms(*param)) return false;
-    m_firstMaterial = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
+    m_firstMaterial = loadMaterial(*param);
     m_material = m_firstMaterial.get();
-    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
-    updateFloat(param->intensity, "intensity");
     return finishInit(*face, materialMatrix(*param));
 }
 
 bool FaceEyePartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
                                       FaceBaseV2Param*) {
-    ImageBaseProcessor* player = getSequenceProcessor(MakeupV2::RESOURCES_SEQUENCE);
-    if (player) {
-        if (!param || param->triggerLua == 0 || m_isShow) {
-            if (VRC::Texture* texture = player->getFrame(false)) {
-                m_material = texture;
-                bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
-                return true;
-            }
-        } else if (m_isPlay) {
-            // A hidden part keeps its sequence moving while it plays.
-            player->getFrame(false);
-        }
-    }
+    // A hidden part keeps its sequence moving while it plays.
+    if (takeSequenceFrame(param, m_material, true)) return true;
     VQE_LOGI("%s: getFrame() FAILED.", "updateTexture");
     return false;
 }

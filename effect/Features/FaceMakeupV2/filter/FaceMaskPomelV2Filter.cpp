@@ -34,9 +34,7 @@ bool FaceMaskPomelV2Filter::initialize(const VRC::CBundle&, const MakeupV2::make
     if (!installPackageProgram(*param, MakeupMeshShaders::vertex(true),
                                getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode), 0)))
         return false;
-    m_material = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
-    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material.get());
-    updateFloat(param->intensity, "intensity");
+    m_material = loadMaterial(*param);
     return finishInit(*face, packageMatrix(param->stMatrix, m_className.c_str()));
 }
 

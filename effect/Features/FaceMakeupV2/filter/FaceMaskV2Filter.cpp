@@ -26,24 +26,14 @@ bool FaceMaskV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_ba
     if (!installOpaqueProgram(MakeupMeshShaders::vertex(false),
                               getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode))))
         return false;
-    m_firstMaterial = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
+    m_firstMaterial = loadMaterial(*param);
     m_material = m_firstMaterial.get();
-    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
-    updateFloat(param->intensity, "intensity");
     return finishInit(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight));
 }
 
 bool FaceMaskV2Filter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
                                      FaceBaseV2Param*) {
-    ImageBaseProcessor* player = getSequenceProcessor(MakeupV2::RESOURCES_SEQUENCE);
-    const bool shown = !param || param->triggerLua == 0 || m_isShow;
-    if (player && shown) {
-        if (VRC::Texture* texture = player->getFrame(false)) {
-            m_material = texture;
-            bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
-            return true;
-        }
-    }
+    if (takeSequenceFrame(param, m_material, false)) return true;
     VQE_LOGI("%s: getFrame() FAILED.", "updateTexture");
     return false;
 }

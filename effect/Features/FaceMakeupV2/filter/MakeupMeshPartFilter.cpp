@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effect/Features/Base/ImageBaseProcessor.h"
 #include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupPartCommon.h"
@@ -177,6 +178,28 @@ bool MakeupMeshPartFilter::finishStandardMesh() {
     m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
     m_isInit = true;
     return true;
+}
+
+VRC::SharePtr<VRC::Texture> MakeupMeshPartFilter::loadMaterial(const MakeupV2::makeup_base_param& param) {
+    VRC::SharePtr<VRC::Texture> material = loadImage(param.sequence, "000.png", param.sequence.hdrTransType);
+    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, material.get());
+    updateFloat(param.intensity, "intensity");
+    return material;
+}
+
+bool MakeupMeshPartFilter::takeSequenceFrame(const MakeupV2::makeup_base_param* param, VRC::Texture*& material,
+                                             bool advanceHidden) {
+    ImageBaseProcessor* player = getSequenceProcessor(MakeupV2::RESOURCES_SEQUENCE);
+    if (!player) return false;
+    if (!param || param->triggerLua == 0 || m_isShow) {
+        VRC::Texture* texture = player->getFrame(false);
+        if (!texture) return false;
+        material = texture;
+        bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, material);
+        return true;
+    }
+    if (advanceHidden && m_isPlay) player->getFrame(false);
+    return false;
 }
 
 bool MakeupMeshPartFilter::beginDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,

@@ -51,6 +51,13 @@ protected:
     // logged) when it would leave the package or does not load.
     VRC::SharePtr<VRC::Texture> loadImage(const MakeupV2::vqe_resource_detail_st& resource, const char* file,
                                           int hdrTransType);
+    // The sequence's first image ("000.png") bound as the material, and the
+    // record's intensity; the image may be null.
+    VRC::SharePtr<VRC::Texture> loadMaterial(const MakeupV2::makeup_base_param& param);
+    // While the part shows, the sequence player's frame becomes the material
+    // (bound to the material sampler); a hidden part that plays still moves
+    // its sequence on when advanceHidden.  False without a frame to show.
+    bool takeSequenceFrame(const MakeupV2::makeup_base_param* param, VRC::Texture*& material, bool advanceHidden);
     // Binds (adding when absent) a sampler of the render state.
     void bindSampler(const std::string& name, VRC::Texture* texture);
     void setMatrix(const char* name, const VRC::Mat4& value);
