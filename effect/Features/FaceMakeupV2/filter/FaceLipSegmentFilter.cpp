@@ -45,7 +45,6 @@ const char* const kFragmentMain =
 
 FaceLipSegmentFilter::FaceLipSegmentFilter() : MouthMaskLipFilter(kPrefix) {
     m_className = "FaceLipSegmentFilter";
-    m_stMatrix = VRC::Mat4::IDENTITY;
 }
 
 bool FaceLipSegmentFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,

@@ -183,7 +183,6 @@ std::string FaceLipsV2Filter::fragmentSource() {
 
 FaceLipsV2Filter::FaceLipsV2Filter() : MouthMaskLipFilter(kPrefix) {
     m_className = "FaceLipsV2Filter";
-    m_stMatrix = VRC::Mat4::IDENTITY;
 }
 
 bool FaceLipsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,

@@ -14,7 +14,8 @@ public:
     using MakeupBaseV2Filter::draw;
 
 protected:
-    explicit MouthMaskLipFilter(const char* keyPrefix) : LipPartFilter(keyPrefix) {}
+    // The mask window's matrix is the identity until the first mask places it.
+    explicit MouthMaskLipFilter(const char* keyPrefix) : LipPartFilter(keyPrefix) { m_stMatrix = VRC::Mat4::IDENTITY; }
 
     // The pipeline into "makeupv2_mask_target", uMVPMatrix from the face,
     // uSTMatrix as it stands and the triangles; the end of initialize.
