@@ -183,7 +183,8 @@ bool FaceBrowLiquifyFilter::initialize(const VRC::CBundle& frame, const MakeupV2
         MakeupPart::setMat4(*m_renderState, "uSTMatrix", m_stMatrix);
         MakeupPart::setMat4(*m_renderState, "uMVPMatrix", m_mvpMatrix);
         MakeupPart::setFloat(*m_renderState, "intensity", param->intensity);
-        const std::string fragment = MakeupPart::blendedFragment(MakeupPart::kMaterialHead, param->blendMode, kMaterialBody);
+        const std::string fragment =
+            MakeupPart::blendedFragment(MakeupPart::kMaterialHead, param->blendMode, kMaterialBody);
         m_renderState->m_program = programs->getOrCreateProgram(
             MakeupPart::programName(m_className, MakeupPart::kMaterialVertex, fragment), MakeupPart::kMaterialVertex,
             fragment);
