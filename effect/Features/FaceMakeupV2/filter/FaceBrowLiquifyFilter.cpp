@@ -320,8 +320,7 @@ void FaceBrowLiquifyFilter::drawSucaiBrow(const VRC::CBundle&, const MakeupV2::m
 }
 
 bool FaceBrowLiquifyFilter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap("BrowLiquifyIntensity" + std::to_string(zPosition), faceCount);
+    return intensityIsZero("BrowLiquifyIntensity" + std::to_string(zPosition), faceCount);
 }
 
 bool FaceBrowLiquifyFilter::checkExclusiveFlag(int zPosition) {

@@ -357,8 +357,7 @@ bool FaceEyeDetailsV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::mak
 }
 
 bool FaceEyeDetailsV2Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(kOverall + std::to_string(zPosition), faceCount);
+    return intensityIsZero(kOverall + std::to_string(zPosition), faceCount);
 }
 
 bool FaceEyeDetailsV2Filter::checkExclusiveFlag(int zPosition) {

@@ -160,8 +160,7 @@ bool FaceJieMaoV1Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_
 }
 
 bool FaceJieMaoV1Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(keyPrefix() + std::to_string(zPosition), faceCount);
+    return intensityIsZero(keyPrefix() + std::to_string(zPosition), faceCount);
 }
 
 bool FaceJieMaoV1Filter::checkExclusiveFlag(int zPosition) {

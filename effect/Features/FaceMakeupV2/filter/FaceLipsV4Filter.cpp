@@ -262,8 +262,7 @@ bool FaceLipsV4Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
 }
 
 bool FaceLipsV4Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(kPrefix + std::to_string(zPosition), faceCount);
+    return intensityIsZero(kPrefix + std::to_string(zPosition), faceCount);
 }
 
 bool FaceLipsV4Filter::checkExclusiveFlag(int zPosition) { return exclusiveFlag(kPrefix + std::to_string(zPosition)); }

@@ -15,8 +15,7 @@
 namespace VQE {
 
 bool LipPartFilter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(m_keyPrefix + std::to_string(zPosition), faceCount);
+    return intensityIsZero(m_keyPrefix + std::to_string(zPosition), faceCount);
 }
 
 bool LipPartFilter::checkExclusiveFlag(int zPosition) {

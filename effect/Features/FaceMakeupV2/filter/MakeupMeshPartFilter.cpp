@@ -25,8 +25,7 @@
 namespace VQE {
 
 bool MakeupMeshPartFilter::getIntensityIsZeroFlag(int, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(intensityKey(), faceCount);
+    return intensityIsZero(intensityKey(), faceCount);
 }
 
 bool MakeupMeshPartFilter::checkExclusiveFlag(int) { return exclusiveFlag(intensityKey()); }
