@@ -110,29 +110,6 @@ const char* const kWarpFragment =
     "    gl_FragColor = texture2D(inputImageTexture, dstCoord + offset * weight);\n"
     "}\n";
 
-const char* const kMaterialVertex =
-    "attribute vec2 attPosition;\n"
-    "attribute vec2 attUV;\n"
-    "attribute float attOpacity;\n"
-    "uniform mat4 uMVPMatrix;\n"
-    "uniform mat4 uSTMatrix;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "void main() {\n"
-    "    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);\n"
-    "    texCoord = 0.5 * gl_Position.xy + 0.5;\n"
-    "    sucaiTexCoord = (uSTMatrix * vec4(attUV, 0.0, 1.0)).xy;\n"
-    "    varOpacity = attOpacity;\n"
-    "}\n";
-const char* const kMaterialHead =
-    "precision highp float;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D sucaiImageTexture;\n"
-    "uniform float intensity;\n";
 // Premultiplied in and out, as the other blended parts.
 const char* const kMaterialBody =
     "void main() {\n"
@@ -206,9 +183,11 @@ bool FaceBrowLiquifyFilter::initialize(const VRC::CBundle& frame, const MakeupV2
         MakeupPart::setMat4(*m_renderState, "uSTMatrix", m_stMatrix);
         MakeupPart::setMat4(*m_renderState, "uMVPMatrix", m_mvpMatrix);
         MakeupPart::setFloat(*m_renderState, "intensity", param->intensity);
-        const std::string fragment = MakeupPart::blendedFragment(kMaterialHead, param->blendMode, kMaterialBody);
+        const std::string fragment =
+            MakeupPart::blendedFragment(MakeupPart::kMaterialHead, param->blendMode, kMaterialBody);
         m_renderState->m_program = programs->getOrCreateProgram(
-            MakeupPart::programName(m_className, kMaterialVertex, fragment), kMaterialVertex, fragment);
+            MakeupPart::programName(m_className, MakeupPart::kMaterialVertex, fragment), MakeupPart::kMaterialVertex,
+            fragment);
         m_renderState->m_graphicsState.m_blend = false;
 
         initializeWarpedBrow(frame, param, face);
@@ -341,8 +320,7 @@ void FaceBrowLiquifyFilter::drawSucaiBrow(const VRC::CBundle&, const MakeupV2::m
 }
 
 bool FaceBrowLiquifyFilter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap("BrowLiquifyIntensity" + std::to_string(zPosition), faceCount);
+    return intensityIsZero("BrowLiquifyIntensity" + std::to_string(zPosition), faceCount);
 }
 
 bool FaceBrowLiquifyFilter::checkExclusiveFlag(int zPosition) {

@@ -229,8 +229,7 @@ bool FaceBrowV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
 }
 
 bool FaceBrowV2Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(colourPrefix() + std::to_string(zPosition), faceCount);
+    return intensityIsZero(colourPrefix() + std::to_string(zPosition), faceCount);
 }
 
 bool FaceBrowV2Filter::checkExclusiveFlag(int zPosition) {

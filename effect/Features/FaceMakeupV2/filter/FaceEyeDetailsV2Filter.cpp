@@ -200,16 +200,24 @@ bool FaceEyeDetailsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::mak
         MakeupV2::setUniform(*m_blur2Command->m_renderState, "texelWidthOffset", 0.f);
         MakeupV2::setUniform(*m_blur2Command->m_renderState, "texelHeightOffset", 0.0026042f);
         addSampler(*m_blur2Command, "inputImageTexture", m_blurTexture1);
-        if (!m_hasIntensityMap) {
-            m_intensityMap[key(kPouch)] = param->faceBeauty.removePouchIntensity;
-            m_intensityMap[key(kFolds)] = param->faceBeauty.removeNasolabialFoldsIntensity;
-            m_intensityMap[key(kEyeDetail)] = param->faceBeauty.eyeDetailIntensity;
-        }
-        m_isInit = true;
+        finishInit(*param);
     }
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    updateMvp(*face);
     return true;
+}
+
+void FaceEyeDetailsV2Filter::finishInit(const MakeupV2::makeup_base_param& param) {
+    if (!m_hasIntensityMap) {
+        m_intensityMap[key(kPouch)] = param.faceBeauty.removePouchIntensity;
+        m_intensityMap[key(kFolds)] = param.faceBeauty.removeNasolabialFoldsIntensity;
+        m_intensityMap[key(kEyeDetail)] = param.faceBeauty.eyeDetailIntensity;
+    }
+    m_isInit = true;
+}
+
+void FaceEyeDetailsV2Filter::updateMvp(const FaceBaseV2Param& face) {
+    m_mvpMatrix = pixelToClip(static_cast<float>(face.getDetectWidth()), static_cast<float>(face.getDetectHeight()));
+    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
 }
 
 bool FaceEyeDetailsV2Filter::needsBlur() {
@@ -260,6 +268,31 @@ void FaceEyeDetailsV2Filter::pushCommand(const VRC::SharePtr<VRC::RenderCommand>
     ++m_blurPasses;
 }
 
+void FaceEyeDetailsV2Filter::pushBlur(const VRC::SharePtr<VRC::Texture>& input,
+                                      const VRC::SharePtr<VRC::RenderCommand>& scale, VRC::Texture* scaled) {
+    addSampler(scale ? *scale : *m_blur1Command, "inputImageTexture", input);
+    MakeupV2::bindSampler(*m_renderState, "inputScaledTexture", scaled);
+    MakeupV2::bindSampler(*m_renderState, "inputScaledBlurTexture", m_blurTexture2.get());
+    if (scale) pushCommand(scale);
+    pushCommand(m_blur1Command);
+    pushCommand(m_blur2Command);
+}
+
+void FaceEyeDetailsV2Filter::uploadOpacities(std::initializer_list<std::pair<const char*, const char*>> arrays,
+                                             int count, int perFace) {
+    for (const auto& a : arrays) {
+        updateOpacityAttr(key(a.first), count, perFace, m_opacity, count * perFace);
+        m_renderObject->setAttributeArray(a.second, m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
+                                          VRC::BU_DYNAMIC);
+    }
+}
+
+void FaceEyeDetailsV2Filter::renderMain() {
+    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), m_renderPipeline.get());
+    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
+    m_renderEngine->render();
+}
+
 void FaceEyeDetailsV2Filter::writeEffectUniforms(bool active, float scale, bool overallKey) {
     for (const char* name : {kPouch, kFolds, kEyeDetail}) {
         const std::map<std::string, float>& table = active ? m_activeIntensityMap : m_intensityMap;
@@ -296,28 +329,16 @@ bool FaceEyeDetailsV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::mak
     MakeupV2::bindSampler(*m_renderState, "inputImageTexture", input.get());
     if (!buildMesh(&faces, nullptr, n, 3, 3)) return false;
     const int perFace = static_cast<int>(m_positions.size()) / n;
-    const std::pair<const char*, const char*> arrays[] = {{kPouch, "attOpacityPouch"},
-                                                          {kFolds, "attOpacityNasolabialFolds"},
-                                                          {kEyeDetail, "attOpacityEyeDetail"},
-                                                          {kOverall, "attOpacity"}};
-    for (const auto& a : arrays) {
-        updateOpacityAttr(key(a.first), n, perFace, m_opacity, n * perFace);
-        m_renderObject->setAttributeArray(a.second, m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
-                                          VRC::BU_DYNAMIC);
-    }
-    if (needsBlur()) {
-        addSampler(*m_blur1Command, "inputImageTexture", input);
-        MakeupV2::bindSampler(*m_renderState, "inputScaledTexture", input.get());
-        MakeupV2::bindSampler(*m_renderState, "inputScaledBlurTexture", m_blurTexture2.get());
-        pushCommand(m_blur1Command);
-        pushCommand(m_blur2Command);
-    }
+    uploadOpacities({{kPouch, "attOpacityPouch"},
+                     {kFolds, "attOpacityNasolabialFolds"},
+                     {kEyeDetail, "attOpacityEyeDetail"},
+                     {kOverall, "attOpacity"}},
+                    n, perFace);
+    if (needsBlur()) pushBlur(input, nullptr, input.get());
     pushMain(*buffer);
     writeEffectUniforms(false, 1.f, true);
     writeEffectUniforms(true, 1.f, true);
-    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), m_renderPipeline.get());
-    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    renderMain();
     return true;
 }
 
@@ -328,24 +349,15 @@ bool FaceEyeDetailsV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::mak
     if (!input || !buffer->getOutputTexture()) return false;
     MakeupV2::bindSampler(*m_renderState, "inputImageTexture", input.get());
     if (!buildMesh(nullptr, face, 1, 3, 3)) return false;
-    if (needsBlur()) {
-        addSampler(*m_blur1Command, "inputImageTexture", input);
-        MakeupV2::bindSampler(*m_renderState, "inputScaledTexture", input.get());
-        MakeupV2::bindSampler(*m_renderState, "inputScaledBlurTexture", m_blurTexture2.get());
-        pushCommand(m_blur1Command);
-        pushCommand(m_blur2Command);
-    }
+    if (needsBlur()) pushBlur(input, nullptr, input.get());
     pushMain(*buffer);
     writeEffectUniforms(false, 1.f, false);
-    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), m_renderPipeline.get());
-    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    renderMain();
     return true;
 }
 
 bool FaceEyeDetailsV2Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(kOverall + std::to_string(zPosition), faceCount);
+    return intensityIsZero(kOverall + std::to_string(zPosition), faceCount);
 }
 
 bool FaceEyeDetailsV2Filter::checkExclusiveFlag(int zPosition) {

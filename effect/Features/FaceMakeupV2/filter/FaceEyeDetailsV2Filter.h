@@ -7,8 +7,10 @@
 // (FaceEyeDetailsV3Filter) sizes its copy by the frame's aspect ratio and its
 // blur step by the face size.
 
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effect/Features/FaceMakeupV2/filter/MakeupBaseV2Filter.h"
@@ -52,9 +54,24 @@ protected:
     bool buildMesh(const FaceList* faces, FaceBaseV2Param* single, int count, int positionKind, int uvKind);
     void pushMain(BufferedTextureV2& buffer);
     void pushCommand(const VRC::SharePtr<VRC::RenderCommand>& command);
+    // The blurred copy's passes: the frame through `scale` first when there
+    // is one (scaled is what that pass draws into), then both blur passes.
+    void pushBlur(const VRC::SharePtr<VRC::Texture>& input, const VRC::SharePtr<VRC::RenderCommand>& scale,
+                  VRC::Texture* scaled);
+    // Per-vertex opacities of count faces of perFace vertices, one array
+    // (attribute name) per table key prefix.
+    void uploadOpacities(std::initializer_list<std::pair<const char*, const char*>> arrays, int count,
+                         int perFace);
+    // Draws the retouch mesh through the main pipeline.
+    void renderMain();
     // Writes the three effect values from the tables (scaled for pouch and
     // folds) and, for the overall key, the active value into `intensity`.
     void writeEffectUniforms(bool active, float pouchFoldScale, bool overallKey);
+    // The package's effect values stand in for those the app has not set;
+    // marks the part initialised.
+    void finishInit(const MakeupV2::makeup_base_param& param);
+    // uMVPMatrix from the face's detection size.
+    void updateMvp(const FaceBaseV2Param& face);
     bool buildCommon(const MakeupV2::makeup_base_param* param, FaceBaseV2Param* face, bool withIntensity,
                      const char* fragment);
     std::string key(const char* prefix) const { return prefix + std::to_string(m_zPosition); }

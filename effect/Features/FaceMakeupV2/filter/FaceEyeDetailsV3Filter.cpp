@@ -67,15 +67,9 @@ bool FaceEyeDetailsV3Filter::initialize(const VRC::CBundle&, const MakeupV2::mak
         if (!buildCommon(param, face, false, kFragment)) return false;
         refreshRenderParam(720, 1280);
         if (!m_scaleCommand || !m_blur1Command || !m_blur2Command) return false;
-        if (!m_hasIntensityMap) {
-            m_intensityMap[key(kPouch)] = param->faceBeauty.removePouchIntensity;
-            m_intensityMap[key(kFolds)] = param->faceBeauty.removeNasolabialFoldsIntensity;
-            m_intensityMap[key(kEyeDetail)] = param->faceBeauty.eyeDetailIntensity;
-        }
-        m_isInit = true;
+        finishInit(*param);
     }
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    updateMvp(*face);
     return true;
 }
 
@@ -157,31 +151,18 @@ bool FaceEyeDetailsV3Filter::drawFaces(const VRC::CBundle& frame, const MakeupV2
     if (!buildMesh(faces, single, count, 0, 1)) return false;
     if (!single) {
         const int perFace = static_cast<int>(m_positions.size()) / count;
-        const std::pair<const char*, const char*> arrays[] = {
-            {kPouch, "attOpacityPouch"}, {kFolds, "attOpacityNasolabialFolds"}, {kEyeDetail, "attOpacityEyeDetail"}};
-        for (const auto& a : arrays) {
-            updateOpacityAttr(key(a.first), count, perFace, m_opacity, count * perFace);
-            m_renderObject->setAttributeArray(a.second, m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
-                                              VRC::BU_DYNAMIC);
-        }
+        uploadOpacities(
+            {{kPouch, "attOpacityPouch"}, {kFolds, "attOpacityNasolabialFolds"}, {kEyeDetail, "attOpacityEyeDetail"}},
+            count, perFace);
     }
-    if (needsBlur()) {
-        addSampler(*m_scaleCommand, "inputImageTexture", input);
-        MakeupV2::bindSampler(*m_renderState, "inputScaledTexture", m_scaledTexture.get());
-        MakeupV2::bindSampler(*m_renderState, "inputScaledBlurTexture", m_blurTexture2.get());
-        pushCommand(m_scaleCommand);
-        pushCommand(m_blur1Command);
-        pushCommand(m_blur2Command);
-    }
+    if (needsBlur()) pushBlur(input, m_scaleCommand, m_scaledTexture.get());
     pushMain(*buffer);
     writeEffectUniforms(false, kPouchFoldScale, false);
     writeEffectUniforms(true, kPouchFoldScale, false);
     if (m_detectSizeChanged)
         MakeupV2::setUniform(*m_renderState, "uMVPMatrix",
                              pixelToClip(static_cast<float>(m_detectSize[0]), static_cast<float>(m_detectSize[1])));
-    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), m_renderPipeline.get());
-    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    renderMain();
     return true;
 }
 

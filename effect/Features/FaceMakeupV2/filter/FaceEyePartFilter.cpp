@@ -21,10 +21,9 @@ std::string FaceEyePartFilter::getBlendFuncString(EffectBlendMode mode) const {
 }
 
 bool FaceEyePartFilter::installPrograms(const MakeupV2::makeup_base_param& param) {
-    if (!installProgram(MakeupMeshShaders::vertex(false),
-                        getBlendFuncString(static_cast<EffectBlendMode>(param.blendMode))))
+    if (!installOpaqueProgram(MakeupMeshShaders::vertex(false),
+                              getBlendFuncString(static_cast<EffectBlendMode>(param.blendMode))))
         return false;
-    m_renderState->m_graphicsState.m_blend = false;
     return true;
 }
 
@@ -45,45 +44,24 @@ bool FaceEyePartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_b
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face || !m_standardFace) return false;
     if (!installPrograms(*param)) return false;
-    m_firstMaterial = loadImage(param->sequence, "000.png", param->sequence.hdrTransType);
+    m_firstMaterial = loadMaterial(*param);
     m_material = m_firstMaterial.get();
-    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
-    updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = materialMatrix(*param);
-    setMatrix("uSTMatrix", m_stMatrix);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(*face, materialMatrix(*param));
 }
 
 bool FaceEyePartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
                                       FaceBaseV2Param*) {
-    ImageBaseProcessor* player = getSequenceProcessor(MakeupV2::RESOURCES_SEQUENCE);
-    if (player) {
-        if (!param || param->triggerLua == 0 || m_isShow) {
-            if (VRC::Texture* texture = player->getFrame(false)) {
-                m_material = texture;
-                bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_material);
-                return true;
-            }
-        } else if (m_isPlay) {
-            // A hidden part keeps its sequence moving while it plays.
-            player->getFrame(false);
-        }
-    }
+    // A hidden part keeps its sequence moving while it plays.
+    if (takeSequenceFrame(param, m_material, true)) return true;
     VQE_LOGI("%s: getFrame() FAILED.", "updateTexture");
     return false;
 }
 
 bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                              const FaceList& faces, int faceCount, BufferedTextureV2* buffer) {
-    if (!param || !m_renderEngine || faces.empty() || !buffer || !m_background) return false;
-    if (!initialize(frame, param, faces[0].get())) return false;
-    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
-    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
-    if (!input || !output) return false;
+    VRC::SharePtr<VRC::Texture> input, output;
+    if (!m_background || !beginDraw(frame, param, faces.empty() ? nullptr : faces[0].get(), buffer, input, output))
+        return false;
     bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     bindExtraFrames(*param);
     if (!updateTexture(frame, param, faces[0].get()) || !m_material) return false;
@@ -94,50 +72,25 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     const FaceBaseV2Param::Indices* triangles =
         dense ? m_standardFace->getDenseEyePartTriangle() : m_standardFace->getEyePartTriangle();
     if (!uv || !triangles || uv->empty() || faceCount < 1) return false;
-    m_positions.clear();
-    m_uvs.clear();
-    m_indices.clear();
-    const int n = std::min(faceCount, static_cast<int>(faces.size()));
-    for (int i = 0; i < n; ++i) {
-        FaceBaseV2Param& face = *faces[static_cast<size_t>(i)];
-        const FaceBaseV2Param::Points* points = dense ? face.getDenseEyePartVertex() : face.getEyePartVertex();
-        if (!points || points->size() != uv->size()) {
-            VQE_LOGI("%s: face %d has %zu eye points, the template %zu; skipped", m_className.c_str(), i,
-                     points ? points->size() : 0, uv->size());
-            continue;
-        }
-        const size_t base = m_positions.size();
-        if (base + points->size() > 65536) break;
-        m_positions.insert(m_positions.end(), points->begin(), points->end());
-        m_uvs.insert(m_uvs.end(), uv->begin(), uv->end());
-        for (uint16_t index : *triangles) m_indices.push_back(static_cast<uint16_t>(index + base));
-    }
-    if (m_indices.empty()) return false;
+    const auto eyePoints = [dense](FaceBaseV2Param& face) -> const FaceBaseV2Param::Points* {
+        return dense ? face.getDenseEyePartVertex() : face.getEyePartVertex();
+    };
+    const auto skipped = [&](int i, size_t count) {
+        VQE_LOGI("%s: face %d has %zu eye points, the template %zu; skipped", m_className.c_str(), i, count,
+                 uv->size());
+    };
+    if (!joinFaces(faces, faceCount, *uv, *triangles, eyePoints, skipped)) return false;
     const int perFace = static_cast<int>(uv->size());
-    updateOpacityAttr(intensityKey(), static_cast<int>(m_positions.size()) / perFace, perFace, m_opacities,
-                      static_cast<int>(m_positions.size()));
-    m_opacities.resize(m_positions.size(), 1.0f);
-    m_renderObject->setAttributeArray("attPosition", m_positions, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setIndexArray(m_indices, VRC::BU_DYNAMIC);
-    auto active = m_activeIntensityMap.find(intensityKey());
-    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
-    // Blending works against the frame, not against what the output held.
-    if (!copyInputToOutput(*buffer)) return false;
-    renderInto(output.get());
+    uploadJoinedMesh(static_cast<int>(m_positions.size()) / perFace, perFace);
+    if (!renderOverFrame(*buffer, output.get())) return false;
     m_background->drawRect(output.get(), input.get(), m_positions, m_indices, m_mvpMatrix);
     return true;
 }
 
 bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                              FaceBaseV2Param* face, BufferedTextureV2* buffer, int faceIndex) {
-    if (!param || !m_renderEngine || !face || !buffer) return false;
-    if (!initialize(frame, param, face)) return false;
-    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
-    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
-    if (!input || !output) return false;
+    VRC::SharePtr<VRC::Texture> input, output;
+    if (!beginDraw(frame, param, face, buffer, input, output)) return false;
     bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     bindExtraFrames(*param);
     if (!updateTexture(frame, param, face) || !m_material) return false;
@@ -147,11 +100,7 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     const FaceBaseV2Param::Points* points = face->getEyePartVertex();
     if (!uv || !triangles || !points || points->size() != uv->size()) return false;
     updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attUV", *uv, VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setIndexArray(*triangles, VRC::BU_DYNAMIC);
+    uploadMesh(*points, *uv, *triangles);
     if (!copyInputToOutput(*buffer)) return false;
     renderInto(output.get());
     return true;

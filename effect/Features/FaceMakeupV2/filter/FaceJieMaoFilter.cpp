@@ -40,15 +40,6 @@ std::string vertexText(bool flipMaterial) {
            "}\n";
 }
 
-const char* const kFragmentHead =
-    "precision highp float;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D sucaiImageTexture;\n"
-    "uniform float intensity;\n";
-
 // Premultiplied in and out; the straight colours are blended (a zero alpha
 // is nudged so the division stays finite) and laid "over" the frame.
 const char* const kFragmentBody =
@@ -77,7 +68,7 @@ VRC::Mat4 FaceJieMaoV1Filter::mirroredRectMatrix(double x, double y, double w, d
 }
 
 std::string FaceJieMaoV1Filter::getBlendFuncString(int blendMode) const {
-    return MakeupPart::blendedFragment(kFragmentHead, blendMode, kFragmentBody);
+    return MakeupPart::blendedFragment(MakeupPart::kMaterialHead, blendMode, kFragmentBody);
 }
 
 void FaceJieMaoV1Filter::programTexts(const MakeupV2::makeup_base_param& param, std::string& vertex,
@@ -169,8 +160,7 @@ bool FaceJieMaoV1Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_
 }
 
 bool FaceJieMaoV1Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(keyPrefix() + std::to_string(zPosition), faceCount);
+    return intensityIsZero(keyPrefix() + std::to_string(zPosition), faceCount);
 }
 
 bool FaceJieMaoV1Filter::checkExclusiveFlag(int zPosition) {

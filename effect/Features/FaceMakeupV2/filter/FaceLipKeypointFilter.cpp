@@ -3,16 +3,13 @@
 #include <string>
 
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartCommon.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/core/Command.h"
-#include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderObject.h"
-#include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
-#include "render_core/core/RenderTarget.h"
 #include "render_core/core/Texture.h"
 
 namespace VQE {
@@ -23,31 +20,7 @@ const char* const kPrefix = "LipsKeypointIntensity";
 // The built-in makeup sets its lips under this key.
 const char* const kBuiltinPrefix = "LipKeypointIntensity";
 
-const char* const kVertex =
-    "attribute vec2 attPosition;\n"
-    "attribute vec2 attUV;\n"
-    "attribute float attOpacity;\n"
-    "uniform mat4 uMVPMatrix;\n"
-    "uniform mat4 uSTMatrix;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "void main() {\n"
-    "    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);\n"
-    "    texCoord = 0.5 * gl_Position.xy + 0.5;\n"
-    "    sucaiTexCoord = (uSTMatrix * vec4(attUV, 0.0, 1.0)).xy;\n"
-    "    varOpacity = attOpacity;\n"
-    "}\n";
-
-const char* const kFragmentHead =
-    "precision highp float;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D maskImageTexture;\n"
-    "uniform float intensity;\n"
-    "uniform int openMouth;\n";
+const char* const kOpenMouth = "uniform int openMouth;\n";
 const char* const kFragmentMain =
     "void main() {\n"
     "    vec4 src = texture2D(inputImageTexture, texCoord);\n"
@@ -62,21 +35,16 @@ std::string imagePath(const std::string& root, const MakeupV2::vqe_resource_deta
 
 }  // namespace
 
-FaceLipKeypointFilter::FaceLipKeypointFilter() { m_className = "FaceLipKeypointFilter"; }
+FaceLipKeypointFilter::FaceLipKeypointFilter() : LipPartFilter(kPrefix) { m_className = "FaceLipKeypointFilter"; }
 
 bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
                                        FaceBaseV2Param* face) {
     if (m_isInit) return true;
     VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
     if (!programs || !param || !face || !m_standardFace) return false;
-    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(
-        m_className, kVertex, std::string(kFragmentHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain);
-    if (!program) {
-        VQE_LOGE("%s: program could not be made", m_className.c_str());
+    if (!installProgram(MakeupPart::kMaterialVertex,
+                        std::string(MakeupV2::kLipMaskHead) + kOpenMouth + MakeupV2::kAddLipColorGlsl + kFragmentMain))
         return false;
-    }
-    m_renderState->m_program = program;
-    m_renderState->m_graphicsState.m_blend = false;
 
     m_lutTexture = MakeupV2::loadImage(m_renderEngine, imagePath(m_resourcePath, param->lookup, "000.png"));
     m_maskTexture = MakeupV2::loadImage(m_renderEngine, imagePath(m_resourcePath, param->mask, "000.png"));
@@ -85,22 +53,13 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
     MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);
     MakeupV2::setUniform(*m_renderState, "openMouth", 1);
 
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
-    pipeline->m_colorTarget = m_renderEngine->createTextureTarget(m_className + "makeupv2_mask_target", nullptr,
-                                                                  false, VRC::Color(0.f, 0.f, 0.f, 0.f));
-    if (!pipeline->m_colorTarget) return false;
-    m_renderPipeline = pipeline;
-
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    if (!makePipeline(m_className + "makeupv2_mask_target")) return false;
+    updateMvp(*face);
     // A rect without an area cannot place the mask; the mask then keeps the
     // standard-face coordinates as they are.
     m_stMatrix = VRC::Mat4::IDENTITY;
     if (param->rectWidth > 0 && param->rectHeight > 0) {
-        const double w = param->rectWidth, h = param->rectHeight;
-        m_stMatrix.set(static_cast<float>(1.0 / w), 0.f, 0.f, static_cast<float>(-param->rectX / w), 0.f,
-                       static_cast<float>(1.0 / h), 0.f, static_cast<float>(-param->rectY / h), 0.f, 0.f, 1.f, 0.f,
-                       0.f, 0.f, 0.f, 1.f);
+        m_stMatrix = MakeupPart::rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
     } else {
         VQE_LOG(4, "%s: rect %dx%d has no area", m_className.c_str(), param->rectWidth, param->rectHeight);
     }
@@ -110,58 +69,28 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
     const FaceBaseV2Param::Indices* indices = m_standardFace->getFaceTriangle(3);
     if (!uv || !indices || uv->empty() || indices->empty()) return false;
     m_renderObject->setAttributeArray("attUV", *uv);
-    m_renderObject->setIndexArray(*indices);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(indices);
 }
 
 bool FaceLipKeypointFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                                  FaceBaseV2Param* face, BufferedTextureV2* buffer, int faceIndex) {
-    if (!param || !face || !buffer || !initialize(frame, param, face)) return false;
-    VRC::SharePtr<VRC::Texture> input = buffer->getInputTexture();
-    VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
-    const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
-    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
-    if (!input || !output || !points || !uv || points->size() != uv->size()) return false;
+    VRC::SharePtr<VRC::Texture> input, output;
+    const FaceBaseV2Param::Points* points = nullptr;
+    if (!beginMeshDraw(frame, param, face, buffer, input, output, points)) return false;
     MakeupV2::bindSampler(*m_renderState, "inputImageTexture", input.get());
     updateTexture(frame, param, face);
 
     MakeupV2::setUniform(*m_renderState, "openMouth", face->isMouthOpen() ? 1 : 0);
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    updateMvp(*face);
 
-    const std::string key = kPrefix + std::to_string(m_zPosition);
-    updateOpacityAttr(key, 0, faceIndex, static_cast<int>(uv->size()), m_opacity, 0);
-    m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
+    uploadFace(*points, faceIndex);
 
     auto builtin = m_intensityMap.find(kBuiltinPrefix + std::to_string(m_zPosition));
     if (builtin != m_intensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", builtin->second);
-    auto* pipeline = static_cast<VRC::RenderPipelineSingleAtt*>(m_renderPipeline.get());
-    if (auto* colour = dynamic_cast<VRC::TextureTarget*>(pipeline->m_colorTarget.get())) {
-        colour->setTexture(output.get());
-        colour->m_clearMask = 0;
-    }
-    pipeline->m_viewport = VRC::Viewport(0, 0, output->getWidth(), output->getHeight());
     // The app's value wins over the built-in one.
-    auto active = m_activeIntensityMap.find(key);
-    if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
-
-    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), pipeline);
-    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    applyActiveIntensity();
+    drawInto(*output);
     return true;
-}
-
-bool FaceLipKeypointFilter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(kPrefix + std::to_string(zPosition), faceCount);
-}
-
-bool FaceLipKeypointFilter::checkExclusiveFlag(int zPosition) {
-    return exclusiveFlag(kPrefix + std::to_string(zPosition));
 }
 
 }  // namespace VQE

@@ -7,14 +7,11 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/core/Command.h"
 #include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderObject.h"
-#include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
-#include "render_core/core/RenderTarget.h"
 #include "render_core/core/Texture.h"
 
 namespace VQE {
@@ -88,7 +85,7 @@ bool indicesFit(const FaceBaseV2Param::Indices& indices, size_t count) {
 
 }  // namespace
 
-FaceLipKeypointPomelFilter::FaceLipKeypointPomelFilter() {
+FaceLipKeypointPomelFilter::FaceLipKeypointPomelFilter() : LipPartFilter(kPrefix) {
     m_className = "FaceLipKeypointPomelFilter";
     m_maskMatrix = VRC::Mat4::IDENTITY;
     m_stMatrix = VRC::Mat4::IDENTITY;
@@ -122,12 +119,7 @@ bool FaceLipKeypointPomelFilter::initialize(const VRC::CBundle&, const MakeupV2:
             m_className, head + kVertex,
             head + kFragmentHead + MakeupV2::kAddLipColorGlsl + kFragmentMain);
     }
-    if (!program) {
-        VQE_LOGE("%s: program could not be made", m_className.c_str());
-        return false;
-    }
-    m_renderState->m_program = program;
-    m_renderState->m_graphicsState.m_blend = false;
+    if (!useProgram(program)) return false;
     if (factors) {
         VRC::GraphicsState& g = m_renderState->m_graphicsState;
         g.m_blend = true;
@@ -155,14 +147,8 @@ bool FaceLipKeypointPomelFilter::initialize(const VRC::CBundle&, const MakeupV2:
     MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);
     MakeupV2::setUniform(*m_renderState, "openMouth", 0);
 
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
-    pipeline->m_colorTarget = m_renderEngine->createTextureTarget(m_className + "makeupv2_mask_target", nullptr,
-                                                                  false, VRC::Color(0.f, 0.f, 0.f, 0.f));
-    if (!pipeline->m_colorTarget) return false;
-    m_renderPipeline = pipeline;
-
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    if (!makePipeline(m_className + "makeupv2_mask_target")) return false;
+    updateMvp(*face);
     if (param->stMatrix.size() >= 16) {
         const std::vector<float>& s = param->stMatrix;
         m_stMatrix.set(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12], s[13], s[14],
@@ -184,10 +170,7 @@ bool FaceLipKeypointPomelFilter::initialize(const VRC::CBundle&, const MakeupV2:
     const FaceBaseV2Param::Indices* indices = m_standardFace->getFaceTriangle(3);
     if (!uv || !indices || uv->empty() || indices->empty()) return false;
     m_renderObject->setAttributeArray("attUV", *uv);
-    m_renderObject->setIndexArray(*indices);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(indices);
 }
 
 bool FaceLipKeypointPomelFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param*,
@@ -238,45 +221,24 @@ bool FaceLipKeypointPomelFilter::draw(const VRC::CBundle& frame, const MakeupV2:
     if (!updateTexture(frame, param, face)) return false;
 
     MakeupV2::setUniform(*m_renderState, "openMouth", face->isMouthOpen() ? 1 : 0);
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
+    updateMvp(*face);
 
     m_positions.resize(points->size());
     for (size_t i = 0; i < points->size(); ++i)
         m_positions[i] = VRC::Vec2((*points)[i].x * param->posXOffset, (*points)[i].y * param->posYOffset);
     m_renderObject->setAttributeArray("attPosition", m_positions, VRC::BU_DYNAMIC);
 
-    const std::string key = kPrefix + std::to_string(m_zPosition);
-    auto active = m_activeIntensityMap.find(key);
-    if (active != m_activeIntensityMap.end()) MakeupV2::setUniform(*m_renderState, "intensity", active->second);
-    updateOpacityAttr(key, 0, faceIndex, static_cast<int>(m_positions.size()), m_opacity, 0);
+    applyActiveIntensity();
+    updateOpacityAttr(intensityKey(), 0, faceIndex, static_cast<int>(m_positions.size()), m_opacity, 0);
     m_renderObject->setAttributeArray("attOpacity", m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
                                       VRC::BU_DYNAMIC);
-
-    auto* pipeline = static_cast<VRC::RenderPipelineSingleAtt*>(m_renderPipeline.get());
-    if (auto* colour = dynamic_cast<VRC::TextureTarget*>(pipeline->m_colorTarget.get())) {
-        colour->setTexture(output.get());
-        colour->m_clearMask = 0;
-    }
-    pipeline->m_viewport = VRC::Viewport(0, 0, output->getWidth(), output->getHeight());
-    VRC::RenderCommand command(m_renderState.get(), m_renderObject.get(), pipeline);
-    m_renderEngine->pushCommand(&command, VRC::RenderCommandQueue::RT_OPAQUE);
-    m_renderEngine->render();
+    drawInto(*output);
 
     // The lips go back into the input, which the makeup filter keeps as the
     // frame after this part.
     if (m_background && copyIndices && indicesFit(*copyIndices, m_positions.size()))
         m_background->drawRect(output.get(), input.get(), m_positions, *copyIndices, m_mvpMatrix);
     return true;
-}
-
-bool FaceLipKeypointPomelFilter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(kPrefix + std::to_string(zPosition), faceCount);
-}
-
-bool FaceLipKeypointPomelFilter::checkExclusiveFlag(int zPosition) {
-    return exclusiveFlag(kPrefix + std::to_string(zPosition));
 }
 
 }  // namespace VQE

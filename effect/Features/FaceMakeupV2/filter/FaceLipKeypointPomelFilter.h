@@ -9,13 +9,13 @@
 #include <opencv2/core/mat.hpp>
 #include <vector>
 
-#include "effect/Features/FaceMakeupV2/filter/MakeupBaseV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/LipPartFilter.h"
 #include "render_core/core/Mat4.h"
 #include "render_core/core/Vec2.h"
 
 namespace VQE {
 
-class FaceLipKeypointPomelFilter : public MakeupBaseV2Filter {
+class FaceLipKeypointPomelFilter : public LipPartFilter {
 public:
     // The window of the 256 x 256 mouth mask that holds the lips.
     static constexpr int kWindowX = 73;
@@ -31,10 +31,7 @@ public:
     using MakeupBaseV2Filter::draw;
     bool updateTexture(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                        FaceBaseV2Param* face) override;
-    bool getIntensityIsZeroFlag(int zPosition, int faceCount) override;
-    bool checkExclusiveFlag(int zPosition) override;
 
-    const VRC::Mat4& getStMatrix() const { return m_stMatrix; }
     const VRC::Mat4& getMaskMatrix() const { return m_maskMatrix; }
     bool isSegmented() const { return m_segmented; }
     bool isLookupMode() const;
@@ -42,8 +39,6 @@ public:
     const cv::Mat& getMaskWindow() const { return m_maskWindow; }
 
 private:
-    VRC::Mat4 m_mvpMatrix;
-    VRC::Mat4 m_stMatrix;
     VRC::Mat4 m_maskMatrix;
     bool m_segmented = false;
     bool m_lookupMode = false;  // the material is a lookup table under the mask image
@@ -56,7 +51,6 @@ private:
     cv::Mat m_maskWindow;
     std::string m_sequenceRoot;  // package folder + sequence path + name
     std::vector<VRC::Vec2> m_positions;
-    std::vector<float> m_opacity;
 };
 
 }  // namespace VQE

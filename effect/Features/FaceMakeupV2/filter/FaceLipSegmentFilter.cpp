@@ -5,14 +5,9 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/core/Command.h"
-#include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
-#include "render_core/core/RenderObject.h"
-#include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
-#include "render_core/core/RenderTarget.h"
 #include "render_core/core/Texture.h"
 
 namespace VQE {
@@ -36,14 +31,6 @@ const char* const kVertex =
     "    sucaiTexCoord = (uSTMatrix * vec4(attPosition, 0.0, 1.0)).xy;\n"
     "    varOpacity = attOpacity;\n"
     "}\n";
-const char* const kFragmentHead =
-    "precision highp float;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 sucaiTexCoord;\n"
-    "varying float varOpacity;\n"
-    "uniform sampler2D inputImageTexture;\n"
-    "uniform sampler2D maskImageTexture;\n"
-    "uniform float intensity;\n";
 const char* const kFragmentMain =
     "void main() {\n"
     "    vec4 mask = texture2D(maskImageTexture, sucaiTexCoord);\n"
@@ -58,41 +45,20 @@ const char* const kFragmentMain =
 
 FaceLipSegmentFilter::FaceLipSegmentFilter() : MouthMaskLipFilter(kPrefix) {
     m_className = "FaceLipSegmentFilter";
-    m_stMatrix = VRC::Mat4::IDENTITY;
 }
 
 bool FaceLipSegmentFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
                                       FaceBaseV2Param* face) {
     if (m_isInit) return true;
-    VRC::ProgramManager* programs = m_renderEngine ? m_renderEngine->getProgramManager() : nullptr;
-    if (!programs || !param || !face || !m_standardFace) return false;
-    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(
-        m_className, kVertex, std::string(kFragmentHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain);
-    if (!program) {
-        VQE_LOGE("%s: program could not be made", m_className.c_str());
+    if (!m_renderEngine || !m_renderEngine->getProgramManager() || !param || !face || !m_standardFace) return false;
+    if (!installProgram(kVertex, std::string(MakeupV2::kLipMaskHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain))
         return false;
-    }
-    m_renderState->m_program = program;
-    m_renderState->m_graphicsState.m_blend = false;
     if (param->lookup.imageCount > 0)
         m_lutTexture = MakeupV2::loadImage(m_renderEngine,
                                            m_resourcePath + param->lookup.path + param->lookup.name + "000.png");
     MakeupV2::bindSampler(*m_renderState, "lutImageTexture", m_lutTexture.get());
     MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
-    pipeline->m_colorTarget =
-        m_renderEngine->createTextureTarget("makeupv2_mask_target", nullptr, false, VRC::Color(0.f, 0.f, 0.f, 0.f));
-    if (!pipeline->m_colorTarget) return false;
-    m_renderPipeline = pipeline;
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
-    MakeupV2::setUniform(*m_renderState, "uSTMatrix", m_stMatrix);
-    const FaceBaseV2Param::Indices* indices = m_standardFace->getFaceTriangle(3);
-    if (!indices || indices->empty()) return false;
-    m_renderObject->setIndexArray(*indices);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishMaskInit(*face, m_standardFace->getFaceTriangle(3));
 }
 
 bool FaceLipSegmentFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param*,

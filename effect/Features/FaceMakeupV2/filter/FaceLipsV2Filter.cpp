@@ -7,14 +7,11 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/core/Command.h"
 #include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderObject.h"
-#include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
-#include "render_core/core/RenderTarget.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
 
@@ -186,7 +183,6 @@ std::string FaceLipsV2Filter::fragmentSource() {
 
 FaceLipsV2Filter::FaceLipsV2Filter() : MouthMaskLipFilter(kPrefix) {
     m_className = "FaceLipsV2Filter";
-    m_stMatrix = VRC::Mat4::IDENTITY;
 }
 
 bool FaceLipsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
@@ -203,13 +199,7 @@ bool FaceLipsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_ba
                 lip.uMouthColor.size());
         return false;
     }
-    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(m_className, kVertex, fragmentSource());
-    if (!program) {
-        VQE_LOGE("%s: program could not be made", m_className.c_str());
-        return false;
-    }
-    m_renderState->m_program = program;
-    m_renderState->m_graphicsState.m_blend = false;
+    if (!installProgram(kVertex, fragmentSource())) return false;
 
     if (!m_weight1) {
         const std::array<uint8_t, 256> w1 = weightTable(1), w2 = weightTable(2);
@@ -242,20 +232,7 @@ bool FaceLipsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_ba
     MakeupV2::setUniform(*m_renderState, "uShimmerMode", lip.uShimmerMode);
     MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);
 
-    VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
-    pipeline->m_colorTarget =
-        m_renderEngine->createTextureTarget("makeupv2_mask_target", nullptr, false, VRC::Color(0.f, 0.f, 0.f, 0.f));
-    if (!pipeline->m_colorTarget) return false;
-    m_renderPipeline = pipeline;
-    m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
-    MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
-    MakeupV2::setUniform(*m_renderState, "uSTMatrix", m_stMatrix);
-    const FaceBaseV2Param::Indices* indices = face->getFaceTriangle(3);
-    if (!indices || indices->empty()) return false;
-    m_renderObject->setIndexArray(*indices);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishMaskInit(*face, face->getFaceTriangle(3));
 }
 
 bool FaceLipsV2Filter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param*, FaceBaseV2Param* face) {

@@ -4,6 +4,7 @@
 
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupFaceTables.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartCommon.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "effect/effect_framework/res/ProgramAsset.h"
 #include "foundation/log/VQELog.h"
@@ -144,12 +145,8 @@ bool FaceLipsV4Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_ba
     if (!m_renderEngine || !param || !face || m_broken) return false;
     m_mvpMatrix = pixelToClip(static_cast<float>(face->getDetectWidth()), static_cast<float>(face->getDetectHeight()));
     m_stMatrix = VRC::Mat4::IDENTITY;
-    if (param->rectWidth > 0 && param->rectHeight > 0) {
-        const double w = param->rectWidth, h = param->rectHeight;
-        m_stMatrix.set(static_cast<float>(1.0 / w), 0.f, 0.f, static_cast<float>(-param->rectX / w), 0.f,
-                       static_cast<float>(1.0 / h), 0.f, static_cast<float>(-param->rectY / h), 0.f, 0.f, 1.f, 0.f,
-                       0.f, 0.f, 0.f, 1.f);
-    }
+    if (param->rectWidth > 0 && param->rectHeight > 0)
+        m_stMatrix = MakeupPart::rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
     if (!m_isInit) {
         if (!buildOnce(param, face)) return false;
         m_isInit = true;
@@ -265,8 +262,7 @@ bool FaceLipsV4Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
 }
 
 bool FaceLipsV4Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(kPrefix + std::to_string(zPosition), faceCount);
+    return intensityIsZero(kPrefix + std::to_string(zPosition), faceCount);
 }
 
 bool FaceLipsV4Filter::checkExclusiveFlag(int zPosition) { return exclusiveFlag(kPrefix + std::to_string(zPosition)); }

@@ -53,17 +53,10 @@ bool FaceMakeupBlendFilter::initialize(const VRC::CBundle&, const MakeupV2::make
                                        FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face) return false;
-    if (!installProgram(kVertex, kFragment)) return false;
-    m_renderState->m_graphicsState.m_blend = false;
+    if (!installOpaqueProgram(kVertex, kFragment)) return false;
     m_mask = loadImage(param->sequence, "000.png", 0);
     bindSampler("maskImageTexture", m_mask.get());
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
-    setMatrix("uSTMatrix", m_stMatrix);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishInit(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight));
 }
 
 bool FaceMakeupBlendFilter::bindFrames(BufferedTextureV2& buffer) {

@@ -23,10 +23,9 @@ bool FaceMouthPartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup
                                      FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face || !m_standardFace) return false;
-    if (!installProgram(MakeupMeshShaders::vertex(false),
-                        getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode))))
+    if (!installOpaqueProgram(MakeupMeshShaders::vertex(false),
+                              getBlendFuncString(static_cast<EffectBlendMode>(param->blendMode))))
         return false;
-    m_renderState->m_graphicsState.m_blend = false;
     const int hdr = param->sequence.hdrTransType;
     if (param->version > 1.5f) {
         m_openMaterial = loadImage(param->sequence, "000.png", hdr);
@@ -39,19 +38,9 @@ bool FaceMouthPartFilter::initialize(const VRC::CBundle&, const MakeupV2::makeup
     if (!m_closedMaterial) m_closedMaterial = m_openMaterial;
     bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, m_openMaterial.get());
     updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
-    setMatrix("uSTMatrix", m_stMatrix);
-    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
-    const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);
-    if (!uv || !triangles || uv->empty()) return false;
-    m_uvs = *uv;
-    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_STATIC);
-    m_renderObject->setIndexArray(*triangles, VRC::BU_STATIC);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    if (!placeMaterial(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight)))
+        return false;
+    return finishStandardMesh();
 }
 
 bool FaceMouthPartFilter::updateTexture(const VRC::CBundle&, const MakeupV2::makeup_base_param* param,
@@ -94,16 +83,7 @@ bool FaceMouthPartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup
     if (!input || !output) return false;
     bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
     if (!updateTexture(frame, param, face)) return false;
-    const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
-    if (!points || points->size() != m_uvs.size()) return false;
-    updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
-    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
-    auto active = m_activeIntensityMap.find(intensityKey());
-    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
-    renderInto(output.get());
-    return true;
+    return drawFaceMesh(*face, faceIndex, output.get());
 }
 
 }  // namespace VQE

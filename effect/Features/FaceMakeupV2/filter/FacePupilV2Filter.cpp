@@ -415,8 +415,7 @@ bool FacePupilV2Filter::drawPupilCutoff(const VRC::CBundle&, const MakeupV2::mak
 }
 
 bool FacePupilV2Filter::getIntensityIsZeroFlag(int zPosition, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(irisPrefix() + std::to_string(zPosition), faceCount);
+    return intensityIsZero(irisPrefix() + std::to_string(zPosition), faceCount);
 }
 
 bool FacePupilV2Filter::checkExclusiveFlag(int zPosition) {

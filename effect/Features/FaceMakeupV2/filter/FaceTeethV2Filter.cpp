@@ -17,27 +17,16 @@ bool FaceTeethV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_b
                                    FaceBaseV2Param* face) {
     if (m_isInit) return true;
     if (!m_renderEngine || !param || !face || !m_standardFace) return false;
-    if (!installProgram(MakeupMeshShaders::vertex(false), MakeupMeshShaders::teethFragment())) return false;
-    m_renderState->m_graphicsState.m_blend = false;
+    if (!installOpaqueProgram(MakeupMeshShaders::vertex(false), MakeupMeshShaders::teethFragment())) return false;
     m_lookup = loadImage(param->lookup, "000.png", param->lookup.hdrTransType);
     m_mask = loadImage(param->mask, "000.png", 0);
     bindSampler("lutImageTexture", m_lookup.get());
     bindSampler("maskImageTexture", m_mask.get());
     updateFloat(param->intensity, "intensity");
-    if (!makePipeline()) return false;
-    updateMvp(*face);
-    m_stMatrix = rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight);
-    setMatrix("uSTMatrix", m_stMatrix);
+    if (!placeMaterial(*face, rectMatrix(param->rectX, param->rectY, param->rectWidth, param->rectHeight)))
+        return false;
     updateFloat(0.f, "openMouth");
-    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
-    const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);
-    if (!uv || !triangles || uv->empty()) return false;
-    m_uvs = *uv;
-    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_STATIC);
-    m_renderObject->setIndexArray(*triangles, VRC::BU_STATIC);
-    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
-    m_isInit = true;
-    return true;
+    return finishStandardMesh();
 }
 
 bool FaceTeethV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
@@ -57,16 +46,7 @@ bool FaceTeethV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
     VRC::SharePtr<VRC::Texture> output = buffer->getOutputTexture();
     if (!input || !output) return false;
     bindSampler(MakeupMeshShaders::INPUT_SAMPLER, input.get());
-    const FaceBaseV2Param::Points* points = face->getFaceVertex(3);
-    if (!points || points->size() != m_uvs.size()) return false;
-    updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
-    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
-                                      VRC::BU_DYNAMIC);
-    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
-    auto active = m_activeIntensityMap.find(intensityKey());
-    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
-    renderInto(output.get());
-    return true;
+    return drawFaceMesh(*face, faceIndex, output.get());
 }
 
 }  // namespace VQE

@@ -265,6 +265,11 @@ bool MakeupBaseV2Filter::checkOpacityMap(const std::string& key, int faceIndex) 
            isZero(it->second[static_cast<size_t>(faceIndex)]);
 }
 
+bool MakeupBaseV2Filter::intensityIsZero(const std::string& key, int faceCount) {
+    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
+    return checkIntensityMap(key, faceCount);
+}
+
 bool MakeupBaseV2Filter::exclusiveFlag(const std::string& key) const {
     auto it = m_exclusiveMap.find(key);
     return it != m_exclusiveMap.end() && it->second;

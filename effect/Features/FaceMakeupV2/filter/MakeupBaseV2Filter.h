@@ -153,6 +153,10 @@ public:
     bool hasIntensityMap() const { return m_hasIntensityMap; }
 
 protected:
+    // Whether the part has nothing to draw under the key: never while both
+    // the active-intensity and the opacity tables are empty, otherwise
+    // checkIntensityMap.
+    bool intensityIsZero(const std::string& key, int faceCount);
     // The flag stored under the key (false when absent).
     bool exclusiveFlag(const std::string& key) const;
 

@@ -19,6 +19,15 @@ namespace MakeupV2 {
 // The table is a 16-level colour cube: blue picks a tile (two neighbouring
 // tiles, mixed by the fraction), red and green address the texel centres of
 // the 16 x 16 tile.
+const char* const kLipMaskHead =
+    "precision highp float;\n"
+    "varying vec2 texCoord;\n"
+    "varying vec2 sucaiTexCoord;\n"
+    "varying float varOpacity;\n"
+    "uniform sampler2D inputImageTexture;\n"
+    "uniform sampler2D maskImageTexture;\n"
+    "uniform float intensity;\n";
+
 const char* const kAddLipColorGlsl =
     "uniform sampler2D lutImageTexture;\n"
     "vec4 addLipColor(vec4 colour) {\n"

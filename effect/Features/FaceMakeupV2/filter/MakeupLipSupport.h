@@ -22,6 +22,11 @@ namespace MakeupV2 {
 
 struct face_extra_info;
 
+// Fragment declarations of a lip colour under a mask: the varyings
+// texCoord, sucaiTexCoord (the mask's coordinate) and varOpacity,
+// "inputImageTexture", "maskImageTexture" and "intensity".
+extern const char* const kLipMaskHead;
+
 // GLSL of `vec4 addLipColor(vec4 colour)` reading `lutImageTexture`; the
 // sampler is declared by the text.
 extern const char* const kAddLipColorGlsl;

@@ -1,7 +1,11 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshPartFilter.h"
 
+#include <algorithm>
+
+#include "effect/Features/Base/ImageBaseProcessor.h"
 #include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupPartCommon.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
@@ -21,21 +25,13 @@
 namespace VQE {
 
 bool MakeupMeshPartFilter::getIntensityIsZeroFlag(int, int faceCount) {
-    if (m_activeIntensityMap.empty() && m_opacityMap.empty()) return false;
-    return checkIntensityMap(intensityKey(), faceCount);
+    return intensityIsZero(intensityKey(), faceCount);
 }
 
 bool MakeupMeshPartFilter::checkExclusiveFlag(int) { return exclusiveFlag(intensityKey()); }
 
 VRC::Mat4 MakeupMeshPartFilter::rectMatrix(double x, double y, int w, int h) {
-    VRC::Mat4 m;
-    if (w == 0 || h == 0) {
-        m.set(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
-        return m;
-    }
-    m.set(static_cast<float>(1.0 / w), 0, 0, static_cast<float>(-x / w), 0, static_cast<float>(1.0 / h), 0,
-          static_cast<float>(-y / h), 0, 0, 1, 0, 0, 0, 0, 1);
-    return m;
+    return MakeupPart::rectMatrix(x, y, w, h);
 }
 
 VRC::Mat4 MakeupMeshPartFilter::packageMatrix(const std::vector<float>& v, const VRC::Mat4& fallback,
@@ -148,6 +144,131 @@ bool MakeupMeshPartFilter::copyInputToOutput(BufferedTextureV2& buffer) {
 void MakeupMeshPartFilter::updateMvp(const FaceBaseV2Param& face) {
     m_mvpMatrix = pixelToClip(static_cast<float>(face.getWidth()), static_cast<float>(face.getHeight()));
     setMatrix("uMVPMatrix", m_mvpMatrix);
+}
+
+bool MakeupMeshPartFilter::installOpaqueProgram(const std::string& vertex, const std::string& fragment) {
+    if (!installProgram(vertex, fragment)) return false;
+    m_renderState->m_graphicsState.m_blend = false;
+    return true;
+}
+
+bool MakeupMeshPartFilter::placeMaterial(const FaceBaseV2Param& face, const VRC::Mat4& stMatrix) {
+    if (!makePipeline()) return false;
+    updateMvp(face);
+    m_stMatrix = stMatrix;
+    setMatrix("uSTMatrix", m_stMatrix);
+    return true;
+}
+
+bool MakeupMeshPartFilter::finishInit(const FaceBaseV2Param& face, const VRC::Mat4& stMatrix) {
+    if (!placeMaterial(face, stMatrix)) return false;
+    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
+    m_isInit = true;
+    return true;
+}
+
+bool MakeupMeshPartFilter::finishStandardMesh() {
+    const FaceBaseV2Param::Points* uv = m_standardFace->getFaceVertex(3);
+    const FaceBaseV2Param::Indices* triangles = m_standardFace->getFaceTriangle(3);
+    if (!uv || !triangles || uv->empty()) return false;
+    m_uvs = *uv;
+    m_renderObject->setAttributeArray("attUV", m_uvs, VRC::BU_STATIC);
+    m_renderObject->setIndexArray(*triangles, VRC::BU_STATIC);
+    m_renderObject->setBeginMode(VRC::BM_TRIANGLES);
+    m_isInit = true;
+    return true;
+}
+
+VRC::SharePtr<VRC::Texture> MakeupMeshPartFilter::loadMaterial(const MakeupV2::makeup_base_param& param) {
+    VRC::SharePtr<VRC::Texture> material = loadImage(param.sequence, "000.png", param.sequence.hdrTransType);
+    bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, material.get());
+    updateFloat(param.intensity, "intensity");
+    return material;
+}
+
+bool MakeupMeshPartFilter::takeSequenceFrame(const MakeupV2::makeup_base_param* param, VRC::Texture*& material,
+                                             bool advanceHidden) {
+    ImageBaseProcessor* player = getSequenceProcessor(MakeupV2::RESOURCES_SEQUENCE);
+    if (!player) return false;
+    if (!param || param->triggerLua == 0 || m_isShow) {
+        VRC::Texture* texture = player->getFrame(false);
+        if (!texture) return false;
+        material = texture;
+        bindSampler(MakeupMeshShaders::MATERIAL_SAMPLER, material);
+        return true;
+    }
+    if (advanceHidden && m_isPlay) player->getFrame(false);
+    return false;
+}
+
+bool MakeupMeshPartFilter::beginDraw(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
+                                     FaceBaseV2Param* face, BufferedTextureV2* buffer,
+                                     VRC::SharePtr<VRC::Texture>& input, VRC::SharePtr<VRC::Texture>& output) {
+    if (!param || !m_renderEngine || !face || !buffer) return false;
+    if (!initialize(frame, param, face)) return false;
+    input = buffer->getInputTexture();
+    output = buffer->getOutputTexture();
+    return input && output;
+}
+
+bool MakeupMeshPartFilter::joinFaces(const FaceList& faces, int faceCount, const std::vector<VRC::Vec2>& uv,
+                                     const std::vector<uint16_t>& triangles, const PointsOf& pointsOf,
+                                     const std::function<void(int face, size_t points)>& skipped, float scaleX,
+                                     float scaleY) {
+    m_positions.clear();
+    m_uvs.clear();
+    m_indices.clear();
+    const int n = std::min(faceCount, static_cast<int>(faces.size()));
+    for (int i = 0; i < n; ++i) {
+        const std::vector<VRC::Vec2>* points = pointsOf(*faces[static_cast<size_t>(i)]);
+        // Positions and UVs pair up one to one; a face that does not match cannot be drawn.
+        if (!points || points->size() != uv.size()) {
+            skipped(i, points ? points->size() : 0);
+            continue;
+        }
+        const size_t base = m_positions.size();
+        if (base + points->size() > 65536) break;
+        for (const VRC::Vec2& p : *points) m_positions.emplace_back(p.x * scaleX, p.y * scaleY);
+        m_uvs.insert(m_uvs.end(), uv.begin(), uv.end());
+        for (uint16_t index : triangles) m_indices.push_back(static_cast<uint16_t>(index + base));
+    }
+    return !m_indices.empty();
+}
+
+bool MakeupMeshPartFilter::drawFaceMesh(FaceBaseV2Param& face, int faceIndex, VRC::Texture* output) {
+    const FaceBaseV2Param::Points* points = face.getFaceVertex(3);
+    if (!points || points->size() != m_uvs.size()) return false;
+    updateOpacityAttr(intensityKey(), 1, faceIndex, static_cast<int>(points->size()), m_opacities, 0);
+    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attPosition", *points, VRC::BU_DYNAMIC);
+    auto active = m_activeIntensityMap.find(intensityKey());
+    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
+    renderInto(output);
+    return true;
+}
+
+void MakeupMeshPartFilter::uploadJoinedMesh(int faces, int perFace) {
+    updateOpacityAttr(intensityKey(), faces, perFace, m_opacities, static_cast<int>(m_positions.size()));
+    m_opacities.resize(m_positions.size(), 1.0f);
+    uploadMesh(m_positions, m_uvs, m_indices);
+}
+
+bool MakeupMeshPartFilter::renderOverFrame(BufferedTextureV2& buffer, VRC::Texture* output) {
+    auto active = m_activeIntensityMap.find(intensityKey());
+    if (active != m_activeIntensityMap.end()) updateFloat(active->second, "intensity");
+    if (!copyInputToOutput(buffer)) return false;
+    renderInto(output);
+    return true;
+}
+
+void MakeupMeshPartFilter::uploadMesh(const std::vector<VRC::Vec2>& positions, const std::vector<VRC::Vec2>& uvs,
+                                      const std::vector<uint16_t>& triangles) {
+    m_renderObject->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
+    m_renderObject->setAttributeArray("attOpacity", m_opacities.data(), static_cast<unsigned>(m_opacities.size()), 1,
+                                      VRC::BU_DYNAMIC);
+    m_renderObject->setIndexArray(triangles, VRC::BU_DYNAMIC);
 }
 
 }  // namespace VQE

@@ -31,6 +31,30 @@ void setValue(VRC::RenderState& state, const std::string& name, const T& value) 
 
 }  // namespace
 
+const char* const kMaterialVertex =
+    "attribute vec2 attPosition;\n"
+    "attribute vec2 attUV;\n"
+    "attribute float attOpacity;\n"
+    "uniform mat4 uMVPMatrix;\n"
+    "uniform mat4 uSTMatrix;\n"
+    "varying vec2 texCoord;\n"
+    "varying vec2 sucaiTexCoord;\n"
+    "varying float varOpacity;\n"
+    "void main() {\n"
+    "    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);\n"
+    "    texCoord = 0.5 * gl_Position.xy + 0.5;\n"
+    "    sucaiTexCoord = (uSTMatrix * vec4(attUV, 0.0, 1.0)).xy;\n"
+    "    varOpacity = attOpacity;\n"
+    "}\n";
+const char* const kMaterialHead =
+    "precision highp float;\n"
+    "varying vec2 texCoord;\n"
+    "varying vec2 sucaiTexCoord;\n"
+    "varying float varOpacity;\n"
+    "uniform sampler2D inputImageTexture;\n"
+    "uniform sampler2D sucaiImageTexture;\n"
+    "uniform float intensity;\n";
+
 void setFloat(VRC::RenderState& state, const std::string& name, float value) { setValue(state, name, value); }
 void setInt(VRC::RenderState& state, const std::string& name, int value) { setValue(state, name, value); }
 void setMat4(VRC::RenderState& state, const std::string& name, const VRC::Mat4& value) { setValue(state, name, value); }

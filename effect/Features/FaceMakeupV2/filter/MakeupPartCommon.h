@@ -22,6 +22,14 @@ class Texture;
 namespace VQE {
 namespace MakeupPart {
 
+// The vertex stage of a material laid on the mesh: the clip position
+// through uMVPMatrix, the frame coordinate from it, the material coordinate
+// through uSTMatrix and the per-vertex opacity.
+extern const char* const kMaterialVertex;
+// Fragment declarations of a material over the frame: the varyings of
+// kMaterialVertex, "inputImageTexture", "sucaiImageTexture" and "intensity".
+extern const char* const kMaterialHead;
+
 void setFloat(VRC::RenderState& state, const std::string& name, float value);
 void setInt(VRC::RenderState& state, const std::string& name, int value);
 void setMat4(VRC::RenderState& state, const std::string& name, const VRC::Mat4& value);
