@@ -80,8 +80,7 @@ bool FaceEyePartFilter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_b
                  uv->size());
     };
     if (!joinFaces(faces, faceCount, *uv, *triangles, eyePoints, skipped)) return false;
-    const int perFace = static_cast<int>(uv->size());
-    uploadJoinedMesh(static_cast<int>(m_positions.size()) / perFace, perFace);
+    uploadJoinedMesh();
     if (!renderOverFrame(*buffer, output.get())) return false;
     m_background->drawRect(output.get(), input.get(), m_positions, m_indices, m_mvpMatrix);
     return true;

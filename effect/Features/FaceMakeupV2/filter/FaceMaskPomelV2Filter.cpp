@@ -56,8 +56,7 @@ bool FaceMaskPomelV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::make
     if (!joinFaces(faces, faceCount, *uv, *triangles, [](FaceBaseV2Param& face) { return face.getFaceVertex(3); },
                    skipped, param->posXOffset, param->posYOffset))
         return false;
-    const int perFace = static_cast<int>(uv->size());
-    uploadJoinedMesh(static_cast<int>(m_positions.size()) / perFace, perFace);
+    uploadJoinedMesh();
     updateMvp(*faces[0]);
     if (!renderOverFrame(*buffer, output.get())) return false;
     m_background->drawRect(output.get(), input.get(), m_positions, m_indices, m_mvpMatrix);

@@ -60,7 +60,7 @@ bool FaceMaskV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::makeup_ba
     if (!m_material) return false;
     if (faceCount < 1 || !buildMesh(faces, faceCount)) return false;
 
-    uploadJoinedMesh(faceCount, static_cast<int>(m_standardFace->getFaceVertex(3)->size()));
+    uploadJoinedMesh();
     auto stored = m_intensityMap.find(intensityKey());
     if (stored != m_intensityMap.end()) updateFloat(stored->second, "intensity");
     updateMvp(*faces[0]);

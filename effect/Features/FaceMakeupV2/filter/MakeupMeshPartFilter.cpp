@@ -218,6 +218,8 @@ bool MakeupMeshPartFilter::joinFaces(const FaceList& faces, int faceCount, const
     m_positions.clear();
     m_uvs.clear();
     m_indices.clear();
+    m_joinedFaces.clear();
+    m_joinedPerFace = uv.size();
     const int n = std::min(faceCount, static_cast<int>(faces.size()));
     for (int i = 0; i < n; ++i) {
         const std::vector<VRC::Vec2>* points = pointsOf(*faces[static_cast<size_t>(i)]);
@@ -231,6 +233,7 @@ bool MakeupMeshPartFilter::joinFaces(const FaceList& faces, int faceCount, const
         for (const VRC::Vec2& p : *points) m_positions.emplace_back(p.x * scaleX, p.y * scaleY);
         m_uvs.insert(m_uvs.end(), uv.begin(), uv.end());
         for (uint16_t index : triangles) m_indices.push_back(static_cast<uint16_t>(index + base));
+        m_joinedFaces.push_back(i);
     }
     return !m_indices.empty();
 }
@@ -248,9 +251,20 @@ bool MakeupMeshPartFilter::drawFaceMesh(FaceBaseV2Param& face, int faceIndex, VR
     return true;
 }
 
-void MakeupMeshPartFilter::uploadJoinedMesh(int faces, int perFace) {
-    updateOpacityAttr(intensityKey(), faces, perFace, m_opacities, static_cast<int>(m_positions.size()));
+void MakeupMeshPartFilter::fillJoinedOpacities() {
+    m_opacities.clear();
+    const auto stored = m_opacityMap.find(intensityKey());
+    for (int face : m_joinedFaces) {
+        float value = 1.0f;
+        if (stored != m_opacityMap.end() && face < static_cast<int>(stored->second.size()))
+            value = stored->second[static_cast<size_t>(face)];
+        m_opacities.insert(m_opacities.end(), m_joinedPerFace, value);
+    }
     m_opacities.resize(m_positions.size(), 1.0f);
+}
+
+void MakeupMeshPartFilter::uploadJoinedMesh() {
+    fillJoinedOpacities();
     uploadMesh(m_positions, m_uvs, m_indices);
 }
 

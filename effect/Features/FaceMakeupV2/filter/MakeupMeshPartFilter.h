@@ -99,9 +99,12 @@ protected:
     // initialisation) into output with face faceIndex's opacity and the
     // active intensity; false when the points do not pair with the UVs.
     bool drawFaceMesh(FaceBaseV2Param& face, int faceIndex, VRC::Texture* output);
-    // The joined mesh with the opacities of `faces` faces of perFace
-    // vertices, cut or filled (1.0) to the joined vertices.
-    void uploadJoinedMesh(int faces, int perFace);
+    // Per-vertex opacities of the joined mesh: each joined face's vertices
+    // take that face's stored value (1.0 without one), so a face skipped
+    // before it does not shift the values of the faces after it.
+    void fillJoinedOpacities();
+    // The joined mesh with its faces' opacities.
+    void uploadJoinedMesh();
     // Sets the active intensity, then draws the mesh into output over a copy
     // of the frame, so blending works against the frame and not against what
     // output held; false without the copier.
@@ -119,6 +122,9 @@ protected:
     std::vector<VRC::Vec2> m_uvs;
     std::vector<uint16_t> m_indices;
     std::vector<float> m_opacities;
+    // Which faces joinFaces took, in order, and the vertices of each.
+    std::vector<int> m_joinedFaces;
+    size_t m_joinedPerFace = 0;
 };
 
 }  // namespace VQE

@@ -9,6 +9,7 @@
 
 #include "effect/Features/Base/ImageBaseProcessor.h"
 #include "effect/Features/FaceMakeupV2/filter/BufferedTextureV2.h"
+#include "effect/Features/FaceMakeupV2/filter/FaceMaskV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupBaseV2Filter.h"
 #include "effect/Features/FaceMakeupV2/param/FaceParamV2ST106.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
@@ -106,6 +107,56 @@ TEST(MakeupBaseV2Filter, OpacityPerVertex) {
     EXPECT_TRUE(part.checkOpacityMap("MaskIntensity3", 0));
     EXPECT_FALSE(part.checkOpacityMap("MaskIntensity3", 1));
     EXPECT_FALSE(part.checkOpacityMap("MaskIntensity3", 2));
+}
+
+// The mesh parts join every drawable face into one mesh.  A face whose
+// points do not pair with the template is left out, and the faces after it
+// keep their own opacities (they used to take the value of the face before).
+class JoiningMask : public VQE::FaceMaskV2Filter {
+public:
+    using FaceMaskV2Filter::fillJoinedOpacities;
+    using FaceMaskV2Filter::joinFaces;
+    using FaceMaskV2Filter::m_opacities;
+};
+
+TEST(MakeupMeshPartFilter, JoinedFacesKeepTheirOwnOpacities) {
+    const std::vector<VRC::Vec2> uv(3, VRC::Vec2(0.5f, 0.5f));
+    const std::vector<uint16_t> triangles = {0, 1, 2};
+    const std::vector<VRC::Vec2> good(3, VRC::Vec2(1, 1)), bad(4, VRC::Vec2(1, 1));
+    struct Case {
+        const char* name;
+        std::vector<bool> drawable;
+        std::vector<float> stored;  // empty: no entry for the key
+        std::vector<float> want;
+    } cases[] = {
+        {"every face", {true, true, true}, {0.25f, 0.75f, 0.5f},
+         {0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f, 0.5f, 0.5f, 0.5f}},
+        {"first face skipped", {false, true, true}, {0.25f, 0.75f, 0.5f}, {0.75f, 0.75f, 0.75f, 0.5f, 0.5f, 0.5f}},
+        {"middle face skipped", {true, false, true}, {0.25f, 0.75f, 0.5f}, {0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f}},
+        {"fewer values than faces", {false, true, true}, {0.25f, 0.75f}, {0.75f, 0.75f, 0.75f, 1, 1, 1}},
+        {"no entry", {true, false, true}, {}, {1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoiningMask part;
+        if (!c.stored.empty()) part.setOpacity(part.intensityKey(), c.stored);
+        VQE::MakeupBaseV2Filter::FaceList faces;
+        for (size_t i = 0; i < c.drawable.size(); ++i) faces.push_back(std::make_unique<VQE::FaceParamV2ST106>());
+        const auto pointsOf = [&](VQE::FaceBaseV2Param& face) -> const std::vector<VRC::Vec2>* {
+            for (size_t i = 0; i < faces.size(); ++i)
+                if (faces[i].get() == &face) return c.drawable[i] ? &good : &bad;
+            return nullptr;
+        };
+        std::vector<int> skipped;
+        ASSERT_TRUE(part.joinFaces(faces, static_cast<int>(faces.size()), uv, triangles, pointsOf,
+                                   [&](int face, size_t) { skipped.push_back(face); }));
+        part.fillJoinedOpacities();
+        EXPECT_EQ(part.m_opacities, c.want);
+        std::vector<int> undrawable;
+        for (size_t i = 0; i < c.drawable.size(); ++i)
+            if (!c.drawable[i]) undrawable.push_back(static_cast<int>(i));
+        EXPECT_EQ(skipped, undrawable);
+    }
 }
 
 TEST(MakeupBaseV2Filter, TablesKeepTheirEntries) {
