@@ -13,25 +13,15 @@
 
 #include "effect/Features/FaceDistortion/FaceDistortionCoords.h"
 #include "effect/Features/FaceDistortion/FaceDistortionMeshFilter.h"
+#include "effect/Features/FaceDistortionV3/tests/FaceWarpTestSupport.h"
 #include "effect/Features/FaceDistortionV3/tests/MeshProbe.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 
 namespace fd_test {
 
-inline std::vector<unsigned char> checker(int w, int h) {
-    std::vector<unsigned char> p(static_cast<size_t>(w * h * 4));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            unsigned char* px = &p[static_cast<size_t>((y * w + x) * 4)];
-            const bool dark = ((x / 24) + (y / 24)) & 1;
-            px[0] = static_cast<unsigned char>(dark ? 50 : 220);
-            px[1] = static_cast<unsigned char>(30 + (x * 190) / w);
-            px[2] = static_cast<unsigned char>(30 + (y * 190) / h);
-            px[3] = 255;
-        }
-    return p;
-}
+// The checker frame every face-mesh filter test draws on.
+using face_warp_test::checker;
 
 // Smooth waves along both axes (period 24 pixels) over colour ramps.
 inline std::vector<unsigned char> waves(int w, int h) {

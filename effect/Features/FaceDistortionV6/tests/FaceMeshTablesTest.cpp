@@ -15,6 +15,7 @@
 #include "effect/Features/FaceDistortionPomel/PomelFacePoints.h"
 #include "effect/Features/FaceDistortionV6/DeformationV6.h"
 #include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
+#include "effect/Features/FaceDistortionV3/tests/FaceMeshTestFaces.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 
 namespace {
@@ -32,23 +33,8 @@ double cross(Point2f_ o, Point2f_ a, Point2f_ b) {
     return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
 }
 
-double hullArea(std::vector<Point2f_> p) {
-    std::sort(p.begin(), p.end(), [](Point2f_ a, Point2f_ b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    std::vector<Point2f_> h(2 * p.size());
-    size_t k = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-        h[k++] = p[i - 1];
-    }
-    h.resize(k - 1);
-    double a = 0;
-    for (size_t i = 0; i < h.size(); ++i) a += cross({0, 0}, h[i], h[(i + 1) % h.size()]);
-    return std::fabs(a) / 2;
-}
+// The convex hull's area (the shared hull gives twice the area).
+double hullArea(const std::vector<Point2f_>& p) { return face_mesh_test::hull(p).first / 2; }
 
 void expectTiles(const std::vector<Point2f_>& pts, const std::vector<uint16_t>& idx, const char* name) {
     ASSERT_EQ(idx.size() % 3, 0u) << name;
