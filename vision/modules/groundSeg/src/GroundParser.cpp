@@ -11,7 +11,7 @@
 #include "vision/core/Predictor.h"
 #include "vision/core/VisionCommon.h"
 #include "vision/modules/internal/OutputValues.h"
-#include "vision/imgproc/ZvWarpPerspective.h"
+#include "vision/imgproc/ZvWarpHomography.h"
 
 namespace vorpa {
 namespace module {

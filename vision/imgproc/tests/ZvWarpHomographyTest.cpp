@@ -9,8 +9,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "inference/core/tests/KernelForms.h"
-#include "vision/imgproc/ZvWarpPerspective.h"
-#include "vision/imgproc/internal/ZvPerspectiveKernels.h"
+#include "vision/imgproc/ZvWarpHomography.h"
+#include "vision/imgproc/internal/ZvHomographyKernels.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // float operations in the same order and no fused multiply-add.
 #include <immintrin.h>
 
-#include "vision/imgproc/internal/ZvPerspectiveKernels.h"
+#include "vision/imgproc/internal/ZvHomographyKernels.h"
 
 namespace cv {
 namespace zvpersp {

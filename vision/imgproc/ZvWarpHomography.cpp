@@ -1,4 +1,4 @@
-#include "vision/imgproc/ZvWarpPerspective.h"
+#include "vision/imgproc/ZvWarpHomography.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "inference/core/CpuFeatures.h"
-#include "vision/imgproc/internal/ZvPerspectiveKernels.h"
+#include "vision/imgproc/internal/ZvHomographyKernels.h"
 
 namespace cv {
 namespace zvpersp {
