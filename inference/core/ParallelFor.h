@@ -51,6 +51,18 @@ private:
 void ParallelFor(const Net* net, const ThreadLoopBody& body, const Range& range, int nstripes);
 void ThreadFor(const Net* net, const ThreadLoopBody& body, const Range& range);
 
+// Loops that say what they cost.  Waking a worker costs about as much as
+// kMinWorkPerPiece multiply-adds, so a loop is cut only into pieces that each
+// carry at least that much: into WorkPieces() contiguous pieces (never more
+// than the network's thread count, the queue's workers plus the calling
+// thread, or the range's length), one queue iteration each.  With fewer than
+// two pieces it runs inline in one call with the whole range, so a loop that
+// splitting cannot speed up never pays for it.  work: the whole range's cost
+// in multiply-adds (or comparable element operations).
+constexpr double kMinWorkPerPiece = 262144.0;
+int WorkPieces(const Net* net, int64_t len, double work);
+void ParallelForWork(const Net* net, const ThreadLoopBody& body, const Range& range, double work);
+
 // The queue's callback: context is the loop's wrapper, i the iteration.
 void block_function(void* context, size_t i);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "inference/cpu/conv/GemmFloatKernels.h"
 #include "inference/cpu/conv/tests/GemmTestSupport.h"
 #include "inference/testing/References.h"
+#include "platform/dispatch/Dispatch.h"
 
 namespace brevalto {
 namespace {
@@ -186,18 +188,21 @@ GemmKernel<float, float> CountingKernel(Calls& calls, const float* in0, int K) {
     };
 }
 
-TEST(GemmDriverTest, CallingThreadBelowTwoToTheSeventeenthElseThreadFor) {
+// Rows are split only when the product pays for the workers: one contiguous
+// block per piece, as many pieces as WorkPieces gives (never more than the
+// threads, none below twice kMinWorkPerPiece multiply-adds).
+TEST(GemmDriverTest, SplitsOnlyProductsThatPayForTheWorkers) {
     struct Case {
         int M, K, N, threads;
-        size_t calls;
+        int pieces;  // 0: as many as the threads and the queue allow
     };
     const Case cases[] = {
-        {64, 32, 32, 4, 1},    // 65536
-        {255, 32, 16, 4, 1},   // 130560
-        {256, 32, 16, 4, 6},   // 131072: chunks of 48 rows
-        {256, 32, 16, 1, 1},   // one thread: one call
-        {4096, 32, 64, 4, 86}, // 85 chunks of 48 and one of 16
-        {4096, 32, 64, 1, 1},
+        {64, 32, 32, 4, 1},     // 65536
+        {256, 32, 16, 4, 1},    // 131072
+        {511, 32, 32, 4, 1},    // just below twice the piece's work
+        {1024, 32, 32, 8, 4},   // 2^20: four pieces of 2^18 however many threads
+        {4096, 32, 64, 4, 0},
+        {4096, 32, 64, 1, 1},   // one thread: one call
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.M) + " x " + std::to_string(k.K) + " x " + std::to_string(k.N) + " threads " +
@@ -208,14 +213,15 @@ TEST(GemmDriverTest, CallingThreadBelowTwoToTheSeventeenthElseThreadFor) {
         Calls calls;
         gemm_forward_mt<float, float>(CountingKernel(calls, in.data(), k.K), in.data(), out.data(), nullptr, nullptr,
                                       0, 0, k.M, k.K, k.N, 0, 0, 0, &net);
-        ASSERT_EQ(calls.ranges.size(), k.calls);
+        const int64_t workers = static_cast<int64_t>(platform::dispatch::dispatch_worker_count()) + 1;
+        const size_t pieces = static_cast<size_t>(k.pieces ? std::min<int64_t>(k.pieces, workers)
+                                                           : std::min<int64_t>(k.threads, workers));
+        ASSERT_EQ(calls.ranges.size(), pieces);
         std::sort(calls.ranges.begin(), calls.ranges.end());
         int next = 0;
         for (const auto& r : calls.ranges) {
             EXPECT_EQ(r.first, next);
-            if (k.calls > 1) {
-                EXPECT_EQ(r.second, r.first + 48 <= k.M ? 48 : k.M - r.first);
-            }
+            EXPECT_LE(std::abs(r.second - k.M / static_cast<int>(pieces)), 1);
             next = r.first + r.second;
         }
         EXPECT_EQ(next, k.M);
