@@ -56,9 +56,9 @@ CALV_DECLARE_DW_INTERIOR(Avx2)
 
 // The generic sum of one output pixel's channels [c0, C): from zero in tap
 // order, bias last.
-inline void DepthwiseGenericScalar(const float* in, float* o, const float* w, const float* bias, int y, int x,
-                                   int in_h, int in_w, int C, int c0, int pt, int pl, int kh, int kw, int sh, int sw,
-                                   int dh, int dw, int relu) {
+static inline void DepthwiseGenericScalar(const float* in, float* o, const float* w, const float* bias, int y,
+                                          int x, int in_h, int in_w, int C, int c0, int pt, int pl, int kh, int kw,
+                                          int sh, int sw, int dh, int dw, int relu) {
     for (int c = c0; c < C; ++c) o[c] = 0.0f;
     for (int ky = 0; ky < kh; ++ky) {
         const int iy = y * sh - pt + ky * dh;

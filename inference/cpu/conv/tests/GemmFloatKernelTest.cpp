@@ -27,14 +27,15 @@ using KernelFn = void (*)(const float*, float*, const float*, const float*, int,
 struct KernelKind {
     const char* name;
     KernelFn fn;
-    int block;  // 0: plain layout; -1: the 3 x 8 layout
+    int block;  // 0: plain layout; -1: the 3 x 8 layout; -16: padded panels of 16
 };
 
 const KernelKind kKinds[] = {{"n16", &forward_float_n16x_k4x, 16},
                              {"n8", &forward_float_n8x_k4x, 8},
                              {"n4", &forward_float_n4x_k4x, 4},
                              {"default", &forward_float_default, 0},
-                             {"k3n8", &forward_float_k3n8, -1}};
+                             {"k3n8", &forward_float_k3n8, -1},
+                             {"n16 padded", &forward_float_n16x_padded, -16}};
 
 std::vector<float> Pack(const KernelKind& kind, const std::vector<float>& w_nk, int K, int N) {
     if (kind.block > 0) {
@@ -44,6 +45,11 @@ std::vector<float> Pack(const KernelKind& kind, const std::vector<float>& w_nk, 
         return packed;
     }
     if (kind.block == 0) return w_nk;
+    if (kind.block == -16) {
+        std::vector<float> packed(static_cast<size_t>(PaddedPanelSize(K, N)));
+        PackPaddedPanelsFromNK(w_nk.data(), K, N, packed.data());
+        return packed;
+    }
     std::vector<float> t(24);
     for (int n = 0; n < 8; ++n)
         for (int k = 0; k < 3; ++k) t[k * 8 + n] = w_nk[n * 3 + k];
@@ -90,7 +96,8 @@ TEST_P(GemmFloatKernelTest, EveryKernelMatchesTheReference) {
         for (Shape s : shapes) {
             if (kind.block == -1) s = {s.M, 3, 8};
             if (kind.block > 0 && s.N % kind.block != 0) continue;
-            if (kind.block <= 0 && s.M * int64_t{s.K} * s.N > 4 << 20) continue;  // the portable plain form is slow
+            if ((kind.block == 0 || kind.block == -1) && s.M * int64_t{s.K} * s.N > 4 << 20)
+                continue;  // the portable plain form is slow
             const int relu = index++ % 3;
             SCOPED_TRACE(std::string(kind.name) + " M " + std::to_string(s.M) + " K " + std::to_string(s.K) + " N " +
                          std::to_string(s.N) + " relu " + std::to_string(relu));
@@ -103,7 +110,7 @@ TEST_P(GemmFloatKernelTest, EveryKernelMatchesTheReference) {
 TEST_P(GemmFloatKernelTest, DepthZeroGivesTheBiasClampedByTheActivation) {
     const std::vector<float> bias = {-1.5f, 2.0f, -0.0f, 3.0f};
     const std::vector<float> a(1), w(64);  // never read
-    for (const KernelKind& kind : {kKinds[0], kKinds[1], kKinds[2], kKinds[3]}) {
+    for (const KernelKind& kind : {kKinds[0], kKinds[1], kKinds[2], kKinds[3], kKinds[5]}) {
         std::vector<float> b = bias;
         b.resize(16, -7.0f);
         for (int relu : {0, 1}) {
@@ -141,8 +148,9 @@ CALV_KERNEL_FORMS(GemmFloatKernelTest);
 TEST(GemmFloatKernelFormsTest, PortableAndVectorFormsGiveTheSameBits) {
     if (!CpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2/FMA";
     for (const KernelKind& kind : kKinds) {
-        for (Shape s : {Shape{13, 64, 48}, Shape{7, 6, 16}, Shape{256, 256, 32}}) {
+        for (Shape s : {Shape{13, 64, 48}, Shape{7, 6, 16}, Shape{256, 256, 32}, Shape{13, 37, 42}, Shape{5, 9, 3}}) {
             if (kind.block == -1) s = {s.M, 3, 8};
+            if (kind.block > 0 && s.N % kind.block != 0) continue;
             std::vector<float> portable, vector;
             ForcePortableKernels(true);
             portable = RunKernel(kind, s.M, s.K, s.N, 1, 55);
