@@ -84,7 +84,7 @@ TEST_P(Conv2DDepthwiseFloatTest, GenericKernelEqualsThePlainLoopsBitForBit) {
         {1, 9, 16, 3, 3, 1, 1, 1, 1, 1, 1, 0},    // one input row: every pixel a border pixel
         {7, 7, 33, 7, 7, 1, 3, 3, 3, 1, 1, 0},    // window as large as the input
         {6, 20, 16, 2, 4, 3, 1, 0, 3, 1, 1, 1},
-        {64, 60, 64, 3, 3, 1, 1, 1, 0, 1, 1, 1},  // enough work to be split over the threads
+        {130, 128, 128, 3, 3, 1, 1, 1, 0, 1, 1, 1},  // enough work to be split over the threads
     };
     Net net;
     for (const Case& k : cases) {

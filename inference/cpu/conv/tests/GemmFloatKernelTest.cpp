@@ -205,12 +205,12 @@ TEST(GemmDriverTest, SplitsOnlyProductsThatPayForTheWorkers) {
         int pieces;  // 0: as many as the threads and the queue allow
     };
     const Case cases[] = {
-        {64, 32, 32, 4, 1},     // 65536
-        {256, 32, 16, 4, 1},    // 131072
-        {511, 32, 32, 4, 1},    // just below twice the piece's work
-        {1024, 32, 32, 8, 4},   // 2^20: four pieces of 2^18 however many threads
-        {4096, 32, 64, 4, 0},
-        {4096, 32, 64, 1, 1},   // one thread: one call
+        {64, 32, 32, 4, 1},      // 65536
+        {4096, 32, 64, 4, 1},    // 2^23: one piece's worth
+        {16383, 32, 32, 4, 1},   // just below two pieces' worth
+        {32768, 32, 32, 8, 4},   // 2^25: four pieces of 2^23 however many threads
+        {8192, 64, 64, 4, 0},
+        {8192, 64, 64, 1, 1},    // one thread: one call
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.M) + " x " + std::to_string(k.K) + " x " + std::to_string(k.N) + " threads " +
@@ -248,7 +248,7 @@ TEST(GemmDriverTest, ProductIsComputedInSixtyFourBits) {
 }
 
 TEST(GemmDriverTest, ThreadsGiveTheSameBitsAsOneThread) {
-    const int M = 4096, K = 32, N = 64;
+    const int M = 16384, K = 64, N = 64;  // 2^26 multiply-adds: split over the four threads
     const std::vector<float> a = RandomValues(static_cast<size_t>(M) * K, 3);
     const std::vector<float> w = RandomValues(static_cast<size_t>(N) * K, 4);
     const std::vector<float> bias = RandomValues(N, 5);
