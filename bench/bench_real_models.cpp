@@ -22,9 +22,12 @@
 //   BM_Network/<model>/threads:N: each of the four public networks,
 //     converted by nnconvert, one engine run on the demo photo with N
 //     threads.  Counters: gflops (twice the multiply-adds of its
-//     convolutions per second), of_sgemm (that against BM_Sgemm1Core's
-//     gflops, measured in the same run) and per_one_thread (time against the
-//     same network's one-thread time: above 1 means the threads slowed it).
+//     convolutions per second of wall time), of_sgemm (that against sgemm's
+//     GFLOP/s on one core, measured in the same run), per_one_thread (time
+//     against the same network's one-thread time: above 1 means the threads
+//     slowed it), and for one thread gflops_cpu / of_sgemm_cpu, the same per
+//     second of the thread's processor time (sgemm's speed is measured that
+//     way too), which a busy machine distorts less.
 //
 //   BM_FaceFrame640/<tracking|detection>/threads:N: FS_DoPredict on a 640 x
 //     480 BGR frame (the photo at 480 x 480 between grey bars) with the
@@ -45,6 +48,7 @@
 #include <iterator>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -273,7 +277,16 @@ BENCHMARK(BM_FaceTrackingFrame)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchm
 
 // ---- The networks against the machine's float speed ----
 
-// OpenBLAS sgemm on one core, in GFLOP/s (measured once, then kept).
+// The calling thread's processor time: on a busy machine it leaves out the
+// time other processes held the core, which wall time does not.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// OpenBLAS sgemm on one core, in GFLOP/s of processor time (measured once,
+// then kept).
 double SgemmGflops() {
     static double gflops = [] {
         openblas_set_num_threads(1);
@@ -283,11 +296,11 @@ double SgemmGflops() {
                     c.data(), n);
         double best = 1e30;
         for (int round = 0; round < 5; ++round) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = ThreadSeconds();
             for (int k = 0; k < 8; ++k)
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, n, n, n, 1.0f, a.data(), n, b.data(), n,
                             0.0f, c.data(), n);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 8);
+            best = std::min(best, (ThreadSeconds() - t0) / 8);
         }
         return 2.0 * n * n * n / best * 1e-9;
     }();
@@ -388,11 +401,13 @@ void BM_Network(benchmark::State& state, nnconvert::testing::PublicModel spec) {
         benchmark::DoNotOptimize(t.Extract(r.net.outputNames[0]).data);
     };
     for (int i = 0; i < 3; ++i) run();
-    double seconds = 0.0;
+    double seconds = 0.0, processor = 0.0;
     for (auto _ : state) {
+        const double c0 = ThreadSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         run();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        processor += ThreadSeconds() - c0;
         state.SetIterationTime(s);
         seconds += s;
     }
@@ -401,6 +416,12 @@ void BM_Network(benchmark::State& state, nnconvert::testing::PublicModel spec) {
     const double gflops = 2.0 * r.multiplyAdds / per_run * 1e-9;
     state.counters["gflops"] = gflops;
     state.counters["of_sgemm"] = gflops / sgemm;
+    if (threads == 1) {
+        // One thread runs inline: its processor time is the network's.
+        const double cpu_gflops = 2.0 * r.multiplyAdds / (processor / static_cast<double>(state.iterations())) * 1e-9;
+        state.counters["gflops_cpu"] = cpu_gflops;
+        state.counters["of_sgemm_cpu"] = cpu_gflops / sgemm;
+    }
     state.counters["sgemm_gflops"] = sgemm;
     state.counters["mflop"] = 2.0 * r.multiplyAdds * 1e-6;
     const auto one = OneThreadSeconds().find(spec.file);
