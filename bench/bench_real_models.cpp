@@ -27,7 +27,8 @@
 //     against the same network's one-thread time: above 1 means the threads
 //     slowed it), and for one thread gflops_cpu / of_sgemm_cpu, the same per
 //     second of the thread's processor time (sgemm's speed is measured that
-//     way too), which a busy machine distorts less.
+//     way too), which a busy machine distorts less; of_sgemm_best takes the
+//     fastest single run, the one least disturbed.
 //
 //   BM_FaceFrame640/<tracking|detection>/threads:N: FS_DoPredict on a 640 x
 //     480 BGR frame (the photo at 480 x 480 between grey bars) with the
@@ -401,13 +402,14 @@ void BM_Network(benchmark::State& state, nnconvert::testing::PublicModel spec) {
         benchmark::DoNotOptimize(t.Extract(r.net.outputNames[0]).data);
     };
     for (int i = 0; i < 3; ++i) run();
-    double seconds = 0.0, processor = 0.0;
+    double seconds = 0.0, processor = 0.0, best = 1e30;
     for (auto _ : state) {
         const double c0 = ThreadSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         run();
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         processor += ThreadSeconds() - c0;
+        best = std::min(best, s);
         state.SetIterationTime(s);
         seconds += s;
     }
@@ -422,6 +424,8 @@ void BM_Network(benchmark::State& state, nnconvert::testing::PublicModel spec) {
         state.counters["gflops_cpu"] = cpu_gflops;
         state.counters["of_sgemm_cpu"] = cpu_gflops / sgemm;
     }
+    // The fastest run: the one least disturbed by other processes.
+    state.counters["of_sgemm_best"] = 2.0 * r.multiplyAdds / best * 1e-9 / sgemm;
     state.counters["sgemm_gflops"] = sgemm;
     state.counters["mflop"] = 2.0 * r.multiplyAdds * 1e-6;
     const auto one = OneThreadSeconds().find(spec.file);

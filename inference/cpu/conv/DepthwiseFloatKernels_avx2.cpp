@@ -175,8 +175,20 @@ void Rows(const DepthwiseGeometry& g, const float* in, float* out, const float* 
     const int rest = static_cast<int>(C % 8);
     for (int y = y0; y < y1; ++y) {
         float* orow = out + int64_t{y} * g.out_w * C;
-        const bool inside = y >= g.y_lo && y < g.y_hi;
-        const int x_lo = inside ? g.x_lo : g.out_w, x_hi = inside ? g.x_hi : g.out_w;
+        // The kernel rows whose input row lies inside: all of them in the
+        // interior rows, fewer on the top and bottom borders.  Columns whose
+        // window lies inside run four at a time over those kernel rows (the
+        // taps skipped are those the tested path skips too); the others test
+        // every tap.
+        const int base = y * g.sh - g.pt;
+        int ky_lo = 0, ky_hi = kh;
+        if (y < g.y_lo || y >= g.y_hi) {
+            ky_lo = base >= 0 ? 0 : (-base + g.dh - 1) / g.dh;
+            ky_hi = base > g.in_h - 1 ? 0 : (g.in_h - 1 - base) / g.dh + 1;
+            if (ky_hi > kh) ky_hi = kh;
+            if (ky_hi < ky_lo) ky_hi = ky_lo;
+        }
+        const int x_lo = g.x_lo, x_hi = g.x_hi;
         for (int c = 0; c < C; c += 8) {
             const bool full = c + 8 <= C;
             const Block blk{c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - (full ? 8 : rest))),
@@ -184,14 +196,15 @@ void Rows(const DepthwiseGeometry& g, const float* in, float* out, const float* 
             const __m256 b = blk.load(bias);
             for (int x = 0; x < x_lo; ++x) CheckedPixel(g, blk, in, orow + x * C, w, b, y, x);
             if (x_lo < x_hi) {
-                const float* top = in + (int64_t{y} * g.sh - g.pt) * row;
+                // Offsets stay integers until they point inside the input.
+                const int64_t top = int64_t{base} * row;
                 int x = x_lo;
                 // Four pixels at once: four independent chains in tap order.
                 for (; x + 4 <= x_hi; x += 4) {
-                    const float* p = top + (int64_t{x} * g.sw - g.pl) * C;
+                    const int64_t p = top + (int64_t{x} * g.sw - g.pl) * C;
                     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-                    for (int ky = 0; ky < kh; ++ky) {
-                        const float* r = p + ky * tap_y;
+                    for (int ky = ky_lo; ky < ky_hi; ++ky) {
+                        const float* r = in + (p + ky * tap_y);
                         const float* wr = w + ky * kw * C;
                         for (int kx = 0; kx < kw; ++kx) {
                             const __m256 wk = blk.load(wr + kx * C);
@@ -209,16 +222,17 @@ void Rows(const DepthwiseGeometry& g, const float* in, float* out, const float* 
                     blk.store(d + 3 * C, Finish(a3, b, g.relu));
                 }
                 for (; x < x_hi; ++x) {
-                    const float* p = top + (int64_t{x} * g.sw - g.pl) * C;
+                    const int64_t p = top + (int64_t{x} * g.sw - g.pl) * C;
                     __m256 acc = _mm256_setzero_ps();
-                    for (int ky = 0; ky < kh; ++ky)
+                    for (int ky = ky_lo; ky < ky_hi; ++ky)
                         for (int kx = 0; kx < kw; ++kx)
-                            acc = _mm256_fmadd_ps(blk.load(p + ky * tap_y + kx * tap_x),
+                            acc = _mm256_fmadd_ps(blk.load(in + (p + ky * tap_y + kx * tap_x)),
                                                   blk.load(w + (ky * kw + kx) * C), acc);
                     blk.store(orow + int64_t{x} * C, Finish(acc, b, g.relu));
                 }
             }
-            for (int x = x_hi; x < g.out_w; ++x) CheckedPixel(g, blk, in, orow + x * C, w, b, y, x);
+            for (int x = x_hi > x_lo ? x_hi : x_lo; x < g.out_w; ++x)
+                CheckedPixel(g, blk, in, orow + x * C, w, b, y, x);
         }
     }
 }
