@@ -25,7 +25,8 @@
 //     convolutions per second of wall time), of_sgemm (that against sgemm's
 //     GFLOP/s on one core, measured in the same run), per_one_thread (time
 //     against the same network's one-thread time: above 1 means the threads
-//     slowed it), and for one thread gflops_cpu / of_sgemm_cpu, the same per
+//     slowed it), split_loops (loops per run handed to the workers; 0 means
+//     the run is the one-thread run), and for one thread gflops_cpu / of_sgemm_cpu, the same per
 //     second of the thread's processor time (sgemm's speed is measured that
 //     way too), which a busy machine distorts less; of_sgemm_best takes the
 //     fastest single run, the one least disturbed.
@@ -44,15 +45,16 @@
 
 #include <stdlib.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,7 @@
 #include "tools/nnconvert/testing/ModelInputs.h"
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
+#include "inference/core/ParallelFor.h"
 #include "inference/core/Thrustor.h"
 #include "tools/vision-models/support/FacePackage.h"
 #include "vision/core/VisionTypes.h"
@@ -402,6 +405,7 @@ void BM_Network(benchmark::State& state, nnconvert::testing::PublicModel spec) {
         benchmark::DoNotOptimize(t.Extract(r.net.outputNames[0]).data);
     };
     for (int i = 0; i < 3; ++i) run();
+    const int64_t splits = brevalto::SplitLoopCount();
     double seconds = 0.0, processor = 0.0, best = 1e30;
     for (auto _ : state) {
         const double c0 = ThreadSeconds();
@@ -414,6 +418,10 @@ void BM_Network(benchmark::State& state, nnconvert::testing::PublicModel spec) {
         seconds += s;
     }
     const double per_run = seconds / static_cast<double>(state.iterations());
+    // Layers whose loops went to the workers, per run (0: the run is the
+    // one-thread run, whatever the thread count).
+    state.counters["split_loops"] =
+        static_cast<double>(brevalto::SplitLoopCount() - splits) / static_cast<double>(state.iterations());
     if (threads == 1) OneThreadSeconds()[spec.file] = per_run;
     const double gflops = 2.0 * r.multiplyAdds / per_run * 1e-9;
     state.counters["gflops"] = gflops;

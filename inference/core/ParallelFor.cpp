@@ -1,6 +1,7 @@
 #include "inference/core/ParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "inference/core/Net.h"
@@ -54,6 +55,8 @@ void ParallelFor(const Net* net, const ThreadLoopBody& body, const Range& range,
 
 namespace {
 
+std::atomic<int64_t> g_split_loops{0};
+
 // One queue iteration per stripe.
 void piece_function(void* context, size_t i) {
     const auto& wrapper = *static_cast<const ParallelLoopBodyWrapper*>(context);
@@ -78,11 +81,14 @@ void ParallelForWork(const Net* net, const ThreadLoopBody& body, const Range& ra
         body(range);
         return;
     }
+    g_split_loops.fetch_add(1, std::memory_order_relaxed);
     ParallelLoopBodyWrapper wrapper(body, range, pieces);
     using namespace platform::dispatch;
     dispatch_apply_f(static_cast<size_t>(pieces), dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
                      &wrapper, piece_function);
 }
+
+int64_t SplitLoopCount() { return g_split_loops.load(std::memory_order_relaxed); }
 
 void ThreadFor(const Net* net, const ThreadLoopBody& body, const Range& range) {
     ParallelFor(net, body, range, -1);

@@ -64,6 +64,9 @@ void ThreadFor(const Net* net, const ThreadLoopBody& body, const Range& range);
 constexpr double kMinWorkPerPiece = 8388608.0;
 int WorkPieces(const Net* net, int64_t len, double work);
 void ParallelForWork(const Net* net, const ThreadLoopBody& body, const Range& range, double work);
+// Loops ParallelForWork has cut into pieces since the process started (for
+// benchmarks: which layers of a network use the workers at all).
+int64_t SplitLoopCount();
 
 // The queue's callback: context is the loop's wrapper, i the iteration.
 void block_function(void* context, size_t i);
