@@ -34,6 +34,14 @@ double Half(uint16_t h) {
     return sign * std::ldexp(1024 + m, e - 25);
 }
 
+// Element k of a constant's little-endian data.
+template <class E>
+E Element(const uint8_t* data, int64_t k) {
+    E e;
+    std::memcpy(&e, data + sizeof(E) * static_cast<size_t>(k), sizeof(E));
+    return e;
+}
+
 // Shapes as NHWC: rank 4 as it stands; lower ranks padded in front.
 void Nhwc(const std::vector<int64_t>& s, int64_t& n, int64_t& h, int64_t& w, int64_t& c) {
     std::vector<int64_t> p(4, 1);
@@ -129,30 +137,10 @@ private:
         v.data.resize(static_cast<size_t>(n));
         for (int64_t k = 0; k < n; ++k) {
             switch (tensor.type) {
-                case kTypeFloat32: {
-                    float f;
-                    std::memcpy(&f, tensor.data + 4 * k, 4);
-                    v.data[k] = static_cast<T>(f);
-                    break;
-                }
-                case kTypeFloat16: {
-                    uint16_t h;
-                    std::memcpy(&h, tensor.data + 2 * k, 2);
-                    v.data[k] = static_cast<T>(Half(h));
-                    break;
-                }
-                case kTypeInt32: {
-                    int32_t i;
-                    std::memcpy(&i, tensor.data + 4 * k, 4);
-                    v.data[k] = static_cast<T>(i);
-                    break;
-                }
-                case kTypeInt64: {
-                    int64_t i;
-                    std::memcpy(&i, tensor.data + 8 * k, 8);
-                    v.data[k] = static_cast<T>(i);
-                    break;
-                }
+                case kTypeFloat32: v.data[k] = static_cast<T>(Element<float>(tensor.data, k)); break;
+                case kTypeFloat16: v.data[k] = static_cast<T>(Half(Element<uint16_t>(tensor.data, k))); break;
+                case kTypeInt32: v.data[k] = static_cast<T>(Element<int32_t>(tensor.data, k)); break;
+                case kTypeInt64: v.data[k] = static_cast<T>(Element<int64_t>(tensor.data, k)); break;
                 default: return nullptr;
             }
         }
