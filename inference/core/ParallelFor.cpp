@@ -1,6 +1,7 @@
 #include "inference/core/ParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "inference/core/Net.h"
@@ -51,6 +52,43 @@ void ParallelFor(const Net* net, const ThreadLoopBody& body, const Range& range,
     dispatch_apply_f(iterations, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), &wrapper,
                      block_function);
 }
+
+namespace {
+
+std::atomic<int64_t> g_split_loops{0};
+
+// One queue iteration per stripe.
+void piece_function(void* context, size_t i) {
+    const auto& wrapper = *static_cast<const ParallelLoopBodyWrapper*>(context);
+    wrapper(Range(static_cast<int>(i), static_cast<int>(i) + 1));
+}
+
+}  // namespace
+
+int WorkPieces(const Net* net, int64_t len, double work) {
+    if (!net || net->threads() < 2 || len < 2 || !(work >= 2 * kMinWorkPerPiece)) return 1;
+    int64_t pieces = std::min<int64_t>(net->threads(), len);
+    pieces = std::min<int64_t>(pieces, static_cast<int64_t>(platform::dispatch::dispatch_worker_count()) + 1);
+    pieces = std::min<int64_t>(pieces, static_cast<int64_t>(work / kMinWorkPerPiece));
+    return static_cast<int>(std::max<int64_t>(pieces, 1));
+}
+
+void ParallelForWork(const Net* net, const ThreadLoopBody& body, const Range& range, double work) {
+    const int64_t len = static_cast<int64_t>(range.end) - range.start;
+    if (len <= 0) return;
+    const int pieces = WorkPieces(net, len, work);
+    if (pieces < 2) {
+        body(range);
+        return;
+    }
+    g_split_loops.fetch_add(1, std::memory_order_relaxed);
+    ParallelLoopBodyWrapper wrapper(body, range, pieces);
+    using namespace platform::dispatch;
+    dispatch_apply_f(static_cast<size_t>(pieces), dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                     &wrapper, piece_function);
+}
+
+int64_t SplitLoopCount() { return g_split_loops.load(std::memory_order_relaxed); }
 
 void ThreadFor(const Net* net, const ThreadLoopBody& body, const Range& range) {
     ParallelFor(net, body, range, -1);

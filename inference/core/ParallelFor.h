@@ -51,6 +51,23 @@ private:
 void ParallelFor(const Net* net, const ThreadLoopBody& body, const Range& range, int nstripes);
 void ThreadFor(const Net* net, const ThreadLoopBody& body, const Range& range);
 
+// Loops that say what they cost.  A piece must carry kMinWorkPerPiece
+// multiply-adds (about 0.4 ms of one core) to be worth a worker: waking one
+// and joining it costs tens of microseconds on an idle machine and a whole
+// scheduler slice on a busy one, where a late worker holds up the caller.
+// So a loop is cut only into pieces that each carry at least that much: into WorkPieces() contiguous pieces (never more
+// than the network's thread count, the queue's workers plus the calling
+// thread, or the range's length), one queue iteration each.  With fewer than
+// two pieces it runs inline in one call with the whole range, so a loop that
+// splitting cannot speed up never pays for it.  work: the whole range's cost
+// in multiply-adds (or comparable element operations).
+constexpr double kMinWorkPerPiece = 8388608.0;
+int WorkPieces(const Net* net, int64_t len, double work);
+void ParallelForWork(const Net* net, const ThreadLoopBody& body, const Range& range, double work);
+// Loops ParallelForWork has cut into pieces since the process started (for
+// benchmarks: which layers of a network use the workers at all).
+int64_t SplitLoopCount();
+
 // The queue's callback: context is the loop's wrapper, i the iteration.
 void block_function(void* context, size_t i);
 

@@ -44,8 +44,8 @@ void RecipBlocksPortable(const float* y, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = RecipEstimate(y[i]);
 }
 
-void SigmoidBlocksPortable(const float* x, float* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = RecipEstimate(FastExp(-x[i]) + 1.0f);
+void SigmoidFloatPortable(const float* x, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = AccurateSigmoid(x[i]);
 }
 
 void TanhBlocksPortable(const float* x, float* out, int n) {
@@ -123,6 +123,14 @@ void MulFloatPortable(const float* a, const float* b, float* out, int n, bool re
 
 void ScaleChannelsPortable(const float* x, const float* s, float* out, int pixels, int c, bool relu) {
     for (int p = 0; p < pixels; ++p) MulFloatPortable(x + int64_t{p} * c, s, out + int64_t{p} * c, c, relu);
+}
+
+void PreluChannelsPortable(const float* x, const float* a, float* out, int pixels, int c) {
+    for (int p = 0; p < pixels; ++p) {
+        const float* xp = x + int64_t{p} * c;
+        float* op = out + int64_t{p} * c;
+        for (int k = 0; k < c; ++k) op[k] = xp[k] > 0.0f ? xp[k] : a[k] * xp[k];
+    }
 }
 
 void Int8ToFloatPortable(const int8_t* q, float s, float* out, int n) {

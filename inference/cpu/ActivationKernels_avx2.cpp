@@ -25,15 +25,10 @@ void RecipBlocksAvx2(const float* y, float* out, int n) {
     if (i < n) RecipBlocksPortable(y + i, out + i, n - i);
 }
 
-void SigmoidBlocksAvx2(const float* x, float* out, int n) {
-    const __m256 sign = _mm256_set1_ps(-0.0f);
-    const __m256 one = _mm256_set1_ps(1.0f);
+void SigmoidFloatAvx2(const float* x, float* out, int n) {
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256 e = FastExp8(_mm256_xor_ps(_mm256_loadu_ps(x + i), sign));
-        _mm256_storeu_ps(out + i, RecipEstimate8(_mm256_add_ps(e, one)));
-    }
-    if (i < n) SigmoidBlocksPortable(x + i, out + i, n - i);
+    for (; i + 8 <= n; i += 8) _mm256_storeu_ps(out + i, AccurateSigmoid8(_mm256_loadu_ps(x + i)));
+    if (i < n) SigmoidFloatPortable(x + i, out + i, n - i);
 }
 
 void TanhBlocksAvx2(const float* x, float* out, int n) {
@@ -181,6 +176,21 @@ void ScaleChannelsAvx2(const float* x, const float* s, float* out, int pixels, i
             const __m256 prod = _mm256_mul_ps(_mm256_loadu_ps(xp + 8 * k), sv[k]);
             _mm256_storeu_ps(op + 8 * k, relu ? _mm256_max_ps(zero, prod) : prod);
         }
+    }
+}
+
+void PreluChannelsAvx2(const float* x, const float* a, float* out, int pixels, int c) {
+    const __m256 zero = _mm256_setzero_ps();
+    const int body = c / 8 * 8;
+    for (int p = 0; p < pixels; ++p) {
+        const float* xp = x + int64_t{p} * c;
+        float* op = out + int64_t{p} * c;
+        for (int k = 0; k < body; k += 8) {
+            const __m256 v = _mm256_loadu_ps(xp + k);
+            const __m256 positive = _mm256_cmp_ps(v, zero, _CMP_GT_OQ);
+            _mm256_storeu_ps(op + k, _mm256_blendv_ps(_mm256_mul_ps(v, _mm256_loadu_ps(a + k)), v, positive));
+        }
+        for (int k = body; k < c; ++k) op[k] = xp[k] > 0.0f ? xp[k] : a[k] * xp[k];
     }
 }
 

@@ -241,7 +241,7 @@ int ConcatLayer::Forward_float() {
     for (const Blob* b : bottom_blobs_) channels.push_back(b->channel_);
     const Blob& first = *bottom_blobs_[0];
     ConcatThreadBody body(bottom_blobs_, channels, top_blob_->data<float>(), first.width_);
-    ThreadFor(net_, body, Range(0, first.num_ * first.height_));
+    ParallelForWork(net_, body, Range(0, first.num_ * first.height_), static_cast<double>(top_blob_->count_));
     return kStatusSuccess;
 }
 

@@ -16,6 +16,7 @@
 #include "inference/cpu/NormalizationLayer.h"
 #include "inference/cpu/OnnxOp1.h"
 #include "inference/cpu/OnnxOp2.h"
+#include "inference/cpu/PReluLayer.h"
 #include "inference/cpu/ReluLayer.h"
 #include "inference/cpu/SigmoidTanhLayers.h"
 #include "inference/cpu/SoftmaxLayer.h"
@@ -42,6 +43,7 @@ int SetupOutputByLayerName(LayerSetup& s) {
 void RegisterCpuLayers() {
     RegisterInputLayers();
     RegisterLayerType("Relu", &SetupLayer<ReluLayer>);
+    RegisterLayerType("PReLU", &SetupLayer<PReluLayer>);
     RegisterLayerType("Sigmoid", &SetupLayer<SigmoidLayer>);
     RegisterLayerType("Tanh", &SetupLayer<TanhLayer>);
     RegisterLayerType("HardSigmoid", &SetupLayer<HardSigmoidLayer>);

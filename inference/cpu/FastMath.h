@@ -14,6 +14,16 @@
 // r = floor((b + 1) / 2); the result keeps y's sign, has exponent field
 // 253 - e and fraction (r - 256) * 2^15.  Denormal inputs, tiny, huge and
 // special values follow the same definition.
+//
+// S: the float sigmoid, accurate to a few units in the last place (relative
+// error below 1e-6 against double wherever the result is a normal float):
+// with a = -|x| (never above 0, so exp(a) never overflows), e = exp(a) by a
+// two-part ln 2 reduction around n = round(a / ln 2), a degree-5 polynomial
+// of the remainder r (all steps fused multiply-adds) times 2^n applied as
+// two normal powers (so results down to the smallest denormal keep their
+// bits), then 1 / (1 + e) for x >= 0 and e / (1 + e) otherwise, one
+// division.  a is clamped below at -104 (e there is below half the smallest
+// denormal); NaN stays NaN.  The scalar and 8-lane forms give the same bits.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -100,6 +110,39 @@ static inline float RecipEstimate(float y) {
 // One refinement step: R * (2 - R * y) with 2 - R * y formed in one rounding.
 static inline float RecipRefine(float r, float y) { return r * std::fma(-r, y, 2.0f); }
 
+constexpr float kSigmoidLow = -104.0f;
+constexpr float kExpC1 = 0.693359375f;        // ln 2 high part, 8 significant bits
+constexpr float kExpC2 = -2.12194440e-4f;     // ln 2 - kExpC1
+constexpr float kExpQ0 = 1.9875691500e-4f;
+constexpr float kExpQ1 = 1.3981999507e-3f;
+constexpr float kExpQ2 = 8.3334519073e-3f;
+constexpr float kExpQ3 = 4.1665795894e-2f;
+constexpr float kExpQ4 = 1.6666665459e-1f;
+constexpr float kExpQ5 = 5.0000001201e-1f;
+
+// 2^k for -126 <= k <= 127.
+static inline float PowerOfTwo(int32_t k) { return FloatOf(static_cast<uint32_t>(k + 127) << 23); }
+
+static inline float AccurateSigmoid(float x) {
+    float a = -std::fabs(x);
+    a = a < kSigmoidLow ? kSigmoidLow : a;
+    const float nf = std::nearbyint(a * kLog2e);
+    float r = std::fma(-nf, kExpC1, a);
+    r = std::fma(-nf, kExpC2, r);
+    float p = kExpQ0;
+    p = std::fma(p, r, kExpQ1);
+    p = std::fma(p, r, kExpQ2);
+    p = std::fma(p, r, kExpQ3);
+    p = std::fma(p, r, kExpQ4);
+    p = std::fma(p, r, kExpQ5);
+    const float e0 = std::fma(p, r * r, r) + 1.0f;
+    // NaN: nf is NaN and its conversion meaningless; the product stays NaN.
+    const int32_t n = x == x ? static_cast<int32_t>(nf) : 0;
+    const int32_t n1 = n / 2;
+    const float e = (e0 * PowerOfTwo(n1)) * PowerOfTwo(n - n1);
+    return (x >= 0.0f ? 1.0f : e) / (1.0f + e);
+}
+
 }  // namespace brevalto::fastmath
 
 #if defined(__AVX2__) && defined(__FMA__)
@@ -165,6 +208,36 @@ static inline __m256 RecipEstimate8(__m256 y) {
 
 static inline __m256 RecipRefine8(__m256 r, __m256 y) {
     return _mm256_mul_ps(r, _mm256_fnmadd_ps(r, y, _mm256_set1_ps(2.0f)));
+}
+
+static inline __m256i PowerOfTwo8(__m256i k) {
+    return _mm256_slli_epi32(_mm256_add_epi32(k, _mm256_set1_epi32(127)), 23);
+}
+
+static inline __m256 AccurateSigmoid8(__m256 x) {
+    // -|x| by setting the sign; max(low, a) answers a for NaN, as the
+    // scalar a < low ? low : a.
+    const __m256 a = _mm256_max_ps(_mm256_set1_ps(kSigmoidLow), _mm256_or_ps(x, _mm256_set1_ps(-0.0f)));
+    const __m256 nf = _mm256_round_ps(_mm256_mul_ps(a, _mm256_set1_ps(kLog2e)),
+                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(nf, _mm256_set1_ps(kExpC1), a);
+    r = _mm256_fnmadd_ps(nf, _mm256_set1_ps(kExpC2), r);
+    __m256 p = _mm256_set1_ps(kExpQ0);
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(kExpQ1));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(kExpQ2));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(kExpQ3));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(kExpQ4));
+    p = _mm256_fmadd_ps(p, r, _mm256_set1_ps(kExpQ5));
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 e0 = _mm256_add_ps(_mm256_fmadd_ps(p, _mm256_mul_ps(r, r), r), one);
+    const __m256 ordered = _mm256_cmp_ps(x, x, _CMP_ORD_Q);
+    const __m256i n = _mm256_and_si256(_mm256_cvtps_epi32(nf), _mm256_castps_si256(ordered));
+    // n / 2 truncated toward zero: (n + (n < 0)) >> 1.
+    const __m256i n1 = _mm256_srai_epi32(_mm256_sub_epi32(n, _mm256_srai_epi32(n, 31)), 1);
+    const __m256 e = _mm256_mul_ps(_mm256_mul_ps(e0, _mm256_castsi256_ps(PowerOfTwo8(n1))),
+                                   _mm256_castsi256_ps(PowerOfTwo8(_mm256_sub_epi32(n, n1))));
+    const __m256 nonnegative = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GE_OQ);
+    return _mm256_div_ps(_mm256_blendv_ps(e, one, nonnegative), _mm256_add_ps(one, e));
 }
 
 }  // namespace brevalto::fastmath

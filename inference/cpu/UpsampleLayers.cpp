@@ -100,8 +100,9 @@ struct UpGeom {
 
 inline int64_t FloorShift18(int64_t v) { return v >= 0 ? v >> 18 : -((-v + (int64_t{1} << 18) - 1) >> 18); }
 
-// Calls f(first_row, end_row) for rows counted over all images: through
-// ThreadFor when threaded, else once on the calling thread.
+// Calls f(first_row, end_row) for rows counted over all images: split over
+// the workers when threaded and the rows' work pays for them (about four
+// operations per output value), else once on the calling thread.
 template <class F>
 class RowBody : public ThreadLoopBody {
 public:
@@ -116,8 +117,10 @@ template <class F>
 void RunRows(const Net* net, const UpGeom& g, bool threaded, F f) {
     RowBody<F> body(std::move(f));
     const Range all(0, static_cast<int>(g.n * g.oh));
-    if (threaded && g.oh >= kMinThreadedRows) ThreadFor(net, body, all);
-    else if (all.end > 0) body(all);
+    if (threaded && g.oh >= kMinThreadedRows)
+        ParallelForWork(net, body, all, 4.0 * static_cast<double>(g.n * g.oh) * static_cast<double>(g.ow * g.c));
+    else if (all.end > 0)
+        body(all);
 }
 
 // Taps outside the input count as zero ("LINEAR" of the x2 layer).

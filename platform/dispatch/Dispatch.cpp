@@ -45,7 +45,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             pending_.push_back(&job);
         }
-        work_ready_.notify_all();
+        // One worker per iteration beyond the caller's: the others sleep on.
+        for (size_t i = 1; i < iterations && i <= workers_.size(); ++i) work_ready_.notify_one();
         RunIterations(job);
         std::unique_lock<std::mutex> lock(mutex_);
         Retire(&job);

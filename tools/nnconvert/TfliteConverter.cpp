@@ -512,11 +512,9 @@ bool Converter::unary(size_t i) {
     return true;
 }
 
-// The engine has no parametric ReLU.  max(x, 0) + a * min(x, 0) is built as
-// Relu(x) + (-a) * Relu(-x) from two 1x1 depthwise convolutions, a ReLU and
-// a sum: every non-zero value equals the operator's bit for bit (x > 0 adds
-// a zero to x; otherwise a zero is added to the one rounded product a * x).
-// A zero result is always +0, since the engine's sums start from +0.
+// PRELU becomes the engine's PReLU layer: x where x > 0, otherwise the one
+// rounded product slope * x, with the slopes kept as raw float32 (also in a
+// half-weight container) so that every value equals the operator's.
 bool Converter::prelu(size_t i) {
     const TfliteOperator& op = m_.operators[i];
     int32_t x, a;
@@ -545,33 +543,11 @@ bool Converter::prelu(size_t i) {
         return fail(opLabel(i) + ": " + std::to_string(alpha->size()) + " slopes of shape " + shapeText + " for " +
                     std::to_string(s.c) + " channels (slopes per position) have no counterpart");
     }
-    // A positive input meets its slope as slope * 0, which is not 0 for an
-    // infinite or NaN slope.
-    for (float v : slopes)
-        if (!std::isfinite(v)) return fail(opLabel(i) + ": a slope is not finite (" + std::to_string(v) + ")");
-    for (float& v : slopes) v = -v;
-    const std::string& out = nameOf(op.outputs[0]);
-    const auto channelScale = [&](const std::string& from, std::vector<float> scales, bool relu) {
-        EngineLayer layer;
-        layer.tokens = {"DepthwiseSeparableConvolution", kTop, Num(s.c), "1", "1", "1", "1", "0", "0", "0",
-                        relu ? "1" : "0", "4", "0", "4", "0", "4", "0", from, kTop};
-        layer.arrays.push_back({std::move(scales), ArrayKind::kWeight});
-        layer.top = uniqueName(out + (relu ? "_negative" : "_scaled"));
-        const std::string top = layer.top;
-        addLayer(std::move(layer));
-        return top;
-    };
-    const std::string negative = channelScale(nameOf(x), std::vector<float>(static_cast<size_t>(s.c), -1.0f), true);
-    const std::string scaled = channelScale(negative, std::move(slopes), false);
-    EngineLayer positive;
-    positive.tokens = {"Relu", kTop, nameOf(x), kTop, "0", "0"};
-    positive.top = uniqueName(out + "_positive");
-    const std::string positiveTop = positive.top;
-    addLayer(std::move(positive));
-    EngineLayer sum;
-    sum.tokens = {"Eltwise", kTop, positiveTop, scaled, kTop, "4", "0", "0"};
-    sum.top = out;
-    addLayer(std::move(sum));
+    EngineLayer layer;
+    layer.tokens = {"PReLU", kTop, nameOf(x), kTop, Num(s.c)};
+    layer.arrays.push_back({std::move(slopes), ArrayKind::kRawFloat});
+    layer.top = nameOf(op.outputs[0]);
+    addLayer(std::move(layer));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "inference/core/Net.h"
 #include "inference/core/ParallelFor.h"
 #include "inference/core/ThreadPool.h"
+#include "platform/dispatch/Dispatch.h"
 
 namespace brevalto {
 namespace {
@@ -185,6 +186,59 @@ TEST(ThreadPool, ShrinkingJoinsTheRemovedWorkers) {
     pool.run(inline_body, Range(0, 10));
     EXPECT_EQ(inline_body.calls(), (Calls{{0, 10}}));
     EXPECT_EQ(inline_body.threads()[0], std::this_thread::get_id());
+}
+
+// Loops that say what they cost: cut only into pieces that each carry at
+// least kMinWorkPerPiece, never more than the threads, contiguous and each
+// index once; below two pieces one inline call on this thread.
+TEST(ParallelForWork, SplitsOnlyWorkThatPaysForTheWorkers) {
+    const int queue = static_cast<int>(platform::dispatch::dispatch_worker_count()) + 1;
+    struct Case {
+        const char* name;
+        int threads;  // 0: null network
+        Range range;
+        double work;
+        int pieces;  // before the queue's limit
+    };
+    const Case cases[] = {
+        {"null network", 0, Range(0, 1000), 1e9, 1},
+        {"one thread", 1, Range(0, 1000), 1e9, 1},
+        {"too little work", 8, Range(0, 1000), 2 * kMinWorkPerPiece - 1, 1},
+        {"two pieces' worth", 8, Range(0, 1000), 2 * kMinWorkPerPiece, 2},
+        {"three pieces' worth", 8, Range(0, 1000), 3.9 * kMinWorkPerPiece, 3},
+        {"the threads cap it", 4, Range(0, 1000), 1e9, 4},
+        {"the length caps it", 8, Range(10, 13), 1e9, 3},
+        {"one index", 8, Range(5, 6), 1e9, 1},
+        {"empty", 8, Range(5, 5), 1e9, 0},
+        {"reversed", 8, Range(9, 5), 1e9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Net net;
+        net.setThreads(std::max(c.threads, 1));
+        const Net* n = c.threads ? &net : nullptr;
+        RecordingBody body;
+        ParallelForWork(n, body, c.range, c.work);
+        const Calls calls = body.calls();
+        const int want = std::min(c.pieces, queue);
+        ASSERT_EQ(static_cast<int>(calls.size()), want);
+        if (want == 0) continue;
+        EXPECT_EQ(WorkPieces(n, c.range.end - c.range.start, c.work), want);
+        int next = c.range.start;
+        for (const auto& r : calls) {
+            EXPECT_EQ(r.first, next);
+            next = r.second;
+        }
+        EXPECT_EQ(next, c.range.end);
+        if (want == 1) {
+            EXPECT_EQ(body.threads()[0], std::this_thread::get_id());
+        }
+    }
+    MarkingBody marks(0, 100000);
+    Net net;
+    net.setThreads(8);
+    ParallelForWork(&net, marks, Range(0, 100000), 1e9);
+    EXPECT_TRUE(marks.EachOnce());
 }
 
 }  // namespace

@@ -18,9 +18,12 @@ bool Conv2DDepthwiseDirectFloatArm::Optimization(const ConvParam& c, const Layer
 }
 
 DepthwiseFloatKernel Conv2DDepthwiseDirectFloatArm::ChooseKernel(const ConvParam& c, int in_h, int in_w) {
-    if (c.pad_top_ != c.pad_bottom_ || c.pad_left_ != c.pad_right_ || in_w < 2 || in_h < 2) return &forward_float_c;
-    // The 3x3 kernels read an undilated window placed by a padding of 1.
-    const bool three = c.kernel_h_ == 3 && c.kernel_w_ == 3 && c.pad_top_ == 1 && c.pad_left_ == 1 &&
+    // The 3x3 kernels read an undilated window placed by a padding of 1 on
+    // every side, over at least two rows and columns; forward_float places
+    // any window by its leading pads, so it serves every other case
+    // (forward_float_c, its plain-loop twin, stays the reference).
+    const bool symmetric = c.pad_top_ == c.pad_bottom_ && c.pad_left_ == c.pad_right_ && in_w >= 2 && in_h >= 2;
+    const bool three = symmetric && c.kernel_h_ == 3 && c.kernel_w_ == 3 && c.pad_top_ == 1 && c.pad_left_ == 1 &&
                        c.dilation_h_ == 1 && c.dilation_w_ == 1 && (c.stride_h_ == 1 || c.stride_h_ == 2) &&
                        (c.stride_w_ == 1 || c.stride_w_ == 2);
     if (three && c.channel_out_ % 8 == 0) return &forward_float_neon_8x_pad_64bit;

@@ -4,10 +4,12 @@
 // ([kernel row][kernel column][channel]).  One of four kernels
 // (DepthwiseFloatKernels.h) is chosen from the geometry, the channel count
 // and the input size, first rule that holds:
-//   unequal opposite pads, or an input below 2 rows or columns: forward_float_c
-//   3x3, pads 1, dilation 1, strides 1 or 2, channels % 8 == 0: the 8-channel 3x3 kernel
-//   the same with channels % 4 == 0:                           the 4-channel 3x3 kernel
-//   otherwise:                                                 forward_float
+//   3x3, pads 1 on every side, dilation 1, strides 1 or 2, an input of at
+//   least 2 x 2, channels % 8 == 0:            the 8-channel 3x3 kernel
+//   the same with channels % 4 == 0:          the 4-channel 3x3 kernel
+//   otherwise (unequal pads included):        forward_float, vector forms
+// forward_float_c computes what forward_float does in plain loops; tests
+// hold the vector forms against it.
 // The choice is made when the weights are bound and again at every reshape,
 // since the 3x3 kernels need an input of at least 2 x 2.  A forward pass
 // computes every image of the batch.

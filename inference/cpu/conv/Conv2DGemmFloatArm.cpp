@@ -33,11 +33,10 @@ Conv2DGemmFloatArm::Layout Conv2DGemmFloatArm::ChooseLayout() const {
     const int K = alignChannel(), N = m_conv_param.channel_out_;
     const bool float_input = m_layer_param.bottom_type_ == 4;
     if (N == 8 && m_conv_param.channel_in_ == 3) return Layout::kK3N8;
-    if (K % 4 != 0) return Layout::kPlain;
-    if (N % 16 == 0 && float_input) return Layout::kPanels16;
-    if (N % 8 == 0 && float_input) return Layout::kPanels8;
-    if (N % 4 == 0 && float_input) return Layout::kPanels4;
-    return Layout::kPlain;
+    if (!float_input) return Layout::kPlain;
+    if (K % 4 == 0 && N % 16 == 0) return Layout::kPanels16;
+    if (K % 4 == 0 && N % 8 == 0) return Layout::kPanels8;
+    return Layout::kPanels16Padded;
 }
 
 void Conv2DGemmFloatArm::Bind(Layout layout) {
@@ -47,6 +46,7 @@ void Conv2DGemmFloatArm::Bind(Layout layout) {
         case Layout::kPanels16: m_runtime = &forward_float_n16x_k4x; break;
         case Layout::kPanels8: m_runtime = &forward_float_n8x_k4x; break;
         case Layout::kPanels4: m_runtime = &forward_float_n4x_k4x; break;
+        case Layout::kPanels16Padded: m_runtime = &forward_float_n16x_padded; break;
         case Layout::kPlain: m_runtime = &forward_float_default; break;
     }
     m_bound = true;
@@ -58,11 +58,15 @@ int Conv2DGemmFloatArm::buildWeight(const signed char* data, std::shared_ptr<Mem
     std::vector<float> aligned;
     const float* src = alignedFloats(store->getWeight(scratch, data, weightCount(), m_layer_param.weight_store_type_),
                                      static_cast<size_t>(weightCount()), aligned);
+    const Layout layout = ChooseLayout();
+    // The padded panels hold whole panels of 16 columns at depth K rounded up to 4.
+    const bool padded = layout == Layout::kPanels16Padded;
+    const int rows = padded ? (N + 15) / 16 * 16 : N, depth = padded ? (K + 3) / 4 * 4 : K;
     if (!src || !m_weight ||
-        m_weight->Alloc(N, 1, 1, K, m_layer_param.weight_type_, m_layer_param.weight_fl_, 4, kBlobUsagePlanned) != 0 ||
+        m_weight->Alloc(rows, 1, 1, depth, m_layer_param.weight_type_, m_layer_param.weight_fl_, 4,
+                        kBlobUsagePlanned) != 0 ||
         !m_weight->data_)
         return 1;
-    const Layout layout = ChooseLayout();
     float* dst = m_weight->data<float>();
     switch (layout) {
         case Layout::kK3N8:
@@ -72,6 +76,7 @@ int Conv2DGemmFloatArm::buildWeight(const signed char* data, std::shared_ptr<Mem
         case Layout::kPanels16: PackPanelsFromNK(src, K, N, 16, dst); break;
         case Layout::kPanels8: PackPanelsFromNK(src, K, N, 8, dst); break;
         case Layout::kPanels4: PackPanelsFromNK(src, K, N, 4, dst); break;
+        case Layout::kPanels16Padded: PackPaddedPanelsFromNK(src, K, N, dst); break;
         case Layout::kPlain: std::memcpy(dst, src, static_cast<size_t>(N) * K * sizeof(float)); break;
     }
     Bind(layout);
@@ -92,7 +97,7 @@ void Conv2DGemmFloatArm::forward() {
     }
     gemm_forward_mt<float, float>(m_runtime, m_bottom->data<float>(), m_top.data<float>(), m_weight->data<float>(),
                                   m_bias->data<float>(), m_shift, m_conv_param.relu_, M, m_bottom->Channel(),
-                                  m_weight->num_, m_layer_param.bottom_fl_, m_layer_param.weight_fl_, m_top.fl_,
+                                  m_conv_param.channel_out_, m_layer_param.bottom_fl_, m_layer_param.weight_fl_, m_top.fl_,
                                   m_net);
 }
 

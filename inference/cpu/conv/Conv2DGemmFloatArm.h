@@ -5,9 +5,13 @@
 // N = channel_out_ columns.  The weights are laid out once for one of five
 // kernels (GemmFloatKernels.h), chosen in this order:
 //   N 8 with 3 input channels: the 3 x 8 layout, forward_float_k3n8
-//   K not a multiple of 4:     plain, forward_float_default
-//   N a multiple of 16 / 8 / 4: panels, forward_float_n16x / n8x / n4x_k4x
-//   otherwise:                 plain, forward_float_default
+//   K a multiple of 4 and N of 16 / 8: panels, forward_float_n16x / n8x_k4x
+//   other float inputs:         padded panels, forward_float_n16x_padded
+//                               (the weight blob is then N rounded up to 16
+//                               rows of K rounded up to 4)
+//   otherwise:                  plain, forward_float_default
+// (n4x_k4x and the plain kernel served the other shapes before the padded
+// panels: four-column tiles and dot products run a fraction of the speed.)
 // Every forward pass is one call of the threaded GEMM driver.
 #include <memory>
 
@@ -18,7 +22,7 @@ namespace brevalto {
 
 class Conv2DGemmFloatArm : public Conv2D {
 public:
-    enum class Layout { kPlain, kK3N8, kPanels16, kPanels8, kPanels4 };
+    enum class Layout { kPlain, kK3N8, kPanels16, kPanels8, kPanels4, kPanels16Padded };
 
     Conv2DGemmFloatArm(const ConvParam& conv_param, const LayerParam& layer_param);
 

@@ -160,7 +160,8 @@ void Conv2DIndirectFloat::forward() {
     for (int b = 0; b < m_top.Num(); ++b) {
         job.indirection = indirection_.data() + b * tiles * mr * KS;
         job.output = m_top.data<float>() + b * P * c.channel_out_;
-        ThreadFor(m_net, TileBody(job), Range(0, static_cast<int>(full)));
+        ParallelForWork(m_net, TileBody(job), Range(0, static_cast<int>(full)),
+                        static_cast<double>(full * mr) * KS * CI * CO * G);
         if (full < tiles) job.Tile(full);
     }
 }

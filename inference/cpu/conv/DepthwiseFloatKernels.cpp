@@ -78,13 +78,12 @@ void Depthwise3x3Border4Portable(const float* in, float* out, const float* w, co
     Border3x3Pixel(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu);
 }
 
-void DepthwiseGenericPortable(const float* in, float* out, const float* w, const float* bias, int out_h, int out_w,
-                              int in_h, int in_w, int C, int pt, int pl, int kh, int kw, int sh, int sw, int dh,
-                              int dw, int relu) {
-    for (int y = 0; y < out_h; ++y)
-        for (int x = 0; x < out_w; ++x)
-            DepthwiseGenericScalar(in, out + (static_cast<int64_t>(y) * out_w + x) * C, w, bias, y, x, in_h, in_w, C,
-                                   0, pt, pl, kh, kw, sh, sw, dh, dw, relu);
+void DepthwiseRowsPortable(const DepthwiseGeometry& g, const float* in, float* out, const float* w,
+                           const float* bias, int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < g.out_w; ++x)
+            DepthwiseGenericScalar(in, out + (static_cast<int64_t>(y) * g.out_w + x) * g.C, w, bias, y, x, g.in_h,
+                                   g.in_w, g.C, 0, g.pt, g.pl, g.kh, g.kw, g.sh, g.sw, g.dh, g.dw, g.relu);
 }
 
 #if !defined(CALV_X86_KERNELS)
@@ -104,10 +103,9 @@ void Depthwise3x3Border4Avx2(const float* in, float* out, const float* w, const 
                              int in_h, int in_w, int C, int sh, int sw, int relu) {
     Depthwise3x3Border4Portable(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu);
 }
-void DepthwiseGenericAvx2(const float* in, float* out, const float* w, const float* bias, int out_h, int out_w,
-                          int in_h, int in_w, int C, int pt, int pl, int kh, int kw, int sh, int sw, int dh, int dw,
-                          int relu) {
-    DepthwiseGenericPortable(in, out, w, bias, out_h, out_w, in_h, in_w, C, pt, pl, kh, kw, sh, sw, dh, dw, relu);
+void DepthwiseRowsAvx2(const DepthwiseGeometry& g, const float* in, float* out, const float* w, const float* bias,
+                       int y0, int y1) {
+    DepthwiseRowsPortable(g, in, out, w, bias, y0, y1);
 }
 #endif
 
@@ -119,8 +117,8 @@ using InteriorFn = void (*)(const float*, float*, const float*, const float*, in
                             int);
 using BorderFn = void (*)(const float*, float*, const float*, const float*, int, int, int, int, int, int, int, int,
                           int);
-using GenericFn = void (*)(const float*, float*, const float*, const float*, int, int, int, int, int, int, int, int,
-                           int, int, int, int, int, int);
+using RowsFn = void (*)(const kernels::DepthwiseGeometry&, const float*, float*, const float*, const float*, int,
+                        int);
 
 #if defined(CALV_X86_KERNELS)
 #define CALV_FAST(fn) (CpuHasAvx2Fma() ? &fn : nullptr)
@@ -131,7 +129,7 @@ const InteriorFn kInterior8Fast = CALV_FAST(kernels::Depthwise3x3Interior8Avx2);
 const InteriorFn kInterior4Fast = CALV_FAST(kernels::Depthwise3x3Interior4Avx2);
 const BorderFn kBorder8Fast = CALV_FAST(kernels::Depthwise3x3Border8Avx2);
 const BorderFn kBorder4Fast = CALV_FAST(kernels::Depthwise3x3Border4Avx2);
-const GenericFn kGenericFast = CALV_FAST(kernels::DepthwiseGenericAvx2);
+const RowsFn kRowsFast = CALV_FAST(kernels::DepthwiseRowsAvx2);
 #undef CALV_FAST
 
 class InteriorRows : public ThreadLoopBody {
@@ -153,6 +151,22 @@ private:
     int x_end_, in_w_, out_w_, C_, sh_, sw_, relu_;
 };
 
+class RowsBody : public ThreadLoopBody {
+public:
+    RowsBody(RowsFn fn, const kernels::DepthwiseGeometry& g, const float* in, float* out, const float* w,
+             const float* bias)
+        : fn_(fn), g_(g), in_(in), out_(out), w_(w), bias_(bias) {}
+    void operator()(const Range& r) const override { fn_(g_, in_, out_, w_, bias_, r.start, r.end); }
+
+private:
+    RowsFn fn_;
+    kernels::DepthwiseGeometry g_;
+    const float* in_;
+    float* out_;
+    const float* w_;
+    const float* bias_;
+};
+
 // The interior (threaded or not), then the border lines on this thread.
 void Run3x3(InteriorFn interior, BorderFn border_pixel, bool threaded, const float* in, float* out, const float* w, const float* bias,
             int out_h, int out_w, int in_h, int in_w, int C, int sh, int sw, int relu, const Net* net) {
@@ -162,7 +176,7 @@ void Run3x3(InteriorFn interior, BorderFn border_pixel, bool threaded, const flo
     if (y_end > 1) {
         const InteriorRows body(interior, in, out, w, bias, x_end, in_w, out_w, C, sh, sw, relu);
         if (threaded)
-            ThreadFor(net, body, Range(1, y_end));
+            ParallelForWork(net, body, Range(1, y_end), 9.0 * (y_end - 1) * out_w * C);
         else
             body(Range(1, y_end));
     }
@@ -196,19 +210,24 @@ void forward_float_neon_4x_pad(int, const float* input, float* output, const flo
 
 void forward_float(int, const float* input, float* output, const float* weights, const float* bias, int out_h,
                    int out_w, int in_h, int in_w, int channels, int pad_top, int pad_left, int kernel_h, int kernel_w,
-                   int stride_h, int stride_w, int dilation_h, int dilation_w, int relu, const Net*) {
-    pickKernel(kGenericFast, &kernels::DepthwiseGenericPortable)(input, output, weights, bias, out_h, out_w, in_h,
-                                                                 in_w, channels, pad_top, pad_left, kernel_h,
-                                                                 kernel_w, stride_h, stride_w, dilation_h,
-                                                                 dilation_w, relu);
+                   int stride_h, int stride_w, int dilation_h, int dilation_w, int relu, const Net* net) {
+    if (out_h < 1 || out_w < 1 || channels < 1) return;
+    const kernels::DepthwiseGeometry g =
+        kernels::MakeDepthwiseGeometry(out_h, out_w, in_h, in_w, channels, pad_top, pad_left, kernel_h, kernel_w,
+                                       stride_h, stride_w, dilation_h, dilation_w, relu);
+    const RowsBody body(pickKernel(kRowsFast, &kernels::DepthwiseRowsPortable), g, input, output, weights, bias);
+    ParallelForWork(net, body, Range(0, out_h), static_cast<double>(kernel_h) * kernel_w * out_h * out_w * channels);
 }
 
 void forward_float_c(int, const float* input, float* output, const float* weights, const float* bias, int out_h,
                      int out_w, int in_h, int in_w, int channels, int pad_top, int pad_left, int kernel_h,
                      int kernel_w, int stride_h, int stride_w, int dilation_h, int dilation_w, int relu,
                      const Net*) {
-    kernels::DepthwiseGenericPortable(input, output, weights, bias, out_h, out_w, in_h, in_w, channels, pad_top,
-                                      pad_left, kernel_h, kernel_w, stride_h, stride_w, dilation_h, dilation_w, relu);
+    if (out_h < 1 || out_w < 1 || channels < 1) return;
+    kernels::DepthwiseRowsPortable(kernels::MakeDepthwiseGeometry(out_h, out_w, in_h, in_w, channels, pad_top,
+                                                                  pad_left, kernel_h, kernel_w, stride_h, stride_w,
+                                                                  dilation_h, dilation_w, relu),
+                                   input, output, weights, bias, 0, out_h);
 }
 
 }  // namespace brevalto

@@ -18,7 +18,9 @@
 // dilation 1, strides 1 or 2 and an input of at least 2 x 2; they do not
 // read pad_top and pad_left.  The 8-channel one spreads the interior rows
 // over the network's workers and computes the border lines on the calling
-// thread afterwards.  Only it uses net.
+// thread afterwards.  forward_float spreads its rows over the workers when
+// the work pays for them (ParallelForWork); forward_float_c runs the same
+// chains in plain loops on the calling thread.
 namespace brevalto {
 
 class Net;
@@ -38,7 +40,8 @@ void forward_float_neon_4x_pad(int shift, const float* input, float* output, con
                                int out_h, int out_w, int in_h, int in_w, int channels, int pad_top, int pad_left,
                                int kernel_h, int kernel_w, int stride_h, int stride_w, int dilation_h, int dilation_w,
                                int relu, const Net* net);
-// Any geometry, channels in vectors and a scalar tail.
+// Any geometry, placed by pad_top and pad_left: vector channel blocks (a
+// masked last block), interior pixels without tap tests, four at a time.
 void forward_float(int shift, const float* input, float* output, const float* weights, const float* bias, int out_h,
                    int out_w, int in_h, int in_w, int channels, int pad_top, int pad_left, int kernel_h, int kernel_w,
                    int stride_h, int stride_w, int dilation_h, int dilation_w, int relu, const Net* net);

@@ -124,34 +124,126 @@ void Depthwise3x3Border4Avx2(const float* in, float* out, const float* w, const 
     Border<Lanes4>(in, out, w, bias, y, x, out_w, in_h, in_w, C, sh, sw, relu);
 }
 
-void DepthwiseGenericAvx2(const float* in, float* out, const float* w, const float* bias, int out_h, int out_w,
-                          int in_h, int in_w, int C, int pt, int pl, int kh, int kw, int sh, int sw, int dh, int dw,
-                          int relu) {
-    const int body = C / 8 * 8;
-    const __m256 zero = _mm256_setzero_ps();
-    for (int y = 0; y < out_h; ++y)
-        for (int x = 0; x < out_w; ++x) {
-            float* o = out + (int64_t{y} * out_w + x) * C;
-            for (int c = 0; c < body; c += 8) {
-                __m256 acc = _mm256_setzero_ps();
-                for (int ky = 0; ky < kh; ++ky) {
-                    const int iy = y * sh - pt + ky * dh;
-                    if (iy < 0 || iy >= in_h) continue;
-                    for (int kx = 0; kx < kw; ++kx) {
-                        const int ix = x * sw - pl + kx * dw;
-                        if (ix < 0 || ix >= in_w) continue;
-                        acc = _mm256_fmadd_ps(_mm256_loadu_ps(in + (int64_t{iy} * in_w + ix) * C + c),
-                                              _mm256_loadu_ps(w + (ky * kw + kx) * C + c), acc);
-                    }
-                }
-                acc = _mm256_add_ps(acc, _mm256_loadu_ps(bias + c));
-                if (relu) acc = _mm256_max_ps(zero, acc);
-                _mm256_storeu_ps(o + c, acc);
-            }
-            if (body < C)
-                DepthwiseGenericScalar(in, o, w, bias, y, x, in_h, in_w, C, body, pt, pl, kh, kw, sh, sw, dh, dw,
-                                       relu);
+namespace {
+
+// Lanes of a channel block: 8, or the C mod 8 of the last block (masked
+// loads read zeros and masked stores leave the other lanes alone).
+struct Block {
+    int c;
+    __m256i mask;
+    bool full;
+    __m256 load(const float* p) const { return full ? _mm256_loadu_ps(p + c) : _mm256_maskload_ps(p + c, mask); }
+    void store(float* p, __m256 v) const {
+        if (full) _mm256_storeu_ps(p + c, v);
+        else _mm256_maskstore_ps(p + c, mask, v);
+    }
+};
+
+inline __m256 Finish(__m256 acc, __m256 b, int relu) {
+    acc = _mm256_add_ps(acc, b);
+    // max(0, x) keeps NaN and -0, as the portable clamp.
+    return relu ? _mm256_max_ps(_mm256_setzero_ps(), acc) : acc;
+}
+
+// One pixel outside the interior: only the taps inside the input.
+inline void CheckedPixel(const DepthwiseGeometry& g, const Block& blk, const float* in, float* o, const float* w,
+                         __m256 b, int y, int x) {
+    __m256 acc = _mm256_setzero_ps();
+    for (int ky = 0; ky < g.kh; ++ky) {
+        const int iy = y * g.sh - g.pt + ky * g.dh;
+        if (iy < 0 || iy >= g.in_h) continue;
+        for (int kx = 0; kx < g.kw; ++kx) {
+            const int ix = x * g.sw - g.pl + kx * g.dw;
+            if (ix < 0 || ix >= g.in_w) continue;
+            acc = _mm256_fmadd_ps(blk.load(in + (int64_t{iy} * g.in_w + ix) * g.C),
+                                  blk.load(w + (ky * g.kw + kx) * g.C), acc);
         }
+    }
+    blk.store(o, Finish(acc, b, g.relu));
+}
+
+// KH x KW known at compile time (0: read from the geometry).
+template <int KH, int KW>
+void Rows(const DepthwiseGeometry& g, const float* in, float* out, const float* w, const float* bias, int y0,
+          int y1) {
+    const int kh = KH ? KH : g.kh, kw = KW ? KW : g.kw;
+    const int64_t C = g.C;
+    const int64_t row = int64_t{g.in_w} * C;
+    const int64_t tap_x = int64_t{g.dw} * C, tap_y = int64_t{g.dh} * row;
+    const int64_t step = int64_t{g.sw} * C;
+    alignas(32) int lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+    const int rest = static_cast<int>(C % 8);
+    for (int y = y0; y < y1; ++y) {
+        float* orow = out + int64_t{y} * g.out_w * C;
+        // The kernel rows whose input row lies inside: all of them in the
+        // interior rows, fewer on the top and bottom borders.  Columns whose
+        // window lies inside run four at a time over those kernel rows (the
+        // taps skipped are those the tested path skips too); the others test
+        // every tap.
+        const int base = y * g.sh - g.pt;
+        int ky_lo = 0, ky_hi = kh;
+        if (y < g.y_lo || y >= g.y_hi) {
+            ky_lo = base >= 0 ? 0 : (-base + g.dh - 1) / g.dh;
+            ky_hi = base > g.in_h - 1 ? 0 : (g.in_h - 1 - base) / g.dh + 1;
+            if (ky_hi > kh) ky_hi = kh;
+            if (ky_hi < ky_lo) ky_hi = ky_lo;
+        }
+        const int x_lo = g.x_lo, x_hi = g.x_hi;
+        for (int c = 0; c < C; c += 8) {
+            const bool full = c + 8 <= C;
+            const Block blk{c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - (full ? 8 : rest))),
+                            full};
+            const __m256 b = blk.load(bias);
+            for (int x = 0; x < x_lo; ++x) CheckedPixel(g, blk, in, orow + x * C, w, b, y, x);
+            if (x_lo < x_hi) {
+                // Offsets stay integers until they point inside the input.
+                const int64_t top = int64_t{base} * row;
+                int x = x_lo;
+                // Four pixels at once: four independent chains in tap order.
+                for (; x + 4 <= x_hi; x += 4) {
+                    const int64_t p = top + (int64_t{x} * g.sw - g.pl) * C;
+                    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+                    for (int ky = ky_lo; ky < ky_hi; ++ky) {
+                        const float* r = in + (p + ky * tap_y);
+                        const float* wr = w + ky * kw * C;
+                        for (int kx = 0; kx < kw; ++kx) {
+                            const __m256 wk = blk.load(wr + kx * C);
+                            const float* q = r + kx * tap_x;
+                            a0 = _mm256_fmadd_ps(blk.load(q), wk, a0);
+                            a1 = _mm256_fmadd_ps(blk.load(q + step), wk, a1);
+                            a2 = _mm256_fmadd_ps(blk.load(q + 2 * step), wk, a2);
+                            a3 = _mm256_fmadd_ps(blk.load(q + 3 * step), wk, a3);
+                        }
+                    }
+                    float* d = orow + int64_t{x} * C;
+                    blk.store(d, Finish(a0, b, g.relu));
+                    blk.store(d + C, Finish(a1, b, g.relu));
+                    blk.store(d + 2 * C, Finish(a2, b, g.relu));
+                    blk.store(d + 3 * C, Finish(a3, b, g.relu));
+                }
+                for (; x < x_hi; ++x) {
+                    const int64_t p = top + (int64_t{x} * g.sw - g.pl) * C;
+                    __m256 acc = _mm256_setzero_ps();
+                    for (int ky = ky_lo; ky < ky_hi; ++ky)
+                        for (int kx = 0; kx < kw; ++kx)
+                            acc = _mm256_fmadd_ps(blk.load(in + (p + ky * tap_y + kx * tap_x)),
+                                                  blk.load(w + (ky * kw + kx) * C), acc);
+                    blk.store(orow + int64_t{x} * C, Finish(acc, b, g.relu));
+                }
+            }
+            for (int x = x_hi > x_lo ? x_hi : x_lo; x < g.out_w; ++x)
+                CheckedPixel(g, blk, in, orow + x * C, w, b, y, x);
+        }
+    }
+}
+
+}  // namespace
+
+void DepthwiseRowsAvx2(const DepthwiseGeometry& g, const float* in, float* out, const float* w, const float* bias,
+                       int y0, int y1) {
+    if (g.kh == 3 && g.kw == 3) Rows<3, 3>(g, in, out, w, bias, y0, y1);
+    else if (g.kh == 5 && g.kw == 5) Rows<5, 5>(g, in, out, w, bias, y0, y1);
+    else Rows<0, 0>(g, in, out, w, bias, y0, y1);
 }
 
 }  // namespace brevalto::kernels

@@ -79,7 +79,7 @@ private:
     int relu_, H_, W_, x0_, x1_;
 };
 
-// Rows 1..H-2 through ThreadFor (whole rows when the body handles its own
+// Rows 1..H-2 through ParallelForWork (whole rows when the body handles its own
 // edge columns), then the border with the scalar pixel of the same chain.
 template <int CIN, int COUT, bool FROM_BIAS>
 void Run(RowsFn rows, bool body_has_columns, const float* in, float* out, const float* w, const float* bias, int relu,
@@ -95,7 +95,8 @@ void Run(RowsFn rows, bool body_has_columns, const float* in, float* out, const 
         return;
     }
     const int x0 = body_has_columns ? 0 : 1, x1 = body_has_columns ? W : W - 1;
-    ThreadFor(net, RowBody(rows, in, out, w, bias, relu, H, W, x0, x1), Range(1, H - 1));
+    ParallelForWork(net, RowBody(rows, in, out, w, bias, relu, H, W, x0, x1), Range(1, H - 1),
+                    9.0 * CIN * COUT * (H - 2) * W);
     for (int x = 0; x < W; ++x) {
         pixel(0, x);
         pixel(H - 1, x);

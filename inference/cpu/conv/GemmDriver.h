@@ -8,10 +8,10 @@
 // m * K elements in, output row m at m * N.  Rows are independent, so any
 // split of [0, M) gives the same output.
 //
-// The driver runs products below 2^17 multiply-adds on the calling thread in
-// one kernel call, larger ones through ThreadFor (chunks of 48 rows on the
-// network's workers when it has at least 2 threads); it returns when every
-// row is done.  Instances: (float, float), (short, int), (signed char, int).
+// The driver splits the rows over the network's workers only when the
+// product's multiply-adds pay for them (ParallelForWork: one contiguous
+// block of rows per worker, none for small products, which run on the
+// calling thread in one kernel call); it returns when every row is done.  Instances: (float, float), (short, int), (signed char, int).
 #include <cstdint>
 #include <functional>
 
@@ -24,9 +24,6 @@ class Net;
 template <class T, class Acc>
 using GemmKernel = std::function<void(const T* in, T* out, const T* weights, const Acc* bias, int shift, int relu,
                                       int M, int K, int N, int fl_in, int fl_weight, int fl_out)>;
-
-// Work (M * K * N, in 64 bits) from which the driver spreads rows over threads.
-constexpr int64_t kGemmThreadedWork = 131072;
 
 template <class T, class Acc>
 class ThreadBodyConvGemm : public ThreadLoopBody {
@@ -54,11 +51,7 @@ template <class T, class Acc>
 void gemm_forward_mt(const GemmKernel<T, Acc>& kernel, const T* in, T* out, const T* weights, const Acc* bias,
                      int shift, int relu, int M, int K, int N, int fl_in, int fl_weight, int fl_out, const Net* net) {
     const ThreadBodyConvGemm<T, Acc> body(kernel, in, out, weights, bias, shift, relu, K, N, fl_in, fl_weight, fl_out);
-    if (int64_t{M} * K * N < kGemmThreadedWork) {
-        body(Range(0, M));
-        return;
-    }
-    ThreadFor(net, body, Range(0, M));
+    ParallelForWork(net, body, Range(0, M), static_cast<double>(M) * K * N);
 }
 
 extern template void gemm_forward_mt<float, float>(const GemmKernel<float, float>&, const float*, float*,

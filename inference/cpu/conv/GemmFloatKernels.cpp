@@ -48,6 +48,25 @@ void GemmN4Portable(const float* A, float* C, const float* W, const float* bias,
     PanelPortable<4>(A, C, W, bias, relu, M, K, N);
 }
 
+// Every column of padded panels: the last panel's columns beyond N are zero
+// weights and are not stored.
+void GemmN16PaddedPortable(const float* A, float* C, const float* W, const float* bias, int relu, int M, int K,
+                           int N) {
+    if (M < 1 || N < 1) return;
+    const int depth = K > 0 ? K : 0;
+    const int64_t panel = int64_t{PaddedDepth(K)} * 16;
+    for (int m = 0; m < M; ++m) {
+        const float* a = A + int64_t{m} * K;
+        float* c = C + int64_t{m} * N;
+        for (int n = 0; n < N; ++n) {
+            const float* w = W + (n / 16) * panel + n % 16;
+            float acc = 0.0f;
+            for (int k = 0; k < depth; ++k) acc = std::fma(a[k], w[k * 16], acc);
+            c[n] = Activate(acc + bias[n], relu);
+        }
+    }
+}
+
 void GemmDefaultPortable(const float* A, float* C, const float* W, const float* bias, int relu, int M, int K, int N) {
     if (M < 1 || N < 1) return;
     const int depth = K > 0 ? K : 0;
@@ -124,6 +143,7 @@ const FormFn kGemmN16Fast = CALV_FAST(kernels::GemmN16Avx2);
 const FormFn kGemmN8Fast = CALV_FAST(kernels::GemmN8Avx2);
 const FormFn kGemmN4Fast = CALV_FAST(kernels::GemmN4Avx2);
 const FormFn kGemmDefaultFast = CALV_FAST(kernels::GemmDefaultAvx2);
+const FormFn kGemmN16PaddedFast = CALV_FAST(kernels::GemmN16PaddedAvx2);
 const FormFn kGemmK3N8Fast = CALV_FAST(kernels::GemmK3N8Avx2);
 const PackRowsFn kPackRowsFast = CALV_FAST(kernels::PackGroupRowsAvx2);
 #undef CALV_FAST
@@ -138,6 +158,11 @@ void forward_float_n16x_k4x(const float* A, float* C, const float* W, const floa
 void forward_float_n8x_k4x(const float* A, float* C, const float* W, const float* bias, int, int relu, int M, int K,
                            int N, int, int, int) {
     pickKernel(kGemmN8Fast, &kernels::GemmN8Portable)(A, C, W, bias, relu, M, K, N);
+}
+
+void forward_float_n16x_padded(const float* A, float* C, const float* W, const float* bias, int, int relu, int M,
+                               int K, int N, int, int, int) {
+    pickKernel(kGemmN16PaddedFast, &kernels::GemmN16PaddedPortable)(A, C, W, bias, relu, M, K, N);
 }
 
 void forward_float_n4x_k4x(const float* A, float* C, const float* W, const float* bias, int, int relu, int M, int K,
@@ -158,6 +183,16 @@ void forward_float_k3n8(const float* A, float* C, const float* W, const float* b
 void forward_float_n_pack_k_pack_group_aac(const float* in_block, float* out_panel, const float* w_block,
                                            int row_begin, int row_end) {
     pickKernel(kPackRowsFast, &kernels::PackGroupRowsPortable)(in_block, out_panel, w_block, row_begin, row_end);
+}
+
+int64_t PaddedPanelSize(int K, int N) { return N < 1 ? 0 : int64_t{(N + 15) / 16} * kernels::PaddedDepth(K) * 16; }
+
+void PackPaddedPanelsFromNK(const float* w_nk, int K, int N, float* packed) {
+    const int kp = kernels::PaddedDepth(K);
+    const int depth = K > 0 ? K : 0;
+    std::memset(packed, 0, static_cast<size_t>(PaddedPanelSize(K, N)) * sizeof(float));
+    for (int n = 0; n < N; ++n)
+        for (int k = 0; k < depth; ++k) packed[(int64_t{n / 16} * kp + k) * 16 + n % 16] = w_nk[int64_t{n} * K + k];
 }
 
 int64_t PanelPackedSize(int K, int N, int block) {

@@ -18,6 +18,9 @@
 //   panels of b (16, 8, 4):  W[n][k] at ((n / b) * Kp + k) * b + n % b, rows
 //                            K..Kp-1 zero; a panel kernel computes the N / b
 //                            whole panels only (callers pick it for N % b == 0)
+//   padded panels of 16:     the panels of 16 for every column, the last
+//                            panel's columns N.. zero (any N, any K); for
+//                            forward_float_n16x_padded
 //   plain (default):         W[n][k] at n * K + k
 //   k3n8 (K = 3, N = 8):     W[n][k] at k * 8 + n
 // The kernels read A only below each row's K-th value.
@@ -31,11 +34,16 @@ void forward_float_n8x_k4x(const float* A, float* C, const float* W, const float
                            int K, int N, int fl_in, int fl_weight, int fl_out);
 void forward_float_n4x_k4x(const float* A, float* C, const float* W, const float* bias, int shift, int relu, int M,
                            int K, int N, int fl_in, int fl_weight, int fl_out);
+void forward_float_n16x_padded(const float* A, float* C, const float* W, const float* bias, int shift, int relu,
+                               int M, int K, int N, int fl_in, int fl_weight, int fl_out);
 void forward_float_default(const float* A, float* C, const float* W, const float* bias, int shift, int relu, int M,
                            int K, int N, int fl_in, int fl_weight, int fl_out);
 void forward_float_k3n8(const float* A, float* C, const float* W, const float* bias, int shift, int relu, int M,
                         int K, int N, int fl_in, int fl_weight, int fl_out);
 
+// Floats the padded packing takes: ceil(N / 16) * Kp * 16; and the packing.
+int64_t PaddedPanelSize(int K, int N);
+void PackPaddedPanelsFromNK(const float* w_nk, int K, int N, float* packed);
 // Floats a panel packing of N columns and depth K takes: (N / b) * Kp * b.
 int64_t PanelPackedSize(int K, int N, int block);
 // Packs into panels of `block` columns from weights stored n-major (W[n][k]

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <type_traits>
 
@@ -101,6 +102,44 @@ void GemmN8Avx2(const float* A, float* C, const float* W, const float* bias, int
 }
 void GemmN4Avx2(const float* A, float* C, const float* W, const float* bias, int relu, int M, int K, int N) {
     Panels<4, 12>(A, C, W, bias, relu, M, K, N);
+}
+
+void GemmN16PaddedAvx2(const float* A, float* C, const float* W, const float* bias, int relu, int M, int K, int N) {
+    if (M < 1 || N < 1) return;
+    const int whole = N / 16 * 16;
+    if (whole > 0) {
+        // The whole panels write straight into C (row pitch N).
+        const int depth = K > 0 ? K : 0;
+        const int64_t panel = int64_t{PaddedDepth(K)} * 16;
+        for (int j = 0; j < whole / 16; ++j) {
+            int m = 0;
+            for (; m + 6 <= M; m += 6)
+                PanelTile8<6, 16>(A + int64_t{m} * K, K, C + int64_t{m} * N + j * 16, N, W + j * panel, bias + j * 16,
+                                  depth, relu != 0);
+            for (; m < M; ++m)
+                PanelTile8<1, 16>(A + int64_t{m} * K, K, C + int64_t{m} * N + j * 16, N, W + j * panel, bias + j * 16,
+                                  depth, relu != 0);
+        }
+    }
+    if (whole == N) return;
+    // The last, padded panel: tiles into a scratch block, the first N - whole
+    // columns copied out.
+    const int rest = N - whole;
+    const int depth = K > 0 ? K : 0;
+    const float* w = W + int64_t{whole / 16} * PaddedDepth(K) * 16;
+    alignas(32) float b[16] = {};
+    for (int l = 0; l < rest; ++l) b[l] = bias[whole + l];
+    alignas(32) float block[6 * 16];
+    int m = 0;
+    for (; m < M; m += 6) {
+        const int rows = M - m < 6 ? M - m : 6;
+        if (rows == 6) PanelTile8<6, 16>(A + int64_t{m} * K, K, block, 16, w, b, depth, relu != 0);
+        else
+            for (int r = 0; r < rows; ++r)
+                PanelTile8<1, 16>(A + int64_t{m + r} * K, K, block + r * 16, 16, w, b, depth, relu != 0);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(C + int64_t{m + r} * N + whole, block + r * 16, static_cast<size_t>(rest) * sizeof(float));
+    }
 }
 
 void GemmDefaultAvx2(const float* A, float* C, const float* W, const float* bias, int relu, int M, int K, int N) {

@@ -35,21 +35,16 @@ void Indirect6x8Avx2(size_t mr, size_t nc, size_t kc, size_t ks, const float** i
     __m256 acc0 = b, acc1 = b, acc2 = b, acc3 = b, acc4 = b, acc5 = b;
     const float* w = packed;
     for (size_t t = 0; t < ks / 6; ++t) {
-        const float** tap = indirection + t * 6;
-        const float* x0 = tap[0] + a_offset;
-        const float* x1 = tap[1] + a_offset;
-        const float* x2 = tap[2] + a_offset;
-        const float* x3 = tap[3] + a_offset;
-        const float* x4 = tap[4] + a_offset;
-        const float* x5 = tap[5] + a_offset;
+        const float* x[6];
+        for (int r = 0; r < 6; ++r) x[r] = indirection[t * 6 + r] + a_offset;
         for (size_t ci = 0; ci < kc; ++ci, w += 8) {
             const __m256 wv = _mm256_loadu_ps(w);
-            acc0 = _mm256_fmadd_ps(_mm256_broadcast_ss(x0 + ci), wv, acc0);
-            acc1 = _mm256_fmadd_ps(_mm256_broadcast_ss(x1 + ci), wv, acc1);
-            acc2 = _mm256_fmadd_ps(_mm256_broadcast_ss(x2 + ci), wv, acc2);
-            acc3 = _mm256_fmadd_ps(_mm256_broadcast_ss(x3 + ci), wv, acc3);
-            acc4 = _mm256_fmadd_ps(_mm256_broadcast_ss(x4 + ci), wv, acc4);
-            acc5 = _mm256_fmadd_ps(_mm256_broadcast_ss(x5 + ci), wv, acc5);
+            acc0 = _mm256_fmadd_ps(_mm256_broadcast_ss(x[0] + ci), wv, acc0);
+            acc1 = _mm256_fmadd_ps(_mm256_broadcast_ss(x[1] + ci), wv, acc1);
+            acc2 = _mm256_fmadd_ps(_mm256_broadcast_ss(x[2] + ci), wv, acc2);
+            acc3 = _mm256_fmadd_ps(_mm256_broadcast_ss(x[3] + ci), wv, acc3);
+            acc4 = _mm256_fmadd_ps(_mm256_broadcast_ss(x[4] + ci), wv, acc4);
+            acc5 = _mm256_fmadd_ps(_mm256_broadcast_ss(x[5] + ci), wv, acc5);
         }
     }
     __m256 acc[6] = {acc0, acc1, acc2, acc3, acc4, acc5};
@@ -101,9 +96,36 @@ void Indirect4x4Avx2(size_t mr, size_t nc, size_t kc, size_t ks, const float** i
 
 void Indirect6x2Avx2(size_t mr, size_t nc, size_t kc, size_t ks, const float** indirection, const float* packed,
                      float* output, const float* bias, size_t cm_stride, int relu, size_t a_offset) {
-    // Two columns per row: the scalar chain, with the fused multiply-adds of
-    // the FMA unit.
-    IndirectTileScalar<6, 2>(mr, nc, kc, ks, indirection, packed, output, bias, cm_stride, relu, a_offset);
+    // The six rows' values of one input channel side by side (lanes 0-5), so
+    // each column's six chains advance in one fused multiply-add.
+    float* rows[6];
+    TileRows<6>(output, mr, cm_stride, rows);
+    __m256 acc0 = _mm256_set1_ps(bias[0]);
+    __m256 acc1 = _mm256_set1_ps(bias[nc > 1 ? 1 : 0]);
+    const float* w = packed;
+    for (size_t t = 0; t < ks / 6; ++t) {
+        const float* x[6];
+        for (int r = 0; r < 6; ++r) x[r] = indirection[t * 6 + r] + a_offset;
+        for (size_t ci = 0; ci < kc; ++ci, w += 2) {
+            const __m256 xv = _mm256_setr_ps(x[0][ci], x[1][ci], x[2][ci], x[3][ci], x[4][ci], x[5][ci], 0.0f, 0.0f);
+            acc0 = _mm256_fmadd_ps(xv, _mm256_broadcast_ss(w), acc0);
+            acc1 = _mm256_fmadd_ps(xv, _mm256_broadcast_ss(w + 1), acc1);
+        }
+    }
+    if (relu) {
+        // max(0, x) answers x when x is NaN and -0 for -0, as the portable clamp.
+        const __m256 zero = _mm256_setzero_ps();
+        acc0 = _mm256_max_ps(zero, acc0);
+        acc1 = _mm256_max_ps(zero, acc1);
+    }
+    alignas(32) float c0[8], c1[8];
+    _mm256_store_ps(c0, acc0);
+    _mm256_store_ps(c1, acc1);
+    // The last row first: aliased rows end with the last valid row's values.
+    for (int r = 5; r >= 0; --r) {
+        rows[r][0] = c0[r];
+        if (nc > 1) rows[r][1] = c1[r];
+    }
 }
 
 }  // namespace brevalto::kernels

@@ -11,7 +11,7 @@ namespace brevalto::kernels {
 #define CALV_ACTIVATION_KERNELS(X)                                                              \
     X(ExpBlocks, (const float* x, float* out, int n), (x, out, n))                              \
     X(RecipBlocks, (const float* y, float* out, int n), (y, out, n))                            \
-    X(SigmoidBlocks, (const float* x, float* out, int n), (x, out, n))                          \
+    X(SigmoidFloat, (const float* x, float* out, int n), (x, out, n))                           \
     X(TanhBlocks, (const float* x, float* out, int n), (x, out, n))                             \
     X(ReluFloat, (const float* x, float* out, int n, float bound), (x, out, n, bound))          \
     X(ReluInt8, (const int8_t* x, int8_t* out, int n), (x, out, n))                             \
@@ -26,6 +26,7 @@ namespace brevalto::kernels {
     X(ReluHardFloat, (const float* x, float* out, int n, float bound, bool swish), (x, out, n, bound, swish)) \
     X(ScaleChannels, (const float* x, const float* s, float* out, int pixels, int c, bool relu), \
       (x, s, out, pixels, c, relu))                                                              \
+    X(PreluChannels, (const float* x, const float* a, float* out, int pixels, int c), (x, a, out, pixels, c)) \
     X(AddFloat, (const float* a, const float* b, float* out, int n, bool relu), (a, b, out, n, relu)) \
     X(AddInt8, (const int8_t* a, const int8_t* b, int8_t* out, int n, int fa, int fb, int fo, bool relu), \
       (a, b, out, n, fa, fb, fo, relu))                                                          \
@@ -36,6 +37,7 @@ namespace brevalto::kernels {
     X(Softmax4Blocks, (const float* x, float* out, int pixels), (x, out, pixels))
 
 // What the kernels compute (the layers decide which elements go to them):
+//  - SigmoidFloat: the accurate sigmoid S of FastMath.h, every element.
 //  - ReluFloat: max(x, 0), then min(.., bound) unless bound is 0.
 //  - ReluHardFloat: r = max(x + 4, 0), min(r, bound) unless bound is 0, then
 //    r * 0.125 or (x * 0.125) * r; x and out may be the same array.
@@ -46,6 +48,8 @@ namespace brevalto::kernels {
 //    right by -s rounding halves up (|s| up to 64).
 //  - ScaleChannels: out = x * s[channel] over pixels of c channels (relu:
 //    max(product, 0)).
+//  - PreluChannels: out = x where x > 0, else a[channel] * x, over pixels of
+//    c channels.
 //  - AddInt8/AddInt16: the integer sum (aligned, requantised by rounding
 //    shifts, saturating in 32-bit lanes; 2047 bound for int16).
 //  - Softmax2Blocks: pairs (x0, x1) in, pairs p0 = R(E(x1 - x0) + 1), 1 - p0

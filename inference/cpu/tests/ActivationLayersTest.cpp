@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,8 +23,7 @@ using fastmath::FastExp;
 using fastmath::RecipEstimate;
 using testing::LayerHarness;
 
-float SigmoidBlock(float x) { return RecipEstimate(FastExp(-x) + 1.0f); }
-float SigmoidExact(float x) { return 1.0f / (std::exp(-x) + 1.0f); }
+using fastmath::AccurateSigmoid;
 float TanhBlock(float x) {
     const float s = RecipEstimate(FastExp(x * -2.0f) + 1.0f);
     return (s + s) + -1.0f;
@@ -81,7 +82,7 @@ TEST(ReluLayerTest, UsageOneInputMakesAShapeInferenceLayerWithItsOwnBlock) {
     EXPECT_EQ(h.Values<float>(), (std::vector<float>{0, 2, 0, 4}));
 }
 
-TEST(SigmoidLayerTest, BlocksTakeTheEstimateAndTheTailTheExactFormula) {
+TEST(SigmoidLayerTest, EveryElementTakesTheAccurateSigmoid) {
     for (int n : {13, 7}) {
         LayerHarness h;
         std::vector<float> x = Ramp(n, -3.0f, 0.5f);
@@ -94,14 +95,10 @@ TEST(SigmoidLayerTest, BlocksTakeTheEstimateAndTheTailTheExactFormula) {
         EXPECT_EQ(h.Output()->data_type_, 4);
         EXPECT_EQ(h.Output()->fl_, 5);
         const std::vector<float> y = h.Values<float>();
-        for (int i = 0; i < n; ++i) EXPECT_EQ(y[i], i < (n & ~7) ? SigmoidBlock(x[i]) : SigmoidExact(x[i])) << n << " " << i;
-        if (n == 13) {
-            EXPECT_EQ(y[0], 0.73046875f);
-            EXPECT_EQ(y[1], 0.5f);
-            EXPECT_EQ(y[2], 0.998046875f);
-        } else {
-            EXPECT_EQ(y[0], 0.7310586f);
-        }
+        for (int i = 0; i < n; ++i) EXPECT_EQ(y[i], AccurateSigmoid(x[i])) << n << " " << i;
+        EXPECT_FLOAT_EQ(y[0], 0.7310586f);
+        EXPECT_EQ(y[1], 0.5f);
+        EXPECT_FLOAT_EQ(y[2], 0.99752738f);
         EXPECT_TRUE(h.GuardsIntact());
     }
 }
@@ -112,8 +109,7 @@ TEST(SigmoidLayerTest, FixedPointInputIsScaledExactly) {
     ASSERT_EQ(h.Build("Sigmoid s in out\n"), 0);
     ASSERT_EQ(h.Run(), 0);
     const std::vector<float> y = h.Values<float>();
-    EXPECT_EQ(y[0], 0.73046875f);
-    EXPECT_EQ(y[8], SigmoidExact(1.0f));
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(y[i], AccurateSigmoid(1.0f)) << i;
 }
 
 TEST(TanhLayerTest, BlockSplitFollowsTheThreadCut) {
@@ -135,6 +131,66 @@ TEST(TanhLayerTest, BlockSplitFollowsTheThreadCut) {
     EXPECT_EQ(TanhBlock(3.0f), 0.99609375f);
 }
 
+std::vector<signed char> FloatBytes(const std::vector<float>& v) {
+    std::vector<signed char> b(v.size() * sizeof(float));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
+// PReLU: x where x > 0, otherwise the slope of the value's channel times x,
+// on both kernel forms (vector blocks and the channel tail), threads or not.
+class PReluFormsTest : public testing::KernelFormTest {};
+
+TEST_P(PReluFormsTest, PositivesPassAndTheRestTakeTheirChannelsSlope) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int c : {1, 11, 16}) {
+        for (int threads : {1, 4}) {
+            std::vector<float> slopes(static_cast<size_t>(c));
+            for (int k = 0; k < c; ++k) slopes[k] = 0.25f * static_cast<float>(k) - 1.3f;
+            slopes[0] = inf;  // positive values never meet their slope
+            const int pixels = 4096;
+            std::vector<float> x = Ramp(pixels * c, -40.0f, 80.0f / (pixels * c));
+            x[0] = 5.0f;
+            x[1 % x.size()] = -0.0f;
+            LayerHarness h;
+            h.net_.setThreads(threads);
+            h.AddInput("in", 1, 64, 64, c, 0, x);
+            ASSERT_EQ(h.Build("PReLU p in out " + std::to_string(c) + "\n", FloatBytes(slopes)), 0) << h.printed();
+            EXPECT_FALSE(h.layer()->inPlace());
+            ASSERT_EQ(h.Run(), 0);
+            const std::vector<float> y = h.Values<float>();
+            for (size_t i = 0; i < x.size(); ++i) {
+                const float want = x[i] > 0.0f ? x[i] : slopes[i % c] * x[i];
+                if (std::isnan(want)) ASSERT_TRUE(std::isnan(y[i])) << i;
+                else ASSERT_EQ(y[i], want) << "c=" << c << " i=" << i;
+            }
+            EXPECT_EQ(y[0], 5.0f);
+            EXPECT_TRUE(h.GuardsIntact());
+        }
+    }
+}
+
+CALV_KERNEL_FORMS(PReluFormsTest);
+
+TEST(PReluLayerTest, RefusesFixedPointInputsAndSlopesThatMissTheChannels) {
+    {
+        LayerHarness h;
+        h.AddInput<int8_t>("in", 1, 1, 2, 4, 3, std::vector<int8_t>(8, 1));
+        EXPECT_NE(h.Build("PReLU p in out 4\n", FloatBytes({1, 1, 1, 1})), 0);
+        EXPECT_NE(h.printed().find("a float input"), std::string::npos) << h.printed();
+    }
+    {
+        LayerHarness h;
+        h.AddInput("in", 1, 1, 2, 4, 0, std::vector<float>(8, -1.0f));
+        EXPECT_NE(h.Build("PReLU p in out 3\n", FloatBytes({1, 1, 1})), 0);
+    }
+    {
+        LayerHarness h;
+        h.AddInput("in", 1, 1, 2, 4, 0, std::vector<float>(8, -1.0f));
+        EXPECT_NE(h.Build("PReLU p in out 0\n"), 0);
+    }
+}
+
 // Both kernel forms against the scalar reference at the counts around a block.
 class ActivationFormsTest : public testing::KernelFormTest {};
 
@@ -153,7 +209,7 @@ TEST_P(ActivationFormsTest, VectorPathsEqualTheReference) {
             for (int i = 0; i < n; ++i) {
                 const bool block = i < (n & ~7) && !(word[0] == 'T' && i >= (n & ~7) - 8);
                 float want = std::max(x[i], 0.0f);
-                if (word[0] == 'S') want = block ? SigmoidBlock(x[i]) : SigmoidExact(x[i]);
+                if (word[0] == 'S') want = AccurateSigmoid(x[i]);
                 if (word[0] == 'T') want = block ? TanhBlock(x[i]) : TanhExact(x[i]);
                 EXPECT_EQ(y[i], want) << word << " n=" << n << " i=" << i;
             }

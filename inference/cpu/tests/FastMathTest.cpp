@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "inference/core/CpuFeatures.h"
@@ -12,6 +14,7 @@
 namespace brevalto {
 namespace {
 
+using fastmath::AccurateSigmoid;
 using fastmath::BitsOf;
 using fastmath::FastExp;
 using fastmath::FloatOf;
@@ -78,6 +81,51 @@ TEST(FastMathTest, LanesEqualTheScalarFormEverywhere) {
     std::vector<float> e(ys.size());
     kernels::ExpBlocksAvx2(ys.data(), e.data(), static_cast<int>(ys.size()));
     for (size_t i = 0; i < ys.size(); ++i) ASSERT_EQ(BitsOf(e[i]), BitsOf(FastExp(ys[i]))) << ys[i];
+}
+
+// The accurate sigmoid against double on a dense sweep (every normal
+// result within 1e-6 relative), its limits and NaN, and the kernel's forms
+// (8 lanes and the scalar tail) bit for bit against the scalar definition.
+TEST(FastMathTest, AccurateSigmoidIsWithinAMillionthOfDouble) {
+    std::vector<float> xs;
+    for (float x = -110.0f; x < 40.0f; x += 0.00173f) xs.push_back(x);
+    for (uint32_t bits = 0x3F800000u; bits < 0x3F800000u + 4096; ++bits) xs.push_back(-FloatOf(bits));
+    for (float x : {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-7f, -1e-7f, 16.6f, 17.0f, 88.0f, 1e30f, -1e30f, -87.5f,
+                    -103.0f, -104.0f, -150.0f, std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()})
+        xs.push_back(x);
+    double worst = 0.0;
+    for (float x : xs) {
+        const double want = 1.0 / (1.0 + std::exp(-static_cast<double>(x)));
+        const float got = AccurateSigmoid(x);
+        ASSERT_TRUE(got >= 0.0f && got <= 1.0f) << x;
+        if (want < std::numeric_limits<float>::min()) {
+            ASSERT_NEAR(got, want, 2e-45) << x;  // denormal results: within a unit of the smallest step
+            continue;
+        }
+        const double rel = std::fabs(got - want) / want;
+        worst = std::max(worst, rel);
+        ASSERT_LE(rel, 1e-6) << "x = " << x << ": " << got << " against " << want;
+    }
+    EXPECT_EQ(AccurateSigmoid(0.0f), 0.5f);
+    EXPECT_EQ(AccurateSigmoid(std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ(AccurateSigmoid(-std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_TRUE(std::isnan(AccurateSigmoid(std::numeric_limits<float>::quiet_NaN())));
+    RecordProperty("worst_relative_error", std::to_string(worst));
+
+    xs.push_back(std::numeric_limits<float>::quiet_NaN());
+    const int n = static_cast<int>(xs.size());
+    std::vector<float> portable(xs.size()), vector(xs.size());
+    kernels::SigmoidFloatPortable(xs.data(), portable.data(), n);
+    kernels::SigmoidFloat(xs.data(), vector.data(), n);
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(xs[i])) {
+            EXPECT_TRUE(std::isnan(portable[i]) && std::isnan(vector[i]));
+            continue;
+        }
+        ASSERT_EQ(BitsOf(portable[i]), BitsOf(AccurateSigmoid(xs[i]))) << xs[i];
+        ASSERT_EQ(BitsOf(vector[i]), BitsOf(portable[i])) << xs[i];
+    }
 }
 
 }  // namespace

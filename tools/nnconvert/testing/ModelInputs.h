@@ -22,6 +22,9 @@ inline constexpr PublicModel kSelfieSegmenterModel = {"selfie_segmentation.tflit
 // MediaPipe's face mesh: 468 points (x, y, z in input pixels) and a face
 // flag logit, cut out of its package's asset blob.
 inline constexpr PublicModel kFaceMeshModel = {"face_landmark.tflite", 192, -1.0f, 1.0f};
+// MediaPipe's full pose landmark network: 39 points of 5 numbers, a pose
+// flag, a segmentation mask and heat maps.
+inline constexpr PublicModel kPoseLandmarkModel = {"pose_landmark_full.tflite", 256, 0.0f, 1.0f};
 
 // Rectangles of the demo photo as fractions of its width and height, chosen
 // by looking at the photo: the astronaut's face and upper suit, the grey

@@ -795,6 +795,8 @@ TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
         std::string error;
         ASSERT_TRUE(Convert(b, net, error)) << c.name << ": " << error;
         ASSERT_TRUE(VerifyConverted(net, error)) << c.name << ": " << error;
+        // One engine layer of its own.
+        EXPECT_NE(net.text.find("PReLU "), std::string::npos) << net.text;
 
         std::vector<float> image = Random(static_cast<size_t>(H) * W * C, 71, -50.0f, 50.0f);
         if (c.feed != kConvolution)
@@ -818,9 +820,8 @@ TEST(TfliteConverterTest, PreluEqualsTheOperatorBitForBit) {
     }
 }
 
-// Slopes that are not one per channel or one for all cannot be written as
-// per-channel scales; neither can slopes that are not finite, since the
-// lowering multiplies them by zero for positive inputs.
+// Slopes that are not one per channel or one for all have no counterpart in
+// the engine's per-channel PReLU layer.
 TEST(TfliteConverterTest, PreluRefusesSlopesItCannotMapExactly) {
     struct Case {
         const char* name;
@@ -828,14 +829,11 @@ TEST(TfliteConverterTest, PreluRefusesSlopesItCannotMapExactly) {
         std::vector<float> slopes;
         const char* message;
     };
-    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {"per position", {2, 2, 4}, std::vector<float>(16, 0.25f), "16 slopes"},
         {"per row", {2, 1, 1}, {0.25f, 0.5f}, "2 slopes"},
         // As many slopes as channels, but one per position shared by the channels.
         {"per position, as many as channels", {2, 2, 1}, {0.1f, 0.2f, 0.3f, 0.4f}, "shape 2x2x1"},
-        {"infinite slope", {4}, {0.25f, inf, 0.5f, 1.0f}, "not finite"},
-        {"NaN slope", {1}, {std::numeric_limits<float>::quiet_NaN()}, "not finite"},
     };
     for (const Case& c : cases) {
         TfliteBuilder b;

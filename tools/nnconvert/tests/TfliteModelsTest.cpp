@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "tools/nnconvert/TfliteConverter.h"
 #include "tools/nnconvert/TfliteModel.h"
 #include "tools/nnconvert/testing/ModelInputs.h"
+#include "tools/nnconvert/testing/TfliteReference.h"
 
 namespace nnconvert {
 namespace {
@@ -165,6 +167,59 @@ TEST(TfliteModelsTest, WorkerThreadsGiveTheSameResults) {
         ASSERT_TRUE(Convert(*spec, false, net));
         const std::vector<float> input = PhotoInput(*spec);
         ExpectClose(Infer(net, input, 8), Infer(net, input, 1), 1e-5f, spec->file);
+    }
+}
+
+// Largest |a - b| / max(1, |b|) over one output.
+double LargestDifference(const std::vector<float>& a, const std::vector<double>& b) {
+    double worst = 0.0;
+    for (size_t i = 0; i < b.size(); ++i)
+        worst = std::max(worst, std::fabs(a[i] - b[i]) / std::max(1.0, std::fabs(b[i])));
+    return worst;
+}
+
+// The engine against the float64 interpreter of each public model's file,
+// on the demo photo: every output value within 1e-4 (relative above 1), on
+// both kernel forms and split over worker threads.  One output cannot be
+// held to that by any single-precision run: the pose network's
+// segmentation logits (Identity_2) cancel terms of a thousand and more, and
+// a plain float32 evaluation of the model's own definitions is 1.6e-2 off.
+// An output whose float32 evaluation is already beyond 1e-4 is held to that
+// evaluation's distance instead.
+TEST(TfliteModelsTest, EachNetworkMatchesTheFloat64Reference) {
+    for (const ModelSpec* spec : {&kFace, &kSelfie, &testing::kFaceMeshModel, &testing::kPoseLandmarkModel}) {
+        TfliteModel model;
+        ASSERT_TRUE(LoadModel(*spec, model));
+        ConvertedNet net;
+        ASSERT_TRUE(Convert(*spec, false, net));
+        const std::vector<float> input = PhotoInput(*spec);
+        std::vector<std::vector<double>> want, single;
+        std::string error;
+        ASSERT_TRUE(testing::RunTfliteReference(model, input, want, error)) << spec->file << ": " << error;
+        ASSERT_TRUE(testing::RunTfliteFloat32(model, input, single, error)) << spec->file << ": " << error;
+        ASSERT_EQ(single.size(), want.size());
+        struct Run {
+            const char* what;
+            bool portable;
+            int threads;
+        };
+        for (const Run& run : {Run{"vector kernels", false, 1}, Run{"portable kernels", true, 1},
+                               Run{"4 threads", false, 4}}) {
+            brevalto::ForcePortableKernels(run.portable);
+            const Outputs got = Infer(net, input, run.threads);
+            brevalto::ForcePortableKernels(false);
+            ASSERT_EQ(got.size(), want.size()) << spec->file;
+            for (size_t k = 0; k < want.size(); ++k) {
+                ASSERT_EQ(got[k].size(), want[k].size()) << spec->file << " output " << k;
+                const std::vector<float> asFloat(single[k].begin(), single[k].end());
+                const double float32 = LargestDifference(asFloat, want[k]);
+                const double worst = LargestDifference(got[k], want[k]);
+                std::printf("%s (%s) %s: largest difference %.3g (plain float32 %.3g)\n", spec->file, run.what,
+                            net.outputNames[k].c_str(), worst, float32);
+                EXPECT_LE(worst, std::max(1e-4, float32)) << spec->file << " (" << run.what << "): output "
+                                                          << net.outputNames[k];
+            }
+        }
     }
 }
 

@@ -8,7 +8,7 @@ namespace brevalto::kernels {
 // Packed weight of output channel o, tap t (3 * ky + kx) and input channel c:
 // for each tap and input channel, the output channels side by side.
 template <int CIN, int COUT>
-inline float DirectWeight(const float* w, int o, int t, int c) {
+static inline float DirectWeight(const float* w, int o, int t, int c) {
     return w[(t * CIN + c) * COUT + o];
 }
 
@@ -16,8 +16,8 @@ inline float DirectWeight(const float* w, int o, int t, int c) {
 // chain over taps then input channels, from the bias (FROM_BIAS) or from zero
 // with the bias added last; ReLU keeps NaN and -0.
 template <int CIN, int COUT, bool FROM_BIAS>
-inline void DirectPixel(const float* in, float* out, const float* w, const float* bias, int relu, int H, int W, int y,
-                        int x) {
+static inline void DirectPixel(const float* in, float* out, const float* w, const float* bias, int relu, int H, int W,
+                               int y, int x) {
     float* o = out + (int64_t{y} * W + x) * COUT;
     for (int n = 0; n < COUT; ++n) {
         float acc = FROM_BIAS ? bias[n] : 0.0f;

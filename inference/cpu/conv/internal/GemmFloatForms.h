@@ -8,6 +8,7 @@ namespace brevalto::kernels {
     X(GemmN8)                      \
     X(GemmN4)                      \
     X(GemmDefault)                 \
+    X(GemmN16Padded)               \
     X(GemmK3N8)
 
 #define CALV_DECLARE_GEMM_FORMS(name)                                                                           \

@@ -25,7 +25,7 @@ inline float IndirectRelu(float v) { return v < 0.0f ? 0.0f : v; }
 // The scalar form of an MR x NR tile: every output an fma chain from its
 // bias over taps, then input channels.
 template <int MR, int NR>
-inline void IndirectTileScalar(size_t mr, size_t nc, size_t kc, size_t ks, const float** indirection,
+static inline void IndirectTileScalar(size_t mr, size_t nc, size_t kc, size_t ks, const float** indirection,
                                const float* packed, float* output, const float* bias, size_t cm_stride, int relu,
                                size_t a_offset) {
     float* rows[MR];

@@ -99,11 +99,17 @@ TEST_P(Conv2DGemmFloatTest, LayoutChoiceAndValuesOverEveryImage) {
         L layout;
     };
     const Case cases[] = {
-        {{2, 3, 5, 3, 8, 1, 1}, L::kK3N8},     {{2, 3, 5, 3, 16, 0, 1}, L::kPlain},
-        {{1, 4, 4, 64, 12, 2, 1}, L::kPanels4}, {{2, 1, 7, 64, 24, 1, 0}, L::kPanels8},
-        {{1, 1, 5, 64, 32, 0, 1}, L::kPanels16}, {{1, 13, 1, 64, 32, 1, 1}, L::kPanels16},
-        {{1, 4, 4, 64, 10, 1, 1}, L::kPlain},  {{1, 2, 3, 6, 16, 1, 1}, L::kPlain},
+        {{2, 3, 5, 3, 8, 1, 1}, L::kK3N8},
+        {{2, 3, 5, 3, 16, 0, 1}, L::kPanels16Padded},    // depth 3: padded to 4
+        {{1, 4, 4, 64, 12, 2, 1}, L::kPanels16Padded},   // one part panel
+        {{2, 1, 7, 64, 24, 1, 0}, L::kPanels8},
+        {{1, 1, 5, 64, 32, 0, 1}, L::kPanels16},
+        {{1, 13, 1, 64, 32, 1, 1}, L::kPanels16},
+        {{1, 4, 4, 64, 10, 1, 1}, L::kPanels16Padded},
+        {{1, 2, 3, 6, 16, 1, 1}, L::kPanels16Padded},
         {{3, 20, 20, 32, 48, 1, 1}, L::kPanels16},
+        {{1, 9, 7, 36, 42, 1, 1}, L::kPanels16Padded},   // two whole panels and a part, rows past the tiles
+        {{1, 1, 1, 42, 1, 0, 1}, L::kPanels16Padded},
     };
     for (const Case& k : cases) {
         const PointwiseCase& s = k.shape;
@@ -131,13 +137,16 @@ TEST(Conv2DGemmFloatWeightsTest, PanelsAndTransposedLayoutsOfTheTable) {
     struct Case {
         int cin, cout;
         std::function<size_t(int n, int k)> at;
+        int rows, depth;  // of the weight blob
     };
     const Case cases[] = {
-        {3, 8, [](int n, int k) { return size_t(k * 8 + n); }},
-        {3, 16, [](int n, int k) { return size_t(n * 3 + k); }},
-        {64, 32, [](int n, int k) { return size_t((n / 16) * 16 * 64 + k * 16 + n % 16); }},
-        {64, 24, [](int n, int k) { return size_t((n / 8) * 8 * 64 + k * 8 + n % 8); }},
-        {64, 12, [](int n, int k) { return size_t((n / 4) * 4 * 64 + k * 4 + n % 4); }},
+        {3, 8, [](int n, int k) { return size_t(k * 8 + n); }, 8, 3},
+        // Padded panels: depth 3 padded to 4, 16 columns.
+        {3, 16, [](int n, int k) { return size_t(k * 16 + n); }, 16, 4},
+        {64, 32, [](int n, int k) { return size_t((n / 16) * 16 * 64 + k * 16 + n % 16); }, 32, 64},
+        {64, 24, [](int n, int k) { return size_t((n / 8) * 8 * 64 + k * 8 + n % 8); }, 24, 64},
+        {64, 12, [](int n, int k) { return size_t(k * 16 + n); }, 16, 64},
+        {36, 42, [](int n, int k) { return size_t((n / 16) * 16 * 36 + k * 16 + n % 16); }, 48, 36},
     };
     for (const Case& k : cases) {
         LayerHarness h;
@@ -152,7 +161,7 @@ TEST(Conv2DGemmFloatWeightsTest, PanelsAndTransposedLayoutsOfTheTable) {
         ASSERT_EQ(run.Build(PointwiseLine({1, 1, 1, k.cin, k.cout, 0, 0}), buf, consumed), 0);
         const Blob* wb = run.layer().runtime_->m_weight;
         EXPECT_EQ((std::vector<int>{wb->Num(), wb->Height(), wb->Width(), wb->Channel()}),
-                  (std::vector<int>{k.cout, 1, 1, k.cin}));
+                  (std::vector<int>{k.rows, 1, 1, k.depth}));
         for (int n = 0; n < k.cout; ++n)
             for (int c = 0; c < k.cin; ++c)
                 ASSERT_EQ(wb->data<float>()[k.at(n, c)], 1000.0f * n + c) << k.cin << " " << k.cout << " " << n;

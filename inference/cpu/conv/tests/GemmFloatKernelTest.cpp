@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 #include "inference/cpu/conv/GemmFloatKernels.h"
 #include "inference/cpu/conv/tests/GemmTestSupport.h"
 #include "inference/testing/References.h"
+#include "platform/dispatch/Dispatch.h"
 
 namespace brevalto {
 namespace {
@@ -25,14 +27,15 @@ using KernelFn = void (*)(const float*, float*, const float*, const float*, int,
 struct KernelKind {
     const char* name;
     KernelFn fn;
-    int block;  // 0: plain layout; -1: the 3 x 8 layout
+    int block;  // 0: plain layout; -1: the 3 x 8 layout; -16: padded panels of 16
 };
 
 const KernelKind kKinds[] = {{"n16", &forward_float_n16x_k4x, 16},
                              {"n8", &forward_float_n8x_k4x, 8},
                              {"n4", &forward_float_n4x_k4x, 4},
                              {"default", &forward_float_default, 0},
-                             {"k3n8", &forward_float_k3n8, -1}};
+                             {"k3n8", &forward_float_k3n8, -1},
+                             {"n16 padded", &forward_float_n16x_padded, -16}};
 
 std::vector<float> Pack(const KernelKind& kind, const std::vector<float>& w_nk, int K, int N) {
     if (kind.block > 0) {
@@ -42,6 +45,11 @@ std::vector<float> Pack(const KernelKind& kind, const std::vector<float>& w_nk, 
         return packed;
     }
     if (kind.block == 0) return w_nk;
+    if (kind.block == -16) {
+        std::vector<float> packed(static_cast<size_t>(PaddedPanelSize(K, N)));
+        PackPaddedPanelsFromNK(w_nk.data(), K, N, packed.data());
+        return packed;
+    }
     std::vector<float> t(24);
     for (int n = 0; n < 8; ++n)
         for (int k = 0; k < 3; ++k) t[k * 8 + n] = w_nk[n * 3 + k];
@@ -88,7 +96,8 @@ TEST_P(GemmFloatKernelTest, EveryKernelMatchesTheReference) {
         for (Shape s : shapes) {
             if (kind.block == -1) s = {s.M, 3, 8};
             if (kind.block > 0 && s.N % kind.block != 0) continue;
-            if (kind.block <= 0 && s.M * int64_t{s.K} * s.N > 4 << 20) continue;  // the portable plain form is slow
+            if ((kind.block == 0 || kind.block == -1) && s.M * int64_t{s.K} * s.N > 4 << 20)
+                continue;  // the portable plain form is slow
             const int relu = index++ % 3;
             SCOPED_TRACE(std::string(kind.name) + " M " + std::to_string(s.M) + " K " + std::to_string(s.K) + " N " +
                          std::to_string(s.N) + " relu " + std::to_string(relu));
@@ -101,7 +110,7 @@ TEST_P(GemmFloatKernelTest, EveryKernelMatchesTheReference) {
 TEST_P(GemmFloatKernelTest, DepthZeroGivesTheBiasClampedByTheActivation) {
     const std::vector<float> bias = {-1.5f, 2.0f, -0.0f, 3.0f};
     const std::vector<float> a(1), w(64);  // never read
-    for (const KernelKind& kind : {kKinds[0], kKinds[1], kKinds[2], kKinds[3]}) {
+    for (const KernelKind& kind : {kKinds[0], kKinds[1], kKinds[2], kKinds[3], kKinds[5]}) {
         std::vector<float> b = bias;
         b.resize(16, -7.0f);
         for (int relu : {0, 1}) {
@@ -139,8 +148,9 @@ CALV_KERNEL_FORMS(GemmFloatKernelTest);
 TEST(GemmFloatKernelFormsTest, PortableAndVectorFormsGiveTheSameBits) {
     if (!CpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2/FMA";
     for (const KernelKind& kind : kKinds) {
-        for (Shape s : {Shape{13, 64, 48}, Shape{7, 6, 16}, Shape{256, 256, 32}}) {
+        for (Shape s : {Shape{13, 64, 48}, Shape{7, 6, 16}, Shape{256, 256, 32}, Shape{13, 37, 42}, Shape{5, 9, 3}}) {
             if (kind.block == -1) s = {s.M, 3, 8};
+            if (kind.block > 0 && s.N % kind.block != 0) continue;
             std::vector<float> portable, vector;
             ForcePortableKernels(true);
             portable = RunKernel(kind, s.M, s.K, s.N, 1, 55);
@@ -186,18 +196,21 @@ GemmKernel<float, float> CountingKernel(Calls& calls, const float* in0, int K) {
     };
 }
 
-TEST(GemmDriverTest, CallingThreadBelowTwoToTheSeventeenthElseThreadFor) {
+// Rows are split only when the product pays for the workers: one contiguous
+// block per piece, as many pieces as WorkPieces gives (never more than the
+// threads, none below twice kMinWorkPerPiece multiply-adds).
+TEST(GemmDriverTest, SplitsOnlyProductsThatPayForTheWorkers) {
     struct Case {
         int M, K, N, threads;
-        size_t calls;
+        int pieces;  // 0: as many as the threads and the queue allow
     };
     const Case cases[] = {
-        {64, 32, 32, 4, 1},    // 65536
-        {255, 32, 16, 4, 1},   // 130560
-        {256, 32, 16, 4, 6},   // 131072: chunks of 48 rows
-        {256, 32, 16, 1, 1},   // one thread: one call
-        {4096, 32, 64, 4, 86}, // 85 chunks of 48 and one of 16
-        {4096, 32, 64, 1, 1},
+        {64, 32, 32, 4, 1},      // 65536
+        {4096, 32, 64, 4, 1},    // 2^23: one piece's worth
+        {16383, 32, 32, 4, 1},   // just below two pieces' worth
+        {32768, 32, 32, 8, 4},   // 2^25: four pieces of 2^23 however many threads
+        {8192, 64, 64, 4, 0},
+        {8192, 64, 64, 1, 1},    // one thread: one call
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.M) + " x " + std::to_string(k.K) + " x " + std::to_string(k.N) + " threads " +
@@ -208,14 +221,15 @@ TEST(GemmDriverTest, CallingThreadBelowTwoToTheSeventeenthElseThreadFor) {
         Calls calls;
         gemm_forward_mt<float, float>(CountingKernel(calls, in.data(), k.K), in.data(), out.data(), nullptr, nullptr,
                                       0, 0, k.M, k.K, k.N, 0, 0, 0, &net);
-        ASSERT_EQ(calls.ranges.size(), k.calls);
+        const int64_t workers = static_cast<int64_t>(platform::dispatch::dispatch_worker_count()) + 1;
+        const size_t pieces = static_cast<size_t>(k.pieces ? std::min<int64_t>(k.pieces, workers)
+                                                           : std::min<int64_t>(k.threads, workers));
+        ASSERT_EQ(calls.ranges.size(), pieces);
         std::sort(calls.ranges.begin(), calls.ranges.end());
         int next = 0;
         for (const auto& r : calls.ranges) {
             EXPECT_EQ(r.first, next);
-            if (k.calls > 1) {
-                EXPECT_EQ(r.second, r.first + 48 <= k.M ? 48 : k.M - r.first);
-            }
+            EXPECT_LE(std::abs(r.second - k.M / static_cast<int>(pieces)), 1);
             next = r.first + r.second;
         }
         EXPECT_EQ(next, k.M);
@@ -234,7 +248,7 @@ TEST(GemmDriverTest, ProductIsComputedInSixtyFourBits) {
 }
 
 TEST(GemmDriverTest, ThreadsGiveTheSameBitsAsOneThread) {
-    const int M = 4096, K = 32, N = 64;
+    const int M = 16384, K = 64, N = 64;  // 2^26 multiply-adds: split over the four threads
     const std::vector<float> a = RandomValues(static_cast<size_t>(M) * K, 3);
     const std::vector<float> w = RandomValues(static_cast<size_t>(N) * K, 4);
     const std::vector<float> bias = RandomValues(N, 5);
