@@ -1,6 +1,7 @@
-// hostsim: the command-line RTC host.  Loads the "Vexolarin" provider,
-// creates its "Effect" filter, sends property commands and feeds I420 frames
-// through it, and writes the frames that come back.
+// hostsim: the command-line RTC host.  Loads the engine's shared library and
+// the "Vexolarin" provider bound to it, creates its "Effect" filter, sends
+// property commands and feeds I420 frames through it, and writes the frames
+// that come back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +10,10 @@
 #include <string>
 
 #include "extension/CalvorineEngine.h"
-#include "effect/api/vqe_effect_api.h"
 #include "extension/EngineApi.h"
 #include "platform/ar_camera/ScriptedArCamera.h"
 #include "tools/hostsim/BeautyEngine.h"
+#include "tools/hostsim/EngineLibrary.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/LogEcho.h"
 
@@ -46,14 +47,20 @@ void usage(std::FILE* to) {
                  "  --body FILE      publish the body of FILE (18 key points of the picture, JSON as\n"
                  "                   effect/Features/BodyDistortion/resources/demo/astronaut_body.json) as\n"
                  "                   the skeleton result\n"
+                 "  --faces-out FILE writes the faces the engine detected on each frame to FILE, one JSON line\n"
+                 "                   per frame: {\"frame\": N, \"faces\": [{\"id\", \"box\": [left, top, right, bottom],\n"
+                 "                   \"score\", \"points\": [x0, y0, ... x105, y105]}]} in pixels of the frame\n"
+                 "                   (the engine detects faces while an effect needs them)\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
+                 "  --engine-lib PATH the engine's shared library (default: the one built beside hostsim,\n"
+                 "                   " CALV_ENGINE_LIBRARY ")\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
 }
 
 // The host's own AR camera, played from a script; registered before the
 // engine starts so the plane tracker of the platform serves "AR_Plane".
-int registerArCamera(const char* path) {
+int registerArCamera(const char* path, const hostsim::HostFunctions& engine) {
     static platform::ScriptedArCamera camera;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -66,8 +73,8 @@ int registerArCamera(const char* path) {
         return hostsim::kExitUsage;
     }
     using C = platform::ScriptedArCamera;
-    vqe_register_slam_camera_factory_callback(&C::supportChecker, &C::cameraCreator, &C::cameraDeallocator);
-    vqe_register_slam_camera_callback(&C::cameraStateGetter, &C::cameraPoseGetter, &C::cameraIntrinsicsGetter,
+    engine.registerSlamFactory(&C::supportChecker, &C::cameraCreator, &C::cameraDeallocator);
+    engine.registerSlamCamera(&C::cameraStateGetter, &C::cameraPoseGetter, &C::cameraIntrinsicsGetter,
                                       &C::cameraProjectionGetter, &C::planeDetectedChecker,
                                       &C::planeDetectedCountGetter, &C::planeDetectedGetter,
                                       &C::specifiedPlaneGetter, &C::hitTestPlaneGetter, &C::anchorAddOrUpdateAction,
@@ -83,6 +90,8 @@ int main(int argc, char** argv) {
     std::string error;
     std::vector<hostsim::PropertyCommand> flagProps;
     hostsim::BeautySettings beauty;
+    std::string library = CALV_ENGINE_LIBRARY;
+    std::string arCamera;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -143,11 +152,14 @@ int main(int argc, char** argv) {
             beauty.reshape = value("--reshape");
         } else if (arg == "--faces") {
             beauty.faces = value("--faces");
+        } else if (arg == "--faces-out") {
+            beauty.facesOut = value("--faces-out");
         } else if (arg == "--body") {
             beauty.body = value("--body");
         } else if (arg == "--ar-camera") {
-            const int code = registerArCamera(value("--ar-camera"));
-            if (code != hostsim::kExitOk) return code;
+            arCamera = value("--ar-camera");
+        } else if (arg == "--engine-lib") {
+            library = value("--engine-lib");
         } else if (arg == "--engine-log") {
             const char* v = value("--engine-log");
             char* end = nullptr;
@@ -168,12 +180,24 @@ int main(int argc, char** argv) {
     // chosen level: its own console output would drown hostsim's.
     o.logLevel = engineLogLevel;
     o.out = hostsim::redirectEngineConsole();
-    hostsim::startEngineEcho(engineLogLevel, stderr);
-    // The host links the engine: its C interface is the adapter's engine.
-    static hostsim::BeautyEngine withBeauty(tavro::rtc::extension::calvorineEngine(), beauty);
+    // The engine is loaded as a host loads it, after the console is
+    // redirected: the library announces itself on standard output.
+    static hostsim::EngineLibrary engine;
+    if (!engine.open(library, error)) {
+        std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+        return hostsim::kExitIo;
+    }
+    hostsim::startEngineEcho(engineLogLevel, stderr, engine.host());
+    if (!arCamera.empty()) {
+        const int code = registerArCamera(arCamera.c_str(), engine.host());
+        if (code != hostsim::kExitOk) return code;
+    }
+    // The library's C interface is the adapter's engine.
+    static tavro::rtc::extension::CalvorineEngine plain(engine.engine());
+    static hostsim::BeautyEngine withBeauty(plain, beauty, engine.host());
     if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty() &&
-        beauty.body.empty())
-        tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
+        beauty.body.empty() && beauty.facesOut.empty())
+        tavro::rtc::extension::installEngineApi(&plain);
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);
     return hostsim::runHost(o);

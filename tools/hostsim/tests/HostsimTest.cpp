@@ -358,4 +358,19 @@ TEST(HostsimCli, ExitCodesSayWhatWentWrong) {
     EXPECT_TRUE(fs::exists(dir + "/before_after.png"));
 }
 
+// The program carries no engine of its own: it loads the shared library, so
+// without one it cannot run, and it says which library it missed.
+TEST(HostsimCli, TheEngineComesFromTheSharedLibrary) {
+    const std::string dir = outDir("cli-library");
+    const std::string command = std::string(HOSTSIM_PATH) + " --in " + kFixture + " --out " + dir +
+                                " --engine-lib " + dir + "/missing.so >" + dir + "/stdout 2>" + dir + "/stderr";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitIo);
+    std::ifstream err(dir + "/stderr");
+    const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("cannot load the engine library " + dir + "/missing.so"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dir + "/output.png"));
+}
+
 }  // namespace
