@@ -37,7 +37,24 @@ bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string&
             return false;
         }
     }
-    out = std::move(parsed);
+    // Only the beauty fields: the other flags' settings stay whatever order
+    // the flags came in.
+    out.folder = std::move(parsed.folder);
+    out.smooth = parsed.smooth;
+    out.brighten = parsed.brighten;
+    return true;
+}
+
+bool parseLipstickFlag(const std::string& value, BeautySettings& out, std::string& error) {
+    const size_t comma = value.find(',');
+    const std::string folder = value.substr(0, comma);
+    float lips = 0.8f;
+    if (folder.empty() || (comma != std::string::npos && !parseUnit(value.substr(comma + 1), lips))) {
+        error = "--lipstick wants FOLDER[,INTENSITY] with an intensity in [0, 1], got " + value;
+        return false;
+    }
+    out.makeup = folder;
+    out.lips = lips;
     return true;
 }
 
@@ -69,6 +86,13 @@ int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height,
         code = m_engine.setSkinTone(c, m_settings.skinTone.c_str());
         if (code != 0)
             std::fprintf(stderr, "hostsim: skin tone %s could not be set (%d)\n", m_settings.skinTone.c_str(), code);
+    }
+    if (code == 0 && !m_settings.makeup.empty()) {
+        // Intensity type 17 is the built-in makeup's lips.
+        code = m_engine.setBuiltinMakeup(c, m_settings.makeup.c_str());
+        if (code == 0) code = m_engine.setIntensity(c, 17, m_settings.lips);
+        if (code != 0)
+            std::fprintf(stderr, "hostsim: lipstick %s could not be set (%d)\n", m_settings.makeup.c_str(), code);
     }
     if (code == 0 && !m_settings.reshape.empty()) {
         code = m_engine.setReshape(c, m_settings.reshape.c_str());

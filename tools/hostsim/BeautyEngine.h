@@ -27,10 +27,14 @@ struct BeautySettings {
     std::string faces;     // face file (106 landmarks of the picture); empty: the engine's own detection
     std::string body;      // body file (18 key points of the picture); empty: no fixed body
     std::string facesOut;  // file for the detected faces of each frame; empty: none
+    std::string makeup;    // built-in makeup folder for the lipstick; empty: none
+    float lips = 0.8f;     // its lips intensity
 };
 
 // Parses "FOLDER" or "FOLDER,SMOOTH,BRIGHTEN" (intensities in [0, 1]).
 bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string& error);
+// Parses "FOLDER" or "FOLDER,LIPS" (intensity in [0, 1]) into makeup and lips.
+bool parseLipstickFlag(const std::string& value, BeautySettings& out, std::string& error);
 
 class BeautyEngine final : public tavro::rtc::extension::EngineApi {
 public:

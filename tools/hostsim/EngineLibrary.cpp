@@ -14,6 +14,7 @@ void forEachHostFunction(HostFunctions& t, Visit&& visit) {
     visit("vqe_effect_set_intensity", t.setIntensity);
     visit("vqe_effect_set_skin_tone_filter", t.setSkinTone);
     visit("vqe_effect_set_reshape_face", t.setReshape);
+    visit("vqe_effect_set_buildin_makeup", t.setBuiltinMakeup);
     visit("vqe_effect_use_fixed_faces", t.useFixedFaces);
     visit("vqe_effect_set_log_level", t.setLogLevel);
     visit("vqe_effect_add_log_to_local_func_with_key", t.addLogFunc);

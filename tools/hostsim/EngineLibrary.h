@@ -26,6 +26,7 @@ struct HostFunctions {
     decltype(&::vqe_effect_set_intensity) setIntensity = nullptr;
     decltype(&::vqe_effect_set_skin_tone_filter) setSkinTone = nullptr;
     decltype(&::vqe_effect_set_reshape_face) setReshape = nullptr;
+    decltype(&::vqe_effect_set_buildin_makeup) setBuiltinMakeup = nullptr;
     decltype(&::vqe_effect_use_fixed_faces) useFixedFaces = nullptr;
     decltype(&::vqe_effect_set_log_level) setLogLevel = nullptr;
     decltype(&::vqe_effect_add_log_to_local_func_with_key) addLogFunc = nullptr;

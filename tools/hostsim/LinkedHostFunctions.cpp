@@ -11,6 +11,7 @@ const HostFunctions& linkedHostFunctions() {
         t.setIntensity = &::vqe_effect_set_intensity;
         t.setSkinTone = &::vqe_effect_set_skin_tone_filter;
         t.setReshape = &::vqe_effect_set_reshape_face;
+        t.setBuiltinMakeup = &::vqe_effect_set_buildin_makeup;
         t.useFixedFaces = &::vqe_effect_use_fixed_faces;
         t.setLogLevel = &::vqe_effect_set_log_level;
         t.addLogFunc = &::vqe_effect_add_log_to_local_func_with_key;

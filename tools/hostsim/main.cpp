@@ -27,6 +27,9 @@ void usage(std::FILE* to) {
                  "  --size WxH       size of raw input and of the pattern (default 640x360)\n"
                  "  --frames N       pattern frames and repeats of a picture (default 1); for video inputs,\n"
                  "                   at most N frames\n"
+                 "  --motion DX,DY[,Z0,Z1] moves the picture of --in over --frames frames of --size: frame i shows\n"
+                 "                   it centred, moved by i * (DX, DY) pixels and scaled from Z0 to Z1 (default 1)\n"
+                 "  --sheet N        also writes contact_sheet.png: N output frames spread over the run\n"
                  "  --props FILE     property commands, one JSON object per line:\n"
                  "                   {\"key\": \"vqe_effect_ai_set_intensity\", \"value\": {\"fIntensity\": 0.5}}\n"
                  "                   with an optional \"expect\": <answer> (default 0)\n"
@@ -38,6 +41,8 @@ void usage(std::FILE* to) {
                  "                   engine's progress lines), 5 warning (default), 6 error, 9 none\n"
                  "  --beauty DIR[,S,B] face beauty from the beauty folder DIR with smooth S and brighten B\n"
                  "                   (default 0.6,0.3), set through the engine's C setters after init\n"
+                 "  --lipstick DIR[,I] lipstick from the built-in makeup folder DIR (examples in\n"
+                 "                   effect/Features/FaceMakeupV2/resources/builtin) at intensity I (default 0.8)\n"
                  "  --skin-tone DIR  skin-tone correction from the skin-tone folder DIR (needs faces)\n"
                  "  --reshape DIR    face reshape from the reshape package DIR (needs faces; examples in\n"
                  "                   effect/Features/FaceReshape/resources)\n"
@@ -125,6 +130,22 @@ int main(int argc, char** argv) {
             }
             o.frames = static_cast<int>(n);
             o.framesGiven = true;
+        } else if (arg == "--motion") {
+            const char* v = value("--motion");
+            if (!hostsim::parsePictureMotion(v, o.motion)) {
+                std::fprintf(stderr, "hostsim: bad --motion %s (DX,DY or DX,DY,ZOOM_FROM,ZOOM_TO)\n", v);
+                return hostsim::kExitUsage;
+            }
+            o.moving = true;
+        } else if (arg == "--sheet") {
+            const char* v = value("--sheet");
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (end == v || *end || n < 1 || n > 64) {
+                std::fprintf(stderr, "hostsim: bad --sheet %s (1 to 64 frames)\n", v);
+                return hostsim::kExitUsage;
+            }
+            o.sheetFrames = static_cast<int>(n);
         } else if (arg == "--props") {
             if (!hostsim::loadPropertyScript(value("--props"), o.properties, error)) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
@@ -143,6 +164,11 @@ int main(int argc, char** argv) {
             o.echoHostLog = false;
         } else if (arg == "--beauty") {
             if (!hostsim::parseBeautyFlag(value("--beauty"), beauty, error)) {
+                std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+                return hostsim::kExitUsage;
+            }
+        } else if (arg == "--lipstick") {
+            if (!hostsim::parseLipstickFlag(value("--lipstick"), beauty, error)) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
                 return hostsim::kExitUsage;
             }
@@ -175,6 +201,10 @@ int main(int argc, char** argv) {
             return hostsim::kExitUsage;
         }
     }
+    if (o.moving && (o.input.empty() || !o.framesGiven)) {
+        std::fprintf(stderr, "hostsim: --motion needs a picture (--in) and --frames\n");
+        return hostsim::kExitUsage;
+    }
     o.properties.insert(o.properties.end(), flagProps.begin(), flagProps.end());
     // The engine's lines reach the terminal only through the echo, at the
     // chosen level: its own console output would drown hostsim's.
@@ -196,7 +226,7 @@ int main(int argc, char** argv) {
     static tavro::rtc::extension::CalvorineEngine plain(engine.engine());
     static hostsim::BeautyEngine withBeauty(plain, beauty, engine.host());
     if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty() &&
-        beauty.body.empty() && beauty.facesOut.empty())
+        beauty.body.empty() && beauty.facesOut.empty() && beauty.makeup.empty())
         tavro::rtc::extension::installEngineApi(&plain);
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);

@@ -1,7 +1,8 @@
 // The face pipeline on a real trained network: the public face mesh grafted
 // as the 106-point landmark networks (packed beside a constant detector per
 // photo), run through the module's C interface and measured against dlib's
-// 68 points, which tools/facemap recorded on the photo and its test copies.
+// 68 points, which tools/facemap recorded on the photo and its test copies;
+// and the same networks from the model folder, live in the engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <rapidjson/document.h>
 
 #include "inference/core/CpuFeatures.h"
+#include "platform/gl/GLContext.h"
+#include "tools/hostsim/EngineLibrary.h"
 #include "inference/core/Thrustor.h"
 #include "tools/nnconvert/testing/ModelInputs.h"
 #include "tools/nnconvert/testing/PhotoCopies.h"
@@ -380,6 +383,100 @@ TEST(FaceRealModelTest, PortableAndAvx2KernelsAgree) {
     // Landmarks are crop pixels up to 120: 1e-4 relative to their range.
     EXPECT_LE(worst, 120 * 1e-4f);
     EXPECT_GT(portable[212], 0.9f);  // the face flag on the astronaut
+}
+
+}  // namespace
+}  // namespace visionmodels
+
+namespace visionmodels {
+namespace {
+
+// An app's view: the engine's shared library, loaded as a host loads it,
+// with the model folder the vision-models script writes for strModelDir
+// and no face file; faces come from the grafted detector and face mesh.
+class GlLiveFaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(library.open(CALV_ENGINE_LIBRARY, error)) << error;
+        gl = platform::GLContext::create(platform::GLApi::ES3);
+        ASSERT_TRUE(gl && platform::GLContext::setCurrent(gl.get()));
+        ASSERT_FALSE(PackageDir().empty());
+    }
+    void TearDown() override {
+        if (handle) library.engine().destroy(handle);
+        platform::GLContext::setCurrent(nullptr);
+    }
+
+    // Creates and initialises a handle over `width` x `height` frames with
+    // the face-driven `effect` package set.
+    void Start(int width, int height, const std::string& effect) {
+        const auto& e = library.engine();
+        ASSERT_EQ(e.create(&handle), 0);
+        ASSERT_EQ(e.init(handle, width, height, ModelFolder().c_str(), "test"), 0);
+        ASSERT_EQ(e.setEffect(handle, effect.c_str()), 0);
+    }
+
+    // One frame through the engine; the faces it reports after it.
+    AIFaceInfo Frame(const cv::Mat& bgr, double timeMs) {
+        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        const auto& e = library.engine();
+        const int stride = static_cast<int>(rgba.step[0]);
+        // Until the first frame is drawn the engine does not know that its
+        // effect wants faces, and answers "nothing to detect" (-11).
+        const int detect =
+            e.algorithmBuffer(handle, rgba.data, VQE_AI_PIXEL_FORMAT_RGBA, rgba.cols, rgba.rows, stride, timeMs);
+        EXPECT_TRUE(detect == 0 || (frames == 0 && detect == -11)) << detect;
+        ++frames;
+        EXPECT_EQ(e.processBuffer(handle, rgba.data, VQE_AI_PIXEL_FORMAT_RGBA, rgba.cols, rgba.rows, stride,
+                                  rgba.data, VQE_AI_PIXEL_FORMAT_RGBA, timeMs),
+                  0);
+        AIFaceInfo faces{};
+        EXPECT_EQ(library.host().getFaces(handle, &faces), 0);
+        return faces;
+    }
+
+    hostsim::EngineLibrary library;
+    std::unique_ptr<platform::GLContext> gl;
+    vqe_effect_handle_t handle = nullptr;
+    cv::Mat rgba;
+    int frames = 0;
+};
+
+std::vector<cv::Point2f> Points106(const AIFaceInfoBase& face) {
+    std::vector<cv::Point2f> p;
+    for (int i = 0; i < 106; ++i) p.emplace_back(face.points_array[i].x, face.points_array[i].y);
+    return p;
+}
+
+// The sticker that makes the engine ask for faces.
+std::string FaceSticker() { return std::string(CALV_SOURCE_DIR) + "/effect/Features/2DSticker/resources/sticker_g1"; }
+
+TEST_F(GlLiveFaceTest, ThePhotosFaceIsFoundAndItsPointsFollowDlib) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    Start(photo.cols, photo.rows, FaceSticker());
+    const FaceReference* ref = References().find("original");
+    ASSERT_NE(ref, nullptr);
+    // The engine learns that its effect wants faces while it draws the first
+    // frame; the module reports a face from the frame after it found it.
+    int first = -1;
+    AIFaceInfo faces{};
+    for (int f = 0; f < 8; ++f) {
+        faces = Frame(photo, 33.0 * f);
+        if (first < 0 && faces.face_count > 0) first = f;
+        if (first >= 0) EXPECT_EQ(faces.face_count, 1) << "frame " << f;
+    }
+    std::printf("[ figures  ] live detection: first face reported on frame %d\n", first);
+    ASSERT_GE(first, 0) << "no face on 8 frames";
+    EXPECT_LE(first, 2);
+    const std::vector<cv::Point2f> p68 = Layout68(Points106(faces.base_infos[0]));
+    const double corners = cv::norm(ref->points68[36] - ref->points68[45]);
+    const double error = MeanDistance(p68, ref->points68) / corners;
+    std::printf("[ figures  ] live detection: mean distance to dlib's 68 points %.2f %% of the outer eye-corner "
+                "distance\n",
+                100 * error);
+    EXPECT_LT(error, 0.05);
 }
 
 }  // namespace
