@@ -11,47 +11,42 @@
 #include "effect/api/vqe_effect_builtin_api.h"
 #include "effect/api/vqe_pixel_convert_api.h"
 
+// Each entry: X(table member, exported function).  One list, so the table,
+// the loader's names and the linked table cannot drift apart.
+#define CALV_ENGINE_FUNCTIONS(X)                                     \
+    X(create, vqe_effect_ai_create)                                  \
+    X(destroy, vqe_effect_ai_destroy)                                \
+    X(usePipelineProcessor, vqe_effect_ai_use_pipeline_processor)    \
+    X(init, vqe_effect_ai_init)                                      \
+    X(composerSetMode, vqe_effect_ai_composer_set_mode)              \
+    X(setOrientation, vqe_effect_ai_set_orientation)                 \
+    X(composerSetNodes, vqe_effect_ai_composer_set_nodes)            \
+    X(composerUpdateNode, vqe_effect_ai_composer_update_node)        \
+    X(setEffect, vqe_effect_ai_set_effect)                           \
+    X(setColorFilterV2, vqe_effect_ai_set_color_filter_v2)           \
+    X(setIntensity, vqe_effect_ai_set_intensity)                     \
+    X(setWidthHeight, vqe_effect_ai_set_width_height)                \
+    X(algorithmBuffer, vqe_effect_ai_algorithm_buffer)               \
+    X(processBuffer, vqe_effect_ai_process_buffer)                   \
+    X(yuvToRgba, cvt_yuv2rgba)                                       \
+    X(rgbaToYuv, cvt_rgba2yuv)
+
+// Helpers for tables built from such a list.
+#define CALV_FUNCTION_SLOT(member, function) decltype(&::function) member = nullptr;
+#define CALV_FUNCTION_VISIT(member, function) visit(#function, table.member);
+#define CALV_FUNCTION_LINK(member, function) table.member = &::function;
+
 namespace tavro::rtc::extension {
 
 struct EngineFunctions {
-    decltype(&::vqe_effect_ai_create) create = nullptr;
-    decltype(&::vqe_effect_ai_destroy) destroy = nullptr;
-    decltype(&::vqe_effect_ai_use_pipeline_processor) usePipelineProcessor = nullptr;
-    decltype(&::vqe_effect_ai_init) init = nullptr;
-    decltype(&::vqe_effect_ai_composer_set_mode) composerSetMode = nullptr;
-    decltype(&::vqe_effect_ai_set_orientation) setOrientation = nullptr;
-    decltype(&::vqe_effect_ai_composer_set_nodes) composerSetNodes = nullptr;
-    decltype(&::vqe_effect_ai_composer_update_node) composerUpdateNode = nullptr;
-    decltype(&::vqe_effect_ai_set_effect) setEffect = nullptr;
-    decltype(&::vqe_effect_ai_set_color_filter_v2) setColorFilterV2 = nullptr;
-    decltype(&::vqe_effect_ai_set_intensity) setIntensity = nullptr;
-    decltype(&::vqe_effect_ai_set_width_height) setWidthHeight = nullptr;
-    decltype(&::vqe_effect_ai_algorithm_buffer) algorithmBuffer = nullptr;
-    decltype(&::vqe_effect_ai_process_buffer) processBuffer = nullptr;
-    decltype(&::cvt_yuv2rgba) yuvToRgba = nullptr;
-    decltype(&::cvt_rgba2yuv) rgbaToYuv = nullptr;
+    CALV_ENGINE_FUNCTIONS(CALV_FUNCTION_SLOT)
 };
 
 // Calls `visit(name, slot)` for every entry, with the exported name of its
 // function, so a loader can fill the table by name.
 template <typename Visit>
-void forEachEngineFunction(EngineFunctions& t, Visit&& visit) {
-    visit("vqe_effect_ai_create", t.create);
-    visit("vqe_effect_ai_destroy", t.destroy);
-    visit("vqe_effect_ai_use_pipeline_processor", t.usePipelineProcessor);
-    visit("vqe_effect_ai_init", t.init);
-    visit("vqe_effect_ai_composer_set_mode", t.composerSetMode);
-    visit("vqe_effect_ai_set_orientation", t.setOrientation);
-    visit("vqe_effect_ai_composer_set_nodes", t.composerSetNodes);
-    visit("vqe_effect_ai_composer_update_node", t.composerUpdateNode);
-    visit("vqe_effect_ai_set_effect", t.setEffect);
-    visit("vqe_effect_ai_set_color_filter_v2", t.setColorFilterV2);
-    visit("vqe_effect_ai_set_intensity", t.setIntensity);
-    visit("vqe_effect_ai_set_width_height", t.setWidthHeight);
-    visit("vqe_effect_ai_algorithm_buffer", t.algorithmBuffer);
-    visit("vqe_effect_ai_process_buffer", t.processBuffer);
-    visit("cvt_yuv2rgba", t.yuvToRgba);
-    visit("cvt_rgba2yuv", t.rgbaToYuv);
+void forEachEngineFunction(EngineFunctions& table, Visit&& visit) {
+    CALV_ENGINE_FUNCTIONS(CALV_FUNCTION_VISIT)
 }
 
 // The table of the functions linked into this program (defined apart from

@@ -9,18 +9,8 @@ namespace hostsim {
 namespace {
 
 template <typename Visit>
-void forEachHostFunction(HostFunctions& t, Visit&& visit) {
-    visit("vqe_effect_set_beauty", t.setBeauty);
-    visit("vqe_effect_set_intensity", t.setIntensity);
-    visit("vqe_effect_set_skin_tone_filter", t.setSkinTone);
-    visit("vqe_effect_set_reshape_face", t.setReshape);
-    visit("vqe_effect_set_buildin_makeup", t.setBuiltinMakeup);
-    visit("vqe_effect_use_fixed_faces", t.useFixedFaces);
-    visit("vqe_effect_set_log_level", t.setLogLevel);
-    visit("vqe_effect_add_log_to_local_func_with_key", t.addLogFunc);
-    visit("vqe_register_slam_camera_factory_callback", t.registerSlamFactory);
-    visit("vqe_register_slam_camera_callback", t.registerSlamCamera);
-    visit("vqe_effect_ai_get_face_detect_result", t.getFaces);
+void forEachHostFunction(HostFunctions& table, Visit&& visit) {
+    CALV_HOST_FUNCTIONS(CALV_FUNCTION_VISIT)
 }
 
 }  // namespace

@@ -20,19 +20,23 @@
 
 namespace hostsim {
 
-// The engine calls hostsim makes beside the adapter's.
+// The engine calls hostsim makes beside the adapter's (member, exported
+// function), as in extension/EngineFunctions.h.
+#define CALV_HOST_FUNCTIONS(X)                                               \
+    X(setBeauty, vqe_effect_set_beauty)                                      \
+    X(setIntensity, vqe_effect_set_intensity)                                \
+    X(setSkinTone, vqe_effect_set_skin_tone_filter)                          \
+    X(setReshape, vqe_effect_set_reshape_face)                               \
+    X(setBuiltinMakeup, vqe_effect_set_buildin_makeup)                       \
+    X(useFixedFaces, vqe_effect_use_fixed_faces)                             \
+    X(setLogLevel, vqe_effect_set_log_level)                                 \
+    X(addLogFunc, vqe_effect_add_log_to_local_func_with_key)                 \
+    X(registerSlamFactory, vqe_register_slam_camera_factory_callback)        \
+    X(registerSlamCamera, vqe_register_slam_camera_callback)                 \
+    X(getFaces, vqe_effect_ai_get_face_detect_result)
+
 struct HostFunctions {
-    decltype(&::vqe_effect_set_beauty) setBeauty = nullptr;
-    decltype(&::vqe_effect_set_intensity) setIntensity = nullptr;
-    decltype(&::vqe_effect_set_skin_tone_filter) setSkinTone = nullptr;
-    decltype(&::vqe_effect_set_reshape_face) setReshape = nullptr;
-    decltype(&::vqe_effect_set_buildin_makeup) setBuiltinMakeup = nullptr;
-    decltype(&::vqe_effect_use_fixed_faces) useFixedFaces = nullptr;
-    decltype(&::vqe_effect_set_log_level) setLogLevel = nullptr;
-    decltype(&::vqe_effect_add_log_to_local_func_with_key) addLogFunc = nullptr;
-    decltype(&::vqe_register_slam_camera_factory_callback) registerSlamFactory = nullptr;
-    decltype(&::vqe_register_slam_camera_callback) registerSlamCamera = nullptr;
-    decltype(&::vqe_effect_ai_get_face_detect_result) getFaces = nullptr;
+    CALV_HOST_FUNCTIONS(CALV_FUNCTION_SLOT)
 };
 
 // The functions linked into this program (tests that link the engine).

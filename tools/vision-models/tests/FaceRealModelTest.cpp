@@ -509,7 +509,7 @@ cv::Vec3d MeanAround(const cv::Mat& bgr, cv::Point2f at) {
 // hostsim, loading the engine's library with the model folder and no face
 // file, puts the crown sticker at the place its anchor landmarks give and
 // the lipstick on the lips of the detected face.
-TEST(HostsimLiveFaceTest, StickerAndLipstickLandOnTheDetectedFace) {
+TEST(GlHostsimLiveFaceTest, StickerAndLipstickLandOnTheDetectedFace) {
     ASSERT_FALSE(PackageDir().empty());
     const std::string out = PackageDir() + "/hostsim-live";
     const std::string command =
