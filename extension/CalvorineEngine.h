@@ -1,7 +1,8 @@
 #pragma once
 // The adapter's engine binding: every EngineApi operation forwarded to the
-// function of the same name that libcalvorine exports.  A host installs it
-// once at start-up:
+// function of the same name that libcalvorine exports, reached through a
+// table (EngineFunctions.h) of the linked functions or of the library's
+// symbols.  A host that links the engine installs it once at start-up:
 //
 //     installEngineApi(&calvorineEngine());
 //
@@ -13,11 +14,15 @@
 // the pipeline processor off succeeds in an engine that has none.
 
 #include "extension/EngineApi.h"
+#include "extension/EngineFunctions.h"
 
 namespace tavro::rtc::extension {
 
 class CalvorineEngine final : public EngineApi {
 public:
+    // Every entry of `functions` must be set; the table is copied.
+    explicit CalvorineEngine(const EngineFunctions& functions) : m_fn(functions) {}
+
     int vqe_effect_ai_create(EffectHandle* handle) override;
     void vqe_effect_ai_destroy(EffectHandle handle) override;
     int vqe_effect_ai_use_pipeline_processor(EffectHandle handle, int flag) override;
@@ -40,9 +45,12 @@ public:
     int cvt_yuv2rgba(const unsigned char* source, unsigned char* rgba, int format, int sourceWidth,
                      int sourceHeight, int destWidth, int destHeight, int rotation, bool mirror) override;
     int cvt_rgba2yuv(const unsigned char* rgba, unsigned char* dest, int format, int width, int height) override;
+
+private:
+    EngineFunctions m_fn;
 };
 
-// The process's one binding.
+// The process's one binding of the linked engine.
 CalvorineEngine& calvorineEngine();
 
 }  // namespace tavro::rtc::extension

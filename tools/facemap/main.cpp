@@ -357,7 +357,7 @@ int main(int argc, char** argv) {
         gather.push_back(3 * v + 1);
     }
     // The mean face: the picked points on the crop, turned so that the eye
-    // line is level, in a 256-pixel frame.
+    // line is level, in a 256-pixel frame, then framed for tracking (below).
     std::vector<cv::Point2f> onCrop(kLandmarks);
     for (int i = 0; i < kLandmarks; ++i) {
         cv::Point2f sum(0, 0);
@@ -370,11 +370,18 @@ int main(int argc, char** argv) {
     cv::Matx23d levelM(level);
     levelM(0, 2) += 128 - kMeshSize * 0.5;
     levelM(1, 2) += 128 - kMeshSize * 0.5;
+    // The module cuts its tracking crop by fitting the tracked points to the
+    // mean face.  The points as they lie on this crop (about dlib's points,
+    // brows to chin) leave the forehead out; the mesh was trained with the
+    // whole face in view, and a face moving up or down slid out of such a
+    // crop within a few frames.  Scaled by kMeanScale about the frame's
+    // centre and moved kMeanDrop pixels down, the crop shows the forehead.
+    constexpr float kMeanScale = 0.85f, kMeanDrop = 12.0f;
     std::vector<float> mean(2 * kLandmarks);
     for (int i = 0; i < kLandmarks; ++i) {
         const cv::Point2f p = Apply(levelM, onCrop[i]);
-        mean[2 * i] = p.x;
-        mean[2 * i + 1] = p.y;
+        mean[2 * i] = 128.0f + kMeanScale * (p.x - 128.0f);
+        mean[2 * i + 1] = 128.0f + kMeanScale * (p.y - 128.0f) + kMeanDrop;
     }
     // The tracking network's landmarks are offsets from the scaled mean
     // face, which the module adds back; the detection and part-face

@@ -1,14 +1,11 @@
 #include "tools/hostsim/BeautyEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <string>
 
-#include "effect/algorithm/FixedFace/FixedFaceSource.h"
-#include "effect/api/ApiFrame.h"
-#include "effect/api/vqe_effect_builtin_api.h"
-#include "effect/base/EffectManager.h"
 
 namespace hostsim {
 
@@ -40,36 +37,36 @@ bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string&
             return false;
         }
     }
-    out = std::move(parsed);
+    // Only the beauty fields: the other flags' settings stay whatever order
+    // the flags came in.
+    out.folder = std::move(parsed.folder);
+    out.smooth = parsed.smooth;
+    out.brighten = parsed.brighten;
+    return true;
+}
+
+bool parseLipstickFlag(const std::string& value, BeautySettings& out, std::string& error) {
+    const size_t comma = value.find(',');
+    const std::string folder = value.substr(0, comma);
+    float lips = 0.8f;
+    if (folder.empty() || (comma != std::string::npos && !parseUnit(value.substr(comma + 1), lips))) {
+        error = "--lipstick wants FOLDER[,INTENSITY] with an intensity in [0, 1], got " + value;
+        return false;
+    }
+    out.makeup = folder;
+    out.lips = lips;
     return true;
 }
 
 int BeautyEngine::vqe_effect_ai_create(EffectHandle* handle) {
     const int ret = m_inner.vqe_effect_ai_create(handle);
     if (ret != 0 || (m_settings.faces.empty() && m_settings.body.empty()) || !handle) return ret;
-    std::vector<VQE::FixedFace> faces;
-    if (!m_settings.faces.empty()) {
-        VQE::FixedFace face;
-        if (!VQE::FixedFaceSource::loadFaceFile(m_settings.faces, face)) {
-            std::fprintf(stderr, "hostsim: --faces %s is not a face file\n", m_settings.faces.c_str());
-            return -1;
-        }
-        faces.push_back(face);
-    }
-    VQE::FixedBody body;
-    if (!m_settings.body.empty() && !VQE::FixedFaceSource::loadBodyFile(m_settings.body, body)) {
-        std::fprintf(stderr, "hostsim: --body %s is not a body file\n", m_settings.body.c_str());
-        return -1;
-    }
     auto* c = reinterpret_cast<vqe_effect_handle_t>(static_cast<uintptr_t>(*handle));
-    auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(c));
-    if (!guard) return -1;
-    guard.get()->setAlgorithmSystemFactory([faces, body] {
-        auto* source = new VQE::FixedFaceSource(faces);
-        source->setBody(body);
-        return std::unique_ptr<VQE::AlgorithmSystemInterface>(source);
-    });
-    return 0;
+    const int code = m_engine.useFixedFaces(c, m_settings.faces.c_str(), m_settings.body.c_str());
+    if (code != 0)
+        std::fprintf(stderr, "hostsim: --faces %s or --body %s is not a face or body file\n",
+                     m_settings.faces.c_str(), m_settings.body.c_str());
+    return code;
 }
 
 int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height, const char* modelDir,
@@ -79,23 +76,74 @@ int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height,
     auto* c = reinterpret_cast<vqe_effect_handle_t>(static_cast<uintptr_t>(handle));
     int code = 0;
     if (!m_settings.folder.empty()) {
-        code = ::vqe_effect_set_beauty(c, m_settings.folder.c_str());
-        if (code == 0) code = ::vqe_effect_set_intensity(c, 2, m_settings.smooth);
-        if (code == 0) code = ::vqe_effect_set_intensity(c, 1, m_settings.brighten);
+        code = m_engine.setBeauty(c, m_settings.folder.c_str());
+        if (code == 0) code = m_engine.setIntensity(c, 2, m_settings.smooth);
+        if (code == 0) code = m_engine.setIntensity(c, 1, m_settings.brighten);
         if (code != 0)
             std::fprintf(stderr, "hostsim: face beauty %s could not be set (%d)\n", m_settings.folder.c_str(), code);
     }
     if (code == 0 && !m_settings.skinTone.empty()) {
-        code = ::vqe_effect_set_skin_tone_filter(c, m_settings.skinTone.c_str());
+        code = m_engine.setSkinTone(c, m_settings.skinTone.c_str());
         if (code != 0)
             std::fprintf(stderr, "hostsim: skin tone %s could not be set (%d)\n", m_settings.skinTone.c_str(), code);
     }
+    if (code == 0 && !m_settings.makeup.empty()) {
+        // Intensity type 17 is the built-in makeup's lips.
+        code = m_engine.setBuiltinMakeup(c, m_settings.makeup.c_str());
+        if (code == 0) code = m_engine.setIntensity(c, 17, m_settings.lips);
+        if (code != 0)
+            std::fprintf(stderr, "hostsim: lipstick %s could not be set (%d)\n", m_settings.makeup.c_str(), code);
+    }
     if (code == 0 && !m_settings.reshape.empty()) {
-        code = ::vqe_effect_set_reshape_face(c, m_settings.reshape.c_str());
+        code = m_engine.setReshape(c, m_settings.reshape.c_str());
         if (code != 0)
             std::fprintf(stderr, "hostsim: reshape %s could not be set (%d)\n", m_settings.reshape.c_str(), code);
     }
     return code;
+}
+
+int BeautyEngine::vqe_effect_ai_process_buffer(EffectHandle handle, const unsigned char* input, int inputFormat,
+                                               int width, int height, int stride, unsigned char* output,
+                                               int outputFormat, double timestampMs) {
+    const int ret = m_inner.vqe_effect_ai_process_buffer(handle, input, inputFormat, width, height, stride, output,
+                                                         outputFormat, timestampMs);
+    if (ret != 0 || m_settings.facesOut.empty()) return ret;
+    if (!m_facesOut) {
+        m_facesOut = std::fopen(m_settings.facesOut.c_str(), "w");
+        if (!m_facesOut) {
+            std::fprintf(stderr, "hostsim: cannot write --faces-out %s\n", m_settings.facesOut.c_str());
+            return -1;
+        }
+    }
+    vqe_ai_face_info_st faces{};
+    const int got = m_engine.getFaces(reinterpret_cast<void*>(static_cast<uintptr_t>(handle)), &faces);
+    if (got != 0) faces.face_count = 0;
+    const std::string line = facesLine(m_frame++, faces);
+    if (std::fputs(line.c_str(), m_facesOut) < 0 || std::fputc('\n', m_facesOut) < 0 || std::fflush(m_facesOut) != 0) {
+        std::fprintf(stderr, "hostsim: cannot write --faces-out %s\n", m_settings.facesOut.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+std::string facesLine(int frame, const vqe_ai_face_info_st& faces) {
+    std::string line = "{\"frame\": " + std::to_string(frame) + ", \"faces\": [";
+    char number[64];
+    const int count = std::max(0, std::min<int>(faces.face_count, VQE_AI_MAX_FACE_NUM));
+    for (int i = 0; i < count; ++i) {
+        const AIFaceInfoBase& f = faces.base_infos[i];
+        std::snprintf(number, sizeof number, "%.4g", f.score);
+        line += std::string(i ? ", " : "") + "{\"id\": " + std::to_string(f.id) + ", \"box\": [" +
+                std::to_string(f.rect.left) + ", " + std::to_string(f.rect.top) + ", " + std::to_string(f.rect.right) +
+                ", " + std::to_string(f.rect.bottom) + "], \"score\": " + number + ", \"points\": [";
+        for (int p = 0; p < 106; ++p) {
+            std::snprintf(number, sizeof number, "%s%.2f, %.2f", p ? ", " : "", f.points_array[p].x,
+                          f.points_array[p].y);
+            line += number;
+        }
+        line += "]}";
+    }
+    return line + "]}";
 }
 
 }  // namespace hostsim

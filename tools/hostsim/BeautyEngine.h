@@ -7,11 +7,14 @@
 // folder) are set on it.  With a face file, every engine gets an algorithm
 // side that publishes that face instead of detecting one, so face features
 // show on a known picture; a body file adds a fixed skeleton the same way.  Every other operation goes to the wrapped binding
-// unchanged.
+// unchanged.  With a faces file, every processed frame's detected faces are
+// written there, one JSON line per frame.
 
+#include <cstdio>
 #include <string>
 
 #include "extension/EngineApi.h"
+#include "tools/hostsim/EngineLibrary.h"
 
 namespace hostsim {
 
@@ -23,17 +26,30 @@ struct BeautySettings {
     std::string reshape;   // reshape package folder; empty: none
     std::string faces;     // face file (106 landmarks of the picture); empty: the engine's own detection
     std::string body;      // body file (18 key points of the picture); empty: no fixed body
+    std::string facesOut;  // file for the detected faces of each frame; empty: none
+    std::string makeup;    // built-in makeup folder for the lipstick; empty: none
+    float lips = 0.8f;     // its lips intensity
 };
 
 // Parses "FOLDER" or "FOLDER,SMOOTH,BRIGHTEN" (intensities in [0, 1]).
 bool parseBeautyFlag(const std::string& value, BeautySettings& out, std::string& error);
+// Parses "FOLDER" or "FOLDER,LIPS" (intensity in [0, 1]) into makeup and lips.
+bool parseLipstickFlag(const std::string& value, BeautySettings& out, std::string& error);
 
 class BeautyEngine final : public tavro::rtc::extension::EngineApi {
 public:
     using EffectHandle = tavro::rtc::extension::EffectHandle;
 
-    BeautyEngine(tavro::rtc::extension::EngineApi& inner, BeautySettings settings)
-        : m_inner(inner), m_settings(std::move(settings)) {}
+    // `engine` reaches the engine's own setters: the loaded library's, or
+    // the linked ones.
+    BeautyEngine(tavro::rtc::extension::EngineApi& inner, BeautySettings settings,
+                 const HostFunctions& engine = linkedHostFunctions())
+        : m_inner(inner), m_settings(std::move(settings)), m_engine(engine) {}
+    ~BeautyEngine() override {
+        if (m_facesOut) std::fclose(m_facesOut);
+    }
+    BeautyEngine(const BeautyEngine&) = delete;
+    BeautyEngine& operator=(const BeautyEngine&) = delete;
 
     // Creates; with a face file, gives the engine the fixed-face side before
     // it is initialised.
@@ -75,12 +91,11 @@ public:
                                        int height, int stride, double timestampMs) override {
         return m_inner.vqe_effect_ai_algorithm_buffer(handle, pixels, format, width, height, stride, timestampMs);
     }
+    // Processes, then writes the frame's faces when a faces file is set; a
+    // faces file that cannot be written fails the call.
     int vqe_effect_ai_process_buffer(EffectHandle handle, const unsigned char* input, int inputFormat, int width,
                                      int height, int stride, unsigned char* output, int outputFormat,
-                                     double timestampMs) override {
-        return m_inner.vqe_effect_ai_process_buffer(handle, input, inputFormat, width, height, stride, output,
-                                                    outputFormat, timestampMs);
-    }
+                                     double timestampMs) override;
     int cvt_yuv2rgba(const unsigned char* source, unsigned char* rgba, int format, int sourceWidth,
                      int sourceHeight, int destWidth, int destHeight, int rotation, bool mirror) override {
         return m_inner.cvt_yuv2rgba(source, rgba, format, sourceWidth, sourceHeight, destWidth, destHeight,
@@ -93,6 +108,14 @@ public:
 private:
     tavro::rtc::extension::EngineApi& m_inner;
     BeautySettings m_settings;
+    HostFunctions m_engine;
+    std::FILE* m_facesOut = nullptr;
+    int m_frame = 0;
 };
+
+// One line of the faces file: {"frame": N, "faces": [{"id", "box": [left,
+// top, right, bottom], "score", "points": [x0, y0, ... x105, y105]}]} in
+// pixels of the frame.
+std::string facesLine(int frame, const vqe_ai_face_info_st& faces);
 
 }  // namespace hostsim

@@ -1,5 +1,8 @@
 #include "tools/hostsim/FrameIO.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -103,6 +106,76 @@ private:
 
 bool validSize(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
 
+class MovingPictureSource : public FrameSource {
+public:
+    MovingPictureSource(std::vector<uint8_t> rgba, int w, int h, int count, int width, int height,
+                        const PictureMotion& motion)
+        : m_rgba(std::move(rgba)), m_w(w), m_h(h), m_count(count), m_width(width), m_height(height),
+          m_motion(motion), m_out(static_cast<size_t>(width) * height * 4) {}
+    bool next(I420Frame& frame) override {
+        if (m_given >= m_count) return false;
+        const float t = m_count > 1 ? static_cast<float>(m_given) / static_cast<float>(m_count - 1) : 0.0f;
+        const float zoom = m_motion.zoomFrom + (m_motion.zoomTo - m_motion.zoomFrom) * t;
+        const float ox = m_width * 0.5f + m_motion.dx * m_given, oy = m_height * 0.5f + m_motion.dy * m_given;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
+                // The picture point under this pixel's centre, sampled bilinearly.
+                const float sx = (x + 0.5f - ox) / zoom + m_w * 0.5f - 0.5f;
+                const float sy = (y + 0.5f - oy) / zoom + m_h * 0.5f - 0.5f;
+                uint8_t* out = &m_out[(static_cast<size_t>(y) * m_width + x) * 4];
+                sample(sx, sy, out);
+            }
+        ++m_given;
+        return rgbaImageToI420(m_out.data(), m_width, m_height, frame);
+    }
+    int frameCount() const override { return m_count; }
+
+private:
+    void sample(float sx, float sy, uint8_t* out) const {
+        if (!(sx >= 0 && sy >= 0 && sx <= m_w - 1 && sy <= m_h - 1)) {
+            out[0] = out[1] = out[2] = 0;
+            out[3] = 255;
+            return;
+        }
+        const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+        const int x1 = std::min(x0 + 1, m_w - 1), y1 = std::min(y0 + 1, m_h - 1);
+        const float fx = sx - x0, fy = sy - y0;
+        for (int c = 0; c < 4; ++c) {
+            auto at = [&](int x, int y) { return static_cast<float>(m_rgba[(static_cast<size_t>(y) * m_w + x) * 4 + c]); };
+            const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
+            const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+            out[c] = static_cast<uint8_t>(std::lround(top + (bottom - top) * fy));
+        }
+    }
+
+    std::vector<uint8_t> m_rgba;
+    int m_w, m_h, m_count, m_width, m_height;
+    PictureMotion m_motion;
+    std::vector<uint8_t> m_out;
+    int m_given = 0;
+};
+
+// The picture at `path` as RGBA; false with a message.
+bool loadPicture(const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h, std::string& error) {
+    int channels = 0;
+    if (!stbi_info(path.c_str(), &w, &h, &channels)) {
+        error = path + ": not a readable picture";
+        return false;
+    }
+    if (!validSize(w, h)) {
+        error = path + ": picture size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range";
+        return false;
+    }
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels) {
+        error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "decoding failed");
+        return false;
+    }
+    rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<FrameSource> openY4m(const std::string& path, std::string& error) {
@@ -174,28 +247,42 @@ std::unique_ptr<FrameSource> openRawI420(const std::string& path, int width, int
 }
 
 std::unique_ptr<FrameSource> openPicture(const std::string& path, std::string& error, int count) {
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info(path.c_str(), &w, &h, &channels)) {
-        error = path + ": not a readable picture";
-        return nullptr;
-    }
-    if (!validSize(w, h)) {
-        error = path + ": picture size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range";
-        return nullptr;
-    }
-    unsigned char* rgba = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (!rgba) {
-        error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "decoding failed");
-        return nullptr;
-    }
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!loadPicture(path, rgba, w, h, error)) return nullptr;
     I420Frame frame;
-    const bool ok = rgbaImageToI420(rgba, w, h, frame);
-    stbi_image_free(rgba);
-    if (!ok) {
+    if (!rgbaImageToI420(rgba.data(), w, h, frame)) {
         error = path + ": conversion failed";
         return nullptr;
     }
     return repeatFrame(std::move(frame), count < 1 ? 1 : count);
+}
+
+bool parsePictureMotion(const std::string& text, PictureMotion& out) {
+    PictureMotion m;
+    char tail = 0;
+    const int n = std::sscanf(text.c_str(), "%f,%f,%f,%f%c", &m.dx, &m.dy, &m.zoomFrom, &m.zoomTo, &tail);
+    if (n != 2 && n != 4) return false;
+    if (n == 2) m.zoomFrom = m.zoomTo = 1;
+    const bool sane = std::isfinite(m.dx) && std::isfinite(m.dy) && std::fabs(m.dx) <= kMaxSide &&
+                      std::fabs(m.dy) <= kMaxSide && m.zoomFrom > 0 && m.zoomFrom <= 16 && m.zoomTo > 0 &&
+                      m.zoomTo <= 16;
+    if (!sane) return false;
+    out = m;
+    return true;
+}
+
+std::unique_ptr<FrameSource> openMovingPicture(const std::string& path, int count, int width, int height,
+                                               const PictureMotion& motion, std::string& error) {
+    if (!validSize(width, height) || width % 2 || height % 2) {
+        error = "a moving picture needs an even frame size, got " + std::to_string(width) + "x" +
+                std::to_string(height);
+        return nullptr;
+    }
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!loadPicture(path, rgba, w, h, error)) return nullptr;
+    return std::make_unique<MovingPictureSource>(std::move(rgba), w, h, count < 1 ? 1 : count, width, height, motion);
 }
 
 std::unique_ptr<FrameSource> repeatFrame(I420Frame frame, int count) {
@@ -297,6 +384,44 @@ bool writeBeforeAfterSheet(const std::string& path, const I420Frame& before, con
     };
     place(a, before.width, before.height, 0);
     place(b, after.width, after.height, before.width + gap);
+    if (!stbi_write_png(path.c_str(), width, height, 4, sheet.data(), width * 4)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool writeContactSheet(const std::string& path, const std::vector<I420Frame>& frames, int columns,
+                       std::string& error) {
+    if (frames.empty() || columns < 1) {
+        error = "no frames for " + path;
+        return false;
+    }
+    const int gap = 4;
+    const int tw = frames[0].width / 2, th = frames[0].height / 2;
+    const int cols = std::min<int>(columns, static_cast<int>(frames.size()));
+    const int rows = (static_cast<int>(frames.size()) + cols - 1) / cols;
+    const int width = cols * tw + (cols - 1) * gap, height = rows * th + (rows - 1) * gap;
+    std::vector<uint8_t> sheet(static_cast<size_t>(width) * height * 4, 0);
+    for (size_t i = 3; i < sheet.size(); i += 4) sheet[i] = 255;
+    std::vector<uint8_t> rgba;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const I420Frame& f = frames[k];
+        if (f.width / 2 != tw || f.height / 2 != th || !i420ToRgbaImage(f, rgba)) {
+            error = "cannot convert frame " + std::to_string(k) + " for " + path;
+            return false;
+        }
+        const int x0 = static_cast<int>(k % cols) * (tw + gap), y0 = static_cast<int>(k / cols) * (th + gap);
+        // Each thumbnail pixel is the mean of a 2 x 2 block.
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    int sum = 0;
+                    for (int j = 0; j < 2; ++j)
+                        for (int i = 0; i < 2; ++i) sum += rgba[(static_cast<size_t>(2 * y + j) * f.width + 2 * x + i) * 4 + c];
+                    sheet[(static_cast<size_t>(y0 + y) * width + x0 + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+    }
     if (!stbi_write_png(path.c_str(), width, height, 4, sheet.data(), width * 4)) {
         error = "cannot write " + path;
         return false;

@@ -43,6 +43,18 @@ std::unique_ptr<FrameSource> openRawI420(const std::string& path, int width, int
 // default): effects that load their images in the background show from a
 // later frame on.
 std::unique_ptr<FrameSource> openPicture(const std::string& path, std::string& error, int count = 1);
+// A camera moving over a picture: `count` frames of width x height, frame i
+// showing the picture centred, moved by i * (dx, dy) pixels and scaled by a
+// factor going linearly from zoomFrom (first frame) to zoomTo (last frame);
+// what lies outside the picture is black.
+struct PictureMotion {
+    float dx = 0, dy = 0;
+    float zoomFrom = 1, zoomTo = 1;
+};
+// Parses "DX,DY" or "DX,DY,ZOOM_FROM,ZOOM_TO" (zooms in (0, 16]).
+bool parsePictureMotion(const std::string& text, PictureMotion& out);
+std::unique_ptr<FrameSource> openMovingPicture(const std::string& path, int count, int width, int height,
+                                               const PictureMotion& motion, std::string& error);
 // `count` copies of one frame made by the caller (the built-in pattern).
 std::unique_ptr<FrameSource> repeatFrame(I420Frame frame, int count);
 
@@ -67,5 +79,8 @@ bool writePng(const std::string& path, const I420Frame& frame, std::string& erro
 // The input and the output side by side, with a gap between them.
 bool writeBeforeAfterSheet(const std::string& path, const I420Frame& before, const I420Frame& after,
                            std::string& error);
+// Frames at half size in rows of `columns`, in order, with gaps between them.
+bool writeContactSheet(const std::string& path, const std::vector<I420Frame>& frames, int columns,
+                       std::string& error);
 
 }  // namespace hostsim

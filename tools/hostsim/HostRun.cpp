@@ -45,6 +45,7 @@ std::unique_ptr<FrameSource> openInput(const Options& o, std::string& error) {
     const std::string ext = lower(std::filesystem::path(o.input).extension().string());
     if (ext == ".y4m") return openY4m(o.input, error);
     if (ext == ".yuv" || ext == ".i420") return openRawI420(o.input, o.width, o.height, error);
+    if (o.moving) return openMovingPicture(o.input, o.frames, o.width, o.height, o.motion, error);
     return openPicture(o.input, error, o.framesGiven ? o.frames : 1);
 }
 
@@ -184,6 +185,16 @@ int runHost(const Options& o) {
     int total = source->frameCount();
     if (limit >= 0 && (total < 0 || total > limit)) total = limit;
     Progress progress(o.progress, total);
+    // The contact sheet's frames, spread evenly over a run of known length.
+    std::vector<I420Frame> sheet;
+    auto onSheet = [&](int index) {
+        if (o.sheetFrames <= 0) return false;
+        if (total <= 0 || o.sheetFrames == 1) return index < o.sheetFrames;
+        const int n = std::min(o.sheetFrames, total);
+        for (int k = 0; k < n; ++k)
+            if (index == (n > 1 ? k * (total - 1) / (n - 1) : 0)) return true;
+        return false;
+    };
     I420Frame input;
     while ((limit < 0 || frames < limit) && source->next(input)) {
         auto in = testhost::TestFrame::makeI420(input.width, input.height, input.data);
@@ -212,6 +223,7 @@ int runHost(const Options& o) {
             std::fprintf(stderr, "hostsim: %s\n", error.c_str());
             return kExitIo;
         }
+        if (onSheet(frames)) sheet.push_back(result);
         lastIn = std::move(input);
         lastOut = std::move(result);
         ++frames;
@@ -233,14 +245,22 @@ int runHost(const Options& o) {
         return kExitIo;
     }
     const std::string outPng = o.outDir + "/output.png";
-    const std::string sheet = o.outDir + "/before_after.png";
+    const std::string sheetPath = o.outDir + "/before_after.png";
     if (!y4m.close(error) || !writePng(outPng, lastOut, error) ||
-        !writeBeforeAfterSheet(sheet, lastIn, lastOut, error)) {
+        !writeBeforeAfterSheet(sheetPath, lastIn, lastOut, error)) {
         std::fprintf(stderr, "hostsim: %s\n", error.c_str());
         return kExitIo;
     }
     std::fprintf(report, "hostsim: %d frame(s) %dx%d, %d processed by the filter; wrote %s, %s, %s\n", frames,
-                 lastOut.width, lastOut.height, processed, y4mPath.c_str(), outPng.c_str(), sheet.c_str());
+                 lastOut.width, lastOut.height, processed, y4mPath.c_str(), outPng.c_str(), sheetPath.c_str());
+    if (!sheet.empty()) {
+        const std::string contact = o.outDir + "/contact_sheet.png";
+        if (!writeContactSheet(contact, sheet, 3, error)) {
+            std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+            return kExitIo;
+        }
+        std::fprintf(report, "hostsim: %zu frame(s) on %s\n", sheet.size(), contact.c_str());
+    }
     if (failures) {
         std::fprintf(stderr, "hostsim: %d failed call(s)\n", failures);
         return kExitCallFailed;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/hostsim/FrameIO.h"
 #include "tools/hostsim/LogEcho.h"
 #include "tools/hostsim/PropertyScript.h"
 
@@ -26,6 +27,9 @@ struct Options {
     int height = 360;
     int frames = 1;             // pattern frames; limit for other inputs when given
     bool framesGiven = false;
+    bool moving = false;        // the picture input moves (motion) over width x height frames
+    PictureMotion motion;
+    int sheetFrames = 0;        // frames on contact_sheet.png, spread over the run; 0: no sheet
     std::string outDir = "out/demo";
     std::vector<PropertyCommand> properties;
     bool progress = true;

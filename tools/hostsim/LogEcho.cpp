@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "effect/api/vqe_effect_log_api.h"
+#include "foundation/log/VQELog.h"
 #include "platform/host_sdk/HostSdk.h"
+#include "tools/hostsim/EngineLibrary.h"
 
 namespace hostsim {
 namespace {
@@ -47,12 +49,17 @@ bool hostLineShown(int hostLevel, int logLevel) {
     return limit >= 2;
 }
 
-void startEngineEcho(int logLevel, std::FILE* to) {
+void startEngineEcho(int logLevel, std::FILE* to, const HostFunctions& engine) {
     g_level = logLevel;
     g_to = to;
     // Lines below the level are not even formatted.
-    vqe_effect_set_log_level(logLevel);
-    vqe_effect_add_log_to_local_func_with_key("hostsim echo", &echoEngineLine);
+    engine.setLogLevel(logLevel);
+    engine.addLogFunc("hostsim echo", &echoEngineLine);
+    // The adapter linked into this program logs through this program's
+    // logger; with the linked engine it is the same one and the key is
+    // simply registered again.
+    VQEBasic::VQELog::GetSingleton()->setLevel(logLevel);
+    VQEBasic::VQELog::GetSingleton()->addLogFunc("hostsim echo", &echoEngineLine);
 }
 
 std::FILE* redirectEngineConsole() {

@@ -18,6 +18,8 @@
 
 namespace hostsim {
 
+struct HostFunctions;
+
 // The default: warnings and errors.
 constexpr int kDefaultLogLevel = 5;
 
@@ -26,9 +28,11 @@ bool engineLineShown(int callbackLevel, int logLevel);
 // Whether an adapter line (rtc::LOG_LEVEL bit) is shown at the level.
 bool hostLineShown(int hostLevel, int logLevel);
 
-// Registers the engine echo: lines shown at the level go to `to` as they
-// arrive (on the engine's logging threads).  Sets the engine's own level too.
-void startEngineEcho(int logLevel, std::FILE* to);
+// Registers the engine echo through `engine`: lines shown at the level go to
+// `to` as they arrive (on the engine's logging threads).  Sets the engine's
+// own level too, and the same for the adapter's lines where the adapter
+// logs into this program's own logger (the engine loaded as a library).
+void startEngineEcho(int logLevel, std::FILE* to, const HostFunctions& engine);
 
 // Points standard output at /dev/null and answers a stream on the former
 // standard output (null, with nothing changed, when that fails).

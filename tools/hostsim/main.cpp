@@ -1,6 +1,7 @@
-// hostsim: the command-line RTC host.  Loads the "Vexolarin" provider,
-// creates its "Effect" filter, sends property commands and feeds I420 frames
-// through it, and writes the frames that come back.
+// hostsim: the command-line RTC host.  Loads the engine's shared library and
+// the "Vexolarin" provider bound to it, creates its "Effect" filter, sends
+// property commands and feeds I420 frames through it, and writes the frames
+// that come back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +10,10 @@
 #include <string>
 
 #include "extension/CalvorineEngine.h"
-#include "effect/api/vqe_effect_api.h"
 #include "extension/EngineApi.h"
 #include "platform/ar_camera/ScriptedArCamera.h"
 #include "tools/hostsim/BeautyEngine.h"
+#include "tools/hostsim/EngineLibrary.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/LogEcho.h"
 
@@ -26,6 +27,9 @@ void usage(std::FILE* to) {
                  "  --size WxH       size of raw input and of the pattern (default 640x360)\n"
                  "  --frames N       pattern frames and repeats of a picture (default 1); for video inputs,\n"
                  "                   at most N frames\n"
+                 "  --motion DX,DY[,Z0,Z1] moves the picture of --in over --frames frames of --size: frame i shows\n"
+                 "                   it centred, moved by i * (DX, DY) pixels and scaled from Z0 to Z1 (default 1)\n"
+                 "  --sheet N        also writes contact_sheet.png: N output frames spread over the run\n"
                  "  --props FILE     property commands, one JSON object per line:\n"
                  "                   {\"key\": \"vqe_effect_ai_set_intensity\", \"value\": {\"fIntensity\": 0.5}}\n"
                  "                   with an optional \"expect\": <answer> (default 0)\n"
@@ -37,6 +41,8 @@ void usage(std::FILE* to) {
                  "                   engine's progress lines), 5 warning (default), 6 error, 9 none\n"
                  "  --beauty DIR[,S,B] face beauty from the beauty folder DIR with smooth S and brighten B\n"
                  "                   (default 0.6,0.3), set through the engine's C setters after init\n"
+                 "  --lipstick DIR[,I] lipstick from the built-in makeup folder DIR (examples in\n"
+                 "                   effect/Features/FaceMakeupV2/resources/builtin) at intensity I (default 0.8)\n"
                  "  --skin-tone DIR  skin-tone correction from the skin-tone folder DIR (needs faces)\n"
                  "  --reshape DIR    face reshape from the reshape package DIR (needs faces; examples in\n"
                  "                   effect/Features/FaceReshape/resources)\n"
@@ -46,14 +52,20 @@ void usage(std::FILE* to) {
                  "  --body FILE      publish the body of FILE (18 key points of the picture, JSON as\n"
                  "                   effect/Features/BodyDistortion/resources/demo/astronaut_body.json) as\n"
                  "                   the skeleton result\n"
+                 "  --faces-out FILE writes the faces the engine detected on each frame to FILE, one JSON line\n"
+                 "                   per frame: {\"frame\": N, \"faces\": [{\"id\", \"box\": [left, top, right, bottom],\n"
+                 "                   \"score\", \"points\": [x0, y0, ... x105, y105]}]} in pixels of the frame\n"
+                 "                   (the engine detects faces while an effect needs them)\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
+                 "  --engine-lib PATH the engine's shared library (default: the one built beside hostsim,\n"
+                 "                   " CALV_ENGINE_LIBRARY ")\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
 }
 
 // The host's own AR camera, played from a script; registered before the
 // engine starts so the plane tracker of the platform serves "AR_Plane".
-int registerArCamera(const char* path) {
+int registerArCamera(const char* path, const hostsim::HostFunctions& engine) {
     static platform::ScriptedArCamera camera;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -66,8 +78,8 @@ int registerArCamera(const char* path) {
         return hostsim::kExitUsage;
     }
     using C = platform::ScriptedArCamera;
-    vqe_register_slam_camera_factory_callback(&C::supportChecker, &C::cameraCreator, &C::cameraDeallocator);
-    vqe_register_slam_camera_callback(&C::cameraStateGetter, &C::cameraPoseGetter, &C::cameraIntrinsicsGetter,
+    engine.registerSlamFactory(&C::supportChecker, &C::cameraCreator, &C::cameraDeallocator);
+    engine.registerSlamCamera(&C::cameraStateGetter, &C::cameraPoseGetter, &C::cameraIntrinsicsGetter,
                                       &C::cameraProjectionGetter, &C::planeDetectedChecker,
                                       &C::planeDetectedCountGetter, &C::planeDetectedGetter,
                                       &C::specifiedPlaneGetter, &C::hitTestPlaneGetter, &C::anchorAddOrUpdateAction,
@@ -83,6 +95,8 @@ int main(int argc, char** argv) {
     std::string error;
     std::vector<hostsim::PropertyCommand> flagProps;
     hostsim::BeautySettings beauty;
+    std::string library = CALV_ENGINE_LIBRARY;
+    std::string arCamera;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -116,6 +130,22 @@ int main(int argc, char** argv) {
             }
             o.frames = static_cast<int>(n);
             o.framesGiven = true;
+        } else if (arg == "--motion") {
+            const char* v = value("--motion");
+            if (!hostsim::parsePictureMotion(v, o.motion)) {
+                std::fprintf(stderr, "hostsim: bad --motion %s (DX,DY or DX,DY,ZOOM_FROM,ZOOM_TO)\n", v);
+                return hostsim::kExitUsage;
+            }
+            o.moving = true;
+        } else if (arg == "--sheet") {
+            const char* v = value("--sheet");
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (end == v || *end || n < 1 || n > 64) {
+                std::fprintf(stderr, "hostsim: bad --sheet %s (1 to 64 frames)\n", v);
+                return hostsim::kExitUsage;
+            }
+            o.sheetFrames = static_cast<int>(n);
         } else if (arg == "--props") {
             if (!hostsim::loadPropertyScript(value("--props"), o.properties, error)) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
@@ -137,17 +167,25 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
                 return hostsim::kExitUsage;
             }
+        } else if (arg == "--lipstick") {
+            if (!hostsim::parseLipstickFlag(value("--lipstick"), beauty, error)) {
+                std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+                return hostsim::kExitUsage;
+            }
         } else if (arg == "--skin-tone") {
             beauty.skinTone = value("--skin-tone");
         } else if (arg == "--reshape") {
             beauty.reshape = value("--reshape");
         } else if (arg == "--faces") {
             beauty.faces = value("--faces");
+        } else if (arg == "--faces-out") {
+            beauty.facesOut = value("--faces-out");
         } else if (arg == "--body") {
             beauty.body = value("--body");
         } else if (arg == "--ar-camera") {
-            const int code = registerArCamera(value("--ar-camera"));
-            if (code != hostsim::kExitOk) return code;
+            arCamera = value("--ar-camera");
+        } else if (arg == "--engine-lib") {
+            library = value("--engine-lib");
         } else if (arg == "--engine-log") {
             const char* v = value("--engine-log");
             char* end = nullptr;
@@ -163,17 +201,33 @@ int main(int argc, char** argv) {
             return hostsim::kExitUsage;
         }
     }
+    if (o.moving && (o.input.empty() || !o.framesGiven)) {
+        std::fprintf(stderr, "hostsim: --motion needs a picture (--in) and --frames\n");
+        return hostsim::kExitUsage;
+    }
     o.properties.insert(o.properties.end(), flagProps.begin(), flagProps.end());
     // The engine's lines reach the terminal only through the echo, at the
     // chosen level: its own console output would drown hostsim's.
     o.logLevel = engineLogLevel;
     o.out = hostsim::redirectEngineConsole();
-    hostsim::startEngineEcho(engineLogLevel, stderr);
-    // The host links the engine: its C interface is the adapter's engine.
-    static hostsim::BeautyEngine withBeauty(tavro::rtc::extension::calvorineEngine(), beauty);
+    // The engine is loaded as a host loads it, after the console is
+    // redirected: the library announces itself on standard output.
+    static hostsim::EngineLibrary engine;
+    if (!engine.open(library, error)) {
+        std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+        return hostsim::kExitIo;
+    }
+    hostsim::startEngineEcho(engineLogLevel, stderr, engine.host());
+    if (!arCamera.empty()) {
+        const int code = registerArCamera(arCamera.c_str(), engine.host());
+        if (code != hostsim::kExitOk) return code;
+    }
+    // The library's C interface is the adapter's engine.
+    static tavro::rtc::extension::CalvorineEngine plain(engine.engine());
+    static hostsim::BeautyEngine withBeauty(plain, beauty, engine.host());
     if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty() &&
-        beauty.body.empty())
-        tavro::rtc::extension::installEngineApi(&tavro::rtc::extension::calvorineEngine());
+        beauty.body.empty() && beauty.facesOut.empty() && beauty.makeup.empty())
+        tavro::rtc::extension::installEngineApi(&plain);
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);
     return hostsim::runHost(o);

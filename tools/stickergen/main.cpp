@@ -1,8 +1,8 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown> <out folder>
 //
-// Every frame is a 64 x 64 colour patch whose colour is its frame number's
+// Every frame (but the crown) is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
 // is on screen.
 //   sticker_g1  first generation: a face part over landmarks 43/46, a screen
@@ -13,13 +13,18 @@
 //   sticker_g2  second generation: a cat-face part over cat points 10/20
 //   face2d      a 4-frame background with two holes and two face tracks
 //   sticker_demo the demo's banner at the bottom of the frame
+//   sticker_crown the demo's face sticker: a drawn crown (gold, a red jewel at
+//               its band's centre, transparent around it) over the forehead,
+//               placed and scaled by landmarks 43 and 46
 // The output is deterministic, so the committed packages can be checked
 // against a fresh run.
 
 #include <stb_image_write.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -164,6 +169,49 @@ bool stickerDemo(const std::string& out) {
            writeText(out + "/extra.json", "{}\n");
 }
 
+// The crown of sticker_crown, 64 x 64: three spikes (apexes at x 8, 32, 56)
+// over a band (rows 40-55), a red jewel of radius 5 at (32, 48).
+constexpr int kCrownJewel[3] = {32, 48, 5};
+
+bool writeCrown(const std::string& folder) {
+    const std::string dir = folder + "/crown";
+    if (!makeDirs(dir)) return false;
+    std::vector<unsigned char> rgba(kSize * kSize * 4, 0);
+    const int apex[3][2] = {{8, 10}, {32, 2}, {56, 10}};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            bool gold = y >= 40 && y < 56;
+            for (int s = 0; s < 3 && !gold; ++s) {
+                // A spike: a triangle from its apex down to a base of width 22 on row 40.
+                const int half = (y - apex[s][1]) * 11 / std::max(1, 40 - apex[s][1]);
+                gold = y >= apex[s][1] && y < 40 && std::abs(x - apex[s][0]) <= half;
+            }
+            const int dx = x - kCrownJewel[0], dy = y - kCrownJewel[1];
+            const bool jewel = dx * dx + dy * dy <= kCrownJewel[2] * kCrownJewel[2];
+            unsigned char* p = &rgba[(y * kSize + x) * 4];
+            if (jewel) {
+                p[0] = 200, p[1] = 20, p[2] = 40, p[3] = 255;
+            } else if (gold) {
+                p[0] = 240, p[1] = 190, p[2] = 30, p[3] = 255;
+            }
+        }
+    return stbi_write_png((dir + "/crown_000.png").c_str(), kSize, kSize, 4, rgba.data(), kSize * 4) != 0;
+}
+
+// The demo's face sticker: the crown's top centre 96 part pixels above
+// landmark 43, its scale set by landmarks 43 and 46 being 32 part pixels
+// apart, so it sits on the forehead and follows the face.
+bool stickerCrown(const std::string& out) {
+    Part crown{"crown", 1, 0, 1, 0, 0, {point(43, 32, 96)}, point(43, 32, 0), point(46, 32, 32), ""};
+    const std::string requirement = "{\"faceDetect\": true}";
+    const std::string feature = out + "/sticker";
+    return makeDirs(feature) && writeCrown(feature) &&
+           writeText(out + "/config.json", configJson("sticker_crown", "2DSticker", requirement)) &&
+           writeText(feature + "/content.json", "{\n  \"tag\": \"sticker_crown\",\n  \"requirement\": " +
+                                                    requirement + ",\n  \"content\": {\"path\": \"sticker.json\"}\n}\n") &&
+           writeText(feature + "/sticker.json", stickerJson({crown})) && writeText(out + "/extra.json", "{}\n");
+}
+
 bool stickerG2(const std::string& out) {
     Part cat{"ears", 3, 0, 1, 0, 0, {point(10, 32, 0)}, point(10, 32, 0), point(20, 32, 32), ""};
     return writeStickerPackage(out, "sticker_g2", "2DStickerV2", "{\"catFaceDetect\": true}", {cat});
@@ -196,7 +244,8 @@ bool face2d(const std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo> <out folder>\n");
+        std::fprintf(stderr,
+                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -208,6 +257,7 @@ int main(int argc, char** argv) {
     if (kind == "sticker_g1") ok = stickerG1(out);
     else if (kind == "sticker_g2") ok = stickerG2(out);
     else if (kind == "sticker_demo") ok = stickerDemo(out);
+    else if (kind == "sticker_crown") ok = stickerCrown(out);
     else if (kind == "face2d") ok = face2d(out);
     else {
         std::fprintf(stderr, "stickergen: unknown package %s\n", kind.c_str());

@@ -1,5 +1,7 @@
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
 
+#include <sys/stat.h>
+
 #include <cjson/cJSON.h>
 
 #include "effect/algorithm/DetectorWrapperSupport.h"
@@ -25,6 +27,17 @@ const char* const kModelNames[] = {
 };
 
 constexpr uint32_t kBlinkAction = 0x2;
+
+// Whether the finder names a file for the extra model; an answer that is a
+// URI rather than a file path is taken at its word.
+bool extraModelPresent(ResourceFinder* finder) {
+    if (!finder) return false;
+    const std::string path = finder->findResourceFilePath(nullptr, kModelNames[1]);
+    if (path.empty()) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    return path.find("://") != std::string::npos;
+}
 
 }  // namespace
 
@@ -99,14 +112,25 @@ int FaceDetectAlgorithmZV::init(ResourceFinder* finder) {
     }
     m_handle = handle;
 
-    std::unique_ptr<unsigned char[]> extra = readModelFile(finder, kModelNames[1], *extraEvent, size, true);
+    // The extra model refines what the base model found; a model folder
+    // without it still tracks faces, and the contours, irises and masks it
+    // would add read as unavailable.  A file that is there but does not
+    // load is still a failure.
+    // A folder file that is not there is the normal "no extra model" case:
+    // it is not read (reading logs a missing file as an error).
+    std::unique_ptr<unsigned char[]> extra;
+    if (extraModelPresent(finder)) extra = readModelFile(finder, kModelNames[1], *extraEvent, size, true);
+    m_extraLoaded = extra != nullptr;
+    r = 0;
     if (!extra) {
-        release();
-        return -133;
+        VQE_LOG(5, "--faceDetectAlgorithm: no %s: extra contours, irises and face masks are unavailable",
+                kModelNames[1]);
+    } else {
+        r = vision::callModule(&vision::FaceApi::FS_AddExtraModelFromBuf, vision::kVisionNoModule, m_handle,
+                               kExtraModelConfig, reinterpret_cast<const char*>(extra.get()),
+                               static_cast<int64_t>(size));
+        extra.reset();
     }
-    r = vision::callModule(&vision::FaceApi::FS_AddExtraModelFromBuf, vision::kVisionNoModule, m_handle,
-                           kExtraModelConfig, reinterpret_cast<const char*>(extra.get()), static_cast<int64_t>(size));
-    extra.reset();
     if (r != 0) {
         extraEvent->setError(r);
         VQE_LOG(6, "--faceDetectAlgorithm: fail %d", r);
@@ -199,7 +223,10 @@ uint64_t FaceDetectAlgorithmZV::prepareTask(FaceDetectTaskZV& task, const uint8_
     task.setMouthMaskInfoPtr(masks.mouth);
     task.setTeethMaskInfoPtr(masks.teeth);
     task.setFaceMaskInfoPtr(masks.face);
-    return m_enabled.algorithmParam >> 20;
+    const uint64_t asked = m_enabled.algorithmParam >> 20;
+    if (m_extraLoaded) return asked;
+    return asked & ~(static_cast<uint64_t>(kExtraModelConfig) | FaceDetectTaskZV::kMouthTeethConfig |
+                     FaceDetectTaskZV::kFaceMaskConfig);
 }
 
 std::shared_ptr<VRC::Task> FaceDetectAlgorithmZV::generateSynTask(const uint8_t* data, int32_t width, int32_t height,

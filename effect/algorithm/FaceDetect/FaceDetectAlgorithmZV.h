@@ -102,6 +102,9 @@ private:
     algorithm_result_teeth_mask_info_st m_emptyTeeth;
     algorithm_result_face_mask_info_st m_emptyFace;
     bool m_fastMode = false;
+    // Whether the extra model (contours, irises, masks) is loaded; without
+    // it the detection asks for none of them.
+    bool m_extraLoaded = true;
     uint64_t m_lastDetectConfig = 0;
     int32_t m_maxFaceNum = kDefaultMaxFaceNum;
     std::shared_ptr<FaceDetectTaskZV> m_synTask;

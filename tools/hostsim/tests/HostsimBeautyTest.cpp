@@ -43,6 +43,32 @@ TEST(HostsimBeautyFlag, FormsOfTheFlag) {
     }
 }
 
+// Each flag sets its own fields: a beauty or lipstick flag after a face file
+// or faces-out flag keeps them.
+TEST(HostsimBeautyFlag, LaterFlagsKeepTheEarlierOnesSettings) {
+    BeautySettings s;
+    s.faces = "/f.json";
+    s.facesOut = "/out.jsonl";
+    s.reshape = "/r";
+    std::string error;
+    ASSERT_TRUE(parseBeautyFlag("/b/x,0.2,0.7", s, error));
+    ASSERT_TRUE(parseLipstickFlag("/m,0.5", s, error));
+    EXPECT_EQ(s.faces, "/f.json");
+    EXPECT_EQ(s.facesOut, "/out.jsonl");
+    EXPECT_EQ(s.reshape, "/r");
+    EXPECT_EQ(s.folder, "/b/x");
+    EXPECT_EQ(s.makeup, "/m");
+    EXPECT_FLOAT_EQ(s.lips, 0.5f);
+    for (const char* bad : {"", ",0.5", "/m,2", "/m,x"}) {
+        BeautySettings t;
+        EXPECT_FALSE(parseLipstickFlag(bad, t, error)) << bad;
+        EXPECT_TRUE(t.makeup.empty()) << bad;
+    }
+    BeautySettings d;
+    ASSERT_TRUE(parseLipstickFlag("/m", d, error));
+    EXPECT_FLOAT_EQ(d.lips, 0.8f);
+}
+
 class GlHostsimBeauty : public hostsim_test::GlHostRunTest {
 protected:
     void TearDown() override {

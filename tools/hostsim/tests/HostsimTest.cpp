@@ -156,6 +156,74 @@ TEST(HostsimFrameIO, PicturesOfOddSizeBecomeOneFrameAndTheSheetHoldsBothSides) {
     stbi_image_free(sheet);
 }
 
+TEST(HostsimFrameIO, MotionFlagFormsAndLimits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float dx, dy, from, to;
+    } const cases[] = {{"2,0", true, 2, 0, 1, 1},          {"-1.5,4,0.8,1.25", true, -1.5f, 4, 0.8f, 1.25f},
+                       {"1", false, 0, 0, 0, 0},           {"1,2,3", false, 0, 0, 0, 0},
+                       {"a,b", false, 0, 0, 0, 0},         {"1,2,0,1", false, 0, 0, 0, 0},
+                       {"1,2,1,20", false, 0, 0, 0, 0},    {"nan,0", false, 0, 0, 0, 0},
+                       {"1,2,1,1x", false, 0, 0, 0, 0},    {"99999,0", false, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        PictureMotion m;
+        m.dx = 7;
+        EXPECT_EQ(parsePictureMotion(c.text, m), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_EQ(m.dx, 7) << c.text << ": left untouched";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(m.dx, c.dx);
+        EXPECT_FLOAT_EQ(m.dy, c.dy);
+        EXPECT_FLOAT_EQ(m.zoomFrom, c.from);
+        EXPECT_FLOAT_EQ(m.zoomTo, c.to);
+    }
+}
+
+// Frame i of a moving picture is the picture centred and moved by i times
+// the step; a contact sheet holds its frames at half size.
+TEST(HostsimFrameIO, AMovingPictureMovesByItsStepEachFrame) {
+    const std::string dir = outDir("moving");
+    const int w = 16, h = 16;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
+    for (int y = 4; y < 8; ++y)
+        for (int x = 4; x < 8; ++x) {
+            uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = 20, p[1] = 20, p[2] = 20;
+        }
+    ASSERT_TRUE(stbi_write_png((dir + "/in.png").c_str(), w, h, 4, rgba.data(), w * 4));
+    std::string error;
+    PictureMotion motion;
+    motion.dx = 2;
+    motion.dy = 4;
+    EXPECT_FALSE(openMovingPicture(dir + "/in.png", 3, 31, 32, motion, error)) << "odd sizes have no I420 form";
+    EXPECT_FALSE(openMovingPicture(dir + "/missing.png", 3, 32, 32, motion, error));
+    auto source = openMovingPicture(dir + "/in.png", 3, 32, 32, motion, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->frameCount(), 3);
+    std::vector<I420Frame> frames(3);
+    for (I420Frame& f : frames) ASSERT_TRUE(source->next(f));
+    EXPECT_FALSE(source->next(frames[0]));
+    // The dark square's top-left: picture (4, 4) at frame (12, 12) + i * (2, 4).
+    for (int i = 0; i < 3; ++i) {
+        const I420Frame& f = frames[static_cast<size_t>(i)];
+        ASSERT_EQ(f.width, 32);
+        auto luma = [&](int x, int y) { return static_cast<int>(f.data[static_cast<size_t>(y) * 32 + x]); };
+        EXPECT_LT(luma(12 + 2 * i + 1, 12 + 4 * i + 1), 60) << "frame " << i;
+        EXPECT_GT(luma(12 + 2 * i - 2, 12 + 4 * i + 1), 200) << "frame " << i;
+        EXPECT_LT(luma(1, 1), 20) << "outside the picture is black";
+    }
+    ASSERT_TRUE(writeContactSheet(dir + "/contact.png", frames, 2, error)) << error;
+    int sw = 0, sh = 0, n = 0;
+    unsigned char* sheet = stbi_load((dir + "/contact.png").c_str(), &sw, &sh, &n, 4);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sw, 2 * 16 + 4);
+    EXPECT_EQ(sh, 2 * 16 + 4);
+    stbi_image_free(sheet);
+    EXPECT_FALSE(writeContactSheet(dir + "/none.png", {}, 2, error));
+}
+
 // ---- property scripts -----------------------------------------------------------
 
 TEST(HostsimPropertyScript, ReadsKeysValuesAndExpectedAnswers) {
@@ -356,6 +424,21 @@ TEST(HostsimCli, ExitCodesSayWhatWentWrong) {
     EXPECT_EQ(run("--in /nonexistent.y4m --out " + dir), kExitIo);
     EXPECT_EQ(run("--in " + kFixture + " --out " + dir), kExitOk);
     EXPECT_TRUE(fs::exists(dir + "/before_after.png"));
+}
+
+// The program carries no engine of its own: it loads the shared library, so
+// without one it cannot run, and it says which library it missed.
+TEST(HostsimCli, TheEngineComesFromTheSharedLibrary) {
+    const std::string dir = outDir("cli-library");
+    const std::string command = std::string(HOSTSIM_PATH) + " --in " + kFixture + " --out " + dir +
+                                " --engine-lib " + dir + "/missing.so >" + dir + "/stdout 2>" + dir + "/stderr";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitIo);
+    std::ifstream err(dir + "/stderr");
+    const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("cannot load the engine library " + dir + "/missing.so"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dir + "/output.png"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -10,7 +9,6 @@
 
 #include "vision/core/ssd/Anchor.h"
 #include "vision/core/testing/TestNets.h"
-#include "vision/modules/face/src/Face2.h"
 
 namespace visionmodels {
 
@@ -47,16 +45,12 @@ const FaceReference* FaceReferences::find(const std::string& name) const {
 
 bool LoadFaceReferences(FaceReferences& out, std::string& error) {
     const std::string dir = VISION_MODELS_DATA;
-    rapidjson::Document points, mean;
+    rapidjson::Document points;
     const std::string pointsText = ReadText(dir + "/facemap/face_points.json");
-    const std::string meanText = ReadText(dir + "/facemap/face_mean.json");
     points.Parse(pointsText.c_str());
-    mean.Parse(meanText.c_str());
     if (points.HasParseError() || !points.IsObject() || !points.HasMember("copies") || !points["copies"].IsArray())
         return error = dir + "/facemap/face_points.json is missing or malformed", false;
-    if (mean.HasParseError() || !mean.IsObject() || !mean.HasMember("base") || !Floats(mean["base"], out.meanFace) ||
-        out.meanFace.size() != 212)
-        return error = dir + "/facemap/face_mean.json is missing or malformed", false;
+    if (!ReadMeanFace(dir + "/facemap/face_mean.json", out.meanFace, error)) return false;
     out.copies.clear();
     for (const auto& c : points["copies"].GetArray()) {
         FaceReference r;
@@ -73,18 +67,6 @@ bool LoadFaceReferences(FaceReferences& out, std::string& error) {
         out.copies.push_back(std::move(r));
     }
     return true;
-}
-
-std::string MeanFaceEntry(const std::vector<float>& meanFace) {
-    std::vector<float> all(meanFace);
-    all.resize(212 + 480 + 480, 0.0f);
-    all.insert(all.end(), meanFace.begin(), meanFace.end());
-    all.resize(all.size() + 480 + 40, 0.0f);
-    std::string bytes(all.size() * 4 + 4, '\0');
-    std::memcpy(&bytes[0], all.data(), all.size() * 4);
-    const int32_t marker = vorpa::face2::kMeanFaceEndMarker;
-    std::memcpy(&bytes[all.size() * 4], &marker, 4);
-    return bytes;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "tools/vision-models/support/MeanFaceEntry.h"
+
 namespace visionmodels {
 
 struct FaceReference {
@@ -49,10 +51,5 @@ std::string FacePackage(const FaceMeshNets& nets, const std::vector<float>& mean
 // faces in any frame.
 std::string FacePackage(const FaceMeshNets& nets, const std::vector<float>& meanFace,
                         const FaceDetectorNet& detector);
-
-// The mean-face entry's bytes: the 106-point face as the base and part-face
-// tables; the refinement tables, which the base landmark flags never read,
-// are zero.
-std::string MeanFaceEntry(const std::vector<float>& meanFace);
 
 }  // namespace visionmodels

@@ -1,7 +1,8 @@
 // The face pipeline on a real trained network: the public face mesh grafted
 // as the 106-point landmark networks (packed beside a constant detector per
 // photo), run through the module's C interface and measured against dlib's
-// 68 points, which tools/facemap recorded on the photo and its test copies.
+// 68 points, which tools/facemap recorded on the photo and its test copies;
+// and the same networks from the model folder, live in the engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <rapidjson/document.h>
 
 #include "inference/core/CpuFeatures.h"
+#include "platform/gl/GLContext.h"
+#include "tools/hostsim/EngineLibrary.h"
 #include "inference/core/Thrustor.h"
 #include "tools/nnconvert/testing/ModelInputs.h"
 #include "tools/nnconvert/testing/PhotoCopies.h"
@@ -380,6 +383,268 @@ TEST(FaceRealModelTest, PortableAndAvx2KernelsAgree) {
     // Landmarks are crop pixels up to 120: 1e-4 relative to their range.
     EXPECT_LE(worst, 120 * 1e-4f);
     EXPECT_GT(portable[212], 0.9f);  // the face flag on the astronaut
+}
+
+}  // namespace
+}  // namespace visionmodels
+
+namespace visionmodels {
+namespace {
+
+// An app's view: the engine's shared library, loaded as a host loads it,
+// with the model folder the vision-models script writes for strModelDir
+// and no face file; faces come from the grafted detector and face mesh.
+class GlLiveFaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(library.open(CALV_ENGINE_LIBRARY, error)) << error;
+        gl = platform::GLContext::create(platform::GLApi::ES3);
+        ASSERT_TRUE(gl && platform::GLContext::setCurrent(gl.get()));
+        ASSERT_FALSE(PackageDir().empty());
+    }
+    void TearDown() override {
+        if (handle) library.engine().destroy(handle);
+        platform::GLContext::setCurrent(nullptr);
+    }
+
+    // Creates and initialises a handle over `width` x `height` frames with
+    // the face-driven `effect` package set.
+    void Start(int width, int height, const std::string& effect) {
+        const auto& e = library.engine();
+        ASSERT_EQ(e.create(&handle), 0);
+        ASSERT_EQ(e.init(handle, width, height, ModelFolder().c_str(), "test"), 0);
+        ASSERT_EQ(e.setEffect(handle, effect.c_str()), 0);
+    }
+
+    // One frame through the engine; the faces it reports after it.
+    AIFaceInfo Frame(const cv::Mat& bgr, double timeMs) {
+        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        const auto& e = library.engine();
+        const int stride = static_cast<int>(rgba.step[0]);
+        // Until the first frame is drawn the engine does not know that its
+        // effect wants faces, and answers "nothing to detect" (-11).
+        const int detect =
+            e.algorithmBuffer(handle, rgba.data, VQE_AI_PIXEL_FORMAT_RGBA, rgba.cols, rgba.rows, stride, timeMs);
+        EXPECT_TRUE(detect == 0 || (frames == 0 && detect == -11)) << detect;
+        ++frames;
+        EXPECT_EQ(e.processBuffer(handle, rgba.data, VQE_AI_PIXEL_FORMAT_RGBA, rgba.cols, rgba.rows, stride,
+                                  rgba.data, VQE_AI_PIXEL_FORMAT_RGBA, timeMs),
+                  0);
+        AIFaceInfo faces{};
+        EXPECT_EQ(library.host().getFaces(handle, &faces), 0);
+        return faces;
+    }
+
+    hostsim::EngineLibrary library;
+    std::unique_ptr<platform::GLContext> gl;
+    vqe_effect_handle_t handle = nullptr;
+    cv::Mat rgba;
+    int frames = 0;
+};
+
+std::vector<cv::Point2f> Points106(const AIFaceInfoBase& face) {
+    std::vector<cv::Point2f> p;
+    for (int i = 0; i < 106; ++i) p.emplace_back(face.points_array[i].x, face.points_array[i].y);
+    return p;
+}
+
+// The sticker that makes the engine ask for faces.
+std::string FaceSticker() { return std::string(CALV_SOURCE_DIR) + "/effect/Features/2DSticker/resources/sticker_g1"; }
+
+TEST_F(GlLiveFaceTest, ThePhotosFaceIsFoundAndItsPointsFollowDlib) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    Start(photo.cols, photo.rows, FaceSticker());
+    const FaceReference* ref = References().find("original");
+    ASSERT_NE(ref, nullptr);
+    // The engine learns that its effect wants faces while it draws the first
+    // frame; the module reports a face from the frame after it found it.
+    int first = -1;
+    AIFaceInfo faces{};
+    for (int f = 0; f < 8; ++f) {
+        faces = Frame(photo, 33.0 * f);
+        if (first < 0 && faces.face_count > 0) first = f;
+        if (first >= 0) EXPECT_EQ(faces.face_count, 1) << "frame " << f;
+    }
+    std::printf("[ figures  ] live detection: first face reported on frame %d\n", first);
+    ASSERT_GE(first, 0) << "no face on 8 frames";
+    EXPECT_LE(first, 2);
+    const std::vector<cv::Point2f> p68 = Layout68(Points106(faces.base_infos[0]));
+    const double corners = cv::norm(ref->points68[36] - ref->points68[45]);
+    const double error = MeanDistance(p68, ref->points68) / corners;
+    std::printf("[ figures  ] live detection: mean distance to dlib's 68 points %.2f %% of the outer eye-corner "
+                "distance\n",
+                100 * error);
+    EXPECT_LT(error, 0.05);
+}
+
+}  // namespace
+}  // namespace visionmodels
+
+namespace visionmodels {
+namespace {
+
+// The points of the last face line of a faces file hostsim wrote; empty
+// when there is none.
+std::vector<cv::Point2f> LastFacePoints(const std::string& path) {
+    std::ifstream in(path);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find("\"points\"") != std::string::npos) last = line;
+    rapidjson::Document doc;
+    doc.Parse(last.c_str());
+    std::vector<cv::Point2f> points;
+    if (doc.HasParseError() || !doc.IsObject() || !doc["faces"].IsArray() || doc["faces"].Empty()) return points;
+    const auto& p = doc["faces"][0]["points"];
+    for (rapidjson::SizeType i = 0; i + 1 < p.Size(); i += 2) points.emplace_back(p[i].GetFloat(), p[i + 1].GetFloat());
+    return points;
+}
+
+cv::Vec3d MeanAround(const cv::Mat& bgr, cv::Point2f at) {
+    const cv::Rect box(cv::Point(cvRound(at.x) - 1, cvRound(at.y) - 1), cv::Size(3, 3));
+    return cv::Vec3d(cv::mean(bgr(box & cv::Rect(0, 0, bgr.cols, bgr.rows))).val);
+}
+
+// hostsim, loading the engine's library with the model folder and no face
+// file, puts the crown sticker at the place its anchor landmarks give and
+// the lipstick on the lips of the detected face.
+TEST(GlHostsimLiveFaceTest, StickerAndLipstickLandOnTheDetectedFace) {
+    ASSERT_FALSE(PackageDir().empty());
+    const std::string out = PackageDir() + "/hostsim-live";
+    const std::string command =
+        std::string(HOSTSIM_PATH) + " --in " + nnconvert::testing::DemoPhotoPath() +
+        " --size 640x480 --motion 0,0 --frames 6 --no-progress --engine-log 7 --out " + out + " --faces-out " + out +
+        "/faces.jsonl --prop 'vqe_effect_ai_init={\"strModelDir\": \"" + ModelFolder() +
+        "\", \"deviceName\": \"test\"}' --lipstick " + CALV_SOURCE_DIR +
+        "/effect/Features/FaceMakeupV2/resources/builtin,1 --prop 'vqe_effect_ai_set_effect={\"strPath\": \"" +
+        CALV_SOURCE_DIR + "/effect/Features/2DSticker/resources/sticker_crown\"}' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<cv::Point2f> p = LastFacePoints(out + "/faces.jsonl");
+    ASSERT_EQ(p.size(), 106u) << "no face on the last frame";
+    const cv::Mat result = cv::imread(out + "/output.png", cv::IMREAD_COLOR);
+    ASSERT_EQ(result.size(), cv::Size(640, 480));
+    // The input: the photo centred on the frame.
+    cv::Mat input(480, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    AstronautBgr()(cv::Rect(0, 16, 512, 480)).copyTo(input(cv::Rect(64, 0, 512, 480)));
+
+    // The crown's jewel (part pixel (32, 48)) sits 48 part pixels above
+    // landmark 43, whose distance to landmark 46 is 32 part pixels.
+    const float scale = static_cast<float>(cv::norm(p[46] - p[43])) / 32.0f;
+    const cv::Point2f up = (p[43] - p[46]) * (1.0f / static_cast<float>(cv::norm(p[43] - p[46])));
+    const cv::Point2f jewel = p[43] + up * (48.0f * scale);
+    const cv::Vec3d j = MeanAround(result, jewel);
+    EXPECT_GT(j[2], 150) << "jewel at " << jewel;
+    EXPECT_LT(j[1], 90) << "jewel at " << jewel;
+
+    // The lower lip (between the outer and inner contours' bottom centres)
+    // turns redder; the background far from the face stays.
+    const cv::Point2f lip = (p[93] + p[102]) * 0.5f;
+    const cv::Vec3d before = MeanAround(input, lip), after = MeanAround(result, lip);
+    std::printf("[ figures  ] lower lip (B, G, R) %.0f %.0f %.0f -> %.0f %.0f %.0f; jewel %.0f %.0f %.0f\n", before[0],
+                before[1], before[2], after[0], after[1], after[2], j[0], j[1], j[2]);
+    EXPECT_GT((after[2] - after[1]) - (before[2] - before[1]), 15.0) << "lip at " << lip;
+    const cv::Vec3d wall = MeanAround(result, {600, 40}), wallBefore = MeanAround(input, {600, 40});
+    EXPECT_LT(cv::norm(wall - wallBefore), 12.0);
+}
+
+}  // namespace
+}  // namespace visionmodels
+
+namespace visionmodels {
+namespace {
+
+// One motion of the camera over the photo at 640 x 480: frame i shows the
+// photo with the face's centre moved to `Centre(i)` and scaled by `Zoom(i)`.
+struct Motion {
+    const char* name;
+    float vx, vy;                  // pan speed, pixels per frame
+    float zoomFrom, zoomTo;        // over the run
+};
+
+constexpr int kMotionFrames = 150;
+constexpr float kPanReach = 120.0f;  // pans go back and forth within this many pixels of the centre
+
+cv::Point2f PanOffset(const Motion& m, int i) {
+    // A triangle wave at the pan's speed: out to the reach, back, and on.
+    const float speed = std::max(std::fabs(m.vx), std::fabs(m.vy));
+    if (speed == 0) return {0, 0};
+    const float period = 4 * kPanReach / speed;
+    const float phase = std::fmod(static_cast<float>(i), period) / period;
+    const float s = phase < 0.25f ? phase * 4 : phase < 0.75f ? 2 - phase * 4 : phase * 4 - 4;
+    return {m.vx / speed * kPanReach * s, m.vy / speed * kPanReach * s};
+}
+
+float Zoom(const Motion& m, int i) {
+    return m.zoomFrom + (m.zoomTo - m.zoomFrom) * static_cast<float>(i) / (kMotionFrames - 1);
+}
+
+// The photo-to-frame map of frame i: the face centre `face` goes to the
+// frame centre plus the pan, scaled about it.
+cv::Matx23f FrameMap(const Motion& m, int i, cv::Point2f face) {
+    const float z = Zoom(m, i);
+    const cv::Point2f to = cv::Point2f(320, 240) + PanOffset(m, i);
+    return cv::Matx23f(z, 0, to.x - z * face.x, 0, z, to.y - z * face.y);
+}
+
+cv::Point2f Apply(const cv::Matx23f& a, cv::Point2f p) {
+    return {a(0, 0) * p.x + a(0, 1) * p.y + a(0, 2), a(1, 0) * p.x + a(1, 1) * p.y + a(1, 2)};
+}
+
+// A face moving with the camera stays found on every frame after the first
+// detection, and its box follows the motion within a tenth of its width.
+TEST(FaceRealModelTest, AMovingFaceIsTrackedOnEveryFrame) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    const FaceReference* ref = References().find("original");
+    ASSERT_NE(ref, nullptr);
+    const cv::Point2f face(ref->box.x + ref->box.width / 2, ref->box.y + ref->box.height / 2);
+    const std::string package = ReadPackageFile("folder/zvfacemodel/zv_face_v10.0.model");
+    ASSERT_FALSE(package.empty());
+    const Motion motions[] = {
+        {"up 2", 0, -2, 1, 1},     {"up 4", 0, -4, 1, 1},       {"up 8", 0, -8, 1, 1},     {"down 2", 0, 2, 1, 1},
+        {"down 4", 0, 4, 1, 1},    {"down 8", 0, 8, 1, 1},      {"left 2", -2, 0, 1, 1},   {"left 4", -4, 0, 1, 1},
+        {"left 8", -8, 0, 1, 1},   {"right 2", 2, 0, 1, 1},     {"right 4", 4, 0, 1, 1},   {"right 8", 8, 0, 1, 1},
+        {"zoom 0.8-1.25", 0, 0, 0.8f, 1.25f},
+    };
+    int failedMotions = 0;
+    for (const Motion& m : motions) {
+        SCOPED_TRACE(m.name);
+        FaceRun run(package);
+        ASSERT_TRUE(run.ok()) << run.log();
+        int first = -1, lost = 0;
+        double worst = 0;
+        cv::Point2f found;  // the first box's centre, in photo pixels
+        cv::Mat frame;
+        for (int i = 0; i < kMotionFrames; ++i) {
+            const cv::Matx23f map = FrameMap(m, i, face);
+            cv::warpAffine(photo, frame, cv::Mat(map), cv::Size(640, 480), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+            ASSERT_EQ(run.predict(frame), 0);
+            const AIFaceInfo& info = run.info();
+            if (info.face_count < 1) {
+                if (first >= 0) ++lost;
+                continue;
+            }
+            const AIRect& r = info.base_infos[0].rect;
+            const cv::Point2f centre((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
+            const float width = static_cast<float>(r.right - r.left);
+            if (first < 0) {
+                first = i;
+                const float z = Zoom(m, i);
+                found = face + (centre - (cv::Point2f(320, 240) + PanOffset(m, i))) * (1.0f / z);
+            }
+            worst = std::max(worst, cv::norm(centre - Apply(map, found)) / std::max(1.0f, width));
+        }
+        std::printf("[ figures  ] %s: first face on frame %d, lost on %d of the later frames, box off by up to "
+                    "%.1f %% of its width\n",
+                    m.name, first, lost, 100 * worst);
+        EXPECT_GE(first, 0);
+        EXPECT_LE(first, 2);
+        EXPECT_EQ(lost, 0);
+        EXPECT_LT(worst, 0.10);
+        if (first < 0 || lost > 0 || worst >= 0.10) ++failedMotions;
+    }
+    EXPECT_EQ(failedMotions, 0);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ const std::string& PackageDir() {
         }
         scratch.path = out;
         const std::string cmd = std::string(VISION_MODELS_SCRIPT) + " --nnconvert " + NNCONVERT_PATH + " --vpack " +
-                                VPACK_PATH + " --out " + out + " >/dev/null";
+                                VPACK_PATH + " --out " + out + " --facemean " + FACEMEAN_PATH + " --folder " + out +
+                                "/folder >/dev/null";
         if (std::system(cmd.c_str()) != 0) {
             ADD_FAILURE() << "the vision-models script failed: " << cmd
                           << " (scripts/setup-deps fetches the models)";
@@ -50,6 +51,8 @@ const std::string& PackageDir() {
     }();
     return dir;
 }
+
+std::string ModelFolder() { return PackageDir().empty() ? std::string() : PackageDir() + "/folder"; }
 
 std::string ReadPackageFile(const std::string& name) {
     if (PackageDir().empty()) return std::string();

@@ -13,6 +13,10 @@ namespace visionmodels {
 // failure (reported with ADD_FAILURE).
 const std::string& PackageDir();
 
+// The model folder the script writes for an app's strModelDir (the folder
+// "folder" of PackageDir()).
+std::string ModelFolder();
+
 // The bytes of a file of the package folder; empty when unreadable.
 std::string ReadPackageFile(const std::string& name);
 

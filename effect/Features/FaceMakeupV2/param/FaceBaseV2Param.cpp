@@ -139,7 +139,8 @@ void FaceBaseV2Param::convertMouthExtra(int, const algorithm_face_mask_entry_st*
                                         MakeupV2::face_extra_info* out) {
     if (!out) return;
     const int size = mask ? mask->face_mask_size : 0;
-    if (mask && (size <= 0 || size > kMaxMouthMaskSide)) {
+    // Size 0 is a detector without mouth masks; only other sizes are faults.
+    if (mask && (size < 0 || size > kMaxMouthMaskSide)) {
         // A side the record cannot hold would make readers run past its bytes.
         VQE_LOG(6, "FaceBaseV2Param::convertMouthExtra: mouth mask size %d outside 1..%d", size, kMaxMouthMaskSide);
     }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -213,7 +214,8 @@ TEST_F(FaceDetectWrapperTest, InitStopsAtTheFirstFailingStepWithItsCode) {
     const Case cases[] = {
         {"base missing", true, false, 0, 0, 0, true, -132, 0, 0, 0, 0},
         {"creation fails", false, false, -5, 0, 0, true, -130, 1, 0, 0, 0},
-        {"extra missing", false, true, 0, 0, 0, true, -133, 1, 0, 0, 0},
+        // A missing extra model leaves its outputs unavailable; the rest loads.
+        {"extra missing", false, true, 0, 0, 0, true, 0, 1, 0, 1, 1},
         {"extra rejected", false, false, 0, -7, 0, true, -131, 1, 1, 0, 0},
         {"fast rejected", false, false, 0, 0, -9, true, -134, 1, 1, 1, 0},
         {"fast off", false, false, 0, 0, 0, false, 0, 1, 1, 0, 1},
@@ -320,6 +322,20 @@ TEST_F(FaceDetectWrapperTest, SubOptionsBecomeTheDetectionConfiguration) {
         run(*w);
         EXPECT_EQ(w->lastDetectConfig(), c.expected) << std::hex << c.subOptions;
         EXPECT_EQ(module.lastPredictConfig, c.expected);
+    }
+}
+
+TEST_F(FaceDetectWrapperTest, WithoutTheExtraModelItsBitsAreNeverAskedFor) {
+    // The module refuses a configuration whose extra bits it was not given,
+    // so asking for masks or contours would lose every face.
+    std::remove((dir.path + "/" + kExtra).c_str());
+    ext.requirement.setAlgorithm(0);
+    for (const uint64_t subOptions : {0x30000000ull, 0x90000000ull, 0x70000000ull}) {
+        auto w = ready(subOptions);
+        EXPECT_EQ(module.count("FS_AddExtraModelFromBuf"), 0);
+        module.clearCalls();
+        run(*w);
+        EXPECT_EQ(module.lastPredictConfig, 0x3Fu) << std::hex << subOptions;
     }
 }
 

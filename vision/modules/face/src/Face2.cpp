@@ -104,6 +104,11 @@ int Face2::Init(uint64_t flags, package::ModelPackage& package) {
         VorpaLog("face package lacks the landmark networks of size %d\n", m_size);
         return VORPA_ERR_MODEL_LOAD;
     }
+    // The action classifiers only add flags to faces found without them.
+    if ((flags & 0x2) && !m_container->ActionReady(0))
+        VorpaLog("face package has no eye-closed network: eye closure is unavailable\n");
+    if ((flags & 0x40) && !m_container->ActionReady(1))
+        VorpaLog("face package has no pout network: pout is unavailable\n");
     m_stages.clear();
     m_rolls.clear();
     for (int i = 0; i < m_max_faces; ++i) {

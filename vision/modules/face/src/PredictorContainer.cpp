@@ -35,11 +35,13 @@ bool PredictorContainer::InitStage1(uint64_t flags, package::ModelPackage& packa
     return true;
 }
 
-bool PredictorContainer::Stage1Usable(uint64_t flags) const {
-    if (!m_stage1 || !m_base || !m_base->ready() || !m_detect || !m_detect->ready()) return false;
-    if ((flags & 0x2) && !(m_eye && m_eye->ready())) return false;
-    if ((flags & 0x40) && !(m_pout && m_pout->ready())) return false;
-    return true;
+bool PredictorContainer::Stage1Usable(uint64_t) const {
+    return m_stage1 && m_base && m_base->ready() && m_detect && m_detect->ready();
+}
+
+bool PredictorContainer::ActionReady(int kind) const {
+    const ActionPredictor* p = kind == 0 ? m_eye.get() : kind == 1 ? m_pout.get() : nullptr;
+    return p != nullptr && p->ready();
 }
 
 bool PredictorContainer::InitStage2(uint64_t flags, const std::string& key, const char* buffer, unsigned length) {

@@ -30,9 +30,12 @@ public:
     PredictorContainer& operator=(const PredictorContainer&) = delete;
 
     bool InitStage1(uint64_t flags, package::ModelPackage& package);
-    // Whether stage 1 holds built base and detection networks and, when the
-    // flags ask for them, the eye-closed and pout networks.
+    // Whether stage 1 holds built base and detection networks.  The
+    // eye-closed and pout networks are optional: without them those actions
+    // read as unavailable (never set).
     bool Stage1Usable(uint64_t flags) const;
+    // Whether the eye-closed (0) or pout (1) network is built.
+    bool ActionReady(int kind) const;
     bool InitStage2(uint64_t flags, const std::string& key, const char* buffer, unsigned length);
     bool InitStage2Fast(const std::string& key, const char* buffer, unsigned length);
 

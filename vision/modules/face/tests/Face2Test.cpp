@@ -493,6 +493,27 @@ TEST(FaceApiTest, PredictChecksAndReports) {
     EXPECT_EQ(FS_ReleaseHandle(nullptr), 0);
 }
 
+TEST(FaceApiTest, ActionBitsWithoutTheirNetworksReadAsUnavailable) {
+    // A package without the eye-closed and pout networks still makes a
+    // handle for the effect side's creation bits; faces are found and
+    // those two actions are never set.
+    const std::string bytes = Package(true);
+    void* h = nullptr;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(FS_CreateHandlerFromBuf(0x20007F, bytes.data(), static_cast<int>(bytes.size()), &h), 0);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("eye closure is unavailable"), std::string::npos) << log;
+    EXPECT_NE(log.find("pout is unavailable"), std::string::npos) << log;
+    std::vector<unsigned char> frame(320 * 256 * 3);
+    cv::Mat m(256, 320, CV_8UC3, frame.data());
+    cv::randu(m, 0, 255);
+    AIFaceInfo info;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(FS_DoPredict(h, frame.data(), 2, 320, 256, 960, 0, 0x7F, &info), 0);
+    ASSERT_EQ(info.face_count, 1);
+    EXPECT_EQ(info.base_infos[0].action & (0x2u | 0x40u), 0u);
+    FS_ReleaseHandle(h);
+}
+
 TEST(FaceApiTest, CreationAndSmallFunctions) {
     void* h = nullptr;
     ::testing::internal::CaptureStderr();

@@ -1,0 +1,66 @@
+#pragma once
+// The engine as hostsim reaches it: the shared library loaded at run time,
+// as a host loads it, so the library's own load-time registration (every
+// vision module it carries) runs exactly as it does for an app.
+//
+// The adapter's binding goes through `engine()`; hostsim's own extra calls
+// (beauty setters, fixed faces, the log echo, the AR camera hooks) through
+// `host()`.  A program that links the engine instead uses the linked tables
+// (linkedEngineFunctions, linkedHostFunctions); the rest of hostsim does not
+// know which it got.
+
+#include <string>
+
+#include "effect/api/vqe_effect_builtin_api.h"
+#include "effect/api/vqe_effect_device_api.h"
+#include "effect/api/vqe_effect_fixed_face_api.h"
+#include "effect/api/vqe_effect_log_api.h"
+#include "effect/api/vqe_effect_result_api.h"
+#include "extension/EngineFunctions.h"
+
+namespace hostsim {
+
+// The engine calls hostsim makes beside the adapter's (member, exported
+// function), as in extension/EngineFunctions.h.
+#define CALV_HOST_FUNCTIONS(X)                                               \
+    X(setBeauty, vqe_effect_set_beauty)                                      \
+    X(setIntensity, vqe_effect_set_intensity)                                \
+    X(setSkinTone, vqe_effect_set_skin_tone_filter)                          \
+    X(setReshape, vqe_effect_set_reshape_face)                               \
+    X(setBuiltinMakeup, vqe_effect_set_buildin_makeup)                       \
+    X(useFixedFaces, vqe_effect_use_fixed_faces)                             \
+    X(setLogLevel, vqe_effect_set_log_level)                                 \
+    X(addLogFunc, vqe_effect_add_log_to_local_func_with_key)                 \
+    X(registerSlamFactory, vqe_register_slam_camera_factory_callback)        \
+    X(registerSlamCamera, vqe_register_slam_camera_callback)                 \
+    X(getFaces, vqe_effect_ai_get_face_detect_result)
+
+struct HostFunctions {
+    CALV_HOST_FUNCTIONS(CALV_FUNCTION_SLOT)
+};
+
+// The functions linked into this program (tests that link the engine).
+const HostFunctions& linkedHostFunctions();
+
+class EngineLibrary {
+public:
+    // The library stays loaded until the process ends: its threads and the
+    // callbacks registered with it may outlive this object during exit.
+    EngineLibrary() = default;
+    EngineLibrary(const EngineLibrary&) = delete;
+    EngineLibrary& operator=(const EngineLibrary&) = delete;
+
+    // Loads the library at `path` and resolves every function of both
+    // tables; false with a message in `error` (nothing stays loaded).
+    bool open(const std::string& path, std::string& error);
+
+    const tavro::rtc::extension::EngineFunctions& engine() const { return m_engine; }
+    const HostFunctions& host() const { return m_host; }
+
+private:
+    void* m_library = nullptr;
+    tavro::rtc::extension::EngineFunctions m_engine;
+    HostFunctions m_host;
+};
+
+}  // namespace hostsim
