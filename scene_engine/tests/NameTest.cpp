@@ -72,6 +72,25 @@ TEST(Name, TextsSharingTheLow12BitsStayDistinct) {
     EXPECT_TRUE(Name(b.getHash()) == b);
 }
 
+TEST(Name, HashIsTheByteRecurrenceUpToTheFirstZero) {
+    std::string text = "u_CameraFrustumBottomPlane-0123456789";
+    for (size_t n = 0; n <= text.size(); ++n) {
+        uint32_t h = n ? 5381u : 0u;
+        for (size_t i = 0; i < n; ++i) h = h * 33u + static_cast<unsigned char>(text[i]);
+        EXPECT_EQ(NameManager::hashText(text.data(), n), h) << n;
+        // Interning the same text again finds its entry, whatever its length.
+        Name first(text.substr(0, n)), again(text.substr(0, n));
+        EXPECT_EQ(first.id(), again.id()) << n;
+        if (n > 0) {
+            std::string changedLast = text.substr(0, n);
+            changedLast.back() = '#';
+            EXPECT_NE(Name(changedLast).id(), first.id()) << n;
+        }
+    }
+    std::string withZero("ab\0cd", 5);
+    EXPECT_EQ(Name(withZero).getHash(), Name("ab").getHash());
+}
+
 TEST(Name, UnknownHashGivesNoEntry) {
     Name none(uint32_t(0xdeadbeefu));
     EXPECT_FALSE(none.isValid());

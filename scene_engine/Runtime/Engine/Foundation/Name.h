@@ -39,6 +39,8 @@ public:
     const char* c_str() const { return str().c_str(); }
     explicit operator std::string() const { return str(); }
     uint32_t getHash() const { return m_data ? m_data->hash : 0u; }
+    // The interned entry: equal texts of live Names share it.
+    const void* id() const { return m_data; }
     uint32_t getBucket() const { return m_data ? m_data->bucket : 0u; }
     // Live references to this entry; for tests.
     int refCount() const { return m_data ? m_data->refCount.load() : 0; }

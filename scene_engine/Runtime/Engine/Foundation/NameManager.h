@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide intern table behind Name: one entry per distinct text in
 // 4096 buckets chained by the low 12 bits of the text's DJB2 hash (the empty
-// text hashes to 0).  One mutex guards every bucket change; counts are atomic,
+// text hashes to 0).  One lock guards every bucket change; counts are atomic,
 // so copying a Name never locks.  The table is made on first use and never
 // destroyed, because Names live in statics that outlive every engine manager.
 
@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <string>
 
 namespace LustrinEngine {
@@ -56,7 +57,17 @@ private:
 
     _Data* m_buckets[kBucketCount];
     _Data* m_empty = nullptr;
-    mutable std::mutex m_lock;
+    // A short spin lock: every hold is a few dozen instructions, and a free
+    // costs no atomic exchange.
+    class SpinLock {
+    public:
+        void lock();
+        void unlock() { m_held.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> m_held{false};
+    };
+    mutable SpinLock m_lock;
 };
 
 }  // namespace LustrinEngine

@@ -120,7 +120,14 @@ public:
     Variant(Object* object);
     Variant(std::nullptr_t) : Variant(static_cast<Object*>(nullptr)) {}
 
-    Variant(const Variant& other) { copyFrom(other); }
+    Variant(const Variant& other) {
+        if (other.m_type <= VT_DOUBLE) {
+            m_value = other.m_value;
+            m_type = other.m_type;
+        } else {
+            copyFrom(other);
+        }
+    }
     Variant& operator=(const Variant& other);
     ~Variant() { reset(); }
 

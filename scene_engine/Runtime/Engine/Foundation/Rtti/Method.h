@@ -167,7 +167,7 @@ public:
     RTTI* getRTTI() const override { return RTTIOf<C>(); }
     Variant call(Object* object, const Variant& a0, const Variant& a1, const Variant& a2, const Variant& a3,
                  const Variant& a4, const Variant& a5, const Variant& a6, const Variant& a7) override {
-        if (!object) return DefaultVariant;
+        if (!object) return Variant();
         const Variant* args[8] = {&a0, &a1, &a2, &a3, &a4, &a5, &a6, &a7};
         C* self = static_cast<C*>(object);
         return invoke(self, args, std::index_sequence_for<A...>{});
@@ -178,7 +178,7 @@ private:
     Variant invoke(C* self, const Variant* const* args, std::index_sequence<I...>) {
         if constexpr (std::is_void<R>::value) {
             (self->*m_fn)(method_detail::fromVariant<std::decay_t<A>>(*args[I])...);
-            return DefaultVariant;
+            return Variant();
         } else {
             (void)args;
             return method_detail::toVariant((self->*m_fn)(method_detail::fromVariant<std::decay_t<A>>(*args[I])...));
@@ -197,7 +197,7 @@ public:
     RTTI* getRTTI() const override { return RTTIOf<C>(); }
     Variant call(Object* object, const Variant& a0, const Variant& a1, const Variant& a2, const Variant& a3,
                  const Variant& a4, const Variant& a5, const Variant& a6, const Variant& a7) override {
-        if (!object) return DefaultVariant;
+        if (!object) return Variant();
         const Variant* args[8] = {&a0, &a1, &a2, &a3, &a4, &a5, &a6, &a7};
         return invoke(static_cast<C*>(object), args, std::index_sequence_for<A...>{});
     }
@@ -207,7 +207,7 @@ private:
     Variant invoke(C* self, const Variant* const* args, std::index_sequence<I...>) {
         if constexpr (std::is_void<R>::value) {
             m_fn(self, method_detail::fromVariant<std::decay_t<A>>(*args[I])...);
-            return DefaultVariant;
+            return Variant();
         } else {
             (void)args;
             return method_detail::toVariant(m_fn(self, method_detail::fromVariant<std::decay_t<A>>(*args[I])...));
@@ -225,7 +225,7 @@ public:
     Variant call(Object* object, const Variant& a0, const Variant&, const Variant&, const Variant&, const Variant&,
                  const Variant&, const Variant&, const Variant&) override {
         if (object) static_cast<C*>(object)->*m_member = method_detail::fromVariant<M>(a0);
-        return DefaultVariant;
+        return Variant();
     }
 
 private:
@@ -239,7 +239,7 @@ public:
     RTTI* getRTTI() const override { return RTTIOf<C>(); }
     Variant call(Object* object, const Variant&, const Variant&, const Variant&, const Variant&, const Variant&,
                  const Variant&, const Variant&, const Variant&) override {
-        if (!object) return DefaultVariant;
+        if (!object) return Variant();
         return method_detail::toVariant(static_cast<C*>(object)->*m_member);
     }
 

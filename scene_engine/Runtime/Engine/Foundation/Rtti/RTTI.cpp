@@ -18,9 +18,6 @@ RTTIManager* registry() {
 }  // namespace
 
 RTTI::RTTI(const Name& name, const Name& typeName) : m_name(name), m_typeName(typeName) {
-    m_methodIndex.max_load_factor(1.0f);
-    m_propertyIndex.max_load_factor(1.0f);
-    m_enumValues.max_load_factor(1.0f);
     m_enumNames.max_load_factor(1.0f);
 }
 
@@ -118,28 +115,10 @@ void RTTI::addEnum(const Name& name, int value) {
     m_enumNames.emplace(value, name);
 }
 
-Method* RTTI::_getMethod(const Name& name) const {
-    auto it = m_methodIndex.find(name);
-    return it == m_methodIndex.end() ? nullptr : it->second;
-}
-
-Property* RTTI::_getProperty(const Name& name) const {
-    auto it = m_propertyIndex.find(name);
-    return it == m_propertyIndex.end() ? nullptr : it->second;
-}
-
 Method* RTTI::getMethod(const Name& name, bool recursive) const {
     if (!recursive) return _getMethod(name);
     for (const RTTI* r = this; r; r = r->m_parent)
         if (Method* m = r->_getMethod(name)) return m;
-    return nullptr;
-}
-
-Property* RTTI::getProperty(const Name& name, bool recursive) const {
-    if (name.getHash() == 0) return nullptr;
-    if (!recursive) return _getProperty(name);
-    for (const RTTI* r = this; r; r = r->m_parent)
-        if (Property* p = r->_getProperty(name)) return p;
     return nullptr;
 }
 
@@ -153,9 +132,9 @@ std::vector<Property*> RTTI::getPropertiesRecursive() const {
 }
 
 int RTTI::getEnumValue(const Name& name, bool& found) const {
-    auto it = m_enumValues.find(name);
-    found = it != m_enumValues.end();
-    return found ? it->second : 0;
+    const int* v = m_enumValues.find(name);
+    found = v != nullptr;
+    return v ? *v : 0;
 }
 
 Name RTTI::getEnumName(int value) const {

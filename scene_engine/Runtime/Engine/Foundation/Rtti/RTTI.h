@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene_engine/Runtime/Engine/Foundation/Name.h"
+#include "scene_engine/Runtime/Engine/Foundation/NameMap.h"
 #include "scene_engine/Runtime/Engine/Foundation/Variant.h"
 
 namespace LustrinEngine {
@@ -65,10 +66,20 @@ public:
     void addProperty(Property* property);
     void addEnum(const Name& name, int value);
     void addEnum(const char* name, int value) { addEnum(Name(name), value); }
-    Method* _getMethod(const Name& name) const;
-    Property* _getProperty(const Name& name) const;
+    Method* _getMethod(const Name& name) const {
+        Method* const* m = m_methodIndex.find(name);
+        return m ? *m : nullptr;
+    }
+    Property* _getProperty(const Name& name) const {
+        Property* const* p = m_propertyIndex.find(name);
+        return p ? *p : nullptr;
+    }
     Method* getMethod(const Name& name, bool recursive) const;
-    Property* getProperty(const Name& name, bool recursive) const;
+    Property* getProperty(const Name& name, bool recursive) const {
+        if (name.getHash() == 0) return nullptr;
+        if (Property* p = _getProperty(name)) return p;
+        return recursive && m_parent ? m_parent->getProperty(name, true) : nullptr;
+    }
     const std::vector<Method*>& getMethods() const { return m_methods; }
     const std::vector<Property*>& getProperties() const { return m_properties; }
     std::vector<Property*> getPropertiesRecursive() const;
@@ -87,10 +98,10 @@ private:
     RTTI* m_parent = nullptr;
     std::vector<RTTI*> m_children;
     std::vector<Method*> m_methods;
-    std::unordered_map<Name, Method*, NameHash> m_methodIndex;
+    NameMap<Method*> m_methodIndex;
     std::vector<Property*> m_properties;
-    std::unordered_map<Name, Property*, NameHash> m_propertyIndex;
-    std::unordered_map<Name, int, NameHash> m_enumValues;
+    NameMap<Property*> m_propertyIndex;
+    NameMap<int> m_enumValues;
     std::unordered_map<int, Name> m_enumNames;
 };
 

@@ -35,10 +35,7 @@ void initAllMocGenAppRttis() {
     if (s_mocGenAppList) s_mocGenAppList();
 }
 
-RTTIManager::RTTIManager() {
-    m_byName.max_load_factor(1.0f);
-    m_byTypeName.max_load_factor(1.0f);
-}
+RTTIManager::RTTIManager() = default;
 
 RTTIManager::~RTTIManager() { clear(); }
 
@@ -77,25 +74,20 @@ void RTTIManager::addClass(RTTI* record) {
     if (record->getName().str() == "AObject") m_objectRtti = record;
 }
 
-RTTI* RTTIManager::getRTTI(const Name& name) const {
-    auto it = m_byName.find(name);
-    return it == m_byName.end() ? nullptr : it->second;
-}
-
 RTTI* RTTIManager::getRTTI(uint32_t hash) const {
-    for (const auto& e : m_byName)
+    for (const auto& e : m_byName.entries())
         if (e.first.getHash() == hash) return e.second;
     return nullptr;
 }
 
 RTTI* RTTIManager::getRTTIByTypeName(const Name& typeName) const {
-    auto it = m_byTypeName.find(typeName);
-    return it == m_byTypeName.end() ? nullptr : it->second;
+    RTTI* const* r = m_byTypeName.find(typeName);
+    return r ? *r : nullptr;
 }
 
 std::vector<RTTI*> RTTIManager::byKind(int kind) const {
     std::vector<RTTI*> out;
-    for (const auto& e : m_byName)
+    for (const auto& e : m_byName.entries())
         if (e.second->getKind() == kind) out.push_back(e.second);
     return out;
 }

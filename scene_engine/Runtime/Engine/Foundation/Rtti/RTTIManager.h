@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "scene_engine/Runtime/Engine/Foundation/Name.h"
+#include "scene_engine/Runtime/Engine/Foundation/NameMap.h"
 
 namespace LustrinEngine {
 
@@ -28,7 +28,10 @@ public:
     bool isInited() const { return m_inited; }
 
     void addClass(RTTI* record);
-    RTTI* getRTTI(const Name& name) const;
+    RTTI* getRTTI(const Name& name) const {
+        RTTI* const* r = m_byName.find(name);
+        return r ? *r : nullptr;
+    }
     // The first record (in map order) whose registered name has this hash.
     RTTI* getRTTI(uint32_t hash) const;
     RTTI* getRTTIByTypeName(const Name& typeName) const;
@@ -45,8 +48,8 @@ public:
 private:
     std::vector<RTTI*> byKind(int kind) const;
 
-    std::unordered_map<Name, RTTI*, NameHash> m_byName;
-    std::unordered_map<Name, RTTI*, NameHash> m_byTypeName;
+    NameMap<RTTI*> m_byName;
+    NameMap<RTTI*> m_byTypeName;
     std::vector<RTTI*> m_owned;
     RTTI* m_objectRtti = nullptr;
     bool m_inited = false;
