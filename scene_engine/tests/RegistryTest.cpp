@@ -46,6 +46,22 @@ TEST_F(RegistryTest, ABaseMadeBeforeItsRegistrarIsBoundInItsTurn) {
     EXPECT_EQ(tree, (std::vector<RTTI*>{base, a, b}));
 }
 
+TEST_F(RegistryTest, PrintRttiDumpsTheSubtreeAndMembers) {
+    testing::internal::CaptureStdout();
+    printRtti(TestBase::getRTTIStatic());
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string base = "+TestBase(" + std::to_string(Name("TestBase").getHash()) + ")\n";
+    std::string childA = "   +TestChildA(" + std::to_string(Name("TestChildA").getHash()) + ")\n";
+    EXPECT_EQ(out.find(base), 0u) << out;
+    EXPECT_NE(out.find(childA), std::string::npos) << out;
+    EXPECT_NE(out.find("String name\n"), std::string::npos) << out;
+    testing::internal::CaptureStdout();
+    printRtti(RTTI::getObjectRTTI());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Bool isInstanceOf(String const & name)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("void onLoadEnd()\n"), std::string::npos) << out;
+}
+
 TEST_F(RegistryTest, StartUpListsRegisterTheObjectModel) {
     RTTI* root = RTTI::getObjectRTTI();
     ASSERT_NE(root, nullptr);

@@ -1,6 +1,8 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTI.h"
 
+#include <cstdio>
 #include <deque>
+#include <string>
 
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
@@ -140,6 +142,51 @@ int RTTI::getEnumValue(const Name& name, bool& found) const {
 Name RTTI::getEnumName(int value) const {
     auto it = m_enumNames.find(value);
     return it == m_enumNames.end() ? Name("") : it->second;
+}
+
+namespace {
+
+int s_printLevel = 0;
+
+std::string typeText(const RTTI* type) { return type ? type->getName().str() : std::string("?"); }
+
+}  // namespace
+
+void printRtti(RTTI* record) {
+    if (!record) return;
+    std::string indent(size_t(s_printLevel * 4 > 0 ? s_printLevel * 4 - 1 : 0), ' ');
+    std::printf("%s+%s(%u)\n", indent.c_str(), record->getName().c_str(), record->getName().getHash());
+    ++s_printLevel;
+    for (RTTI* child : record->getChildren()) printRtti(child);
+    --s_printLevel;
+    for (Property* p : record->getPropertiesRecursive()) {
+        const RTTI* type = p->getGetter()   ? p->getGetter()->getResultType()
+                           : p->getSetter() && !p->getSetter()->getArgs().empty() ? p->getSetter()->getArgs()[0].type
+                                                                                   : nullptr;
+        bool isClass = type && type->getKind() == RTTI_KIND_CLASS;
+        std::printf("%s%s%s %s\n", indent.c_str(), typeText(type).c_str(), isClass ? " *" : "", p->getName().c_str());
+    }
+    for (Method* m : record->getMethods()) {
+        std::string line = indent;
+        if (m->getResultType()) {
+            line += typeText(m->getResultType());
+            if (m->isResultConst()) line += " const";
+            if (m->isResultReference()) line += " &";
+            line += " ";
+        } else {
+            line += "void ";
+        }
+        line += m->getName() + "(";
+        for (size_t i = 0; i < m->getArgs().size(); ++i) {
+            const Method::ArgType& a = m->getArgs()[i];
+            if (i) line += ", ";
+            line += typeText(a.type);
+            if (a.constRef) line += " const &";
+            if (a.type && a.type->getKind() == RTTI_KIND_CLASS) line += " *";
+            line += " " + a.name;
+        }
+        std::printf("%s)\n", line.c_str());
+    }
 }
 
 }  // namespace LustrinEngine

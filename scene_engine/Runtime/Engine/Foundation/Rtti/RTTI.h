@@ -105,4 +105,7 @@ private:
     std::unordered_map<int, Name> m_enumNames;
 };
 
+// Diagnostic dump of a record, its subtree and its members to standard output.
+void printRtti(RTTI* record);
+
 }  // namespace LustrinEngine
