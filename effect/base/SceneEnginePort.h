@@ -1,9 +1,11 @@
 #pragma once
 // The scene engine as the effect side sees it: the calls the bridge, the
 // render manager and the render cache make into the engine, and nothing
-// else.  The scene engine sits above this module's dependencies only through
-// this interface, which it implements; the effect manager holds none until an
-// engine is attached, and then the scene-engine switch stays off.
+// else.  The scene engine is a module below effect; the effect layer's engine
+// bridge implements this interface over it, so the render manager and the
+// render cache reach the engine without including its headers.  The effect
+// manager holds no port until an engine is attached, and until then the
+// scene-engine switch stays off.
 //
 // Design rules:
 // - Every call runs on the frame thread, except pauseEffect/resumeEffect,

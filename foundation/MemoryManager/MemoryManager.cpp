@@ -242,8 +242,17 @@ void MemoryManager::printShortMemoryStats(std::string& out) const {
 
 int MemoryManager::registerReservedPoolInfo(const char* name, int blockSize, int bubbleSize,
                                             LTGMemLabelIdentifier label) {
-    reservedPools().push_back(ReservedPoolInfo{name ? name : "", blockSize, bubbleSize, label});
-    return int(reservedPools().size()) - 1;
+    // Registering the same reservation again (a second engine manager binding
+    // its records) answers the existing key instead of growing every instance.
+    std::string key = name ? name : "";
+    std::vector<ReservedPoolInfo>& list = reservedPools();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ReservedPoolInfo& row = list[i];
+        if (row.name == key && row.blockSize == blockSize && row.bubbleSize == bubbleSize && row.label == label)
+            return int(i);
+    }
+    list.push_back(ReservedPoolInfo{key, blockSize, bubbleSize, label});
+    return int(list.size()) - 1;
 }
 
 void MemoryManager::init() {

@@ -147,6 +147,19 @@ TEST(MemoryPool, ReservedPoolsAreCreatedInRegistrationOrder) {
     // The destructor gives every bubble back before the allocators go.
 }
 
+TEST(MemoryPool, RegisteringAnIdenticalReservationAgainKeepsItsKey) {
+    int a = MemoryManager::registerReservedPoolInfo("reserved-twice", 48, 48 * 32, 0);
+    MemoryManager before;
+    before.init();
+    int count = before.getMemoryPoolCount();
+    EXPECT_EQ(MemoryManager::registerReservedPoolInfo("reserved-twice", 48, 48 * 32, 0), a);
+    MemoryManager after;
+    after.init();
+    EXPECT_EQ(after.getMemoryPoolCount(), count);
+    // Any difference is a new reservation.
+    EXPECT_NE(MemoryManager::registerReservedPoolInfo("reserved-twice", 48, 48 * 16, 0), a);
+}
+
 TEST(MemoryPool, ConcurrentAllocateAndFreeLoseNoBlock) {
     MemoryPool pool("mt", 24, 24 * 16);
     std::vector<std::thread> threads;

@@ -1,0 +1,90 @@
+// The start-up registration lists.  Each list registers its types in a fixed
+// order, which decides the order of children under a base and of the reserved
+// pool keys.  A class is registered in its list's place when it is built;
+// comments mark where the registrations of classes still to come go.
+
+#include "foundation/Math/Color.h"
+#include "foundation/Math/Rect.h"
+#include "scene_engine/Runtime/Engine/Foundation/DynamicBitset.h"
+#include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
+#include "scene_engine/Runtime/Engine/Foundation/Geo/Plane.h"
+#include "scene_engine/Runtime/Engine/Foundation/Geo/Ray.h"
+#include "scene_engine/Runtime/Engine/Foundation/Map.h"
+#include "scene_engine/Runtime/Engine/Foundation/PrimitiveVector.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/InitRTTIOnStart.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/PrimitiveRtti.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/ProxyPrimitive.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+
+namespace LustrinEngine {
+
+// The object model, scene core, render framework, script host, assets and
+// animation, 3D, particles and text classes, their enumerations and every
+// primitive type.
+void initAllRttis() {
+    InitRTTIOnStart<Object, Object>();
+    // Scene ... TableComponent
+    InitRTTIOnStart<ProxyBase, Object>();
+    InitRTTIOnStart<ProxyVector2f, ProxyBase>();
+    InitRTTIOnStart<ProxyVector3f, ProxyBase>();
+    InitRTTIOnStart<ProxyVector4f, ProxyBase>();
+    InitRTTIOnStart<ProxyQuaternionf, ProxyBase>();
+    InitRTTIOnStart<ProxyColor, ProxyBase>();
+    InitRTTIOnStart<ProxyRect, ProxyBase>();
+    InitRTTIOnStart<ProxyMatrix3x3f, ProxyBase>();
+    InitRTTIOnStart<ProxyMatrix4x4f, ProxyBase>();
+    // ... (the classes between the proxies and MemoryView)
+    InitRTTIOnStart<MemoryView, Object>();
+    // ... LuaManager (ScriptManager), EventCenter, the geometry records, ...
+    // ... the enumerations before LTGListenerType
+    InitRTTIOnStart<LTGListenerType, LTGListenerType>();
+    // ... the enumerations between LTGListenerType and the primitive types
+    InitRTTIOnStart<long long, long long>();                          // Int64
+    InitRTTIOnStart<bool, bool>();                                    // Bool
+    InitRTTIOnStart<double, double>();                                // Double
+    InitRTTIOnStart<std::string, std::string>();                      // String
+    InitRTTIOnStart<Vector, Vector>();
+    InitRTTIOnStart<Map, Map>();
+    InitRTTIOnStart<Vector2f, Vector2f>();
+    InitRTTIOnStart<Vector3f, Vector3f>();
+    InitRTTIOnStart<Vector4f, Vector4f>();
+    InitRTTIOnStart<Quaternionf, Quaternionf>();
+    InitRTTIOnStart<Rect, Rect>();
+    InitRTTIOnStart<Color, Color>();
+    InitRTTIOnStart<Plane, Plane>();
+    InitRTTIOnStart<Matrix3x3f, Matrix3x3f>();
+    InitRTTIOnStart<Matrix4x4f, Matrix4x4f>();
+    InitRTTIOnStart<DynamicBitset, DynamicBitset>();
+    InitRTTIOnStart<AABB, AABB>();
+    InitRTTIOnStart<Ray, Ray>();
+    InitRTTIOnStart<PrimitiveVector<signed char>, PrimitiveVector<signed char>>();        // Int8Vector
+    InitRTTIOnStart<PrimitiveVector<short>, PrimitiveVector<short>>();                    // Int16Vector
+    InitRTTIOnStart<PrimitiveVector<int>, PrimitiveVector<int>>();                        // Int32Vector
+    InitRTTIOnStart<PrimitiveVector<long long>, PrimitiveVector<long long>>();            // Int64Vector
+    InitRTTIOnStart<PrimitiveVector<unsigned char>, PrimitiveVector<unsigned char>>();    // UInt8Vector
+    InitRTTIOnStart<PrimitiveVector<unsigned short>, PrimitiveVector<unsigned short>>();  // UInt16Vector
+    InitRTTIOnStart<PrimitiveVector<unsigned int>, PrimitiveVector<unsigned int>>();      // UInt32Vector
+    InitRTTIOnStart<PrimitiveVector<std::string>, PrimitiveVector<std::string>>();        // StringVector
+    InitRTTIOnStart<PrimitiveVector<float>, PrimitiveVector<float>>();                    // FloatVector
+    InitRTTIOnStart<PrimitiveVector<double>, PrimitiveVector<double>>();                  // DoubleVector
+    InitRTTIOnStart<PrimitiveVector<Vector2f>, PrimitiveVector<Vector2f>>();              // Vec2Vector
+    InitRTTIOnStart<PrimitiveVector<Vector3f>, PrimitiveVector<Vector3f>>();              // Vec3Vector
+    InitRTTIOnStart<PrimitiveVector<Vector4f>, PrimitiveVector<Vector4f>>();              // Vec4Vector
+    InitRTTIOnStart<PrimitiveVector<Quaternionf>, PrimitiveVector<Quaternionf>>();        // QuatVector
+    InitRTTIOnStart<PrimitiveVector<Matrix3x3f>, PrimitiveVector<Matrix3x3f>>();          // Mat3Vector
+    InitRTTIOnStart<PrimitiveVector<Matrix4x4f>, PrimitiveVector<Matrix4x4f>>();          // Mat4Vector
+    InitRTTIOnStart<LocalRef, LocalRef>();
+    InitRTTIOnStart<ExternalRef, ExternalRef>();
+    // ... the types after the primitive types (ExclusiveType ... SensorType)
+}
+
+// Generated engine registrations: physics, VFX, image providers, asynchronous
+// loading, sequence meshes, geometry options, value generators, animation.
+void initAllMocGenRttis() {}
+
+// The algorithm bridge's result interfaces and follow and capture classes.
+void initAllAlgorithmRttis() {}
+
+}  // namespace LustrinEngine

@@ -1,0 +1,57 @@
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
+
+#include "foundation/MemoryManager/MemoryManager.h"
+#include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
+
+namespace LustrinEngine {
+
+Quorer* Quorer::instance() {
+    QuorerManager* m = QuorerManager::instance();
+    Quorer* quorer = m ? m->getThreadQuorer() : nullptr;
+    LE_ASSERT_RETURN(quorer, nullptr);
+    return quorer;
+}
+
+Quorer::~Quorer() { deinit(); }
+
+void Quorer::init() {
+    if (m_inited) return;
+    initSingletons();
+    m_inited = true;
+}
+
+void Quorer::deinit() {
+    if (!m_inited) return;
+    deinitSingletons();
+    m_inited = false;
+}
+
+void Quorer::initSingletons() {
+    // The managers reach their instance through the current one.
+    QuorerSetter current(this);
+    m_memoryManager = new MemoryManager();
+    m_memoryManager->init();
+    m_objectManager = new ObjectManager();
+    m_objectManager->retain();
+    m_objectManager->init();
+}
+
+void Quorer::deinitSingletons() {
+    QuorerSetter current(this);
+    if (m_objectManager) {
+        m_objectManager->deinit();
+        // Objects still alive hold the manager until they die; it answers nothing now.
+        m_objectManager->release();
+        m_objectManager = nullptr;
+    }
+    if (m_memoryManager) {
+        m_memoryManager->deinit();
+        delete m_memoryManager;
+        m_memoryManager = nullptr;
+    }
+}
+
+}  // namespace LustrinEngine

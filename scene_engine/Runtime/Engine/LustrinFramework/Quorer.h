@@ -1,0 +1,68 @@
+#pragma once
+// One engine instance per effect instance: it owns the per-instance managers
+// (memory pools first, then the object manager; later managers are added in
+// the fixed order of their creation) and is current per thread.  Code reaches
+// it through Quorer::instance(), which answers null (with a log line) on a
+// thread where no instance is current.  Instances are made and destroyed only
+// by the QuorerManager.
+
+namespace LustrinEngine {
+
+class MemoryManager;
+class ObjectManager;
+class AssetManager;
+class ScriptManager;
+class Input;
+class PrefabManager;
+class EventCenter;
+class BuiltinObject;
+class DeviceTextureManager;
+class RendererDeviceManager;
+
+class Quorer {
+public:
+    static Quorer* instance();
+
+    void init();
+    void deinit();
+    bool isInited() const { return m_inited; }
+
+    MemoryManager* getMemoryManager() const { return m_memoryManager; }
+    ObjectManager* getObjectManager() const { return m_objectManager; }
+    // Managers of later subsystems; none yet.
+    AssetManager* getAssetManager() const { return nullptr; }
+    ScriptManager* getScriptManager() const { return nullptr; }
+    Input* getInput() const { return nullptr; }
+    PrefabManager* getPrefabManager() const { return nullptr; }
+    EventCenter* getEventCenter() const { return nullptr; }
+    BuiltinObject* getBuiltinObject() const { return nullptr; }
+    DeviceTextureManager* getDeviceTextureManager() const { return nullptr; }
+    RendererDeviceManager* getRendererDeviceManager() const { return nullptr; }
+
+    double getGameTime() const { return m_gameTime; }
+    double getFrameDelta() const { return m_frameDelta; }
+
+    // The host object that created the instance.
+    void* m_owner = nullptr;
+    // Pooled and labelled allocation; the host sets it before init and
+    // leaves it while objects of the instance live.
+    bool m_memoryManagerEnabled = false;
+
+private:
+    friend class QuorerManager;
+    Quorer() = default;
+    ~Quorer();
+    Quorer(const Quorer&) = delete;
+    Quorer& operator=(const Quorer&) = delete;
+
+    void initSingletons();
+    void deinitSingletons();
+
+    bool m_inited = false;
+    double m_gameTime = 0.0;
+    double m_frameDelta = 0.0;
+    MemoryManager* m_memoryManager = nullptr;
+    ObjectManager* m_objectManager = nullptr;
+};
+
+}  // namespace LustrinEngine
