@@ -1,5 +1,7 @@
 #include "algorithm_graph/Base/MergedGraph.h"
 
+#include <unordered_set>
+
 #include "algorithm_graph/Base/GraphNode.h"
 #include "foundation/log/LELogSystem.h"
 
@@ -48,14 +50,22 @@ void MergedGraph::cleanAll() {
 void MergedGraph::cleanUnused() {
     std::vector<SharePtr<MergedGraphNode>> kept;
     kept.reserve(m_nodes.size());
+    std::unordered_set<const MergedGraphNode*> dropped, all;
     for (SharePtr<MergedGraphNode>& node : m_nodes) {
+        all.insert(node.get());
         LE_ASSERT(this == node->getGraph());
         LE_ASSERT(node->getSubGraph());
         if (node->getGraphNodes().empty()) {
             if (MergedSubGraph* subGraph = node->getSubGraph()) subGraph->removeNode(node.get());
+            dropped.insert(node.get());
         } else {
             kept.push_back(node);
         }
+    }
+    // Links go with the node: a kept node must not read from (or feed) one
+    // that is gone, and a dropped node someone still holds links to nothing.
+    if (!dropped.empty()) {
+        for (SharePtr<MergedGraphNode>& node : m_nodes) node->dropLinks(node->getGraphNodes().empty() ? all : dropped);
     }
     m_nodes.swap(kept);
     for (auto it = m_publicSubGraphs.begin(); it != m_publicSubGraphs.end();) {

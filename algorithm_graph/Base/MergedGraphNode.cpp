@@ -52,6 +52,21 @@ bool MergedGraphNode::_addOutput(int32_t slot, MergedGraphNode* destination, int
     return internal::addOutputEntry(m_outputNodes, slot, destination, destinationSlot);
 }
 
+void MergedGraphNode::dropLinks(const std::unordered_set<const MergedGraphNode*>& gone) {
+    for (auto it = m_inputNodes.begin(); it != m_inputNodes.end();) {
+        it = gone.count(it->second.second) ? m_inputNodes.erase(it) : std::next(it);
+    }
+    for (auto it = m_outputNodes.begin(); it != m_outputNodes.end();) {
+        auto& list = it->second;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&gone](const std::pair<int32_t, MergedGraphNode*>& entry) {
+                                      return gone.count(entry.second) != 0;
+                                  }),
+                   list.end());
+        it = list.empty() ? m_outputNodes.erase(it) : std::next(it);
+    }
+}
+
 void MergedGraphNode::setStructParam(const BaseStructParam* param) {
     if (!param) return;
     m_algorithmConfig.structParam = param->clone();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     bool addInput(int32_t slot, MergedGraphNode* source, int32_t sourceSlot);
     const InputMap& getInputNodes() const { return m_inputNodes; }
     const OutputMap& getOutputNodes() const { return m_outputNodes; }
+    // Forgets every input from and output to the given nodes.
+    void dropLinks(const std::unordered_set<const MergedGraphNode*>& gone);
 
     // Null changes nothing; otherwise the configuration holds a clone.
     void setStructParam(const BaseStructParam* param);

@@ -179,6 +179,9 @@ bool ZaskAlgorithm::checkSkip() {
 
 void ZaskAlgorithm::execute(ZaskAlgorithmNodeContext& context) {
     if (!m_initialised) init();
+    // Without a module there is nothing to apply, run or draw; a later frame
+    // tries the init again.
+    if (!m_initialised) return;
     LustrinEngine::FTimerBase timer;
     preApply(context);
     m_profiler->setApplyStatus(_doApply(context));

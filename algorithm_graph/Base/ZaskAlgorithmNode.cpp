@@ -33,12 +33,40 @@ void ZaskAlgorithmNode::setInput(uint32_t slot, ZaskAlgorithmNode* source, uint3
     m_changed = true;
 }
 
+namespace {
+
+// The entries of `configured` whose value differs from what was last handed
+// down; `handed` then holds the configured values.
+template <class Map>
+Map changedEntries(const Map& configured, Map& handed) {
+    Map changed;
+    for (const auto& entry : configured) {
+        auto found = handed.find(entry.first);
+        if (found != handed.end() && found->second == entry.second) continue;
+        changed.insert(entry);
+        handed[entry.first] = entry.second;
+    }
+    return changed;
+}
+
+}  // namespace
+
 uint32_t ZaskAlgorithmNode::preExecute() {
     if (!m_algorithm || !m_config.enable) return 0;
-    m_algorithm->updateIntParam(m_config.intParams);
-    m_algorithm->updateFloatParam(m_config.floatParams);
-    m_algorithm->updateStringParam(m_config.stringParams);
-    m_algorithm->updateStructParam(m_config.structParam);
+    // Only what the configuration changed goes down: an algorithm may revise
+    // a value itself (a fast mode without its model, a one-shot force), and
+    // copying the unchanged setting again every frame would undo that.
+    if (m_handedTo != m_algorithm.get()) {
+        m_handed = Handed();
+        m_handedTo = m_algorithm.get();
+    }
+    m_algorithm->updateIntParam(changedEntries(m_config.intParams, m_handed.intParams));
+    m_algorithm->updateFloatParam(changedEntries(m_config.floatParams, m_handed.floatParams));
+    m_algorithm->updateStringParam(changedEntries(m_config.stringParams, m_handed.stringParams));
+    if (m_config.structParam != m_handed.structParam) {
+        m_algorithm->updateStructParam(m_config.structParam);
+        m_handed.structParam = m_config.structParam;
+    }
     if (!m_algorithm->isInit()) m_algorithm->init();
     return m_algorithm->getProfiler()->getInitStatus();
 }

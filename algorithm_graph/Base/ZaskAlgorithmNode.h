@@ -76,6 +76,16 @@ protected:
     LustrinEngine::SharePtr<ZaskAlgorithmProfiler> m_profiler;
     LustrinEngine::SharePtr<ZaskAlgorithm> m_algorithm;
     ZaskApplication* m_application = nullptr;
+    // What was last handed to the algorithm (kept across reset(), which runs
+    // every frame): a parameter goes down again only when it changed.
+    struct Handed {
+        std::unordered_map<std::string, int64_t> intParams;
+        std::unordered_map<std::string, float> floatParams;
+        std::unordered_map<std::string, std::string> stringParams;
+        std::shared_ptr<BaseStructParam> structParam;
+    };
+    Handed m_handed;
+    const ZaskAlgorithm* m_handedTo = nullptr;
 };
 
 }  // namespace Zask

@@ -243,3 +243,23 @@ TEST(AlgorithmProfiler, ResetKeepsDiagnosticsAndCopyTakesStatuses) {
     a->copyFrom(nullptr);
     EXPECT_EQ(log.count("LEAssert_Return failed:profiler"), 1);
 }
+
+TEST(AlgorithmBase, FailedInitRunsNothingUntilALaterInitSucceeds) {
+    ScriptJournal journal;
+    AlgorithmScript script;
+    script.initStatus = ZASK_STATUS_NOT_READY;
+    auto algorithm = makeScripted(&journal, script);
+    ZaskAlgorithmNodeContext context;
+    algorithm->execute(context);
+    algorithm->execute(context);
+    EXPECT_EQ(journal.count("init"), 2);
+    EXPECT_EQ(journal.count("apply"), 0);
+    EXPECT_EQ(journal.count("execute"), 0);
+    EXPECT_EQ(journal.count("draw"), 0);
+    algorithm->script().initStatus = ZASK_STATUS_SUCCESS;
+    algorithm->execute(context);
+    EXPECT_TRUE(algorithm->isInit());
+    EXPECT_EQ(journal.count("apply"), 1);
+    EXPECT_EQ(journal.count("execute"), 1);
+    EXPECT_EQ(journal.count("draw"), 1);
+}

@@ -164,6 +164,36 @@ TEST_F(ServiceFixture, BadExecuteIndexAndUnknownGroupsRunNothing) {
     EXPECT_EQ(journal.count("execute"), executed);
 }
 
+// A node may revise a configured value itself (a mode it cannot serve, a
+// one-shot request it has served); the runtime hands a parameter down again
+// only when the configuration changes it.
+TEST_F(ServiceFixture, ConfiguredParametersGoDownOnlyWhenTheyChange) {
+    AlgorithmScript script;
+    script.outputs = {{0, RESULT_IMAGE}};
+    script.work = [](ScriptedAlgorithm& self, ZaskAlgorithmNodeContext&) { self.updateIntParam({{"once", 0}}); };
+    ScopedScriptedType revising(FOOT, script, &journal);
+    GraphCreateInfo info;
+    info.name = "g";
+    GraphNodeCreateInfo node;
+    node.name = "n";
+    node.type = FOOT;
+    node.intParams["once"] = 1;
+    info.nodes.push_back(node);
+    info.subGraphs = {{"main", true, {"n"}}};
+    SharePtr<Graph> g = Graph::createGraph(info);
+    service->addGraph(g);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(journal.count("execute"), 3);
+    EXPECT_EQ(journal.count("int:once=1"), 1) << "the configured value reached the node once";
+    EXPECT_EQ(journal.count("int:once=0"), 1);
+
+    // A new configured value goes down on the next frame, once.
+    ASSERT_TRUE(g->setNodeIntParam("n", "once", 2));
+    service->markDirty();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(frame());
+    EXPECT_EQ(journal.count("int:once=2"), 1);
+}
+
 TEST_F(ServiceFixture, ContainersNeverShrink) {
     service->addGraph(chain("g"));
     ASSERT_TRUE(frame(0, 3));
@@ -259,11 +289,15 @@ TEST_F(ServiceFixture, MissingSourceMakesPrepareFailAndKeepsThePreviousGroups) {
     service->addGraph(chain("g"));
     ASSERT_TRUE(frame());
     const auto nodesBefore = service->getFrameAlgorithmNodes(0);
-    // Take the producer out of the merged graph while the consumer still reads it.
+    // Take the producer out of the merged graph (its links go with it), then
+    // link the consumer to it again: a source the merged graph no longer holds.
     GraphNode* src = service->getGraph("g")->getNode("src");
+    GraphNode* dst = service->getGraph("g")->getNode("dst");
     SharePtr<MergedGraphNode> keep(src->getMergedNode());
     keep->detachGraphNode(src);
     service->getMergedGraph()->cleanUnused();
+    ASSERT_TRUE(dst->getMergedNode()->getInputNodes().empty());
+    ASSERT_TRUE(dst->getMergedNode()->addInput(0, keep.get(), 0));
     calv_testing::EngineLogCapture log;
     AlgorithmService::PrepareContext prepare;
     EXPECT_FALSE(service->prepare(prepare));

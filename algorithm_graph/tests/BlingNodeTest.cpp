@@ -172,6 +172,19 @@ TEST(BlingNode, ModesAndFormats) {
     ASSERT_EQ(facetest::runFrame(*node, world.context, watch), uint32_t(NODE_STATUS_SUCCESS));
     EXPECT_TRUE(buffer->result->points.empty());
 
+    // The graph metadata's name for the setting reaches the node; the
+    // node's own name wins where both are set.
+    auto meta = facetest::makeNode<AlgorithmBling>(world.app.get());
+    facetest::watchExecute(*meta, watch);
+    meta->updateIntParam({{"bling_highlight_mode", 1}});
+    ASSERT_EQ(facetest::runFrame(*meta, world.context, watch), uint32_t(NODE_STATUS_SUCCESS));
+    auto* metaBuffer = dynamic_cast<BlingBuffer*>(world.container->getBuffer(world.context.nodeId, 0));
+    ASSERT_TRUE(metaBuffer && metaBuffer->result);
+    EXPECT_EQ(metaBuffer->result->points.size(), 1u) << "highlights, as mode 1 found above";
+    meta->updateIntParam({{"bling_detect_mode", 2}});
+    ASSERT_EQ(facetest::runFrame(*meta, world.context, watch), uint32_t(NODE_STATUS_SUCCESS));
+    EXPECT_TRUE(metaBuffer->result->points.empty());
+
     world.image->setPixelFormat(static_cast<LEPixelFormat>(2));
     EXPECT_EQ(facetest::runFrame(*node, world.context, watch), uint32_t(NODE_STATUS_BAD_FORMAT));
 }

@@ -38,10 +38,8 @@ SharePtr<Graph> effectGraph(const std::string& name, int64_t faceAbility, int64_
     return Graph::createGraph(info);
 }
 
-}  // namespace
-
-TEST(FaceFamilyGraph, MergedGraphRunsTheFaceFamilyOverScriptedModules) {
-    std::vector<uint8_t> pixels(size_t(720) * 1280 * 4, 0);
+// A frame source writing a 720 x 1280 RGBA image over `pixels`.
+AlgorithmScript frameSource(std::vector<uint8_t>& pixels) {
     AlgorithmScript source;
     source.outputs = {{0, RESULT_BLIT_IMAGE}};
     source.writer = [&pixels](ScriptedAlgorithm&, ZaskAlgorithmNodeContext&, ZaskBuffer& buffer, uint32_t) {
@@ -51,7 +49,25 @@ TEST(FaceFamilyGraph, MergedGraphRunsTheFaceFamilyOverScriptedModules) {
         image.setPixelFormat(LE_PIXEL_FORMAT_RGBA8);
         image.setData(pixels.data());
     };
-    ScopedScriptedType sourceType(SKELETON, source);
+    return source;
+}
+
+// One frame of the public "main" group.
+bool runFrame(AlgorithmService& service) {
+    service.refresh();
+    AlgorithmService::PrepareContext prepare;
+    if (!service.prepare(prepare)) return false;
+    ExecuteContext execute;
+    execute.subGraphName = "main";
+    service.execute(execute);
+    return true;
+}
+
+}  // namespace
+
+TEST(FaceFamilyGraph, MergedGraphRunsTheFaceFamilyOverScriptedModules) {
+    std::vector<uint8_t> pixels(size_t(720) * 1280 * 4, 0);
+    ScopedScriptedType sourceType(SKELETON, frameSource(pixels));
 
     vision::testing::ScriptedFaceModule face;
     vision::testing::ScriptedFaceAttrModule attr;
@@ -68,14 +84,7 @@ TEST(FaceFamilyGraph, MergedGraphRunsTheFaceFamilyOverScriptedModules) {
     service->addGraph(effectGraph("a", 0x1, 0x4));
     service->addGraph(effectGraph("b", 0x100, 0x1));
 
-    for (int frame = 0; frame < 3; ++frame) {
-        service->refresh();
-        AlgorithmService::PrepareContext prepare;
-        ASSERT_TRUE(service->prepare(prepare));
-        ExecuteContext execute;
-        execute.subGraphName = "main";
-        service->execute(execute);
-    }
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame(*service));
 
     EXPECT_EQ(face.predictCount, 3);
     EXPECT_EQ(face.lastPredictConfig, 0x20101u);  // one face node with both abilities
@@ -95,4 +104,54 @@ TEST(FaceFamilyGraph, MergedGraphRunsTheFaceFamilyOverScriptedModules) {
     auto* attributes = dynamic_cast<FaceAttributeBuffer*>(result->getZaskBuffer("b", "expression_detect_0", 0));
     ASSERT_NE(attributes, nullptr);
     EXPECT_EQ(attributes->attributes.size(), 2u);
+}
+
+// Values a node revises itself stay revised: the fast mode without its model
+// is switched off once (one failed load, not one per frame), and a forced
+// attribute run happens once per setting, not on every frame.
+TEST(FaceFamilyGraph, RevisedSettingsAreNotCopiedBackEveryFrame) {
+    std::vector<uint8_t> pixels(size_t(720) * 1280 * 4, 0);
+    ScopedScriptedType sourceType(SKELETON, frameSource(pixels));
+    vision::testing::ScriptedFaceModule face;
+    vision::testing::ScriptedFaceAttrModule attr;
+    face.setFaces(1);
+    attr.result.face_count = 1;
+
+    GraphCreateInfo info;
+    info.name = "g";
+    GraphNodeCreateInfo src;
+    src.name = "src";
+    src.type = SKELETON;
+    GraphNodeCreateInfo faceNode;
+    faceNode.name = "face_0";
+    faceNode.type = FACE;
+    faceNode.intParams["face_detect_ability"] = 1;
+    faceNode.intParams["face_fast_mode"] = 1;
+    GraphNodeCreateInfo attrNode;
+    attrNode.name = "face_attr_0";
+    attrNode.type = FACE_ATTR;
+    attrNode.intParams["face_attr_detect_ability"] = 1;
+    attrNode.intParams["face_attr_force_detect"] = 1;
+    info.nodes = {src, faceNode, attrNode};
+    info.subGraphs = {{"main", true, {"src", "face_0", "face_attr_0"}}};
+    info.links = {{"src", 0, "face_0", 0}, {"src", 0, "face_attr_0", 0}, {"face_0", 0, "face_attr_0", 1}};
+
+    AlgorithmService::InitConfig config;
+    config.frameCount = 1;
+    config.applicationName = "revised-settings";
+    auto service = AlgorithmService::createService(config);
+    facetest::FolderResourceFinder finder;
+    finder.hidden.insert("zvfacemodel/zv_face_extra_fast_v13.0.model");
+    service->getApplication()->setResourceFinder(&finder);
+    service->addGraph(Graph::createGraph(info));
+    for (int frame = 0; frame < 4; ++frame) ASSERT_TRUE(runFrame(*service));
+    EXPECT_EQ(finder.count("zvfacemodel/zv_face_extra_fast_v13.0.model"), 1);
+    // The first frame's init failed and ran nothing; the next three detected.
+    EXPECT_EQ(face.predictCount, 3);
+    EXPECT_EQ(face.lastPredictConfig & 0x300000u, 0u) << "fast mode off";
+    ASSERT_GT(attr.predictCount, 1);
+    EXPECT_EQ(attr.lastAbility & 0x10000000u, 0u) << "the force is spent";
+    int forced = 0;
+    for (const std::string& call : attr.calls) forced += call.find("ability=0x10000001") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(forced, 1) << attr.last("FS_DoAttr");
 }

@@ -264,6 +264,27 @@ TEST(GraphMerge, CleanUnusedDropsNodesWithoutGraphNodes) {
     EXPECT_EQ(log.count("LEAssert failed:node->getSubGraph()"), 1);
 }
 
+TEST(GraphMerge, CleanUnusedDropsTheLinksOfDroppedNodes) {
+    struct Case {
+        const char* removed;
+        const char* kept;
+    } cases[] = {{"a", "b"}, {"b", "a"}};  // the source goes, then the reader
+    for (const Case& c : cases) {
+        SharePtr<Graph> graph = makeGraph("g1", {{"a", FACE}, {"b", HAND}}, {{"a", 0, "b", 0}});
+        SharePtr<MergedGraph> merged(new MergedGraph);
+        SharePtr<DynamicMerge> policy(new DynamicMerge);
+        policy->merge(merged.get(), {graph.get()});
+        ASSERT_EQ(merged->getNodes().size(), 2u);
+        graph->removeNode(c.removed);
+        merged->cleanUnused();
+        ASSERT_EQ(merged->getNodes().size(), 1u) << c.removed;
+        const MergedGraphNode* kept = merged->getNodes()[0].get();
+        EXPECT_EQ(kept->getGraphNodes()[0], graph->getNode(c.kept));
+        EXPECT_TRUE(kept->getInputNodes().empty()) << c.removed;
+        EXPECT_TRUE(kept->getOutputNodes().empty()) << c.removed;
+    }
+}
+
 TEST(GraphMerge, DisabledGraphNodes) {
     SharePtr<Graph> g1 = makeGraph("g1", {{"face_0", FACE, nullptr, "pub", true, 1, false, {{"k", 1}}}});
     SharePtr<Graph> g2 = makeGraph("g2", {{"face_0", FACE, nullptr, "pub", true, 1, false, {{"k", 2}}}});

@@ -79,6 +79,9 @@ TEST_F(HandNodeFixture, KeyPointsDelayFourFramesAndMaxHandsFollowTheParameters) 
     ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_NO_RESULT));
     EXPECT_NE(module.last("HS_DoPredict").find("width=720, height=1280, stride=2880, rotation=0, mode=11"),
               std::string::npos);
+    // The delay setting's default is no setting: the first frame keeps 4.
+    EXPECT_NE(module.last("HS_DoPredict").find("delay=4"), std::string::npos) << module.last("HS_DoPredict");
+    EXPECT_EQ(node->getDelayFrameCount(), 4);
     EXPECT_GE(module.count("HS_SetParam(handle=h1, id=2, value=1)"), 2);  // at init and on the apply
 
     module.clearCalls();

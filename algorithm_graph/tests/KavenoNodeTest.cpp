@@ -67,6 +67,15 @@ TEST_F(KavenoNodeFixture, RunPublishesTheGeneratedImage) {
     EXPECT_EQ(module.liveResults, 0);
 }
 
+TEST_F(KavenoNodeFixture, ACountAboveOnePublishesTheOneImageOnce) {
+    auto node = make();
+    module.resultCount = 3;
+    ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+    ASSERT_EQ(out()->infos.size(), 1u);
+    EXPECT_EQ(out()->infos[0]->image, std::vector<uint8_t>(8, 5));
+    node->destroy();
+}
+
 TEST_F(KavenoNodeFixture, BothSpellingsOfASettingReachTheSameParameter) {
     auto node = make();
     ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));

@@ -83,7 +83,7 @@ const char* const kDefaultInfo = R"JSON(
     {"key": "enable_async_load_anim_seq", "dataType": 1, "defaultVal": 0, "description": "Controls whether to use async load anim seq, n(>=0) represent as async load n texture, n(<0) represent as async load all texture."},
     {"key": "enable_lustrin_makeup_fetch", "dataType": 0, "defaultVal": true, "description": "Controls whether scene-engine makeup uses framebuffer fetch, true for using."},
     {"key": "enable_set_external_Opacity", "dataType": 0, "defaultVal": false, "description": "Controls whether the app may set an external opacity, true for allowing."},
-    {"key": "enable_horizontal_algorithm_refact", "dataType": 0, "defaultVal": true, "description": "Swap algorithmPreConfig's width and height in horizontal mode"},
+    {"key": "enable_horizontal_algorithm_refact", "dataType": 0, "defaultVal": false, "description": "Swap algorithmPreConfig's width and height in horizontal mode"},
     {"key": "enable_refact_calibrate", "dataType": 0, "defaultVal": false, "description": "Controls whether the refactored face calibration is used, true for using."},
     {"key": "enable_horizontal_algorithm_adapter", "dataType": 0, "defaultVal": false, "description": "Controls whether the horizontal algorithm adapter is used, true for using."}
 ])JSON";

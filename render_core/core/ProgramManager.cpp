@@ -1,5 +1,8 @@
 #include "render_core/core/ProgramManager.h"
 
+#include <cstdio>
+#include <functional>
+
 #include "foundation/log/VQELog.h"
 
 namespace VRC {
@@ -52,6 +55,13 @@ SharePtr<Program> ProgramManager::getOrCreateProgram(const std::string& name,
     program = createProgram(name, vertexSource, fragmentSource);
     if (program) addProgram(program);
     return program;
+}
+
+std::string ProgramManager::nameForSources(const std::string& base, const std::string& vertexSource,
+                                           const std::string& fragmentSource) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof(suffix), "#%016zx", std::hash<std::string>()(vertexSource + '\n' + fragmentSource));
+    return base + suffix;
 }
 
 void ProgramManager::removeProgram(const std::string& name) { m_programs.erase(name); }

@@ -43,6 +43,10 @@ public:
     // The registered program, or a new one that is then registered.
     SharePtr<Program> getOrCreateProgram(const std::string& name, const std::string& vertexSource,
                                          const std::string& fragmentSource);
+    // `base` with a hash of both sources: programs are shared by name, so a
+    // name that several texts use ("smooth" in two packages) must carry its text.
+    static std::string nameForSources(const std::string& base, const std::string& vertexSource,
+                                      const std::string& fragmentSource);
     void removeProgram(const std::string& name);
     void clear();
     size_t getProgramCount() const { return m_programs.size(); }

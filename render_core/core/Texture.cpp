@@ -1,6 +1,7 @@
 #include "render_core/core/Texture.h"
 
 #include <GLES3/gl3.h>
+#include <GLES2/gl2ext.h>
 
 #include <cstring>
 
@@ -17,8 +18,7 @@ Texture::~Texture() {
     if (m_textureCache) m_textureCache->release();
 }
 
-void Texture::setNativeBuffer(platform::cv::PixelBuffer* buffer, bool rgbaOrder) {
-    m_nativeBufferRgba = rgbaOrder;
+void Texture::setNativeBuffer(platform::cv::PixelBuffer* buffer) {
     if (buffer == m_nativeBuffer) return;
     if (buffer) buffer->retain();
     if (m_nativeBuffer) m_nativeBuffer->release();
@@ -36,8 +36,7 @@ bool Texture::attachNativeBuffer(platform::cv::PixelBuffer* buffer) {
         setNativeBuffer(nullptr);
         return false;
     }
-    // The GL_RGBA view over the buffer writes it in R, G, B, A order.
-    setNativeBuffer(buffer, true);
+    setNativeBuffer(buffer);
     m_texture = name;
     return true;
 }
@@ -129,20 +128,30 @@ platform::cv::PixelBuffer* Texture::createCVPixelBuffer(int width, int height,
         VQE_LOG(6, "Failed to create CVPixelBuffer: %d", status);
         return nullptr;
     }
-    if (pixels) {
-        buffer->lock(0);
-        auto* base = static_cast<unsigned char*>(buffer->baseAddress());
-        const platform::cv::ExtendedPixels ext = buffer->extendedPixels();
-        const size_t stride = buffer->bytesPerRow();
-        const size_t rowBytes = static_cast<size_t>(width) * 4;
-        unsigned char* first = base + ext.top * stride + ext.left * 4;
-        const auto* src = static_cast<const unsigned char*>(pixels);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(first + y * stride, src + y * rowBytes, rowBytes);
-        }
-        buffer->unlock(0);
-    }
+    if (pixels) writeRgbaIntoNativeBuffer(buffer, pixels);
     return buffer;
+}
+
+void Texture::writeRgbaIntoNativeBuffer(platform::cv::PixelBuffer* buffer, const void* pixels) {
+    if (!buffer || !pixels) return;
+    buffer->lock(0);
+    auto* base = static_cast<unsigned char*>(buffer->baseAddress());
+    const platform::cv::ExtendedPixels ext = buffer->extendedPixels();
+    const size_t stride = buffer->bytesPerRow();
+    const int width = buffer->width();
+    unsigned char* first = base + ext.top * stride + ext.left * 4;
+    const auto* src = static_cast<const unsigned char*>(pixels);
+    for (int y = 0; y < buffer->height(); ++y) {
+        unsigned char* to = first + static_cast<size_t>(y) * stride;
+        const unsigned char* from = src + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+        for (int x = 0; x < width; ++x) {
+            to[4 * x + 0] = from[4 * x + 2];
+            to[4 * x + 1] = from[4 * x + 1];
+            to[4 * x + 2] = from[4 * x + 0];
+            to[4 * x + 3] = from[4 * x + 3];
+        }
+    }
+    buffer->unlock(0);
 }
 
 unsigned Texture::texIdFromNativeBuffer(platform::cv::PixelBuffer* buffer, int width, int height,
@@ -175,8 +184,10 @@ unsigned Texture::createTextureFromNativeBuffer(platform::cv::PixelBuffer* buffe
         VQE_LOG(6, "unsupported nativeBuffer format");
         return 0;
     }
+    // Viewed in the order the format names: shaders then read R, G, B, A and
+    // what is drawn lands in the buffer as B, G, R, A.
     const unsigned name = texIdFromNativeBuffer(buffer, buffer->width(), buffer->height(),
-                                                GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, 0);
+                                                GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 0);
     if (name == 0) return 0;
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
@@ -184,8 +195,6 @@ unsigned Texture::createTextureFromNativeBuffer(platform::cv::PixelBuffer* buffe
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapS));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapT));
     glBindTexture(GL_TEXTURE_2D, 0);
-    // The GL_RGBA view writes and reads the buffer in R, G, B, A order.
-    m_nativeBufferRgba = true;
     return name;
 }
 

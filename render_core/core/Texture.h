@@ -105,10 +105,9 @@ public:
 
     // Keeps a reference on the buffer (dropping the one on the buffer before),
     // so a caller may release its own right after handing the buffer over.
-    // rgbaOrder: the 'BGRA' buffer holds its pixels in R, G, B, A order (the
-    // engine's own textures view their buffers as GL_RGBA); an app's buffer
-    // holds B, G, R, A.
-    void setNativeBuffer(platform::cv::PixelBuffer* buffer, bool rgbaOrder = false);
+    // A 'BGRA' buffer holds its pixels in B, G, R, A order, the engine's own
+    // as an app's.
+    void setNativeBuffer(platform::cv::PixelBuffer* buffer);
     // Makes a texture that wraps a host's GL texture read from and draw into
     // the host's 'BGRA' buffer instead: the texture keeps the buffer and takes
     // the GL texture its texture cache holds over it (lock() on the buffer
@@ -117,7 +116,6 @@ public:
     // 'BGRA', or a texture without a texture cache.
     bool attachNativeBuffer(platform::cv::PixelBuffer* buffer);
     platform::cv::PixelBuffer* getNativeBuffer() const { return m_nativeBuffer; }
-    bool isNativeBufferRgbaOrder() const { return m_nativeBufferRgba; }
     // Holds a reference on the cache, so a texture may outlive its manager.
     void setTextureCache(platform::cv::TextureCache* cache);
 
@@ -131,14 +129,19 @@ public:
     SamplerRecord& samplerRecord() { return m_sampler; }
 
     // Native pixel buffers.  A pixel buffer of the size and four-character
-    // format, filled row by row from tightly packed `pixels` when given.
+    // format, filled from tightly packed R, G, B, A `pixels` when given.
     static platform::cv::PixelBuffer* createCVPixelBuffer(int width, int height,
                                                           unsigned pixelFormatType,
                                                           const void* pixels);
+    // Writes tightly packed R, G, B, A rows into a 'BGRA' buffer in the
+    // buffer's own order (the texture over it then shows them as given).
+    static void writeRgbaIntoNativeBuffer(platform::cv::PixelBuffer* buffer, const void* pixels);
     unsigned texIdFromNativeBuffer(platform::cv::PixelBuffer* buffer, int width, int height,
                                    int internalFormat, unsigned format, unsigned type,
                                    size_t planeIndex);
     // A GL texture over a 'BGRA' buffer with the given GL parameters, or 0.
+    // Shaders read it in R, G, B, A order; what is drawn into it reaches the
+    // buffer in B, G, R, A order.
     unsigned createTextureFromNativeBuffer(platform::cv::PixelBuffer* buffer, unsigned minFilter,
                                            unsigned magFilter, unsigned wrapS, unsigned wrapT);
 
@@ -153,7 +156,6 @@ protected:
     Vec2 m_frameSize;
     platform::cv::PixelBuffer* m_nativeBuffer = nullptr;
     platform::cv::TextureCache* m_textureCache = nullptr;
-    bool m_nativeBufferRgba = false;
     bool m_ownsTexture = false;
     int m_occupyCount = 0;
     bool m_needsRecreate = false;

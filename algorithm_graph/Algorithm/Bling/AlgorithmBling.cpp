@@ -12,13 +12,14 @@ namespace Zask {
 
 namespace {
 const char* const kMode = "bling_detect_mode";
+// The name the graph metadata lists for the same setting.
+const char* const kMetaDataMode = "bling_highlight_mode";
 }
 
 AlgorithmBling::AlgorithmBling(ZaskApplication* application) : ZaskAlgorithm(application) {
     m_type = BLING;
     m_inputTypes[INPUT_0] = RESULT_BLIT_IMAGE;
     m_outputTypes[0] = RESULT_BLING;
-    writeIntParam(kMode, 0);
 }
 
 AlgorithmBling::~AlgorithmBling() { _doDestroy(); }
@@ -53,7 +54,10 @@ uint32_t AlgorithmBling::_doExecute(ZaskAlgorithmNodeContext& context) {
         ZASK_ASSERT_LINE("container");
         return NODE_STATUS_INPUT_MISSING;
     }
+    // The node's own name wins; a setting under the metadata name reaches
+    // the node too; neither set means corners.
     auto mode = m_intParams.find(kMode);
+    if (mode == m_intParams.end()) mode = m_intParams.find(kMetaDataMode);
     vorpa::bling::BlingBlingResult result{};
     if (BBR_Corner_OP(m_detector, static_cast<const uint8_t*>(args.image), args.pixel_fmt, args.image_width,
                       args.image_height, args.image_stride, mode == m_intParams.end() ? 0 : int32_t(mode->second),

@@ -70,6 +70,9 @@ AlgorithmHand::AlgorithmHand(ZaskApplication* application) : ZaskAlgorithm(appli
     m_inputTypes[INPUT_0] = RESULT_BLIT_IMAGE;
     m_outputTypes[0] = RESULT_HAND;
     doFixParams(nullptr);
+    // The delay's default is no setting: the key-point model's delay stands
+    // until a graph or app sets one.
+    m_dirty[kDelayFrames] = false;
     m_detectMode = intParamOr(m_intParams, kDetectMode, 3);
 }
 

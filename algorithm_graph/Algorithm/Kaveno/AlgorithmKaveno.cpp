@@ -198,7 +198,8 @@ uint32_t AlgorithmKaveno::_doExecute(ZaskAlgorithmNodeContext& context) {
         clearList(*buffer);
         return NODE_STATUS_NO_RESULT;
     }
-    resizeRecords(buffer->infos, size_t(m_result->count));
+    // The module holds one image whatever count it reports: one record.
+    resizeRecords(buffer->infos, 1);
     const bool sized = m_result->image && m_result->width > 0 && m_result->height > 0;
     const size_t bytes = sized ? size_t(m_result->width) * size_t(m_result->height) * 4 : 0;
     for (auto& record : buffer->infos) {

@@ -58,8 +58,9 @@ VRC::RenderCommand* VQEImageProcessFilterV2::makeCommand(const VRC::Viewport& vi
     VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
     pipeline->m_colorTarget = rt;
     pipeline->m_viewport = viewport;
-    VRC::SharePtr<VRC::Program> program =
-        m_renderEngine->getProgramManager()->getOrCreateProgram(name + "_program", vertexShader, fragmentShader);
+    VRC::SharePtr<VRC::Program> program = m_renderEngine->getProgramManager()->getOrCreateProgram(
+        VRC::ProgramManager::nameForSources(name + "_program", vertexShader, fragmentShader), vertexShader,
+        fragmentShader);
     if (!program) return nullptr;
     VRC::SharePtr<VRC::RenderState> state(new VRC::RenderState(""));
     state->m_program = program;

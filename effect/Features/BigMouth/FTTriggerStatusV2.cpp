@@ -50,6 +50,10 @@ FTTiggerStatus FTTriggerStatusV2::switchTiggerStatus(FTTiggerStatus state, int32
                                                     const vqe_ft_trigger_st* trigger) {
     if (!trigger) return state;
     const bool hit = hitAcition(action, trigger->actionMask);
+    // A negative delay counts as none (a counter never reaches it).
+    const int32_t delay = std::max<int32_t>(0, static_cast<int32_t>(trigger->delay));
+    // The call that enters the animation shows its frame 0.
+    bool entered = false;
     // Every transition marked "same call" continues the loop; every "stays"
     // returns. Each state is entered at most once per call except through
     // ACTIVE -> DELAY, which always returns, so the loop ends.
@@ -60,19 +64,21 @@ FTTiggerStatus FTTriggerStatusV2::switchTiggerStatus(FTTiggerStatus state, int32
             state = FT_TRIGGER_DELAY;
             break;
         case FT_TRIGGER_DELAY:
-            if (m_delayCount != trigger->delay) {
+            if (m_delayCount < delay) {
                 ++m_delayCount;
                 return FT_TRIGGER_DELAY;
             }
             m_delayCount = 0;
             if (trigger->animation) {
                 m_animationFrame = 0;
+                entered = true;
                 state = FT_TRIGGER_ANIMATING;
             } else {
                 state = FT_TRIGGER_ACTIVE;
             }
             break;
         case FT_TRIGGER_ANIMATING:
+            if (entered && trigger->animationLength > 0) return FT_TRIGGER_ANIMATING;
             if (m_animationFrame + 1 < trigger->animationLength) {
                 ++m_animationFrame;
                 return FT_TRIGGER_ANIMATING;

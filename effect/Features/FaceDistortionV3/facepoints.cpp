@@ -105,8 +105,12 @@ void facepoints::faceRings(float yaw, int width, int height, Point2f_* sourceRin
     const float fC = static_cast<float>(2.0 * 3.5 * d * std::pow(0.25, 1.85));
     for (int r = 0; r < 2; ++r) innerOuterRings(arrays[r], rings[r], centres[r], fB, fC);
     // 8. Far points, 2 normalised units beyond their face points on the ray
-    //    from the source centre.
-    farPoints(sourceRing, m_source, centres[0], width, height, far);
+    //    from the source centre.  They hang from the sampled face alone: the
+    //    ring's forehead points are placed from the drawn nose tip, which
+    //    smallFace moves, so the far ones are placed from the sampled tip.
+    Point2f_ sampledForehead[kRingPoints];
+    foreheadRing(m_source, sampledForehead, m_source[46], 1.f, m_source[43], 3.1f);
+    farPoints(sampledForehead, m_source, centres[0], width, height, far);
 }
 
 void facepoints::faceShape(const RepresentInfo* controlPoints, int count) {

@@ -136,6 +136,31 @@ std::bitset<128> parseRequirementText(const std::string& text) {
 
 std::string requirementResultKey(const std::bitset<128>& bits) { return bits.to_string(); }
 
+namespace {
+
+// A photo run handed the live effect manager reads through it, and its
+// wrappers would consume the live detectors' parameter-changed mark: the
+// live frame would then miss the change.  The run leaves the mark as it
+// found it.
+class LiveParamMarkKeeper {
+public:
+    explicit LiveParamMarkKeeper(EffectManager* manager)
+        : m_manager(manager), m_marked(manager && manager->takeAlgorithmExtParamChanged()) {
+        if (m_marked) m_manager->markAlgorithmExtParamChanged();
+    }
+    ~LiveParamMarkKeeper() {
+        if (m_marked) m_manager->markAlgorithmExtParamChanged();
+    }
+    LiveParamMarkKeeper(const LiveParamMarkKeeper&) = delete;
+    LiveParamMarkKeeper& operator=(const LiveParamMarkKeeper&) = delete;
+
+private:
+    EffectManager* m_manager;
+    bool m_marked;
+};
+
+}  // namespace
+
 ImageAlgorithmCap::ImageAlgorithmCap(EffectManager* effectManager, AlgorithmSystemFactory factory)
     : m_effectManager(effectManager), m_factory(std::move(factory)) {
     m_scriptResults.max_load_factor(1.0f);
@@ -332,6 +357,7 @@ int32_t ImageAlgorithmCap::algorithmImageBuffer(int32_t width, int32_t height, c
     VRC::CBundle runBundle;
     fillStillImageBundle(runBundle);
     passEffectManager(true);
+    const LiveParamMarkKeeper keeper(m_effectManager);
     const int32_t result = m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, pixelFormat,
                                                                 runBundle, 0.0f, 0.0f);
     // The graph publishes into its bundle; what it did not serve the
@@ -465,6 +491,7 @@ int ImageAlgorithmCap::processImageAlgoSys(int32_t width, int32_t height, const 
                          livePipelineIndex(), true);
     m_algorithmSystem->refreshAlgorithm(remaining);
     passEffectManager(true);
+    const LiveParamMarkKeeper keeper(m_effectManager);
     return m_algorithmSystem->processWithBuffer(pixels, width, height, orientation, 0, bundle, 1.0f, 1.0f);
 }
 

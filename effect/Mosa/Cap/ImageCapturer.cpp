@@ -87,7 +87,7 @@ vqe_image_t convertRead(vqe_image_t read, int32_t format, bool owned) {
 int32_t getCVPixelFormat(VRC::Texture* texture) {
     platform::cv::PixelBuffer* buffer = texture ? texture->getNativeBuffer() : nullptr;
     if (!buffer || buffer->pixelFormat() != platform::cv::kPixelFormat32BGRA) return -1;
-    return texture->isNativeBufferRgbaOrder() ? VQE_PIXEL_FORMAT_RGBA : VQE_PIXEL_FORMAT_BGRA;
+    return VQE_PIXEL_FORMAT_BGRA;
 }
 
 ImageCapturer::~ImageCapturer() { clearAllCapturedImages(); }

@@ -128,7 +128,7 @@ bool ZaskFaceFittingAdapter::_zask2OldAlgorithmResult(ConversionContext& context
         std::copy(from.tvec, from.tvec + 3, to.tvec);
     }
     target->face_mesh_info_count = n;
-    // The topology travels field by field in the order the node keeps it.
+    // The topology travels field by field, by name, as the mesh task fills it.
     const vision::FaceFittingMeshConfig& config = fitted.config;
     m_config.version_code = config.version;
     m_config.uv = config.uvs;
@@ -137,9 +137,8 @@ bool ZaskFaceFittingAdapter::_zask2OldAlgorithmResult(ConversionContext& context
     m_config.flist_count = config.flist_count;
     m_config.landmark_triangle = config.flist2;
     m_config.landmark_triangle_count = config.flist2_count;
-    m_config.num_vertex = config.landmark_num;
-    m_config.num_flist = config.vertex_num;
-    m_config.mum_landmark = config.final_value;
+    m_config.num_vertex = config.vertex_num;
+    m_config.mum_landmark = config.landmark_num;
     target->face_mesh_cfg = &m_config;
     target->view_width = static_cast<int32_t>(blit->getWidth());
     target->view_height = static_cast<int32_t>(blit->getHeight());

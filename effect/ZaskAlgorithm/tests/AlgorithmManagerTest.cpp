@@ -11,6 +11,7 @@
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
 #include "effect/base/SlamCameraFactory.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "render_core/testing/LogCapture.h"
 
@@ -251,6 +252,34 @@ TEST(AlgorithmManager, FrameCycleOnTheCpuPath) {
     manager.reset();
     EXPECT_EQ(models.module.liveHandles(), 0);
     EXPECT_EQ(models.module.badReleases(), 0);
+}
+
+// Without a pipeline frame the manager's current pipeline stays -1; the
+// algorithm system then reads the graph's records from pipeline 0, where the
+// direct path puts them.
+TEST(AlgorithmManager, DirectPathResultsReachTheAlgorithmSystem) {
+    AdapterJournal journal;
+    ScopedAdapter faceAdapter(Zask::FACE, faceAdapterScript(), &journal);
+    FaceModels models;
+    auto manager = makeManager(true, true, nullptr, &models.finder);
+    LustrinEngine::LEAlgorithmManager bridge;
+    manager->attachAlgorithmManager(&bridge);
+    BufferFrame frame(64, 48);
+    frame.runtime.pipelineIndex = 0;
+    ZaskProcessInfo info = manager->getProcessInfo(requirementOf({0}), VqeAlgorithmArrayExtParam());
+    ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
+    ASSERT_EQ(manager->processAlgorithmTexture(info, frame.runtime), 0);
+    ASSERT_EQ(manager->getCurrentPipelineIndex(), -1);
+    algorithm_internal_result_st* record = manager->getAlgorithmResult(0, 0, Zask::FACE);
+    ASSERT_NE(record, nullptr);
+
+    AlgorithmSystem system;
+    system.attachZaskAlgorithmManager(manager.get());
+    std::bitset<128> face;
+    face.set(0);
+    EXPECT_EQ(system.getAlgorithmResult(face), record);
+    EXPECT_GE(system.getExecuteTime(face), 0);
+    system.attachZaskAlgorithmManager(nullptr);
 }
 
 TEST(AlgorithmManager, ResetDropsEveryRecordButFace) {

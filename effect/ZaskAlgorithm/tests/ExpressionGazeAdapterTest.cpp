@@ -12,9 +12,12 @@
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/FaceFitting/FaceFittingBuffer.h"
 #include "algorithm_graph/Algorithm/GazeEstimation/GazeEstimationBuffer.h"
+#include "algorithm_graph/Base/AlgorithmService.h"
+#include "algorithm_graph/Base/BufferContainer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
@@ -32,6 +35,7 @@
 #include "foundation/tests/EngineLogCapture.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/message/MessageCenter.h"
+#include "vision/api/FaceFittingApi.h"
 
 using namespace VQE;
 using LustrinEngine::SharePtr;
@@ -314,4 +318,55 @@ TEST_F(FaceFamilyFixture, FaceFittingNodeFollowsTheRequestedModel) {
     calv_testing::EngineLogCapture log;
     EXPECT_FALSE(convert(adapter, target.get()));
     EXPECT_EQ(log.count("facefittingMidResult"), 1);
+}
+
+// The graph's face-fitting record carries the mesh topology's counts field by
+// field, by name, as the 3D mesh task fills them.
+TEST_F(FaceFamilyFixture, FaceFittingRecordCountsTheMeshVerticesByName) {
+    vision::FaceFittingResult fitted{};
+    fitted.face_count = 1;
+    fitted.config.vertex_num = 1220;
+    fitted.config.landmark_num = 240;
+    fitted.config.final_value = 9;
+    Zask::testing::AlgorithmScript script;
+    script.outputs = {{0, Zask::RESULT_FACE_FITTING}};
+    script.work = [&fitted](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext& c) {
+        auto* mid = dynamic_cast<Zask::FaceFittingMidBuffer*>(
+            c.container->getOrCreateMidBuffer(c.nodeId, Zask::RESULT_FACE_FITTING, 0));
+        if (mid) mid->result = &fitted;
+    };
+    Zask::testing::ScopedScriptedType fitting(Zask::FACE_FITTING, script);
+    Zask::AlgorithmService::InitConfig config;
+    config.frameCount = 1;
+    config.applicationName = "fitting-record";
+    auto service = Zask::AlgorithmService::createService(config);
+    Zask::GraphCreateInfo info;
+    info.name = "fitting";
+    Zask::GraphNodeCreateInfo node;
+    node.name = DEFAUT_FACE_FITTING_NODE_NAME;
+    node.type = Zask::FACE_FITTING;
+    info.nodes = {node};
+    info.subGraphs = {{"main", true, {node.name}}};
+    SharePtr<Zask::Graph> fittingGraph = Zask::Graph::createGraph(info);
+    service->addGraph(fittingGraph);
+    service->refresh();
+    Zask::AlgorithmService::PrepareContext prepare;
+    ASSERT_TRUE(service->prepare(prepare));
+    Zask::ExecuteContext execute;
+    execute.subGraphName = "main";
+    service->execute(execute);
+    const Zask::AlgorithmMidResult* mid = service->getMidResult(0, 0);
+    ASSERT_NE(mid, nullptr);
+
+    SharePtr<Zask::FaceFittingBuffer> meshes(new Zask::FaceFittingBuffer());
+    result.addResult(Zask::FACE_FITTING, meshes.get());
+    ZaskFaceFittingAdapter adapter;
+    std::unique_ptr<algorithm_result_face_mesh_st> target(
+        static_cast<algorithm_result_face_mesh_st*>(adapter.makeOldResult()));
+    ConversionContext context{process, runtime, fittingGraph.get(), target.get(), mid, &result, &effectManager};
+    ASSERT_TRUE(adapter.zask2OldAlgorithmResult(context));
+    ASSERT_NE(target->face_mesh_cfg, nullptr);
+    EXPECT_EQ(target->face_mesh_cfg->num_vertex, 1220);
+    EXPECT_EQ(target->face_mesh_cfg->mum_landmark, 240);
+    EXPECT_EQ(target->face_mesh_info_count, 1);
 }

@@ -108,17 +108,18 @@ TEST(GraphRefresh, GraphsByTagOrSwitchAndTheirBlitSize) {
     EXPECT_EQ(manager->getGraphAlgorithmConfig().width, 0);
     EXPECT_EQ(manager->getGraphAlgorithmConfig().height, 0);
     manager->refreshAlgorithmGraphConfig({&bySwitch}, VqeRequirement(), false);
-    // Landscape display; the built-in switch allows rotation: 128 x 224 turns to 227 x 128.
-    EXPECT_EQ(manager->getGraphAlgorithmConfig().width, 227);
-    EXPECT_EQ(manager->getGraphAlgorithmConfig().height, 128);
-    // With the switch off it widens to the display's ratio instead.
-    bool no = false;
-    EffectABConfig::configABValue("enable_horizontal_algorithm_refact", &no, EffectABConfig::AB_BOOL);
+    // Landscape display; the horizontal switch is off by default, so the
+    // 128 x 224 size widens to the display's ratio and keeps its orientation.
+    EXPECT_EQ(manager->getGraphAlgorithmConfig().width, 398);
+    EXPECT_EQ(manager->getGraphAlgorithmConfig().height, 224);
+    // The switch on allows rotation: 128 x 224 turns to 227 x 128.
+    bool yes = true;
+    EffectABConfig::configABValue("enable_horizontal_algorithm_refact", &yes, EffectABConfig::AB_BOOL);
     manager->initABConfig(1);
     EffectABConfig::resetForTesting();
     manager->refreshAlgorithmGraphConfig({&bySwitch}, VqeRequirement(), false);
-    EXPECT_EQ(manager->getGraphAlgorithmConfig().width, 398);
-    EXPECT_EQ(manager->getGraphAlgorithmConfig().height, 224);
+    EXPECT_EQ(manager->getGraphAlgorithmConfig().width, 227);
+    EXPECT_EQ(manager->getGraphAlgorithmConfig().height, 128);
 
     // No graph at all.
     manager->refreshAlgorithmGraphConfig({&off}, VqeRequirement(), false);

@@ -194,8 +194,8 @@ TEST_F(HairAdapterFixture, HairRecordFromTheNodeResult) {
     const Row rows[] = {
         {"mask with a second box", 64, 32, 0.5f, 64, 32, true, 0},
         {"without a second box the alpha values stay cleared", 64, 32, 0.0f, 64, 32, false, 0},
-        {"a mask filling the array", 512, 256, 0.5f, 512, 256, true, 0},
-        {"a mask past the array is refused whole", 512, 257, 0.5f, 0, 0, true, 1},
+        {"the module's 360 x 640 mask", 360, 640, 0.5f, 360, 640, true, 0},
+        {"a mask past the array is refused whole", 360, 641, 0.5f, 0, 0, true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

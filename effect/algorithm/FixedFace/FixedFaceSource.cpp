@@ -77,7 +77,9 @@ FixedFace FixedFaceSource::syntheticFace(int width, int height, float eyeDistanc
     const VRC::Vec2 e((s[74].x + s[77].x) * 0.5f, (s[74].y + s[77].y) * 0.5f);
     const float d = std::hypot(s[77].x - s[74].x, s[77].y - s[74].y);
     const float k = d > 0.f ? eyeDistance / d : 0.f;
-    const float a = rollDegrees * 3.14159265358979f / 180.f;
+    // The face module's sign: a positive roll moves the mouth to the right of
+    // the eyes (y down), a turn by -roll in image coordinates.
+    const float a = -rollDegrees * 3.14159265358979f / 180.f;
     const float c = std::cos(a), sn = std::sin(a);
     FixedFace face;
     face.width = width;

@@ -58,8 +58,8 @@ public:
     // false (logged) when it is not one.
     static bool loadBodyFile(const std::string& path, FixedBody& out);
     // The standard face scaled to `eyeDistance` pixels between landmarks 74
-    // and 77, its eye mid-point at `centre`, turned by `rollDegrees`, on a
-    // width x height frame.
+    // and 77, its eye mid-point at `centre`, turned so that the face module
+    // reads `rollDegrees` from its points, on a width x height frame.
     static FixedFace syntheticFace(int width, int height, float eyeDistance, const VRC::Vec2& centre,
                                    float rollDegrees = 0.f);
 

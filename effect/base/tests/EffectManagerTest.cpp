@@ -15,6 +15,7 @@
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectEventFanOut.h"
+#include "effect/base/EffectABConfig.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/VQEContext.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
@@ -246,13 +247,26 @@ TEST_F(EffectManagerTest, DisplayMetricChangesInputSizeOnlyOnChange) {
     initManager();
     manager->processRequirements(req({16}), true);  // code scan: TARSEL 720x1280
     EXPECT_EQ(manager->setDisplayMetric(1280, 720), 0);
-    // The horizontal switch is on by default: 720x1280 turns to 1280x720 on a wide display.
-    ASSERT_TRUE(manager->abSwitches().horizontalAlgorithmRefact);
-    EXPECT_EQ(manager->getAlgorithmSize().width, 1280);
-    EXPECT_EQ(manager->getAlgorithmSize().height, 720);
+    // The horizontal switch is off by default: on a wide display the size is
+    // not turned; its height stays and its width follows the display's ratio.
+    ASSERT_FALSE(manager->abSwitches().horizontalAlgorithmRefact);
+    EXPECT_EQ(manager->getAlgorithmSize().width, 2275);
+    EXPECT_EQ(manager->getAlgorithmSize().height, 1280);
     const size_t calls = log.calls.size();
     EXPECT_EQ(manager->setDisplayMetric(1280, 720), 0);
     EXPECT_EQ(log.calls.size(), calls);
+}
+
+TEST_F(EffectManagerTest, HorizontalSwitchTurnsTheAlgorithmSizeOnAWideDisplay) {
+    bool on = true;
+    VQE::EffectABConfig::configABValue("enable_horizontal_algorithm_refact", &on, VQE::EffectABConfig::AB_BOOL);
+    initManager();
+    VQE::EffectABConfig::resetForTesting();
+    ASSERT_TRUE(manager->abSwitches().horizontalAlgorithmRefact);
+    manager->processRequirements(req({16}), true);
+    EXPECT_EQ(manager->setDisplayMetric(1280, 720), 0);
+    EXPECT_EQ(manager->getAlgorithmSize().width, 1280);
+    EXPECT_EQ(manager->getAlgorithmSize().height, 720);
 }
 
 TEST_F(EffectManagerTest, CpuPathScalesPatternIntoPreProcessViewport) {

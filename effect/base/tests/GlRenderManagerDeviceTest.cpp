@@ -246,6 +246,13 @@ platform::cv::PixelBuffer* makeBuffer(unsigned w, unsigned h, const std::vector<
     return b;
 }
 
+// An app's 32BGRA buffer holds B, G, R, A: the chain sees (and writes) its
+// pixels with red and blue exchanged against the buffer's bytes.
+std::vector<unsigned char> bgra(std::vector<unsigned char> p) {
+    for (size_t i = 0; i + 3 < p.size(); i += 4) std::swap(p[i], p[i + 2]);
+    return p;
+}
+
 std::vector<unsigned char> lockedPixels(platform::cv::PixelBuffer* b) {
     const unsigned w = static_cast<unsigned>(b->width());
     const unsigned h = static_cast<unsigned>(b->height());
@@ -279,7 +286,7 @@ TEST_F(GlRenderManagerNative, FrameReadsAndWritesTheAppsBuffers) {
     platform::cv::PixelBuffer* out = makeBuffer(NW, NH, nullptr);
     ASSERT_EQ(frame(in, out), 0);
     // The input came from the buffer (not the host's texture), the output went into the other.
-    expectPixels(lockedPixels(out), chain_test::tinted(appPixels, kBothTints), "native_out");
+    expectPixels(lockedPixels(out), bgra(chain_test::tinted(bgra(appPixels), kBothTints)), "native_out");
     EXPECT_EQ(output(), hostOutputBefore);
     VRC::TextureManager* textures = rm->getRenderEngine()->getTextureManager();
     EXPECT_EQ(textures->getTexture("src_texture")->getNativeBuffer(), in);
@@ -293,7 +300,7 @@ TEST_F(GlRenderManagerNative, FrameReadsAndWritesTheAppsBuffers) {
     for (unsigned y = 0; y < NH; ++y) std::memcpy(base + y * in->bytesPerRow(), second.data() + y * NW * 4, NW * 4);
     in->unlock();
     ASSERT_EQ(frame(in, out), 0);
-    expectPixels(lockedPixels(out), chain_test::tinted(second, kBothTints), "native_out_second");
+    expectPixels(lockedPixels(out), bgra(chain_test::tinted(bgra(second), kBothTints)), "native_out_second");
     in->release();
     out->release();
     CALV_EXPECT_NO_GL_ERROR();
@@ -319,7 +326,7 @@ TEST_F(GlRenderManagerNative, BuffersTheTextureCannotTakeFallBackToTheHostTextur
         ASSERT_EQ(frame(bad, out), 0) << c.name;
         EXPECT_EQ(log.count("not used for src_texture"), 1) << c.name << "\n" << log.text();
         // The host's input texture was drawn, into the app's (good) output buffer.
-        expectPixels(lockedPixels(out), chain_test::tinted(input, kBothTints), std::string("native_fallback_") + c.name);
+        expectPixels(lockedPixels(out), bgra(chain_test::tinted(input, kBothTints)), std::string("native_fallback_") + c.name);
         EXPECT_EQ(rm->getRenderEngine()->getTextureManager()->getTexture("src_texture")->getNativeBuffer(), nullptr);
         bad->release();
         out->release();
@@ -362,7 +369,7 @@ TEST_F(GlRenderManagerNative, MimoRecordsGetTheirOwnBuffers) {
                   RenderManager::kUsageExtraOutput + 1};
     VRC::CBundle bundle;
     ASSERT_EQ(rm->processTextureMIMO(records, 3, bundle), 0);
-    expectPixels(lockedPixels(out), chain_test::tinted(appPixels, kBothTints), "mimo_out");
+    expectPixels(lockedPixels(out), bgra(chain_test::tinted(bgra(appPixels), kBothTints)), "mimo_out");
     in->release();
     out->release();
     // What is drawn into "tout_cam0" lands in that record's buffer.

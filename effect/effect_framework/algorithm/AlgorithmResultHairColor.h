@@ -24,7 +24,9 @@ struct HairColorNewRect {
 };
 
 struct algorithm_result_hair_color_st : algorithm_internal_result_st {
-    static constexpr size_t kMaskBytes = 131072;
+    // Room for the hair module's 360 x 640 mask; a larger one is refused
+    // (with a line) by whoever fills or reads the record.
+    static constexpr size_t kMaskBytes = 360 * 640;
 
     // The app's index of its hair mask (the hair colour filter reads it as
     // the mask's texture, the general effect as its hair slot); -1 when the

@@ -260,13 +260,19 @@ int AlgorithmSystem::setReplayMode(int32_t mode, const std::string& name) {
     return 0;
 }
 
+int32_t AlgorithmSystem::resultPipelineIndex() const {
+    // The direct path draws no pipeline frame, so the index stays -1 there;
+    // its graph results live in pipeline 0, as the capability path reads them.
+    const int32_t index = m_algorithmManager ? m_algorithmManager->getCurrentPipelineIndex() : -1;
+    return index >= 0 ? index : 0;
+}
+
 algorithm_internal_result_st* AlgorithmSystem::getAlgorithmResult(const std::bitset<128>& bits) {
     std::lock_guard<std::recursive_mutex> lock(m_algorithmsMutex);
     if (m_algorithmManager) {
         const int32_t type = m_algorithmManager->getAlgorithmTypeFromReq(bits);
         if (m_algorithmManager->isZaskAlgorithmToExecute(type)) {
-            const int32_t index = m_algorithmManager->getCurrentPipelineIndex();
-            return index >= 0 ? m_algorithmManager->getAlgorithmResult(index, 0, type) : nullptr;
+            return m_algorithmManager->getAlgorithmResult(resultPipelineIndex(), 0, type);
         }
     }
     auto it = m_algorithms.find(bits);
@@ -278,8 +284,7 @@ int64_t AlgorithmSystem::getExecuteTime(const AlgorithmBits& bits) {
     if (m_algorithmManager) {
         const int32_t type = m_algorithmManager->getAlgorithmTypeFromReq(bits);
         if (m_algorithmManager->isZaskAlgorithmToExecute(type)) {
-            const int32_t index = m_algorithmManager->getCurrentPipelineIndex();
-            return index >= 0 ? static_cast<int64_t>(m_algorithmManager->getAlgorithmExecuteTime(index, type)) : -1;
+            return static_cast<int64_t>(m_algorithmManager->getAlgorithmExecuteTime(resultPipelineIndex(), type));
         }
     }
     auto it = m_algorithms.find(bits);

@@ -127,6 +127,8 @@ public:
     uint32_t displayHeight() const { return static_cast<uint32_t>(m_displayHeight > 0 ? m_displayHeight : 0); }
 
 private:
+    // The pipeline whose graph results the bit queries read.
+    int32_t resultPipelineIndex() const;
     std::vector<LustrinEngine::SharePtr<AlgorithmFrameTask>> m_frameTasks;
     // Released frame tasks nobody else holds, reused by the next frames.
     std::vector<LustrinEngine::SharePtr<AlgorithmFrameTask>> m_spareFrameTasks;

@@ -1,10 +1,13 @@
 #pragma once
-// Bowyer-Watson Delaunay triangulation of 2D points.
+// Delaunay triangulation of 2D points: triangles that cover the convex hull
+// without overlap, none with another point strictly inside its circumcircle
+// (up to the rounding of nearly co-circular points).
 //
 // The triangles and edges point at the object's own copy of the vertices, so
 // they stay valid until the next triangulate() or the object's destruction.
 // Each vertex's index is its position in the input.  Points that repeat an
-// earlier point keep their index but take no part in the triangles.
+// earlier point, and points with a coordinate that is not finite, keep their
+// index but take no part in the triangles.
 
 #include <vector>
 

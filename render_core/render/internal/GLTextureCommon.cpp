@@ -144,19 +144,7 @@ bool GLTextureCommon::init2D(const void* data, PixelFormat format, unsigned widt
         }
     }
     if (m_nativeBuffer && nativeBacked(m_pixelFormat, m_mipmapped)) {
-        if (data) {
-            m_nativeBuffer->lock(0);
-            auto* base = static_cast<unsigned char*>(m_nativeBuffer->baseAddress());
-            const platform::cv::ExtendedPixels ext = m_nativeBuffer->extendedPixels();
-            const size_t stride = m_nativeBuffer->bytesPerRow();
-            const size_t rowBytes = static_cast<size_t>(m_nativeBuffer->width()) * 4;
-            unsigned char* first = base + ext.top * stride + ext.left * 4;
-            const auto* src = static_cast<const unsigned char*>(data);
-            for (int y = 0; y < m_nativeBuffer->height(); ++y) {
-                std::memcpy(first + y * stride, src + y * rowBytes, rowBytes);
-            }
-            m_nativeBuffer->unlock(0);
-        }
+        if (data) writeRgbaIntoNativeBuffer(m_nativeBuffer, data);
         return true;
     }
     return update2D(data, mipmap);

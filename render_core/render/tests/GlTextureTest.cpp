@@ -511,6 +511,60 @@ TEST_F(GlTexture30, NativeBackedTextureSharesPixelsBothWays) {
     manager.flushTextureCache();
 }
 
+// A host's 32BGRA buffer is seen in the order its format names: pure red
+// (B 0, G 0, R 255) samples as red, and what is drawn into the texture lands
+// in the buffer in B, G, R, A order.
+TEST_F(GlTexture30, HostBgraBufferReadsAndWritesInItsOwnOrder) {
+    TextureManagerGLES30 manager(true);
+    const int w = 4, h = 2;
+    SharePtr<Texture> t(manager.createTexture("host", TT_2D, w, h, 0, PF_RGBA8, nullptr, false));
+    ASSERT_TRUE(t);
+    platform::cv::PixelBuffer* buffer =
+        platform::cv::PixelBuffer::create(w, h, platform::cv::kPixelFormat32BGRA, {}, nullptr);
+    ASSERT_NE(buffer, nullptr);
+    buffer->lock(0);
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<unsigned char*>(buffer->baseAddress()) + buffer->bytesPerRow() * static_cast<size_t>(y);
+        for (int x = 0; x < w; ++x) {
+            row[4 * x + 0] = 0;    // B
+            row[4 * x + 1] = 0;    // G
+            row[4 * x + 2] = 255;  // R
+            row[4 * x + 3] = 255;  // A
+        }
+    }
+    buffer->unlock(0);
+    ASSERT_TRUE(t->attachNativeBuffer(buffer));
+    buffer->release();  // the texture keeps its own reference
+    Sampler sampler;
+    const std::vector<unsigned char> seen = sampler.draw(t->getTextureId(), w, h);
+    for (int i = 0; i < w * h; ++i) {
+        EXPECT_EQ(seen[4 * i + 0], 255) << i;
+        EXPECT_EQ(seen[4 * i + 1], 0) << i;
+        EXPECT_EQ(seen[4 * i + 2], 0) << i;
+    }
+
+    // Blue drawn into the texture: the buffer holds B 255, R 0.
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->getTextureId(), 0);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    platform::cv::PixelBuffer* kept = t->getNativeBuffer();
+    ASSERT_EQ(kept, buffer);
+    kept->lock(platform::cv::kLockReadOnly);
+    const auto* first = static_cast<const unsigned char*>(kept->baseAddress());
+    EXPECT_EQ(first[0], 255);
+    EXPECT_EQ(first[1], 0);
+    EXPECT_EQ(first[2], 0);
+    EXPECT_EQ(first[3], 255);
+    kept->unlock(platform::cv::kLockReadOnly);
+    t.reset();
+    manager.flushTextureCache();
+}
+
 TEST_F(GlTexture30, NativeBackedTextureMayOutliveItsManager) {
     SharePtr<Texture> kept;
     {

@@ -247,6 +247,8 @@ struct FaceFittingCalls {
         result->config.flist = self->flist.data();
         result->config.flist_count = static_cast<int32_t>(self->flist.size());
         result->config.final_value = 9;
+        result->config.vertex_num = self->vertexNum;
+        result->config.landmark_num = self->landmarkNum;
         return result;
     }
     static void freeResult(FaceFittingResult* result) {

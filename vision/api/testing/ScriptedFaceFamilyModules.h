@@ -95,6 +95,9 @@ public:
     std::vector<float> params{0.5f, 0.25f};
     std::vector<float> uvs{0, 0, 1, 1};
     std::vector<uint16_t> flist{0, 1, 0};
+    // The topology's counts (distinct, so a field filled from the wrong one shows).
+    int32_t vertexNum = 1220;
+    int32_t landmarkNum = 240;
 
     static ScriptedFaceFittingModule* current();
 

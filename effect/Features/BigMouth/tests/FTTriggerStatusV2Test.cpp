@@ -37,15 +37,16 @@ TEST(FTTriggerStatusV2Test, LinearAnimationValuesFollowKeys) {
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(v[i], 0.1f * i, 1e-6f) << i;
     for (int i = 10; i < 20; ++i) EXPECT_NEAR(v[i], 1.0f - 0.1f * (i - 10), 1e-6f) << i;
 
-    // Entering the animation advances it in the same call, so the first
-    // frame shown is 1; one run, held while the action lasts.
+    // The call that enters the animation shows its frame 0; one run, held
+    // while the action lasts.
     t.actionMask = 1;
     t.loopCount = 1;
     t.keep = true;
     s.switchTiggerStatus(1);
     EXPECT_EQ(s.getStatus(), FT_TRIGGER_ANIMATING);
-    EXPECT_EQ(s.getAnimationFrame(), 1);
-    for (int f = 2; f < 20; ++f) {
+    EXPECT_EQ(s.getAnimationFrame(), 0);
+    EXPECT_NEAR(s.calculateAnimationValue(), v[0], 1e-6f);
+    for (int f = 1; f < 20; ++f) {
         s.switchTiggerStatus(1);
         EXPECT_EQ(s.getAnimationFrame(), f);
         EXPECT_NEAR(s.calculateAnimationValue(), v[f], 1e-6f);
@@ -88,8 +89,11 @@ TEST(FTTriggerStatusV2Test, DisableOnceWithAutoReverseStaysIdleUntilReset) {
     t.autoReverse = true;
     FTTriggerStatusV2 s;
     s.setTriggerItem(&t);
-    s.switchTiggerStatus(1);  // idle -> delay -> animating, frame 1
+    s.switchTiggerStatus(1);  // idle -> delay -> animating, frame 0
     EXPECT_EQ(s.getStatus(), FT_TRIGGER_ANIMATING);
+    EXPECT_EQ(s.getAnimationFrame(), 0);
+    s.switchTiggerStatus(1);  // frame 1
+    EXPECT_EQ(s.getAnimationFrame(), 1);
     s.switchTiggerStatus(1);  // -> active, loops done -> reversing (only stored)
     EXPECT_EQ(s.getStatus(), FT_TRIGGER_REVERSING);
     EXPECT_EQ(s.getAnimationFrame(), 2);
@@ -146,6 +150,37 @@ TEST(FTTriggerStatusV2Test, StopWithoutActionEndsRun) {
     s.switchTiggerStatus(0);  // delay done -> active, action gone -> idle
     EXPECT_EQ(s.getStatus(), FT_TRIGGER_IDLE);
     EXPECT_EQ(s.getLoopCount(), 0);
+}
+
+TEST(FTTriggerStatusV2Test, NegativeDelayCountsAsNone) {
+    struct Case {
+        int delay;
+        int callsToFire;  // calls until the run is active
+    } cases[] = {{-3, 1}, {-1, 1}, {0, 1}, {2, 3}};
+    for (const Case& c : cases) {
+        vqe_ft_trigger_st t;
+        t.actionMask = 1;
+        t.loopCount = 1;
+        t.keep = true;
+        t.delay = c.delay;
+        FTTriggerStatusV2 s;
+        s.setTriggerItem(&t);
+        for (int call = 1; call < c.callsToFire; ++call) {
+            s.switchTiggerStatus(1);
+            EXPECT_EQ(s.getStatus(), FT_TRIGGER_DELAY) << c.delay << " call " << call;
+        }
+        s.switchTiggerStatus(1);
+        EXPECT_EQ(s.getStatus(), FT_TRIGGER_ACTIVE) << c.delay;
+    }
+    // A negative delay before an animation: the first call shows frame 0.
+    vqe_ft_trigger_st t = animated({0, 4}, {0, 1}, 4);
+    t.actionMask = 1;
+    t.delay = -3;
+    FTTriggerStatusV2 s;
+    s.setTriggerItem(&t);
+    s.switchTiggerStatus(1);
+    EXPECT_EQ(s.getStatus(), FT_TRIGGER_ANIMATING);
+    EXPECT_EQ(s.getAnimationFrame(), 0);
 }
 
 TEST(FTTriggerStatusV2Test, KeepHoldsActiveWhileActionPresent) {

@@ -160,9 +160,9 @@ TEST(FaceOrganOperations, EachValueMovesItsOrgan) {
         EXPECT_FALSE(m.empty()) << c.entry;
         for (int i : m) EXPECT_TRUE(i >= c.from && i < c.to) << c.entry << " moved " << i;
     }
-    // The face-shape values move ring and organ points but not the far
-    // points (smallFace moves the nose tip, which the forehead points and so
-    // three far points are placed from).
+    // The face-shape values move ring and organ points but never the far
+    // points (vertices 277 to 289), smallFace included though it moves the
+    // drawn nose tip the ring's forehead points are placed from.
     for (int entry : {10, 11, 12, 18}) {
         Lmfiveorgan_st o;
         o.data()[entry] = 0.5f;
@@ -170,9 +170,13 @@ TEST(FaceOrganOperations, EachValueMovesItsOrgan) {
         EXPECT_FALSE(m.empty()) << entry;
         for (int i : m) EXPECT_LT(i, 277) << entry;
     }
-    Lmfiveorgan_st small;
-    small.smallFace = 0.5f;
-    for (int i : moved(mesh(p, small, 2), rest)) EXPECT_LT(i, 280) << "smallFace moved " << i;
+    for (float value : {0.5f, -0.5f, 2.f}) {
+        Lmfiveorgan_st small;
+        small.smallFace = value;
+        const auto m = moved(mesh(p, small, 2), rest);
+        EXPECT_FALSE(m.empty()) << value;
+        for (int i : m) EXPECT_LT(i, 277) << "smallFace " << value << " moved " << i;
+    }
 }
 
 TEST(FaceOrganOperations, EveryEyeTypeMovesTheEyesAndStaysFinite) {

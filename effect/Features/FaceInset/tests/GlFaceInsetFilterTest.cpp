@@ -194,11 +194,9 @@ void GlFaceInsetFilter::expectMouthCrop(const std::vector<unsigned char>& frame,
 TEST_F(GlFaceInsetFilter, MouthTextureMatchesTheCpuCrop) {
     float upright = 0.f;
     expectMouthCrop(beauty_test::demoFrame(kSize, kSize), astronaut(), "inset_mouth", upright);
-    // A face turned by 25 degrees (the detector reports the opposite sense
-    // of the turn the points were given): the crop turns it back, so the
+    // A face turned by a roll of -25 degrees: the crop turns it back, so the
     // mouth keeps the shape it has upright.
-    FixedFace turned = FixedFaceSource::syntheticFace(kSize, kSize, 90.f, VRC::Vec2(250.f, 220.f), 25.f);
-    turned.roll = -25.f;
+    FixedFace turned = FixedFaceSource::syntheticFace(kSize, kSize, 90.f, VRC::Vec2(250.f, 220.f), -25.f);
     FixedFace level = FixedFaceSource::syntheticFace(kSize, kSize, 90.f, VRC::Vec2(250.f, 220.f), 0.f);
     float turnedAspect = 0.f, levelAspect = 0.f;
     expectMouthCrop(beauty_test::demoFrame(kSize, kSize), level, "inset_mouth_level", levelAspect);

@@ -7,16 +7,26 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "effect/Features/FaceDistortionV6/DeformationV6.h"
+#include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
 #include "effect/Features/GeneralEffect/GrabPixloopFilter.h"
+#include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
+#include "render_core/framework/geometry/Delaunay.h"
+#include "render_core/testing/TriangulationCheck.h"
 
 using namespace VQE;
 
@@ -156,6 +166,67 @@ TEST_F(GrabPixloopMesh, TrianglesCoverADisc) {
     }
     const double disc = M_PI * radius * radius;
     EXPECT_NEAR(area, disc, disc * 0.02);
+}
+
+// Whatever the mask, the mesh covers the frame once: no triangle overlaps
+// another and none is missing (the four corners make the hull the frame).
+TEST_F(GrabPixloopMesh, TrianglesCoverTheFrameOnceWithoutOverlap) {
+    cv::Mat grey = cv::Mat::zeros(120, 90, CV_8U);
+    cv::circle(grey, cv::Point(45, 60), 30, cv::Scalar(255), cv::FILLED);
+    cv::rectangle(grey, cv::Rect(10, 5, 30, 20), cv::Scalar(255), cv::FILLED);
+    setMask(grey);
+    for (const char* grid : {"1", "2", "4"}) {
+        SCOPED_TRACE(grid);
+        const Mesh m = mesh(grid);
+        std::vector<calv_testing::TriPoint> pts;
+        for (size_t i = 0; i + 2 < m.positions.size(); i += 3) pts.push_back({m.positions[i], m.positions[i + 1]});
+        std::vector<std::array<int, 3>> tris;
+        for (size_t t = 0; t + 2 < m.indices.size(); t += 3) tris.push_back({m.indices[t], m.indices[t + 1], m.indices[t + 2]});
+        calv_testing::expectTriangulation(pts, tris, true);
+        EXPECT_NEAR(calv_testing::hullArea(pts), 1.0, 1e-9);
+    }
+}
+
+// The triangulation the pixel loop shares, on the dense 2,270-point face set
+// (the V6 mesh at rest on the standard face, in frame pixels) and on 5,000
+// random points.
+TEST(GrabPixloopTriangulation, DenseFaceSetAndRandomPointsAreTriangulatedOnce) {
+    const FixedFace face = FixedFaceSource::syntheticFace(720, 1280, 200.f, VRC::Vec2(360.f, 560.f));
+    std::vector<namespace_pomelold::VPoint2f_> landmarks;
+    for (const VRC::Vec2& p : face.points) landmarks.push_back({p.x / 720.f, p.y / 1280.f});
+    std::vector<namespace_pomelold::VPoint2f_> dense(namespace_pomelold::kMeshPoints);
+    namespace_pomelold::lm_compute_interpolation_points(landmarks.data(), dense.data(), 0.f);
+    std::vector<VRC::Vec2> sets[2];
+    for (const auto& p : dense) sets[0].emplace_back(p.x * 720.f, p.y * 1280.f);
+    ASSERT_EQ(sets[0].size(), 2270u);
+    std::mt19937 rng(5000);
+    std::uniform_real_distribution<float> u(0.f, 1.f);
+    for (int i = 0; i < 5000; ++i) sets[1].emplace_back(u(rng) * 720.f, u(rng) * 1280.f);
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.size());
+        VRC::Delaunay d;
+        d.triangulate(set);
+        std::vector<calv_testing::TriPoint> pts;
+        for (const VRC::Vec2& p : set) pts.push_back({p.x, p.y});
+        std::vector<std::array<int, 3>> tris;
+        for (const VRC::Triangle& t : d.getTriangles()) tris.push_back({t.m_p1->m_index, t.m_p2->m_index, t.m_p3->m_index});
+        calv_testing::expectTriangulation(pts, tris, true);
+        if (set.size() != 2270u) continue;
+        // The dense face mesh's committed triangles are this triangulation.
+        auto canonical = [](std::array<int, 3> t) {
+            std::sort(t.begin(), t.end());
+            return t;
+        };
+        std::set<std::array<int, 3>> mine, table;
+        for (const auto& t : tris) mine.insert(canonical(t));
+        const std::vector<uint16_t>& committed = LustrinEngine::s_faceDeformationIndex;
+        for (size_t i = 0; i + 2 < committed.size(); i += 3)
+            table.insert(canonical({committed[i], committed[i + 1], committed[i + 2]}));
+        std::vector<std::array<int, 3>> onlyOne;
+        std::set_symmetric_difference(mine.begin(), mine.end(), table.begin(), table.end(), std::back_inserter(onlyOne));
+        EXPECT_EQ(mine.size(), table.size());
+        EXPECT_TRUE(onlyOne.empty()) << onlyOne.size() << " triangles in only one of the two";
+    }
 }
 
 struct MaskScriptHost : LuaEventBase {

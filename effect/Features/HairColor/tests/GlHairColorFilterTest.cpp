@@ -429,4 +429,26 @@ TEST_F(GlHairColor, FaceFollowingKeepsSmoothersOnlyForFacesInTheFrame) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+// The hair module's 360 x 640 mask fits the record and colours the hair
+// (the same hair as the 256 x 256 mask, resampled).
+TEST_F(GlHairColor, AModuleSizedMaskColoursTheHair) {
+    constexpr int mw = 360, mh = 640;
+    std::vector<uint8_t> big(static_cast<size_t>(mw) * mh);
+    for (int y = 0; y < mh; ++y)
+        for (int x = 0; x < mw; ++x) big[static_cast<size_t>(y) * mw + x] = m_mask[(y * kMask / mh) * kMask + x * kMask / mw];
+    ASSERT_LE(big.size(), algorithm_result_hair_color_st::kMaskBytes);
+    setMaskBytes(big, mw, mh);
+    const auto out = run(package("haircolor_solid"));
+    EXPECT_GT(beauty_test::countOver(out, m_photo, 20), 3000) << "the hair was recoloured";
+    long same = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            if (!maskClear(x, y)) continue;
+            bool equal = true;
+            for (int k = 0; k < 3; ++k) equal = equal && out[(y * kSize + x) * 4 + k] == m_photo[(y * kSize + x) * 4 + k];
+            same += equal ? 1 : 0;
+        }
+    EXPECT_GT(same, 100000) << "pixels away from the hair stay";
+}
+
 }  // namespace

@@ -184,8 +184,8 @@ TEST(FixedFaceSource, SyntheticFaceHasTheAskedEyeDistanceAndRoll) {
         EXPECT_NEAR(std::atan2(b.y - a.y, b.x - a.x) * 180.0 / M_PI,
                     std::atan2(VQE::FaceZV106::stdFace106()[77].y - VQE::FaceZV106::stdFace106()[74].y,
                                VQE::FaceZV106::stdFace106()[77].x - VQE::FaceZV106::stdFace106()[74].x) *
-                            180.0 / M_PI +
-                        roll,
+                            180.0 / M_PI -
+                        roll,  // the face module's sign: image y points down
                     1e-2);
     }
 }

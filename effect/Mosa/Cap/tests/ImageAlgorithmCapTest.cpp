@@ -12,8 +12,11 @@
 #include "effect/base/EffectManager.h"
 #include "platform/gl/testing/ImageCompare.h"
 #include "effect/base/VQEContext.h"
+#include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
+#include "effect/effect_framework/algorithm/tests/ScriptedWrapper.h"
 #include "render_core/core/CBundle.h"
 
 namespace {
@@ -425,6 +428,31 @@ TEST_F(ImageAlgorithmCapTest, LiveCpuPassRunsTheParametersRequirement) {
     EXPECT_NE(bundle.GetHandle("facedetect"), nullptr) << "results land in the caller's bundle";
     EXPECT_EQ(cap.processImageAlgoSys(8, 6, nullptr, 0, param, bundle), -47);
     EXPECT_EQ(log.runs, 1);
+}
+
+// A photo run hands the live effect manager to its detectors; the live
+// detectors' parameter-changed mark set before it is still there after it,
+// for the next live frame.
+TEST(ImageAlgorithmCapLiveMark, APhotoRunLeavesTheLiveParameterMark) {
+    VQE::AlgorithmBits face;
+    face.set(0);
+    VQE::AlgorithmFactory::registerAlgorithm(face, [] { return new VQE::testing_support::ScriptedWrapper(0, "w0"); });
+    VQE::EffectManager live;
+    VQE::ImageAlgorithmCap cap(&live, [] { return std::make_unique<VQE::AlgorithmSystem>(); });
+    cap.setAlgorithmManagerFactory([](VQE::EffectManager*) { return nullptr; });
+    ASSERT_EQ(cap.init("models"), 0);
+    std::vector<uint8_t> pixels(8 * 6 * 4, 7);
+    for (bool marked : {true, false}) {
+        if (marked) live.markAlgorithmExtParamChanged();
+        int32_t count = -1;
+        cap.algorithmImageBuffer(8, 6, pixels.data(), 0, "face", &count, 0, 0.0);
+        VqeAlgorithmArrayExtParam param;
+        param.requirement.setAlgorithm(0);
+        VRC::CBundle bundle;
+        EXPECT_EQ(cap.processImageAlgoSys(8, 6, pixels.data(), 0, param, bundle), 0);
+        EXPECT_EQ(live.takeAlgorithmExtParamChanged(), marked);
+    }
+    VQE::AlgorithmFactory::clearForTesting();
 }
 
 }  // namespace

@@ -171,6 +171,10 @@ TEST_F(MeshTest, RecordCarriesTheMeshesTheModeAndTheResultMemory) {
     EXPECT_EQ(r->face_mesh_info[1].vertex, module.vertexes.data());
     EXPECT_FLOAT_EQ(r->face_mesh_info[1].model[15], 115.0f);
     EXPECT_FLOAT_EQ(r->face_mesh_info[1].tvec[2], 2.0f);
+    // The topology's counts by name (the graph adapter fills the same fields).
+    ASSERT_NE(r->face_mesh_cfg, nullptr);
+    EXPECT_EQ(r->face_mesh_cfg->num_vertex, module.vertexNum);
+    EXPECT_EQ(r->face_mesh_cfg->mum_landmark, module.landmarkNum);
 
     std::unique_ptr<algorithm_result_face_mesh_st> copy(r->clone());
     EXPECT_EQ(copy->mode, 1);

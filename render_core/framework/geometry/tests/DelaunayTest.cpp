@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
 
 #include "render_core/framework/geometry/Delaunay.h"
+#include "render_core/testing/TriangulationCheck.h"
 
 using namespace VRC;
 
@@ -157,4 +159,66 @@ TEST(Delaunay, RandomPointsSatisfyTheEmptyCircleProperty) {
     for (const Triangle& t : d.getTriangles()) sum += std::fabs(area2(t)) / 2;
     EXPECT_NEAR(sum, hullArea, hullArea * 1e-4);
     EXPECT_EQ(d.getTriangles().size(), 2 * pts.size() - 2 - hull.size());
+}
+
+namespace {
+
+std::vector<calv_testing::TriPoint> asPoints(const std::vector<Vec2>& pts) {
+    std::vector<calv_testing::TriPoint> out;
+    for (const Vec2& p : pts) out.push_back({p.x, p.y});
+    return out;
+}
+
+std::vector<std::array<int, 3>> asTriples(const Delaunay& d) {
+    std::vector<std::array<int, 3>> out;
+    for (const Triangle& t : d.getTriangles()) out.push_back({t.m_p1->m_index, t.m_p2->m_index, t.m_p3->m_index});
+    return out;
+}
+
+}  // namespace
+
+TEST(Delaunay, FiveThousandRandomPointsMakeADelaunayTriangulationOfTheHull) {
+    std::mt19937 rng(20261217);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<Vec2> pts;
+    for (int i = 0; i < 5000; ++i) pts.emplace_back(u(rng), u(rng));
+    Delaunay d;
+    d.triangulate(pts);
+    expectPointsIntoVertexList(d);
+    calv_testing::expectTriangulation(asPoints(pts), asTriples(d), true);
+    size_t hull = 0;
+    calv_testing::hullArea(asPoints(pts), &hull);
+    EXPECT_EQ(d.getTriangles().size(), 2 * pts.size() - 2 - hull);
+}
+
+// Grids (the pixel-loop mesh's interior) are full of co-circular points and
+// collinear rows on the hull: any choice of diagonal is Delaunay, none may
+// overlap another or leave a gap.
+TEST(Delaunay, GridsAndCollinearHullsAreCoveredOnce) {
+    struct Case {
+        const char* what;
+        int columns, rows;
+        float dx, dy;
+    } cases[] = {{"square pixels", 41, 33, 1.0f / 720, 1.0f / 1280},
+                 {"unit grid", 20, 20, 1.0f, 1.0f},
+                 {"one row and a point", 30, 1, 0.1f, 0.1f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Vec2> pts;
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.columns; ++x) pts.emplace_back(static_cast<float>(x) * c.dx, static_cast<float>(y) * c.dy);
+        if (c.rows == 1) pts.emplace_back(1.0f, 0.5f);
+        Delaunay d;
+        d.triangulate(pts);
+        calv_testing::expectTriangulation(asPoints(pts), asTriples(d), true);
+    }
+}
+
+TEST(Delaunay, PointsThatAreNotFiniteTakeNoPart) {
+    const float nan = std::nanf("");
+    Delaunay d;
+    d.triangulate(std::vector<Vec2>{Vec2(0, 0), Vec2(nan, 1), Vec2(1, 0), Vec2(INFINITY, 0), Vec2(0, 1)});
+    ASSERT_EQ(d.getTriangles().size(), 1u);
+    const Triangle& t = d.getTriangles()[0];
+    EXPECT_EQ((std::set<int>{t.m_p1->m_index, t.m_p2->m_index, t.m_p3->m_index}), (std::set<int>{0, 2, 4}));
 }
