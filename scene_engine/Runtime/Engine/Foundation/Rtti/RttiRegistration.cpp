@@ -16,6 +16,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/PrimitiveRtti.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ProxyPrimitive.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Value.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
 
 namespace LustrinEngine {
@@ -37,10 +38,18 @@ void initAllRttis() {
     InitRTTIOnStart<ProxyMatrix4x4f, ProxyBase>();
     // ... (the classes between the proxies and MemoryView)
     InitRTTIOnStart<MemoryView, Object>();
-    // ... LuaManager (ScriptManager), EventCenter, the geometry records, ...
-    // ... the enumerations before LTGListenerType
+    // ... LuaManager (ScriptManager), EventCenter, the geometry records, the particle classes
+    InitRTTIOnStart<Value, Object>();
+    InitRTTIOnStart<ValueFixed, Value>();
+    InitRTTIOnStart<ValueRandom, Value>();
+    InitRTTIOnStart<ValueCurved, Value>();
+    InitRTTIOnStart<ValueOscillate, Value>();
+    // ... AudioClip ... PrefabOverride, the enumerations before LTGListenerType
     InitRTTIOnStart<LTGListenerType, LTGListenerType>();
-    // ... the enumerations between LTGListenerType and the primitive types
+    // ... EventType ... ColorOperation
+    InitRTTIOnStart<LTGValueCurvedInterpolationType, LTGValueCurvedInterpolationType>();
+    InitRTTIOnStart<LTGValueOscillationType, LTGValueOscillationType>();
+    // ... the enumerations between ValueOscillationType and the primitive types
     InitRTTIOnStart<long long, long long>();                          // Int64
     InitRTTIOnStart<bool, bool>();                                    // Bool
     InitRTTIOnStart<double, double>();                                // Double
@@ -82,7 +91,20 @@ void initAllRttis() {
 
 // Generated engine registrations: physics, VFX, image providers, asynchronous
 // loading, sequence meshes, geometry options, value generators, animation.
-void initAllMocGenRttis() {}
+void initAllMocGenRttis() {
+    // PhysicsDriverStatus ... MeshUVType
+    InitRTTIOnStart<FloatValue, Object>();
+    InitRTTIOnStart<FloatValueCurved, FloatValue>();
+    InitRTTIOnStart<FloatValueFixed, FloatValue>();
+    InitRTTIOnStart<FloatValueRandom, FloatValue>();
+    InitRTTIOnStart<Vec2Value, Object>();
+    InitRTTIOnStart<Vec2ValueCurved, Vec2Value>();
+    InitRTTIOnStart<Vec4Value, Object>();
+    InitRTTIOnStart<Vec4ValueCurved, Vec4Value>();
+    InitRTTIOnStart<Vec4ValueFixed, Vec4Value>();
+    InitRTTIOnStart<LTGValueCurveInterpolationType, LTGValueCurveInterpolationType>();
+    // KeywordProgramProfile ... ExternalTargetItem
+}
 
 // The algorithm bridge's result interfaces and follow and capture classes.
 void initAllAlgorithmRttis() {}
