@@ -11,6 +11,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Ray.h"
 #include "scene_engine/Runtime/Engine/Foundation/Map.h"
 #include "scene_engine/Runtime/Engine/Foundation/PrimitiveVector.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/EngineEnums.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/InitRTTIOnStart.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/PrimitiveRtti.h"
@@ -44,12 +45,33 @@ void initAllRttis() {
     InitRTTIOnStart<ValueRandom, Value>();
     InitRTTIOnStart<ValueCurved, Value>();
     InitRTTIOnStart<ValueOscillate, Value>();
-    // ... AudioClip ... PrefabOverride, the enumerations before LTGListenerType
+    // ... AudioClip ... PrefabOverride, PrefabOverrideType ... DataType, TextureType ... CameraEvent
+    InitRTTIOnStart<LTGPolygonMode, LTGPolygonMode>();
+    InitRTTIOnStart<LTGFrontFace, LTGFrontFace>();
+    InitRTTIOnStart<LTGCullFace, LTGCullFace>();
+    InitRTTIOnStart<LTGSampleCountFlagBits, LTGSampleCountFlagBits>();
+    InitRTTIOnStart<LTGCompareOp, LTGCompareOp>();
+    InitRTTIOnStart<LTGStencilOp, LTGStencilOp>();
+    InitRTTIOnStart<LTGBlendOp, LTGBlendOp>();
+    InitRTTIOnStart<LTGBlendFactor, LTGBlendFactor>();
+    InitRTTIOnStart<LTGColorMask, LTGColorMask>();
+    InitRTTIOnStart<LTGLogicOp, LTGLogicOp>();
+    // ... ShaderType ... BuiltInTextureType
+    InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
+    InitRTTIOnStart<LTGMSAAMode, LTGMSAAMode>();
+    // ... LightMode ... SeqAssetType
     InitRTTIOnStart<LTGListenerType, LTGListenerType>();
-    // ... EventType ... ColorOperation
+    InitRTTIOnStart<LTGEventType, LTGEventType>();
+    InitRTTIOnStart<LTGSensorEventType, LTGSensorEventType>();
+    InitRTTIOnStart<LTGEventPriority, LTGEventPriority>();
+    InitRTTIOnStart<LTGPortValueType, LTGPortValueType>();
+    InitRTTIOnStart<LTGRenderTextureAttachment, LTGRenderTextureAttachment>();
+    // ... ColorOperation
     InitRTTIOnStart<LTGValueCurvedInterpolationType, LTGValueCurvedInterpolationType>();
     InitRTTIOnStart<LTGValueOscillationType, LTGValueOscillationType>();
-    // ... the enumerations between ValueOscillationType and the primitive types
+    // ... ParticleQuatRendererOrientationType ... StretchMode
+    InitRTTIOnStart<LTGCollisionEventType, LTGCollisionEventType>();
+    // ... ContextType
     InitRTTIOnStart<long long, long long>();                          // Int64
     InitRTTIOnStart<bool, bool>();                                    // Bool
     InitRTTIOnStart<double, double>();                                // Double
@@ -86,7 +108,19 @@ void initAllRttis() {
     InitRTTIOnStart<PrimitiveVector<Matrix4x4f>, PrimitiveVector<Matrix4x4f>>();          // Mat4Vector
     InitRTTIOnStart<LocalRef, LocalRef>();
     InitRTTIOnStart<ExternalRef, ExternalRef>();
-    // ... the types after the primitive types (ExclusiveType ... SensorType)
+    InitRTTIOnStart<LTGExclusiveType, LTGExclusiveType>();
+    // ... InputListener
+    InitRTTIOnStart<LTGTouchPhase, LTGTouchPhase>();
+    InitRTTIOnStart<LTGGestureType, LTGGestureType>();
+    InitRTTIOnStart<LTGCameraPosition, LTGCameraPosition>();
+    InitRTTIOnStart<LTGDeviceOrientation, LTGDeviceOrientation>();
+    InitRTTIOnStart<LTGTouchType, LTGTouchType>();
+    InitRTTIOnStart<LTGGestureEvent, LTGGestureEvent>();
+    InitRTTIOnStart<LTGTouchSampleType, LTGTouchSampleType>();
+    // ... TrackingMode ... TypeSettingKind
+    InitRTTIOnStart<LTGViewerEventType, LTGViewerEventType>();
+    InitRTTIOnStart<LTGTouchEventType, LTGTouchEventType>();
+    // ... SensorDataSpace, SensorType
 }
 
 // Generated engine registrations: physics, VFX, image providers, asynchronous
