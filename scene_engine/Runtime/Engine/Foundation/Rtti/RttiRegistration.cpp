@@ -9,6 +9,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Plane.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Ray.h"
+#include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/Runtime/Engine/Foundation/Map.h"
 #include "scene_engine/Runtime/Engine/Foundation/PrimitiveVector.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/EngineEnums.h"
@@ -27,7 +28,9 @@ namespace LustrinEngine {
 // primitive type.
 void initAllRttis() {
     InitRTTIOnStart<Object, Object>();
-    // Scene ... TableComponent
+    // Scene ... Event
+    InitRTTIOnStart<Image, Object>();
+    // RenderTarget ... TableComponent
     InitRTTIOnStart<ProxyBase, Object>();
     InitRTTIOnStart<ProxyVector2f, ProxyBase>();
     InitRTTIOnStart<ProxyVector3f, ProxyBase>();
@@ -45,7 +48,10 @@ void initAllRttis() {
     InitRTTIOnStart<ValueRandom, Value>();
     InitRTTIOnStart<ValueCurved, Value>();
     InitRTTIOnStart<ValueOscillate, Value>();
-    // ... AudioClip ... PrefabOverride, PrefabOverrideType ... DataType, TextureType ... CameraEvent
+    // ... AudioClip ... PrefabOverride, PrefabOverrideType ... Primitive
+    InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
+    InitRTTIOnStart<LTGDataType, LTGDataType>();
+    // ... TextureType ... CameraEvent
     InitRTTIOnStart<LTGPolygonMode, LTGPolygonMode>();
     InitRTTIOnStart<LTGFrontFace, LTGFrontFace>();
     InitRTTIOnStart<LTGCullFace, LTGCullFace>();
