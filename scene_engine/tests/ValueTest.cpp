@@ -122,8 +122,12 @@ TEST_F(ValueTest, CurvedLinearSplineAndMaximum) {
     EXPECT_FLOAT_EQ(catmull->getValue(9), 4);
 
     auto maxOf = make<ValueCurved>();
+    EXPECT_EQ(maxOf->getMaxValue(), 0.0f);
+    EXPECT_EQ(maxOf->findNearestControlPointIterator(1), maxOf->getControlPoints().end());
     for (float v : {3.f, 1.f, 2.f}) maxOf->addControlPoint(v, v);
     EXPECT_EQ(maxOf->getMaxValue(), 3.0f);
+    EXPECT_EQ(maxOf->findNearestControlPointIterator(1.2f)->x, 1.0f);
+    EXPECT_EQ(maxOf->getLastValidIterator()->x, 2.0f);
     SharePtr<Value> copy(maxOf->clone());
     ASSERT_TRUE(copy);
     EXPECT_EQ(static_cast<ValueCurved*>(copy.get())->getControlPoints().size(), 3u);

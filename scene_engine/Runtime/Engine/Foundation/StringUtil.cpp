@@ -5,27 +5,27 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "render_core/util/string/StringUtil.h"
+
 namespace LustrinEngine {
 
 namespace {
-
-template <class T>
-std::string streamText(T v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
-}
 
 constexpr int kFormatLimit = 204800;  // bytes, the terminating zero included
 constexpr char32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
-std::string StringUtil::toString(int v) { return streamText(v); }
-std::string StringUtil::toString(long long v) { return streamText(v); }
-std::string StringUtil::toString(unsigned int v) { return streamText(v); }
-std::string StringUtil::toString(unsigned long long v) { return streamText(v); }
-std::string StringUtil::toString(double v) { return streamText(v); }
+// The render core's helpers where the rules are the same.
+std::string StringUtil::toString(int v) { return VRC::StringUtil::toString(v); }
+std::string StringUtil::toString(long long v) { return VRC::StringUtil::toString(v); }
+std::string StringUtil::toString(unsigned int v) { return VRC::StringUtil::toString((unsigned long long)v); }
+std::string StringUtil::toString(unsigned long long v) { return VRC::StringUtil::toString(v); }
+std::string StringUtil::toString(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
 
 std::string StringUtil::toLower(const std::string& s) {
     std::string out(s);
@@ -51,17 +51,10 @@ bool StringUtil::isEqual(const std::string& a, const std::string& b, bool caseSe
 }
 
 bool StringUtil::RoughCompare(const std::string& a, const std::string& b) {
-    auto trimmed = [](const std::string& s) {
-        return !s.empty() && s.back() == '/' ? s.substr(0, s.size() - 1) : s;
-    };
-    return trimmed(a) == trimmed(b);
+    return VRC::StringUtil::RoughCompare(a, b);
 }
 
-bool StringUtil::isNumber(const std::string& s) {
-    size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
-    if (i >= s.size()) return false;
-    return std::all_of(s.begin() + long(i), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool StringUtil::isNumber(const std::string& s) { return VRC::StringUtil::isNumber(s); }
 
 std::string StringUtil::format(const char* fmt, ...) {
     if (!fmt) return std::string();
@@ -84,36 +77,7 @@ std::string StringUtil::format(const char* fmt, ...) {
 }
 
 std::string StringUtil::u32string2string(const std::u32string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        int continuation;
-        unsigned char lead;
-        if (c < 0x80) {
-            out.push_back(char(c));
-            continue;
-        } else if (c < 0x800) {
-            lead = static_cast<unsigned char>(0xC0 | (c >> 6));
-            continuation = 1;
-        } else if (c < 0x10000) {
-            lead = static_cast<unsigned char>(0xE0 | (c >> 12));
-            continuation = 2;
-        } else if (c < 0x200000) {
-            lead = static_cast<unsigned char>(0xF0 | (c >> 18));
-            continuation = 3;
-        } else if (c < 0x4000000) {
-            lead = static_cast<unsigned char>(0xF8 | (c >> 24));
-            continuation = 4;
-        } else if (c < 0x80000000u) {
-            lead = static_cast<unsigned char>(0xFC | (c >> 30));
-            continuation = 5;
-        } else {
-            continue;  // beyond what six bytes can carry
-        }
-        out.push_back(char(lead));
-        for (int k = continuation - 1; k >= 0; --k) out.push_back(char(0x80 | ((c >> (6 * k)) & 0x3F)));
-    }
-    return out;
+    return VRC::StringUtil::u32string2string(text);
 }
 
 std::u32string StringUtil::string2u32string(const std::string& text) {
@@ -162,11 +126,7 @@ std::u32string StringUtil::string2u32string(const std::string& text) {
 }
 
 std::vector<std::string> StringUtil::split(const std::string& text, char delimiter) {
-    std::vector<std::string> pieces;
-    std::istringstream in(text);
-    std::string piece;
-    while (std::getline(in, piece, delimiter)) pieces.push_back(piece);
-    return pieces;
+    return VRC::StringUtil::split(text, delimiter);
 }
 
 }  // namespace LustrinEngine

@@ -190,6 +190,12 @@ void ValueCurved::processControlPoints() {
     }
 }
 
+std::vector<Vector2f>::const_iterator ValueCurved::findNearestControlPointIterator(float t) const {
+    return std::min_element(m_points.begin(), m_points.end(), [t](const Vector2f& a, const Vector2f& b) {
+        return std::fabs(a.x - t) < std::fabs(b.x - t);
+    });
+}
+
 float ValueOscillate::getValue(float t) {
     const float s = std::sin(m_phase + 2.0f * float(M_PI) * (m_frequency * t));
     switch (m_type) {

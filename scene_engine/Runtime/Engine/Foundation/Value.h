@@ -94,6 +94,13 @@ public:
     void setValueDirty(bool dirty) { m_dirty = dirty; }
     void processControlPoints();
     const std::vector<Vector2f>& getControlPoints() const { return m_points; }
+    // The point whose time is closest to t; end without points.
+    std::vector<Vector2f>::const_iterator findNearestControlPointIterator(float t) const;
+    // The first and last stored points; end without points.
+    std::vector<Vector2f>::const_iterator getFirstValidIterator() const { return m_points.begin(); }
+    std::vector<Vector2f>::const_iterator getLastValidIterator() const {
+        return m_points.empty() ? m_points.end() : m_points.end() - 1;
+    }
     float getDuration() const { return m_duration; }
 
 private:

@@ -165,15 +165,16 @@ void Image::assignMemoryData(uint32_t bytes) {
     m_data = std::malloc(bytes ? bytes : 1);
 }
 
-bool Image::load(const void* bytes, int width, int height, int depth, LTGPixelFormat pixelFormat, LTGDataType dataType) {
-    // Borrowed bytes must never be written or freed: let them go first.
+// The first steps of the copying loads: own the pixels from here on (borrowed
+// bytes are never written or freed) and drop the mipmap levels.
+void Image::beginCopyingLoad() {
     if (!m_ownsMemory) freePixels();
     m_ownsMemory = true;
     freeLevels();
-    if (bytes && bytes == m_data) return false;
-    LE_ASSERT_RETURN(!isCompressed(pixelFormat), false);
-    const int64_t size = checkedSize(width, height, depth, getPixelFormatSize(pixelFormat));
-    if (size < 0) return false;
+}
+
+bool Image::copyIn(const void* bytes, int64_t size, int width, int height, int depth, LTGPixelFormat pixelFormat,
+                   LTGDataType dataType) {
     if (!bytes && size > 0) {
         LE_LOGE("Image::load: no bytes for %lld", static_cast<long long>(size));
         return false;
@@ -195,6 +196,15 @@ bool Image::load(const void* bytes, int width, int height, int depth, LTGPixelFo
     m_dataSize = uint32_t(size);
     if (size > 0) std::memcpy(m_data, bytes, size_t(size));
     return true;
+}
+
+bool Image::load(const void* bytes, int width, int height, int depth, LTGPixelFormat pixelFormat, LTGDataType dataType) {
+    beginCopyingLoad();
+    if (bytes && bytes == m_data) return false;
+    LE_ASSERT_RETURN(!isCompressed(pixelFormat), false);
+    const int64_t size = checkedSize(width, height, depth, getPixelFormatSize(pixelFormat));
+    if (size < 0) return false;
+    return copyIn(bytes, size, width, height, depth, pixelFormat, dataType);
 }
 
 bool Image::loadwithoutcpy(void* bytes, int width, int height, int depth, LTGPixelFormat pixelFormat, LTGDataType dataType,
@@ -230,30 +240,15 @@ bool Image::loadwithoutcpy(void* bytes, int width, int height, int depth, LTGPix
 
 bool Image::loadCompressed(const void* bytes, int64_t byteCount, int width, int height, int depth,
                            LTGPixelFormat pixelFormat, LTGDataType dataType) {
-    if (!m_ownsMemory) freePixels();
-    m_ownsMemory = true;
-    freeLevels();
+    beginCopyingLoad();
     if (bytes && bytes == m_data) return false;
     LE_ASSERT_RETURN(isCompressed(pixelFormat), false);
     if (checkedSize(width, height, depth, 0) < 0) return false;
-    if (byteCount < 0 || byteCount > kMaxDataSize || (!bytes && byteCount > 0)) {
+    if (byteCount < 0 || byteCount > kMaxDataSize) {
         LE_LOGE("Image::loadCompressed: %lld bytes refused", static_cast<long long>(byteCount));
         return false;
     }
-    if (!m_data || int64_t(m_dataSize) != byteCount) {
-        void* buffer = std::malloc(byteCount > 0 ? size_t(byteCount) : 1);
-        if (!buffer) return false;
-        freePixels();
-        m_data = buffer;
-    }
-    m_width = width;
-    m_height = height;
-    m_depth = depth;
-    m_format = pixelFormat;
-    m_dataType = dataType;
-    m_dataSize = uint32_t(byteCount);
-    if (byteCount > 0) std::memcpy(m_data, bytes, size_t(byteCount));
-    return true;
+    return copyIn(bytes, byteCount, width, height, depth, pixelFormat, dataType);
 }
 
 bool Image::load(const std::vector<MipmapLevel>& levels, LTGPixelFormat pixelFormat, LTGDataType dataType) {

@@ -103,6 +103,10 @@ private:
     int64_t checkedSize(int width, int height, int depth, int64_t bytesPerPixel) const;
     void freeLevels();
     void freePixels();
+    void beginCopyingLoad();
+    // Copies size bytes into the pixel buffer (reused when the size matches) and stores the description.
+    bool copyIn(const void* bytes, int64_t size, int width, int height, int depth, LTGPixelFormat pixelFormat,
+                LTGDataType dataType);
 
     int m_width = 0;
     int m_height = 0;
