@@ -133,6 +133,13 @@ TEST_F(ImageTest, MipmapLevelsAndCompressedData) {
     EXPECT_EQ(img->getData(2), nullptr);
     EXPECT_FALSE(img->load(std::vector<Image::MipmapLevel>(), LTGPixelFormat::RGBA8Unorm, LTGDataType::U8norm));
     EXPECT_EQ(img->getImageSizes(), nullptr);
+
+    img->assignMemoryData(8);
+    EXPECT_EQ(img->getDataSize(), 8u);  // never more than the buffer holds
+    EXPECT_EQ(img->getDataBy(1, 1, 0), nullptr);
+    img->releaseMemoryData();
+    EXPECT_EQ(img->getData(0), nullptr);
+    EXPECT_TRUE(img->getMipmapLevels().empty());
 }
 
 TEST_F(ImageTest, PixelFormatAndDataTypeRecords) {

@@ -160,9 +160,16 @@ void Image::releaseMemoryData() {
 }
 
 void Image::assignMemoryData(uint32_t bytes) {
+    void* buffer = std::malloc(bytes ? bytes : 1);
+    if (!buffer) {
+        LE_LOGE("Image::assignMemoryData: out of memory for %u bytes", bytes);
+        return;
+    }
     freePixels();
     m_ownsMemory = true;
-    m_data = std::malloc(bytes ? bytes : 1);
+    m_data = buffer;
+    // The recorded size follows the buffer, so no reader trusts a larger one.
+    m_dataSize = bytes;
 }
 
 // The first steps of the copying loads: own the pixels from here on (borrowed

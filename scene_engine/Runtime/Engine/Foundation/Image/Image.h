@@ -62,6 +62,7 @@ public:
     void* getDataBy(int x, int y, int z) const;
     int calcImageMipCount() const;
     void releaseMemoryData();
+    // A new owned pixel buffer of that many bytes (contents undefined).
     void assignMemoryData(uint32_t bytes);
 
     MemoryView* getOuterData() const { return m_outerData.get(); }
