@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -277,6 +278,29 @@ TEST(LibraryExports, AnimalFaceInterfacesAreExported) {
     EXPECT_EQ(h, nullptr);
     EXPECT_EQ(pet(nullptr, 0, 10, 3, &h), -1);
     EXPECT_EQ(h, nullptr);
+    dlclose(lib);
+}
+
+TEST(LibraryExports, SceneEngineBase64IsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using EncodeFn = char* (*)(const unsigned char*, size_t);
+    using DecodeExFn = unsigned char* (*)(const char*, size_t, size_t*);
+    auto encode = reinterpret_cast<EncodeFn>(dlsym(lib, "b64_encode"));
+    auto decodeEx = reinterpret_cast<DecodeExFn>(dlsym(lib, "b64_decode_ex"));
+    ASSERT_NE(encode, nullptr);
+    ASSERT_NE(decodeEx, nullptr);
+    EXPECT_NE(dlsym(lib, "b64_decode"), nullptr);
+    char* text = encode(reinterpret_cast<const unsigned char*>("Man"), 3);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "TWFu");
+    size_t length = 0;
+    unsigned char* bytes = decodeEx(text, strlen(text), &length);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(memcmp(bytes, "Man", 3), 0);
+    free(bytes);
+    free(text);
     dlclose(lib);
 }
 

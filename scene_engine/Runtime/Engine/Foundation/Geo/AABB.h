@@ -11,12 +11,33 @@ namespace LustrinEngine {
 constexpr Vector3f VEC3_MAX{FLT_MAX, FLT_MAX, FLT_MAX};
 constexpr Vector3f VEC3_MIN{-FLT_MAX, -FLT_MAX, -FLT_MAX};
 
+struct Sphere;
+
 struct AABB {
     Vector3f min = VEC3_MAX;
     Vector3f max = VEC3_MIN;
 
     AABB() = default;
     AABB(const Vector3f& mn, const Vector3f& mx) : min(mn), max(mx) {}
+
+    // Back to the empty box.
+    void dirty() {
+        min = VEC3_MAX;
+        max = VEC3_MIN;
+    }
+    bool isNull() const { return min == VEC3_MAX && max == VEC3_MIN; }
+    void expandBy(const Vector3f& p);
+    void expandBy(const AABB& other);
+    Vector3f center() const { return (min + max) * 0.5f; }
+    // Half size.
+    Vector3f GetExtent() const { return center() - min; }
+
+    // Touching boxes intersect; an empty box intersects nothing.
+    bool intersects(const AABB& other) const;
+    bool intersects(const Sphere& sphere) const;
+
+    // Squared distance from the point to the box (0 inside).
+    static float CalculateSqrDistance(const Vector3f& p, const AABB& box);
 };
 
 }  // namespace LustrinEngine

@@ -64,3 +64,33 @@ private:
     ::LustrinEngine::RTTI* ClassName::getRTTI() const { return getRTTIStatic(); }                      \
     void* ClassName::operator new(size_t size) { return ::operator new(size); }                        \
     void ClassName::operator delete(void* p) { ::LustrinEngine::pooledObjectDelete(getRTTIStatic(), p); }
+
+// A whole class record whose bind registers the class's pool of 32 objects
+// and then runs the given statements (property and method bindings).
+#define LTG_CLASS_RTTI(ClassName, BaseClass, RegisteredName, FullName, ...)                       \
+    class ClassName##RTTI : public ::LustrinEngine::RTTIType<ClassName, BaseClass, ClassName##RTTI> { \
+    public:                                                                                      \
+        ClassName##RTTI() : RTTIType(::LustrinEngine::Name(RegisteredName), ::LustrinEngine::Name(FullName)) { \
+            m_kind = ::LustrinEngine::RTTI_KIND_CLASS;                                           \
+        }                                                                                        \
+        void bind() override {                                                                   \
+            registerPool(int(sizeof(ClassName)), 32);                                            \
+            __VA_ARGS__                                                                          \
+        }                                                                                        \
+        ::LustrinEngine::Variant createInstance() override {                                     \
+            return ::LustrinEngine::createPooledInstance<ClassName>(this);                       \
+        }                                                                                        \
+    };                                                                                           \
+    LTG_IMPLEMENT_RTTI(ClassName, ClassName##RTTI, RegisteredName)
+
+// A whole enumeration record and its _RTTIOf; bind runs the given addEnum calls.
+#define LTG_ENUM_RTTI(RecordName, EnumType, RegisteredName, TypeName, ...)                          \
+    class RecordName##RTTI : public ::LustrinEngine::RTTIType<EnumType, EnumType, RecordName##RTTI> { \
+    public:                                                                                        \
+        RecordName##RTTI() : RTTIType(::LustrinEngine::Name(RegisteredName), ::LustrinEngine::Name(TypeName)) { \
+            m_kind = ::LustrinEngine::RTTI_KIND_ENUM;                                              \
+        }                                                                                          \
+        ::LustrinEngine::Variant createInstance() override { return ::LustrinEngine::Variant(); }  \
+        void bind() override { __VA_ARGS__ }                                                       \
+    };                                                                                             \
+    ::LustrinEngine::RTTI* _RTTIOf(const EnumType*) { return RecordName##RTTI::instance(RegisteredName); }

@@ -9,13 +9,16 @@
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Plane.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Ray.h"
+#include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/Runtime/Engine/Foundation/Map.h"
 #include "scene_engine/Runtime/Engine/Foundation/PrimitiveVector.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/EngineEnums.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/InitRTTIOnStart.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/PrimitiveRtti.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ProxyPrimitive.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Value.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
 
 namespace LustrinEngine {
@@ -25,7 +28,9 @@ namespace LustrinEngine {
 // primitive type.
 void initAllRttis() {
     InitRTTIOnStart<Object, Object>();
-    // Scene ... TableComponent
+    // Scene ... Event
+    InitRTTIOnStart<Image, Object>();
+    // RenderTarget ... TableComponent
     InitRTTIOnStart<ProxyBase, Object>();
     InitRTTIOnStart<ProxyVector2f, ProxyBase>();
     InitRTTIOnStart<ProxyVector3f, ProxyBase>();
@@ -37,10 +42,42 @@ void initAllRttis() {
     InitRTTIOnStart<ProxyMatrix4x4f, ProxyBase>();
     // ... (the classes between the proxies and MemoryView)
     InitRTTIOnStart<MemoryView, Object>();
-    // ... LuaManager (ScriptManager), EventCenter, the geometry records, ...
-    // ... the enumerations before LTGListenerType
+    // ... LuaManager (ScriptManager), EventCenter, the geometry records, the particle classes
+    InitRTTIOnStart<Value, Object>();
+    InitRTTIOnStart<ValueFixed, Value>();
+    InitRTTIOnStart<ValueRandom, Value>();
+    InitRTTIOnStart<ValueCurved, Value>();
+    InitRTTIOnStart<ValueOscillate, Value>();
+    // ... AudioClip ... PrefabOverride, PrefabOverrideType ... Primitive
+    InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
+    InitRTTIOnStart<LTGDataType, LTGDataType>();
+    // ... TextureType ... CameraEvent
+    InitRTTIOnStart<LTGPolygonMode, LTGPolygonMode>();
+    InitRTTIOnStart<LTGFrontFace, LTGFrontFace>();
+    InitRTTIOnStart<LTGCullFace, LTGCullFace>();
+    InitRTTIOnStart<LTGSampleCountFlagBits, LTGSampleCountFlagBits>();
+    InitRTTIOnStart<LTGCompareOp, LTGCompareOp>();
+    InitRTTIOnStart<LTGStencilOp, LTGStencilOp>();
+    InitRTTIOnStart<LTGBlendOp, LTGBlendOp>();
+    InitRTTIOnStart<LTGBlendFactor, LTGBlendFactor>();
+    InitRTTIOnStart<LTGColorMask, LTGColorMask>();
+    InitRTTIOnStart<LTGLogicOp, LTGLogicOp>();
+    // ... ShaderType ... BuiltInTextureType
+    InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
+    InitRTTIOnStart<LTGMSAAMode, LTGMSAAMode>();
+    // ... LightMode ... SeqAssetType
     InitRTTIOnStart<LTGListenerType, LTGListenerType>();
-    // ... the enumerations between LTGListenerType and the primitive types
+    InitRTTIOnStart<LTGEventType, LTGEventType>();
+    InitRTTIOnStart<LTGSensorEventType, LTGSensorEventType>();
+    InitRTTIOnStart<LTGEventPriority, LTGEventPriority>();
+    InitRTTIOnStart<LTGPortValueType, LTGPortValueType>();
+    InitRTTIOnStart<LTGRenderTextureAttachment, LTGRenderTextureAttachment>();
+    // ... ColorOperation
+    InitRTTIOnStart<LTGValueCurvedInterpolationType, LTGValueCurvedInterpolationType>();
+    InitRTTIOnStart<LTGValueOscillationType, LTGValueOscillationType>();
+    // ... ParticleQuatRendererOrientationType ... StretchMode
+    InitRTTIOnStart<LTGCollisionEventType, LTGCollisionEventType>();
+    // ... ContextType
     InitRTTIOnStart<long long, long long>();                          // Int64
     InitRTTIOnStart<bool, bool>();                                    // Bool
     InitRTTIOnStart<double, double>();                                // Double
@@ -77,12 +114,37 @@ void initAllRttis() {
     InitRTTIOnStart<PrimitiveVector<Matrix4x4f>, PrimitiveVector<Matrix4x4f>>();          // Mat4Vector
     InitRTTIOnStart<LocalRef, LocalRef>();
     InitRTTIOnStart<ExternalRef, ExternalRef>();
-    // ... the types after the primitive types (ExclusiveType ... SensorType)
+    InitRTTIOnStart<LTGExclusiveType, LTGExclusiveType>();
+    // ... InputListener
+    InitRTTIOnStart<LTGTouchPhase, LTGTouchPhase>();
+    InitRTTIOnStart<LTGGestureType, LTGGestureType>();
+    InitRTTIOnStart<LTGCameraPosition, LTGCameraPosition>();
+    InitRTTIOnStart<LTGDeviceOrientation, LTGDeviceOrientation>();
+    InitRTTIOnStart<LTGTouchType, LTGTouchType>();
+    InitRTTIOnStart<LTGGestureEvent, LTGGestureEvent>();
+    InitRTTIOnStart<LTGTouchSampleType, LTGTouchSampleType>();
+    // ... TrackingMode ... TypeSettingKind
+    InitRTTIOnStart<LTGViewerEventType, LTGViewerEventType>();
+    InitRTTIOnStart<LTGTouchEventType, LTGTouchEventType>();
+    // ... SensorDataSpace, SensorType
 }
 
 // Generated engine registrations: physics, VFX, image providers, asynchronous
 // loading, sequence meshes, geometry options, value generators, animation.
-void initAllMocGenRttis() {}
+void initAllMocGenRttis() {
+    // PhysicsDriverStatus ... MeshUVType
+    InitRTTIOnStart<FloatValue, Object>();
+    InitRTTIOnStart<FloatValueCurved, FloatValue>();
+    InitRTTIOnStart<FloatValueFixed, FloatValue>();
+    InitRTTIOnStart<FloatValueRandom, FloatValue>();
+    InitRTTIOnStart<Vec2Value, Object>();
+    InitRTTIOnStart<Vec2ValueCurved, Vec2Value>();
+    InitRTTIOnStart<Vec4Value, Object>();
+    InitRTTIOnStart<Vec4ValueCurved, Vec4Value>();
+    InitRTTIOnStart<Vec4ValueFixed, Vec4Value>();
+    InitRTTIOnStart<LTGValueCurveInterpolationType, LTGValueCurveInterpolationType>();
+    // KeywordProgramProfile ... ExternalTargetItem
+}
 
 // The algorithm bridge's result interfaces and follow and capture classes.
 void initAllAlgorithmRttis() {}
