@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/Features/Base/2DBase/tests/StickerTestSupport.h"
+#include "effect/Features/Base/ImageLoadPool.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
 
 using namespace VQE;
@@ -179,4 +183,44 @@ TEST(Sticker2DProcessorTest, DestructionWhileDecodingWaitsAndFreesEverything) {
     p->init(makePart(dir.path(), "big", 4, 4));
     p.reset();
     SUCCEED();
+}
+
+namespace {
+
+// Threads of this process now.
+int processThreads() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A sticker of many parts loads on the shared pool: the thread count sampled
+// while a thousand parts decode stays at the pool's size plus a constant, and
+// every frame still loads.
+TEST(Sticker2DProcessorTest, ManyPartsLoadOnTheSharedPoolWithoutAThreadEach) {
+    calv_test::TempFolder dir("seq_many_parts");
+    writeFrames(dir.path(), "p", 2);
+    const int before = processThreads();
+    ASSERT_GT(before, 0);
+    constexpr int kParts = 1000;
+    std::vector<std::unique_ptr<Sticker2DProcessor>> parts;
+    int most = before;
+    for (int i = 0; i < kParts; ++i) {
+        parts.push_back(std::make_unique<Sticker2DProcessor>());
+        parts.back()->init(makePart(dir.path(), "p", 2, 2));
+        if (i % 50 == 0) most = std::max(most, processThreads());
+    }
+    for (auto& p : parts) {
+        most = std::max(most, processThreads());
+        ASSERT_TRUE(waitLoaded(*p->getLoader(), p->getFramePaths()));
+    }
+    EXPECT_LE(most, before + ImageLoadPool::kThreads + 2);
+    EXPECT_LE(ImageLoadPool::threadCount(), ImageLoadPool::kThreads);
+    parts.clear();
+    EXPECT_LE(processThreads(), before + ImageLoadPool::kThreads);
 }
