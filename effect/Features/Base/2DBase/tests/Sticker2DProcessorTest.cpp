@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "effect/Features/Base/2DBase/tests/StickerTestSupport.h"
 #include "effect/Features/Base/ImageLoadPool.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
+#include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
 using namespace sticker_test;
@@ -223,4 +225,34 @@ TEST(Sticker2DProcessorTest, ManyPartsLoadOnTheSharedPoolWithoutAThreadEach) {
     EXPECT_LE(ImageLoadPool::threadCount(), ImageLoadPool::kThreads);
     parts.clear();
     EXPECT_LE(processThreads(), before + ImageLoadPool::kThreads);
+}
+
+// Frames are the package's own: a part folder or a single frame linked out
+// of the package is refused when it is opened (decoded as unreadable: the
+// part shows nothing for it), while the package's own frames decode.
+TEST(Sticker2DProcessorTest, FramesLinkedOutOfThePackageAreRefused) {
+    calv_test::TempFolder dir("seq_links");
+    const std::string pkg = dir.path() + "/pkg";
+    const std::string outside = dir.path() + "/outside";
+    writeFrames(outside, "p", 2);
+    writeFrames(pkg, "own", 2);
+    writeFrames(pkg, "q", 1);
+    std::filesystem::create_directory_symlink(outside + "/p", pkg + "/p");
+    std::filesystem::create_symlink(outside + "/p/p_001.png", pkg + "/q/q_001.png");
+    struct Row {
+        const char* part;
+        std::vector<bool> refused;  // per frame
+    };
+    const Row rows[] = {{"own", {false, false}}, {"p", {true, true}}, {"q", {false, true}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.part);
+        calv_test::LogCapture log;
+        Sticker2DProcessor p;
+        p.init(makePart(pkg, row.part, 2, 2));
+        ASSERT_TRUE(waitLoaded(*p.getLoader(), p.getFramePaths()));
+        for (size_t i = 0; i < row.refused.size(); ++i) {
+            const std::string line = "PackagePath: refused \"" + p.getFramePaths()[i] + "\"";
+            EXPECT_EQ(log.contains(line), row.refused[i]) << i << "\n" << log.text();
+        }
+    }
 }

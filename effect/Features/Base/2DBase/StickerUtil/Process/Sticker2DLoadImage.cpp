@@ -70,7 +70,8 @@ VRC::Texture* Sticker2DLoadImage::transImage(ImageBuffer_t& entry) {
 
 void Sticker2DLoadImage::loadImage(const std::string& path) {
     ImageBuffer_t entry;
-    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(path, 1);
+    std::unique_ptr<VRC::Image> image =
+        m_root.empty() ? VRC::Image::loadFile(path, 1) : VRC::Image::loadPackageFile(m_root, path, 1);
     if (image && image->isValid() && image->getWidth() > 0 && image->getHeight() > 0) {
         entry.width = image->getWidth();
         entry.height = image->getHeight();

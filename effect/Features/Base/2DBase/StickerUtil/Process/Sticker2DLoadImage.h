@@ -44,6 +44,10 @@ public:
     Sticker2DLoadImage(const Sticker2DLoadImage&) = delete;
     Sticker2DLoadImage& operator=(const Sticker2DLoadImage&) = delete;
 
+    // The package folder every path lies in: a file whose real path leaves it
+    // (a frame or folder linked outside) is refused, as an unreadable one.
+    // Set before the first add(); empty: no confinement.
+    void setPackageRoot(const std::string& root) { m_root = root; }
     // Queues a decode; a path decoded already is not decoded again.
     void add(const std::string& path);
     // Frees the path's pixels and texture.
@@ -68,6 +72,7 @@ private:
     std::unordered_map<std::string, ImageBuffer_t> m_images;
     std::deque<std::string> m_pending;
     VRC::RenderEngine* m_engine = nullptr;
+    std::string m_root;  // written before the first add(), read by decodes after it
     bool m_workerStarted = true;
     std::unique_ptr<ImageLoadPool::Queue> m_queue;  // last: closed first
 };
