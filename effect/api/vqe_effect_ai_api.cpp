@@ -119,7 +119,13 @@ VQE_EXPORT int vqe_effect_available_features(char (*names)[VQE_FEATURE_NAME_CAPA
     });
 }
 
+// The simplified interface sets the display size it renders at: unlike init,
+// where 0 x 0 means "given later", a side of 0 here could never be drawn.
 VQE_EXPORT int vqe_effect_ai_set_width_height(vqe_effect_handle_t handle, int width, int height) {
+    if (handle && (width <= 0 || height <= 0 || !validFrameSize(width, height))) {
+        VQE_LOG(6, "vqe_effect_ai_set_width_height: size %d x %d refused", width, height);
+        return kApiFail;
+    }
     return vqe_effect_set_width_height(handle, width, height);
 }
 

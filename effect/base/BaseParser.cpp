@@ -4,9 +4,9 @@
 
 #include "effect/base/RequirementKeys.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -30,17 +30,17 @@ vqe_protocol_param_st* BaseParser::createProtocol() { return new vqe_base_filter
 vqe_protocol_merge_info* BaseParser::createMergeInfo() { return new vqe_protocol_merge_info(); }
 
 std::unique_ptr<vqe_protocol_param_st> BaseParser::parse(const std::string& path) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || !file->getData()) {
+    // The package's own file: a link leaving the package is refused.
+    std::string text;
+    if (!VQEBasic::readPackageText(m_resourceDir, path, text)) {
         VQE_LOGI("Parser: config file %s read error!!!!", path.c_str());
         return nullptr;
     }
-    if (file->isEmpty()) {
+    if (text.empty()) {
         VQE_LOGI("Parser: config file %s is invalid!!!!", path.c_str());
         return nullptr;
     }
-    cJSON* root = cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()),
-                                        static_cast<size_t>(file->getSize()));
+    cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
     if (!root) {
         VQE_LOGD("Parser: cJson %s parse fail.....", path.c_str());
         return nullptr;

@@ -7,6 +7,7 @@
 
 #include "effect/effect_framework/event/FollowEvents.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
@@ -360,13 +361,13 @@ bool EffectEventParser::parseEvents(const cJSON* array, std::vector<EventToActio
 }
 
 bool EffectEventParser::parseEventsFromContent(std::vector<EventToAction>& out, const std::string& path) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || !file->getData()) {
+    // "effect.event" lies in the package folder: a link leaving it is refused.
+    std::string text;
+    if (!VQEBasic::readPackageText(std::string(), path, text)) {
         VQE_LOGI("Parser: config file %s read error!!!!", path.c_str());
         return false;
     }
-    cJSON* root = cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()),
-                                        static_cast<size_t>(file->getSize()));
+    cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
     if (!root) {
         VQE_LOGD("Parser: cJson %s parse fail.....", path.c_str());
         return false;

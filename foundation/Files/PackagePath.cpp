@@ -1,5 +1,11 @@
 #include "foundation/Files/PackagePath.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -31,6 +37,15 @@ void components(const std::string& path, std::vector<std::string>& parts, int& l
         }
         i = j + 1;
     }
+}
+
+// The real path of an open descriptor, as the kernel resolved it at open time.
+bool descriptorPath(int fd, std::string& out) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec || real.empty() || real.native()[0] != '/') return false;
+    out = real.lexically_normal().string();
+    return true;
 }
 
 }  // namespace
@@ -147,6 +162,83 @@ bool PackagePath::staysInside(const std::string& root, const std::string& path, 
     if (!isRealInside(realRoot, realTarget)) return false;
     if (real) *real = std::move(realTarget);
     return true;
+}
+
+int PackagePath::openInside(const std::string& root, const std::string& path) {
+    return openInside(std::vector<std::string>{root}, path);
+}
+
+int PackagePath::openInside(const std::vector<std::string>& roots, const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        VQE_LOG(6, "PackagePath: refused to open \"%s\": no file name", path.c_str());
+        return -1;
+    }
+    // Non-blocking, so that a pipe put in a file's place cannot stall the
+    // open; the mode is cleared again once the file is known to be regular.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        // A missing file is common (optional package files) and no refusal.
+        const int error = errno;
+        VQE_LOG(error == ENOENT ? 3 : 6, "PackagePath: cannot open \"%s\": %s", path.c_str(), std::strerror(error));
+        return -1;
+    }
+    struct stat info {};
+    std::string opened;
+    const char* why = nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "it is not a regular file";
+    } else if (!descriptorPath(fd, opened)) {
+        why = "the opened file has no path";
+    } else {
+        why = "the opened file lies outside the package root";
+        for (const std::string& root : roots) {
+            std::string realRoot;
+            if (realPath(root.empty() ? std::string(".") : root, realRoot) && isRealInside(realRoot, opened)) {
+                why = nullptr;
+                break;
+            }
+        }
+    }
+    if (why) {
+        VQE_LOG(6, "PackagePath: refused \"%s\": %s", path.c_str(), why);
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool PackagePath::readInside(const std::string& root, const std::string& path, std::string& out, size_t maxBytes) {
+    return readInside(std::vector<std::string>{root}, path, out, maxBytes);
+}
+
+bool PackagePath::readInside(const std::vector<std::string>& roots, const std::string& path, std::string& out,
+                             size_t maxBytes) {
+    const int fd = openInside(roots, path);
+    if (fd < 0) return false;
+    std::string text;
+    char buffer[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            VQE_LOG(6, "PackagePath: cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
+            ok = false;
+            break;
+        }
+        if (text.size() + static_cast<size_t>(n) > maxBytes) {
+            VQE_LOG(6, "PackagePath: refused \"%s\": larger than %zu bytes", path.c_str(), maxBytes);
+            ok = false;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (ok) out = std::move(text);
+    return ok;
 }
 
 }  // namespace VQEBasic

@@ -14,7 +14,16 @@
 // refused like a name with "..".  The same real-path test serves every other
 // confinement (script file access, model names, image siblings).
 
+//
+// Reading a package file: a name checked and then opened by name leaves a gap
+// in which a link can be swapped in.  `openInside` closes it by verifying
+// what was opened rather than what was named: it opens the file, then asks
+// the opened descriptor for its real path and refuses it (closing it) unless
+// that path lies inside the real path of the root and is a regular file.
+// Every reader of package content opens through it (or `readInside`).
+
 #include <string>
+#include <vector>
 
 namespace VQEBasic {
 
@@ -51,6 +60,27 @@ public:
     // True when `path`, with its symbolic links followed, stays inside the real
     // path of `root`; its real path goes to `real` when given.  Not logged.
     static bool staysInside(const std::string& root, const std::string& path, std::string* real = nullptr);
+
+    // Opens `path` (a name already joined to its root, e.g. by `resolve`) for
+    // reading and verifies the opened file: a regular file whose real path,
+    // taken from the open descriptor, lies inside the real path of `root`.
+    // Answers the descriptor (close-on-exec; the caller closes it), or -1 with
+    // a level-6 log line when the file is refused or cannot be opened (a
+    // missing file, which optional package files often are, logs at level 3).
+    static int openInside(const std::string& root, const std::string& path);
+    // The same with several allowed roots: the file may lie inside any of them.
+    static int openInside(const std::vector<std::string>& roots, const std::string& path);
+
+    // The whole file through `openInside`; false (logged) when it is refused,
+    // cannot be read or is larger than `maxBytes`.  `out` is untouched then.
+    static bool readInside(const std::string& root, const std::string& path, std::string& out,
+                           size_t maxBytes = kMaxReadBytes);
+    static bool readInside(const std::vector<std::string>& roots, const std::string& path, std::string& out,
+                           size_t maxBytes = kMaxReadBytes);
+
+    // Package text files (configurations, scripts, tables) are small; a larger
+    // one is refused rather than read into memory.
+    static constexpr size_t kMaxReadBytes = size_t(256) << 20;
 };
 
 }  // namespace VQEBasic

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "foundation/log/VQELog.h"
+#include "platform/gl/GLErrorStash.h"
+#include "render_core/core/RenderDevice.h"
 #include "render_core/util/image/Image.h"
 
 namespace VRC {
@@ -133,8 +135,9 @@ bool TextureManager::convertTexture(Texture* src, ColorSpace, Texture* dst, Colo
     const unsigned dstId = dst->getTextureId();
     if (srcId == 0 || dstId == 0) return false;
     if (srcId == dstId) return true;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    // The host's pending errors are set aside so that only the copy's own
+    // error fails it, and raised again afterwards.
+    platform::GLErrorsSetAside hostErrors(RenderDevice::getVersion() == 300);
     GLint savedRead = 0;
     GLint savedTexture = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);

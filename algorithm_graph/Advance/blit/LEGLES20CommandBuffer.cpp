@@ -5,6 +5,7 @@
 #include "algorithm_graph/Advance/blit/LEGLTexture.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
 #include "foundation/log/LELogSystem.h"
+#include "platform/gl/GLErrorStash.h"
 
 namespace Zask {
 
@@ -141,59 +142,6 @@ void useBlitTransferState(bool es3) {
     glDisable(GL_RASTERIZER_DISCARD);
     glVertexAttribDivisor(0, 0);
     glVertexAttribDivisor(1, 0);
-}
-
-// GL errors recorded before a buffer runs belong to whoever issued them (on a
-// synchronous queue, the host).  They are taken off the error queue so that
-// the buffer's own errors can be told apart, and raised again once the buffer
-// is done, in the same order, so the host's glGetError still sees them.
-// GL allows several error flags; 16 reads is more than any driver keeps.
-constexpr int kMaxErrorFlags = 16;
-
-int takeErrors(GLenum (&codes)[kMaxErrorFlags]) {
-    int count = 0;
-    for (GLenum code = glGetError(); code != GL_NO_ERROR && count < kMaxErrorFlags; code = glGetError())
-        codes[count++] = code;
-    return count;
-}
-
-// Issues a call that GL refuses with exactly this error and no other effect.
-void raiseError(GLenum code, bool es3) {
-    switch (code) {
-        case GL_INVALID_ENUM:
-            glEnable(GL_NONE);
-            break;
-        case GL_INVALID_VALUE:
-            glViewport(0, 0, -1, -1);
-            break;
-        case GL_INVALID_OPERATION: {
-            // A program name is no shader name.
-            GLuint program = glCreateProgram();
-            GLint kind = 0;
-            glGetShaderiv(program, GL_SHADER_TYPE, &kind);
-            glDeleteProgram(program);
-            break;
-        }
-        case GL_INVALID_FRAMEBUFFER_OPERATION: {
-            // Clearing through a framebuffer without attachments.
-            GLint draw = 0, read = 0;
-            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &draw);
-            if (es3) glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-            GLuint empty = 0;
-            glGenFramebuffers(1, &empty);
-            glBindFramebuffer(GL_FRAMEBUFFER, empty);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(draw));
-            if (es3) glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-            glDeleteFramebuffers(1, &empty);
-            break;
-        }
-        default:
-            // GL_OUT_OF_MEMORY (and anything unknown) cannot be raised on purpose.
-            LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
-                    "Blit found GL error 0x%x pending before it ran", static_cast<unsigned>(code));
-            break;
-    }
 }
 
 LEGLTexture* glTexture(_LETexture* texture) { return dynamic_cast<LEGLTexture*>(texture); }
@@ -398,8 +346,8 @@ void LEGLES20CommandBuffer::_execute() {
         blitStatus.store(LE_BLIT_STATUS_EXECUTING, std::memory_order_release);
         // The host's pending errors are set aside (and raised again below):
         // only errors this buffer causes fail it.
-        GLenum hostErrors[kMaxErrorFlags];
-        const int hostErrorCount = takeErrors(hostErrors);
+        platform::GLErrorStash hostErrors;
+        hostErrors.take();
         HostGlState host;
         if (m_sync) host.save(env->es3);
         useBlitTransferState(env->es3);
@@ -426,12 +374,15 @@ void LEGLES20CommandBuffer::_execute() {
             glDeleteFramebuffers(1, &env->framebuffer);
             env->framebuffer = 0;
             // Errors now are this command's own; they are consumed with its failure.
-            GLenum own[kMaxErrorFlags];
-            if (takeErrors(own) > 0) done = false;
+            platform::GLErrorStash own;
+            own.take();
+            if (own.count() > 0) done = false;
             ok = ok && done;
         }
         if (m_sync) host.restore();
-        for (int i = 0; i < hostErrorCount; ++i) raiseError(hostErrors[i], env->es3);
+        if (hostErrors.restore(env->es3) > 0)
+            LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+                    "Blit found a GL error pending before it ran that cannot be raised again");
         if (!ok) LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "Blit command failed");
         blitStatus.store(ok ? LE_BLIT_STATUS_COMPLETED : LE_BLIT_STATUS_FAILED, std::memory_order_release);
     }

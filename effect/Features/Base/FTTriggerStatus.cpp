@@ -1,8 +1,41 @@
 #include "effect/Features/Base/FTTriggerStatus.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "foundation/log/VQELog.h"
 
 namespace VQE {
+
+namespace {
+
+// Frames of one trigger animation (a value each): ten minutes at 30 fps,
+// far beyond any fade or pulse a distortion trigger plays.
+constexpr int64_t kMaxAnimationFrames = 18000;
+
+}  // namespace
+
+int64_t vqe_ft_trigger_st::keyFrame(double time) {
+    if (!(time == time)) return 0;
+    return static_cast<int64_t>(std::clamp(time, -2147483648.0, 2147483647.0));
+}
+
+// The key times come from the package and every frame between them gets a
+// value: the span is summed before anything is made for it.
+int64_t vqe_ft_trigger_st::animationFrames() const {
+    const size_t keys = std::min(keyValues.size(), keyTimes.size());
+    int64_t frames = 0;
+    for (size_t k = 1; k < keys; ++k) {
+        const int64_t d = keyFrame(keyTimes[k]) - keyFrame(keyTimes[k - 1]);
+        if (d > 0) frames += d;
+        if (frames > kMaxAnimationFrames) {
+            VQE_LOG(6, "trigger animation refused: its key times span more than %lld frames",
+                    static_cast<long long>(kMaxAnimationFrames));
+            return -1;
+        }
+    }
+    return frames;
+}
 
 void FTTriggerStatus::setTriggerItem(vqe_ft_trigger_st* item) {
     m_triggerItem = item;
@@ -15,8 +48,13 @@ void FTTriggerStatus::calcLinearAnimationValue() {
     const auto& times = m_triggerItem->keyTimes;
     if (values.size() < 2 || times.size() < 2) return;
     const size_t keys = std::min(values.size(), times.size());
+    // Past the budget the animation is left out: the trigger runs at full strength.
+    const int64_t frames = m_triggerItem->animationFrames();
+    if (frames < 0) return;
+    m_animValues.reserve(static_cast<size_t>(frames));
     for (size_t k = 1; k < keys; ++k) {
-        const int32_t d = static_cast<int32_t>(times[k]) - static_cast<int32_t>(times[k - 1]);
+        const int32_t d = static_cast<int32_t>(vqe_ft_trigger_st::keyFrame(times[k]) -
+                                               vqe_ft_trigger_st::keyFrame(times[k - 1]));
         if (d <= 0) continue;
         const float from = static_cast<float>(values[k - 1]);
         const float step = (static_cast<float>(values[k]) - from) / static_cast<float>(d);

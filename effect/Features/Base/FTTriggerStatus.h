@@ -23,6 +23,12 @@ struct vqe_ft_trigger_st {
     int32_t animationLength = 0;   // "animationDuration", frames
     std::vector<double> keyValues;  // "animationKeyValues"
     std::vector<double> keyTimes;   // "animationKeyTimes", frames
+
+    // A key time as a frame number (NaN and values past the int range clamped).
+    static int64_t keyFrame(double time);
+    // Frames between the first and last key of both lists (the values an
+    // animation table holds); -1, with a refusal line, past the budget.
+    int64_t animationFrames() const;
 };
 
 enum FTTiggerStatus : int32_t {

@@ -6,7 +6,6 @@
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
-#include "render_core/util/async/worker/SimpleThread.h"
 #include "render_core/util/image/Image.h"
 
 namespace VQE {
@@ -16,12 +15,7 @@ OQTImageBuffer_st::~OQTImageBuffer_st() = default;
 
 OQTImageLoader::OQTImageLoader(Decoder decoder) : m_decoder(std::move(decoder)) {
     if (!m_decoder) m_decoder = [](const std::string& path) { return VRC::Image::loadFile(path, 1); };
-    m_worker = std::make_unique<SimpleThread<OQTImageLoader>>(this, &OQTImageLoader::run);
-    if (!m_worker->start(kStackSize)) {
-        VQE_LOGE("OQTImageLoader: the loading thread did not start, frames will not be decoded");
-        m_worker.reset();
-        m_state = STATE_STOPPED;
-    }
+    m_pool = std::make_unique<ImageLoadPool::Queue>([this] { loadNext(); });
 }
 
 OQTImageLoader::~OQTImageLoader() {
@@ -43,7 +37,7 @@ void OQTImageLoader::add(const std::string& path, int64_t) {
         if (m_buffers.count(path)) return;
         m_queue.push_back(path);
     }
-    m_semaphore.signal();
+    if (!m_pool->post()) VQE_LOGE("OQTImageLoader: %s not decoded, the loading pool is stopped", path.c_str());
 }
 
 void OQTImageLoader::remove(const std::string& path, int64_t) {
@@ -96,16 +90,12 @@ void OQTImageLoader::requestStop() {
         if (m_state.load() != STATE_RUNNING) return;
         m_state = STATE_STOP_REQUESTED;
     }
-    m_semaphore.signal();
 }
 
 void OQTImageLoader::stop() {
     requestStop();
-    if (m_worker) {
-        // join() returns once run() has left; it never polls.
-        m_worker->join();
-        m_worker.reset();
-    }
+    // Returns once a decode in progress has ended; later runs do nothing.
+    m_pool->close();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state = STATE_STOPPED;
     for (const std::string& path : m_queue) m_wanted.erase(path);
@@ -130,24 +120,20 @@ bool OQTImageLoader::waitIdle(std::chrono::milliseconds timeout) {
     return m_queue.empty() && !m_decoding;
 }
 
-void OQTImageLoader::run() {
+void OQTImageLoader::loadNext() {
     for (;;) {
-        m_semaphore.wait();
         std::string path;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_state.load() != STATE_RUNNING) break;
-            // A signal whose path was removed meanwhile finds nothing to do.
-            if (m_queue.empty()) continue;
+            // Another run decodes already (it takes this path next), or the
+            // path was removed meanwhile.
+            if (m_state.load() != STATE_RUNNING || m_decoding || m_queue.empty()) return;
             path = m_queue.front();
             m_queue.pop_front();
             m_decoding = true;
         }
         loadImage(path);
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_decoding = false;
-    m_idle.notify_all();
 }
 
 void OQTImageLoader::loadImage(const std::string& path) {

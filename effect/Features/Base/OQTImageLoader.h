@@ -1,15 +1,16 @@
 #pragma once
 // Background decoder of a looping image sequence's frames.
 //
-// Paths handed to add() are decoded one at a time on the loader's own thread
+// Paths handed to add() are decoded one at a time, in order, on the shared
+// image-loading pool (a few threads for every loader, never one per loader)
 // into buffers filed by path; the texture of a buffer is made on the caller's
 // (GL) thread the first time getFrameWithPath() asks for it.  remove() gives
 // a buffer up (and drops the path from the queue, or the result of a decode
 // still running), so a player that keeps only a window of frames holds only
 // that window in memory.
 //
-// stop() asks the thread to end after the decode it is in, drops whatever is
-// still queued and joins the thread; the destructor stops too.  Threads: add,
+// stop() lets the decode in progress end, drops whatever is still queued and
+// waits for that decode; the destructor stops too.  Threads: add,
 // remove, isLoaded and the counters from any thread; getFrameWithPath and the
 // destructor on the GL thread (they create and release textures).
 
@@ -25,11 +26,8 @@
 #include <set>
 #include <string>
 
+#include "effect/Features/Base/ImageLoadPool.h"
 #include "render_core/core/SharePtr.h"
-#include "render_core/util/string/Semaphore.h"
-
-template <typename T>
-class SimpleThread;
 
 namespace VRC {
 class Image;
@@ -53,7 +51,6 @@ struct OQTImageBuffer_st {
 class OQTImageLoader {
 public:
     enum State : int { STATE_RUNNING = 0, STATE_STOP_REQUESTED = 2, STATE_STOPPED = 3 };
-    static constexpr int kStackSize = 128 * 1024;
 
     // Decodes one file; null when it cannot.  The default reads the file
     // with premultiplied alpha.  Replaceable so that tests can hold a decode.
@@ -77,9 +74,9 @@ public:
     // unknown or unreadable path, or without an engine to upload with.
     VRC::Texture* getFrameWithPath(const std::string& path, VRC::RenderEngine* engine, int64_t = 0);
 
-    // Asks the thread to end after its current decode; does not wait.
+    // Asks the decodes to end after the current one; does not wait.
     void requestStop();
-    // requestStop(), then waits for the thread and drops the queue.
+    // requestStop(), then waits for the decode in progress and drops the queue.
     void stop();
     int getState() const { return m_state.load(); }
 
@@ -91,15 +88,15 @@ public:
     bool waitIdle(std::chrono::milliseconds timeout);
 
 private:
-    void run();
+    // A pool run: decodes queued paths until none is left (one run at a time
+    // per loader keeps its decodes in order).
+    void loadNext();
     void loadImage(const std::string& path);
     // Uploads the buffer's pixels through the engine; the mutex is held.
     void transImage(OQTImageBuffer_st& buffer);
 
     Decoder m_decoder;
-    VRC::Semaphore m_semaphore;
     std::deque<std::string> m_queue;
-    std::unique_ptr<SimpleThread<OQTImageLoader>> m_worker;
     std::atomic<int> m_state{STATE_RUNNING};
     std::mutex m_mutex;
     std::condition_variable m_idle;
@@ -109,6 +106,7 @@ private:
     std::set<std::string> m_wanted;
     bool m_decoding = false;
     VRC::RenderEngine* m_engine = nullptr;
+    std::unique_ptr<ImageLoadPool::Queue> m_pool;  // last: closed before the rest goes
 };
 
 }  // namespace VQE

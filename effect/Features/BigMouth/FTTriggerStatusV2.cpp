@@ -15,11 +15,16 @@ void FTTriggerStatusV2::calcLinearAnimationValue() {
     const std::vector<double>& times = m_trigger->keyTimes;
     if (m_trigger->animationLength < 1 || values.size() < 2 || times.size() < 2) return;
     const size_t n = std::min(values.size(), times.size());
+    // Past the budget the animation is left out: the trigger runs at full strength.
+    const int64_t frames = m_trigger->animationFrames();
+    if (frames < 0) return;
+    m_animationValues.reserve(static_cast<size_t>(frames));
     for (size_t i = 1; i < n; ++i) {
         const float a = static_cast<float>(values[i - 1]);
         const float b = static_cast<float>(values[i]);
         // Frame numbers: a falling or flat step contributes no frames.
-        const int d = static_cast<int>(times[i]) - static_cast<int>(times[i - 1]);
+        const int d =
+            static_cast<int>(vqe_ft_trigger_st::keyFrame(times[i]) - vqe_ft_trigger_st::keyFrame(times[i - 1]));
         for (int j = 0; j < d; ++j) {
             m_animationValues.push_back(a + (b - a) / static_cast<float>(d) * static_cast<float>(j));
         }

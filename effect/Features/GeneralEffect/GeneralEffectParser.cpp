@@ -20,6 +20,11 @@ using VRC::JsonUtil;
 
 namespace {
 
+// Passes in one general effect: each is a compiled program and a render
+// target drawn every frame; real effects chain a handful (a few dozen at
+// most), and a frame of more than this could not be drawn in time anyway.
+constexpr int kMaxGeneralEffectPasses = 64;
+
 const char* const kGrabTypes[] = {"GrabFrame", "GrabHistogram", "PutAlgorithm", "GrabCPUAlgorithm", "PixLoop"};
 
 // The JSON text of a node for a log line.
@@ -150,6 +155,12 @@ bool GeneralEffectParser::parseContent(cJSON* content, vqe_protocol_param_st* pa
     const cJSON* effects = JsonUtil::getJsonArray(root.get(), "effect");
     if (!effects) {
         VQE_LOGI("GeneralEffectParser: get effectJson \"effect\" failed");
+        return false;
+    }
+    const int passCount = cJSON_GetArraySize(effects);
+    if (passCount > kMaxGeneralEffectPasses) {
+        VQE_LOG(6, "GeneralEffectParser: %s refused, %d passes (at most %d)", configPath.c_str(), passCount,
+                kMaxGeneralEffectPasses);
         return false;
     }
     bool first = true;

@@ -6,6 +6,7 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
@@ -24,13 +25,13 @@ using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
 // Reads and parses a JSON file.  `notValidMessage` is logged (with the path)
 // when the file has no data.
 JsonPtr readJson(const std::string& path, const char* notValidMessage) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || file->isEmpty()) {
+    // The filter folder's own file: a link leaving the folder is refused.
+    std::string text;
+    if (!VQEBasic::readPackageText(std::string(), path, text) || text.empty()) {
         VQE_LOGE("%s %s is not valid.....", notValidMessage, path.c_str());
         return nullptr;
     }
-    JsonPtr root(cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()),
-                                       static_cast<size_t>(file->getSize())));
+    JsonPtr root(cJSON_ParseWithLength(text.data(), text.size()));
     if (!root) VQE_LOGE("Parser: cJson parse fail.....");
     return root;
 }

@@ -333,3 +333,21 @@ TEST(ApiInitSizes, NegativeAndImpossibleSizesAreRefused) {
         }
     }
 }
+
+// The display size set later must be drawable: a side of 0, a negative side or
+// one no texture can have answers the invalid-argument code, like init.
+TEST(ApiInitSizes, AiSetWidthHeightRefusesSizesItCannotHonour) {
+    vqe_effect_handle_t h = nullptr;
+    ASSERT_EQ(vqe_effect_create(&h), 0);
+    ASSERT_EQ(vqe_effect_ai_init(h, 64, 48, "", "dev"), 0);
+    struct Row {
+        int width;
+        int height;
+        int code;
+    };
+    const Row rows[] = {{-1, -1, -1}, {1 << 30, 4, -1}, {0, 48, -1},    {64, 0, -1},
+                        {32769, 16, -1}, {16, -5, -1},   {32768, 16, 0}, {128, 96, 0}};
+    for (const Row& row : rows)
+        EXPECT_EQ(vqe_effect_ai_set_width_height(h, row.width, row.height), row.code) << row.width << " x " << row.height;
+    vqe_effect_destroy(h);
+}

@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "effect/base/RequirementKeys.h"
 #include "effect/effect_framework/config/EffectConfigHost.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
@@ -28,12 +30,12 @@ namespace {
 
 using JsonPtr = std::unique_ptr<cJSON, void (*)(cJSON*)>;
 
-JsonPtr readJsonFile(const std::string& path) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || file->isEmpty()) return JsonPtr(nullptr, cJSON_Delete);
-    return JsonPtr(cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()),
-                                         static_cast<size_t>(file->getSize())),
-                   cJSON_Delete);
+// A package file under a fixed name, confined to the package `root` (a link
+// leaving it is refused).
+JsonPtr readJsonFile(const std::string& root, const std::string& path) {
+    std::string text;
+    if (!VQEBasic::readPackageText(root, path, text) || text.empty()) return JsonPtr(nullptr, cJSON_Delete);
+    return JsonPtr(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
 }
 
 // A package-relative name that stays inside the package; logs a refusal.
@@ -110,7 +112,7 @@ void expandSubLinks(cJSON* effect, cJSON* links, const std::string& folder) {
             return;
         }
         if (!seen.insert(realSub).second) return;  // already expanded
-        JsonPtr subRoot = readJsonFile(subFolder + "/config.json");
+        JsonPtr subRoot = readJsonFile(folder, subFolder + "/config.json");
         if (!subRoot) {
             VQE_LOGI("Parser: EffectParser sub-link %s has no readable config.json", subPath.c_str());
             return;
@@ -381,7 +383,14 @@ bool EffectParser::isVersionSupported(const std::string& version, const std::str
 }
 
 std::unique_ptr<vqe_effect_st> EffectParser::parse(const std::string& folder, VQEError* error) const {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile((folder + "/config.json").c_str());
+    std::string text;
+    std::unique_ptr<VRC::File> file;
+    if (VQEBasic::readPackageText(folder, folder + "/config.json", text)) {
+        auto* data = new unsigned char[text.size() + 1];
+        std::copy(text.begin(), text.end(), data);
+        data[text.size()] = 0;
+        file = std::make_unique<VRC::File>("config.json", folder.c_str(), data, static_cast<int64_t>(text.size()));
+    }
     return parse(file.get(), error, folder);
 }
 
@@ -423,7 +432,7 @@ std::unique_ptr<vqe_effect_st> EffectParser::parse(VRC::File* file, VQEError* er
     cJSON* effect = JsonUtil::getJsonObject(root.get(), "effect");
     if (!effect || !parseEffect(effect, *out, folder)) return nullptr;
 
-    JsonPtr extra = readJsonFile(folder + "/extra.json");
+    JsonPtr extra = readJsonFile(folder, folder + "/extra.json");
     if (extra) JsonUtil::getBoolObject(extra.get(), "general_audio", out->generalAudio);
     return out;
 }

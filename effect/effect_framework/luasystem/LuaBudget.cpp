@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 
 #include "foundation/log/VQELog.h"
 
@@ -17,6 +18,16 @@ constexpr int kHookStep = 1000;
 
 std::atomic<size_t> g_memoryBytes{kDefaultMemoryBytes};
 std::atomic<long long> g_instructions{kDefaultInstructions};
+std::atomic<long long> g_cpuMicros{kDefaultCpuMicros};
+
+// Growing allocations between two looks at the clock.
+constexpr unsigned kAllocsPerClockCheck = 64;
+
+long long threadCpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
 
 struct Limits {
     size_t memoryLimit = 0;
@@ -24,12 +35,22 @@ struct Limits {
     long long instructionLimit = 0;
     long long instructionsLeft = 0;
     int depth = 0;  // host calls running in the state
+    long long cpuLimitMicros = 0;
+    long long cpuDeadline = 0;  // thread CPU time at which the running outermost call ends
+    unsigned allocsSinceClock = 0;
     bool overInstructions = false;
     bool overMemory = false;
+    bool overTime = false;
     std::string violation;  // set by the sandbox when it refused an access
     bool lastOver = false;  // the last outermost call ran over
     std::string lastWhy;
 };
+
+bool pastDeadline(Limits* limits) {
+    if (limits->depth == 0) return false;
+    if (!limits->overTime && threadCpuMicros() > limits->cpuDeadline) limits->overTime = true;
+    return limits->overTime;
+}
 
 void* budgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     auto* limits = static_cast<Limits*>(ud);
@@ -38,6 +59,11 @@ void* budgetAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
         limits->memoryUsed -= osize;
         return nullptr;
     }
+    // A call stalling in C still allocates (each new string does): past its
+    // CPU time it gets Lua's memory error, and every later growth fails too.
+    if (nsize > osize && limits->depth > 0 &&
+        (limits->overTime || ++limits->allocsSinceClock % kAllocsPerClockCheck == 0) && pastDeadline(limits))
+        return nullptr;
     // Shrinking never fails (Lua relies on it); growing stays within the limit.
     if (nsize > osize && limits->memoryUsed - osize + nsize > limits->memoryLimit) {
         limits->overMemory = true;
@@ -59,7 +85,9 @@ void countHook(lua_State* L, lua_Debug*) {
     Limits* limits = limitsOf(L);
     if (!limits) return;
     limits->instructionsLeft -= kHookStep;
-    if (limits->instructionsLeft >= 0) return;
+    // The clock is read every few runs only: it is a system call.
+    const bool lookAtClock = (limits->instructionsLeft / kHookStep) % 8 == 0;
+    if (limits->instructionsLeft >= 0 && !(lookAtClock && pastDeadline(limits))) return;
     if (!limits->overInstructions) {
         limits->overInstructions = true;
         // From now on every instruction fails, so a script that catches the
@@ -78,6 +106,8 @@ void rearm(lua_State* L, Limits* limits) {
     limits->instructionsLeft = limits->instructionLimit;
     limits->overInstructions = false;
     limits->overMemory = false;
+    limits->overTime = false;
+    limits->cpuDeadline = threadCpuMicros() + limits->cpuLimitMicros;
     limits->violation.clear();
     lua_sethook(L, countHook, LUA_MASKCOUNT, kHookStep);
 }
@@ -88,6 +118,7 @@ lua_State* newState() {
     auto* limits = new Limits;
     limits->memoryLimit = g_memoryBytes.load();
     limits->instructionLimit = g_instructions.load();
+    limits->cpuLimitMicros = g_cpuMicros.load();
     lua_State* L = lua_newstate(budgetAlloc, limits);
     if (!L) {
         delete limits;
@@ -105,9 +136,28 @@ void closeState(lua_State* L) {
     delete limits;
 }
 
-void setDefaults(size_t memoryBytes, long long instructions) {
+void setDefaults(size_t memoryBytes, long long instructions, long long cpuMicros) {
     g_memoryBytes.store(memoryBytes);
     g_instructions.store(instructions);
+    g_cpuMicros.store(cpuMicros);
+}
+
+long long instructionsLeft(lua_State* L) {
+    Limits* limits = limitsOf(L);
+    if (!limits) return kDefaultInstructions;
+    return limits->overInstructions || limits->instructionsLeft < 0 ? 0 : limits->instructionsLeft;
+}
+
+bool charge(lua_State* L, long long instructions) {
+    Limits* limits = limitsOf(L);
+    if (!limits) return instructions <= kDefaultInstructions;
+    limits->instructionsLeft -= instructions;
+    if (limits->instructionsLeft >= 0 && !limits->overInstructions) return true;
+    if (!limits->overInstructions) {
+        limits->overInstructions = true;
+        lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+    }
+    return false;
 }
 
 int pcall(lua_State* L, int nargs, int nresults, int errfunc) {
@@ -119,9 +169,11 @@ int pcall(lua_State* L, int nargs, int nresults, int errfunc) {
     const int status = lua_pcall(L, nargs, nresults, errfunc);
     --limits->depth;
     if (outermost) {
-        const bool over = limits->overInstructions || limits->overMemory || !limits->violation.empty();
+        const bool over =
+            limits->overInstructions || limits->overMemory || limits->overTime || !limits->violation.empty();
         limits->lastOver = over;
-        limits->lastWhy = limits->overInstructions ? "it ran past its instruction budget"
+        limits->lastWhy = limits->overTime           ? "it ran past its time budget"
+                          : limits->overInstructions ? "it ran past its instruction budget"
                           : limits->overMemory     ? "it asked for memory past its budget"
                                                    : limits->violation;
         rearm(L, limits);

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "effect/effect_framework/luasystem/LuaBudget.h"
+#include "effect/effect_framework/luasystem/LuaPatternCost.h"
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
@@ -284,6 +286,70 @@ void wrapField(lua_State* L, int table, const char* field, lua_CFunction wrapper
     lua_setfield(L, table, field);
 }
 
+// Calls the wrapped library function (upvalue 1) with this call's arguments.
+// Its errors are raised again as if the script had called it directly: with
+// the script's position in front, as the library gives it.
+int callWrapped(lua_State* L) {
+    const int nargs = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (lua_pcall(L, nargs, LUA_MULTRET, 0) != 0) {
+        if (lua_type(L, -1) == LUA_TSTRING) {
+            luaL_where(L, 1);
+            lua_insert(L, -2);
+            lua_concat(L, 2);
+        }
+        return lua_error(L);
+    }
+    return lua_gettop(L);
+}
+
+// A pattern function: its matching work is counted first and paid from the
+// call's instruction budget; past the budget (or nested too deep for the
+// library's recursion) it raises a script error instead of matching.
+int guardedPattern(lua_State* L, LuaPatternCost::Scan scan) {
+    using LuaPatternCost::Scan;
+    {
+        // Checked here, so a wrong argument is reported under the name the
+        // script called.
+        size_t ls = 0;
+        size_t lp = 0;
+        const char* subject = luaL_checklstring(L, 1, &ls);
+        const char* pattern = luaL_checklstring(L, 2, &lp);
+        size_t init = 0;
+        if (scan == Scan::kFirst && lua_isnumber(L, 3)) {
+            lua_Integer pos = lua_tointeger(L, 3);
+            if (pos < 0) pos += static_cast<lua_Integer>(ls) + 1;
+            init = pos <= 1 ? 0 : static_cast<size_t>(pos - 1);
+        }
+        // A plain find, or a pattern without special characters, is a
+        // substring search: it does not backtrack.
+        const bool plain = scan == Scan::kFirst &&
+                           (lua_toboolean(L, 4) || std::strpbrk(pattern, "^$*+?.([%-") == nullptr);
+        if (plain) {
+            // The search compares the needle at each candidate start: charge
+            // the subject plus the comparisons, a block of bytes a step.
+            const long long candidates = static_cast<long long>(ls - std::min(init, ls));
+            if (!LuaBudget::charge(L, candidates + candidates / 64 * static_cast<long long>(lp)))
+                return luaL_error(L, "script ran past its instruction budget (string matching)");
+        } else if (init <= ls) {
+            const long long maxMatches =
+                scan == Scan::kAll && lua_isnumber(L, 4) ? static_cast<long long>(lua_tointeger(L, 4)) : -1;
+            const long long left = LuaBudget::instructionsLeft(L);
+            const LuaPatternCost::Result cost =
+                LuaPatternCost::count(subject, ls, pattern, lp, init, scan, left, maxMatches);
+            if (cost.tooDeep) return luaL_error(L, "pattern too complex");
+            if (!LuaBudget::charge(L, cost.steps) || cost.overLimit)
+                return luaL_error(L, "script ran past its instruction budget (string matching)");
+        }
+    }
+    return callWrapped(L);
+}
+
+int guardedFind(lua_State* L) { return guardedPattern(L, LuaPatternCost::Scan::kFirst); }
+int guardedGsub(lua_State* L) { return guardedPattern(L, LuaPatternCost::Scan::kAll); }
+int guardedGmatch(lua_State* L) { return guardedPattern(L, LuaPatternCost::Scan::kEach); }
+
 void clearField(lua_State* L, int table, const char* field) {
     lua_pushnil(L);
     lua_setfield(L, table, field);
@@ -357,6 +423,17 @@ void apply(lua_State* L) {
         wrapField(L, io, "lines", sandboxIoNamed);
         wrapField(L, io, "input", sandboxIoNamed);
         wrapField(L, io, "output", sandboxIoOutput);
+    }
+    lua_settop(L, top);
+
+    lua_getglobal(L, "string");
+    if (lua_istable(L, -1)) {
+        // Method calls (s:find) reach the same table through the string metatable.
+        const int str = lua_gettop(L);
+        wrapField(L, str, "find", guardedFind);
+        wrapField(L, str, "match", guardedFind);
+        wrapField(L, str, "gsub", guardedGsub);
+        wrapField(L, str, "gmatch", guardedGmatch);
     }
     lua_settop(L, top);
 

@@ -13,6 +13,7 @@
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 #include "graphics_device/RenderLib/RendererDevice/ThreadContext.h"
 #include "platform/corevideo/PixelBuffer.h"
+#include "platform/gl/GLErrorStash.h"
 
 namespace LustrinEngine {
 
@@ -161,7 +162,9 @@ DeviceTexture RendererGLES2::createTexture(const tex_create_info* info) {
         return (level == 0 && info->pitch > tight) ? info->pitch : tight;
     };
 
-    drainGLErrors();
+    // The host's pending errors are set aside, so that only this creation's
+    // own errors refuse it, and raised again on the way out.
+    platform::GLErrorsSetAside hostErrors(m_majorVersion >= 3);
     int64_t size = 0;
     GLenum target = 0;
     switch (info->type) {

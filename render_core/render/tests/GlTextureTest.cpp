@@ -218,6 +218,30 @@ TEST_P(GlTexture, SecondUploadOfSameShapeKeepsNameAndResizeReaccounts) {
     EXPECT_EQ(info->getGpuTextureSize(), before);
 }
 
+// An error the host left pending is the host's: the copy neither swallows it
+// nor fails because of it.
+TEST_P(GlTexture, ConvertTextureCopiesAndLeavesAPendingHostErrorPending) {
+    auto manager = makeManager(es3());
+    std::vector<unsigned char> red(4 * 4 * 4, 0);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;
+    SharePtr<Texture> src(manager->createTexture("src", TT_2D, 4, 4, 0, PF_RGBA8, red.data(), false));
+    SharePtr<Texture> dst(manager->createTexture("dst", TT_2D, 4, 4, 0, PF_RGBA8, nullptr, false));
+    ASSERT_TRUE(src && dst);
+    glEnable(GL_NONE);  // GL_INVALID_ENUM, the host's
+    EXPECT_TRUE(manager->convertTexture(src.get(), COLOR_SPACE_UNSET, dst.get(), COLOR_SPACE_UNSET));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->getTextureId(), 0);
+    std::vector<unsigned char> out(red.size(), 0);
+    glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    EXPECT_EQ(out, red);
+}
+
 TEST_P(GlTexture, TooLargeTextureFailsWithMessage) {
     auto manager = makeManager(es3());
     GLint maxSize = 0;

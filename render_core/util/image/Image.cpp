@@ -1,5 +1,6 @@
 #include "render_core/util/image/Image.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -73,6 +74,20 @@ std::unique_ptr<Image> Image::loadFile(const std::string& path, int premultAlpha
         }
     }
     return loadFromBuffer(data.get(), size, path, premultAlpha);
+}
+
+std::unique_ptr<Image> Image::loadPackageFile(const std::string& root, const std::string& path,
+                                              int premultAlpha) {
+    const std::string sibling = (path.size() >= 3 ? path.substr(0, path.size() - 3) : path) + "pkm";
+    std::string bytes;
+    if (!(FileUtil::isExisted(sibling) && VQEBasic::PackagePath::readInside(root, sibling, bytes) && !bytes.empty()) &&
+        (!VQEBasic::PackagePath::readInside(root, path, bytes) || bytes.empty())) {
+        VQE_LOGE("Image::loadPackageFile: %s not read", path.c_str());
+        return nullptr;
+    }
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
+    return loadFromBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), path,
+                          premultAlpha);
 }
 
 std::unique_ptr<Image> Image::loadFromBuffer(const unsigned char* data, int size, const std::string& path,

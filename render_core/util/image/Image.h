@@ -26,6 +26,11 @@ public:
     // Null on failure; the image carries the requested path even when its
     // bytes came from the compressed sibling.
     static std::unique_ptr<Image> loadFile(const std::string& path, int premultAlpha);
+    // The same for an image a package holds: the file (or its compressed
+    // sibling) is opened through PackagePath::readInside, so one whose real
+    // path leaves `root` is refused (logged) and null is answered.
+    static std::unique_ptr<Image> loadPackageFile(const std::string& root, const std::string& path,
+                                                  int premultAlpha);
     // Null for missing data or an unknown encoding; otherwise the image,
     // valid or not (callers test isValid).  path only labels the image.
     static std::unique_ptr<Image> loadFromBuffer(const unsigned char* data, int size, const std::string& path,

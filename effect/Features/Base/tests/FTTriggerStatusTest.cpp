@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,40 @@ TEST(FTTriggerStatusTest, CurveTables) {
         ASSERT_EQ(status.getAnimValues().size(), cases[i].expected.size());
         for (size_t j = 0; j < cases[i].expected.size(); ++j)
             EXPECT_FLOAT_EQ(status.getAnimValues()[j], cases[i].expected[j]);
+    }
+}
+
+// Key times spanning more frames than the budget (2^31, or many keys that
+// add up, or NaN and infinities) leave the animation out at once, without
+// allocating a value per frame; the trigger plays at full strength.
+TEST(FTTriggerStatusTest, KeyTimesPastTheBudgetAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* name;
+        std::vector<double> times;
+        size_t values;
+    };
+    std::vector<double> many(1000);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i) * 100.0;
+    const std::vector<Row> rows = {
+        {"2^31", {0, 2147483648.0}, 0},
+        {"many keys adding up", many, 0},
+        {"infinity", {0, inf}, 0},
+        {"NaN then a time", {nan, 20}, 20},
+        {"at the budget", {0, 18000}, 18000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vqe_ft_trigger_st item;
+        item.keyTimes = row.times;
+        item.keyValues.assign(row.times.size(), 0.5);
+        item.animationLength = 10;
+        const auto start = std::chrono::steady_clock::now();
+        FTTriggerStatus status;
+        status.setTriggerItem(&item);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_EQ(status.getAnimValues().size(), row.values);
     }
 }
 

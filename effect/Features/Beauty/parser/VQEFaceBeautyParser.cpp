@@ -4,9 +4,8 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/util/file/File.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -24,13 +23,13 @@ std::unique_ptr<vqe_filter_b12_face_beauty_st> VQEFaceBeautyParser::parseFilter(
     m_beautyFolder = folder;
     setResourceDir(folder);
     const std::string path = folder + "/" + FILE_NAME;
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || !file->getData() || file->isEmpty()) {
+    // The folder's own file: a link leaving the folder is refused.
+    std::string text;
+    if (!VQEBasic::readPackageText(folder, path, text) || text.empty()) {
         VQE_LOGD("Parser: Mask fx file %s is not valid.....", path.c_str());
         return nullptr;
     }
-    cJSON* root = cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()),
-                                        static_cast<size_t>(file->getSize()));
+    cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
     std::unique_ptr<vqe_protocol_param_st> parsed = parse(root);
     cJSON_Delete(root);
     auto* record = dynamic_cast<vqe_filter_b12_face_beauty_st*>(parsed.get());

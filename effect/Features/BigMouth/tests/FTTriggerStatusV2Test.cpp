@@ -81,6 +81,19 @@ TEST(FTTriggerStatusV2Test, AnimationTableCases) {
     }
 }
 
+// The big-mouth machine holds key times to the same budget: a span of 2^31
+// frames makes no table (the trigger plays at full strength).
+TEST(FTTriggerStatusV2Test, KeyTimesPastTheBudgetMakeNoTable) {
+    vqe_ft_trigger_st item;
+    item.animationLength = 10;
+    item.keyValues = {0, 1};
+    item.keyTimes = {0, 2147483648.0};
+    FTTriggerStatusV2 status;
+    status.setTriggerItem(&item);
+    EXPECT_TRUE(status.getAnimationValues().empty());
+    EXPECT_FLOAT_EQ(status.calculateAnimationValue(), 1.0f);
+}
+
 TEST(FTTriggerStatusV2Test, DisableOnceWithAutoReverseStaysIdleUntilReset) {
     vqe_ft_trigger_st t = animated({0, 2}, {0, 1}, 2);
     t.actionMask = 1;

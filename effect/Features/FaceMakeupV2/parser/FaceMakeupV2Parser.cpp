@@ -58,9 +58,26 @@ cJSON* desired(cJSON* part, const char* key) {
     return json;
 }
 
-// An image sequence must stay inside the package; one that leaves it is dropped.
+// Images in one makeup sequence: the names are numbered with three digits
+// ("000.png" .. "999.png"), and a thousand frames is over half a minute of
+// animation at 30 fps, far beyond any makeup part's loop.
+constexpr int kMaxSequenceImages = 1000;
+
+// Makeup parts in one package: a full face look uses a few dozen; every part
+// is a filter with its own passes and textures.
+constexpr int kMaxMakeupFilters = 256;
+
+// An image sequence must stay inside the package; one that leaves it is
+// dropped.  Its count sizes the loader's lists and texture slots, so a count
+// past the budget drops the sequence before anything is made for it.
 void confineSequence(const std::string& folder, vqe_resource_detail_st& sequence) {
     std::string unused;
+    if (sequence.imageCount < 0 || sequence.imageCount > kMaxSequenceImages) {
+        VQE_LOG(6, "FaceMakeupV2Parser: sequence %s%s refused, %d images (at most %d)", sequence.path.c_str(),
+                sequence.name.c_str(), sequence.imageCount, kMaxSequenceImages);
+        sequence.clear();
+        return;
+    }
     if (sequence.imageCount > 0 && !joinInside(folder, sequence.path + sequence.name + "000.png", unused))
         sequence.clear();
     if (sequence.hdrTransType == 1 && !joinInside(folder, sequence.hdrBakPath, unused)) {
@@ -169,6 +186,12 @@ bool FaceMakeupV2Parser::parseFilters(cJSON* configuration, std::vector<std::uni
     cJSON* filters = JsonUtil::getJsonArray(configuration, "filters");
     if (!filters) {
         VQE_LOGI("%s: no filters.", "parseFilters");
+        return false;
+    }
+    const int count = cJSON_GetArraySize(filters);
+    if (count > kMaxMakeupFilters) {
+        VQE_LOG(6, "FaceMakeupV2Parser: %s refused, %d filters (at most %d)", folder.c_str(), count,
+                kMaxMakeupFilters);
         return false;
     }
     cJSON* item = nullptr;

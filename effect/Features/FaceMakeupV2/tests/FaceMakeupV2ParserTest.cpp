@@ -254,6 +254,35 @@ TEST(FaceMakeupV2Parser, AnImageSequenceOutsideThePackageIsDropped) {
     EXPECT_EQ(log.levelOf("is not inside the package"), VQEBasic::VQELog::callbackLevel(6));
 }
 
+// Counts a package states are held to their budgets: a sequence of 2^31
+// images is dropped (the part stays), more filters than the budget refuse
+// the package; each is refused at once with one line.
+TEST(FaceMakeupV2Parser, CountsPastTheirBudgetsAreRefused) {
+    struct Row {
+        const char* name;
+        int imageCount;
+        bool kept;
+    };
+    const Row rows[] = {{"huge", 2147483647, false}, {"negative", -5, false}, {"over", 1001, false},
+                        {"at_budget", 1000, true}};
+    for (const Row& row : rows) {
+        calv_test::LogCapture log;
+        auto config = parsePart(std::string("count_") + row.name,
+                                R"({"filterType": "mask", "2d_sequence_resources": {"imageCount": )" +
+                                    std::to_string(row.imageCount) + R"(, "path": "in/", "name": "k", "imageInterval": 0}})");
+        ASSERT_TRUE(config) << row.name;
+        EXPECT_EQ(config->filters[0]->sequence.imageCount, row.kept ? row.imageCount : 0) << row.name;
+        EXPECT_EQ(log.contains("images (at most 1000)"), !row.kept) << row.name;
+    }
+    PackageSpec many;
+    many.parts.assign(257, R"({"filterType": "points", "zPosition": 1})");
+    calv_test::LogCapture log;
+    EXPECT_FALSE(parse(package("many_filters", many)));
+    EXPECT_TRUE(log.contains("257 filters (at most 256)")) << log.text();
+    many.parts.resize(256);
+    EXPECT_TRUE(parse(package("filters_at_budget", many)));
+}
+
 TEST(FaceMakeupV2Parser, ReadsAKeyPointFileOfThreePoints) {
     const std::string folder = platform::testing::scratchDir("makeup_parser", "key_points") + "/";
     makeup_test::writeText(folder + "k.txt", "3\n0 0\n1 1\n2 2\n9");

@@ -1,11 +1,15 @@
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "effect/Features/GeneralEffect/GeneralEffectParser.h"
 #include "effect/effect_framework/protocol/ParserFactory.h"
+#include "platform/gl/testing/ImageCompare.h"
 #include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
@@ -315,6 +319,44 @@ TEST(GeneralEffectParser, MalformedValuesFailOnlyTheirItems) {
     EXPECT_TRUE(uniform<vqe_general_effect_texture_st>(odd, "u5")->paths.empty());
     EXPECT_TRUE(uniform<vqe_general_effect_texture_st>(odd, "u6")->paths.empty());
     EXPECT_TRUE(log.contains("GeneralEffectParser:  parser subJson failed"));
+}
+
+// A pass count past the budget refuses the effect before any pass is made:
+// 10,000 passes (each a program and a target) are refused at once.
+TEST(GeneralEffectParser, PassesPastTheBudgetRefuseTheEffect) {
+    const std::string folder = platform::testing::scratchDir("general_effect_parser", "many_passes") + "/";
+    std::filesystem::create_directories(folder + "fx");
+    for (const char* shader : {"pass.vs", "pass.fs"})
+        std::filesystem::copy_file(kPackage + "fx/" + shader, folder + "fx/" + shader,
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string pass =
+        R"({"name": "p", "vertexShader": "pass.vs", "fragmentShader": "pass.fs", "vUniforms": [], "fUniforms": []})";
+    const auto write = [&](const char* name, int passes) {
+        std::string text = R"({"effect": [)";
+        for (int i = 0; i < passes; ++i) text += (i ? "," : "") + pass;
+        std::ofstream(folder + "fx/" + name) << text << "]}";
+    };
+    write("many.json", 10000);
+    write("budget.json", 64);
+    const auto parse = [&](const char* config) {
+        GeneralEffectParser parser;
+        parser.setResourceDir(folder);
+        std::unique_ptr<vqe_general_effect_st> record(static_cast<vqe_general_effect_st*>(parser.createProtocol()));
+        cJSON* content = cJSON_Parse((R"({"path": "fx", "config": ")" + std::string(config) + R"("})").c_str());
+        const bool ok = parser.parseContent(content, record.get());
+        cJSON_Delete(content);
+        return std::make_pair(ok, record->passes.size());
+    };
+    calv_test::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    const auto many = parse("many.json");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_FALSE(many.first);
+    EXPECT_EQ(many.second, 0u);
+    EXPECT_TRUE(log.contains("10000 passes (at most 64)")) << log.text();
+    const auto budget = parse("budget.json");
+    EXPECT_TRUE(budget.first);
+    EXPECT_EQ(budget.second, 64u);
 }
 
 TEST(GeneralEffectParser, RegisteredUnderItsFeatureType) {

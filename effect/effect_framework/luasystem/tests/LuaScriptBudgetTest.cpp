@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <memory>
@@ -88,6 +89,9 @@ TEST_F(LuaScriptBudget, OffendingScriptsAreEndedAndStayDisabledWhileOthersRun) {
         // refusals that only fail the call (a missing function, an empty
         // input) leave it running, as any script error does.
         bool disables = true;
+        // The offence stalls inside C (matching, string interning): the frame
+        // that meets it must still end within a second.
+        bool stallsInC = false;
     };
     // Another package loaded into the same state: its folder is on the
     // state's list, yet no other script may reach it.
@@ -123,6 +127,21 @@ TEST_F(LuaScriptBudget, OffendingScriptsAreEndedAndStayDisabledWhileOthersRun) {
          "EventHandles = { onUpdate = function(self) hits = (hits or 0) + 1 "
          "assert(io.open('" + other + "event.lua'), 'refused') end }",
          true},
+        {"backtracking pattern",
+         "EventHandles = { onUpdate = function(self) hits = (hits or 0) + 1 "
+         "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b') end }",
+         true, true, true},
+        {"backtracking gsub caught by pcall",
+         "EventHandles = { onUpdate = function(self) hits = (hits or 0) + 1 "
+         "while true do pcall(string.gsub, string.rep('a', 20000), '.-.-.-b', '') end end }",
+         true, true, true},
+        // Strings this long hash only every 33rd character: these differ
+        // elsewhere, so all land in one chain of the state's string table.
+        {"colliding string keys",
+         "EventHandles = { onUpdate = function(self) hits = (hits or 0) + 1 "
+         "local head, t = string.rep('x', 1000), {} "
+         "for i = 1, 1e9 do t[head .. string.format('%08d', i) .. string.rep('y', 16)] = i end end }",
+         true, true, true},
     };
     BudgetTestScript* healthy = load("healthy", kHealthy);
     ASSERT_TRUE(healthy->hasScript());
@@ -139,8 +158,12 @@ TEST_F(LuaScriptBudget, OffendingScriptsAreEndedAndStayDisabledWhileOthersRun) {
             script.replace(at, 4, hits);
         BudgetTestScript* bad = load(std::string("bad_") + std::to_string(scripts.size()), script);
         EXPECT_EQ(bad->hasScript(), row.loads);
+        const auto start = std::chrono::steady_clock::now();
         frame();
         ++frames;
+        if (row.stallsInC) {
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        }
         if (row.loads) {
             EXPECT_EQ(global(hits.c_str()), "1") << log.text();
         }

@@ -183,6 +183,19 @@ TEST_F(GlRendererTextures, FiveByThreeWithThreeLevelsHasLevelsFiveByThreeTwoByOn
     EXPECT_EQ(device->textureBytes(), 0);
 }
 
+// An error the host left pending is the host's: creating a texture (made or
+// refused) neither swallows it nor takes it for its own.
+TEST_F(GlRendererTextures, AHostErrorPendingBeforeCreationIsStillPendingAfterIt) {
+    for (const int width : {4, 1 << 20}) {
+        glEnable(GL_NONE);  // GL_INVALID_ENUM, the host's
+        const DeviceTexture texture = make2D(LTGPixelFormat::RGBA8Unorm, width, 4, nullptr);
+        EXPECT_EQ(texture.isNull(), width != 4) << width;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM)) << width;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << width;
+        if (!texture.isNull()) device->destroyTexture(texture);
+    }
+}
+
 TEST_F(GlRendererTextures, TheGenerateFlagUploadsLevelZeroOnlyAndGeneratesOnce) {
     std::vector<unsigned char> red(4 * 4 * 4), green(2 * 2 * 4), blue(4);
     for (size_t i = 0; i < red.size(); i += 4) red[i] = 255, red[i + 3] = 255;

@@ -86,6 +86,29 @@ TEST(Sticker2DParts, FirstFailingPartFailsTheFileALaterOneEndsTheList) {
     EXPECT_FALSE(Sticker2DParseUtil::parseStickerConfig(noParts.get(), "/pkg/", sticker));
 }
 
+// Counts past their budgets refuse before anything is made: a part of 2^31
+// frames (its frame list would be gigabytes), a sticker of 257 parts.
+TEST(Sticker2DParts, CountsPastTheirBudgetsAreRefused) {
+    vqe_2dsticker_object_st object;
+    EXPECT_FALSE(parseObject(part("frameCount", "\"frameCount\": 2147483647"), object));
+    EXPECT_FALSE(parseObject(part("frameCount", "\"frameCount\": 10001"), object));
+    vqe_2dsticker_object_st atBudget;
+    EXPECT_TRUE(parseObject(part("frameCount", "\"frameCount\": 10000"), atBudget));
+    EXPECT_EQ(atBudget.frameCount, 10000);
+
+    const auto sticker = [](int parts) {
+        std::string text = R"({"parts": {)";
+        for (int i = 0; i < parts; ++i) text += (i ? ",\"p" : "\"p") + std::to_string(i) + "\": " + part();
+        return text + "}}";
+    };
+    vqe_2dsticker_st many;
+    EXPECT_FALSE(Sticker2DParseUtil::parseStickerConfig(json(sticker(257)).get(), "/pkg/", many));
+    EXPECT_TRUE(many.stickerObjects.empty());
+    vqe_2dsticker_st budget;
+    EXPECT_TRUE(Sticker2DParseUtil::parseStickerConfig(json(sticker(256)).get(), "/pkg/", budget));
+    EXPECT_EQ(budget.stickerObjects.size(), 256u);
+}
+
 TEST(Sticker2DParts, RequiredAndOptionalKeys) {
     struct Case {
         std::string text;

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/Features/Base/2DBase/tests/StickerTestSupport.h"
+#include "effect/Features/Base/ImageLoadPool.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
+#include "render_core/testing/LogCapture.h"
 
 using namespace VQE;
 using namespace sticker_test;
@@ -179,4 +185,74 @@ TEST(Sticker2DProcessorTest, DestructionWhileDecodingWaitsAndFreesEverything) {
     p->init(makePart(dir.path(), "big", 4, 4));
     p.reset();
     SUCCEED();
+}
+
+namespace {
+
+// Threads of this process now.
+int processThreads() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+}
+
+}  // namespace
+
+// A sticker of many parts loads on the shared pool: the thread count sampled
+// while a thousand parts decode stays at the pool's size plus a constant, and
+// every frame still loads.
+TEST(Sticker2DProcessorTest, ManyPartsLoadOnTheSharedPoolWithoutAThreadEach) {
+    calv_test::TempFolder dir("seq_many_parts");
+    writeFrames(dir.path(), "p", 2);
+    const int before = processThreads();
+    ASSERT_GT(before, 0);
+    constexpr int kParts = 1000;
+    std::vector<std::unique_ptr<Sticker2DProcessor>> parts;
+    int most = before;
+    for (int i = 0; i < kParts; ++i) {
+        parts.push_back(std::make_unique<Sticker2DProcessor>());
+        parts.back()->init(makePart(dir.path(), "p", 2, 2));
+        if (i % 50 == 0) most = std::max(most, processThreads());
+    }
+    for (auto& p : parts) {
+        most = std::max(most, processThreads());
+        ASSERT_TRUE(waitLoaded(*p->getLoader(), p->getFramePaths()));
+    }
+    EXPECT_LE(most, before + ImageLoadPool::kThreads + 2);
+    EXPECT_LE(ImageLoadPool::threadCount(), ImageLoadPool::kThreads);
+    parts.clear();
+    EXPECT_LE(processThreads(), before + ImageLoadPool::kThreads);
+}
+
+// Frames are the package's own: a part folder or a single frame linked out
+// of the package is refused when it is opened (decoded as unreadable: the
+// part shows nothing for it), while the package's own frames decode.
+TEST(Sticker2DProcessorTest, FramesLinkedOutOfThePackageAreRefused) {
+    calv_test::TempFolder dir("seq_links");
+    const std::string pkg = dir.path() + "/pkg";
+    const std::string outside = dir.path() + "/outside";
+    writeFrames(outside, "p", 2);
+    writeFrames(pkg, "own", 2);
+    writeFrames(pkg, "q", 1);
+    std::filesystem::create_directory_symlink(outside + "/p", pkg + "/p");
+    std::filesystem::create_symlink(outside + "/p/p_001.png", pkg + "/q/q_001.png");
+    struct Row {
+        const char* part;
+        std::vector<bool> refused;  // per frame
+    };
+    const Row rows[] = {{"own", {false, false}}, {"p", {true, true}}, {"q", {false, true}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.part);
+        calv_test::LogCapture log;
+        Sticker2DProcessor p;
+        p.init(makePart(pkg, row.part, 2, 2));
+        ASSERT_TRUE(waitLoaded(*p.getLoader(), p.getFramePaths()));
+        for (size_t i = 0; i < row.refused.size(); ++i) {
+            const std::string line = "PackagePath: refused \"" + p.getFramePaths()[i] + "\"";
+            EXPECT_EQ(log.contains(line), row.refused[i]) << i << "\n" << log.text();
+        }
+    }
 }

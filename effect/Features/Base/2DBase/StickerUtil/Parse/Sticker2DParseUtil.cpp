@@ -48,6 +48,15 @@ bool Sticker2DParseUtil::parseStickerConfig(const cJSON* root, const std::string
     VRC::JsonUtil::getStringObject(parts, "version", sticker.version);
     VRC::JsonUtil::getStringObject(root, "version", sticker.version);
     sticker.resourceDir = resourceDir;
+    // Parts in one sticker: each is a processor with its own frames and
+    // loader; real stickers place a few dozen at most.
+    constexpr int kMaxStickerParts = 256;
+    const int count = cJSON_GetArraySize(parts);
+    if (count > kMaxStickerParts) {
+        VQE_LOG(6, "Sticker2DParseUtil: %s refused, %d parts (at most %d)", resourceDir.c_str(), count,
+                kMaxStickerParts);
+        return false;
+    }
     bool first = true;
     for (const cJSON* member = parts->child; member; member = member->next) {
         // "version" inside "parts" is the sticker's, not a part.

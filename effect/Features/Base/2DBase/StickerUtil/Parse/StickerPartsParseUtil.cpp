@@ -63,6 +63,14 @@ bool StickerPartsParseUtil::parseStickerObject(const cJSON* node, vqe_2dsticker_
     if (JsonUtil::getIntObject(node, "blendMode", value)) object.blendMode = value;
     JsonUtil::getFloatObject(node, "alphaFactor", object.alphaFactor);
     if (!readInt(node, "frameCount", object.frameCount)) return false;
+    // Frames of one part: each has a path and a load slot made up front.
+    // Ten thousand frames is over five minutes of animation at 30 fps.
+    constexpr int32_t kMaxStickerFrames = 10000;
+    if (object.frameCount > kMaxStickerFrames) {
+        VQE_LOG(6, "StickerPartsParseUtil: part refused, %d frames (at most %d)", object.frameCount,
+                kMaxStickerFrames);
+        return false;
+    }
     if (!readInt(node, "width", object.width)) return false;
     if (!readInt(node, "height", object.height)) return false;
     if (!readInt(node, "positionType", object.positionType)) return false;

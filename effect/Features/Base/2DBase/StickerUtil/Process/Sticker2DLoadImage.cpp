@@ -1,32 +1,21 @@
 #include "effect/Features/Base/2DBase/StickerUtil/Process/Sticker2DLoadImage.h"
 
-#include <unistd.h>
-
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
 #include "render_core/util/image/Image.h"
-#include "render_core/util/string/Semaphore.h"
 
 namespace VQE {
 
-Sticker2DLoadImage::Sticker2DLoadImage() : m_semaphore(new VRC::Semaphore()) {
+Sticker2DLoadImage::Sticker2DLoadImage()
+    : m_queue(std::make_unique<ImageLoadPool::Queue>([this] { loadNext(); })) {
     m_images.max_load_factor(1.0f);
-    m_thread.reset(new SimpleThread<Sticker2DLoadImage>(this, &Sticker2DLoadImage::run));
-    m_workerStarted = m_thread->start(kStackSize);
 }
 
 Sticker2DLoadImage::~Sticker2DLoadImage() {
-    m_state.store(STATE_STOP_REQUESTED, std::memory_order_seq_cst);
-    m_semaphore->signal();
-    if (m_workerStarted) {
-        // A decode in progress finishes first: its entry is freed below.
-        while (m_state.load(std::memory_order_seq_cst) != STATE_FINISHED) usleep(100);
-    }
-    m_thread->join();
-    m_thread.reset();
-    m_semaphore.reset();
+    // A decode in progress finishes first: its entry is freed below.
+    m_queue->close();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.clear();
     m_images.clear();
@@ -37,7 +26,8 @@ void Sticker2DLoadImage::add(const std::string& path) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.push_back(path);
     }
-    m_semaphore->signal();
+    // One run of loadNext() per queued path, in the order they were asked for.
+    if (!m_queue->post()) m_workerStarted = false;
 }
 
 void Sticker2DLoadImage::remove(const std::string& path) {
@@ -80,7 +70,8 @@ VRC::Texture* Sticker2DLoadImage::transImage(ImageBuffer_t& entry) {
 
 void Sticker2DLoadImage::loadImage(const std::string& path) {
     ImageBuffer_t entry;
-    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(path, 1);
+    std::unique_ptr<VRC::Image> image =
+        m_root.empty() ? VRC::Image::loadFile(path, 1) : VRC::Image::loadPackageFile(m_root, path, 1);
     if (image && image->isValid() && image->getWidth() > 0 && image->getHeight() > 0) {
         entry.width = image->getWidth();
         entry.height = image->getHeight();
@@ -93,20 +84,15 @@ void Sticker2DLoadImage::loadImage(const std::string& path) {
     m_images.emplace(path, std::move(entry));  // an entry already there stays
 }
 
-void Sticker2DLoadImage::run() {
-    while (m_state.load(std::memory_order_seq_cst) != STATE_STOP_REQUESTED) {
-        m_semaphore->wait();
-        if (m_state.load(std::memory_order_seq_cst) == STATE_STOP_REQUESTED) break;
-        std::string path;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_pending.empty()) continue;
-            path = std::move(m_pending.front());
-            m_pending.pop_front();
-        }
-        loadImage(path);
+void Sticker2DLoadImage::loadNext() {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pending.empty()) return;
+        path = std::move(m_pending.front());
+        m_pending.pop_front();
     }
-    m_state.store(STATE_FINISHED, std::memory_order_seq_cst);
+    loadImage(path);
 }
 
 }  // namespace VQE

@@ -1,15 +1,15 @@
 #pragma once
-// The preloader of one sticker part: a worker thread decodes requested image
-// files into CPU images; the frame thread turns a decoded image into a
-// texture the first time it asks for it.
+// The preloader of one sticker part: the shared image-loading pool decodes
+// requested image files into CPU images (one pool for every loader, so a
+// sticker of many parts never starts a thread per part); the frame thread
+// turns a decoded image into a texture the first time it asks for it.
 //
 // Threads: add, remove, isLoaded, getFrameWithPath and destruction run on the
 // frame thread (textures are made and freed only there, with the GL context
-// current); the worker runs run() and loadImage().  The map and the queue are
+// current); pool workers run loadNext() and loadImage().  The map and the queue are
 // guarded by one mutex; decoding runs outside it.  A file that cannot be
 // decoded becomes an entry without pixels or texture: it counts as loaded.
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,13 +17,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "effect/Features/Base/ImageLoadPool.h"
 #include "render_core/core/SharePtr.h"
-#include "render_core/util/async/worker/SimpleThread.h"
 
 namespace VRC {
 class Image;
 class RenderEngine;
-class Semaphore;
 class Texture;
 }  // namespace VRC
 
@@ -39,16 +38,16 @@ struct ImageBuffer_t {
 
 class Sticker2DLoadImage {
 public:
-    static constexpr int kStackSize = 131072;
-    enum State : int32_t { STATE_RUNNING = 0, STATE_STOP_REQUESTED = 2, STATE_FINISHED = 3 };
-
-    // Starts the worker.
     Sticker2DLoadImage();
-    // Stops the worker (waiting for a decode in progress) and frees everything.
+    // Stops its decodes (waiting for one in progress) and frees everything.
     ~Sticker2DLoadImage();
     Sticker2DLoadImage(const Sticker2DLoadImage&) = delete;
     Sticker2DLoadImage& operator=(const Sticker2DLoadImage&) = delete;
 
+    // The package folder every path lies in: a file whose real path leaves it
+    // (a frame or folder linked outside) is refused, as an unreadable one.
+    // Set before the first add(); empty: no confinement.
+    void setPackageRoot(const std::string& root) { m_root = root; }
     // Queues a decode; a path decoded already is not decoded again.
     void add(const std::string& path);
     // Frees the path's pixels and texture.
@@ -59,26 +58,23 @@ public:
     // while not decoded, for an unreadable file, or without an engine.
     VRC::Texture* getFrameWithPath(const std::string& path, VRC::RenderEngine* engine);
 
-    // Whether a worker thread runs; for tests.
+    // Whether decodes can run; for tests.
     bool hasWorker() const { return m_workerStarted; }
     size_t pendingCount();
     size_t imageCount();
 
 private:
-    void run();
+    void loadNext();
     void loadImage(const std::string& path);
     VRC::Texture* transImage(ImageBuffer_t& entry);
 
-    std::unique_ptr<VRC::Semaphore> m_semaphore;
     std::mutex m_mutex;
     std::unordered_map<std::string, ImageBuffer_t> m_images;
     std::deque<std::string> m_pending;
-    std::unique_ptr<SimpleThread<Sticker2DLoadImage>> m_thread;
-    std::atomic<int32_t> m_state{STATE_RUNNING};
-    bool m_workerStarted = false;
     VRC::RenderEngine* m_engine = nullptr;
-
-    friend class SimpleThread<Sticker2DLoadImage>;
+    std::string m_root;  // written before the first add(), read by decodes after it
+    bool m_workerStarted = true;
+    std::unique_ptr<ImageLoadPool::Queue> m_queue;  // last: closed first
 };
 
 }  // namespace VQE

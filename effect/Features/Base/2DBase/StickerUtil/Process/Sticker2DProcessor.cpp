@@ -37,6 +37,7 @@ void Sticker2DProcessor::init(const vqe_2dsticker_object_st& part) {
     m_frameCount = part.frameCount;
     m_resourceDir = part.resourceDir;
     if (!m_resourceDir.empty() && m_resourceDir.back() != '/') m_resourceDir += '/';
+    m_loader->setPackageRoot(m_resourceDir);
     m_preloadCount = part.preloadFrameCount;
     m_preloadCursor = part.preloadFrameCount;
     m_nextFrame = 0;
