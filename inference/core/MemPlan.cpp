@@ -87,10 +87,20 @@ bool NetGraph::CalcMem() {
         }
     }
 
+    // An input keeps its block for the whole plan: a SetInput made while a
+    // reader still holds the previous outputs must not write over them.
+    // Outputs the caller names, by layer or by output name, are kept too.
+    auto named = [&](int32_t x) {
+        for (const std::string& out : output_names_) {
+            if (out == graph_layers_[x]->layer_name_) return true;
+            if (static_cast<size_t>(x) < top_names_.size())
+                for (const std::string& top : top_names_[x])
+                    if (out == top) return true;
+        }
+        return false;
+    };
     auto release = [&](int32_t x) {
-        if (refs[x] != 0) return;
-        for (const std::string& out : output_names_)
-            if (out == graph_layers_[x]->layer_name_) return;
+        if (refs[x] != 0 || x < input_count_ || named(x)) return;
         MemPoolFree(pool, offsets_[x]);
     };
 

@@ -142,8 +142,16 @@ bool MemStore::Measure(const signed char* data, int count, int type, bool bias, 
             r.read = type == 2 ? Packed12ReadBytes(n) : raw;
             break;
         case 5:
-            r.occupied = (n * type) / 2;
-            r.read = std::max(r.occupied, 2 * n);
+            // Half floats stand for float arrays only: the record size the
+            // format gives (count x type / 2) is what decoding reads only
+            // for 4-byte elements, and a narrower array would leave every
+            // later record misread.
+            if (type != 4) {
+                Refuse(data, "half-float encoding for %d-byte elements", type);
+                return false;
+            }
+            r.occupied = 2 * n;
+            r.read = r.occupied;
             break;
         case 6:
         case 8: {

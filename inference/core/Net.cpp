@@ -246,6 +246,14 @@ std::string Net::LayerName(int index) {
     return layers_[index]->layer_name_;
 }
 
+std::string Net::LastOutputName() {
+    const int last = GetLayers() - 1;
+    if (!GpuInUse() && graph_ && last >= 0 && static_cast<size_t>(last) < graph_->top_names_.size() &&
+        !graph_->top_names_[last].empty())
+        return graph_->top_names_[last].back();
+    return LayerName(last);
+}
+
 int Net::GetLayers() { return GpuInUse() ? runtime_->getLayers() : graph_->GetLayers(); }
 
 void Net::allocOutTensors() {

@@ -50,6 +50,8 @@ public:
     std::vector<std::string> layer_names_;
     std::vector<std::shared_ptr<Layer>> graph_layers_;
     std::vector<std::vector<std::string>> bottom_names_;
+    // Per layer, the names of the blobs it writes (empty for input layers).
+    std::vector<std::vector<std::string>> top_names_;
     std::map<std::string, int32_t> producer_;
     std::vector<std::string> output_names_;
     std::vector<int32_t> offsets_;

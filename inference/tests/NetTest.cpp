@@ -250,6 +250,40 @@ TEST_F(NetReshapeTest, CStyleReshapeTouchesOnlyInputLayers) {
     EXPECT_EQ(t_.Inference(), 0);
 }
 
+TEST_F(NetTest, OutputOfALastLayerNamedApartFromItsLayerIsAnswered) {
+    std::string text = text_;
+    text.replace(text.find("NetScale out mid out 3"), 22, "NetScale last mid result 3");
+    Thrustor t;
+    ASSERT_EQ(Create(t, text, {"result"}), 0) << printed_;
+    const std::vector<float> in = Input(12);
+    ASSERT_EQ(t.SetInput("img", in.data(), 48), 0);
+    ASSERT_EQ(t.Inference(), 0);
+    const LayerOutput last = t.getOutput();
+    ASSERT_NE(last.data, nullptr);
+    EXPECT_EQ(last.data, t.Extract("result").data);
+    EXPECT_EQ(last.channel, 3);
+    EXPECT_FLOAT_EQ(Floats(last)[2], 3 * (3 * 2.0f));
+}
+
+TEST_F(NetTest, NewInputLeavesThePreviousOutputsIntact) {
+    // The input's last reader is the middle layer; the output is placed after
+    // it, where the input's block would be free again.
+    for (const std::vector<std::string>& outputs : {std::vector<std::string>{"out"}, std::vector<std::string>{}}) {
+        Thrustor t;
+        ASSERT_EQ(Create(t, text_, outputs), 0) << printed_;
+        const std::vector<float> in = Input(12);
+        ASSERT_EQ(t.SetInput("img", in.data(), 48), 0);
+        ASSERT_EQ(t.Inference(), 0);
+        const std::vector<float> before = Floats(t.getOutput());
+        ASSERT_EQ(before.size(), 12u);
+        // A listener still reads the outputs while the next frame comes in.
+        const std::vector<float> next(12, -7.0f);
+        ASSERT_EQ(t.SetInput("img", next.data(), 48), 0);
+        EXPECT_EQ(Floats(t.getOutput()), before);
+        EXPECT_EQ(Floats(t.Extract("out")), before);
+    }
+}
+
 TEST_F(NetTest, SecondInputIsShapedBeforeTheFirst) {
     const std::string text =
         "C\n2 1\nDataV2 data 1 2 2 1 4 0 0\nDataV2 aux 1 2 2 1 4 0 0\nNetDouble d aux twice\n";

@@ -98,7 +98,6 @@ TEST(MemStoreEncoding, HalfFloatsDecodeIntoSharedMemory) {
         ASSERT_EQ(got, store.shared_mem_);
         EXPECT_EQ(Floats(got, 3), (std::vector<float>{1.0f, -2.0f, 0.5f}));
         EXPECT_EQ(store.getWeightOffset(w.get(), 3, 4), 6);
-        EXPECT_EQ(store.getWeightOffset(w.get(), 3, 2), 3);  // floor(count * type / 2)
 
         // A bias blob shaped smaller than the array still gets room for it.
         Blob small;
@@ -240,6 +239,14 @@ TEST(MemStoreBounds, ShortOrInconsistentRecordsAreRefused) {
         {"position past the array", 6, 4, 3, WeightBytes().u8(3).i32(2).f32(1).f32(2).u32(1u | (7u << 3)), false,
          "position 9 past 3 elements"},
         {"negative count", 0, 4, -1, WeightBytes().f32(1), false, "negative count -1"},
+        // Half floats stand for float arrays only: the format's size for a
+        // narrower array (count x type / 2) is not what is stored.
+        {"halves of int16", 5, 2, 2, WeightBytes().u16(0x3C00).u16(0x3C00), false,
+         "half-float encoding for 2-byte elements"},
+        {"halves of int8", 7, 1, 4, WeightBytes().u16(0x3C00).u16(0x3C00), false,
+         "half-float encoding for 1-byte elements"},
+        {"halves of an int16 bias", 5, 2, 1, WeightBytes().u16(0x3C00), true,
+         "half-float encoding for 2-byte elements"},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.name);
