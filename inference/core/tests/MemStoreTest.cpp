@@ -49,14 +49,17 @@ TEST(MemStoreEncoding, FixedPointRecordsDecodeToFloat) {
         EXPECT_EQ(Floats(got, c.count), c.want);
         EXPECT_EQ(store.getWeightOffset(w.get(), c.count, 4), c.offset);
     }
-    // An unknown stored width leaves the blob zero and hands back the integers.
+    // An unknown stored width is refused: its integers are no float array
+    // (a count of 4-byte reads from them would pass the 3-byte record).
     MemStore store;
     store.weight_encoding_ = 1;
     const auto w = WeightBytes().u8(3).u8(0).u8(0).u8(0).u8(1).u8(2).u8(3).exact();
     Blob blob;
-    EXPECT_EQ(store.getWeight(blob, w.get(), 1, 4), w.get() + 4);
-    EXPECT_EQ(blob.data<float>()[0], 0.0f);
-    EXPECT_EQ(store.getWeightOffset(w.get(), 1, 4), 7);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(store.getWeight(blob, w.get(), 1, 4), nullptr);
+    EXPECT_EQ(store.getWeightOffset(w.get(), 1, 4), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("fixed-point width 3"), std::string::npos);
+    store.ClearWeightReadFailed();
     // Biases are raw under this encoding.
     EXPECT_EQ(store.getBias(blob, w.get(), 1, 4), w.get());
     EXPECT_EQ(store.getBiasOffset(w.get(), 3, 4), 12);
