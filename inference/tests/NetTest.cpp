@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -296,6 +297,36 @@ TEST_F(NetTest, SecondInputIsShapedBeforeTheFirst) {
     EXPECT_EQ(aux->width_, 3);
     EXPECT_EQ(aux->height_, 5);
     EXPECT_EQ(t.net().GetBlob("twice")->width_, 3);
+}
+
+TEST(NetPlanTest, ASmallerInputWhoseOutputGrowsIsPlannedAgain) {
+    // 2 x 2 pooling rounds up: 4 x 4 pools to 2 x 2 pixels, the smaller
+    // 1 x 15 to 1 x 8.  The output outgrows its block, so the plan is made
+    // again (the planned size follows), and the output is right.
+    const std::string text = "C\n1 1\nDataV2 data 1 4 4 4 4 0 0\nPooling pool 2 2 2 2 0 0 4 0 MAX data p\n";
+    const signed char none[4] = {0, 0, 0, 0};
+    Thrustor t;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(t.CreateNet(text.c_str(), none, 4, {"p"}), 0) << ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(t.ReInferShape(15, 1), 0);
+    ::testing::internal::GetCapturedStdout();
+    int h = 0, w = 0;
+    ThrustorDefaultInSize(&t, h, w);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(w, 15);
+    std::vector<float> in(15 * 4);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i);
+    ASSERT_EQ(t.SetInput("data", in.data(), static_cast<int>(in.size() * 4)), 0);
+    ASSERT_EQ(t.Inference(), 0);
+    const LayerOutput out = t.Extract("p");
+    ASSERT_EQ(out.width, 8);
+    ASSERT_EQ(out.height, 1);
+    const std::vector<float> got = Floats(out);
+    for (int x = 0; x < 8; ++x)
+        for (int c = 0; c < 4; ++c) {
+            const int last = std::min(2 * x + 1, 14);
+            EXPECT_EQ(got[x * 4 + c], in[last * 4 + c]) << x << "," << c;
+        }
 }
 
 }  // namespace
