@@ -329,5 +329,28 @@ TEST(NetPlanTest, ASmallerInputWhoseOutputGrowsIsPlannedAgain) {
         }
 }
 
+TEST(NetPlanTest, AnInPlaceOutputFollowsANewPlanAtOnce) {
+    // The in-place output is the input's memory.  After a reshape that makes
+    // a new pool, a caller reading it by name before the next Forward must
+    // find the new pool, not the freed one.
+    const std::string text = "C\n1 1\nDataV2 data 1 2 2 4 4 0 0\nRelu r data act\n";
+    const signed char none[4] = {0, 0, 0, 0};
+    Thrustor t;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(t.CreateNet(text.c_str(), none, 4, {"act"}), 0) << ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(t.ReInferShape(8, 8), 0);
+    ::testing::internal::GetCapturedStdout();
+    const LayerOutput input = ThrustorGetInput(&t);
+    ASSERT_NE(input.data, nullptr);
+    EXPECT_EQ(t.Extract("act").data, input.data);
+    std::vector<float> in(8 * 8 * 4);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i % 7) - 3.0f;
+    ASSERT_EQ(t.SetInput("data", in.data(), static_cast<int>(in.size() * 4)), 0);
+    ASSERT_EQ(t.Inference(), 0);
+    const std::vector<float> got = Floats(t.Extract("act"));
+    ASSERT_EQ(got.size(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(got[i], std::max(in[i], 0.0f)) << i;
+}
+
 }  // namespace
 }  // namespace brevalto
