@@ -103,8 +103,9 @@ TEST_F(GanNodeFixture, ThreeFacesGiveTwoFaceGanResultsAndOneLaughGanResult) {
     }
     EXPECT_FLOAT_EQ(second.x, 1.0f);
     EXPECT_FLOAT_EQ(second.y, 2.0f);
-    EXPECT_FLOAT_EQ(second.width, 4.0f);
-    EXPECT_FLOAT_EQ(second.height, 6.0f);
+    // Corners (1, 2) and (5, 8), both inside the band.
+    EXPECT_FLOAT_EQ(second.width, 5.0f);
+    EXPECT_FLOAT_EQ(second.height, 7.0f);
     EXPECT_EQ(second.imageWidth, 64);
     faceGan->destroy();
 

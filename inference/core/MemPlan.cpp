@@ -69,6 +69,7 @@ bool NetGraph::CalcMem() {
     // A graph whose lists disagree (a failed build) has nothing to plan.
     if (graph_layers_.size() < count || bottom_names_.size() < count) return false;
     offsets_.assign(count, 0);
+    planned_bytes_.assign(count, 0);
     std::vector<int32_t> refs(count, 0);
     std::vector<PoolBlock> pool;
     auto in_range = [count](int32_t p) { return p >= 0 && static_cast<size_t>(p) < count; };
@@ -87,16 +88,27 @@ bool NetGraph::CalcMem() {
         }
     }
 
+    // An input keeps its block for the whole plan: a SetInput made while a
+    // reader still holds the previous outputs must not write over them.
+    // Outputs the caller names, by layer or by output name, are kept too.
+    auto named = [&](int32_t x) {
+        for (const std::string& out : output_names_) {
+            if (out == graph_layers_[x]->layer_name_) return true;
+            if (static_cast<size_t>(x) < top_names_.size())
+                for (const std::string& top : top_names_[x])
+                    if (out == top) return true;
+        }
+        return false;
+    };
     auto release = [&](int32_t x) {
-        if (refs[x] != 0) return;
-        for (const std::string& out : output_names_)
-            if (out == graph_layers_[x]->layer_name_) return;
+        if (refs[x] != 0 || x < input_count_ || named(x)) return;
         MemPoolFree(pool, offsets_[x]);
     };
 
     for (size_t i = 0; i < count; ++i) {
         const int bytes = graph_layers_[i]->LayerOutputByteNum();
-        offsets_[i] = MemPoolGet(pool, bytes > 0 ? bytes : 1);
+        planned_bytes_[i] = bytes > 0 ? bytes : 1;
+        offsets_[i] = MemPoolGet(pool, planned_bytes_[i]);
         if (offsets_[i] < 0) {
             std::printf("memory plan too large at layer %s\n", layer_names_[i].c_str());
             std::fflush(stdout);
@@ -116,6 +128,13 @@ bool NetGraph::CalcMem() {
             release(g);
         }
     }
+    return true;
+}
+
+bool NetGraph::PlanHolds() const {
+    if (planned_bytes_.size() < graph_layers_.size()) return false;
+    for (size_t i = 0; i < graph_layers_.size(); ++i)
+        if (graph_layers_[i]->LayerOutputByteNum() > planned_bytes_[i]) return false;
     return true;
 }
 

@@ -132,6 +132,13 @@ bool MemStore::Measure(const signed char* data, int count, int type, bool bias, 
         case 1: {
             if (!CheckWeightRead(data, 4)) return false;
             const int64_t width = static_cast<unsigned char>(data[0]);
+            // Only int8 and int16 records decode; the integers of another
+            // width are no array of the requested type, and a layer reading
+            // them as one would read past the record.
+            if (width != 1 && width != 2) {
+                Refuse(data, "fixed-point width %d", static_cast<int>(width));
+                return false;
+            }
             r.values_at = 4;
             r.occupied = n * width + 4;
             r.read = r.occupied;
@@ -142,8 +149,16 @@ bool MemStore::Measure(const signed char* data, int count, int type, bool bias, 
             r.read = type == 2 ? Packed12ReadBytes(n) : raw;
             break;
         case 5:
-            r.occupied = (n * type) / 2;
-            r.read = std::max(r.occupied, 2 * n);
+            // Half floats stand for float arrays only: the record size the
+            // format gives (count x type / 2) is what decoding reads only
+            // for 4-byte elements, and a narrower array would leave every
+            // later record misread.
+            if (type != 4) {
+                Refuse(data, "half-float encoding for %d-byte elements", type);
+                return false;
+            }
+            r.occupied = 2 * n;
+            r.read = r.occupied;
             break;
         case 6:
         case 8: {
@@ -215,14 +230,12 @@ const void* MemStore::getWeight(Blob& blob, const signed char* data, int count, 
             const signed char* values = data + 4;
             if (width == 1) {
                 for (int k = 0; k < count; ++k) out[k] = std::ldexp(static_cast<float>(values[k]), -fl);
-            } else if (width == 2) {
+            } else {
                 for (int k = 0; k < count; ++k) {
                     int16_t v;
                     std::memcpy(&v, values + 2 * k, sizeof v);
                     out[k] = std::ldexp(static_cast<float>(v), -fl);
                 }
-            } else {
-                return values;
             }
             return out;
         }

@@ -19,6 +19,9 @@
 //    the offset; the read returns null (offsets 0) and WeightReadFailed()
 //    stays true until cleared.  The checks that protect the store's own
 //    blobs (negative counts, sparse values and positions) apply always.
+//  - Half-float records (encodings 5 and 7) hold float arrays only, and
+//    fixed-point records (encoding 1) int8 or int16 integers only; any other
+//    read under them is refused the same way.
 //  - Pointers returned for the raw encodings point into the caller's buffer,
 //    which must outlive the build; decoded arrays live in the blob passed in
 //    or in the shared memory until its next use, and layers copy them.

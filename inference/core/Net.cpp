@@ -149,7 +149,12 @@ int Net::ReshapeAndPlan(int width, int height, bool record_smaller) {
     for (size_t i = static_cast<size_t>(InputCount()); i < layers_.size(); ++i)
         if (layers_[i]->Reshape(store_) != 0) return 2;
     const int64_t area = static_cast<int64_t>(width) * height;
-    if (area > static_cast<int64_t>(planned_width_) * planned_height_) {
+    // A smaller input area mostly keeps the plan, but an output need not
+    // shrink with the area (a wider, lower input may pool or upsample to
+    // more), nor the scratch a layer asks for: a plan that no longer holds
+    // is made again.
+    const bool outgrown = !graph_->PlanHolds() || store_->col_mem_size_ > store_->col_mem_capacity_;
+    if (area > static_cast<int64_t>(planned_width_) * planned_height_ || outgrown) {
         if (const int rc = SetLayerOutputMem()) return rc;
         planned_width_ = width;
         planned_height_ = height;
@@ -244,6 +249,14 @@ std::string Net::LayerName(int index) {
     }
     if (index < 0 || static_cast<size_t>(index) >= layers_.size() || !layers_[index]) return "";
     return layers_[index]->layer_name_;
+}
+
+std::string Net::LastOutputName() {
+    const int last = GetLayers() - 1;
+    if (!GpuInUse() && graph_ && last >= 0 && static_cast<size_t>(last) < graph_->top_names_.size() &&
+        !graph_->top_names_[last].empty())
+        return graph_->top_names_[last].back();
+    return LayerName(last);
 }
 
 int Net::GetLayers() { return GpuInUse() ? runtime_->getLayers() : graph_->GetLayers(); }

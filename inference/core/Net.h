@@ -54,6 +54,9 @@ public:
     Blob* getDataBlob();
     void defaultInSize(int& height, int& width);
     std::string LayerName(int index);
+    // Name of the blob the last layer writes (its last, when it writes
+    // several): a layer's output may be named apart from the layer.
+    std::string LastOutputName();
     int GetLayers();
     void allocOutTensors();
     void enforceCPURuntime() { enforce_cpu_ = 1; }

@@ -64,6 +64,7 @@ bool NetGraph::BuildGraph(const char* text, const signed char* weights, std::vec
     const size_t total = static_cast<size_t>(n_inputs + n_layers);
     layers.resize(total);
     bottom_names_.resize(total);
+    top_names_.assign(total, {});
     layer_names_.clear();
     output_names_ = outputs;
     producer_.clear();
@@ -132,6 +133,7 @@ bool NetGraph::BuildGraph(const char* text, const signed char* weights, std::vec
             return false;
         }
         bottom_names_[i] = s.bottoms;
+        top_names_[i] = s.tops;
         for (const std::string& top : s.tops) producer_[top] = static_cast<int32_t>(i);
         cursor += s.consumed;
         used += s.consumed;

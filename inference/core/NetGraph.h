@@ -39,6 +39,8 @@ public:
     // layer are released; outputs named by the caller are never released.
     // False (offsets_ then unusable) when the pool would pass 2^31 - 64 bytes.
     bool CalcMem();
+    // True when every layer's output still fits the block planned for it.
+    bool PlanHolds() const;
     // Offset of a block of size bytes rounded up to 32: the first free block
     // that fits (split when larger), else a new block at the end; -1 for a
     // size below 1 or one the pool cannot hold.
@@ -50,9 +52,13 @@ public:
     std::vector<std::string> layer_names_;
     std::vector<std::shared_ptr<Layer>> graph_layers_;
     std::vector<std::vector<std::string>> bottom_names_;
+    // Per layer, the names of the blobs it writes (empty for input layers).
+    std::vector<std::vector<std::string>> top_names_;
     std::map<std::string, int32_t> producer_;
     std::vector<std::string> output_names_;
     std::vector<int32_t> offsets_;
+    // Per layer, the output bytes its block was planned for.
+    std::vector<int32_t> planned_bytes_;
     int32_t pool_size_ = 0;
     int32_t weight_len_ = 0;
     int32_t input_count_ = 0;

@@ -108,7 +108,7 @@ void Thrustor::setThreads(int n) { net_->setThreads(n); }
 
 LayerOutput Thrustor::getOutput() {
     if (!net_->built_) return LayerOutput();
-    return ViewOf(net_->GetBlob(net_->LayerName(net_->GetLayers() - 1)));
+    return ViewOf(net_->GetBlob(net_->LastOutputName()));
 }
 
 void ThrustorEnforceCPURuntime(Thrustor* thrustor) {

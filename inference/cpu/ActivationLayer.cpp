@@ -60,7 +60,14 @@ int ActivationLayer::Forward() {
 int ActivationLayer::LayerOutputByteNum() { return in_place_now_ ? 0 : top_blob_->byte_count_; }
 
 void ActivationLayer::SetOutputMem(void* mem) {
-    if (in_place_now_ || top_blob_->owns_data_) return;
+    // In place, the output is the input's memory from the new plan on (its
+    // producer was placed first): a caller writing or reading it by name
+    // before the next Forward must not reach the old, freed pool.
+    if (in_place_now_) {
+        if (!refused_) top_blob_->data_ = bottom_blob_->data_;
+        return;
+    }
+    if (top_blob_->owns_data_) return;
     top_blob_->data_ = mem;
 }
 

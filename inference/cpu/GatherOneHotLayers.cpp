@@ -76,19 +76,22 @@ int GatherLayer::SetParam(const signed char* weights, int& consumed, std::shared
     consumed = 0;
     if (top_type_ != 4) return ParamError(layer_name_, "output type is not 4");
     if (index_const_ && index_dim_count_ > 4) return ParamError(layer_name_, "more than 4 constant index dims");
-    // Reads count 4-byte elements at the running position into a new blob.
-    auto read_constant = [&](std::unique_ptr<Blob>& owned, const int32_t (&e)[4]) {
+    // Reads count 4-byte elements at the running position into a new blob:
+    // the table as weights in the network's encoding, the indices as the
+    // 32-bit integers they are stored as whatever that encoding (decoding
+    // them as numbers would turn every index into a float's bits).
+    auto read_constant = [&](std::unique_ptr<Blob>& owned, const int32_t (&e)[4], bool integers) {
         if (!ShapeFits(e[0], e[1], e[2], e[3], 4)) return false;
         const int count = e[0] * e[1] * e[2] * e[3];
         // Read (and so checked against the buffer) before the blob is sized.
         Blob scratch;
         const signed char* at = weights + consumed;
-        const void* values = store->getWeight(scratch, at, count, 4);
+        const void* values = integers ? store->ReadRaw(at, count, 4) : store->getWeight(scratch, at, count, 4);
         if (!values) return false;
         owned = std::make_unique<Blob>();
         if (owned->Alloc(e[0], e[1], e[2], e[3], 4, 0, 4, kBlobUsagePlanned) != 0 && count > 0) return false;
         if (count > 0) std::memcpy(owned->data_, values, static_cast<size_t>(count) * 4);
-        consumed += store->getWeightOffset(at, count, 4);
+        consumed += integers ? count * 4 : store->getWeightOffset(at, count, 4);
         return true;
     };
     auto find = [&](Blob*& blob, const std::string& name) {
@@ -99,7 +102,8 @@ int GatherLayer::SetParam(const signed char* weights, int& consumed, std::shared
         return false;
     };
     if (data_const_) {
-        if (!read_constant(owned_data_, data_dims_)) return ParamError(layer_name_, "constant table cannot be read");
+        if (!read_constant(owned_data_, data_dims_, false))
+            return ParamError(layer_name_, "constant table cannot be read");
         data_blob_ = owned_data_.get();
     } else if (!find(data_blob_, data_blob_name_)) {
         return kStatusBlobNotFound;
@@ -108,7 +112,7 @@ int GatherLayer::SetParam(const signed char* weights, int& consumed, std::shared
         int32_t e[4] = {1, 1, 1, 1};
         const size_t k = std::min<size_t>(index_dims_.size(), 4);
         for (size_t i = 0; i < k; ++i) e[4 - k + i] = index_dims_[i];
-        if (!read_constant(owned_index_, e)) return ParamError(layer_name_, "constant indices cannot be read");
+        if (!read_constant(owned_index_, e, true)) return ParamError(layer_name_, "constant indices cannot be read");
         index_blob_ = owned_index_.get();
     } else if (!find(index_blob_, index_blob_name_)) {
         return kStatusBlobNotFound;

@@ -6,7 +6,9 @@
 //     Picks rows (Width positions of Channel float32 elements) of a table by
 //     32-bit integer indices; indices beyond the table are clamped to its
 //     first or last row.  Table and indices come from another layer or, as
-//     constants, from the weight buffer (the table first).
+//     constants, from the weight buffer (the table first, in the network's
+//     weight encoding; constant indices raw, as 32-bit integers, in every
+//     encoding).
 //   OneHot <name> [depth axis on off rank <bottom> <top> <top_type> <fl>]
 //     Turns class indices (int8, int16, or float read toward zero) into
 //     float rows of depth values; only the last axis is computed.

@@ -376,6 +376,17 @@ int OnnxOp1::Forward_LogSoftmax() {
             // keeps every finite line finite.
             float m = -std::numeric_limits<float>::infinity();
             for (int64_t j = 0; j < L; ++j) m = std::fmax(m, static_cast<float>(x[base + j * step]));
+            if (m == std::numeric_limits<float>::infinity()) {
+                // The k entries at +infinity share the whole mass: log(1 / k)
+                // each, and every other entry has none.
+                int64_t k = 0;
+                for (int64_t j = 0; j < L; ++j) k += static_cast<float>(x[base + j * step]) == m;
+                const float share = -std::log(static_cast<float>(k));
+                const float none = -std::numeric_limits<float>::infinity();
+                for (int64_t j = 0; j < L; ++j)
+                    y[base + j * step] = Store<T>(static_cast<float>(x[base + j * step]) == m ? share : none);
+                return;
+            }
             if (std::isfinite(m)) {
                 float sm = 0.0f;
                 for (int64_t j = 0; j < L; ++j) sm += std::exp(static_cast<float>(x[base + j * step]) - m);

@@ -257,17 +257,32 @@ void OnnxOp2::broadcastBlob(int i) {
     const Blob& top = *top_blob_;
     Blob& dst = Expansion(i);
     if (!dst.data_ || dst.count_ != top.count_) return;
+    const Blob& x = *bottom_blobs_[i];
+    // The operand as it is stored: its own rank's dims in the blob's fields
+    // (N, C, H, W order), laid out N, H, W, C.  Output axis k (of the output's
+    // rank R) meets operand axis k - (R - rank), counted from the trailing
+    // end; an axis the operand lacks or holds once is read at 0.
+    const int64_t extent[4] = {x.num_, x.channel_, x.height_, x.width_};
+    const int64_t layout[4] = {int64_t{x.height_} * x.width_ * x.channel_, 1, int64_t{x.width_} * x.channel_,
+                               x.channel_};
+    const int32_t rank = std::clamp(x.dims_, 0, 4);
+    const int32_t R = std::clamp(top.dims_, rank, 4);
+    int64_t stride[4] = {0, 0, 0, 0};  // per output axis N, C, H, W
+    for (int32_t k = R - rank; k < R; ++k) {
+        const int32_t j = k - (R - rank);
+        if (extent[j] != 1) stride[k] = layout[j];
+    }
     const int64_t N = top.num_, H = top.height_, W = top.width_, C = top.channel_;
-    const int64_t an = aligned_[i][0], ac = aligned_[i][1], ah = aligned_[i][2], aw = aligned_[i][3];
-    const T* src = bottom_blobs_[i]->data<T>();
+    const T* src = x.data<T>();
     T* out = dst.data<T>();
     for (int64_t n = 0; n < N; ++n)
         for (int64_t h = 0; h < H; ++h)
             for (int64_t w = 0; w < W; ++w) {
-                const int64_t from = (((an == 1 ? 0 : n) * ah + (ah == 1 ? 0 : h)) * aw + (aw == 1 ? 0 : w)) * ac;
+                const int64_t from = n * stride[0] + h * stride[2] + w * stride[3];
                 T* row = out + ((n * H + h) * W + w) * C;
-                if (ac == 1) std::fill(row, row + C, src[from]);
-                else std::memcpy(row, src + from, static_cast<size_t>(C) * sizeof(T));
+                if (stride[1] == 0) std::fill(row, row + C, src[from]);
+                else if (stride[1] == 1) std::memcpy(row, src + from, static_cast<size_t>(C) * sizeof(T));
+                else for (int64_t c = 0; c < C; ++c) row[c] = src[from + c * stride[1]];
             }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "inference/core/MemStore.h"
 #include "inference/core/ParallelFor.h"
@@ -141,17 +142,38 @@ void SoftmaxLayer::SetOutputMem(void* mem) { top_blob_->data_ = mem; }
 
 int SoftmaxLayer::Forward() {
     if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
-    if (forward_optimize()) return kStatusSuccess;
-    switch (bottom_blob_->channel_) {
-        case 2: {
-            ThreadLoopSoftmax body(bottom_blob_, top_blob_.get());
-            ParallelFor(net_, body, Range(0, bottom_blob_->count_), 4);
-            break;
+    if (!forward_optimize()) {
+        switch (bottom_blob_->channel_) {
+            case 2: {
+                ThreadLoopSoftmax body(bottom_blob_, top_blob_.get());
+                ParallelFor(net_, body, Range(0, bottom_blob_->count_), 4);
+                break;
+            }
+            case 4: ForwardFour(); break;
+            default: ForwardGeneral(); break;
         }
-        case 4: ForwardFour(); break;
-        default: ForwardGeneral(); break;
     }
+    PoisonNaNPixels();
     return kStatusSuccess;
+}
+
+void SoftmaxLayer::PoisonNaNPixels() {
+    // The block kernels of the 2-, 3- and 4-channel paths drop or keep a NaN
+    // depending on its place in the block; the rule of the exact path holds
+    // everywhere: a pixel with a NaN input is NaN in every channel.  Integer
+    // inputs have no NaN.
+    if (bottom_blob_->data_type_ != 4) return;
+    const int64_t c = bottom_blob_->channel_;
+    if (c < 1) return;
+    const float* x = bottom_blob_->data<float>();
+    float* out = top_blob_->data<float>();
+    const int64_t pixels = bottom_blob_->count_ / c;
+    for (int64_t p = 0; p < pixels; ++p) {
+        const float* row = x + p * c;
+        bool nan = false;
+        for (int64_t k = 0; k < c; ++k) nan |= std::isnan(row[k]);
+        if (nan) std::fill(out + p * c, out + (p + 1) * c, std::numeric_limits<float>::quiet_NaN());
+    }
 }
 
 void SoftmaxLayer::Convert(int64_t from, int64_t to) {

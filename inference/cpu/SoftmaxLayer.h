@@ -48,6 +48,8 @@ private:
     void ExactPixels(int64_t first, int64_t last, int64_t blocked_values);
     // Converts fixed-point values [from, to) into the float scratch.
     void Convert(int64_t from, int64_t to);
+    // Makes every pixel with a NaN input NaN in all its channels.
+    void PoisonNaNPixels();
 
     std::unique_ptr<Blob> owned_float_input_;
 };

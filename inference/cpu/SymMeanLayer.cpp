@@ -64,6 +64,8 @@ int SymMeanLayer::Reshape(std::shared_ptr<MemStore>& store) {
         return RefuseShape("input has a negative extent or more than 2^31 bytes", top_blob_.get());
     const int64_t pixels = static_cast<int64_t>(in.height_) * in.width_;
     if (in.channel_ != pixels) return RefuseShape("channels are not height x width", top_blob_.get());
+    // Both means divide by the pixel count.
+    if (pixels == 0) return RefuseShape("input is empty", top_blob_.get());
     if (!Grow(pixel_max_, pixel_capacity_, pixels) || !Grow(channel_max_, channel_capacity_, in.channel_))
         return RefuseShape("no memory for the maxima", top_blob_.get());
     top_blob_->SetBlobShape(in.num_, 1, 1, 1, top_type_, fl_layer_out_, in.dims_, kBlobUsagePlanned);

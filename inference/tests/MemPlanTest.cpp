@@ -68,6 +68,18 @@ TEST(MemPlan, ChainReusesFreedBlocksAndKeepsNamedOutputs) {
     }
 }
 
+TEST(MemPlan, InputsAndOutputsNamedByTheirBlobKeepTheirBlocks) {
+    // a is the input; c writes the blob "result" and is named by it.
+    NetGraph g = Graph({{"a", 100, {}}, {"b", 100, {"a"}}, {"c", 100, {"b"}}, {"d", 100, {"result"}}}, {"result"});
+    g.input_count_ = 1;
+    g.top_names_ = {{}, {"b"}, {"result"}, {"d"}};
+    g.producer_.erase("c");
+    g.producer_["result"] = 2;
+    ASSERT_TRUE(g.CalcMem());
+    // Without the rules c would reuse a's block and d would reuse c's.
+    EXPECT_EQ(g.offsets_, (std::vector<int32_t>{0, 128, 256, 128}));
+}
+
 TEST(MemPlan, PoolSplitsMergesAndDropsItsFreeTail) {
     NetGraph g;
     std::vector<PoolBlock> pool;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -250,6 +251,40 @@ TEST_F(NetReshapeTest, CStyleReshapeTouchesOnlyInputLayers) {
     EXPECT_EQ(t_.Inference(), 0);
 }
 
+TEST_F(NetTest, OutputOfALastLayerNamedApartFromItsLayerIsAnswered) {
+    std::string text = text_;
+    text.replace(text.find("NetScale out mid out 3"), 22, "NetScale last mid result 3");
+    Thrustor t;
+    ASSERT_EQ(Create(t, text, {"result"}), 0) << printed_;
+    const std::vector<float> in = Input(12);
+    ASSERT_EQ(t.SetInput("img", in.data(), 48), 0);
+    ASSERT_EQ(t.Inference(), 0);
+    const LayerOutput last = t.getOutput();
+    ASSERT_NE(last.data, nullptr);
+    EXPECT_EQ(last.data, t.Extract("result").data);
+    EXPECT_EQ(last.channel, 3);
+    EXPECT_FLOAT_EQ(Floats(last)[2], 3 * (3 * 2.0f));
+}
+
+TEST_F(NetTest, NewInputLeavesThePreviousOutputsIntact) {
+    // The input's last reader is the middle layer; the output is placed after
+    // it, where the input's block would be free again.
+    for (const std::vector<std::string>& outputs : {std::vector<std::string>{"out"}, std::vector<std::string>{}}) {
+        Thrustor t;
+        ASSERT_EQ(Create(t, text_, outputs), 0) << printed_;
+        const std::vector<float> in = Input(12);
+        ASSERT_EQ(t.SetInput("img", in.data(), 48), 0);
+        ASSERT_EQ(t.Inference(), 0);
+        const std::vector<float> before = Floats(t.getOutput());
+        ASSERT_EQ(before.size(), 12u);
+        // A listener still reads the outputs while the next frame comes in.
+        const std::vector<float> next(12, -7.0f);
+        ASSERT_EQ(t.SetInput("img", next.data(), 48), 0);
+        EXPECT_EQ(Floats(t.getOutput()), before);
+        EXPECT_EQ(Floats(t.Extract("out")), before);
+    }
+}
+
 TEST_F(NetTest, SecondInputIsShapedBeforeTheFirst) {
     const std::string text =
         "C\n2 1\nDataV2 data 1 2 2 1 4 0 0\nDataV2 aux 1 2 2 1 4 0 0\nNetDouble d aux twice\n";
@@ -262,6 +297,59 @@ TEST_F(NetTest, SecondInputIsShapedBeforeTheFirst) {
     EXPECT_EQ(aux->width_, 3);
     EXPECT_EQ(aux->height_, 5);
     EXPECT_EQ(t.net().GetBlob("twice")->width_, 3);
+}
+
+TEST(NetPlanTest, ASmallerInputWhoseOutputGrowsIsPlannedAgain) {
+    // 2 x 2 pooling rounds up: 4 x 4 pools to 2 x 2 pixels, the smaller
+    // 1 x 15 to 1 x 8.  The output outgrows its block, so the plan is made
+    // again (the planned size follows), and the output is right.
+    const std::string text = "C\n1 1\nDataV2 data 1 4 4 4 4 0 0\nPooling pool 2 2 2 2 0 0 4 0 MAX data p\n";
+    const signed char none[4] = {0, 0, 0, 0};
+    Thrustor t;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(t.CreateNet(text.c_str(), none, 4, {"p"}), 0) << ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(t.ReInferShape(15, 1), 0);
+    ::testing::internal::GetCapturedStdout();
+    int h = 0, w = 0;
+    ThrustorDefaultInSize(&t, h, w);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(w, 15);
+    std::vector<float> in(15 * 4);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i);
+    ASSERT_EQ(t.SetInput("data", in.data(), static_cast<int>(in.size() * 4)), 0);
+    ASSERT_EQ(t.Inference(), 0);
+    const LayerOutput out = t.Extract("p");
+    ASSERT_EQ(out.width, 8);
+    ASSERT_EQ(out.height, 1);
+    const std::vector<float> got = Floats(out);
+    for (int x = 0; x < 8; ++x)
+        for (int c = 0; c < 4; ++c) {
+            const int last = std::min(2 * x + 1, 14);
+            EXPECT_EQ(got[x * 4 + c], in[last * 4 + c]) << x << "," << c;
+        }
+}
+
+TEST(NetPlanTest, AnInPlaceOutputFollowsANewPlanAtOnce) {
+    // The in-place output is the input's memory.  After a reshape that makes
+    // a new pool, a caller reading it by name before the next Forward must
+    // find the new pool, not the freed one.
+    const std::string text = "C\n1 1\nDataV2 data 1 2 2 4 4 0 0\nRelu r data act\n";
+    const signed char none[4] = {0, 0, 0, 0};
+    Thrustor t;
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(t.CreateNet(text.c_str(), none, 4, {"act"}), 0) << ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(t.ReInferShape(8, 8), 0);
+    ::testing::internal::GetCapturedStdout();
+    const LayerOutput input = ThrustorGetInput(&t);
+    ASSERT_NE(input.data, nullptr);
+    EXPECT_EQ(t.Extract("act").data, input.data);
+    std::vector<float> in(8 * 8 * 4);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(i % 7) - 3.0f;
+    ASSERT_EQ(t.SetInput("data", in.data(), static_cast<int>(in.size() * 4)), 0);
+    ASSERT_EQ(t.Inference(), 0);
+    const std::vector<float> got = Floats(t.Extract("act"));
+    ASSERT_EQ(got.size(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(got[i], std::max(in[i], 0.0f)) << i;
 }
 
 }  // namespace

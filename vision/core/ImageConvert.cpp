@@ -181,7 +181,7 @@ int CvtAndResizeWithCache(const unsigned char* data, PixelFormatType src_format,
     return VORPA_OK;
 }
 
-void CropImageRegion(const cv::Mat& image, const cv::Rect_<float>& box, cv::Mat& out, float scale) {
+cv::Rect CropImageRect(const cv::Mat& image, const cv::Rect_<float>& box, float scale) {
     const float x = box.x, y = box.y, w = box.width, h = box.height;
     const int R = image.rows, C = image.cols;
     float side, cx, cy;
@@ -199,18 +199,22 @@ void CropImageRegion(const cv::Mat& image, const cv::Rect_<float>& box, cv::Mat&
     const float lx = cx - half, ty = cy - half;
     // Boxes beyond any image (or not numbers) have no region.
     const float limit = 1.0e9f;
-    if (!(std::fabs(lx) < limit && std::fabs(ty) < limit && std::fabs(side) < limit) || image.empty()) {
-        out = cv::Mat();
-        return;
-    }
+    if (!(std::fabs(lx) < limit && std::fabs(ty) < limit && std::fabs(side) < limit) || image.empty())
+        return cv::Rect();
     const int left = std::max(Trunc(lx), 0), top = std::max(Trunc(ty), 0);
     const int right = std::min(Trunc(side - 1 + static_cast<float>(Trunc(lx))), C - 1);
     const int bottom = std::min(Trunc(side - 1 + static_cast<float>(Trunc(ty))), R - 1);
-    if (right < left || bottom < top) {
+    if (right < left || bottom < top) return cv::Rect();
+    return cv::Rect(left, top, right - left + 1, bottom - top + 1);
+}
+
+void CropImageRegion(const cv::Mat& image, const cv::Rect_<float>& box, cv::Mat& out, float scale) {
+    const cv::Rect region = CropImageRect(image, box, scale);
+    if (region.empty()) {
         out = cv::Mat();
         return;
     }
-    image(cv::Rect(left, top, right - left + 1, bottom - top + 1)).copyTo(out);
+    image(region).copyTo(out);
 }
 
 }  // namespace vorpa

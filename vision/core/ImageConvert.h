@@ -56,5 +56,8 @@ int CvtAndResizeWithCache(const unsigned char* data, PixelFormatType src_format,
 // right) edge when that fits in the image; clipped to the image, empty when
 // nothing of it lies inside.
 void CropImageRegion(const cv::Mat& image, const cv::Rect_<float>& box, cv::Mat& out, float scale);
+// The frame pixels CropImageRegion copies for these arguments (an empty
+// rectangle when it copies nothing): what a transform of the crop maps.
+cv::Rect_<int> CropImageRect(const cv::Mat& image, const cv::Rect_<float>& box, float scale);
 
 }  // namespace vorpa

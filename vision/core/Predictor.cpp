@@ -49,6 +49,14 @@ int Predictor::Init(const std::string& config, const void* weights, int weight_l
     if (m_engine->CreateNet(config.c_str(), static_cast<const signed char*>(weights), static_cast<int64_t>(weight_len),
                             m_output_names) != 0)
         return VORPA_ERR_NET;
+    // An output the network lacks would fail every frame; it fails here once.
+    for (const std::string& name : m_output_names) {
+        const brevalto::LayerOutput v = m_engine->Extract(name);
+        if (!v.data && v.type == 0) {
+            VorpaLog("Predictor: the network has no output named %s\n", name.c_str());
+            return VORPA_ERR_NET;
+        }
+    }
     m_ready = true;
     return VORPA_OK;
 }

@@ -161,8 +161,9 @@ uint32_t AlgorithmFaceGan::_doExecute(ZaskAlgorithmNodeContext& context) {
         info.affineMatrix = affineToMatrix(from.affine);
         info.x = static_cast<float>(from.box[0]);
         info.y = static_cast<float>(from.box[1]);
-        info.width = static_cast<float>(from.box[2] - from.box[0]);
-        info.height = static_cast<float>(from.box[3] - from.box[1]);
+        // The band's corners are both inside it (0, 16, 127, 79 is 128 x 64).
+        info.width = static_cast<float>(from.box[2] - from.box[0] + 1);
+        info.height = static_cast<float>(from.box[3] - from.box[1] + 1);
     }
     return NODE_STATUS_SUCCESS;
 }

@@ -15,6 +15,7 @@
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/ZaskAssignedModel.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultManga.h"
+#include "foundation/Math/SaturatingCast.h"
 #include "render_core/core/CBundle.h"
 
 namespace VQE {
@@ -46,7 +47,8 @@ void zask2Render(Zask::MangaRet& ret, int slot, const Zask::MangaInfo* info) {
 
 int getIntParamsValue(const cJSON* json, const char* key, int fallback) {
     const cJSON* item = json ? cJSON_GetObjectItemCaseSensitive(json, key) : nullptr;
-    return cJSON_IsNumber(item) ? static_cast<int>(item->valuedouble) : fallback;
+    // A number beyond int's range stops at its end.
+    return cJSON_IsNumber(item) ? VQEBasic::saturatingCast<int>(item->valuedouble) : fallback;
 }
 
 float getFloatParamsValue(const cJSON* json, const char* key, float fallback) {

@@ -19,6 +19,7 @@
 #include "effect/effect_framework/algorithm/CameraCalibration.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Math/SaturatingCast.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/device/DeviceInfo.h"
@@ -71,12 +72,10 @@ bool ZaskTrackingArAdapter::Update(unsigned int msgId, long first, long, const c
     return msgId == kResetMessage;
 }
 
-void ZaskTrackingArAdapter::applyConfigFile(Zask::Graph* graph, Zask::GraphNode* node, const std::string& path) {
-    AlgorithmManager* manager = m_adapterManager ? m_adapterManager->getAlgorithmManager() : nullptr;
-    std::string text;
-    if (!manager || !manager->readEffectConfigFile(path, text) || text.empty()) return;
-    std::unique_ptr<cJSON, void (*)(cJSON*)> json(cJSON_Parse(text.c_str()), cJSON_Delete);
-    if (!json) return;
+bool parseTrackingArConfig(const std::string& text, const std::string& path, TrackingArConfig& out) {
+    out = TrackingArConfig();
+    std::unique_ptr<cJSON, void (*)(cJSON*)> json(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
+    if (!json) return false;
     const size_t slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const cJSON* model = cJSON_GetObjectItemCaseSensitive(json.get(), "modelPath");
@@ -87,7 +86,7 @@ void ZaskTrackingArAdapter::applyConfigFile(Zask::Graph* graph, Zask::GraphNode*
         const std::string joined = dir + name;
         if (VQEBasic::PackagePath::isContained(name) &&
             (dir.empty() || VQEBasic::PackagePath::staysInside(dir, joined))) {
-            graph->setNodeStringParam(node, "tracking_ar_model_path", joined);
+            out.modelPath = joined;
         } else {
             VQE_LOGE("ZaskTrackingArAdapter: model path %s leaves the folder of %s, ignored", name.c_str(),
                      path.c_str());
@@ -105,14 +104,28 @@ void ZaskTrackingArAdapter::applyConfigFile(Zask::Graph* graph, Zask::GraphNode*
     };
     for (const auto& entry : ints) {
         const cJSON* item = cJSON_GetObjectItemCaseSensitive(json.get(), entry.key);
-        if (cJSON_IsNumber(item)) graph->setNodeIntParam(node, entry.param, static_cast<int64_t>(item->valuedouble));
+        // A number beyond the parameter's range stops at its end.
+        if (cJSON_IsNumber(item)) out.ints.emplace_back(entry.param, VQEBasic::saturatingCast<int64_t>(item->valuedouble));
     }
     const cJSON* smoothness = cJSON_GetObjectItemCaseSensitive(json.get(), "motionTransitionSmoothness");
     if (cJSON_IsNumber(smoothness)) {
-        graph->setNodeFloatParam(node, "tracking_ar_smoothness", static_cast<float>(smoothness->valuedouble));
+        out.hasSmoothness = true;
+        out.smoothness = static_cast<float>(smoothness->valuedouble);
     }
     const cJSON* gyro = cJSON_GetObjectItemCaseSensitive(json.get(), "needGyroFilter");
-    if (cJSON_IsBool(gyro)) graph->setNodeIntParam(node, "tracking_ar_need_gyro", cJSON_IsTrue(gyro) ? 1 : 0);
+    if (cJSON_IsBool(gyro)) out.ints.emplace_back("tracking_ar_need_gyro", cJSON_IsTrue(gyro) ? 1 : 0);
+    return true;
+}
+
+void ZaskTrackingArAdapter::applyConfigFile(Zask::Graph* graph, Zask::GraphNode* node, const std::string& path) {
+    AlgorithmManager* manager = m_adapterManager ? m_adapterManager->getAlgorithmManager() : nullptr;
+    std::string text;
+    if (!manager || !manager->readEffectConfigFile(path, text) || text.empty()) return;
+    TrackingArConfig config;
+    if (!parseTrackingArConfig(text, path, config)) return;
+    if (!config.modelPath.empty()) graph->setNodeStringParam(node, "tracking_ar_model_path", config.modelPath);
+    for (const auto& entry : config.ints) graph->setNodeIntParam(node, entry.first, entry.second);
+    if (config.hasSmoothness) graph->setNodeFloatParam(node, "tracking_ar_smoothness", config.smoothness);
 }
 
 void ZaskTrackingArAdapter::_updateRequirement(Zask::GraphNode* node, RequirementUpdateContext& context) {

@@ -11,8 +11,11 @@
 // calibrated intrinsics of this device once.
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "effect/ZaskAlgorithm/ZaskAdapterBase.h"
 #include "effect/effect_framework/algorithm/CalibratedIntrinsic.h"
@@ -54,5 +57,16 @@ private:
 };
 
 void registerZaskTrackingArAdapter();
+
+// The node parameters an "ObjectTrack" configuration text asks for.
+struct TrackingArConfig {
+    std::string modelPath;  // joined to the file's folder; empty when absent or refused
+    std::vector<std::pair<std::string, int64_t>> ints;
+    bool hasSmoothness = false;
+    float smoothness = 0.0f;
+};
+// False when the text is no JSON.  `path` is the file's path: a model path
+// that leaves its folder is refused with a log line.
+bool parseTrackingArConfig(const std::string& text, const std::string& path, TrackingArConfig& out);
 
 }  // namespace VQE

@@ -181,6 +181,8 @@ TEST(MangaConfig, FileRows) {
         {"a background without a model type", R"({"needBackground":1})", 0, 0, 1, 0, -1, 2.0f / 255},
         {"backend and mixed faces", R"({"backend_type":3,"mixedMaxFces":2,"maxFces":4})", 0, 0, 4, 2, 3, 2.0f / 255},
         {"a string is no number", R"({"vAlpha":"x","maxFces":"2"})", 0, 0, 1, 0, -1, 2.0f / 255},
+        {"numbers past int's range stop at its ends", R"({"maxFces":1e300,"mixedMaxFces":-1e300,"backend_type":3e9})",
+         0, 0, INT32_MAX, INT32_MIN, INT32_MAX, 2.0f / 255},
         {"unreadable: the constructor's values", nullptr, 0, 0, 1, 1, -1, 2.0f / 255},
     };
     for (const Row& row : rows) {

@@ -296,6 +296,22 @@ TEST_F(TrackingFixture, ObjectTrackKeysAndTheModelPathKeptInItsFolder) {
     std::filesystem::remove(bare);
 }
 
+TEST(TrackingArConfigText, NumbersPastTheRangeStopAtItsEndsAndOtherTextsAreRefused) {
+    TrackingArConfig config;
+    ASSERT_TRUE(parseTrackingArConfig(
+        R"({"externalTrackingType":1e300,"externalTrackingPointsThreshold":-1e300,"tracking_ar_plane_img_width":12.7})",
+        "fx/track/ObjectTrack.json", config));
+    const std::vector<std::pair<std::string, int64_t>> want = {{"tracking_ar_ext_tracking_type", INT64_MAX},
+                                                                {"tracking_ar_ext_points_threshold", INT64_MIN},
+                                                                {"tracking_ar_plane_img_width", 12}};
+    EXPECT_EQ(config.ints, want);
+    EXPECT_FALSE(config.hasSmoothness);
+    for (const char* text : {"", "{", "[1,", "nul"}) {
+        EXPECT_FALSE(parseTrackingArConfig(text, "fx/ObjectTrack.json", config)) << text;
+        EXPECT_TRUE(config.ints.empty());
+    }
+}
+
 TEST_F(TrackingFixture, CameraAvailabilityOnlyWithTheForwardCamera) {
     Zask::testing::ScopedScriptedType algorithm(Zask::TRACKING_AR, Zask::testing::AlgorithmScript());
     ZaskTrackingArAdapter adapter;

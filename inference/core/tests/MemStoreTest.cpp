@@ -49,14 +49,17 @@ TEST(MemStoreEncoding, FixedPointRecordsDecodeToFloat) {
         EXPECT_EQ(Floats(got, c.count), c.want);
         EXPECT_EQ(store.getWeightOffset(w.get(), c.count, 4), c.offset);
     }
-    // An unknown stored width leaves the blob zero and hands back the integers.
+    // An unknown stored width is refused: its integers are no float array
+    // (a count of 4-byte reads from them would pass the 3-byte record).
     MemStore store;
     store.weight_encoding_ = 1;
     const auto w = WeightBytes().u8(3).u8(0).u8(0).u8(0).u8(1).u8(2).u8(3).exact();
     Blob blob;
-    EXPECT_EQ(store.getWeight(blob, w.get(), 1, 4), w.get() + 4);
-    EXPECT_EQ(blob.data<float>()[0], 0.0f);
-    EXPECT_EQ(store.getWeightOffset(w.get(), 1, 4), 7);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(store.getWeight(blob, w.get(), 1, 4), nullptr);
+    EXPECT_EQ(store.getWeightOffset(w.get(), 1, 4), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("fixed-point width 3"), std::string::npos);
+    store.ClearWeightReadFailed();
     // Biases are raw under this encoding.
     EXPECT_EQ(store.getBias(blob, w.get(), 1, 4), w.get());
     EXPECT_EQ(store.getBiasOffset(w.get(), 3, 4), 12);
@@ -98,7 +101,6 @@ TEST(MemStoreEncoding, HalfFloatsDecodeIntoSharedMemory) {
         ASSERT_EQ(got, store.shared_mem_);
         EXPECT_EQ(Floats(got, 3), (std::vector<float>{1.0f, -2.0f, 0.5f}));
         EXPECT_EQ(store.getWeightOffset(w.get(), 3, 4), 6);
-        EXPECT_EQ(store.getWeightOffset(w.get(), 3, 2), 3);  // floor(count * type / 2)
 
         // A bias blob shaped smaller than the array still gets room for it.
         Blob small;
@@ -240,6 +242,14 @@ TEST(MemStoreBounds, ShortOrInconsistentRecordsAreRefused) {
         {"position past the array", 6, 4, 3, WeightBytes().u8(3).i32(2).f32(1).f32(2).u32(1u | (7u << 3)), false,
          "position 9 past 3 elements"},
         {"negative count", 0, 4, -1, WeightBytes().f32(1), false, "negative count -1"},
+        // Half floats stand for float arrays only: the format's size for a
+        // narrower array (count x type / 2) is not what is stored.
+        {"halves of int16", 5, 2, 2, WeightBytes().u16(0x3C00).u16(0x3C00), false,
+         "half-float encoding for 2-byte elements"},
+        {"halves of int8", 7, 1, 4, WeightBytes().u16(0x3C00).u16(0x3C00), false,
+         "half-float encoding for 1-byte elements"},
+        {"halves of an int16 bias", 5, 2, 1, WeightBytes().u16(0x3C00), true,
+         "half-float encoding for 2-byte elements"},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE(c.name);

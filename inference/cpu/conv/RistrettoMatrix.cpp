@@ -40,7 +40,9 @@ int RistrettoMatrix::ristretto_matrix_mul_16(const short* W, const int* bias, co
                                              int N, int K, signed char use_bias, signed char act, int shift,
                                              bool acc32, int fl_a, int fl_b, int) {
     const int fa = fl_a + fl_b;
-    const int code = (act == 1 || act == 2) ? act : 0;
+    // As in every other fixed-point kernel: 0 none, 2 hard sigmoid, any
+    // other code ReLU.
+    const int code = act;
     const int depth = K > 0 ? K : 0;
     for (int i = 0; i < M; ++i) {
         const short* x = X + int64_t{i} * depth;

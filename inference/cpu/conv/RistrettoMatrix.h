@@ -6,11 +6,12 @@
 // Fixed-point forms (int8, int16): exact products summed in 32 bits (wrapping;
 // int16 also in 64 bits), the bias added in the sum's width, then the
 // requantisation of internal/FixedRequant.h by `shift` (output fraction length
-// minus fl_a + fl_b); act 0 none, 1 ReLU, 2 hard sigmoid (which reads fl_a +
-// fl_b).  int8 outputs lie in [-128, 127], int16 in [-2047, 2047].
+// minus fl_a + fl_b); act 0 none, 2 hard sigmoid (which reads fl_a + fl_b),
+// any other code ReLU, as in every fixed-point kernel.  int8 outputs lie in
+// [-128, 127], int16 in [-2047, 2047].
 // A left shift of a 32-bit int16 sum saturates like every other shift
-// (nothing is left unwritten); int16 codes above 2 compute as code 0 and
-// return 2, negative codes as 0.
+// (nothing is left unwritten); the int16 form still returns 2 for codes
+// above 2.
 //
 // Float forms: the engine's own float GEMM kernels (no BLAS); ReLU makes NaN 0.
 //

@@ -178,6 +178,37 @@ TEST(GatherLayerTest, ConstantTableAndIndicesComeFromTheWeights) {
         for (int c = 0; c < 8; ++c) EXPECT_EQ(got[k * 8 + c], table[rows[k] * 8 + c]);
 }
 
+TEST(GatherLayerTest, ConstantIndicesAreStoredIntegersUnderEveryEncoding) {
+    std::vector<float> table(5 * 8);
+    for (int i = 0; i < 40; ++i) table[i] = static_cast<float>(i);
+    // Dense sparse-format records: the mark 128 or above, a stored count, values.
+    std::vector<signed char> dense = {static_cast<signed char>(128), 0, 0, 0, 0};
+    std::vector<signed char> dense_halves = {static_cast<signed char>(255), 0, 0, 0, 0};
+    const std::vector<signed char> floats = BytesOf(table), halves = Halves(table);
+    dense.insert(dense.end(), floats.begin(), floats.end());
+    dense_halves.insert(dense_halves.end(), halves.begin(), halves.end());
+    const struct {
+        int encoding;
+        std::vector<signed char> table;
+    } cases[] = {{0, floats}, {5, halves}, {6, dense}, {8, dense_halves}};
+    const std::vector<signed char> idx = BytesOf(std::vector<int32_t>{4, 0, 1, 2, 3, 4});
+    const int rows[6] = {4, 0, 1, 2, 3, 4};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        std::vector<signed char> w = c.table;
+        w.insert(w.end(), idx.begin(), idx.end());
+        LayerHarness h;
+        h.store_->weight_encoding_ = c.encoding;
+        ASSERT_EQ(h.Build("Gather g 0 1 1 1 5 8 tab 1 0 2 2 3 idx y 4 0\n", w), 0) << h.printed();
+        EXPECT_EQ(h.consumed(), static_cast<int>(w.size()));
+        ASSERT_EQ(h.Run(), 0);
+        const std::vector<float> got = h.Values<float>();
+        ASSERT_EQ(got.size(), 48u);
+        for (int k = 0; k < 6; ++k)
+            for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(got[k * 8 + ch], table[rows[k] * 8 + ch]);
+    }
+}
+
 TEST(GatherLayerTest, TablesIndicesAndOutputsItCannotHandleAreRefused) {
     struct Case {
         const char* line;

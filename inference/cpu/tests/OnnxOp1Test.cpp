@@ -649,6 +649,26 @@ TEST(OnnxOp1SoftmaxTest, TheDocumentedLines) {
     EXPECT_NEAR(big[2], -10.0 - lse, 1e-5);
 }
 
+TEST(OnnxOp1SoftmaxTest, LogSoftmaxOfInfiniteEntries) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::vector<float> x, want;
+    } cases[] = {
+        {{inf, 1, 2}, {0, -inf, -inf}},
+        {{inf, -inf, inf, 3}, {-std::log(2.0f), -inf, -std::log(2.0f), -inf}},
+        {{inf, inf, inf}, std::vector<float>(3, -std::log(3.0f))},
+        {{-inf, 0, 0}, {-inf, -std::log(2.0f), -std::log(2.0f)}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> got = RunLine<float>("LogSoftmax", "1", c.x, 4);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (std::isinf(c.want[i])) EXPECT_EQ(got[i], c.want[i]) << i;
+            else EXPECT_NEAR(got[i], c.want[i], 1e-4f) << i;
+        }
+    }
+}
+
 TEST(OnnxOp1SoftmaxTest, LinesAlongEveryAxisAgainstAReference) {
     const int N = 2, C = 3, H = 2, W = 4;
     std::vector<float> nchw(N * C * H * W);

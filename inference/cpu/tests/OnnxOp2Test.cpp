@@ -100,6 +100,64 @@ TEST(OnnxOp2BroadcastTest, AlignedShapesExpansionsAndValues) {
     }
 }
 
+TEST(OnnxOp2BroadcastTest, LowerRanksBroadcastFromTheirTrailingDims) {
+    // Operand dims are the first `rank` of its blob's N, C, H, W fields; an
+    // element's value is its storage position (N, H, W, C order).
+    struct Case {
+        Operand a, b;
+    };
+    const Case cases[] = {
+        {{3, 4, 1, 1, 2}, {2, 3, 4, 1, 3}},  // rank 2 against rank 3
+        {{1, 4, 1, 1, 2}, {2, 3, 1, 1, 3}},  // the same with stretched dims
+        {{2, 3, 4, 1, 3}, {3, 4, 1, 1, 2}},  // rank 3 against rank 2
+        {{3, 1, 5, 1, 3}, {2, 3, 4, 5, 4}},  // rank 3 against rank 4
+        {{2, 3, 4, 5, 4}, {3, 4, 5, 1, 3}},  // rank 4 against rank 3
+    };
+    for (const Case& c : cases) {
+        const Operand ops[2] = {c.a, c.b};
+        SCOPED_TRACE(::testing::Message() << "ranks " << c.a.rank << " x " << c.b.rank);
+        const int R = std::max(c.a.rank, c.b.rank);
+        int dims[2][4], out[4] = {1, 1, 1, 1};
+        for (int i = 0; i < 2; ++i) {
+            const int d[4] = {ops[i].n, ops[i].c, ops[i].h, ops[i].w};
+            for (int k = 0; k < ops[i].rank; ++k) dims[i][k] = d[k];
+        }
+        for (int k = 0; k < R; ++k)
+            for (int i = 0; i < 2; ++i) {
+                const int j = k - (R - ops[i].rank);
+                if (j >= 0 && dims[i][j] != 1) out[k] = dims[i][j];
+            }
+        LayerHarness h;
+        AddOperand(h, "a", c.a, 1.0f);
+        AddOperand(h, "b", c.b, 1000.0f);
+        ASSERT_EQ(h.Build("OnnxOp2 s Sum a b y 4 0\n"), 0) << h.printed();
+        ASSERT_EQ(h.Run(), 0);
+        const Blob* y = h.Output("y");
+        ASSERT_EQ(y->dims_, R);
+        const int yd[4] = {y->num_, y->channel_, y->height_, y->width_};
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(yd[k], out[k]) << k;
+        const std::vector<float> got = h.Values<float>();
+        // Plain loop over the output's ONNX index.
+        int idx[4];
+        for (idx[0] = 0; idx[0] < out[0]; ++idx[0])
+            for (idx[1] = 0; idx[1] < out[1]; ++idx[1])
+                for (idx[2] = 0; idx[2] < out[2]; ++idx[2])
+                    for (idx[3] = 0; idx[3] < out[3]; ++idx[3]) {
+                        float want = 0.0f;
+                        for (int i = 0; i < 2; ++i) {
+                            int f[4] = {0, 0, 0, 0};  // the operand's own N, C, H, W index
+                            for (int j = 0; j < ops[i].rank; ++j)
+                                f[j] = dims[i][j] == 1 ? 0 : idx[j + R - ops[i].rank];
+                            const Operand& o = ops[i];
+                            const int at = ((f[0] * o.h + f[2]) * o.w + f[3]) * o.c + f[1];
+                            want += (i == 0 ? 1.0f : 1000.0f) * static_cast<float>(at);
+                        }
+                        const int e = ((idx[0] * out[2] + idx[2]) * out[3] + idx[3]) * out[1] + idx[1];
+                        EXPECT_EQ(got[e], want) << idx[0] << "," << idx[1] << "," << idx[2] << "," << idx[3];
+                    }
+    }
+}
+
 TEST(OnnxOp2BroadcastTest, ADimOfOneStretchesToAnEmptyDim) {
     LayerHarness h;
     AddOperand(h, "a", {1, 1, 2, 3, 4}, 1.0f);

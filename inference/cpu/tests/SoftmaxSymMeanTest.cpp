@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -148,6 +149,49 @@ TEST(SymMeanLayerTest, MinimumOfRowAndColumnMaximaMeans) {
     ASSERT_EQ(h.Build("SymMean sm in sm 4 0\n"), 0);
     ASSERT_EQ(h.Run(), 0);
     EXPECT_EQ(h.Values<float>(h.Output("sm")), (std::vector<float>{2.5f, 4.25f}));
+}
+
+TEST(SoftmaxLayerTest, NaNPixelsAreNaNThroughoutOnEveryPath) {
+    // 33 pixels reach the block kernels and the tails of every path; a NaN in
+    // each channel position, in the blocks and in the tail.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int c : {2, 3, 4, 5, 7}) {
+        SCOPED_TRACE(c);
+        const int pixels = 33;
+        std::vector<float> x(static_cast<size_t>(pixels) * c);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(static_cast<int>(i % 11) - 5) * 0.5f;
+        std::vector<bool> poisoned(pixels, false);
+        for (int k = 0; k < c; ++k) {
+            for (int p : {k, 8 + k, pixels - 1 - k}) {
+                x[static_cast<size_t>(p) * c + k] = nan;
+                poisoned[p] = true;
+            }
+        }
+        LayerHarness h;
+        const std::vector<float> got = RunSoftmax(h, pixels, c, x);
+        ASSERT_EQ(got.size(), x.size());
+        for (int p = 0; p < pixels; ++p) {
+            float sum = 0.0f;
+            for (int k = 0; k < c; ++k) {
+                const float v = got[static_cast<size_t>(p) * c + k];
+                if (poisoned[p]) {
+                    EXPECT_TRUE(std::isnan(v)) << "pixel " << p << " channel " << k;
+                } else {
+                    sum += v;
+                }
+            }
+            if (!poisoned[p]) {
+                EXPECT_NEAR(sum, 1.0f, 2e-3f) << "pixel " << p;  // the block kernels estimate
+            }
+        }
+    }
+}
+
+TEST(SymMeanLayerTest, EmptyInputIsRefused) {
+    LayerHarness h;
+    h.AddInput("in", 1, 0, 4, 0, 0, std::vector<float>{});
+    EXPECT_NE(h.Build("SymMean sm in sm 4 0\n"), 0);
+    EXPECT_NE(h.printed().find("input is empty"), std::string::npos) << h.printed();
 }
 
 }  // namespace

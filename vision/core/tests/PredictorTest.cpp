@@ -58,6 +58,21 @@ TEST(PredictorTest, RefusesEverythingBeforeInit) {
     EXPECT_TRUE(AllZero(p.GetRawOutput("out")));
 }
 
+TEST(PredictorTest, AnOutputNameTheNetworkLacksFailsInit) {
+    TestNet net = PassThrough(NetForm::kFloat);
+    net.outputs = {"out", "missing"};
+    Predictor p;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(p.Init(net.config, net.weight.data(), static_cast<int>(net.weight.size()), net.inputs, net.outputs, 32,
+                     0),
+              -105);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("missing"), std::string::npos);
+    EXPECT_FALSE(p.ready());
+    EXPECT_EQ(p.Predict(cv::Mat(4, 5, CV_8UC3, cv::Scalar::all(1))), -102);
+}
+
 TEST(PredictorTest, FloatInputIsMeanSubtractedAndScaledForBytes) {
     const struct {
         int value, mean;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -108,12 +109,40 @@ TEST(RistrettoMatrixInt16, SixtyFourBitSumsKeepDeepProducts) {
     EXPECT_EQ(out32, (int64_t{wrapped} + (1 << 21)) >> 22);
 }
 
-TEST(RistrettoMatrixInt16, CodesAboveTwoComputeWithoutActivationAndReport) {
-    int r = 0;
-    EXPECT_EQ(Int16Of(-40, 0, 3, false, 0, &r), -40);
-    EXPECT_EQ(r, 2);
-    EXPECT_EQ(Int16Of(-40, 0, -1, false, 0, &r), -40);
-    EXPECT_EQ(r, 0);
+TEST(RistrettoMatrixInt16, ActivationCodesFollowTheKernelTable) {
+    // 0 none, 2 hard sigmoid, every other code ReLU, as the int8 form and the
+    // GEMM kernels read them; codes above 2 are still reported.
+    const int M = 3, N = 4, K = 5;
+    std::vector<short> x(M * K), w(N * K);
+    for (int i = 0; i < M * K; ++i) x[i] = static_cast<short>((i * 37) % 61 - 30);
+    for (int i = 0; i < N * K; ++i) w[i] = static_cast<short>((i * 23) % 47 - 23);
+    const int bias[N] = {-40, 15, 0, 300};
+    const int shift = -2, fa = 4;
+    for (bool acc32 : {false, true}) {
+        for (int act = 0; act <= 4; ++act) {
+            SCOPED_TRACE(::testing::Message() << "act " << act << " acc32 " << acc32);
+            std::vector<short> out(M * N, 12345);
+            const int r = RistrettoMatrix::ristretto_matrix_mul_16(w.data(), bias, x.data(), out.data(), M, N, K, 1,
+                                                                   static_cast<signed char>(act), shift, acc32, fa, 0,
+                                                                   0);
+            EXPECT_EQ(r, act > 2 ? 2 : 0);
+            for (int i = 0; i < M; ++i)
+                for (int j = 0; j < N; ++j) {
+                    int64_t acc = bias[j];
+                    for (int k = 0; k < K; ++k) acc += x[i * K + k] * w[j * K + k];
+                    int64_t want;
+                    if (act == 2) {
+                        // min(max(a / 8 + 1/2, 0), 1) at the output's fraction length 2.
+                        const int64_t y = std::clamp<int64_t>(acc + (1 << (fa + 2)), 0, 1 << (fa + 3));
+                        const int t = shift - 3;
+                        want = std::clamp<int64_t>((y + (int64_t{1} << (-t - 1))) >> -t, 0, 2047);
+                    } else {
+                        want = std::clamp<int64_t>((acc + 2) >> 2, act == 0 ? -2047 : 0, 2047);
+                    }
+                    EXPECT_EQ(out[i * N + j], want) << i << "," << j;
+                }
+        }
+    }
 }
 
 TEST(RistrettoMatrixInt16, EmptyDepthGivesBias) {

@@ -59,11 +59,17 @@ int Alignment::alignment(const cv::Mat& image, const cv::Rect_<float>& box, std:
                          float& score, int& tracking_count, int orientation_degrees) {
     points.clear();
     if (!(box.width * box.height > 0.0f)) return -1;
-    // A box one pixel wide or high has no scale to map it with.
-    const cv::Vec4f corners(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1);
-    if (corners[0] == corners[2] || corners[1] == corners[3]) return -1;
-    CropImageRegion(image, box, m_crop, 1.4f);
-    if (m_crop.empty()) return -1;
+    // A box one pixel wide or high is no face.
+    if (box.width == 1.0f || box.height == 1.0f) return -1;
+    // The network sees the 1.4x crop around the box (clipped to the frame),
+    // so its corners are what the transform maps onto the input's; a crop
+    // one pixel wide or high has no scale to map it with.
+    const cv::Rect region = CropImageRect(image, box, 1.4f);
+    if (region.width < 2 || region.height < 2) return -1;
+    const cv::Vec4f corners(static_cast<float>(region.x), static_cast<float>(region.y),
+                            static_cast<float>(region.x + region.width - 1),
+                            static_cast<float>(region.y + region.height - 1));
+    image(region).copyTo(m_crop);
     cv::resize(m_crop, m_input, cv::Size(kSide, kSide), 0, 0, cv::INTER_NEAREST);
     m_transform.setCanonicalAnchors(cv::Vec4f(0, 0, kSide - 1, kSide - 1));
     m_transform.computeTransformForResize(corners);

@@ -37,11 +37,16 @@ cv::Mat Texture(int rows, int cols) {
 }
 
 // The mean face placed on a box by the box's scale per axis.
-cv::Point2f OnBox(const cv::Rect_<float>& box, int i) {
+// Mean point i of the 160 input seen in the frame: the input is the 1.4x
+// crop around the box, so its corners are the crop's.  The box (100, 60, 90,
+// 80) of the tests has the crop (82, 32) to (207, 157): a 126-pixel square
+// around the box's centre, sharing its bottom edge.
+cv::Point2f OnCrop(const cv::Rect& crop, int i) {
     const float* mean = AlignmentConfig::mean_landmarks_locations;
-    const float sx = (box.width - 1) / 159.0f, sy = (box.height - 1) / 159.0f;
-    return {box.x + mean[2 * i] * 160.0f * sx, box.y + mean[2 * i + 1] * 160.0f * sy};
+    const float sx = (crop.width - 1) / 159.0f, sy = (crop.height - 1) / 159.0f;
+    return {crop.x + mean[2 * i] * 160.0f * sx, crop.y + mean[2 * i + 1] * 160.0f * sy};
 }
+const cv::Rect kCropOfTheBox(82, 32, 126, 126);
 
 TEST(CatDetectionTest, InputSizesAndBoxMapping) {
     struct Row {
@@ -110,14 +115,14 @@ TEST_F(CatAlignerTest, InitialisingAlignmentPlacesTheMeanFaceOnTheBox) {
     EXPECT_EQ(count, 1);
     ASSERT_EQ(points.size(), 82u);
     for (int i = 0; i < 82; ++i) {
-        EXPECT_NEAR(points[i].x, OnBox(box, i).x, 1e-3f) << i;
-        EXPECT_NEAR(points[i].y, OnBox(box, i).y, 1e-3f) << i;
+        EXPECT_NEAR(points[i].x, OnCrop(kCropOfTheBox, i).x, 1e-3f) << i;
+        EXPECT_NEAR(points[i].y, OnCrop(kCropOfTheBox, i).y, 1e-3f) << i;
     }
     // The probe: the network saw the 1.4-times square around the box,
     // resized to 160 x 160, minus 128.
-    cv::Mat crop, resized;
-    CropImageRegion(work, box, crop, 1.4f);
-    cv::resize(crop, resized, cv::Size(160, 160), 0, 0, cv::INTER_NEAREST);
+    EXPECT_EQ(CropImageRect(work, box, 1.4f), kCropOfTheBox);
+    cv::Mat resized;
+    cv::resize(work(kCropOfTheBox), resized, cv::Size(160, 160), 0, 0, cv::INTER_NEAREST);
     EXPECT_EQ(testing::CompareInputWithCrop(net360->Extract("data"), resized, 8), "");
 }
 
@@ -135,7 +140,7 @@ TEST_F(CatAlignerTest, QuarterTurnsMapBackIntoTheFrame) {
         int count;
         ASSERT_EQ(a.alignment(work, box, points, score, count, r.degrees), 0);
         for (int i : {0, 44, 81}) {
-            const cv::Point2f p = OnBox(box, i);
+            const cv::Point2f p = OnCrop(kCropOfTheBox, i);
             cv::Point2f want;
             if (r.degrees == 90) want = {p.y, 319 - p.x};
             if (r.degrees == 180) want = {319 - p.x, 239 - p.y};

@@ -140,13 +140,14 @@ TEST(CatFaceModuleTest, ScheduleFirstDetectionAndReporting) {
     const std::vector<float>& p = handle.face().landmarks()[0];
     ASSERT_EQ(p.size(), 164u);
     const float* mean = AlignmentConfig::mean_landmarks_locations;
+    // The crop's corners are the input's.
+    const cv::Rect crop = CropImageRect(work, box, 1.4f);
     for (int i = 0; i < 82; ++i) {
-        EXPECT_NEAR(p[2 * i], box.x + mean[2 * i] * 160 * (box.width - 1) / 159, 1e-3f) << i;
-        EXPECT_NEAR(p[2 * i + 1], box.y + mean[2 * i + 1] * 160 * (box.height - 1) / 159, 1e-3f) << i;
+        EXPECT_NEAR(p[2 * i], crop.x + mean[2 * i] * 160 * (crop.width - 1) / 159, 1e-3f) << i;
+        EXPECT_NEAR(p[2 * i + 1], crop.y + mean[2 * i + 1] * 160 * (crop.height - 1) / 159, 1e-3f) << i;
     }
-    cv::Mat crop, resized;
-    CropImageRegion(work, box, crop, 1.4f);
-    cv::resize(crop, resized, cv::Size(160, 160), 0, 0, cv::INTER_NEAREST);
+    cv::Mat resized;
+    cv::resize(work(crop), resized, cv::Size(160, 160), 0, 0, cv::INTER_NEAREST);
     EXPECT_EQ(testing::CompareInputWithCrop(handle.face().net360()->Extract("data"), resized, 8), "");
 
     ASSERT_EQ(handle.Run(frame), 0);
@@ -251,9 +252,10 @@ TEST(CatFaceModuleTest, QuarterTurnReportsPointsInTheCallersFrame) {
     const cv::Rect_<float> box = boxes[0];
     const std::vector<float>& p = handle.face().landmarks()[0];
     const float* mean = AlignmentConfig::mean_landmarks_locations;
+    const cv::Rect crop = CropImageRect(work, box, 1.4f);
     for (int i = 0; i < 82; ++i) {
-        const float wx = box.x + mean[2 * i] * 160 * (box.width - 1) / 159;
-        const float wy = box.y + mean[2 * i + 1] * 160 * (box.height - 1) / 159;
+        const float wx = crop.x + mean[2 * i] * 160 * (crop.width - 1) / 159;
+        const float wy = crop.y + mean[2 * i + 1] * 160 * (crop.height - 1) / 159;
         EXPECT_NEAR(p[2 * i], wy, 1e-3f) << i;
         EXPECT_NEAR(p[2 * i + 1], 239 - wx, 1e-3f) << i;
     }

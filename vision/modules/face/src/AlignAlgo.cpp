@@ -23,6 +23,28 @@ constexpr uint64_t kModeBits = 0x300000;
 bool Still(uint64_t flags) { return (flags & kStillBits) != 0; }
 bool Fast(uint64_t flags) { return (flags & kModeBits) == kModeBits; }
 
+// The most a track's transform may change its scale from one video frame to
+// the next.  A real face does not grow or shrink by more between two frames;
+// a landmark network whose points miss the anchors does, and would otherwise
+// blow the track up (or down) frame by frame until the face is lost.
+constexpr float kMaxScaleStep = 1.15f;
+
+// Scale of a 2 x 3 similarity (the square root of its linear part's
+// determinant); 0 for a matrix that is not one.
+float ScaleOf(const cv::Mat& m) {
+    if (m.rows != 2 || m.cols != 3 || m.type() != CV_32F) return 0.0f;
+    const float det = m.at<float>(0, 0) * m.at<float>(1, 1) - m.at<float>(0, 1) * m.at<float>(1, 0);
+    return std::isfinite(det) ? std::sqrt(std::fabs(det)) : 0.0f;
+}
+
+// True when the step from `before` to `after` stays within the bound (or
+// there is nothing to compare with).
+bool ScaleStepWithin(const cv::Mat& before, const cv::Mat& after) {
+    const float a = ScaleOf(before), b = ScaleOf(after);
+    if (a <= 0.0f) return true;
+    return b > 0.0f && b <= a * kMaxScaleStep && b * kMaxScaleStep >= a;
+}
+
 // Columns of the aligned matrix and the refinement points they take.
 struct Span {
     int column, point, count;
@@ -282,28 +304,42 @@ bool AlignAlgo::doCnnAlignmentNewPhase2(const cv::Mat& image, const cv::Mat& cro
     return true;
 }
 
-void AlignAlgo::ScaleToImage(const cv::Mat& image) {
+bool AlignAlgo::ScaleToImage(const cv::Mat& image) {
+    bool rescaled = false;
     if (m_last_rows > 0 && m_last_cols > 0 && (m_last_rows != image.rows || m_last_cols != image.cols)) {
         const float sx = static_cast<float>(image.cols) / m_last_cols;
         const float sy = static_cast<float>(image.rows) / m_last_rows;
         m_last.row(0) *= sx;
         m_last.row(1) *= sy;
+        rescaled = true;
     }
     m_last_rows = image.rows;
     m_last_cols = image.cols;
+    return rescaled;
 }
 
 int AlignAlgo::FaceAlignment(const cv::Mat& image, std::vector<cv::Point2f>& points, std::vector<bool>& visibility,
                              bool partFace, const InputParameter& param, face::AlignmentOutput& out) {
     const uint64_t flags = param.config;
     if (Refuse(flags)) return VORPA_ERR_EMPTY;
-    ScaleToImage(image);
+    const bool rescaled = ScaleToImage(image);
     const bool still = Still(flags);
     if (!still) {
         FirstPoints(m_last, 106, m_work_in);
         m_avg[4].GetCurrentPostition(m_work_in, m_work_out);
         convertPointsToMat(m_work_out, m_last);
     }
+    // Frames since the track's transform changed kind: the detection's
+    // anchor transform is taken over, then refitted to the tracking network's
+    // points (base or part-face), which may change the scale once.
+    if (m_just_detected) {
+        m_fits_of_kind = 0;
+    } else if (partFace != m_last_part_face) {
+        m_fits_of_kind = 1;
+    } else if (m_fits_of_kind < 2) {
+        ++m_fits_of_kind;
+    }
+    m_last_part_face = partFace;
     if (m_just_detected) {
         m_just_detected = false;
         m_track.setTransform(m_image_transform.forward(), m_image_transform.inverse());
@@ -323,10 +359,22 @@ int AlignAlgo::FaceAlignment(const cv::Mat& image, std::vector<cv::Point2f>& poi
             m_track.computeTransform(m_lv);
         }
     }
+    points.clear();
+    // Between two video frames of one size the track's scale moves within
+    // the bound; beyond it the face goes back to detection.  A new detection
+    // and the first fit after it (or after a change between the base and the
+    // part-face network), a still image or a new frame size have no previous
+    // scale to hold to.
+    if (m_fits_of_kind >= 2 && !still && !rescaled && !ScaleStepWithin(m_track_forward, m_track.forward())) {
+        VorpaLog("AlignAlgo: track scale changed by more than %.2f in one frame; the face is detected again\n",
+                 static_cast<double>(kMaxScaleStep));
+        m_track_forward.release();
+        m_track_inverse.release();
+        return -1;
+    }
     m_track.forward().copyTo(m_track_forward);
     m_track.inverse().copyTo(m_track_inverse);
 
-    points.clear();
     const cv::Mat& crop = m_pre.ProcessWarpImage(image, param.pixel_format, m_track, m_size, m_size);
     if (crop.rows != m_size || crop.cols != m_size) return -1;
     face::ProbOutput prob;

@@ -92,7 +92,8 @@ public:
 
 private:
     bool Refuse(uint64_t flags) const;
-    void ScaleToImage(const cv::Mat& image);
+    // Rescales the last landmarks to a new frame size; true when it did.
+    bool ScaleToImage(const cv::Mat& image);
     void FirstPoints(const cv::Mat& m, int count, std::vector<cv::Point2f>& out) const;
     void ToLandmarkVector(const cv::Mat& m, int count, LandmarkVector& out) const;
     void ScaledMean(const std::vector<float>& table, float scale, int points, LandmarkVector& out) const;
@@ -119,6 +120,10 @@ private:
     cv::Mat m_refine_crop, m_refine_bgr, m_refined, m_stage2_points;
     ImageTransformNewAlign m_stage2, m_track, m_refine, m_refit;
     cv::Mat m_track_forward, m_track_inverse;
+    // Tracking fits since the transform last changed kind (held at 2), and
+    // whether the last one used the part-face network.
+    int m_fits_of_kind = 0;
+    bool m_last_part_face = false;
     cv::Mat m_iris_crop, m_iris_bgr, m_iris_result, m_ones, m_iris_points, m_iris_eye[2];
     bool m_inited = false, m_extra_inited = false, m_just_detected = false;
     bool m_normal_masks = false, m_fast_masks = false, m_face_smooth_off = false;

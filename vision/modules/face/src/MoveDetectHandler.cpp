@@ -73,8 +73,17 @@ void MoveDetectHandler::MoveDetect(const std::vector<cv::Point2f>& p, const cv::
         return;
     }
     const float pitch = static_cast<float>(pose[0]), yaw = static_cast<float>(pose[1]);
-    const float mouth = point_dis(p[62], p[66]) / point_dis(p[51], p[57]);
+    // Landmarks that coincide give no ratio, and a NaN would stay in the
+    // smoothed mouth and the windows for good: a mouth without height counts
+    // as closed, and a face without length reports nothing this frame and
+    // leaves every window as it was (brows neutral).
     const float length = point_dis(p[8], p[27]);
+    if (!(length > 0.0f)) {
+        m_orientation = orientation;
+        return;
+    }
+    const float lips = point_dis(p[51], p[57]);
+    const float mouth = lips > 0.0f ? point_dis(p[62], p[66]) / lips : 0.0f;
     const float brow1 = point_dis(p[21], p[27]) / length;
     const float brow2 = point_dis(p[22], p[27]) / length;
 

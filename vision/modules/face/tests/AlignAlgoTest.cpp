@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -70,7 +71,9 @@ std::vector<float> Scaled(const std::vector<float>& v, float s) {
 }
 
 struct Fixture {
-    explicit Fixture(std::vector<float> detLandmarks = {}, float detScore = 0.95f) {
+    // partLandmarks: when given, a part-face network answering them.
+    explicit Fixture(std::vector<float> detLandmarks = {}, float detScore = 0.95f,
+                     const std::vector<float>& partLandmarks = {}) {
         if (detLandmarks.empty()) detLandmarks = Scaled(MeanFace256(), 0.46875f);
         const TestNet base =
             Heads(NetForm::kInt16, 120,
@@ -79,7 +82,12 @@ struct Fixture {
         const TestNet det = Heads(NetForm::kInt16, 120,
                                   {{"fc_landmark_s1", detLandmarks}, {"prob", {detScore}}, {"fc_pitch", {0}},
                                    {"fc_yaw", {0}}});
-        bytes = PackNets({ModelOf("base120", base), ModelOf("base120det", det)}, "face");
+        std::vector<vpack::ModelSpec> models = {ModelOf("base120", base), ModelOf("base120det", det)};
+        if (!partLandmarks.empty())
+            models.push_back(ModelOf("partface", Heads(NetForm::kInt16, 120,
+                                                       {{"fc_landmark_s1", partLandmarks}, {"prob", {0.5f}},
+                                                        {"fc_pitch", {0}}, {"fc_yaw", {0}}})));
+        bytes = PackNets(models, "face");
         pkg = std::make_unique<package::ModelPackage>(package::packageKey("face"));
         EXPECT_EQ(pkg->InitFromBuf(bytes.data(), static_cast<int>(bytes.size())), 0);
         container.InitStage1(0, *pkg);
@@ -159,6 +167,66 @@ TEST(FaceAlignAlgoTest, ZeroOffsetsGiveTheMeanFaceMappedBack) {
     // Points stay on the face: near the box.
     EXPECT_GT(points[55].x, 100);
     EXPECT_LT(points[55].x, 180);
+}
+
+// Distance of the anchors (eye-corner and mouth-corner midpoints) of a
+// tracked face.
+float AnchorSpan(const std::vector<cv::Point2f>& p) {
+    const cv::Point2f eyes = (p[55] + p[58]) / 2, mouth = (p[84] + p[90]) / 2;
+    return static_cast<float>(cv::norm(eyes - mouth));
+}
+
+TEST(FaceAlignAlgoTest, APartFaceNetworkMissingTheAnchorsGoesBackToDetection) {
+    // The mismatched network answers the detection network's points, whose
+    // anchors lie 1.23 times further apart than the crop's: every frame the
+    // track's transform would shrink by that factor and the face grow.  The
+    // matched one answers points on the crop's anchors.
+    std::vector<float> matched = MeanFace256();
+    const float s = (0.642857143f - 0.357142857f) * 120 / 90;  // mouth-eye distance 90 in the 256 frame
+    for (size_t i = 0; i < matched.size(); i += 2) {
+        matched[i] = matched[i] * s + (60 - 128 * s);
+        matched[i + 1] = matched[i + 1] * s + (0.357142857f * 120 - 100 * s);
+    }
+    for (bool mismatched : {true, false}) {
+        SCOPED_TRACE(mismatched ? "mismatched" : "matched");
+        Fixture f({}, 0.95f, mismatched ? Scaled(MeanFace256(), 0.46875f) : matched);
+        const cv::Mat frame = Frame(240, 320);
+        cv::Rect_<float> box(100, 60, 80, 80);
+        std::vector<cv::Point2f> points;
+        std::vector<bool> vis;
+        ASSERT_EQ(f.algo.FaceAlignment(frame, box, points, vis, Param(0x1)), 0);
+        face::AlignmentOutput out;
+        float span = AnchorSpan(points);
+        int lost_at = -1;
+        ::testing::internal::CaptureStderr();
+        for (int call = 0; call < 10 && lost_at < 0; ++call) {
+            if (f.algo.FaceAlignment(frame, points, vis, true, Param(0x1), out) != 0) {
+                EXPECT_TRUE(points.empty());
+                lost_at = call;
+                break;
+            }
+            ASSERT_EQ(points.size(), 106u);
+            const float next = AnchorSpan(points);
+            // Within the bound from one frame to the next (the first call
+            // takes over the detection's transform, the second refits it).
+            if (call > 1) {
+                EXPECT_LE(std::max(next / span, span / next), 1.15f + 1e-3f) << call;
+            }
+            span = next;
+        }
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        if (mismatched) {
+            EXPECT_GE(lost_at, 1);
+            EXPECT_LE(lost_at, 2);
+            EXPECT_NE(log.find("detected again"), std::string::npos) << log;
+            // A new detection tracks again.
+            cv::Rect_<float> again(100, 60, 80, 80);
+            ASSERT_EQ(f.algo.FaceAlignment(frame, again, points, vis, Param(0x1)), 0);
+            EXPECT_EQ(f.algo.FaceAlignment(frame, points, vis, true, Param(0x1), out), 0);
+        } else {
+            EXPECT_EQ(lost_at, -1);
+        }
+    }
 }
 
 TEST(FaceAlignAlgoTest, RefusalsAndNoFace) {

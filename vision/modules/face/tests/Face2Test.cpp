@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -124,8 +125,27 @@ TestNet FiveFaceDetNet() {
     return testing::ConstantSsdNet(NetForm::kInt8, 64, {"8s", "16s", "32s"}, answers);
 }
 
+// The points moved by the similarity that carries their anchors (the
+// midpoints of 55/58 and 84/90) onto the 120 crop's canonical anchors
+// (60, 42.86) and (60, 77.14): what a part-face network that fits the crop
+// answers.
+std::vector<float> OnCropAnchors(std::vector<float> p) {
+    using C = std::complex<float>;
+    const C a1((p[110] + p[116]) / 2, (p[111] + p[117]) / 2), a2((p[168] + p[180]) / 2, (p[169] + p[181]) / 2);
+    const C c1(60, 0.357142857f * 120), c2(60, 0.642857143f * 120);
+    const C k = (c2 - c1) / (a2 - a1);
+    for (size_t i = 0; i + 1 < p.size(); i += 2) {
+        const C z = c1 + (C(p[i], p[i + 1]) - a1) * k;
+        p[i] = z.real();
+        p[i + 1] = z.imag();
+    }
+    return p;
+}
+
+// mismatchedPartFace: the part-face network answers the detection network's
+// points, whose anchors lie 1.23 times further apart than the crop's.
 std::string Package(bool face, bool withBase = true, const std::string& mean = MeanWeight(), bool still = false,
-                    const TestNet* detector = nullptr, bool actions = false) {
+                    const TestNet* detector = nullptr, bool actions = false, bool mismatchedPartFace = false) {
     std::vector<float> det = MeanFace256();
     for (float& v : det) v *= 0.46875f;
     std::vector<vpack::ModelSpec> models = {
@@ -144,8 +164,8 @@ std::string Package(bool face, bool withBase = true, const std::string& mean = M
     }
     // A face partly outside the frame is tracked by the part-face network.
     models.push_back(ModelOf("partface", Heads(NetForm::kInt16, 120,
-                                               {{"fc_landmark_s1", det}, {"prob", {0.5f}}, {"fc_pitch", {0}},
-                                                {"fc_yaw", {0}}})));
+                                               {{"fc_landmark_s1", mismatchedPartFace ? det : OnCropAnchors(det)},
+                                                {"prob", {0.5f}}, {"fc_pitch", {0}}, {"fc_yaw", {0}}})));
     return PackNets(models, "face");
 }
 
@@ -240,6 +260,44 @@ TEST(FaceFace2Test, DetectionScheduleWithAFace) {
     EXPECT_TRUE(any);
     EXPECT_EQ(h.face.slot(0).id, 0);
     EXPECT_EQ(h.face.slot(0).landmarks.size(), 106u);
+}
+
+// The face near the corner is tracked by the part-face network; one whose
+// points miss the crop's anchors would blow the track up frame by frame.
+// Each time the track's scale leaves the bound the face goes back to
+// detection: it is found again at its place and never grows.
+TEST(FaceFace2Test, AMismatchedPartFaceNetworkIsDetectedAgainInsteadOfGrowing) {
+    for (bool mismatched : {false, true}) {
+        SCOPED_TRACE(mismatched ? "mismatched" : "matched");
+        Handle h(Package(true, true, MeanWeight(), false, nullptr, false, mismatched));
+        ASSERT_EQ(h.rc, 0) << h.log;
+        std::vector<unsigned char> frame(320 * 256 * 3);
+        cv::Mat m(256, 320, CV_8UC3, frame.data());
+        cv::randu(m, 0, 255);
+        ::testing::internal::CaptureStderr();
+        bool part = false;
+        float smallest = 1e9f, largest = 0;
+        for (int i = 0; i < 24; ++i) {
+            ASSERT_EQ(h.face.DoTracking(frame.data(), Param(320, 256)), 0);
+            const Face2::Slot& slot = h.face.slot(0);
+            if (!slot.active || slot.landmarks.size() != 106) continue;
+            part = part || slot.part_face;
+            const float span = static_cast<float>(cv::norm((slot.landmarks[55] + slot.landmarks[58]) / 2 -
+                                                           (slot.landmarks[84] + slot.landmarks[90]) / 2));
+            smallest = std::min(smallest, span);
+            largest = std::max(largest, span);
+        }
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(part);
+        // Detection and the first fits may move the scale; beyond them the
+        // face keeps its size (24 frames of growth would be 1.23^20 = 60).
+        EXPECT_LT(largest / smallest, 2.0f) << smallest << " " << largest;
+        if (mismatched) {
+            EXPECT_GT(h.face.detectionRuns(), 1);
+        } else {
+            EXPECT_EQ(h.face.detectionRuns(), 1);
+        }
+    }
 }
 
 std::string FiveFacePackage() {

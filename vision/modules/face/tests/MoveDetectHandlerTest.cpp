@@ -134,6 +134,43 @@ TEST(FaceMoveDetectTest, MouthHysteresis) {
     EXPECT_FALSE(Step(h, f)[2]);
 }
 
+TEST(FaceMoveDetectTest, CoincidingLandmarksGiveNoNaN) {
+    // Lips of no height (an open inner mouth over them) and a face of no
+    // length, each at the start: the flags that follow are those of a handler
+    // that never saw them.
+    auto run = [](bool degenerate) {
+        MoveDetectHandler h;
+        std::vector<bool> e;
+        bool e1 = false, e2 = false, pout = false;
+        if (degenerate) {
+            std::vector<cv::Point2f> lips = Face68(0.5f);
+            lips[57] = lips[51];
+            h.MoveDetect(lips, cv::Vec3d(0, 0, 0), e1, e2, pout, e, 0);
+            EXPECT_FALSE(e[2]);
+            h.MoveDetect(std::vector<cv::Point2f>(68, cv::Point2f(5, 5)), cv::Vec3d(0, 0, 0), e1, e2, pout, e, 0);
+            EXPECT_EQ(Bits(e), 0u);
+        }
+        std::vector<unsigned> bits;
+        Frame f;
+        for (int i = 0; i < 16; ++i) {
+            f.mouth = i < 12 ? 0.1f : 0.6f;
+            f.brow = 20.0f + (i >= 8 && i < 12 ? (i - 7) * 1.0f : 0.0f);
+            bits.push_back(Bits(Step(h, f)));
+        }
+        return bits;
+    };
+    const std::vector<unsigned> plain = run(false), after = run(true);
+    // The mouth opens on the last frames and the brows rise: both reported.
+    EXPECT_TRUE(plain.back() & (1u << 2));
+    bool rose = false;
+    for (unsigned b : plain) rose = rose || (b & (1u << 4));
+    EXPECT_TRUE(rose);
+    EXPECT_EQ(after.back() & (1u << 2), plain.back() & (1u << 2));
+    bool rose_after = false;
+    for (unsigned b : after) rose_after = rose_after || (b & (1u << 4));
+    EXPECT_TRUE(rose_after);
+}
+
 TEST(FaceMoveDetectTest, BrowsRiseOnlyWithAStillHead) {
     // Brow heights rising steadily by more than 0.017 over the newest values.
     for (float yaw_jitter : {0.0f, 5.0f}) {

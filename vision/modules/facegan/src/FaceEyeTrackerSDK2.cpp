@@ -261,10 +261,13 @@ cv::Mat FaceEyeTrackerSDK2::cropEyeRegion(const AIPoint* landmarks, const cv::Ma
                    cv::Scalar::all(0));
     if (!left) cv::flip(warped, warped, 1);
     cv::cvtColor(warped, m_crop, format == 1 ? cv::COLOR_BGRA2RGB : cv::COLOR_RGBA2RGB);
+    // Reported for landmark coordinates: a landmark (x, y) is the frame
+    // point (sx x, sy y), so the crop transform is taken after diag(sx, sy):
+    // its x column scales by sx, its y column by sy.
     cv::Mat reported = transform.clone();
     reported.at<float>(0, 0) *= sx;
-    reported.at<float>(0, 1) *= sx;
-    reported.at<float>(1, 0) *= sy;
+    reported.at<float>(1, 0) *= sx;
+    reported.at<float>(0, 1) *= sy;
     reported.at<float>(1, 1) *= sy;
     return reported;
 }

@@ -273,6 +273,31 @@ TEST_F(Gan, EyeLandmarksLandOnTheTemplateInTheCrop) {
     }
 }
 
+TEST_F(Gan, CropTransformOfLandmarksInAnotherSpaceOnEachAxis) {
+    // Landmarks given in a space half as wide as the frame and as high: a
+    // landmark (x, y) is the frame point (2x, y), and the reported transform
+    // still carries it onto the template.
+    Load(0xFF);
+    std::vector<AIPoint> face = Face(60, 80, 64.0f, 0.2f);
+    for (AIPoint& p : face) p.x /= 2.0f;
+    SetFaces({face});
+    in.frame_width = kW / 2;
+    in.frame_height = kH;
+    ASSERT_EQ(Do(0x03), 0);
+    for (int side = 0; side < 2; ++side) {
+        const vision::FaceGanResult& r = out.results[side];
+        const int* idx = side == 0 ? kLeftIdx : kRightIdx;
+        for (int i = 0; i < 8; ++i) {
+            const AIPoint p = faces[0][size_t(idx[i])];
+            const float x = r.affine[0] * p.x + r.affine[1] * p.y + r.affine[2];
+            const float y = r.affine[3] * p.x + r.affine[4] * p.y + r.affine[5];
+            const float tx = side == 0 ? kTpl[i][0] : 1.0f - kTpl[i][0];
+            EXPECT_NEAR(x, 24.0f + 80.0f * tx, 0.5f) << side << " " << i;
+            EXPECT_NEAR(y, 24.0f + 80.0f * kTpl[i][1], 0.5f) << side << " " << i;
+        }
+    }
+}
+
 TEST_F(Gan, TheRightEntryIsTheResultTurnedBack) {
     Load(0xFF, GanPackage(-1.0f));  // alpha -1: the generators keep their input
     ASSERT_EQ(Gan_SetParam(h, 0, 0.0f), 0);

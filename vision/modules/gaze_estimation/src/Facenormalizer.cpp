@@ -247,22 +247,35 @@ int Facenormalizer::get_gaze_end(const std::vector<cv::Point2f>& pts, EYESTRUCT&
     const cv::Point3f g(entry.mid_gaze[0], entry.mid_gaze[1], entry.mid_gaze[2]);
     const cv::Point2f t = (pts[0] + pts[1]) / 2.0f, m = (pts[2] + pts[3]) / 2.0f, u = (t + m) / 2.0f;
     cv::Point2f p = get_gaze_end2d(start, g, gazeLength);
-    if (!(p.x >= 0 && p.x < W && p.y >= 0 && p.y < H)) p = get_edge_point_from_ref(u, p, u, W, H);
-    if (edgeMode) p = get_edge_point_from_ref(u, p, u, W, H);
-    const float d1 = Norm(p - u), d2 = Norm(p - eye.prev_end2d);
-    float w = 1.0f / (std::exp(0.015f * d1 - 0.1f * d2) + 1.0f);
-    if (std::isnan(w)) {
-        VorpaLog("anan w\n");
-        w = 0.0f;
+    if (start.z == 0.0f || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        // A midpoint at depth 0 has no projection: the previous end holds
+        // for this frame.
+        p = eye.prev_end2d;
+    } else {
+        if (!(p.x >= 0 && p.x < W && p.y >= 0 && p.y < H)) p = get_edge_point_from_ref(u, p, u, W, H);
+        if (edgeMode) p = get_edge_point_from_ref(u, p, u, W, H);
+        const float d1 = Norm(p - u), d2 = Norm(p - eye.prev_end2d);
+        float w = 1.0f / (std::exp(0.015f * d1 - 0.1f * d2) + 1.0f);
+        if (std::isnan(w)) {
+            VorpaLog("anan w\n");
+            w = 0.0f;
+        }
+        p = w * p + (1.0f - w) * eye.prev_end2d;
+        eye.prev_end2d = p;
     }
-    p = w * p + (1.0f - w) * eye.prev_end2d;
-    eye.prev_end2d = p;
     cv::Point2f left, right;
     if (!edgeMode) {
         left = get_end_point_from_ref(u, p, t, W, H);
         right = get_end_point_from_ref(u, p, m, W, H);
     } else {
         get_edge_2point_from_ref(u, p, t, m, W, H, left, right);
+    }
+    // Every end the caller gets lies on a pixel of the frame: the forms
+    // above may leave one on the far edge (x = W or y = H) or, when nothing
+    // lies ahead, at a reference outside the frame.
+    for (cv::Point2f* end : {&left, &right}) {
+        end->x = std::clamp(std::isfinite(end->x) ? end->x : 0.0f, 0.0f, std::max(W - 1.0f, 0.0f));
+        end->y = std::clamp(std::isfinite(end->y) ? end->y : 0.0f, 0.0f, std::max(H - 1.0f, 0.0f));
     }
     point2array(t, entry.leye_pos2d);
     point2array(m, entry.reye_pos2d);

@@ -206,13 +206,52 @@ TEST(GazeGeometryTest, EdgeModeLeavesNoEndInsideTheFrame) {
         EXPECT_FLOAT_EQ(entry.leye_pos2d[0], t.x);
         EXPECT_FLOAT_EQ(entry.reye_pos2d[1], m.y);
         // Edge mode pushes every end that lies in the frame out to its
-        // border, so no end is left strictly inside.
+        // border pixels, so no end is left strictly inside.
         if (length == 0.0f) {
             for (const float* end : {entry.leye_gaze2d, entry.reye_gaze2d}) {
-                const bool inside = end[0] > 1e-3f && end[0] < 720 - 1e-3f && end[1] > 1e-3f && end[1] < 1280 - 1e-3f;
+                const bool inside = end[0] > 1e-3f && end[0] < 719 - 1e-3f && end[1] > 1e-3f && end[1] < 1279 - 1e-3f;
                 EXPECT_FALSE(inside) << end[0] << ", " << end[1];
             }
         }
+    }
+}
+
+TEST(GazeGeometryTest, EndsLieOnFramePixelsAndADepthOfZeroKeepsThePreviousEnd) {
+    Scene s;
+    EYESTRUCT eye;
+    ASSERT_EQ(s.n.obtain_eyes(s.frame, s.points, false, eye), 0);
+    const float W = 720, H = 1280;
+    auto inFrame = [&](const float* end) {
+        return end[0] >= 0 && end[0] <= W - 1 && end[1] >= 0 && end[1] <= H - 1;
+    };
+    // Gazes straight down and far to the side: the plain ends and the edge
+    // form land on or past the far edges.
+    const cv::Point3f gazes[] = {cv::Point3f(0, 1, -0.05f), cv::Point3f(1, 0, -0.05f), cv::Point3f(0.7f, 0.7f, -0.1f),
+                                 cv::Point3f(-0.3f, 0.9f, -0.2f)};
+    for (const cv::Point3f& raw : gazes) {
+        const cv::Point3f g = raw / std::sqrt(raw.dot(raw));
+        for (float length : {0.0f, 300.0f, 5000.0f}) {
+            AIGazeInfoBase entry{};
+            point2array(g, entry.mid_gaze);
+            ASSERT_EQ(s.n.get_gaze_end(s.points, eye, entry, 720, 1280, length), 0);
+            EXPECT_TRUE(inFrame(entry.leye_gaze2d)) << entry.leye_gaze2d[0] << ", " << entry.leye_gaze2d[1];
+            EXPECT_TRUE(inFrame(entry.reye_gaze2d)) << entry.reye_gaze2d[0] << ", " << entry.reye_gaze2d[1];
+        }
+    }
+    // The midpoint of the eyes at depth 0: no projection; the previous end
+    // holds and every value stays finite.
+    const cv::Point2f before = eye.prev_end2d;
+    EYESTRUCT flat = eye;
+    flat.leye_pos.z = 0;
+    flat.reye_pos.z = 0;
+    AIGazeInfoBase entry{};
+    // A gaze across the image plane would be projected at depth 0.
+    point2array(cv::Point3f(1, 0, 0), entry.mid_gaze);
+    ASSERT_EQ(s.n.get_gaze_end(s.points, flat, entry, 720, 1280, 300.0f), 0);
+    EXPECT_EQ(flat.prev_end2d, before);
+    for (const float* end : {entry.leye_gaze2d, entry.reye_gaze2d}) {
+        EXPECT_TRUE(std::isfinite(end[0]) && std::isfinite(end[1]));
+        EXPECT_TRUE(inFrame(end));
     }
 }
 

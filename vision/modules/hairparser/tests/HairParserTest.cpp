@@ -305,7 +305,8 @@ TEST(HairParserTest, ModelFilesOfVersionTenUseTheirOwnOutputNames) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const int plain = HP_InitModel(h, plainPath.c_str());
-    // Under the usual names the outputs are not there: the frame fails.
+    // Under the usual names the outputs are not there: the model is refused
+    // when it loads, and a frame finds no model.
     std::vector<uint8_t> untouched(224 * 128, 9);
     const std::vector<uint8_t> some = Frame(224, 128, cv::Rect(0, 0, 100, 128));
     const int plainRun = HP_DoHairParseing(h, some.data(), 0, 224, 128, 224 * 4, 0, untouched.data(), false);
@@ -313,8 +314,8 @@ TEST(HairParserTest, ModelFilesOfVersionTenUseTheirOwnOutputNames) {
     const int ten = HP_InitModel(h, v10Path.c_str());
     const std::string log = ::testing::internal::GetCapturedStderr();
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(plain, 0);
-    EXPECT_EQ(plainRun, -105);
+    EXPECT_EQ(plain, -105);
+    EXPECT_EQ(plainRun, -1);
     EXPECT_EQ(untouched, std::vector<uint8_t>(224 * 128, 9));
     EXPECT_EQ(missing, -5);
     EXPECT_EQ(ten, 0);

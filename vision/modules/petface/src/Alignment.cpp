@@ -99,16 +99,27 @@ int Alignment::alignment(const cv::Mat& image, const cv::Rect_<float>& box, std:
                          float& score, int& tracking_count, int& kind, int orientation) {
     points.clear();
     if (!(box.width * box.height > 0.0f)) return -1;
-    if (m_input.empty()) m_input.create(kSide, kSide, CV_8UC3);
-    CropImageRegion(image, box, m_crop, 1.4f);
-    // Without a crop or a box scale nothing can be aligned.
-    if (m_crop.empty() ||
-        !m_transform.updateTransform(cv::Vec4f(0, 0, kSide - 1, kSide - 1),
-                                     cv::Vec4f(box.x, box.y, box.x + box.width - 1, box.y + box.height - 1))) {
+    // A box one pixel wide or high is no face.
+    if (box.width == 1.0f || box.height == 1.0f) {
         m_count = tracking_count = 0;
         kind = -99;
         return -1;
     }
+    if (m_input.empty()) m_input.create(kSide, kSide, CV_8UC3);
+    // The network sees the 1.4x crop around the box (clipped to the frame):
+    // the transform maps that crop's corners onto the input's.  Without a
+    // crop or a crop scale nothing can be aligned.
+    const cv::Rect region = CropImageRect(image, box, 1.4f);
+    if (region.empty() ||
+        !m_transform.updateTransform(cv::Vec4f(0, 0, kSide - 1, kSide - 1),
+                                     cv::Vec4f(static_cast<float>(region.x), static_cast<float>(region.y),
+                                               static_cast<float>(region.x + region.width - 1),
+                                               static_cast<float>(region.y + region.height - 1)))) {
+        m_count = tracking_count = 0;
+        kind = -99;
+        return -1;
+    }
+    image(region).copyTo(m_crop);
     cv::resize(m_crop, m_input, cv::Size(kSide, kSide), 0, 0, cv::INTER_NEAREST);
     if (!doCnnPredictPet(m_input, m_raw, kind)) {
         m_count = tracking_count = 0;

@@ -122,20 +122,23 @@ TEST_F(PetAlignerTest, NewBoxGetsTheCatMeanFaceAndTheProbeSeesItsCrop) {
     ASSERT_EQ(Init(work, box, kind, score), 0);
     ASSERT_EQ(last.size(), 90u);
     const float* mean = animalface::kCatMeanShape;
+    // The network sees the 1.4x crop around the box, (82, 32) to (207, 157):
+    // its corners are the input's.
+    const cv::Rect crop(82, 32, 126, 126);
+    EXPECT_EQ(CropImageRect(work, box, 1.4f), crop);
     for (int i = 0; i < 82; ++i) {
-        EXPECT_NEAR(last[i].x, box.x + mean[2 * i] * 160 * (box.width - 1) / 159, 1e-3f) << i;
-        EXPECT_NEAR(last[i].y, box.y + mean[2 * i + 1] * 160 * (box.height - 1) / 159, 1e-3f) << i;
+        EXPECT_NEAR(last[i].x, crop.x + mean[2 * i] * 160 * (crop.width - 1) / 159, 1e-3f) << i;
+        EXPECT_NEAR(last[i].y, crop.y + mean[2 * i + 1] * 160 * (crop.height - 1) / 159, 1e-3f) << i;
     }
-    // Columns past the cat layout: the box corner (no mean to add).
-    EXPECT_NEAR(last[85].x, box.x, 1e-3f);
-    cv::Mat crop, resized;
-    CropImageRegion(work, box, crop, 1.4f);
-    cv::resize(crop, resized, cv::Size(160, 160), 0, 0, cv::INTER_NEAREST);
+    // Columns past the cat layout: the crop's corner (no mean to add).
+    EXPECT_NEAR(last[85].x, crop.x, 1e-3f);
+    cv::Mat resized;
+    cv::resize(work(crop), resized, cv::Size(160, 160), 0, 0, cv::INTER_NEAREST);
     EXPECT_EQ(testing::CompareInputWithCrop(pet->Extract("data"), resized, 16), "");
     // A quarter turn maps the points back into the caller's frame.
     ASSERT_EQ(Init(work, box, kind, score, 3), 0);
-    EXPECT_NEAR(last[0].x, 239 - (box.y + mean[1] * 160 * (box.height - 1) / 159), 1e-3f);
-    EXPECT_NEAR(last[0].y, 319 - (box.x + mean[0] * 160 * (box.width - 1) / 159), 1e-3f);
+    EXPECT_NEAR(last[0].x, 239 - (crop.y + mean[1] * 160 * (crop.height - 1) / 159), 1e-3f);
+    EXPECT_NEAR(last[0].y, 319 - (crop.x + mean[0] * 160 * (crop.width - 1) / 159), 1e-3f);
     // Boxes without area or one pixel wide never reach the network.
     EXPECT_EQ(Init(work, cv::Rect_<float>(10, 10, 0, 50), kind, score), -1);
     EXPECT_EQ(Init(work, cv::Rect_<float>(10, 10, 1, 50), kind, score), -1);
