@@ -1,11 +1,9 @@
 #include "tools/hostsim/LogEcho.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 
+#include "effect/api/vqe_effect_adjustment_api.h"
 #include "effect/api/vqe_effect_log_api.h"
 #include "platform/host_sdk/HostSdk.h"
 
@@ -20,6 +18,8 @@ int callbackLimit(int logLevel) {
     if (logLevel <= VQE_LOG_LEVEL_ALWAYS) return 0;
     return -1;
 }
+
+constexpr int kNoLogLevel = 9;
 
 std::atomic<int> g_level{kDefaultLogLevel};
 std::atomic<std::FILE*> g_to{nullptr};
@@ -55,26 +55,12 @@ void startEngineEcho(int logLevel, std::FILE* to) {
     vqe_effect_add_log_to_local_func_with_key("hostsim echo", &echoEngineLine);
 }
 
-std::FILE* redirectEngineConsole() {
-    std::fflush(stdout);
-    const int copy = ::dup(STDOUT_FILENO);
-    if (copy < 0) return nullptr;
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) {
-        if (nowhere >= 0) ::close(nowhere);
-        ::close(copy);
-        return nullptr;
-    }
-    ::close(nowhere);
-    std::FILE* out = ::fdopen(copy, "w");
-    if (!out) {
-        ::dup2(copy, STDOUT_FILENO);
-        ::close(copy);
-        return nullptr;
-    }
-    // Line by line, so hostsim's lines and the echo on standard error keep their order.
-    std::setvbuf(out, nullptr, _IOLBF, 0);
-    return out;
+void turnOffEngineConsole() {
+    // The engine reports every configured switch on its console, which is
+    // still on at this point: nothing is logged while the switch is set.
+    vqe_effect_set_log_level(kNoLogLevel);
+    const bool off = false;
+    vqe_effect_config_ab_value("enable_console_logging", &off, 0);
 }
 
 }  // namespace hostsim

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     // The engine's lines reach the terminal only through the echo, at the
     // chosen level: its own console output would drown hostsim's.
     o.logLevel = engineLogLevel;
-    o.out = hostsim::redirectEngineConsole();
+    hostsim::turnOffEngineConsole();
     hostsim::startEngineEcho(engineLogLevel, stderr);
     // The host links the engine: its C interface is the adapter's engine.
     static hostsim::BeautyEngine withBeauty(tavro::rtc::extension::calvorineEngine(), beauty);
