@@ -76,6 +76,7 @@
 #include "effect/effect_framework/action/DetectActionSystem.h"
 #include "effect/base/LustrinBridgeHost.h"
 #include "effect/base/LustrinEffectManager.h"
+#include "foundation/log/LELogSystem.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/TimeUtil.h"
 #include "render_core/core/RenderDevice.h"
@@ -100,6 +101,11 @@ void EffectManager::applyProcessABSwitches() {
     bool on = false;
     if (EffectABConfig::getConfiguredABValue("", "enable_console_logging", on)) {
         VQEBasic::VQELog::GetSingleton()->setConsoleOutput(on);
+        // The scene-engine family's log writes to the same console; its lines
+        // still reach the app's callbacks through the file-log bridge.
+        LustrinEngine::LELogSystem::instance()->SetPrintFunc(
+            on ? LustrinEngine::LELogSystem::PrintFunc(&LustrinEngine::LELogSystem::DefaultPrint)
+               : LustrinEngine::LELogSystem::PrintFunc([](const char*, bool) {}));
         VQE_LOG(8, "EffectManager: console logging %s by the A/B switch", on ? "on" : "off");
     }
     if (EffectABConfig::getConfiguredABValue("", "enable_create_texture_fail_fallback", on))

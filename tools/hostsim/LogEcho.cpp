@@ -50,9 +50,11 @@ bool hostLineShown(int hostLevel, int logLevel) {
 void startEngineEcho(int logLevel, std::FILE* to) {
     g_level = logLevel;
     g_to = to;
-    // Lines below the level are not even formatted.
-    vqe_effect_set_log_level(logLevel);
+    // Registered before the level is set: the engine's console is still on
+    // until its first instance starts, and the registration's own line would
+    // reach it.  Lines below the level are not even formatted.
     vqe_effect_add_log_to_local_func_with_key("hostsim echo", &echoEngineLine);
+    vqe_effect_set_log_level(logLevel);
 }
 
 void turnOffEngineConsole() {
