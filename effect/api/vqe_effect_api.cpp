@@ -48,6 +48,8 @@ constexpr const char* kCreateHandle = "vqe_effect_create_handle";
 
 // Constructs an engine, enters it in the handle table and writes its handle.
 int createEngine(vqe_effect_handle_t* out, bool useLustrin, bool log) {
+    // An app that turned the console off sees none of the creation's lines there.
+    EffectManager::applyProcessABSwitches();
     if (log) {
         VQE_LOG(8, "vqe_effect_create_handle: handle=%p, useLustrin=%s", static_cast<void*>(out),
                 useLustrin ? "true" : "false");

@@ -95,6 +95,7 @@ struct Entry {
     float f = 0.f;
     std::string s;
     std::string description;
+    bool configured = false;  // set by the app, not only the built-in default
 };
 
 struct State {
@@ -428,6 +429,7 @@ void EffectABConfig::configABValue(const char* key, const void* value, int dataT
             e.s = static_cast<const char*>(value);
             break;
     }
+    e.configured = true;
     VQE_LOGA("EffectABConfig::configABValue : key = %s, value = %s, type = %d", key, valueForLog(e).c_str(),
              dataType);
 }
@@ -459,6 +461,16 @@ bool EffectABConfig::getABValue(const std::string& id, const std::string& key, f
 }
 bool EffectABConfig::getABValue(const std::string& id, const std::string& key, std::string& out) {
     return getTyped(id, key, AB_STRING, &out);
+}
+
+bool EffectABConfig::getConfiguredABValue(const std::string& id, const std::string& key, bool& out) {
+    State& st = state();
+    std::lock_guard<std::mutex> lock(st.mutex);
+    if (key.empty() || !initLocked(st)) return false;
+    const Entry* e = lookupLocked(st, id, key);
+    if (!e || !e->configured || e->type != AB_BOOL) return false;
+    out = e->b;
+    return true;
 }
 
 void EffectABConfig::resetForTesting() {

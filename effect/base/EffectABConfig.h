@@ -41,6 +41,11 @@ public:
     static bool getABValue(const std::string& id, const std::string& key, float& out);
     static bool getABValue(const std::string& id, const std::string& key, std::string& out);
 
+    // The boolean the app configured for the key (configABValue), looked up as
+    // getABValue does; false, with `out` untouched, while the key holds only
+    // its built-in default.  Logs nothing: the logger's own switch is read so.
+    static bool getConfiguredABValue(const std::string& id, const std::string& key, bool& out);
+
     // Back to the built-in defaults (tests only; texts handed out before stay valid).
     static void resetForTesting();
 };

@@ -24,6 +24,7 @@
 #include "render_core/core/Texture.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEContext.h"
+#include "effect/base/VQEEffect.h"
 #include "effect/base/VQEFeatureFactory.h"
 #include "effect/effect_framework/event/IEventConsumer.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
@@ -75,10 +76,13 @@
 #include "effect/effect_framework/action/DetectActionSystem.h"
 #include "effect/base/LustrinBridgeHost.h"
 #include "effect/base/LustrinEffectManager.h"
+#include "foundation/log/LELogSystem.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/TimeUtil.h"
 #include "render_core/core/RenderDevice.h"
+#include "render_core/core/TextureManager.h"
 #include "render_core/util/message/MessageCenter.h"
+#include "render_core/util/string/StringUtil.h"
 
 namespace VQE {
 
@@ -92,7 +96,24 @@ constexpr int kMaxEventsPerFrame = 10000;
 constexpr const char* kEventSystemName = "VqeEventSystem";
 }  // namespace
 
+// Only a value the app configured changes these process-wide switches.
+void EffectManager::applyProcessABSwitches() {
+    bool on = false;
+    if (EffectABConfig::getConfiguredABValue("", "enable_console_logging", on)) {
+        VQEBasic::VQELog::GetSingleton()->setConsoleOutput(on);
+        // The scene-engine family's log writes to the same console; its lines
+        // still reach the app's callbacks through the file-log bridge.
+        LustrinEngine::LELogSystem::instance()->SetPrintFunc(
+            on ? LustrinEngine::LELogSystem::PrintFunc(&LustrinEngine::LELogSystem::DefaultPrint)
+               : LustrinEngine::LELogSystem::PrintFunc([](const char*, bool) {}));
+        VQE_LOG(8, "EffectManager: console logging %s by the A/B switch", on ? "on" : "off");
+    }
+    if (EffectABConfig::getConfiguredABValue("", "enable_create_texture_fail_fallback", on))
+        VRC::TextureManager::s_enable_create_texture_fail_fallback = on;
+}
+
 EffectManager::EffectManager() {
+    applyProcessABSwitches();
     VQE_LOG(8, "%s: new EffectManager >> start.", "EffectManager");
     if (VQEContext* ctx = getContext()) ctx->registerManagerAs<EffectManager>(kEffectManagerCap, this);
     m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
@@ -171,6 +192,7 @@ int EffectManager::notInitialised(const char* what) const {
 // ---------------------------------------------------------------- lifecycle
 
 void EffectManager::initABConfigValue() {
+    applyProcessABSwitches();
     const std::string& c = m_abClientId;
     const std::string g;
     EffectABConfig::getABValue(c, "enable_lustrin_rt_share", m_ab.lustrinRTShare);
@@ -801,6 +823,7 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     VQE_LOG(8, "EffectManager::onSwitchEnd %s", normalised.c_str());
     VRC::MessageCenter::postMessage(kSwitchMessage, kSwitchEnds, switchMessageBits(m_requirement),
                                     normalised.c_str());
+    notifyEffectsOfSwitch(normalised);
     const int64_t loadStart = m_monitor.effectLoadStart();
     if (loadStart > 0) {
         const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -817,6 +840,28 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     }
     m_imageCapturer.clearAllCapturedImages();
     trigStatistics(getContext(), LustrinEngine::PET_EFFECT_SWITCH, "EffectManager::onSwitchEnd end");
+}
+
+void EffectManager::notifyEffectsOfSwitch(const std::string& normalisedPath) {
+    if (!m_renderManager) return;
+    // The effects hear of the switch as a client message, directly rather
+    // than through the bus, so they know it before their next frame.
+    VQS::MsgEvent msg{};
+    msg.msgID = kSwitchMessage;
+    msg.arg1 = static_cast<int32_t>(kSwitchEnds);
+    std::strncpy(msg.arg3, normalisedPath.c_str(), sizeof(msg.arg3) - 1);
+    const VQS::NtfEvent<VQS::MsgEvent> event(msg);
+    VQEEffect* active = m_renderManager->getActiveEffect();
+    if (active) active->handleClientMsgEvent(&event);
+    // The render manager reports a switch by the effect's name; a composer
+    // effect matches by its name or its package folder.
+    for (const auto& entry : m_renderManager->getComposerEffects()) {
+        VQEEffect* effect = entry.second.get();
+        if (!effect || effect == active) continue;
+        if (VRC::StringUtil::RoughCompare(effect->getName(), normalisedPath) ||
+            VRC::StringUtil::RoughCompare(effect->getResRoot(), normalisedPath))
+            effect->handleClientMsgEvent(&event);
+    }
 }
 
 void EffectManager::refreshAlgorithmGraphConfig(

@@ -190,6 +190,11 @@ public:
     int releaseAudio() override { return 0; }
     bool isInitialized() const;
     void initABConfigValue();
+    // The A/B table's process-wide switches: the logger's console and the
+    // texture manager's creation fallback.  Applied by initABConfigValue and
+    // before an instance (and the C interface creating it) writes its first
+    // line, so an app that turned the console off sees no line there.
+    static void applyProcessABSwitches();
     // Steps of the last init, in order (diagnostic; what ran and what ended it).
     const std::vector<std::string>& initTrace() const { return m_initTrace; }
 
@@ -972,6 +977,9 @@ public:
     AsynMsgChannel& asynChannel() { return *m_channel; }
 
 private:
+    // Tells the active effect and the composer effects of that path that the
+    // switch to it has ended (client message 20, argument 6, the path).
+    void notifyEffectsOfSwitch(const std::string& normalisedPath);
     struct DetectSlot {
         std::mutex mutex;
         std::condition_variable cond;

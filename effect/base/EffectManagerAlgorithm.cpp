@@ -24,6 +24,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/RenderEngine.h"
 
 namespace VQE {
 
@@ -63,6 +64,8 @@ int EffectManager::algorithmMultiTexture(const vqe_src_texture_st* sources, int3
     }
     if (!m_renderManager->getRenderEngine()) return kEffectNotInitialised;
     m_renderManager->initRenderEngine();
+    // Filters that blend in the frame's gamut read it from the engine.
+    m_renderManager->getRenderEngine()->setColorSpace(getEffectColorSpace());
     {
         VQEContext* ctx = getContext();
         const char* newFrame = "EffectManager::algorithmMultiTexture new frame";

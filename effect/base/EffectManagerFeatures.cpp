@@ -9,8 +9,8 @@
 #include "effect/asyn_api/AsynApi.pb.h"
 #include "effect/asyn_api/AsynMsgChannel.h"
 #include "effect/base/BuiltinResourceFeature.h"
+#include "effect/base/EffectAudioFanOut.h"
 #include "effect/base/EffectManager.h"
-
 #include "effect/Mosa/Cap/AudioProcessCap.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/EffectRemark.h"
@@ -195,12 +195,20 @@ int EffectManager::detachFeature(uint64_t handle) {
 
 VQEBaseFeature* EffectManager::getFeaturePointerWithType(const std::string& type) {
     if (!m_renderManager) return nullptr;
-    VQEEffect* effect = m_renderManager->getActiveEffect();
-    if (!effect) return nullptr;
-    for (VQEBaseFeature* feature : effect->getFeatures()) {
-        if (feature && feature->getType() == type) return feature;
-    }
-    return nullptr;
+    // The active effect first; with the composer on, a feature that only a
+    // composer node holds counts as loaded as well.
+    VQEBaseFeature* found = nullptr;
+    askEffectsInTurn(m_renderManager->getActiveEffect(), m_renderManager->getComposerEnable(),
+                     m_renderManager->getComposerEffects(), [&](VQEEffect& effect) {
+                         for (VQEBaseFeature* feature : effect.getFeatures()) {
+                             if (feature && feature->getType() == type) {
+                                 found = feature;
+                                 return true;
+                             }
+                         }
+                         return false;
+                     });
+    return found;
 }
 
 // ---------------------------------------------------------------- per-feature operations

@@ -33,6 +33,12 @@ struct device_orientation_st;
 struct device_oriented_changed_st;
 struct algorithm_result_face_similar_one_st;
 struct algorithm_result_face_similar_two_st;
+struct algorithm_result_hand_st;
+struct algorithm_result_arscan_st;
+struct algorithm_result_audio_volume_st;
+struct algorithm_result_audio_onset_st;
+struct algorithm_result_audio_tone_st;
+struct algorithm_result_audio_spectrum_st;
 
 namespace VQE {
 
@@ -185,6 +191,14 @@ public:
     // The face-part beauty summaries, handed on by their values.
     bool handleOneFaceSimilarNtf(const VQS::NtfEvent<algorithm_result_face_similar_one_st>* e);
     bool handleTwoFaceSimilarNtf(const VQS::NtfEvent<algorithm_result_face_similar_two_st>* e);
+    // The hand record of every frame and the AR-scan and audio analysis
+    // records, handed on to the script callbacks below.
+    bool handleHandFollowNtf(const VQS::NtfEvent<algorithm_result_hand_st>* e);
+    bool handleARScanNtf(const VQS::NtfEvent<algorithm_result_arscan_st>* e);
+    bool handleAudioVolumeNtf(const VQS::NtfEvent<algorithm_result_audio_volume_st>* e);
+    bool handleAudioOnsetNtf(const VQS::NtfEvent<algorithm_result_audio_onset_st>* e);
+    bool handleAudioToneNtf(const VQS::NtfEvent<algorithm_result_audio_tone_st>* e);
+    bool handleAudioSpectrumNtf(const VQS::NtfEvent<algorithm_result_audio_spectrum_st>* e);
 
     // Script callbacks of the detection and audio results, by the values
     // their records carry (the record kinds subscribe through these).
@@ -198,6 +212,9 @@ public:
     virtual bool handleAudioOnsetEvent(float a, float b);
     virtual bool handleAudioToneEvent(float a, float b);
     virtual bool handleAudioBeatsEvent(float a, float b);
+    // The script receives a LuaAudioSpectrumInfo / LuaARScanInfo copy of the record.
+    virtual bool handleAudioSpectrumEvent(const algorithm_result_audio_spectrum_st& spectrum);
+    virtual bool handleARScanEvent(const algorithm_result_arscan_st& scan);
 
 private:
     template <class T>

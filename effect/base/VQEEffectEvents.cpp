@@ -2,6 +2,7 @@
 // of the event-to-action table, the action runner, the background-music
 // control events and the package-script callbacks with their arguments.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,7 +13,10 @@
 #include "effect/base/FeatureClipControl.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEEffect.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultArScan.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceFivePart.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
+#include "effect/effect_framework/algorithm/AudioResults.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "foundation/log/VQELog.h"
@@ -29,7 +33,13 @@ void VQEEffect::forEachConsumer(Op op) {
     op(&VQEEffect::handleAudioControlEvent);
     op(&VQEEffect::handleAudioVolumeControlEvent);
     op(&VQEEffect::handleAudio3DParamControlEvent);
+    op(&VQEEffect::handleHandFollowNtf);
     op(&VQEEffect::handleReadyEvent);
+    op(&VQEEffect::handleARScanNtf);
+    op(&VQEEffect::handleAudioVolumeNtf);
+    op(&VQEEffect::handleAudioOnsetNtf);
+    op(&VQEEffect::handleAudioToneNtf);
+    op(&VQEEffect::handleAudioSpectrumNtf);
     op(&LuaEventBase::handleMemojiEvent);
     op(&LuaEventBase::handleMemojiResultEvent);
     op(&LuaEventBase::handleMergeEndEvent);
@@ -312,6 +322,53 @@ bool VQEEffect::handleHandFollowEvent(const HandFollowInfo& hands) {
         }
     }
     return true;
+}
+
+bool VQEEffect::handleHandFollowNtf(const VQS::NtfEvent<algorithm_result_hand_st>* e) {
+    if (!e) return true;
+    const algorithm_result_hand_st& r = e->data();
+    HandFollowInfo hands;
+    hands.handCount = std::max(0, std::min(r.hand_count, algorithm_result_hand_st::kMaxHands));
+    for (int i = 0; i < hands.handCount; ++i) {
+        const HandInfo& in = r.hands[i].info;
+        HandFollowInfo::Hand& out = hands.hands[i];
+        out.keyPoint9X = in.key_points[9].x;
+        out.keyPoint9Y = in.key_points[9].y;
+        out.left = in.rect.left;
+        out.right = in.rect.right;
+        out.bottom = in.rect.bottom;
+        out.top = in.rect.top;
+    }
+    return handleHandFollowEvent(hands);
+}
+
+bool VQEEffect::handleARScanNtf(const VQS::NtfEvent<algorithm_result_arscan_st>* e) {
+    return e ? handleARScanEvent(e->data()) : true;
+}
+bool VQEEffect::handleAudioVolumeNtf(const VQS::NtfEvent<algorithm_result_audio_volume_st>* e) {
+    return e ? handleAudioVolumeEvent(e->data().time, e->data().volume, e->data().peak) : true;
+}
+bool VQEEffect::handleAudioOnsetNtf(const VQS::NtfEvent<algorithm_result_audio_onset_st>* e) {
+    return e ? handleAudioOnsetEvent(e->data().onset, e->data().strength) : true;
+}
+bool VQEEffect::handleAudioToneNtf(const VQS::NtfEvent<algorithm_result_audio_tone_st>* e) {
+    return e ? handleAudioToneEvent(e->data().pitch, e->data().confidence) : true;
+}
+bool VQEEffect::handleAudioSpectrumNtf(const VQS::NtfEvent<algorithm_result_audio_spectrum_st>* e) {
+    return e ? handleAudioSpectrumEvent(e->data()) : true;
+}
+
+bool VQEEffect::handleAudioSpectrumEvent(const algorithm_result_audio_spectrum_st& spectrum) {
+    // The copy is made only for a script that has the function.
+    LuaPlus::LuaObject fn;
+    if (!getLuaObject("handleAudioSpectrumEvent", fn)) return true;
+    return dispatch("handleAudioSpectrumEvent", makeAudioSpectrumInfo(scriptState(), spectrum.bins, spectrum.count));
+}
+
+bool VQEEffect::handleARScanEvent(const algorithm_result_arscan_st& scan) {
+    LuaPlus::LuaObject fn;
+    if (!getLuaObject("handleARScanEvent", fn)) return true;
+    return dispatch("handleARScanEvent", makeARScanInfo(scriptState(), scan));
 }
 
 }  // namespace VQE

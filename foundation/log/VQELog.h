@@ -60,6 +60,10 @@ public:
     void voutPrint(int level, const char* format, va_list args);
 
     void setLevel(int level) { m_threshold.store(level, std::memory_order_relaxed); }
+    // Whether lines are also written to standard output (on from the start;
+    // an app that shows the lines through its callbacks may turn it off).
+    void setConsoleOutput(bool on) { m_consoleOn.store(on, std::memory_order_relaxed); }
+    bool consoleOutput() const { return m_consoleOn.load(std::memory_order_relaxed); }
     int getLevel() const { return m_threshold.load(std::memory_order_relaxed); }
 
     void addLogFunc(const char* key, LogFunc func);
@@ -83,7 +87,7 @@ private:
     VQELog();
 
     bool m_callbacksOn = true;
-    bool m_consoleOn = true;
+    std::atomic<bool> m_consoleOn{true};
     bool m_consoleWithCallbacks = true;
     std::atomic<int> m_threshold{5};
     std::map<std::string, LogFunc> m_callbacks;

@@ -536,20 +536,40 @@ void storeTexel(const GlFormat& gl, const ReadPlan& plan, int channels, const ui
     }
 }
 
-GLuint compileCopyProgram(bool stencil, bool layered, bool volume) {
+GLuint compileCopyProgram(bool stencil, GLenum target) {
     const char* vs = "#version 300 es\n"
                      "void main() {\n"
                      "  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
                      "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
                      "}\n";
+    const char* sampler = target == GL_TEXTURE_3D         ? "sampler3D"
+                          : target == GL_TEXTURE_2D_ARRAY ? "sampler2DArray"
+                          : target == GL_TEXTURE_CUBE_MAP ? "samplerCube"
+                                                          : "sampler2D";
     std::string fs = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-    fs += std::string("uniform highp ") + (stencil ? "u" : "") + (volume ? "sampler3D" : layered ? "sampler2DArray" : "sampler2D") +
-          " src;\n";
-    fs += "uniform ivec4 origin;\n";  // x, y, layer, level
+    fs += std::string("uniform highp ") + (stencil ? "u" : "") + sampler + " src;\n";
+    fs += "uniform ivec4 origin;\n";  // x, y, layer (cube face), level
     fs += stencil ? "out uvec4 color;\n" : "out vec4 color;\n";
     fs += "void main() {\n  ivec2 p = ivec2(gl_FragCoord.xy) + origin.xy;\n";
-    fs += layered ? "  color = texelFetch(src, ivec3(p, origin.z), origin.w);\n"
-                  : "  color = texelFetch(src, p, origin.w);\n";
+    if (target == GL_TEXTURE_CUBE_MAP) {
+        // Cube faces have no texel fetch: the direction through the texel's
+        // centre picks it exactly (nearest filtering), by the face table of
+        // the cube-map lookup (s, t from sc / |ma|, tc / |ma|).
+        fs += "  float size = float(textureSize(src, origin.w).x);\n"
+              "  vec2 c = (vec2(p) + 0.5) / size * 2.0 - 1.0;\n"
+              "  vec3 d;\n"
+              "  if (origin.z == 0) d = vec3(1.0, -c.y, -c.x);\n"
+              "  else if (origin.z == 1) d = vec3(-1.0, -c.y, c.x);\n"
+              "  else if (origin.z == 2) d = vec3(c.x, 1.0, c.y);\n"
+              "  else if (origin.z == 3) d = vec3(c.x, -1.0, -c.y);\n"
+              "  else if (origin.z == 4) d = vec3(c.x, -c.y, 1.0);\n"
+              "  else d = vec3(-c.x, -c.y, -1.0);\n"
+              "  color = textureLod(src, d, float(origin.w));\n";
+    } else if (target != GL_TEXTURE_2D) {
+        fs += "  color = texelFetch(src, ivec3(p, origin.z), origin.w);\n";
+    } else {
+        fs += "  color = texelFetch(src, p, origin.w);\n";
+    }
     fs += "}\n";
     auto compile = [](GLenum type, const char* text) {
         GLuint shader = glCreateShader(type);
@@ -577,8 +597,7 @@ GLuint compileCopyProgram(bool stencil, bool layered, bool volume) {
 // for stencil) texture attached to the bound read framebuffer.  Worker only.
 GLuint copyThroughDraw(GLenum target, GLuint name, const GlFormat& gl, bool stencil, int x, int y, int layer,
                        int level, int w, int h) {
-    const bool layered = target != GL_TEXTURE_2D;
-    GLuint program = compileCopyProgram(stencil, layered, target == GL_TEXTURE_3D);
+    GLuint program = compileCopyProgram(stencil, target);
     if (!program) return 0;
     GLint oldProgram = 0, oldViewport[4] = {0, 0, 0, 0}, oldDrawFbo = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &oldProgram);
@@ -660,7 +679,7 @@ bool Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, co
     ReadPlan plan;
     if (!planFor(m_gl, plan) || m_gl.bytesPerPixel == 0 ||
         (plan.shaderCopy && m_glTarget != GL_TEXTURE_2D && m_glTarget != GL_TEXTURE_2D_ARRAY &&
-         m_glTarget != GL_TEXTURE_3D)) {
+         m_glTarget != GL_TEXTURE_3D && m_glTarget != GL_TEXTURE_CUBE_MAP)) {
         std::fprintf(stderr, "[mtl] getBytes: pixel format %u cannot be read back here\n", m_desc.pixelFormat);
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "effect/api/vqe_effect_adjustment_api.h"
 #include "effect/api/vqe_effect_builtin_api.h"
 #include "effect/api/vqe_effect_device_api.h"
 #include "effect/api/vqe_effect_fixed_face_api.h"
@@ -31,6 +32,7 @@ namespace hostsim {
     X(useFixedFaces, vqe_effect_use_fixed_faces)                             \
     X(setLogLevel, vqe_effect_set_log_level)                                 \
     X(addLogFunc, vqe_effect_add_log_to_local_func_with_key)                 \
+    X(configAbValue, vqe_effect_config_ab_value)                             \
     X(registerSlamFactory, vqe_register_slam_camera_factory_callback)        \
     X(registerSlamCamera, vqe_register_slam_camera_callback)                 \
     X(getFaces, vqe_effect_ai_get_face_detect_result)

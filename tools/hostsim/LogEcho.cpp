@@ -1,8 +1,5 @@
 #include "tools/hostsim/LogEcho.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -22,6 +19,8 @@ int callbackLimit(int logLevel) {
     if (logLevel <= VQE_LOG_LEVEL_ALWAYS) return 0;
     return -1;
 }
+
+constexpr int kNoLogLevel = 9;
 
 std::atomic<int> g_level{kDefaultLogLevel};
 std::atomic<std::FILE*> g_to{nullptr};
@@ -52,36 +51,27 @@ bool hostLineShown(int hostLevel, int logLevel) {
 void startEngineEcho(int logLevel, std::FILE* to, const HostFunctions& engine) {
     g_level = logLevel;
     g_to = to;
-    // Lines below the level are not even formatted.
-    engine.setLogLevel(logLevel);
+    // Registered before the level is set: the engine's console is still on
+    // until its first instance starts, and the registration's own line would
+    // reach it.  Lines below the level are not even formatted.
     engine.addLogFunc("hostsim echo", &echoEngineLine);
+    engine.setLogLevel(logLevel);
     // The adapter linked into this program logs through this program's
     // logger; with the linked engine it is the same one and the key is
     // simply registered again.
-    VQEBasic::VQELog::GetSingleton()->setLevel(logLevel);
     VQEBasic::VQELog::GetSingleton()->addLogFunc("hostsim echo", &echoEngineLine);
+    VQEBasic::VQELog::GetSingleton()->setLevel(logLevel);
 }
 
-std::FILE* redirectEngineConsole() {
-    std::fflush(stdout);
-    const int copy = ::dup(STDOUT_FILENO);
-    if (copy < 0) return nullptr;
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) {
-        if (nowhere >= 0) ::close(nowhere);
-        ::close(copy);
-        return nullptr;
-    }
-    ::close(nowhere);
-    std::FILE* out = ::fdopen(copy, "w");
-    if (!out) {
-        ::dup2(copy, STDOUT_FILENO);
-        ::close(copy);
-        return nullptr;
-    }
-    // Line by line, so hostsim's lines and the echo on standard error keep their order.
-    std::setvbuf(out, nullptr, _IOLBF, 0);
-    return out;
+void turnOffEngineConsole(const HostFunctions& engine) {
+    // The engine reports every configured switch on its console, which is
+    // still on at this point: nothing is logged while the switch is set.
+    engine.setLogLevel(kNoLogLevel);
+    const bool off = false;
+    engine.configAbValue("enable_console_logging", &off, 0);
+    // The adapter linked into this program has a logger of its own (the
+    // loaded engine keeps its symbols to itself): its console goes too.
+    VQEBasic::VQELog::GetSingleton()->setConsoleOutput(false);
 }
 
 }  // namespace hostsim

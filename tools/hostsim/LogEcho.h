@@ -9,10 +9,10 @@
 // warning level they are dropped with the rest of the info lines.  The
 // adapter's lines reach the host with the host SDK's LOG_LEVEL bits.
 //
-// The engine also writes every line to standard output itself (its console,
-// which nothing turns off), so the program hands the engine a standard output
-// that leads nowhere and prints its own lines through a copy of the real one
-// (redirectEngineConsole).
+// The engine would also write every line to standard output itself (its
+// console); the program turns that off through the engine's A/B switch
+// "enable_console_logging" before the engine starts (turnOffEngineConsole),
+// so standard output carries hostsim's own lines only.
 
 #include <cstdio>
 
@@ -34,8 +34,9 @@ bool hostLineShown(int hostLevel, int logLevel);
 // logs into this program's own logger (the engine loaded as a library).
 void startEngineEcho(int logLevel, std::FILE* to, const HostFunctions& engine);
 
-// Points standard output at /dev/null and answers a stream on the former
-// standard output (null, with nothing changed, when that fails).
-std::FILE* redirectEngineConsole();
+// Sets the engine's "enable_console_logging" switch off; the engine applies
+// it when its first instance is made.  Leaves the engine's log level at none:
+// startEngineEcho sets the level the program shows.
+void turnOffEngineConsole(const HostFunctions& engine);
 
 }  // namespace hostsim

@@ -209,14 +209,14 @@ int main(int argc, char** argv) {
     // The engine's lines reach the terminal only through the echo, at the
     // chosen level: its own console output would drown hostsim's.
     o.logLevel = engineLogLevel;
-    o.out = hostsim::redirectEngineConsole();
-    // The engine is loaded as a host loads it, after the console is
-    // redirected: the library announces itself on standard output.
+    // The engine is loaded as a host loads it; its console is turned off
+    // through its switch before the first instance starts.
     static hostsim::EngineLibrary engine;
     if (!engine.open(library, error)) {
         std::fprintf(stderr, "hostsim: %s\n", error.c_str());
         return hostsim::kExitIo;
     }
+    hostsim::turnOffEngineConsole(engine.host());
     hostsim::startEngineEcho(engineLogLevel, stderr, engine.host());
     if (!arCamera.empty()) {
         const int code = registerArCamera(arCamera.c_str(), engine.host());

@@ -54,9 +54,16 @@ FaceDistortionPomelFilter::FaceDistortionPomelFilter()
     m_className = "FaceDistortionPomelFilter";
     setTag(TYPE_NAME);
     std::fill(std::begin(m_organFactors), std::end(m_organFactors), 1.0f);
+    allowRTReuseByRecord(false);  // until a record allows it
 }
 
 FaceDistortionPomelFilter::~FaceDistortionPomelFilter() = default;
+
+void FaceDistortionPomelFilter::setParam(vqe_protocol_param_st* param) {
+    FaceWarpFilter::setParam(param);
+    const auto* record = dynamic_cast<const vqe_filter_face_distortion_pomel_st*>(param);
+    allowRTReuseByRecord(record && record->rtReuseFlag);
+}
 
 const char* FaceDistortionPomelFilter::warpVertexShader() { return kWarpVertexShader; }
 const char* FaceDistortionPomelFilter::warpFragmentShader() { return kWarpFragmentShader; }

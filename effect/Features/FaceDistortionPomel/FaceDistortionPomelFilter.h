@@ -41,6 +41,8 @@ public:
 
     FaceDistortionPomelFilter();
     ~FaceDistortionPomelFilter() override;
+    // The record's "rtReuseFlag" decides whether the node may lend its output.
+    void setParam(vqe_protocol_param_st* param) override;
 
     const char* getClassName() const override { return "FaceDistortionPomelFilter"; }
 

@@ -85,6 +85,7 @@ FaceDistortionV6Filter::FaceDistortionV6Filter()
     : FaceWarpFilter(kTextureNames, kTargetNames, "FaceDistortionV6Filter") {
     m_className = "FaceDistortionV6Filter";
     setTag(TYPE_NAME);
+    allowRTReuseByRecord(false);  // until a record allows it
     m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_EYE", 77);
     m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_EYE", 74);
     for (int i : kZoomFace) m_keyLandmarks.emplace("DISTORTION_V6_ZOOM_FACE", i);
@@ -96,6 +97,12 @@ FaceDistortionV6Filter::FaceDistortionV6Filter()
 }
 
 FaceDistortionV6Filter::~FaceDistortionV6Filter() = default;
+
+void FaceDistortionV6Filter::setParam(vqe_protocol_param_st* param) {
+    FaceWarpFilter::setParam(param);
+    const auto* record = dynamic_cast<const vqe_filter_face_distortion_V6_st*>(param);
+    allowRTReuseByRecord(record && record->rtReuseFlag);
+}
 
 const char* FaceDistortionV6Filter::actionVertexShader() { return kActionVertexShader; }
 const char* FaceDistortionV6Filter::actionFragmentShader() { return kActionFragmentShader; }

@@ -28,6 +28,8 @@ public:
 
     FaceDistortionV6Filter();
     ~FaceDistortionV6Filter() override;
+    // The record's "rtReuseFlag" decides whether the node may lend its output.
+    void setParam(vqe_protocol_param_st* param) override;
 
     const char* getClassName() const override { return "FaceDistortionV6Filter"; }
 

@@ -1,11 +1,13 @@
 #include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
 
 #include <memory>
+#include <mutex>
 
 #include "effect/Features/FaceMakeupV2/filter/FaceMakeupV2Filter.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceMakeupV2FilterInterface.h"
 #include "effect/Features/FaceMakeupV2/parser/FaceMakeupV2Parser.h"
 #include "effect/base/BaseParser.h"
+#include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/protocol/VQEFilterFactory.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
@@ -56,6 +58,14 @@ FaceMakeupV2Feature::~FaceMakeupV2Feature() = default;
 void FaceMakeupV2Feature::registerFeature() {
     FaceMakeupV2Parser::registerParser();
     VQEFilterFactory::registerFilter(FaceMakeupV2Filter::TYPE_NAME, []() -> VQEFilter* { return new FaceMakeupV2Filter(); });
+    // Scripts reach the feature through castFaceMakeupV2Feature with the
+    // feature-base methods.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        script::ClassBuilder<FaceMakeupV2Feature>("VQE::FaceMakeupV2Feature", "FaceMakeupV2Feature")
+            .base<VQEBaseFeature>()
+            .done();
+    });
 }
 
 FaceMakeupV2FilterInterface* FaceMakeupV2Feature::makeupInterface() const {

@@ -72,9 +72,16 @@ GeneralEffectFilter::GeneralEffectFilter() {
     setOrderKey(ORDER_KEY);
     setNeedBlend(false);
     setHasDepth(false);
+    allowRTReuseByRecord(false);  // until a record allows it
 }
 
 GeneralEffectFilter::~GeneralEffectFilter() { rollback(); }
+
+void GeneralEffectFilter::setParam(vqe_protocol_param_st* param) {
+    VQEFilter::setParam(param);
+    const auto* record = dynamic_cast<const vqe_general_effect_st*>(param);
+    allowRTReuseByRecord(record && record->rtReuseFlag);
+}
 
 vqe_general_effect_st* GeneralEffectFilter::config() const { return dynamic_cast<vqe_general_effect_st*>(m_param); }
 

@@ -42,6 +42,8 @@ public:
 
     GeneralEffectFilter();
     ~GeneralEffectFilter() override;
+    // The record's "rtReuseFlag" decides whether the node may lend its output.
+    void setParam(vqe_protocol_param_st* param) override;
 
     const char* getClassName() const override { return "GeneralEffectFilter"; }
 

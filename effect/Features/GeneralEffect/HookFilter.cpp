@@ -8,6 +8,8 @@
 
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/SegMaskInfo.h"
+#include "effect/base/EffectOperations.h"
+#include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderDevice.h"
@@ -297,6 +299,10 @@ SegMaskInfo* HookFilter::getSegMaskInfo(const std::string& name) {
     auto it = m_segMaskInfos.find(name);
     SegMaskInfo* info = it == m_segMaskInfos.end() ? nullptr : it->second.get();
     if (info && info->isValid() && info->getTexturePtr()) return info;
+    // The frame-grab filter keeps its records in the render cache; the
+    // effect's lookup logs the miss itself.
+    if (auto* effect = dynamic_cast<EffectOperations*>(m_effectInterface))
+        return effect->getRenderCacheSegMaskInfo(name);
     VQE_LOGD("HookFilter cannot getSegMaskInfo %s  !!!!!!", name.c_str());
     return nullptr;
 }

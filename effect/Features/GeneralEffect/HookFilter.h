@@ -76,7 +76,9 @@ public:
     // Results, each read once.
     float getFloatData(const std::string& name);
     std::vector<float> getFloatArray(const std::string& name);
-    // The valid segmentation-mask record with a texture under `name`, or null.
+    // The valid segmentation-mask record with a texture under `name`, or null:
+    // first among the filter's own results, then in the effect's render
+    // cache, where the frame-grab filter keeps the records scripts asked for.
     // Records are kept by type, apart from the other results, so a name of
     // another kind of result never reads as a record.
     SegMaskInfo* getSegMaskInfo(const std::string& name);

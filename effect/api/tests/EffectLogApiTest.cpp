@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "effect/api/EffectLogLevels.h"
 #include "effect/api/tests/ApiTestSupport.h"
+#include "effect/api/vqe_effect_adjustment_api.h"
 #include "effect/api/vqe_effect_cache_api.h"
+#include "effect/base/EffectABConfig.h"
 #include "effect/api/vqe_effect_log_api.h"
 #include "effect/base/PerformanceMonitor.h"
 #include "foundation/log/LELogSystem.h"
@@ -250,6 +257,84 @@ TEST(MonitorCalls, StartStopAndContentReachTheInstance) {
     // A feature handle (upper 32 bits set) reaches the same instance.
     void* featureHandle = reinterpret_cast<void*>((uint64_t{5} << 32) | entry.slot());
     EXPECT_NE(vqe_effect_get_monitor_content(featureHandle), nullptr);
+}
+
+// ------------------------------------------------ the console switch
+
+// What a child process wrote to its standard output, and how it ended.
+struct ChildRun {
+    std::string out;
+    int exit = -1;
+};
+
+// Runs `body` in a child whose standard output goes into a pipe.  The child
+// ends with the body's answer without running the parent's exit handlers.
+template <class Body>
+ChildRun runInChild(Body body) {
+    ChildRun run;
+    int fds[2];
+    if (::pipe(fds) != 0) return run;
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[1]);
+        const int code = body();
+        std::fflush(stdout);
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof(buffer))) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit = WEXITSTATUS(status);
+    return run;
+}
+
+std::atomic<int> g_childLinesSeen{0};
+int countChildLine(int, const char* line) {
+    if (line && std::strstr(line, "new EffectManager >> start.")) ++g_childLinesSeen;
+    if (line && std::strstr(line, "child error line")) ++g_childLinesSeen;
+    return 0;
+}
+
+// An instance made through the C interface applies the switch before its
+// first line; the app's callback keeps receiving every line either way.
+TEST(ConsoleLoggingSwitch, OffKeepsStandardOutputEmptyWhileCallbacksGetTheLines) {
+    enum class Key { Absent, Off, On };
+    struct Case {
+        Key key;
+        bool console;
+    };
+    for (const Case c : {Case{Key::Absent, true}, Case{Key::Off, false}, Case{Key::On, true}}) {
+        const ChildRun run = runInChild([&] {
+            VQE::EffectABConfig::resetForTesting();
+            VQEBasic::VQELog::GetSingleton()->setConsoleOutput(true);
+            if (c.key != Key::Absent) {
+                // The configuring line itself is not part of the question.
+                vqe_effect_set_log_level(9);
+                const bool on = c.key == Key::On;
+                vqe_effect_config_ab_value("enable_console_logging", &on, 0);
+            }
+            vqe_effect_set_log_level(5);
+            vqe_effect_add_log_to_local_func_with_key("child", &countChildLine);
+            vqe_effect_handle_t handle = nullptr;
+            if (vqe_effect_create(&handle) != 0) return 2;
+            VQE_LOG(6, "child error line");
+            vqe_effect_destroy(handle);
+            return g_childLinesSeen.load() == 2 ? 0 : 1;
+        });
+        SCOPED_TRACE(static_cast<int>(c.key));
+        EXPECT_EQ(run.exit, 0) << "the callback missed lines";
+        if (c.console) {
+            EXPECT_NE(run.out.find("new EffectManager >> start."), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("child error line"), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+    }
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "effect/Features/GlobalFilter/tests/TestFrames.h"
+#include "effect/api/ApiFrame.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
+#include "effect/base/EffectManager.h"
+#include "effect/base/VQEBaseFeature.h"
 #include "effect/base/tests/ComposerTestSupport.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "render_core/testing/LogCapture.h"
@@ -238,6 +242,165 @@ TEST_F(GlApiComposer, NodeValuesAndBrushCallsReachTheNode) {
     float alphas[3] = {1.f, 1.f, 1.f};
     EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, brush.c_str(), alphas, 3), 0);
     EXPECT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, (node("nowhere") + ";k").c_str()), -1);
+}
+
+// Each effect writes its folder and its own identity with every client
+// message it hears.
+const char* const kSwitchListener = R"(
+local me = foloerPath .. "@" .. tostring({})
+EventHandles = {
+  handleClientMsgEvent = function(self, msg, arg1, arg2, text)
+    Calvorine.LOG_LEVEL(6, "switch heard by " .. me .. " : " .. msg .. " " .. arg1 .. " " .. arg2 .. " " .. text)
+  end,
+}
+)";
+
+TEST_F(GlApiComposer, ASwitchTellsTheNewEffectAndTheComposerEffectOfItsPathOnce) {
+    const std::string target = api_test::makeFilterPackage("switch_target", kSwitchListener);
+    const std::string other = api_test::makeFilterPackage("switch_other", kSwitchListener);
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
+    ASSERT_EQ(set({target, other}), 0);
+    frames(2);  // the composer effects are loaded
+    {
+        calv_test::LogCapture log;
+        ASSERT_EQ(vqe_effect_set_effect(m_handle, target.c_str()), 0);
+        frames(3);
+        EXPECT_TRUE(log.contains(" : 20 6 0 switch_target/")) << log.text();
+    }
+    // One switch of the effect named "switch_target", as the render manager reports it.
+    auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(m_handle));
+    ASSERT_TRUE(guard.get());
+    calv_test::LogCapture log;
+    guard.get()->onSwitchEnd("switch_target", VqeRequirement(), 0);
+    std::vector<std::string> listeners;
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("switch heard by ");
+        if (at == std::string::npos) continue;
+        EXPECT_NE(line.find(" : 20 6 0 switch_target/"), std::string::npos) << line;
+        const std::string who = line.substr(at + 16, line.find(" : ", at) - at - 16);
+        EXPECT_EQ(who.rfind(target + "/@", 0), 0u) << "only effects of that package hear it: " << line;
+        listeners.push_back(who);
+    }
+    ASSERT_EQ(listeners.size(), 2u) << log.text();
+    EXPECT_NE(listeners[0], listeners[1]) << "once to the active effect and once to the composer effect";
+}
+
+TEST_F(GlApiComposer, FeatureByTypeIsFoundInAComposerNodeOnlyWithTheComposerOn) {
+    auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(m_handle));
+    ASSERT_TRUE(guard.get());
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
+    ASSERT_EQ(set({node("brush")}), 0);
+    frames(2);
+    VQE::VQEBaseFeature* feature = guard.get()->getFeaturePointerWithType("TestBrush");
+    ASSERT_NE(feature, nullptr);
+    EXPECT_EQ(feature->getType(), "TestBrush");
+    EXPECT_EQ(guard.get()->getFeaturePointerWithType("NoSuchType"), nullptr);
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 0, 0), 0);
+    EXPECT_EQ(guard.get()->getFeaturePointerWithType("TestBrush"), nullptr);
+}
+
+TEST_F(GlApiComposer, AppendAndReloadWithTagsKeepTheTagOfEachEntry) {
+    auto call = [this](int (*fn)(vqe_effect_handle_t, const char**, int, const char**), const Strings& entries,
+                       const Strings& tags) {
+        std::vector<const char*> p, t;
+        for (const std::string& e : entries) p.push_back(e.c_str());
+        for (const std::string& e : tags) t.push_back(e.c_str());
+        return fn(m_handle, p.data(), static_cast<int>(p.size()), t.data());
+    };
+    using Dump = std::vector<std::pair<std::string, std::string>>;
+    ASSERT_EQ(setWithTags({"/p/a", "/p/b"}, {"ta", "tb"}), 0);
+    {
+        calv_test::LogCapture log;
+        ASSERT_EQ(call(vqe_effect_composer_append_nodes_with_tags, {"/p/c", "/p/a"}, {"tc", "ta2"}), 0);
+        EXPECT_TRUE(log.contains("vqe_effect_composer_append_nodes_with_tags: handle = ")) << log.text();
+        EXPECT_TRUE(log.contains("strPaths = [c, a], tags = [tc, ta2], nodeNum = 2")) << log.text();
+    }
+    // The list is written back with the node paths normalised.
+    const Dump expected = {{"/p/b/", "tb"}, {"/p/c/", "tc"}, {"/p/a/", "ta2"}};
+    EXPECT_EQ(dump(), expected);
+
+    ASSERT_EQ(call(vqe_effect_composer_reload_nodes_with_tags, {"/p/b", "/p/c", "/p/a"}, {"tb", "tc", "ta2"}), 0);
+    EXPECT_EQ(dump(), expected);
+    {
+        calv_test::LogCapture log;
+        EXPECT_EQ(vqe_effect_composer_reload_nodes_with_tags(m_handle, nullptr, 0, nullptr), 0);
+        EXPECT_TRUE(log.contains("nodeNum <= 0, return success")) << log.text();
+        EXPECT_EQ(vqe_effect_composer_append_nodes_with_tags(m_handle, nullptr, 0, nullptr), 0);
+    }
+    EXPECT_EQ(dump().size(), 3u) << "empty calls change nothing";
+    const char* one[] = {"/p/x"};
+    EXPECT_EQ(vqe_effect_composer_append_nodes_with_tags(nullptr, one, 1, one), -5);
+    EXPECT_EQ(vqe_effect_composer_append_nodes_with_tags(m_handle, one, 1, nullptr), -47);
+    EXPECT_EQ(vqe_effect_composer_reload_nodes_with_tags(m_handle, one, 1, nullptr), -47);
+}
+
+// One call sets the intensity of two colour-filter nodes: only when both
+// reach 0 is the frame the input.
+TEST_F(GlApiComposer, MultipleNodeValuesReachTwoNodesAtOnce) {
+    const std::string first = api_test::makeFilterPackage("multi_first");
+    const std::string second = api_test::makeFilterPackage("multi_second");
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
+    ASSERT_EQ(set({first, second}), 0);
+    auto update = [this](const Strings& paths, const std::vector<float>& values) {
+        std::vector<const char*> p, t;
+        for (const std::string& e : paths) p.push_back(e.c_str());
+        for (size_t i = 0; i < paths.size(); ++i) t.push_back("Filter_intensity");
+        return vqe_effect_composer_update_multiple_nodes(m_handle, static_cast<int>(p.size()), p.data(), t.data(),
+                                                         values.data());
+    };
+    ASSERT_EQ(update({first, second}, {1.f, 1.f}), 0);
+    const std::vector<unsigned char> both = frames();
+    EXPECT_GT(api_test::maxDiff(both, m_input), 8) << "the filters change the frame";
+    ASSERT_EQ(update({first}, {0.f}), 0);
+    EXPECT_GT(api_test::maxDiff(frames(), m_input), 8) << "one filter still on";
+    ASSERT_EQ(update({first, second}, {0.f, 0.f}), 0);
+    expectImage(frames(), m_input, "api_composer_multiple_off");
+    for (const std::string& path : {first, second}) {
+        float value = 7.f;
+        ASSERT_EQ(vqe_effect_composer_get_node_value(m_handle, path.c_str(), "Filter_intensity", &value), 0);
+        EXPECT_EQ(value, 0.f) << path;
+    }
+    ASSERT_EQ(update({first, second}, {1.f, 1.f}), 0);
+    expectImage(frames(), both, "api_composer_multiple_on");
+
+    const char* paths[] = {first.c_str()};
+    const char* tags[] = {"Filter_intensity"};
+    const float values[] = {0.f};
+    EXPECT_EQ(vqe_effect_composer_update_multiple_nodes(nullptr, 1, paths, tags, values), -5);
+    EXPECT_EQ(vqe_effect_composer_update_multiple_nodes(m_handle, 1, paths, nullptr, values), -1);
+    EXPECT_EQ(vqe_effect_composer_update_multiple_nodes(m_handle, 1, paths, tags, nullptr), -1);
+    EXPECT_EQ(vqe_effect_composer_update_multiple_nodes(m_handle, 0, paths, tags, values), 0);
+}
+
+// The brush calls reach the node's brush feature with the normalised node
+// path and answer what the feature answers.
+TEST_F(GlApiComposer, BrushParameterReadAndRedoReachTheNodesBrush) {
+    ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
+    const std::string brush = node("brush");
+    ASSERT_EQ(set({brush}), 0);
+    frames();
+    auto guard = VQE::effectManagers->getPointerHandleGuard(VQE::api::slotOf(m_handle));
+    ASSERT_TRUE(guard.get());
+    auto* feature = dynamic_cast<composer_test::BrushFeature*>(guard.get()->getFeaturePointerWithType("TestBrush"));
+    ASSERT_NE(feature, nullptr);
+    alignas(8) unsigned char storage[64] = {};
+    auto* param = reinterpret_cast<vqe_brush2d_param_st*>(storage);
+    feature->calls.clear();
+    EXPECT_EQ(vqe_effect_composer_get_brush2d_param(m_handle, (brush + ":stroke").c_str(), param), 0);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, (brush + ";stroke").c_str()), 0);
+    EXPECT_EQ(feature->calls, (Strings{"getParam stroke", "redo stroke"}));
+    // A feature that does not handle the call, a node that is not loaded,
+    // and missing arguments.
+    feature->handles = false;
+    EXPECT_EQ(vqe_effect_composer_get_brush2d_param(m_handle, brush.c_str(), param), -1);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, brush.c_str()), -1);
+    feature->handles = true;
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, node("nowhere").c_str()), -1);
+    EXPECT_EQ(vqe_effect_composer_get_brush2d_param(m_handle, brush.c_str(), nullptr), -1);
+    EXPECT_EQ(vqe_effect_composer_get_brush2d_param(nullptr, brush.c_str(), param), -5);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(nullptr, brush.c_str()), -5);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, nullptr), -1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/VQEContext.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/TextureManager.h"
 
 namespace {
 
@@ -41,6 +44,45 @@ TEST_F(EffectManagerSettings, LinearWorkingColourSpacePicksTheEvenCode) {
         manager->setWyColorSpace(c.host);
         EXPECT_EQ(static_cast<int8_t>(manager->getEffectColorSpace()), c.effect) << c.host << " linear " << c.linear;
         EXPECT_EQ(manager->getColorSpaceLua(), c.effect);
+    }
+}
+
+// The two process-wide switches: a key the app never configured leaves the
+// logger's console and the texture fallback as they are.
+TEST_F(EffectManagerSettings, ProcessWideSwitchesChangeOnlyWhenConfigured) {
+    VQEBasic::VQELog* log = VQEBasic::VQELog::GetSingleton();
+    bool& fallback = VRC::TextureManager::s_enable_create_texture_fail_fallback;
+    struct Case {
+        const char* key;
+        std::function<bool()> read;
+        std::function<void(bool)> write;
+    };
+    const Case cases[] = {
+        {"enable_console_logging", [&] { return log->consoleOutput(); }, [&](bool on) { log->setConsoleOutput(on); }},
+        {"enable_create_texture_fail_fallback", [&] { return fallback; }, [&](bool on) { fallback = on; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const bool before = c.read();
+        for (bool start : {false, true}) {
+            VQE::EffectABConfig::resetForTesting();
+            c.write(start);
+            manager->initABConfigValue();
+            EXPECT_EQ(c.read(), start) << "absent key";
+            for (bool value : {true, false}) {
+                c.write(!value);
+                VQE::EffectABConfig::configABValue(c.key, &value, 0);
+                manager->initABConfigValue();
+                EXPECT_EQ(c.read(), value);
+            }
+        }
+        // A new instance applies a configured value before its first line.
+        const bool value = !before;
+        VQE::EffectABConfig::configABValue(c.key, &value, 0);
+        c.write(before);
+        VQE::EffectManager another;
+        EXPECT_EQ(c.read(), value);
+        c.write(before);
     }
 }
 

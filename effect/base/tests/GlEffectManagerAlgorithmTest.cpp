@@ -10,7 +10,9 @@
 
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/DuetCapInterface.h"
+#include "effect/base/RenderManager.h"
 #include "effect/base/VQEContext.h"
+#include "render_core/core/RenderEngine.h"
 #include "effect/base/tests/EffectManagerTestSupport.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 
@@ -33,6 +35,21 @@ protected:
         return keys;
     }
 };
+
+// Each pass hands the effect's colour space to the render engine, where the
+// filters that blend in the frame's gamut read it.
+TEST_F(GlEffectManagerAlgorithm, ThePassSetsTheEnginesColourSpaceToTheEffects) {
+    VRC::RenderEngine* engine = manager->getRenderManager()->getRenderEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->getColorSpace(), VRC::COLOR_SPACE_UNSET);
+    manager->setWyColorSpace(3);  // the linear switch is off
+    const auto s = source();
+    manager->algorithmMultiTexture(&s, 1, VQE::vqe_algorithm_param_st());
+    EXPECT_EQ(engine->getColorSpace(), 3);
+    manager->setWyColorSpace(1);
+    manager->algorithmMultiTexture(&s, 1, VQE::vqe_algorithm_param_st());
+    EXPECT_EQ(engine->getColorSpace(), 1);
+}
 
 TEST_F(GlEffectManagerAlgorithm, GpuPassRunsGraphAndTasksInOrderAndFillsTheBundle) {
     side.activated = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "effect/base/DeviceEventRecords.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/base/tests/FeatureTestSupport.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultArScan.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
+#include "effect/effect_framework/algorithm/AudioResults.h"
 #include "render_core/testing/LogCapture.h"
 #include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/effect_framework/event/VqeEvents.h"
@@ -314,6 +318,63 @@ TEST_F(VQEEffectTest, ScriptCallbacksReceiveTheirArguments) {
                   "handleHistogramEvent|hue|256|0.5|2|0",
               }),
               takeCalls());
+}
+
+// The hand, AR-scan and audio analysis records on the bus reach the script
+// with the values it is given; after release none arrives.
+TEST_F(VQEEffectTest, ResultRecordsOnTheBusReachTheScriptUntilRelease) {
+    build();
+    takeCalls();
+    algorithm_result_hand_st hand;
+    hand.hand_count = 1;
+    hand.hands[0].info.key_points[9] = ZVKeyPoint{12.5f, 30.f, true};
+    hand.hands[0].info.rect = AIRect{1, 2, 3, 4};  // left, top, right, bottom
+    algorithm_result_arscan_st scan;
+    scan.count = 2;
+    std::memset(scan.names[0], 'n', sizeof(scan.names[0]));  // no terminator: cut at 99
+    std::strcpy(scan.names[1], "poster");
+    scan.values[1][0] = 0.25;
+    scan.values[1][3] = 4.0;
+    scan.status[1] = 2;
+    algorithm_result_audio_volume_st volume;
+    volume.time = 1.5f;
+    volume.volume = 0.5f;
+    volume.peak = 0.75f;
+    algorithm_result_audio_onset_st onset;
+    onset.onset = 2.f;
+    onset.strength = 0.25f;
+    algorithm_result_audio_tone_st tone;
+    tone.pitch = 440.f;
+    tone.confidence = 0.5f;
+    algorithm_result_audio_spectrum_st spectrum;
+    spectrum.count = 3;
+    spectrum.bins[0] = 0.5f;
+    spectrum.bins[2] = 8.f;
+    spectrum.bins[3] = 9.f;  // beyond the count
+    auto postAll = [&] {
+        post(hand);
+        post(scan);
+        post(volume);
+        post(onset);
+        post(tone);
+        post(spectrum);
+        bus.processNtf(1000);
+    };
+    postAll();
+    const std::string longName(99, 'n');
+    EXPECT_EQ((std::vector<std::string>{
+                  "handleHandFollowEvent|12.5|30|1|3|4|2|0",
+                  "handleHandFollowEvent|-100|-100|-100|-100|-100|-100|1",
+                  "handleARScanEvent|2|" + longName + ":0,0:0|poster:0.25,4:2|:0,0:0",
+                  "handleAudioVolumeEvent|1.5|0.5|0.75",
+                  "handleAudioOnsetEvent|2|0.25",
+                  "handleAudioToneEvent|440|0.5",
+                  "handleAudioSpectrumEvent|3|0.5|8|0",
+              }),
+              takeCalls());
+    effect->release();
+    postAll();
+    EXPECT_EQ(takeCalls(), std::vector<std::string>{});
 }
 
 TEST_F(VQEEffectTest, ExclusivityOnlyForWildcardSceneKeys) {

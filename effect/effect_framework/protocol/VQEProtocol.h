@@ -248,6 +248,15 @@ public:
     const std::string& getEngineType() const { return m_engineType; }
 
 protected:
+    // For nodes whose package record says ("rtReuseFlag") whether they may
+    // take part in render-target reuse: without it they keep their own output
+    // (forbid level 1) even while reuse is on.
+    void allowRTReuseByRecord(bool allowed) {
+        if (allowed)
+            m_reuseForbidLevel &= ~1;
+        else
+            m_reuseForbidLevel |= 1;
+    }
     // Whether the node renders this frame: a record with enable set and no
     // "EXCLUSIVE_ALL_PARAM".
     bool isSwitchedOn();

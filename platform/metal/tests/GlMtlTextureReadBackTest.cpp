@@ -115,6 +115,44 @@ TEST_F(GlMtlTextureReadBack, FormatsWithoutAPlainReadComeBackUnchanged) {
     }
 }
 
+// Cube faces of the four groups that need a copy through a draw read back
+// like their 2D forms; every face holds its own pixels, so a wrong face or a
+// mirrored texel shows.
+TEST_F(GlMtlTextureReadBack, CubeFacesOfCopiedFormatsComeBackUnchanged) {
+    const ReadCase cases[] = {
+        {"Depth32Float", PixelFormatDepth32Float, 4, [](Bytes& b, int i) { put<float>(b, float(i) / 128.0f); }},
+        {"Stencil8", PixelFormatStencil8, 1, [](Bytes& b, int i) { put<uint8_t>(b, uint8_t(i * 3 + 1)); }},
+        {"RGBA8Snorm", PixelFormatRGBA8Snorm, 4,
+         [](Bytes& b, int i) { for (int c = 0; c < 4; ++c) put<int8_t>(b, int8_t((i * 31 + c * 50) % 255 - 127)); }},
+        {"RGB9E5Float", PixelFormatRGB9E5Float, 4,
+         [](Bytes& b, int i) { put<uint32_t>(b, uint32_t(256 + i) | uint32_t(128 + i % 64) << 9 | uint32_t(64) << 18 | 16u << 27); }},
+    };
+    const int size = 4;
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* cube = m_device->newTexture(TextureDescriptor::textureCube(c.format, size, false));
+        ASSERT_NE(cube, nullptr);
+        const size_t row = size * c.bytesPerPixel;
+        std::vector<Bytes> faces(6);
+        for (int face = 0; face < 6; ++face) {
+            for (int i = 0; i < size * size; ++i) c.pixel(faces[face], face * size * size + i);
+            ASSERT_TRUE(cube->replaceRegion(Region::make2D(0, 0, size, size), 0, face, faces[face].data(), row, 0));
+        }
+        for (int face = 0; face < 6; ++face) {
+            SCOPED_TRACE(face);
+            Bytes out(faces[face].size(), 0xEE);
+            ASSERT_TRUE(cube->getBytes(out.data(), row, 0, Region::make2D(0, 0, size, size), 0, face));
+            EXPECT_EQ(out, faces[face]);
+        }
+        // A sub-region of one face.
+        Bytes part(2 * c.bytesPerPixel, 0);
+        ASSERT_TRUE(cube->getBytes(part.data(), 2 * c.bytesPerPixel, 0, Region::make2D(1, 3, 2, 1), 0, 5));
+        EXPECT_EQ(part, Bytes(faces[5].begin() + (3 * size + 1) * c.bytesPerPixel,
+                              faces[5].begin() + (3 * size + 3) * c.bytesPerPixel));
+        cube->release();
+    }
+}
+
 TEST_F(GlMtlTextureReadBack, CompressedBlocksComeBackAsWrittenAndFollowBlitCopies) {
     const int w = 8, h = 8;  // 2 × 2 blocks of 8 bytes
     Texture* a = m_device->newTexture(TextureDescriptor::texture2D(PixelFormatETC2_RGB8, w, h, false));

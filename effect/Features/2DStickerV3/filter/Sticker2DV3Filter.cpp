@@ -44,6 +44,12 @@ const char* const kGamut = "gamut";
 
 bool isNull(const char* entity, const char* clip) { return !entity || !clip; }
 
+// The engine's colour space as the blend shader's gamut code; 0 while unset.
+int32_t gamutOf(const VRC::RenderEngine* engine) {
+    const VRC::ColorSpace space = engine ? engine->getColorSpace() : VRC::COLOR_SPACE_UNSET;
+    return space == VRC::COLOR_SPACE_UNSET ? 0 : static_cast<int32_t>(space);
+}
+
 // Writes or adds a uniform; per-draw values are dynamic so that every queued
 // draw keeps the value it was pushed with.
 template <class T>
@@ -217,9 +223,10 @@ bool Sticker2DV3Filter::initialize(VRC::CBundle& bundle) {
             if (clip.blendMode != 0) {
                 setSampler(state.get(), kBackgroundSampler, m_inputTexture.get());
                 setUniform(state.get(), kBgResolution, VRC::Vec2(0.f, 0.f));
-                // The render engine keeps no colour gamut of its own: linear mixing stays off.
+                // A linear-mix clip blends in the gamut the frame is in (the
+                // effect's colour space, set on the engine by every algorithm pass).
                 if (clip.blendMode == 1001 || clip.blendMode == 1013 || clip.blendMode == 1021)
-                    setUniform(state.get(), kGamut, 0);
+                    setUniform(state.get(), kGamut, clip.linearMix ? gamutOf(m_renderEngine) : 0);
             }
             if (m_needBlend) {
                 state->m_graphicsState.setBlendSeparate(clip.ispremult != 0 ? VRC::BF_ONE : VRC::BF_SRC_ALPHA,

@@ -15,6 +15,7 @@
 #include "effect/Features/2DStickerV3/filter/Sticker2DV3Filter.h"
 #include "effect/Features/2DStickerV3/tests/StickerV3TestSupport.h"
 #include "effect/Features/Base/ImageBaseProcessor.h"
+#include "effect/Features/Base/tests/BlendReference.h"
 #include "effect/Features/FaceMakeupV2/tests/AstronautFixture.h"
 #include "effect/base/Image2DManager.h"
 #include "effect/base/ImageManager.h"
@@ -345,6 +346,43 @@ TEST_F(GlSticker2DV3Test, BlendedClipSeesWhatWasDrawnBefore) {
         }
         expectImage(actual, expected, w, h, 2, withRed ? "sticker_v3_multiply_over_red" : "sticker_v3_multiply");
     }
+}
+
+// A linear-mix clip in add mode 1001 blends in the engine's gamut (3: HLG,
+// through linear light); without linearMix it adds the coded values.
+TEST_F(GlSticker2DV3Test, LinearMixClipBlendsInTheEnginesGamut) {
+    const int w = 16, h = 8;
+    const char* corners[4] = {"topleft", "topright", "bottomleft", "bottomright"};
+    const VRC::Vec2 anchors[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const std::vector<unsigned char> colour = {128, 64, 192, 255};
+    ASSERT_TRUE(platform::testing::writePng(m_dir + "/colour.png", colour.data(), 1, 1));
+    const auto background = chain_test::pattern(w, h);
+    m_engine->setColorSpace(3);
+    for (bool linearMix : {true, false}) {
+        SCOPED_TRACE(linearMix);
+        vqe_2dsticker_v3_clip_st c = clipOf(STICKER_V3_FOREGROUND, 1);
+        c.blendMode = 1001;
+        c.linearMix = linearMix;
+        c.type = "image";
+        c.idx = {1};
+        for (int k = 0; k < 4; ++k) setPosition(c, k, pointOf("foreground", 0, corners[k]), anchors[k]);
+        makeFilter({c}, w, h);
+        auto* param = static_cast<vqe_filter_2dsticker_v3_st*>(m_filter->getParam());
+        param->texturefiles = {m_dir + "/clip.png", m_dir + "/colour.png"};
+        m_filter->buildParam();
+        playAll();
+        const auto actual = run(background, w, h);
+        std::vector<unsigned char> expected(background.size());
+        const blend_ref::Rgba sticker = {colour[0] / 255.f, colour[1] / 255.f, colour[2] / 255.f, 1.f};
+        for (size_t i = 0; i < expected.size(); i += 4) {
+            const blend_ref::Rgba base = {background[i] / 255.f, background[i + 1] / 255.f,
+                                          background[i + 2] / 255.f, 1.f};
+            const blend_ref::Rgba out = blend_ref::blend(1001, sticker, base, 1.f, linearMix ? 3 : 0);
+            for (int k = 0; k < 4; ++k) expected[i + k] = static_cast<unsigned char>(std::lround(out[k] * 255.f));
+        }
+        expectImage(actual, expected, w, h, 2, linearMix ? "sticker_v3_linear_mix_hlg" : "sticker_v3_plain_add");
+    }
+    m_engine->setColorSpace(VRC::COLOR_SPACE_UNSET);
 }
 
 TEST_F(GlSticker2DV3Test, LostFaceSendsOneEventAndPausesUntilItReturns) {

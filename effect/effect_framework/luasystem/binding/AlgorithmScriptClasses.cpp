@@ -14,6 +14,7 @@
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/binding/ScriptRecordArray.h"
 #include "effect/effect_framework/luasystem/views/ScriptArray.h"
+#include "vision/api/HandApi.h"
 
 namespace VQE {
 namespace script {
@@ -102,6 +103,31 @@ int meshRecordConfig(lua_State* L) {
 }
 
 int faceMeshArrayFromPointer(lua_State* L) { return recordArrayFromPointer<ScriptFaceMeshInfo>(L); }
+
+// ------------------------------------------------------------ hand module result
+
+// The hand slots of the module's result as HandInfo copies (the module's
+// segment buffers stay behind): p_hands[0] and p_hands[1], read with hand_count.
+int handResultHands(lua_State* L) {
+    auto* self = getSelf<vision::HSHandResult>(L, 1);
+    if (!self) return raiseError(L);
+    auto* arr = new ScriptRecordArray<HandInfo>();
+    for (const vision::HSHandInfo& in : self->p_hands) {
+        HandInfo out;
+        out.id = in.id;
+        out.rect = in.rect;
+        out.action = in.action;
+        out.rot_angle = in.rot_angle;
+        out.score = in.score;
+        out.rot_angle_bothhand = in.rot_angle_bothhand;
+        std::copy(std::begin(in.key_points), std::end(in.key_points), out.key_points);
+        std::copy(std::begin(in.key_points_extension), std::end(in.key_points_extension), out.key_points_extension);
+        out.seq_action = in.seq_action;
+        arr->items->push_back(out);
+    }
+    pushInstance(L, scriptClassOf<ScriptRecordArray<HandInfo>>(), arr, true);
+    return 1;
+}
 
 // The image the matting record keeps in the non-real-time mode, or nil.  The
 // instance does not own it: when the image goes, the instance is cut loose.
@@ -207,6 +233,12 @@ void registerAlgorithmScriptClasses() {
             .attribute("key_points_extension", recordArrayFieldGet<&HandInfo::key_points_extension>,
                        recordArrayFieldSet<&HandInfo::key_points_extension>)
             .attribute<&HandInfo::seq_action>("seq_action")
+            .done();
+        registerRecordArray<HandInfo>("HandInfoArray");
+        ClassBuilder<vision::HSHandResult>("HandResult", "HandResult")
+            .constructor()
+            .attribute("p_hands", handResultHands, nullptr)
+            .attribute<&vision::HSHandResult::hand_count>("hand_count")
             .done();
 
         // ---- fitted face meshes

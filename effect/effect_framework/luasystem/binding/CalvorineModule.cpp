@@ -6,7 +6,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
 #include "effect/Features/FaceReshape/FaceReshapeFeature.h"
+#include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/api/vqe_effect_version.h"
@@ -158,6 +160,8 @@ const FeatureCast kFeatureCasts[] = {
     {"castVQEGlobalFeatureV2", checkedCast<VQEGlobalFeatureV2>},
     {"castHookFilter", checkedCast<HookFilter>},
     {"castFaceReshapeFeature", checkedCast<FaceReshapeFeature>},
+    {"castGeneralEffectFeature", checkedCast<GeneralEffectFeature>},
+    {"castFaceMakeupV2Feature", checkedCast<FaceMakeupV2Feature>},
 };
 
 // ------------------------------------------------------------ render manager helpers

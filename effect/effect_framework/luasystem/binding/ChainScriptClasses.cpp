@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/Base/ImageProcessor.h"
 #include "effect/base/Image2DManager.h"
+#include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "foundation/Files/PackagePath.h"
@@ -166,17 +168,27 @@ int nodeGetViewport(lua_State* L) {
 
 // ------------------------------------------------------------ Image2DManager
 
-// A script's own manager has no effect: it plays what it is given but has no
-// image cache of an effect to load frames with.
+// A script's own manager plays what it is given.  Without an effect it has
+// no image cache to load frames with; given an effect (the effect manager as
+// scripts see it) it loads through that effect's cache.
 int constructImage2DManager(lua_State* L) {
     const int argc = lua_gettop(L) - 1;
-    if (argc > 1 || (argc == 1 && !lua_isnil(L, 2))) {
+    EffectInterface* effect = nullptr;
+    if (argc == 1 && !lua_isnil(L, 2)) {
+        // Any script object that is an effect interface; nothing else.
+        ScriptInstance* inst = toInstance(L, 2);
+        void* p = nullptr;
+        if (inst && inst->ptr && castInstance(inst, scriptClassOf<BaseLuaObject>(), &p))
+            effect = dynamic_cast<EffectInterface*>(static_cast<BaseLuaObject*>(p));
+    }
+    if (argc > 1 || (argc == 1 && !lua_isnil(L, 2) && !effect)) {
         const char* prototypes[] = {"VQE::Image2DManager::Image2DManager()",
-                                    "VQE::Image2DManager::Image2DManager(nil)"};
-        pushOverloadError(L, prototypes, 2);
+                                    "VQE::Image2DManager::Image2DManager(nil)",
+                                    "VQE::Image2DManager::Image2DManager(VQE::EffectInterface *)"};
+        pushOverloadError(L, prototypes, 3);
         return raiseError(L);
     }
-    pushInstance(L, scriptClassOf<Image2DManager>(), new Image2DManager(nullptr), true);
+    pushInstance(L, scriptClassOf<Image2DManager>(), new Image2DManager(effect), true);
     return 1;
 }
 
@@ -229,7 +241,7 @@ bool pathsAllowed(const Image2DManager& manager, const std::vector<std::string>&
     return true;
 }
 
-// addProcessor(key, name, count, paths, fps) -> whether a player was made
+// addProcessor(key, name, count, paths, fps) -> the player made, or nil
 int managerAddProcessor(lua_State* L) {
     int count = 0;
     float fps = 0.f;
@@ -237,13 +249,13 @@ int managerAddProcessor(lua_State* L) {
     if (!self || !getIntegerInRange<int>(L, 4, count, 0, kMaxScriptSequenceFrames) || !isPathList(L, 5) ||
         !ScriptValue<float>::get(L, 6, fps))
         return raiseError(L);
-    bool made = false;
+    ImageProcessor* made = nullptr;
     {
         const std::string key = stringAt(L, 2), name = stringAt(L, 3);
         const std::vector<std::string> paths = pathList(L, 5);
-        if (pathsAllowed(*self, paths, count)) made = self->addProcessor(key, name, count, paths, fps) != nullptr;
+        if (pathsAllowed(*self, paths, count)) made = self->addProcessor(key, name, count, paths, fps);
     }
-    lua_pushboolean(L, made);
+    pushShared(L, made);
     return 1;
 }
 
@@ -360,6 +372,87 @@ int managerResume(lua_State* L) {
     return 1;
 }
 
+// ------------------------------------------------------------ ImageProcessor
+
+ImageProcessor* playerCall(lua_State* L, int args) {
+    if (!checkArgCount(L, args, args)) return nullptr;
+    return getSelf<ImageProcessor>(L, 1);
+}
+
+template <void (ImageProcessor::*Op)(float)>
+int playerWithFloat(lua_State* L) {
+    float value = 0.f;
+    ImageProcessor* self = playerCall(L, 2);
+    if (!self || !ScriptValue<float>::get(L, 2, value)) return raiseError(L);
+    (self->*Op)(value);
+    return 0;
+}
+
+int playerPlayFromTo(lua_State* L) {
+    int from = 0, to = 0;
+    float times = 0.f;
+    bool reverse = false;
+    ImageProcessor* self = playerCall(L, 5);
+    if (!self || !getInteger<int>(L, 2, from) || !getInteger<int>(L, 3, to) || !ScriptValue<float>::get(L, 4, times) ||
+        !ScriptValue<bool>::get(L, 5, reverse))
+        return raiseError(L);
+    self->playFromTo(from, to, times, reverse);
+    return 0;
+}
+
+int playerReset(lua_State* L) {
+    ImageProcessor* self = playerCall(L, 1);
+    if (!self) return raiseError(L);
+    self->setReset();
+    return 0;
+}
+
+int playerGotoFrame(lua_State* L) {
+    int frame = 0;
+    ImageProcessor* self = playerCall(L, 2);
+    if (!self || !getInteger<int>(L, 2, frame)) return raiseError(L);
+    self->gotoFrame(frame);
+    return 0;
+}
+
+int playerStepBy(lua_State* L) {
+    double seconds = 0.0;
+    ImageProcessor* self = playerCall(L, 2);
+    if (!self || !ScriptValue<double>::get(L, 2, seconds)) return raiseError(L);
+    self->stepBy(seconds);
+    return 0;
+}
+
+int playerSetAppear(lua_State* L) {
+    bool appear = false;
+    ImageProcessor* self = playerCall(L, 2);
+    if (!self || !ScriptValue<bool>::get(L, 2, appear)) return raiseError(L);
+    self->setAppear(appear);
+    return 0;
+}
+
+int playerGetFrame(lua_State* L) {
+    bool flag = false;
+    ImageProcessor* self = playerCall(L, 2);
+    if (!self || !ScriptValue<bool>::get(L, 2, flag)) return raiseError(L);
+    pushShared(L, self->getFrame(flag));
+    return 1;
+}
+
+int playerIsPlaying(lua_State* L) {
+    ImageProcessor* self = playerCall(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushboolean(L, self->isPlaying() ? 1 : 0);
+    return 1;
+}
+
+int playerPosition(lua_State* L) {
+    ImageProcessor* self = playerCall(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, self->getRealIndex(self->getPosition()));
+    return 1;
+}
+
 }  // namespace
 
 void registerChainScriptClasses() {
@@ -395,6 +488,20 @@ void registerChainScriptClasses() {
         .method("updateProcessorImagePaths", managerUpdateProcessorImagePaths)
         .method("setHideWhenPlayEnd", managerWithBool<&Image2DManager::setHideWhenPlayEnd>)
         .method("gotoFrame", managerGotoFrame)
+        .done();
+
+    ClassBuilder<ImageProcessor>("VQE::ImageProcessor", "ImageProcessor")
+        .shared()
+        .method("setPlay", playerWithFloat<&ImageProcessor::setPlay>)
+        .method("playFromTo", playerPlayFromTo)
+        .method("setReset", playerReset)
+        .method("setFps", playerWithFloat<&ImageProcessor::setFps>)
+        .method("gotoFrame", playerGotoFrame)
+        .method("stepBy", playerStepBy)
+        .method("setAppear", playerSetAppear)
+        .method("getFrame", playerGetFrame)
+        .method("isPlaying", playerIsPlaying)
+        .method("getCurFrameIndex", playerPosition)
         .done();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
+#include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "platform/gl/testing/ImageCompare.h"
 
 namespace calv_lua_test {
@@ -43,6 +44,18 @@ inline std::string run(lua_State* L, const std::string& code) {
                                      : luaL_typename(L, -1);
     lua_settop(L, top);
     return out;
+}
+
+// The native object of the global `name` when it is an instance of T's class
+// (or of a class derived from it), else null.
+template <class T>
+T* globalObject(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    VQE::script::ScriptInstance* inst = VQE::script::toInstance(L, -1);
+    void* p = nullptr;
+    const bool ok = inst && VQE::script::castInstance(inst, VQE::script::scriptClassOf<T>(), &p);
+    lua_pop(L, 1);
+    return ok ? static_cast<T*>(p) : nullptr;
 }
 
 // The strings scripts appended to the global table `calls`, which is emptied.

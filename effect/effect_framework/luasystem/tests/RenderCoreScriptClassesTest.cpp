@@ -26,6 +26,7 @@
 namespace {
 
 using calv_lua_test::LuaStateTest;
+using calv_lua_test::globalObject;
 using calv_lua_test::run;
 
 struct SnippetCase {
@@ -43,17 +44,6 @@ void expectSnippet(lua_State* L, const SnippetCase& c) {
         EXPECT_EQ(got.rfind(expect, 0), 0u) << c.code << "\n  gave " << got;
     else
         EXPECT_EQ(got, expect) << c.code;
-}
-
-// The native object behind a script global, when it is an instance of T.
-template <class T>
-T* globalObject(lua_State* L, const char* name) {
-    lua_getglobal(L, name);
-    VQE::script::ScriptInstance* inst = VQE::script::toInstance(L, -1);
-    void* p = nullptr;
-    const bool ok = inst && VQE::script::castInstance(inst, VQE::script::scriptClassOf<T>(), &p);
-    lua_pop(L, 1);
-    return ok ? static_cast<T*>(p) : nullptr;
 }
 
 // ------------------------------------------------------------ values
@@ -458,10 +448,10 @@ INSTANTIATE_TEST_SUITE_P(
         SnippetCase{"PathLeavingThePackageRefused",
                     "local m = C.Image2DManager() return tostring(m:addProcessor('k', 'n', 0, {'../../etc/passwd'}, 30)) .. "
                     "tostring(m:play('k', 'n', 1))",
-                    "falsefalse"},
+                    "nilfalse"},
         SnippetCase{"AbsolutePathRefused",
-                    "return C.Image2DManager():addProcessor('k', 'n', 0, {'/etc/passwd'}, 30)", "false"},
-        SnippetCase{"ConstructorTakesNothing", "return C.Image2DManager(1)",
+                    "return C.Image2DManager():addProcessor('k', 'n', 0, {'/etc/passwd'}, 30)", "nil"},
+        SnippetCase{"ConstructorTakesNothingButAnEffect", "return C.Image2DManager(1)",
                     "<error: Wrong arguments for overloaded function 'Image2DManager::Image2DManager'"},
         SnippetCase{"KeyMustBeString", "C.Image2DManager():play(1, 'n', 1)",
                     "<error: Error in Image2DManager::play (arg 2), expected 'std::string const &' got 'number'>"}),
@@ -471,7 +461,7 @@ class ScriptImage2DManagerNative : public LuaStateTest<> {};
 
 TEST_F(ScriptImage2DManagerNative, ScriptMadeManagerPlaysASequence) {
     ASSERT_EQ(run(L, "mgr = Calvorine.Image2DManager() "
-                     "return tostring(mgr:addProcessor('sticker', 'walk', 3, {'frames/img_%d.png'}, 30)) .. "
+                     "return tostring(mgr:addProcessor('sticker', 'walk', 3, {'frames/img_%d.png'}, 30) ~= nil) .. "
                      "tostring(mgr:play('sticker', 'walk', 2)) .. tostring(mgr:setFps('sticker', 'walk', 15)) .. "
                      "tostring(mgr:setHideWhenPlayEnd('sticker', 'walk', true)) .. "
                      "tostring(mgr:playFromTo('sticker', 'walk', 0, 2, 1, false)) .. "
@@ -501,9 +491,9 @@ TEST_F(ScriptImage2DManagerNative, EffectManagerIsLentAndCutLoose) {
     VQE::script::pushBaseLuaObject(L, mgr.get());
     lua_setglobal(L, "mgr");
     // Paths inside the effect folder are taken, others refused.
-    EXPECT_EQ(run(L, "return tostring(mgr:addProcessor('k', 'n', 0, {'a.png', 'b.png'}, 30)) .. "
+    EXPECT_EQ(run(L, "return tostring(mgr:addProcessor('k', 'n', 0, {'a.png', 'b.png'}, 30) ~= nil) .. "
                      "tostring(mgr:addProcessor('k', 'm', 2, {'/pkg/../etc/f_%d'}, 30))"),
-              "truefalse");
+              "truenil");
     mgr.reset();
     EXPECT_EQ(run(L, "return mgr:play('k', 'n', 1)"),
               "<error: Error in Image2DManager::play (arg 1), expected 'VQE::Image2DManager' got 'userdata'>");
