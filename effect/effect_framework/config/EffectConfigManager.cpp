@@ -95,6 +95,20 @@ bool EffectConfigManager::switchEffect(const std::string& path, uint32_t sticker
     {
         // Records are shared with the cache: their switch fields change under the config mutex.
         std::lock_guard<std::mutex> lock(m_configMutex);
+        if (config == m_curEffectConfig && config->requestId != requestId) {
+            // The package on screen asked for again while its previous request
+            // waits for its report: that request is superseded and answered
+            // here, since the report will carry the new id.  Claimed like a
+            // switched-out record, so that only one side answers it.
+            int32_t state = config->loadState.load();
+            while (state >= 0 && !config->loadState.compare_exchange_weak(state, -2)) {
+            }
+            if (state >= 0) {
+                notifySwitchedOut = true;
+                previousRequestId = config->requestId;
+                previousRoot = config->rootPath;
+            }
+        }
         // The request id goes in before the code that arms the report.
         config->requestId = requestId;
         if (!path.empty()) {
