@@ -82,11 +82,11 @@ void ZaskTrackingArAdapter::applyConfigFile(Zask::Graph* graph, Zask::GraphNode*
     const cJSON* model = cJSON_GetObjectItemCaseSensitive(json.get(), "modelPath");
     if (cJSON_IsString(model)) {
         // The model is package content: it must stay inside the
-        // configuration file's folder.
+        // configuration file's folder, links followed (a name without a
+        // folder lies in the working directory, and is held to it).
         const std::string name = model->valuestring;
         const std::string joined = dir + name;
-        if (VQEBasic::PackagePath::isContained(name) &&
-            (dir.empty() || VQEBasic::PackagePath::staysInside(dir, joined))) {
+        if (VQEBasic::PackagePath::isContained(name) && VQEBasic::PackagePath::staysInside(dir, joined)) {
             graph->setNodeStringParam(node, "tracking_ar_model_path", joined);
         } else {
             VQE_LOGE("ZaskTrackingArAdapter: model path %s leaves the folder of %s, ignored", name.c_str(),
