@@ -165,6 +165,11 @@ vqe_effect_switch_st EffectConfigManager::getSwitchSettings(const vqe_effect_st&
 
 bool EffectConfigManager::claimLoadReport(vqe_effect_st& config, int32_t reported, int32_t& requestId) {
     std::lock_guard<std::mutex> lock(m_configMutex);
+    // The frame abandons the record it worked on when it sees another one;
+    // if that record has meanwhile been asked for again (the same package,
+    // armed for the newer request), the newer request is not the abandoned
+    // one: the frame loads and answers it once it sees the record again.
+    if (reported == -2 && m_curEffectConfig.get() == &config) return false;
     int32_t state = config.loadState.load();
     while (state >= 0 && !config.loadState.compare_exchange_weak(state, reported)) {
     }

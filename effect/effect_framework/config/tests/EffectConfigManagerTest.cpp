@@ -460,6 +460,11 @@ TEST(EffectConfigManager, LoadReportIsClaimedOncePerArming) {
     ASSERT_TRUE(manager.switchEffect(a, 6, 9, 0, "", nullptr));
     ASSERT_EQ(manager.getCurrentEffectConfig(), record);
     EXPECT_EQ(manager.getSwitchSettings(*record).stickerId, 6u);
+    // The frame, still on the record from before, abandons it for the switch
+    // it saw in between: request 9 is not what it abandons, and stays armed.
+    EXPECT_FALSE(manager.claimLoadReport(*record, -2, requestId));
+    EXPECT_EQ(record->loadState, 1);
+    EXPECT_EQ(manager.getCurrentEffectConfig(), record);
     EXPECT_TRUE(manager.claimLoadReport(*record, -1, requestId));
     EXPECT_EQ(requestId, 9);
 }
