@@ -774,26 +774,21 @@ void BM_RawGlesDistortionGrid(benchmark::State& state) {
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "inputImageTexture1"), 0);
     const auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-    const GLint counts = at("u_counts"), centers = at("u_centers"), radius = at("u_radius"), scales = at("u_scales"),
-                angles = at("u_angles"), mins = at("u_mins"), maxs = at("u_maxs"), intensitys = at("u_intensitys"),
-                types = at("u_types"), aspect = at("u_aspectRatio"), roll = at("u_faceRoll");
+    const GLint shape = at("u_shape"), ease = at("u_ease"), mix = at("u_mix"), facesAt = at("u_faces"),
+                aspect = at("u_aspectRatio");
     const int slots = VQE::FaceDistortionUniforms::kSlots;
+    VQE::FaceDistortionUniforms::Packed packed;
+    u.pack(packed);
     const auto frame = [&] {
         clearEngineState();
         glBindFramebuffer(GL_FRAMEBUFFER, t.outFbo());
         glViewport(0, 0, W, H);
         glUseProgram(program);
-        glUniform1iv(counts, 2, u.counts);
-        glUniform2fv(centers, slots, &u.centers[0].x);
-        glUniform2fv(radius, slots, &u.radius[0].x);
-        glUniform1fv(scales, slots, u.scales);
-        glUniform1fv(angles, slots, u.angles);
-        glUniform1fv(mins, slots, u.mins);
-        glUniform1fv(maxs, slots, u.maxs);
-        glUniform1fv(intensitys, slots, u.intensitys);
-        glUniform1iv(types, slots, u.types);
-        glUniform1f(aspect, u.aspectRatio);
-        glUniform1fv(roll, 2, u.faceRoll);
+        glUniform4fv(shape, slots, &packed.shape[0].x);
+        glUniform4fv(ease, slots, &packed.ease[0].x);
+        glUniform4fv(mix, slots / 2, &packed.mix[0].x);
+        glUniform4fv(facesAt, 1, &packed.faces.x);
+        glUniform1f(aspect, packed.aspectRatio);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, t.input);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -1112,8 +1107,8 @@ void BM_RawGlesDistortionV6(benchmark::State& state) {
     VRC::CBundle bundle = faceBundle(source);
     struct Face {
         std::vector<float> vertices;  // x, y, 0, u, v
-        std::vector<float> starts, ends, gains, radii;
-        std::vector<int> types;
+        std::vector<VRC::Vec4> points, actions;
+        int steps = 0;
     };
     std::vector<Face> meshes(5);
     for (int f = 0; f < 5; ++f) {
@@ -1129,13 +1124,9 @@ void BM_RawGlesDistortionV6(benchmark::State& state) {
         old::calcDeformationV6(actions, px, info.yaw, placed);
         Face& m = meshes[static_cast<size_t>(f)];
         for (const auto& q : mesh) m.vertices.insert(m.vertices.end(), {q.x, q.y, 0.f, q.x, q.y});
-        for (const auto& a : placed) {
-            m.starts.insert(m.starts.end(), {a.start.x, a.start.y});
-            m.ends.insert(m.ends.end(), {a.end.x, a.end.y});
-            m.gains.push_back(a.intensity);
-            m.radii.push_back(a.radius);
-            m.types.push_back(a.type);
-        }
+        m.points.resize(placed.size());
+        m.actions.resize(placed.size());
+        m.steps = VQE::FaceDistortionV6Filter::packActions(placed, m.points, m.actions);
     }
     const std::vector<uint16_t>& indices = LustrinEngine::s_faceDeformationIndex;
     RawTargets t(2);
@@ -1152,10 +1143,9 @@ void BM_RawGlesDistortionV6(benchmark::State& state) {
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "inputImageTexture"), 0);
-    const GLint loc[] = {glGetUniformLocation(program, "startPoint"), glGetUniformLocation(program, "endPoint"),
-                         glGetUniformLocation(program, "actionType"), glGetUniformLocation(program, "intensity"),
-                         glGetUniformLocation(program, "radius"),     glGetUniformLocation(program, "RealStep"),
-                         glGetUniformLocation(program, "texWidth"),   glGetUniformLocation(program, "texHeight")};
+    const GLint loc[] = {glGetUniformLocation(program, "points"), glGetUniformLocation(program, "actions"),
+                         glGetUniformLocation(program, "RealStep"), glGetUniformLocation(program, "texWidth"),
+                         glGetUniformLocation(program, "texHeight")};
     glUseProgram(copy);
     glUniform1i(glGetUniformLocation(copy, "inputImageTexture1"), 0);
     const GLint copyPos = glGetAttribLocation(copy, "attPosition"), copyUv = glGetAttribLocation(copy, "attUV");
@@ -1178,15 +1168,14 @@ void BM_RawGlesDistortionV6(benchmark::State& state) {
             glEnableVertexAttribArray(static_cast<GLuint>(uv));
             glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 20, nullptr);
             glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<void*>(12));
-            const GLsizei n = static_cast<GLsizei>(m.gains.size());
-            glUniform2fv(loc[0], n, m.starts.data());
-            glUniform2fv(loc[1], n, m.ends.data());
-            glUniform1iv(loc[2], n, m.types.data());
-            glUniform1fv(loc[3], n, m.gains.data());
-            glUniform1fv(loc[4], n, m.radii.data());
-            glUniform1i(loc[5], n);
-            glUniform1f(loc[6], static_cast<float>(W));
-            glUniform1f(loc[7], static_cast<float>(H));
+            const GLsizei n = static_cast<GLsizei>(m.steps);
+            if (n > 0) {
+                glUniform4fv(loc[0], n, &m.points[0].x);
+                glUniform4fv(loc[1], n, &m.actions[0].x);
+            }
+            glUniform1i(loc[2], n);
+            glUniform1f(loc[3], static_cast<float>(W));
+            glUniform1f(loc[4], static_cast<float>(H));
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
             src = t.work[f % 2];

@@ -1,5 +1,6 @@
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
@@ -119,20 +120,18 @@ bool AlgorithmResourceFinder::readEffectConfigFile(const std::string& path, std:
         roots = m_effectRoots;
         if (!m_modelDir.empty()) roots.push_back(m_modelDir);
     }
-    bool inside = false;
-    for (const std::string& root : roots) {
-        if (!root.empty() && VQEBasic::PackagePath::staysInside(root, path)) {
-            inside = true;
-            break;
-        }
-    }
-    if (!inside) {
+    roots.erase(std::remove(roots.begin(), roots.end(), std::string()), roots.end());
+    // Opened, then verified: the file read is one inside an active effect or
+    // the model folder, whatever its name led to when it was checked.
+    if (roots.empty()) {
         VQE_LOGE("AlgorithmResourceFinder: configuration %s lies outside the active effects, refused", path.c_str());
         return false;
     }
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || file->isEmpty()) return false;
-    out.assign(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize()));
+    // A refusal is logged by the reader.
+    std::string text;
+    if (!VQEBasic::PackagePath::readInside(roots, path, text)) return false;
+    if (text.empty()) return false;
+    out = std::move(text);
     return true;
 }
 

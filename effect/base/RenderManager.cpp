@@ -562,6 +562,11 @@ bool RenderManager::prepareEffectResV2(int32_t width, int32_t height) {
                 return false;
             }
         }
+    } else if (state == RES_SUC && m_currentConfig && m_currentConfig->loadState > 0) {
+        // The package on screen was asked for again (its record armed with the
+        // new request), possibly after a switch away that this thread never
+        // saw: nothing changes on screen, but the request is answered.
+        m_switchSupervisor.onEffectLoadFinish(m_currentConfig.get(), EFFECT_LOAD_SUCCEEDED);
     }
     return true;
 }

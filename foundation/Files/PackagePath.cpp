@@ -190,7 +190,7 @@ int PackagePath::openInside(const std::vector<std::string>& roots, const std::st
     } else if (!descriptorPath(fd, opened)) {
         why = "the opened file has no path";
     } else {
-        why = "the opened file lies outside the package root";
+        why = "the opened file leads out of the package root";
         for (const std::string& root : roots) {
             std::string realRoot;
             if (realPath(root.empty() ? std::string(".") : root, realRoot) && isRealInside(realRoot, opened)) {

@@ -194,7 +194,7 @@ TEST(PackagePath, OpenInsideVerifiesTheOpenedFile) {
     fs::remove(swapped);
     fs::create_symlink(root / "outside" / "secret.txt", swapped);
     {
-        RefusalLines refusals("outside the package root");
+        RefusalLines refusals("leads out of the package root");
         EXPECT_EQ(PackagePath::openInside(pkg, swapped), -1);
         EXPECT_EQ(refusals.count(), 1);
     }

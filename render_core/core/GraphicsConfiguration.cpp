@@ -28,4 +28,16 @@ int GraphicsConfiguration::textureUnitLimit(int reported, bool gles3) {
     return reported > cap ? cap : reported;
 }
 
+namespace {
+int limitOf(int read, int minimum) { return read > 0 ? read : minimum; }
+}  // namespace
+
+bool GraphicsConfiguration::fitsVertexStage(const GraphicsConfiguration* config, int vectors) {
+    return vectors <= limitOf(config ? config->m_maxVertexUniformVectors : 0, kMinVertexUniformVectors);
+}
+
+bool GraphicsConfiguration::fitsFragmentStage(const GraphicsConfiguration* config, int vectors) {
+    return vectors <= limitOf(config ? config->m_maxFragmentUniformVectors : 0, kMinFragmentUniformVectors);
+}
+
 }  // namespace VRC

@@ -57,7 +57,11 @@ void RenderDevice::excuteRenderCommand(RenderCommand* command) {
         source = command->m_renderObject->getVertexIndexSource().get();
     }
     RenderState* state = command->m_renderState.get();
-    applyRenderState(state, command->m_dynamicUniforms);
+    // A program whose shaders do not build draws nothing: without this the
+    // draw would run with whatever program was bound before.  The target is
+    // still bound and cleared above, so the pass's later commands land where
+    // they should.
+    if (!applyRenderState(state, command->m_dynamicUniforms)) return;
     applyVertexIndexSource(source, state->m_program.get());
     if (source) source->resume();
 }
@@ -223,13 +227,13 @@ void RenderDevice::applyClear() {
     clear(m_clearMask);
 }
 
-void RenderDevice::applyRenderState(
+bool RenderDevice::applyRenderState(
     RenderState* state, const std::map<std::string, SharePtr<Uniform>>& dynamicUniforms) {
-    if (!state) return;
+    if (!state) return true;
     applyGLState(state->m_graphicsState);
     Program* program = state->m_program.get();
-    applyProgram(program);
-    if (!program) return;
+    if (!applyProgram(program)) return false;
+    if (!program) return true;
     for (const auto& entry : state->shaderUniforms()) {
         ShaderUniform* uniform = entry.second.get();
         // A snapshot exists exactly when the uniform was dynamic at the push.
@@ -250,6 +254,7 @@ void RenderDevice::applyRenderState(
         }
         applyTextureState(use, program, unit++);
     }
+    return true;
 }
 
 void RenderDevice::applyGLState(const GraphicsState& s) {
@@ -289,13 +294,14 @@ void RenderDevice::applyGLState(const GraphicsState& s) {
     }
 }
 
-void RenderDevice::applyProgram(Program* program) {
-    if (!program) return;
-    program->prepare();
+bool RenderDevice::applyProgram(Program* program) {
+    if (!program) return true;
+    if (!program->prepare()) return false;
     const int id = static_cast<int>(program->getProgramId());
-    if (id == m_currentProgramId) return;
+    if (id == m_currentProgramId) return true;
     program->doApply();
     m_currentProgramId = id;
+    return true;
 }
 
 void RenderDevice::applyTextureState(TextureState* binding, Program* program, int unit) {

@@ -92,10 +92,13 @@ public:
     void excuteBlitCommand(BlitCommand* command);
     bool applyRenderPipeline(RenderPipeline* pipeline);
     void applyClear();
-    void applyRenderState(RenderState* state,
+    // False when the state's program does not build: nothing may be drawn
+    // with it.  A state without a program applies.
+    bool applyRenderState(RenderState* state,
                           const std::map<std::string, SharePtr<Uniform>>& dynamicUniforms);
     void applyGLState(const GraphicsState& state);
-    void applyProgram(Program* program);
+    // Makes the program current; false (nothing bound) when it does not build.
+    bool applyProgram(Program* program);
     void applyTextureState(TextureState* binding, Program* program, int unit);
     void applyVertexIndexSource(VertexIndexSource* source, Program* program);
     void clearCurrentFbo(bool remove);

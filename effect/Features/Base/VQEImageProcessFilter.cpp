@@ -104,6 +104,9 @@ void VQEImageProcessFilter::setFloatArray(const float* values, int32_t count, co
 void VQEImageProcessFilter::setPointArray(const VRC::Vec2* values, int32_t count, const std::string& name) {
     setUniformArray(name, values, count);
 }
+void VQEImageProcessFilter::setFloatVec4Array(const VRC::Vec4* values, int32_t count, const std::string& name) {
+    setUniformArray(name, values, count);
+}
 
 void VQEImageProcessFilter::setBackgroundColor(float r, float g, float b, float a) {
     if (VRC::TextureTarget* target = getOutputTarget()) target->m_clearColor = VRC::Color(r, g, b, a);

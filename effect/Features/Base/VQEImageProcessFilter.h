@@ -65,6 +65,7 @@ public:
     void setIntegerArray(const int32_t* values, int32_t count, const std::string& name);
     void setFloatArray(const float* values, int32_t count, const std::string& name);
     void setPointArray(const VRC::Vec2* values, int32_t count, const std::string& name);
+    void setFloatVec4Array(const VRC::Vec4* values, int32_t count, const std::string& name);
     void setMatrix3f(const VRC::Mat3& value, const std::string& name);
     void setMatrix4f(const VRC::Mat4& value, const std::string& name);
     void setBackgroundColor(float r, float g, float b, float a);

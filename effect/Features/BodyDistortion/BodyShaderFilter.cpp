@@ -18,8 +18,7 @@ void BodyShaderFilter::initializeShader(const char* name, const std::string& pac
             VQEImageProcessFilter::initialize(kDefaultVertexShader, source);
             // Programs build lazily: build now so a broken file falls back instead of drawing nothing.
             VRC::RenderState* state = getRenderState();
-            if (isInitialized() && !(state && state->m_program && state->m_program->prepare() &&
-                                     state->m_program->getProgramId() != 0)) {
+            if (isInitialized() && !(state && state->m_program && state->m_program->prepare())) {
                 getRenderEngine()->getProgramManager()->removeProgram(getProgramName());
                 m_renderState = nullptr;
                 m_initialized = false;

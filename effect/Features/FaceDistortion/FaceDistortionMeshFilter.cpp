@@ -17,6 +17,18 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kRollLock = 30.f;
 }  // namespace
 
+void FaceDistortionUniforms::pack(Packed& out) const {
+    for (int k = 0; k < kSlots; ++k) {
+        out.shape[k] = VRC::Vec4(centers[k].x, centers[k].y, radius[k].x, radius[k].y);
+        out.ease[k] = VRC::Vec4(scales[k], angles[k], mins[k], maxs[k]);
+    }
+    for (int j = 0; j < kSlots / 2; ++j)
+        out.mix[j] = VRC::Vec4(intensitys[2 * j], static_cast<float>(types[2 * j]), intensitys[2 * j + 1],
+                               static_cast<float>(types[2 * j + 1]));
+    out.faces = VRC::Vec4(static_cast<float>(counts[0]), static_cast<float>(counts[1]), faceRoll[0], faceRoll[1]);
+    out.aspectRatio = aspectRatio;
+}
+
 FaceDistortionMeshFilter::FaceDistortionMeshFilter() {
     std::fill(std::begin(m_partIntensities), std::end(m_partIntensities), 1.0f);
 }
@@ -183,19 +195,14 @@ bool FaceDistortionMeshFilter::draw(VRC::CBundle& bundle) {
         return false;
     }
     computeUniforms(faces, config->items, static_cast<float>(W), static_cast<float>(H), m_uniforms);
-    const FaceDistortionUniforms& u = m_uniforms;
+    FaceDistortionUniforms::Packed packed;
+    m_uniforms.pack(packed);
     const int slots = FaceDistortionUniforms::kSlots;
-    setIntegerArray(u.counts, FaceDistortionUniforms::kMaxFaces, "u_counts");
-    setFloatArray(u.faceRoll, FaceDistortionUniforms::kMaxFaces, "u_faceRoll");
-    setPointArray(u.centers, slots, "u_centers");
-    setPointArray(u.radius, slots, "u_radius");
-    setFloatArray(u.scales, slots, "u_scales");
-    setFloatArray(u.angles, slots, "u_angles");
-    setFloatArray(u.mins, slots, "u_mins");
-    setFloatArray(u.maxs, slots, "u_maxs");
-    setFloatArray(u.intensitys, slots, "u_intensitys");
-    setIntegerArray(u.types, slots, "u_types");
-    setFloat(u.aspectRatio, "u_aspectRatio");
+    setFloatVec4Array(packed.shape, slots, "u_shape");
+    setFloatVec4Array(packed.ease, slots, "u_ease");
+    setFloatVec4Array(packed.mix, slots / 2, "u_mix");
+    setFloatVec4(packed.faces, "u_faces");
+    setFloat(packed.aspectRatio, "u_aspectRatio");
     updateFirstTextureSampler();
     pushRenderCommand(m_renderState.get(), m_mesh.get());
     renderNow();

@@ -22,6 +22,7 @@
 #include "effect/Features/FaceDistortion/FaceDistortionTypes.h"
 #include "render_core/core/SharePtr.h"
 #include "render_core/core/Vec2.h"
+#include "render_core/core/Vec4.h"
 
 namespace VRC {
 class RenderObject;
@@ -46,6 +47,17 @@ struct FaceDistortionUniforms {
     int32_t types[kSlots] = {};
     float aspectRatio = 0.f;
     float faceRoll[kMaxFaces] = {};
+
+    // The same values as the vertex stage takes them: packed into vec4s
+    // (see the mesh vertex shader), each slot's type as a float.
+    struct Packed {
+        VRC::Vec4 shape[kSlots];     // centre, radius
+        VRC::Vec4 ease[kSlots];      // scale, angle, min, max
+        VRC::Vec4 mix[kSlots / 2];   // intensity and type of slot 2j, then of slot 2j + 1
+        VRC::Vec4 faces;             // count of face 0, count of face 1, roll of face 0, roll of face 1
+        float aspectRatio = 0.f;
+    };
+    void pack(Packed& out) const;
 };
 
 class FaceDistortionMeshFilter : public VQEImageProcessFilter {

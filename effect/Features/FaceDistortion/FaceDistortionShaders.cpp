@@ -10,52 +10,58 @@ namespace face_distortion_shaders {
 // by a smoothstep; type 2 shifts it along the slot's angle by
 // scale * (1 - d) * intensity, eased by smoothstep(min, max, 1 - d).  Slots
 // run in order, each on the position the previous one left.
+//
+// The slot data is packed into vec4 arrays, so that the stage declares 102
+// uniform vectors however a driver packs them (GLES 2 guarantees 128):
+// u_shape[k] = (centre, radius), u_ease[k] = (scale, angle, min, max),
+// u_mix[k / 2] = (intensity, type) of the even slot, then of the odd one,
+// u_faces = (count of face 0, count of face 1, roll of face 0, roll of face 1).
 const char* const kMeshVertex = R"(attribute vec2 attPosition;
 const int KeyPointCount = 20;
 const int MaxFace = 2;
-uniform int u_counts[2];
-uniform vec2 u_centers[40];
-uniform vec2 u_radius[40];
-uniform float u_scales[40];
-uniform float u_angles[40];
-uniform float u_mins[40];
-uniform float u_maxs[40];
-uniform float u_intensitys[40];
-uniform int u_types[40];
+uniform vec4 u_shape[40];
+uniform vec4 u_ease[40];
+uniform vec4 u_mix[20];
+uniform vec4 u_faces;
 uniform float u_aspectRatio;
-uniform float u_faceRoll[2];
 varying vec2 textureCoordinate;
 void main() {
     gl_Position = vec4(attPosition * 2.0 - 1.0, 0.0, 1.0);
     vec2 uv = attPosition;
     float a = u_aspectRatio;
     for (int f = 0; f < MaxFace; f++) {
-        float cr = cos(u_faceRoll[f]);
-        float sr = sin(u_faceRoll[f]);
+        float count = f == 0 ? u_faces.x : u_faces.y;
+        float roll = f == 0 ? u_faces.z : u_faces.w;
+        float cr = cos(roll);
+        float sr = sin(roll);
         for (int i = 0; i < KeyPointCount; i++) {
-            if (i >= u_counts[f]) break;
+            if (float(i) >= count) break;
             int k = i + f * KeyPointCount;
-            float s = u_scales[k];
-            int type = u_types[k];
+            vec4 ease = u_ease[k];
+            vec4 mixed = u_mix[k / 2];
+            vec2 it = k == (k / 2) * 2 ? mixed.xy : mixed.zw;
+            float s = ease.x;
+            int type = int(it.y + 0.5);
             if (s == 0.0 || type == 0) continue;
-            vec2 c = u_centers[k];
+            vec2 c = u_shape[k].xy;
+            vec2 radius = u_shape[k].zw;
             vec2 v = uv - c;
             float x1 = v.x * cr - v.y * sr * a;
             float y1 = v.x * sr / a + v.y * cr;
-            float e1 = x1 / u_radius[k].x;
-            float e2 = y1 / (u_radius[k].y / a);
+            float e1 = x1 / radius.x;
+            float e2 = y1 / (radius.y / a);
             float d = e1 * e1 + e2 * e2;
             if (d < 1.0) {
                 if (type == 1) {
-                    vec2 dist = d * u_radius[k];
-                    vec2 delta = (u_radius[k] - dist) / u_radius[k];
-                    if (s > 0.0) s = smoothstep(u_mins[k], u_maxs[k], s);
-                    uv = c + (uv - c) * (1.0 - delta * s * u_intensitys[k]);
+                    vec2 dist = d * radius;
+                    vec2 delta = (radius - dist) / radius;
+                    if (s > 0.0) s = smoothstep(ease.z, ease.w, s);
+                    uv = c + (uv - c) * (1.0 - delta * s * it.x);
                 } else if (type == 2) {
                     float w = 1.0 - d;
-                    float shift = s * w * u_intensitys[k];
-                    float ds = smoothstep(u_mins[k], u_maxs[k], w);
-                    uv = uv - shift * vec2(cos(u_angles[k]) * ds, sin(u_angles[k]) * ds / (3.0 / 4.0 * a));
+                    float shift = s * w * it.x;
+                    float ds = smoothstep(ease.z, ease.w, w);
+                    uv = uv - shift * vec2(cos(ease.y) * ds, sin(ease.y) * ds / (3.0 / 4.0 * a));
                 }
             }
         }

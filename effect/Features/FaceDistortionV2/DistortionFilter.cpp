@@ -114,16 +114,6 @@ void DistortionFilter::initialize() {
     VQEImageProcessFilter::initialize();
 }
 
-void DistortionFilter::setVec4Array(const VRC::Vec4* values, int count, const std::string& name) {
-    VRC::RenderState* state = getRenderState();
-    if (!state || !values || count <= 0) return;
-    if (VRC::ShaderUniform* u = state->getShaderUniform(name)) {
-        u->setData(values, static_cast<size_t>(count));
-        return;
-    }
-    state->addUniform(VRC::ShaderUniform::create(name, values, static_cast<size_t>(count)));
-}
-
 bool DistortionFilter::place(DistortionBase& d, float v) {
     vqe_face_distortionV2_item_st* it = d.m_item;
     auto* prim = dynamic_cast<Bulge*>(&d);
@@ -247,7 +237,7 @@ bool DistortionFilter::draw(VRC::CBundle& bundle) {
         for (int k = 0; k < used && 4 * k + 3 < p.count; ++k)
             block[static_cast<size_t>(k)] = VRC::Vec4(p.buffer[4 * k], p.buffer[4 * k + 1], p.buffer[4 * k + 2],
                                                       p.buffer[4 * k + 3]);
-        setVec4Array(block.data(), used, p.name);
+        setFloatVec4Array(block.data(), used, p.name);
     }
     return VQEImageProcessFilter::draw(bundle);
 }

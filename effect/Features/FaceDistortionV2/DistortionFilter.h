@@ -31,7 +31,6 @@ public:
     bool generate();
     void initialize() override;
     bool draw(VRC::CBundle& bundle) override;
-    void setVec4Array(const VRC::Vec4* values, int count, const std::string& name);
 
     const std::string& getFragmentShader() const { return m_fragmentShader; }
     const std::vector<DistortionBase*>& getDistortions() const { return m_distortions; }

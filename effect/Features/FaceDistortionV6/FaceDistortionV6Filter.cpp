@@ -24,6 +24,7 @@
 #include "render_core/core/TextureState.h"
 #include "render_core/core/Vec2.h"
 #include "render_core/core/Vec3.h"
+#include "render_core/core/Vec4.h"
 
 namespace VQE {
 
@@ -37,17 +38,16 @@ constexpr const char* kAllKey = "DISTORTION_V6_ALL";
 
 // The mesh is drawn where it lies (normalised positions); its sampling
 // point, in pixels, is moved by each action in turn.  An action without a
-// radius moves nothing.
+// radius moves nothing.  Each action is two vec4s, so that the stage declares
+// 83 uniform vectors however a driver packs them (GLES 2 guarantees 128):
+// points[i] = (start, end), actions[i] = (type, intensity, radius, unused).
 constexpr char kActionVertexShader[] = R"(#define MAX_STEP 40
 attribute vec3 attPosition;
 attribute vec2 attUV;
 uniform float texWidth;
 uniform float texHeight;
-uniform vec2 startPoint[MAX_STEP];
-uniform vec2 endPoint[MAX_STEP];
-uniform int actionType[MAX_STEP];
-uniform float intensity[MAX_STEP];
-uniform float radius[MAX_STEP];
+uniform vec4 points[MAX_STEP];
+uniform vec4 actions[MAX_STEP];
 uniform int RealStep;
 varying vec2 textureCoordinate;
 void main() {
@@ -56,17 +56,19 @@ void main() {
     vec2 p = attUV * size;
     for (int i = 0; i < MAX_STEP; ++i) {
         if (i >= RealStep) break;
-        float r = radius[i];
+        vec4 action = actions[i];
+        float r = action.z;
         if (r <= 0.0) continue;
-        vec2 s = startPoint[i];
-        vec2 e = endPoint[i];
-        float k = intensity[i];
-        if (actionType[i] == 0) {
+        vec2 s = points[i].xy;
+        vec2 e = points[i].zw;
+        float k = action.y;
+        int type = int(action.x + 0.5);
+        if (type == 0) {
             p = p - (e - s) * clamp(1.0 - distance(p, s) / r, 0.0, 1.0) * k;
-        } else if (actionType[i] == 1) {
+        } else if (type == 1) {
             float d = distance(p, e) / r;
             p = e + (p - e) * clamp(1.0 - k * (1.0 - d * d), 0.0, 1.0);
-        } else if (actionType[i] == 2) {
+        } else if (type == 2) {
             float d = distance(p, e) / r;
             p = e + (p - e) / clamp(1.0 - k * (1.0 - d * d), 0.0001, 1.0);
         }
@@ -105,6 +107,18 @@ void FaceDistortionV6Filter::setParam(vqe_protocol_param_st* param) {
 }
 
 const char* FaceDistortionV6Filter::actionVertexShader() { return kActionVertexShader; }
+
+int FaceDistortionV6Filter::packActions(const std::vector<LmAction_st>& placed, std::vector<VRC::Vec4>& points,
+                                        std::vector<VRC::Vec4>& actions) {
+    const int steps = std::min({static_cast<int>(placed.size()), static_cast<int>(points.size()),
+                                static_cast<int>(actions.size())});
+    for (int i = 0; i < steps; ++i) {
+        const LmAction_st& a = placed[static_cast<size_t>(i)];
+        points[static_cast<size_t>(i)] = VRC::Vec4(a.start.x, a.start.y, a.end.x, a.end.y);
+        actions[static_cast<size_t>(i)] = VRC::Vec4(static_cast<float>(a.type), a.intensity, a.radius, 0.f);
+    }
+    return steps;
+}
 const char* FaceDistortionV6Filter::actionFragmentShader() { return kActionFragmentShader; }
 
 // ---- gains ----------------------------------------------------------------------
@@ -237,29 +251,17 @@ bool FaceDistortionV6Filter::updateVertex(const AIFaceInfoBase& face, int width,
     m_mesh->setAttributeArray("attPosition", positions, VRC::BU_DYNAMIC);
     m_mesh->setAttributeArray("attUV", uvs, VRC::BU_DYNAMIC);
     // Uniform arrays keep their full length; RealStep says how many count.
-    std::vector<VRC::Vec2> starts(kMaxSteps, VRC::Vec2(0.f, 0.f)), ends(kMaxSteps, VRC::Vec2(0.f, 0.f));
-    std::vector<int> types(kMaxSteps, 0);
-    std::vector<float> gains(kMaxSteps, 0.f), radii(kMaxSteps, 0.f);
-    const int steps = std::min(static_cast<int>(m_lastActions.size()), kMaxSteps);
-    for (int i = 0; i < steps; ++i) {
-        const LmAction_st& a = m_lastActions[static_cast<size_t>(i)];
-        starts[static_cast<size_t>(i)] = VRC::Vec2(a.start.x, a.start.y);
-        ends[static_cast<size_t>(i)] = VRC::Vec2(a.end.x, a.end.y);
-        types[static_cast<size_t>(i)] = a.type;
-        gains[static_cast<size_t>(i)] = a.intensity;
-        radii[static_cast<size_t>(i)] = a.radius;
-    }
-    const auto put = [this](const char* name, auto&& values) {
+    std::vector<VRC::Vec4> points(kMaxSteps, VRC::Vec4(0.f, 0.f, 0.f, 0.f));
+    std::vector<VRC::Vec4> packed(kMaxSteps, VRC::Vec4(0.f, 0.f, 0.f, 0.f));
+    const int steps = packActions(m_lastActions, points, packed);
+    const auto put = [this](const char* name, const std::vector<VRC::Vec4>& values) {
         if (VRC::ShaderUniform* u = m_warpState->getShaderUniform(name))
             u->setData(values.data(), values.size());
         else
             m_warpState->addUniform(VRC::ShaderUniform::create(name, values.data(), values.size()));
     };
-    put("startPoint", starts);
-    put("endPoint", ends);
-    put("actionType", types);
-    put("intensity", gains);
-    put("radius", radii);
+    put("points", points);
+    put("actions", packed);
     const auto scalar = [this](const char* name, auto value) {
         if (VRC::ShaderUniform* u = m_warpState->getShaderUniform(name))
             u->setData(value);

@@ -14,6 +14,7 @@
 #include "effect/Features/FaceDistortionV3/FaceWarpFilter.h"
 #include "effect/Features/FaceDistortionV6/DeformationV6.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6FilterInterface.h"
+#include "render_core/core/Vec4.h"
 
 struct AIFaceInfoBase;
 struct algorithm_result_face_st;
@@ -59,6 +60,10 @@ public:
     void loadFiles() override;
 
     static const char* actionVertexShader();
+    // The placed actions as the action stage takes them (two vec4s each, see
+    // the shader); answers how many were written.
+    static int packActions(const std::vector<namespace_pomelold::LmAction_st>& placed,
+                           std::vector<VRC::Vec4>& points, std::vector<VRC::Vec4>& actions);
     static const char* actionFragmentShader();
 
     // State, for tests.

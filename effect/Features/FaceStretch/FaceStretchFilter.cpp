@@ -1,16 +1,20 @@
 #include "effect/Features/FaceStretch/FaceStretchFilter.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "effect/Features/FaceStretch/parser/FaceStretchParser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultPetFace.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/BaseShaders.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/core/GraphicsConfiguration.h"
 #include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderObject.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/ShaderUniform.h"
 #include "render_core/core/VertexIndexSource.h"
@@ -128,6 +132,50 @@ std::string FaceStretchFilter::vertexShaderSource(int maxControls) {
 
 const char* FaceStretchFilter::fragmentShaderSource() { return kStretchFragment; }
 
+int FaceStretchFilter::vertexUniformVectors(int maxControls) {
+    // u_ctrl_vec, then u_ctrl_count, u_width, u_height and u_ratio.
+    return std::max(1, maxControls) + 4;
+}
+
+VRC::Vec2 FaceStretchFilter::warpedUV(const VRC::Vec2& uv) const {
+    if (m_ctrlCount == 0) return VRC::Vec2(std::clamp(uv.x, 0.f, 1.f), std::clamp(uv.y, 0.f, 1.f));
+    // The vertex stage's sums in double: the controls, then the four fixed
+    // frame corners.
+    const double W = m_uWidth, H = m_uHeight;
+    const double ratio = (H / 1280.0) * (H / 1280.0);
+    const double fx = uv.x * W, fy = uv.y * H;
+    struct Control {
+        double px, py, qx, qy;
+    };
+    std::vector<Control> c;
+    c.reserve(static_cast<size_t>(m_ctrlCount) + 4);
+    for (int i = 0; i < m_ctrlCount; ++i) c.push_back({m_ctrlVec[i].x, m_ctrlVec[i].y, m_ctrlVec[i].z, m_ctrlVec[i].w});
+    for (const auto& corner : {std::array<double, 2>{0, 0}, {0, H}, {W, 0}, {W, H}})
+        c.push_back({corner[0], corner[1], corner[0], corner[1]});
+    const auto weight = [&](const Control& k) {
+        const double dx = k.qx - fx, dy = k.qy - fy;
+        return 1.0 / (0.25 * (dx * dx + dy * dy) + 500.0 * ratio + 1e-5);
+    };
+    double ws = 0, psx = 0, psy = 0, qsx = 0, qsy = 0;
+    for (const Control& k : c) {
+        const double w = weight(k);
+        ws += w, psx += w * k.px, psy += w * k.py, qsx += w * k.qx, qsy += w * k.qy;
+    }
+    psx /= ws, psy /= ws, qsx /= ws, qsy /= ws;
+    double vx = 0, vy = 0, ms = 0;
+    for (const Control& k : c) {
+        const double w = weight(k);
+        const double phx = k.px - psx, phy = k.py - psy, qhx = k.qx - qsx, qhy = k.qy - qsy;
+        const double dx = fx - qsx, dy = fy - qsy;
+        const double dot = phx * qhx + phy * qhy, cr = phx * qhy - phy * qhx;
+        vx += w * (dx * dot + dy * cr);
+        vy += w * (dy * dot - dx * cr);
+        ms += w * (qhx * qhx + qhy * qhy);
+    }
+    return VRC::Vec2(static_cast<float>(std::clamp((vx / ms + psx) / W, 0.0, 1.0)),
+                     static_cast<float>(std::clamp((vy / ms + psy) / H, 0.0, 1.0)));
+}
+
 void FaceStretchFilter::buildMesh() {
     m_meshPositions.clear();
     m_meshUVs.clear();
@@ -217,10 +265,16 @@ void FaceStretchFilter::initialize() {
     m_uWidth = m_uHeight = 1.0f;
     VRC::ProgramManager* programs = m_renderEngine->getProgramManager();
     if (!programs) return;
-    // The array length is part of the source: one program per length.
+    // The array length is part of the source: one program per length.  A
+    // device whose vertex stage cannot hold that many controls draws the
+    // mesh with the base vertex stage, sampling where the CPU computed the
+    // warp for each vertex.
+    m_cpuWarp = !VRC::GraphicsConfiguration::fitsVertexStage(m_renderEngine->getConfiguration(),
+                                                             vertexUniformVectors(m_maxCtrlCount));
     VRC::SharePtr<VRC::Program> program =
-        programs->getOrCreateProgram(getProgramName() + " " + std::to_string(std::max(1, m_maxCtrlCount)),
-                                     vertexShaderSource(m_maxCtrlCount), kStretchFragment);
+        m_cpuWarp ? programs->getOrCreateProgram(getProgramName() + " cpu", VRC::BASE_VERTEX_SHADER, kStretchFragment)
+                  : programs->getOrCreateProgram(getProgramName() + " " + std::to_string(std::max(1, m_maxCtrlCount)),
+                                                 vertexShaderSource(m_maxCtrlCount), kStretchFragment);
     if (!program) {
         VQE_LOGE("FaceStretchFilter: stretch program could not be made");
         return;
@@ -229,21 +283,30 @@ void FaceStretchFilter::initialize() {
     m_renderState->m_program = program;
     m_samplerAdded = false;
     m_initialized = true;
-    setVec4Array(m_ctrlVec, std::max(1, m_maxCtrlCount), "u_ctrl_vec");
+    if (!m_cpuWarp) setWarpUniforms();
+    m_dirty = false;
+}
+
+void FaceStretchFilter::setWarpUniforms() {
+    setFloatVec4Array(m_ctrlVec, std::max(1, m_maxCtrlCount), "u_ctrl_vec");
     setInteger(m_ctrlCount, "u_ctrl_count");
     setFloat(m_uWidth, "u_width");
     setFloat(m_uHeight, "u_height");
     setFloat((m_uHeight / 1280.f) * (m_uHeight / 1280.f), "u_ratio");
-    m_dirty = false;
 }
 
-void FaceStretchFilter::setVec4Array(const VRC::Vec4* vectors, int count, const std::string& name) {
-    if (!m_renderState || !vectors || count <= 0) return;
-    if (VRC::ShaderUniform* u = m_renderState->getShaderUniform(name)) {
-        u->setData(vectors, static_cast<size_t>(count));
-        return;
+void FaceStretchFilter::drawCpuWarp() {
+    if (!m_cpuMesh) {
+        m_cpuMesh = new VRC::RenderObject();
+        m_cpuMesh->setAttributeArray("attPosition", m_meshPositions, VRC::BU_STATIC);
+        m_cpuMesh->setIndexArray(m_meshIndices, VRC::BU_STATIC);
+        m_cpuMesh->setBeginMode(VRC::BM_TRIANGLES);
     }
-    m_renderState->addUniform(VRC::ShaderUniform::create(name, vectors, static_cast<size_t>(count)));
+    m_cpuUVs.resize(m_meshUVs.size());
+    for (size_t i = 0; i < m_meshUVs.size(); ++i) m_cpuUVs[i] = warpedUV(m_meshUVs[i]);
+    m_cpuMesh->setAttributeArray("attUV", m_cpuUVs, VRC::BU_DYNAMIC);
+    pushRenderCommand(m_renderState.get(), m_cpuMesh.get());
+    renderNow();
 }
 
 bool FaceStretchFilter::updateControls(VRC::CBundle& bundle, int displayWidth, int displayHeight) {
@@ -304,11 +367,12 @@ bool FaceStretchFilter::draw(VRC::CBundle& bundle) {
     // Without a face the mesh draws with no controls: the frame passes as it is.
     updateControls(bundle, m_displayWidth, m_displayHeight);
     if (m_ctrlCount == 0) m_uWidth = m_uHeight = 1.0f;
-    setVec4Array(m_ctrlVec, std::max(1, m_maxCtrlCount), "u_ctrl_vec");
-    setInteger(m_ctrlCount, "u_ctrl_count");
-    setFloat(m_uWidth, "u_width");
-    setFloat(m_uHeight, "u_height");
-    setFloat((m_uHeight / 1280.f) * (m_uHeight / 1280.f), "u_ratio");
+    if (m_cpuWarp) {
+        updateSampler("inputImageTexture", m_inputTexture.get(), m_samplerAdded);
+        drawCpuWarp();
+        return true;
+    }
+    setWarpUniforms();
     if (!m_vertexIndexSource) {
         if (VRC::VertexIndexSourceManager* manager = m_renderEngine->getVertexIndexSourceManager())
             m_vertexIndexSource = manager->createVertexIndexSource(m_meshPositions, m_meshIndices, m_meshUVs, {}, {});

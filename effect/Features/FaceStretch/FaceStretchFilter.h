@@ -15,9 +15,14 @@
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/FaceStretch/FaceControl.h"
+#include "render_core/core/SharePtr.h"
 #include "render_core/core/Vec2.h"
 #include "render_core/core/Vec3.h"
 #include "render_core/core/Vec4.h"
+
+namespace VRC {
+class RenderObject;
+}
 
 namespace VQE {
 
@@ -52,8 +57,6 @@ public:
     const std::shared_ptr<std::vector<VRC::Vec2>>& getStretchQ() const { return m_stretchQ; }
     const std::shared_ptr<std::vector<VRC::Vec2>>& getTemplateP() const { return m_templateP; }
     const std::shared_ptr<std::vector<VRC::Vec2>>& getTemplateQ() const { return m_templateQ; }
-    // Sets (or adds) the vec4-array uniform; nothing before the render state exists.
-    void setVec4Array(const VRC::Vec4* vectors, int count, const std::string& name);
 
     // State, for tests and yardsticks.
     bool isValid() const { return m_valid; }
@@ -71,6 +74,17 @@ public:
     // The program's sources for a given maximum control count.
     static std::string vertexShaderSource(int maxControls);
     static const char* fragmentShaderSource();
+    // Uniform vectors the warp's vertex stage declares for a maximum control
+    // count, one per vector, scalar or array element.
+    static int vertexUniformVectors(int maxControls);
+
+    // The warp of the vertex stage on the CPU: where the mesh vertex at `uv`
+    // (0..1) samples the frame, in 0..1.  On a device whose vertex stage
+    // cannot hold the controls, the filter computes this per mesh vertex and
+    // draws the mesh with a plain textured program.
+    VRC::Vec2 warpedUV(const VRC::Vec2& uv) const;
+    // Whether the warp runs on the CPU (decided when the filter initialises).
+    bool warpsOnCpu() const { return m_cpuWarp; }
 
 private:
     void buildMesh();
@@ -78,6 +92,9 @@ private:
     void loadConfiguration();
     // Carries the template onto the face of this frame; false when there is no face to follow.
     bool updateControls(VRC::CBundle& bundle, int displayWidth, int displayHeight);
+    void setWarpUniforms();
+    // The mesh drawn with the warp computed on the CPU per vertex.
+    void drawCpuWarp();
 
     VRC::Vec4 m_ctrlVec[kMaxControls];
     int m_ctrlCount = 0;
@@ -111,6 +128,9 @@ private:
     std::vector<uint16_t> m_meshIndices;
     bool m_samplerAdded = false;
     bool m_indexSet = false;
+    bool m_cpuWarp = false;
+    VRC::SharePtr<VRC::RenderObject> m_cpuMesh;
+    std::vector<VRC::Vec2> m_cpuUVs;
 };
 
 }  // namespace VQE

@@ -1,7 +1,5 @@
 #include "effect/Features/GeneralEffect/GeneralEffectFilter.h"
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -45,18 +43,6 @@ VRC::RenderObject* defaultQuad() {
         VRC::RenderObject::create(kQuadPositions, 4, 3, nullptr, 0, kQuadUVs, 4, nullptr, 0, nullptr, 0);
     if (quad) quad->setBeginMode(VRC::BM_TRIANGLE_STRIP);
     return quad;
-}
-
-// The program compiles and links: once made current it is the GL program in use.
-bool linksOnDevice(VRC::Program* program) {
-    GLint previous = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-    glUseProgram(0);
-    const bool ok = program->apply();
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    glUseProgram(static_cast<GLuint>(previous));
-    return ok && current != 0;
 }
 
 VRC::Color clearColorOf(const vqe_general_effect_info_st& pass) {
@@ -184,7 +170,7 @@ bool GeneralEffectFilter::buildProgram(const vqe_general_effect_info_st& pass, V
         program = programs->getOrCreateProgram(key, asset.getVertexSource(), asset.getFragmentSource());
         // A shader that does not compile must not leave a program behind for
         // the next attempt to pick up.
-        if (program && !linksOnDevice(program.get())) {
+        if (program && !program->prepare()) {
             programs->removeProgram(key);
             program = nullptr;
         }

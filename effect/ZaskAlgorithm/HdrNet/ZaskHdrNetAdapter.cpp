@@ -1,8 +1,11 @@
 #include "effect/ZaskAlgorithm/HdrNet/ZaskHdrNetAdapter.h"
 
 #include <cJSON.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
@@ -91,36 +94,51 @@ bool ZaskHdrNetAdapter::setNodeStringParam(Zask::Graph* graph, const std::string
     return true;
 }
 
-cJSON* ZaskHdrNetAdapter::readConfigJson(const ZaskRuntimeInfo& runtimeInfo) const {
+const HdrPreConfig* ZaskHdrNetAdapter::fileCandidate(const ZaskRuntimeInfo& runtimeInfo) {
     const std::string* path = hdrConfigPath(runtimeInfo.bundle);
     AlgorithmManager* manager = m_adapterManager ? m_adapterManager->getAlgorithmManager() : nullptr;
-    std::string text;
-    if (!path || !manager || !manager->readEffectConfigFile(*path, text) || text.empty()) return nullptr;
-    return cJSON_Parse(text.c_str());
-}
-
-HdrPreConfig ZaskHdrNetAdapter::fileCandidate(const cJSON* json) const {
-    HdrPreConfig candidate(json);
-    const cJSON* dir = cJSON_GetObjectItemCaseSensitive(json, "sticker_dir");
-    if (!candidate.use_external_model || !cJSON_IsString(dir)) return candidate;
-    // The combined path is package content: it must stay inside the package
-    // or the model folder.
-    AlgorithmManager* manager = m_adapterManager ? m_adapterManager->getAlgorithmManager() : nullptr;
-    Zask::AlgorithmResourceFinder* finder = manager ? manager->getResourceFinder() : nullptr;
-    if (!finder || !finder->isAllowedPath(candidate.model_name)) {
-        VQE_LOG(6, "ZaskHdrNetAdapter: model path %s leaves the package, ignored", candidate.model_name.c_str());
-        candidate.model_name.clear();
+    if (!path || !manager) return nullptr;
+    int64_t identity[4] = {-1, -1, -1, -1};
+    struct stat info {};
+    if (::stat(path->c_str(), &info) == 0) {
+        identity[0] = static_cast<int64_t>(info.st_dev);
+        identity[1] = static_cast<int64_t>(info.st_ino);
+        identity[2] = static_cast<int64_t>(info.st_size);
+        identity[3] = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     }
-    return candidate;
+    if (!m_file.known || m_file.path != *path || !std::equal(std::begin(identity), std::end(identity), m_file.identity)) {
+        m_file = ConfigFile();
+        m_file.path = *path;
+        std::copy(std::begin(identity), std::end(identity), m_file.identity);
+        m_file.known = true;
+        std::string text;
+        if (manager->readEffectConfigFile(*path, text) && !text.empty()) {
+            std::unique_ptr<cJSON, void (*)(cJSON*)> json(cJSON_Parse(text.c_str()), cJSON_Delete);
+            if (json) {
+                m_file.parsed = true;
+                m_file.candidate = HdrPreConfig(json.get());
+                m_file.stickerModel = cJSON_IsString(cJSON_GetObjectItemCaseSensitive(json.get(), "sticker_dir"));
+            }
+        }
+    }
+    if (!m_file.parsed) return nullptr;
+    m_confined = m_file.candidate;
+    if (!m_confined.use_external_model || !m_file.stickerModel) return &m_confined;
+    // The combined path is package content: it must stay inside the package
+    // or the model folder (asked every time: the active packages change).
+    Zask::AlgorithmResourceFinder* finder = manager->getResourceFinder();
+    if (!finder || !finder->isAllowedPath(m_confined.model_name)) {
+        VQE_LOG(6, "ZaskHdrNetAdapter: model path %s leaves the package, ignored", m_confined.model_name.c_str());
+        m_confined.model_name.clear();
+    }
+    return &m_confined;
 }
 
 bool ZaskHdrNetAdapter::checkParamDirty(const ZaskProcessInfo&, const ZaskRuntimeInfo& runtimeInfo) {
-    if (cJSON* json = readConfigJson(runtimeInfo)) {
-        const HdrPreConfig candidate = fileCandidate(json);
-        cJSON_Delete(json);
-        if (candidate.checkValid() &&
-            (candidate.model_name != m_config.model_name || candidate.model_type != m_config.model_type ||
-             candidate.detect_interval != m_config.detect_interval)) {
+    if (const HdrPreConfig* candidate = fileCandidate(runtimeInfo)) {
+        if (candidate->checkValid() &&
+            (candidate->model_name != m_config.model_name || candidate->model_type != m_config.model_type ||
+             candidate->detect_interval != m_config.detect_interval)) {
             return true;
         }
     }
@@ -133,10 +151,7 @@ void ZaskHdrNetAdapter::_updateRequirement(Zask::GraphNode* node, RequirementUpd
         return;
     }
     HdrPreConfig candidate(context.processInfo.extParam.hdrnetDetectExtParam);
-    if (cJSON* json = readConfigJson(context.runtimeInfo)) {
-        candidate.updateIfHighPriority(fileCandidate(json));
-        cJSON_Delete(json);
-    }
+    if (const HdrPreConfig* file = fileCandidate(context.runtimeInfo)) candidate.updateIfHighPriority(*file);
     _updateConfig(candidate);
     _updateParam(node);
 }

@@ -6,12 +6,11 @@
 // and converts the node's colour transform into algorithm_result_hdrnet_st,
 // published as "hdrnet" and posted on the bus.
 
+#include <cstdint>
 #include <string>
 
 #include "effect/ZaskAlgorithm/HdrNet/HdrPreConfig.h"
 #include "effect/ZaskAlgorithm/ZaskAdapterBase.h"
-
-struct cJSON;
 
 namespace VQE {
 
@@ -33,17 +32,28 @@ protected:
     bool _zask2OldAlgorithmResult(ConversionContext& context) override;
 
 private:
-    // The configuration file named by the frame bundle, read through the
-    // confined reader; null when absent, unreadable or not JSON. The caller
-    // deletes it.
-    cJSON* readConfigJson(const ZaskRuntimeInfo& runtimeInfo) const;
-    // A candidate from a package file whose model path leaves the package
-    // and the model folder is made invalid.
-    HdrPreConfig fileCandidate(const cJSON* json) const;
+    // The configuration file named by the frame bundle, as last read.  The
+    // file is read (through the confined reader) and parsed again only when
+    // its name or its identity (device, inode, size, modification time)
+    // changed: the dirty check runs every frame.
+    struct ConfigFile {
+        std::string path;
+        int64_t identity[4] = {-1, -1, -1, -1};
+        bool known = false;  // a read was attempted for this path and identity
+        bool parsed = false;  // the file held JSON
+        bool stickerModel = false;  // with a "sticker_dir": the model path needs confining
+        HdrPreConfig candidate;
+    };
+    // The candidate of the named file, or null when absent, unreadable or
+    // not JSON; a model path that leaves the package and the model folder is
+    // made invalid.
+    const HdrPreConfig* fileCandidate(const ZaskRuntimeInfo& runtimeInfo);
     void _updateConfig(const HdrPreConfig& candidate);
     void _updateParam(Zask::GraphNode* node);
 
     HdrPreConfig m_config;
+    ConfigFile m_file;
+    HdrPreConfig m_confined;
 };
 
 void registerZaskHdrNetAdapter();

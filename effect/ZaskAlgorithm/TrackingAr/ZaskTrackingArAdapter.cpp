@@ -81,11 +81,11 @@ bool parseTrackingArConfig(const std::string& text, const std::string& path, Tra
     const cJSON* model = cJSON_GetObjectItemCaseSensitive(json.get(), "modelPath");
     if (cJSON_IsString(model)) {
         // The model is package content: it must stay inside the
-        // configuration file's folder.
+        // configuration file's folder, links followed (a name without a
+        // folder lies in the working directory, and is held to it).
         const std::string name = model->valuestring;
         const std::string joined = dir + name;
-        if (VQEBasic::PackagePath::isContained(name) &&
-            (dir.empty() || VQEBasic::PackagePath::staysInside(dir, joined))) {
+        if (VQEBasic::PackagePath::isContained(name) && VQEBasic::PackagePath::staysInside(dir, joined)) {
             out.modelPath = joined;
         } else {
             VQE_LOGE("ZaskTrackingArAdapter: model path %s leaves the folder of %s, ignored", name.c_str(),

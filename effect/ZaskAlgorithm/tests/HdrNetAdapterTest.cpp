@@ -6,8 +6,10 @@
 
 #include <cJSON.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -221,6 +223,23 @@ TEST_F(HdrNetFixture, SameConfigurationWritesOnceAndReportsDirtyOnChange) {
     update(extParam(1, "zv_hdrnet_tone_v4.0.model"), file);
     EXPECT_EQ(intParam("hdr_net_interval"), 6);
     EXPECT_EQ(stringParam("hdr_net_model_key"), "zv_hdrnet_x.model");
+}
+
+// The dirty check runs every frame: the file is read again only when it
+// changes.  A rewrite that keeps its size and time is not seen; a newer time is.
+TEST_F(HdrNetFixture, TheConfigurationFileIsReadAgainOnlyWhenItChanges) {
+    const std::string file = effect.write("cfg.json", R"({"priority":5,"model_name":"zv_hdrnet_a.model"})");
+    update(extParam(1, "zv_hdrnet_tone_v4.0.model"), file);
+    ASSERT_EQ(stringParam("hdr_net_model_key"), "zv_hdrnet_a.model");
+    EXPECT_FALSE(adapter.checkParamDirty(process, runtime));
+    const auto stamp = std::filesystem::last_write_time(file);
+    { std::ofstream(file, std::ios::binary | std::ios::trunc) << R"({"priority":5,"model_name":"zv_hdrnet_b.model"})"; }
+    std::filesystem::last_write_time(file, stamp);
+    EXPECT_FALSE(adapter.checkParamDirty(process, runtime)) << "an unchanged file is not read again";
+    std::filesystem::last_write_time(file, stamp + std::chrono::seconds(2));
+    EXPECT_TRUE(adapter.checkParamDirty(process, runtime)) << "a changed file is read again";
+    update(extParam(1, "zv_hdrnet_tone_v4.0.model"), file);
+    EXPECT_EQ(stringParam("hdr_net_model_key"), "zv_hdrnet_b.model");
 }
 
 TEST_F(HdrNetFixture, StringParametersAndRuntimeConfiguration) {

@@ -255,6 +255,11 @@ TEST_F(TrackingFixture, ObjectTrackKeysAndTheModelPathKeptInItsFolder) {
     const std::string foreign = outside.write("foreign.json", R"({"externalTrackingType":9})");
     const std::string bare = "calv_tracking_ar_bare.json";
     { std::ofstream(bare) << R"({"modelPath":"bare.model"})"; }
+    // Without a folder, a model name that is a link leading out is refused too.
+    const std::string bareLink = "calv_tracking_ar_bare_link.json";
+    { std::ofstream(bareLink) << R"({"modelPath":"calv_tracking_ar_link.model"})"; }
+    std::filesystem::remove("calv_tracking_ar_link.model");
+    std::filesystem::create_symlink(outside.write("x.model", "model"), "calv_tracking_ar_link.model");
     struct Row {
         const char* what;
         std::string path;
@@ -269,6 +274,7 @@ TEST_F(TrackingFixture, ObjectTrackKeysAndTheModelPathKeptInItsFolder) {
         {"only the present keys", partial, nullptr, -1, 0},
         {"a file outside the effect is not read", foreign, nullptr, -1, -1},
         {"a path without a folder", bare, "bare.model", -1, -1},
+        {"a model link leading out of a path without a folder", bareLink, nullptr, -1, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -294,6 +300,8 @@ TEST_F(TrackingFixture, ObjectTrackKeysAndTheModelPathKeptInItsFolder) {
         }
     }
     std::filesystem::remove(bare);
+    std::filesystem::remove(bareLink);
+    std::filesystem::remove("calv_tracking_ar_link.model");
 }
 
 TEST(TrackingArConfigText, NumbersPastTheRangeStopAtItsEndsAndOtherTextsAreRefused) {

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_builtin_api.h"
+#include "effect/api/vqe_effect_lifecycle_api.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
 
@@ -26,6 +30,50 @@ constexpr int kCalls = 500;
 
 std::string filterFolder(const std::string& name) { return calv_test::colourFilterResources() + name; }
 
+// Far beyond what a normal run needs: the waits below end on what they wait
+// for, and only a broken engine reaches this.
+constexpr auto kDeadline = std::chrono::seconds(120);
+
+// The switch answers (message 17) of one instance, counted on whichever
+// thread answers.
+class SwitchAnswers {
+public:
+    explicit SwitchAnswers(vqe_effect_handle_t handle) : m_handle(handle) {
+        EXPECT_EQ(add_effect_msg_receive_func(handle, &SwitchAnswers::receive, this), 0);
+    }
+    ~SwitchAnswers() { remove_effect_msg_receive_func(m_handle); }
+    SwitchAnswers(const SwitchAnswers&) = delete;
+    SwitchAnswers& operator=(const SwitchAnswers&) = delete;
+
+    // Draws frames until `count` answers arrived; false past the deadline.
+    bool waitFor(int count, const std::function<void()>& frame) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_answered.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_count >= count; }))
+                    return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            frame();
+        }
+    }
+
+private:
+    static void receive(void* self, int type, int, int, const char*) {
+        auto* answers = static_cast<SwitchAnswers*>(self);
+        if (type != 17) return;
+        std::lock_guard<std::mutex> lock(answers->m_mutex);
+        ++answers->m_count;
+        answers->m_answered.notify_all();
+    }
+
+    vqe_effect_handle_t m_handle;
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    int m_count = 0;
+};
+
 struct AppThreadRow {
     const char* name;
     bool async;
@@ -35,6 +83,8 @@ struct AppThreadRow {
     std::function<int(vqe_effect_handle_t, int)> call;
     // Whether the last request changes the input frame (a clearing request does not).
     bool changesFrame;
+    // Whether the request switches a package, answered once it is loaded.
+    bool switchesPackage = false;
 };
 
 class GlApiAppThreadCalls : public api_test::GlApiEngineTest<kW, kH> {
@@ -52,10 +102,17 @@ protected:
         EXPECT_EQ(vqe_effect_create(&fresh), 0);
         EXPECT_EQ(vqe_effect_init(fresh, kW, kH, CALV_SOURCE_DIR, "test"), 0);
         vqe_effect_set_using_asyn_api(row.async);
-        if (row.setup) EXPECT_EQ(row.setup(fresh), 0);
-        EXPECT_EQ(row.call(fresh, kCalls - 1), 0);
         std::vector<unsigned char> out;
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(frame(fresh, out), 0);
+        {
+            SwitchAnswers answers(fresh);
+            if (row.setup) EXPECT_EQ(row.setup(fresh), 0);
+            EXPECT_EQ(row.call(fresh, kCalls - 1), 0);
+            // A package loads over as many frames as the machine needs: the
+            // oracle is the frame after its load answered.
+            if (row.switchesPackage)
+                EXPECT_TRUE(answers.waitFor(1, [&] { EXPECT_EQ(frame(fresh, out), 0); })) << row.name;
+            for (int i = 0; i < 10; ++i) EXPECT_EQ(frame(fresh, out), 0);
+        }
         vqe_effect_set_using_asyn_api(false);
         vqe_effect_destroy(fresh);
         return out;
@@ -109,12 +166,14 @@ TEST_F(GlApiAppThreadCalls, EveryFrameAnswersAndTheLastRequestShows) {
         {"set_intensity 12", true, setMono,
          [](vqe_effect_handle_t h, int i) { return vqe_effect_set_intensity(h, 12, i % 2 ? 0.5f : 0.2f); }, true},
         {"set_effect, queued off", false, nullptr,
-         [&](vqe_effect_handle_t h, int i) { return vqe_effect_set_effect(h, i % 2 ? package.c_str() : ""); }, true},
+         [&](vqe_effect_handle_t h, int i) { return vqe_effect_set_effect(h, i % 2 ? package.c_str() : ""); }, true,
+         true},
         {"set_effect, queued on", true, nullptr,
-         [&](vqe_effect_handle_t h, int i) { return vqe_effect_set_effect(h, i % 2 ? package.c_str() : ""); }, true},
+         [&](vqe_effect_handle_t h, int i) { return vqe_effect_set_effect(h, i % 2 ? package.c_str() : ""); }, true,
+         true},
         {"set_effect ending empty", true, nullptr,
          [&](vqe_effect_handle_t h, int i) { return vqe_effect_set_effect(h, i % 2 ? "" : package.c_str()); },
-         false},
+         false, true},
     };
     for (const AppThreadRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -131,10 +190,13 @@ TEST_F(GlApiAppThreadCalls, EveryFrameAnswersAndTheLastRequestShows) {
         const int frames = raceCalls(row, &frameErrors);
         EXPECT_GT(frames, 0);
         EXPECT_EQ(frameErrors, 0);
-        // A switch may take a few frames to load; wait for it with a generous bound.
+        // A switch loads over as many frames as the machine needs: frames are
+        // drawn until the last request shows, up to a deadline no normal run
+        // comes near.
         std::vector<unsigned char> out;
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
         bool shown = false;
-        for (int i = 0; i < 300 && !shown; ++i) {
+        while (!shown && std::chrono::steady_clock::now() < deadline) {
             ASSERT_EQ(frame(m_handle, out), 0);
             shown = api_test::maxDiff(out, want) <= 2;
         }

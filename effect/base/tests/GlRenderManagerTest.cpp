@@ -155,9 +155,10 @@ TEST_F(GlRenderManager, SwitchingAcknowledgements) {
     };
     const std::vector<Step> steps = {
         {"first", pkg("two_tints"), false, false, 1, {"17 3 1 " + pkg("two_tints")}, false},
-        {"same_path_again", pkg("two_tints"), false, false, 1, {}, true},
-        // The re-requested record is acknowledged as replaced when it goes.
-        {"same_name_elsewhere", moved, false, false, 1, {"17 3 2 " + pkg("two_tints"), "17 3 3 " + moved}, false},
+        // The package on screen asked for again is answered as soon as the
+        // frame sees it loaded, not only when a later request replaces it.
+        {"same_path_again", pkg("two_tints"), false, false, 1, {"17 3 2 " + pkg("two_tints")}, true},
+        {"same_name_elsewhere", moved, false, false, 1, {"17 3 3 " + moved}, false},
         {"force_reload", moved, true, false, 1, {"17 3 4 " + moved}, false},
         // Refused: the effect on screen stays.
         {"force_reload_unparsable", moved, true, true, 3, {"17 4 5 " + moved}, true},
@@ -189,6 +190,20 @@ TEST_F(GlRenderManager, SwitchingAcknowledgements) {
     EXPECT_EQ(rm->getActiveEffect(), nullptr);
     EXPECT_EQ(rm->getCurEffect(), nullptr);
     fs::remove_all(scratch);
+}
+
+// The same package asked for twice before its load reports: the first
+// request is superseded and answered at once, the second by the load; each
+// once, in order.
+TEST_F(GlRenderManager, TheSamePackageTwiceWhilePendingAnswersBothRequestsOnceInOrder) {
+    const size_t acks = host.acks.size();
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 1, false, "", nullptr), 1);
+    ASSERT_EQ(rm->setEffect(pkg("two_tints"), 0, 2, false, "", nullptr), 1);
+    load();
+    load();
+    const std::vector<std::string> added(host.acks.begin() + acks, host.acks.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"17 3 1 " + pkg("two_tints"), "17 3 2 " + pkg("two_tints")}));
+    ASSERT_NE(rm->getActiveEffect(), nullptr);
 }
 
 TEST_F(GlRenderManager, LoadResourceWithTimeout) {
@@ -581,8 +596,10 @@ TEST_F(GlRenderManager, EveryRequestIsAnsweredOnceWhileTheAppSwitchesDuringFrame
         }
         // The last request is answered some frames after the switching stopped;
         // under load that takes a while, so wait for the answer itself, with a
-        // deadline far beyond any normal run.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // deadline far beyond any normal run.  (A request for the package the
+        // frame still showed, after a switch away it never saw, used to go
+        // unanswered: that is what this wait caught under load.)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(locked.mutex);

@@ -95,6 +95,20 @@ bool EffectConfigManager::switchEffect(const std::string& path, uint32_t sticker
     {
         // Records are shared with the cache: their switch fields change under the config mutex.
         std::lock_guard<std::mutex> lock(m_configMutex);
+        if (config == m_curEffectConfig && config->requestId != requestId) {
+            // The package on screen asked for again while its previous request
+            // waits for its report: that request is superseded and answered
+            // here, since the report will carry the new id.  Claimed like a
+            // switched-out record, so that only one side answers it.
+            int32_t state = config->loadState.load();
+            while (state >= 0 && !config->loadState.compare_exchange_weak(state, -2)) {
+            }
+            if (state >= 0) {
+                notifySwitchedOut = true;
+                previousRequestId = config->requestId;
+                previousRoot = config->rootPath;
+            }
+        }
         // The request id goes in before the code that arms the report.
         config->requestId = requestId;
         if (!path.empty()) {
@@ -151,6 +165,11 @@ vqe_effect_switch_st EffectConfigManager::getSwitchSettings(const vqe_effect_st&
 
 bool EffectConfigManager::claimLoadReport(vqe_effect_st& config, int32_t reported, int32_t& requestId) {
     std::lock_guard<std::mutex> lock(m_configMutex);
+    // The frame abandons the record it worked on when it sees another one;
+    // if that record has meanwhile been asked for again (the same package,
+    // armed for the newer request), the newer request is not the abandoned
+    // one: the frame loads and answers it once it sees the record again.
+    if (reported == -2 && m_curEffectConfig.get() == &config) return false;
     int32_t state = config.loadState.load();
     while (state >= 0 && !config.loadState.compare_exchange_weak(state, reported)) {
     }

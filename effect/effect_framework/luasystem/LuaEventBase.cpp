@@ -28,7 +28,6 @@
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/LuaScriptPath.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
-#include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/file/FileUtil.h"
@@ -192,13 +191,11 @@ bool LuaEventBase::initWithlua(LuaEventBase* effect, const std::string& folder) 
     m_effect = effect;
     if (!effect) return false;
 
+    // Opened, then verified: the file read is the one inside the folder, even
+    // if a link is swapped in after any earlier look at the name.
     std::string path = folder + "event.lua";
-    if (!VQEBasic::PackagePath::staysInside(folder, path)) {
-        VQE_LOGE("Parser: lua file %s refused, it leads out of its package folder", path.c_str());
-        return false;
-    }
     std::string script;
-    if (!LuaScriptPath::readText(path, &script)) {
+    if (!LuaScriptPath::readText(folder, path, &script)) {
         VQE_LOG(3, "Parser: lua file %s read null !!!!", path.c_str());
         return false;
     }

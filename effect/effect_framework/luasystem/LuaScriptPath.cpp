@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/Files/PackagePath.h"
 #include "render_core/util/file/FileUtil.h"
 #include "render_core/util/string/StringUtil.h"
 
@@ -35,14 +36,27 @@ std::string chunkName(const std::string& path, bool keepFinalSlash) {
     return name;
 }
 
-bool readText(const std::string& path, std::string* text) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    const char* data = reinterpret_cast<const char*>(file->getData());
-    if (!data || file->getSize() <= 0) return false;
-    size_t length = strnlen(data, static_cast<size_t>(file->getSize()));
+namespace {
+// Script text ends at its first zero byte; an empty text is no script.
+bool takeText(const char* data, size_t size, std::string* text) {
+    if (!data || size == 0) return false;
+    const size_t length = strnlen(data, size);
     if (length == 0) return false;
     text->assign(data, length);
     return true;
+}
+}  // namespace
+
+bool readText(const std::string& path, std::string* text) {
+    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
+    if (file->getSize() <= 0) return false;
+    return takeText(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize()), text);
+}
+
+bool readText(const std::string& root, const std::string& path, std::string* text) {
+    std::string bytes;
+    if (!VQEBasic::PackagePath::readInside(root, path, bytes)) return false;
+    return takeText(bytes.data(), bytes.size(), text);
 }
 
 }  // namespace LuaScriptPath

@@ -16,6 +16,10 @@ std::string chunkName(const std::string& path, bool keepFinalSlash);
 // Reads a whole file (VRC::FileUtil::readFile); the text ends at its first zero
 // byte.  False when the file cannot be read or has no data.
 bool readText(const std::string& path, std::string* text);
+// The same for a package file: opened through VQEBasic::PackagePath::openInside,
+// so the file read is the one verified to lie inside `root` (refused with a
+// level-6 line otherwise).
+bool readText(const std::string& root, const std::string& path, std::string* text);
 
 }  // namespace LuaScriptPath
 }  // namespace VQE

@@ -25,7 +25,7 @@ bool ProgramResourceLoader::loadResource(AssetBase* asset, const RenderResourceC
         asset->getName(), program->getVertexSource(), program->getFragmentSource());
     // Programs build lazily; build now so that a source that does not compile
     // is reported here instead of drawing nothing later.
-    if (!made || !made->prepare() || made->getProgramId() == 0) {
+    if (!made || !made->prepare()) {
         VQE_LOGE("ProgramResourceLoader: Error !!! program %s could not be built", asset->getName().c_str());
         return false;
     }

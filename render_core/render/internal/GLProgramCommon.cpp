@@ -17,14 +17,16 @@ bool GLProgramCommon::prepare() {
         m_linked = false;
         m_relink = false;
     } else if (m_linked) {
-        return true;
+        // A build that failed stays failed until a shader changes: it is
+        // neither retried nor logged again.
+        return m_programId != 0;
     }
     if (m_vertexShader && m_fragmentShader) {
         m_programId = buildProgram(m_vertexShader.get(), m_fragmentShader.get());
         m_linked = true;
         m_uniformLocations.clear();
         m_attributeLocations.clear();
-        return true;
+        return m_programId != 0;
     }
     VQE_LOGE("%s::prepare: error vertex/fragment shader string is empty!", m_flavor.className);
     return false;

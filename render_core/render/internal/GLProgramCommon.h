@@ -20,8 +20,9 @@ public:
     int getAttributeId(const std::string& name) override;
     int getUniformId(const std::string& name) override;
     void doApply() override;
-    // True when a program has been built (or a build attempted) for the
-    // current shaders; false when a shader is missing.
+    // True when the current shaders are built into a GL program; false when a
+    // shader is missing or the build failed.  A failed build is logged once
+    // and answers false until a shader is replaced or edited.
     bool prepare() override;
 
     // The GL program name for the two shaders, or 0.

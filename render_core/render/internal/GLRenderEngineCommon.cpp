@@ -49,6 +49,9 @@ void GLConfigurationCommon::init() {
     value = 0;
     glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &value);
     m_maxFragmentUniformVectors = value;
+    value = 0;
+    glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &value);
+    m_maxVertexUniformVectors = value;
     m_supportAnisotropicFilter = checkForExtension("GL_EXT_texture_filter_anisotropic");
     m_supportPVRTC = checkForExtension("GL_IMG_texture_compression_pvrtc");
     m_supportSRGB = checkForExtension("GL_EXT_sRGB");

@@ -121,7 +121,7 @@ struct BrokenCase {
     const char* message30;
 };
 
-TEST_P(GlProgram, FailedBuildsLeaveNoGlObjectsAndAreNotRetried) {
+TEST_P(GlProgram, FailedBuildsAnswerFalseLeaveNoGlObjectsAndAreNotRetried) {
     const std::vector<BrokenCase> cases = {
         {"vertex does not compile", "void main() { gl_Position = nope; }", kFragment,
          "vertexShader or vertexShader is invalid", "invalid vertex shader"},
@@ -136,11 +136,12 @@ TEST_P(GlProgram, FailedBuildsLeaveNoGlObjectsAndAreNotRetried) {
     for (const BrokenCase& c : cases) {
         rc_test::LogCounter log(es3() ? c.message30 : c.message20);
         SharePtr<Program> program = manager->createProgram("broken", c.vertex, c.fragment);
-        EXPECT_TRUE(program->prepare()) << c.what;
+        EXPECT_FALSE(program->prepare()) << c.what;
         EXPECT_EQ(program->getProgramId(), 0u) << c.what;
-        EXPECT_TRUE(program->isLinked()) << c.what;
-        EXPECT_TRUE(program->prepare()) << c.what;
-        EXPECT_EQ(log.count(), 1) << c.what;  // the second prepare built nothing
+        EXPECT_TRUE(program->isLinked()) << c.what;  // built once, not again
+        EXPECT_FALSE(program->prepare()) << c.what;
+        EXPECT_FALSE(program->apply()) << c.what;
+        EXPECT_EQ(log.count(), 1) << c.what;  // the later prepares built nothing
         program->doApply();                    // no program to use
         GLint current = -1;
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -148,6 +149,17 @@ TEST_P(GlProgram, FailedBuildsLeaveNoGlObjectsAndAreNotRetried) {
         EXPECT_EQ(program->getUniformId("uColor"), -1) << c.what;
         EXPECT_TRUE(platform::testing::liveGlObjects().empty()) << c.what;
     }
+}
+
+TEST_P(GlProgram, AFailedProgramBuildsAgainOnceAShaderChanges) {
+    auto manager = makeManager();
+    SharePtr<Program> program = manager->createProgram("p", kVertex, "void main() { gl_FragColor = nope; }");
+    EXPECT_FALSE(program->prepare());
+    EXPECT_FALSE(program->prepare());
+    program->getShader(Shader::SHADER_FRAGMENT)->setSource(kFragment);
+    EXPECT_TRUE(program->prepare());
+    EXPECT_NE(program->getProgramId(), 0u);
+    EXPECT_GE(program->getUniformId("uColor"), 0);
 }
 
 TEST_P(GlProgram, NullShadersGiveAProgramWithoutShaders) {

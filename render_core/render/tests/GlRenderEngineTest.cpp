@@ -168,6 +168,49 @@ TEST_P(GlEngine, TargetsAreClearedOncePerFrame) {
     EXPECT_NEAR(px(read(t.get()), 3, 3, 0), 64, 1);  // the next frame clears again
 }
 
+// A command whose program does not build draws nothing: neither with the
+// program the previous command left bound nor at all.  Its target is still
+// bound and cleared, so a later command of the pass lands where it should.
+TEST_P(GlEngine, ACommandWithAFailedProgramLeavesItsTargetUntouched) {
+    // A good pass leaves the colour program bound, drawing red.
+    SharePtr<Texture> other = texture();
+    auto first = pipeline(other.get(), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    SharePtr<RenderState> red = colorState(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    push(red.get(), first.get());
+
+    rc_test::LogCounter log(es3() ? "invalid fragment shader" : "vertexShader or vertexShader is invalid");
+    SharePtr<Program> broken =
+        m_engine->getProgramManager()->createProgram("broken", kVertex, "void main() { gl_FragColor = nope; }");
+    SharePtr<RenderState> failed(new RenderState("broken"));
+    failed->m_program = broken;
+    failed->addUniform(ShaderUniform::create("uColor", Color(0.0f, 1.0f, 0.0f, 1.0f)));
+    failed->addUniform(ShaderUniform::create("uDepth", 0.0f));
+    SharePtr<Texture> t = texture();
+    auto p = pipeline(t.get(), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    push(failed.get(), p.get());
+    m_engine->render();
+    ASSERT_EQ(px(read(other.get()), 3, 3, 0), 255);
+    const std::vector<unsigned char> after = read(t.get());
+    for (unsigned y = 0; y < kSize; ++y)
+        for (unsigned x = 0; x < kSize; ++x)
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(px(after, x, y, c), 0) << x << "," << y << " channel " << c;
+
+    // Later frames neither build it again nor draw with it; the pass goes on
+    // and a good command after the failed one draws into the same target.
+    SharePtr<RenderState> blue = colorState(Color(0.0f, 0.0f, 1.0f, 1.0f));
+    SharePtr<VertexIndexSource> corner = quad(-1, -1, 0, 0);
+    push(red.get(), first.get());
+    push(failed.get(), p.get());
+    push(blue.get(), nullptr, corner.get());
+    m_engine->render();
+    const std::vector<unsigned char> last = read(t.get());
+    EXPECT_EQ(px(last, 1, 1, 2), 255);
+    EXPECT_EQ(px(last, 1, 1, 0), 0);
+    EXPECT_EQ(px(last, 6, 6, 0), 0);
+    EXPECT_EQ(px(last, 6, 6, 2), 0);
+    EXPECT_EQ(log.count(), 1);
+}
+
 TEST_P(GlEngine, DynamicUniformsKeepTheirValueAtPush) {
     SharePtr<Texture> a = texture(), b = texture(), c = texture();
     auto pa = pipeline(a.get(), Color(0.0f, 0.0f, 0.0f, 1.0f));

@@ -14,6 +14,7 @@
 #include "effect/Features/FaceDistortion/FaceDistortionFilter.h"
 #include "effect/Features/FaceDistortion/FaceMorphFilter.h"
 #include "effect/Features/FaceDistortion/tests/FaceDistortionTestSupport.h"
+#include "effect/Features/FaceDistortionV3/tests/UniformLimitsSupport.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "render_core/core/CBundle.h"
 
@@ -153,6 +154,20 @@ TEST_F(GlFaceDistortionFilter, TwoSyntheticFacesAndThePhotoMatchTheReference) {
         const std::vector<unsigned char> out = drawFrame(*filter, frame, 512, 512, {face});
         expectReference(out, frame, 512, 512, filter->getLastUniforms(), 500, "fd_photo");
     }
+}
+
+// The mesh stage packs its forty slots: on an engine limited to what every
+// GLES 2 device offers, its programs declare at most 128 vertex and 16
+// fragment vectors, and the photo with two faces matches the reference.
+TEST_F(GlFaceDistortionFilter, TheMeshProgramFitsTheGles2MinimumsOnThePhotoWithTwoFaces) {
+    const limits_test::TwoFacePhoto photo = limits_test::twoFacePhoto();
+    limits_test::Gles2MinimumLimits limits(*m_engine);
+    auto filter = makeFilter(photo.width, photo.height, eightItems());
+    const std::vector<unsigned char> out = drawFrame(*filter, photo.rgba, photo.width, photo.height, photo.faces);
+    ASSERT_TRUE(filter->lastDrew());
+    EXPECT_EQ(filter->getLastUniforms().counts[1], 20);
+    expectReference(out, photo.rgba, photo.width, photo.height, filter->getLastUniforms(), 1000, "fd_two_photo");
+    EXPECT_GE(limits_test::expectLiveProgramsWithinGles2Minimums("mesh distortion"), 1u);
 }
 
 TEST_F(GlFaceDistortionFilter, RollLockAndFaceListLeaveTheInput) {

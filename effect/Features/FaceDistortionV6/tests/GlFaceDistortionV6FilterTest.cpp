@@ -13,6 +13,7 @@
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
 #include "effect/Features/FaceDistortionV3/tests/FaceWarpTestSupport.h"
+#include "effect/Features/FaceDistortionV3/tests/UniformLimitsSupport.h"
 #include "effect/Features/FaceDistortionV6/FaceDeformationIndices.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Filter.h"
@@ -127,6 +128,25 @@ protected:
     }
     std::string m_params;
 };
+
+// The action stage packs its per-action data: on an engine limited to what
+// every GLES 2 device offers, its programs declare at most 128 vertex and 16
+// fragment vectors and the photo with two faces comes out as without limits.
+TEST_F(GlFaceDistortionV6Filter, TheActionProgramFitsTheGles2MinimumsAndDrawsAsWithoutThem) {
+    const limits_test::TwoFacePhoto photo = limits_test::twoFacePhoto();
+    std::vector<unsigned char> out;
+    {
+        limits_test::Gles2MinimumLimits limits(*m_engine);
+        auto capped = makeFilter(photo.width, photo.height);
+        out = drawFrame(*capped, photo.rgba, photo.width, photo.height, photo.faces);
+        EXPECT_EQ(capped->getLastFaceDraws(), 2);
+        EXPECT_GE(limits_test::expectLiveProgramsWithinGles2Minimums("V6"), 2u);
+    }
+    EXPECT_GT(beauty_test::countOver(out, photo.rgba, 8), 1000) << "the actions moved too little";
+    auto free = makeFilter(photo.width, photo.height);
+    const std::vector<unsigned char> want = drawFrame(*free, photo.rgba, photo.width, photo.height, photo.faces);
+    EXPECT_LE(limits_test::maxDiff(out, want), 2);
+}
 
 TEST_F(GlFaceDistortionV6Filter, PhotoFaceFollowsTheActionsAtTheVertices) {
     const std::vector<unsigned char> frame = beauty_test::demoFrame(512, 512);

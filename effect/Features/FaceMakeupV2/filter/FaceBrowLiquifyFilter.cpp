@@ -1,5 +1,6 @@
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowLiquifyFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupAlgorithm.h"
@@ -8,6 +9,7 @@
 #include "effect/Features/FaceMakeupV2/param/FaceParamV2CV240.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Command.h"
+#include "render_core/core/GraphicsConfiguration.h"
 #include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
@@ -15,6 +17,7 @@
 #include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/Texture.h"
+#include "render_core/core/Vec4.h"
 
 namespace VQE {
 
@@ -77,6 +80,30 @@ const char* const kThinFragment =
     "        curr = stretch(curr, uDst[i], uSrc[i], 0.12 * s, uRadius[i]);\n"
     "    }\n"
     "    gl_FragColor = texture2D(inputImageTexture, curr);\n"
+    "}\n";
+
+// Uniform vectors the thinning fragment stage declares: uSrc, uDst and
+// uRadius (15 each), intensity and nPoint.  Beyond GLES 2's 16.
+constexpr int kThinFragmentVectors = 3 * 15 + 2;
+
+// The thinning of devices whose fragment stage cannot hold its uniforms: the
+// liquify is computed on the CPU at each mesh vertex, and the mesh samples
+// there.
+const char* const kThinCpuVertex =
+    "attribute vec2 attPosition;\n"
+    "attribute vec2 attUV;\n"
+    "uniform mat4 uMVPMatrix;\n"
+    "varying vec2 texCoord;\n"
+    "void main() {\n"
+    "    gl_Position = uMVPMatrix * vec4(attPosition, 0.0, 1.0);\n"
+    "    texCoord = attUV;\n"
+    "}\n";
+const char* const kThinCpuFragment =
+    "precision highp float;\n"
+    "varying vec2 texCoord;\n"
+    "uniform sampler2D inputImageTexture;\n"
+    "void main() {\n"
+    "    gl_FragColor = texture2D(inputImageTexture, texCoord);\n"
     "}\n";
 
 // Drawn at the moved positions, reading the unmoved ones where the mask is
@@ -149,6 +176,89 @@ VRC::Vec2 FaceBrowLiquifyFilter::stretch(const VRC::Vec2& curr, const VRC::Vec2&
     return VRC::Vec2(px / k + center.x, py / k + center.y);
 }
 
+VRC::Vec2 FaceBrowLiquifyFilter::thinned(const VRC::Vec2& texCoord, float s) const {
+    VRC::Vec2 curr = texCoord;
+    for (int i = 0; i < kPairs; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        curr = stretch(curr, m_thinSrc[k], m_thinDst[k], 0.15f * s, m_thinRadius[k]);
+        curr = stretch(curr, m_thinDst[k], m_thinSrc[k], 0.12f * s, m_thinRadius[k]);
+    }
+    return curr;
+}
+
+void FaceBrowLiquifyFilter::buildCpuThinMesh(const std::vector<VRC::Vec2>& points,
+                                             const std::vector<unsigned short>& triangles) {
+    // The liquify varies over a few pixels inside its ellipses: a triangle
+    // that may reach into one is split into n x n smaller ones so that the
+    // per-vertex result follows the per-pixel one; elsewhere the liquify is
+    // the identity, which the mesh carries exactly.
+    const auto texCoordOf = [&](const VRC::Vec2& p) {
+        const VRC::Vec4 clip = m_mvpMatrix * VRC::Vec4(p.x, p.y, 0.f, 1.f);
+        return VRC::Vec2(0.5f * clip.x + 0.5f, 0.5f * clip.y + 0.5f);
+    };
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    std::vector<Box> reach;
+    for (int i = 0; i < kPairs; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const VRC::Vec2& r = m_thinRadius[k];
+        for (const VRC::Vec2& c : {m_thinSrc[k], m_thinDst[k]})
+            reach.push_back({c.x - std::fabs(r.x), c.y - std::fabs(r.y), c.x + std::fabs(r.x), c.y + std::fabs(r.y)});
+    }
+    std::vector<VRC::Vec2> coords(points.size());
+    for (size_t v = 0; v < points.size(); ++v) coords[v] = texCoordOf(points[v]);
+    std::vector<bool> split(triangles.size() / 3, false);
+    size_t splitCount = 0;
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        const VRC::Vec2 &a = coords[triangles[t]], &b = coords[triangles[t + 1]], &c = coords[triangles[t + 2]];
+        const Box box{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                      std::max({a.y, b.y, c.y})};
+        for (const Box& e : reach)
+            if (box.x0 <= e.x1 && e.x0 <= box.x1 && box.y0 <= e.y1 && e.y0 <= box.y1) {
+                split[t / 3] = true;
+                ++splitCount;
+                break;
+            }
+    }
+    // As fine as 16-bit indices allow, at most 16 parts per edge.
+    int n = 16;
+    while (n > 1 && points.size() + splitCount * static_cast<size_t>((n + 1) * (n + 2) / 2) > 65535) --n;
+    m_thinCpuPositions.assign(points.begin(), points.end());
+    m_thinCpuOpacity.assign(points.size(), 0.f);
+    for (size_t v = 0; v < points.size() && v < m_opacity.size(); ++v) m_thinCpuOpacity[v] = m_opacity[v];
+    m_thinCpuIndices.clear();
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        const unsigned short ia = triangles[t], ib = triangles[t + 1], ic = triangles[t + 2];
+        if (!split[t / 3] || n == 1) {
+            m_thinCpuIndices.insert(m_thinCpuIndices.end(), {ia, ib, ic});
+            continue;
+        }
+        // Vertex (i, j) lies at a + (b - a) i / n + (c - a) j / n, i + j <= n.
+        const size_t first = m_thinCpuPositions.size();
+        const auto at = [&](int i, int j) {
+            return static_cast<unsigned short>(first + static_cast<size_t>(j * (n + 1) - j * (j - 1) / 2 + i));
+        };
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i + j <= n; ++i) {
+                const float wb = float(i) / float(n), wc = float(j) / float(n), wa = 1.f - wb - wc;
+                const VRC::Vec2 &pa = points[ia], &pb = points[ib], &pc = points[ic];
+                m_thinCpuPositions.emplace_back(wa * pa.x + wb * pb.x + wc * pc.x, wa * pa.y + wb * pb.y + wc * pc.y);
+                m_thinCpuOpacity.push_back(wa * m_thinCpuOpacity[ia] + wb * m_thinCpuOpacity[ib] +
+                                           wc * m_thinCpuOpacity[ic]);
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i + j < n; ++i) {
+                m_thinCpuIndices.insert(m_thinCpuIndices.end(), {at(i, j), at(i + 1, j), at(i, j + 1)});
+                if (i + j + 1 < n)
+                    m_thinCpuIndices.insert(m_thinCpuIndices.end(), {at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+            }
+    }
+    m_thinUVs.resize(m_thinCpuPositions.size());
+    for (size_t v = 0; v < m_thinCpuPositions.size(); ++v)
+        m_thinUVs[v] = thinned(texCoordOf(m_thinCpuPositions[v]), m_thinIntensity * m_thinCpuOpacity[v]);
+}
+
 bool FaceBrowLiquifyFilter::initialize(const VRC::CBundle& frame, const MakeupV2::makeup_base_param* param,
                                        FaceBaseV2Param* face) {
     if (!m_isInit && !m_refused) {
@@ -169,12 +279,17 @@ bool FaceBrowLiquifyFilter::initialize(const VRC::CBundle& frame, const MakeupV2
 
         m_thinRenderObject = new VRC::RenderObject();
         m_thinRenderState = new VRC::RenderState("");
-        m_thinRenderState->m_program = programs->getOrCreateProgram(m_className + "brow_thin", kThinVertex, kThinFragment);
+        m_cpuThin = !VRC::GraphicsConfiguration::fitsFragmentStage(m_renderEngine->getConfiguration(),
+                                                                   kThinFragmentVectors);
+        m_thinRenderState->m_program =
+            m_cpuThin ? programs->getOrCreateProgram(m_className + "brow_thin_cpu", kThinCpuVertex, kThinCpuFragment)
+                      : programs->getOrCreateProgram(m_className + "brow_thin", kThinVertex, kThinFragment);
         MakeupPart::setVec2Array(*m_thinRenderState, "uSrc", m_thinSrc);
         MakeupPart::setVec2Array(*m_thinRenderState, "uDst", m_thinDst);
         MakeupPart::setVec2Array(*m_thinRenderState, "uRadius", m_thinRadius);
         MakeupPart::setInt(*m_thinRenderState, "nPoint", kPairs);
-        MakeupPart::setFloat(*m_thinRenderState, "intensity", param->browV2.thinIntensity);
+        m_thinIntensity = param->browV2.thinIntensity;
+        MakeupPart::setFloat(*m_thinRenderState, "intensity", m_thinIntensity);
         MakeupPart::setMat4(*m_thinRenderState, "uMVPMatrix", m_mvpMatrix);
 
         m_material = MakeupPart::loadImage(m_renderEngine, m_resourcePath, param->blendSequence, "000.png",
@@ -265,16 +380,24 @@ void FaceBrowLiquifyFilter::drawThinedBrow(const VRC::CBundle&, const MakeupV2::
         m_thinRadius[static_cast<size_t>(i)] = VRC::Vec2(rx / w, ry / h);
     }
     m_thinRadius[0].x = m_thinRadius[1].x;
-    MakeupPart::setVec2Array(*m_thinRenderState, "uSrc", m_thinSrc);
-    MakeupPart::setVec2Array(*m_thinRenderState, "uDst", m_thinDst);
-    MakeupPart::setVec2Array(*m_thinRenderState, "uRadius", m_thinRadius);
     updateOpacityAttr(thinKey(), 0, faceIndex, static_cast<int>(p.size()), m_opacity, 0);
-    m_thinRenderObject->setAttributeArray("attOpacityThin", m_opacity.data(), static_cast<unsigned>(m_opacity.size()),
-                                          1, VRC::BU_DYNAMIC);
     m_thinRenderObject->setAttributeArray("attPosition", p, VRC::BU_DYNAMIC);
     m_thinRenderObject->setIndexArray(*face->getFaceTriangle(3), VRC::BU_DYNAMIC);
     auto active = m_activeIntensityMap.find(thinKey());
-    if (active != m_activeIntensityMap.end()) MakeupPart::setFloat(*m_thinRenderState, "intensity", active->second);
+    if (active != m_activeIntensityMap.end()) m_thinIntensity = active->second;
+    if (m_cpuThin) {
+        buildCpuThinMesh(p, *face->getFaceTriangle(3));
+        m_thinRenderObject->setAttributeArray("attPosition", m_thinCpuPositions, VRC::BU_DYNAMIC);
+        m_thinRenderObject->setAttributeArray("attUV", m_thinUVs, VRC::BU_DYNAMIC);
+        m_thinRenderObject->setIndexArray(m_thinCpuIndices, VRC::BU_DYNAMIC);
+    } else {
+        MakeupPart::setVec2Array(*m_thinRenderState, "uSrc", m_thinSrc);
+        MakeupPart::setVec2Array(*m_thinRenderState, "uDst", m_thinDst);
+        MakeupPart::setVec2Array(*m_thinRenderState, "uRadius", m_thinRadius);
+        m_thinRenderObject->setAttributeArray("attOpacityThin", m_opacity.data(),
+                                              static_cast<unsigned>(m_opacity.size()), 1, VRC::BU_DYNAMIC);
+        MakeupPart::setFloat(*m_thinRenderState, "intensity", m_thinIntensity);
+    }
     if (render(m_thinRenderState.get(), m_thinRenderObject.get(), buffer)) buffer->swap();
 }
 

@@ -49,6 +49,12 @@ public:
     static VRC::Vec2 stretch(const VRC::Vec2& curr, const VRC::Vec2& center, const VRC::Vec2& target, float scale,
                              const VRC::Vec2& radius);
 
+    // The thinning at a texture coordinate on the CPU, for the strength s =
+    // intensity x opacity: what the thinning fragment stage computes.  Used
+    // per mesh vertex on devices whose fragment stage cannot hold the pairs.
+    VRC::Vec2 thinned(const VRC::Vec2& texCoord, float s) const;
+    bool thinsOnCpu() const { return m_cpuThin; }
+
     const std::vector<VRC::Vec2>& getThinSrc() const { return m_thinSrc; }
     const std::vector<VRC::Vec2>& getThinDst() const { return m_thinDst; }
     const std::vector<VRC::Vec2>& getThinRadius() const { return m_thinRadius; }
@@ -59,6 +65,10 @@ private:
     std::string key() const { return "BrowLiquifyIntensity" + std::to_string(m_zPosition); }
     std::string thinKey() const { return "thinIntensity" + std::to_string(m_zPosition); }
     bool render(VRC::RenderState* state, VRC::RenderObject* object, BufferedTextureV2* buffer);
+    // The thinning mesh of the CPU path: the face mesh with the triangles
+    // that may reach into a thinning ellipse split finely, each vertex
+    // sampling where the thinning takes it.
+    void buildCpuThinMesh(const std::vector<VRC::Vec2>& points, const std::vector<unsigned short>& triangles);
 
     VRC::Mat4 m_mvpMatrix;
     VRC::Mat4 m_stMatrix;
@@ -75,6 +85,12 @@ private:
     VRC::SharePtr<VRC::Texture> m_material;
     VRC::SharePtr<VRC::Texture> m_mask;
     std::vector<float> m_opacity;
+    std::vector<VRC::Vec2> m_thinUVs;
+    std::vector<VRC::Vec2> m_thinCpuPositions;
+    std::vector<float> m_thinCpuOpacity;
+    std::vector<unsigned short> m_thinCpuIndices;
+    float m_thinIntensity = 0.f;
+    bool m_cpuThin = false;
     bool m_refused = false;
 };
 

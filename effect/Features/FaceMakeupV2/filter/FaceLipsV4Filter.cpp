@@ -62,7 +62,7 @@ VRC::SharePtr<VRC::Program> FaceLipsV4Filter::loadProgram(const std::string& ver
         m_className, asset.getVertexSource(), asset.getFragmentSource());
     // Built now, so that a package text that does not compile is known
     // before any pass would run without a program.
-    if (program && (!program->prepare() || program->getProgramId() == 0)) return nullptr;
+    if (program && !program->prepare()) return nullptr;
     return program;
 }
 

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/Features/FaceMakeupV2/filter/FaceBrowLiquifyFilter.h"
 #include "effect/Features/FaceMakeupV2/param/tests/ParamTestSupport.h"
+#include "effect/Features/FaceDistortionV3/tests/UniformLimitsSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupPartTestSupport.h"
 
 namespace {
@@ -49,7 +53,7 @@ protected:
     // sdkType 2 (CV240) or 0 (ST106); `points` numbers per brow outline.
     void loadLiquify(const std::string& name, int sdkType, float thin, unsigned char mask, size_t points = 13,
                      std::vector<VRC::Vec2> outline = {}) {
-        frameRgba = makeup_test::stripes(kSize, kSize, 10.0);
+        frameRgba = photo.empty() ? makeup_test::stripes(kSize, kSize, 10.0) : photo;
         makeup_test::PackageSpec spec = makeup_test::standardSpec(sdkType == 2 ? "standface240.txt" : "standface106.txt");
         spec.sdkType = sdkType;
         const std::vector<float> standard = param_test::readStandardFloats(sdkType == 2 ? "standface240.txt" : "standface106.txt");
@@ -88,6 +92,7 @@ protected:
     FaceBrowLiquifyFilter* part() const { return dynamic_cast<FaceBrowLiquifyFilter*>(filter->getParts().at(0).get()); }
 
     std::vector<unsigned char> frameRgba;
+    std::vector<unsigned char> photo;  // the frame in place of the stripes when set
 };
 
 // With a black shape mask and a transparent material the output is the
@@ -123,6 +128,38 @@ TEST_F(GlMakeupBrowLiquifyTest, ThinningMatchesTheCpuStretch) {
     makeup_test::takeUndecided(r, out, want);
     EXPECT_GT(moved, 100);
     expectImage(out, want, kSize, kSize, 2, "liquify_thin");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+// The thinning's fragment stage declares 47 vectors, beyond the 16 every
+// GLES 2 device offers: under those limits the part thins on the CPU at the
+// mesh vertices, its programs fit, and the photo comes out as it does from
+// the fragment stage of an unlimited device.
+TEST_F(GlMakeupBrowLiquifyTest, UnderTheGles2MinimumsTheThinningRunsOnTheCpuAndDrawsTheSame) {
+    photo = beauty_test::demoFrame(kSize, kSize);
+    std::vector<unsigned char> outs[2];
+    for (const bool capped : {true, false}) {
+        std::unique_ptr<limits_test::Gles2MinimumLimits> limits;
+        if (capped) limits.reset(new limits_test::Gles2MinimumLimits(*m_engine));
+        loadLiquify(capped ? "thin_capped" : "thin_free", 2, 1.f, 0, 13, standardOutline(0.f));
+        frame(1);
+        ASSERT_TRUE(part()->isInit());
+        EXPECT_EQ(part()->thinsOnCpu(), capped);
+        outs[capped] = read(filter->getOutputTexture());
+        if (capped) EXPECT_GE(limits_test::expectLiveProgramsWithinGles2Minimums("brow liquify"), 3u);
+    }
+    EXPECT_GT(beauty_test::countOver(outs[0], frameRgba, 4), 50) << "the thinning moved too little";
+    // The thinning is evaluated at finely split mesh vertices instead of at
+    // every pixel: the two agree within 2/255 except at a few pixels along
+    // the seams where the liquify's chosen root jumps (under 0.05% of them).
+    long over = 0;
+    for (size_t i = 0; i + 3 < outs[0].size(); i += 4) {
+        int worst = 0;
+        for (size_t c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(outs[0][i + c]) - int(outs[1][i + c])));
+        over += worst > 2;
+    }
+    EXPECT_LE(over, kSize * kSize / 2000) << "pixels beyond 2/255";
+    if (over > kSize * kSize / 2000) expectImage(outs[1], outs[0], kSize, kSize, 2, "liquify_thin_cpu");
     CALV_EXPECT_NO_GL_ERROR();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "effect/Features/FaceDistortionV3/tests/MeshProbe.h"
+#include "effect/Features/FaceDistortionV3/tests/UniformLimitsSupport.h"
 #include "effect/Features/FaceMakeupV2/algorithm/MakeupGeometry.h"
 #include "effect/Features/FaceStretch/FaceStretchFeature.h"
 #include "effect/Features/FaceStretch/FaceStretchFilter.h"
@@ -79,39 +80,8 @@ vqe_filter_face_stretch_st* mouthLiftRecord(float lift, float rate = 1.f) {
 
 // The vertex stage on the CPU: where a mesh vertex samples, in pixels.
 Vec2 shaderSample(const FaceStretchFilter& f, const Vec2& uv) {
-    if (f.getControlCount() == 0) return Vec2(std::clamp(uv.x, 0.f, 1.f) * kW, std::clamp(uv.y, 0.f, 1.f) * kH);
-    const double W = f.getUWidth(), H = f.getUHeight();
-    const double ratio = (H / 1280.0) * (H / 1280.0);
-    const double fx = uv.x * W, fy = uv.y * H;
-    std::vector<std::array<double, 4>> c;
-    for (int i = 0; i < f.getControlCount(); ++i) {
-        const VRC::Vec4& v = f.getControlVectors()[i];
-        c.push_back({v.x, v.y, v.z, v.w});
-    }
-    for (auto corner : {std::array<double, 2>{0, 0}, {0, H}, {W, 0}, {W, H}})
-        c.push_back({corner[0], corner[1], corner[0], corner[1]});
-    const auto weight = [&](const std::array<double, 4>& k) {
-        const double dx = k[2] - fx, dy = k[3] - fy;
-        return 1.0 / (0.25 * (dx * dx + dy * dy) + 500.0 * ratio + 1e-5);
-    };
-    double ws = 0, psx = 0, psy = 0, qsx = 0, qsy = 0;
-    for (const auto& k : c) {
-        const double w = weight(k);
-        ws += w, psx += w * k[0], psy += w * k[1], qsx += w * k[2], qsy += w * k[3];
-    }
-    psx /= ws, psy /= ws, qsx /= ws, qsy /= ws;
-    double vx = 0, vy = 0, ms = 0;
-    for (const auto& k : c) {
-        const double w = weight(k);
-        const double phx = k[0] - psx, phy = k[1] - psy, qhx = k[2] - qsx, qhy = k[3] - qsy;
-        const double dx = fx - qsx, dy = fy - qsy;
-        const double dot = phx * qhx + phy * qhy, cr = phx * qhy - phy * qhx;
-        vx += w * (dx * dot + dy * cr);
-        vy += w * (dy * dot - dx * cr);
-        ms += w * (qhx * qhx + qhy * qhy);
-    }
-    const double sx = std::clamp((vx / ms + psx) / W, 0.0, 1.0), sy = std::clamp((vy / ms + psy) / H, 0.0, 1.0);
-    return Vec2(static_cast<float>(sx * kW), static_cast<float>(sy * kH));
+    const Vec2 at = f.warpedUV(uv);
+    return Vec2(at.x * kW, at.y * kH);
 }
 
 class GlFaceStretchFilter : public chain_test::GlEngineTest {
@@ -191,6 +161,70 @@ protected:
         expectImage(masked, expected, kW, kH, kTolerance, name);
     }
 };
+
+// 200 stretch pairs need 204 vertex vectors, beyond the 128 every GLES 2
+// device offers: under those limits the filter warps on the CPU per mesh
+// vertex, its programs fit, and the photo with two faces comes out as it does
+// from the vertex stage of an unlimited device.
+TEST_F(GlFaceStretchFilter, ManyPairsBeyondTheGles2MinimumWarpOnTheCpuAsTheVertexStageDoes) {
+    const limits_test::TwoFacePhoto photo = limits_test::twoFacePhoto();
+    const int w = photo.width, h = photo.height;
+    const auto record = [&] {
+        auto* r = new vqe_filter_face_stretch_st();
+        const FixedFace& face = photo.faces[0];
+        for (const Vec2& p : face.points) r->info.face.insert(r->info.face.end(), {p.x, p.y});
+        r->info.width = w;
+        r->info.height = h;
+        r->info.type = 0;
+        r->info.normalized = 0;
+        r->info.count = 200;
+        // Every landmark held in place, the mouth corners and the chin pulled.
+        for (int j = 0; j < r->info.count; ++j) {
+            const int i = j % 106;
+            const Vec2 p = face.points[static_cast<size_t>(i)];
+            const float dy = (i == 84 || i == 90) ? -12.f : (i == 16 ? 10.f : 0.f);
+            r->info.src.insert(r->info.src.end(), {p.x, p.y});
+            r->info.dst.insert(r->info.dst.end(), {p.x, p.y + dy});
+        }
+        return r;
+    };
+    const auto draw = [&](FaceStretchFilter& filter) {
+        auto input = upload(photo.rgba, static_cast<unsigned>(w), static_cast<unsigned>(h), "stretch_photo");
+        filter.setInputTexture(input.get(), 0);
+        FixedFaceSource source(photo.faces);
+        VqeRequirement need;
+        need.setAlgorithm(0);
+        source.refreshAlgorithm(need);
+        VRC::CBundle bundle;
+        source.processWithBuffer(nullptr, w, h, 0, 0, bundle, 1.f, 1.f);
+        bundle.SetInt("display_width", w);
+        bundle.SetInt("display_height", h);
+        filter.processNewFrame(bundle, 0);
+        EXPECT_NE(filter.getOutputTexture(), nullptr);
+        return filter.getOutputTexture() ? read(filter.getOutputTexture()) : std::vector<unsigned char>();
+    };
+    EXPECT_EQ(FaceStretchFilter::vertexUniformVectors(200), 204);
+    std::vector<unsigned char> out;
+    {
+        limits_test::Gles2MinimumLimits limits(*m_engine);
+        std::unique_ptr<FaceStretchFilter> cpu(new FaceStretchFilter());
+        prepare(*cpu, "stretch_limits", static_cast<unsigned>(w), static_cast<unsigned>(h));
+        cpu->setParam(record());
+        out = draw(*cpu);
+        EXPECT_TRUE(cpu->warpsOnCpu());
+        ASSERT_EQ(cpu->getControlCount(), 200);
+        EXPECT_GE(limits_test::expectLiveProgramsWithinGles2Minimums("stretch"), 1u);
+    }
+    std::unique_ptr<FaceStretchFilter> gpu(new FaceStretchFilter());
+    prepare(*gpu, "stretch_limits", static_cast<unsigned>(w), static_cast<unsigned>(h));
+    gpu->setParam(record());
+    const std::vector<unsigned char> want = draw(*gpu);
+    ASSERT_EQ(gpu->getControlCount(), 200);
+    EXPECT_FALSE(gpu->warpsOnCpu());
+    EXPECT_GT(beauty_test::countOver(want, photo.rgba, 8), 200) << "the stretch moved too little";
+    expectImage(out, want, static_cast<unsigned>(w), static_cast<unsigned>(h), 2, "stretch_cpu_warp");
+    CALV_EXPECT_NO_GL_ERROR();
+}
 
 TEST_F(GlFaceStretchFilter, ConfigurationRules) {
     struct Case {

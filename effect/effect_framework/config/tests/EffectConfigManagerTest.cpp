@@ -149,13 +149,20 @@ TEST(EffectConfigManager, SwitchCallbacksFireOnceWithRequestIds) {
     EXPECT_EQ(host.messages[0], std::make_tuple(17, 3, 1, a));
     EXPECT_EQ(cur->loadState, -2);
 
-    ASSERT_TRUE(manager.switchEffect(b, 12, 3, 0, "", nullptr));  // already current: nothing to report
-    EXPECT_EQ(host.messages.size(), 1u);
+    // The same package again while request 2 waits for its report: request 2
+    // is superseded and answered now; the report will answer request 3.
+    ASSERT_TRUE(manager.switchEffect(b, 12, 3, 0, "", nullptr));
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1], std::make_tuple(17, 3, 2, b));
     EXPECT_EQ(manager.getCurrentEffectConfig()->requestId, 3);
+    EXPECT_EQ(manager.getCurrentEffectConfig()->loadState, 1);
+    // The same request id twice is one request: it is not answered as superseded.
+    ASSERT_TRUE(manager.switchEffect(b, 12, 3, 0, "", nullptr));
+    EXPECT_EQ(host.messages.size(), 2u);
 
     ASSERT_TRUE(manager.switchEffect("", 0, 4, 0, "", nullptr));  // the empty effect
-    ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1], std::make_tuple(17, 3, 3, b));
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[2], std::make_tuple(17, 3, 3, b));
     EXPECT_EQ(manager.getCurrentEffectConfig()->loadState, 0);
 
     // A package that does not parse leaves the current record in place.
@@ -163,7 +170,7 @@ TEST(EffectConfigManager, SwitchCallbacksFireOnceWithRequestIds) {
     ASSERT_TRUE(manager.getCurrentEffectConfig());
     EXPECT_EQ(manager.getCurrentEffectConfig()->requestId, 4);
     EXPECT_EQ(manager.getCurrentEffectConfig()->loadState, 0);
-    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages.size(), 3u);
 
     // Sticker engine switches come from the configuration text.
     ASSERT_TRUE(manager.switchEffect(a, 0, 6, 1, R"({"calvorine_config": "{\"bLTG\": true}"})", nullptr));
@@ -453,6 +460,11 @@ TEST(EffectConfigManager, LoadReportIsClaimedOncePerArming) {
     ASSERT_TRUE(manager.switchEffect(a, 6, 9, 0, "", nullptr));
     ASSERT_EQ(manager.getCurrentEffectConfig(), record);
     EXPECT_EQ(manager.getSwitchSettings(*record).stickerId, 6u);
+    // The frame, still on the record from before, abandons it for the switch
+    // it saw in between: request 9 is not what it abandons, and stays armed.
+    EXPECT_FALSE(manager.claimLoadReport(*record, -2, requestId));
+    EXPECT_EQ(record->loadState, 1);
+    EXPECT_EQ(manager.getCurrentEffectConfig(), record);
     EXPECT_TRUE(manager.claimLoadReport(*record, -1, requestId));
     EXPECT_EQ(requestId, 9);
 }
