@@ -9,6 +9,7 @@
 
 #include "effect/Features/Base/2DBase/tests/StickerTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
+#include "render_core/core/Texture.h"
 
 using namespace VQE;
 using namespace sticker_test;

@@ -1,7 +1,5 @@
 #include "effect/Features/Base/2DBase/StickerUtil/Process/Sticker2DLoadImage.h"
 
-#include <unistd.h>
-
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/Texture.h"
@@ -22,7 +20,8 @@ Sticker2DLoadImage::~Sticker2DLoadImage() {
     m_semaphore->signal();
     if (m_workerStarted) {
         // A decode in progress finishes first: its entry is freed below.
-        while (m_state.load(std::memory_order_seq_cst) != STATE_FINISHED) usleep(100);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_state.load(std::memory_order_seq_cst) == STATE_FINISHED; });
     }
     m_thread->join();
     m_thread.reset();
@@ -50,11 +49,12 @@ bool Sticker2DLoadImage::isLoaded(const std::string& path) {
     return m_images.count(path) != 0;
 }
 
-VRC::Texture* Sticker2DLoadImage::getFrameWithPath(const std::string& path, VRC::RenderEngine* engine) {
+VRC::SharePtr<VRC::Texture> Sticker2DLoadImage::getFrameWithPath(const std::string& path,
+                                                                  VRC::RenderEngine* engine) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_engine = engine;
     auto it = m_images.find(path);
-    if (it == m_images.end()) return nullptr;
+    if (it == m_images.end()) return VRC::SharePtr<VRC::Texture>();
     return transImage(it->second);
 }
 
@@ -68,14 +68,14 @@ size_t Sticker2DLoadImage::imageCount() {
     return m_images.size();
 }
 
-VRC::Texture* Sticker2DLoadImage::transImage(ImageBuffer_t& entry) {
+VRC::SharePtr<VRC::Texture> Sticker2DLoadImage::transImage(ImageBuffer_t& entry) {
     if (entry.pixels && m_engine && m_engine->getTextureManager()) {
         entry.texture = VRC::SharePtr<VRC::Texture>(m_engine->getTextureManager()->createTexture(
             "", VRC::TT_2D, static_cast<unsigned>(entry.width), static_cast<unsigned>(entry.height), 0,
             static_cast<VRC::PixelFormat>(entry.format), entry.pixels->getData(), false));
         entry.pixels.reset();
     }
-    return entry.texture.get();
+    return entry.texture;
 }
 
 void Sticker2DLoadImage::loadImage(const std::string& path) {
@@ -106,7 +106,9 @@ void Sticker2DLoadImage::run() {
         }
         loadImage(path);
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_state.store(STATE_FINISHED, std::memory_order_seq_cst);
+    m_finished.notify_all();
 }
 
 }  // namespace VQE

@@ -10,6 +10,7 @@
 // decoded becomes an entry without pixels or texture: it counts as loaded.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -56,8 +57,9 @@ public:
     // Decoded (uploaded or not, readable or not).
     bool isLoaded(const std::string& path);
     // The path's texture, uploaded through the engine on first use; null
-    // while not decoded, for an unreadable file, or without an engine.
-    VRC::Texture* getFrameWithPath(const std::string& path, VRC::RenderEngine* engine);
+    // while not decoded, for an unreadable file, or without an engine.  The
+    // caller shares it: a remove() later frees the entry, not the texture.
+    VRC::SharePtr<VRC::Texture> getFrameWithPath(const std::string& path, VRC::RenderEngine* engine);
 
     // Whether a worker thread runs; for tests.
     bool hasWorker() const { return m_workerStarted; }
@@ -67,10 +69,12 @@ public:
 private:
     void run();
     void loadImage(const std::string& path);
-    VRC::Texture* transImage(ImageBuffer_t& entry);
+    VRC::SharePtr<VRC::Texture> transImage(ImageBuffer_t& entry);
 
     std::unique_ptr<VRC::Semaphore> m_semaphore;
     std::mutex m_mutex;
+    // Signalled (under m_mutex) when the worker has finished.
+    std::condition_variable m_finished;
     std::unordered_map<std::string, ImageBuffer_t> m_images;
     std::deque<std::string> m_pending;
     std::unique_ptr<SimpleThread<Sticker2DLoadImage>> m_thread;
