@@ -18,6 +18,45 @@ CreatorTable& creatorTable() {
 
 }  // namespace
 
+void ZaskHandleInfo::setHandle(void* handle) {
+    if (handle != m_handle && m_handle) {
+        // Every participant holds the current handle or one replaced earlier.
+        int32_t holders = m_useCount;
+        for (const Retired& retired : m_retired) holders -= retired.holders;
+        if (holders > 0) {
+            m_retired.push_back({m_handle, holders});
+            // The record's own state goes with the old handle; the handle waits.
+            m_handle = nullptr;
+        }
+        _release();
+    }
+    m_handle = handle;
+}
+
+void ZaskHandleInfo::checkOut(void* handle) {
+    if (!handle) return;
+    for (auto it = m_retired.begin(); it != m_retired.end(); ++it) {
+        if (it->handle != handle) continue;
+        if (--it->holders <= 0) {
+            void* old = it->handle;
+            m_retired.erase(it);
+            freeModule(old);
+        }
+        return;
+    }
+}
+
+void ZaskHandleInfo::_release() {
+    if (m_handle) freeModule(m_handle);
+    m_handle = nullptr;
+}
+
+void ZaskHandleInfo::releaseRetired() {
+    std::vector<Retired> retired;
+    retired.swap(m_retired);
+    for (const Retired& entry : retired) freeModule(entry.handle);
+}
+
 ZaskHandleInfo* ZaskAlgorithmHandleManager::ZaskHandleInfoFactory::create(AlgorithmType type) const {
     ZaskAlgorithmHandleManager::InfoCreator creator;
     {
@@ -44,7 +83,10 @@ ZaskAlgorithmHandleManager::ZaskAlgorithmHandleManager() : m_factory(new ZaskHan
 
 ZaskAlgorithmHandleManager::~ZaskAlgorithmHandleManager() {
     m_factory.reset();
-    for (auto& entry : m_infos) entry.second->_release();
+    for (auto& entry : m_infos) {
+        entry.second->_release();
+        entry.second->releaseRetired();
+    }
     m_infos.clear();
 }
 
@@ -74,6 +116,7 @@ void ZaskAlgorithmHandleManager::cleanUnusedHandle() {
     for (auto it = m_infos.begin(); it != m_infos.end();) {
         if (it->second->getUseCount() == 0) {
             it->second->_release();
+            it->second->releaseRetired();
             it = m_infos.erase(it);
         } else {
             ++it;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 
@@ -22,18 +23,35 @@ public:
     void retain() { ++m_useCount; }
     void release() { --m_useCount; }
     void* getHandle() const { return m_handle; }
-    // A different handle first releases the held one.
-    void setHandle(void* handle) {
-        if (handle != m_handle && m_handle) _release();
-        m_handle = handle;
-    }
+    // A different handle replaces the held one.  Participants still working
+    // on the old one free what they made on it when they next check, so the
+    // old handle lives until each of them has checked out (at once when
+    // nobody uses it).
+    void setHandle(void* handle);
+    // A participant moved from `handle` to the current one or let go of it;
+    // the last one out of a replaced handle frees it.
+    void checkOut(void* handle);
     // Frees the native handle through the module and forgets it.
-    virtual void _release() { m_handle = nullptr; }
+    virtual void _release();
+    // Frees every replaced handle still waiting for its participants.
+    void releaseRetired();
+    // Replaced handles not yet freed.
+    size_t retiredCount() const { return m_retired.size(); }
 
 protected:
+    // Frees one native handle through the module; the record keeps no module.
+    virtual void freeModule(void*) {}
+
     AlgorithmType m_type;
     int32_t m_useCount = 0;
     void* m_handle = nullptr;
+
+private:
+    struct Retired {
+        void* handle;
+        int32_t holders;
+    };
+    std::vector<Retired> m_retired;
 };
 
 class ZaskAlgorithmHandleManager {

@@ -8,14 +8,20 @@
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
+std::atomic<size_t> g_largest{0};
 }
 
 namespace facetest {
 uint64_t allocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+size_t largestAllocation() { return g_largest.load(std::memory_order_relaxed); }
+void resetLargestAllocation() { g_largest.store(0, std::memory_order_relaxed); }
 }  // namespace facetest
 
 void* operator new(size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    size_t largest = g_largest.load(std::memory_order_relaxed);
+    while (size > largest && !g_largest.compare_exchange_weak(largest, size, std::memory_order_relaxed)) {
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "algorithm_graph/Algorithm/Bling/AlgorithmBling.h"
 #include "algorithm_graph/Algorithm/Bling/BlingApi.h"
@@ -151,6 +152,23 @@ TEST(BlingDetector, CInterfaceRefusesBadArguments) {
     EXPECT_EQ(result.count, 0);
     EXPECT_EQ(BBR_ReleaseHandle(handle), 0);
     EXPECT_EQ(BBR_ReleaseHandle(nullptr), 1);
+}
+
+TEST(BlingDetector, NarrowFramesAnswerACodeAndNeverThrow) {
+    void* handle = nullptr;
+    ASSERT_EQ(BBR_CreateHandler(&handle), 0);
+    for (int width : {1, 2, 3}) {
+        SCOPED_TRACE(width);
+        const std::vector<uint8_t> frame(size_t(width) * 64 * 4, 200);
+        for (int32_t mode : {0, 1}) {
+            vorpa::bling::BlingBlingResult result{};
+            int32_t code = 1;
+            EXPECT_NO_THROW(code = BBR_Corner_OP(handle, frame.data(), 0, width, 64, width * 4, mode, &result));
+            EXPECT_TRUE(code == 0 || code == -1) << code;
+            EXPECT_GE(result.count, 0);
+        }
+    }
+    EXPECT_EQ(BBR_ReleaseHandle(handle), 0);
 }
 
 TEST(BlingNode, ModesAndFormats) {

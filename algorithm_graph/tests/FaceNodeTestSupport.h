@@ -118,6 +118,9 @@ inline uint32_t runFrame(Zask::ZaskAlgorithm& node, Zask::ZaskAlgorithmNodeConte
 
 // Allocations made by the test program so far (every operator new counts).
 uint64_t allocationCount();
+// The largest single operator new since the last reset, in bytes.
+size_t largestAllocation();
+void resetLargestAllocation();
 
 inline int32_t profilerDetail(const Zask::ZaskAlgorithm& node, int32_t key) {
     int32_t value = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ protected:
         world.image->setHeight(height);
         world.pixels.assign(size_t(width) * height * 4, 0);
         world.image->setData(world.pixels.data());
+    }
+
+    // Every module and ring memory freed, each ring memory with its own live module.
+    void expectAllFreedInOrder() {
+        EXPECT_EQ(module.liveHandles(), 0);
+        EXPECT_EQ(module.liveRingMemory(), 0);
+        EXPECT_EQ(module.misplacedRingFrees(), 0);
+        EXPECT_EQ(module.ringMemoryOrphaned(), 0);
+        EXPECT_EQ(module.badReleases(), 0);
     }
 
     vt::ScriptedHandModule module;
@@ -178,9 +188,13 @@ TEST_F(HandNodeFixture, ModuleFailureIsNotSuccessAndKeepsTheRecords) {
     ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
     module.answers["HS_DoPredict"] = -104;
     module.hands = {handEntry(9, 4), handEntry(10, 4)};
+    module.clearCalls();
     EXPECT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_MODULE_FAILED));
     ASSERT_EQ(out()->hands.size(), 1u);
     EXPECT_EQ(out()->hands[0]->ID, 5);
+    // Nothing more is asked of the module after the failed prediction.
+    EXPECT_EQ(module.count("HS_GetHandResultExtra"), 0);
+    EXPECT_EQ(module.count("HS_GetHandResultForRing"), 0);
 }
 
 TEST_F(HandNodeFixture, RingMemoryFollowsTheImageSizeAndGoesWithItsHandle) {
@@ -197,10 +211,7 @@ TEST_F(HandNodeFixture, RingMemoryFollowsTheImageSizeAndGoesWithItsHandle) {
     EXPECT_EQ(module.liveRingMemory(), 1);
 
     node->destroy();
-    EXPECT_EQ(module.liveRingMemory(), 0);
-    EXPECT_EQ(module.misplacedRingFrees(), 0);
-    EXPECT_EQ(module.ringMemoryOrphaned(), 0);
-    EXPECT_EQ(module.liveHandles(), 0);
+    expectAllFreedInOrder();
 }
 
 TEST_F(HandNodeFixture, SegmentationOnlyWithTheStoredBit) {
@@ -311,8 +322,70 @@ TEST_F(HandNodeFixture, SharedRingMemoryIsFreedWithItsHandleBeforeTheReferenceGo
     EXPECT_EQ(module.liveRingMemory(), 0);
     EXPECT_EQ(module.liveHandles(), 1);  // the module waits for the frame's clean-up
     manager.cleanUnusedHandle();
-    EXPECT_EQ(module.liveHandles(), 0);
+    expectAllFreedInOrder();
+}
+
+TEST_F(HandNodeFixture, ReplacedModuleLivesUntilTheNodeFreedItsRingMemoryOnIt) {
+    ZaskAlgorithmHandleManager manager;
+    module.hands = {handEntry(1, 0)};
+    auto node = makeHand(128);
+    node->attachZaskAlgorithmHandleManager(&manager);
+    ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+    void* old = node->getModuleHandle();
+    ASSERT_EQ(module.liveRingMemory(), 1);
+
+    // Another module takes the record's place while the node's ring memory sits on the old one.
+    void* replacement = nullptr;
+    vision::callModule(&vision::HandApi::HS_CreateHandler, vision::kVisionNoModule, &replacement);
+    manager.getHandle(HAND)->setHandle(replacement);
+    EXPECT_TRUE(module.isLive(old));  // the node has not checked out yet
+
+    module.clearCalls();
+    ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+    EXPECT_EQ(node->getModuleHandle(), replacement);
+    EXPECT_FALSE(module.isLive(old));
+    const auto at = [this](const std::string& call) {
+        return std::find(module.calls.begin(), module.calls.end(), call) - module.calls.begin();
+    };
+    EXPECT_LT(at("HS_FreeResultForRingMemory(handle=h1)"), at("HS_ReleaseHandle(handle=h1)"));
+    EXPECT_LT(at("HS_ReleaseHandle(handle=h1)"), static_cast<long>(module.calls.size()));
     EXPECT_EQ(module.misplacedRingFrees(), 0);
     EXPECT_EQ(module.ringMemoryOrphaned(), 0);
+    EXPECT_EQ(module.count("HS_MallocResultForRingMemory(handle=h2"), 1);
+
+    node->destroy();
+    manager.cleanUnusedHandle();
+    expectAllFreedInOrder();
+}
+
+TEST(HandleManager, ReplacedHandleWaitsForEveryParticipantHoldingIt) {
+    registerZaskHandleInfoCreators();
+    vt::ScriptedHandModule module;
+    ZaskAlgorithmHandleManager manager;
+    void* first = nullptr;
+    ZaskSharedHandle a{HAND}, b{HAND};
+    vision::callModule(&vision::HandApi::HS_CreateHandler, vision::kVisionNoModule, &first);
+    ASSERT_NE(a.retain(&manager, first), nullptr);
+    void* mineA = first;
+    void* mineB = nullptr;
+    ASSERT_EQ(b.obtain(&manager, mineB), ZaskSharedHandle::Obtain::Adopted);
+
+    void* second = nullptr;
+    vision::callModule(&vision::HandApi::HS_CreateHandler, vision::kVisionNoModule, &second);
+    manager.getHandle(HAND)->setHandle(second);
+    EXPECT_TRUE(a.check(&manager, mineA));
+    EXPECT_TRUE(module.isLive(first));  // b still works on it
+    EXPECT_TRUE(b.release(&manager, mineB));
+    EXPECT_FALSE(module.isLive(first));
+    EXPECT_EQ(manager.getHandle(HAND)->retiredCount(), 0u);
+
+    // Nobody on a handle: replacing it frees it at once, as before.
+    EXPECT_TRUE(a.release(&manager, mineA));
+    void* third = nullptr;
+    vision::callModule(&vision::HandApi::HS_CreateHandler, vision::kVisionNoModule, &third);
+    manager.getHandle(HAND)->setHandle(third);
+    EXPECT_FALSE(module.isLive(second));
+    manager.cleanUnusedHandle();
+    EXPECT_EQ(module.liveHandles(), 0);
     EXPECT_EQ(module.badReleases(), 0);
 }

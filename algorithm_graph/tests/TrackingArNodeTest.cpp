@@ -99,6 +99,34 @@ TEST_F(TrackingArTest, TrackingTypeOneWithoutPlatformTrackerOrRotationBecomesZer
     EXPECT_EQ(module.last("Dorvo_TrackingAr_setParams"), "Dorvo_TrackingAr_setParams(handle=h2, type=0)");
 }
 
+vision::Dorvo_TrackingAr_Result facingPose(double roll, double shiftX, double depth);
+
+TEST_F(TrackingArTest, AFailedReinitLeavesTheMissingModuleAlone) {
+    auto node = make();
+    ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    module.answers["Dorvo_TrackingAr_init"] = -7;
+    // A new tracking type rebuilds the module (which fails) and changes the type it is told.
+    node->updateIntParam({{"tracking_ar_ext_tracking_type", 1}});
+    module.clearCalls();
+    run(*node);
+    EXPECT_EQ(module.count("Dorvo_TrackingAr_setParams(handle=null"), 0);
+    EXPECT_EQ(module.count("Dorvo_TrackingAr_setParams"), 0);
+    EXPECT_EQ(module.liveHandles(), 0);
+}
+
+TEST_F(TrackingArTest, PlaneSizesBeyondTheFrameAreRefusedWithOneLine) {
+    auto node = make();
+    node->updateIntParam({{"tracking_ar_need_plane_img", 1},
+                          {"tracking_ar_plane_img_width", int64_t(1) << 20},
+                          {"tracking_ar_plane_img_height", int64_t(1) << 20}});
+    module.result = facingPose(0.0, 0.0, 3.0);
+    calv_testing::EngineLogCapture log;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(run(*node), uint32_t(NODE_STATUS_SUCCESS));
+    ASSERT_NE(out(), nullptr);
+    EXPECT_TRUE(out()->planeImg.empty());
+    EXPECT_EQ(log.count("exceeds the frame"), 1);
+}
+
 TEST_F(TrackingArTest, UnsupportedFormatKeepsTheRecord) {
     auto node = make();
     module.result = {3, 1, 2, {}};
@@ -293,6 +321,12 @@ TEST(TrackingArPlane, SyntheticTargetIsRecoveredInsideAndEmptyWhenPartlyOutside)
     AlgorithmTrackingAr::getPlaneImage(frame.data, W, H, int32_t(frame.step[0]), fov,
                                        facingPose(roll, 0.95 * depth * W / 2.0 / A, depth), w, h, plane);
     EXPECT_TRUE(plane.empty());
+    // A size no frame holds is refused before anything is allocated for it.
+    facetest::resetLargestAllocation();
+    AlgorithmTrackingAr::getPlaneImage(frame.data, W, H, int32_t(frame.step[0]), fov, facingPose(roll, 0, depth),
+                                       1 << 20, 1 << 20, plane);
+    EXPECT_TRUE(plane.empty());
+    EXPECT_LT(facetest::largestAllocation(), size_t(W) * H * 4);
     // Not tracked: nothing.
     vision::Dorvo_TrackingAr_Result lost = facingPose(roll, 0, depth);
     lost.status = 2;

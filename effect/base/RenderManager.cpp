@@ -103,13 +103,19 @@ int32_t RenderManager::init(RenderManagerHost* effectManager, VRC::RenderApi api
     FeatureRegisterConfig::registerFeatures();
     initTerminalFeature();
     {
-        // A second init replaces the pre-processors, the message centre and
-        // the utilities; the old ones are released here, not leaked.
+        // A second init replaces the pre-processors and the utilities; the old
+        // ones are released here, not leaked.  The message centre stays for
+        // the manager's life (features keep its address) and starts empty;
+        // features still alive register again at their next draw.
         std::lock_guard<std::mutex> lock(m_chainLock);
         m_preProcessCluster = std::make_unique<PreProcessCluster>();
         m_preProcessCluster->init(m_renderEngine.get());
         m_preProcessCluster->addProcessor(std::make_unique<FacePickProcessor>("face_pick"));
-        m_timeLineMessageCenter = std::make_shared<TimeLineMessageCenter>();
+        if (m_timeLineMessageCenter) {
+            m_timeLineMessageCenter->clear();
+        } else {
+            m_timeLineMessageCenter = std::make_shared<TimeLineMessageCenter>();
+        }
         if (m_renderUtils) m_renderUtils->release();
         m_renderUtils = std::make_unique<RenderUtils>(m_renderEngine.get());
     }
@@ -242,7 +248,8 @@ void RenderManager::attachFeature(VQEBaseFeature* feature) {
     // The list is refilled from the table at the next build.
     m_builtInFeatureList.clear();
     m_builtInFilter = nullptr;
-    feature->resumeConfig();
+    if (std::find(m_pendingResume.begin(), m_pendingResume.end(), feature) == m_pendingResume.end())
+        m_pendingResume.push_back(feature);
     m_shouldRebuildChain = true;
 }
 
@@ -250,6 +257,8 @@ void RenderManager::detachFeature(VQEBaseFeature* feature) {
     if (!feature || !feature->getRenderProtocol()) return;
     std::lock_guard<std::mutex> lock(m_chainLock);
     m_builtInFeatures.erase(feature->getType());
+    m_pendingResume.erase(std::remove(m_pendingResume.begin(), m_pendingResume.end(), feature),
+                          m_pendingResume.end());
     m_builtInFeatureList.clear();
     m_builtInFilter = nullptr;
     // The chain itself belongs to the frame thread, which reads it without
@@ -267,6 +276,8 @@ void RenderManager::forgetFeature(VQEBaseFeature* feature) {
             ++it;
         }
     }
+    m_pendingResume.erase(std::remove(m_pendingResume.begin(), m_pendingResume.end(), feature),
+                          m_pendingResume.end());
     m_builtInFeatureList.clear();
     if (m_builtInFilter == feature) m_builtInFilter = nullptr;
     // The chain is emptied, rebuilt and relinked on the frame thread, at the
@@ -752,6 +763,15 @@ int32_t RenderManager::buildChainV2(int32_t width, int32_t height) {
     AlgorithmPairs featurePairs;
     {
         std::lock_guard<std::mutex> lock(m_chainLock);
+        // Only features still attached: one replaced or detached since may be gone.
+        for (VQEBaseFeature* feature : m_pendingResume) {
+            for (const auto& entry : m_builtInFeatures) {
+                if (entry.second != feature) continue;
+                feature->resumeConfig();
+                break;
+            }
+        }
+        m_pendingResume.clear();
         m_renderChain.clear();
         m_selectOneFeatures.clear();
         if (m_builtInFeatureList.empty()) {

@@ -398,6 +398,10 @@ private:
     std::vector<VQEBaseFeature*> m_renderChain;
     std::mutex m_effectLock;
     std::multimap<std::string, VQEBaseFeature*> m_builtInFeatures;
+    // Attached features whose saved enable, blend and order go back into
+    // their protocols on the frame thread, at the rebuild the attach asks
+    // for (the frame reads those protocol fields).  Under m_chainLock.
+    std::vector<VQEBaseFeature*> m_pendingResume;
     EffectContext* m_effectContext = nullptr;
     std::unique_ptr<PreProcessCluster> m_preProcessCluster;
     std::shared_ptr<TimeLineMessageCenter> m_timeLineMessageCenter;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/tests/EngineLogCapture.h"
 #include "graphics_device/tests/RecordingDevice.h"
 
 namespace {
@@ -120,6 +121,22 @@ TEST(DeviceProperty, UnstorableTypesGetNoBuffer) {
         EXPECT_EQ(p->data, nullptr);
         EXPECT_FALSE(p->changed);
     }
+}
+
+TEST(DeviceProperty, SizesBeyondTheByteCountAreRefused) {
+    calv_testing::EngineLogCapture log;
+    // 2^26 matrices of 64 bytes: 2^32 bytes, which wrapped to 0 in 32 bits.
+    SharePtr<DeviceProperty> p(new DeviceProperty("big", SymbolType::Float4x4, 1 << 26, nullptr, true));
+    EXPECT_EQ(p->data, nullptr);
+    EXPECT_EQ(p->byteSize, 0);
+    EXPECT_EQ(log.count("do not fit"), 1);
+    const float value[16] = {1};
+    p->setValue(value);  // nothing to copy into, nothing copied
+    EXPECT_EQ(p->data, nullptr);
+    // The largest size that fits is still a buffer.
+    SharePtr<DeviceProperty> fits(new DeviceProperty("fits", SymbolType::Float4x4, 1 << 10, nullptr, true));
+    EXPECT_NE(fits->data, nullptr);
+    EXPECT_EQ(fits->byteSize, 64 << 10);
 }
 
 TEST(DeviceProperty, BytesPerElementFollowTheTypeTable) {

@@ -36,7 +36,8 @@ void block_function(void* context, size_t i) {
 
 void ParallelFor(const Net* net, const ThreadLoopBody& body, const Range& range, int nstripes) {
     const int64_t len = static_cast<int64_t>(range.end) - range.start;
-    if (len == 0) return;
+    // An empty or reversed range has no index to process.
+    if (len <= 0) return;
     if (len < 2 || !net || net->threads() < 2) {
         body(range);
         return;

@@ -131,6 +131,7 @@ struct ScriptedTarnSlamCalls {
                              int32_t stride, TarnSLAM_ClickFlag click, double time) {
         ScriptedTarnSlam& s = self();
         if (const int delay = s.runDelayMicros.load()) std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        while (s.stuck.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         Lock lock(s.m_mutex);
         use(s, tracker);
         log(s, "runTarnSLAM(" + nameLocked(s, tracker) + ", " + std::to_string(width) + "x" + std::to_string(height) +

@@ -42,6 +42,8 @@ public:
     TarnSLAM_Homography homography{};
     // Each run first waits this long (a slow tracker), outside the double's lock.
     std::atomic<int> runDelayMicros{0};
+    // While set, each run waits (a tracker that hangs) until the test clears it.
+    std::atomic<bool> stuck{false};
 
     // What the callers handed over.
     struct Seen {

@@ -4,6 +4,7 @@
 #include "render_core/core/GraphicsConfiguration.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderDevice.h"
+#include "render_core/core/TextureRelease.h"
 #include "render_core/core/VertexIndexSource.h"
 
 namespace VRC {
@@ -11,6 +12,9 @@ namespace VRC {
 RenderEngine::RenderEngine() { m_renderTargets.max_load_factor(1.0f); }
 
 RenderEngine::~RenderEngine() {
+    // References other threads dropped on this thread's textures go now,
+    // while the context is still current.
+    drainTextureReleases();
     m_renderTargets.clear();
     m_backgroundQueue.reset();
     m_overlayQueue.reset();
@@ -40,6 +44,7 @@ void RenderEngine::pushCommand(Command* command, RenderCommandQueue::RenderType 
 }
 
 void RenderEngine::render() {
+    drainTextureReleases();
     if (m_rendered) return;
     for (RenderCommandQueue* queue : {m_backgroundQueue.get(), m_opaqueQueue.get(),
                                       m_transparentQueue.get(), m_overlayQueue.get()}) {

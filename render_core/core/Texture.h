@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render_core/core/RenderEnums.h"
@@ -59,6 +60,9 @@ public:
 
     explicit Texture(const std::string& name) : Resource(name) {}
     ~Texture() override;
+
+    // The thread the texture was made on: its GL thread.
+    std::thread::id ownerThread() const { return m_ownerThread; }
 
     virtual unsigned getWidth() const { return 0; }
     virtual unsigned getHeight() const { return 0; }
@@ -160,6 +164,7 @@ protected:
     int m_occupyCount = 0;
     bool m_needsRecreate = false;
     SamplerRecord m_sampler;
+    std::thread::id m_ownerThread = std::this_thread::get_id();
 };
 
 // Marks a pooled texture as in use for as long as the guard (or a copy) lives.

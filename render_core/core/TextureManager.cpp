@@ -39,6 +39,13 @@ void TextureManager::addTexture(const SharePtr<Texture>& texture) {
     m_textures.emplace(name, texture);
 }
 
+Texture* TextureManager::findRegisteredTexture(unsigned glId) const {
+    if (glId == 0) return nullptr;
+    for (const auto& entry : m_textures)
+        if (entry.second && entry.second->getTextureId() == glId) return entry.second.get();
+    return nullptr;
+}
+
 Texture* TextureManager::createTexture(const std::string& name, TextureType type, unsigned width,
                                        unsigned height, unsigned depth, PixelFormat format,
                                        const void* data, bool mipmap, bool) {

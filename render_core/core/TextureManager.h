@@ -52,6 +52,9 @@ public:
     void clear();
     void addTexture(const SharePtr<Texture>& texture);
     size_t getTextureCount() const { return m_textures.size(); }
+    // The registered texture whose GL name is glId, or null: a GL name from
+    // outside is only trusted while a registered texture holds it.
+    Texture* findRegisteredTexture(unsigned glId) const;
 
     // Creation.
     Texture* createTexture(const std::string& name, TextureType type, unsigned width,

@@ -10,6 +10,7 @@
 #include <stb_image_write.h>
 
 #include "platform/host_sdk/PixelConvert.h"
+#include "render_core/util/image/DecodeBudget.h"
 
 namespace hostsim {
 namespace {
@@ -48,9 +49,18 @@ public:
             m_error = "malformed Y4M frame header";
             return false;
         }
+        // The header's size is only a claim: the file must hold the frame
+        // before a frame's worth of memory is taken for it.
+        const size_t bytes = tavro::media::i420Size(m_width, m_height);
+        const long here = std::ftell(m_file);
+        const long size = fileSize(m_file);
+        if (here < 0 || size < here || static_cast<unsigned long>(size - here) < bytes) {
+            m_error = "truncated Y4M frame";
+            return false;
+        }
         frame.width = m_width;
         frame.height = m_height;
-        frame.data.resize(tavro::media::i420Size(m_width, m_height));
+        frame.data.resize(bytes);
         if (std::fread(frame.data.data(), 1, frame.data.size(), m_file) != frame.data.size()) {
             m_error = "truncated Y4M frame";
             return false;
@@ -162,7 +172,9 @@ bool loadPicture(const std::string& path, std::vector<uint8_t>& rgba, int& w, in
         error = path + ": not a readable picture";
         return false;
     }
-    if (!validSize(w, h)) {
+    // The render core's decoders take no more pixels than this either; a
+    // header alone may announce gigabytes.
+    if (!validSize(w, h) || !VRC::withinDecodeBudget(w, h)) {
         error = path + ": picture size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range";
         return false;
     }
@@ -221,7 +233,12 @@ std::unique_ptr<FrameSource> openY4m(const std::string& path, std::string& error
     const long headerEnd = std::ftell(f);
     const long size = fileSize(f);
     const long perFrame = static_cast<long>(tavro::media::i420Size(w, h)) + 6;  // "FRAME\n"
-    const int count = size > headerEnd ? static_cast<int>((size - headerEnd + perFrame - 1) / perFrame) : 0;
+    if (size < 0 || size - headerEnd < perFrame) {
+        std::fclose(f);
+        error = path + ": Y4M file holds no whole " + std::to_string(w) + "x" + std::to_string(h) + " frame";
+        return nullptr;
+    }
+    const int count = static_cast<int>((size - headerEnd + perFrame - 1) / perFrame);
     return std::make_unique<Y4mSource>(f, w, h, count);
 }
 

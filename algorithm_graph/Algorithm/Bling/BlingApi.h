@@ -21,8 +21,9 @@ struct BlingBlingResult {
 
 // 0 with a new detector, -103 when it cannot be made.
 int32_t BBR_CreateHandler(void** handle);
-// -1 (result untouched) for a null handle or pixels or a size below 1; else 0
-// with the points of `mode` (none for an unknown mode).  Formats: 0 RGBA, 1 BGRA.
+// -1 (result untouched) for a null handle or pixels or a size below 1, or
+// when the detector fails (logged); else 0 with the points of `mode` (none
+// for an unknown mode).  Formats: 0 RGBA, 1 BGRA.
 int32_t BBR_Corner_OP(void* handle, const uint8_t* pixels, int32_t format, int32_t width, int32_t height,
                       int32_t stride, int32_t mode, vorpa::bling::BlingBlingResult* result);
 // 1 for null, else 0.

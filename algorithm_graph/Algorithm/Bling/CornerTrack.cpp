@@ -9,6 +9,7 @@
 #include <new>
 
 #include "algorithm_graph/Algorithm/Bling/BlingApi.h"
+#include "foundation/log/LELogSystem.h"
 
 namespace vorpa {
 namespace bling {
@@ -204,12 +205,18 @@ int32_t BBR_Corner_OP(void* handle, const uint8_t* pixels, int32_t format, int32
     if (!handle || !pixels || !result || width < 1 || height < 1 || stride < 1 || stride < width * 4) return -1;
     auto* detector = static_cast<vorpa::bling::CornersDetector*>(handle);
     int count = 0;
-    if (mode == vorpa::bling::BLING_CORNERS) {
-        count = detector->corner_op(pixels, width, height, format, result->points, stride,
-                                    vorpa::bling::BLING_MAX_POINTS);
-    } else if (mode == vorpa::bling::BLING_HIGHLIGHTS) {
-        count = detector->bling_highlight_op(pixels, width, height, format, result->points, stride,
-                                             vorpa::bling::BLING_MAX_POINTS);
+    // Nothing thrown inside (OpenCV, allocation) may leave a C function.
+    try {
+        if (mode == vorpa::bling::BLING_CORNERS) {
+            count = detector->corner_op(pixels, width, height, format, result->points, stride,
+                                        vorpa::bling::BLING_MAX_POINTS);
+        } else if (mode == vorpa::bling::BLING_HIGHLIGHTS) {
+            count = detector->bling_highlight_op(pixels, width, height, format, result->points, stride,
+                                                 vorpa::bling::BLING_MAX_POINTS);
+        }
+    } catch (const std::exception& e) {
+        LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "BBR_Corner_OP failed: %s", e.what());
+        return -1;
     }
     result->count = std::max(count, 0);
     return 0;

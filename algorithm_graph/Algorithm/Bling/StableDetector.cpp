@@ -100,6 +100,9 @@ void STABLE_DETECTOR_Impl::detect(cv::InputArray input, std::vector<cv::KeyPoint
     for (int i = 0; i < m_nlevels; ++i) {
         const double s = std::pow(m_scaleFactor, i);
         const cv::Size size(cvRound(image.cols / s), cvRound(image.rows / s));
+        // A level with no pixels (a frame one pixel wide) holds no corners,
+        // and neither does any level made from it.
+        if (size.width < 1 || size.height < 1 || (i > 0 && levels[size_t(i - 1)].empty())) continue;
         cv::Mat level;
         if (i == 0) {
             level = image;

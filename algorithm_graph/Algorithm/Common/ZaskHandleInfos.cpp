@@ -24,39 +24,30 @@ ZaskFaceHandleInfo::~ZaskFaceHandleInfo() = default;
 
 void ZaskFaceHandleInfo::setAlgorithmFace(AlgorithmFace* face) { m_face = face; }
 
-void ZaskFaceHandleInfo::_release() {
-    if (m_handle) {
-        const int32_t code = vision::callModule(&vision::FaceApi::FS_ReleaseHandle, vision::kVisionNoModule, m_handle);
-        if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
-    }
-    m_handle = nullptr;
+void ZaskFaceHandleInfo::freeModule(void* handle) {
+    const int32_t code = vision::callModule(&vision::FaceApi::FS_ReleaseHandle, vision::kVisionNoModule, handle);
+    if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
 }
 
 void ZaskHandHandleInfo::_release() {
-    if (m_handle) {
-        const int32_t code = vision::callModule(&vision::HandApi::HS_ReleaseHandle, vision::kVisionNoModule, m_handle);
-        if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
-    }
-    m_handle = nullptr;
+    ZaskHandleInfo::_release();
     m_modelFlag = 0;
 }
 
-void ZaskFaceFittingHandleInfo::_release() {
-    if (m_handle) {
-        const int32_t code =
-            vision::callModule(&vision::FaceFittingApi::FaceFitting_ReleaseHandle2, vision::kVisionNoModule, &m_handle);
-        if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
-    }
-    m_handle = nullptr;
+void ZaskHandHandleInfo::freeModule(void* handle) {
+    const int32_t code = vision::callModule(&vision::HandApi::HS_ReleaseHandle, vision::kVisionNoModule, handle);
+    if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
 }
 
-void ZaskExpressionDetectHandleInfo::_release() {
-    if (m_handle) {
-        const int32_t code =
-            vision::callModule(&vision::FaceAttrApi::FS_ReleaseAttrHandle, vision::kVisionNoModule, m_handle);
-        if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
-    }
-    m_handle = nullptr;
+void ZaskFaceFittingHandleInfo::freeModule(void* handle) {
+    const int32_t code =
+        vision::callModule(&vision::FaceFittingApi::FaceFitting_ReleaseHandle2, vision::kVisionNoModule, &handle);
+    if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
+}
+
+void ZaskExpressionDetectHandleInfo::freeModule(void* handle) {
+    const int32_t code = vision::callModule(&vision::FaceAttrApi::FS_ReleaseAttrHandle, vision::kVisionNoModule, handle);
+    if (code == vision::kVisionNoModule) logNoRelease(m_type, code);
 }
 
 void registerZaskHandleInfoCreators() {

@@ -19,7 +19,9 @@ public:
     // The face node that registered the module; the record holds a reference.
     AlgorithmFace* getAlgorithmFace() const { return m_face.get(); }
     void setAlgorithmFace(AlgorithmFace* face);
-    void _release() override;
+
+protected:
+    void freeModule(void* handle) override;
 
 private:
     LustrinEngine::SharePtr<AlgorithmFace> m_face;
@@ -32,7 +34,11 @@ public:
     // Which hand models the module holds.
     int64_t getModelFlag() const { return m_modelFlag; }
     void setModelFlag(int64_t flag) { m_modelFlag = flag; }
+    // The models went with the module.
     void _release() override;
+
+protected:
+    void freeModule(void* handle) override;
 
 private:
     int64_t m_modelFlag = 0;
@@ -41,13 +47,17 @@ private:
 class ZaskFaceFittingHandleInfo : public ZaskHandleInfo {
 public:
     ZaskFaceFittingHandleInfo() : ZaskHandleInfo(FACE_FITTING) {}
-    void _release() override;
+
+protected:
+    void freeModule(void* handle) override;
 };
 
 class ZaskExpressionDetectHandleInfo : public ZaskHandleInfo {
 public:
     ZaskExpressionDetectHandleInfo() : ZaskHandleInfo(EXPRESSION_DETECT) {}
-    void _release() override;
+
+protected:
+    void freeModule(void* handle) override;
 };
 
 // Registers the four records as the handle manager's per-type creators.

@@ -49,7 +49,10 @@ bool ZaskSharedHandle::check(ZaskAlgorithmHandleManager* manager, void*& module)
         return false;
     }
     if (!info->getHandle() || info->getHandle() == module) return false;
+    void* old = module;
     module = info->getHandle();
+    // The caller freed what it made on the old module before this check.
+    info->checkOut(old);
     return true;
 }
 
@@ -57,7 +60,10 @@ bool ZaskSharedHandle::release(ZaskAlgorithmHandleManager* manager, void*& modul
     if (!module) return true;
     if (!m_shared) return false;
     m_shared = false;
-    if (manager) manager->releaseHandle(m_type);
+    if (manager) {
+        if (ZaskHandleInfo* info = manager->getHandle(m_type)) info->checkOut(module);
+        manager->releaseHandle(m_type);
+    }
     module = nullptr;
     return true;
 }

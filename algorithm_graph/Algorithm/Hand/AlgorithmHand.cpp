@@ -279,18 +279,18 @@ uint32_t AlgorithmHand::_doExecute(ZaskAlgorithmNodeContext& context) {
     const int32_t predicted =
         vision::callModule(&HandApi::HS_DoPredict, kVisionNoModule, m_handle, args.image, args.pixel_fmt, width,
                            height, args.image_stride, args.orient, m_detectMode, &result, m_delayFrameCount);
+    if (predicted != 0) {
+        // The records keep the previous frame; the failure is not a success.
+        // Nothing more is asked of a module whose prediction failed.
+        LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "HS_DoPredict failed: %d", predicted);
+        return NODE_STATUS_MODULE_FAILED;
+    }
     vision::HSHandExtraResult extra{};
     const int32_t extraCode = vision::callModule(&HandApi::HS_GetHandResultExtra, kVisionNoModule, m_handle, &extra);
     const int32_t ringCode = ring && m_ringMemory
                                  ? vision::callModule(&HandApi::HS_GetHandResultForRing, kVisionNoModule, m_handle,
                                                       m_ringMemory)
                                  : -101;
-
-    if (predicted != 0) {
-        // The records keep the previous frame; the failure is not a success.
-        LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "HS_DoPredict failed: %d", predicted);
-        return NODE_STATUS_MODULE_FAILED;
-    }
 
     auto* buffer =
         dynamic_cast<HandBuffer*>(context.container->getOrCreateBuffer(context.nodeId, getResultType(0), 0));

@@ -217,7 +217,9 @@ uint32_t AlgorithmTrackingAr::_doApply(ZaskAlgorithmNodeContext& context) {
     if (type == 2) type = m_rotationAvailable ? 2 : 0;
     if (type != current) {
         m_params.trackingType = type;
-        vision::callModule(&TrackingArApi::Dorvo_TrackingAr_setParams, kVisionNoModule, m_handle, &m_params);
+        // A re-init above may have failed and left no module.
+        if (m_handle)
+            vision::callModule(&TrackingArApi::Dorvo_TrackingAr_setParams, kVisionNoModule, m_handle, &m_params);
     }
     if (checkCameraSetting(context)) getProjection();
     if (find(context.floatParams, "camera_view_matrix_0")) updateCameraPose(context);
@@ -411,7 +413,15 @@ uint32_t AlgorithmTrackingAr::_doExecute(ZaskAlgorithmNodeContext& context) {
     if (readInt(kNeedPlane) >= 1) {
         info.planeImgWidth = static_cast<int32_t>(readInt(kPlaneWidth));
         info.planeImgHeight = static_cast<int32_t>(readInt(kPlaneHeight));
-        getPlaneImage(pixels, args.image_width, args.image_height, args.image_stride, m_camera.fov, result,
+        const bool fits = planeFitsFrame(info.planeImgWidth, info.planeImgHeight, args.image_width, args.image_height);
+        if (!fits && !m_planeSizeRefused) {
+            LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG,
+                    "TrackingAr plane image %d x %d exceeds the frame %d x %d, refused", info.planeImgWidth,
+                    info.planeImgHeight, args.image_width, args.image_height);
+        }
+        m_planeSizeRefused = !fits;
+        if (fits)
+            getPlaneImage(pixels, args.image_width, args.image_height, args.image_stride, m_camera.fov, result,
                       info.planeImgWidth, info.planeImgHeight, info.planeImg);
     }
     std::memset(info.pose.m_Data, 0, sizeof(info.pose.m_Data));
@@ -420,11 +430,17 @@ uint32_t AlgorithmTrackingAr::_doExecute(ZaskAlgorithmNodeContext& context) {
     return NODE_STATUS_SUCCESS;
 }
 
+bool AlgorithmTrackingAr::planeFitsFrame(int32_t w, int32_t h, int32_t frameWidth, int32_t frameHeight) {
+    return int64_t(w) * int64_t(h) <= int64_t(std::max(frameWidth, 0)) * int64_t(std::max(frameHeight, 0));
+}
+
 void AlgorithmTrackingAr::getPlaneImage(const uint8_t* frame, int32_t W, int32_t H, int32_t stride, float fov,
                                         const vision::Dorvo_TrackingAr_Result& result, int32_t w, int32_t h,
                                         std::vector<uint8_t>& planeImage) {
     planeImage.clear();
     if (result.status != 1 || result.objectId < 0 || w < 1 || h < 1 || !frame || W < 1 || H < 1) return;
+    // The inside test is scale-free: the size alone bounds what is allocated.
+    if (!planeFitsFrame(w, h, W, H)) return;
     // The library's camera looks down -z with y up; the image's camera has y down.
     double R[9], T[3];
     for (int r = 0; r < 3; ++r) {

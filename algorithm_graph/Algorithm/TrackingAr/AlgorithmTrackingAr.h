@@ -38,6 +38,8 @@ public:
     static void getPlaneImage(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32_t stride,
                               float fov, const vision::Dorvo_TrackingAr_Result& result, int32_t width,
                               int32_t height, std::vector<uint8_t>& planeImage);
+    // A plane image may hold at most as many pixels as the frame it is cut from.
+    static bool planeFitsFrame(int32_t width, int32_t height, int32_t frameWidth, int32_t frameHeight);
 
 protected:
     ~AlgorithmTrackingAr() override = default;
@@ -72,6 +74,7 @@ private:
     float m_yScale = 0.0f;
     int32_t m_orientation = 0;
     bool m_settingsChanged = true;
+    bool m_planeSizeRefused = false;  // logged once per refusal
 };
 
 }  // namespace Zask

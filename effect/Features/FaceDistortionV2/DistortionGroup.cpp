@@ -25,6 +25,7 @@ void DistortionGroup::setParam(vqe_protocol_param_st* param) {
 }
 
 DistortionBase* DistortionGroup::distortionOfItem(int index) const {
+    std::lock_guard<std::mutex> lock(m_valueLock);
     const auto it = m_itemDistortions.find(index);
     return it == m_itemDistortions.end() ? nullptr : it->second;
 }
@@ -107,8 +108,13 @@ void DistortionGroup::buildFilterChain(int) {
     if (m_built || !m_items || m_items->empty()) return;
     m_built = true;
     m_budget = kUniformBudget;
+    std::map<int, DistortionBase*> itemDistortions;
     for (size_t k = 0; k < m_items->size(); ++k)
-        m_itemDistortions[static_cast<int>(k)] = addDistortion(&(*m_items)[k], 100);
+        itemDistortions[static_cast<int>(k)] = addDistortion(&(*m_items)[k], 100);
+    {
+        std::lock_guard<std::mutex> lock(m_valueLock);
+        m_itemDistortions = std::move(itemDistortions);
+    }
     if (!generate() || !m_firstFilter) return;
     if (m_firstColorMover) {
         m_firstMover = new ColorMoverFilter();
@@ -183,6 +189,7 @@ void DistortionGroup::attachContext(EffectContext* context) { VQEGroup::attachCo
 
 void DistortionGroup::processNewFrame(VRC::CBundle& bundle, int32_t index) {
     if (!m_initialized) initialize();
+    applyPendingValues();
     // Without a face (or without any pass) the frame passes unchanged.
     const bool on = m_facePoints && m_pointCount > 0 && m_firstFilter;
     setEnable(on);
@@ -196,9 +203,28 @@ void DistortionGroup::processNewFrame(VRC::CBundle& bundle, int32_t index) {
 }
 
 bool DistortionGroup::setValue(int index, int kind, float value) {
+    if (kind < 1 || kind >= vqe_face_distortionV2_item_st::kWords) return false;
     DistortionBase* d = distortionOfItem(index);
     if (!d || !d->m_item) return false;
-    return d->m_item->setWord(kind, value);
+    // The frame thread reads the item's words while it draws.
+    std::lock_guard<std::mutex> lock(m_valueLock);
+    m_pendingValues.push_back({index, kind, value});
+    return true;
+}
+
+void DistortionGroup::applyPendingValues() {
+    std::vector<PendingValue> pending;
+    std::map<int, DistortionBase*> items;
+    {
+        std::lock_guard<std::mutex> lock(m_valueLock);
+        if (m_pendingValues.empty()) return;
+        pending.swap(m_pendingValues);
+        items = m_itemDistortions;
+    }
+    for (const PendingValue& v : pending) {
+        const auto it = items.find(v.index);
+        if (it != items.end() && it->second && it->second->m_item) it->second->m_item->setWord(v.kind, v.value);
+    }
 }
 
 }  // namespace VQE

@@ -4,10 +4,12 @@
 // more than 20 distortions followed by a colour mover that applies its
 // half-size coordinate map.  The items belong to the package record (shared,
 // so setValue reaches the primitives at their next draw); the group keeps its
-// own enable record.  Frame thread only.
+// own enable record.  Frame thread only, except setValue: the app's writes
+// are queued under a lock and applied on the frame thread at the next draw.
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "effect/Features/Base/VQImageProcessGroupFilter.h"
@@ -39,7 +41,11 @@ public:
     void attachRenderEngine(VRC::RenderEngine* engine) override;
     void attachContext(EffectContext* context) override;
     void processNewFrame(VRC::CBundle& bundle, int32_t index) override;
+    // Queues a word of item `index` for the next draw; false for an item
+    // without a primitive or a kind that is not a value.  Any thread.
     bool setValue(int index, int kind, float value);
+    // Writes the queued words into the items (frame thread; draws do it first).
+    void applyPendingValues();
 
     // Normalised 2-float points of this frame's face (null: no face) and the strength.
     void setFacePoints(const float* points, int count) {
@@ -72,6 +78,14 @@ private:
     bool m_secondColorMover = false;
     float m_aspectRatio = 1.0f;
     bool m_built = false;
+    struct PendingValue {
+        int index;
+        int kind;
+        float value;
+    };
+    // Guards the item map (read by setValue) and the queue.
+    mutable std::mutex m_valueLock;
+    std::vector<PendingValue> m_pendingValues;
     std::map<int, DistortionBase*> m_itemDistortions;
     VRC::Viewport m_groupViewport;
 };

@@ -105,6 +105,9 @@ struct FaceView {
 
 bool FaceDistortionV2FilterGroup::draw(VRC::CBundle& bundle) {
     if (!m_initialized) initialize();
+    // Values the app set since the last draw; the groups share the items, so
+    // whichever group queued a value, every group draws with it.
+    for (DistortionGroup* g : m_groups) g->applyPendingValues();
     auto* human = static_cast<algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     auto* pets = static_cast<algorithm_result_pet_face_st*>(bundle.GetHandle("petfacedetect"));
     auto* cats = static_cast<algorithm_result_cat_face_st*>(bundle.GetHandle("catfacedetect"));

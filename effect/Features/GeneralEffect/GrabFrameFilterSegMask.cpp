@@ -19,6 +19,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultNail.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSceneNormal.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
+#include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/Texture.h"
@@ -172,6 +173,10 @@ void GrabFrameFilter::initSegMaskInfoGenFunc() {
         const float sx = result->scale_x, sy = result->scale_y;
         // The box is divided by the scaled mask size.
         if (!hand.segment_data || w <= 0 || h <= 0 || sx == 0.f || sy == 0.f) return false;
+        if (!fits(w, h, 1, static_cast<size_t>(std::max<int64_t>(result->segmentCapacity(index), 0)))) {
+            VQE_LOGE("GrabFrameFilter: hand mask %d x %d exceeds its record", w, h);
+            return false;
+        }
         if (!uploadMask(record, hand.segment_data, w, h, VRC::PF_A8, w, h)) return false;
         attachContourInfo(bundle, hand.segment_data, w, h, record->contours);
         const float bw = static_cast<float>(w) * sx, bh = static_cast<float>(h) * sy;
@@ -208,6 +213,10 @@ void GrabFrameFilter::initSegMaskInfoGenFunc() {
         if (count < 1 || index < 0 || index >= count) return false;
         const int w = ret.widths[index], h = ret.heights[index], channels = ret.channels[index];
         if (!ret.images[index] || w < 1 || h < 1 || channels < 1 || channels > 4) return false;
+        if (!fits(w, h, channels, result->image_bytes[index])) {
+            VQE_LOGE("GrabFrameFilter: manga image %d x %d x %d exceeds its record", w, h, channels);
+            return false;
+        }
         const int format = channels == 1 ? VRC::PF_A8 : channels == 3 ? VRC::PF_RGB8 : VRC::PF_RGBA8;
         const uint8_t* pixels = ret.images[index];
         std::vector<uint8_t> widened;

@@ -179,14 +179,21 @@ VRC::Texture* HairColorFilter::updateMask(const algorithm_result_hair_color_st& 
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     const int textureId = hair.reserved;
     if (textureId > 0) {
-        // The sampler reads normalised coordinates, so a record without a
-        // size still wraps its texture (the size is only nominal).
-        const unsigned w = static_cast<unsigned>(std::max(hair.width, 1));
-        const unsigned h = static_cast<unsigned>(std::max(hair.height, 1));
-        m_maskTexture = textures->createTexture("hairColorAlphaTextureId", static_cast<unsigned>(textureId),
-                                                VRC::TT_2D, w, h, VRC::PF_RGBA8);
-        m_maskWrapped = true;
-        return m_maskTexture.get();
+        // A GL name is only trusted while a texture registered with the
+        // manager holds it: a bare name may already be deleted or reused.
+        // The sampler reads normalised coordinates, so the registered
+        // texture's own size is what counts.
+        if (VRC::Texture* registered = textures->findRegisteredTexture(static_cast<unsigned>(textureId))) {
+            m_maskTexture = registered;
+            m_maskWrapped = true;
+            m_refusedMaskName = 0;
+            return registered;
+        }
+        if (m_refusedMaskName != textureId) {
+            VQE_LOGE("HairColorFilter: hair mask texture %d is not a texture of this frame, %s", textureId,
+                     hair.width > 0 && hair.height > 0 ? "its mask bytes are used" : "no mask drawn");
+            m_refusedMaskName = textureId;
+        }
     }
     if (hair.width <= 0 || hair.height <= 0) {
         m_maskTexture.reset();

@@ -108,6 +108,8 @@ private:
     VRC::SharePtr<VRC::Texture> m_maskTexture;
     bool m_fillUsable = false;
     bool m_maskWrapped = false;
+    // The last GL name refused as a mask texture (logged once).
+    int m_refusedMaskName = 0;
     bool m_maskSamplerAdded = false;
     bool m_warnedNoFill = false;
 };

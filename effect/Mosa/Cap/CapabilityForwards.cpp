@@ -145,6 +145,13 @@ void CapabilityForwards::swapSRTIndex() {
 const vqe_srt_data_st* CapabilityForwards::getSRTData() {
     return onText([](TextCap& c) { return c.getSRTData(); });
 }
+TextCap::SrtCopy CapabilityForwards::copySRTData() {
+    TextCap* cap = currentTextCap();
+    return cap ? cap->copySRTData() : TextCap::SrtCopy();
+}
+std::string CapabilityForwards::inputText() {
+    return onText([](TextCap& c) { return c.inputText(); });
+}
 void CapabilityForwards::getFontPath(std::string& path, int32_t& faceIndex) {
     onTextVoid([&](TextCap& c) { c.getFontPath(path, faceIndex); });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Mosa/Cap/TextCap.h"
 #include "effect/api/vqe_image_types.h"
 #include "effect/base/RCResultTexture.h"
 #include "render_core/core/CBundle.h"
@@ -25,7 +26,6 @@ namespace VQE {
 
 class DuetCap;
 class RenderCacheCap;
-class TextCap;
 
 class CapabilityForwards {
 public:
@@ -59,6 +59,9 @@ public:
     bool getSRTStatus();
     void swapSRTIndex();
     const vqe_srt_data_st* getSRTData();
+    // Copying forms for readers off the frame thread or across frames.
+    TextCap::SrtCopy copySRTData();
+    std::string inputText();
     // Fills both and clears the capability's font-changed status.
     void getFontPath(std::string& path, int32_t& faceIndex);
     std::string getFontPath();

@@ -109,10 +109,7 @@ void TextCap::clearSlot(Slot& slot) {
     slot.view = vqe_srt_data_st{nullptr, 0};
 }
 
-void TextCap::setSRTutf32(const vqe_srt_data_st* data) {
-    std::lock_guard<std::mutex> lock(m_srtMutex);
-    Slot& slot = m_slots[m_writeIndex];
-    clearSlot(slot);
+void TextCap::fillSlot(Slot& slot, const vqe_srt_data_st* data) {
     if (data && data->count > 0 && data->entries) {
         slot.entries.assign(data->entries, data->entries + data->count);
         slot.texts.resize(slot.entries.size());
@@ -124,6 +121,13 @@ void TextCap::setSRTutf32(const vqe_srt_data_st* data) {
         }
         slot.view = vqe_srt_data_st{slot.entries.data(), static_cast<int32_t>(slot.entries.size())};
     }
+}
+
+void TextCap::setSRTutf32(const vqe_srt_data_st* data) {
+    std::lock_guard<std::mutex> lock(m_srtMutex);
+    Slot& slot = m_slots[m_writeIndex];
+    clearSlot(slot);
+    fillSlot(slot, data);
     m_srtStatus = true;
 }
 
@@ -136,6 +140,13 @@ void TextCap::swapSRTIndex() {
 const vqe_srt_data_st* TextCap::getSRTData() {
     std::lock_guard<std::mutex> lock(m_srtMutex);
     return &m_slots[m_readIndex].view;
+}
+
+TextCap::SrtCopy TextCap::copySRTData() {
+    SrtCopy copy;
+    std::lock_guard<std::mutex> lock(m_srtMutex);
+    fillSlot(copy, &m_slots[m_readIndex].view);
+    return copy;
 }
 
 bool TextCap::getSRTStatus() {
@@ -179,7 +190,14 @@ int32_t TextCap::setInputText(const char* text, int32_t a, int32_t b, const char
 
 const char* TextCap::getInputText() {
     std::lock_guard<std::mutex> lock(m_textMutex);
-    return m_inputText.empty() ? nullptr : m_inputText.c_str();
+    // The app's setter replaces m_inputText at any time; the frame reads its own copy.
+    m_inputTextShown = m_inputText;
+    return m_inputTextShown.empty() ? nullptr : m_inputTextShown.c_str();
+}
+
+std::string TextCap::inputText() {
+    std::lock_guard<std::mutex> lock(m_textMutex);
+    return m_inputText;
 }
 
 void TextCap::setLanguage(const std::string& language) {

@@ -11,6 +11,8 @@
 // - Subtitles alternate between two slots: the app writes the write slot
 //   (deep copies), the consumer swaps and reads the read slot.  The read slot
 //   stays valid until the next swap followed by a write.
+// - Engine readers take copies (copySRTData, inputText); the pointer forms
+//   are for the frame thread and stay valid until its next frame.
 // - The fan-outs to effects and features (keyboard, input text, language,
 //   texts, counts) run on the calling thread without a lock of their own.
 
@@ -56,6 +58,21 @@ public:
     void swapSRTIndex();
     // The read slot (entries and count), owned by the capability.
     const vqe_srt_data_st* getSRTData();
+    // A subtitle list with storage of its own; `view` points into it.
+    struct SrtCopy {
+        SrtCopy() = default;
+        // Moves keep the vectors' storage, so `view` and the texts stay valid;
+        // a member-wise copy would point into the source.
+        SrtCopy(SrtCopy&&) = default;
+        SrtCopy& operator=(SrtCopy&&) = default;
+        SrtCopy(const SrtCopy&) = delete;
+        SrtCopy& operator=(const SrtCopy&) = delete;
+        std::vector<vqe_srt_entry_st> entries;
+        std::vector<std::vector<uint32_t>> texts;
+        vqe_srt_data_st view{nullptr, 0};
+    };
+    // A deep copy of the read slot, taken under the lock.
+    SrtCopy copySRTData();
     bool getSRTStatus();
 
     // ---- Keyboard, input text, language: fanned out to the active effect,
@@ -64,8 +81,12 @@ public:
     int32_t setKeyboardHide(bool hide);
     // 1 when delivered; 0 without a render manager or for a null text.
     int32_t setInputText(const char* text, int32_t a, int32_t b, const char* extra);
-    // The stored text, or null when empty (valid until the next setInputText).
+    // The stored text, or null when empty.  Frame thread: the text is the
+    // capability's copy as of this call, valid until the next call (the next
+    // frame) whatever the app sets meanwhile.
     const char* getInputText();
+    // A copy of the stored text ("" when none), for any thread.
+    std::string inputText();
     void setLanguage(const std::string& language);
     std::string getLanguage();
     void updateLanguageToAllFeatures();
@@ -87,12 +108,10 @@ protected:
     virtual bool textEffects(std::vector<VQEEffect*>& effects);
 
 private:
-    struct Slot {
-        std::vector<vqe_srt_entry_st> entries;
-        std::vector<std::vector<uint32_t>> texts;
-        vqe_srt_data_st view{nullptr, 0};
-    };
-    void clearSlot(Slot& slot);
+    using Slot = SrtCopy;
+    static void clearSlot(Slot& slot);
+    // Fills an emptied slot with deep copies of data's entries and texts.
+    static void fillSlot(Slot& slot, const vqe_srt_data_st* data);
 
     std::mutex m_callbackMutex;
     vqe_generate_bitmap_func m_utf8 = nullptr;
@@ -112,6 +131,8 @@ private:
 
     std::mutex m_textMutex;
     std::string m_inputText;
+    // What getInputText handed to the frame thread.
+    std::string m_inputTextShown;
     std::string m_language = "zh-CN";
 };
 

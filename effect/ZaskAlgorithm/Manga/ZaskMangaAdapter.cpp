@@ -33,9 +33,11 @@ const std::string* mangaPath(const VRC::CBundle* bundle) {
 }
 
 // Fills a slot from an output; an absent output leaves the slot.
-void zask2Render(Zask::MangaRet& ret, int slot, const Zask::MangaInfo* info) {
+void zask2Render(algorithm_result_manga_st& target, int slot, const Zask::MangaInfo* info) {
     if (!info) return;
+    Zask::MangaRet& ret = target.manga_ret;
     ret.images[slot] = info->image.empty() ? nullptr : info->image.data();
+    target.image_bytes[slot] = info->image.size();
     ret.widths[slot] = info->width;
     ret.heights[slot] = info->height;
     ret.channels[slot] = info->channels;
@@ -191,8 +193,8 @@ bool ZaskMangaAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     const int n = std::min(std::max(result.getMangaCount(), 0), kMangaFaceSlots);
     target->manga_ret.count = n;
     if (n > 0) {
-        for (int i = 0; i < n; ++i) zask2Render(target->manga_ret, i, result.getMangaInfo(i));
-        zask2Render(target->manga_ret, Zask::MangaRet::kBackgroundSlot, result.getBGMangaInfo());
+        for (int i = 0; i < n; ++i) zask2Render(*target, i, result.getMangaInfo(i));
+        zask2Render(*target, Zask::MangaRet::kBackgroundSlot, result.getBGMangaInfo());
         if (const Zask::MangaInfo* first = result.getMangaInfo(0)) {
             target->src_width = first->srcWidth;
             target->src_height = first->srcHeight;

@@ -263,23 +263,38 @@ void TarnSlamAlgorithm::releaseTracker() {
     m_slam = nullptr;
 }
 
-void TarnSlamAlgorithm::waitForTaskInFlight() const {
-    while (m_inFlight->load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+bool TarnSlamAlgorithm::waitForTaskInFlight() const {
+    if (m_inFlight->waitIdle(std::chrono::milliseconds(kTaskDeadlineMs))) return true;
+    VQE_LOGE("TarnSlamAlgorithm: the queued task did not finish within %d ms; the tracker is left to it",
+             kTaskDeadlineMs);
+    return false;
+}
+
+void TarnSlamAlgorithm::releaseAfterTask(bool taskEnded) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (taskEnded) {
+        releaseTracker();
+        return;
+    }
+    // The task still runs the tracker: it is destroyed when the task ends.
+    resetConfig();
+    if (void* slam = m_slam) m_inFlight->whenIdle([slam] { destroyTarnSLAM(slam); });
+    m_slam = nullptr;
 }
 
 void TarnSlamAlgorithm::releaseLocked() {
     // A queued task still runs the tracker: it finishes first.  Waiting
     // before the lock keeps message threads served meanwhile.
-    waitForTaskInFlight();
-    std::lock_guard<std::mutex> lock(m_lock);
-    releaseTracker();
+    releaseAfterTask(waitForTaskInFlight());
 }
 
 int TarnSlamAlgorithm::enableAlgorithm(VqeRequirement requirement) {
-    // The base clears both records: no task may still be filling one.
-    waitForTaskInFlight();
-    const int code = SlamAlgorithm::enableAlgorithm(requirement);
-    releaseLocked();
+    // The base clears both records: no task may still be filling one.  A task
+    // past its deadline keeps them (and the tracker); only the bits change.
+    const bool taskEnded = waitForTaskInFlight();
+    const int code = taskEnded ? SlamAlgorithm::enableAlgorithm(requirement)
+                               : AlgorithmBase::enableAlgorithm(requirement);
+    releaseAfterTask(taskEnded);
     return code;
 }
 

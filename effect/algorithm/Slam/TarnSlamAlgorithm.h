@@ -98,6 +98,8 @@ private:
 
 class TarnSlamAlgorithm : public SlamAlgorithm {
 public:
+    // How long a release waits for the queued task before leaving it the tracker.
+    static constexpr int kTaskDeadlineMs = 1000;
     // Which motion sensors the device reports, read once from the system's
     // initialisation bundle.
     class SensorAvailabilityConfig {
@@ -178,8 +180,11 @@ public:
     SlamGestureEcho gestures() const;
 
 private:
-    // Returns once the task this wrapper queued on the worker has finished.
-    void waitForTaskInFlight() const;
+    // True once the task this wrapper queued on the worker has finished;
+    // false (logged) when it is still running after kTaskDeadlineMs.
+    bool waitForTaskInFlight() const;
+    // Under the lock: the tracker destroyed, or handed to the running task.
+    void releaseAfterTask(bool taskEnded);
     // resetConfig, then the tracker destroyed; the caller holds the lock.
     void releaseTracker();
 

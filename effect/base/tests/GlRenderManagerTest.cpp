@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -278,6 +279,43 @@ TEST_F(GlRenderManager, BuiltInAgainstEffectFeatureByChangeType) {
     rm->releaseEffect();
 }
 
+TEST_F(GlRenderManager, BuiltInReattachedFromAnAppThreadIsResumedOnTheFrameThread) {
+    rm_test::TypedFeature builtIn("TestTintRed");
+    auto* tint = new chain_test::TintFilter(rm_test::kRedHalf);
+    builtIn.attachProtocol(tint);
+    builtIn.setOrderKey(20);
+    builtIn.attachContext(&context);
+    // A built-in configuration that the last load wins: resuming puts back
+    // what the protocol had before it (enabled, the feature's order).
+    const VQE::vqe_build_in_item_st item{"TestTintRed", false, false, VQE::BUILDIN_CHANGE_TYPE_LASTLOAD, 5};
+    builtIn.applyBuildInConfig(&item);
+    ASSERT_FALSE(tint->isEnable());
+    rm->attachFeature(&builtIn);
+    // Nothing is written into the protocol on the attaching thread.
+    EXPECT_FALSE(tint->isEnable());
+    ASSERT_EQ(frame(), 0);
+    EXPECT_TRUE(tint->isEnable());
+    EXPECT_EQ(tint->getOrderKey(), 20);
+
+    std::atomic<bool> done{false};
+    std::thread app([&] {
+        for (int i = 0; i < 500; ++i) rm->attachFeature(&builtIn);
+        done = true;
+    });
+    int frames = 0;
+    while (!done.load() || frames < 3) {
+        ASSERT_EQ(frame(), 0);
+        ++frames;
+    }
+    app.join();
+    ASSERT_EQ(frame(), 0);
+    EXPECT_TRUE(tint->isEnable());
+    EXPECT_EQ(tint->getOrderKey(), 20);
+    EXPECT_TRUE(inChain(&builtIn));
+    rm->detachFeature(&builtIn);
+    ASSERT_EQ(frame(), 0);
+}
+
 TEST_F(GlRenderManager, ColourFilterExclusionByPriorityAndSequence) {
     struct Case {
         const char* name;
@@ -420,12 +458,19 @@ TEST_F(GlRenderManager, SecondInitReplacesAndReleasesWhatInitMade) {
     auto destroyed = std::make_shared<int>(0);
     ASSERT_TRUE(rm->getPreProcessCluster()->addProcessor(std::make_unique<ProbeProcessor>(destroyed)));
     std::weak_ptr<VQE::TimeLineMessageCenter> centre = rm->getTimeLineMessageCenter();
+    auto message = std::make_shared<VQE::vqe_timeline_message_base_st>();
+    message->key = "go";
+    message->owner = 1;
+    centre.lock()->registerMessage(message);
     ASSERT_EQ(frame(), 0);
     ASSERT_EQ(rm->init(&host, VRC::ER_GLES30), 0);
     EXPECT_NE(rm->getTerminalFeature(), first);
-    // The old cluster (with its processors) and message centre are gone.
+    // The old cluster (with its processors) is gone.  The message centre stays
+    // (features hold its address) and starts empty.
     EXPECT_EQ(*destroyed, 1);
-    EXPECT_TRUE(centre.expired());
+    ASSERT_FALSE(centre.expired());
+    EXPECT_EQ(centre.lock(), rm->getTimeLineMessageCenter());
+    EXPECT_EQ(centre.lock()->keyCount(), 0u);
     ASSERT_NE(rm->getPreProcessCluster(), nullptr);
     // Only the built-in face picker is back.
     EXPECT_EQ(rm->getPreProcessCluster()->size(), 1u);

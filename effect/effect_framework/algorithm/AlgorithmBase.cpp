@@ -43,7 +43,7 @@ int64_t steadyMillis() {
 // Runs a wrapper's task and marks the wrapper free for its next one.
 class InFlightTask : public VRC::Task {
 public:
-    InFlightTask(std::shared_ptr<VRC::Task> inner, std::shared_ptr<std::atomic<bool>> flag)
+    InFlightTask(std::shared_ptr<VRC::Task> inner, std::shared_ptr<InFlightFlag> flag)
         : m_inner(std::move(inner)), m_flag(std::move(flag)) {}
     void execute() override {
         m_ended = true;
@@ -65,7 +65,7 @@ public:
 
 private:
     std::shared_ptr<VRC::Task> m_inner;
-    std::shared_ptr<std::atomic<bool>> m_flag;
+    std::shared_ptr<InFlightFlag> m_flag;
     bool m_ended = false;
 };
 

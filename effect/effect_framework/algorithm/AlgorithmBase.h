@@ -20,6 +20,7 @@
 
 #include "effect/effect_framework/algorithm/AlgorithmInterface.h"
 #include "effect/effect_framework/algorithm/CalibratedIntrinsic.h"
+#include "effect/effect_framework/algorithm/InFlightFlag.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
 #include "render_core/core/CBundle.h"
 
@@ -162,7 +163,7 @@ protected:
     vqe_calibrated_intrinsic_st m_intrinsic;
     // Set while this wrapper's queued task has not finished; shared with the
     // task so it outlives a wrapper destroyed while the worker still runs.
-    std::shared_ptr<std::atomic<bool>> m_inFlight = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<InFlightFlag> m_inFlight = std::make_shared<InFlightFlag>();
 };
 
 }  // namespace VQE

@@ -10,6 +10,7 @@ void algorithm_result_hand_st::freeSegments() {
         delete[] hand.segment_data;
         hand.segment_data = nullptr;
     }
+    for (int64_t& bytes : m_segmentBytes) bytes = 0;
 }
 
 void algorithm_result_hand_st::clear() {
@@ -31,14 +32,16 @@ uint8_t* algorithm_result_hand_st::resizeSegment(int i, int32_t width, int32_t h
         delete[] hand.segment_data;
         hand.segment_data = nullptr;
         hand.segment_width = hand.segment_height = 0;
+        m_segmentBytes[i] = 0;
         return nullptr;
     }
-    if (!hand.segment_data || int64_t{hand.segment_width} * hand.segment_height != bytes) {
+    if (!hand.segment_data || m_segmentBytes[i] != bytes) {
         delete[] hand.segment_data;
         hand.segment_data = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
     }
     hand.segment_width = hand.segment_data ? width : 0;
     hand.segment_height = hand.segment_data ? height : 0;
+    m_segmentBytes[i] = hand.segment_data ? bytes : 0;
     return hand.segment_data;
 }
 
@@ -50,6 +53,7 @@ void algorithm_result_hand_st::copyFrom(const algorithm_result_hand_st& other) {
         delete[] hands[i].segment_data;
         hands[i].segment_data = nullptr;
         hands[i].segment_width = hands[i].segment_height = 0;
+        m_segmentBytes[i] = 0;
         if (from.segment_data && from.segment_width >= 1 && from.segment_height >= 1) {
             if (uint8_t* data = resizeSegment(i, from.segment_width, from.segment_height)) {
                 std::memcpy(data, from.segment_data,

@@ -80,8 +80,13 @@ struct algorithm_result_hand_st : algorithm_internal_result_st {
     // Hand i's segment: a buffer of width x height bytes, reallocated only when
     // the size changes; a size of 0 frees it.  Null when it cannot be allocated.
     uint8_t* resizeSegment(int i, int32_t width, int32_t height);
+    // Bytes hand i's segment buffer holds (its sizes may say otherwise).
+    int64_t segmentCapacity(int i) const { return i >= 0 && i < kMaxHands ? m_segmentBytes[i] : 0; }
 
 private:
     void copyFrom(const algorithm_result_hand_st& other);
     void freeSegments();
+
+    // Kept beside the entries, which mirror a public record byte for byte.
+    int64_t m_segmentBytes[kMaxHands] = {};
 };

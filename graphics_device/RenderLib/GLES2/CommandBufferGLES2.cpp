@@ -179,9 +179,15 @@ void CommandBufferGLES2::append(const CommandBufferGLES2* other) {
     alloc(n);
     std::memcpy(cursor, other->begin, n);
     cursor += n;
+    attached.insert(attached.end(), other->attached.begin(), other->attached.end());
 }
 
-void CommandBufferGLES2::attach(CommandBufferGLES2* other) { record(CMD_ATTACHED, reinterpret_cast<uint64_t>(other)); }
+void CommandBufferGLES2::attach(std::shared_ptr<CommandBufferGLES2> other) {
+    // A buffer holding itself would never be freed; replaying itself is refused anyway.
+    if (!other || other.get() == this) return;
+    record(CMD_ATTACHED, reinterpret_cast<uint64_t>(other.get()));
+    attached.push_back(std::move(other));
+}
 
 void CommandBufferGLES2::play() {
     if (!context) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "graphics_device/RenderLib/GLES2/GLES2Records.h"
 
@@ -115,9 +117,15 @@ public:
 
     // Storage.
     void alloc(int n);
+    // Copies the other's records (and keeps what they attached alive).
     void append(const CommandBufferGLES2* other);
-    void attach(CommandBufferGLES2* other);
-    void reset() { cursor = begin; }
+    // Records a replay of the other buffer as it stands at play time; the
+    // recording holds it until the next reset.
+    void attach(std::shared_ptr<CommandBufferGLES2> other);
+    void reset() {
+        cursor = begin;
+        attached.clear();
+    }
     uint32_t size() const { return static_cast<uint32_t>(cursor - begin); }
     uint32_t getCapacity() const { return capacity; }
     const uint8_t* data() const { return begin; }
@@ -227,6 +235,8 @@ protected:
     uint32_t capacity = 0;
     uint8_t* cursor = nullptr;
     ContextGLES2* context = nullptr;
+    // Buffers whose replay is recorded here, alive as long as the records.
+    std::vector<std::shared_ptr<CommandBufferGLES2>> attached;
 };
 
 }  // namespace LustrinEngine

@@ -213,7 +213,11 @@ PassGLES2* RendererGLES2::passToDraw(handle_RenderEntity_t* handle, handle_Devic
         LGFX_LOGE("RendererDevice: draw() without an open render pass");
         return nullptr;
     }
-    if (!pass->symbol || !pass->uniformCommands) return nullptr;
+    if (!pass->symbol) {
+        LGFX_LOGE("RendererDevice: draw() of entity \"%s\" whose pipeline was destroyed", entity->label.c_str());
+        return nullptr;
+    }
+    if (!pass->uniformCommands) return nullptr;
     return pass;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics_device/RenderLib/GLES2/ContextGLES2.h"
+#include "graphics_device/RenderLib/GLES2/EntityGLES.h"
 #include "graphics_device/RenderLib/GLES2/RendererGLES2.h"
 #include "graphics_device/RenderLib/GLES2/ShaderPatcher.h"
 #include "graphics_device/RenderLib/GLES2/SymbolTypes.h"
@@ -240,6 +241,13 @@ std::unordered_map<std::string, SymbolType> RendererGLES2::getUniformNames(handl
 void RendererGLES2::destroyPipeline(handle_RenderPipeline_t* pipeline) {
     SymbolGLES2* symbol = symbolOf(pipeline);
     if (!symbol || !m_pipelines.erase(symbol)) return;
+    // Entities still on the pipeline let go of it (their uniform records and
+    // commands were laid out for it); their draws are refused from now on.
+    for (EntityGLES* entity : m_entities) {
+        if (entity->pass->symbol != symbol) continue;
+        deinitPassSymbol(entity->pass);
+        entity->pass->symbol = nullptr;
+    }
     deletePipeline(symbol);
 }
 

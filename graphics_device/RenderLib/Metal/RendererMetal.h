@@ -262,6 +262,9 @@ private:
     std::unordered_set<void*> m_buffers;
     std::unordered_set<void*> m_textures;
     std::unordered_set<void*> m_framebuffers;
+    // Render entity -> its pipeline; null once the pipeline was destroyed
+    // under it (its draws are refused until another pipeline is applied).
+    std::unordered_map<void*, void*> m_entityPipelines;
     objc_ptr<platform::mtl::TextureCache> m_textureCache;
     MTL::Sequence* m_defaultSequence = nullptr;
     unsigned m_alignment[3] = {0, 0, 0};

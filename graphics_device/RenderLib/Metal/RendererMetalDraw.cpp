@@ -86,6 +86,11 @@ uint64_t RendererMetal::generateHash(const MTL::Framebuffer* framebuffer) {
 void RendererMetal::draw(handle_RenderEntity_t* handle, handle_DeviceSequence_t* sequence) {
     MTL::Sequence* s = sequenceOr(sequence);
     if (!handle || !s || !s->m_commandBuffer) return;
+    const auto known = m_entityPipelines.find(handle);
+    if (known != m_entityPipelines.end() && !known->second) {
+        LGFX_LOGE("RendererDevice: draw() of an entity whose pipeline was destroyed");
+        return;
+    }
     AutoreleasePool pool;
     if (m_legacy) {
         drawLegacy(*RendererMetalOldCreator::toLegacyEntity(handle), s);

@@ -254,6 +254,7 @@ handle_RenderEntity_t* RendererMetal::createEntity(const GeometryDesc* geometry,
         entity->geometry = const_cast<GeometryDesc*>(geometry);
         applyLegacyPipeline(*entity, RendererMetalOldCreator::toLegacyPipeline(pipeline));
         apply(reinterpret_cast<handle_RenderEntity_t*>(entity), state.get());
+        m_entityPipelines[entity] = pipeline;
         return reinterpret_cast<handle_RenderEntity_t*>(entity);
     }
     auto* entity = new MTL::RenderEntityMetal();
@@ -279,6 +280,7 @@ void RendererMetal::applyLegacyPipeline(RendererMetalOldCreator::EntityMetal& en
 void RendererMetal::apply(handle_RenderEntity_t* handle, handle_RenderPipeline_t* pipeline) {
     if (!handle || !pipeline) return;
     platform::mtl::AutoreleasePool pool;
+    m_entityPipelines[handle] = pipeline;
     if (m_legacy) {
         applyLegacyPipeline(*RendererMetalOldCreator::toLegacyEntity(handle), RendererMetalOldCreator::toLegacyPipeline(pipeline));
         return;
@@ -312,6 +314,7 @@ void RendererMetal::apply(handle_RenderEntity_t* handle, handle_RenderPipeline_t
 
 void RendererMetal::destroyEntity(handle_RenderEntity_t* handle) {
     if (!handle) return;
+    m_entityPipelines.erase(handle);
     if (m_legacy)
         delete RendererMetalOldCreator::toLegacyEntity(handle);
     else

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
+#include "graphics_device/RenderLib/Metal/MetalEntities.h"
 #include "graphics_device/RenderLib/Metal/MetalPipelines.h"
 #include "graphics_device/RenderLib/Metal/RendererMetal.h"
 #include "platform/metal/Device.h"
@@ -501,6 +502,17 @@ handle_ComputePipeline_t* RendererMetal::createPipeline(const ShaderDesc& shader
 
 void RendererMetal::destroyPipeline(handle_RenderPipeline_t* pipeline) {
     if (!pipeline) return;
+    // Entities still on the pipeline let go of it; their draws are refused.
+    for (auto& [entity, current] : m_entityPipelines) {
+        if (current != pipeline) continue;
+        current = nullptr;
+        if (!m_legacy) continue;
+        auto* legacy = RendererMetalOldCreator::toLegacyEntity(reinterpret_cast<handle_RenderEntity_t*>(entity));
+        legacy->pipeline = nullptr;
+        legacy->pipelineDescriptor.vertexFunction = nullptr;
+        legacy->pipelineDescriptor.fragmentFunction = nullptr;
+        legacy->pipelineCache.clear();
+    }
     if (m_legacy)
         delete RendererMetalOldCreator::toLegacyPipeline(pipeline);
     else

@@ -1,7 +1,11 @@
 #include "graphics_device/RenderLib/RendererDevice/DeviceProperty.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#include "graphics_device/RenderLib/GraphicDevice/internal/LgfxLog.h"
 
 namespace LustrinEngine {
 
@@ -94,7 +98,15 @@ void DeviceProperty::allocatePropertyMemory() {
     freeData();
     const int perElement = bytesPerElement(type);
     if (perElement <= 0) return;
-    byteSize = count > 0 ? perElement * count : 0;
+    const int64_t bytes = count > 0 ? int64_t(perElement) * int64_t(count) : 0;
+    if (bytes > std::numeric_limits<int>::max()) {
+        // The size must fit byteSize; a count this large is a caller's fault, not a buffer to make.
+        LGFX_LOGE("DeviceProperty %s: %d elements of %d bytes do not fit, no buffer", name ? name : "", count,
+                  perElement);
+        byteSize = 0;
+        return;
+    }
+    byteSize = static_cast<int>(bytes);
     if (byteSize > 0) data = std::malloc(static_cast<size_t>(byteSize));
 }
 

@@ -79,6 +79,10 @@ TEST(ParallelFor, BodyCalls) {
         {"more stripes than indices", 4, {0, 100}, 101, {{0, 48}, {48, 96}, {96, 100}}},
         {"96 stripes over 192", 4, {0, 192}, 96, {{0, 96}, {96, 192}}},
         {"49 stripes over 100", 4, {0, 100}, 49, {{0, 98}, {98, 100}}},
+        // Reversed ranges hold no index.
+        {"null network, reversed by one", 0, {5, 4}, -1, {}},
+        {"four threads, reversed by one", 4, {5, 4}, -1, {}},
+        {"four threads, reversed", 4, {100, 0}, -1, {}},
     };
     for (const LoopCase& c : cases) {
         Net net;

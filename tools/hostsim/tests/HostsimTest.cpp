@@ -78,7 +78,10 @@ TEST(HostsimFrameIO, MalformedY4mIsAnErrorNotAGuess) {
         {"width_with_junk", "YUV4MPEG2 W4x H2\n", false},
         {"chroma_444", "YUV4MPEG2 W4 H2 C444\n", false},
         {"ten_bit", "YUV4MPEG2 W4 H2 C420p10\n", false},
-        {"truncated_frame", "YUV4MPEG2 W4 H2\n" + frame.substr(0, frame.size() - 3), true},
+        // A file that cannot hold even one frame is refused before anything is read.
+        {"truncated_frame", "YUV4MPEG2 W4 H2\n" + frame.substr(0, frame.size() - 3), false},
+        {"huge_header_tiny_file", "YUV4MPEG2 W16384 H16384\nFRAME\n" + std::string(20, 'x'), false},
+        {"second_frame_truncated", "YUV4MPEG2 W4 H2\n" + frame + frame.substr(0, frame.size() - 3), true},
         {"bad_frame_marker", "YUV4MPEG2 W4 H2\nFRAMX\n" + std::string(12, 'x'), true},
     };
     for (const Case& c : cases) {
@@ -93,9 +96,24 @@ TEST(HostsimFrameIO, MalformedY4mIsAnErrorNotAGuess) {
             continue;
         }
         I420Frame f;
+        if (std::string(c.name) == "second_frame_truncated") EXPECT_TRUE(source->next(f));
         EXPECT_FALSE(source->next(f));
         EXPECT_FALSE(source->error().empty());
     }
+}
+
+TEST(HostsimFrameIO, APictureHeaderBeyondTheDecodeBudgetIsRefusedBeforeDecoding) {
+    const std::string dir = outDir("huge_picture");
+    // A PNG signature and a header announcing 16384 x 16384 RGBA, and no pixels.
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0,    0,   0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'E', 'N', 'D'};
+    writeFile(dir + "/huge.png", std::string(reinterpret_cast<const char*>(png), sizeof(png)));
+    int w = 0, h = 0, n = 0;
+    ASSERT_TRUE(stbi_info((dir + "/huge.png").c_str(), &w, &h, &n));
+    ASSERT_EQ(w, 16384);
+    std::string error;
+    EXPECT_FALSE(openPicture(dir + "/huge.png", error));
+    EXPECT_NE(error.find("out of range"), std::string::npos) << error;
 }
 
 TEST(HostsimFrameIO, RawI420NeedsWholeFramesOfTheGivenSize) {

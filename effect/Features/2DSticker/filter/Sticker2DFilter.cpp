@@ -95,6 +95,7 @@ bool Sticker2DFilter::initialize(VRC::CBundle& bundle, vqe_filter_2dsticker_st* 
     if (m_stickerInitialized) return true;
     if (!config || !m_renderEngine) return false;
     m_messageCenter = static_cast<TimeLineMessageCenter*>(bundle.GetHandle("timeline_message_center"));
+    if (m_messageCenter) m_messageGeneration = m_messageCenter->generation();
     for (const vqe_2dsticker_object_st& source : config->sticker.stickerObjects) {
         vqe_2dsticker_object_st part = source;
         m_maxFrameCount = std::max(m_maxFrameCount, part.frameCount);
@@ -131,6 +132,13 @@ bool Sticker2DFilter::draw(VRC::CBundle& bundle) {
     auto* config = dynamic_cast<vqe_filter_2dsticker_st*>(m_param);
     if (!config || !m_renderEngine) return false;
     if (!initialize(bundle, config)) return false;
+    if (m_messageCenter && m_messageCenter->generation() != m_messageGeneration) {
+        // The centre was emptied (the render manager initialised again): the
+        // parts' messages go back in so they keep flowing.
+        m_messageGeneration = m_messageCenter->generation();
+        for (const auto& entry : m_messages)
+            for (const auto& message : entry.second) m_messageCenter->registerMessage(message);
+    }
     m_displayWidth = bundle.GetInt("display_width");
     m_displayHeight = bundle.GetInt("display_height");
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));

@@ -101,7 +101,9 @@ protected:
     bool screenQuad(const vqe_2dsticker_object_st& part, StickerQuad& quad) const;
     void markShown(int part, int slot, bool drawn);
 
+    // The render manager's centre, alive as long as the manager.
     TimeLineMessageCenter* m_messageCenter = nullptr;
+    uint64_t m_messageGeneration = 0;
     TimeLineMessage2DSticker m_messages;
     std::vector<std::shared_ptr<Sticker2DProcessor>> m_processors;
     uint64_t m_prevActions[PREV_ACTION_SLOTS] = {};

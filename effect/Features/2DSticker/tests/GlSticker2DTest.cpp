@@ -14,6 +14,7 @@
 #include "effect/Features/2DSticker/tests/StickerGlSupport.h"
 #include "effect/Features/Base/2DBase/StickerUtil/Parse/Sticker2DParser.h"
 #include "effect/Features/Base/2DBase/StickerUtil/Parse/Sticker2DRecords.h"
+#include "effect/Features/Base/2DBase/StickerUtil/Process/Sticker2DLoadImage.h"
 #include "effect/Features/Base/2DBase/StickerUtil/Process/Sticker2DProcessor.h"
 #include "effect/Features/Base/3DBase/base/scene/TimeLineMessageCenter.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
@@ -106,6 +107,23 @@ protected:
         ASSERT_TRUE(m_filter->initialize(m_bundle, record));
         for (const auto& p : m_filter->getProcessors())
             if (p->isInitialized()) ASSERT_TRUE(waitLoaded(*p->getLoader(), p->getFramePaths()));
+    }
+
+    // Two face parts talking through the message centre: the sender pushes
+    // "go" on its first frame and "stop" on its last; the receiver shows on
+    // "go" (action 1), hides on "stop" (action 2) and then restarts from its
+    // first frame.
+    void startSenderAndReceiver() {
+        setFace(0, VRC::Vec2(16.f, 4.f), VRC::Vec2(16.f, 12.f));
+        vqe_2dsticker_object_st sender = facePart("sender", 3, 0);
+        sender.messageProtocol->cells = {{"go", 1, 1, 0}, {"stop", 1, 2, 0}};
+        sender.messagesRegistered = false;
+        vqe_2dsticker_object_st receiver = facePart("receiver", 4, 1);
+        receiver.positionX = {pt(43, 32, -64)};
+        receiver.messageProtocol->cells = {{"go", 2, 0, 1}, {"stop", 2, 0, 2}};
+        receiver.messagesRegistered = false;
+        receiver.detectAction.triggerRestart = true;
+        start({sender, receiver});
     }
 
     std::vector<unsigned char> step() {
@@ -255,19 +273,7 @@ TEST_F(GlSticker2DTest, AnimationEndIsSentOnceWhenAFaceGoes) {
 }
 
 TEST_F(GlSticker2DTest, MessageDrivenPartFollowsActionOne) {
-    setFace(0, VRC::Vec2(16.f, 4.f), VRC::Vec2(16.f, 12.f));
-    // The sender pushes "go" on its first frame and "stop" on its last.
-    vqe_2dsticker_object_st sender = facePart("sender", 3, 0);
-    sender.messageProtocol->cells = {{"go", 1, 1, 0}, {"stop", 1, 2, 0}};
-    sender.messagesRegistered = false;
-    // The receiver shows on "go" (action 1), hides on "stop" (action 2) and
-    // then restarts from its first frame.
-    vqe_2dsticker_object_st receiver = facePart("receiver", 4, 1);
-    receiver.positionX = {pt(43, 32, -64)};
-    receiver.messageProtocol->cells = {{"go", 2, 0, 1}, {"stop", 2, 0, 2}};
-    receiver.messagesRegistered = false;
-    receiver.detectAction.triggerRestart = true;
-    start({sender, receiver});
+    startSenderAndReceiver();
     std::string drawn;
     std::vector<int> receiverFrames;
     for (int draw = 0; draw < 14; ++draw) {
@@ -283,6 +289,58 @@ TEST_F(GlSticker2DTest, MessageDrivenPartFollowsActionOne) {
     EXPECT_EQ(receiverFrames[1], 0);
     EXPECT_EQ(receiverFrames[7], 0);  // restarted while hidden
     EXPECT_EQ(m_filter->getMessages().size(), 2u);
+    EXPECT_EQ(m_centre.keyCount(), 2u);
+    m_filter.reset();
+    EXPECT_EQ(m_centre.keyCount(), 0u);
+}
+
+TEST_F(GlSticker2DTest, TextureOutlivesItsRemovedLoaderEntry) {
+    writeFrames(m_dir.path(), "one", 2, 8, 8);
+    const std::string path = m_dir.path() + "/one/one_001.png";
+    Sticker2DLoadImage loader;
+    loader.add(path);
+    ASSERT_TRUE(waitLoaded(loader, {path}));
+    VRC::SharePtr<VRC::Texture> texture = loader.getFrameWithPath(path, m_engine.get());
+    ASSERT_TRUE(texture);
+    loader.remove(path);
+    EXPECT_FALSE(loader.isLoaded(path));
+    unsigned char c[4];
+    patchColour(1, c);
+    const std::vector<unsigned char> pixels = read(texture.get());
+    for (size_t p = 0; p < pixels.size(); p += 4)
+        ASSERT_EQ(std::vector<unsigned char>(pixels.begin() + long(p), pixels.begin() + long(p) + 4),
+                  std::vector<unsigned char>(c, c + 4));
+
+    // A streaming sequence of one frame removes the entry it shows, every time.
+    vqe_2dsticker_object_st part = makePart(m_dir.path(), "one", 1, 0);
+    Sticker2DProcessor processor;
+    processor.init(part);
+    processor.refresh();
+    ASSERT_TRUE(waitLoaded(*processor.getLoader(), processor.getFramePaths()));
+    patchColour(0, c);
+    for (int draw = 0; draw < 2; ++draw) {  // shown twice, its entry gone after the first
+        VRC::Texture* shown = processor.getFrame(m_engine.get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(processor.getLoader()->isLoaded(processor.getFramePaths()[0]));
+        const std::vector<unsigned char> got = read(shown);
+        ASSERT_EQ(std::vector<unsigned char>(got.begin(), got.begin() + 4), std::vector<unsigned char>(c, c + 4));
+    }
+}
+
+TEST_F(GlSticker2DTest, MessagesKeepFlowingAfterTheCentreIsEmptiedAndGoWithTheFilter) {
+    startSenderAndReceiver();
+    step();
+    ASSERT_EQ(m_centre.keyCount(), 2u);
+    // What a second render-manager init does to its centre: same object, no registrations.
+    m_centre.clear();
+    EXPECT_EQ(m_centre.keyCount(), 0u);
+    std::string drawn;
+    for (int draw = 1; draw < 14; ++draw) {
+        step();
+        drawn += m_filter->wasShown(1, 0) ? '1' : '.';
+    }
+    // The same trace as without the clear: the receiver still hears "go" and "stop".
+    EXPECT_EQ(drawn, "1111.." "1111.." "1");
     EXPECT_EQ(m_centre.keyCount(), 2u);
     m_filter.reset();
     EXPECT_EQ(m_centre.keyCount(), 0u);

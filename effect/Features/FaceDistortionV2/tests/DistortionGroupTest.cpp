@@ -105,9 +105,13 @@ TEST(DistortionGroup, ItemsWithoutAPrimitiveAndValueChanges) {
     EXPECT_FALSE(g.setValue(3, 17, 0.9f));
     EXPECT_FALSE(g.setValue(0, 0, 2.f));  // the type is not a value
     EXPECT_FALSE(g.setValue(0, 38, 2.f));
+    const float before = record.items[0].scale_x;
     EXPECT_TRUE(g.setValue(0, 17, 0.9f));
-    EXPECT_FLOAT_EQ(record.items[0].scale_x, 0.9f);
     EXPECT_TRUE(g.setValue(2, 24, 77.f));
+    // Queued for the next draw, not written under it.
+    EXPECT_FLOAT_EQ(record.items[0].scale_x, before);
+    g.applyPendingValues();
+    EXPECT_FLOAT_EQ(record.items[0].scale_x, 0.9f);
     EXPECT_EQ(record.items[2].t_idx1, 77);
 
     // A group with nothing to draw builds no pass.

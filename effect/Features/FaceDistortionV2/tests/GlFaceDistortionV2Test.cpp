@@ -3,8 +3,10 @@
 // the example package on the photo against the CPU copy of its shader.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
@@ -183,6 +185,39 @@ TEST_F(GlFaceDistortionV2, RatiosPerFaceIdThroughTheFeature) {
     EXPECT_NEAR(g->group(0)->firstFilter()->getDistortions()[0]->GetParams().buffer[4], 0.1f * 0.6f, 1e-6f);
     EXPECT_FALSE(feature.setValue(7, 17, 0.1f));
     EXPECT_FALSE(feature.setValue(-1, 17, 0.1f));
+}
+
+TEST_F(GlFaceDistortionV2, ValuesFromAnAppThreadReachTheNextDrawWhileFramesDraw) {
+    FaceDistortionV2Feature::registerFeature();
+    FaceDistortionV2Feature feature;
+    const std::string dir =
+        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceDistortionV2/resources/FaceDistortionV2Example/distortion/";
+    ASSERT_EQ(feature.initWithFile(dir), 0);
+    FaceDistortionV2FilterGroup* g = feature.filterGroup();
+    ASSERT_TRUE(g);
+    const int w = 180, h = 320;
+    attach(*g, w, h);
+    const std::vector<unsigned char> frame = fd_test::checker(w, h);
+    auto result = fd_test::faceResult({FixedFaceSource::syntheticFace(w, h, 40.f, Vec2(90.f, 150.f))}, w, h);
+    VRC::CBundle bundle;
+    bundle.SetHandle("facedetect", result.get());
+    through(*g, frame, w, h, bundle);
+
+    std::atomic<bool> done{false};
+    std::thread app([&] {
+        for (int i = 0; i < 500; ++i) EXPECT_TRUE(feature.setValue(0, 17, 0.1f + 0.001f * float(i % 100)));
+        done = true;
+    });
+    int frames = 0;
+    while (!done.load() || frames < 3) {
+        through(*g, frame, w, h, bundle);
+        ++frames;
+    }
+    app.join();
+    feature.setValue(0, 17, 0.25f);
+    through(*g, frame, w, h, bundle);
+    // The last value written is the one drawn (Bulge scale x the default ratio 1).
+    EXPECT_NEAR(g->group(0)->firstFilter()->getDistortions()[0]->GetParams().buffer[4], 0.25f, 1e-6f);
 }
 
 TEST_F(GlFaceDistortionV2, HandDistanceDrivesTheStrengthAndDeactivationResets) {

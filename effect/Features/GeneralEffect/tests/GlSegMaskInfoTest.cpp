@@ -2,18 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/SegMaskInfo.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHeadSeg.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultManga.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSkeleton.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "effect/effect_framework/protocol/tests/ProtocolTestSupport.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/testing/LogCapture.h"
 #include "vision/api/testing/ScriptedMattingContourModule.h"
 
 using namespace VQE;
@@ -128,6 +132,40 @@ TEST_F(GlSegMaskInfo, KeysThatMakeNoValidRecord) {
     m_bundle.SetHandle("matting", m_matting.get());
     hook("big", "matting", 0.f);
     EXPECT_FALSE(record("big")->isValid());
+}
+
+TEST_F(GlSegMaskInfo, HandAndMangaMasksLargerThanTheirRecordsAreRefused) {
+    auto hands = std::make_unique<algorithm_result_hand_st>();
+    hands->hand_count = 1;
+    hands->scale_x = hands->scale_y = 1.f;
+    ASSERT_NE(hands->resizeSegment(0, 4, 4), nullptr);
+    std::fill(hands->hands[0].segment_data, hands->hands[0].segment_data + 16, uint8_t(200));
+    m_bundle.SetHandle("handdetect", hands.get());
+    hook("hand", "handSegment", 0.f);
+    ASSERT_NE(record("hand"), nullptr);
+    EXPECT_TRUE(record("hand")->isValid());
+    // The sizes grow, the buffer does not.
+    hands->hands[0].segment_width = hands->hands[0].segment_height = 512;
+    calv_test::LogCapture log;
+    hook("hand", "handSegment", 0.f);
+    EXPECT_FALSE(record("hand")->isValid());
+    EXPECT_EQ(log.count("hand mask 512 x 512 exceeds its record"), 1);
+
+    auto manga = std::make_unique<algorithm_result_manga_st>();
+    std::vector<uint8_t> image(8 * 8 * 3, 90);
+    manga->manga_ret.count = 1;
+    manga->manga_ret.images[0] = image.data();
+    manga->manga_ret.widths[0] = manga->manga_ret.heights[0] = 8;
+    manga->manga_ret.channels[0] = 3;
+    manga->image_bytes[0] = image.size();
+    m_bundle.SetHandle("manga", manga.get());
+    hook("cartoon", "manga", 0.f);
+    ASSERT_NE(record("cartoon"), nullptr);
+    EXPECT_TRUE(record("cartoon")->isValid());
+    manga->manga_ret.channels[0] = 4;  // one more byte per pixel than the image holds
+    hook("cartoon", "manga", 0.f);
+    EXPECT_FALSE(record("cartoon")->isValid());
+    EXPECT_EQ(log.count("manga image 8 x 8 x 4 exceeds its record"), 1);
 }
 
 TEST_F(GlSegMaskInfo, SkySegmentationReadsTheMattingLayout) {

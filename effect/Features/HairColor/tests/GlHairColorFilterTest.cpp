@@ -22,6 +22,7 @@
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "platform/gl/testing/ImageCompare.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/testing/LogCapture.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/TextureState.h"
 
@@ -203,15 +204,49 @@ TEST_F(GlHairColor, SolidFillFromBytesAndFromATextureFollowTheReference) {
     EXPECT_LE(worst(fromBytes, expected, skip), 3);
     EXPECT_GT(beauty_test::countOver(fromBytes, m_photo, 20), 3000) << "the hair was really recoloured";
 
-    // The same mask in the alpha of an RGBA texture the algorithm side owns.
+    // The same mask in the alpha of an RGBA texture the algorithm side owns
+    // and registered with the texture manager for the frame.
     std::vector<unsigned char> rgba(m_mask.size() * 4, 0);
     for (size_t i = 0; i < m_mask.size(); ++i) rgba[i * 4 + 3] = m_mask[i];
     auto texture = upload(rgba, kMask, kMask);
+    texture->setName("hair_mask_of_the_frame");
+    m_engine->getTextureManager()->addTexture(texture);
     m_hair->reserved = static_cast<int32_t>(texture->getTextureId());
     std::fill(m_hair->mask, m_hair->mask + algorithm_result_hair_color_st::kMaskBytes, 0);
     const auto fromTexture = run(package("haircolor_solid"));
     EXPECT_LE(worst(fromTexture, expected, skip), 3);
     EXPECT_EQ(read(texture.get()), rgba) << "the wrapped texture is only read";
+    m_engine->getTextureManager()->removeTexture("hair_mask_of_the_frame");
+}
+
+TEST_F(GlHairColor, AMaskNameNoRegisteredTextureHoldsIsNeverWrapped) {
+    std::vector<char> skip;
+    const auto expected = reference(0.3f, 1.2f, solid(kSolid[0], kSolid[1], kSolid[2]), skip);
+    // A texture that was the mask once and is gone now: its name may be reused by anything.
+    GLuint gone = 0;
+    glGenTextures(1, &gone);
+    glDeleteTextures(1, &gone);
+    m_hair->reserved = static_cast<int32_t>(gone);
+    {
+        // The mask bytes are there: they are used, with one line.
+        calv_test::LogCapture log;
+        const auto frames = runFrames(package("haircolor_solid"), 2, [&](int, VRC::CBundle& b) {
+            b.SetHandle("haircolor", m_hair.get());
+        });
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_LE(worst(frames[1].out, expected, skip), 3);
+        EXPECT_EQ(log.count("is not a texture of this frame, its mask bytes are used"), 1);
+    }
+    // No bytes either: no mask, nothing drawn, one line.
+    const auto without = run(package("haircolor_solid"), false);
+    m_hair->width = m_hair->height = 0;
+    calv_test::LogCapture log;
+    const auto frames = runFrames(package("haircolor_solid"), 2, [&](int, VRC::CBundle& b) {
+        b.SetHandle("haircolor", m_hair.get());
+    });
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].out, without);
+    EXPECT_EQ(log.count("no mask drawn"), 1);
 }
 
 TEST_F(GlHairColor, TemplateFillFollowsTheReference) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/api/vqe_effect_api.h"
@@ -211,3 +213,42 @@ TEST(TextCap, TextContentCopiesTheNonEmptyTextsForTheCaller) {
 }
 
 }  // namespace
+
+TEST(TextCap, ReadersStayValidWhileTheAppSetsSubtitlesAndText) {
+    TestTextCap cap;
+    // Every list the app sets is consistent: n entries, entry i holds i + 1
+    // copies of the letter 'a' + n, so a reader can tell a torn or freed list.
+    std::atomic<bool> stop{false};
+    std::thread app([&] {
+        for (int round = 0; !stop.load(); ++round) {
+            const int n = 1 + round % 5;
+            std::vector<std::vector<uint32_t>> texts;
+            std::vector<vqe_srt_entry_st> entries;
+            for (int i = 0; i < n; ++i) texts.emplace_back(size_t(i + 1), uint32_t('a' + n));
+            for (int i = 0; i < n; ++i) entries.push_back({i, 0, 1, texts[size_t(i)].data(), i + 1});
+            vqe_srt_data_st data{entries.data(), n};
+            cap.setSRTutf32(&data);
+            // Lengths change so the stored string reallocates.
+            cap.setInputText(std::string(size_t(1 + round % 40), char('a' + round % 26)).c_str(), 0, 0, "");
+        }
+    });
+    for (int frame = 0; frame < 3000; ++frame) {
+        cap.swapSRTIndex();
+        const VQE::TextCap::SrtCopy copy = cap.copySRTData();
+        for (int i = 0; i < copy.view.count; ++i) {
+            const vqe_srt_entry_st& e = copy.view.entries[i];
+            ASSERT_EQ(e.length, i + 1);
+            for (int k = 0; k < e.length; ++k) ASSERT_EQ(e.text[k], uint32_t('a' + copy.view.count));
+        }
+        const std::string copied = cap.inputText();
+        if (!copied.empty()) ASSERT_EQ(copied.find_first_not_of(copied[0]), std::string::npos);
+        // The pointer form holds still for the rest of the frame.
+        if (const char* shown = cap.getInputText()) {
+            const std::string first = shown;
+            std::this_thread::yield();
+            ASSERT_EQ(std::string(shown), first);
+        }
+    }
+    stop = true;
+    app.join();
+}

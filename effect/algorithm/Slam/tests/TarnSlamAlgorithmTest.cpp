@@ -354,6 +354,40 @@ TEST_F(TarnSlamWrapperTest, QueuedTaskFinishesBeforeEnablingDestroysTheTracker) 
     worker.stop();
 }
 
+TEST_F(TarnSlamWrapperTest, ReleaseWithAStuckTaskEndsAtItsDeadlineAndTheTaskFreesTheTracker) {
+    VRC::SingleThreadWorker worker;
+    ASSERT_TRUE(worker.start(131072));
+    auto w = ready();
+    w->setSync(false);
+    w->attachWorker(&worker);
+    slam.stuck = true;
+    run(*w);
+    ASSERT_TRUE(w->inFlight());
+    void* tracker = w->tracker();
+    ASSERT_NE(tracker, nullptr);
+    calv_test::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    w->release();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(TarnSlamAlgorithm::kTaskDeadlineMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(TarnSlamAlgorithm::kTaskDeadlineMs * 3));
+    EXPECT_EQ(log.count("did not finish within"), 1);
+    EXPECT_EQ(w->tracker(), nullptr);
+    // The running task keeps the tracker: nothing destroyed it under the run.
+    for (const std::string& call : slam.calls()) EXPECT_NE(call.rfind("destroyTarnSLAM", 0), 0u) << call;
+    slam.stuck = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (w->inFlight() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(w->inFlight());
+    int destroyed = 0;
+    for (const std::string& call : slam.calls()) destroyed += call.rfind("destroyTarnSLAM", 0) == 0;
+    EXPECT_EQ(destroyed, 1) << "the task's end freed the tracker";
+    EXPECT_EQ(slam.badUses(), 0);
+    w->allRelease();
+    worker.stop();
+}
+
 TEST_F(TarnSlamWrapperTest, MotionMessagesGoToTheTrackerAndAreDroppedWithoutOne) {
     auto w = ready();
     double imu[16] = {1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 1, 0, 0, 0, 1, 9};

@@ -13,6 +13,7 @@
 #include "render_core/core/Color.h"
 #include "render_core/core/Material.h"
 #include "render_core/core/Texture.h"
+#include "render_core/core/TextureRelease.h"
 #include "render_core/core/Vec2.h"
 #include "render_core/core/Vec3.h"
 #include "render_core/core/Vec4.h"
@@ -690,8 +691,10 @@ void registerRenderCoreScriptClasses() {
         .method("GetHandle", bundleGetHandle)
         .done();
 
+    // A state may close on another thread than the GL thread: the texture's
+    // last reference must still go on its own thread.
     ClassBuilder<VRC::Texture>("VRC::Texture", "Texture")
-        .shared()
+        .sharedReleasedBy([](void* p) { VRC::releaseTextureOnItsThread(static_cast<VRC::Texture*>(p)); })
         .method("getWidth", textureSize<&VRC::Texture::getWidth>)
         .method("getHeight", textureSize<&VRC::Texture::getHeight>)
         .method("addUVFrame", textureAddUVFrame)

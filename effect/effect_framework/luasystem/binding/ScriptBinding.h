@@ -483,6 +483,13 @@ public:
         m_cls->retain = &refObject<C>;
         return *this;
     }
+    // Reference-counted class whose references are dropped by `release`
+    // (for objects that must go on a thread of their own).
+    ClassBuilder& sharedReleasedBy(void (*release)(void*)) {
+        shared();
+        m_cls->destroy = release;
+        return *this;
+    }
     // Instances stand for another native type than C's name suggests.
     ClassBuilder& notANativePointer() {
         m_cls->wrapsNativePointer = false;

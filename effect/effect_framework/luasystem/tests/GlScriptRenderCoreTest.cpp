@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/effect_framework/luasystem/LuaScriptsMgr.h"
@@ -21,6 +22,7 @@
 #include "render_core/core/RenderPipeline.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/ShaderUniform.h"
+#include "render_core/core/TextureRelease.h"
 #include "render_core/core/Vec2.h"
 #include "render_core/core/Vec3.h"
 #include "render_core/core/VertexIndexSource.h"
@@ -85,6 +87,25 @@ TEST_F(GlScriptRenderCore, TextureKeptByTheScriptOutlivesNativeRelease) {
     texture.reset();
     EXPECT_EQ(run(L, "collectgarbage() return kept:getWidth()"), "64");
     m_scripts.reset();
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+// The state closes on a thread without the GL context (the app's): the
+// texture's last reference is dropped on the GL thread, at its next render.
+TEST_F(GlScriptRenderCore, TextureOfAStateClosedOnAnotherThreadGoesOnTheGlThread) {
+    VRC::SharePtr<VRC::Texture> texture = empty(8, 8);
+    const GLuint name = texture->getTextureId();
+    ASSERT_NE(name, 0u);
+    VQE::script::pushShared(L, texture.get());
+    lua_setglobal(L, "held");
+    texture.reset();  // the script holds the last reference
+    std::thread app([this] { m_scripts.reset(); });
+    app.join();
+    EXPECT_EQ(VRC::pendingTextureReleases(), 1u);
+    EXPECT_TRUE(glIsTexture(name));
+    m_engine->render();
+    EXPECT_EQ(VRC::pendingTextureReleases(), 0u);
+    EXPECT_FALSE(glIsTexture(name));
     CALV_EXPECT_NO_GL_ERROR();
 }
 

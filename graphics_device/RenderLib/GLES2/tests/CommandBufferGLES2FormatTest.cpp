@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,18 +212,44 @@ TEST_F(CommandBufferGLES2Replay, UnknownCodeStopsAfterTheRecordsBeforeIt) {
 }
 
 TEST_F(CommandBufferGLES2Replay, AppendCopiesAndAttachReferences) {
-    CommandBufferGLES2 main, part, empty;
-    part.logger_glClear(1);
+    CommandBufferGLES2 main, empty;
+    auto part = std::make_shared<CommandBufferGLES2>();
+    part->logger_glClear(1);
     main.append(&empty);
     EXPECT_EQ(main.size(), 0u);
-    main.append(&part);
-    main.attach(&part);
+    main.append(part.get());
+    main.attach(part);
     EXPECT_EQ(main.size(), 8u + 12u);
-    part.logger_glClear(2);  // reaches the attached record only
+    part->logger_glClear(2);  // reaches the attached record only
     main.setContext(&cache);
     RecordingGL::calls().clear();
     main.play();
     EXPECT_EQ(RecordingGL::calls(), (std::vector<std::string>{"glClear(1)", "glClear(1)", "glClear(2)"}));
+}
+
+TEST_F(CommandBufferGLES2Replay, AttachedBufferOutlivesItsOwnerUntilTheRecordingIsReset) {
+    CommandBufferGLES2 main, copy;
+    std::weak_ptr<CommandBufferGLES2> watch;
+    {
+        auto part = std::make_shared<CommandBufferGLES2>();
+        part->logger_glClear(3);
+        main.attach(part);
+        main.attach(std::shared_ptr<CommandBufferGLES2>());  // nothing to attach: nothing recorded
+        watch = part;
+    }  // the part's maker let go of it
+    copy.append(&main);
+    main.setContext(&cache);
+    RecordingGL::calls().clear();
+    main.play();
+    EXPECT_EQ(RecordingGL::calls(), std::vector<std::string>{"glClear(3)"});
+    main.reset();
+    EXPECT_FALSE(watch.expired());  // the appended copy still replays it
+    copy.setContext(&cache);
+    RecordingGL::calls().clear();
+    copy.play();
+    EXPECT_EQ(RecordingGL::calls(), std::vector<std::string>{"glClear(3)"});
+    copy.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(CommandBufferGLES2Replay, StateRecordsGoThroughTheCache) {

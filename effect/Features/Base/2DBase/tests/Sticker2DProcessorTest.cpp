@@ -14,6 +14,7 @@
 #include "effect/Features/Base/2DBase/tests/StickerTestSupport.h"
 #include "effect/Features/Base/ImageLoadPool.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
+#include "render_core/core/Texture.h"
 #include "render_core/testing/LogCapture.h"
 
 using namespace VQE;

@@ -40,11 +40,12 @@ bool Sticker2DLoadImage::isLoaded(const std::string& path) {
     return m_images.count(path) != 0;
 }
 
-VRC::Texture* Sticker2DLoadImage::getFrameWithPath(const std::string& path, VRC::RenderEngine* engine) {
+VRC::SharePtr<VRC::Texture> Sticker2DLoadImage::getFrameWithPath(const std::string& path,
+                                                                  VRC::RenderEngine* engine) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_engine = engine;
     auto it = m_images.find(path);
-    if (it == m_images.end()) return nullptr;
+    if (it == m_images.end()) return VRC::SharePtr<VRC::Texture>();
     return transImage(it->second);
 }
 
@@ -58,14 +59,14 @@ size_t Sticker2DLoadImage::imageCount() {
     return m_images.size();
 }
 
-VRC::Texture* Sticker2DLoadImage::transImage(ImageBuffer_t& entry) {
+VRC::SharePtr<VRC::Texture> Sticker2DLoadImage::transImage(ImageBuffer_t& entry) {
     if (entry.pixels && m_engine && m_engine->getTextureManager()) {
         entry.texture = VRC::SharePtr<VRC::Texture>(m_engine->getTextureManager()->createTexture(
             "", VRC::TT_2D, static_cast<unsigned>(entry.width), static_cast<unsigned>(entry.height), 0,
             static_cast<VRC::PixelFormat>(entry.format), entry.pixels->getData(), false));
         entry.pixels.reset();
     }
-    return entry.texture.get();
+    return entry.texture;
 }
 
 void Sticker2DLoadImage::loadImage(const std::string& path) {

@@ -55,8 +55,9 @@ public:
     // Decoded (uploaded or not, readable or not).
     bool isLoaded(const std::string& path);
     // The path's texture, uploaded through the engine on first use; null
-    // while not decoded, for an unreadable file, or without an engine.
-    VRC::Texture* getFrameWithPath(const std::string& path, VRC::RenderEngine* engine);
+    // while not decoded, for an unreadable file, or without an engine.  The
+    // caller shares it: a remove() later frees the entry, not the texture.
+    VRC::SharePtr<VRC::Texture> getFrameWithPath(const std::string& path, VRC::RenderEngine* engine);
 
     // Whether decodes can run; for tests.
     bool hasWorker() const { return m_workerStarted; }
@@ -66,9 +67,11 @@ public:
 private:
     void loadNext();
     void loadImage(const std::string& path);
-    VRC::Texture* transImage(ImageBuffer_t& entry);
+    VRC::SharePtr<VRC::Texture> transImage(ImageBuffer_t& entry);
 
     std::mutex m_mutex;
+    // Signalled (under m_mutex) when the worker has finished.
+    std::condition_variable m_finished;
     std::unordered_map<std::string, ImageBuffer_t> m_images;
     std::deque<std::string> m_pending;
     VRC::RenderEngine* m_engine = nullptr;

@@ -3,6 +3,7 @@
 #include "effect/Features/Base/2DBase/StickerUtil/Process/Sticker2DLoadImage.h"
 #include "effect/base/BaseParser.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/Texture.h"
 #include "render_core/util/message/MessageCenter.h"
 
 namespace VQE {
@@ -79,10 +80,10 @@ void Sticker2DProcessor::refresh() {
 
 VRC::Texture* Sticker2DProcessor::getFrame(VRC::RenderEngine* engine, bool advance) {
     if (!m_initialized) return nullptr;
-    if (!advance) return m_currentTexture;
+    if (!advance) return m_currentTexture.get();
     if (m_advanced) {
         m_advanced = false;
-        return m_currentTexture;
+        return m_currentTexture.get();
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     const int32_t index = frameIndexOf(m_nextFrame);
@@ -90,8 +91,10 @@ VRC::Texture* Sticker2DProcessor::getFrame(VRC::RenderEngine* engine, bool advan
         const std::string& path = m_framePaths[static_cast<size_t>(index)];
         if (m_loader->isLoaded(path)) {
             const bool streaming = m_preloadCount < m_frameCount;
-            if (streaming) m_currentTexture = nullptr;
-            VRC::Texture* texture = m_loader->getFrameWithPath(path, engine);
+            if (streaming) m_currentTexture = VRC::SharePtr<VRC::Texture>();
+            // Shared: removing the entry below (the same one for a single
+            // frame) leaves the texture with us.
+            VRC::SharePtr<VRC::Texture> texture = m_loader->getFrameWithPath(path, engine);
             if (streaming) {
                 // Drop the frame shown before: a frame is marked exactly while
                 // its path is queued or decoded.
@@ -107,7 +110,7 @@ VRC::Texture* Sticker2DProcessor::getFrame(VRC::RenderEngine* engine, bool advan
         }
         m_advanced = true;
     }
-    return m_currentTexture;
+    return m_currentTexture.get();
 }
 
 void Sticker2DProcessor::restart() {

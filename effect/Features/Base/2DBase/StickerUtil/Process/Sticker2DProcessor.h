@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "effect/Features/Base/2DBase/StickerUtil/Parse/Sticker2DRecords.h"
+#include "render_core/core/SharePtr.h"
 
 namespace VRC {
 class RenderEngine;
@@ -76,7 +77,8 @@ private:
     int32_t m_nextFrame = 0;
     int32_t m_curFrameIndex = -1;
     int32_t m_preloadCursor = 0;
-    VRC::Texture* m_currentTexture = nullptr;
+    // Shared with the preloader: its entry may go while the frame is shown.
+    VRC::SharePtr<VRC::Texture> m_currentTexture;
     std::unique_ptr<Sticker2DLoadImage> m_loader;
     vqe_2dsticker_object_st m_stickerObject;
     std::vector<std::string> m_framePaths;

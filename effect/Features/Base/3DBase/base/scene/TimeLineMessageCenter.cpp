@@ -79,4 +79,15 @@ size_t TimeLineMessageCenter::keyCount() {
     return m_infos.size();
 }
 
+void TimeLineMessageCenter::clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_infos.clear();
+    ++m_generation;
+}
+
+uint64_t TimeLineMessageCenter::generation() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_generation;
+}
+
 }  // namespace VQE

@@ -67,10 +67,15 @@ public:
     void unregisterMessage(const std::shared_ptr<vqe_timeline_message_base_st>& message);
     void pushMessageSync(const std::string& key, vqe_timeline_message_data_base_st* data);
     size_t keyCount();
+    // Forgets every registration; those who registered see a new generation
+    // and register again.
+    void clear();
+    uint64_t generation();
 
 private:
     std::mutex m_mutex;
     std::unordered_map<std::string, std::shared_ptr<vqe_timeline_message_info_st>> m_infos;
+    uint64_t m_generation = 0;
 };
 
 }  // namespace VQE
