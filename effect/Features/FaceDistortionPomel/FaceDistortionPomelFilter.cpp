@@ -9,6 +9,7 @@
 #include "effect/Features/FaceDistortionV3/FaceWarpShaders.h"
 #include "effect/Features/FaceDistortionV3/FaceWarpState.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Command.h"
@@ -237,7 +238,7 @@ bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
     const auto* faces = static_cast<const algorithm_result_face_st*>(bundle.GetHandle("facedetect"));
     const int n = faces ? std::min<int>({faces->face_info.face_count, m_maxFaceNum, kMaxFaceSlots}) : 0;
     // No face, an image without size, or nothing to draw with: the frame is copied.
-    if (n < 1 || faces->image_width <= 0 || faces->image_height <= 0 || !m_ready) {
+    if (n < 1 || faceDisplayWidth(*faces) <= 0 || faceDisplayHeight(*faces) <= 0 || !m_ready) {
         VQEImageProcessFilter::draw(bundle);
         return true;
     }
@@ -245,7 +246,7 @@ bool FaceDistortionPomelFilter::draw(VRC::CBundle& bundle) {
     m_pingPong.bindFront(m_renderEngine);
     setWarpInput(m_inputTexture.get());
     updateFaceList(*faces);
-    const int W = faces->image_width, H = faces->image_height;
+    const int W = faceDisplayWidth(*faces), H = faceDisplayHeight(*faces);
     for (int f = 0; f < n - 1; ++f) {
         updateVertex(faces->face_info.base_infos[f], W, H);
         pingPangRender();

@@ -11,6 +11,7 @@
 #include "effect/Features/FaceDistortionV3/TolvaneProfileIndices.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/BufferDescription.h"
 #include "render_core/core/CBundle.h"
@@ -478,14 +479,15 @@ bool FaceDistortionV3Filter::draw(VRC::CBundle& bundle) {
     const VRC::TextureReuseGuard holdOutput(getOutputTexture());
     // No face to warp, an image without size, or nothing to draw with: the
     // frame is copied.
-    if (n <= 0 || faces->image_width <= 0 || faces->image_height <= 0 || !m_meshReady || !ensureWorkTextures()) {
+    if (n <= 0 || faceDisplayWidth(*faces) <= 0 || faceDisplayHeight(*faces) <= 0 || !m_meshReady ||
+        !ensureWorkTextures()) {
         clearRTTextureIn();
         passThrough(bundle);
         return true;
     }
     if (isTolvane() && m_adjustType == 1) updateFaceList(*faces);
-    const int W = faces->image_width;
-    const int H = faces->image_height;
+    const int W = faceDisplayWidth(*faces);
+    const int H = faceDisplayHeight(*faces);
     const int vertexCount = isTolvane() ? kTolvaneVertices : kStandardVertices;
     VRC::Texture* source = m_inputTexture.get();
     int work = 0;

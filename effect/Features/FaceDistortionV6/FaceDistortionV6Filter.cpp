@@ -9,6 +9,7 @@
 #include "effect/Features/FaceDistortionV6/FaceDistortionV6Feature.h"
 #include "effect/Features/FaceDistortionV6/parser/FaceDistortionV6Parser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Command.h"
@@ -293,11 +294,11 @@ bool FaceDistortionV6Filter::draw(VRC::CBundle& bundle) {
     const std::vector<int> drawn = n > 0 ? facesToDraw(n) : std::vector<int>();
     // No face to draw, an image without size, or nothing to draw with: the
     // frame is copied.
-    if (drawn.empty() || !m_ready || faces->image_width <= 0 || faces->image_height <= 0) {
+    if (drawn.empty() || !m_ready || faceDisplayWidth(*faces) <= 0 || faceDisplayHeight(*faces) <= 0) {
         passThrough(m_inputTexture.get());
         return true;
     }
-    const int W = faces->image_width, H = faces->image_height;
+    const int W = faceDisplayWidth(*faces), H = faceDisplayHeight(*faces);
     updatePingPangCache();
     setActionInput(m_inputTexture.get());
     for (int f : drawn) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 #include "effect/effect_framework/event/IEventProducer.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/tests/EngineLogCapture.h"
@@ -480,6 +482,37 @@ TEST(FaceRecord, CloneOwnsItsMasksAndClearEmptiesThem) {
     EXPECT_FALSE(list.reserve(-1));
 }
 
+// The display size (the space of face_info) is the image size times the
+// scales, rounded; without a usable scale it is the image size.
+TEST(FaceRecord, DisplaySizeIsTheImageSizeTimesItsScale) {
+    const struct {
+        int32_t image;
+        double scale;
+        int32_t display;
+    } cases[] = {
+        {640, double(512.f / 640.f), 512},  // 512 x 512 frame read at 640 x 640
+        {360, double(720.f / 360.f), 720},  // 1280 x 720 frame read at 640 x 360
+        {480, 1.0, 480},
+        {639, double(1279.f / 639.f), 1279},
+        {512, 0.0, 512},  // a cleared record
+        {512, -2.0, 512},
+        {512, std::nan(""), 512},
+        {0, 2.0, 0},
+        {-4, 2.0, 0},
+        {1 << 30, 8.0, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.image << " x " << c.scale);
+        algorithm_result_face_st record;
+        record.image_width = c.image;
+        record.image_height = c.image;
+        record.scale_x = c.scale;
+        record.scale_y = c.scale;
+        EXPECT_EQ(VQE::faceDisplayWidth(record), c.display);
+        EXPECT_EQ(VQE::faceDisplayHeight(record), c.display);
+    }
+}
+
 // The real face node, over the scripted face module, feeds the real adapter.
 TEST(FaceAdapterFrame, FaceNodeResultBecomesTheFaceRecord) {
     calv_test::FaceModels models;
@@ -504,6 +537,9 @@ TEST(FaceAdapterFrame, FaceNodeResultBecomesTheFaceRecord) {
         // Display and image spaces differ by the scale (within truncation).
         EXPECT_NEAR(face->face_info.base_infos[0].rect.right,
                     face->image_face_info.base_infos[0].rect.right * face->scale_x, face->scale_x + 1.0);
+        // face_info's points are in the frame's pixels: the record says so.
+        EXPECT_EQ(VQE::faceDisplayWidth(*face), 64);
+        EXPECT_EQ(VQE::faceDisplayHeight(*face), 48);
     }
     ZaskAlgorithmAdapterManager::registerAdapterCreator(Zask::FACE, previous);
 }

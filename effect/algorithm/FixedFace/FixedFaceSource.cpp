@@ -217,8 +217,10 @@ void FixedFaceSource::publish(const VqeRequirement& requirement, int width, int 
     }
     info.face_count = count;
     m_record.image_face_info = info;
+    // The faces are given at the frame's size: image and display are one.
     m_record.image_width = width;
     m_record.image_height = height;
+    m_record.scale_x = m_record.scale_y = 1.0;
     if (bundle && count > 0) {
         bundle->SetHandle("facedetect", &m_record);
         // Like the detector without a mouth model: an empty mask list.

@@ -1,7 +1,11 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
+
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 
 algorithm_result_face_mask_list_st::algorithm_result_face_mask_list_st() {
     entries = new algorithm_face_mask_entry_st[1]();
@@ -82,3 +86,26 @@ void algorithm_result_face_st::clear() {
     image_face_info = AIFaceInfo();
     scale_x = scale_y = 0.0;
 }
+
+namespace VQE {
+
+namespace {
+
+int32_t displaySize(int32_t imageSize, double scale) {
+    if (imageSize <= 0) return 0;
+    if (!(scale > 0.0)) return imageSize;
+    // The scale is the display size over the image size in single precision
+    // (0.8 for 512 over 640): rounding gives the display size back.
+    const double size = std::round(static_cast<double>(imageSize) * scale);
+    return size >= static_cast<double>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                             : static_cast<int32_t>(size);
+}
+
+}  // namespace
+
+int32_t faceDisplayWidth(const algorithm_result_face_st& faces) { return displaySize(faces.image_width, faces.scale_x); }
+int32_t faceDisplayHeight(const algorithm_result_face_st& faces) {
+    return displaySize(faces.image_height, faces.scale_y);
+}
+
+}  // namespace VQE

@@ -1,5 +1,6 @@
 #include "vision/api/testing/ScriptedFaceModules.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace vision {
@@ -14,6 +15,27 @@ std::string hex(uint64_t value) {
     char text[24];
     snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+void scalePoints(AIPoint* points, int count, float sx, float sy) {
+    for (int i = 0; i < count; ++i) points[i] = {points[i].x * sx, points[i].y * sy};
+}
+
+void scaleFaces(AIFaceInfo& info, float sx, float sy) {
+    for (int32_t i = 0; i < info.face_count && i < AI_MAX_FACE_NUM; ++i) {
+        AIFaceInfoBase& base = info.base_infos[i];
+        scalePoints(base.points_array, AI_FACE_POINT_NUM, sx, sy);
+        base.rect = {static_cast<int32_t>(static_cast<float>(base.rect.left) * sx),
+                     static_cast<int32_t>(static_cast<float>(base.rect.top) * sy),
+                     static_cast<int32_t>(static_cast<float>(base.rect.right) * sx),
+                     static_cast<int32_t>(static_cast<float>(base.rect.bottom) * sy)};
+        base.eye_dist *= sx;
+        AIFaceInfoExtra& extra = info.extra_infos[i];
+        for (AIPoint* group : {extra.eye_left, extra.eye_right}) scalePoints(group, 22, sx, sy);
+        for (AIPoint* group : {extra.eyebrow_left, extra.eyebrow_right}) scalePoints(group, 13, sx, sy);
+        scalePoints(extra.lips, 64, sx, sy);
+        for (AIPoint* group : {extra.left_iris, extra.right_iris}) scalePoints(group, 20, sx, sy);
+    }
 }
 
 }  // namespace
@@ -123,7 +145,12 @@ int32_t ScriptedFaceModule::predict(void* handle, const void* pixels, int32_t fo
         self->log(text);
     }
     const int32_t code = self->answer("FS_DoPredict");
-    if (code == 0 && result) *result = self->faces;
+    if (code == 0 && result) {
+        *result = self->faces;
+        if (self->facesWidth > 0 && self->facesHeight > 0 && width > 0 && height > 0)
+            scaleFaces(*result, static_cast<float>(width) / static_cast<float>(self->facesWidth),
+                       static_cast<float>(height) / static_cast<float>(self->facesHeight));
+    }
     return code;
 }
 

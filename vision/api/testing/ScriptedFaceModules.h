@@ -17,6 +17,11 @@ public:
 
     // What FS_DoPredict writes (face_count included).
     AIFaceInfo faces{};
+    // The image size `faces` are given at.  When set, each prediction scales
+    // them to the image it is handed, as a detector answers in the pixels of
+    // the image it read.
+    int32_t facesWidth = 0;
+    int32_t facesHeight = 0;
     AIFaceOcclusionInfo occlusion{};
     // Masks answered by the three mask queries, one entry per face of `faces`.
     int32_t maskSize = 2;

@@ -7,6 +7,7 @@
 #include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Command.h"
 #include "render_core/core/Program.h"
@@ -107,7 +108,7 @@ void FaceEyeDetailsV3Filter::updateBlurPixelStep(const VRC::CBundle& bundle) {
         m_detectSizeChanged = false;
         return;
     }
-    const int wd = faces->image_width, hd = faces->image_height;
+    const int wd = faceDisplayWidth(*faces), hd = faceDisplayHeight(*faces);
     m_detectSizeChanged = wd != m_detectSize[0] || hd != m_detectSize[1];
     if (m_detectSizeChanged) m_detectSize[0] = wd, m_detectSize[1] = hd;
     const int n = std::min(faces->face_info.face_count, static_cast<int32_t>(algorithm_result_face_st::kMaxFaces));

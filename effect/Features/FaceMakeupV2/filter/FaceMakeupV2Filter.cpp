@@ -18,6 +18,7 @@
 #include "effect/Features/FaceMakeupV2/param/FaceParamV2CV240.h"
 #include "effect/Features/FaceMakeupV2/param/FaceParamV2ST106.h"
 #include "effect/Features/FaceMakeupV2/param/FaceParamV2ST240.h"
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/base/Image2DManager.h"
 #include "effect/base/NtfEffectEvent.h"
@@ -292,8 +293,9 @@ int FaceMakeupV2Filter::updateFaceParam(const face_makeup_config& config, const 
         face_extra_info& extra = m_faceExtraInfo[j];
         FaceBaseV2Param::convertFaceExtra(config.faceSDKType, faces.extraOf(i), &extra);
         FaceBaseV2Param::convertMouthExtra(config.faceSDKType, mask, &extra);
-        m_faceParams[j]->update(&faces.face_info.base_infos[i], width, height, faces.image_width,
-                                faces.image_height, &extra);
+        // The face model's "detection" size is the frame its points are in.
+        m_faceParams[j]->update(&faces.face_info.base_infos[i], width, height, faceDisplayWidth(faces),
+                                faceDisplayHeight(faces), &extra);
     }
     if (config.faceSDKType == SDK_CV240) {
         auto* standard = static_cast<FaceParamV2CV240*>(m_standardFace.get());

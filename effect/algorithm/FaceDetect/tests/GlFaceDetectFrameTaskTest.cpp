@@ -22,6 +22,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/effect_framework/algorithm/AlgorithmPreProcessConfig.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "effect/effect_framework/algorithm/FaceDisplaySize.h"
 #include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "render_core/core/CBundle.h"
 #include "vision/api/testing/ScriptedFaceModules.h"
@@ -153,6 +154,8 @@ TEST_F(GlFaceDetectFrameTask, ModuleSeesTheReadBackAndFacesComeBackInFrameCoordi
         EXPECT_EQ(r->image_height, kPreH);
         EXPECT_EQ(r->image_bytes_per_row, kPreW * 4);
         EXPECT_DOUBLE_EQ(r->scale_x, 2.0);
+        EXPECT_EQ(VQE::faceDisplayWidth(*r), kSrcW);
+        EXPECT_EQ(VQE::faceDisplayHeight(*r), kSrcH);
         EXPECT_EQ(r->image_data, task->image()->data);
     }
     system->releaseFrameTask();
