@@ -6,8 +6,8 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -32,13 +32,12 @@ bool BodyDistortionParser::parseContent(cJSON* content, vqe_protocol_param_st* p
     // The distortion file is package content: it must stay in the package.
     std::string full;
     if (!VQEBasic::PackagePath::resolve(getResourceDir(), path, full)) return false;
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(full.c_str());
-    if (!file || !file->getData() || file->getSize() == 0) {
+    std::string text;
+    if (!VQEBasic::readPackageText(getResourceDir(), full, text) || text.empty()) {
         VQE_LOGE("Parser: Distortion fx file %s is not valid.....", full.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, void (*)(cJSON*)> root(
-        cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()), file->getSize()), cJSON_Delete);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
     if (!root) {
         VQE_LOGE("Parser: Distortion cJson parse fail.....");
         return false;

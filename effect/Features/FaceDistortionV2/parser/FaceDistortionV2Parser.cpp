@@ -5,9 +5,8 @@
 #include "effect/Features/FaceDistortion/parser/FaceDistortionParser.h"
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/util/file/File.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -85,14 +84,12 @@ bool FaceDistortionV2Parser::parseContent(cJSON* content, vqe_protocol_param_st*
     if (!VQEBasic::PackagePath::resolve(getResourceDir(), name, path)) return false;
     record->resourceDir = getResourceDir();
 
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || file->isEmpty()) {
+    std::string text;
+    if (!VQEBasic::readPackageText(getResourceDir(), path, text) || text.empty()) {
         VQE_LOGD("Parser: DistortionV2 fx file %s is not valid.....", path.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, void (*)(cJSON*)> root(
-        cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize())),
-        cJSON_Delete);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
     if (!root) {
         VQE_LOGD("Parser: DistortionV2 cJson parse fail.....");
         return false;

@@ -6,9 +6,8 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/util/file/File.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -40,13 +39,12 @@ bool FaceStretchParser::parseContent(cJSON* content, vqe_protocol_param_st* para
     // The stretch file is package content: it must stay inside the package.
     std::string file;
     if (!VQEBasic::PackagePath::resolve(getResourceDir(), path, file)) return false;
-    std::unique_ptr<VRC::File> data = VRC::FileUtil::readFile(file.c_str());
-    if (!data || !data->getData() || data->getSize() <= 0) {
+    std::string data;
+    if (!VQEBasic::readPackageText(getResourceDir(), file, data) || data.empty()) {
         VQE_LOGE("Parser: Stretch Config file %s is not valid......", file.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, JsonDeleter> root(
-        cJSON_ParseWithLength(reinterpret_cast<const char*>(data->getData()), static_cast<size_t>(data->getSize())));
+    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLength(data.data(), data.size()));
     if (!root) {
         VQE_LOGE("Parser: Stretch cJson parse fail......");
         return false;
