@@ -3,7 +3,7 @@
 namespace VQE {
 
 VRC::SharePtr<VRC::Image> ImageLoadingTask::decodeFile(const std::string& path, bool premultiply) {
-    std::unique_ptr<VRC::Image> image = VRC::Image::loadFile(path, premultiply ? 1 : 0);
+    std::unique_ptr<VRC::Image> image = VRC::Image::loadPackageFile(std::string(), path, premultiply ? 1 : 0);
     if (!image || !image->isValid()) return nullptr;
     return VRC::SharePtr<VRC::Image>(image.release());
 }

@@ -28,7 +28,10 @@ class ImageLoadingTask {
 public:
     enum Status : int { STATUS_QUEUED = 0, STATUS_DECODING = 1, STATUS_DECODED = 2, STATUS_FAILED = 3 };
 
-    // The default decoder: VRC::Image::loadFile.
+    // The default decoder: VRC::Image::loadPackageFile confined to the folder
+    // holding the image.  The images are package content whose names the
+    // parsers have joined to the package (refusing links out of it); a file
+    // that is, or has since become, a link out of its folder is refused here.
     static VRC::SharePtr<VRC::Image> decodeFile(const std::string& path, bool premultiply);
 
     ImageLoadingTask(const std::vector<std::string>& paths, bool premultiply, ImageDecoder decoder = nullptr);

@@ -171,6 +171,12 @@ Texture* TextureManager::createTexture2DByFile(const std::string& path, int colo
     return createTexture2DByImage(image.get(), false, colorSpace);
 }
 
+Texture* TextureManager::createTexture2DByPackageFile(const std::string& root, const std::string& path,
+                                                      int colorSpace) {
+    std::unique_ptr<Image> image = Image::loadPackageFile(root, path, 1);
+    return createTexture2DByImage(image.get(), false, colorSpace);
+}
+
 Texture* TextureManager::createTexture2DByImage(Image* image, bool mipmap, int) {
     if (!image || !image->isValid()) return nullptr;
     // Images of any colour space are returned as loaded: no conversion between

@@ -73,6 +73,10 @@ public:
     bool copyTexture(Texture* dst, Texture* src);
 
     Texture* createTexture2DByFile(const std::string& path, int colorSpace = 0);
+    // An image a package holds, read through Image::loadPackageFile: one whose
+    // real path leaves `root` (empty: the folder holding `path`) is refused
+    // (logged) and null is answered.
+    Texture* createTexture2DByPackageFile(const std::string& root, const std::string& path, int colorSpace = 0);
     Texture* createTexture2DByImage(Image* image, bool mipmap, int colorSpace = 0);
     Texture* createTexture2DByFileWithTag(const std::string& path, const std::string& tag);
     Texture* createTexture2DByImageWithTag(Image* image, bool mipmap, const std::string& tag);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "render_core/util/file/FileUtil.h"
+#include "foundation/Files/PackageText.h"
 
 namespace VQE {
 namespace BodyDistortionShaders {
@@ -228,9 +228,11 @@ float legSource(float t, float a, float b, float scale) {
 }
 
 std::string readShaderFile(const std::string& path) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || !file->getData() || file->getSize() <= 0) return std::string();
-    return std::string(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize()));
+    // The parser joined the name to the package; the open refuses a file
+    // that is (or has since become) a link out of its folder.
+    std::string text;
+    if (path.empty() || !VQEBasic::readPackageText(std::string(), path, text)) return std::string();
+    return text;
 }
 
 }  // namespace BodyDistortionShaders

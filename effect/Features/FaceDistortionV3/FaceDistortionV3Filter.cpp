@@ -230,6 +230,12 @@ bool FaceDistortionV3Filter::readPointsFile(const std::string& path, std::vector
             VQE_LOGW("FaceDistortionV3Filter: points file %s names landmark %ld; reading stops", path.c_str(), index);
             break;
         }
+        if (out.size() >= kMaxControlPoints) {
+            VQE_LOGE("FaceDistortionV3Filter: points file %s holds more than %zu points; refused", path.c_str(),
+                     kMaxControlPoints);
+            out.clear();
+            return false;
+        }
         out.push_back({static_cast<int32_t>(index), along, across});
     }
     return true;

@@ -47,6 +47,10 @@ public:
     static constexpr int kTolvaneIndexCount = 1791;
     // Per-face records and the face result have room for this many faces.
     static constexpr int kMaxFaceSlots = 10;
+    // Control points a points file may add to the face mesh.  Packages move a
+    // few dozen landmarks, a few hundred at the most; a file past this is
+    // broken or hostile and is refused whole (the mesh keeps no control points).
+    static constexpr size_t kMaxControlPoints = 4096;
 
     using TolvaneOrgans = namespace_tolvane_new::Lmfiveorgan_st;
 
@@ -86,7 +90,8 @@ public:
     bool updateVertices(const AIFaceInfoBase& face, int width, int height);
 
     // The file formats.  Both append or fill what parses and stop at the
-    // first item that does not; false when the file cannot be opened.
+    // first item that does not; false when the file cannot be opened (or,
+    // for points, holds more than kMaxControlPoints: `out` is emptied).
     static bool readPointsFile(const std::string& path, std::vector<RepresentInfo>& out);
     static bool readStandardOrgansFile(const std::string& path, Lmfiveorgan_st& organs, int32_t& eyeType);
     static bool readTolvaneOrgansFile(const std::string& path, TolvaneOrgans& organs, int32_t& eyeType);

@@ -5,22 +5,19 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "foundation/Files/PackageText.h"
 
 namespace VQE {
 namespace face_files {
 
-// False for an empty path or a file that cannot be opened.
+// False for an empty path or a file that cannot be read.  The file is opened
+// through the package's confinement to the folder holding it: the parser has
+// refused names and links leading out of the package, and a file swapped for
+// a link since is refused here (logged at level 6).
 inline bool readWholeFile(const std::string& path, std::string& out) {
-    if (path.empty()) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return true;
+    return !path.empty() && VQEBasic::readPackageText(std::string(), path, out);
 }
 
 // A cursor over a whole text file; every read skips blanks first and leaves

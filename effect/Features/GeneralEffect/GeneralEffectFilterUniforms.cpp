@@ -533,7 +533,7 @@ void GeneralEffectFilter::showImageSequence(vqe_general_effect_base_st* u, VRC::
         VRC::Texture* loaded =
             record->width >= 1 && record->height >= 1 && record->depth >= 1
                 ? textures->createTexture3DByFile(record->paths[i], record->width, record->height, record->depth)
-                : textures->createTexture2DByFile(record->paths[i], record->hdrTransType);
+                : textures->createTexture2DByPackageFile(std::string(), record->paths[i], record->hdrTransType);
         if (!loaded) {
             VQE_LOGE("GeneralEffectFilter: image %s of uniform %s does not load", record->paths[i].c_str(),
                      u->name.c_str());

@@ -201,7 +201,8 @@ void VQEGlobalFilterBase::loadImages() {
     VRC::TextureManager* textures = m_renderEngine->getTextureManager();
     auto load = [&](const std::string& path, int hdrType) -> VRC::SharePtr<VRC::Texture> {
         if (path.empty()) return VRC::SharePtr<VRC::Texture>();
-        VRC::SharePtr<VRC::Texture> texture(textures->createTexture2DByFile(path, hdrType));
+        // Package images: one that is a link out of its folder is refused.
+        VRC::SharePtr<VRC::Texture> texture(textures->createTexture2DByPackageFile(std::string(), path, hdrType));
         if (!texture) VQE_LOGE("%s: colour filter image %s could not be loaded", m_className.c_str(), path.c_str());
         return texture;
     };

@@ -187,7 +187,10 @@ void SkinToneFilter::initialize(VRC::CBundle&, vqe_skin_tone_config_st& config) 
     if (!config.maskPath.empty() && !m_standardMesh.empty()) {
         VRC::SharePtr<VRC::Program> program = m_renderEngine->getProgramManager()->getOrCreateProgram(
             m_className, kVertexShader, kFragmentShader);
-        m_maskTexture = m_renderEngine->getTextureManager()->createTexture2DByFile(config.maskPath);
+        // Opened through the confinement of the folder holding it: a mask
+        // swapped for a link out of the package is refused like a missing one.
+        m_maskTexture =
+            m_renderEngine->getTextureManager()->createTexture2DByPackageFile(std::string(), config.maskPath);
         if (!m_maskTexture)
             VQE_LOGE("SkinToneFilter: mask image \"%s\" cannot be loaded; faces are left as they are",
                      config.maskPath.c_str());

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/FileResource.h"
 #include "render_core/util/file/FileUtil.h"
@@ -80,8 +81,8 @@ std::unique_ptr<Image> Image::loadPackageFile(const std::string& root, const std
                                               int premultAlpha) {
     const std::string sibling = (path.size() >= 3 ? path.substr(0, path.size() - 3) : path) + "pkm";
     std::string bytes;
-    if (!(FileUtil::isExisted(sibling) && VQEBasic::PackagePath::readInside(root, sibling, bytes) && !bytes.empty()) &&
-        (!VQEBasic::PackagePath::readInside(root, path, bytes) || bytes.empty())) {
+    if (!(FileUtil::isExisted(sibling) && VQEBasic::readPackageText(root, sibling, bytes) && !bytes.empty()) &&
+        (!VQEBasic::readPackageText(root, path, bytes) || bytes.empty())) {
         VQE_LOGE("Image::loadPackageFile: %s not read", path.c_str());
         return nullptr;
     }

@@ -27,8 +27,9 @@ public:
     // bytes came from the compressed sibling.
     static std::unique_ptr<Image> loadFile(const std::string& path, int premultAlpha);
     // The same for an image a package holds: the file (or its compressed
-    // sibling) is opened through PackagePath::readInside, so one whose real
-    // path leaves `root` is refused (logged) and null is answered.
+    // sibling) is opened through VQEBasic::readPackageText, so one whose real
+    // path leaves `root` is refused (logged) and null is answered.  An empty
+    // `root`, or one `path` is not under, means the folder holding `path`.
     static std::unique_ptr<Image> loadPackageFile(const std::string& root, const std::string& path,
                                                   int premultAlpha);
     // Null for missing data or an unknown encoding; otherwise the image,

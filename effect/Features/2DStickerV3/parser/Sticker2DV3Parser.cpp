@@ -6,8 +6,8 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -61,14 +61,12 @@ bool Sticker2DV3Parser::parseContent(cJSON* content, vqe_protocol_param_st* para
 bool Sticker2DV3Parser::parseStickerConfigFile(const std::string& path, const std::string& dir,
                                                vqe_filter_2dsticker_v3_st* param) {
     if (!param) return false;
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || !file->getData() || file->isEmpty()) {
+    std::string text;
+    if (!VQEBasic::readPackageText(dir, path, text) || text.empty()) {
         VQE_LOGD("Parser: Sticker2DV3Parser:: sticker config file %s is not valid.....", path.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, void (*)(cJSON*)> root(
-        cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize())),
-        cJSON_Delete);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
     if (!root) {
         VQE_LOGD("Parser: Sticker2DParseUtil: cJson %s parse fail.....", path.c_str());
         return false;

@@ -6,6 +6,7 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/json/JsonUtil.h"
 
@@ -31,13 +32,12 @@ bool BodyDistortionParser::parseContent(cJSON* content, vqe_protocol_param_st* p
     // The distortion file is package content: it must stay in the package.
     std::string full;
     if (!VQEBasic::PackagePath::resolve(getResourceDir(), path, full)) return false;
-    std::string file;
-    if (!VQEBasic::PackagePath::readInside(getResourceDir(), full, file) || file.empty()) {
+    std::string text;
+    if (!VQEBasic::readPackageText(getResourceDir(), full, text) || text.empty()) {
         VQE_LOGE("Parser: Distortion fx file %s is not valid.....", full.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, void (*)(cJSON*)> root(
-        cJSON_ParseWithLength(file.data(), file.size()), cJSON_Delete);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
     if (!root) {
         VQE_LOGE("Parser: Distortion cJson parse fail.....");
         return false;

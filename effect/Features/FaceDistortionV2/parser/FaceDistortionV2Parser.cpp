@@ -8,6 +8,7 @@
 #include "effect/Features/FaceDistortion/parser/FaceDistortionParser.h"
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/json/JsonUtil.h"
 
@@ -86,14 +87,12 @@ bool FaceDistortionV2Parser::parseContent(cJSON* content, vqe_protocol_param_st*
     if (!VQEBasic::PackagePath::resolve(getResourceDir(), name, path)) return false;
     record->resourceDir = getResourceDir();
 
-    std::string file;
-    if (!VQEBasic::PackagePath::readInside(getResourceDir(), path, file) || file.empty()) {
+    std::string text;
+    if (!VQEBasic::readPackageText(getResourceDir(), path, text) || text.empty()) {
         VQE_LOGD("Parser: DistortionV2 fx file %s is not valid.....", path.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, void (*)(cJSON*)> root(
-        cJSON_ParseWithLength(file.data(), file.size()),
-        cJSON_Delete);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
     if (!root) {
         VQE_LOGD("Parser: DistortionV2 cJson parse fail.....");
         return false;

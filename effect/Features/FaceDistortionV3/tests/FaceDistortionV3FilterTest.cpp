@@ -13,6 +13,7 @@
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
+#include "render_core/testing/LogCapture.h"
 
 namespace VQE {
 namespace {
@@ -367,6 +368,21 @@ TEST(FaceDistortionV3Files, PointsFileCases) {
     EXPECT_FLOAT_EQ(points[0].weightAcross, 0.75f);
     EXPECT_FALSE(FaceDistortionV3Filter::readPointsFile(::testing::TempDir() + "dsv3_missing.txt", points));
     EXPECT_EQ(points.size(), 1u);
+}
+
+// A points file past the mesh's budget is refused whole: nothing of it is kept.
+TEST(FaceDistortionV3Files, PointsPastTheBudgetAreRefused) {
+    TempFiles files;
+    std::string text;
+    for (size_t i = 0; i < FaceDistortionV3Filter::kMaxControlPoints; ++i) text += "1,0.5,0.5\n";
+    std::vector<RepresentInfo> points;
+    ASSERT_TRUE(FaceDistortionV3Filter::readPointsFile(files.write("at_budget.txt", text), points));
+    EXPECT_EQ(points.size(), FaceDistortionV3Filter::kMaxControlPoints);
+    points.clear();
+    calv_test::LogCapture log;
+    EXPECT_FALSE(FaceDistortionV3Filter::readPointsFile(files.write("over.txt", text + "2,0.5,0.5\n"), points));
+    EXPECT_TRUE(points.empty());
+    EXPECT_TRUE(log.contains("more than 4096 points; refused")) << log.text();
 }
 
 TEST(FaceDistortionV3Files, StandardOrgansFileCases) {

@@ -7,6 +7,7 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/file/File.h"
 #include "render_core/util/json/JsonUtil.h"
@@ -87,12 +88,11 @@ bool FaceInsetParser::parseContent(cJSON* content, vqe_protocol_param_st* param)
     std::string file;
     if (!VQEBasic::PackagePath::resolve(getResourceDir(), path, file)) return false;
     std::string data;
-    if (!VQEBasic::PackagePath::readInside(getResourceDir(), file, data) || data.empty()) {
+    if (!VQEBasic::readPackageText(getResourceDir(), file, data) || data.empty()) {
         VQE_LOGE("Parser: Inset Config file %s is not valid......", file.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, JsonDeleter> root(
-        cJSON_ParseWithLength(data.data(), data.size()));
+    std::unique_ptr<cJSON, JsonDeleter> root(cJSON_ParseWithLength(data.data(), data.size()));
     if (!root) {
         VQE_LOGE("Parser: Inset cJson parse fail......");
         return false;

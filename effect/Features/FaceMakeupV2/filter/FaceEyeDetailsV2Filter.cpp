@@ -154,7 +154,7 @@ bool FaceEyeDetailsV2Filter::buildCommon(const MakeupV2::makeup_base_param* para
     m_renderState->m_program = m_program;
     m_renderState->m_graphicsState.m_blend = false;
     if (param->mask.imageCount > 0)
-        m_maskTexture = MakeupV2::loadImage(m_renderEngine,
+        m_maskTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath,
                                             m_resourcePath + param->mask.path + param->mask.name + "000.png");
     MakeupV2::bindSampler(*m_renderState, "inputImageMaskTexture", m_maskTexture.get());
     if (withIntensity) MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);

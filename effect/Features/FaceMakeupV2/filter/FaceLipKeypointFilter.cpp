@@ -46,8 +46,8 @@ bool FaceLipKeypointFilter::initialize(const VRC::CBundle&, const MakeupV2::make
                         std::string(MakeupV2::kLipMaskHead) + kOpenMouth + MakeupV2::kAddLipColorGlsl + kFragmentMain))
         return false;
 
-    m_lutTexture = MakeupV2::loadImage(m_renderEngine, imagePath(m_resourcePath, param->lookup, "000.png"));
-    m_maskTexture = MakeupV2::loadImage(m_renderEngine, imagePath(m_resourcePath, param->mask, "000.png"));
+    m_lutTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath, imagePath(m_resourcePath, param->lookup, "000.png"));
+    m_maskTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath, imagePath(m_resourcePath, param->mask, "000.png"));
     MakeupV2::bindSampler(*m_renderState, "lutImageTexture", m_lutTexture.get());
     MakeupV2::bindSampler(*m_renderState, "maskImageTexture", m_maskTexture.get());
     MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);

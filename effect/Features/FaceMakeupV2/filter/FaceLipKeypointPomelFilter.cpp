@@ -132,12 +132,12 @@ bool FaceLipKeypointPomelFilter::initialize(const VRC::CBundle&, const MakeupV2:
 
     if (param->mask.imageCount > 0)
         m_maskTexture =
-            MakeupV2::loadImage(m_renderEngine, m_resourcePath + param->mask.path + param->mask.name + "000.png");
+            MakeupV2::loadImage(m_renderEngine, m_resourcePath, m_resourcePath + param->mask.path + param->mask.name + "000.png");
     MakeupV2::bindSampler(*m_renderState, "maskImageTexture", m_maskTexture.get());
     m_sequenceRoot = m_resourcePath + param->sequence.path + param->sequence.name;
-    if (param->sequence.imageCount > 0) m_material = MakeupV2::loadImage(m_renderEngine, m_sequenceRoot + "000.png");
+    if (param->sequence.imageCount > 0) m_material = MakeupV2::loadImage(m_renderEngine, m_resourcePath, m_sequenceRoot + "000.png");
     if (!m_material && param->lookup.imageCount > 0)
-        m_material = MakeupV2::loadImage(m_renderEngine,
+        m_material = MakeupV2::loadImage(m_renderEngine, m_resourcePath,
                                          m_resourcePath + param->lookup.path + param->lookup.name + "000.png");
     else
         m_openMaterial = m_material;
@@ -204,7 +204,7 @@ bool FaceLipKeypointPomelFilter::updateTexture(const VRC::CBundle&, const Makeup
     if (open == m_lastMouthOpen) return true;
     m_lastMouthOpen = open;
     VRC::SharePtr<VRC::Texture>& cached = open ? m_openMaterial : m_closedMaterial;
-    if (!cached) cached = MakeupV2::loadImage(m_renderEngine, m_sequenceRoot + (open ? "000.png" : "001.png"));
+    if (!cached) cached = MakeupV2::loadImage(m_renderEngine, m_resourcePath, m_sequenceRoot + (open ? "000.png" : "001.png"));
     if (cached) MakeupV2::bindSampler(*m_renderState, "sucaiImageTexture", cached.get());
     return true;
 }

@@ -54,7 +54,7 @@ bool FaceLipSegmentFilter::initialize(const VRC::CBundle&, const MakeupV2::makeu
     if (!installProgram(kVertex, std::string(MakeupV2::kLipMaskHead) + MakeupV2::kAddLipColorGlsl + kFragmentMain))
         return false;
     if (param->lookup.imageCount > 0)
-        m_lutTexture = MakeupV2::loadImage(m_renderEngine,
+        m_lutTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath,
                                            m_resourcePath + param->lookup.path + param->lookup.name + "000.png");
     MakeupV2::bindSampler(*m_renderState, "lutImageTexture", m_lutTexture.get());
     MakeupV2::setUniform(*m_renderState, "intensity", param->intensity);

@@ -210,7 +210,7 @@ bool FaceLipsV2Filter::initialize(const VRC::CBundle&, const MakeupV2::makeup_ba
     MakeupV2::bindSampler(*m_renderState, "levelWeightTexture", m_weight2.get());
     if (param->blendSequence.imageCount > 0)
         m_glitter = MakeupV2::loadImage(
-            m_renderEngine, m_resourcePath + param->blendSequence.path + param->blendSequence.name + "000.png");
+            m_renderEngine, m_resourcePath, m_resourcePath + param->blendSequence.path + param->blendSequence.name + "000.png");
     MakeupV2::bindSampler(*m_renderState, "glitterTexture", m_glitter.get());
 
     m_colors.clear();

@@ -105,11 +105,11 @@ bool FaceLipsV4Filter::buildOnce(const MakeupV2::makeup_base_param* param, FaceB
     m_hasOpacity = vertexText.find("attOpacity") != std::string::npos;
     m_hasSmoothOpacity = vertexText.find("attOpacitySmooth") != std::string::npos;
 
-    m_maskTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath + "mask.png");
+    m_maskTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath, m_resourcePath + "mask.png");
     if (param->blendSequence.imageCount > 0)
         m_shimmerTexture = MakeupV2::loadImage(
-            m_renderEngine, m_resourcePath + param->blendSequence.path + param->blendSequence.name + "000.png");
-    m_lutTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath + "lut512.png");
+            m_renderEngine, m_resourcePath, m_resourcePath + param->blendSequence.path + param->blendSequence.name + "000.png");
+    m_lutTexture = MakeupV2::loadImage(m_renderEngine, m_resourcePath, m_resourcePath + "lut512.png");
     MakeupV2::bindSampler(*m_renderState, "maskTexture", m_maskTexture.get());
     MakeupV2::bindSampler(*m_renderState, "shimmerTexture", m_shimmerTexture.get());
     MakeupV2::bindSampler(*m_renderState, "lutImageTexture", m_lutTexture.get());

@@ -82,10 +82,11 @@ VRC::Texture* boundTexture(const VRC::RenderState& state, const std::string& nam
     return binding ? binding->getTexture() : nullptr;
 }
 
-VRC::SharePtr<VRC::Texture> loadImage(VRC::RenderEngine* engine, const std::string& path) {
+VRC::SharePtr<VRC::Texture> loadImage(VRC::RenderEngine* engine, const std::string& root, const std::string& path,
+                                      int hdrTransType) {
     VRC::TextureManager* textures = engine ? engine->getTextureManager() : nullptr;
     if (!textures) return nullptr;
-    VRC::SharePtr<VRC::Texture> t(textures->createTexture2DByFile(path));
+    VRC::SharePtr<VRC::Texture> t(textures->createTexture2DByPackageFile(root, path, hdrTransType));
     if (!t) VQE_LOG(4, "makeup lips: image %s could not be loaded", path.c_str());
     return t;
 }

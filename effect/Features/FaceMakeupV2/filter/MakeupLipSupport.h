@@ -46,8 +46,13 @@ void bindSampler(VRC::RenderState& state, const std::string& name, VRC::Texture*
 // The texture bound to the sampler name, or null.
 VRC::Texture* boundTexture(const VRC::RenderState& state, const std::string& name);
 
-// An image file as a texture; null (logged at level 4) when it cannot be read.
-VRC::SharePtr<VRC::Texture> loadImage(VRC::RenderEngine* engine, const std::string& path);
+// An image file of the makeup package at `root` as a texture; null (logged
+// at level 4) when it cannot be read.  Every makeup part loads its images
+// here: the file is opened through the package's confinement, so a mask,
+// table, material or part folder linked outside the package is refused (with
+// the level-6 line of PackagePath) and the sampler stays empty.
+VRC::SharePtr<VRC::Texture> loadImage(VRC::RenderEngine* engine, const std::string& root, const std::string& path,
+                                      int hdrTransType = 0);
 // Uploads width x height bytes (one channel) into `texture`, making it on
 // first use and replacing its contents afterwards.  False without an engine.
 bool uploadMask(VRC::RenderEngine* engine, VRC::SharePtr<VRC::Texture>& texture, const uint8_t* bytes, int width,

@@ -4,6 +4,7 @@
 
 #include "effect/Features/Base/ImageBaseProcessor.h"
 #include "effect/Features/FaceMakeupV2/filter/BackgroundV2Filter.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupMeshShaders.h"
 #include "effect/Features/FaceMakeupV2/filter/MakeupPartCommon.h"
 #include "effect/Features/FaceMakeupV2/param/FaceBaseV2Param.h"
@@ -86,11 +87,9 @@ bool MakeupMeshPartFilter::installPackageProgram(const MakeupV2::makeup_base_par
 
 VRC::SharePtr<VRC::Texture> MakeupMeshPartFilter::loadImage(const MakeupV2::vqe_resource_detail_st& resource,
                                                             const char* file, int hdrTransType) {
-    VRC::TextureManager* textures = m_renderEngine ? m_renderEngine->getTextureManager() : nullptr;
     std::string path;
-    if (!textures || !VQEBasic::PackagePath::resolve(m_resourcePath, resource.path + resource.name + file, path))
-        return nullptr;
-    VRC::SharePtr<VRC::Texture> texture(textures->createTexture2DByFile(path, hdrTransType));
+    if (!VQEBasic::PackagePath::resolve(m_resourcePath, resource.path + resource.name + file, path)) return nullptr;
+    VRC::SharePtr<VRC::Texture> texture = MakeupV2::loadImage(m_renderEngine, m_resourcePath, path, hdrTransType);
     if (!texture || texture->getWidth() == 0 || texture->getHeight() == 0) {
         VQE_LOGI("%s: material %s did not load", m_className.c_str(), path.c_str());
         return nullptr;

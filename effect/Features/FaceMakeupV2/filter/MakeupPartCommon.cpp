@@ -5,6 +5,7 @@
 #include <set>
 
 #include "effect/Features/FaceMakeupV2/filter/MakeupBlendFunctions.h"
+#include "effect/Features/FaceMakeupV2/filter/MakeupLipSupport.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderPipeline.h"
@@ -77,10 +78,8 @@ void setSampler(VRC::RenderState& state, const std::string& name, VRC::Texture* 
 VRC::SharePtr<VRC::Texture> loadImage(VRC::RenderEngine* engine, const std::string& folder,
                                       const MakeupV2::vqe_resource_detail_st& resource, const std::string& suffix,
                                       int hdrTransType) {
-    VRC::TextureManager* textures = engine ? engine->getTextureManager() : nullptr;
-    if (!textures || resource.name.empty()) return nullptr;
-    return VRC::SharePtr<VRC::Texture>(
-        textures->createTexture2DByFile(folder + resource.path + resource.name + suffix, hdrTransType));
+    if (resource.name.empty()) return nullptr;
+    return MakeupV2::loadImage(engine, folder, folder + resource.path + resource.name + suffix, hdrTransType);
 }
 
 VRC::Mat4 rows(const float* m) {

@@ -36,8 +36,9 @@ void setMat4(VRC::RenderState& state, const std::string& name, const VRC::Mat4& 
 void setVec2Array(VRC::RenderState& state, const std::string& name, const std::vector<VRC::Vec2>& values);
 void setSampler(VRC::RenderState& state, const std::string& name, VRC::Texture* texture);
 
-// folder + resource path + name + suffix through the texture manager; null
-// (the sampler stays empty) when it does not load.
+// folder + resource path + name + suffix through MakeupV2::loadImage, confined
+// to `folder` (the package root); null (the sampler stays empty) when it does
+// not load or leads out of the package.
 VRC::SharePtr<VRC::Texture> loadImage(VRC::RenderEngine* engine, const std::string& folder,
                                       const MakeupV2::vqe_resource_detail_st& resource, const std::string& suffix,
                                       int hdrTransType);

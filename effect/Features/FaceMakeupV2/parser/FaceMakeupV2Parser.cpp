@@ -2,16 +2,16 @@
 
 #include <cjson/cJSON.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "effect/Features/FaceMakeupV2/param/MakeupPartType.h"
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/util/file/File.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -95,18 +95,23 @@ bool FaceMakeupV2Parser::registerParser() {
 
 vqe_protocol_param_st* FaceMakeupV2Parser::createProtocol() { return new face_makeup_config(); }
 
-std::string FaceMakeupV2Parser::readShaderContent(const std::string& path) {
-    if (path.empty()) return std::string();
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || !file->getData() || file->isEmpty()) return std::string();
-    return std::string(reinterpret_cast<const char*>(file->getData()), static_cast<size_t>(file->getSize()));
+bool FaceMakeupV2Parser::readShaderContent(const std::string& root, const std::string& path, std::string& out) {
+    out.clear();
+    struct stat info {};
+    if (path.empty() || (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)) return true;
+    return VQEBasic::PackagePath::readInside(root, path, out);
 }
 
-bool FaceMakeupV2Parser::readKeyPoints(const std::string& path, std::vector<float>& out) {
-    std::ifstream in(path);
-    if (!in) return false;
+bool FaceMakeupV2Parser::readKeyPoints(const std::string& root, const std::string& path, std::vector<float>& out) {
+    std::string text;
+    if (!VQEBasic::PackagePath::readInside(root, path, text)) return false;
+    std::istringstream in(text);
     long count = 0;
     if (!(in >> count) || count <= 0) return false;
+    if (count > kMaxMeshPoints) {
+        VQE_LOGE("FaceMakeupV2Parser: %s names %ld points (at most %ld)", path.c_str(), count, kMaxMeshPoints);
+        return false;
+    }
     std::vector<float> values;
     float v = 0.f;
     // Read what is there, never more than the count asks for.
@@ -131,14 +136,12 @@ bool FaceMakeupV2Parser::parseContent(cJSON* content, vqe_protocol_param_st* par
     const std::string folder = withSlash(getResourceDir());
     std::string file;
     if (!joinInside(folder, name, file)) return false;
-    std::unique_ptr<VRC::File> data = VRC::FileUtil::readFile(file.c_str());
-    if (!data || !data->getData() || data->isEmpty()) {
+    std::string data;
+    if (!VQEBasic::PackagePath::readInside(folder, file, data) || data.empty()) {
         VQE_LOGI("Parser: FaceMakeupV2Parser fx file %s is not valid.....", file.c_str());
         return false;
     }
-    std::unique_ptr<cJSON, void (*)(cJSON*)> root(
-        cJSON_ParseWithLength(reinterpret_cast<const char*>(data->getData()), static_cast<size_t>(data->getSize())),
-        cJSON_Delete);
+    std::unique_ptr<cJSON, void (*)(cJSON*)> root(cJSON_ParseWithLength(data.data(), data.size()), cJSON_Delete);
     if (!root) {
         VQE_LOGI("Parser: cJson parse fail.....");
         return false;
@@ -157,7 +160,7 @@ bool FaceMakeupV2Parser::parseContent(cJSON* content, vqe_protocol_param_st* par
     }
     std::string keyPointFile;
     if (!joinInside(folder, keyPoints, keyPointFile)) return false;
-    if (!readKeyPoints(keyPointFile, config->standardFaceKeyPoints)) {
+    if (!readKeyPoints(folder, keyPointFile, config->standardFaceKeyPoints)) {
         VQE_LOGE("read standard face key points failed.");
         return false;
     }
@@ -239,7 +242,10 @@ bool FaceMakeupV2Parser::parsePart(cJSON* part, std::unique_ptr<makeup_base_para
         if (!JsonUtil::getStringObject(part, shader.first, name) || name.empty()) continue;
         std::string file;
         if (!joinInside(folder, name, file)) return false;
-        *shader.second = readShaderContent(file);
+        if (!readShaderContent(folder, file, *shader.second)) {
+            VQE_LOGE("FaceMakeupV2Parser: shader file \"%s\" cannot be read", name.c_str());
+            return false;
+        }
     }
 
     int32_t factors[4] = {-1, -1, -1, -1};

@@ -48,12 +48,21 @@ public:
     static bool _parseBrowV2Param(cJSON* part, const char* key, MakeupV2::BrowV2Param& out);
     static bool _parseFaceBeautyParam(cJSON* part, const char* key, MakeupV2::FaceBeautyParam& out);
 
-    // The whole file; empty for an empty path or a file that cannot be read.
-    static std::string readShaderContent(const std::string& path);
+    // The whole shader file, opened through the package's confinement to
+    // `root`.  True with `out` empty for an empty path or a missing file (the
+    // part keeps its built-in program); false when the file is refused (a
+    // link leaving the package) or cannot be read.
+    static bool readShaderContent(const std::string& root, const std::string& path, std::string& out);
 
-    // The key-point file: a count N above 0, then at least N pairs of
-    // numbers.  False for anything else.
-    static bool readKeyPoints(const std::string& path, std::vector<float>& out);
+    // The key-point file inside `root`: a count N above 0 and at most
+    // kMaxMeshPoints, then at least N pairs of numbers.  False for anything
+    // else, and for a file refused by the package's confinement.
+    static bool readKeyPoints(const std::string& root, const std::string& path, std::vector<float>& out);
+
+    // Points a package's mesh may have.  The standard faces shipped carry a
+    // few hundred points and the densest face meshes a few thousand; a count
+    // past this is a broken or hostile file, refused before anything is read.
+    static constexpr long kMaxMeshPoints = 1L << 14;
 };
 
 }  // namespace VQE

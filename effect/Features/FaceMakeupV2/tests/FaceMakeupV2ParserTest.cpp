@@ -198,7 +198,9 @@ TEST(FaceMakeupV2Parser, ShaderFilesAreReadWhole) {
     ASSERT_TRUE(config);
     EXPECT_EQ(config->filters[0]->vertexShader, "void main() {}\n");
     EXPECT_EQ(config->filters[0]->fragmentShader, "");
-    EXPECT_EQ(FaceMakeupV2Parser::readShaderContent(""), "");
+    std::string text = "kept";
+    EXPECT_TRUE(FaceMakeupV2Parser::readShaderContent(folder, "", text));
+    EXPECT_EQ(text, "");
 }
 
 TEST(FaceMakeupV2Parser, BrokenPackagesFailWithTheirMessage) {
@@ -220,6 +222,8 @@ TEST(FaceMakeupV2Parser, BrokenPackagesFailWithTheirMessage) {
         {"negative_key_points", with([](PackageSpec& s) { s.keyPoints = "-2 1 1"; }),
          "read standard face key points failed."},
         {"text_key_points", with([](PackageSpec& s) { s.keyPoints = "three"; }), "read standard face key points failed."},
+        {"huge_key_points", with([](PackageSpec& s) { s.keyPoints = "2147483647 0 0 1 1"; }), "points (at most 16384)"},
+        {"key_points_past_budget", with([](PackageSpec& s) { s.keyPoints = "16385 0 0"; }), "points (at most 16384)"},
         {"missing_key_points", with([](PackageSpec& s) { s.keyPointName = "none.txt"; }),
          "read standard face key points failed."},
         {"empty_key_point_name", with([](PackageSpec& s) { s.keyPointName = ""; }), "No standard face key points path."},
@@ -287,7 +291,7 @@ TEST(FaceMakeupV2Parser, ReadsAKeyPointFileOfThreePoints) {
     const std::string folder = platform::testing::scratchDir("makeup_parser", "key_points") + "/";
     makeup_test::writeText(folder + "k.txt", "3\n0 0\n1 1\n2 2\n9");
     std::vector<float> out;
-    ASSERT_TRUE(FaceMakeupV2Parser::readKeyPoints(folder + "k.txt", out));
+    ASSERT_TRUE(FaceMakeupV2Parser::readKeyPoints(folder, folder + "k.txt", out));
     EXPECT_EQ(out, (std::vector<float>{0, 0, 1, 1, 2, 2}));
 }
 

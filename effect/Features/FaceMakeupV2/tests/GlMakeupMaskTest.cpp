@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshTestSupport.h"
 #include "effect/Features/FaceMakeupV2/tests/MakeupMeshReference.h"
 #include "render_core/core/RenderState.h"
+#include "render_core/testing/LogCapture.h"
 
 namespace {
 
@@ -38,8 +40,10 @@ protected:
     }
 
     // load() with the material and any extra files in the package.
+    // `afterParse` changes the package between parsing and building.
     void loadMask(const std::string& name, const std::vector<std::string>& parts,
-                  const std::vector<std::pair<std::string, std::string>>& files = {}) {
+                  const std::vector<std::pair<std::string, std::string>>& files = {},
+                  const std::function<void(const std::string& folder)>& afterParse = nullptr) {
         makeup_test::PackageSpec s;
         s.keyPoints = makeup_test::builtinKeyPoints();
         s.parts = parts;
@@ -53,6 +57,7 @@ protected:
         parser.setResourceDir(folder);
         std::unique_ptr<VQE::vqe_protocol_param_st> record = parser.parse(folder + "content.json");
         ASSERT_TRUE(record) << name;
+        if (afterParse) afterParse(folder);
         filter.reset(new VQE::FaceMakeupV2Filter());
         filter->setEffectInterface(&imageEffect);
         prepare(*filter, "makeup", kSize, kSize);
@@ -100,6 +105,23 @@ TEST_F(GlMakeupMaskTest, MaterialIsLaidOverTheFaceMesh) {
         frame(1);
         expectLayer(photo, layer(1, {}, false), 0.8, makeup_test::FrameRule::OpaqueOnly, type);
     }
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+// A material swapped for a link out of the package after parsing is refused
+// when it is opened: the part draws nothing and the frame is unchanged.
+TEST_F(GlMakeupMaskTest, AMaterialLinkedOutOfThePackageLeavesTheFrame) {
+    const std::string outside = platform::testing::scratchDir("makeup_mask", "material_outside") + "/mat000.png";
+    ASSERT_TRUE(platform::testing::writePng(outside, material.data(), kMat, kMat));
+    calv_test::LogCapture log;
+    loadMask("material_linked", {maskPart("mask")}, {}, [&](const std::string& folder) {
+        std::filesystem::remove(folder + "mask/mat000.png");
+        std::filesystem::create_symlink(outside, folder + "mask/mat000.png");
+    });
+    frame(1);
+    EXPECT_EQ(read(filter->getOutputTexture()), photo);
+    EXPECT_EQ(log.levelOf("the opened file lies outside the package root"), VQEBasic::VQELog::callbackLevel(6))
+        << log.text();
     CALV_EXPECT_NO_GL_ERROR();
 }
 

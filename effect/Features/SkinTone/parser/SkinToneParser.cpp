@@ -4,9 +4,8 @@
 
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/Files/PackagePath.h"
+#include "foundation/Files/PackageText.h"
 #include "foundation/log/VQELog.h"
-#include "render_core/util/file/File.h"
-#include "render_core/util/file/FileUtil.h"
 #include "render_core/util/json/JsonUtil.h"
 
 namespace VQE {
@@ -21,13 +20,15 @@ bool SkinToneParser::registerParser() {
 vqe_protocol_param_st* SkinToneParser::createProtocol() { return new vqe_skin_tone_config_st(); }
 
 std::shared_ptr<cJSON> SkinToneParser::readJSONFromFile(const std::string& path) {
-    std::unique_ptr<VRC::File> file = VRC::FileUtil::readFile(path.c_str());
-    if (!file || !file->getData() || file->isEmpty()) {
+    // Confined to the folder holding the file (the parser has joined the
+    // name to the package and refused links out of it already; this holds
+    // against a file swapped for a link since).
+    std::string text;
+    if (!VQEBasic::readPackageText(std::string(), path, text) || text.empty()) {
         VQE_LOGI("GeneralEffectParser: GeneralEffectParser:: general config file %s is not valid.....", path.c_str());
         return nullptr;
     }
-    cJSON* root = cJSON_ParseWithLength(reinterpret_cast<const char*>(file->getData()),
-                                        static_cast<size_t>(file->getSize()));
+    cJSON* root = cJSON_ParseWithLength(text.data(), text.size());
     if (!root) {
         VQE_LOGI("GeneralEffectParser: GeneralEffectParser: cJson %s parse fail.....", path.c_str());
         return nullptr;

@@ -70,8 +70,6 @@ private:
     VRC::SharePtr<VRC::Texture> transImage(ImageBuffer_t& entry);
 
     std::mutex m_mutex;
-    // Signalled (under m_mutex) when the worker has finished.
-    std::condition_variable m_finished;
     std::unordered_map<std::string, ImageBuffer_t> m_images;
     std::deque<std::string> m_pending;
     VRC::RenderEngine* m_engine = nullptr;
