@@ -1,5 +1,8 @@
 #include "tools/hostsim/LogEcho.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -72,6 +75,27 @@ void turnOffEngineConsole(const HostFunctions& engine) {
     // The adapter linked into this program has a logger of its own (the
     // loaded engine keeps its symbols to itself): its console goes too.
     VQEBasic::VQELog::GetSingleton()->setConsoleOutput(false);
+}
+
+StdoutSilenced::StdoutSilenced() {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    if (saved < 0) return;
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) {
+        if (nowhere >= 0) ::close(nowhere);
+        ::close(saved);
+        return;
+    }
+    ::close(nowhere);
+    m_saved = saved;
+}
+
+StdoutSilenced::~StdoutSilenced() {
+    if (m_saved < 0) return;
+    std::fflush(stdout);
+    ::dup2(m_saved, STDOUT_FILENO);
+    ::close(m_saved);
 }
 
 }  // namespace hostsim

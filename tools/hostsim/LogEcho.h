@@ -39,4 +39,18 @@ void startEngineEcho(int logLevel, std::FILE* to, const HostFunctions& engine);
 // startEngineEcho sets the level the program shows.
 void turnOffEngineConsole(const HostFunctions& engine);
 
+// Standard output leads nowhere while one lives.  The library announces its
+// version with a plain print while it loads, before any switch can reach it;
+// hostsim holds one across the load only.
+class StdoutSilenced {
+public:
+    StdoutSilenced();
+    ~StdoutSilenced();
+    StdoutSilenced(const StdoutSilenced&) = delete;
+    StdoutSilenced& operator=(const StdoutSilenced&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 }  // namespace hostsim

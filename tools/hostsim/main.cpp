@@ -212,7 +212,12 @@ int main(int argc, char** argv) {
     // The engine is loaded as a host loads it; its console is turned off
     // through its switch before the first instance starts.
     static hostsim::EngineLibrary engine;
-    if (!engine.open(library, error)) {
+    bool loaded = false;
+    {
+        hostsim::StdoutSilenced quiet;
+        loaded = engine.open(library, error);
+    }
+    if (!loaded) {
         std::fprintf(stderr, "hostsim: %s\n", error.c_str());
         return hostsim::kExitIo;
     }

@@ -184,7 +184,7 @@ void expectLinksRefused(const std::string& area, const std::vector<Kind>& table,
         // The refusal line names the file (an effect package refuses other
         // names of its own as well).
         const std::string refusal = std::string(kind.file) +
-                                    (kind.refusal ? kind.refusal : "\": the opened file lies outside the package root");
+                                    (kind.refusal ? kind.refusal : "\": the opened file leads out of the package root");
         {
             calv_test::LogCapture log;
             const bool read = kind.read(plain.string() + "/");

@@ -120,7 +120,7 @@ TEST_F(GlMakeupMaskTest, AMaterialLinkedOutOfThePackageLeavesTheFrame) {
     });
     frame(1);
     EXPECT_EQ(read(filter->getOutputTexture()), photo);
-    EXPECT_EQ(log.levelOf("the opened file lies outside the package root"), VQEBasic::VQELog::callbackLevel(6))
+    EXPECT_EQ(log.levelOf("the opened file leads out of the package root"), VQEBasic::VQELog::callbackLevel(6))
         << log.text();
     CALV_EXPECT_NO_GL_ERROR();
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kRefused = "outside the package root";
+const char* const kRefused = "out of the package root";
 
 void makeDir(const std::string& dir) { ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0); }
 

@@ -34,7 +34,8 @@ using VQE::FixedFace;
 using VQE::FixedFaceSource;
 
 // A frame size and the sizes the engine reads it at for lipstick (the
-// makeup asks for large detection images) and for the reshape alone.
+// makeup asks for large detection images) and for the reshape alone: the
+// features' portrait sizes widened to the frame's aspect ratio.
 struct FrameCase {
     int width, height;
     int lipstickWidth, lipstickHeight;
@@ -211,7 +212,7 @@ TEST_P(GlFaceDetectPlacement, ReshapeV3WarpsTheFaceAtEveryDetectionSize) {
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, GlFaceDetectPlacement,
                          ::testing::Values(FrameCase{512, 512, 640, 640, 224, 224},
-                                           FrameCase{640, 480, 640, 480, 224, 168},
-                                           FrameCase{1280, 720, 640, 360, 227, 128}));
+                                           FrameCase{640, 480, 853, 640, 298, 224},
+                                           FrameCase{1280, 720, 1137, 640, 398, 224}));
 
 }  // namespace
