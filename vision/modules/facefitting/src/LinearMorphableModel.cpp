@@ -43,7 +43,7 @@ bool LinearMorphableModel::loadModelFromBuf(const char* buffer, int64_t length, 
     reader.readRaw(m_basis.data, sizeof(float), static_cast<size_t>(basisValues));
 
     int32_t K = 0;
-    if (!reader.read(K) || !reader.fits(K, 2 * sizeof(int32_t))) return refuse("landmark table past the end");
+    if (!reader.read(K) || !reader.fits(K, 2 * sizeof(int32_t))) return refuse("landmark table count out of range");
     reader.readArray(m_landmarkIndex, K);
     reader.readArray(m_landmarkVertex, K);
     if (!reader.readArray(m_triangles, m_triangleIndexNum)) return refuse("triangles past the end");

@@ -82,7 +82,7 @@ bool LinearMorphableModel2::loadModelFromBuf(const char* buffer, int64_t length,
     for (size_t i = 0; i < stored.size(); ++i) basis[i] = static_cast<float>(stored[i]) / m_scale;
 
     int32_t K = 0;
-    if (!reader.read(K) || !reader.fits(K, 3 * sizeof(int32_t))) return refuse("landmark table past the end");
+    if (!reader.read(K) || !reader.fits(K, 3 * sizeof(int32_t))) return refuse("landmark table count out of range");
     reader.readArray(m_landmarkIndex, K);
     reader.readArray(m_landmarkVertex, K);
     reader.readArray(m_landmarkWeight, K);
