@@ -47,13 +47,7 @@ bool LinearMorphableModel::loadModelFromBuf(const char* buffer, int64_t length, 
     reader.readArray(m_landmarkIndex, K);
     reader.readArray(m_landmarkVertex, K);
     if (!reader.readArray(m_triangles, m_triangleIndexNum)) return refuse("triangles past the end");
-    if (!reader.readContourLines(m_contourLines)) return refuse("contour lines past the end");
-    if (!reader.readArray(m_uv, 2 * static_cast<int64_t>(m_vertexNum))) return refuse("uv past the end");
-    int32_t X = 0;
-    if (!reader.read(X) || !reader.readArray(m_extraVertex, X)) return refuse("extra vertices past the end");
-    if (!reader.readArray(m_landmarkTriangles, m_landmarkTriangleIndexNum))
-        return refuse("landmark triangles past the end");
-    if (!reader.atEnd()) return refuse("model buffer longer than its content");
+    if (!readLayoutTail(reader)) return false;
     return checkTables();
 }
 

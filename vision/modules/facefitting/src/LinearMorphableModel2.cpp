@@ -96,13 +96,7 @@ bool LinearMorphableModel2::loadModelFromBuf(const char* buffer, int64_t length,
         if (!reader.readRaw(name, 1, kNameBytes)) return refuse("basis names past the end");
         m_basisNames.emplace_back(name, strnlen(name, kNameBytes));
     }
-    if (!reader.readContourLines(m_contourLines)) return refuse("contour lines past the end");
-    if (!reader.readArray(m_uv, 2 * static_cast<int64_t>(m_vertexNum))) return refuse("uv past the end");
-    int32_t X = 0;
-    if (!reader.read(X) || !reader.readArray(m_extraVertex, X)) return refuse("extra vertices past the end");
-    if (!reader.readArray(m_landmarkTriangles, m_landmarkTriangleIndexNum))
-        return refuse("landmark triangles past the end");
-    if (!reader.atEnd()) return refuse("model buffer longer than its content");
+    if (!readLayoutTail(reader)) return false;
     if (!checkTables() || !checkOwnTables()) return false;
     isOk = initialize();
     return isOk;

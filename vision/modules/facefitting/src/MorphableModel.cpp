@@ -74,6 +74,17 @@ bool MorphableModel::refuse(const char* what) {
     return false;
 }
 
+bool MorphableModel::readLayoutTail(ModelBufferReader& reader) {
+    if (!reader.readContourLines(m_contourLines)) return refuse("contour lines past the end");
+    if (!reader.readArray(m_uv, 2 * static_cast<int64_t>(m_vertexNum))) return refuse("uv past the end");
+    int32_t X = 0;
+    if (!reader.read(X) || !reader.readArray(m_extraVertex, X)) return refuse("extra vertices past the end");
+    if (!reader.readArray(m_landmarkTriangles, m_landmarkTriangleIndexNum))
+        return refuse("landmark triangles past the end");
+    if (!reader.atEnd()) return refuse("model buffer longer than its content");
+    return true;
+}
+
 bool MorphableModel::checkTables() const {
     const int32_t V = m_vertexNum;
     const int32_t L = m_landmarkNum;

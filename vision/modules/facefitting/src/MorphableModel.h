@@ -24,6 +24,8 @@ namespace fitting {
 // The caller has checked that they lie inside src.
 void freadbuf(void* dst, size_t size, size_t count, const char* src, size_t& offset);
 
+class ModelBufferReader;
+
 class MorphableModel {
 public:
     virtual ~MorphableModel() = default;
@@ -72,6 +74,9 @@ protected:
     bool checkTables() const;
     // Logs why a model is refused; false.
     static bool refuse(const char* what);
+    // The fields both layouts end with: contour lines, uv, extra vertices,
+    // landmark triangles, and nothing after them.
+    bool readLayoutTail(ModelBufferReader& reader);
 };
 
 // Bounded sequential reading of a model buffer; every read and every count

@@ -191,12 +191,18 @@ void putAll(std::vector<char>& out, const std::vector<T>& values) {
     for (const T& v : values) put(out, v);
 }
 
-void putContour(std::vector<char>& out, const std::vector<std::vector<float>>& lines) {
-    put(out, static_cast<int32_t>(lines.size()));
-    for (const auto& line : lines) {
+// Contour lines, uv, extra vertices and landmark triangles: how both
+// layouts end.
+void putLayoutTail(std::vector<char>& out, const SyntheticModel& m) {
+    put(out, static_cast<int32_t>(m.contourLines.size()));
+    for (const auto& line : m.contourLines) {
         put(out, static_cast<int32_t>(line.size()));
         putAll(out, line);
     }
+    putAll(out, m.uv);
+    put(out, static_cast<int32_t>(m.extraVertex.size()));
+    putAll(out, m.extraVertex);
+    putAll(out, m.landmarkTriangles);
 }
 
 // Common parts of both types: mesh, uv, triangles, contour lines, landmark
@@ -406,11 +412,7 @@ std::vector<char> serializeModel(const SyntheticModel& m) {
         putAll(out, m.landmarkIndex);
         putAll(out, m.landmarkVertex);
         putAll(out, m.triangles);
-        putContour(out, m.contourLines);
-        putAll(out, m.uv);
-        put(out, static_cast<int32_t>(m.extraVertex.size()));
-        putAll(out, m.extraVertex);
-        putAll(out, m.landmarkTriangles);
+        putLayoutTail(out, m);
         return out;
     }
     for (int32_t v : {m.version, m.vertexNum, m.identityNum, m.expressionNum, m.triangleIndexNum, m.slidingNum,
@@ -432,11 +434,7 @@ std::vector<char> serializeModel(const SyntheticModel& m) {
         std::memcpy(field, name.data(), std::min(name.size(), kNameBytes));
         out.insert(out.end(), field, field + kNameBytes);
     }
-    putContour(out, m.contourLines);
-    putAll(out, m.uv);
-    put(out, static_cast<int32_t>(m.extraVertex.size()));
-    putAll(out, m.extraVertex);
-    putAll(out, m.landmarkTriangles);
+    putLayoutTail(out, m);
     return out;
 }
 
