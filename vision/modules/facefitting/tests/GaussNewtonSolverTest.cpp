@@ -90,8 +90,9 @@ protected:
                                     std::pow(object.m_pose[4] - face.pose[4], 2) +
                                     std::pow(object.m_pose[5] - face.pose[5], 2));
         EXPECT_LT(dt, 0.01 * distance);
-        if (GetParam().coefficients == 1)
+        if (GetParam().coefficients == 1) {
             EXPECT_NEAR(object.m_coeffs.at<float>(mouthRow()), kMouthValue, 0.1 * kMouthValue);
+        }
     }
 };
 
