@@ -442,6 +442,12 @@ TEST(GaussNewtonFaces, UnavailableInputLeavesTheObjectUnchanged) {
         EXPECT_EQ(object.m_pose[5], 50.0);
     }
     EXPECT_EQ(fit.solver.fitting3dModel(nullptr, nullptr), 0.0f);
+
+    // A face never fitted has nothing to build a mesh from.
+    TrackingObject unfitted;
+    fit.solver.get3dShapeAndLandmark(&unfitted, true);
+    EXPECT_TRUE(unfitted.m_landmark.empty());
+    EXPECT_TRUE(unfitted.m_vertex.empty());
 }
 
 // ---------------------------------------------------------------------------
