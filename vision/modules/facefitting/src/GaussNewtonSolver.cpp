@@ -165,7 +165,8 @@ float GaussNewtonSolver::GaussNewton(TrackingObject* object) {
     float error = 0.0f;
     cv::Mat row3d;
     std::vector<float> scale(N), damping(N);
-    cv::Mat g(N, 1, CV_32F), y(N, 1, CV_32F), delta(kPoseParams, 1, CV_32F);
+    cv::Mat g(N, 1, CV_32F), y(N, 1, CV_32F);
+    std::vector<cv::Vec3f> camera(L);
     for (int k = 0; k < m_maxIterations; ++k) {
         model.toMesh(object->m_coeffs, row3d, false);
         m_landmark3d = row3d.reshape(1, L);
@@ -177,7 +178,6 @@ float GaussNewtonSolver::GaussNewton(TrackingObject* object) {
         // Residuals of the weighted landmarks.
         float* r = m_residual.ptr<float>();
         double sum = 0.0;
-        std::vector<cv::Vec3f> camera(L);
         for (int i = 0; i < L; ++i) {
             const float* X = m_landmark3d.ptr<float>(i);
             const cv::Vec3f Pc = Rm * cv::Vec3f(X[0], X[1], X[2]) + t;
@@ -229,7 +229,7 @@ float GaussNewtonSolver::GaussNewton(TrackingObject* object) {
             damping[l] = scale[l] * n / (m_lambda * static_cast<float>(k + 1));
         }
         const cv::Mat JT = m_jacobianT.colRange(0, 2 * L);
-        g = JT * m_residual.rowRange(0, 2 * L);
+        cv::gemm(JT, m_residual.rowRange(0, 2 * L), 1.0, cv::noArray(), 0.0, g);
         cv::mulTransposed(JT, m_normalMatrix, false);
         for (int l = 0; l < N; ++l) {
             m_normalMatrix.at<float>(l, l) += damping[l];

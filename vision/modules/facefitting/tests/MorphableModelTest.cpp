@@ -53,6 +53,11 @@ TEST_P(ModelFiles, TheTrackerSizesLoadFromBufferAndFile) {
     EXPECT_EQ(model->m_vertexNum, type == 0 ? 845 : 1220);
     EXPECT_EQ(model->m_paramNum, model->m_basisNum + 6);
     EXPECT_EQ(model->m_outputLandmarkNum, 106 + static_cast<int>(model->m_extraVertex.size()));
+    // The front pole (vertex 0) faces +z for type 0 (the weak-perspective
+    // frame) and -z for type 1 (towards the pinhole camera at the origin).
+    std::vector<cv::Point3f> normals;
+    calVertexNormal(type == 0 ? model->m_mean : model->m_basis.row(0), model->m_triangles, normals);
+    EXPECT_NEAR(normals[0].z, type == 0 ? 1.0f : -1.0f, 0.1f);  // the nose tilts it a little
     // Model type 0 is read but not set up.
     EXPECT_EQ(model->isOk, type == 1);
     if (type == 0) {
