@@ -146,8 +146,11 @@ double smoothstep(double edge0, double edge1, double x) {
     return t * t * (3 - 2 * t);
 }
 
-// The lower face and the chin drop with the jaw, far enough that the
-// landmarks outweigh the heavy regularisation of mouth rows.
+// The lower face and the chin drop with the jaw.  One unit of the
+// coefficient drops the chin by 30 model units (a few hundredths make a
+// real opening): mouth rows carry the heaviest regularisation weight (30),
+// and only a row whose unit moves the landmarks this far is estimated
+// within a few percent rather than pulled a third of the way to 0.
 Field mouthOpen(const Surface& surface, const Layout& l) {
     return fieldOf(surface, l, [&](const cv::Point3d& d) {
         const double w = smoothstep(-0.2, -0.75, d.y) * smoothstep(-0.6, 0.3, d.z);
@@ -339,7 +342,8 @@ SyntheticModel makeFaceModel(int type) {
     for (const auto& shape : shapes) identityRows.push_back(fieldOf(surface, l, shape));
 
     if (type == 1) {
-        // A finer basis unit than the default leaves room for the strong jaw row.
+        // A basis unit finer than the default 1/2800 leaves int16 room for
+        // the jaw row's 30 units.
         m.scale = 1000.0f;
         const int64_t perRow = 2 * values + static_cast<int64_t>(kNameBytes);
         m.identityStd.assign(identities, 1.0f);
