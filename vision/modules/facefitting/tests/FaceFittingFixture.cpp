@@ -1,0 +1,76 @@
+#include "vision/modules/facefitting/tests/FaceFittingFixture.h"
+
+#include <cmath>
+
+#include <opencv2/calib3d.hpp>
+
+#include "vision/modules/facefitting/src/FittingMath.h"
+
+namespace vorpa {
+namespace fitting {
+namespace testing {
+
+LinearMorphableModel2& sharedModel() {
+    static std::unique_ptr<LinearMorphableModel2> model = [] {
+        const std::string path = ::testing::TempDir() + "facefitting_synthetic_model1.bin";
+        EXPECT_TRUE(writeModelFile(makeFaceModel(1), path));
+        auto loaded = std::make_unique<LinearMorphableModel2>();
+        EXPECT_TRUE(loaded->loadModelFromFile(path.c_str(), kModelSize1));
+        return loaded;
+    }();
+    return *model;
+}
+
+void FaceTruth::pose(double out[6]) const {
+    const cv::Mat R = eulerAnglesToRotationMatrix(
+        cv::Vec3f(float(pitch * CV_PI / 180), float(yaw * CV_PI / 180), float(roll * CV_PI / 180)));
+    cv::Mat rvec;
+    cv::Rodrigues(R, rvec);
+    for (int i = 0; i < 3; ++i) out[i] = rvec.at<float>(i);
+    out[3] = tx;
+    out[4] = ty;
+    out[5] = tz;
+}
+
+cv::Mat FaceTruth::coefficientRow(const LinearMorphableModel2& model) const {
+    cv::Mat row = cv::Mat::zeros(1, model.m_basisNum, CV_32F);
+    row.at<float>(0) = 1.0f;
+    for (const auto& c : coeffs) row.at<float>(c.first) = c.second;
+    return row;
+}
+
+RenderedFace render(LinearMorphableModel2& model, const FaceTruth& truth) {
+    RenderedFace face;
+    truth.pose(face.pose);
+    face.coeffs = truth.coefficientRow(model);
+    face.landmarks = renderLandmarks(model, face.pose, face.coeffs, nodeCamera(), kWidth, kHeight);
+    return face;
+}
+
+double rotationDistanceDeg(const double* a, const double* b) {
+    cv::Mat Ra, Rb;
+    cv::Rodrigues(cv::Mat(cv::Vec3d(a[0], a[1], a[2])), Ra);
+    cv::Rodrigues(cv::Mat(cv::Vec3d(b[0], b[1], b[2])), Rb);
+    cv::Mat d;
+    cv::Rodrigues(Ra * Rb.t(), d);
+    return cv::norm(d) * 180.0 / CV_PI;
+}
+
+double landmarkError(GaussNewtonSolver& solver, LinearMorphableModel2& model, TrackingObject& object,
+                     const std::vector<float>& landmarks) {
+    model.applyEdgeCandidates(object);
+    cv::Mat row;
+    model.toMesh(object.m_coeffs, row, false);
+    std::vector<cv::Point2f> projected;
+    solver.projectTo2d(&object, row.reshape(1, model.m_landmarkNum), projected);
+    double worst = 0.0;
+    for (int i = 0; i < model.m_landmarkNum; ++i) {
+        const int k = model.m_landmarkIndex[i];
+        worst = std::max(worst, cv::norm(projected[i] - cv::Point2f(landmarks[2 * k], landmarks[2 * k + 1])));
+    }
+    return worst;
+}
+
+}  // namespace testing
+}  // namespace fitting
+}  // namespace vorpa
