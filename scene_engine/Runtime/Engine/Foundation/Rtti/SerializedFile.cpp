@@ -171,7 +171,9 @@ bool SerializedFile::readTextHeader() {
                 ObjectInfo info;
                 info.offset = int32_t(position + 1);
                 info.typeHash = Name(className).getHash();
-                current = &m_objectInfos.emplace(uint32_t(localId), info).first->second;
+                // A repeated id keeps its first document; the repeat's text is skipped.
+                auto placed = m_objectInfos.emplace(uint32_t(localId), info);
+                current = placed.second ? &placed.first->second : nullptr;
                 if (localId > m_maxLocalId) m_maxLocalId = localId;
             }
             line.clear();
