@@ -450,7 +450,13 @@ YAML::Node Serializer::VariantToYaml(AssetManager* manager, const Variant& value
     switch (value.getType()) {
         case VT_INT64: return scalar(std::to_string(value.asInt64()));
         case VT_BOOL: return scalar(value.asInt64() ? "true" : "false");
-        case VT_DOUBLE: return scalar(DoubleToText(value.asDouble()));
+        case VT_DOUBLE: {
+            // Float properties and float arrays reach here widened: a double
+            // that is exactly a float is written as the float it came from.
+            const double d = value.asDouble();
+            const float f = float(d);
+            return scalar(double(f) == d ? FloatToText(f) : DoubleToText(d));
+        }
         case VT_STRING: {
             const std::string text = value.toString();
             YAML::Node n = scalar(text);
