@@ -59,8 +59,9 @@ void FileTest::SetUp() {
     std::string base = ::testing::TempDir() + "/calv_files_XXXXXX";
     char* made = mkdtemp(&base[0]);
     ASSERT_NE(made, nullptr);
-    m_root = std::string(made) + "/pkg";
-    m_outside = std::string(made) + "/outside";
+    const std::filesystem::path dir = std::filesystem::path(made).lexically_normal();
+    m_root = (dir / "pkg").string();
+    m_outside = (dir / "outside").string();
     std::filesystem::create_directories(m_root);
     std::filesystem::create_directories(m_outside);
     m_assets = create<AssetManager>();

@@ -347,8 +347,9 @@ Object* ObjectPersistent::readObjectForExternalFormatNoLock(const Name& path, in
     Object* object = into;
     bool created = false;
     if (into) {
-        LE_ASSERT_RETURN(into->isInstanceOf(objName), nullptr);
-        m->changeInstanceId(into, id);
+        Object* obj = into;
+        LE_ASSERT_RETURN(obj->isInstanceOf(objName), nullptr);
+        m->changeInstanceId(obj, id);
     } else {
         object = m->createObject(objName, id);
         if (!object) return nullptr;

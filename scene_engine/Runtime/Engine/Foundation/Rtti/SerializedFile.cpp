@@ -110,7 +110,8 @@ bool SerializedFile::initReader(const Name& path) {
         handle->Seek(0);
         if (size >= 0) m_reader = new FileReader(handle.get(), full, size);
     }
-    LE_ASSERT_RETURN(m_reader, false);
+    const SharePtr<Archive>& mReader = m_reader;
+    LE_ASSERT_RETURN(mReader, false);
     m_fullPath = full;
     if (m_reader->Size() > INT32_MAX) {
         LE_LOGE("File:%s is too large", full.c_str());
