@@ -42,7 +42,6 @@ public:
     Object* SyncLoadCore(const std::string& path, int localId, Object* into, LoadContext* context);
     Object* SyncLoadWrapper(const std::string& path, int localId, Object* into, Object* settings);
     Object* SyncLoad(const std::string& path);
-    Object* SyncLoad(const std::string& path, Object* settings, bool) { return SyncLoadWrapper(path, 1, nullptr, settings); }
     // Loads the file into the caller's object (local id 0).
     bool SyncLoad(const std::string& path, Object* into);
     Object* getOrCreateObject(const std::string& path, const std::string& className);
