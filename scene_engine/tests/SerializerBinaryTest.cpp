@@ -231,50 +231,25 @@ TEST_F(SerializerBinaryTest, ByteRunsLongerThanTheRecordReadAsNil) {
         const char* name;
         Bytes value;
     };
-    std::vector<Case> cases;
-    {
+    // A value header and one int32 (a length or a count), then any further bytes.
+    auto valueOf = [](const char* type, int32_t code, int32_t number, Bytes more = {}) {
         Bytes b;
-        header(b, "String", 0);
-        i32(b, 1000);
-        cases.push_back({"string longer than the record", b});
-    }
-    {
-        Bytes b;
-        header(b, "FloatVector", 24);
-        i32(b, -3);
-        cases.push_back({"negative array count", b});
-    }
-    {
-        Bytes b;
-        header(b, "Int32Vector", 19);
-        i32(b, 1 << 28);
-        cases.push_back({"array count beyond the record", b});
-    }
-    {
-        Bytes b;
-        header(b, "DynamicBitset", 11);
-        i32(b, 1 << 30);
-        cases.push_back({"bitset of 2^30 bits", b});
-    }
-    {
-        Bytes b;
-        header(b, "StringVector", 31);
-        i32(b, 1 << 29);
-        cases.push_back({"string list count beyond the record", b});
-    }
-    {
-        Bytes b;
-        header(b, "Map", 35);
-        i32(b, 1);
-        b.push_back(0xff);
-        b.push_back(0xff);
-        cases.push_back({"map key longer than the record", b});
-    }
-    {
-        Bytes b;
-        header(b, "Vector2f", 99);
-        cases.push_back({"unknown code", b});
-    }
+        header(b, type, code);
+        i32(b, number);
+        b.insert(b.end(), more.begin(), more.end());
+        return b;
+    };
+    Bytes unknownCode;
+    header(unknownCode, "Vector2f", 99);
+    const std::vector<Case> cases = {
+        {"string longer than the record", valueOf("String", 0, 1000)},
+        {"negative array count", valueOf("FloatVector", 24, -3)},
+        {"array count beyond the record", valueOf("Int32Vector", 19, 1 << 28)},
+        {"bitset of 2^30 bits", valueOf("DynamicBitset", 11, 1 << 30)},
+        {"string list count beyond the record", valueOf("StringVector", 31, 1 << 29)},
+        {"map key longer than the record", valueOf("Map", 35, 1, {0xff, 0xff})},
+        {"unknown code", unknownCode},
+    };
     for (const Case& c : cases) {
         const unsigned char* cursor = c.value.data();
         int remaining = int(c.value.size());

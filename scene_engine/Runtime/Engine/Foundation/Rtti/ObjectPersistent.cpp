@@ -12,6 +12,7 @@
 #include "scene_engine/Runtime/Engine/AssetModule/LoadContext.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/SerializedFile.h"
+#include "scene_engine/Runtime/Engine/Foundation/StringUtil.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 
 namespace LustrinEngine {
@@ -73,6 +74,9 @@ bool readSignature(const std::string& path, const AssetManager* manager, unsigne
     return true;
 }
 
+// Paths are indexed without regard to letter case.
+Name lowerCase(const Name& path) { return Name(StringUtil::toLower(path.str())); }
+
 }  // namespace
 
 ImporterType getExternalAssetType(const std::string& path, const AssetManager* manager) {
@@ -121,24 +125,20 @@ ObjectPersistent::ObjectPersistent(AssetManager* manager) : m_assetManager(manag
 ObjectPersistent::~ObjectPersistent() { reset(); }
 
 int ObjectPersistent::insertPathId(const Name& path) {
-    std::string lower = path.str();
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const Name lower = lowerCase(path);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    auto it = m_pathIndex.find(Name(lower));
+    auto it = m_pathIndex.find(lower);
     if (it != m_pathIndex.end()) return it->second;
     int index = int(m_paths.size());
     m_paths.push_back(path);
-    m_pathIndex.emplace(Name(lower), index);
+    m_pathIndex.emplace(lower, index);
     return index;
 }
 
 int ObjectPersistent::getPathId(const Name& path) {
-    std::string lower = path.str();
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const Name lower = lowerCase(path);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    auto it = m_pathIndex.find(Name(lower));
+    auto it = m_pathIndex.find(lower);
     return it == m_pathIndex.end() ? -1 : it->second;
 }
 

@@ -111,6 +111,15 @@ void putArray(Bytes& out, const Variant& value, int32_t code) {
     }
 }
 
+// A value stored as its float components in storage order.
+template <class T>
+void putPlain(Bytes& out, const Variant& value, int32_t code) {
+    static_assert(std::is_trivially_copyable<T>::value && sizeof(T) % sizeof(float) == 0, "float components only");
+    const T v = static_cast<T>(value);
+    header(out, kCodeNames[code], code);
+    putRaw(out, &v, sizeof v);
+}
+
 bool isReference(Object* object) { return object && object->isPersistent() && object->isLocal(); }
 
 // ---- reading ----
@@ -218,16 +227,8 @@ Variant readValue(AssetManager* manager, Reader& r, int fileIndex, LoadContext* 
         case CODE_VECTOR2F: return readFixed(r, Vector2f());
         case CODE_VECTOR3F: return readFixed(r, Vector3f());
         case CODE_VECTOR4F: return readFixed(r, Vector4f());
-        case CODE_MATRIX3X3F: {
-            Matrix3x3f m;
-            r.take(m.m_Data, int(sizeof m.m_Data));
-            return Variant(m);
-        }
-        case CODE_MATRIX4X4F: {
-            Matrix4x4f m;
-            r.take(m.m_Data, int(sizeof m.m_Data));
-            return Variant(m);
-        }
+        case CODE_MATRIX3X3F: return readFixed(r, Matrix3x3f());
+        case CODE_MATRIX4X4F: return readFixed(r, Matrix4x4f());
         case CODE_DYNAMIC_BITSET: {
             const int32_t bits = r.number<int32_t>();
             if (bits < 0 || bits > (1 << 24)) return Variant();
@@ -529,36 +530,11 @@ void Serializer::_VariantToBytes(AssetManager* manager, std::vector<unsigned cha
             header(out, "String", CODE_STRING);
             putString(out, value.toString());
             break;
-        case VT_VECTOR2F: {
-            Vector2f v = static_cast<Vector2f>(value);
-            header(out, "Vector2f", CODE_VECTOR2F);
-            putFloats(out, &v.x, 2);
-            break;
-        }
-        case VT_VECTOR3F: {
-            Vector3f v = static_cast<Vector3f>(value);
-            header(out, "Vector3f", CODE_VECTOR3F);
-            putFloats(out, &v.x, 3);
-            break;
-        }
-        case VT_VECTOR4F: {
-            Vector4f v = static_cast<Vector4f>(value);
-            header(out, "Vector4f", CODE_VECTOR4F);
-            putFloats(out, &v.x, 4);
-            break;
-        }
-        case VT_MATRIX3X3F: {
-            Matrix3x3f m = static_cast<Matrix3x3f>(value);
-            header(out, "Matrix3x3f", CODE_MATRIX3X3F);
-            putFloats(out, m.m_Data, 9);
-            break;
-        }
-        case VT_MATRIX4X4F: {
-            Matrix4x4f m = static_cast<Matrix4x4f>(value);
-            header(out, "Matrix4x4f", CODE_MATRIX4X4F);
-            putFloats(out, m.m_Data, 16);
-            break;
-        }
+        case VT_VECTOR2F: putPlain<Vector2f>(out, value, CODE_VECTOR2F); break;
+        case VT_VECTOR3F: putPlain<Vector3f>(out, value, CODE_VECTOR3F); break;
+        case VT_VECTOR4F: putPlain<Vector4f>(out, value, CODE_VECTOR4F); break;
+        case VT_MATRIX3X3F: putPlain<Matrix3x3f>(out, value, CODE_MATRIX3X3F); break;
+        case VT_MATRIX4X4F: putPlain<Matrix4x4f>(out, value, CODE_MATRIX4X4F); break;
         case VT_DYNAMIC_BITSET: {
             DynamicBitset set = static_cast<DynamicBitset>(value);
             header(out, "DynamicBitset", CODE_DYNAMIC_BITSET);
@@ -566,18 +542,8 @@ void Serializer::_VariantToBytes(AssetManager* manager, std::vector<unsigned cha
             for (int i = 0; i < set.blockCount(); ++i) put<uint32_t>(out, set.getBlock(i));
             break;
         }
-        case VT_RECT: {
-            Rect v = static_cast<Rect>(value);
-            header(out, "Rect", CODE_RECT);
-            putFloats(out, &v.x, 4);
-            break;
-        }
-        case VT_COLOR: {
-            Color v = static_cast<Color>(value);
-            header(out, "Color", CODE_COLOR);
-            putFloats(out, &v.r, 4);
-            break;
-        }
+        case VT_RECT: putPlain<Rect>(out, value, CODE_RECT); break;
+        case VT_COLOR: putPlain<Color>(out, value, CODE_COLOR); break;
         case VT_PLANE: {
             Plane v = static_cast<Plane>(value);
             header(out, "Plane", CODE_PLANE);
@@ -585,12 +551,7 @@ void Serializer::_VariantToBytes(AssetManager* manager, std::vector<unsigned cha
             putFloats(out, f, 4);
             break;
         }
-        case VT_QUATERNIONF: {
-            Quaternionf v = static_cast<Quaternionf>(value);
-            header(out, "Quaternionf", CODE_QUATERNIONF);
-            putFloats(out, &v.x, 4);
-            break;
-        }
+        case VT_QUATERNIONF: putPlain<Quaternionf>(out, value, CODE_QUATERNIONF); break;
         case VT_AABB: {
             AABB v = static_cast<AABB>(value);
             header(out, "AABB", CODE_AABB);
