@@ -1,12 +1,12 @@
 // Reading engine files: one generated file of 2,000 objects (numbers, a
-// vector, a name, a list and a reference to the previous object), written as
-// text and as binary.  Each iteration reads every object of the text file
-// through a fresh asset manager, parses the same text with yaml-cpp alone
-// (YAML::LoadAll, since the file holds one document per object) plus a walk
-// over every node (the yardstick), and reads every
-// object of the binary file.  Counters: text_per_yaml_walk (goal at most
-// 2.5) and binary_speedup, the text read's time over the binary read's
-// (goal at least 4).
+// vector, a name, a list and a reference to an earlier object, forming a
+// tree), written as text and as binary.  Each iteration reads every object
+// of the text file through a fresh asset manager, parses the same text with
+// yaml-cpp alone (YAML::LoadAll, since the file holds one document per
+// object) plus a walk over every node (the yardstick), and reads every object
+// of the binary file.  Counters: text_per_yaml_walk (goal at most 2.5) and
+// binary_speedup, the text read's time over the binary read's (goal at
+// least 4).
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +105,7 @@ struct Package {
             item->m_ratio = 0.25f * float(i % 17);
             item->m_position = Vector3f(float(i), 0.5f, -float(i) / 3.0f);
             item->m_tags = Vector{Variant("a"), Variant(i), Variant(1.5)};
-            if (i > 0) item->m_previous = items.back();
+            if (i > 0) item->m_previous = items[size_t(i / 2)];  // a tree of references, 11 deep
             items.push_back(item);
         }
         // An object has one position: file them one path at a time.

@@ -120,6 +120,21 @@ TEST_F(HostileFiles, FailCleanly) {
         for (int i = 0; i < 300; ++i) deep += "]";
         cases.push_back({"value nested deeper than the readers follow", deep + "\n", -1});
     }
+    {
+        // Each object refers to the next: 5,000 nested reads.
+        std::string chain = "%YAML 1.1\n";
+        for (int i = 1; i <= 5000; ++i)
+            chain += "--- !TestAsset &" + std::to_string(i) + "\nlink: {localId: " + std::to_string(i + 1) + "}\n";
+        chain += "--- !TestAsset &5001\ncount: 1\n";
+        cases.push_back({"reference chain 5,000 long", chain, -1});
+        // A chain well within the bound reads.
+        std::string shortChain = "%YAML 1.1\n";
+        for (int i = 1; i <= 200; ++i)
+            shortChain += "--- !TestAsset &" + std::to_string(i) + "\ncount: 7\nlink: {localId: " +
+                          std::to_string(i + 1) + "}\n";
+        shortChain += "--- !TestAsset &201\ncount: 1\n";
+        cases.push_back({"reference chain 200 long", shortChain, 7});
+    }
     cases.push_back({"YAML syntax error", "%YAML 1.1\n--- !TestAsset &1\ncount: [1, 2\n", -1});
     cases.push_back({"only the version line", "%YAML 1.1", -1});
     cases.push_back({"bitset of 2^30 bits",

@@ -267,6 +267,17 @@ void SerializedFile::readAllObjects(std::vector<Object*>& out, LoadContext* cont
 }
 
 Object* SerializedFile::readEntry(int localId, const ObjectInfo& info, LoadContext* context, Object* into) {
+    // References load their targets while the referrer is read, so a chain
+    // of references is a chain of nested reads on this thread's stack.
+    thread_local int t_nestedReads = 0;
+    if (t_nestedReads >= kMaxNestedReads) {
+        LE_LOGE("read object failed! localId:%d, references nested deeper than %d objects", localId, kMaxNestedReads);
+        return nullptr;
+    }
+    struct Nesting {
+        Nesting() { ++t_nestedReads; }
+        ~Nesting() { --t_nestedReads; }
+    } nesting;
     ObjectPersistent* persistent = m_assetManager ? m_assetManager->getObjectPersistent() : nullptr;
     ObjectManager* objects = currentObjectManager();
     if (!persistent || !objects) return nullptr;

@@ -48,6 +48,8 @@ public:
     static constexpr int kHeaderSize = 64;
     static constexpr int kEntrySize = 12;
     static constexpr int kReservedSize = 32;
+    // Deepest chain of references one read follows (each link is a nested read).
+    static constexpr int kMaxNestedReads = 1024;
 
     explicit SerializedFile(AssetManager* manager);
 
