@@ -55,6 +55,16 @@ TEST_F(SerializerTextTest, ScalarsAreRecognisedByTheirText) {
         {Variant(0.1), VT_DOUBLE, "0.1"},
         {Variant((long long)-7), VT_INT64, "-7"},
         {Variant(true), VT_BOOL, "true"},
+        {Variant("null"), VT_STRING, "null"},
+        {Variant("~"), VT_STRING, "~"},
+        {Variant("yes"), VT_STRING, "yes"},
+        {Variant(" padded "), VT_STRING, " padded "},
+        {Variant("a: b"), VT_STRING, "a: b"},
+        {Variant("- item"), VT_STRING, "- item"},
+        {Variant("#hash"), VT_STRING, "#hash"},
+        {Variant("two\nlines"), VT_STRING, "two\nlines"},
+        {Variant("--- !TestAsset &9"), VT_STRING, "--- !TestAsset &9"},
+        {Variant("caf\xc3\xa9"), VT_STRING, "caf\xc3\xa9"},
     };
     for (const Case& c : cases) {
         Variant back = roundTrip(c.value);
