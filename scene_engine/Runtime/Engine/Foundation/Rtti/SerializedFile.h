@@ -48,8 +48,10 @@ public:
     static constexpr int kHeaderSize = 64;
     static constexpr int kEntrySize = 12;
     static constexpr int kReservedSize = 32;
-    // Deepest chain of references one read follows (each link is a nested read).
-    static constexpr int kMaxNestedReads = 1024;
+    // Deepest chain of references one read follows: each link is a nested
+    // read of about 2 KB of stack (9 KB under AddressSanitizer), and loading
+    // threads may have far less stack than the main thread.
+    static constexpr int kMaxNestedReads = 256;
 
     explicit SerializedFile(AssetManager* manager);
 
