@@ -189,6 +189,56 @@ TEST_F(SerializedFileTest, TextWritingHasTheVersionLineAndOneHeaderPerObject) {
     EXPECT_NE(text.find("count: 3"), std::string::npos);
 }
 
+TEST_F(SerializedFileTest, ReadAllGivesEveryEntryIncludingFailures) {
+    writeText("all.scene",
+              "%YAML 1.1\n--- !TestAsset &1\ncount: 1\n--- !NoSuchClass &2\ncount: 2\n--- !TestShape &3\nsize: 3\n");
+    SharePtr<SerializedFile> file = fileOf("all.scene");
+    ASSERT_TRUE(file->initReader(Name("all.scene")));
+    std::vector<Object*> objects;
+    LoadContext context;
+    file->readAllObjects(objects, &context);
+    ASSERT_EQ(objects.size(), 3u);
+    std::vector<SharePtr<Object>> held(objects.begin(), objects.end());
+    int nulls = 0, assets = 0, shapes = 0;
+    for (auto& o : held) {
+        if (!o) ++nulls;
+        else if (o->isInstanceOf(Name("TestAsset"))) ++assets;
+        else if (o->isInstanceOf(Name("TestShape"))) ++shapes;
+    }
+    EXPECT_EQ(nulls, 1);
+    EXPECT_EQ(assets, 1);
+    EXPECT_EQ(shapes, 1);
+}
+
+TEST_F(SerializedFileTest, VersionOneFilesAreRead) {
+    // A version-1 record: entries carry no size.
+    std::string record;
+    auto put32 = [&record](uint32_t v) {
+        for (int i = 0; i < 4; ++i) record.push_back(char(v >> (8 * i)));
+    };
+    put32(Name("TestShape").getHash());
+    put32(2);
+    put32(1);
+    put32(Name("size").getHash());
+    put32(Name("Int64").getHash());
+    put32(3);
+    put32(21);
+    put32(0);
+    std::string file = "%SerializedFormat%@\n";
+    const uint32_t header[] = {1, 1, 0};
+    for (uint32_t v : header)
+        for (int i = 0; i < 4; ++i) file.push_back(char(v >> (8 * i)));
+    file += std::string(32, '\0');
+    const uint32_t entry[] = {1, Name("TestShape").getHash(), uint32_t(record.size())};
+    for (uint32_t v : entry)
+        for (int i = 0; i < 4; ++i) file.push_back(char(v >> (8 * i)));
+    writeText("v1.scene", file + record);
+    SharePtr<Object> shape = load("v1.scene");
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(static_cast<TestShape*>(shape.get())->m_size, 21);
+    EXPECT_EQ(fileOf("v1.scene")->getVersion(), 1);
+}
+
 TEST_F(SerializedFileTest, LiveFileObjectsAreCounted) {
     const int before = ser_cnt.load();
     {
