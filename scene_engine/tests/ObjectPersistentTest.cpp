@@ -227,6 +227,16 @@ TEST_F(AssetManagerTest, PathsAreJoinedToTheRootAndConfined) {
     EXPECT_EQ(m_assets->getFullPath(m_outside + "/x.scene"), "");
     EXPECT_EQ(m_assets->getFullPath(m_root + "/../outside/x.scene"), "");
     EXPECT_EQ(log.count("outside the package root"), 2);
+
+    // Writing is confined the same way.
+    SharePtr<TestAsset> a = make<TestAsset>();
+    place(a.get(), "../outside/w.scene", 1);
+    persistent()->writeFile(Name("../outside/w.scene"), true);
+    EXPECT_FALSE(std::filesystem::exists(m_outside + "/w.scene"));
+    EXPECT_EQ(log.count("write file ../outside/w.scene failed!"), 1);
+    place(a.get(), "out/w.scene", 1);
+    persistent()->writeFile(Name("out/w.scene"), false);
+    EXPECT_FALSE(std::filesystem::exists(m_outside + "/w.scene"));
 }
 
 TEST_F(AssetManagerTest, SyncLoadClosesTheFilesItOpened) {
