@@ -89,7 +89,7 @@ void registerTestRttis() {
 }
 
 void EngineTest::SetUp() {
-    RTTIManager::setAppRegistrationLists(&registerTestRttis, nullptr);
+    RTTIManager::setAppRegistrationLists(&registerTestRttis, extraRegistrations());
     m_manager = new QuorerManager();
     m_manager->init();
     m_quorer = m_manager->createQuorer();

@@ -95,6 +95,8 @@ protected:
     void TearDown() override;
     // Whether the instance serves objects from its pools.
     virtual bool pooled() const { return true; }
+    // A further registration list run after the test list (null for none).
+    virtual RTTIManager::RegistrationList extraRegistrations() const { return nullptr; }
 
     ObjectManager* objects() const { return m_quorer->getObjectManager(); }
     template <class T>

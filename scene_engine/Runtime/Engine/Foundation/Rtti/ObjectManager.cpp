@@ -4,6 +4,8 @@
 
 #include "foundation/MemoryManager/MemoryPool.h"
 #include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/MemoryMacros.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
@@ -110,6 +112,17 @@ void ObjectManager::removeObject(Object* object) {
     invokeListener(object, LTG_OBJECT_REMOVED);
 }
 
+void ObjectManager::changeInstanceId(Object* object, int64_t id) {
+    if (!object) return;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (object->getInstanceId() != 0) {
+        auto it = m_ids.find(object->getInstanceId());
+        if (it != m_ids.end() && it->second == object) m_ids.erase(it);
+    }
+    object->setInstanceId(id);
+    insertObject(object);
+}
+
 Object* ObjectManager::idToPointer(int64_t id) const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     auto it = m_ids.find(id);
@@ -138,15 +151,22 @@ bool ObjectManager::isLiveObject(const void* pointer) const {
 // registry; an object that is not bound to a file has none.
 int ObjectManager::getObjectLocalId(const Object* object, AssetManager* manager) const {
     if (!manager && object) manager = object->getAssetManager();
-    return 0;
+    if (!manager || !object || !manager->getObjectPersistent()) return 0;
+    return manager->getObjectPersistent()->instanceIdToObjId(object->getInstanceId()).localId;
 }
 
 int ObjectManager::getObjectFileIndex(const Object* object, AssetManager* manager) const {
     if (!manager && object) manager = object->getAssetManager();
-    return manager ? -1 : 0;
+    if (!manager || !object || !manager->getObjectPersistent()) return 0;
+    return manager->getObjectPersistent()->instanceIdToObjId(object->getInstanceId()).fileIndex;
 }
 
-Name ObjectManager::getObjectPath(const Object*, AssetManager*) const { return Name(""); }
+Name ObjectManager::getObjectPath(const Object* object, AssetManager* manager) const {
+    if (!manager && object) manager = object->getAssetManager();
+    if (!manager || !object || !manager->getObjectPersistent()) return Name("");
+    const int index = manager->getObjectPersistent()->instanceIdToObjId(object->getInstanceId()).fileIndex;
+    return index < 0 ? Name("") : manager->getObjectPersistent()->getPath(index);
+}
 
 bool ObjectManager::addListener(ListenerTable*& table, int eventId, ListenerCallback callback, void* userData) {
     if (!m_listenerPool) return false;

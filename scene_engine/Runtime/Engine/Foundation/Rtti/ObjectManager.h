@@ -41,6 +41,9 @@ public:
     Object* createObject(const Name& className, int64_t id);
     void insertObject(Object* object);
     void removeObject(Object* object);
+    // Gives a registered (or new) object another instance id: its entry under
+    // the old id goes, so no stale id keeps pointing at it.
+    void changeInstanceId(Object* object, int64_t id);
     Object* idToPointer(int64_t id) const;
     Object* GuidToPointer(const Guid& guid) const;
     int64_t getNextHighestInstanceId();

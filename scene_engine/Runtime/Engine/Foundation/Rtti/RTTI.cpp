@@ -113,7 +113,7 @@ void RTTI::addProperty(Property* property) {
 }
 
 void RTTI::addEnum(const Name& name, int value) {
-    m_enumValues.emplace(name, value);
+    if (m_enumValues.emplace(name, value)) m_enumOrder.emplace_back(name, value);
     m_enumNames.emplace(value, name);
 }
 

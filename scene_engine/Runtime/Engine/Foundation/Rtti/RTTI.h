@@ -6,6 +6,7 @@
 // bound on one thread while the registry initialises, then only read.
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scene_engine/Runtime/Engine/Foundation/Name.h"
@@ -85,6 +86,8 @@ public:
     std::vector<Property*> getPropertiesRecursive() const;
     int getEnumValue(const Name& name, bool& found) const;
     Name getEnumName(int value) const;
+    // The enumerators in the order they were added (a repeated name keeps its first value).
+    const std::vector<std::pair<Name, int>>& getEnumEntries() const { return m_enumOrder; }
 
 protected:
     int m_kind = RTTI_KIND_NONE;
@@ -103,6 +106,7 @@ private:
     NameMap<Property*> m_propertyIndex;
     NameMap<int> m_enumValues;
     std::unordered_map<int, Name> m_enumNames;
+    std::vector<std::pair<Name, int>> m_enumOrder;
 };
 
 // Diagnostic dump of a record, its subtree and its members to standard output.

@@ -5,6 +5,7 @@
 
 #include "foundation/Math/Color.h"
 #include "foundation/Math/Rect.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/DynamicBitset.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/AABB.h"
 #include "scene_engine/Runtime/Engine/Foundation/Geo/Plane.h"
@@ -40,7 +41,9 @@ void initAllRttis() {
     InitRTTIOnStart<ProxyRect, ProxyBase>();
     InitRTTIOnStart<ProxyMatrix3x3f, ProxyBase>();
     InitRTTIOnStart<ProxyMatrix4x4f, ProxyBase>();
-    // ... (the classes between the proxies and MemoryView)
+    // ... (the classes between the proxies and AssetManager)
+    InitRTTIOnStart<AssetManager, Object>();
+    // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
     // ... LuaManager (ScriptManager), EventCenter, the geometry records, the particle classes
     InitRTTIOnStart<Value, Object>();
