@@ -212,6 +212,48 @@ TEST_F(GlMVFilterTest, TwoPostprocessorsFollowEachOther) {
     expectImage(lut(lut(lut(input, "lut_a"), "post"), "lut_b"), "mv_two_posts");
 }
 
+TEST_F(GlMVFilterTest, PreprocessorsRunOverEachPictureBeforeTheChain) {
+    MVDescriptor d = rangeAt(full, 1.0);
+    VQE::MVFilter pre;
+    pre.type = "Filter";
+    pre.path = "lut_b";
+    pre.kind = VQE::MV_FILTER_PREPROCESSOR;
+    d.preprocessors.push_back(pre);
+    ASSERT_EQ(seek(d, 1.0), 0);
+    // The clip reads the preprocessed picture.
+    expectImage(lut(lut(lut(input, "lut_b"), "lut_a"), "post"), "mv_preprocessed");
+    ASSERT_NE(textures()->getTexture("mvUserInput_2_pre"), nullptr);  // every picture is preprocessed
+}
+
+TEST_F(GlMVFilterTest, RefreshReportsTheFeatureThatCannotBeAdded) {
+    ASSERT_TRUE(loader->loadResources(features, &full, 2000000));
+    const struct {
+        int which;  // 0 feature, 1 preprocessor, 2 postprocessor
+        int code;
+    } cases[] = {{0, -2}, {1, -3}, {2, -4}};
+    for (const auto& c : cases) {
+        MVDescriptor d = rangeAt(full, 1.0);
+        VQE::MVFilter unknown;
+        unknown.path = "not_a_link";
+        if (c.which == 0) d.features.push_back(VQE::MVFeatureSt{40, "Filter", "not_a_link"});
+        if (c.which == 1) d.preprocessors.push_back(unknown);
+        if (c.which == 2) d.postprocessors.push_back(unknown);
+        EXPECT_EQ(filter->refreshFeatures(features, &d), c.code) << c.which;
+    }
+    // Features of the range get its times; the others leave the effect.
+    const MVDescriptor d = rangeAt(full, 3.0);
+    ASSERT_EQ(filter->refreshFeatures(features, &d), 0);
+    ASSERT_EQ(features.size(), 1u);
+    ASSERT_EQ(features.count(12), 1u);
+    VQE::VQEEffect* effect = manager->renderManager()->getActiveEffect();
+    ASSERT_NE(effect->getFeature("lut_a"), nullptr);
+    EXPECT_NE(effect->getFeature("lut_a")->getFeatureStatus() & VQE::VQE_FEATURE_STATUS_DESTROYED, 0u);
+    EXPECT_EQ(effect->getFeature("lut_b")->getFeatureStatus() & VQE::VQE_FEATURE_STATUS_DESTROYED, 0u);
+
+    VQEMVFilter scriptFilter;
+    EXPECT_EQ(scriptFilter.refreshFeatures(features, &d), -1);
+}
+
 TEST_F(GlMVFilterTest, WithoutProcessorsTheFirstResourceIsCopied) {
     MVDescriptor d = rangeAt(full, 1.0);
     d.processors.clear();
