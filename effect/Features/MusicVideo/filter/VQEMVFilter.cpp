@@ -468,7 +468,11 @@ int VQEMVFilter::seekMV(double t, const vqe_mv_input_resource_st* inputs, int co
             if (r.type != "img" && r.type != "video") continue;
             VRC::Texture* input = getTextureWithRid(r.rid, inputs, count);
             if (!input) return VQE_MV_ERROR_PREPROCESS_INPUT;
-            if (!first || !last || !first->getRenderProtocol() || !last->getRenderProtocol()) continue;
+            if (!first || !last || !first->getRenderProtocol() || !last->getRenderProtocol()) {
+                VQE_LOGE("VQEMVFilter[Error]: %s preprocessor feature %s is not loaded", "seekMV",
+                         (first ? d->preprocessors.back() : d->preprocessors.front()).path.c_str());
+                break;
+            }
             const vqe_mv_input_resource_st& in = inputs[findResourcesIndexWithID(inputs, count, r.rid)];
             VRC::Texture* pre = preprocessedTexture(r.rid, in.width, in.height);
             if (!pre) return VQE_MV_ERROR_PREPROCESS_INPUT;
