@@ -54,6 +54,18 @@ bool forEachBounded(const cJSON* array, const std::function<bool(cJSON*)>& fn) {
     return true;
 }
 
+// Parses each element of the array into a new record appended to `out`,
+// stopping at the first that fails (bounded as forEachBounded).
+template <class Record, class Parse>
+bool appendEach(const cJSON* array, std::vector<Record>& out, Parse parseOne) {
+    return forEachBounded(array, [&](cJSON* item) {
+        Record record;
+        if (!parseOne(item, record)) return false;
+        out.push_back(std::move(record));
+        return true;
+    });
+}
+
 // A name the engine opens later, relative to the template folder: kept as
 // given when it stays inside, refused (counts as absent) otherwise.
 bool readContainedPath(const cJSON* item, const char* key, std::string& out) {
@@ -216,12 +228,7 @@ bool VQEMVParser::parseResolution(cJSON* item, MVResolutionSt& out) {
 }
 
 bool VQEMVParser::parseResources(cJSON* array, std::vector<MVResourceSt>& out) {
-    return forEachBounded(array, [&](cJSON* item) {
-        MVResourceSt r;
-        if (!parseResource(item, r)) return false;
-        out.push_back(std::move(r));
-        return true;
-    });
+    return appendEach(array, out, [](cJSON* item, MVResourceSt& r) { return parseResource(item, r); });
 }
 
 bool VQEMVParser::parseResource(cJSON* item, MVResourceSt& r) {
@@ -339,12 +346,7 @@ bool VQEMVParser::parseAlgorithm(cJSON* item, MVAlgorithmPreprocessorConfigST& c
 // ---- pre- and postprocessors, animations ------------------------------------------
 
 bool VQEMVParser::parseProcessors(cJSON* array, std::vector<MVFilter>& out, MVFilterType kind) {
-    return forEachBounded(array, [&](cJSON* item) {
-        MVFilter f;
-        if (!parseProcessor(item, f, kind)) return false;
-        out.push_back(std::move(f));
-        return true;
-    });
+    return appendEach(array, out, [kind](cJSON* item, MVFilter& f) { return parseProcessor(item, f, kind); });
 }
 
 bool VQEMVParser::parseProcessor(cJSON* item, MVFilter& f, MVFilterType kind) {
@@ -360,12 +362,7 @@ bool VQEMVParser::parseProcessor(cJSON* item, MVFilter& f, MVFilterType kind) {
 }
 
 bool VQEMVParser::parseAnimations(cJSON* array, std::vector<MVAnimation>& out) {
-    return forEachBounded(array, [&](cJSON* item) {
-        MVAnimation a;
-        if (!parseAnimation(item, a)) return false;
-        out.push_back(std::move(a));
-        return true;
-    });
+    return appendEach(array, out, [](cJSON* item, MVAnimation& a) { return parseAnimation(item, a); });
 }
 
 bool VQEMVParser::parseAnimation(cJSON* item, MVAnimation& a) {
@@ -376,12 +373,7 @@ bool VQEMVParser::parseAnimation(cJSON* item, MVAnimation& a) {
 }
 
 bool VQEMVParser::parseAnimationClips(cJSON* array, std::vector<MVClip>& out) {
-    return forEachBounded(array, [&](cJSON* item) {
-        MVClip c;
-        if (!parseAnimationClip(item, c)) return false;
-        out.push_back(std::move(c));
-        return true;
-    });
+    return appendEach(array, out, [](cJSON* item, MVClip& c) { return parseAnimationClip(item, c); });
 }
 
 bool VQEMVParser::parseAnimationClip(cJSON* item, MVClip& c) {
