@@ -1,6 +1,7 @@
 #include "effect/Features/MusicVideo/filter/VQEMVFilter.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -320,9 +321,13 @@ bool VQEMVFilter::buildProcessorChainIfNeeded(FeatureMap& features, const MVDesc
     const int outH = m_effectManager->getOutputHeight();
     rm->initRenderEngine();
     rm->buildChainV2(outW, outH);
+    std::set<uint64_t> liveProtocols;
+    if (VQEBaseFeature* terminal = rm->getTerminalFeature())
+        liveProtocols.insert(addressOf(terminal->getRenderProtocol()));
     if (VQEEffect* effect = rm->getActiveEffect()) {
         for (VQEBaseFeature* f : effect->getFeatures()) {
             if (!f) continue;
+            liveProtocols.insert(addressOf(f->getRenderProtocol()));
             f->removeAllTargets();
             if (VQEProtocol* protocol = f->getRenderProtocol()) {
                 protocol->removeAllTargets();
@@ -332,6 +337,13 @@ bool VQEMVFilter::buildProcessorChainIfNeeded(FeatureMap& features, const MVDesc
             }
         }
     }
+
+    // Nodes of protocols that went with their features would otherwise be
+    // found again by a new protocol at the same address.
+    for (auto it = m_renderingNodes.begin(); it != m_renderingNodes.end();)
+        it = liveProtocols.count(it->first) ? std::next(it) : m_renderingNodes.erase(it);
+    for (auto it = m_protocolIds.begin(); it != m_protocolIds.end();)
+        it = liveProtocols.count(it->first) ? std::next(it) : m_protocolIds.erase(it);
 
     std::set<VQEBaseFeature*> unconsumed;
     for (const auto& entry : features)

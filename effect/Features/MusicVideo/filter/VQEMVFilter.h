@@ -94,6 +94,7 @@ public:
     GraphManager& preprocessManager() { return m_preprocessManager; }
     VRC::Texture* terminalTexture() const { return m_terminalTexture; }
     size_t imageNodeCount() const { return m_imageNodes.size(); }
+    size_t renderingNodeCount() const { return m_renderingNodes.size(); }
 
 private:
     int refreshFeaturesWidthDescriptor(FeatureMap& features, const MVDescriptor* descriptor);

@@ -173,6 +173,9 @@ TEST_P(GlMVFilterRanges, EachRangeRendersItsChain) {
     EXPECT_EQ(filter->chainManager().pool().entries().size(), GetParam() ? 1u : 0u);
     ASSERT_EQ(seek(rangeAt(full, 3.0), 3.0), 0);
     expectImage(secondRange, GetParam() ? "mv_range_b_reuse" : "mv_range_b");
+    // lut_a left the effect with its range: only lut_b and the postprocessor keep nodes.
+    EXPECT_EQ(filter->renderingNodeCount(), 2u);
+    EXPECT_EQ(filter->imageNodeCount(), 2u);
     // The end of the MV lies inside the last range.
     ASSERT_EQ(seek(rangeAt(full, full.duration), full.duration), 0);
     expectImage(secondRange, "mv_range_end");
