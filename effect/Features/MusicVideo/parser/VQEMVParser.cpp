@@ -192,7 +192,8 @@ bool VQEMVParser::parse(cJSON* root, MVTemplateSt* t) {
         return false;
     }
     // Generated rids of server results start above the sum of the template's rids.
-    int generatedRid = 0;
+    // Summed in 64 bits: at most 1,000 rids of 32 bits cannot overflow it.
+    int64_t generatedRid = 0;
     for (const MVResourceSt& r : t->resources) generatedRid += r.rid;
     if (!parseEffects(JsonUtil::getJsonArray(root, "effects"), t, t->templatePath, generatedRid)) {
         invalid("effects");
@@ -258,11 +259,11 @@ bool VQEMVParser::parseResource(cJSON* item, MVResourceSt& r) {
 
 // ---- effects and clips ------------------------------------------------------------
 
-bool VQEMVParser::parseEffects(cJSON* array, MVTemplateSt* t, const std::string& templatePath, int& generatedRid) {
+bool VQEMVParser::parseEffects(cJSON* array, MVTemplateSt* t, const std::string& templatePath, int64_t& generatedRid) {
     return forEachBounded(array, [&](cJSON* item) { return parseEffect(item, t, templatePath, generatedRid); });
 }
 
-bool VQEMVParser::parseEffect(cJSON* item, MVTemplateSt* t, const std::string& templatePath, int& generatedRid) {
+bool VQEMVParser::parseEffect(cJSON* item, MVTemplateSt* t, const std::string& templatePath, int64_t& generatedRid) {
     MVFeatureSt feature;
     if (!JsonUtil::getIntObject(item, "eid", feature.eid) || !JsonUtil::getStringObject(item, "type", feature.type) ||
         !readContainedPath(item, "path", feature.path))
@@ -278,7 +279,7 @@ bool VQEMVParser::parseEffect(cJSON* item, MVTemplateSt* t, const std::string& t
 }
 
 bool VQEMVParser::parseEffectClips(cJSON* item, int featureId, std::vector<MVProcessorSt>& out,
-                                   const std::string& templatePath, int& generatedRid) {
+                                   const std::string& templatePath, int64_t& generatedRid) {
     MVProcessorSt p;
     p.featureId = featureId;
     JsonUtil::getIntObject(item, "cid", p.cid);
@@ -311,7 +312,14 @@ bool VQEMVParser::parseEffectClips(cJSON* item, int featureId, std::vector<MVPro
             }
             // A server result reaches the clip as one more input under a fresh rid.
             if (config.needServerExcute) {
-                config.outRid = ++generatedRid;
+                // A rid beyond the int range cannot name a result: the clip fails.
+                if (generatedRid >= INT_MAX || generatedRid < INT_MIN) {
+                    VQE_LOGE("VQEMVParser::parseEffectClips   --- no rid left for algorithm %s",
+                             config.algorithmName.c_str());
+                    algorithmsOk = false;
+                    continue;
+                }
+                config.outRid = static_cast<int>(++generatedRid);
                 p.inputs.push_back(config.outRid);
             }
             p.algorithms.push_back(std::move(config));

@@ -13,6 +13,7 @@
 // All operations are static and keep no state.  Failures are a false result
 // and a level-6 line; nothing throws.
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -39,11 +40,11 @@ public:
     static bool parseResources(cJSON* array, std::vector<MVResourceSt>& out);
     static bool parseResource(cJSON* item, MVResourceSt& out);
     static bool parseEffects(cJSON* array, MVTemplateSt* mvTemplate, const std::string& templatePath,
-                             int& generatedRid);
+                             int64_t& generatedRid);
     static bool parseEffect(cJSON* item, MVTemplateSt* mvTemplate, const std::string& templatePath,
-                            int& generatedRid);
+                            int64_t& generatedRid);
     static bool parseEffectClips(cJSON* item, int featureId, std::vector<MVProcessorSt>& out,
-                                 const std::string& templatePath, int& generatedRid);
+                                 const std::string& templatePath, int64_t& generatedRid);
     static bool parseAlgorithm(cJSON* item, MVAlgorithmPreprocessorConfigST& out, const std::string& templatePath);
     static bool parseProcessors(cJSON* array, std::vector<MVFilter>& out, MVFilterType kind);
     static bool parseProcessor(cJSON* item, MVFilter& out, MVFilterType kind);

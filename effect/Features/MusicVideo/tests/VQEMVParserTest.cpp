@@ -417,6 +417,19 @@ TEST_F(MVParserTest, ArraysHoldAtMostAThousandElements) {
     EXPECT_EQ(t.processors.size(), 1u);
 }
 
+TEST_F(MVParserTest, GeneratedRidsStayWithinTheIntRange) {
+    scratch.writeTemplate(templateWith(R"("resources": [
+        {"rid": 2147483647, "type": "img", "ts": {"dest_in": 0, "dest_out": 1}},
+        {"rid": 2147483647, "type": "img", "ts": {"dest_in": 0, "dest_out": 1}}],
+      "effects": [{"eid": 7, "type": "Filter", "path": "fx", "clips": [
+        {"in_ts": 0, "out_ts": 1, "inputs": [1], "algorithms": [{"rid": 1, "algorithmName": "matting"}]},
+        {"in_ts": 1, "out_ts": 2, "inputs": [1], "algorithms": [{"rid": 1, "algorithmName": "m", "needServerExcute": false}]}]}])"));
+    calv_test::LogCapture log;
+    ASSERT_TRUE(parse());
+    ASSERT_EQ(t.processors.size(), 0u);  // the first clip fails and ends the effect's clips
+    EXPECT_EQ(log.levelOf("VQEMVParser::parseEffectClips   --- no rid left for algorithm matting"), kError);
+}
+
 TEST_F(MVParserTest, OversizedTemplateFileIsUnreadable) {
     std::string big = templateWith(R"("pad": ")");
     big.pop_back();
