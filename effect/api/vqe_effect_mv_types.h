@@ -1,0 +1,67 @@
+#ifndef VQE_EFFECT_MV_TYPES_H
+#define VQE_EFFECT_MV_TYPES_H
+/* Records a music-video app exchanges with the engine: the user material it
+ * hands in when it picks a template, the textures it hands in at each seek,
+ * and the information record the engine fills about the template's
+ * timeline.  Plain C, no functions. */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One piece of user material, in the app's order. */
+typedef struct vqe_mv_resource_base_info_st {
+    char* path;       /* may be null or empty: the template's own content stays */
+    char* type;       /* "img", "video", "bgimg" ... (not null) */
+    int32_t flag;
+} vqe_mv_resource_base_info_st;
+
+/* The texture of one resource at a seek. */
+typedef struct vqe_mv_input_resource_st {
+    int32_t rid;
+    unsigned int texture; /* GL texture name */
+    int32_t width;
+    int32_t height;
+} vqe_mv_input_resource_st;
+
+/* One resource of the information record. */
+typedef struct vqe_mv_info_entry_st {
+    double sourceStart;
+    double sourceEnd;
+    double timelineStart;
+    double timelineEnd;
+    char* content; /* array new */
+    char* type;    /* array new */
+    int32_t isModel;
+    int32_t rid;   /* -1 for the placeholder entry */
+    int32_t width;
+    int32_t height;
+    int32_t fillMode; /* 1 aspect fill, 0 aspect fit */
+    uint8_t reservedFlag1;
+    int32_t reservedInt;
+    uint8_t reservedFlag2;
+    char* reservedString; /* array new */
+    int64_t reservedValue1;
+    int64_t reservedValue2;
+} vqe_mv_info_entry_st;
+
+/* The information record: entries is one malloc block of entryCount entries. */
+typedef struct vqe_mv_info_st {
+    vqe_mv_info_entry_st* entries;
+    int32_t entryCount;
+    int32_t width;
+    int32_t height;
+    int32_t fps;
+    int32_t audioType;
+    char* audioPath; /* array new */
+    float audioRangeStart;
+    float audioRangeEnd;
+} vqe_mv_info_st;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VQE_EFFECT_MV_TYPES_H */
