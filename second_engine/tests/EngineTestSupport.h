@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "render_core/core/RenderEngine.h"
+#include "render_core/core/RenderTarget.h"
+#include "render_core/core/Texture.h"
 #include "second_engine/Component.h"
 #include "second_engine/Entity.h"
 #include "second_engine/QuorRegistry.h"
@@ -16,9 +18,39 @@
 
 namespace se_test {
 
-// Accepts pushes (it has no queues) and creates nothing.
+// Pipelines over textures without GL objects.
+class PlainPipelineManager : public VRC::RenderPipelineManager {
+public:
+    VRC::RenderPipeline* createColorTexturePipeline(const std::string& name, VRC::Texture* texture,
+                                                    VRC::DepthFormat) override {
+        auto* pipeline = new VRC::RenderPipelineSingleAtt(name);
+        auto* target = new VRC::TextureTarget(name);
+        target->setTexture(texture);
+        pipeline->m_colorTarget = target;
+        return pipeline;
+    }
+};
+
+// A texture that only keeps its size.
+class SizedTexture : public VRC::Texture {
+public:
+    SizedTexture() : VRC::Texture("sized") {}
+    unsigned getWidth() const override { return m_w; }
+    unsigned getHeight() const override { return m_h; }
+    bool initWithData(const void*, VRC::PixelFormat, unsigned width, unsigned height, bool,
+                      unsigned) override {
+        m_w = width;
+        m_h = height;
+        return true;
+    }
+    unsigned m_w = 0, m_h = 0;
+};
+
+// Accepts pushes (it has no queues) and creates nothing; its pipeline
+// manager makes plain pipelines.
 class NullRenderEngine : public VRC::RenderEngine {
 public:
+    NullRenderEngine() { m_renderPipelineManager = std::make_unique<PlainPipelineManager>(); }
     bool init(bool) override { return true; }
     VRC::RenderTarget* createTextureTarget(const std::string&, VRC::Texture*, bool,
                                            const VRC::Color&) override {
