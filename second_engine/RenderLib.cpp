@@ -56,7 +56,13 @@ void RenderLib::onFlush(double deltaTime, Viewer* viewer) {
         // By index: a render phase may add a layer.
         for (size_t l = 0; l < scene->getLayers().size(); ++l) {
             const uint32_t layer = scene->getLayers()[l];
+            // A depth-only clear acts on whatever frame buffer is bound when
+            // it runs (none at the start of a frame, or a render target the
+            // previous layer drew into), so an empty-mask clear binds the
+            // view's pipeline first.
+            VRC::BufferClearCommand bind(0, pipeline);
             VRC::BufferClearCommand clearDepth(2, pipeline);
+            m_renderEngine->pushCommand(&bind, VRC::RenderCommandQueue::RT_OPAQUE);
             m_renderEngine->pushCommand(&clearDepth, VRC::RenderCommandQueue::RT_OPAQUE);
             for (RenderSystem* s : renderSystems) s->onBeforeRender(layer, context);
             for (RenderSystem* s : renderSystems) s->onRender(layer, context);
