@@ -154,25 +154,25 @@ void ViewerHandheld::onClickEvent(float x, float y) {
     sendToEveryView(event);
 }
 
-void ViewerHandheld::onPanEvent(float a, float b, float c, float factor) {
-    Event event(LE_PAN_EVENT);
-    event.setParam(PanEvent::PAN, VRC::Variant(VRC::Vec3(a, b, c)));
+void ViewerHandheld::sendGesture(const VRC::Name& name, const VRC::Name& param,
+                                 const VRC::Vec3& value, float factor) {
+    Event event(name);
+    event.setParam(param, VRC::Variant(value));
+    // FACTOR and VIEW have the same text for every gesture.
     event.setParam(PanEvent::FACTOR, VRC::Variant(factor));
     sendToEveryView(event);
 }
 
+void ViewerHandheld::onPanEvent(float a, float b, float c, float factor) {
+    sendGesture(LE_PAN_EVENT, PanEvent::PAN, VRC::Vec3(a, b, c), factor);
+}
+
 void ViewerHandheld::onScaleEvent(float a, float b, float c, float factor) {
-    Event event(LE_SCALE_EVENT);
-    event.setParam(ScaleEvent::SCALE, VRC::Variant(VRC::Vec3(a, b, c)));
-    event.setParam(ScaleEvent::FACTOR, VRC::Variant(factor));
-    sendToEveryView(event);
+    sendGesture(LE_SCALE_EVENT, ScaleEvent::SCALE, VRC::Vec3(a, b, c), factor);
 }
 
 void ViewerHandheld::onRotationEvent(float a, float b, float c, float factor) {
-    Event event(LE_ROTATION_EVENT);
-    event.setParam(RotationEvent::ROTATION, VRC::Variant(VRC::Vec3(c, b, a)));
-    event.setParam(RotationEvent::FACTOR, VRC::Variant(factor));
-    sendToEveryView(event);
+    sendGesture(LE_ROTATION_EVENT, RotationEvent::ROTATION, VRC::Vec3(c, b, a), factor);
 }
 
 void ViewerHandheld::onSensorGyroEvent(const VRC::Quat& attitude) {

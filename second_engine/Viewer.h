@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "render_core/core/Name.h"
 #include "render_core/core/Quat.h"
 #include "render_core/core/Vec2.h"
 #include "second_engine/RenderLib.h"
@@ -84,6 +85,8 @@ private:
                    const float* x, const float* y);
     // Gives every view its own copy with VIEW naming it.
     void sendToEveryView(Event& event);
+    void sendGesture(const VRC::Name& name, const VRC::Name& param, const VRC::Vec3& value,
+                     float factor);
 };
 
 }  // namespace QuorEngine
