@@ -147,6 +147,9 @@ TEST_F(EventTest, RemovingComponentsInsideOnEventIsSafe) {
         victimEntity->removeComponent(ScriptedBehavior::classTypeStatic());
         m_scene->removeEntity(doomedEntity);
         self->removeComponent(ScriptedBehavior::classTypeStatic());
+        // Its own state is still there until the call returns.
+        EXPECT_GE(remover->events, 1);
+        EXPECT_EQ(remover->getEntity(), nullptr);
         return false;
     };
     auto* fallback = m_scene->createEntity("fallback")->addComponent<EventComponent>();

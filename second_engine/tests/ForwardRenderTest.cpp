@@ -17,11 +17,20 @@
 #include "second_engine/tests/EngineTestSupport.h"
 
 // Allocation counting for this test binary: counted only while enabled.
+// Under AddressSanitizer the sanitizer owns operator new; the count is then
+// not taken (the plain build takes it).
+#if defined(__SANITIZE_ADDRESS__)
+#define CALV_COUNT_ALLOCATIONS 0
+#else
+#define CALV_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<bool> g_countAllocations{false};
 std::atomic<long> g_allocations{0};
 }  // namespace
 
+#if CALV_COUNT_ALLOCATIONS
 void* operator new(std::size_t size) {
     if (g_countAllocations.load(std::memory_order_relaxed)) g_allocations.fetch_add(1);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -32,6 +41,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 using namespace QuorEngine;
 
@@ -164,6 +174,7 @@ TEST_F(ForwardRenderTest, RingsPastCapacityDrawEverything) {
 }
 
 TEST_F(ForwardRenderTest, AWarmFrameLoopAllocatesNothing) {
+    if (!CALV_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the plain build";
     VRC::SharePtr<se_test::SizedTexture> texture(new se_test::SizedTexture());
     Pass* passes[] = {pass(1000), pass(2000), pass(3000), pass(4000), pass(2000, texture.get())};
     std::vector<RecordingRenderer*> renderers;
