@@ -4,7 +4,15 @@
 
 namespace QuorEngine {
 
-Transform::~Transform() { removeAllTransforms(); }
+Transform::~Transform() {
+    // A parent that outlives this transform must not keep a dangling child.
+    if (m_parent) {
+        auto& siblings = m_parent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        m_parent = nullptr;
+    }
+    removeAllTransforms();
+}
 
 void Transform::decompose() const {
     if (!(m_dirtyFlags & DIRTY_DECOMPOSITION)) return;

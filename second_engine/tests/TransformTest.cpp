@@ -134,6 +134,16 @@ TEST(Transform, Behaviours) {
              EXPECT_FALSE(c.addTransform(&b));  // b has a parent
              b.removeTransformChangedListener(&l);
          }},
+        {"a child deleted before its parent leaves no entry behind",
+         [] {
+             Transform parent;
+             {
+                 Transform child;
+                 ASSERT_TRUE(parent.addTransform(&child));
+             }
+             EXPECT_TRUE(parent.getChildren().empty());
+             parent.setPosition(VRC::Vec3(1, 1, 1));  // tells no dead child
+         }},
         {"deleting a parent entity leaves its children as roots in the scene",
          [] {
              VRC::SharePtr<Scene> scene(Scene::create({}, 0));
