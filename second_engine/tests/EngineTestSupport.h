@@ -112,6 +112,9 @@ public:
         ++updates;
         if (update) update(c);
     }
+    void onBeforeRender(const QuorEngine::RenderContext&) override { phases += "b"; }
+    void onRender(const QuorEngine::RenderContext&) override { phases += "r"; }
+    void onAfterRender(const QuorEngine::RenderContext&) override { phases += "a"; }
     bool onEvent(const QuorEngine::Event& e, const QuorEngine::FrameContext& c) override {
         ++events;
         return event ? event(e, c) : false;
@@ -123,6 +126,7 @@ public:
     int started = 0;
     int updates = 0;
     int events = 0;
+    std::string phases;
 };
 
 // A second behaviour class, so one entity can hold two behaviours.

@@ -10,6 +10,7 @@
 #include "second_engine/BehaviorSystem.h"
 #include "second_engine/Entity.h"
 #include "second_engine/Event.h"
+#include "second_engine/RenderContext.h"
 #include "second_engine/EventComponent.h"
 #include "second_engine/EventSystem.h"
 #include "second_engine/Scene.h"
@@ -184,6 +185,27 @@ TEST_F(EventTest, AComponentAddedDuringAWalkWaitsForTheNextOne) {
     m_scene->onUpdate(0.0);
     EXPECT_EQ(added->events, 1);
     EXPECT_EQ(added->updates, 1);
+}
+
+TEST_F(EventTest, BehavioursRenderOnTheirLayerWhenEnabled) {
+    m_scene->addLayer(2);
+    ScriptedBehavior* onZero = behavior("a", 0);
+    ScriptedBehavior* onTwo = behavior("b", 2);
+    ScriptedBehavior* hidden = behavior("c", 0);
+    hidden->getEntity()->setVisible(false);
+    auto* system = m_scene->getSystem<BehaviorSystem>();
+    RenderContext context;
+    for (uint32_t layer : m_scene->getLayers()) {
+        system->onBeforeRender(layer, context);
+        system->onRender(layer, context);
+        system->onAfterRender(layer, context);
+    }
+    EXPECT_EQ(onZero->phases, "bra");
+    EXPECT_EQ(onTwo->phases, "bra");
+    EXPECT_EQ(hidden->phases, "");
+    m_scene->onUpdate(0.0);
+    EXPECT_EQ(hidden->updates, 0);
+    EXPECT_EQ(onTwo->updates, 1);
 }
 
 TEST_F(EventTest, TheEngineEventNamesAreRegistered) {
