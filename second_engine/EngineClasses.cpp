@@ -1,0 +1,25 @@
+#include "second_engine/BehaviorSystem.h"
+#include "second_engine/Camera.h"
+#include "second_engine/EventComponent.h"
+#include "second_engine/EventSystem.h"
+#include "second_engine/ForwardRenderSystem.h"
+#include "second_engine/MaterialComponent.h"
+#include "second_engine/MaterialSystem.h"
+#include "second_engine/QuorRegistry.h"
+
+namespace QuorEngine {
+
+// Every class of the engine is registered here, once, from the registry's
+// first use; nothing depends on static initialisation of an unreferenced
+// object file.  Further engine classes add their agent to this list.
+void registerEngineClasses() {
+    QuorRegAgent<Camera> camera(&createQuorObject<Camera>);
+    QuorRegAgent<EventComponent> eventComponent(&createQuorObject<EventComponent>);
+    QuorRegAgent<EventSystem> eventSystem(&createQuorObject<EventSystem>);
+    QuorRegAgent<BehaviorSystem> behaviorSystem(&createQuorObject<BehaviorSystem>);
+    QuorRegAgent<ForwardRenderSystem> forwardRenderSystem(&createQuorObject<ForwardRenderSystem>);
+    QuorRegAgent<MaterialComponent> materialComponent(&createQuorObject<MaterialComponent>);
+    QuorRegAgent<MaterialSystem> materialSystem(&createQuorObject<MaterialSystem>);
+}
+
+}  // namespace QuorEngine
