@@ -26,4 +26,9 @@ inline std::string ToString<bool>(const bool& value) {
 // Not a template, so a uint64_t argument picks this form exactly.
 std::string ToString(uint64_t value);
 
+template <>
+inline std::string ToString<unsigned long long>(const unsigned long long& value) {
+    return ToString(static_cast<uint64_t>(value));
+}
+
 }  // namespace VRC
