@@ -384,8 +384,8 @@ TEST_F(GlApiComposer, BrushParameterReadAndRedoReachTheNodesBrush) {
     ASSERT_TRUE(guard.get());
     auto* feature = dynamic_cast<composer_test::BrushFeature*>(guard.get()->getFeaturePointerWithType("TestBrush"));
     ASSERT_NE(feature, nullptr);
-    alignas(8) unsigned char storage[64] = {};
-    auto* param = reinterpret_cast<vqe_brush2d_param_st*>(storage);
+    vqe_brush2d_param_st record{};
+    auto* param = &record;
     feature->calls.clear();
     EXPECT_EQ(vqe_effect_composer_get_brush2d_param(m_handle, (brush + ":stroke").c_str(), param), 0);
     EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, (brush + ";stroke").c_str()), 0);
