@@ -21,7 +21,7 @@ namespace {
 constexpr int kW = 64;
 constexpr int kH = 32;
 
-const std::string kNode = std::string(CALV_SOURCE_DIR) + "/effect/Features/Brush2D/tests/data/brush2d";
+const std::string kNode = std::string(CALV_SOURCE_DIR) + "/effect/Features/Brush2D/resources/brush2d";
 
 class GlBrush2DApi : public api_test::GlApiEngineTest<kW, kH> {
 protected:
