@@ -66,29 +66,14 @@ protected:
         EXPECT_EQ(result.nodes, nullptr);
         return out;
     }
-    std::vector<unsigned char> frames(int n = 3) {
-        std::vector<unsigned char> out(m_input.size(), 0);
-        for (int i = 0; i < n; ++i) {
-            m_time += 0.033;
-            EXPECT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
-                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
-                      0);
-        }
-        return out;
-    }
+    std::vector<unsigned char> frames(int n = 3) { return api_test::processFrames(m_handle, m_input, kW, kH, n, m_time); }
     void expectImage(const std::vector<unsigned char>& actual, const std::vector<unsigned char>& want,
                      const char* name) {
         const auto r = platform::testing::compareRgba(actual, want, kW, kH, 2, name);
         EXPECT_TRUE(r.match) << name << ": max diff " << r.maxDiff << "; " << r.actualPath;
     }
 
-    // Opaque: a tint over a translucent frame is blended back over the frame.
-    static std::vector<unsigned char> opaqueFrame() {
-        std::vector<unsigned char> frame = calv_test::makeTestFrame(kW, kH, 5);
-        for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
-        return frame;
-    }
-    const std::vector<unsigned char> m_input = opaqueFrame();
+    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 5);
     double m_time = 0.0;
 };
 

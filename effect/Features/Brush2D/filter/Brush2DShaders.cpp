@@ -1,5 +1,9 @@
 #include "effect/Features/Brush2D/filter/Brush2DShaders.h"
 
+#include <string>
+
+#include "render_core/core/BaseShaders.h"
+
 namespace VQE {
 namespace brush2d_shaders {
 
@@ -82,83 +86,54 @@ void main() {
 }
 )";
 
-const char* const kCanvasVertex = R"(
-attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 uv;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    uv = attUV;
-}
-)";
+const char* const kCanvasVertex = VRC::BASE_VERTEX_SHADER;
 
 namespace {
 
-// Paint over history: colours mix by the stroke's share of the joint
-// coverage, alpha is the union of both coverages.
-const char* const kCanvasColor = R"(
+// Every composite reads the stroke and the history at the fragment and
+// combines them in composite(s, h).
+const std::string kCompositeHead = R"(
 precision highp float;
-varying vec2 uv;
+varying vec2 textureCoordinate;
 uniform sampler2D strokeTexture;
 uniform sampler2D historyTexture;
+vec4 composite(vec4 s, vec4 h);
 void main() {
-    vec4 s = texture2D(strokeTexture, uv);
-    vec4 h = texture2D(historyTexture, uv);
-    if (s.a == 0.0) {
-        gl_FragColor = h;
-    } else {
-        vec3 rgb = mix(h.rgb, s.rgb, s.a / min(1.0, h.a + s.a));
-        gl_FragColor = vec4(rgb, 1.0 - (1.0 - h.a) * (1.0 - s.a));
-    }
+    gl_FragColor = composite(texture2D(strokeTexture, textureCoordinate), texture2D(historyTexture, textureCoordinate));
+}
+)";
+
+// Paint over history: colours mix by the stroke's share of the joint
+// coverage, alpha is the union of both coverages.
+const std::string kCanvasColor = kCompositeHead + R"(
+vec4 composite(vec4 s, vec4 h) {
+    if (s.a == 0.0) return h;
+    return vec4(mix(h.rgb, s.rgb, s.a / min(1.0, h.a + s.a)), 1.0 - (1.0 - h.a) * (1.0 - s.a));
 }
 )";
 
 // A textured mask stroke replaces the colour and adds coverage.
-const char* const kCanvasMask = R"(
-precision highp float;
-varying vec2 uv;
-uniform sampler2D strokeTexture;
-uniform sampler2D historyTexture;
-void main() {
-    vec4 s = texture2D(strokeTexture, uv);
-    vec4 h = texture2D(historyTexture, uv);
-    gl_FragColor = s.a == 0.0 ? h : vec4(s.rgb, min(1.0, h.a + s.a));
-}
+const std::string kCanvasMask = kCompositeHead + R"(
+vec4 composite(vec4 s, vec4 h) { return s.a == 0.0 ? h : vec4(s.rgb, min(1.0, h.a + s.a)); }
 )";
 
 // Sticker stamps cover what lies below.
-const char* const kCanvasSticker = R"(
-precision highp float;
-varying vec2 uv;
-uniform sampler2D strokeTexture;
-uniform sampler2D historyTexture;
-void main() {
-    vec4 s = texture2D(strokeTexture, uv);
-    vec4 h = texture2D(historyTexture, uv);
-    gl_FragColor = s.a == 0.0 ? h : s;
-}
+const std::string kCanvasSticker = kCompositeHead + R"(
+vec4 composite(vec4 s, vec4 h) { return s.a == 0.0 ? h : s; }
 )";
 
 // The eraser takes its coverage away from the history.
-const char* const kCanvasEraser = R"(
-precision highp float;
-varying vec2 uv;
-uniform sampler2D strokeTexture;
-uniform sampler2D historyTexture;
-void main() {
-    vec4 s = texture2D(strokeTexture, uv);
-    vec4 h = texture2D(historyTexture, uv);
-    gl_FragColor = vec4(h.rgb, max(0.0, h.a - s.a));
-}
+const std::string kCanvasEraser = kCompositeHead + R"(
+vec4 composite(vec4 s, vec4 h) { return vec4(h.rgb, max(0.0, h.a - s.a)); }
 )";
 
 }  // namespace
 
 CompositeProgram compositeFor(int brushType) {
-    if (brushType >= 8) return {"brush2d_canvas_eraser", kCanvasEraser};
-    if (brushType >= 4) return {"brush2d_canvas_sticker", kCanvasSticker};
-    if (brushType >= 2) return {"brush2d_canvas_mask", kCanvasMask};
-    return {"brush2d_canvas_color", kCanvasColor};
+    if (brushType >= 8) return {"brush2d_canvas_eraser", kCanvasEraser.c_str()};
+    if (brushType >= 4) return {"brush2d_canvas_sticker", kCanvasSticker.c_str()};
+    if (brushType >= 2) return {"brush2d_canvas_mask", kCanvasMask.c_str()};
+    return {"brush2d_canvas_color", kCanvasColor.c_str()};
 }
 
 }  // namespace brush2d_shaders

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "effect/Features/GlobalFilter/tests/TestFrames.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_composer_api.h"
@@ -33,16 +32,7 @@ protected:
         frames();
         ASSERT_EQ(frames(), m_input) << "an empty brush changes nothing";
     }
-    std::vector<unsigned char> frames(int n = 2) {
-        std::vector<unsigned char> out(m_input.size(), 0);
-        for (int i = 0; i < n; ++i) {
-            m_time += 0.033;
-            EXPECT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
-                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
-                      0);
-        }
-        return out;
-    }
+    std::vector<unsigned char> frames(int n = 2) { return api_test::processFrames(m_handle, m_input, kW, kH, n, m_time); }
     void gesture(int32_t type, float x, float y, int32_t value = 0) {
         vqe_manipulate_data_st m{};
         m.type = type;
@@ -70,13 +60,7 @@ protected:
     }
     const char* node() const { return kNode.c_str(); }
 
-    // Opaque, so that the frame passes the chain unchanged where nothing is painted.
-    static std::vector<unsigned char> opaqueFrame() {
-        std::vector<unsigned char> frame = calv_test::makeTestFrame(kW, kH, 3);
-        for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
-        return frame;
-    }
-    const std::vector<unsigned char> m_input = opaqueFrame();
+    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 3);
     double m_time = 0.0;
 };
 
