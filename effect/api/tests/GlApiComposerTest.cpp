@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "effect/Features/GlobalFilter/tests/TestFrames.h"
 #include "effect/api/ApiFrame.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
