@@ -177,7 +177,10 @@ bool Brush2DFilter::render() {
 }
 
 VRC::Texture* Brush2DFilter::getOutputTexture() {
-    if (!m_layer->isEmpty()) return m_layer->getCanvas()->getOutputTexture();
+    // A canvas that has not drawn yet (no engine or viewport) has no output:
+    // its users get the transparent pixel too, never an unbound sampler.
+    if (!m_layer->isEmpty())
+        if (VRC::Texture* output = m_layer->getCanvas()->getOutputTexture()) return output;
     if (!m_emptyTexture && m_renderEngine) {
         const unsigned char clear[4] = {0, 0, 0, 0};
         m_emptyTexture =

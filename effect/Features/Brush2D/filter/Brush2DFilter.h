@@ -49,7 +49,8 @@ public:
     virtual bool handleManipulateEvent(const VQS::NtfEvent<vqe_manipulate_data_st>* event);
     virtual bool handleTouchEvent(const VQS::NtfEvent<vqe_touchs_t>* event);
     virtual bool render();
-    // The canvas output; an empty layer gives one cached 1x1 transparent texture.
+    // The canvas output; an empty layer (or a canvas that has not drawn yet)
+    // gives one cached 1x1 transparent texture.
     virtual VRC::Texture* getOutputTexture();
     // The "stroke" texture, null for an empty layer.
     virtual VRC::Texture* getLastStrokeTexture();

@@ -178,6 +178,11 @@ TEST_F(GlBrushTest, StickerTexelsBelowNineTenthsAlphaLeaveNoMark) {
 
 TEST_F(GlBrushTest, AnEmptyLayerGivesOneTransparentPixel) {
     make(2);
+    // A stroke the canvas has not drawn yet: no output texture exists so far.
+    m_filter->createStrokeOnLayer();
+    ASSERT_NE(m_filter->getOutputTexture(), nullptr);
+    EXPECT_EQ(m_filter->getOutputTexture()->getWidth(), 1u);
+    m_filter->clearAllStrokes();
     frame();
     VRC::Texture* empty = m_filter->getOutputTexture();
     ASSERT_NE(empty, nullptr);
