@@ -152,6 +152,8 @@ VQE_EXPORT int vqe_effect_composer_get_brush2d_param(vqe_effect_handle_t handle,
 VQE_EXPORT int vqe_effect_composer_clear_brush2d_strokes(vqe_effect_handle_t handle, const char* path);
 VQE_EXPORT int vqe_effect_composer_undo_brush2d_stroke(vqe_effect_handle_t handle, const char* path);
 VQE_EXPORT int vqe_effect_composer_redo_brush2d_stroke(vqe_effect_handle_t handle, const char* path);
+/* point: the rectangle x0, y0, x1, y1 in 0..1 of the canvas (four floats);
+ * overlapped: whether a stroke sample lies strictly inside it. */
 VQE_EXPORT int vqe_effect_composer_get_image_brush_overlapped(vqe_effect_handle_t handle, const char* path,
                                                               float* point, bool* overlapped);
 /* These three keep their historical spelling; the path is a plain package path. */
@@ -159,6 +161,7 @@ VQE_EXPORT int vqe_effct_composer_get_brush2d_strokes(vqe_effect_handle_t handle
                                                       vqe_brush2d_redo_undo_st* state);
 VQE_EXPORT int vqe_effct_composer_set_brush2d_strokes(vqe_effect_handle_t handle, const char* path,
                                                       vqe_brush2d_redo_undo_st* state, bool apply);
+/* alphas: the colour r, g, b, a of every stroke; fewer than four values are refused. */
 VQE_EXPORT int vqe_effct_composer_set_strokes_rgba(vqe_effect_handle_t handle, const char* path, float* alphas,
                                                    int64_t count);
 
