@@ -176,6 +176,31 @@ TEST_F(GlBrushTest, StickerTexelsBelowNineTenthsAlphaLeaveNoMark) {
     EXPECT_EQ(rightMarks, 0);
 }
 
+TEST_F(GlBrushTest, SamplerTintsAndMaskCutsTheStroke) {
+    // The sampler is solid blue; the mask keeps the left half of the canvas.
+    std::vector<unsigned char> blue(4 * 4 * 4), mask(8 * 8 * 4);
+    for (size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 255;
+    for (unsigned y = 0; y < 8; ++y)
+        for (unsigned x = 0; x < 8; ++x)
+            for (int c = 0; c < 4; ++c) mask[(y * 8 + x) * 4 + c] = x < 4 ? 255 : 0;
+    m_params.brushType = 3;
+    m_params.colour = VRC::Vec4(1, 1, 1, 1);
+    m_params.samplerTexture = upload(blue, 4, 4);
+    m_params.maskTexture = upload(mask, 8, 8);
+    make(2);
+    stroke({Vec2(0.05f, 0.5f), Vec2(0.3f, 0.5f), Vec2(0.6f, 0.5f), Vec2(0.95f, 0.5f)});
+    m_filter->getLayer()->finish();
+    frame();
+    const auto img = output();  // composited by the mask program
+    const unsigned char* left = &img[((kH / 2) * kW + kW / 4) * 4];
+    EXPECT_LT(left[0], 3);
+    EXPECT_LT(left[1], 3);
+    EXPECT_GT(left[2], 250);
+    EXPECT_GT(left[3], 250);
+    // Beyond the texel the sampler blends across the seam (12 px wide here), nothing shows.
+    for (unsigned x = kW / 2 + 7; x < kW; ++x) EXPECT_EQ(alphaAt(img, x, kH / 2), 0) << x;
+}
+
 TEST_F(GlBrushTest, AnEmptyLayerGivesOneTransparentPixel) {
     make(2);
     // A stroke the canvas has not drawn yet: no output texture exists so far.
