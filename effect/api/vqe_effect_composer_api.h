@@ -26,9 +26,61 @@
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_export.h"
 
-/* The 2D brush records of a brush node, passed through to the node unread. */
-typedef struct vqe_brush2d_param_st vqe_brush2d_param_st;
-typedef struct vqe_brush2d_redo_undo_st vqe_brush2d_redo_undo_st;
+/* Parameters of a 2D brush.  validMask says which fields are meant (bit 0
+ * strokeSize ... bit 10 colour, 11-13 the three image paths, 14 the names). */
+typedef struct vqe_brush2d_param_st {
+    float strokeSize;
+    float strokeStep;
+    float featherSize;
+    bool extraFlag; /* the stroke size is relative to the canvas width */
+    float speedInfluence;
+    float noiseInfluence;
+    float orient; /* radians */
+    bool useOrientation;
+    int32_t brushType; /* 1 sampler, 2 mask, 4 sticker; 8 and above erase */
+    int32_t curveType; /* 1 quadratic */
+    float colour[4];
+    const char* samplerPath;
+    const char* maskPath;
+    const char* stickerPath;
+    char filterNames[5][256];
+    int32_t filterNameCount;
+    uint32_t validMask;
+} vqe_brush2d_param_st;
+
+/* One exported stroke.  `points` is the sample text: a five-character run
+ * count, five characters per run start, then one 49-character cell per
+ * sample.  Noise influence, orientation and curve type are not exported. */
+typedef struct brush2d_stroke_st {
+    float strokeSize;
+    float strokeStep;
+    float featherSize;
+    bool extraFlag;
+    float speedInfluence;
+    bool useOrientation;
+    int32_t brushType;
+    float colour[4];
+    const char* samplerPath; /* not used */
+    const char* maskPath;    /* not used */
+    float noiseInfluence;
+    float orient;
+    int32_t curveType;
+    float alpha;
+    int32_t count; /* samples */
+    char* points;
+} brush2d_stroke_st;
+
+/* The undo/redo state of a brush.  Get fills `state` and `active`: both
+ * texts come from malloc and the app releases them with free() (a get frees
+ * the texts already in the record first, so start from a zeroed record).
+ * Set reads `state` and `strokes[0..count-1]` and takes no ownership; more
+ * than 500 strokes are refused. */
+typedef struct vqe_brush2d_redo_undo_st {
+    char* state;
+    brush2d_stroke_st active;
+    brush2d_stroke_st* strokes;
+    int32_t count;
+} vqe_brush2d_redo_undo_st;
 
 /* Filled by vqe_effect_composer_dump_nodes, emptied by
  * vqe_effect_composer_release_dump_result (the only way to free it). */
@@ -100,6 +152,8 @@ VQE_EXPORT int vqe_effect_composer_get_brush2d_param(vqe_effect_handle_t handle,
 VQE_EXPORT int vqe_effect_composer_clear_brush2d_strokes(vqe_effect_handle_t handle, const char* path);
 VQE_EXPORT int vqe_effect_composer_undo_brush2d_stroke(vqe_effect_handle_t handle, const char* path);
 VQE_EXPORT int vqe_effect_composer_redo_brush2d_stroke(vqe_effect_handle_t handle, const char* path);
+/* point: the rectangle x0, y0, x1, y1 in 0..1 of the canvas (four floats);
+ * overlapped: whether a stroke sample lies strictly inside it. */
 VQE_EXPORT int vqe_effect_composer_get_image_brush_overlapped(vqe_effect_handle_t handle, const char* path,
                                                               float* point, bool* overlapped);
 /* These three keep their historical spelling; the path is a plain package path. */
@@ -107,6 +161,7 @@ VQE_EXPORT int vqe_effct_composer_get_brush2d_strokes(vqe_effect_handle_t handle
                                                       vqe_brush2d_redo_undo_st* state);
 VQE_EXPORT int vqe_effct_composer_set_brush2d_strokes(vqe_effect_handle_t handle, const char* path,
                                                       vqe_brush2d_redo_undo_st* state, bool apply);
+/* alphas: the colour r, g, b, a of every stroke; fewer than four values are refused. */
 VQE_EXPORT int vqe_effct_composer_set_strokes_rgba(vqe_effect_handle_t handle, const char* path, float* alphas,
                                                    int64_t count);
 

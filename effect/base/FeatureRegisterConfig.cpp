@@ -6,6 +6,7 @@
 #include "effect/Features/2DStickerV2/Sticker2DV2Feature.h"
 #include "effect/Features/2DStickerV3/Sticker2DV3Feature.h"
 #include "effect/Features/Beauty/FaceBeautyFeature.h"
+#include "effect/Features/Brush2D/Brush2DFeature.h"
 #include "effect/Features/BigMouth/BigMouthFeature.h"
 #include "effect/Features/BodyDistortion/BodyDistortionFeature.h"
 #include "effect/Features/Face2D/Face2DFeature.h"
@@ -71,6 +72,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceInset();
     registerFaceStretch();
     registerFaceMakeupV2();
+    registerBrush2D();
     s_hasRegistered = true;
 }
 
@@ -223,6 +225,12 @@ void FeatureRegisterConfig::registerFaceDistortionV2() {
     VQEFeatureFactory::registerFeature(FaceDistortionV2Feature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceDistortionV2Feature(); });
     FaceDistortionV2Feature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerBrush2D() {
+    VQEFeatureFactory::registerFeature(Brush2DFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Brush2DFeature(); });
+    Brush2DFeature::registerFeature();
 }
 
 }  // namespace VQE

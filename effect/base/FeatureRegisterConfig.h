@@ -63,6 +63,9 @@ public:
     // "FaceMakeupV2" and its scene-engine form "LustrinFaceMakeupV2": the
     // makeup feature, its parser and its chain filter.
     static void registerFaceMakeupV2();
+    // "Brush2D": a touch-painted brush canvas over the frame, its parser and
+    // chain filter; the composer brush calls reach it.
+    static void registerBrush2D();
 };
 
 }  // namespace VQE

@@ -99,12 +99,17 @@ int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height,
         if (code != 0)
             std::fprintf(stderr, "hostsim: reshape %s could not be set (%d)\n", m_settings.reshape.c_str(), code);
     }
+    if (code == 0) code = m_brush.begin(c);
     return code;
 }
 
 int BeautyEngine::vqe_effect_ai_process_buffer(EffectHandle handle, const unsigned char* input, int inputFormat,
                                                int width, int height, int stride, unsigned char* output,
                                                int outputFormat, double timestampMs) {
+    if (m_brush.enabled()) {
+        const int code = m_brush.beforeFrame(reinterpret_cast<void*>(static_cast<uintptr_t>(handle)), m_brushFrame++);
+        if (code != 0) return code;
+    }
     const int ret = m_inner.vqe_effect_ai_process_buffer(handle, input, inputFormat, width, height, stride, output,
                                                          outputFormat, timestampMs);
     if (ret != 0 || m_settings.facesOut.empty()) return ret;

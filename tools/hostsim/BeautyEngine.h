@@ -14,6 +14,7 @@
 #include <string>
 
 #include "extension/EngineApi.h"
+#include "tools/hostsim/BrushScript.h"
 #include "tools/hostsim/EngineLibrary.h"
 
 namespace hostsim {
@@ -29,6 +30,7 @@ struct BeautySettings {
     std::string facesOut;  // file for the detected faces of each frame; empty: none
     std::string makeup;    // built-in makeup folder for the lipstick; empty: none
     float lips = 0.8f;     // its lips intensity
+    std::string brush;     // package linking the 2D brush, painted by a script; empty: none
 };
 
 // Parses "FOLDER" or "FOLDER,SMOOTH,BRIGHTEN" (intensities in [0, 1]).
@@ -44,7 +46,7 @@ public:
     // the linked ones.
     BeautyEngine(tavro::rtc::extension::EngineApi& inner, BeautySettings settings,
                  const HostFunctions& engine = linkedHostFunctions())
-        : m_inner(inner), m_settings(std::move(settings)), m_engine(engine) {}
+        : m_inner(inner), m_settings(std::move(settings)), m_engine(engine), m_brush(m_settings.brush, engine) {}
     ~BeautyEngine() override {
         if (m_facesOut) std::fclose(m_facesOut);
     }
@@ -109,8 +111,10 @@ private:
     tavro::rtc::extension::EngineApi& m_inner;
     BeautySettings m_settings;
     HostFunctions m_engine;
+    BrushScript m_brush;
     std::FILE* m_facesOut = nullptr;
     int m_frame = 0;
+    int m_brushFrame = 0;
 };
 
 // One line of the faces file: {"frame": N, "faces": [{"id", "box": [left,

@@ -13,6 +13,7 @@
 
 #include "effect/api/vqe_effect_adjustment_api.h"
 #include "effect/api/vqe_effect_builtin_api.h"
+#include "effect/api/vqe_effect_composer_api.h"
 #include "effect/api/vqe_effect_device_api.h"
 #include "effect/api/vqe_effect_fixed_face_api.h"
 #include "effect/api/vqe_effect_log_api.h"
@@ -35,7 +36,13 @@ namespace hostsim {
     X(configAbValue, vqe_effect_config_ab_value)                             \
     X(registerSlamFactory, vqe_register_slam_camera_factory_callback)        \
     X(registerSlamCamera, vqe_register_slam_camera_callback)                 \
-    X(getFaces, vqe_effect_ai_get_face_detect_result)
+    X(getFaces, vqe_effect_ai_get_face_detect_result)                        \
+    X(composerSetMode, vqe_effect_composer_set_mode)                         \
+    X(composerSetNodes, vqe_effect_composer_set_nodes)                       \
+    X(composerSetBrushParam, vqe_effect_composer_set_brush2d_param)          \
+    X(composerUndoBrush, vqe_effect_composer_undo_brush2d_stroke)            \
+    X(composerRedoBrush, vqe_effect_composer_redo_brush2d_stroke)            \
+    X(updateManipulation, vqe_effect_update_manipulation)
 
 struct HostFunctions {
     CALV_HOST_FUNCTIONS(CALV_FUNCTION_SLOT)

@@ -56,6 +56,9 @@ void usage(std::FILE* to) {
                  "                   per frame: {\"frame\": N, \"faces\": [{\"id\", \"box\": [left, top, right, bottom],\n"
                  "                   \"score\", \"points\": [x0, y0, ... x105, y105]}]} in pixels of the frame\n"
                  "                   (the engine detects faces while an effect needs them)\n"
+                 "  --brush DIR      paints with the 2D brush package DIR (effect/Features/Brush2D/resources/\n"
+                 "                   brush2d) through the engine's gesture and composer brush calls: a wave\n"
+                 "                   from frame 2, a line from frame 22, undone at frame 34 and redone at 38\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
                  "  --engine-lib PATH the engine's shared library (default: the one built beside hostsim,\n"
@@ -182,6 +185,8 @@ int main(int argc, char** argv) {
             beauty.facesOut = value("--faces-out");
         } else if (arg == "--body") {
             beauty.body = value("--body");
+        } else if (arg == "--brush") {
+            beauty.brush = value("--brush");
         } else if (arg == "--ar-camera") {
             arCamera = value("--ar-camera");
         } else if (arg == "--engine-lib") {
@@ -231,7 +236,7 @@ int main(int argc, char** argv) {
     static tavro::rtc::extension::CalvorineEngine plain(engine.engine());
     static hostsim::BeautyEngine withBeauty(plain, beauty, engine.host());
     if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty() &&
-        beauty.body.empty() && beauty.facesOut.empty() && beauty.makeup.empty())
+        beauty.body.empty() && beauty.facesOut.empty() && beauty.makeup.empty() && beauty.brush.empty())
         tavro::rtc::extension::installEngineApi(&plain);
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);

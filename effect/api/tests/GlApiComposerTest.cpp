@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "effect/Features/GlobalFilter/tests/TestFrames.h"
 #include "effect/api/ApiFrame.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
@@ -66,29 +65,14 @@ protected:
         EXPECT_EQ(result.nodes, nullptr);
         return out;
     }
-    std::vector<unsigned char> frames(int n = 3) {
-        std::vector<unsigned char> out(m_input.size(), 0);
-        for (int i = 0; i < n; ++i) {
-            m_time += 0.033;
-            EXPECT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
-                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
-                      0);
-        }
-        return out;
-    }
+    std::vector<unsigned char> frames(int n = 3) { return api_test::processFrames(m_handle, m_input, kW, kH, n, m_time); }
     void expectImage(const std::vector<unsigned char>& actual, const std::vector<unsigned char>& want,
                      const char* name) {
         const auto r = platform::testing::compareRgba(actual, want, kW, kH, 2, name);
         EXPECT_TRUE(r.match) << name << ": max diff " << r.maxDiff << "; " << r.actualPath;
     }
 
-    // Opaque: a tint over a translucent frame is blended back over the frame.
-    static std::vector<unsigned char> opaqueFrame() {
-        std::vector<unsigned char> frame = calv_test::makeTestFrame(kW, kH, 5);
-        for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
-        return frame;
-    }
-    const std::vector<unsigned char> m_input = opaqueFrame();
+    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 5);
     double m_time = 0.0;
 };
 
@@ -384,8 +368,8 @@ TEST_F(GlApiComposer, BrushParameterReadAndRedoReachTheNodesBrush) {
     ASSERT_TRUE(guard.get());
     auto* feature = dynamic_cast<composer_test::BrushFeature*>(guard.get()->getFeaturePointerWithType("TestBrush"));
     ASSERT_NE(feature, nullptr);
-    alignas(8) unsigned char storage[64] = {};
-    auto* param = reinterpret_cast<vqe_brush2d_param_st*>(storage);
+    vqe_brush2d_param_st record{};
+    auto* param = &record;
     feature->calls.clear();
     EXPECT_EQ(vqe_effect_composer_get_brush2d_param(m_handle, (brush + ":stroke").c_str(), param), 0);
     EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, (brush + ";stroke").c_str()), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/GlobalFilter/tests/TestFrames.h"
 #include "effect/api/vqe_effect_api.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
@@ -45,6 +46,28 @@ inline std::string makeFilterPackage(const std::string& name, const std::string&
  "effect": {"Link": [{"type": "Filter", "path": "warm", "zorder": 30}]}})";
     if (!script.empty()) std::ofstream(root / "event.lua") << script;
     return root.string();
+}
+
+// A test frame made opaque: a translucent frame is blended back over itself
+// by the chain, an opaque one passes unchanged where nothing draws.
+inline std::vector<unsigned char> opaqueFrame(int w, int h, uint32_t seed) {
+    std::vector<unsigned char> frame = calv_test::makeTestFrame(w, h, seed);
+    for (size_t i = 3; i < frame.size(); i += 4) frame[i] = 255;
+    return frame;
+}
+
+// `n` frames of the RGBA `input` through the handle, the clock 33 ms further
+// each; the last output.
+inline std::vector<unsigned char> processFrames(vqe_effect_handle_t handle, const std::vector<unsigned char>& input,
+                                                int w, int h, int n, double& time) {
+    std::vector<unsigned char> out(input.size(), 0);
+    for (int i = 0; i < n; ++i) {
+        time += 0.033;
+        EXPECT_EQ(vqe_effect_ai_process_buffer(handle, input.data(), VQE_AI_PIXEL_FORMAT_RGBA, w, h, w * 4,
+                                               out.data(), VQE_AI_PIXEL_FORMAT_RGBA, time),
+                  0);
+    }
+    return out;
 }
 
 // The largest difference of any byte the two buffers both hold.

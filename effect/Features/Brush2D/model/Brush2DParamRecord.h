@@ -1,0 +1,14 @@
+#pragma once
+// Exchange of brush parameters with the app's record: only the fields whose
+// validMask bit (0 to 10) is set are copied, in either direction.
+
+struct vqe_brush2d_param_st;
+
+namespace VQE {
+
+struct Brush2DParametersSt;
+
+void applyBrush2DParamRecord(const vqe_brush2d_param_st& record, Brush2DParametersSt& params);
+void readBrush2DParamRecord(const Brush2DParametersSt& params, vqe_brush2d_param_st& record);
+
+}  // namespace VQE

@@ -1,0 +1,151 @@
+// The "Brush2D" feature reached the way an app reaches it: a composer node
+// of a package that links the feature, gestures through the C interface,
+// and the composer brush calls (undo, redo, clear, export, import, colour,
+// overlap, enable, parameters) acting on what the frames show.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "effect/api/tests/GlApiTestSupport.h"
+#include "effect/api/vqe_effect_api.h"
+#include "effect/api/vqe_effect_composer_api.h"
+#include "effect/api/vqe_effect_device_api.h"
+#include "effect/api/vqe_effect_touch.h"
+
+
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 32;
+
+const std::string kNode = std::string(CALV_SOURCE_DIR) + "/effect/Features/Brush2D/resources/brush2d";
+
+class GlBrush2DApi : public api_test::GlApiEngineTest<kW, kH> {
+protected:
+    void SetUp() override {
+        GlApiEngineTest::SetUp();
+        ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
+        const char* nodes[] = {kNode.c_str()};
+        ASSERT_EQ(vqe_effect_composer_set_nodes(m_handle, nodes, 1), 0);
+        frames();
+        ASSERT_EQ(frames(), m_input) << "an empty brush changes nothing";
+    }
+    std::vector<unsigned char> frames(int n = 2) { return api_test::processFrames(m_handle, m_input, kW, kH, n, m_time); }
+    void gesture(int32_t type, float x, float y, int32_t value = 0) {
+        vqe_manipulate_data_st m{};
+        m.type = type;
+        m.x = x;
+        m.y = y;
+        m.value = value;
+        vqe_effect_update_manipulation(m_handle, m);
+    }
+    // A horizontal stroke across the middle, drawn over a few frames.
+    void drawStroke(float y = 0.5f) {
+        gesture(VQE_MANIPULATE_TOUCH_DOWN, 0.2f, y);
+        for (float x = 0.3f; x < 0.85f; x += 0.1f) {
+            gesture(VQE_MANIPULATE_PAN, x, y);
+            frames(1);
+        }
+        gesture(VQE_MANIPULATE_TOUCH_UP, 0.8f, y);
+        frames(1);
+    }
+    // Pixels that differ from the input.
+    int changed(const std::vector<unsigned char>& out) const {
+        int n = 0;
+        for (size_t i = 0; i < out.size(); i += 4)
+            n += out[i] != m_input[i] || out[i + 1] != m_input[i + 1] || out[i + 2] != m_input[i + 2];
+        return n;
+    }
+    const char* node() const { return kNode.c_str(); }
+
+    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 3);
+    double m_time = 0.0;
+};
+
+TEST_F(GlBrush2DApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
+    drawStroke();
+    const auto painted = frames();
+    EXPECT_GT(changed(painted), 100);
+    // The middle of the canvas is white (the default colour).
+    const unsigned char* mid = &painted[((kH / 2) * kW + kW / 2) * 4];
+    EXPECT_GT(mid[0], 250);
+    EXPECT_GT(mid[1], 250);
+    EXPECT_GT(mid[2], 250);
+
+    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, node()), 0);
+    EXPECT_EQ(frames(), m_input);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, node()), 0);
+    EXPECT_EQ(frames(), painted);
+    EXPECT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, node()), 0);
+    EXPECT_EQ(frames(), m_input);
+    // A key the feature does not have reaches no brush.
+    const std::string other = kNode + ";other";
+    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, other.c_str()), -1);
+}
+
+TEST_F(GlBrush2DApi, StrokesExportedAreImportedAgain) {
+    drawStroke();
+    const auto painted = frames();
+    vqe_brush2d_redo_undo_st state{};
+    ASSERT_EQ(vqe_effct_composer_get_brush2d_strokes(m_handle, node(), &state), 0);
+    ASSERT_GT(state.active.count, 0);
+    ASSERT_NE(state.active.points, nullptr);
+    EXPECT_EQ(std::string(state.active.points).substr(0, 10), "    1    0");
+
+    ASSERT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, node()), 0);
+    EXPECT_EQ(frames(), m_input);
+    vqe_brush2d_redo_undo_st in{};
+    in.strokes = &state.active;
+    in.count = 1;
+    ASSERT_EQ(vqe_effct_composer_set_brush2d_strokes(m_handle, node(), &in, false), 0);
+    // Imported strokes are replayed from their recorded samples (two decimals).
+    const auto restored = frames();
+    EXPECT_LE(api_test::maxDiff(restored, painted), 40);
+    EXPECT_GT(changed(restored), changed(painted) * 9 / 10);
+    std::free(state.state);
+    std::free(state.active.points);
+}
+
+TEST_F(GlBrush2DApi, ColourOverlapEnableAndParameters) {
+    vqe_brush2d_param_st param{};
+    param.validMask = (1u << 0) | (1u << 2) | (1u << 10);
+    param.strokeSize = 6.0f;
+    param.featherSize = 1.0f;
+    param.colour[0] = 1.0f;
+    param.colour[3] = 1.0f;
+    ASSERT_EQ(vqe_effect_composer_set_brush2d_param(m_handle, node(), &param), 0);
+    vqe_brush2d_param_st read{};
+    read.validMask = (1u << 0) | (1u << 1);
+    ASSERT_EQ(vqe_effect_composer_get_brush2d_param(m_handle, node(), &read), 0);
+    EXPECT_EQ(read.strokeSize, 6.0f);
+    EXPECT_EQ(read.strokeStep, 8.0f);  // the default, untouched
+    drawStroke();
+    const unsigned char* mid = &frames()[((kH / 2) * kW + kW / 2) * 4];
+    EXPECT_GT(mid[0], 250);
+    EXPECT_LT(mid[1], 5);
+
+    float inside[4] = {0.4f, 0.4f, 0.6f, 0.6f}, outside[4] = {0.0f, 0.0f, 0.1f, 0.1f};
+    bool overlapped = false;
+    ASSERT_EQ(vqe_effect_composer_get_image_brush_overlapped(m_handle, node(), inside, &overlapped), 0);
+    EXPECT_TRUE(overlapped);
+    ASSERT_EQ(vqe_effect_composer_get_image_brush_overlapped(m_handle, node(), outside, &overlapped), 0);
+    EXPECT_FALSE(overlapped);
+
+    float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 4), 0);
+    const auto recoloured = frames();
+    mid = &recoloured[((kH / 2) * kW + kW / 2) * 4];
+    EXPECT_LT(mid[0], 5);
+    EXPECT_GT(mid[1], 250);
+    EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 3), -1);  // too few values
+
+    EXPECT_EQ(vqe_effect_composer_set_brush2d_enabled(m_handle, node(), false), 0);
+    gesture(VQE_MANIPULATE_TOUCH_DOWN, 0.5f, 0.2f);
+    gesture(VQE_MANIPULATE_PAN, 0.6f, 0.2f);
+    EXPECT_EQ(frames(), recoloured);
+    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, node()), -1);  // disabled
+}
+
+}  // namespace
