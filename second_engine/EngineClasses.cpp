@@ -5,6 +5,9 @@
 #include "second_engine/ForwardRenderSystem.h"
 #include "second_engine/MaterialComponent.h"
 #include "second_engine/MaterialSystem.h"
+#include "second_engine/Foundation3DModule/Component/Mesh.h"
+#include "second_engine/Foundation3DModule/Component/MorphTarget.h"
+#include "second_engine/Foundation3DModule/Component/Skin.h"
 #include "second_engine/QuorRegistry.h"
 
 namespace QuorEngine {
@@ -20,6 +23,11 @@ void registerEngineClasses() {
     QuorRegAgent<ForwardRenderSystem> forwardRenderSystem(&createQuorObject<ForwardRenderSystem>);
     QuorRegAgent<MaterialComponent> materialComponent(&createQuorObject<MaterialComponent>);
     QuorRegAgent<MaterialSystem> materialSystem(&createQuorObject<MaterialSystem>);
+    QuorRegAgent<Mesh> mesh(&createQuorObject<Mesh>);
+    QuorRegAgent<MeshSystem> meshSystem(&createQuorObject<MeshSystem>);
+    QuorRegAgent<Morpher> morpher(&createQuorObject<Morpher>);
+    QuorRegAgent<MeshMorpherSystem> meshMorpherSystem(&createQuorObject<MeshMorpherSystem>);
+    QuorRegAgent<Skeleton> skeleton(&createQuorObject<Skeleton>);
 }
 
 }  // namespace QuorEngine
