@@ -5,6 +5,8 @@
 #include "second_engine/ForwardRenderSystem.h"
 #include "second_engine/MaterialComponent.h"
 #include "second_engine/MaterialSystem.h"
+#include "second_engine/Foundation3DModule/Component/Light.h"
+#include "second_engine/Foundation3DModule/Component/LightSystem.h"
 #include "second_engine/Foundation3DModule/Component/Mesh.h"
 #include "second_engine/Foundation3DModule/Component/MorphTarget.h"
 #include "second_engine/Foundation3DModule/Component/Skin.h"
@@ -28,6 +30,10 @@ void registerEngineClasses() {
     QuorRegAgent<Morpher> morpher(&createQuorObject<Morpher>);
     QuorRegAgent<MeshMorpherSystem> meshMorpherSystem(&createQuorObject<MeshMorpherSystem>);
     QuorRegAgent<Skeleton> skeleton(&createQuorObject<Skeleton>);
+    QuorRegAgent<DirectionalLight> directionalLight(&createQuorObject<DirectionalLight>);
+    QuorRegAgent<PointLight> pointLight(&createQuorObject<PointLight>);
+    QuorRegAgent<SpotLight> spotLight(&createQuorObject<SpotLight>);
+    QuorRegAgent<LightSystem> lightSystem(&createQuorObject<LightSystem>);
 }
 
 }  // namespace QuorEngine
