@@ -5,6 +5,8 @@
 #include "second_engine/ForwardRenderSystem.h"
 #include "second_engine/MaterialComponent.h"
 #include "second_engine/MaterialSystem.h"
+#include "second_engine/Foundation3DModule/Component/Background.h"
+#include "second_engine/Foundation3DModule/Component/Billboard.h"
 #include "second_engine/Foundation3DModule/Component/Light.h"
 #include "second_engine/Foundation3DModule/Component/LightSystem.h"
 #include "second_engine/Foundation3DModule/Component/Mesh.h"
@@ -34,6 +36,11 @@ void registerEngineClasses() {
     QuorRegAgent<PointLight> pointLight(&createQuorObject<PointLight>);
     QuorRegAgent<SpotLight> spotLight(&createQuorObject<SpotLight>);
     QuorRegAgent<LightSystem> lightSystem(&createQuorObject<LightSystem>);
+    QuorRegAgent<ColorBackground> colorBackground(&createQuorObject<ColorBackground>);
+    QuorRegAgent<TextureBackground> textureBackground(&createQuorObject<TextureBackground>);
+    QuorRegAgent<SkyboxBackground> skyboxBackground(&createQuorObject<SkyboxBackground>);
+    QuorRegAgent<BackgroundSystem> backgroundSystem(&createQuorObject<BackgroundSystem>);
+    QuorRegAgent<Billboard> billboard(&createQuorObject<Billboard>);
 }
 
 }  // namespace QuorEngine
