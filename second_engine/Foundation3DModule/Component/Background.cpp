@@ -129,8 +129,9 @@ Pass* Background::getPass() const {
 
 Pass* Background::createMaterial(const RenderContext& context, const char* programName, const char* vertex,
                                  const char* fragment) {
-    VRC::SharePtr<VRC::Program> program =
-        context.renderEngine->getProgramManager()->getOrCreateProgram(programName, vertex, fragment);
+    VRC::ProgramManager* programs = context.renderEngine->getProgramManager();
+    if (!programs) return nullptr;
+    VRC::SharePtr<VRC::Program> program = programs->getOrCreateProgram(programName, vertex, fragment);
     if (!program) return nullptr;
     VRC::SharePtr<Pass> pass(new Pass());
     pass->m_program = program;

@@ -499,7 +499,7 @@ bool LightSystem::prepareShadowMap(LightSettings& s, DirectionalLight* light, co
     VRC::RenderEngine* engine = context.renderEngine;
     const unsigned width = static_cast<unsigned>(std::max(0.0f, light->m_shadowResolution.x));
     const unsigned height = static_cast<unsigned>(std::max(0.0f, light->m_shadowResolution.y));
-    if (width == 0 || height == 0) return false;
+    if (width == 0 || height == 0 || !engine->getTextureManager()) return false;
     VRC::TextureState* shadowTexture = textureOf(s, kShadowTexture);
     if (!s.shadowMap) {
         s.shadowMap = engine->getTextureManager()->createTexture("_LE_DIRECTIONAL_LIGHT_SHADOW_TEXTURE_",
@@ -545,6 +545,7 @@ bool LightSystem::preparePrograms(const RenderContext& context) {
     const char* fragment = packed255 ? kShadowFragment255 : kShadowFragment256;
     const char* skinned = packed255 ? kSkinnedShadowVertex8 : kSkinnedShadowVertex4;
     VRC::ProgramManager* programs = context.renderEngine->getProgramManager();
+    if (!programs) return false;
     // Names carry their sources: scenes of both modes may share one engine.
     const std::string staticName = VRC::ProgramManager::nameForSources(
         "_LE_DIRECTIONAL_LIGHT_SHADOW_STATIC_MESH_PROGRAM_", kStaticShadowVertex, fragment);

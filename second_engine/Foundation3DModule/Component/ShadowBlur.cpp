@@ -94,7 +94,8 @@ void ShadowBlur::setEsm(float esm) {
 VRC::Texture* ShadowBlur::process(const RenderContext& context, VRC::Texture* input, unsigned width,
                                   unsigned height) {
     VRC::RenderEngine* engine = context.renderEngine;
-    if (!engine || width == 0 || height == 0) return nullptr;
+    if (!engine || !engine->getTextureManager() || !engine->getProgramManager() || width == 0 || height == 0)
+        return nullptr;
     if (!m_output) {
         m_output = engine->getTextureManager()->createTexture("ShdowBlurRenderTexture", VRC::TT_2D, width,
                                                               height, 1, VRC::PF_RGBA8, nullptr, false);
