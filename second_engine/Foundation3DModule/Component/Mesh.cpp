@@ -117,9 +117,10 @@ void MeshSystem::onNotifyComponentRemoved(Component* component) {
 }
 
 void MeshSystem::onUpdate(unsigned int layer, double deltaTime) {
-    // A mesh has no per-frame work of its own; morphs and lights do it.
-    (void)layer;
-    (void)deltaTime;
+    const FrameContext context{deltaTime, m_scene};
+    m_meshes.forEach([&](Mesh* mesh) {
+        if (mesh->isActiveOn(layer)) mesh->onUpdate(context);
+    });
 }
 
 void MeshSystem::onRender(unsigned int layer, const RenderContext& context) {

@@ -70,6 +70,8 @@ public:
     Component* clone() override;
     void onNotifyAttachedToEntity() override;
     void onNotifyDetachedToEntity() override;
+    // Nothing per frame: morphs and lights do the mesh's frame work.
+    void onUpdate(const FrameContext& context) { (void)context; }
     void onTransformChanged() override { m_dirtyFlags |= DIRTY_BOUNDING_BOX; }
 
     // How many times the world box was computed (the dirty-flag contract).
