@@ -13,6 +13,12 @@ const char* const kUseSpotLightingDefine = "#define _LE_USE_SPOT_LIGHTING_";
 
 namespace {
 float cosDegrees(float degrees) { return std::cos(degrees * VRC::Math::PI / 180.0f); }
+
+void setRange(float range, float& stored, float& inverse) {
+    if (range == stored) return;
+    stored = range;
+    inverse = 1.0f / range;
+}
 }  // namespace
 
 void Light::copyTo(Light* other) const {
@@ -44,11 +50,7 @@ Component* PointLight::clone() {
     return copy;
 }
 
-void PointLight::setAttenuationRange(float range) {
-    if (range == m_attenuationRange) return;
-    m_attenuationRange = range;
-    m_inverseRange = 1.0f / range;
-}
+void PointLight::setAttenuationRange(float range) { setRange(range, m_attenuationRange, m_inverseRange); }
 
 SpotLight::SpotLight() : m_outerAngleCos(cosDegrees(45.0f)) { m_type = LIGHT_SPOT; }
 
@@ -65,11 +67,7 @@ Component* SpotLight::clone() {
     return copy;
 }
 
-void SpotLight::setAttenuationRange(float range) {
-    if (range == m_attenuationRange) return;
-    m_attenuationRange = range;
-    m_inverseRange = 1.0f / range;
-}
+void SpotLight::setAttenuationRange(float range) { setRange(range, m_attenuationRange, m_inverseRange); }
 
 void SpotLight::setInnerAngle(float degrees) {
     if (degrees == m_innerAngle) return;

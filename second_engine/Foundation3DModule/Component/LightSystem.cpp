@@ -274,10 +274,13 @@ void LightSystem::onNotifyComponentRemoved(Component* component) {
 
 namespace {
 
-void applyCount(MaterialSystem* ms, LightSystem::LightSettings& s, const UniformSpec* specs, size_t n,
+// Nothing without a material system or settings.
+template <size_t N>
+void applyCount(MaterialSystem* ms, LightSystem::LightSettings* settings, const UniformSpec (&specs)[N],
                 uint16_t count) {
-    for (size_t i = 0; i < n; ++i) {
-        const UniformSpec& spec = specs[i];
+    if (!ms || !settings) return;
+    LightSystem::LightSettings& s = *settings;
+    for (const UniformSpec& spec : specs) {
         VRC::SharePtr<VRC::Uniform>& slot = s.uniforms[spec.name];
         if (spec.kind == K_TEXTURE) {
             if (!slot) slot = VRC::TextureState::create(nullptr, spec.name);
@@ -311,24 +314,15 @@ void applyCount(MaterialSystem* ms, LightSystem::LightSettings& s, const Uniform
 }  // namespace
 
 void LightSystem::setMaxDirectionalLightCount(unsigned int layer, uint16_t count) {
-    MaterialSystem* ms = materialSystem();
-    LightSettings* s = getSettings(layer);
-    if (!ms || !s) return;
-    applyCount(ms, *s, kDirectionalUniforms, std::size(kDirectionalUniforms), count);
+    applyCount(materialSystem(), getSettings(layer), kDirectionalUniforms, count);
 }
 
 void LightSystem::setMaxPointLightCount(unsigned int layer, uint16_t count) {
-    MaterialSystem* ms = materialSystem();
-    LightSettings* s = getSettings(layer);
-    if (!ms || !s) return;
-    applyCount(ms, *s, kPointUniforms, std::size(kPointUniforms), count);
+    applyCount(materialSystem(), getSettings(layer), kPointUniforms, count);
 }
 
 void LightSystem::setMaxSpotLightCount(unsigned int layer, uint16_t count) {
-    MaterialSystem* ms = materialSystem();
-    LightSettings* s = getSettings(layer);
-    if (!ms || !s) return;
-    applyCount(ms, *s, kSpotUniforms, std::size(kSpotUniforms), count);
+    applyCount(materialSystem(), getSettings(layer), kSpotUniforms, count);
 }
 
 void LightSystem::gatherCasters(unsigned int layer, LightSettings& s) {
