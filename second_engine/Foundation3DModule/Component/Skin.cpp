@@ -6,7 +6,7 @@
 namespace QuorEngine {
 
 const VRC::Mat4& Joint::getJointMatrix(const VRC::Mat4& unboundMatrix) const {
-    Entity* entity = m_bindingEntity.get();
+    Entity* entity = m_bindingEntity.follow("Joint");
     m_jointMatrix = entity ? entity->getTransform().getWorldMatrix() * m_inverseBindMatrix : unboundMatrix;
     return m_jointMatrix;
 }

@@ -42,7 +42,7 @@ public:
     bool m_flag = true;
 
 private:
-    EntityRef m_bindingEntity;
+    mutable EntityRef m_bindingEntity;
 };
 
 class Skin {

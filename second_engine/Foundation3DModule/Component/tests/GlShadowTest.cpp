@@ -101,6 +101,20 @@ TEST_F(GlShadow, CasterDepthsInTheMapMatchTheCpuDepth) {
     EXPECT_EQ(size.x, 64.0f);
 }
 
+TEST_F(GlShadow, ShadowsDisabledCreateNoMap) {
+    Setup s = shadowScene(1);
+    s.light->setShadowEnable(false);
+    frame();
+    LightSystem::LightSettings* settings = s.scene->getSystem<LightSystem>()->getSettings(0);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->shadowMap, nullptr);
+    EXPECT_EQ(s.scene->getSystem<LightSystem>()->getStaticShadowProgram(), nullptr);
+    EXPECT_EQ(*static_cast<const float*>(static_cast<VRC::DataBuffer*>(
+                  s.scene->getSystem<MaterialSystem>()->getUniform("_LE_DIRECTIONAL_LIGHT0_SHADOW_ENABLED_"))
+                  ->getData()),
+              0.0f);
+}
+
 TEST_F(GlShadow, SceneModesKeepTheirOwnPackingAndFrustumOnOneEngine) {
     Setup first = shadowScene(1);
     Setup second = shadowScene(2);
