@@ -10,6 +10,7 @@
 #include "second_engine/Foundation3DModule/Component/Light.h"
 #include "second_engine/Foundation3DModule/Component/LightSystem.h"
 #include "second_engine/Foundation3DModule/Component/ShadowBlur.h"
+#include "second_engine/Foundation3DModule/Component/Skin.h"
 #include "second_engine/Foundation3DModule/Component/tests/GlComponentFixture.h"
 #include "second_engine/RenderContext.h"
 
@@ -99,6 +100,35 @@ TEST_F(GlShadow, CasterDepthsInTheMapMatchTheCpuDepth) {
     const VRC::Vec2 size = *static_cast<const VRC::Vec2*>(static_cast<VRC::DataBuffer*>(
         s.scene->getSystem<MaterialSystem>()->getUniform("_LE_DIRECTIONAL_LIGHT0_SHADOW_TEXTURE_SIZE_"))->getData());
     EXPECT_EQ(size.x, 64.0f);
+}
+
+TEST_F(GlShadow, ASkinnedCasterIsDrawnWhereItsBoneMovedIt) {
+    Setup s = shadowScene(1);
+    s.caster->m_castShadow = false;
+    Entity* root = s.scene->createEntity("root");
+    VRC::SharePtr<VRC::RenderObject> object(quad(-0.5f, -0.5f, 0.5f, 0.5f, kCasterZ));
+    object->setAttributeArray("attBoneIds", std::vector<VRC::Vec4>(4, VRC::Vec4(0, 0, 0, 0)));
+    object->setAttributeArray("attWeights", std::vector<VRC::Vec4>(4, VRC::Vec4(1, 0, 0, 0)));
+    m_objects.push_back(object);
+    Mesh* skinned = mesh(s.scene, object.get(), VRC::BoundingBox());
+    root->getTransform().addTransform(&skinned->getEntity()->getTransform());
+    auto* skin = new Skin();
+    auto* joint = new Joint("b");
+    joint->m_boundingBox = VRC::BoundingBox(VRC::Vec3(-0.5f, -0.5f, kCasterZ), VRC::Vec3(0.5f, 0.5f, kCasterZ));
+    skin->addJoint(joint);
+    skinned->setSkin(skin);
+    Entity* bone = s.scene->createEntity("b");
+    root->getTransform().addTransform(&bone->getTransform());
+    root->addComponent<Skeleton>();
+    bone->getTransform().setPosition(VRC::Vec3(0.5f, 0.0f, 0.0f));
+    frame();
+    LightSystem::LightSettings* settings = s.scene->getSystem<LightSystem>()->getSettings(0);
+    ASSERT_EQ(settings->skinnedCasters.size(), 1u);
+    const auto map = read(settings->shadowMap.get());
+    const VRC::Mat4 m = lightMatrix(s.scene);
+    EXPECT_NEAR(mapDepth(s.scene, map, VRC::Vec3(0.75f, 0.1f, kCasterZ), 256.0f), (m * VRC::Vec3(0, 0, kCasterZ)).z, kStep);
+    EXPECT_NEAR(mapDepth(s.scene, map, VRC::Vec3(-0.25f, 0.1f, 0), 256.0f), (m * VRC::Vec3(0, 0, 0)).z, kStep)
+        << "the bind-pose place is left to the receiver";
 }
 
 TEST_F(GlShadow, ShadowsDisabledCreateNoMap) {
