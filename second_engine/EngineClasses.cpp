@@ -5,6 +5,13 @@
 #include "second_engine/ForwardRenderSystem.h"
 #include "second_engine/MaterialComponent.h"
 #include "second_engine/MaterialSystem.h"
+#include "second_engine/Foundation3DModule/Component/Background.h"
+#include "second_engine/Foundation3DModule/Component/Billboard.h"
+#include "second_engine/Foundation3DModule/Component/Light.h"
+#include "second_engine/Foundation3DModule/Component/LightSystem.h"
+#include "second_engine/Foundation3DModule/Component/Mesh.h"
+#include "second_engine/Foundation3DModule/Component/MorphTarget.h"
+#include "second_engine/Foundation3DModule/Component/Skin.h"
 #include "second_engine/QuorRegistry.h"
 
 namespace QuorEngine {
@@ -20,6 +27,20 @@ void registerEngineClasses() {
     QuorRegAgent<ForwardRenderSystem> forwardRenderSystem(&createQuorObject<ForwardRenderSystem>);
     QuorRegAgent<MaterialComponent> materialComponent(&createQuorObject<MaterialComponent>);
     QuorRegAgent<MaterialSystem> materialSystem(&createQuorObject<MaterialSystem>);
+    QuorRegAgent<Mesh> mesh(&createQuorObject<Mesh>);
+    QuorRegAgent<MeshSystem> meshSystem(&createQuorObject<MeshSystem>);
+    QuorRegAgent<Morpher> morpher(&createQuorObject<Morpher>);
+    QuorRegAgent<MeshMorpherSystem> meshMorpherSystem(&createQuorObject<MeshMorpherSystem>);
+    QuorRegAgent<Skeleton> skeleton(&createQuorObject<Skeleton>);
+    QuorRegAgent<DirectionalLight> directionalLight(&createQuorObject<DirectionalLight>);
+    QuorRegAgent<PointLight> pointLight(&createQuorObject<PointLight>);
+    QuorRegAgent<SpotLight> spotLight(&createQuorObject<SpotLight>);
+    QuorRegAgent<LightSystem> lightSystem(&createQuorObject<LightSystem>);
+    QuorRegAgent<ColorBackground> colorBackground(&createQuorObject<ColorBackground>);
+    QuorRegAgent<TextureBackground> textureBackground(&createQuorObject<TextureBackground>);
+    QuorRegAgent<SkyboxBackground> skyboxBackground(&createQuorObject<SkyboxBackground>);
+    QuorRegAgent<BackgroundSystem> backgroundSystem(&createQuorObject<BackgroundSystem>);
+    QuorRegAgent<Billboard> billboard(&createQuorObject<Billboard>);
 }
 
 }  // namespace QuorEngine
