@@ -28,6 +28,7 @@ void GlyphString::release() {
     m_codePoints.clear();
     m_glyphIndices.clear();
     m_glyphCharacters.clear();
+    m_glyphClusters.clear();
     m_geometries.clear();
     m_scripts.clear();
     m_glyphCount = 0;
@@ -96,7 +97,7 @@ bool GlyphString::analyze(bool resolveScripts, bool) {
     return true;
 }
 
-bool GlyphString::shapeHarfBuzz() {
+bool GlyphString::shapeHarfBuzz(bool loadImages) {
     if (m_state != ANALYSED) return false;
     hb_font_t* font = hb_ft_font_create(m_face, nullptr);
 
@@ -113,6 +114,7 @@ bool GlyphString::shapeHarfBuzz() {
 
     m_glyphIndices.clear();
     m_glyphCharacters.clear();
+    m_glyphClusters.clear();
     m_geometries.clear();
     std::vector<hb_script_t> glyphScripts;
     for (const RCRunInfo& run : m_runs) {
@@ -123,19 +125,23 @@ bool GlyphString::shapeHarfBuzz() {
             const int source = std::min(run.start + static_cast<int>(info.cluster), run.end - 1);
             m_glyphIndices.push_back(info.codepoint);
             m_glyphCharacters.push_back(m_codePoints[source]);
+            m_glyphClusters.push_back(source);
             glyphScripts.push_back(m_scripts[source]);
             RCGeometry geo;
             geo.xOffset = pos.x_offset >> 6;
             geo.yOffset = pos.y_offset >> 6;
             geo.xAdvance = pos.x_advance >> 6;
             geo.yAdvance = pos.y_advance >> 6;
+            geo.shapedXAdvance = pos.x_advance;
+            geo.shapedXOffset = pos.x_offset;
+            geo.shapedYOffset = pos.y_offset;
             m_geometries.push_back(geo);
         }
     }
     m_scripts = std::move(glyphScripts);
     m_glyphCount = static_cast<int>(m_glyphIndices.size());
 
-    loadGlyphImages();
+    if (loadImages) loadGlyphImages();
     hb_font_destroy(font);
     for (RCRunInfo& run : m_runs) {
         hb_buffer_destroy(run.buffer);

@@ -1,0 +1,316 @@
+#include "render_core/framework/text/TextLayout.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+
+#include "platform/text/Coverage.h"
+#include "platform/text/TextBreaks.h"
+#include "render_core/framework/fttext/FTFont.h"
+#include "render_core/framework/text/GlyphString.h"
+
+namespace VRC {
+
+namespace {
+
+constexpr uint32_t kEllipsis = 0x2026;
+constexpr size_t kCachedFaces = 8;
+
+bool isLineBreak(uint32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+bool isSpace(uint32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+
+// Opening a face parses the file; each thread keeps its last few faces, keyed
+// by path and the file's identity so a replaced file is opened afresh.
+std::shared_ptr<FTFont> cachedFace(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    const std::string key = path + '\n' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) +
+                            '.' + std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_ino);
+    thread_local std::list<std::pair<std::string, std::shared_ptr<FTFont>>> cache;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (it->first != key) continue;
+        cache.splice(cache.begin(), cache, it);
+        return cache.front().second;
+    }
+    auto font = std::make_shared<FTFont>();
+    if (!font->setFontFilePath(path, 0) || !font->hasFace() || !FT_IS_SCALABLE(font->getFace())) return nullptr;
+    cache.emplace_front(key, font);
+    if (cache.size() > kCachedFaces) cache.pop_back();
+    return font;
+}
+
+float fontUnits(FT_Face face, long units, float size) {
+    return face->units_per_EM ? static_cast<float>(units) * size / static_cast<float>(face->units_per_EM) : 0.0f;
+}
+
+// Sum of advances of [begin, end), trailing white space and the last letter spacing left out.
+float measure(const std::vector<LaidGlyph>& glyphs, const std::vector<uint32_t>& text, size_t begin, size_t end,
+              float letterSpacing) {
+    while (end > begin && glyphs[end - 1].cluster >= 0 && isSpace(text[glyphs[end - 1].cluster])) --end;
+    float w = 0.0f;
+    for (size_t g = begin; g < end; ++g) w += glyphs[g].advance;
+    if (end > begin) w -= letterSpacing;
+    return std::max(w, 0.0f);
+}
+
+LaidLine makeLine(const std::vector<LaidGlyph>& glyphs, const std::vector<uint32_t>& text, size_t begin, size_t end,
+                  float letterSpacing, float size) {
+    LaidLine line;
+    line.glyphs.assign(glyphs.begin() + static_cast<ptrdiff_t>(begin), glyphs.begin() + static_cast<ptrdiff_t>(end));
+    line.width = measure(glyphs, text, begin, end, letterSpacing);
+    line.size = size;
+    return line;
+}
+
+// Greedy breaking of one shaped paragraph.
+void breakParagraph(const std::vector<LaidGlyph>& glyphs, const std::vector<uint32_t>& text, float width,
+                    bool words, const std::vector<bool>& opportunities, float letterSpacing, float size,
+                    std::vector<LaidLine>& lines) {
+    const size_t n = glyphs.size();
+    size_t start = 0;
+    while (start < n) {
+        size_t end = start;
+        size_t lastBreak = 0;  // 0: none yet
+        float w = 0.0f;
+        while (end < n) {
+            const LaidGlyph& g = glyphs[end];
+            const bool boundary = end > start && g.cluster != glyphs[end - 1].cluster;
+            if (boundary && (!words || opportunities[static_cast<size_t>(g.cluster)])) lastBreak = end;
+            const bool space = isSpace(text[static_cast<size_t>(g.cluster)]);
+            if (width > 0.0f && !space && end > start && w + g.advance - letterSpacing > width) break;
+            w += g.advance;
+            ++end;
+        }
+        if (end < n) {
+            if (lastBreak > start) {
+                end = lastBreak;
+            } else {
+                // No opportunity in the line: cut at the last character boundary.
+                size_t cut = end;
+                while (cut > start + 1 && glyphs[cut].cluster == glyphs[cut - 1].cluster) --cut;
+                end = cut > start ? cut : start + 1;
+            }
+        }
+        lines.push_back(makeLine(glyphs, text, start, end, letterSpacing, size));
+        start = end;
+        // Spaces at a break belong to the line before.
+        while (start < n && isSpace(text[static_cast<size_t>(glyphs[start].cluster)]) && words) {
+            lines.back().glyphs.push_back(glyphs[start]);
+            ++start;
+        }
+    }
+}
+
+// Per-cluster advances of a shaped paragraph: [cluster start glyph, width].
+struct Cluster {
+    size_t begin, end;
+    float width;
+};
+
+std::vector<Cluster> clustersOf(const std::vector<LaidGlyph>& glyphs) {
+    std::vector<Cluster> out;
+    for (size_t g = 0; g < glyphs.size(); ++g) {
+        if (g == 0 || glyphs[g].cluster != glyphs[g - 1].cluster)
+            out.push_back({g, g + 1, glyphs[g].advance});
+        else {
+            out.back().end = g + 1;
+            out.back().width += glyphs[g].advance;
+        }
+    }
+    return out;
+}
+
+// One line of the paragraph cut to the width with an ellipsis at the head,
+// the middle or the tail.
+LaidLine truncateParagraph(TextFont& font, const std::vector<LaidGlyph>& glyphs, const std::vector<uint32_t>& text,
+                           float width, BreakMode mode, float letterSpacing) {
+    LaidLine whole = makeLine(glyphs, text, 0, glyphs.size(), letterSpacing, font.size());
+    if (width <= 0.0f || whole.width <= width) return whole;
+    std::vector<LaidGlyph> ellipsis;
+    const uint32_t dots[3] = {'.', '.', '.'};
+    const uint32_t mark = kEllipsis;
+    if (!shapeRange(font, &mark, 0, 1, letterSpacing, 0, ellipsis, nullptr) || ellipsis.empty() ||
+        ellipsis[0].index == 0)
+        shapeRange(font, dots, 0, 3, letterSpacing, 0, ellipsis, nullptr);
+    float budget = width;
+    for (const LaidGlyph& g : ellipsis) budget -= g.advance;
+    for (LaidGlyph& g : ellipsis) g.cluster = -1;
+    const std::vector<Cluster> clusters = clustersOf(glyphs);
+    size_t head = 0, tail = clusters.size();  // kept: [0, head) and [tail, n)
+    float used = 0.0f;
+    auto fits = [&](const Cluster& c) { return used + c.width <= budget; };
+    if (mode == BreakMode::TruncateTail) {
+        while (head < tail && fits(clusters[head])) used += clusters[head++].width;
+    } else if (mode == BreakMode::TruncateHead) {
+        while (tail > head && fits(clusters[tail - 1])) used += clusters[--tail].width;
+    } else {
+        bool front = true;
+        while (head < tail) {
+            const Cluster& c = front ? clusters[head] : clusters[tail - 1];
+            if (!fits(c)) break;
+            used += c.width;
+            front ? ++head : --tail;
+            front = !front;
+        }
+    }
+    LaidLine line;
+    line.size = font.size();
+    for (size_t c = 0; c < head; ++c)
+        line.glyphs.insert(line.glyphs.end(), glyphs.begin() + clusters[c].begin, glyphs.begin() + clusters[c].end);
+    line.glyphs.insert(line.glyphs.end(), ellipsis.begin(), ellipsis.end());
+    for (size_t c = tail; c < clusters.size(); ++c)
+        line.glyphs.insert(line.glyphs.end(), glyphs.begin() + clusters[c].begin, glyphs.begin() + clusters[c].end);
+    float w = 0.0f;
+    for (const LaidGlyph& g : line.glyphs) w += g.advance;
+    line.width = std::max(0.0f, w - letterSpacing);
+    return line;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ TextFont
+
+std::unique_ptr<TextFont> TextFont::open(const std::string& path) {
+    std::shared_ptr<FTFont> font = cachedFace(path);
+    if (!font) return nullptr;
+    std::unique_ptr<TextFont> text(new TextFont);
+    text->m_font = std::move(font);
+    text->m_path = path;
+    return text;
+}
+
+TextFont::~TextFont() = default;
+
+FT_Face TextFont::face() const { return m_font->getFace(); }
+
+bool TextFont::setSize(float points) {
+    if (!(points > 0.0f) || !std::isfinite(points) || points > 100000.0f) return false;
+    const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(points * 64.0f));
+    if (size <= 0 || FT_Set_Char_Size(face(), 0, size, 72, 72) != 0) return false;
+    m_size = points;
+    if (size != m_glyphSize) {
+        m_glyphs.clear();
+        m_glyphSize = static_cast<int>(size);
+    }
+    return true;
+}
+
+float TextFont::ascent() const { return fontUnits(face(), face()->ascender, m_size); }
+float TextFont::descent() const { return -fontUnits(face(), face()->descender, m_size); }
+float TextFont::leading() const {
+    return std::max(0.0f, fontUnits(face(), face()->height, m_size) - ascent() - descent());
+}
+float TextFont::boxTop() const { return fontUnits(face(), face()->bbox.yMax, m_size); }
+float TextFont::boxBottom() const { return fontUnits(face(), face()->bbox.yMin, m_size); }
+
+const platform::text::GlyphImage& TextFont::glyph(uint32_t index, platform::text::Paint paint, int strokeWidth) {
+    const auto key = std::make_pair(static_cast<int>(paint), std::make_pair(strokeWidth, index));
+    auto it = m_glyphs.find(key);
+    if (it != m_glyphs.end()) return it->second;
+    // The face may be shared with another font object of this thread.
+    FT_Set_Char_Size(face(), 0, m_glyphSize, 72, 72);
+    platform::text::GlyphImage image;
+    platform::text::renderGlyph(face(), index, paint, strokeWidth, image);
+    return m_glyphs.emplace(key, std::move(image)).first->second;
+}
+
+// ------------------------------------------------------------------ layout
+
+bool shapeRange(TextFont& font, const uint32_t* text, int begin, int end, float letterSpacing, int runBase,
+                std::vector<LaidGlyph>& out, int* runCount) {
+    out.clear();
+    if (end <= begin) {
+        if (runCount) *runCount = 0;
+        return true;
+    }
+    FT_Set_Char_Size(font.face(), 0, static_cast<FT_F26Dot6>(std::lround(font.size() * 64.0f)), 72, 72);
+    GlyphString shaped;
+    const auto* cps = reinterpret_cast<const unsigned*>(text + begin);
+    if (!shaped.init(cps, end - begin, font.face(), 0, 0, 1, 0) || !shaped.analyze(true, false) ||
+        !shaped.shapeHarfBuzz(false))
+        return false;
+    const std::vector<RCGeometry>& geos = shaped.geometries();
+    const std::vector<int>& clusters = shaped.glyphClusters();
+    const std::vector<RCRunInfo>& runs = shaped.runs();
+    out.resize(static_cast<size_t>(shaped.glyphCount()));
+    for (size_t g = 0; g < out.size(); ++g) {
+        LaidGlyph& lg = out[g];
+        lg.index = shaped.glyphIndices()[g];
+        lg.cluster = begin + clusters[g];
+        lg.advance = static_cast<float>(geos[g].shapedXAdvance) / 64.0f;
+        lg.xOffset = static_cast<float>(geos[g].shapedXOffset) / 64.0f;
+        lg.yOffset = static_cast<float>(geos[g].shapedYOffset) / 64.0f;
+        for (size_t r = 0; r < runs.size(); ++r)
+            if (clusters[g] >= runs[r].start && clusters[g] < runs[r].end) lg.run = runBase + static_cast<int>(r);
+        // Letter spacing follows each character: the last glyph of its cluster.
+        const bool lastOfCluster = g + 1 == out.size() || clusters[g + 1] != clusters[g];
+        if (lastOfCluster) lg.advance += letterSpacing;
+    }
+    if (runCount) *runCount = static_cast<int>(runs.size());
+    return true;
+}
+
+std::vector<LaidLine> layoutLines(TextFont& font, const std::vector<uint32_t>& text, float width, BreakMode mode,
+                                  float letterSpacing) {
+    std::vector<LaidLine> lines;
+    const int n = static_cast<int>(text.size());
+    const bool truncate = mode == BreakMode::TruncateHead || mode == BreakMode::TruncateMiddle ||
+                          mode == BreakMode::TruncateTail;
+    std::vector<bool> opportunities;
+    if (mode == BreakMode::Words) opportunities = platform::text::lineBreakOpportunities(text.data(), n);
+    int runBase = 0;
+    for (int begin = 0; begin <= n;) {
+        int end = begin;
+        while (end < n && !isLineBreak(text[static_cast<size_t>(end)])) ++end;
+        std::vector<LaidGlyph> glyphs;
+        int runs = 0;
+        if (!shapeRange(font, text.data(), begin, end, letterSpacing, runBase, glyphs, &runs)) return {};
+        runBase += runs;
+        if (glyphs.empty()) {
+            LaidLine empty;
+            empty.size = font.size();
+            lines.push_back(empty);
+        } else if (truncate) {
+            lines.push_back(truncateParagraph(font, glyphs, text, width, mode, letterSpacing));
+        } else {
+            breakParagraph(glyphs, text, width, mode == BreakMode::Words, opportunities, letterSpacing, font.size(),
+                           lines);
+        }
+        if (end >= n) break;
+        // "\r\n" is one break.
+        begin = end + ((text[static_cast<size_t>(end)] == '\r' && end + 1 < n && text[static_cast<size_t>(end) + 1] == '\n') ? 2 : 1);
+        if (begin >= n) break;
+    }
+    return lines;
+}
+
+float alignedOrigin(const LaidLine& line, float width, int align) {
+    if (align == 1) return std::max(0.0f, width - line.width);
+    if (align == 2) return std::max(0.0f, (width - line.width) * 0.5f);
+    return 0.0f;
+}
+
+void drawLine(TextFont& font, const LaidLine& line, float x, float baselineY, platform::text::Paint paint,
+              int strokeWidth, platform::text::CoveragePlane plane) {
+    float pen = x;
+    for (const LaidGlyph& g : line.glyphs) {
+        const platform::text::GlyphImage& image = font.glyph(g.index, paint, strokeWidth);
+        if (image.width > 0)
+            platform::text::stampGlyph(plane, image, static_cast<int>(std::lround(pen + g.xOffset)),
+                                       static_cast<int>(std::lround(baselineY - g.yOffset)));
+        pen += g.advance;
+    }
+}
+
+platform::text::Paint paintOf(int paintStyle) {
+    if (paintStyle == 1) return platform::text::Paint::Stroke;
+    if (paintStyle == 2) return platform::text::Paint::FillAndStroke;
+    return platform::text::Paint::Fill;
+}
+
+}  // namespace VRC
