@@ -92,39 +92,70 @@ void fillAlpha(uint8_t* alpha, int width, int height, uint32_t rgba) {
 }
 
 void fillPremultiplied(uint8_t* pixels, int width, int height, uint32_t rgba) {
+    const size_t count = static_cast<size_t>(width) * height;
     const int a = channel(rgba, 0);
+    if (a == 0) {
+        std::memset(pixels, 0, count * 4);
+        return;
+    }
     const uint8_t px[4] = {static_cast<uint8_t>(mul255(channel(rgba, 24), a)),
                            static_cast<uint8_t>(mul255(channel(rgba, 16), a)),
                            static_cast<uint8_t>(mul255(channel(rgba, 8), a)), static_cast<uint8_t>(a)};
-    const size_t count = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < count; ++i) std::memcpy(pixels + 4 * i, px, 4);
 }
 
+namespace {
+
+// Text covers a small part of its bitmap: runs of 8 empty coverage bytes are
+// skipped with one test, and `paint` sees only the covered pixels.
+template <class Paint>
+void forCovered(const uint8_t* coverage, size_t count, Paint&& paint) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t block;
+        std::memcpy(&block, coverage + i, 8);
+        if (!block) continue;
+        for (size_t j = i; j < i + 8; ++j)
+            if (coverage[j]) paint(j, coverage[j]);
+    }
+    for (; i < count; ++i)
+        if (coverage[i]) paint(i, coverage[i]);
+}
+
+}  // namespace
+
 void paintAlpha(uint8_t* alpha, const uint8_t* coverage, int width, int height, uint32_t rgba) {
     const int a = channel(rgba, 0);
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < count; ++i) {
-        if (!coverage[i]) continue;
-        const int s = mul255(a, coverage[i]);
+    forCovered(coverage, static_cast<size_t>(width) * height, [&](size_t i, int cov) {
+        const int s = mul255(a, cov);
         alpha[i] = static_cast<uint8_t>(s + mul255(alpha[i], 255 - s));
-    }
+    });
 }
 
 void paintPremultiplied(uint8_t* pixels, const uint8_t* coverage, int width, int height, uint32_t rgba) {
+    // The premultiplied source for every coverage value.
+    uint8_t source[256][4];
     const int a = channel(rgba, 0);
-    const int r = channel(rgba, 24), g = channel(rgba, 16), b = channel(rgba, 8);
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < count; ++i) {
-        const int cov = coverage[i];
-        if (!cov) continue;
+    for (int cov = 0; cov < 256; ++cov) {
         const int sa = mul255(a, cov);
-        const int inv = 255 - sa;
-        uint8_t* p = pixels + 4 * i;
-        p[0] = static_cast<uint8_t>(mul255(r, sa) + mul255(p[0], inv));
-        p[1] = static_cast<uint8_t>(mul255(g, sa) + mul255(p[1], inv));
-        p[2] = static_cast<uint8_t>(mul255(b, sa) + mul255(p[2], inv));
-        p[3] = static_cast<uint8_t>(sa + mul255(p[3], inv));
+        source[cov][0] = static_cast<uint8_t>(mul255(channel(rgba, 24), sa));
+        source[cov][1] = static_cast<uint8_t>(mul255(channel(rgba, 16), sa));
+        source[cov][2] = static_cast<uint8_t>(mul255(channel(rgba, 8), sa));
+        source[cov][3] = static_cast<uint8_t>(sa);
     }
+    forCovered(coverage, static_cast<size_t>(width) * height, [&](size_t i, int cov) {
+        const uint8_t* s = source[cov];
+        uint8_t* p = pixels + 4 * i;
+        uint32_t dst;
+        std::memcpy(&dst, p, 4);
+        // Over nothing, or opaque: the source itself.
+        if (dst == 0 || s[3] == 255) {
+            std::memcpy(p, s, 4);
+            return;
+        }
+        const int inv = 255 - s[3];
+        for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>(s[c] + mul255(p[c], inv));
+    });
 }
 
 }  // namespace platform::text

@@ -12,11 +12,10 @@ namespace platform::text {
 
 namespace {
 
-// Copies a rendered bitmap glyph, honouring FreeType's pitch (padding or bottom-up rows).
-void copyBitmap(const FT_BitmapGlyph glyph, GlyphImage& out) {
-    const FT_Bitmap& bm = glyph->bitmap;
-    out.left = glyph->left;
-    out.top = glyph->top;
+// Copies a rendered bitmap, honouring FreeType's pitch (padding or bottom-up rows).
+void copyBitmap(const FT_Bitmap& bm, int left, int top, GlyphImage& out) {
+    out.left = left;
+    out.top = top;
     out.width = static_cast<int>(bm.width);
     out.height = static_cast<int>(bm.rows);
     out.coverage.assign(static_cast<size_t>(out.width) * out.height, 0);
@@ -33,7 +32,8 @@ bool rasterise(FT_Glyph glyph, GlyphImage& out) {
         FT_Done_Glyph(glyph);
         return false;
     }
-    copyBitmap(reinterpret_cast<FT_BitmapGlyph>(glyph), out);
+    const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    copyBitmap(bitmap->bitmap, bitmap->left, bitmap->top, out);
     FT_Done_Glyph(glyph);
     return true;
 }
@@ -66,11 +66,14 @@ GlyphImage unite(const GlyphImage& a, const GlyphImage& b) {
 bool renderGlyph(FT_Face face, uint32_t glyphIndex, Paint paint, int strokeWidth, GlyphImage& out) {
     out = GlyphImage();
     if (!face || FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (paint == Paint::Fill || strokeWidth <= 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        // Filled only: rendered in the face's own slot, no glyph copy.
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+        copyBitmap(face->glyph->bitmap, face->glyph->bitmap_left, face->glyph->bitmap_top, out);
+        return true;
+    }
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(face->glyph, &glyph) != 0) return false;
-    const bool stroked = paint != Paint::Fill && strokeWidth > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE;
-    if (!stroked) return rasterise(glyph, out);
-
     FT_Glyph border = nullptr;
     if (FT_Glyph_Copy(glyph, &border) != 0) {
         FT_Done_Glyph(glyph);

@@ -99,7 +99,18 @@ bool GlyphString::analyze(bool resolveScripts, bool) {
 
 bool GlyphString::shapeHarfBuzz(bool loadImages) {
     if (m_state != ANALYSED) return false;
-    hb_font_t* font = hb_ft_font_create(m_face, nullptr);
+    // The HarfBuzz face (its layout tables) is kept with the FreeType face, so
+    // shaping again with the same face reads no table twice; the font scales
+    // the font's own metrics to the face's size, unhinted, in 26.6 pixels.
+    hb_face_t* face = hb_ft_face_create_cached(m_face);
+    hb_font_t* font = hb_font_create(face);
+    hb_face_destroy(face);  // the font keeps its own reference
+    if (m_face->size) {
+        const auto scale = [&](FT_Fixed s) {
+            return static_cast<int>((static_cast<uint64_t>(s) * m_face->units_per_EM + (1u << 15)) >> 16);
+        };
+        hb_font_set_scale(font, scale(m_face->size->metrics.x_scale), scale(m_face->size->metrics.y_scale));
+    }
 
     for (RCRunInfo& run : m_runs) {
         run.buffer = hb_buffer_create();

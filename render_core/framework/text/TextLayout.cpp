@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
 
 #include "platform/text/Coverage.h"
 #include "platform/text/TextBreaks.h"
@@ -24,14 +25,29 @@ constexpr size_t kCachedFaces = 8;
 bool isLineBreak(uint32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 bool isSpace(uint32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
 
+}  // namespace
+
+// The images of one face, keyed by (26.6 size, paint, stroke width, glyph).
+struct TextFont::CachedFace {
+    using Key = std::pair<std::pair<long, int>, std::pair<int, uint32_t>>;
+    std::shared_ptr<FTFont> font;
+    long size26 = -1;  // the size the face is set to
+    std::map<Key, platform::text::GlyphImage> glyphs;
+};
+
+namespace {
+
+// Enough images for a few lines in several sizes; the cache starts afresh beyond.
+constexpr size_t kCachedGlyphs = 2048;
+
 // Opening a face parses the file; each thread keeps its last few faces, keyed
 // by path and the file's identity so a replaced file is opened afresh.
-std::shared_ptr<FTFont> cachedFace(const std::string& path) {
+std::shared_ptr<TextFont::CachedFace> cachedFace(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     const std::string key = path + '\n' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) +
                             '.' + std::to_string(st.st_mtim.tv_nsec) + ':' + std::to_string(st.st_ino);
-    thread_local std::list<std::pair<std::string, std::shared_ptr<FTFont>>> cache;
+    thread_local std::list<std::pair<std::string, std::shared_ptr<TextFont::CachedFace>>> cache;
     for (auto it = cache.begin(); it != cache.end(); ++it) {
         if (it->first != key) continue;
         cache.splice(cache.begin(), cache, it);
@@ -39,9 +55,11 @@ std::shared_ptr<FTFont> cachedFace(const std::string& path) {
     }
     auto font = std::make_shared<FTFont>();
     if (!font->setFontFilePath(path, 0) || !font->hasFace() || !FT_IS_SCALABLE(font->getFace())) return nullptr;
-    cache.emplace_front(key, font);
+    auto face = std::make_shared<TextFont::CachedFace>();
+    face->font = std::move(font);
+    cache.emplace_front(key, face);
     if (cache.size() > kCachedFaces) cache.pop_back();
-    return font;
+    return face;
 }
 
 float fontUnits(FT_Face face, long units, float size) {
@@ -176,28 +194,37 @@ LaidLine truncateParagraph(TextFont& font, const std::vector<LaidGlyph>& glyphs,
 // ------------------------------------------------------------------ TextFont
 
 std::unique_ptr<TextFont> TextFont::open(const std::string& path) {
-    std::shared_ptr<FTFont> font = cachedFace(path);
-    if (!font) return nullptr;
+    std::shared_ptr<CachedFace> face = cachedFace(path);
+    if (!face) return nullptr;
     std::unique_ptr<TextFont> text(new TextFont);
-    text->m_font = std::move(font);
+    text->m_face = std::move(face);
     text->m_path = path;
     return text;
 }
 
 TextFont::~TextFont() = default;
 
-FT_Face TextFont::face() const { return m_font->getFace(); }
+FT_Face TextFont::face() const { return m_face->font->getFace(); }
 
 bool TextFont::setSize(float points) {
     if (!(points > 0.0f) || !std::isfinite(points) || points > 100000.0f) return false;
-    const FT_F26Dot6 size = static_cast<FT_F26Dot6>(std::lround(points * 64.0f));
-    if (size <= 0 || FT_Set_Char_Size(face(), 0, size, 72, 72) != 0) return false;
-    m_size = points;
-    if (size != m_glyphSize) {
-        m_glyphs.clear();
-        m_glyphSize = static_cast<int>(size);
+    const long size = std::lround(points * 64.0f);
+    if (size <= 0) return false;
+    if (size != m_face->size26) {
+        if (FT_Set_Char_Size(face(), 0, size, 72, 72) != 0) {
+            m_face->size26 = -1;
+            return false;
+        }
+        m_face->size26 = size;
     }
+    m_size = points;
+    m_size26 = size;
     return true;
+}
+
+void TextFont::applySize() {
+    if (m_size26 > 0 && m_size26 != m_face->size26 && FT_Set_Char_Size(face(), 0, m_size26, 72, 72) == 0)
+        m_face->size26 = m_size26;
 }
 
 float TextFont::ascent() const { return fontUnits(face(), face()->ascender, m_size); }
@@ -209,14 +236,14 @@ float TextFont::boxTop() const { return fontUnits(face(), face()->bbox.yMax, m_s
 float TextFont::boxBottom() const { return fontUnits(face(), face()->bbox.yMin, m_size); }
 
 const platform::text::GlyphImage& TextFont::glyph(uint32_t index, platform::text::Paint paint, int strokeWidth) {
-    const auto key = std::make_pair(static_cast<int>(paint), std::make_pair(strokeWidth, index));
-    auto it = m_glyphs.find(key);
-    if (it != m_glyphs.end()) return it->second;
-    // The face may be shared with another font object of this thread.
-    FT_Set_Char_Size(face(), 0, m_glyphSize, 72, 72);
+    const CachedFace::Key key{{m_size26, static_cast<int>(paint)}, {strokeWidth, index}};
+    auto it = m_face->glyphs.find(key);
+    if (it != m_face->glyphs.end()) return it->second;
+    if (m_face->glyphs.size() >= kCachedGlyphs) m_face->glyphs.clear();
+    applySize();
     platform::text::GlyphImage image;
     platform::text::renderGlyph(face(), index, paint, strokeWidth, image);
-    return m_glyphs.emplace(key, std::move(image)).first->second;
+    return m_face->glyphs.emplace(key, std::move(image)).first->second;
 }
 
 // ------------------------------------------------------------------ layout
@@ -228,7 +255,7 @@ bool shapeRange(TextFont& font, const uint32_t* text, int begin, int end, float 
         if (runCount) *runCount = 0;
         return true;
     }
-    FT_Set_Char_Size(font.face(), 0, static_cast<FT_F26Dot6>(std::lround(font.size() * 64.0f)), 72, 72);
+    font.applySize();
     GlyphString shaped;
     const auto* cps = reinterpret_cast<const unsigned*>(text + begin);
     if (!shaped.init(cps, end - begin, font.face(), 0, 0, 1, 0) || !shaped.analyze(true, false) ||

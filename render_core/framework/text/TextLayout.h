@@ -6,7 +6,6 @@
 // One thread uses one TextFont at a time.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,8 +23,10 @@ namespace VRC {
 
 class FTFont;
 
-// A font file opened for the current thread (faces are cached per thread and
-// path) at a point size, with its metrics in pixels.
+// A font file opened for the current thread at a point size, with its
+// metrics in pixels.  Faces and their glyph images are kept per thread and
+// file across uses: setting a size runs the font's hinting set-up and
+// rendering a glyph costs far more than laying it out.
 class TextFont {
 public:
     // Null when the file cannot be read as a font.
@@ -49,14 +50,18 @@ public:
     // The coverage image of a glyph at the current size, rendered once per
     // size, paint and stroke width.
     const platform::text::GlyphImage& glyph(uint32_t index, platform::text::Paint paint, int strokeWidth);
+    // Puts the face at this font's size (another font object of the thread
+    // may share the face).
+    void applySize();
+
+    struct CachedFace;
 
 private:
     TextFont() = default;
-    std::shared_ptr<FTFont> m_font;
+    std::shared_ptr<CachedFace> m_face;
     std::string m_path;
     float m_size = 0.0f;
-    std::map<std::pair<int, std::pair<int, uint32_t>>, platform::text::GlyphImage> m_glyphs;
-    int m_glyphSize = -1;  // 26.6 size the cached images belong to
+    long m_size26 = 0;  // 26.6
 };
 
 struct LaidGlyph {
