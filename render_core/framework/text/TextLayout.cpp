@@ -33,12 +33,15 @@ struct TextFont::CachedFace {
     std::shared_ptr<FTFont> font;
     long size26 = -1;  // the size the face is set to
     std::map<Key, platform::text::GlyphImage> glyphs;
+    size_t glyphBytes = 0;
 };
 
 namespace {
 
-// Enough images for a few lines in several sizes; the cache starts afresh beyond.
+// Enough images for a few lines in several sizes; the cache starts afresh
+// beyond either bound (large sizes make large images).
 constexpr size_t kCachedGlyphs = 2048;
+constexpr size_t kCachedGlyphBytes = 8u << 20;
 
 // Opening a face parses the file; each thread keeps its last few faces, keyed
 // by path and the file's identity so a replaced file is opened afresh.
@@ -239,10 +242,14 @@ const platform::text::GlyphImage& TextFont::glyph(uint32_t index, platform::text
     const CachedFace::Key key{{m_size26, static_cast<int>(paint)}, {strokeWidth, index}};
     auto it = m_face->glyphs.find(key);
     if (it != m_face->glyphs.end()) return it->second;
-    if (m_face->glyphs.size() >= kCachedGlyphs) m_face->glyphs.clear();
+    if (m_face->glyphs.size() >= kCachedGlyphs || m_face->glyphBytes >= kCachedGlyphBytes) {
+        m_face->glyphs.clear();
+        m_face->glyphBytes = 0;
+    }
     applySize();
     platform::text::GlyphImage image;
     platform::text::renderGlyph(face(), index, paint, strokeWidth, image);
+    m_face->glyphBytes += image.coverage.size();
     return m_face->glyphs.emplace(key, std::move(image)).first->second;
 }
 
