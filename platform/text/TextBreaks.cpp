@@ -1,5 +1,6 @@
 #include "platform/text/TextBreaks.h"
 
+#include <unicode/ubidi.h>
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
@@ -118,6 +119,25 @@ std::vector<std::pair<int, int>> words(const uint32_t* text, int n) {
         out.emplace_back(cpOf[begin], cpOf[end]);
     }
     return out;
+}
+
+std::vector<uint8_t> bidiLevels(const uint32_t* text, int n, bool* rtl) {
+    std::vector<uint8_t> levels(static_cast<size_t>(n > 0 ? n : 0), 0);
+    if (rtl) *rtl = false;
+    if (n <= 0) return levels;
+    std::vector<int> unitOf;
+    const std::vector<UChar> units = toUtf16(text, n, unitOf);
+    UErrorCode status = U_ZERO_ERROR;
+    UBiDi* bidi = ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status);
+    if (U_FAILURE(status) || !bidi) return levels;
+    ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+    const UBiDiLevel* unitLevels = U_SUCCESS(status) ? ubidi_getLevels(bidi, &status) : nullptr;
+    if (U_SUCCESS(status) && unitLevels) {
+        for (int i = 0; i < n; ++i) levels[static_cast<size_t>(i)] = unitLevels[unitOf[static_cast<size_t>(i)]];
+        if (rtl) *rtl = (ubidi_getParaLevel(bidi) & 1) != 0;
+    }
+    ubidi_close(bidi);
+    return levels;
 }
 
 std::vector<uint32_t> toUpper(const std::vector<uint32_t>& text) {

@@ -19,6 +19,11 @@ std::vector<bool> lineBreakOpportunities(const uint32_t* text, int n);
 // between them left out.
 std::vector<std::pair<int, int>> words(const uint32_t* text, int n);
 
+// Bidirectional embedding levels of one paragraph, one per code point (odd:
+// right to left), the paragraph's direction taken from its first strong
+// character; rtl tells whether that direction is right to left.
+std::vector<uint8_t> bidiLevels(const uint32_t* text, int n, bool* rtl);
+
 // Full case mapping for the current locale (one code point may become several).
 std::vector<uint32_t> toUpper(const std::vector<uint32_t>& text);
 // The first code point in title case, the rest unchanged.

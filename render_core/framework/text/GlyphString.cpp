@@ -88,7 +88,7 @@ bool GlyphString::analyze(bool resolveScripts, bool) {
         RCRunInfo run;
         run.start = i;
         run.end = j;
-        run.direction = HB_DIRECTION_LTR;  // no bidirectional analysis
+        run.direction = m_direction;
         run.script = m_scripts[i];
         m_runs.push_back(run);
         i = j;

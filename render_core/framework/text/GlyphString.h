@@ -67,6 +67,10 @@ public:
               int split, int textIndent);
     // Scripts per code point and runs of one script; the second flag is unused.
     bool analyze(bool resolveScripts, bool unused);
+    // The direction analyze gives every run (left to right unless set; the
+    // string does no bidirectional analysis of its own).  Right-to-left runs
+    // come out of shaping in visual order.
+    void setDirection(hb_direction_t direction) { m_direction = direction; }
     // loadImages false keeps the glyph images out (for measuring only).
     bool shapeHarfBuzz(bool loadImages = true);
     void loadGlyphImages();
@@ -100,6 +104,7 @@ private:
     int m_letterSpacing = 0;
     int m_textIndent = 0;
     int m_split = 1;
+    hb_direction_t m_direction = HB_DIRECTION_LTR;
     FT_Face m_face = nullptr;
     std::vector<uint32_t> m_codePoints;
     std::vector<RCLineInfo> m_lines;

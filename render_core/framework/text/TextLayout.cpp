@@ -149,7 +149,7 @@ std::vector<Cluster> clustersOf(const std::vector<LaidGlyph>& glyphs) {
 // One line of the paragraph cut to the width with an ellipsis at the head,
 // the middle or the tail.
 LaidLine truncateParagraph(TextFont& font, const std::vector<LaidGlyph>& glyphs, const std::vector<uint32_t>& text,
-                           float width, BreakMode mode, float letterSpacing) {
+                           float width, BreakMode mode, float letterSpacing, uint8_t baseLevel) {
     LaidLine whole = makeLine(glyphs, text, 0, glyphs.size(), letterSpacing, font.size());
     if (width <= 0.0f || whole.width <= width) return whole;
     std::vector<LaidGlyph> ellipsis;
@@ -160,7 +160,10 @@ LaidLine truncateParagraph(TextFont& font, const std::vector<LaidGlyph>& glyphs,
         shapeRange(font, dots, 0, 3, letterSpacing, 0, ellipsis, nullptr);
     float budget = width;
     for (const LaidGlyph& g : ellipsis) budget -= g.advance;
-    for (LaidGlyph& g : ellipsis) g.cluster = -1;
+    for (LaidGlyph& g : ellipsis) {
+        g.cluster = -1;
+        g.level = baseLevel;
+    }
     const std::vector<Cluster> clusters = clustersOf(glyphs);
     size_t head = 0, tail = clusters.size();  // kept: [0, head) and [tail, n)
     float used = 0.0f;
@@ -190,6 +193,32 @@ LaidLine truncateParagraph(TextFont& font, const std::vector<LaidGlyph>& glyphs,
     for (const LaidGlyph& g : line.glyphs) w += g.advance;
     line.width = std::max(0.0f, w - letterSpacing);
     return line;
+}
+
+// Display order of a line broken in logical order: from the highest level down
+// to the lowest odd one, every run at that level or above is reversed.  White
+// space that ends a right-to-left paragraph's line would stand at its left: dropped.
+void reorderLine(LaidLine& line, bool rtl, const std::vector<uint32_t>& text) {
+    std::vector<LaidGlyph>& g = line.glyphs;
+    if (rtl)
+        while (!g.empty() && g.back().cluster >= 0 && isSpace(text[static_cast<size_t>(g.back().cluster)])) g.pop_back();
+    int highest = 0, lowestOdd = 256;
+    for (const LaidGlyph& x : g) {
+        highest = std::max<int>(highest, x.level);
+        if (x.level & 1) lowestOdd = std::min<int>(lowestOdd, x.level);
+    }
+    for (int k = highest; k >= lowestOdd && k >= 1; --k) {
+        for (size_t i = 0; i < g.size();) {
+            if (g[i].level < k) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < g.size() && g[j].level >= k) ++j;
+            std::reverse(g.begin() + static_cast<ptrdiff_t>(i), g.begin() + static_cast<ptrdiff_t>(j));
+            i = j;
+        }
+    }
 }
 
 }  // namespace
@@ -256,7 +285,7 @@ const platform::text::GlyphImage& TextFont::glyph(uint32_t index, platform::text
 // ------------------------------------------------------------------ layout
 
 bool shapeRange(TextFont& font, const uint32_t* text, int begin, int end, float letterSpacing, int runBase,
-                std::vector<LaidGlyph>& out, int* runCount) {
+                std::vector<LaidGlyph>& out, int* runCount, bool rightToLeft) {
     out.clear();
     if (end <= begin) {
         if (runCount) *runCount = 0;
@@ -265,9 +294,9 @@ bool shapeRange(TextFont& font, const uint32_t* text, int begin, int end, float 
     font.applySize();
     GlyphString shaped;
     const auto* cps = reinterpret_cast<const unsigned*>(text + begin);
-    if (!shaped.init(cps, end - begin, font.face(), 0, 0, 1, 0) || !shaped.analyze(true, false) ||
-        !shaped.shapeHarfBuzz(false))
-        return false;
+    if (!shaped.init(cps, end - begin, font.face(), 0, 0, 1, 0)) return false;
+    shaped.setDirection(rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    if (!shaped.analyze(true, false) || !shaped.shapeHarfBuzz(false)) return false;
     const std::vector<RCGeometry>& geos = shaped.geometries();
     const std::vector<int>& clusters = shaped.glyphClusters();
     const std::vector<RCRunInfo>& runs = shaped.runs();
@@ -301,20 +330,35 @@ std::vector<LaidLine> layoutLines(TextFont& font, const std::vector<uint32_t>& t
     for (int begin = 0; begin <= n;) {
         int end = begin;
         while (end < n && !isLineBreak(text[static_cast<size_t>(end)])) ++end;
+        // Shaped run by run of one direction, kept in logical order for breaking.
+        bool rtl = false;
+        const std::vector<uint8_t> levels = platform::text::bidiLevels(text.data() + begin, end - begin, &rtl);
         std::vector<LaidGlyph> glyphs;
-        int runs = 0;
-        if (!shapeRange(font, text.data(), begin, end, letterSpacing, runBase, glyphs, &runs)) return {};
-        runBase += runs;
+        for (int a = begin; a < end;) {
+            const uint8_t level = levels[static_cast<size_t>(a - begin)];
+            int b = a + 1;
+            while (b < end && levels[static_cast<size_t>(b - begin)] == level) ++b;
+            std::vector<LaidGlyph> part;
+            int runs = 0;
+            if (!shapeRange(font, text.data(), a, b, letterSpacing, runBase, part, &runs, (level & 1) != 0)) return {};
+            runBase += runs;
+            if (level & 1) std::reverse(part.begin(), part.end());
+            for (LaidGlyph& g : part) g.level = level;
+            glyphs.insert(glyphs.end(), part.begin(), part.end());
+            a = b;
+        }
+        const size_t firstLine = lines.size();
         if (glyphs.empty()) {
             LaidLine empty;
             empty.size = font.size();
             lines.push_back(empty);
         } else if (truncate) {
-            lines.push_back(truncateParagraph(font, glyphs, text, width, mode, letterSpacing));
+            lines.push_back(truncateParagraph(font, glyphs, text, width, mode, letterSpacing, rtl ? 1 : 0));
         } else {
             breakParagraph(glyphs, text, width, mode == BreakMode::Words, opportunities, letterSpacing, font.size(),
                            lines);
         }
+        for (size_t i = firstLine; i < lines.size(); ++i) reorderLine(lines[i], rtl, text);
         if (end >= n) break;
         // "\r\n" is one break.
         begin = end + ((text[static_cast<size_t>(end)] == '\r' && end + 1 < n && text[static_cast<size_t>(end) + 1] == '\n') ? 2 : 1);

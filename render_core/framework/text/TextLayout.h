@@ -71,8 +71,10 @@ struct LaidGlyph {
     float advance = 0.0f;  // pixels, kerning and letter spacing included
     float xOffset = 0.0f;
     float yOffset = 0.0f;  // up
+    uint8_t level = 0;     // bidirectional embedding level (odd: right to left)
 };
 
+// A line's glyphs in visual order, left to right.
 struct LaidLine {
     std::vector<LaidGlyph> glyphs;
     float width = 0.0f;  // typographic width, trailing white space left out
@@ -81,14 +83,16 @@ struct LaidLine {
 
 enum class BreakMode { Words, Characters, TruncateHead, TruncateMiddle, TruncateTail };
 
-// Shapes a code point range with GlyphString; false when shaping fails.
-// letterSpacing is added after every character.
+// Shapes a code point range with GlyphString, in one direction; false when
+// shaping fails.  letterSpacing is added after every character.  Glyphs come
+// out in visual order (right-to-left ranges reversed).
 bool shapeRange(TextFont& font, const uint32_t* text, int begin, int end, float letterSpacing, int runBase,
-                std::vector<LaidGlyph>& out, int* runCount);
+                std::vector<LaidGlyph>& out, int* runCount, bool rightToLeft = false);
 
 // Lays the text out in lines of at most `width` pixels (width <= 0: unbounded).
 // Paragraphs end at line breaks; a truncating mode gives one line per paragraph
-// with an ellipsis where it had to be cut.
+// with an ellipsis where it had to be cut.  Lines are broken in logical order
+// and then reordered for display (Unicode bidirectional algorithm, ICU levels).
 std::vector<LaidLine> layoutLines(TextFont& font, const std::vector<uint32_t>& text, float width, BreakMode mode,
                                   float letterSpacing);
 

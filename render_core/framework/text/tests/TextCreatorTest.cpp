@@ -271,6 +271,39 @@ TEST(TextBitmapTest, TailTruncationWithOneLineWordWrapWithTwo) {
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(cps[lines[i].glyphs.front().cluster - 1], ' ');
 }
 
+TEST(TextBitmapTest, RightToLeftRunsAreShapedAndShownInVisualOrder) {
+    std::unique_ptr<VRC::TextFont> font = VRC::TextFont::open(platform::text::systemFontPath(false));
+    ASSERT_TRUE(font && font->setSize(24.0f));
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> text;
+        std::vector<int> visualClusters;
+    } cases[] = {
+        {"Hebrew alone", {0x05D0, 0x05D1, 0x05D2}, {2, 1, 0}},
+        {"Latin, Hebrew, digits", {'a', 'b', 'c', ' ', 0x05D0, 0x05D1, 0x05D2, ' ', '1', '2', '3'},
+         {0, 1, 2, 3, 8, 9, 10, 7, 6, 5, 4}},
+        {"Arabic joins (lam and alef make one ligature)", {0x0633, 0x0644, 0x0627, 0x0645}, {3, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto lines = VRC::layoutLines(*font, c.text, 0.0f, VRC::BreakMode::Words, 0.0f);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        std::vector<int> clusters;
+        for (const auto& g : lines[0].glyphs) clusters.push_back(g.cluster);
+        EXPECT_EQ(clusters, c.visualClusters) << c.what;
+    }
+    // Joined Arabic letters take their contextual forms, not the isolated ones.
+    const std::vector<uint32_t> word{0x0633, 0x0644, 0x0627, 0x0645};
+    const auto joined = VRC::layoutLines(*font, word, 0.0f, VRC::BreakMode::Words, 0.0f);
+    const auto alone = VRC::layoutLines(*font, {0x0633}, 0.0f, VRC::BreakMode::Words, 0.0f);
+    EXPECT_NE(joined[0].glyphs.back().index, alone[0].glyphs[0].index);
+
+    Result r;
+    VQETextLayoutParam p = style(28.0f);
+    p.lineWidth = 240;
+    ASSERT_EQ(render("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc", p, r, VQETextBitmapAlpha), 0);
+    expectGolden(r, "text_right_to_left");
+}
+
 TEST(TextBitmapTest, StrokeOnlyTruncatesTheWidthAndLeavesTheOHollow) {
     VQETextLayoutParam p = style(96.0f);
     p.lineWidth = 200;
