@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/Coverage.h"
 #include "platform/text/FontLookup.h"
 #include "render_core/framework/text/TextCreator.h"
 
@@ -49,6 +50,34 @@ void BM_TextCreatorRgbaLine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kLine.size()));
 }
 BENCHMARK(BM_TextCreatorRgbaLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same line with a shadow of blur radius 24; argument 1 forces the
+// portable blur, 0 takes the processor's best (AVX2+FMA where present).
+void BM_TextCreatorShadowLine(benchmark::State& state) {
+    VQE::VQETextLayoutParam style;
+    style.fontSize = kSize;
+    style.textColor = 0xFFFFFFFF;
+    style.lineWidth = 1200;
+    style.shadowRadius = 24.0f;
+    style.shadowDy = 4.0f;
+    style.shadowColor = 0x000000FF;
+    platform::text::forcePortableBlur(state.range(0) != 0);
+    state.SetLabel(platform::text::blurKernelSet());
+    for (auto _ : state) {
+        VQE::VQETextBitmapResult result;
+        if (VQE::TextCreator::generateBitmapUTF8(kLine.data(), static_cast<int>(kLine.size()), &style, &result,
+                                                 VQE::VQETextBitmapRGBA) != 0) {
+            state.SkipWithError("text creator failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result.bitmap);
+        std::free(result.bitmap);
+        delete[] result.charLayouts;
+    }
+    platform::text::forcePortableBlur(false);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kLine.size()));
+}
+BENCHMARK(BM_TextCreatorShadowLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_HarfBuzzFreeTypePeer(benchmark::State& state) {
     FT_Library library = nullptr;

@@ -1,11 +1,16 @@
 #include "platform/text/Coverage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "platform/text/GlyphRaster.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace platform::text {
 
@@ -32,23 +37,74 @@ std::vector<float> gaussianKernel(float sigma) {
     return k;
 }
 
-// One pass of the separable blur: n samples at `stride` apart, `count` lines
-// `lineStride` apart; edges read as empty.
-void blurPass(const std::vector<float>& src, std::vector<float>& dst, int n, int stride, int count,
-              int lineStride, const std::vector<float>& kernel) {
-    const int reach = static_cast<int>(kernel.size() / 2);
-    for (int line = 0; line < count; ++line) {
-        const size_t base = static_cast<size_t>(line) * lineStride;
-        for (int i = 0; i < n; ++i) {
-            const int lo = std::max(0, i - reach), hi = std::min(n - 1, i + reach);
-            float acc = 0.0f;
-            for (int j = lo; j <= hi; ++j) acc += kernel[static_cast<size_t>(j - i + reach)] * src[base + static_cast<size_t>(j) * stride];
-            dst[base + static_cast<size_t>(i) * stride] = acc;
+// The blur's hot loop, along columns: output row y is the kernel-weighted sum
+// of rows y - reach .. y + reach of `src` (rows outside read as empty), every
+// row `width` floats.  Rows along the inner loop keep it contiguous, so the
+// other direction runs the same pass over the transposed plane.
+using ColumnPass = void (*)(const float* src, float* dst, int width, int height, const float* kernel, int reach);
+
+void columnPassPortable(const float* src, float* dst, int width, int height, const float* kernel, int reach) {
+    for (int y = 0; y < height; ++y) {
+        float* out = dst + static_cast<size_t>(y) * width;
+        std::fill(out, out + width, 0.0f);
+        const int lo = std::max(0, y - reach), hi = std::min(height - 1, y + reach);
+        for (int r = lo; r <= hi; ++r) {
+            const float k = kernel[r - y + reach];
+            const float* in = src + static_cast<size_t>(r) * width;
+            for (int x = 0; x < width; ++x) out[x] += k * in[x];
         }
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CALV_TEXT_AVX2_KERNELS 1
+
+// 8 columns a step with fused multiply-adds; the last width % 8 columns as above.
+__attribute__((target("avx2,fma"))) void columnPassAvx2(const float* src, float* dst, int width, int height,
+                                                        const float* kernel, int reach) {
+    for (int y = 0; y < height; ++y) {
+        float* out = dst + static_cast<size_t>(y) * width;
+        std::fill(out, out + width, 0.0f);
+        const int lo = std::max(0, y - reach), hi = std::min(height - 1, y + reach);
+        for (int r = lo; r <= hi; ++r) {
+            const float k = kernel[r - y + reach];
+            const __m256 kv = _mm256_set1_ps(k);
+            const float* in = src + static_cast<size_t>(r) * width;
+            int x = 0;
+            for (; x + 8 <= width; x += 8)
+                _mm256_storeu_ps(out + x, _mm256_fmadd_ps(kv, _mm256_loadu_ps(in + x), _mm256_loadu_ps(out + x)));
+            for (; x < width; ++x) out[x] += k * in[x];
+        }
+    }
+}
+#endif
+
+ColumnPass bestColumnPass() {
+#ifdef CALV_TEXT_AVX2_KERNELS
+    __builtin_cpu_init();  // may run before the runtime's own initialisers
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return columnPassAvx2;
+#endif
+    return columnPassPortable;
+}
+
+// Chosen when the library loads.
+const ColumnPass kBestColumnPass = bestColumnPass();
+std::atomic<bool> g_portable{false};
+
+ColumnPass columnPass() { return g_portable.load(std::memory_order_relaxed) ? columnPassPortable : kBestColumnPass; }
+
+void transpose(const float* src, float* dst, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) dst[static_cast<size_t>(x) * height + y] = src[static_cast<size_t>(y) * width + x];
+}
+
 }  // namespace
+
+const char* blurKernelSet() { return columnPass() == columnPassPortable ? "portable" : "avx2"; }
+
+bool blurAvx2Available() { return kBestColumnPass != columnPassPortable; }
+
+void forcePortableBlur(bool portable) { g_portable.store(portable, std::memory_order_relaxed); }
 
 void stampGlyph(CoveragePlane plane, const GlyphImage& image, int x, int baselineY) {
     const int x0 = x + image.left, y0 = baselineY - image.top;
@@ -64,14 +120,34 @@ void stampGlyph(CoveragePlane plane, const GlyphImage& image, int x, int baselin
 void blurCoverage(CoveragePlane plane, float radius) {
     radius = std::min(radius, kMaxShadowRadius);
     if (!(radius >= 0.5f) || plane.width <= 0 || plane.height <= 0) return;
-    const size_t count = static_cast<size_t>(plane.width) * plane.height;
-    std::vector<float> a(count), b(count);
-    for (size_t i = 0; i < count; ++i) a[i] = plane.data[i];
     const std::vector<float> kernel = gaussianKernel(radius * 0.5f);
-    blurPass(a, b, plane.width, 1, plane.height, plane.width, kernel);   // rows
-    blurPass(b, a, plane.height, plane.width, plane.width, 1, kernel);   // columns
-    for (size_t i = 0; i < count; ++i)
-        plane.data[i] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(a[i])), 0, 255));
+    const int reach = static_cast<int>(kernel.size() / 2);
+    // Only the ink's box, widened by the kernel's reach, can change.
+    int x0 = plane.width, y0 = plane.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < plane.height; ++y) {
+        const uint8_t* row = plane.data + static_cast<size_t>(y) * plane.width;
+        for (int x = 0; x < plane.width; ++x)
+            if (row[x]) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    }
+    if (x1 < 0) return;
+    x0 = std::max(0, x0 - reach), y0 = std::max(0, y0 - reach);
+    x1 = std::min(plane.width - 1, x1 + reach), y1 = std::min(plane.height - 1, y1 + reach);
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    const size_t count = static_cast<size_t>(w) * h;
+    std::vector<float> a(count), b(count);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) a[static_cast<size_t>(y) * w + x] = plane.data[static_cast<size_t>(y + y0) * plane.width + x + x0];
+    const ColumnPass pass = columnPass();
+    pass(a.data(), b.data(), w, h, kernel.data(), reach);  // along y
+    transpose(b.data(), a.data(), w, h);                   // a: w rows of h
+    pass(a.data(), b.data(), h, w, kernel.data(), reach);  // along x
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            plane.data[static_cast<size_t>(y + y0) * plane.width + x + x0] = static_cast<uint8_t>(
+                std::clamp(static_cast<int>(std::lround(b[static_cast<size_t>(x) * h + y])), 0, 255));
 }
 
 void shiftCoverage(CoveragePlane plane, int dx, int dy) {

@@ -28,6 +28,12 @@ void stampGlyph(CoveragePlane plane, const GlyphImage& image, int x, int baselin
 // (the radius clamped to [0, kMaxShadowRadius]); a radius below 0.5 leaves it.
 void blurCoverage(CoveragePlane plane, float radius);
 
+// The blur's kernel set: an AVX2+FMA form where the processor has it (chosen
+// at load), else the portable one; tests may force the portable form.
+const char* blurKernelSet();
+bool blurAvx2Available();
+void forcePortableBlur(bool portable);
+
 // Shifts the plane's contents by (dx, dy) whole pixels (y down); what moves in is empty.
 void shiftCoverage(CoveragePlane plane, int dx, int dy);
 

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -133,6 +134,42 @@ TEST(CoverageTest, BlurSpreadsSymmetricallyKeepsTheMassAndClampsTheRadius) {
     blurCoverage({a.data(), 200, 3}, 1e9f);
     blurCoverage({b.data(), 200, 3}, kMaxShadowRadius);
     EXPECT_EQ(a, b);
+}
+
+TEST(CoverageTest, BlurKernelsAgreeAndMatchADirectGaussian) {
+    // A plane with ink near an edge and in the middle, odd sizes for the vector tails.
+    const int w = 77, h = 45;
+    std::vector<uint8_t> source(static_cast<size_t>(w) * h, 0);
+    for (int y = 10; y < 30; ++y)
+        for (int x = 0; x < 9; ++x) source[y * w + x] = 255;
+    source[22 * w + 40] = 200;
+    std::vector<uint8_t> portable = source, best = source;
+    forcePortableBlur(true);
+    EXPECT_STREQ(blurKernelSet(), "portable");
+    blurCoverage({portable.data(), w, h}, 5.0f);
+    forcePortableBlur(false);
+    if (blurAvx2Available()) {
+        EXPECT_STREQ(blurKernelSet(), "avx2");
+    }
+    blurCoverage({best.data(), w, h}, 5.0f);
+    for (size_t i = 0; i < best.size(); ++i) ASSERT_NEAR(best[i], portable[i], 1) << i;
+
+    // Direct two-dimensional sum at a few pixels (sigma = radius / 2, edges empty).
+    const double sigma = 2.5;
+    const int reach = 8;
+    auto direct = [&](int px, int py) {
+        double num = 0, den = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const double wgt = std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
+                den += wgt;
+                const int x = px + dx, y = py + dy;
+                if (x >= 0 && x < w && y >= 0 && y < h) num += wgt * source[y * w + x];
+            }
+        return num / den;
+    };
+    for (auto [x, y] : {std::pair{0, 20}, std::pair{8, 12}, std::pair{40, 22}, std::pair{43, 25}, std::pair{12, 31}})
+        EXPECT_NEAR(portable[y * w + x], direct(x, y), 1.0) << x << "," << y;
 }
 
 TEST(CoverageTest, ShiftMovesContentAndPaintingIsPremultipliedSourceOver) {
