@@ -219,7 +219,8 @@ void generateDecorativeBitmap(const std::vector<uint32_t>& text, const VQETextLa
         std::free(bitmap);
         return;
     }
-    const float w = static_cast<float>(engine.bitmapWidth()), h = static_cast<float>(engine.bitmapHeight());
+    const Text2DLayoutEngine::Size size = engine.bitmapSize();
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
     for (int i = 0; i < lines; ++i) {
         const Text2DLayoutEngine::LineRect& r = engine.lineBounds()[static_cast<size_t>(i)];
         records[i].texture_left = r.x / w;
@@ -228,8 +229,8 @@ void generateDecorativeBitmap(const std::vector<uint32_t>& text, const VQETextLa
         records[i].texture_bottom = (r.y + r.height) / h;
     }
     result->bitmap = bitmap;
-    result->width = engine.bitmapWidth();
-    result->height = engine.bitmapHeight();
+    result->width = size.width;
+    result->height = size.height;
     result->channels = 1;
     result->lineCount = lines;
     result->charLayouts = records;

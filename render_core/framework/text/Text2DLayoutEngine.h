@@ -37,9 +37,11 @@ public:
     // Groups the words, lays the lines out and draws them.
     void layout();
 
+    struct Size {
+        int width = 0, height = 0;
+    };
     int lineCount() const { return static_cast<int>(m_rects.size()); }
-    int bitmapWidth() const { return m_width; }
-    int bitmapHeight() const { return m_height; }
+    Size bitmapSize() const { return {m_width, m_height}; }
     // The grey bitmap (malloc'ed; null when none could be made); the caller takes it.
     uint8_t* bitmapData();
     const std::vector<LineRect>& lineBounds() const { return m_rects; }

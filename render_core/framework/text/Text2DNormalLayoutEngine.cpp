@@ -113,7 +113,7 @@ std::unique_ptr<VRC::TextFont> chooseTextFont(const VQETextLayoutParam& style, T
     return font;
 }
 
-int Text2DNormalLayoutEngine::generate2DTextBitmap(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
+int Text2DNormalLayoutEngine::generate2DTextBitmapWithText(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
                                                    VQETextBitmapResult* result, int bitmapType) {
     if (!result || text.empty() || (bitmapType != 0 && bitmapType != 1)) return -1;
     bool fromFile = false;
@@ -198,7 +198,7 @@ int Text2DNormalLayoutEngine::generate2DTextBitmap(const std::vector<uint32_t>& 
     return 0;
 }
 
-int Text2DNormalLayoutEngine::generate2DTextAtlas(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
+int Text2DNormalLayoutEngine::generate2DTextAtals(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
                                                   VQETextBitmapResult* result, int bitmapType) {
     if (!result || text.empty() || (bitmapType != 3 && bitmapType != 5)) return -1;
     std::unique_ptr<VRC::TextFont> font = chooseTextFont(style, TextFontUse::Atlas, nullptr);

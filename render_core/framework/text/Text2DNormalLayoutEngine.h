@@ -30,10 +30,10 @@ std::unique_ptr<VRC::TextFont> chooseTextFont(const VQETextLayoutParam& style, T
 class Text2DNormalLayoutEngine {
 public:
     // Types 0 (alpha) and 1 (premultiplied RGBA).  0 with the result filled, or -1.
-    static int generate2DTextBitmap(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
+    static int generate2DTextBitmapWithText(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
                                     VQETextBitmapResult* result, int bitmapType);
     // Types 3 (alpha) and 5 (premultiplied RGBA).  0 with the result filled, or -1.
-    static int generate2DTextAtlas(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
+    static int generate2DTextAtals(const std::vector<uint32_t>& text, const VQETextLayoutParam& style,
                                    VQETextBitmapResult* result, int bitmapType);
 };
 

@@ -16,10 +16,10 @@ int generate(const std::vector<uint32_t>& text, const VQETextLayoutParam* param,
     switch (type) {
         case VQETextBitmapAlpha:
         case VQETextBitmapRGBA:
-            return Text2DNormalLayoutEngine::generate2DTextBitmap(text, *param, result, type);
+            return Text2DNormalLayoutEngine::generate2DTextBitmapWithText(text, *param, result, type);
         case VQETextBitmapAtlasAlpha:
         case VQETextBitmapAtlasRGBA:
-            return Text2DNormalLayoutEngine::generate2DTextAtlas(text, *param, result, type);
+            return Text2DNormalLayoutEngine::generate2DTextAtals(text, *param, result, type);
         case VQETextBitmapNeon:
         case VQETextBitmapShake:
             generateDecorativeBitmap(text, *param, result, type);
