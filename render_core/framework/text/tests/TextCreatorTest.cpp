@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gl/testing/ImageCompare.h"
@@ -501,6 +502,46 @@ TEST(TextCreatorFontTest, InstalledFamiliesAndFontFilesAreUsed) {
     ASSERT_EQ(render("Type", p, fallback, VQETextBitmapAlpha), 0);
     EXPECT_EQ(std::vector<uint8_t>(fallback.bitmap, fallback.bitmap + fallback.width * fallback.height),
               std::vector<uint8_t>(system.bitmap, system.bitmap + system.width * system.height));
+}
+
+TEST(TextCreatorThreadsTest, ThreadsRenderTheSameBitmapsAsOneThread) {
+    // Each thread keeps faces and glyph images of its own; font look-up is shared.
+    const std::vector<std::pair<std::string, int>> jobs = {
+        {"Threads \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", VQETextBitmapAlpha},
+        {"ABA atlas", VQETextBitmapAtlasRGBA},
+        {"neon words here", VQETextBitmapNeon},
+        {"shake it wonderfully", VQETextBitmapShake}};
+    VQETextLayoutParam p = style(30.0f);
+    p.lineWidth = 300;
+    p.shadowRadius = 4.0f;
+    p.shadowColor = 0x000000FF;
+    std::string family = "DejaVu Serif";
+    auto renderAll = [&](std::vector<std::vector<uint8_t>>& out) {
+        VQETextLayoutParam q = p;
+        for (int round = 0; round < 3; ++round)
+            for (const auto& job : jobs) {
+                q.familyName = round == 1 ? family.data() : nullptr;
+                Result r;
+                if (render(job.first, q, r, job.second) != 0 || !r.bitmap) {
+                    out.emplace_back();
+                    continue;
+                }
+                out.emplace_back(r.bitmap, r.bitmap + static_cast<size_t>(r.width) * r.height * r.channels);
+            }
+    };
+    std::vector<std::vector<uint8_t>> expected;
+    renderAll(expected);
+    std::vector<std::vector<std::vector<uint8_t>>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& out : results) threads.emplace_back([&renderAll, &out] { renderAll(out); });
+    for (auto& t : threads) t.join();
+    for (const auto& out : results) {
+        ASSERT_EQ(out.size(), expected.size());
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_FALSE(out[i].empty()) << i;
+            EXPECT_EQ(out[i], expected[i]) << i;
+        }
+    }
 }
 
 }  // namespace
