@@ -148,13 +148,18 @@ void Text2DLayoutEngine::layout() {
     };
     std::vector<Placed> placed;
     float bottom = 0.0f;  // previous line's descent + leading below its baseline
+    bool full = false;    // a line fell below the layout rectangle: no later line is laid out
     for (const std::vector<uint32_t>& group : m_groups) {
+        if (full) break;
         const float size = m_type == VQETextBitmapNeon ? fittingSize(group) : baseSize;
         if (!m_font->setSize(size)) continue;
         for (VRC::LaidLine& line : VRC::layoutLines(*m_font, group, W, mode, static_cast<float>(m_letterSpacing))) {
             Placed p{std::move(line), 0.0f, 0.0f, m_font->ascent(), m_font->descent(), m_font->leading()};
             p.baseline = placed.empty() ? p.ascent : bottom + m_paragraph.lineSpacing + p.ascent;
-            if (p.baseline + p.descent > static_cast<float>(kLayoutSide)) break;
+            if (!(p.baseline + p.descent <= static_cast<float>(kLayoutSide))) {
+                full = true;
+                break;
+            }
             p.x = VRC::alignedOrigin(p.line, W, m_paragraph.alignment);
             bottom = p.baseline + p.descent + p.leading;
             placed.push_back(std::move(p));

@@ -431,6 +431,19 @@ TEST(TextDecorativeTest, NothingToDrawIsZeroWithoutBitmap) {
     p.lineWidth = 1 << 30;  // beyond the layout rectangle
     EXPECT_EQ(render("neon", p, r, VQETextBitmapShake), 0);
     EXPECT_EQ(r.bitmap, nullptr);
+    // A single narrow letter scaled to the full width is taller than the
+    // layout rectangle: nothing fits.
+    p.lineWidth = 2000;
+    EXPECT_EQ(render("i", p, r, VQETextBitmapNeon), 0);
+    EXPECT_EQ(r.bitmap, nullptr);
+    // Shake lines stop at the rectangle's bottom: the bitmap stays within it.
+    Result tall;
+    p.fontSize = 300.0f;
+    p.lineWidth = 2000;
+    ASSERT_EQ(render("aa bb cc dd ee ff gg hh ii jj kk", p, tall, VQETextBitmapShake), 0);
+    ASSERT_NE(tall.bitmap, nullptr);
+    EXPECT_LE(tall.height, 2048);
+    EXPECT_LT(tall.lineCount, 6);
 }
 
 // ------------------------------------------------------------------ failures
