@@ -213,7 +213,10 @@ void generateDecorativeBitmap(const std::vector<uint32_t>& text, const VQETextLa
     Text2DLayoutEngine::Paragraph paragraph;
     paragraph.alignment = style.lineWidth > 0 ? style.textAlign : 0;
     paragraph.breakMode = style.lineBreakMode;
-    paragraph.lineSpacing = std::isfinite(style.lineSpacingAdd) ? style.lineSpacingAdd : 0.0f;
+    // Spacing beyond the layout rectangle's side only moves lines out of it.
+    paragraph.lineSpacing = std::isfinite(style.lineSpacingAdd)
+                                ? std::clamp(style.lineSpacingAdd, -static_cast<float>(kLayoutSide), static_cast<float>(kLayoutSide))
+                                : 0.0f;
     const float spacing = std::isfinite(style.letterSpacing) ? std::clamp(style.letterSpacing, -1000.0f, 1000.0f) : 0.0f;
     Text2DLayoutEngine engine(style.lineWidth, text, std::move(font), paragraph, static_cast<int>(spacing), bitmapType);
     engine.layout();

@@ -25,6 +25,13 @@ constexpr long kAtlasPixels = 4194304;
 
 std::string str(const char* s) { return s ? std::string(s) : std::string(); }
 
+// Offsets and spacings beyond this many pixels only push text out of the
+// bitmap; bounding them keeps every pen position far inside int.
+constexpr float kFarOffset = 4096.0f;
+
+// A style number made finite and bounded (NaN: 0).
+float bounded(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : (v > 0 ? hi : v < 0 ? lo : 0.0f); }
+
 // The shadow under the text: the coverage moved by the offset and blurred,
 // painted in the shadow colour weakened by the text's own alpha.
 void paintWithShadow(uint8_t* bitmap, int channels, std::vector<uint8_t>& coverage, int width, int height,
@@ -32,8 +39,8 @@ void paintWithShadow(uint8_t* bitmap, int channels, std::vector<uint8_t>& covera
     if (style.shadowRadius > 0.0f) {
         std::vector<uint8_t> shadow = coverage;
         CoveragePlane plane{shadow.data(), width, height};
-        platform::text::shiftCoverage(plane, static_cast<int>(std::lround(style.shadowDx)),
-                                      static_cast<int>(std::lround(style.shadowDy)));
+        platform::text::shiftCoverage(plane, static_cast<int>(std::lround(bounded(style.shadowDx, -kFarOffset, kFarOffset))),
+                                      static_cast<int>(std::lround(bounded(style.shadowDy, -kFarOffset, kFarOffset))));
         platform::text::blurCoverage(plane, style.shadowRadius);
         const uint32_t textAlpha = style.textColor & 0xFF;
         const uint32_t alpha = ((style.shadowColor & 0xFF) * textAlpha + 127) / 255;
@@ -60,6 +67,13 @@ uint8_t* newBitmap(int width, int height, int channels, uint32_t backColor) {
     return bitmap;
 }
 
+// At most `count` lines of `pitch` pixels within `room` pixels (a tiny pitch fits them all).
+size_t linesWithin(size_t count, double room, float pitch) {
+    if (!(pitch > 0.0f)) return count;
+    const double fit = std::floor(room / static_cast<double>(pitch));
+    return fit < static_cast<double>(count) ? static_cast<size_t>(fit) : count;
+}
+
 int layoutWidth(int lineWidth) { return lineWidth != 0 && lineWidth < kLayoutSide ? lineWidth : kLayoutSide; }
 
 VRC::BreakMode wholeTextBreakMode(const VQETextLayoutParam& style) {
@@ -80,8 +94,8 @@ VRC::BreakMode wholeTextBreakMode(const VQETextLayoutParam& style) {
 }
 
 int strokeWidthOf(const VQETextLayoutParam& style) {
-    if (!std::isfinite(style.strokeWidth)) return 0;
-    return std::clamp(static_cast<int>(style.strokeWidth), 0, 256);
+    // Truncated to whole pixels; wider strokes than this only fill the glyph box.
+    return static_cast<int>(bounded(style.strokeWidth, 0.0f, 256.0f));
 }
 
 }  // namespace
@@ -143,14 +157,14 @@ int Text2DNormalLayoutEngine::generate2DTextBitmapWithText(const std::vector<uin
     }
 
     std::vector<VRC::LaidLine> lines = VRC::layoutLines(*font, text, static_cast<float>(W), wholeTextBreakMode(style),
-                                                        std::isfinite(style.letterSpacing) ? style.letterSpacing : 0.0f);
+                                                        bounded(style.letterSpacing, -kFarOffset, kFarOffset));
     size_t count = lines.size();
     if (style.lineWidth == 0)
         count = std::min<size_t>(count, 1);
     else if (style.maxLine > 0 && static_cast<size_t>(style.maxLine) < count)
         count = static_cast<size_t>(style.maxLine);
     // Only lines inside the layout rectangle are laid out.
-    count = std::min(count, static_cast<size_t>(std::floor(static_cast<float>(kLayoutSide) / pitch)));
+    count = linesWithin(count, static_cast<double>(kLayoutSide), pitch);
     const int H = static_cast<int>(pitch * static_cast<float>(count));
     if (count == 0 || H <= 0) {
         VQE_LOGE("text: no line fits the layout rectangle");
@@ -216,13 +230,13 @@ int Text2DNormalLayoutEngine::generate2DTextAtals(const std::vector<uint32_t>& t
     std::vector<VRC::LaidLine> lines = VRC::layoutLines(*font, text, static_cast<float>(W), VRC::BreakMode::Words, 0.0f);
     const float lineHeight = font->lineHeight();
     size_t lineCount = lines.size();
-    if (lineHeight > 0.0f) lineCount = std::min(lineCount, static_cast<size_t>(std::floor(Hmax / lineHeight)));
+    lineCount = linesWithin(lineCount, static_cast<double>(Hmax), lineHeight);
 
-    auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-    const float b = std::clamp(finite(style.shadowRadius), 0.0f, platform::text::kMaxShadowRadius) / 2.0f;
-    const float dx = finite(style.shadowDx), dy = finite(style.shadowDy);
-    const float k = std::max(finite(style.letterSpacing), 0.0f);
-    const float s = std::max(finite(style.lineSpacingAdd), 0.0f);
+    const float b = bounded(style.shadowRadius, 0.0f, platform::text::kMaxShadowRadius) / 2.0f;
+    const float dx = bounded(style.shadowDx, -kFarOffset, kFarOffset);
+    const float dy = bounded(style.shadowDy, -kFarOffset, kFarOffset);
+    const float k = bounded(style.letterSpacing, 0.0f, kFarOffset);
+    const float s = bounded(style.lineSpacingAdd, 0.0f, kFarOffset);
     const float size = font->size();
     float x = std::max(b - dx, 0.0f) + k + 1.0f;
     float y = std::max(b - dy, 0.0f) + size + s + 1.0f;

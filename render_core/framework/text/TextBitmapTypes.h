@@ -62,7 +62,8 @@ struct VQETextBitmapResult {
     int bitmapType = 0;
 };
 
-enum VQETextBitmapType {
+// Fixed to int: callers pass numbers from scripts, and unknown ones must stay representable.
+enum VQETextBitmapType : int {
     VQETextBitmapAlpha = 0,         // whole text, 8-bit alpha mask
     VQETextBitmapRGBA = 1,          // whole text, premultiplied RGBA
     VQETextBitmapNeon = 2,          // neon layout, grey, white on black

@@ -376,7 +376,13 @@ float alignedOrigin(const LaidLine& line, float width, int align) {
 void drawLine(TextFont& font, const LaidLine& line, float x, float baselineY, platform::text::Paint paint,
               int strokeWidth, platform::text::CoveragePlane plane) {
     float pen = x;
+    // Glyphs pushed far outside (large negative letter spacing) are not drawn.
+    const float reach = static_cast<float>(plane.width) + 65536.0f;
     for (const LaidGlyph& g : line.glyphs) {
+        if (!(std::fabs(pen + g.xOffset) < reach) || !(std::fabs(baselineY - g.yOffset) < reach)) {
+            pen += g.advance;
+            continue;
+        }
         const platform::text::GlyphImage& image = font.glyph(g.index, paint, strokeWidth);
         if (image.width > 0)
             platform::text::stampGlyph(plane, image, static_cast<int>(std::lround(pen + g.xOffset)),
