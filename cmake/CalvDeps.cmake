@@ -2,7 +2,7 @@
 # imported here, so modules only name them:
 #   PkgConfig::EGL PkgConfig::GLESV2 PkgConfig::GLU PkgConfig::STB
 #   PkgConfig::CJSON calv::rapidjson PkgConfig::YAMLCPP ZLIB::ZLIB GIF::GIF
-#   PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::LUA51
+#   PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::FONTCONFIG PkgConfig::ICUUC PkgConfig::LUA51
 #   protobuf::libprotobuf-lite (and calv_protobuf_generate() below)
 #   calv::opencv Eigen3::Eigen Ceres::ceres PkgConfig::BULLET PkgConfig::ZXING
 # Lua modules (lua-cjson, LuaSocket) are loaded at run time from their Debian paths.
@@ -17,6 +17,9 @@ pkg_check_modules(CJSON REQUIRED IMPORTED_TARGET libcjson)
 pkg_check_modules(YAMLCPP REQUIRED IMPORTED_TARGET yaml-cpp)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+# Installed-font look-up and word breaking of the platform text layout.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(ICUUC REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)

@@ -28,6 +28,7 @@ void GlyphString::release() {
     m_codePoints.clear();
     m_glyphIndices.clear();
     m_glyphCharacters.clear();
+    m_glyphClusters.clear();
     m_geometries.clear();
     m_scripts.clear();
     m_glyphCount = 0;
@@ -87,7 +88,7 @@ bool GlyphString::analyze(bool resolveScripts, bool) {
         RCRunInfo run;
         run.start = i;
         run.end = j;
-        run.direction = HB_DIRECTION_LTR;  // no bidirectional analysis
+        run.direction = m_direction;
         run.script = m_scripts[i];
         m_runs.push_back(run);
         i = j;
@@ -96,9 +97,20 @@ bool GlyphString::analyze(bool resolveScripts, bool) {
     return true;
 }
 
-bool GlyphString::shapeHarfBuzz() {
+bool GlyphString::shapeHarfBuzz(bool loadImages) {
     if (m_state != ANALYSED) return false;
-    hb_font_t* font = hb_ft_font_create(m_face, nullptr);
+    // The HarfBuzz face (its layout tables) is kept with the FreeType face, so
+    // shaping again with the same face reads no table twice; the font scales
+    // the font's own metrics to the face's size, unhinted, in 26.6 pixels.
+    hb_face_t* face = hb_ft_face_create_cached(m_face);
+    hb_font_t* font = hb_font_create(face);
+    hb_face_destroy(face);  // the font keeps its own reference
+    if (m_face->size) {
+        const auto scale = [&](FT_Fixed s) {
+            return static_cast<int>((static_cast<uint64_t>(s) * m_face->units_per_EM + (1u << 15)) >> 16);
+        };
+        hb_font_set_scale(font, scale(m_face->size->metrics.x_scale), scale(m_face->size->metrics.y_scale));
+    }
 
     for (RCRunInfo& run : m_runs) {
         run.buffer = hb_buffer_create();
@@ -113,6 +125,7 @@ bool GlyphString::shapeHarfBuzz() {
 
     m_glyphIndices.clear();
     m_glyphCharacters.clear();
+    m_glyphClusters.clear();
     m_geometries.clear();
     std::vector<hb_script_t> glyphScripts;
     for (const RCRunInfo& run : m_runs) {
@@ -123,19 +136,23 @@ bool GlyphString::shapeHarfBuzz() {
             const int source = std::min(run.start + static_cast<int>(info.cluster), run.end - 1);
             m_glyphIndices.push_back(info.codepoint);
             m_glyphCharacters.push_back(m_codePoints[source]);
+            m_glyphClusters.push_back(source);
             glyphScripts.push_back(m_scripts[source]);
             RCGeometry geo;
             geo.xOffset = pos.x_offset >> 6;
             geo.yOffset = pos.y_offset >> 6;
             geo.xAdvance = pos.x_advance >> 6;
             geo.yAdvance = pos.y_advance >> 6;
+            geo.shapedXAdvance = pos.x_advance;
+            geo.shapedXOffset = pos.x_offset;
+            geo.shapedYOffset = pos.y_offset;
             m_geometries.push_back(geo);
         }
     }
     m_scripts = std::move(glyphScripts);
     m_glyphCount = static_cast<int>(m_glyphIndices.size());
 
-    loadGlyphImages();
+    if (loadImages) loadGlyphImages();
     hb_font_destroy(font);
     for (RCRunInfo& run : m_runs) {
         hb_buffer_destroy(run.buffer);

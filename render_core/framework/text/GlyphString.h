@@ -36,6 +36,11 @@ struct RCGeometry {
     int yOffset = 0;
     int xAdvance = 0;
     int yAdvance = 0;
+    // The shaper's own placement in 26.6 pixels, kerning included (xAdvance
+    // above is the hinted glyph advance).
+    int shapedXAdvance = 0;
+    int shapedXOffset = 0;
+    int shapedYOffset = 0;
 };
 
 struct RCLineInfo {
@@ -62,7 +67,12 @@ public:
               int split, int textIndent);
     // Scripts per code point and runs of one script; the second flag is unused.
     bool analyze(bool resolveScripts, bool unused);
-    bool shapeHarfBuzz();
+    // The direction analyze gives every run (left to right unless set; the
+    // string does no bidirectional analysis of its own).  Right-to-left runs
+    // come out of shaping in visual order.
+    void setDirection(hb_direction_t direction) { m_direction = direction; }
+    // loadImages false keeps the glyph images out (for measuring only).
+    bool shapeHarfBuzz(bool loadImages = true);
     void loadGlyphImages();
     // False in state 0 and when one glyph alone is wider than the line width.
     bool layout();
@@ -80,6 +90,8 @@ public:
     const std::vector<RCRunInfo>& runs() const { return m_runs; }
     const std::vector<uint32_t>& glyphIndices() const { return m_glyphIndices; }
     const std::vector<uint32_t>& glyphCharacters() const { return m_glyphCharacters; }
+    // The code point index each glyph comes from (its cluster), after shaping.
+    const std::vector<int>& glyphClusters() const { return m_glyphClusters; }
     const std::vector<RCGeometry>& geometries() const { return m_geometries; }
     const std::vector<hb_script_t>& scripts() const { return m_scripts; }
 
@@ -92,12 +104,14 @@ private:
     int m_letterSpacing = 0;
     int m_textIndent = 0;
     int m_split = 1;
+    hb_direction_t m_direction = HB_DIRECTION_LTR;
     FT_Face m_face = nullptr;
     std::vector<uint32_t> m_codePoints;
     std::vector<RCLineInfo> m_lines;
     std::vector<RCRunInfo> m_runs;
     std::vector<uint32_t> m_glyphIndices;
     std::vector<uint32_t> m_glyphCharacters;
+    std::vector<int> m_glyphClusters;
     std::map<uint32_t, _Bitmap*> m_glyphImages;
     std::vector<RCGeometry> m_geometries;
     std::vector<hb_script_t> m_scripts;

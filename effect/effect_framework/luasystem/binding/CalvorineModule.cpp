@@ -28,6 +28,7 @@
 #include "effect/effect_framework/luasystem/binding/EventScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/RenderCoreScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ResultViewScriptClasses.h"
+#include "effect/effect_framework/luasystem/binding/TextScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
 
@@ -309,6 +310,7 @@ void registerCalvorineBuiltins() {
         registerResultViewScriptClasses();
         registerAlgorithmScriptClasses();
         registerFaceMeshScriptClasses();
+        registerTextScriptClasses();
     });
 }
 
