@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <clocale>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +24,12 @@ using calv_lua_test::writeFile;
 using VQE::LuaEventBase;
 
 namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 struct BudgetTestHost : LuaEventBase {
     const char* getClassName() const override { return "BudgetTestHost"; }
@@ -158,11 +164,13 @@ TEST_F(LuaScriptBudget, OffendingScriptsAreEndedAndStayDisabledWhileOthersRun) {
             script.replace(at, 4, hits);
         BudgetTestScript* bad = load(std::string("bad_") + std::to_string(scripts.size()), script);
         EXPECT_EQ(bad->hasScript(), row.loads);
-        const auto start = std::chrono::steady_clock::now();
+        // The budget counts this thread's CPU time, so the bound does too: a
+        // loaded machine stretches wall time without the script running longer.
+        const double start = threadCpuSeconds();
         frame();
         ++frames;
         if (row.stallsInC) {
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+            EXPECT_LT(threadCpuSeconds() - start, 1.0);
         }
         if (row.loads) {
             EXPECT_EQ(global(hits.c_str()), "1") << log.text();
