@@ -6,15 +6,15 @@
 #include "vision/api/ActionApi.h"
 #include "vision/api/JointsApi.h"
 #include "vision/api/SkeletonApi.h"
-#include "vision/modules/SegmentationModules.h"
 #include "vision/modules/FaceNewLandmark/src/FaceNewLandmarkModuleTable.h"
+#include "vision/modules/SegmentationModules.h"
 #include "vision/modules/catface/CatFaceModule.h"
-#include "vision/modules/petface/PetFaceModule.h"
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
-#include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
+#include "vision/modules/facefitting/src/FaceFittingModuleTable.h"
 #include "vision/modules/facegan/src/GanInterface.h"
+#include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
 #include "vision/modules/gaze_estimation/src/GazeModuleTable.h"
 #include "vision/modules/hand/HandModule.h"
@@ -22,6 +22,7 @@
 #include "vision/modules/matting/src/MattingModuleTable.h"
 #include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
 #include "vision/modules/nail/src/NailModuleTable.h"
+#include "vision/modules/petface/PetFaceModule.h"
 #include "vision/modules/snapshot/src/SnapShotModuleTable.h"
 #include "vision/modules/teeth/src/TeethModuleTable.h"
 
@@ -47,6 +48,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterNailModule();
     vorpa::RegisterFootModule();
     vorpa::RegisterTeethModule();
+    vorpa::RegisterFaceFittingModule();
     vorpa::RegisterFaceNewLandmarkModule();
     vorpa::RegisterFacePartBeautyModule();
     vorpa::RegisterGazeModule();
