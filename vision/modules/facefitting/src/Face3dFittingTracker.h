@@ -38,6 +38,8 @@ public:
     std::map<int32_t, TrackingObject>& getTrackingResult() { return m_trackingObjects; }
 
     const MorphableModel* model() const { return m_model.get(); }
+    // Puts another solver over the loaded model (tests watch the calls).
+    void replaceSolver(std::unique_ptr<BaseSolver> solver) { m_solver = std::move(solver); }
     BaseSolver* solver() const { return m_solver.get(); }
     int32_t modelType() const { return m_modelType; }
     int32_t cameraType() const { return m_cameraType; }

@@ -4,6 +4,7 @@
 
 #include <opencv2/calib3d.hpp>
 
+#include "vision/modules/facefitting/src/Face3dFitting.h"
 #include "vision/modules/facefitting/src/FittingMath.h"
 
 namespace vorpa {
@@ -19,6 +20,38 @@ LinearMorphableModel2& sharedModel() {
         return loaded;
     }();
     return *model;
+}
+
+LinearMorphableModel& sharedModel0() {
+    static std::unique_ptr<LinearMorphableModel> model = [] {
+        const std::string path = ::testing::TempDir() + "facefitting_synthetic_model0.bin";
+        EXPECT_TRUE(writeModelFile(makeFaceModel(0), path));
+        auto loaded = std::make_unique<LinearMorphableModel>();
+        EXPECT_TRUE(loaded->loadModelFromFile(path.c_str(), kModelSize0));
+        return loaded;
+    }();
+    return *model;
+}
+
+const std::vector<char>& modelBuffer(int type) {
+    static const std::vector<char> buffers[2] = {serializeModel(makeFaceModel(0)), serializeModel(makeFaceModel(1))};
+    return buffers[type == 0 ? 0 : 1];
+}
+
+std::vector<AIPoint> frontalFace0(float dx) {
+    Face3dFitting solver(&sharedModel0());
+    solver.initialize();
+    solver.m_imageWidth = kWidth;
+    solver.m_imageHeight = kHeight;
+    TrackingObject object;
+    object.m_param = cv::Mat::zeros(sharedModel0().m_paramNum, 1, CV_32F);
+    object.m_param.at<float>(0) = 16.0f;
+    object.m_param.at<float>(4) = 640.0f + dx;
+    object.m_param.at<float>(5) = 360.0f;
+    solver.get3dShapeAndLandmark(&object, false);
+    std::vector<AIPoint> points(106);
+    for (int i = 0; i < 106; ++i) points[i] = AIPoint{object.m_landmark[i].x, object.m_landmark[i].y};
+    return points;
 }
 
 void FaceTruth::pose(double out[6]) const {
