@@ -4,7 +4,6 @@
 
 #include <opencv2/calib3d.hpp>
 
-#include "vision/modules/facefitting/src/Face3dFitting.h"
 #include "vision/modules/facefitting/src/FittingMath.h"
 
 namespace vorpa {
@@ -39,18 +38,9 @@ const std::vector<char>& modelBuffer(int type) {
 }
 
 std::vector<AIPoint> frontalFace0(float dx) {
-    Face3dFitting solver(&sharedModel0());
-    solver.initialize();
-    solver.m_imageWidth = kWidth;
-    solver.m_imageHeight = kHeight;
-    TrackingObject object;
-    object.m_param = cv::Mat::zeros(sharedModel0().m_paramNum, 1, CV_32F);
-    object.m_param.at<float>(0) = 16.0f;
-    object.m_param.at<float>(4) = 640.0f + dx;
-    object.m_param.at<float>(5) = 360.0f;
-    solver.get3dShapeAndLandmark(&object, false);
+    const std::vector<float> flat = renderLandmarks0(sharedModel0(), 16.0f, 640.0f + dx, 360.0f, kWidth, kHeight);
     std::vector<AIPoint> points(106);
-    for (int i = 0; i < 106; ++i) points[i] = AIPoint{object.m_landmark[i].x, object.m_landmark[i].y};
+    for (int i = 0; i < 106; ++i) points[i] = AIPoint{flat[2 * i], flat[2 * i + 1]};
     return points;
 }
 
