@@ -25,9 +25,13 @@ constexpr size_t kSlack = 8;
 
 vorpa::fitting::ResultAllocator g_allocate = std::malloc;
 
+// Zeroed, so that an entry no fitting has written reads as zeros.
 template <class T>
 T* allocateArray(size_t count) {
-    return static_cast<T*>(g_allocate(count * sizeof(T) + kSlack));
+    const size_t bytes = count * sizeof(T) + kSlack;
+    void* memory = g_allocate(bytes);
+    if (memory != nullptr) std::memset(memory, 0, bytes);
+    return static_cast<T*>(memory);
 }
 
 Face3dFittingTracker* trackerOf(void* handle) { return static_cast<Face3dFittingTracker*>(handle); }

@@ -115,11 +115,11 @@ double angleBetweenDeg(const float* a, const float* b) {
 // seen at a scale below 2, where such steps still converge.
 struct PoseCase {
     double pitch, yaw, roll;
-    float coefficient;
+    double coefficient;
 };
 
 void configure(BaseSolver& solver, const PoseCase& c) {
-    if (c.coefficient != 0.0f) solver.m_lambda = 0.01f;
+    if (c.coefficient != 0.0) solver.m_lambda = 0.01f;
 }
 
 const PoseCase kPoses[] = {{0, 0, 0, 0},   {0, 20, 0, 0},   {0, -20, 0, 0},  {15, 0, 0, 0},  {-15, 0, 10, 0},
@@ -135,8 +135,8 @@ TEST_P(OrthographicRecovery, RecoversScaleRotationTranslationAndShape) {
     auto solver = makeSolver<Face3dFitting>();
     const PoseCase& c = GetParam();
     configure(*solver, c);
-    const float scale = c.coefficient != 0.0f ? 1.6f : 16.0f;
-    const cv::Mat truth = orthoTruth(c.pitch, c.yaw, c.roll, scale, 660.0f, 350.0f, c.coefficient);
+    const float scale = c.coefficient != 0.0 ? 1.6f : 16.0f;
+    const cv::Mat truth = orthoTruth(c.pitch, c.yaw, c.roll, scale, 660.0f, 350.0f, float(c.coefficient));
     const std::vector<float> input = renderSnappedInput(*solver, truth);
     TrackingObject object;
     const TrackingInput in{1, input.data(), kW, kH};
@@ -165,7 +165,7 @@ TEST_P(PerspectiveRecovery, RecoversPoseAndShapeFromAColdStart) {
     auto solver = makeSolver<Face3dFittingPersp>();
     const PoseCase& c = GetParam();
     configure(*solver, c);
-    const cv::Mat truth = perspTruth(c.pitch, c.yaw, c.roll, 15.0f, -10.0f, 500.0f, c.coefficient);
+    const cv::Mat truth = perspTruth(c.pitch, c.yaw, c.roll, 15.0f, -10.0f, 500.0f, float(c.coefficient));
     const std::vector<float> input = renderInput(*solver, truth);
     TrackingObject object;
     const TrackingInput in{1, input.data(), kW, kH};
@@ -220,7 +220,7 @@ TEST(OrthographicStart, CoincidentEyeCentresGiveAngleZero) {
 
 struct WarmCase {
     float rotationLength;
-    bool warm;
+    int32_t warm;
 };
 
 class OrthographicWarmStart : public ::testing::TestWithParam<WarmCase> {};
@@ -263,7 +263,7 @@ TEST_P(OrthographicWarmStart, DecaysLaterCoefficientsOrStartsColdWithAnEmptyHist
 }
 
 INSTANTIATE_TEST_SUITE_P(RotationLengths, OrthographicWarmStart,
-                         ::testing::Values(WarmCase{3.2f, false}, WarmCase{3.15f, true}, WarmCase{1.0f, true}));
+                         ::testing::Values(WarmCase{3.2f, 0}, WarmCase{3.15f, 1}, WarmCase{1.0f, 1}));
 
 TEST(OrthographicStart, WarmStartKeepsTheFirstFourCoefficients) {
     auto solver = makeSolver<Face3dFitting>();
