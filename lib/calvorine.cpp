@@ -13,6 +13,7 @@
 #include "vision/modules/face/src/FaceModuleApi.h"
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
+#include "vision/modules/facefitting/src/FaceFittingModuleTable.h"
 #include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
 #include "vision/modules/facegan/src/GanInterface.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
@@ -47,6 +48,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterNailModule();
     vorpa::RegisterFootModule();
     vorpa::RegisterTeethModule();
+    vorpa::RegisterFaceFittingModule();
     vorpa::RegisterFaceNewLandmarkModule();
     vorpa::RegisterFacePartBeautyModule();
     vorpa::RegisterGazeModule();

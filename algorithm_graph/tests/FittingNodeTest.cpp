@@ -91,8 +91,10 @@ TEST_F(FittingFixture, FitsAtMostSixFacesAndKeepsExactlyTheResultCount) {
     ASSERT_EQ(mesh.vertexes.size(), 2u);
     EXPECT_FLOAT_EQ(mesh.vertexes[1].z, 6.0f);
     EXPECT_EQ(mesh.normals.size(), 2u);
+    // x and y of each (x, y, depth) triple.
     ASSERT_EQ(mesh.landmarks.size(), 2u);
     EXPECT_FLOAT_EQ(mesh.landmarks[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(mesh.landmarks[1].x, 0.0f);
     EXPECT_FLOAT_EQ(mesh.landmarks[0].y, 0.75f);
     EXPECT_FLOAT_EQ(mesh.landmarks[1].y, 0.0f);
     // mvp row 1 turned over, model matrix as given; both column-major.
@@ -104,6 +106,11 @@ TEST_F(FittingFixture, FitsAtMostSixFacesAndKeepsExactlyTheResultCount) {
     ASSERT_TRUE(buffer->config);
     EXPECT_EQ(buffer->config->uvs.size(), 2u);
     EXPECT_EQ(buffer->config->flist.size(), 3u);
+    EXPECT_EQ(buffer->config->num_vertex, module.vertexNum);
+    EXPECT_EQ(buffer->config->num_flist, module.flistNum);
+    EXPECT_EQ(buffer->config->num_landmark_triangle, module.landmarkTriangleNum);
+    EXPECT_EQ(buffer->config->mum_landmark, module.landmarkNum);
+    EXPECT_EQ(buffer->config->num_param, module.paramNum);
     auto* mid = dynamic_cast<FaceFittingMidBuffer*>(world.container->getMidBuffer(world.context.nodeId, 0));
     ASSERT_NE(mid, nullptr);
     EXPECT_NE(mid->result, nullptr);

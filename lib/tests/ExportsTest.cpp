@@ -259,6 +259,30 @@ TEST(LibraryExports, FaceCropModuleInterfacesAreExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, FaceFittingInterfaceIsExportedWithoutTheSwapVariant) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {"FaceFitting_CreateHandle2",      "FaceFitting_InitModel2",
+                           "FaceFitting_InitModelFromBuf2",  "FaceFitting_SetParam2",
+                           "FaceFitting_MallocResultMemory", "FaceFitting_CopyResultMemory",
+                           "FaceFitting_FreeResultMemory",   "FaceFitting_DoFitting3dMesh2",
+                           "FaceFitting_ReleaseHandle2"};
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    EXPECT_EQ(dlsym(lib, "FaceFitting_DoFitting3dMesh2ForSwapperMe"), nullptr);
+    using CreateFn = int (*)(void**);
+    using SetParamFn = int (*)(void*, int, float);
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, "FaceFitting_CreateHandle2"));
+    auto release = reinterpret_cast<CreateFn>(dlsym(lib, "FaceFitting_ReleaseHandle2"));
+    auto setParam = reinterpret_cast<SetParamFn>(dlsym(lib, "FaceFitting_SetParam2"));
+    ASSERT_TRUE(create && release && setParam);
+    void* handle = nullptr;
+    EXPECT_EQ(create(&handle), 0);
+    EXPECT_EQ(setParam(handle, 1, 10.0f), -16);  // no model yet
+    EXPECT_EQ(release(&handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    dlclose(lib);
+}
+
 TEST(LibraryExports, AnimalFaceInterfacesAreExported) {
     void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();

@@ -14,10 +14,10 @@ constexpr int32_t FACE_FITTING_MAX_FACE = 6;
 struct FaceFittingLandmarkFace {
     int32_t id;
     const AIPoint* points;  // 106
-    int32_t has_eye;
-    int32_t has_eyebrow;
-    int32_t has_lips;
-    int32_t has_iris;
+    uint8_t has_eye;
+    uint8_t has_eyebrow;
+    uint8_t has_lips;
+    uint8_t has_iris;  // not read by the fitting
     const AIPoint* eye_left;
     const AIPoint* eye_right;
     const AIPoint* eyebrow_left;
@@ -32,17 +32,18 @@ struct FaceFittingLandmarkInfo {
     int32_t face_count;
     int32_t image_width;
     int32_t image_height;
-    float height;
-    float half_width;
-    float half_height;
+    // The pinhole camera: focal length and principal point, pixels.
+    float focal_length;
+    float principal_x;
+    float principal_y;
 };
 
 struct FaceFittingMeshInfo {
     int32_t id;
     const float* vertexes;  // x, y, z per vertex
     int32_t vertex_count;   // floats
-    const float* landmarks;  // x, y per landmark, image pixels
-    int32_t landmark_count;  // floats
+    const float* landmarks;  // x, y (image pixels, y down) and depth per landmark
+    int32_t landmark_count;  // floats: 3 per landmark
     const float* param;
     int32_t param_count;
     float mvp[16];    // row-major
@@ -61,11 +62,13 @@ struct FaceFittingMeshConfig {
     int32_t uv_count;  // floats
     const uint16_t* flist;
     int32_t flist_count;
-    const uint16_t* flist2;
-    int32_t flist2_count;
-    int32_t landmark_num;
-    int32_t vertex_num;
-    int32_t final_value;
+    const uint16_t* landmark_triangle;
+    int32_t landmark_triangle_count;  // indices
+    int32_t num_vertex;
+    int32_t num_flist;              // triangles
+    int32_t num_landmark_triangle;  // landmark triangles
+    int32_t mum_landmark;           // output landmarks
+    int32_t num_param;
 };
 
 struct FaceFittingResult {
@@ -73,6 +76,9 @@ struct FaceFittingResult {
     int32_t face_count;
     FaceFittingMeshConfig config;
 };
+
+static_assert(sizeof(FaceFittingLandmarkFace) == 80 && sizeof(FaceFittingLandmarkInfo) == 504, "input records");
+static_assert(sizeof(FaceFittingMeshInfo) == 232 && sizeof(FaceFittingResult) == 1472, "result records");
 
 struct FaceFittingApi {
     int32_t (*FaceFitting_CreateHandle2)(void** handle);

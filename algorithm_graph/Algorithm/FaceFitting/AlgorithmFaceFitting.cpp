@@ -177,10 +177,14 @@ uint32_t AlgorithmFaceFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
             config->uvs[size_t(i)] = LustrinEngine::Vector2f(from.uvs[2 * i], from.uvs[2 * i + 1]);
         }
         if (from.flist && from.flist_count > 0) config->flist.assign(from.flist, from.flist + from.flist_count);
-        if (from.flist2 && from.flist2_count > 0) config->flist2.assign(from.flist2, from.flist2 + from.flist2_count);
-        config->landmark_num = from.landmark_num;
-        config->vertex_num = from.vertex_num;
-        config->final_value = from.final_value;
+        if (from.landmark_triangle && from.landmark_triangle_count > 0) {
+            config->flist2.assign(from.landmark_triangle, from.landmark_triangle + from.landmark_triangle_count);
+        }
+        config->num_vertex = from.num_vertex;
+        config->num_flist = from.num_flist;
+        config->num_landmark_triangle = from.num_landmark_triangle;
+        config->mum_landmark = from.mum_landmark;
+        config->num_param = from.num_param;
         buffer->config = config;
     }
 
@@ -225,9 +229,11 @@ uint32_t AlgorithmFaceFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
     landmarks.face_count = k;
     landmarks.image_width = width;
     landmarks.image_height = height;
-    landmarks.height = static_cast<float>(height);
-    landmarks.half_width = static_cast<float>(width) * 0.5f;
-    landmarks.half_height = static_cast<float>(height) * 0.5f;
+    // The camera the fitting assumes: focal length = frame height, principal
+    // point at the frame centre (integer halves).
+    landmarks.focal_length = static_cast<float>(height);
+    landmarks.principal_x = static_cast<float>(width / 2);
+    landmarks.principal_y = static_cast<float>(height / 2);
 
     mid->result = m_result;
     m_publishedMid = mid;
@@ -257,11 +263,12 @@ uint32_t AlgorithmFaceFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
         toPoints(mesh.normals, from.normals, from.vertex_count);
         toPoints(mesh.tangents, from.tangents, from.vertex_count);
         toPoints(mesh.bitangents, from.bitangents, from.vertex_count);
-        const int32_t landmarkCount = from.landmarks && from.landmark_count > 0 ? from.landmark_count / 2 : 0;
+        // Landmarks come as (x, y, depth) triples.
+        const int32_t landmarkCount = from.landmarks && from.landmark_count > 0 ? from.landmark_count / 3 : 0;
         mesh.landmarks.resize(size_t(landmarkCount));
         for (int32_t p = 0; p < landmarkCount; ++p) {
-            const float x = width > 0 ? from.landmarks[2 * p] / static_cast<float>(width) : 0.0f;
-            const float y = height > 0 ? 1.0f - from.landmarks[2 * p + 1] / static_cast<float>(height) : 0.0f;
+            const float x = width > 0 ? from.landmarks[3 * p] / static_cast<float>(width) : 0.0f;
+            const float y = height > 0 ? 1.0f - from.landmarks[3 * p + 1] / static_cast<float>(height) : 0.0f;
             mesh.landmarks[size_t(p)] = LustrinEngine::Vector3f(x, y, 0.0f);
         }
         mesh.mvp = rowsToMatrixSecondRowNegated(from.mvp);

@@ -25,10 +25,12 @@ public:
     int32_t version = 0;
     std::vector<LustrinEngine::Vector2f> uvs;
     std::vector<uint16_t> flist;
-    std::vector<uint16_t> flist2;
-    int32_t landmark_num = 0;
-    int32_t vertex_num = 0;
-    int32_t final_value = 0;
+    std::vector<uint16_t> flist2;  // landmark triangles
+    int32_t num_vertex = 0;
+    int32_t num_flist = 0;
+    int32_t num_landmark_triangle = 0;
+    int32_t mum_landmark = 0;
+    int32_t num_param = 0;
 };
 
 class FaceMeshInfo : public LustrinEngine::RefBase {

@@ -135,10 +135,12 @@ bool ZaskFaceFittingAdapter::_zask2OldAlgorithmResult(ConversionContext& context
     m_config.uv_count = config.uv_count;
     m_config.flist = config.flist;
     m_config.flist_count = config.flist_count;
-    m_config.landmark_triangle = config.flist2;
-    m_config.landmark_triangle_count = config.flist2_count;
-    m_config.num_vertex = config.vertex_num;
-    m_config.mum_landmark = config.landmark_num;
+    m_config.landmark_triangle = config.landmark_triangle;
+    m_config.landmark_triangle_count = config.landmark_triangle_count;
+    m_config.num_vertex = config.num_vertex;
+    m_config.num_flist = config.num_flist;
+    m_config.mum_landmark = config.mum_landmark;
+    m_config.num_param = config.num_param;
     target->face_mesh_cfg = &m_config;
     target->view_width = static_cast<int32_t>(blit->getWidth());
     target->view_height = static_cast<int32_t>(blit->getHeight());

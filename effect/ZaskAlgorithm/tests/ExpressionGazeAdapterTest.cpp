@@ -325,9 +325,11 @@ TEST_F(FaceFamilyFixture, FaceFittingNodeFollowsTheRequestedModel) {
 TEST_F(FaceFamilyFixture, FaceFittingRecordCountsTheMeshVerticesByName) {
     vision::FaceFittingResult fitted{};
     fitted.face_count = 1;
-    fitted.config.vertex_num = 1220;
-    fitted.config.landmark_num = 240;
-    fitted.config.final_value = 9;
+    fitted.config.num_vertex = 1220;
+    fitted.config.num_flist = 2300;
+    fitted.config.num_landmark_triangle = 170;
+    fitted.config.mum_landmark = 240;
+    fitted.config.num_param = 57;
     Zask::testing::AlgorithmScript script;
     script.outputs = {{0, Zask::RESULT_FACE_FITTING}};
     script.work = [&fitted](Zask::testing::ScriptedAlgorithm&, Zask::ZaskAlgorithmNodeContext& c) {
@@ -368,5 +370,7 @@ TEST_F(FaceFamilyFixture, FaceFittingRecordCountsTheMeshVerticesByName) {
     ASSERT_NE(target->face_mesh_cfg, nullptr);
     EXPECT_EQ(target->face_mesh_cfg->num_vertex, 1220);
     EXPECT_EQ(target->face_mesh_cfg->mum_landmark, 240);
+    EXPECT_EQ(target->face_mesh_cfg->num_flist, 2300);
+    EXPECT_EQ(target->face_mesh_cfg->num_param, 57);
     EXPECT_EQ(target->face_mesh_info_count, 1);
 }

@@ -91,9 +91,9 @@ void Face3DMeshTask::doExecute() {
     landmarks.face_count = count;
     landmarks.image_width = w;
     landmarks.image_height = h;
-    landmarks.height = static_cast<float>(h);
-    landmarks.half_width = static_cast<float>(w / 2);
-    landmarks.half_height = static_cast<float>(h / 2);
+    landmarks.focal_length = static_cast<float>(h);
+    landmarks.principal_x = static_cast<float>(w / 2);
+    landmarks.principal_y = static_cast<float>(h / 2);
 
     const int32_t code =
         m_meshMode == 1
@@ -118,10 +118,12 @@ void Face3DMeshTask::doExecute() {
         m_config->uv_count = in.uv_count;
         m_config->flist = in.flist;
         m_config->flist_count = in.flist_count;
-        m_config->landmark_triangle = in.flist2;
-        m_config->landmark_triangle_count = in.flist2_count;
-        m_config->mum_landmark = in.landmark_num;
-        m_config->num_vertex = in.vertex_num;
+        m_config->landmark_triangle = in.landmark_triangle;
+        m_config->landmark_triangle_count = in.landmark_triangle_count;
+        m_config->num_vertex = in.num_vertex;
+        m_config->num_flist = in.num_flist;
+        m_config->mum_landmark = in.mum_landmark;
+        m_config->num_param = in.num_param;
         record->face_mesh_cfg = m_config;
     }
     record->view_width = w;

@@ -246,9 +246,11 @@ struct FaceFittingCalls {
         result->config.uv_count = static_cast<int32_t>(self->uvs.size());
         result->config.flist = self->flist.data();
         result->config.flist_count = static_cast<int32_t>(self->flist.size());
-        result->config.final_value = 9;
-        result->config.vertex_num = self->vertexNum;
-        result->config.landmark_num = self->landmarkNum;
+        result->config.num_vertex = self->vertexNum;
+        result->config.num_flist = self->flistNum;
+        result->config.num_landmark_triangle = self->landmarkTriangleNum;
+        result->config.mum_landmark = self->landmarkNum;
+        result->config.num_param = self->paramNum;
         return result;
     }
     static void freeResult(FaceFittingResult* result) {

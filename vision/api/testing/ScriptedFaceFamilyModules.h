@@ -89,15 +89,19 @@ public:
     int32_t resultFaces = -1;
     int32_t lastInputFaces = 0;
     int liveMemory = 0;
-    // Per-face arrays every fitted face points at: 2 vertices, 2 landmarks.
+    // Per-face arrays every fitted face points at: 2 vertices, 2 landmarks
+    // (x, y, depth each).
     std::vector<float> vertexes{1, 2, 3, 4, 5, 6};
-    std::vector<float> landmarks{360, 320, 0, 1280};
+    std::vector<float> landmarks{360, 320, 0.5f, 0, 1280, -0.25f};
     std::vector<float> params{0.5f, 0.25f};
     std::vector<float> uvs{0, 0, 1, 1};
     std::vector<uint16_t> flist{0, 1, 0};
     // The topology's counts (distinct, so a field filled from the wrong one shows).
     int32_t vertexNum = 1220;
+    int32_t flistNum = 2300;
+    int32_t landmarkTriangleNum = 170;
     int32_t landmarkNum = 240;
+    int32_t paramNum = 57;
 
     static ScriptedFaceFittingModule* current();
 

@@ -175,6 +175,8 @@ TEST_F(MeshTest, RecordCarriesTheMeshesTheModeAndTheResultMemory) {
     ASSERT_NE(r->face_mesh_cfg, nullptr);
     EXPECT_EQ(r->face_mesh_cfg->num_vertex, module.vertexNum);
     EXPECT_EQ(r->face_mesh_cfg->mum_landmark, module.landmarkNum);
+    EXPECT_EQ(r->face_mesh_cfg->num_flist, module.flistNum);
+    EXPECT_EQ(r->face_mesh_cfg->num_param, module.paramNum);
 
     std::unique_ptr<algorithm_result_face_mesh_st> copy(r->clone());
     EXPECT_EQ(copy->mode, 1);

@@ -167,6 +167,26 @@ int32_t catmullromInterpolate(const std::vector<cv::Point3f>& points, int k, std
     return 0;
 }
 
+void pinholeRenderMatrices(const cv::Mat& R, const float* t, float W, float H, float focal, cv::Mat& mvp,
+                           cv::Mat& model) {
+    cv::Mat M = cv::Mat::eye(4, 4, CV_32F);
+    R.copyTo(M(cv::Rect(0, 0, 3, 3)));
+    for (int i = 0; i < 3; ++i) M.at<float>(i, 3) = t[i];
+    // The solvers' frame has y up and looks along +z; the eye space of the
+    // projection looks along -z, so y and z change sign.  With x negated
+    // instead (and w = -depth) x and y would land alike, but every vertex
+    // would have a negative w and a depth past the far plane, and the
+    // rasteriser would clip the whole mesh.
+    const cv::Mat eye = cv::Mat::diag((cv::Mat_<float>(4, 1) << 1.0f, -1.0f, -1.0f, 1.0f)) * M;
+    const cv::Mat Q = (cv::Mat_<float>(4, 4) << 2.0f * focal / W, 0, 0, 0,  //
+                       0, 2.0f * focal / H, 0, 0,                           //
+                       0, 0, -1.002002f, -2.002002f,                        //
+                       0, 0, -1.0f, 0);
+    cv::Mat(Q * eye).copyTo(mvp);
+    M.row(0) *= -1.0f;
+    cv::Mat(cv::Mat::diag((cv::Mat_<float>(4, 1) << 1.0f, -1.0f, 1.0f, 1.0f)) * M).copyTo(model);
+}
+
 cv::Mat euler2rot(double a, double b, double c) {
     const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
     const double cc = std::cos(c), sc = std::sin(c);

@@ -43,6 +43,16 @@ void calBTNVector(const cv::Mat& shape, const std::vector<uint16_t>& triangles, 
 // points.  -1 with out untouched below three points, else 0.
 int32_t catmullromInterpolate(const std::vector<cv::Point3f>& points, int k, std::vector<cv::Point3f>& out);
 
+// Render matrices of a pinhole pose (rotation R, translation t[3]) in the
+// solvers' camera frame (y up, looking along +z), for a W x H frame whose
+// principal point is its centre and whose focal length is `focal`.
+// mvp maps a model point to clip space with x and y in device coordinates
+// of the frame as stored (row 0 at y = -1), w = the point's depth and depth
+// inside [-1, 1] between the near plane 1 and the far plane 1000.  model is
+// [R | t] with rows 0 and 1 negated.
+void pinholeRenderMatrices(const cv::Mat& R, const float* t, float W, float H, float focal, cv::Mat& mvp,
+                           cv::Mat& model);
+
 // Ry(c) * Rz(b) * Rx(a), computed in double.
 cv::Mat euler2rot(double a, double b, double c);
 // Rz(z) * Ry(y) * Rx(x).

@@ -379,19 +379,7 @@ void GaussNewtonSolver::get3dShapeAndLandmark(TrackingObject* object, bool compu
             object->m_rotation[i] = p[i];
             object->m_translation[i] = p[3 + i];
         }
-        cv::Mat modelMatrix = rot.clone();
-        for (int i = 0; i < 3; ++i) modelMatrix.at<float>(i, 3) = p[3 + i];
-        modelMatrix.row(0) *= -1.0f;
-        const float q = 0.5f * H / f;
-        cv::Mat Pp = cv::Mat::zeros(4, 4, CV_32F);
-        Pp.at<float>(0, 0) = H / (q * W);
-        Pp.at<float>(1, 1) = 1.0f / q;
-        Pp.at<float>(2, 2) = -1.002002f;
-        Pp.at<float>(2, 3) = -2.002002f;
-        Pp.at<float>(3, 2) = -1.0f;
-        cv::Mat(Pp * modelMatrix).copyTo(object->m_mvp);
-        const cv::Mat flip2Inverse = cv::Mat::diag((cv::Mat_<float>(4, 1) << 1.0f, -1.0f, 1.0f, 1.0f));
-        cv::Mat(flip2Inverse * modelMatrix).copyTo(object->m_model);
+        pinholeRenderMatrices(R, p + 3, W, H, f, object->m_mvp, object->m_model);
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include <opencv2/calib3d.hpp>
 
+#include "vision/modules/facefitting/src/Face3dFitting.h"
 #include "vision/modules/facefitting/src/FittingMath.h"
+#include "vision/modules/facefitting/src/LinearMorphableModel.h"
 #include "vision/modules/facefitting/src/LinearMorphableModel2.h"
 
 namespace vorpa {
@@ -499,6 +501,25 @@ std::vector<float> renderLandmarks(LinearMorphableModel2& model, const double po
         out[2 * i + 1] = static_cast<float>(height - vUp);
     }
     return out;
+}
+
+std::vector<float> renderLandmarks0(LinearMorphableModel& model, float s, float tx, float ty, int width, int height) {
+    Face3dFitting solver(&model);
+    solver.initialize();
+    solver.m_imageWidth = width;
+    solver.m_imageHeight = height;
+    TrackingObject object;
+    object.m_param = cv::Mat::zeros(model.m_paramNum, 1, CV_32F);
+    object.m_param.at<float>(0) = s;
+    object.m_param.at<float>(4) = tx;
+    object.m_param.at<float>(5) = static_cast<float>(height) - ty;
+    solver.get3dShapeAndLandmark(&object, false);
+    std::vector<float> points(2 * 106);
+    for (int i = 0; i < 106; ++i) {
+        points[2 * i] = object.m_landmark[i].x;
+        points[2 * i + 1] = object.m_landmark[i].y;
+    }
+    return points;
 }
 
 }  // namespace testing

@@ -19,6 +19,7 @@
 namespace vorpa {
 namespace fitting {
 
+class LinearMorphableModel;
 class LinearMorphableModel2;
 
 namespace testing {
@@ -79,6 +80,11 @@ size_t basisNameOffset(const SyntheticModel& model);
 // for that pose and shape.
 std::vector<float> renderLandmarks(LinearMorphableModel2& model, const double pose[6], const cv::Mat& coeffs,
                                    const CameraParamters& camera, int width, int height);
+
+// The 106 landmarks (x, y per point, y down) of a loaded type 0 model seen
+// frontally by the weak-perspective solver at scale s with the mean shape
+// centred at (tx, ty) in frame pixels (y down).
+std::vector<float> renderLandmarks0(LinearMorphableModel& model, float s, float tx, float ty, int width, int height);
 
 }  // namespace testing
 }  // namespace fitting

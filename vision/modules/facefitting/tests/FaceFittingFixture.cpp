@@ -21,6 +21,29 @@ LinearMorphableModel2& sharedModel() {
     return *model;
 }
 
+LinearMorphableModel& sharedModel0() {
+    static std::unique_ptr<LinearMorphableModel> model = [] {
+        const std::string path = ::testing::TempDir() + "facefitting_synthetic_model0.bin";
+        EXPECT_TRUE(writeModelFile(makeFaceModel(0), path));
+        auto loaded = std::make_unique<LinearMorphableModel>();
+        EXPECT_TRUE(loaded->loadModelFromFile(path.c_str(), kModelSize0));
+        return loaded;
+    }();
+    return *model;
+}
+
+const std::vector<char>& modelBuffer(int type) {
+    static const std::vector<char> buffers[2] = {serializeModel(makeFaceModel(0)), serializeModel(makeFaceModel(1))};
+    return buffers[type == 0 ? 0 : 1];
+}
+
+std::vector<AIPoint> frontalFace0(float dx) {
+    const std::vector<float> flat = renderLandmarks0(sharedModel0(), 16.0f, 640.0f + dx, 360.0f, kWidth, kHeight);
+    std::vector<AIPoint> points(106);
+    for (int i = 0; i < 106; ++i) points[i] = AIPoint{flat[2 * i], flat[2 * i + 1]};
+    return points;
+}
+
 void FaceTruth::pose(double out[6]) const {
     const cv::Mat R = eulerAnglesToRotationMatrix(
         cv::Vec3f(float(pitch * CV_PI / 180), float(yaw * CV_PI / 180), float(roll * CV_PI / 180)));

@@ -11,6 +11,8 @@
 #include <opencv2/core.hpp>
 
 #include "vision/modules/facefitting/src/GaussNewtonSolver.h"
+#include "vision/core/VisionTypes.h"
+#include "vision/modules/facefitting/src/LinearMorphableModel.h"
 #include "vision/modules/facefitting/src/LinearMorphableModel2.h"
 #include "vision/modules/facefitting/testing/SyntheticFaceModel.h"
 
@@ -25,6 +27,13 @@ inline CameraParamters nodeCamera() { return {float(kHeight), kWidth / 2.0f, kHe
 
 // The type 1 model, written to a file and loaded from it once per run.
 LinearMorphableModel2& sharedModel();
+// The type 0 model, likewise.
+LinearMorphableModel& sharedModel0();
+// The serialised synthetic model of type 0 or 1.
+const std::vector<char>& modelBuffer(int type);
+// The 106 points of a frontal type 0 face of scale 16 centred at
+// (640 + dx, 360) in a kWidth x kHeight frame.
+std::vector<AIPoint> frontalFace0(float dx = 0.0f);
 
 // A face to render: Euler angles in degrees (pitch about x, yaw about y,
 // roll about z), translation, and coefficient values by basis row.
