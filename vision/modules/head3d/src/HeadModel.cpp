@@ -124,6 +124,12 @@ bool SmplxModel::loadModelFromBuf(const char* buffer, int64_t len) {
                     in.vec(t.triangles, int64_t{kOutputTriangles} * 3) &&
                     in.vec(t.uv, int64_t{kOutputVertices} * 2);
     if (!ok) return false;
+    // The output mesh indexes the head and itself: refuse indices past them.
+    for (size_t k = 0; k < t.embedding.size(); k += kEmbeddingWidth)
+        for (int j = 1; j <= 3; ++j)
+            if (t.embedding[k + j] >= kHeadVertices) return false;
+    for (uint16_t index : t.triangles)
+        if (index >= kOutputVertices) return false;
     head = std::move(t);
     scaledMean = head.mean * s;
     m_headLoaded = true;
