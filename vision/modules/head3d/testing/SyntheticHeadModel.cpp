@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "vision/modules/head3d/src/FittingSolver.h"
 #include "vision/modules/head3d/src/HeadModel.h"
 
 namespace vorpa {
@@ -250,6 +251,25 @@ bool writeBytes(const std::vector<char>& bytes, const std::string& path) {
     std::ofstream file(path, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
+}
+
+std::vector<float> renderHeadLandmarks(const FittingModelBase& model, const double rotation[3],
+                                       const double translation[3], const cv::Mat& coeffs, int width, int height,
+                                       float fov) {
+    FittingCamera camera;
+    camera.fov = fov;
+    camera.initialize(width, height);
+    FittingSolver solver;
+    solver.initialize(&model, &camera);
+    HeadFitting state(&model);
+    TrackingObject& obj = state.object();
+    std::copy(rotation, rotation + 3, obj.rotation);
+    std::copy(translation, translation + 3, obj.translation);
+    obj.coefficients = coeffs.clone();
+    state.get_cur_contours(obj);
+    state.forward(obj, true);
+    const cv::Mat p = solver.project(obj);
+    return std::vector<float>(p.begin<float>(), p.end<float>());
 }
 
 }  // namespace testing

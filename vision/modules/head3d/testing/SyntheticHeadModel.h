@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 namespace vorpa {
 namespace module {
 namespace head3d {
+
+class FittingModelBase;
+
 namespace testing {
 
 struct SyntheticHeadShape {
@@ -50,6 +55,14 @@ std::vector<char> serializeHeadShape(const SyntheticHeadShape& head);
 // blockOffsets, when given, receives the byte offset of each check code.
 std::vector<char> serializeFitting(const SyntheticFitting& fit, std::vector<size_t>* blockOffsets = nullptr);
 bool writeBytes(const std::vector<char>& bytes, const std::string& path);
+
+// The 79 fitting landmarks (x, y per point, frame pixels) of a loaded model
+// with a pose (rotation vector, translation) and coefficients (P x 1), seen
+// by the fitting camera of a width x height frame with the field of view;
+// the silhouette points follow the model's rule for that pose.
+std::vector<float> renderHeadLandmarks(const FittingModelBase& model, const double rotation[3],
+                                       const double translation[3], const cv::Mat& coeffs, int width, int height,
+                                       float fov = 65.5f);
 
 }  // namespace testing
 }  // namespace head3d

@@ -28,15 +28,7 @@ struct SolverRig {
     // The 79 points of the head with this pose and coefficients, x and y per
     // point, through the solver's own projection.
     std::vector<float> render(const double rotation[3], const double translation[3], const cv::Mat& coeffs) {
-        HeadFitting state(model.get());
-        TrackingObject& obj = state.object();
-        std::copy(rotation, rotation + 3, obj.rotation);
-        std::copy(translation, translation + 3, obj.translation);
-        obj.coefficients = coeffs.clone();
-        state.get_cur_contours(obj);
-        state.forward(obj, true);
-        const cv::Mat p = solver.project(obj);
-        return std::vector<float>(p.begin<float>(), p.end<float>());
+        return renderHeadLandmarks(*model, rotation, translation, coeffs, 720, 1280);
     }
 };
 

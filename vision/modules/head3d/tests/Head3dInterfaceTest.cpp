@@ -33,20 +33,8 @@ void scatter(const std::vector<float>& points79, AIFaceInfoBase& face, Head3dOut
 // The 79 points of the synthetic head with a pose, seen with the module's
 // default camera on a kW x kH frame.
 std::vector<float> renderHead(const FittingModelBase& model, double yaw, double tx, const cv::Mat& coeffs) {
-    FittingCamera camera;
-    camera.fov = 65.5f;
-    camera.initialize(kW, kH);
-    FittingSolver solver;
-    solver.initialize(&model, &camera);
-    HeadFitting state(&model);
-    TrackingObject& obj = state.object();
-    obj.rotation[1] = yaw;
-    obj.translation[0] = tx;
-    obj.coefficients = coeffs.clone();
-    state.get_cur_contours(obj);
-    state.forward(obj, true);
-    const cv::Mat p = solver.project(obj);
-    return std::vector<float>(p.begin<float>(), p.end<float>());
+    const double rotation[3] = {0.0, yaw, 0.0}, translation[3] = {tx, 0.0, -0.5};
+    return renderHeadLandmarks(model, rotation, translation, coeffs, kW, kH);
 }
 
 struct Frame {
