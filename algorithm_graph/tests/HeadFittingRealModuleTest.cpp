@@ -30,16 +30,6 @@ namespace {
 constexpr uint32_t kW = 720;
 constexpr uint32_t kH = 1280;
 
-// Writes the 79 fitting points into a face's 106 points and an outline record.
-void scatter(const std::vector<float>& p, AIFaceInfoBase& face, vision::FaceOutlineEntry& outline) {
-    static const int kOutline[11] = {5, 4, 3, 2, 1, 0, 43, 42, 41, 40, 39};
-    auto at = [&](int l) { return AIPoint{p[2 * l], p[2 * l + 1]}; };
-    for (int l = 0; l <= 16; ++l) face.points_array[2 * l] = at(l);
-    for (int l = 17; l <= 47; ++l) face.points_array[33 + l - 17] = at(l);
-    for (int l = 48; l <= 67; ++l) face.points_array[84 + l - 48] = at(l);
-    for (int l = 68; l <= 78; ++l) outline.points[kOutline[l - 68]] = at(l);
-}
-
 TEST(HeadFittingRealModule, NodePublishesFittedHeads) {
     vorpa::RegisterHead3dModule();
     const std::string root = std::string(CALV_TEST_OUTPUT_DIR) + "/head3d-real-module";
@@ -71,8 +61,8 @@ TEST(HeadFittingRealModule, NodePublishesFittedHeads) {
     faces->faceInfo.base_infos[1].id = 9;
     outline.faces[0].id = 4;
     outline.faces[1].id = 9;
-    scatter(a, faces->faceInfo.base_infos[0], outline.faces[0]);
-    scatter(b, faces->faceInfo.base_infos[1], outline.faces[1]);
+    ht::scatterHeadLandmarks(a, faces->faceInfo.base_infos[0], outline.faces[0].points);
+    ht::scatterHeadLandmarks(b, faces->faceInfo.base_infos[1], outline.faces[1].points);
     faces->faceInfo.face_count = 2;
     outline.count = 2;
 

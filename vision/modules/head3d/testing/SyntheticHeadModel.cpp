@@ -272,6 +272,15 @@ std::vector<float> renderHeadLandmarks(const FittingModelBase& model, const doub
     return std::vector<float>(p.begin<float>(), p.end<float>());
 }
 
+void scatterHeadLandmarks(const std::vector<float>& p, AIFaceInfoBase& face, AIPoint* outline) {
+    static const int kOutline[11] = {5, 4, 3, 2, 1, 0, 43, 42, 41, 40, 39};
+    auto at = [&](int l) { return AIPoint{p[2 * l], p[2 * l + 1]}; };
+    for (int l = 0; l <= 16; ++l) face.points_array[2 * l] = at(l);
+    for (int l = 17; l <= 47; ++l) face.points_array[33 + l - 17] = at(l);
+    for (int l = 48; l <= 67; ++l) face.points_array[84 + l - 48] = at(l);
+    for (int l = 68; l <= 78; ++l) outline[kOutline[l - 68]] = at(l);
+}
+
 }  // namespace testing
 }  // namespace head3d
 }  // namespace module

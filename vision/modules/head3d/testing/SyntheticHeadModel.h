@@ -12,6 +12,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "vision/core/VisionTypes.h"
+
 namespace vorpa {
 namespace module {
 namespace head3d {
@@ -63,6 +65,10 @@ bool writeBytes(const std::vector<char>& bytes, const std::string& path);
 std::vector<float> renderHeadLandmarks(const FittingModelBase& model, const double rotation[3],
                                        const double translation[3], const cv::Mat& coeffs, int width, int height,
                                        float fov = 65.5f);
+
+// Writes 79 fitting points where the module reads them: into the face's 106
+// points and the 92 points of its outline record.
+void scatterHeadLandmarks(const std::vector<float>& points79, AIFaceInfoBase& face, AIPoint* outline92);
 
 }  // namespace testing
 }  // namespace head3d

@@ -20,16 +20,6 @@ namespace {
 
 constexpr int kW = 720, kH = 1280;
 
-// 106-point positions and outline points of the 79 fitting positions.
-void scatter(const std::vector<float>& points79, AIFaceInfoBase& face, Head3dOutlineRecord& outline) {
-    static const int kOutline[11] = {5, 4, 3, 2, 1, 0, 43, 42, 41, 40, 39};
-    auto at = [&](int l) { return AIPoint{points79[2 * l], points79[2 * l + 1]}; };
-    for (int l = 0; l <= 16; ++l) face.points_array[2 * l] = at(l);
-    for (int l = 17; l <= 47; ++l) face.points_array[33 + l - 17] = at(l);
-    for (int l = 48; l <= 67; ++l) face.points_array[84 + l - 48] = at(l);
-    for (int l = 68; l <= 78; ++l) outline.points[kOutline[l - 68]] = at(l);
-}
-
 // The 79 points of the synthetic head with a pose, seen with the module's
 // default camera on a kW x kH frame.
 std::vector<float> renderHead(const FittingModelBase& model, double yaw, double tx, const cv::Mat& coeffs) {
@@ -54,7 +44,7 @@ struct Frame {
         const int i = faces->face_count++;
         faces->base_infos[i].id = id;
         outlines[i].ID = id;
-        scatter(points, faces->base_infos[i], outlines[i]);
+        scatterHeadLandmarks(points, faces->base_infos[i], outlines[i].points);
     }
 };
 
@@ -208,6 +198,23 @@ TEST_F(Head3dHandle, AHeadShapeReloadChangesTheFittedMesh) {
     const cv::Mat delta = recomputed * model.s * obj.coefficients;
     const cv::Mat expected = model.scaledMean + delta.reshape(1, kHeadVertices);
     EXPECT_LT(cv::norm(obj.mesh, expected, cv::NORM_INF), 1e-6);
+}
+
+TEST_F(Head3dHandle, ScaleChangesAndFittingReloadsDropTheStates) {
+    Frame frame;
+    frame.add(1, head(0.0));
+    ASSERT_EQ(Head3d_Fitting(handle, &frame.args, &frame.external, result), 0);
+    ASSERT_EQ(handler().states().size(), 1u);
+    EXPECT_EQ(Head3d_SetParamF(handle, Head3dParamScale, 2.0f), 0);
+    EXPECT_TRUE(handler().states().empty());
+    EXPECT_FLOAT_EQ(handler().model().lmkBasisS.at<float>(4, 7), 2.0f * handler().model().fit.lmkBasis.at<float>(4, 7));
+    EXPECT_EQ(Head3d_SetParamF(handle, Head3dParamScale, 1.0f), 0);
+    ASSERT_EQ(Head3d_Fitting(handle, &frame.args, &frame.external, result), 0);
+    ASSERT_EQ(handler().states().size(), 1u);
+    EXPECT_EQ(Head3d_LoadModelFromBuff(handle, Head3dModelFittingObj, fittingBytes().data(),
+                                       int32_t(fittingBytes().size())),
+              0);
+    EXPECT_TRUE(handler().states().empty());
 }
 
 TEST(Head3dReload, ACutFittingReloadLeavesTheNextFrameAsWithoutIt) {
