@@ -7,3 +7,4 @@ typedef char vqe_mv_audio_point_is_nine_words[sizeof(vqe_mv_audio_base_propertie
 typedef char vqe_mv_input_is_plain[sizeof(vqe_mv_input_resource_st) == 16 ? 1 : -1];
 static const vqe_mv_seek_fn vqe_mv_seek_check = vqe_effect_mv_seek;
 static const vqe_mv_release_fn vqe_mv_release_check = vqe_effect_mv_release_algorithm_info;
+typedef char vqe_mv_check_used[sizeof(vqe_mv_seek_check) + sizeof(vqe_mv_release_check) > 0 ? 1 : -1];
