@@ -50,24 +50,21 @@ void destroyTexture(AppTexture& t) {
     t = AppTexture();
 }
 
-// The texture's pixels, top row first.
+// The texture's pixels in the order they were uploaded (row 0 first): the
+// engine keeps the app's row order, so a picture uploaded top row first
+// comes back upright.
 bool readTexture(AppTexture& t, std::vector<unsigned char>& rgba) {
     if (!t.framebuffer) glGenFramebuffers(1, &t.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    std::vector<unsigned char> bottomUp(static_cast<size_t>(t.width) * t.height * 4);
+    rgba.assign(static_cast<size_t>(t.width) * t.height * 4, 0);
     if (complete) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete || glGetError() != GL_NO_ERROR) return false;
-    const size_t row = static_cast<size_t>(t.width) * 4;
-    rgba.resize(bottomUp.size());
-    for (int y = 0; y < t.height; ++y)
-        std::copy_n(bottomUp.data() + static_cast<size_t>(t.height - 1 - y) * row, row, rgba.data() + y * row);
-    return true;
+    return complete && glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace
