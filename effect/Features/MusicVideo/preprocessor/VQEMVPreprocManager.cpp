@@ -1,10 +1,13 @@
 #include "effect/Features/MusicVideo/preprocessor/VQEMVPreprocManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "effect/Features/MusicVideo/parser/VQEMVRecords.h"
 #include "effect/Features/MusicVideo/preprocessor/VQEMVExternalResults.h"
+#include "effect/Features/MusicVideo/preprocessor/VQEMVPreprocessors.h"
+#include "effect/base/RenderCache.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEEffect.h"
@@ -86,13 +89,123 @@ void VQEMVPreprocManager::onTemplateSetted(MVDescriptor* descriptor) {
     m_textureWindows.clear();
 }
 
-void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor*, std::vector<vqe_mv_input_resource_st>, double) {
-    m_producedInputs.clear();
-    m_rebuilt = true;
+void VQEMVPreprocManager::generatePreprocInputs(std::vector<std::shared_ptr<MVPreprocInputST>>& inputs,
+                                                const std::vector<vqe_mv_input_resource_st>& textures) const {
+    inputs.clear();
+    for (const vqe_mv_input_resource_st& t : textures) inputs.push_back(std::make_shared<MVPreprocTextureInputST>(t));
+    if (!m_descriptor) return;
+    const auto rids = m_descriptor->getPathRidMap();
+    for (const auto& entry : m_externalResults) {
+        const vqe_external_algorithm_result* r = entry.second.get();
+        if (!r) continue;
+        const bool images = dynamic_cast<const vqe_external_images_algorithm_result*>(r) != nullptr;
+        const bool json = r->GetClassNameHash() == vqe_external_json_algorithm_result::CLASS_HASH;
+        if (!images && !json) continue;
+        auto it = rids.find(r->resourcePath);
+        if (it == rids.end()) continue;
+        for (int rid : it->second) {
+            const std::string key = std::to_string(rid) + "-" + r->algorithmName + "-" + "1";
+            if (images)
+                inputs.push_back(std::make_shared<MVPreprocPathInputST>(key, r->payload));
+            else
+                inputs.push_back(std::make_shared<MVPreprocJSONInput>(key, r->payload));
+        }
+    }
 }
 
-void VQEMVPreprocManager::beforeMVSeek(std::vector<vqe_mv_input_resource_st>, double t) {
-    if (m_rebuilt) m_rebuilt = false;
+void VQEMVPreprocManager::addVideoProcessorsIfNeed(const std::shared_ptr<VQEMVBasePreprocessor>& processor) {
+    if (!processor) return;
+    bool keep = processor->isVideoInput();
+    const auto& config = processor->config();
+    if (!keep && config && config->classNameHash() == MVStickerPreprocessorConfigST::CLASS_HASH)
+        keep = static_cast<const MVStickerPreprocessorConfigST*>(config.get())->excuteContinuously;
+    if (keep) m_videoProcessors.push_back(processor);
+}
+
+void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
+                                               std::vector<vqe_mv_input_resource_st> textures, double) {
+    m_producedInputs.clear();
+    m_videoProcessors.clear();
+    m_rebuilt = true;
+    if (!descriptor) return;
+
+    std::vector<std::shared_ptr<MVAlgorithmPreprocessorConfigST>> algorithms;
+    for (const MVProcessorSt& p : descriptor->processors)
+        for (const MVAlgorithmPreprocessorConfigST& c : p.algorithms)
+            algorithms.push_back(std::make_shared<MVAlgorithmPreprocessorConfigST>(c));
+    for (const MVAlgorithmPreprocessorConfigST& c : descriptor->algorithms)
+        algorithms.push_back(std::make_shared<MVAlgorithmPreprocessorConfigST>(c));
+
+    // The app's own files: the only absolute paths a server merge may read.
+    std::vector<std::string> appPaths;
+    if (m_descriptor)
+        for (const MVResourceSt& r : m_descriptor->resources)
+            if (r.from == MV_RESOURCE_FROM_USER && !r.content.empty()) appPaths.push_back(r.content);
+
+    std::vector<std::shared_ptr<VQEMVBasePreprocessor>> processors;
+    for (const auto& c : algorithms) {
+        if (!c->needServerExcute) continue;
+        if (c->resultType == 0 || c->resultType == 2) {
+            auto server = std::make_shared<VQEMVServerAlgoPreprocessor>(m_effectManager);
+            server->initWithConfig(c);
+            server->setSourceRule(descriptor->templatePath, appPaths);
+            processors.push_back(server);
+        }
+        if (c->resultType == 2 || c->resultType == 3 || c->resultType == 4) {
+            auto json = std::make_shared<VQEMVServerAlgoJSONPreprocessor>(m_effectManager);
+            json->initWithConfig(c);
+            processors.push_back(json);
+        }
+    }
+
+    std::vector<std::shared_ptr<MVPreprocInputST>> inputs;
+    generatePreprocInputs(inputs, textures);
+    std::vector<std::shared_ptr<MVPreprocOutput>> outputs;
+    for (const auto& processor : processors) {
+        addVideoProcessorsIfNeed(processor);
+        if (!processor->process(inputs)) continue;
+        std::shared_ptr<MVPreprocOutput> out = processor->getOutput();
+        if (!out) continue;
+        outputs.push_back(out);
+        if (out->kind == MV_PREPROC_OUTPUT_JSON) {
+            const auto* json = static_cast<const MVPreprocJSONOutput*>(out.get());
+            if (m_effectManager && m_effectManager->getRenderCache())
+                m_effectManager->getRenderCache()->setGeneralData(json->key, json->json);
+        } else if (out->kind == MV_PREPROC_OUTPUT_TEXTURE && out->config) {
+            const auto* t = static_cast<const MVPreprocTextureOutput*>(out.get());
+            inputs.push_back(std::make_shared<MVPreprocTextureInputST>(
+                vqe_mv_input_resource_st{out->config->outRid, t->texture, t->width, t->height}));
+        }
+    }
+    dispatchPreprocessReuslt(outputs);
+}
+
+void VQEMVPreprocManager::dispatchPreprocessReuslt(const std::vector<std::shared_ptr<MVPreprocOutput>>& outputs) {
+    for (const auto& out : outputs) {
+        if (!out || !out->config || out->kind != MV_PREPROC_OUTPUT_TEXTURE) continue;
+        const auto* t = static_cast<const MVPreprocTextureOutput*>(out.get());
+        const MVBasePreprocessorConfigST& c = *out->config;
+        auto it = std::find_if(m_producedInputs.begin(), m_producedInputs.end(),
+                               [&](const vqe_mv_input_resource_st& r) { return r.rid == c.outRid; });
+        if (it != m_producedInputs.end()) m_producedInputs.erase(it);
+        if (c.hasTimeRange && !m_textureWindows.count(t->name))
+            m_textureWindows[t->name] = TextureActiveLengthInfo{t->name, c.hasTimeRange, c.startTime, c.endTime};
+        m_producedInputs.push_back({c.outRid, t->texture, t->width, t->height});
+    }
+}
+
+void VQEMVPreprocManager::beforeMVSeek(std::vector<vqe_mv_input_resource_st> textures, double t) {
+    if (m_rebuilt) {
+        m_rebuilt = false;
+    } else {
+        textures.insert(textures.end(), m_producedInputs.begin(), m_producedInputs.end());
+        std::vector<std::shared_ptr<MVPreprocInputST>> inputs;
+        generatePreprocInputs(inputs, textures);
+        std::vector<std::shared_ptr<MVPreprocOutput>> outputs;
+        for (const auto& processor : m_videoProcessors)
+            if (processor->process(inputs) && processor->getOutput()) outputs.push_back(processor->getOutput());
+        dispatchPreprocessReuslt(outputs);
+    }
     restoreMVOriginEffect();
     const auto windows = m_textureWindows;
     for (const auto& w : windows) {

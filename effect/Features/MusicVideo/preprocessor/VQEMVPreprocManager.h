@@ -17,7 +17,10 @@ namespace VQE {
 
 class EffectManager;
 class VQEMVController;
+class VQEMVBasePreprocessor;
 struct MVDescriptor;
+struct MVPreprocInputST;
+struct MVPreprocOutput;
 
 class VQEMVPreprocManager {
 public:
@@ -41,10 +44,17 @@ public:
     // Kept under its key; an earlier result with the same key is replaced.
     void setExternalAlgorithmResult(const std::shared_ptr<vqe_external_algorithm_result>& result);
     void restoreMVOriginEffect();
+    // The path inputs (images) and JSON inputs of the external results for
+    // the kept descriptor's resources, after one texture input per texture.
+    void generatePreprocInputs(std::vector<std::shared_ptr<MVPreprocInputST>>& inputs,
+                               const std::vector<vqe_mv_input_resource_st>& textures) const;
+    void addVideoProcessorsIfNeed(const std::shared_ptr<VQEMVBasePreprocessor>& processor);
+    void dispatchPreprocessReuslt(const std::vector<std::shared_ptr<MVPreprocOutput>>& outputs);
 
     const std::vector<vqe_mv_input_resource_st>& producedInputs() const { return m_producedInputs; }
     const std::unordered_map<std::string, TextureActiveLengthInfo>& textureWindows() const { return m_textureWindows; }
     size_t externalResultCount() const { return m_externalResults.size(); }
+    size_t videoProcessorCount() const { return m_videoProcessors.size(); }
 
     // Both comparisons of a window count almost-equal values as satisfied.
     static bool windowContains(double start, double end, double t);
@@ -57,6 +67,7 @@ protected:
     MVDescriptor* m_descriptor = nullptr;
     std::unordered_map<std::string, std::shared_ptr<vqe_external_algorithm_result>> m_externalResults;
     std::vector<vqe_mv_input_resource_st> m_producedInputs;
+    std::vector<std::shared_ptr<VQEMVBasePreprocessor>> m_videoProcessors;
     bool m_rebuilt = false;
     std::unordered_map<std::string, TextureActiveLengthInfo> m_textureWindows;
 };
