@@ -145,13 +145,13 @@ void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
     std::vector<std::shared_ptr<VQEMVBasePreprocessor>> processors;
     for (const auto& c : algorithms) {
         if (!c->needServerExcute) continue;
-        if (c->resultType == 0 || c->resultType == 2) {
+        if (makesServerTexture(c->resultType)) {
             auto server = std::make_shared<VQEMVServerAlgoPreprocessor>(m_effectManager);
             server->initWithConfig(c);
             server->setSourceRule(descriptor->templatePath, appPaths);
             processors.push_back(server);
         }
-        if (c->resultType == 2 || c->resultType == 3 || c->resultType == 4) {
+        if (makesServerJson(c->resultType)) {
             auto json = std::make_shared<VQEMVServerAlgoJSONPreprocessor>(m_effectManager);
             json->initWithConfig(c);
             processors.push_back(json);

@@ -56,6 +56,11 @@ public:
     size_t externalResultCount() const { return m_externalResults.size(); }
     size_t videoProcessorCount() const { return m_videoProcessors.size(); }
 
+    // Which server preprocessors a configuration's result type makes:
+    // a mask texture for 0 and 2, a JSON answer for 2, 3 and 4.
+    static bool makesServerTexture(int resultType) { return resultType == 0 || resultType == 2; }
+    static bool makesServerJson(int resultType) { return resultType >= 2 && resultType <= 4; }
+
     // Both comparisons of a window count almost-equal values as satisfied.
     static bool windowContains(double start, double end, double t);
 

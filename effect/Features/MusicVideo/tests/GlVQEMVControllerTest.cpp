@@ -21,12 +21,14 @@
 #include "effect/api/vqe_effect_mv_api.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/RenderCache.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/base/tests/GlFrameTestSupport.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "platform/gl/testing/ImageCompare.h"
 #include "render_core/core/RenderEngine.h"
+#include "render_core/core/Texture.h"
 #include "render_core/core/TextureManager.h"
 #include "render_core/testing/LogCapture.h"
 
@@ -215,6 +217,70 @@ TEST_F(GlMVControllerTest, AVideoResultStandsInForItsResourceAtTheNextLoad) {
     EXPECT_EQ(resourceOf(outRid).content, "/app/server.mp4");
     EXPECT_EQ(resourceOf(outRid).type, "video");
     EXPECT_EQ(controller->preprocManager()->externalResultCount(), 1u);
+}
+
+// ---- preprocessing: server results become clip inputs
+
+TEST_F(GlMVControllerTest, ServerResultsBecomeTexturesBoxesAndJson) {
+    mv_test::ScratchFolder scratch;
+    scratch.writeTemplate(R"({"version": "1.0", "fps": 30, "resolution": {"w": 48, "h": 32},
+      "resources": [{"rid": 1, "type": "img", "from": "user", "ts": {"dest_in": 0, "dest_out": 6}}],
+      "effects": [{"eid": 5, "type": "Filter", "path": "fx", "clips": [{"cid": 1, "in_ts": 0, "out_ts": 6,
+        "inputs": [1], "algorithms": [
+          {"rid": 1, "algorithmName": "matting", "resultType": 2, "needCalculateBox": true,
+           "maskMergeMode": "replace"},
+          {"rid": 1, "algorithmName": "nomask", "resultType": 0}]}]}]})",
+                          R"({"algorithms": [{"rid": 1, "outRid": 30, "startTime": 2, "endTime": 4,
+                                              "algorithmName": "seg", "resultType": 0}]})");
+    // The app's picture and the server's masks.
+    std::vector<unsigned char> picture(48 * 32 * 4, 120), mask(48 * 32 * 4, 0);
+    for (int y = 8; y < 24; ++y)
+        for (int x = 12; x < 36; ++x) mask[(y * 48 + x) * 4] = mask[(y * 48 + x) * 4 + 3] = 255;
+    const std::string user = scratch.dir() + "/../user.png", maskFile = scratch.dir() + "/../mask.png";
+    ASSERT_TRUE(platform::testing::writePng(user, picture.data(), 48, 32));
+    ASSERT_TRUE(platform::testing::writePng(maskFile, mask.data(), 48, 32));
+    const auto result = [&](std::shared_ptr<vqe_external_algorithm_result> r, const char* name, const char* key,
+                            const std::string& payload) {
+        r->resourcePath = user;
+        r->algorithmName = name;
+        r->key = key;
+        r->payload = payload;
+        controller->setExternalAlgorithmResult(r);
+    };
+    result(std::make_shared<vqe_external_images_algorithm_result>(), "matting", "m", maskFile);
+    result(std::make_shared<vqe_external_json_algorithm_result>(), "matting", "j", R"({"score": 3})");
+    result(std::make_shared<vqe_external_images_algorithm_result>(), "seg", "s", maskFile);
+    const std::vector<vqe_mv_resource_base_info_st> one = {
+        {const_cast<char*>(user.c_str()), const_cast<char*>("img"), 0}};
+    ASSERT_EQ(controller->setTemplatePathAndResources(scratch.dir().c_str(), one.data(), 1), 0);
+    const int outRid = controller->descriptor()->processors[0].algorithms[0].outRid;
+
+    calv_test::LogCapture log;
+    seek(3.0);  // the clip's feature is not in the package; the preprocessing has run
+    VRC::TextureManager* textures = manager->renderManager()->getRenderEngine()->getTextureManager();
+    VRC::Texture* merged = textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(outRid));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->getWidth(), 48u);
+    ASSERT_NE(textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(30)), nullptr);
+    VQE::RenderCache* cache = manager->getRenderCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_FLOAT_EQ(cache->getGeneralData<float>("1-matting-1-anchor-x"), 0.5f);
+    EXPECT_FLOAT_EQ(cache->getGeneralData<float>("1-matting-1-anchor-y"), 0.5f);
+    EXPECT_FLOAT_EQ(cache->getGeneralData<float>("1-matting-1-scale-x"), 23.f / 48.f);
+    EXPECT_FLOAT_EQ(cache->getGeneralData<float>("1-matting-1-scale-y"), 15.f / 32.f);
+    EXPECT_EQ(cache->getGeneralData<std::string>("1-matting-1"), R"({"score": 3})");
+    EXPECT_TRUE(log.contains("VQEMVServerAlgoPreprocessor::process  read mask image failed")) << log.text();
+    // The produced textures join the clip's inputs.
+    const auto& produced = controller->preprocManager()->producedInputs();
+    ASSERT_EQ(produced.size(), 2u);
+    EXPECT_EQ(produced[0].rid, outRid);
+    EXPECT_EQ(produced[0].texture, merged->getTextureId());
+    // The template-level window [2, 4] expires at 5; the clip's texture stays.
+    ASSERT_EQ(controller->preprocManager()->textureWindows().size(), 1u);
+    seek(5.0);
+    EXPECT_EQ(textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(30)), nullptr);
+    EXPECT_TRUE(controller->preprocManager()->textureWindows().empty());
+    EXPECT_NE(textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(outRid)), nullptr);
 }
 
 // ---- the effect manager's hooks

@@ -420,6 +420,19 @@ TEST_F(MVControllerInfo, ResultKeysOfClipAlgorithms) {
     EXPECT_EQ(controller.getMVAlgorithmResultKey(1, "seg"), "NULL");
 }
 
+TEST(MVPreprocManager, ResultTypesChooseTheServerPreprocessors) {
+    using VQE::VQEMVPreprocManager;
+    const struct {
+        int type;
+        bool texture, json;
+    } rows[] = {{0, true, false}, {1, false, false}, {2, true, true}, {3, false, true},
+                {4, false, true}, {5, false, false}, {-1, false, false}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(VQEMVPreprocManager::makesServerTexture(r.type), r.texture) << r.type;
+        EXPECT_EQ(VQEMVPreprocManager::makesServerJson(r.type), r.json) << r.type;
+    }
+}
+
 TEST(MVPreprocWindow, BothEndsCountAlmostEqualValues) {
     using VQE::VQEMVPreprocManager;
     EXPECT_TRUE(VQEMVPreprocManager::windowContains(2.0, 4.0, 4.0));
