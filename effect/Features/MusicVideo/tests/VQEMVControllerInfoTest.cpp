@@ -12,7 +12,9 @@
 
 #include "effect/Features/MusicVideo/VQEMVController.h"
 #include "effect/Features/MusicVideo/parser/VQEMVParser.h"
+#include "effect/Features/MusicVideo/preprocessor/VQEMVExternalResults.h"
 #include "effect/Features/MusicVideo/preprocessor/VQEMVPreprocManager.h"
+#include "effect/Features/MusicVideo/preprocessor/VQEMVPreprocessors.h"
 #include "effect/Features/MusicVideo/tests/MVTestSupport.h"
 #include "render_core/testing/LogCapture.h"
 
@@ -431,6 +433,49 @@ TEST(MVPreprocManager, ResultTypesChooseTheServerPreprocessors) {
         EXPECT_EQ(VQEMVPreprocManager::makesServerTexture(r.type), r.texture) << r.type;
         EXPECT_EQ(VQEMVPreprocManager::makesServerJson(r.type), r.json) << r.type;
     }
+}
+
+TEST(MVPreprocManager, ResultsBecomeInputsForEveryResourceOfTheirPath) {
+    VQE::VQEMVPreprocManager manager(nullptr, nullptr);
+    VQE::MVDescriptor d;
+    for (int rid : {1, 2, 3}) {
+        VQE::MVResourceSt r;
+        r.rid = rid;
+        r.content = rid == 3 ? "/other.png" : "/shared.png";
+        d.resources.push_back(r);
+    }
+    manager.onTemplateSetted(&d);
+    auto images = std::make_shared<vqe_external_images_algorithm_result>();
+    images->resourcePath = "/shared.png";
+    images->algorithmName = "matting";
+    images->key = "a";
+    images->payload = "/mask.png";
+    manager.setExternalAlgorithmResult(images);
+    auto json = std::make_shared<vqe_external_json_algorithm_result>();
+    json->resourcePath = "/other.png";
+    json->algorithmName = "seg";
+    json->key = "b";
+    json->payload = "{}";
+    manager.setExternalAlgorithmResult(json);
+    auto video = std::make_shared<vqe_external_video_algorithm_result>();
+    video->resourcePath = "/shared.png";
+    video->key = "c";
+    manager.setExternalAlgorithmResult(video);  // not an input
+    std::vector<std::shared_ptr<VQE::MVPreprocInputST>> inputs;
+    manager.generatePreprocInputs(inputs, {{7, 70, 8, 8}});
+    ASSERT_EQ(inputs.size(), 4u);
+    EXPECT_EQ(inputs[0]->kind, VQE::MV_PREPROC_INPUT_TEXTURE);
+    std::set<std::string> paths, jsons;
+    for (const auto& in : inputs) {
+        if (in->kind == VQE::MV_PREPROC_INPUT_PATH) {
+            const auto* p = static_cast<const VQE::MVPreprocPathInputST*>(in.get());
+            EXPECT_EQ(p->path, "/mask.png");
+            paths.insert(p->key);
+        }
+        if (in->kind == VQE::MV_PREPROC_INPUT_JSON) jsons.insert(static_cast<const VQE::MVPreprocJSONInput*>(in.get())->key);
+    }
+    EXPECT_EQ(paths, (std::set<std::string>{"1-matting-1", "2-matting-1"}));
+    EXPECT_EQ(jsons, (std::set<std::string>{"3-seg-1"}));
 }
 
 TEST(MVPreprocWindow, BothEndsCountAlmostEqualValues) {
