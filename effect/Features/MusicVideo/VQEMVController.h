@@ -79,6 +79,7 @@ public:
     void setExternalAlgorithmResult(const std::shared_ptr<vqe_external_algorithm_result>& result);
     VRC::Texture* getMultiInputTexture(int rid);
     void setLoadResourceTimeoutUs(int microseconds);
+    int loadResourceTimeoutUs() const { return m_loadResourceTimeoutUs; }
     // Accepted without effect.
     void setMVDuration(double) {}
     void setTransitionDuration(double) {}

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "effect/Features/MusicVideo/VQEMVController.h"
+#include "effect/Features/MusicVideo/filter/VQEMVResourceLoader.h"
 #include "effect/Features/MusicVideo/parser/VQEMVRecords.h"
 #include "effect/Features/MusicVideo/preprocessor/VQEMVExternalResults.h"
 #include "effect/Features/MusicVideo/preprocessor/VQEMVPreprocessors.h"
@@ -158,6 +160,17 @@ void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
         }
     }
 
+    // Stickers: each processor's, then the template's.
+    const auto addSticker = [&](const MVStickerPreprocessorConfigST& c) {
+        auto sticker = std::make_shared<VQEMVStickerPreprocessor>(m_effectManager);
+        sticker->initWithConfig(std::make_shared<MVStickerPreprocessorConfigST>(c));
+        if (m_owner) sticker->setLoadBudget(m_owner->loadResourceTimeoutUs());
+        processors.push_back(sticker);
+    };
+    for (const MVProcessorSt& p : descriptor->processors)
+        for (const MVStickerPreprocessorConfigST& c : p.stickers) addSticker(c);
+    for (const MVStickerPreprocessorConfigST& c : descriptor->stickers) addSticker(c);
+
     std::vector<std::shared_ptr<MVPreprocInputST>> inputs;
     generatePreprocInputs(inputs, textures);
     std::vector<std::shared_ptr<MVPreprocOutput>> outputs;
@@ -231,6 +244,8 @@ void VQEMVPreprocManager::restoreMVOriginEffect() {
     VQEError error;
     m_effectManager->setEffect(path, 0, 0, false, m_descriptor->engineConfig, &error);
     if (error.code == -2) VQE_LOGE("VQEMVPreprocManager::restoreMVOriginEffect  failed!!!");
+    // The seek goes on with the template's features: have the switch done now.
+    VQEMVResourceLoader(m_effectManager).prepareResources(m_owner ? m_owner->loadResourceTimeoutUs() : 0);
 }
 
 }  // namespace VQE

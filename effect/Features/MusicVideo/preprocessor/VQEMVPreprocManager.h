@@ -54,7 +54,7 @@ public:
     const std::vector<vqe_mv_input_resource_st>& producedInputs() const { return m_producedInputs; }
     const std::unordered_map<std::string, TextureActiveLengthInfo>& textureWindows() const { return m_textureWindows; }
     size_t externalResultCount() const { return m_externalResults.size(); }
-    size_t videoProcessorCount() const { return m_videoProcessors.size(); }
+    const std::vector<std::shared_ptr<VQEMVBasePreprocessor>>& videoProcessors() const { return m_videoProcessors; }
 
     // Which server preprocessors a configuration's result type makes:
     // a mask texture for 0 and 2, a JSON answer for 2, 3 and 4.

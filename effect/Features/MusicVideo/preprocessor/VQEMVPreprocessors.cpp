@@ -7,7 +7,11 @@
 #include <cmath>
 
 #include "effect/Features/MusicVideo/filter/VQEMVFilter.h"
+#include "effect/Features/MusicVideo/filter/VQEMVResourceLoader.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/VQEError.h"
+#include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "effect/base/RenderCache.h"
 #include "effect/base/RenderManager.h"
 #include "foundation/Files/PackagePath.h"
@@ -252,6 +256,90 @@ bool VQEMVServerAlgoJSONPreprocessor::process(const MVPreprocInputs& inputs) {
         return true;
     }
     return false;
+}
+
+// ---- image mode ------------------------------------------------------------------------
+
+void prepareImageMode(EffectManager& e, bool isVideoInput) {
+    constexpr int kFaceDetectBit = 0;
+    VqeAlgorithmArrayExtParam param = e.getAlgorithmExtParam();
+    const bool want = !isVideoInput;
+    if (!param.requirement.hasAlgorithm(kFaceDetectBit)) {
+        param.requirement = VqeRequirement();
+        param.requirement.setAlgorithm(kFaceDetectBit);
+        param.faceDetectExtParam.imageMode = want;
+        e.setAlgorithmExtParam(&param);
+    } else if (param.faceDetectExtParam.imageMode != want) {
+        // Recreated in the other mode at its next run.
+        if (auto* system = dynamic_cast<AlgorithmSystem*>(e.getAlgorithmSystem())) {
+            AlgorithmBits bits;
+            bits.set(kFaceDetectBit);
+            system->destoryAlgorithm(bits);
+        }
+        param.faceDetectExtParam.imageMode = want;
+        e.setAlgorithmExtParam(&param);
+    }
+}
+
+// ---- sticker ----------------------------------------------------------------------------
+
+void VQEMVStickerPreprocessor::initWithConfig(const std::shared_ptr<MVBasePreprocessorConfigST>& config) {
+    VQEMVBasePreprocessor::initWithConfig(config);
+    m_output = std::make_shared<MVPreprocTextureOutput>(config);
+}
+
+bool VQEMVStickerPreprocessor::process(const MVPreprocInputs& inputs) {
+    if (!m_effectManager) {
+        VQE_LOGE("VQEMVStickerPreprocessor::process  effectManager is null");
+        return false;
+    }
+    const auto* config = static_cast<const MVStickerPreprocessorConfigST*>(m_config.get());
+    const MVPreprocTextureInputST* input = findTextureInput(inputs);
+    if (!config || !input) {
+        VQE_LOGE("VQEMVStickerPreprocessor::process input resource %d not find", getInputRid());
+        return false;
+    }
+    const vqe_mv_input_resource_st& in = input->resource;
+    prepareImageMode(*m_effectManager, config->isVideoInput);
+    m_effectManager->setDisplayMetric(in.width, in.height);
+    std::string path = config->path;
+    VQEError error;
+    m_effectManager->setEffect(path, 0, 0, false, std::string(), &error);
+    if (error.code == -2) {
+        VQE_LOGE("VQEMVStickerPreprocessor::process  setEffect failed");
+        return false;
+    }
+    // The package renders its final look only once its resources are in.
+    VQEMVResourceLoader(m_effectManager).prepareResources(m_loadBudget);
+    RenderManager* rm = m_effectManager->renderManager();
+    VRC::RenderEngine* engine = rm ? rm->getRenderEngine() : nullptr;
+    VRC::TextureManager* textures = engine ? engine->getTextureManager() : nullptr;
+    if (!textures || in.width <= 0 || in.height <= 0) return false;
+    const std::string name = VQEMVFilter::generateInputTextureName(config->outRid);
+    VRC::Texture* target = textures->getOrCreate(name, VRC::TT_2D, static_cast<unsigned>(in.width),
+                                                 static_cast<unsigned>(in.height), 1, VRC::PF_RGBA8, false);
+    if (!target) return false;
+    const unsigned int out = target->getTextureId();
+    m_effectManager->processTexture(in.texture, nullptr, out, nullptr, 0.0);
+    m_lastRenderCount = 1;
+    const int repeats = m_firstRun ? std::max(config->excuteTimes, 0) : 1;
+    for (int i = 0; i < repeats; ++i) {
+        vqe_src_texture_st source;
+        source.textureId = in.texture;
+        source.width = in.width;
+        source.height = in.height;
+        vqe_algorithm_param_st param;
+        m_effectManager->algorithmMultiTexture(&source, 1, param);
+        m_effectManager->processTexture(in.texture, nullptr, out, nullptr, 0.0);
+        ++m_lastRenderCount;
+    }
+    auto* output = static_cast<MVPreprocTextureOutput*>(m_output.get());
+    output->texture = out;
+    output->width = in.width;
+    output->height = in.height;
+    output->name = name;
+    m_firstRun = false;
+    return true;
 }
 
 }  // namespace VQE

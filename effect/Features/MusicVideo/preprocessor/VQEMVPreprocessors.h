@@ -150,4 +150,25 @@ public:
     bool process(const MVPreprocInputs& inputs) override;
 };
 
+// Renders a sticker package over one input into a texture of its own.
+class VQEMVStickerPreprocessor : public VQEMVBasePreprocessor {
+public:
+    using VQEMVBasePreprocessor::VQEMVBasePreprocessor;
+    void initWithConfig(const std::shared_ptr<MVBasePreprocessorConfigST>& config) override;
+    bool process(const MVPreprocInputs& inputs) override;
+    // Renders of the last run (1 + the repeats).
+    int lastRenderCount() const { return m_lastRenderCount; }
+    // How long a run waits for the sticker package's resources (microseconds, as the seek's budget).
+    void setLoadBudget(int microseconds) { m_loadBudget = microseconds; }
+
+private:
+    bool m_firstRun = true;
+    int m_loadBudget = 0;
+    int m_lastRenderCount = 0;
+};
+
+// Face detection set up for a still picture (not a video input) or a video,
+// recreated when its mode changes.
+void prepareImageMode(EffectManager& effectManager, bool isVideoInput);
+
 }  // namespace VQE

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "effect/Features/MusicVideo/filter/VQEMVFilter.h"
 #include "effect/Features/MusicVideo/preprocessor/VQEMVExternalResults.h"
 #include "effect/Features/MusicVideo/preprocessor/VQEMVPreprocManager.h"
+#include "effect/Features/MusicVideo/preprocessor/VQEMVPreprocessors.h"
 #include "effect/Features/MusicVideo/tests/MVTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_mv_api.h"
@@ -281,6 +283,63 @@ TEST_F(GlMVControllerTest, ServerResultsBecomeTexturesBoxesAndJson) {
     EXPECT_EQ(textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(30)), nullptr);
     EXPECT_TRUE(controller->preprocManager()->textureWindows().empty());
     EXPECT_NE(textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(outRid)), nullptr);
+}
+
+TEST_F(GlMVControllerTest, AStickerRendersItsPackageOverTheClipInput) {
+    mv_test::ScratchFolder scratch;
+    scratch.writeTemplate(R"({"version": "1.0", "fps": 30, "resolution": {"w": 48, "h": 32},
+      "resources": [{"rid": 1, "type": "img", "from": "user", "ts": {"dest_in": 0, "dest_out": 4}}],
+      "effects": [{"eid": 5, "type": "Filter", "path": "lut_a", "clips": [{"cid": 1, "in_ts": 0, "out_ts": 4,
+        "inputs": [1]}]}]})",
+                          R"({"stickers": [{"clip": "5#1", "rid": 1, "outRid": 21, "path": "pkg",
+                                            "excuteContinuously": true, "excuteTimes": 3}]})");
+    // The sticker is a package of its own inside the template: the mono table.
+    std::filesystem::copy(mv_test::exampleTemplate() + "/lut_a", scratch.dir() + "/lut_a",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(scratch.dir() + "/pkg/lut_b");
+    std::filesystem::copy(mv_test::exampleTemplate() + "/lut_b", scratch.dir() + "/pkg/lut_b",
+                          std::filesystem::copy_options::recursive);
+    scratch.write("config.json", R"({"version": "9.6.0", "name": "mv", "effect": {"Link": [
+        {"type": "Filter", "path": "lut_a", "zorder": 10}]}})");
+    scratch.write("pkg/config.json", R"({"version": "9.6.0", "name": "sticker", "effect": {"Link": [
+        {"type": "Filter", "path": "lut_b", "zorder": 10}]}})");
+    const std::vector<vqe_mv_resource_base_info_st> one = {
+        {const_cast<char*>("/app/1.png"), const_cast<char*>("img"), 0}};
+    ASSERT_EQ(controller->setTemplatePathAndResources(scratch.dir().c_str(), one.data(), 1), 0);
+    calv_test::LogCapture log(0);
+    EXPECT_EQ(seek(1.0), 0);
+    const auto& stickers = controller->preprocManager()->videoProcessors();
+    ASSERT_EQ(stickers.size(), 1u);
+    const auto* sticker = dynamic_cast<const VQE::VQEMVStickerPreprocessor*>(stickers[0].get());
+    ASSERT_NE(sticker, nullptr);
+    EXPECT_EQ(sticker->lastRenderCount(), 4);  // 1 + excuteTimes on the first run
+    VRC::TextureManager* textures = manager->renderManager()->getRenderEngine()->getTextureManager();
+    VRC::Texture* out = textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(21));
+    ASSERT_NE(out, nullptr);
+    // The sticker's picture: the package's table over the clip's input.
+    Target view;
+    view.texture = out->getTextureId();
+    glGenFramebuffers(1, &view.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, view.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view.texture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const auto r = platform::testing::compareRgba(read(view), lut(input, "lut_b"), W, H, kTolerance, "mvc_sticker");
+    glDeleteFramebuffers(1, &view.framebuffer);
+    EXPECT_TRUE(r.match) << "max diff " << r.maxDiff << "; " << r.actualPath;
+    // A later seek in the range renders twice.
+    EXPECT_EQ(seek(2.0), 0);
+    EXPECT_EQ(sticker->lastRenderCount(), 2);
+
+    // A sticker package too new for this engine fails the run with its line.
+    scratch.write("pkg2/config.json", R"({"version": "99.0.0", "name": "sticker2", "effect": {"Link": [
+        {"type": "Filter", "path": "lut_b", "zorder": 10}]}})");
+    scratch.write("preprocess.json", R"({"stickers": [{"clip": "5#1", "rid": 1, "outRid": 21, "path": "pkg2"}]})");
+    ASSERT_EQ(controller->setTemplatePathAndResources("", nullptr, 0), -1001);  // parsed again at the next load
+    ASSERT_EQ(controller->setTemplatePathAndResources(scratch.dir().c_str(), one.data(), 1), 0);
+    log.clear();
+    seek(1.0);
+    EXPECT_TRUE(log.contains("VQEMVStickerPreprocessor::process  setEffect failed")) << log.text();
+    EXPECT_TRUE(controller->preprocManager()->producedInputs().empty());
 }
 
 // ---- the effect manager's hooks
