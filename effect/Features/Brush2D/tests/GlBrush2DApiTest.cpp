@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/Brush2D/tests/GlBrushApiTestSupport.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_composer_api.h"
@@ -22,46 +23,9 @@ constexpr int kH = 32;
 
 const std::string kNode = std::string(CALV_SOURCE_DIR) + "/effect/Features/Brush2D/resources/brush2d";
 
-class GlBrush2DApi : public api_test::GlApiEngineTest<kW, kH> {
+class GlBrush2DApi : public brush2d_test::GlBrushApiTest<kW, kH> {
 protected:
-    void SetUp() override {
-        GlApiEngineTest::SetUp();
-        ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
-        const char* nodes[] = {kNode.c_str()};
-        ASSERT_EQ(vqe_effect_composer_set_nodes(m_handle, nodes, 1), 0);
-        frames();
-        ASSERT_EQ(frames(), m_input) << "an empty brush changes nothing";
-    }
-    std::vector<unsigned char> frames(int n = 2) { return api_test::processFrames(m_handle, m_input, kW, kH, n, m_time); }
-    void gesture(int32_t type, float x, float y, int32_t value = 0) {
-        vqe_manipulate_data_st m{};
-        m.type = type;
-        m.x = x;
-        m.y = y;
-        m.value = value;
-        vqe_effect_update_manipulation(m_handle, m);
-    }
-    // A horizontal stroke across the middle, drawn over a few frames.
-    void drawStroke(float y = 0.5f) {
-        gesture(VQE_MANIPULATE_TOUCH_DOWN, 0.2f, y);
-        for (float x = 0.3f; x < 0.85f; x += 0.1f) {
-            gesture(VQE_MANIPULATE_PAN, x, y);
-            frames(1);
-        }
-        gesture(VQE_MANIPULATE_TOUCH_UP, 0.8f, y);
-        frames(1);
-    }
-    // Pixels that differ from the input.
-    int changed(const std::vector<unsigned char>& out) const {
-        int n = 0;
-        for (size_t i = 0; i < out.size(); i += 4)
-            n += out[i] != m_input[i] || out[i + 1] != m_input[i + 1] || out[i + 2] != m_input[i + 2];
-        return n;
-    }
-    const char* node() const { return kNode.c_str(); }
-
-    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 3);
-    double m_time = 0.0;
+    GlBrush2DApi() : GlBrushApiTest(kNode) {}
 };
 
 TEST_F(GlBrush2DApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
@@ -69,7 +33,7 @@ TEST_F(GlBrush2DApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
     const auto painted = frames();
     EXPECT_GT(changed(painted), 100);
     // The middle of the canvas is white (the default colour).
-    const unsigned char* mid = &painted[((kH / 2) * kW + kW / 2) * 4];
+    const unsigned char* mid = middle(painted);
     EXPECT_GT(mid[0], 250);
     EXPECT_GT(mid[1], 250);
     EXPECT_GT(mid[2], 250);
@@ -122,7 +86,8 @@ TEST_F(GlBrush2DApi, ColourOverlapEnableAndParameters) {
     EXPECT_EQ(read.strokeSize, 6.0f);
     EXPECT_EQ(read.strokeStep, 8.0f);  // the default, untouched
     drawStroke();
-    const unsigned char* mid = &frames()[((kH / 2) * kW + kW / 2) * 4];
+    const auto red = frames();
+    const unsigned char* mid = middle(red);
     EXPECT_GT(mid[0], 250);
     EXPECT_LT(mid[1], 5);
 
@@ -136,7 +101,7 @@ TEST_F(GlBrush2DApi, ColourOverlapEnableAndParameters) {
     float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 4), 0);
     const auto recoloured = frames();
-    mid = &recoloured[((kH / 2) * kW + kW / 2) * 4];
+    mid = middle(recoloured);
     EXPECT_LT(mid[0], 5);
     EXPECT_GT(mid[1], 250);
     EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 3), -1);  // too few values
