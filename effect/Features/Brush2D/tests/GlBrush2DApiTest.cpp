@@ -1,7 +1,8 @@
-// The "Brush2D" feature reached the way an app reaches it: a composer node
-// of a package that links the feature, gestures through the C interface,
-// and the composer brush calls (undo, redo, clear, export, import, colour,
-// overlap, enable, parameters) acting on what the frames show.
+// Brushes reached the way an app reaches them: a composer node of a package
+// that links the "Brush2D" feature (or a general effect with a brush pass),
+// gestures through the C interface, and the composer brush calls (undo,
+// redo, clear, export, import, colour, overlap, enable, parameters) acting
+// on what the frames show.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,15 +29,27 @@ protected:
     GlBrush2DApi() : GlBrushApiTest(kNode) {}
 };
 
-TEST_F(GlBrush2DApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
+// The same composer behaviours on every package that paints: the "Brush2D"
+// feature (white strokes) and a general effect's brush pass (red strokes).
+struct BrushPackage {
+    const char* name;
+    const char* path;
+    unsigned char colour[3];
+};
+
+class GlBrushPackageApi : public brush2d_test::GlBrushApiTest<kW, kH>,
+                          public ::testing::WithParamInterface<BrushPackage> {
+protected:
+    GlBrushPackageApi() : GlBrushApiTest(std::string(CALV_SOURCE_DIR) + GetParam().path) {}
+};
+
+TEST_P(GlBrushPackageApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
     drawStroke();
     const auto painted = frames();
     EXPECT_GT(changed(painted), 100);
-    // The middle of the canvas is white (the default colour).
+    // The middle of the canvas has the package's stroke colour.
     const unsigned char* mid = middle(painted);
-    EXPECT_GT(mid[0], 250);
-    EXPECT_GT(mid[1], 250);
-    EXPECT_GT(mid[2], 250);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(mid[c], GetParam().colour[c], 5) << c;
 
     EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, node()), 0);
     EXPECT_EQ(frames(), m_input);
@@ -45,11 +58,11 @@ TEST_F(GlBrush2DApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
     EXPECT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, node()), 0);
     EXPECT_EQ(frames(), m_input);
     // A key the feature does not have reaches no brush.
-    const std::string other = kNode + ";other";
+    const std::string other = m_node + ";other";
     EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, other.c_str()), -1);
 }
 
-TEST_F(GlBrush2DApi, StrokesExportedAreImportedAgain) {
+TEST_P(GlBrushPackageApi, StrokesExportedAreImportedIntoAFreshEffect) {
     drawStroke();
     const auto painted = frames();
     vqe_brush2d_redo_undo_st state{};
@@ -58,8 +71,10 @@ TEST_F(GlBrush2DApi, StrokesExportedAreImportedAgain) {
     ASSERT_NE(state.active.points, nullptr);
     EXPECT_EQ(std::string(state.active.points).substr(0, 10), "    1    0");
 
-    ASSERT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, node()), 0);
-    EXPECT_EQ(frames(), m_input);
+    // The effect is removed and loaded again: nothing painted.
+    ASSERT_EQ(vqe_effect_composer_set_nodes(m_handle, nullptr, 0), 0);
+    frames();
+    load();
     vqe_brush2d_redo_undo_st in{};
     in.strokes = &state.active;
     in.count = 1;
@@ -71,6 +86,14 @@ TEST_F(GlBrush2DApi, StrokesExportedAreImportedAgain) {
     std::free(state.state);
     std::free(state.active.points);
 }
+
+INSTANTIATE_TEST_SUITE_P(Packages, GlBrushPackageApi,
+                         ::testing::Values(BrushPackage{"Brush2D", "/effect/Features/Brush2D/resources/brush2d",
+                                                        {255, 255, 255}},
+                                           BrushPackage{"GeneralEffect",
+                                                        "/effect/Features/GeneralEffect/resources/brush_paint",
+                                                        {255, 0, 0}}),
+                         [](const ::testing::TestParamInfo<BrushPackage>& info) { return info.param.name; });
 
 TEST_F(GlBrush2DApi, ColourOverlapEnableAndParameters) {
     vqe_brush2d_param_st param{};

@@ -1,10 +1,9 @@
-// A general effect's brush pass painted the way an app paints it: a
-// composer node of the example brush package, gestures through the C
-// interface, and the composer brush calls by node path (every brush pass)
-// and by "path;pass" acting on what the frames show.
+// A general effect's brush pass painted the way an app paints it, beyond
+// what every brush package shares (GlBrushPackageApi): the composer brush
+// calls by "path;pass", overlap and recolour, parameters with the pass
+// names, and a disabled pass.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,38 +25,30 @@ protected:
     GlGeneralEffectBrushApi() : GlBrushApiTest(kNode) {}
 };
 
-TEST_F(GlGeneralEffectBrushApi, GesturesPaintTheBrushPassAndUndoRedoFollow) {
+TEST_F(GlGeneralEffectBrushApi, APassByNameOverlapAndRecolour) {
     drawStroke();
     const auto painted = frames();
-    EXPECT_GT(changed(painted), 100);
-    // The middle of the frame is the pass's colour (red).
-    const unsigned char* mid = middle(painted);
-    EXPECT_GT(mid[0], 250);
-    EXPECT_LT(mid[1], 5);
-    EXPECT_LT(mid[2], 5);
-
-    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, node()), 0);
+    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, (kNode + ";paint").c_str()), 0);
     EXPECT_EQ(frames(), m_input);
-    const std::string named = kNode + ";paint";
-    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, named.c_str()), 0);
-    EXPECT_EQ(frames(), painted);
     // A pass the effect does not have, and a pass that is no brush.
-    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, (kNode + ";other").c_str()), -1);
-    EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, (kNode + ";composite").c_str()), -1);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, (kNode + ";other").c_str()), -1);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, (kNode + ";composite").c_str()), -1);
+    EXPECT_EQ(vqe_effect_composer_redo_brush2d_stroke(m_handle, (kNode + ";paint").c_str()), 0);
+    EXPECT_EQ(frames(), painted);
 
-    float inside[4] = {0.4f, 0.4f, 0.6f, 0.6f};
+    float inside[4] = {0.4f, 0.4f, 0.6f, 0.6f}, outside[4] = {0.0f, 0.0f, 0.1f, 0.1f};
     bool overlapped = false;
     ASSERT_EQ(vqe_effect_composer_get_image_brush_overlapped(m_handle, node(), inside, &overlapped), 0);
     EXPECT_TRUE(overlapped);
+    ASSERT_EQ(vqe_effect_composer_get_image_brush_overlapped(m_handle, node(), outside, &overlapped), 0);
+    EXPECT_FALSE(overlapped);
     float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 4), 0);
     const auto recoloured = frames();
-    mid = middle(recoloured);
+    const unsigned char* mid = middle(recoloured);
+    EXPECT_LT(mid[0], 5);
     EXPECT_GT(mid[1], 250);
     EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 3), -1);  // too few values
-
-    EXPECT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, node()), 0);
-    EXPECT_EQ(frames(), m_input);
 }
 
 TEST_F(GlGeneralEffectBrushApi, ParametersAndNamesThroughTheComposer) {
@@ -78,30 +69,6 @@ TEST_F(GlGeneralEffectBrushApi, ParametersAndNamesThroughTheComposer) {
     gesture(VQE_MANIPULATE_PAN, 0.6f, 0.2f);
     EXPECT_EQ(frames(), m_input);
     EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, node()), -1);  // disabled
-}
-
-TEST_F(GlGeneralEffectBrushApi, ExportedStrokesImportIntoAFreshEffect) {
-    drawStroke();
-    const auto painted = frames();
-    vqe_brush2d_redo_undo_st state{};
-    ASSERT_EQ(vqe_effct_composer_get_brush2d_strokes(m_handle, node(), &state), 0);
-    ASSERT_GT(state.active.count, 0);
-    ASSERT_NE(state.active.points, nullptr);
-
-    // The effect is removed and loaded again: nothing painted.
-    ASSERT_EQ(vqe_effect_composer_set_nodes(m_handle, nullptr, 0), 0);
-    frames();
-    load();
-    vqe_brush2d_redo_undo_st in{};
-    in.strokes = &state.active;
-    in.count = 1;
-    ASSERT_EQ(vqe_effct_composer_set_brush2d_strokes(m_handle, node(), &in, false), 0);
-    // Imported strokes are replayed from their recorded samples (two decimals).
-    const auto restored = frames();
-    EXPECT_LE(api_test::maxDiff(restored, painted), 40);
-    EXPECT_GT(changed(restored), changed(painted) * 9 / 10);
-    std::free(state.state);
-    std::free(state.active.points);
 }
 
 }  // namespace
