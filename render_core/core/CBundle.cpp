@@ -326,12 +326,38 @@ void CBundle::store(const std::string& key, CBundleValue* value) {
     }
 }
 
-void CBundle::SetBool(const std::string& key, bool value) { store(key, CBundleValue::CreatBool(value)); }
-void CBundle::SetInt(const std::string& key, int value) { store(key, CBundleValue::CreatInt(value)); }
-void CBundle::SetFloat(const std::string& key, float value) { store(key, CBundleValue::CreatFloat(value)); }
-void CBundle::SetDouble(const std::string& key, double value) { store(key, CBundleValue::CreatDouble(value)); }
+template <class T, class Assign>
+bool CBundle::updateInPlace(const std::string& key, int32_t kind, Assign&& assign) {
+    auto it = m_values.find(key);
+    if (it == m_values.end() || it->second->m_kind != kind || !it->second->m_payload) return false;
+    try {
+        assign(*static_cast<T*>(it->second->m_payload));
+    } catch (const std::bad_alloc&) {
+        // As a failed creation: the key goes.
+        Remove(key);
+    }
+    return true;
+}
+
+void CBundle::setNumber(const std::string& key, uint64_t bits, const char* tag) {
+    const auto write = [&](NumberSlot& slot) { slot = NumberSlot{bits, tag}; };
+    if (!updateInPlace<NumberSlot>(key, CBundleValue::kNumber, write))
+        store(key, CBundleValue::make(CBundleValue::kNumber, newPayload<NumberSlot>(NumberSlot{bits, tag})));
+}
+
+// A key set again with a value of its kind keeps its node and payload and
+// takes the new value in place (arrays and strings reuse their storage), so a
+// bundle refilled every frame allocates nothing once its keys exist.
+void CBundle::SetBool(const std::string& key, bool value) {
+    if (!updateInPlace<bool>(key, CBundleValue::kBool, [&](bool& b) { b = value; }))
+        store(key, CBundleValue::CreatBool(value));
+}
+void CBundle::SetInt(const std::string& key, int value) { SetDouble(key, static_cast<double>(value)); }
+void CBundle::SetFloat(const std::string& key, float value) { SetDouble(key, static_cast<double>(value)); }
+void CBundle::SetDouble(const std::string& key, double value) { setNumber(key, bitsOf(value), nullptr); }
 void CBundle::SetString(const std::string& key, const std::string& value) {
-    store(key, CBundleValue::CreatString(value));
+    if (!updateInPlace<std::string>(key, CBundleValue::kString, [&](std::string& v) { v = value; }))
+        store(key, CBundleValue::CreatString(value));
 }
 void CBundle::SetBundle(const std::string& key, const CBundle& value) {
     // Copy first: the value may be (part of) this bundle.
@@ -339,19 +365,33 @@ void CBundle::SetBundle(const std::string& key, const CBundle& value) {
     store(key, copy);
 }
 void CBundle::SetFloatArray(const std::string& key, const std::vector<float>& value) {
-    store(key, CBundleValue::CreatFloatArray(value));
+    if (!updateInPlace<std::vector<float>>(key, CBundleValue::kFloatArray, [&](std::vector<float>& v) { v = value; }))
+        store(key, CBundleValue::CreatFloatArray(value));
 }
 void CBundle::SetDoubleArray(const std::string& key, const std::vector<double>& value) {
-    store(key, CBundleValue::CreatDoubleArray(value));
+    if (!updateInPlace<std::vector<double>>(key, CBundleValue::kDoubleArray,
+                                            [&](std::vector<double>& v) { v = value; }))
+        store(key, CBundleValue::CreatDoubleArray(value));
 }
 void CBundle::SetStringArray(const std::string& key, const std::vector<std::string>& value) {
-    store(key, CBundleValue::CreatStringArray(value));
+    if (!updateInPlace<std::vector<std::string>>(key, CBundleValue::kStringArray,
+                                                 [&](std::vector<std::string>& v) { v = value; }))
+        store(key, CBundleValue::CreatStringArray(value));
+}
+void CBundle::SetFloatArray(const std::string& key, std::initializer_list<float> value) {
+    if (!updateInPlace<std::vector<float>>(key, CBundleValue::kFloatArray, [&](std::vector<float>& v) { v = value; }))
+        store(key, CBundleValue::CreatFloatArray(value));
+}
+void CBundle::SetDoubleArray(const std::string& key, std::initializer_list<double> value) {
+    if (!updateInPlace<std::vector<double>>(key, CBundleValue::kDoubleArray,
+                                            [&](std::vector<double>& v) { v = value; }))
+        store(key, CBundleValue::CreatDoubleArray(value));
 }
 void CBundle::SetBundleArray(const std::string& key, const std::vector<CBundle>& value) {
     store(key, CBundleValue::CreatBundleArray(value));
 }
 void CBundle::SetHandle(const std::string& key, void* handle) {
-    store(key, CBundleValue::Creatulong(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle))));
+    setNumber(key, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)), nullptr);
 }
 
 bool CBundle::GetBool(const std::string& key) const {
@@ -376,7 +416,7 @@ double CBundle::GetDouble(const std::string& key) const {
     return v ? v->GetDouble() : 0.0;
 }
 void CBundle::SetHandle(const std::string& key, void* handle, const char* typeTag) {
-    store(key, CBundleValue::CreatTypedHandle(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)), typeTag));
+    setNumber(key, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)), typeTag);
 }
 const char* CBundle::GetHandleType(const std::string& key) const {
     const CBundleValue* v = find(key);

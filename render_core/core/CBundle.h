@@ -12,8 +12,11 @@
 // - Getters check the stored kind: a key of another kind reads like a
 //   missing key (false, 0, null; -1 for GetNonNegativeIntValue).
 // - No locking, no logging; one thread at a time.
+// - Setting a key that holds a value of the same kind updates that value in
+//   place (no allocation once a refilled bundle's keys exist).
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +90,7 @@ public:
     const std::vector<CBundle>* GetBundleArray() const;
 
 private:
+    friend class CBundle;  // updates a value of the same kind in place
     const void* payloadOf(int32_t kind) const { return m_kind == kind ? m_payload : nullptr; }
     static CBundleValue* make(int32_t kind, void* payload);
 
@@ -117,7 +121,10 @@ public:
     void SetString(const std::string& key, const std::string& value);
     void SetBundle(const std::string& key, const CBundle& value);
     void SetFloatArray(const std::string& key, const std::vector<float>& value);
+    // A braced list of values: no temporary vector.
+    void SetFloatArray(const std::string& key, std::initializer_list<float> value);
     void SetDoubleArray(const std::string& key, const std::vector<double>& value);
+    void SetDoubleArray(const std::string& key, std::initializer_list<double> value);
     void SetStringArray(const std::string& key, const std::vector<std::string>& value);
     void SetBundleArray(const std::string& key, const std::vector<CBundle>& value);
     void SetHandle(const std::string& key, void* handle);
@@ -158,6 +165,11 @@ public:
 private:
     const CBundleValue* find(const std::string& key) const;
     void store(const std::string& key, CBundleValue* value);
+    // True when the key holds a value of the kind: assign(payload) then
+    // updated it in place (a failed assignment removes the key).
+    template <class T, class Assign>
+    bool updateInPlace(const std::string& key, int32_t kind, Assign&& assign);
+    void setNumber(const std::string& key, uint64_t bits, const char* tag);
 
     std::map<std::string, CBundleValue*> m_values;
 };

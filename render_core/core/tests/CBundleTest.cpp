@@ -226,6 +226,41 @@ TEST(CBundle, SetReplacesAnyKind) {
     EXPECT_EQ(b.Size(), 1u);
 }
 
+// A refilled bundle keeps its storage: a key set again with its kind is
+// updated in place (the payload stays where it was), a key set with another
+// kind is replaced.
+TEST(CBundle, SettingAKeyOfTheSameKindUpdatesItInPlace) {
+    CBundle b;
+    b.SetFloatArray("viewport", {640.0f, 480.0f});
+    b.SetString("name", "first");
+    b.SetDouble("time", 1.5);
+    const std::vector<float>* viewport = b.GetFloatArray("viewport");
+    const std::string* name = b.GetString("name");
+    b.SetFloatArray("viewport", {320.0f, 240.0f});
+    b.SetFloatArray("viewport", std::vector<float>{1.0f});
+    b.SetString("name", "second");
+    b.SetDouble("time", 2.5);
+    EXPECT_EQ(b.GetFloatArray("viewport"), viewport);
+    EXPECT_EQ(*viewport, (std::vector<float>{1.0f}));
+    EXPECT_EQ(b.GetString("name"), name);
+    EXPECT_EQ(*name, "second");
+    EXPECT_EQ(b.GetDouble("time"), 2.5);
+    int object = 0;
+    b.SetHandle("time", &object, "record");
+    EXPECT_EQ(b.GetHandle("time"), &object);
+    EXPECT_STREQ(b.GetHandleType("time"), "record");
+    b.SetInt("time", 3);
+    EXPECT_EQ(b.GetHandleType("time"), nullptr);
+    EXPECT_EQ(b.GetInt("time"), 3);
+    b.SetDoubleArray("viewport", {1.0, 2.0});
+    EXPECT_EQ(b.GetFloatArray("viewport"), nullptr);
+    EXPECT_EQ(*b.GetDoubleArray("viewport"), (std::vector<double>{1.0, 2.0}));
+    // A value set from the bundle's own storage.
+    b.SetString("name", *b.GetString("name"));
+    EXPECT_EQ(*b.GetString("name"), "second");
+    EXPECT_EQ(b.Size(), 3u);
+}
+
 TEST(CBundle, GettersCheckTheStoredKind) {
     int object = 0;
     CBundle b;
