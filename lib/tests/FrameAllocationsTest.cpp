@@ -113,11 +113,13 @@ std::string CacheDir() {
 }
 
 // Allocations the 100 counted frames may make in all: today's count (about
-// 265 a frame, from uniform and key names built per draw, the sticker's quad
-// mesh made per draw, vertex uploads, per-frame maps and vectors of the
-// algorithm and render managers) with a little room, so that a change that
-// adds allocations to every frame fails here.  Lowered as the sources go.
-constexpr long kFrameAllocationBudget = 27000;
+// 124 a frame: the requirement merge of a chain rebuilt every frame, names
+// built per draw by the render-environment check and the makeup filters'
+// uniforms, the sticker's quad mesh made per draw, vertex uploads and a few
+// per-frame maps and vectors of the algorithm and render managers) with a
+// little room, so that a change that adds allocations to every frame fails
+// here.  Lowered as the sources go.
+constexpr long kFrameAllocationBudget = 13000;
 
 TEST(GlFrameAllocations, SteadyStateFramesOfTheDemoSettingsAllocateWithinTheBudget) {
     const std::string models = CacheDir() + "/model-folder";

@@ -261,6 +261,52 @@ TEST(CBundle, SettingAKeyOfTheSameKindUpdatesItInPlace) {
     EXPECT_EQ(b.Size(), 3u);
 }
 
+// Cleared keys read as missing everywhere (getters, size, keys, copies, JSON)
+// while their storage waits for the next frame's Set of the same kind.
+TEST(CBundle, ClearedKeysAreGoneButTheirSlotsComeBackInPlace) {
+    CBundle b;
+    b.SetFloatArray("viewport", {640.0f, 480.0f});
+    b.SetInt("count", 3);
+    b.SetString("name", "n");
+    const std::vector<float>* viewport = b.GetFloatArray("viewport");
+    b.Clear();
+    EXPECT_EQ(b.Size(), 0u);
+    EXPECT_FALSE(b.ContainsKey("viewport"));
+    EXPECT_EQ(b.GetFloatArray("viewport"), nullptr);
+    EXPECT_EQ(b.GetInt("count"), 0);
+    EXPECT_EQ(b.GetNonNegativeIntValue("count"), -1);
+    EXPECT_EQ(b.GetType("name"), CBundleValue::kNone);
+    EXPECT_TRUE(keysOf(b).empty());
+    std::string json;
+    b.SerializeToString(json);
+    EXPECT_EQ(JsonPtr(cJSON_Parse(json.c_str())).get()->child, nullptr);
+
+    b.SetFloatArray("viewport", {1.0f, 2.0f});
+    b.SetBool("count", true);  // another kind: a new value
+    EXPECT_EQ(b.GetFloatArray("viewport"), viewport);
+    EXPECT_EQ(*viewport, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_TRUE(b.GetBool("count"));
+    EXPECT_EQ(b.Size(), 2u);
+    EXPECT_EQ(keysOf(b), (std::vector<std::string>{"count", "viewport"}));
+
+    const CBundle copy(b);
+    EXPECT_EQ(copy.Size(), 2u);
+    EXPECT_FALSE(copy.ContainsKey("name"));
+    CBundle assigned;
+    assigned.SetString("name", "other");
+    assigned.Clear();
+    assigned = b;
+    EXPECT_EQ(keysOf(assigned), (std::vector<std::string>{"count", "viewport"}));
+    assigned.SetString("name", "again");
+    EXPECT_EQ(*assigned.GetString("name"), "again");
+
+    b.Remove("name");  // a cleared key
+    b.Remove("count");
+    EXPECT_EQ(b.Size(), 1u);
+    EXPECT_TRUE(b.InitWithString("{\"k\": 1}"));
+    EXPECT_EQ(keysOf(b), std::vector<std::string>{"k"});
+}
+
 TEST(CBundle, GettersCheckTheStoredKind) {
     int object = 0;
     CBundle b;
