@@ -3,6 +3,7 @@
 #include "foundation/MemoryManager/MemoryManager.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 
@@ -37,10 +38,22 @@ void Quorer::initSingletons() {
     m_objectManager = new ObjectManager();
     m_objectManager->retain();
     m_objectManager->init();
+    // Without its record (a registry lacking the scene core) there is no centre.
+    m_eventCenter = static_cast<EventCenter*>(m_objectManager->createObject(Name("EventCenter"), 0));
+    if (m_eventCenter) {
+        m_eventCenter->retain();
+        m_eventCenter->init();
+    }
 }
 
 void Quorer::deinitSingletons() {
     QuorerSetter current(this);
+    if (m_eventCenter) {
+        m_eventCenter->deinit();
+        m_eventCenter->release();
+        m_eventCenter = nullptr;
+    }
+    m_currentKeywordProgramManager = nullptr;
     if (m_objectManager) {
         m_objectManager->deinit();
         // Objects still alive hold the manager until they die; it answers nothing now.

@@ -18,6 +18,7 @@ class EventCenter;
 class BuiltinObject;
 class DeviceTextureManager;
 class RendererDeviceManager;
+class KeywordProgramManager;
 
 class Quorer {
 public:
@@ -34,10 +35,18 @@ public:
     ScriptManager* getScriptManager() const { return nullptr; }
     Input* getInput() const { return nullptr; }
     PrefabManager* getPrefabManager() const { return nullptr; }
-    EventCenter* getEventCenter() const { return nullptr; }
+    EventCenter* getEventCenter() const { return m_eventCenter; }
     BuiltinObject* getBuiltinObject() const { return nullptr; }
     DeviceTextureManager* getDeviceTextureManager() const { return nullptr; }
     RendererDeviceManager* getRendererDeviceManager() const { return nullptr; }
+
+    // Scenes make and select their shader keyword state only with unified shaders on.
+    bool isUnifiedShader() const { return m_unifiedShader; }
+    void setUnifiedShader(bool on) { m_unifiedShader = on; }
+    bool isMultiRendererDevice() const { return m_multiRendererDevice; }
+    void setMultiRendererDevice(bool on) { m_multiRendererDevice = on; }
+    KeywordProgramManager* getCurrentKeywordProgramManager() const { return m_currentKeywordProgramManager; }
+    void setCurrentKeywordProgramManager(KeywordProgramManager* m) { m_currentKeywordProgramManager = m; }
 
     double getGameTime() const { return m_gameTime; }
     double getFrameDelta() const { return m_frameDelta; }
@@ -63,6 +72,10 @@ private:
     double m_frameDelta = 0.0;
     MemoryManager* m_memoryManager = nullptr;
     ObjectManager* m_objectManager = nullptr;
+    EventCenter* m_eventCenter = nullptr;
+    bool m_unifiedShader = false;
+    bool m_multiRendererDevice = false;
+    KeywordProgramManager* m_currentKeywordProgramManager = nullptr;  // the scene holds it
 };
 
 }  // namespace LustrinEngine

@@ -21,6 +21,15 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Value.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
 namespace LustrinEngine {
 
@@ -29,7 +38,19 @@ namespace LustrinEngine {
 // primitive type.
 void initAllRttis() {
     InitRTTIOnStart<Object, Object>();
-    // Scene ... Event
+    InitRTTIOnStart<Scene, Object>();
+    InitRTTIOnStart<Entity, Object>();
+    InitRTTIOnStart<Component, Object>();
+    InitRTTIOnStart<System, Object>();
+    InitRTTIOnStart<Transform, Component>();
+    InitRTTIOnStart<TransformSystem, System>();
+    InitRTTIOnStart<BehaviorComponent, Component>();
+    InitRTTIOnStart<BehaviorSystem, System>();
+    InitRTTIOnStart<FrameContext, Object>();
+    InitRTTIOnStart<RendererSystem, System>();
+    InitRTTIOnStart<RenderSystem, System>();
+    InitRTTIOnStart<EventSystem, System>();
+    InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
     // RenderTarget ... TableComponent
     InitRTTIOnStart<ProxyBase, Object>();
@@ -45,7 +66,9 @@ void initAllRttis() {
     InitRTTIOnStart<AssetManager, Object>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
-    // ... LuaManager (ScriptManager), EventCenter, the geometry records, the particle classes
+    // ... LuaManager (ScriptManager)
+    InitRTTIOnStart<EventCenter, Object>();
+    // ... the geometry records, the particle classes
     InitRTTIOnStart<Value, Object>();
     InitRTTIOnStart<ValueFixed, Value>();
     InitRTTIOnStart<ValueRandom, Value>();
