@@ -21,11 +21,13 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Value.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
@@ -50,6 +52,12 @@ void initAllRttis() {
     InitRTTIOnStart<RendererSystem, System>();
     InitRTTIOnStart<RenderSystem, System>();
     InitRTTIOnStart<EventSystem, System>();
+    InitRTTIOnStart<AppInfo, Object>();
+    InitRTTIOnStart<LookAt, Component>();
+    InitRTTIOnStart<LookAtSystem, System>();
+    InitRTTIOnStart<LTGLookAtMode, LTGLookAtMode>();
+    InitRTTIOnStart<LTGLookAtDirection, LTGLookAtDirection>();
+    InitRTTIOnStart<LTGLookAtWorldUp, LTGLookAtWorldUp>();
     InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
     // RenderTarget ... TableComponent
