@@ -38,12 +38,10 @@ void Quorer::initSingletons() {
     m_objectManager = new ObjectManager();
     m_objectManager->retain();
     m_objectManager->init();
-    // Without its record (a registry lacking the scene core) there is no centre.
-    m_eventCenter = static_cast<EventCenter*>(m_objectManager->createObject(Name("EventCenter"), 0));
-    if (m_eventCenter) {
-        m_eventCenter->retain();
-        m_eventCenter->init();
-    }
+    // The centre is the instance's own, not an object of its scenes: it takes no instance id.
+    m_eventCenter = new EventCenter();
+    m_eventCenter->retain();
+    m_eventCenter->init();
 }
 
 void Quorer::deinitSingletons() {
