@@ -25,7 +25,6 @@ SCENE_TEST_RTTI(RecordSystem, System, "RecordSystem")
 SCENE_TEST_RTTI(OtherSystem, RecordSystem, "OtherSystem")
 SCENE_TEST_RTTI(TestRendererSystem, RendererSystem, "TestRendererSystem")
 SCENE_TEST_RTTI(TestRenderSystem, RenderSystem, "TestRenderSystem")
-SCENE_TEST_RTTI(HookSystem, System, "ScriptSystem")
 SCENE_TEST_RTTI(MultiComponent, Component, "MultiComponent",
                 Property::bind("number", &MultiComponent::getNumber, &MultiComponent::setNumber, 7);)
 SCENE_TEST_RTTI(SpecialComponent, MultiComponent, "SpecialComponent")
@@ -37,7 +36,6 @@ void registerSceneTestRttis() {
     InitRTTIOnStart<OtherSystem, RecordSystem>();
     InitRTTIOnStart<TestRendererSystem, RendererSystem>();
     InitRTTIOnStart<TestRenderSystem, RenderSystem>();
-    InitRTTIOnStart<HookSystem, System>();
     InitRTTIOnStart<MultiComponent, Component>();
     InitRTTIOnStart<SpecialComponent, MultiComponent>();
     InitRTTIOnStart<RecordBehavior, BehaviorComponent>();
@@ -59,12 +57,6 @@ void RecordSystem::onUpdate(double) {
 void OtherSystem::onUpdate(double dt) { RecordSystem::onUpdate(dt); }
 
 void RecordSystem::onEvent(Event* e) { events.push_back(e->getType()); }
-
-void HookSystem::systemUpdateCall(const std::string& name, const Vector& args) {
-    std::string line = "hook " + name;
-    for (int i = 0; i < args.size(); ++i) line += " " + args[i].toString();
-    sceneLog().push_back(line);
-}
 
 void RecordBehavior::onStarted(const SharePtr<FrameContext>&) { ++started; }
 

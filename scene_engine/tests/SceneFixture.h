@@ -53,16 +53,6 @@ class TestRenderSystem : public RenderSystem {
     LTG_DECLARE_RTTI(TestRenderSystem)
 };
 
-// Registered as "ScriptSystem": records the hooks around each system's update.
-class HookSystem : public System, public SystemUpdateHook {
-    LTG_DECLARE_RTTI(HookSystem)
-public:
-    void onNotifyComponentAdded(Component*) override {}
-    void onNotifyComponentRemoved(Component*) override {}
-    void onUpdate(double) override {}
-    void systemUpdateCall(const std::string& name, const Vector& args) override;
-};
-
 // A component that may occur several times on one entity.
 class MultiComponent : public Component {
     LTG_DECLARE_RTTI(MultiComponent)

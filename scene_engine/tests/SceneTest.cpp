@@ -80,22 +80,6 @@ TEST_F(SceneFrameTest, SystemAddedDuringUpdateRunsThatFrame) {
     EXPECT_EQ(other->updates, 1);
 }
 
-TEST_F(SceneFrameTest, ScriptHooksCarryDtOnlyWithScriptSystem) {
-    makeScene();
-    m_scene->setSystemList({"TransformSystem", "RecordSystem"});
-    m_scene->onUpdate(0.5);
-    for (const std::string& line : sceneLog()) EXPECT_EQ(line.find("hook"), std::string::npos) << line;
-    sceneLog().clear();
-    m_scene->addSystem(Name("ScriptSystem"));
-    m_scene->onUpdate(0.25);
-    const std::vector<std::string> expected = {
-        "hook beforeTransformSystemUpdate 0.25", "hook afterTransformSystemUpdate 0.25",
-        "hook beforeRecordSystemUpdate 0.25",    "RecordSystem.update",
-        "hook afterRecordSystemUpdate 0.25",     "hook beforeScriptSystemUpdate 0.25",
-        "hook afterScriptSystemUpdate 0.25"};
-    EXPECT_EQ(sceneLog(), expected);
-}
-
 TEST_F(SceneFrameTest, RemovingAParentRemovesItsChildren) {
     makeScene();
     m_scene->setSystemList({"RecordSystem"});

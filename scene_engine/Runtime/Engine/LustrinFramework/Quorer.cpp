@@ -3,6 +3,8 @@
 #include "foundation/MemoryManager/MemoryManager.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
@@ -42,6 +44,13 @@ void Quorer::initSingletons() {
     m_eventCenter = new EventCenter();
     m_eventCenter->retain();
     m_eventCenter->init();
+    m_scriptManager = ScriptManager::createScriptManager(nullptr);
+    if (m_scriptManager) {
+        m_scriptManager->retain();
+        m_scriptManager->init();
+        m_scriptManager->bind();
+        m_scriptManager->bindSingleton("AppInfo", AppInfo::instance());
+    }
 }
 
 void Quorer::deinitSingletons() {
@@ -52,6 +61,11 @@ void Quorer::deinitSingletons() {
         m_eventCenter = nullptr;
     }
     m_currentKeywordProgramManager = nullptr;
+    if (m_scriptManager) {
+        m_scriptManager->deinit();
+        m_scriptManager->release();
+        m_scriptManager = nullptr;
+    }
     if (m_objectManager) {
         m_objectManager->deinit();
         // Objects still alive hold the manager until they die; it answers nothing now.

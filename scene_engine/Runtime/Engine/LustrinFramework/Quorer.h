@@ -32,7 +32,8 @@ public:
     ObjectManager* getObjectManager() const { return m_objectManager; }
     // Managers of later subsystems; none yet.
     AssetManager* getAssetManager() const { return nullptr; }
-    ScriptManager* getScriptManager() const { return nullptr; }
+    // Made from the script host's registered factory; null without one.
+    ScriptManager* getScriptManager() const { return m_scriptManager; }
     Input* getInput() const { return nullptr; }
     PrefabManager* getPrefabManager() const { return nullptr; }
     EventCenter* getEventCenter() const { return m_eventCenter; }
@@ -73,6 +74,7 @@ private:
     MemoryManager* m_memoryManager = nullptr;
     ObjectManager* m_objectManager = nullptr;
     EventCenter* m_eventCenter = nullptr;
+    ScriptManager* m_scriptManager = nullptr;
     bool m_unifiedShader = false;
     bool m_multiRendererDevice = false;
     KeywordProgramManager* m_currentKeywordProgramManager = nullptr;  // the scene holds it

@@ -8,6 +8,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
@@ -94,6 +95,20 @@ Scene::~Scene() {
     Quorer* q = Quorer::instance();
     if (q && q->isUnifiedShader() && q->getCurrentKeywordProgramManager() == m_keywordProgramManager.get()) {
         q->setCurrentKeywordProgramManager(nullptr);
+    }
+    if (ScriptManager* scripts = q ? q->getScriptManager() : nullptr) {
+        scripts->clear();
+        scripts->garbageCollect();
+    }
+}
+
+void Scene::removeScriptSystemPath(const std::string& path) {
+    std::vector<std::string>& items = m_scriptSystems.items();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (*it == path) {
+            items.erase(it);
+            return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // through the event centre.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -108,6 +109,11 @@ public:
     void setVisible(bool on) { m_visible = on; }
     bool isStarted() const { return m_started; }
     KeywordProgramManager* getKeywordProgramManager() const { return m_keywordProgramManager.get(); }
+    const PrimitiveVector<std::string>& getScriptSystemPaths() const { return m_scriptSystems; }
+    void addScriptSystemPath(const std::string& path) { m_scriptSystems.pushBack(path); }
+    void removeScriptSystemPath(const std::string& path);
+    const std::map<std::string, std::string>& getScriptSystemSources() const { return m_scriptSystemSources; }
+    void addScriptSystem(const std::string& name, const std::string& source) { m_scriptSystemSources[name] = source; }
     void setAlgrithmRequirment(uint64_t bits) { m_algorithmRequirement = bits; }
     uint64_t getAlgrithmRequirment() const { return m_algorithmRequirement; }
 
@@ -142,6 +148,7 @@ private:
     Map m_config;
     int m_loadErrorCode = 0;
     PrimitiveVector<std::string> m_scriptSystems;
+    std::map<std::string, std::string> m_scriptSystemSources;
     PrimitiveVector<std::string> m_disabledSystems;
     uint64_t m_algorithmRequirement = 0;
     std::string m_calibrateVer = "V4";

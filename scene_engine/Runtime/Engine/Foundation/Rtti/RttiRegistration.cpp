@@ -21,6 +21,8 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Value.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+#include "scene_engine/Runtime/Engine/Foundation/Script/Script.h"
+#include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
@@ -30,6 +32,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -52,6 +56,10 @@ void initAllRttis() {
     InitRTTIOnStart<RendererSystem, System>();
     InitRTTIOnStart<RenderSystem, System>();
     InitRTTIOnStart<EventSystem, System>();
+    InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
+    InitRTTIOnStart<ScriptSystem, System>();
+    InitRTTIOnStart<Script, Object>();
+    InitRTTIOnStart<ScriptMethodInfo, Object>();
     InitRTTIOnStart<AppInfo, Object>();
     InitRTTIOnStart<LookAt, Component>();
     InitRTTIOnStart<LookAtSystem, System>();
@@ -74,7 +82,7 @@ void initAllRttis() {
     InitRTTIOnStart<AssetManager, Object>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
-    // ... LuaManager (ScriptManager)
+    InitRTTIOnStart<ScriptManager, Object>();
     InitRTTIOnStart<EventCenter, Object>();
     // ... the geometry records, the particle classes
     InitRTTIOnStart<Value, Object>();
