@@ -20,6 +20,9 @@
 namespace LustrinEngine {
 
 LTG_CLASS_RTTI(Scene, Object, "Scene", "LustrinEngine::Scene",
+               // A scene file stores the scene as its own document, referenced by others.
+               m_local = true;
+               m_external = true;
                Property::bind("calibrateVer", &Scene::m_calibrateVer, 7);
                Property::bind("entities", &Scene::getEntities, &Scene::setEntities, 7);
                Property::bind("visible", &Scene::m_visible, 7);

@@ -13,6 +13,8 @@
 namespace LustrinEngine {
 
 LTG_CLASS_RTTI(Transform, Component, "Transform", "LustrinEngine::Transform",
+               // Transforms reference each other (parent, children): each is a document of its own.
+               m_local = true;
                Property::bind("localPosition", &Transform::getProxylocalPosition, &Transform::setProxylocalPosition, 7);
                Property::bind("localScale", &Transform::getLocalScale, &Transform::setLocalScale, 7);
                Property::bind("localOrientation", &Transform::getLocalOrientation, &Transform::setLocalOrientation, 7);

@@ -45,30 +45,30 @@ namespace LustrinEngine {
 void initAllRttis() {
     InitRTTIOnStart<Object, Object>();
     InitRTTIOnStart<Scene, Object>();
-    InitRTTIOnStart<Entity, Object>();
-    InitRTTIOnStart<Component, Object>();
+    // Material ... PngMeta
+    InitRTTIOnStart<AppInfo, Object>();
     InitRTTIOnStart<System, Object>();
-    InitRTTIOnStart<Transform, Component>();
-    InitRTTIOnStart<TransformSystem, System>();
-    InitRTTIOnStart<BehaviorComponent, Component>();
-    InitRTTIOnStart<BehaviorSystem, System>();
-    InitRTTIOnStart<FrameContext, Object>();
-    InitRTTIOnStart<RendererSystem, System>();
-    InitRTTIOnStart<RenderSystem, System>();
-    InitRTTIOnStart<EventSystem, System>();
-    InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
-    InitRTTIOnStart<ScriptSystem, System>();
     InitRTTIOnStart<Script, Object>();
     InitRTTIOnStart<ScriptMethodInfo, Object>();
-    InitRTTIOnStart<AppInfo, Object>();
+    // LuaScript, MaterialSystem, TweenSystem
+    InitRTTIOnStart<ScriptSystem, System>();
+    InitRTTIOnStart<BehaviorSystem, System>();
+    InitRTTIOnStart<RenderSystem, System>();
+    InitRTTIOnStart<EventSystem, System>();
+    InitRTTIOnStart<TransformSystem, System>();
+    // UserEventHandleSystem ... SkinMeshRenderer, VertexAttribDesc ... LTGComputeEntity
     InitRTTIOnStart<LookAt, Component>();
     InitRTTIOnStart<LookAtSystem, System>();
-    InitRTTIOnStart<LTGLookAtMode, LTGLookAtMode>();
-    InitRTTIOnStart<LTGLookAtDirection, LTGLookAtDirection>();
-    InitRTTIOnStart<LTGLookAtWorldUp, LTGLookAtWorldUp>();
+    // Touch ... Skin
+    InitRTTIOnStart<FrameContext, Object>();
+    // RenderContext
+    InitRTTIOnStart<Entity, Object>();
     InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
-    // RenderTarget ... TableComponent
+    // RenderTarget ... StructData
+    InitRTTIOnStart<BehaviorComponent, Component>();
+    InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
+    // TableComponent
     InitRTTIOnStart<ProxyBase, Object>();
     InitRTTIOnStart<ProxyVector2f, ProxyBase>();
     InitRTTIOnStart<ProxyVector3f, ProxyBase>();
@@ -78,11 +78,18 @@ void initAllRttis() {
     InitRTTIOnStart<ProxyRect, ProxyBase>();
     InitRTTIOnStart<ProxyMatrix3x3f, ProxyBase>();
     InitRTTIOnStart<ProxyMatrix4x4f, ProxyBase>();
-    // ... (the classes between the proxies and AssetManager)
+    // Camera
+    InitRTTIOnStart<Component, Object>();
+    // Renderer, RenderObject
+    InitRTTIOnStart<Transform, Component>();
+    // Pass ... PoseTracker, SlamHandler
     InitRTTIOnStart<AssetManager, Object>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
-    InitRTTIOnStart<ScriptManager, Object>();
+    // EffectNode ... ShadowMapSystem
+    InitRTTIOnStart<RendererSystem, System>();
+    // RenderState ... MaterialPropertyBlock, LuaManager
+    InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
     InitRTTIOnStart<EventCenter, Object>();
     // ... the geometry records, the particle classes
     InitRTTIOnStart<Value, Object>();
@@ -107,7 +114,11 @@ void initAllRttis() {
     // ... ShaderType ... BuiltInTextureType
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
     InitRTTIOnStart<LTGMSAAMode, LTGMSAAMode>();
-    // ... LightMode ... SeqAssetType
+    // LightMode, LightRenderMode
+    InitRTTIOnStart<LTGLookAtMode, LTGLookAtMode>();
+    InitRTTIOnStart<LTGLookAtDirection, LTGLookAtDirection>();
+    InitRTTIOnStart<LTGLookAtWorldUp, LTGLookAtWorldUp>();
+    // AnimatorCullingMode ... SeqAssetType
     InitRTTIOnStart<LTGListenerType, LTGListenerType>();
     InitRTTIOnStart<LTGEventType, LTGEventType>();
     InitRTTIOnStart<LTGSensorEventType, LTGSensorEventType>();
