@@ -42,21 +42,19 @@ bool EventSystem::postEvent(Event* event) {
 void EventSystem::sendEvent(Event* event) {
     SharePtr<FrameContext> context(new FrameContext());
     context->scene = getScene();
-    deliver(event, context);
+    Scene* scene = getScene();
+    deliver(event, context, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
 }
 
-void EventSystem::deliver(Event* event, const SharePtr<FrameContext>& context) {
+void EventSystem::deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
+                          const Vector& behaviors) {
     if (!event) return;
-    if (Scene* scene = getScene()) {
-        Vector systems = scene->getSystems().copy();
-        for (int i = 0; i < systems.size(); ++i) {
-            System* s = static_cast<System*>(systems[i].getObject());
-            if (!s || s == this || !s->shouldProcessEvent(event)) continue;
-            s->onEvent(event);
-            event->setHandled(true);
-        }
+    for (int i = 0; i < systems.size(); ++i) {
+        System* s = static_cast<System*>(systems[i].getObject());
+        if (!s || s == this || !s->shouldProcessEvent(event)) continue;
+        s->onEvent(event);
+        event->setHandled(true);
     }
-    Vector behaviors = m_behaviors.copy();
     for (int i = 0; i < behaviors.size(); ++i) {
         BehaviorComponent* b = static_cast<BehaviorComponent*>(behaviors[i].getObject());
         if (!b || !b->isInheritedEnabled() || !b->shouldProcessEvent(event)) continue;
@@ -99,8 +97,14 @@ void EventSystem::onUpdate(double dt) {
                 ring.head = (ring.head + 1) % RING_SLOTS;
             }
         }
+        if (batch.empty()) continue;
+        // One snapshot per batch: a handler may add or remove systems and
+        // components; those it holds stay alive until the batch is over.
+        Scene* scene = getScene();
+        const Vector systems = scene ? scene->getSystems().copy() : Vector();
+        const Vector behaviors = m_behaviors.copy();
         for (Event* e : batch) {
-            deliver(e, context);
+            deliver(e, context, systems, behaviors);
             e->release();
         }
     }

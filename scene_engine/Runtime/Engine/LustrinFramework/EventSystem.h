@@ -44,7 +44,8 @@ private:
         int head = 0;
         int tail = 0;
     };
-    void deliver(Event* event, const SharePtr<FrameContext>& context);
+    void deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
+                 const Vector& behaviors);
 
     Ring m_rings[3];
     Vector m_behaviors;

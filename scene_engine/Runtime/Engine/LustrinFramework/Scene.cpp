@@ -161,6 +161,8 @@ void Scene::_addSystem(System* system) {
         m_rendererSystems.push_back(static_cast<RendererSystem*>(system));
     } else if (!m_renderSystem && record == RenderSystem::getRTTIStatic()) {
         m_renderSystem = static_cast<RenderSystem*>(system);
+    } else if (!m_eventSystem && record == EventSystem::getRTTIStatic()) {
+        m_eventSystem = static_cast<EventSystem*>(system);
     }
 }
 
@@ -174,6 +176,7 @@ void Scene::removeAllSystems() {
     }
     m_rendererSystems.clear();
     m_renderSystem = nullptr;
+    m_eventSystem = nullptr;
     m_systems.clear();
 }
 
@@ -340,12 +343,11 @@ bool Scene::getCustomData(const std::string& key, Variant& out) const {
 }
 
 bool Scene::postEventAccepted(Event* event) {
-    EventSystem* events = getSystem<EventSystem>();
-    return events && events->postEvent(event);
+    return m_eventSystem && m_eventSystem->postEvent(event);
 }
 
 void Scene::sendEvent(Event* event) {
-    if (EventSystem* events = getSystem<EventSystem>()) events->sendEvent(event);
+    if (m_eventSystem) m_eventSystem->sendEvent(event);
 }
 
 void Scene::sendMessage(int id, int arg1, int arg2, const std::string& text) {

@@ -23,6 +23,7 @@ class AssetManager;
 class Component;
 class Entity;
 class Event;
+class EventSystem;
 class KeywordProgramManager;
 class RendererSystem;
 class RenderSystem;
@@ -140,6 +141,7 @@ private:
     Vector m_entities;
     std::vector<RendererSystem*> m_rendererSystems;
     RenderSystem* m_renderSystem = nullptr;
+    EventSystem* m_eventSystem = nullptr;  // the first EventSystem of the list, for posts
     bool m_started = false;
     bool m_visible = true;
     SharePtr<AssetManager> m_assetManagerRef;

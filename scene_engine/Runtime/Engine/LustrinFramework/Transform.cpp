@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/Math/Rotation.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
@@ -350,7 +351,9 @@ void Transform::RecalculateTransformType() {
 
 // Hierarchy.
 
-Transform* Transform::getChild(int i) const { return i >= 0 && i < m_children.size() ? transformAt(m_children, i) : nullptr; }
+Transform* Transform::getChild(int i) const {
+    return i >= 0 && i < m_children.size() ? static_cast<Transform*>(m_children[i].getObject()) : nullptr;
+}
 
 bool Transform::addTransform(Transform* child) {
     if (!child) return false;
@@ -410,7 +413,12 @@ void Transform::setTransforms(const Vector& children) {
     for (int i = 0; i < old.size(); ++i) {
         if (Transform* c = transformAt(old, i)) c->onTransformChanged(DETACHED);
     }
-    m_children = children.copy();
+    // Only transforms may stand in the hierarchy: anything else is left out.
+    Vector kept;
+    for (int i = 0; i < children.size(); ++i) {
+        if (transformAt(children, i)) kept.pushBack(children[i]);
+    }
+    m_children = kept;
     Vector now = m_children.copy();
     for (int i = 0; i < now.size(); ++i) {
         if (Transform* c = transformAt(now, i)) c->onTransformChanged(ATTACHED);
@@ -437,13 +445,29 @@ void Transform::removeTransformChangedListener(TransformListener* listener) {
 void Transform::onTransformChanged(TransformChangedEvent e) {
     if (isDynamicWorldMatrix()) return;
     m_dirty |= WORLD_DIRTY;
-    // Copies: a listener or child may change either list while it is told.
-    Vector children = m_children.copy();
-    for (int i = 0; i < children.size(); ++i) {
-        if (Transform* c = transformAt(children, i)) c->onTransformChanged(e);
+    // The live child list, by index and re-checked each step: only listeners
+    // run outside code that might edit it, and the child told is held meanwhile
+    // only when listeners exist below (the common subtree has none).
+    for (int i = 0; i < m_children.size(); ++i) {
+        auto* c = static_cast<Transform*>(m_children[i].getObject());
+        if (!c) continue;
+        if (c->m_listeners.empty() && c->m_children.empty()) {
+            c->markWorldDirty(e);
+        } else {
+            SharePtr<Transform> keep(c);
+            c->onTransformChanged(e);
+        }
     }
+    if (m_listeners.empty()) return;
+    // A copy: a listener may add or remove listeners while it is told.
     std::vector<TransformListener*> listeners = m_listeners;
     for (TransformListener* l : listeners) l->onTransformChanged(e);
+}
+
+void Transform::markWorldDirty(TransformChangedEvent e) {
+    // A leaf without listeners: what onTransformChanged would do, without the call.
+    if (typeid(*this) != typeid(Transform)) return onTransformChanged(e);
+    if (!isDynamicWorldMatrix()) m_dirty |= WORLD_DIRTY;
 }
 
 void Transform::onNotifyDetachedToEntity() {
