@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <typeinfo>
 
 #include "foundation/Math/Rotation.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
@@ -445,18 +444,12 @@ void Transform::removeTransformChangedListener(TransformListener* listener) {
 void Transform::onTransformChanged(TransformChangedEvent e) {
     if (isDynamicWorldMatrix()) return;
     m_dirty |= WORLD_DIRTY;
-    // The live child list, by index and re-checked each step: only listeners
-    // run outside code that might edit it, and the child told is held meanwhile
-    // only when listeners exist below (the common subtree has none).
+    // The live child list, by index and re-checked each step.  Each child is
+    // also held by its entity's component list, so a listener below that
+    // moves it elsewhere does not free it under us.
     for (int i = 0; i < m_children.size(); ++i) {
         auto* c = static_cast<Transform*>(m_children[i].getObject());
-        if (!c) continue;
-        if (c->m_listeners.empty() && c->m_children.empty()) {
-            c->markWorldDirty(e);
-        } else {
-            SharePtr<Transform> keep(c);
-            c->onTransformChanged(e);
-        }
+        if (c) c->onTransformChanged(e);
     }
     if (m_listeners.empty()) return;
     // A copy: a listener may add or remove listeners while it is told.
@@ -464,11 +457,6 @@ void Transform::onTransformChanged(TransformChangedEvent e) {
     for (TransformListener* l : listeners) l->onTransformChanged(e);
 }
 
-void Transform::markWorldDirty(TransformChangedEvent e) {
-    // A leaf without listeners: what onTransformChanged would do, without the call.
-    if (typeid(*this) != typeid(Transform)) return onTransformChanged(e);
-    if (!isDynamicWorldMatrix()) m_dirty |= WORLD_DIRTY;
-}
 
 void Transform::onNotifyDetachedToEntity() {
     Entity* e = getEntity();

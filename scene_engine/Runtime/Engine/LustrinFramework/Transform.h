@@ -134,7 +134,6 @@ private:
     Vector3f axis(int c) const;
     void alignAxis(int c, const Vector3f& v);
     void parentDecompose(Vector3f* p, Vector3f* s, Quaternionf* q) const;
-    void markWorldDirty(TransformChangedEvent e);
 
     mutable unsigned char m_dirty = LOCAL_DIRTY | WORLD_DIRTY;
     mutable Matrix4x4f m_localMatrix;
