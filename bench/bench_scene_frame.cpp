@@ -15,18 +15,15 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/BenchSceneEngine.h"
 #include "bench/BenchTiming.h"
 #include "foundation/Math/Matrix4x4f.h"
 #include "foundation/Thread/SharePtr.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/InitRTTIOnStart.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
-#include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 
@@ -52,26 +49,13 @@ LTG_CLASS_RTTI(CountSystem, System, "CountSystem", "bench::CountSystem")
 
 void registerBench() { InitRTTIOnStart<CountSystem, System>(); }
 
-struct Engine {
-    Engine() {
-        RTTIManager::setAppRegistrationLists(&registerBench, nullptr);
-        QuorerManager::initInstance(nullptr);
-        quorer = QuorerManager::instance()->createQuorer();
-        quorer->m_memoryManagerEnabled = true;
-        setter = new QuorerSetter(quorer);
-        quorer->init();
-    }
-    Quorer* quorer = nullptr;
-    QuorerSetter* setter = nullptr;
-};
-
-Engine& engine() {
-    static Engine e;
-    return e;
+Quorer* engine() {
+    static Quorer* quorer = bench::startSceneEngine(&registerBench);
+    return quorer;
 }
 
 Scene* newScene(const std::vector<std::string>& systems) {
-    auto* s = static_cast<Scene*>(engine().quorer->getObjectManager()->createObject(Name("Scene"), 0));
+    auto* s = static_cast<Scene*>(engine()->getObjectManager()->createObject(Name("Scene"), 0));
     s->setSystemList(systems);
     return s;
 }

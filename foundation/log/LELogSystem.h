@@ -23,7 +23,6 @@ class ThreadPool;
 
 constexpr const char* LE_GAME_TAG = "LE_GAME_TAG";
 constexpr const char* LE_ALGORITHM_TAG = "LE_ALGORITHM_TAG";
-constexpr const char* LE_SCRIPT_TAG = "LE_SCRIPT_TAG";
 
 enum LELogLevel {
     LE_LOG_ERROR = 10,

@@ -156,8 +156,13 @@ TEST_F(EventTest, CentreReachesRegisteredScenes) {
     centre->addScene(other);
     m_scene->onUpdate(0.0);
     other->onUpdate(0.0);
-    EXPECT_EQ(centre->postEvent(event(1).get()), 2);
-    centre->sendEvent(event(2).get());
+    int posted = 0;
+    auto cb = [](void* user, void*, int) { ++*static_cast<int*>(user); };
+    centre->addListener(EVENT_CENTER_POSTED, cb, &posted);
+    EXPECT_EQ(m_quorer->postEvent(event(1).get()), 2);
+    EXPECT_EQ(posted, 1);  // once per post, after the scenes took it
+    centre->removeListener(EVENT_CENTER_POSTED, cb, &posted);
+    m_quorer->sendEvent(event(2).get());
     EXPECT_EQ(m_record->events, (std::vector<int>{2}));
     EXPECT_EQ(otherRecord->events, (std::vector<int>{2}));
     centre->removeScene("never-entered");

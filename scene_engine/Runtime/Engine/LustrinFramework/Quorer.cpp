@@ -32,6 +32,14 @@ void Quorer::deinit() {
     m_inited = false;
 }
 
+int Quorer::postEvent(Event* event, Scene* scene) {
+    return m_eventCenter ? m_eventCenter->postEvent(event, scene) : 0;
+}
+
+void Quorer::sendEvent(Event* event, Scene* scene) {
+    if (m_eventCenter) m_eventCenter->sendEvent(event, scene);
+}
+
 void Quorer::initSingletons() {
     // The managers reach their instance through the current one.
     QuorerSetter current(this);

@@ -19,6 +19,8 @@ class BuiltinObject;
 class DeviceTextureManager;
 class RendererDeviceManager;
 class KeywordProgramManager;
+class Event;
+class Scene;
 
 class Quorer {
 public:
@@ -40,6 +42,11 @@ public:
     BuiltinObject* getBuiltinObject() const { return nullptr; }
     DeviceTextureManager* getDeviceTextureManager() const { return nullptr; }
     RendererDeviceManager* getRendererDeviceManager() const { return nullptr; }
+
+    // Events for one scene or, with none, every scene of the event centre;
+    // posting may come from any thread, sending runs on the frame thread.
+    int postEvent(Event* event, Scene* scene = nullptr);
+    void sendEvent(Event* event, Scene* scene = nullptr);
 
     // Scenes make and select their shader keyword state only with unified shaders on.
     bool isUnifiedShader() const { return m_unifiedShader; }

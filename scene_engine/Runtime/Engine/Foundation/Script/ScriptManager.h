@@ -12,6 +12,9 @@
 
 namespace LustrinEngine {
 
+// The log tag of script loading and calling.
+constexpr const char* LE_SCRIPT_TAG = "LE_SCRIPT_TAG";
+
 class Scene;
 class Script;
 
