@@ -57,15 +57,13 @@ EffectNode* Component::getEffectNode() const {
 }
 
 Component* Component::getPrefabObject() const {
-    Quorer* q = Quorer::instance();
-    ObjectManager* objects = q ? q->getObjectManager() : nullptr;
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* found = objects && !m_prefabObjectGuid.isZero() ? objects->GuidToPointer(m_prefabObjectGuid) : nullptr;
     return found && found->isInstanceOfRTTI(Component::getRTTIStatic()) ? static_cast<Component*>(found) : nullptr;
 }
 
 Component* Component::instantiate() {
-    Quorer* q = Quorer::instance();
-    ObjectManager* objects = q ? q->getObjectManager() : nullptr;
+    ObjectManager* objects = Quorer::currentObjectManager();
     RTTI* record = getRTTI();
     Object* made = objects && record ? objects->createObject(record->getName(), 0) : nullptr;
     if (!made) return nullptr;

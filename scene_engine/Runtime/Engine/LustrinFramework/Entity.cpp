@@ -32,17 +32,6 @@ LTG_CLASS_RTTI(Entity, Object, "Entity", "LustrinEngine::Entity",
 
 namespace {
 
-ObjectManager* currentObjects() {
-    Quorer* q = Quorer::instance();
-    return q ? q->getObjectManager() : nullptr;
-}
-
-RTTI* classNamed(const Name& name) {
-    QuorerManager* qm = QuorerManager::instance();
-    RTTIManager* registry = qm ? qm->getRTTIManager() : nullptr;
-    return registry ? registry->getRTTI(name) : nullptr;
-}
-
 Component* componentAt(const Vector& list, int i) {
     Object* o = list[i].getObject();
     return o && o->isInstanceOfRTTI(Component::getRTTIStatic()) ? static_cast<Component*>(o) : nullptr;
@@ -81,14 +70,14 @@ void Entity::addComponents(const Vector& list) {
 }
 
 Component* Entity::addComponentBy(const Name& className) {
-    RTTI* record = classNamed(className);
+    RTTI* record = RTTI::getRTTI(className);
     if (!record) return nullptr;
     int at = findComponent(record);
     if (at >= 0) {
         Component* existing = componentAt(m_components, at);
         if (existing->isUniqueInEntity()) return existing;
     }
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* made = objects ? objects->createObject(className, 0) : nullptr;
     if (!made || !made->isInstanceOfRTTI(Component::getRTTIStatic())) {
         if (made) Variant drop(made);  // not a component: the temporary holder frees it
@@ -113,7 +102,7 @@ bool Entity::removeComponent(Component* component) {
 }
 
 bool Entity::removeComponentBy(const Name& className) {
-    RTTI* record = classNamed(className);
+    RTTI* record = RTTI::getRTTI(className);
     int at = record ? findComponent(record) : -1;
     return at >= 0 && removeComponent(componentAt(m_components, at));
 }
@@ -128,13 +117,13 @@ int Entity::findComponent(const RTTI* record) const {
 }
 
 Component* Entity::getComponentBy(const Name& className) const {
-    int at = findComponent(classNamed(className));
+    int at = findComponent(RTTI::getRTTI(className));
     return at >= 0 ? componentAt(m_components, at) : nullptr;
 }
 
 Vector Entity::getComponentsBy(const Name& className) const {
     Vector out;
-    RTTI* record = classNamed(className);
+    RTTI* record = RTTI::getRTTI(className);
     if (!record) return out;
     for (int i = 0; i < m_components.size(); ++i) {
         Component* c = componentAt(m_components, i);
@@ -145,7 +134,7 @@ Vector Entity::getComponentsBy(const Name& className) const {
 
 Vector Entity::getComponentsRecursiveBy(const Name& className) const {
     Vector out;
-    if (!classNamed(className)) return out;
+    if (!RTTI::getRTTI(className)) return out;
     std::vector<Entity*> stack{const_cast<Entity*>(this)};
     while (!stack.empty()) {
         Entity* e = stack.back();
@@ -283,7 +272,7 @@ void Entity::instantiateTo(Entity* target) {
 }
 
 Object* Entity::cloneObject(CloneTable* table) {
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* made = objects ? objects->createObject(Name("Entity"), 0) : nullptr;
     if (!made) return nullptr;
     Entity* clone = static_cast<Entity*>(made);
@@ -340,7 +329,7 @@ Entity* Entity::getPrefabRoot() {
 }
 
 Entity* Entity::getPrefabObject() const {
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* found = objects && !m_prefabObjectGuid.isZero() ? objects->GuidToPointer(m_prefabObjectGuid) : nullptr;
     return found && found->isInstanceOfRTTI(Entity::getRTTIStatic()) ? static_cast<Entity*>(found) : nullptr;
 }

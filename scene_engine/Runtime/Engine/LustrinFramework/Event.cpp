@@ -16,8 +16,7 @@ LTG_CLASS_RTTI(Event, Object, "Event", "LustrinEngine::Event",
                Property::bind("eventSource", &Event::m_eventSource, 7);)
 
 Event* Event::create(int type, int priority) {
-    Quorer* q = Quorer::instance();
-    ObjectManager* objects = q ? q->getObjectManager() : nullptr;
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* made = objects ? objects->createObject(Name("Event"), 0) : nullptr;
     if (!made) return nullptr;
     Event* e = static_cast<Event*>(made);

@@ -18,6 +18,16 @@ Quorer* Quorer::instance() {
     return quorer;
 }
 
+ObjectManager* Quorer::currentObjectManager() {
+    Quorer* q = instance();
+    return q ? q->getObjectManager() : nullptr;
+}
+
+ScriptManager* Quorer::currentScriptManager() {
+    Quorer* q = instance();
+    return q ? q->getScriptManager() : nullptr;
+}
+
 Quorer::~Quorer() { deinit(); }
 
 void Quorer::init() {

@@ -25,6 +25,9 @@ class Scene;
 class Quorer {
 public:
     static Quorer* instance();
+    // The current instance's managers; null without a current instance.
+    static ObjectManager* currentObjectManager();
+    static ScriptManager* currentScriptManager();
 
     void init();
     void deinit();

@@ -49,17 +49,6 @@ LTG_CLASS_RTTI(Scene, Object, "Scene", "LustrinEngine::Scene",
 
 namespace {
 
-ObjectManager* currentObjects() {
-    Quorer* q = Quorer::instance();
-    return q ? q->getObjectManager() : nullptr;
-}
-
-RTTI* classNamed(const Name& name) {
-    QuorerManager* qm = QuorerManager::instance();
-    RTTIManager* registry = qm ? qm->getRTTIManager() : nullptr;
-    return registry ? registry->getRTTI(name) : nullptr;
-}
-
 System* systemAt(const Vector& list, int i) { return static_cast<System*>(list[i].getObject()); }
 Entity* entityAt(const Vector& list, int i) { return static_cast<Entity*>(list[i].getObject()); }
 
@@ -145,9 +134,9 @@ void Scene::addSystem(const Name& name) {
 }
 
 void Scene::_addSystem(const Name& name) {
-    RTTI* record = classNamed(name);
+    RTTI* record = RTTI::getRTTI(name);
     if (!record || !record->isDerivedFrom(System::getRTTIStatic())) return;
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* made = objects ? objects->createObject(name, 0) : nullptr;
     if (made) _addSystem(static_cast<System*>(made));
 }
@@ -190,7 +179,7 @@ int Scene::findSystem(const RTTI* record) const {
 }
 
 System* Scene::getSystemBy(const Name& name) const {
-    const int at = findSystem(classNamed(name));
+    const int at = findSystem(RTTI::getRTTI(name));
     return at >= 0 ? systemAt(m_systems, at) : nullptr;
 }
 
@@ -199,7 +188,7 @@ System* Scene::getSystemBy(const Name& name) const {
 Entity* Scene::createEntity() { return createEntityBy(""); }
 
 Entity* Scene::createEntityBy(const std::string& name) {
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* made = objects ? objects->createObject(Name("Entity"), 0) : nullptr;
     if (!made) return nullptr;
     Entity* e = static_cast<Entity*>(made);

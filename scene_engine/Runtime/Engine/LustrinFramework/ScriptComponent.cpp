@@ -18,15 +18,6 @@ LTG_CLASS_RTTI(ScriptComponent, BehaviorComponent, "ScriptComponent", "LustrinEn
                Property::bind("className", &ScriptComponent::getClassName, &ScriptComponent::setClassName, 7);
                Method::bind(Method::sig("getScript"), &ScriptComponent::getScript);)
 
-namespace {
-
-ScriptManager* currentScripts() {
-    Quorer* q = Quorer::instance();
-    return q ? q->getScriptManager() : nullptr;
-}
-
-}  // namespace
-
 ScriptComponent::~ScriptComponent() = default;
 
 Variant ScriptComponent::callWith(const std::string& name, const std::vector<Variant>& args) {
@@ -37,7 +28,7 @@ Variant ScriptComponent::callWith(const std::string& name, const std::vector<Var
         m_pending.push_back(command);
         return Variant();
     }
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!m_script->isLoaded() || !scripts) return Variant();
     return scripts->callWith(m_script.get(), name, args);
 }
@@ -60,12 +51,12 @@ Variant ScriptComponent::call(const std::string& name, const Variant& a1, const 
 }
 
 bool ScriptComponent::hasMethod(const std::string& name) {
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     return m_script.get() && m_script->isLoaded() && scripts && scripts->hasMethod(m_script.get(), name);
 }
 
 void ScriptComponent::SetProperty(const std::string& name, const Variant& value) {
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (m_script.get() && m_script->isLoaded() && scripts) scripts->setParameter(m_script.get(), name, value);
     m_properties.set(Variant(name), value);
 }
@@ -76,7 +67,7 @@ void ScriptComponent::flush() {
         LE_LOGT(LE_LOG_VERBOSE, LE_SCRIPT_TAG, "error:%s is not loaded.", m_script->getName().c_str());
         return;
     }
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     // Replayed calls may queue nothing new (the instance exists), so a moved-out list is complete.
     std::deque<std::shared_ptr<Command>> pending;
     pending.swap(m_pending);
@@ -132,7 +123,7 @@ void ScriptComponent::loadScript(ScriptComponent* target) {
         LE_LOGT(LE_LOG_ERROR, LE_GAME_TAG, "LEAssert_Return failed:%s, %s(%d)\n", "entity", __FILE__, __LINE__);
         return;
     }
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!scripts) {
         LE_LOGT(LE_LOG_ERROR, LE_GAME_TAG, "LEAssert_Return failed:%s, %s(%d)\n", "scriptManager", __FILE__,
                 __LINE__);

@@ -15,11 +15,6 @@ LTG_CLASS_RTTI(ScriptSystem, System, "ScriptSystem", "LustrinEngine::ScriptSyste
 
 namespace {
 
-ScriptManager* currentScripts() {
-    Quorer* q = Quorer::instance();
-    return q ? q->getScriptManager() : nullptr;
-}
-
 ScriptComponent* scriptAt(const Vector& list, int i) { return static_cast<ScriptComponent*>(list[i].getObject()); }
 
 bool loaded(const SharePtr<Script>& s) { return s.get() && s->isLoaded(); }
@@ -66,7 +61,7 @@ void ScriptSystem::onStart() {
 
 void ScriptSystem::onLateStart() {
     Scene* scene = getScene();
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     AssetManager* assets = scene ? scene->getAssetManager() : nullptr;
     if (!assets) {
         LE_LOGE("%s", kNoAssetManager);
@@ -107,7 +102,7 @@ void ScriptSystem::reportLoadError() {
 
 void ScriptSystem::initScriptComponent(ScriptComponent* component) {
     if (!component || component->getPath().empty()) return;
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     Scene* scene = getScene();
     AssetManager* assets = component->getAssetManager();
     if (!assets && scene) assets = scene->getAssetManager();
@@ -140,7 +135,7 @@ void componentStart(ScriptComponent* component, ScriptManager*) {
 void ScriptSystem::startScriptComponent(ScriptComponent* component) {
     if (!component->getScript() || !component->isEnabled() || !loaded(component)) return;
     component->call("onEnable", Variant(component));
-    componentStart(component, currentScripts());
+    componentStart(component, Quorer::currentScriptManager());
 }
 
 void ScriptSystem::initScriptSystem(ScriptManager* scripts, const SharePtr<Script>& script) {
@@ -192,7 +187,7 @@ std::vector<std::string> ScriptSystem::getScriptComponentsOrder() const {
 }
 
 void ScriptSystem::onUpdate(double dt) {
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!scripts) return;
     std::vector<SharePtr<Script>> systems = m_scriptSystems;
     for (const SharePtr<Script>& s : systems) {
@@ -221,7 +216,7 @@ void ScriptSystem::onUpdate(double dt) {
 }
 
 void ScriptSystem::onEvent(Event* event) {
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!scripts || !event) return;
     std::vector<SharePtr<Script>> systems = m_scriptSystems;
     for (const SharePtr<Script>& s : systems) {
@@ -241,7 +236,7 @@ void ScriptSystem::onEvent(Event* event) {
 }
 
 void ScriptSystem::onLateUpdate(double dt) {
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!scripts) return;
     std::vector<SharePtr<Script>> systems = m_scriptSystems;
     for (const SharePtr<Script>& s : systems) {
@@ -257,7 +252,7 @@ void ScriptSystem::onLateUpdate(double dt) {
 void ScriptSystem::onNotifyComponentAdded(Component* component) {
     if (!component) return;
     if (!m_lateStarted) m_earlyComponents.pushBack(Variant(component));
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     std::vector<SharePtr<Script>> systems = m_scriptSystems;
     for (const SharePtr<Script>& s : systems) {
         if (scripts && loaded(s) && s->shouldHandleComponent(component)) {
@@ -270,7 +265,7 @@ void ScriptSystem::onNotifyComponentAdded(Component* component) {
 void ScriptSystem::onNotifyComponentRemoved(Component* component) {
     if (!component) return;
     SharePtr<Component> keep(component);
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     std::vector<SharePtr<Script>> systems = m_scriptSystems;
     for (const SharePtr<Script>& s : systems) {
         if (scripts && loaded(s) && s->shouldHandleComponent(component)) {
@@ -289,7 +284,7 @@ void ScriptSystem::onNotifyComponentRemoved(Component* component) {
 
 void ScriptSystem::systemUpdateCall(const std::string& name, const Vector& args) {
     if (args.size() > 4) return;
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!scripts) return;
     std::vector<SharePtr<Script>> systems = m_scriptSystems;
     for (const SharePtr<Script>& s : systems) {
@@ -315,7 +310,7 @@ void ScriptSystem::systemUpdateCall(const std::string& name, const Vector& args)
 }
 
 void ScriptSystem::_removeFromScene() {
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     std::vector<SharePtr<Script>> systems;
     systems.swap(m_scriptSystems);
     for (const SharePtr<Script>& s : systems) {

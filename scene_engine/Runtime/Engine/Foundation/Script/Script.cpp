@@ -30,16 +30,6 @@ LTG_CLASS_RTTI(Script, Object, "Script", "LustrinEngine::Script",
 
 namespace {
 
-ObjectManager* currentObjects() {
-    Quorer* q = Quorer::instance();
-    return q ? q->getObjectManager() : nullptr;
-}
-
-ScriptManager* currentScripts() {
-    Quorer* q = Quorer::instance();
-    return q ? q->getScriptManager() : nullptr;
-}
-
 // Whether the object a record points at is still alive: by instance id when
 // it has one, else by the manager's set of live objects.
 bool targetAlive(ObjectManager* objects, const ScriptMethodInfo* info) {
@@ -53,18 +43,18 @@ bool targetAlive(ObjectManager* objects, const ScriptMethodInfo* info) {
 void ScriptMethodInfo::onListener(void* record, void* sender, int eventId) {
     auto* info = static_cast<ScriptMethodInfo*>(record);
     if (!info || !info->script || info->funcName.getHash() == 0) return;
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!scripts) return;
     // The notifying "object" may be any pointer (a frame time, say): only a
     // live engine object is handed to the script.
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* from = objects && objects->isLiveObject(sender) ? static_cast<Object*>(sender) : nullptr;
     scripts->call(info->script, info->funcName.c_str(), Variant(info->scriptUserData), Variant(from),
                   Variant(static_cast<long long>(eventId)));
 }
 
 Script::~Script() {
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     for (int i = 0; i < m_listeners.size(); ++i) {
         auto* info = static_cast<ScriptMethodInfo*>(m_listeners[i].getObject());
         if (!info) continue;
@@ -81,7 +71,7 @@ void Script::addScriptListener(Object* object, int listenerType, const Name& fun
         LE_LOGT(LE_LOG_ERROR, LE_SCRIPT_TAG, "addScriptListener: object null");
         return;
     }
-    ObjectManager* objects = currentObjects();
+    ObjectManager* objects = Quorer::currentObjectManager();
     Object* made = objects ? objects->createObject(Name("ScriptMethodInfo"), 0) : nullptr;
     if (!made) return;
     auto* info = static_cast<ScriptMethodInfo*>(made);
@@ -129,7 +119,7 @@ bool Script::shouldHandleComponent(const Component* component) const {
 }
 
 void Script::init(const Map& properties) {
-    ScriptManager* scripts = currentScripts();
+    ScriptManager* scripts = Quorer::currentScriptManager();
     if (!scripts) return;
     for (const Variant& key : properties.getKeys()) {
         const std::string text = key.toString();
