@@ -63,25 +63,21 @@ class CheckIncludes(unittest.TestCase):
         self.assertIn("effect/base/Manager.cpp:2: upward include of effect/Features/Feature.h", out)
         self.assertIn("effect/effect_framework/Frame.h:4: upward include of effect/base/Manager.h", out)
 
-    def test_heavy_header_in_a_widely_included_header_fails_with_file_and_line(self):
-        for heavy in ("opencv2/core.hpp", "Eigen/Core", "lua.hpp", "rapidjson/document.h"):
-            with self.subTest(heavy=heavy):
+    def test_heavy_header_fails_with_file_and_line_once_more_than_eight_sources_reach_it(self):
+        # (heavy header, source files reaching it through another header, fails)
+        cases = [(h, 9, True) for h in ("opencv2/core.hpp", "Eigen/Core", "lua.hpp", "rapidjson/document.h")]
+        cases.append(("opencv2/core.hpp", 8, False))
+        for heavy, users, fails in cases:
+            with self.subTest(heavy=heavy, users=users):
                 tree = dict(CLEAN)
                 tree["low/Heavy.h"] = "#pragma once\n#include <vector>\n#include <%s>\n" % heavy
-                for i in range(9):
-                    tree["high/User%d.cpp" % i] = '#include "high/Via.h"\n'
                 tree["high/Via.h"] = '#pragma once\n#include "low/Heavy.h"\n'
+                for i in range(users):
+                    tree["high/User%d.cpp" % i] = '#include "high/Via.h"\n'
                 code, out = run(tree)
-                self.assertEqual(code, 1)
-                self.assertIn("low/Heavy.h:3: heavy header <%s>" % heavy, out)
-
-    def test_heavy_header_in_a_header_few_files_include_passes(self):
-        tree = dict(CLEAN)
-        tree["low/Heavy.h"] = "#pragma once\n#include <opencv2/core.hpp>\n"
-        for i in range(8):
-            tree["high/User%d.cpp" % i] = '#include "low/Heavy.h"\n'
-        code, out = run(tree)
-        self.assertEqual(code, 0, out)
+                self.assertEqual(code, 1 if fails else 0, out)
+                if fails:
+                    self.assertIn("low/Heavy.h:3: heavy header <%s>" % heavy, out)
 
     def test_tests_may_reach_up_inside_effect_but_not_up_the_modules(self):
         tree = dict(CLEAN)
