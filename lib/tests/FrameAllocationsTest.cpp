@@ -140,7 +140,7 @@ TEST(GlFrameAllocations, SteadyStateFramesOfTheDemoSettingsAllocateWithinTheBudg
     vqe_effect_handle_t handle = NULL;
     ASSERT_EQ(vqe_effect_ai_create(&handle), VQE_RESULT_OK);
     ASSERT_EQ(vqe_effect_ai_init(handle, w, h, models.c_str(), "hostsim"), VQE_RESULT_OK);
-    const std::string res = CALV_SOURCE_DIR "/effect/Features/";
+    const std::string res = std::string(CALV_SOURCE_DIR) + "/effect/Features/";
     EXPECT_EQ(vqe_effect_ai_set_color_filter_v2(handle, (res + "GlobalFilter/resources/warm").c_str()), 0);
     EXPECT_EQ(vqe_effect_ai_set_beauty(handle, (res + "Beauty/resources/R375").c_str()), 0);
     EXPECT_EQ(vqe_effect_ai_set_intensity(handle, 2, 0.6f), 0);
