@@ -10,6 +10,7 @@
 #include "second_engine/Foundation3DModule/Component/Light.h"
 #include "second_engine/Foundation3DModule/Component/LightSystem.h"
 #include "second_engine/Foundation3DModule/Component/Mesh.h"
+#include "second_engine/Foundation3DModule/Component/RibbonTrail.h"
 #include "second_engine/Foundation3DModule/Component/MorphTarget.h"
 #include "second_engine/Foundation3DModule/Component/Skin.h"
 #include "second_engine/QuorRegistry.h"
@@ -41,6 +42,8 @@ void registerEngineClasses() {
     QuorRegAgent<SkyboxBackground> skyboxBackground(&createQuorObject<SkyboxBackground>);
     QuorRegAgent<BackgroundSystem> backgroundSystem(&createQuorObject<BackgroundSystem>);
     QuorRegAgent<Billboard> billboard(&createQuorObject<Billboard>);
+    QuorRegAgent<RibbonTrail> ribbonTrail(&createQuorObject<RibbonTrail>);
+    QuorRegAgent<RibbonTrailSystem> ribbonTrailSystem(&createQuorObject<RibbonTrailSystem>);
 }
 
 }  // namespace QuorEngine

@@ -1,0 +1,76 @@
+// Ribbon trails drawn on real GL, compared with a CPU rasteriser of the
+// strip their chain generated.
+#include "second_engine/Foundation3DModule/Component/RibbonTrail.h"
+#include "second_engine/Foundation3DModule/Component/tests/GlComponentFixture.h"
+
+using namespace QuorEngine;
+using se3d_test::coverageErrors;
+using se3d_test::litPixels;
+using se3d_test::P2;
+using se3d_test::rasterise;
+
+namespace {
+
+const char* kMvpVertex =
+    "attribute vec3 attPosition;\n"
+    "attribute vec4 attColor;\n"
+    "uniform mat4 uMvp;\n"
+    "varying vec4 vColor;\n"
+    "void main() { vColor = attColor; gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
+// The colour comes through the vertex (white, fading only in alpha), so a
+// wrong colour offset in the interleaved layout would darken the strip.
+const char* kColorFragment =
+    "precision mediump float;\n"
+    "uniform vec4 uColor;\n"
+    "varying vec4 vColor;\n"
+    "void main() { gl_FragColor = vec4(uColor.rgb * vColor.rgb, 1.0); }\n";
+
+// The non-degenerate triangles of indexed 3D vertices, projected on z.
+template <class Vertex>
+std::vector<std::array<P2, 3>> triangles(const std::vector<Vertex>& vertices, const uint16_t* indices, size_t count) {
+    std::vector<std::array<P2, 3>> out;
+    for (size_t i = 0; i + 2 < count; i += 3) {
+        const VRC::Vec3 a = vertices[indices[i]].position, b = vertices[indices[i + 1]].position,
+                        c = vertices[indices[i + 2]].position;
+        const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (std::fabs(area) < 1e-9f) continue;
+        out.push_back({P2{a.x, a.y}, P2{b.x, b.y}, P2{c.x, c.y}});
+    }
+    return out;
+}
+
+class GlRibbonTrail : public se3d_test::GlComponentTest {};
+
+TEST_F(GlRibbonTrail, AnEntityMovedAlongXDrawsTheStripItsChainGenerated) {
+    addScene(0, {"RibbonTrailSystem"});
+    Entity* e = m_scene->createEntity();
+    e->getTransform().setPosition(VRC::Vec3(-0.8f, -0.2f, 0));
+    auto* ribbon = e->addComponent<RibbonTrail>();
+    ASSERT_TRUE(ribbon);
+    ASSERT_TRUE(ribbon->setRibbonTrailLength(1.0f));
+    ASSERT_TRUE(ribbon->setRibbonTrailSegments(10));
+    ribbon->setRibbonTrailWidth(0.3f);
+    auto p = program("se3d_trail", kMvpVertex, kColorFragment);
+    ASSERT_TRUE(p);
+    VRC::SharePtr<VRC::Material> material(new VRC::Material());
+    VRC::SharePtr<VRC::Technique> technique(new VRC::Technique());
+    auto colour = pass(p.get());
+    technique->addRenderState(colour.get());
+    material->addTechnique(technique.get());
+    ribbon->setMaterial(material.get());
+
+    std::vector<unsigned char> image;
+    for (int i = 0; i < 10; ++i) {
+        e->getTransform().setPosition(VRC::Vec3(-0.8f + 0.12f * static_cast<float>(i + 1), -0.2f, 0));
+        image = frame();
+    }
+    const Trail& trail = ribbon->getTrail();
+    const auto expected = rasterise(triangles(trail.getVertices(), trail.getIndices().data(), trail.getIndices().size()));
+    int expectedLit = 0;
+    for (bool b : expected) expectedLit += b;
+    EXPECT_GT(expectedLit, 150);
+    EXPECT_GT(litPixels(image), 150);
+    EXPECT_EQ(coverageErrors(image, expected), 0);
+}
+
+}  // namespace
