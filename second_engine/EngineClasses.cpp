@@ -13,6 +13,7 @@
 #include "second_engine/Foundation3DModule/Component/RibbonTrail.h"
 #include "second_engine/Foundation3DModule/Component/MorphTarget.h"
 #include "second_engine/Foundation3DModule/Component/Skin.h"
+#include "second_engine/Foundation3DModule/Component/Strand.h"
 #include "second_engine/QuorRegistry.h"
 
 namespace QuorEngine {
@@ -44,6 +45,8 @@ void registerEngineClasses() {
     QuorRegAgent<Billboard> billboard(&createQuorObject<Billboard>);
     QuorRegAgent<RibbonTrail> ribbonTrail(&createQuorObject<RibbonTrail>);
     QuorRegAgent<RibbonTrailSystem> ribbonTrailSystem(&createQuorObject<RibbonTrailSystem>);
+    QuorRegAgent<Strand> strand(&createQuorObject<Strand>);
+    QuorRegAgent<StrandSystem> strandSystem(&createQuorObject<StrandSystem>);
 }
 
 }  // namespace QuorEngine

@@ -1,6 +1,7 @@
-// Ribbon trails drawn on real GL, compared with a CPU rasteriser of the
+// Ribbon trails and strands drawn on real GL, compared with a CPU rasteriser of the
 // strip their chain generated.
 #include "second_engine/Foundation3DModule/Component/RibbonTrail.h"
+#include "second_engine/Foundation3DModule/Component/Strand.h"
 #include "second_engine/Foundation3DModule/Component/tests/GlComponentFixture.h"
 
 using namespace QuorEngine;
@@ -70,6 +71,45 @@ TEST_F(GlRibbonTrail, AnEntityMovedAlongXDrawsTheStripItsChainGenerated) {
     for (bool b : expected) expectedLit += b;
     EXPECT_GT(expectedLit, 150);
     EXPECT_GT(litPixels(image), 150);
+    EXPECT_EQ(coverageErrors(image, expected), 0);
+}
+
+const char* kPositionVertex =
+    "attribute vec3 attPosition;\n"
+    "uniform mat4 uMvp;\n"
+    "void main() { gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
+const char* kPlainFragment =
+    "precision mediump float;\n"
+    "uniform vec4 uColor;\n"
+    "void main() { gl_FragColor = uColor; }\n";
+
+class GlStrand : public se3d_test::GlComponentTest {};
+
+TEST_F(GlStrand, AThreeTransformStrandDrawsItsSampledStrip) {
+    addScene(0, {"StrandSystem"});
+    Entity* root = m_scene->createEntity();
+    Entity* middle = m_scene->createEntity();
+    Entity* tip = m_scene->createEntity();
+    root->getTransform().setPosition(VRC::Vec3(-0.6f, -0.6f, 0));
+    middle->getTransform().setPosition(VRC::Vec3(0.5f, 0.7f, 0));
+    tip->getTransform().setPosition(VRC::Vec3(0.6f, 0.2f, 0));
+    root->getTransform().addTransform(&middle->getTransform());
+    middle->getTransform().addTransform(&tip->getTransform());
+    auto* strand = root->addComponent<Strand>();
+    ASSERT_TRUE(strand);
+    strand->setWidth(0.25f);
+    ASSERT_TRUE(strand->getRenderer()->setSamplingFactor(4.0f));
+    auto p = program("se3d_strand", kPositionVertex, kPlainFragment);
+    ASSERT_TRUE(p);
+    giveMaterial(root, {pass(p.get())});
+    const auto image = frame();
+    StrandRenderer* r = strand->getRenderer();
+    ASSERT_EQ(r->vertexCount(), 24u);
+    std::vector<StrandRenderer::StrandVertex> vertices(r->vertices(), r->vertices() + r->vertexCount());
+    std::vector<uint16_t> strip;
+    for (uint16_t i = 0; i + 2 < vertices.size(); ++i) strip.insert(strip.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
+    const auto expected = rasterise(triangles(vertices, strip.data(), strip.size()));
+    EXPECT_GT(litPixels(image), 200);
     EXPECT_EQ(coverageErrors(image, expected), 0);
 }
 
