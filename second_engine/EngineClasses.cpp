@@ -10,6 +10,7 @@
 #include "second_engine/Foundation3DModule/Component/Light.h"
 #include "second_engine/Foundation3DModule/Component/LightSystem.h"
 #include "second_engine/Foundation3DModule/Component/Mesh.h"
+#include "second_engine/Foundation3DModule/Component/ProceduralMesh.h"
 #include "second_engine/Foundation3DModule/Component/RibbonTrail.h"
 #include "second_engine/Foundation3DModule/Component/MorphTarget.h"
 #include "second_engine/Foundation3DModule/Component/Skin.h"
@@ -47,6 +48,8 @@ void registerEngineClasses() {
     QuorRegAgent<RibbonTrailSystem> ribbonTrailSystem(&createQuorObject<RibbonTrailSystem>);
     QuorRegAgent<Strand> strand(&createQuorObject<Strand>);
     QuorRegAgent<StrandSystem> strandSystem(&createQuorObject<StrandSystem>);
+    QuorRegAgent<ProceduralMesh> proceduralMesh(&createQuorObject<ProceduralMesh>);
+    QuorRegAgent<ProceduralMeshSystem> proceduralMeshSystem(&createQuorObject<ProceduralMeshSystem>);
 }
 
 }  // namespace QuorEngine

@@ -13,15 +13,37 @@
 
 namespace QuorEngine {
 
-namespace {
 
-const std::vector<DynamicAttribute>& strandAttributes() {
-    static const std::vector<DynamicAttribute> attributes = {{"attPosition", 0, 3, 0},
-                                                             {"attNormal", 1, 3, 12},
-                                                             {"attTangent", 2, 3, 24},
-                                                             {"attBigTangent", 3, 3, 36},
-                                                             {"attUV", 4, 2, 48}};
-    return attributes;
+void writeBandPair(StrandRenderer::StrandVertex* vertices, size_t i, const VRC::Vec3& p, const VRC::Vec3& q,
+                   const VRC::Vec3& axis, float w, size_t last) {
+    VRC::Vec3 d = q - p;
+    d.normalize();
+    const VRC::Vec3 side = d.crossProduct(axis) * w;
+    const float v = 1.0f - static_cast<float>(i) / static_cast<float>(last);
+    vertices[2 * i].position = p - side;
+    vertices[2 * i].uv = VRC::Vec2(1.0f, v);
+    vertices[2 * i + 1].position = p + side;
+    vertices[2 * i + 1].uv = VRC::Vec2(0.0f, v);
+}
+
+void finishBandFrames(StrandRenderer::StrandVertex* vertices, size_t count) {
+    for (size_t k = 0; k + 3 < count; k += 4) {
+        VRC::Vec3 across = vertices[k + 1].position - vertices[k].position;
+        across.normalize();
+        VRC::Vec3 along = vertices[k + 2].position - vertices[k].position;
+        along.normalize();
+        const VRC::Vec3 normal = across.crossProduct(along);
+        for (size_t j = k; j < k + 4; ++j) {
+            vertices[j].normal += normal;
+            vertices[j].tangent += along;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        StrandRenderer::StrandVertex& v = vertices[i];
+        v.normal.normalize();
+        v.tangent.normalize();
+        v.bitangent = v.normal.crossProduct(v.tangent);
+    }
 }
 
 VRC::Vec3 cameraAxis(const RenderContext& context) {
@@ -30,7 +52,14 @@ VRC::Vec3 cameraAxis(const RenderContext& context) {
     return VRC::Vec3(m.m[8], m.m[9], m.m[10]);
 }
 
-}  // namespace
+const std::vector<DynamicAttribute>& bandAttributes() {
+    static const std::vector<DynamicAttribute> attributes = {{"attPosition", 0, 3, 0},
+                                                             {"attNormal", 1, 3, 12},
+                                                             {"attTangent", 2, 3, 24},
+                                                             {"attBigTangent", 3, 3, 36},
+                                                             {"attUV", 4, 2, 48}};
+    return attributes;
+}
 
 bool StrandRenderer::setSamplingFactor(float factor) {
     if (!(factor > 0.0f) || !std::isfinite(factor)) {
@@ -55,43 +84,16 @@ void StrandRenderer::computeGeometry(const VRC::Vec3& axis, float width) {
     m_sampleCount = n;
     m_vertexCount = 2 * n;
     const float half = width * 0.5f;
-    auto setPair = [&](size_t i, const VRC::Vec3& p, const VRC::Vec3& q, float w) {
-        VRC::Vec3 d = q - p;
-        d.normalize();
-        const VRC::Vec3 side = d.crossProduct(axis) * w;
-        const float v = 1.0f - static_cast<float>(i) / static_cast<float>(n - 1);
-        m_vertices[2 * i].position = p - side;
-        m_vertices[2 * i].uv = VRC::Vec2(1.0f, v);
-        m_vertices[2 * i + 1].position = p + side;
-        m_vertices[2 * i + 1].uv = VRC::Vec2(0.0f, v);
-    };
-    for (size_t i = 0; i + 1 < n; ++i) setPair(i, m_samples[i], m_samples[i + 1], half);
-    setPair(n - 1, m_samples[n - 1], m_samples[n - 2], -half);
-    const size_t count = 2 * n;
-    for (size_t k = 0; k + 3 < count; k += 4) {
-        VRC::Vec3 across = m_vertices[k + 1].position - m_vertices[k].position;
-        across.normalize();
-        VRC::Vec3 along = m_vertices[k + 2].position - m_vertices[k].position;
-        along.normalize();
-        const VRC::Vec3 normal = across.crossProduct(along);
-        for (size_t j = k; j < k + 4; ++j) {
-            m_vertices[j].normal += normal;
-            m_vertices[j].tangent += along;
-        }
-    }
-    for (size_t i = 0; i < count; ++i) {
-        StrandVertex& v = m_vertices[i];
-        v.normal.normalize();
-        v.tangent.normalize();
-        v.bitangent = v.normal.crossProduct(v.tangent);
-    }
+    for (size_t i = 0; i + 1 < n; ++i) writeBandPair(m_vertices.data(), i, m_samples[i], m_samples[i + 1], axis, half, n - 1);
+    writeBandPair(m_vertices.data(), n - 1, m_samples[n - 1], m_samples[n - 2], axis, -half, n - 1);
+    finishBandFrames(m_vertices.data(), 2 * n);
 }
 
 void StrandRenderer::render(const RenderContext& context, Pass* pass) {
     if (!pass || !m_owner) return;
     computeGeometry(cameraAxis(context), m_owner->getWidth());
     if (m_vertexCount == 0) return;
-    if (!m_geometry.upload(context, VRC::BM_TRIANGLE_STRIP, sizeof(StrandVertex), strandAttributes(),
+    if (!m_geometry.upload(context, VRC::BM_TRIANGLE_STRIP, sizeof(StrandVertex), bandAttributes(),
                            m_vertices.data(), m_vertexCount, nullptr, 0))
         return;
     m_geometry.draw(context, pass);

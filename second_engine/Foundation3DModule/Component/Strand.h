@@ -65,6 +65,20 @@ private:
     size_t m_vertexCount = 0;
 };
 
+// The band shared by strands and procedural meshes.  Pair i from p towards q:
+// side = normalise(q - p) x axis x w (not normalised, so the band narrows
+// where it runs along the axis); vertex 2i = p - side with uv (1, 1 - i / last),
+// vertex 2i + 1 = p + side with uv (0, the same v).
+void writeBandPair(StrandRenderer::StrandVertex* vertices, size_t i, const VRC::Vec3& p, const VRC::Vec3& q,
+                   const VRC::Vec3& axis, float w, size_t last);
+// Adds each group of four vertices' normal and tangent to the sums kept in
+// the vertices (never reset), then normalises and sets the bitangents.
+void finishBandFrames(StrandRenderer::StrandVertex* vertices, size_t count);
+// The camera's third basis vector (0, 0, 1 without a camera).
+VRC::Vec3 cameraAxis(const RenderContext& context);
+// The band's five interleaved attributes.
+const std::vector<DynamicAttribute>& bandAttributes();
+
 static_assert(sizeof(StrandRenderer::StrandVertex) == 56, "the vertex layout is uploaded as it stands");
 
 class Strand : public Component {
