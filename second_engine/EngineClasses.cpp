@@ -7,6 +7,7 @@
 #include "second_engine/MaterialSystem.h"
 #include "second_engine/Foundation3DModule/Component/Background.h"
 #include "second_engine/Foundation3DModule/Component/Billboard.h"
+#include "second_engine/Foundation3DModule/Component/Brush.h"
 #include "second_engine/Foundation3DModule/Component/Light.h"
 #include "second_engine/Foundation3DModule/Component/LightSystem.h"
 #include "second_engine/Foundation3DModule/Component/Mesh.h"
@@ -50,6 +51,8 @@ void registerEngineClasses() {
     QuorRegAgent<StrandSystem> strandSystem(&createQuorObject<StrandSystem>);
     QuorRegAgent<ProceduralMesh> proceduralMesh(&createQuorObject<ProceduralMesh>);
     QuorRegAgent<ProceduralMeshSystem> proceduralMeshSystem(&createQuorObject<ProceduralMeshSystem>);
+    QuorRegAgent<Brush3D> brush3D(&createQuorObject<Brush3D>);
+    QuorRegAgent<Brush3DSystem> brush3DSystem(&createQuorObject<Brush3DSystem>);
 }
 
 }  // namespace QuorEngine
