@@ -1,5 +1,6 @@
-// Ribbon trails and strands drawn on real GL, compared with a CPU rasteriser of the
+// Ribbon trails, strands and brush strokes drawn on real GL, compared with a CPU rasteriser of the
 // strip their chain generated.
+#include "second_engine/Foundation3DModule/Component/Brush.h"
 #include "second_engine/Foundation3DModule/Component/RibbonTrail.h"
 #include "second_engine/Foundation3DModule/Component/Strand.h"
 #include "second_engine/Foundation3DModule/Component/tests/GlComponentFixture.h"
@@ -112,5 +113,44 @@ TEST_F(GlStrand, AThreeTransformStrandDrawsItsSampledStrip) {
     EXPECT_GT(litPixels(image), 200);
     EXPECT_EQ(coverageErrors(image, expected), 0);
 }
+
+class GlBrushStroke : public se3d_test::GlComponentTest {
+protected:
+    // Moves a pen entity along a line and compares the image with the
+    // stroke's own triangles.
+    void drawStroke(Brush::MeshType type) {
+        addScene(0, {"Brush3DSystem"});
+        Entity* pen = m_scene->createEntity();
+        pen->getTransform().setPosition(VRC::Vec3(-0.7f, -0.3f, 0));
+        auto* brush = pen->addComponent<Brush3D>();
+        ASSERT_TRUE(brush && brush->createBrushWithType(type));
+        brush->setBrush3DRadius(0.2f);
+        brush->setColor(VRC::Vec4(1, 1, 1, 1));
+        auto p = program("se3d_stroke", kMvpVertex, kColorFragment);
+        ASSERT_TRUE(p);
+        VRC::SharePtr<VRC::Material> material(new VRC::Material());
+        VRC::SharePtr<VRC::Technique> technique(new VRC::Technique());
+        auto colour = pass(p.get());
+        technique->addRenderState(colour.get());
+        material->addTechnique(technique.get());
+        brush->setMaterial(material.get());
+        brush->begin();
+        std::vector<unsigned char> image;
+        for (int i = 1; i <= 12; ++i) {
+            pen->getTransform().setPosition(VRC::Vec3(-0.7f + 0.1f * float(i), -0.3f + 0.05f * float(i), 0));
+            image = frame();
+        }
+        GrowingChain* chain = brush->getBrush()->getChain();
+        ASSERT_GE(chain->getElementsCount(), 10u);
+        const auto expected = rasterise(triangles(chain->getVertices(), chain->getIndices().data(),
+                                                  chain->getIndices().size()));
+        EXPECT_GT(litPixels(image), 200);
+        EXPECT_EQ(coverageErrors(image, expected), 0);
+    }
+};
+
+TEST_F(GlBrushStroke, ABillboardStrokeAlongALineDrawsItsBand) { drawStroke(Brush::BILLBOARD); }
+
+TEST_F(GlBrushStroke, ARibbonStrokeAlongALineDrawsItsBand) { drawStroke(Brush::RIBBON); }
 
 }  // namespace
