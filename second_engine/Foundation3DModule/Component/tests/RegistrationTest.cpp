@@ -22,6 +22,10 @@ TEST(ComponentRegistration, EveryClassIsCreatedByNameWithItsFamily) {
         {"LightSystem", "RenderSystem"},      {"ColorBackground", "Background"},
         {"TextureBackground", "Background"},  {"SkyboxBackground", "Background"},
         {"BackgroundSystem", "RenderSystem"}, {"Billboard", "BehaviorComponent"},
+        {"RibbonTrail", "Component"},         {"RibbonTrailSystem", "RenderSystem"},
+        {"Strand", "Component"},              {"StrandSystem", "RenderSystem"},
+        {"Brush3D", "RenderableComponent"},   {"Brush3DSystem", "RenderSystem"},
+        {"ProceduralMesh", "Component"},      {"ProceduralMeshSystem", "RenderSystem"},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
