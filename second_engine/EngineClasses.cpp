@@ -17,6 +17,7 @@
 #include "second_engine/Foundation3DModule/Component/Skin.h"
 #include "second_engine/Foundation3DModule/Component/Strand.h"
 #include "second_engine/QuorRegistry.h"
+#include "second_engine/text3d/Text3DComponents.h"
 
 namespace QuorEngine {
 
@@ -53,6 +54,9 @@ void registerEngineClasses() {
     QuorRegAgent<ProceduralMeshSystem> proceduralMeshSystem(&createQuorObject<ProceduralMeshSystem>);
     QuorRegAgent<Brush3D> brush3D(&createQuorObject<Brush3D>);
     QuorRegAgent<Brush3DSystem> brush3DSystem(&createQuorObject<Brush3DSystem>);
+    QuorRegAgent<Text3DDescriptor> text3DDescriptor(&createQuorObject<Text3DDescriptor>);
+    QuorRegAgent<Text3DProperty> text3DProperty(&createQuorObject<Text3DProperty>);
+    QuorRegAgent<Text3DParagraph> text3DParagraph(&createQuorObject<Text3DParagraph>);
 }
 
 }  // namespace QuorEngine

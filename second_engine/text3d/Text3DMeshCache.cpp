@@ -6,6 +6,7 @@
 
 #include "render_core/core/BufferDescription.h"
 #include "second_engine/text3d/CharacterDecoder.h"
+#include "second_engine/text3d/Text3DComponents.h"
 
 namespace QuorEngine {
 
@@ -21,6 +22,11 @@ std::string Text3DMeshCache::getCacheKey(uint32_t code, float fontSize, float th
     std::ostringstream out;
     out << CharacterDecoder::encode(code) << '_' << fontSize << '_' << thickness << '_' << uvType;
     return out.str();
+}
+
+std::string Text3DMeshCache::getCacheKey(const uint32_t& code, const Text3DDescriptor& descriptor) {
+    const Text3DDescriptor::Param& p = descriptor.m_param;
+    return getCacheKey(code, p.m_fontSize, p.m_thickness, p.m_uvType);
 }
 
 std::string Text3DMeshCache::entryKey(const std::string& section, const std::string& key) {

@@ -21,6 +21,8 @@
 
 namespace QuorEngine {
 
+class Text3DDescriptor;
+
 struct Text3DGeometry {
     VRC::SharePtr<VRC::RenderObject> m_renderObject;  // null for a glyph without outline
     VRC::BoundingBox m_boundingBox;
@@ -40,6 +42,7 @@ public:
 
     // code_size_thickness_uvType, floats in default stream formatting.
     static std::string getCacheKey(uint32_t code, float fontSize, float thickness, int32_t uvType);
+    static std::string getCacheKey(const uint32_t& code, const Text3DDescriptor& descriptor);
     // Counts a lookup (also a miss); null on a miss.
     Text3DGeometry* getText3DMesh(const std::string& section, const std::string& key);
     // Takes ownership; a null geometry or a cached key is refused (false, the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "second_engine/text3d/CharacterDecoder.h"
+#include "second_engine/text3d/Text3DComponents.h"
 #include "second_engine/text3d/Text3DMeshCache.h"
 
 using namespace QuorEngine;
@@ -42,7 +43,7 @@ TEST(CharacterDecoder, DecodesUtf8AndKeepsStrayBytesSignExtended) {
 }
 
 TEST(Text3DMeshCache, KeysUseDefaultStreamFormatting) {
-    EXPECT_EQ(Text3DMeshCache::getCacheKey(65, 18.0f, 2.0f, 0), "65_18_2_0");
+    EXPECT_EQ(Text3DMeshCache::getCacheKey(65, Text3DDescriptor()), "65_18_2_0");
     EXPECT_EQ(Text3DMeshCache::getCacheKey(233, 2.5f, 0.125f, 1), "233_2.5_0.125_1");
 }
 

@@ -26,6 +26,8 @@ TEST(ComponentRegistration, EveryClassIsCreatedByNameWithItsFamily) {
         {"Strand", "Component"},              {"StrandSystem", "RenderSystem"},
         {"Brush3D", "RenderableComponent"},   {"Brush3DSystem", "RenderSystem"},
         {"ProceduralMesh", "Component"},      {"ProceduralMeshSystem", "RenderSystem"},
+        {"Text3DDescriptor", "Component"},    {"Text3DProperty", "Component"},
+        {"Text3DParagraph", "Component"},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
