@@ -18,6 +18,7 @@
 #include "second_engine/Foundation3DModule/Component/Strand.h"
 #include "second_engine/QuorRegistry.h"
 #include "second_engine/text3d/Text3DComponents.h"
+#include "second_engine/text3d/Text3DSystem.h"
 
 namespace QuorEngine {
 
@@ -57,6 +58,7 @@ void registerEngineClasses() {
     QuorRegAgent<Text3DDescriptor> text3DDescriptor(&createQuorObject<Text3DDescriptor>);
     QuorRegAgent<Text3DProperty> text3DProperty(&createQuorObject<Text3DProperty>);
     QuorRegAgent<Text3DParagraph> text3DParagraph(&createQuorObject<Text3DParagraph>);
+    QuorRegAgent<Text3DSystem> text3DSystem(&createQuorObject<Text3DSystem>);
 }
 
 }  // namespace QuorEngine
