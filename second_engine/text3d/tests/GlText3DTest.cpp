@@ -8,20 +8,14 @@
 
 using namespace QuorEngine;
 using se3d_test::coverageErrors;
+using se3d_test::kColorFragment;
+using se3d_test::kMvpVertex;
 using se3d_test::litPixels;
 using se3d_test::P2;
 using se3d_test::rasterise;
 
 namespace {
 
-const char* kMvpVertex =
-    "attribute vec3 attPosition;\n"
-    "uniform mat4 uMvp;\n"
-    "void main() { gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
-const char* kColorFragment =
-    "precision mediump float;\n"
-    "uniform vec4 uColor;\n"
-    "void main() { gl_FragColor = uColor; }\n";
 
 class GlText3D : public se3d_test::GlComponentTest {};
 

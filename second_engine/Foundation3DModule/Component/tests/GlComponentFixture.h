@@ -38,6 +38,16 @@ namespace se3d_test {
 
 constexpr float kCameraZ = 10.0f;
 
+// A position-only program drawn in one colour: uMvp and uColor.
+inline constexpr const char* kMvpVertex =
+    "attribute vec3 attPosition;\n"
+    "uniform mat4 uMvp;\n"
+    "void main() { gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
+inline constexpr const char* kColorFragment =
+    "precision mediump float;\n"
+    "uniform vec4 uColor;\n"
+    "void main() { gl_FragColor = uColor; }\n";
+
 class GlComponentTest : public platform::testing::GlTest {
 protected:
     void SetUp() override {
@@ -120,13 +130,18 @@ protected:
         return result;
     }
 
-    void giveMaterial(QuorEngine::Entity* e, const std::vector<VRC::SharePtr<QuorEngine::Pass>>& passes) {
-        auto* mc = e->addComponent<QuorEngine::MaterialComponent>();
-        VRC::SharePtr<VRC::Material> material(new VRC::Material());
+    // A material whose current technique holds the passes.
+    static VRC::SharePtr<VRC::Material> material(const std::vector<VRC::SharePtr<QuorEngine::Pass>>& passes) {
+        VRC::SharePtr<VRC::Material> result(new VRC::Material());
         VRC::SharePtr<VRC::Technique> technique(new VRC::Technique());
         for (const auto& p : passes) technique->addRenderState(p.get());
-        material->addTechnique(technique.get());
-        mc->setMaterial(material.get());
+        result->addTechnique(technique.get());
+        return result;
+    }
+
+    void giveMaterial(QuorEngine::Entity* e, const std::vector<VRC::SharePtr<QuorEngine::Pass>>& passes) {
+        auto* mc = e->addComponent<QuorEngine::MaterialComponent>();
+        mc->setMaterial(material(passes).get());
     }
 
     // A mesh entity with the given geometry and its world-space box.

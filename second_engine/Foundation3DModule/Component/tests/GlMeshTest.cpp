@@ -10,6 +10,8 @@
 
 using namespace QuorEngine;
 using se3d_test::coverageErrors;
+using se3d_test::kColorFragment;
+using se3d_test::kMvpVertex;
 using se3d_test::litPixels;
 using se3d_test::P2;
 using se3d_test::pixel;
@@ -17,10 +19,6 @@ using se3d_test::rasterise;
 
 namespace {
 
-const char* kMvpVertex =
-    "attribute vec3 attPosition;\n"
-    "uniform mat4 uMvp;\n"
-    "void main() { gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
 const char* kMorphVertex =
     "attribute vec3 attPosition;\n"
     "attribute vec3 attPositionOffset;\n"
@@ -36,10 +34,6 @@ const char* kSkinVertex =
     "  mat4 skin = uBones[int(attBoneIds.x)] * attWeights.x + uBones[int(attBoneIds.y)] * attWeights.y;\n"
     "  gl_Position = uMvp * (skin * vec4(attPosition, 1.0));\n"
     "}\n";
-const char* kColorFragment =
-    "precision mediump float;\n"
-    "uniform vec4 uColor;\n"
-    "void main() { gl_FragColor = uColor; }\n";
 
 
 using GlMesh = se3d_test::GlComponentTest;

@@ -13,7 +13,7 @@ using se3d_test::rasterise;
 
 namespace {
 
-const char* kMvpVertex =
+const char* kVertexColourVertex =
     "attribute vec3 attPosition;\n"
     "attribute vec4 attColor;\n"
     "uniform mat4 uMvp;\n"
@@ -21,7 +21,7 @@ const char* kMvpVertex =
     "void main() { vColor = attColor; gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
 // The colour comes through the vertex (white, fading only in alpha), so a
 // wrong colour offset in the interleaved layout would darken the strip.
-const char* kColorFragment =
+const char* kVertexColourFragment =
     "precision mediump float;\n"
     "uniform vec4 uColor;\n"
     "varying vec4 vColor;\n"
@@ -52,14 +52,9 @@ TEST_F(GlRibbonTrail, AnEntityMovedAlongXDrawsTheStripItsChainGenerated) {
     ASSERT_TRUE(ribbon->setRibbonTrailLength(1.0f));
     ASSERT_TRUE(ribbon->setRibbonTrailSegments(10));
     ribbon->setRibbonTrailWidth(0.3f);
-    auto p = program("se3d_trail", kMvpVertex, kColorFragment);
+    auto p = program("se3d_trail", kVertexColourVertex, kVertexColourFragment);
     ASSERT_TRUE(p);
-    VRC::SharePtr<VRC::Material> material(new VRC::Material());
-    VRC::SharePtr<VRC::Technique> technique(new VRC::Technique());
-    auto colour = pass(p.get());
-    technique->addRenderState(colour.get());
-    material->addTechnique(technique.get());
-    ribbon->setMaterial(material.get());
+    ribbon->setMaterial(material({pass(p.get())}).get());
 
     std::vector<unsigned char> image;
     for (int i = 0; i < 10; ++i) {
@@ -75,14 +70,6 @@ TEST_F(GlRibbonTrail, AnEntityMovedAlongXDrawsTheStripItsChainGenerated) {
     EXPECT_EQ(coverageErrors(image, expected), 0);
 }
 
-const char* kPositionVertex =
-    "attribute vec3 attPosition;\n"
-    "uniform mat4 uMvp;\n"
-    "void main() { gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
-const char* kPlainFragment =
-    "precision mediump float;\n"
-    "uniform vec4 uColor;\n"
-    "void main() { gl_FragColor = uColor; }\n";
 
 class GlStrand : public se3d_test::GlComponentTest {};
 
@@ -100,7 +87,7 @@ TEST_F(GlStrand, AThreeTransformStrandDrawsItsSampledStrip) {
     ASSERT_TRUE(strand);
     strand->setWidth(0.25f);
     ASSERT_TRUE(strand->getRenderer()->setSamplingFactor(4.0f));
-    auto p = program("se3d_strand", kPositionVertex, kPlainFragment);
+    auto p = program("se3d_strand", se3d_test::kMvpVertex, se3d_test::kColorFragment);
     ASSERT_TRUE(p);
     giveMaterial(root, {pass(p.get())});
     const auto image = frame();
@@ -126,14 +113,9 @@ protected:
         ASSERT_TRUE(brush && brush->createBrushWithType(type));
         brush->setBrush3DRadius(0.2f);
         brush->setColor(VRC::Vec4(1, 1, 1, 1));
-        auto p = program("se3d_stroke", kMvpVertex, kColorFragment);
+        auto p = program("se3d_stroke", kVertexColourVertex, kVertexColourFragment);
         ASSERT_TRUE(p);
-        VRC::SharePtr<VRC::Material> material(new VRC::Material());
-        VRC::SharePtr<VRC::Technique> technique(new VRC::Technique());
-        auto colour = pass(p.get());
-        technique->addRenderState(colour.get());
-        material->addTechnique(technique.get());
-        brush->setMaterial(material.get());
+        brush->setMaterial(material({pass(p.get())}).get());
         brush->begin();
         std::vector<unsigned char> image;
         for (int i = 1; i <= 12; ++i) {
