@@ -27,7 +27,7 @@ TEST(ComponentRegistration, EveryClassIsCreatedByNameWithItsFamily) {
         {"Brush3D", "RenderableComponent"},   {"Brush3DSystem", "RenderSystem"},
         {"ProceduralMesh", "Component"},      {"ProceduralMeshSystem", "RenderSystem"},
         {"Text3DDescriptor", "Component"},    {"Text3DProperty", "Component"},
-        {"Text3DParagraph", "Component"},
+        {"Text3DParagraph", "Component"},     {"Text3DSystem", "System"},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
