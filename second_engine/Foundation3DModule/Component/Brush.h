@@ -9,6 +9,7 @@
 // 36-byte vertices; an empty stroke has no render object to draw.  The box
 // only grows.  Frame thread only.
 
+#include <cstdint>
 #include <memory>
 
 #include "render_core/core/BufferDescription.h"
@@ -28,7 +29,7 @@ namespace QuorEngine {
 
 class Brush {
 public:
-    enum MeshType { BILLBOARD = 0, RIBBON = 1 };
+    enum MeshType : int32_t { BILLBOARD = 0, RIBBON = 1 };
 
     // An unknown type makes no chain: the brush then does nothing.
     Brush(MeshType type, float radius);
