@@ -2,7 +2,8 @@
 // choice, and the transposed layer) against OpenCV's dnn module: a one-layer
 // cv::dnn::Net with the same weights ("Convolution", group = C for the
 // depthwise shapes, "Deconvolution" for the transposed one) on the OpenCV
-// back end.  Both single-threaded.  Each fixture first checks once, after
+// back end.  Both on 1 and on 4 threads (the network's thread count and
+// cv::setNumThreads).  Each fixture first checks once, after
 // the NCHW / NHWC conversion, that both give the same output.
 //
 // Each iteration runs ours and OpenCV's once; the manual time is ours, and
@@ -39,10 +40,10 @@ struct Shape {
 };
 
 struct Fixture {
-    explicit Fixture(const Shape& s) : s(s) {
+    Fixture(const Shape& s, int threads) : s(s) {
         std::mt19937 rng(9);
         std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-        net.setThreads(1);
+        net.setThreads(threads);
         input.Alloc(1, s.h, s.w, s.c, 4, 0, 4, kBlobUsagePlanned);
         for (int i = 0; i < input.count_; ++i) input.data<float>()[i] = d(rng);
         store->blobs_["in_output"] = &input;
@@ -175,8 +176,9 @@ struct Fixture {
 };
 
 void BM_Conv(benchmark::State& state, Shape s) {
-    cv::setNumThreads(1);
-    Fixture f(s);
+    const int threads = static_cast<int>(state.range(0));
+    cv::setNumThreads(threads);
+    Fixture f(s, threads);
     if (!f.ok) {
         state.SkipWithError("not built, or the outputs differ from OpenCV's");
         return;
@@ -192,7 +194,7 @@ void BM_Conv(benchmark::State& state, Shape s) {
 }
 
 #define CALV_CONV(name, ...) \
-    BENCHMARK_CAPTURE(BM_Conv, name, Shape{__VA_ARGS__})->UseManualTime()->Unit(benchmark::kMillisecond)
+    BENCHMARK_CAPTURE(BM_Conv, name, Shape{__VA_ARGS__})->ArgName("threads")->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 // h w c n k stride pad group transposed
 CALV_CONV(k3s1_56x56x64to64, 56, 56, 64, 64, 3, 1, 1, 1, false);

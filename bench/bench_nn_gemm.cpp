@@ -1,7 +1,7 @@
 // The float GEMM convolution strategies (run as 1x1 convolutions), the
-// packed GEMM strategy and the bare 16-column kernel, against the system
-// CBLAS cblas_sgemm (OpenBLAS when installed, set to the same thread count;
-// otherwise whatever the system BLAS alternative provides) on the same data.
+// packed GEMM strategy and the bare 16-column kernel, against OpenBLAS's
+// cblas_sgemm (linked by name, set to the same thread count) on the same
+// data.
 //
 // Shapes are M x K x N (pixels x input channels x output channels).  Each
 // iteration runs ours and the BLAS once; the manual time is ours, and the
@@ -10,10 +10,7 @@
 // both give the same matrix.
 #include <benchmark/benchmark.h>
 
-// Some CBLAS headers (ATLAS's) declare no C linkage of their own.
-extern "C" {
-#include <cblas.h>
-}
+#include <cblas-openblas.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -155,8 +152,12 @@ void BM_Gemm(benchmark::State& state, Which which) {
 }
 
 void Shapes(benchmark::internal::Benchmark* b, bool packed_only) {
-    const int shapes[][3] = {{3136, 64, 128}, {784, 256, 256}, {196, 512, 512}, {49, 1024, 1024}, {3136, 32, 16}};
-    for (int threads : {1, 8})
+    // MobileNet-like layers as M x K x N (the 3x3 ones as their im2col
+    // products: 64 x 3136 x 576 is N 64, M 3136, K 576), then squares.
+    const int shapes[][3] = {{3136, 64, 128}, {784, 256, 256}, {196, 512, 512}, {49, 1024, 1024}, {3136, 32, 16},
+                             {3136, 576, 64}, {784, 1152, 128}, {196, 2304, 256}, {256, 256, 256}, {512, 512, 512},
+                             {1024, 1024, 1024}};
+    for (int threads : {1, 4})
         for (const auto& s : shapes) {
             if (packed_only && s[1] < 256) continue;
             b->Args({s[0], s[1], s[2], threads});

@@ -66,11 +66,13 @@
 
 #include "bench/BenchTiming.h"
 #include "nn_interface/NNInterfaceImpl/src/VexoNNEngine.h"
+#include "platform/dispatch/Dispatch.h"
 #include "tools/nnconvert/TfliteConverter.h"
 #include "tools/nnconvert/TfliteModel.h"
 #include "tools/nnconvert/testing/ModelInputs.h"
 #include "vision/core/ModelPackage.h"
 #include "vision/core/PackageKeys.h"
+#include "inference/core/Net.h"
 #include "inference/core/ParallelFor.h"
 #include "inference/core/Thrustor.h"
 #include "tools/vision-models/support/FacePackage.h"
@@ -449,6 +451,48 @@ BENCHMARK_CAPTURE(BM_Network, face_detector, nnconvert::testing::kFaceDetectorMo
 BENCHMARK_CAPTURE(BM_Network, face_mesh, nnconvert::testing::kFaceMeshModel)->Apply(NetworkThreads);
 BENCHMARK_CAPTURE(BM_Network, selfie_segmenter, nnconvert::testing::kSelfieSegmenterModel)->Apply(NetworkThreads);
 BENCHMARK_CAPTURE(BM_Network, pose_landmarks, nnconvert::testing::kPoseLandmarkModel)->Apply(NetworkThreads);
+
+// ---- The cost of one parallel loop ----
+
+// An empty loop cut into one piece per thread of an N-thread network (the
+// caller and N - 1 workers), timed in batches of 1000 loops; the peer is the
+// same loop's pieces on the platform's global dispatch queue.  Counters:
+// us_per_loop and queue_us_per_loop, queue_per_ours (above 1: ours is
+// cheaper).
+class EmptyBody : public brevalto::ThreadLoopBody {
+public:
+    void operator()(const brevalto::Range& r) const override { benchmark::DoNotOptimize(r.start); }
+};
+
+void QueuePiece(void* context, size_t i) {
+    (*static_cast<const EmptyBody*>(context))(brevalto::Range(static_cast<int>(i), static_cast<int>(i) + 1));
+}
+
+void BM_EmptyParallelLoop(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    constexpr int kLoops = 1000;
+    brevalto::Net net;
+    net.setThreads(threads);
+    const EmptyBody body;
+    using namespace platform::dispatch;
+    const auto ours = [&] {
+        for (int i = 0; i < kLoops; ++i) brevalto::ThreadFor(&net, body, brevalto::Range(0, threads));
+    };
+    const auto queue = [&] {
+        for (int i = 0; i < kLoops; ++i)
+            dispatch_apply_f(static_cast<size_t>(threads), dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                             const_cast<EmptyBody*>(&body), QueuePiece);
+    };
+    ours();
+    queue();
+    const bench::SideBySide t = bench::timeSideBySide(state, ours, queue);
+    const double loops = static_cast<double>(state.iterations()) * kLoops;
+    state.counters["us_per_loop"] = t.ours / loops * 1e6;
+    state.counters["queue_us_per_loop"] = t.theirs / loops * 1e6;
+    state.counters["queue_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
+}
+
+BENCHMARK(BM_EmptyParallelLoop)->ArgName("threads")->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- Face frames at 640 x 480 ----
 

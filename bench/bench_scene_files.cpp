@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSceneEngine.h"
 #include "foundation/Math/Vector3f.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "scene_engine/Runtime/Engine/AssetModule/LoadContext.h"
@@ -32,8 +33,6 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/SerializedFile.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 
 namespace {
 
@@ -86,12 +85,7 @@ void registerBench() { InitRTTIOnStart<BenchItem, Object>(); }
 // One engine and one package folder with both files, for the whole program.
 struct Package {
     Package() {
-        RTTIManager::setAppRegistrationLists(&registerBench, nullptr);
-        QuorerManager::initInstance(nullptr);
-        quorer = QuorerManager::instance()->createQuorer();
-        quorer->m_memoryManagerEnabled = true;
-        setter = new QuorerSetter(quorer);
-        quorer->init();
+        quorer = bench::startSceneEngine(&registerBench);
         root = (std::filesystem::temp_directory_path() / "calv_bench_scene_files").string();
         std::filesystem::create_directories(root);
 
@@ -146,7 +140,6 @@ struct Package {
         return n;
     }
     Quorer* quorer;
-    QuorerSetter* setter;
     std::string root;
     std::string text;
 };

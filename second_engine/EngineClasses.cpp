@@ -7,12 +7,18 @@
 #include "second_engine/MaterialSystem.h"
 #include "second_engine/Foundation3DModule/Component/Background.h"
 #include "second_engine/Foundation3DModule/Component/Billboard.h"
+#include "second_engine/Foundation3DModule/Component/Brush.h"
 #include "second_engine/Foundation3DModule/Component/Light.h"
 #include "second_engine/Foundation3DModule/Component/LightSystem.h"
 #include "second_engine/Foundation3DModule/Component/Mesh.h"
+#include "second_engine/Foundation3DModule/Component/ProceduralMesh.h"
+#include "second_engine/Foundation3DModule/Component/RibbonTrail.h"
 #include "second_engine/Foundation3DModule/Component/MorphTarget.h"
 #include "second_engine/Foundation3DModule/Component/Skin.h"
+#include "second_engine/Foundation3DModule/Component/Strand.h"
 #include "second_engine/QuorRegistry.h"
+#include "second_engine/text3d/Text3DComponents.h"
+#include "second_engine/text3d/Text3DSystem.h"
 
 namespace QuorEngine {
 
@@ -41,6 +47,18 @@ void registerEngineClasses() {
     QuorRegAgent<SkyboxBackground> skyboxBackground(&createQuorObject<SkyboxBackground>);
     QuorRegAgent<BackgroundSystem> backgroundSystem(&createQuorObject<BackgroundSystem>);
     QuorRegAgent<Billboard> billboard(&createQuorObject<Billboard>);
+    QuorRegAgent<RibbonTrail> ribbonTrail(&createQuorObject<RibbonTrail>);
+    QuorRegAgent<RibbonTrailSystem> ribbonTrailSystem(&createQuorObject<RibbonTrailSystem>);
+    QuorRegAgent<Strand> strand(&createQuorObject<Strand>);
+    QuorRegAgent<StrandSystem> strandSystem(&createQuorObject<StrandSystem>);
+    QuorRegAgent<ProceduralMesh> proceduralMesh(&createQuorObject<ProceduralMesh>);
+    QuorRegAgent<ProceduralMeshSystem> proceduralMeshSystem(&createQuorObject<ProceduralMeshSystem>);
+    QuorRegAgent<Brush3D> brush3D(&createQuorObject<Brush3D>);
+    QuorRegAgent<Brush3DSystem> brush3DSystem(&createQuorObject<Brush3DSystem>);
+    QuorRegAgent<Text3DDescriptor> text3DDescriptor(&createQuorObject<Text3DDescriptor>);
+    QuorRegAgent<Text3DProperty> text3DProperty(&createQuorObject<Text3DProperty>);
+    QuorRegAgent<Text3DParagraph> text3DParagraph(&createQuorObject<Text3DParagraph>);
+    QuorRegAgent<Text3DSystem> text3DSystem(&createQuorObject<Text3DSystem>);
 }
 
 }  // namespace QuorEngine

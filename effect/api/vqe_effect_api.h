@@ -258,6 +258,10 @@ VQE_EXPORT int vqe_effect_update_color_filter(vqe_effect_handle_t handle, const 
 
 #include "effect/api/vqe_effect_composer_api.h"
 
+/* ------------------------------------------------------- music videos */
+
+#include "effect/api/vqe_effect_mv_api.h"
+
 /* ------------------------------------------------------- detection results */
 
 #include "effect/api/vqe_effect_result_api.h"

@@ -1,5 +1,7 @@
 #include "effect/base/EffectManager.h"
 
+#include "effect/Features/MusicVideo/VQEMVController.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -154,6 +156,9 @@ EffectManager::~EffectManager() {
     // ends (after its queued frames) before either goes.
     deletePipelineProcessor();
     flushStickerStatistics();
+    // The music-video controller drives the effect and its render targets.
+    delete m_mvController;
+    m_mvController = nullptr;
     preDestruct();
     {
         std::lock_guard<std::mutex> lock(m_detectBufferMutex);

@@ -43,6 +43,7 @@
 #include "effect/base/StickerPracticeStatistics.h"
 #include "effect/base/VQEEffectBaseController.h"
 #include "effect/base/VqeRequirement.h"
+#include "effect/effect_framework/algorithm/AlgorithmFrameHost.h"
 #include "effect/effect_framework/config/EffectContext.h"
 #include "effect/effect_framework/luasystem/LuaEventBase.h"
 #include "effect/effect_framework/base/HandlesManager.h"
@@ -154,7 +155,8 @@ class EffectManager : public RenderManagerHost,
                       public MonitorSource,
                       public EffectSwitchListener,
                       public CapabilityForwards,
-                      public LuaEventBase {
+                      public LuaEventBase,
+                      public AlgorithmFrameHost {
 public:
     EffectManager();
     ~EffectManager() override;
@@ -170,11 +172,11 @@ public:
     // The algorithm graph's manager of this instance (made by init; null before).
     AlgorithmManager* getAlgorithmManager() const { return m_algorithmManager.get(); }
     // The algorithm side made by init (null before, or without a factory).
-    AlgorithmSystemInterface* algorithmSystem() const { return m_algorithmSystem.get(); }
+    AlgorithmSystemInterface* algorithmSystem() const override { return m_algorithmSystem.get(); }
     // Set when the app hands new extra detection parameters; the first
     // wrapper that takes the system's stored copy clears it.
     void markAlgorithmExtParamChanged() { m_algorithmExtParamChanged.store(true); }
-    bool takeAlgorithmExtParamChanged() { return m_algorithmExtParamChanged.exchange(false); }
+    bool takeAlgorithmExtParamChanged() override { return m_algorithmExtParamChanged.exchange(false); }
     // The gateway of package scripts' HTTP requests (sends nothing).
     NetworkManager* getNetworkManager() const { return m_networkManager.get(); }
     // The public general-result query: -11 without a render manager or an

@@ -2,9 +2,12 @@
 // buffers, the clear switch, A/B values, the scene engine's message mode,
 // the handle and the music-video controller.
 
+#include "effect/Features/MusicVideo/VQEMVController.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/EffectManager.h"
+#include "effect/base/EffectQuorerSetter.h"
+#include "effect/base/RenderCache.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEContext.h"
 #include "foundation/log/VQELog.h"
@@ -50,28 +53,57 @@ void EffectManager::setHandle(uint64_t handle) {
 }
 
 VQEMVController* EffectManager::getMVController() {
-    // Made once under the lock when a music-video controller exists; this
-    // build has none, so every caller gets the same null.
+    // Made once, with the effect's scene engine current (its filter and
+    // loader reach the engine); deleted with the effect manager.
     std::lock_guard<std::mutex> lock(m_mvControllerMutex);
+    if (!m_mvController) {
+        EffectQuorerSetter engine(lustrinHost());
+        m_mvController = new VQEMVController(this);
+    }
     return m_mvController;
 }
 
 int EffectManager::getTransitionDuration() {
-    // Without a controller there is no transition.
+    // Music videos here have no transitions.
     return 0;
 }
 
-int EffectManager::getCurrentClipIndex(VQEBaseFeature*) { return 0; }
-
-std::string EffectManager::getMVAlgorithmResultKey(int, const std::string&) { return std::string(); }
-
-void* EffectManager::getAlgorithmResultFromRenderCache(const char*, int) {
-    // The result key comes from the music-video controller; without one
-    // there is nothing to look up.
-    return nullptr;
+int EffectManager::getCurrentClipIndex(VQEBaseFeature* feature) {
+    // Without a music video every feature shows its only clip.
+    VQEMVController* controller = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mvControllerMutex);
+        controller = m_mvController;
+    }
+    return controller ? controller->getCurrentClipIndex(feature) : 0;
 }
 
-VQS::LuaFaceInfo* EffectManager::getMVRenderCacheLuaFaceInfo(int) { return nullptr; }
+std::string EffectManager::getMVAlgorithmResultKey(int index, const std::string& name) {
+    VQEMVController* controller = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mvControllerMutex);
+        controller = m_mvController;
+    }
+    return controller ? controller->getMVAlgorithmResultKey(index, name) : std::string();
+}
+
+void* EffectManager::getAlgorithmResultFromRenderCache(const char* name, int resourceId) {
+    // The music-video preprocessors publish results under the controller's keys.
+    VQEMVController* controller = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mvControllerMutex);
+        controller = m_mvController;
+    }
+    RenderCache* cache = getRenderCache();
+    if (!controller || !cache || !name) return nullptr;
+    const std::string key = controller->getMVAlgorithmResultKey(resourceId, name);
+    if (key.empty() || key == "NULL") return nullptr;
+    return cache->getGeneralData<void*>(key);
+}
+
+VQS::LuaFaceInfo* EffectManager::getMVRenderCacheLuaFaceInfo(int resourceId) {
+    return static_cast<VQS::LuaFaceInfo*>(getAlgorithmResultFromRenderCache("faceDetect", resourceId));
+}
 
 void EffectManager::setLogLevel(int32_t level) { VQEBasic::VQELog::GetSingleton()->setLevel(level); }
 

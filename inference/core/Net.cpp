@@ -1,7 +1,6 @@
 #include "inference/core/Net.h"
 
-#include <pthread.h>
-
+#include <algorithm>
 #include <cstdio>
 
 #include "inference/core/AlignedMemory.h"
@@ -31,14 +30,22 @@ bool ParseGpuInput(const std::string& line, std::string& name, int32_t dims[4]) 
 Net::Net() : graph_(std::make_shared<NetGraph>()), store_(std::make_shared<MemStore>()) {}
 
 Net::~Net() {
-    if (worker_pool_ && !worker_pool_->threads.empty()) {
-        pthread_mutex_lock(&worker_pool_->mutex);
-        worker_pool_->reconfigure_(0);
-        pthread_mutex_unlock(&worker_pool_->mutex);
-    }
+    worker_pool_.reset();  // stops and joins the workers
     // Layers point into the store's memory: they go first.
     layers_.clear();
     graph_.reset();
+}
+
+void Net::setThreads(int n) {
+    threads_ = n;
+    const unsigned workers = n < 2 ? 0u : static_cast<unsigned>(std::min(n - 1, kMaxWorkers));
+    if (workers == 0) {
+        worker_pool_.reset();
+    } else if (worker_pool_) {
+        worker_pool_->setNumOfThreads(workers);
+    } else {
+        worker_pool_ = std::make_unique<ThreadPool>(workers);
+    }
 }
 
 int Net::TryGpuPath(const char* text, const signed char* weights, const std::vector<std::string>& outputs) {

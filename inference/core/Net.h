@@ -72,8 +72,13 @@ public:
     const std::vector<std::shared_ptr<Layer>>& layers() const { return layers_; }
 
     // Thread count of the network's parallel loops; below 2 they run inline.
-    void setThreads(int n) { threads_ = n; }
+    // n threads are the calling thread and n - 1 workers the network owns
+    // (at most kMaxWorkers), started here and kept until the count changes.
+    static constexpr int kMaxWorkers = 63;
+    void setThreads(int n);
     int threads() const { return threads_; }
+    // The network's workers; null while it runs on one thread.
+    ThreadPool* workerPool() const { return worker_pool_.get(); }
 
     // The planner's two steps: 0, or 1 when memory could not be had.
     int SetLayerOutputMem();

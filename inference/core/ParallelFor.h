@@ -7,9 +7,11 @@
 //    and, with threads, at the same time, each writing its own outputs.
 //  - ParallelFor returns when every index has been processed exactly once.
 //    It runs inline (one call with the whole range) for a null network, a
-//    network with fewer than 2 threads, a range of fewer than 2 indices or a
-//    single stripe; otherwise on the platform's global concurrent queue, one
-//    queue iteration per 48 stripes, each iteration one body call.
+//    network with fewer than 2 threads, a range of fewer than 2 indices, a
+//    single stripe, or a loop started inside another loop's piece; otherwise
+//    the stripes are cut once into as many contiguous pieces as the network
+//    has threads (never more than the stripes), each one body call, run on
+//    the network's own workers and the calling thread.
 #include <cstddef>
 #include <cstdint>
 
@@ -52,23 +54,20 @@ void ParallelFor(const Net* net, const ThreadLoopBody& body, const Range& range,
 void ThreadFor(const Net* net, const ThreadLoopBody& body, const Range& range);
 
 // Loops that say what they cost.  A piece must carry kMinWorkPerPiece
-// multiply-adds (about 0.4 ms of one core) to be worth a worker: waking one
-// and joining it costs tens of microseconds on an idle machine and a whole
-// scheduler slice on a busy one, where a late worker holds up the caller.
-// So a loop is cut only into pieces that each carry at least that much: into WorkPieces() contiguous pieces (never more
-// than the network's thread count, the queue's workers plus the calling
-// thread, or the range's length), one queue iteration each.  With fewer than
-// two pieces it runs inline in one call with the whole range, so a loop that
-// splitting cannot speed up never pays for it.  work: the whole range's cost
-// in multiply-adds (or comparable element operations).
-constexpr double kMinWorkPerPiece = 8388608.0;
+// multiply-adds to be worth a worker: handing a piece to a spinning worker
+// costs a few microseconds, but a worker that has gone to sleep, or lost its
+// core on a busy machine, holds up the caller for a wake-up.  So a loop is
+// cut only into pieces that each carry at least that much: into WorkPieces()
+// contiguous pieces (never more than the network's thread count or the
+// range's length), one body call each.  With fewer than two pieces it runs
+// inline in one call with the whole range, so a loop that splitting cannot
+// speed up never pays for it.  work: the whole range's cost in multiply-adds
+// (or comparable element operations).
+constexpr double kMinWorkPerPiece = 1048576.0;  // 2^20: tens of microseconds of one core
 int WorkPieces(const Net* net, int64_t len, double work);
 void ParallelForWork(const Net* net, const ThreadLoopBody& body, const Range& range, double work);
 // Loops ParallelForWork has cut into pieces since the process started (for
 // benchmarks: which layers of a network use the workers at all).
 int64_t SplitLoopCount();
-
-// The queue's callback: context is the loop's wrapper, i the iteration.
-void block_function(void* context, size_t i);
 
 }  // namespace brevalto

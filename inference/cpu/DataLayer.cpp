@@ -89,7 +89,7 @@ int DataLayer::Forward() {
     if (s == 0) return kStatusSuccess;
     const int32_t limited = static_cast<int32_t>(s > 64 ? 64 : (s < -64 ? -64 : s));
     ThreadLoopInt16Shift body(top_blob_->data<int16_t>(), limited);
-    ParallelFor(net_, body, Range(0, top_blob_->count_), 2);
+    ParallelForWork(net_, body, Range(0, top_blob_->count_), static_cast<double>(top_blob_->count_));
     return kStatusSuccess;
 }
 

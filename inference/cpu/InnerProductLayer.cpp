@@ -1,5 +1,6 @@
 #include "inference/cpu/InnerProductLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "inference/core/LayerRegistry.h"
 #include "inference/core/MemStore.h"
+#include "inference/core/ParallelFor.h"
 #include "inference/core/StringParser.h"
 #include "inference/cpu/conv/Conv2DLayer.h"
 #include "inference/cpu/conv/GemmFloatKernels.h"
@@ -16,6 +18,33 @@ namespace brevalto {
 namespace {
 
 enum Product { kNone = 0, kFloat, kInt16, kInt8, kDequantised };
+
+// A float product over padded 16-column panels, split over rows, or for a
+// single row over its panels: one row's columns are independent, and a
+// one-row product is what a fully connected layer usually is.
+class FloatProductBody : public ThreadLoopBody {
+public:
+    FloatProductBody(const float* X, float* out, const float* W, const float* bias, int relu, int M, int K, int N)
+        : X_(X), out_(out), W_(W), bias_(bias), relu_(relu), M_(M), K_(K), N_(N) {}
+    int Units() const { return M_ == 1 ? (N_ + 15) / 16 : M_; }
+    void operator()(const Range& r) const override {
+        if (M_ == 1) {
+            const int c0 = r.start * 16, c1 = std::min(N_, r.end * 16);
+            forward_float_n16x_padded(X_, out_ + c0, W_ + r.start * PaddedPanelSize(K_, 16), bias_ + c0, 0, relu_, 1,
+                                      K_, c1 - c0, 0, 0, 0);
+        } else {
+            forward_float_n16x_padded(X_ + int64_t{r.start} * K_, out_ + int64_t{r.start} * N_, W_, bias_, 0, relu_,
+                                      r.end - r.start, K_, N_, 0, 0, 0);
+        }
+    }
+
+private:
+    const float* X_;
+    float* out_;
+    const float* W_;
+    const float* bias_;
+    int relu_, M_, K_, N_;
+};
 
 }  // namespace
 
@@ -164,13 +193,12 @@ int InnerProductLayer::SetParam(const signed char* data, int& consumed, std::sha
         float_bias_.assign(static_cast<size_t>(num_kernel_), 0.0f);
         if (use_bias_) std::memcpy(float_bias_.data(), bias_blob_->data_, float_bias_.size() * 4);
         packed_weight_blob_->free();
-        const int64_t packed = PanelPackedSize(K, num_kernel_, 16);
-        if (num_kernel_ >= 16 && packed <= std::numeric_limits<int32_t>::max() / 4) {
+        const int64_t packed = PaddedPanelSize(K, num_kernel_);
+        if (packed > 0 && packed <= std::numeric_limits<int32_t>::max() / 4) {
             if (const int r = packed_weight_blob_->Alloc(1, 1, 1, static_cast<int32_t>(packed), 4, 0, 4,
                                                          kBlobUsagePlanned))
                 return r;
-            PackPanelsFromNK(weight_blob_->data<float>(), K, num_kernel_ / 16 * 16, 16,
-                             packed_weight_blob_->data<float>());
+            PackPaddedPanelsFromNK(weight_blob_->data<float>(), K, num_kernel_, packed_weight_blob_->data<float>());
         }
     }
     if (bottom_type_ != 4) {
@@ -212,15 +240,8 @@ void InnerProductLayer::FloatProduct(const float* X, int M, int K, int N) {
                                               relu);
         return;
     }
-    // Whole panels in place; the last N % 16 columns through the plain rows.
-    forward_float_n16x_k4x(X, out, packed_weight_blob_->data<float>(), float_bias_.data(), 0, relu, M, K, N, 0, 0, 0);
-    const int n0 = N / 16 * 16;
-    if (n0 == N) return;
-    std::vector<float> rest(static_cast<size_t>(M) * (N - n0));
-    RistrettoMatrix::ristretto_matrix_mul(weight_blob_->data<float>() + int64_t{n0} * K, float_bias_.data() + n0, X,
-                                          rest.data(), M, N - n0, K, 1, relu);
-    for (int m = 0; m < M; ++m)
-        std::memcpy(out + int64_t{m} * N + n0, rest.data() + int64_t{m} * (N - n0), static_cast<size_t>(N - n0) * 4);
+    const FloatProductBody body(X, out, packed_weight_blob_->data<float>(), float_bias_.data(), relu, M, K, N);
+    ParallelForWork(net_, body, Range(0, body.Units()), static_cast<double>(M) * K * N);
 }
 
 void InnerProductLayer::forward_optimize(int M, int K, int num_kernel, int shift) {

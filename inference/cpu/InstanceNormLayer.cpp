@@ -244,8 +244,8 @@ void InstanceNormLayer::forward_float_optimize_n32() {
     }
     Finish(pixels);
     if (affine_ && pixels <= INT32_MAX) {
-        ThreadFor(net_, NormThreadBody32(x, top_blob_->data<float>(), inv_buf_, channels_, mean_buf_, relu_),
-                  Range(0, static_cast<int>(pixels)));
+        ParallelForWork(net_, NormThreadBody32(x, top_blob_->data<float>(), inv_buf_, channels_, mean_buf_, relu_),
+                        Range(0, static_cast<int>(pixels)), static_cast<double>(pixels) * channels_);
     } else {
         Output(x, top_blob_->data<float>(), 1.0f);
     }

@@ -119,7 +119,7 @@ int TanhLayer::Compute() {
     const float* x = bottom_blob_->data<float>();
     float* y = top_blob_->data<float>();
     const int blocks = n & ~7;
-    if (blocks > 0) ThreadFor(net_, TanhThreadBody(x, y), Range(0, blocks));
+    if (blocks > 0) ParallelForWork(net_, TanhThreadBody(x, y), Range(0, blocks), kSigmoidWork * blocks);
     for (int i = blocks; i < n; ++i) y[i] = TanhExact(x[i]);
     return kStatusSuccess;
 }

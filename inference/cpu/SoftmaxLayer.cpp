@@ -41,6 +41,19 @@ void ForEachFloatChunk(const Blob& b, int64_t from, int64_t to, int64_t chunk_mu
 
 // Two channels: p0 = 1 / (e^(x1 - x0) + 1), p1 = 1 - p0, the block pairs by
 // the estimate.
+// Calls a body over elements with the element range of a range of pairs.
+class PairsOf : public ThreadLoopBody {
+public:
+    explicit PairsOf(const ThreadLoopBody& elements) : elements_(elements) {}
+    void operator()(const Range& r) const override { elements_(Range(2 * r.start, 2 * r.end)); }
+
+private:
+    const ThreadLoopBody& elements_;
+};
+
+// About what one pair's exponentials and division cost against a multiply-add.
+constexpr double kSoftmaxPairWork = 32.0;
+
 class ThreadLoopSoftmax : public ThreadLoopBody {
 public:
     ThreadLoopSoftmax(const Blob* in, Blob* out) : in_(in), out_(out) {}
@@ -145,8 +158,11 @@ int SoftmaxLayer::Forward() {
     if (!forward_optimize()) {
         switch (bottom_blob_->channel_) {
             case 2: {
-                ThreadLoopSoftmax body(bottom_blob_, top_blob_.get());
-                ParallelFor(net_, body, Range(0, bottom_blob_->count_), 4);
+                // Split over pairs: the body reads its range as whole pairs.
+                const ThreadLoopSoftmax body(bottom_blob_, top_blob_.get());
+                const PairsOf pairs(body);
+                const int n = bottom_blob_->count_ / 2;
+                ParallelForWork(net_, pairs, Range(0, n), kSoftmaxPairWork * n);
                 break;
             }
             case 4: ForwardFour(); break;

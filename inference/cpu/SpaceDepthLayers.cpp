@@ -113,10 +113,12 @@ int SpaceDepthLayer::RunRows(int64_t rows) {
     if (const int rc = CheckRunnable(*top_blob_, {bottom_blob_}); rc != kCompute) return rc;
     const SpaceDepthGeometry g = Geometry();
     const Range range(0, rows);
+    // A copy: one element moved is about one multiply-add's work.
+    const double work = static_cast<double>(top_blob_->count_);
     switch (bottom_blob_->data_type_) {
-        case 4: ThreadFor(net_, Body<float>(g), range); break;
-        case 2: ThreadFor(net_, Body<int16_t>(g), range); break;
-        case 1: ThreadFor(net_, Body<int8_t>(g), range); break;
+        case 4: ParallelForWork(net_, Body<float>(g), range, work); break;
+        case 2: ParallelForWork(net_, Body<int16_t>(g), range, work); break;
+        case 1: ParallelForWork(net_, Body<int8_t>(g), range, work); break;
         default: break;
     }
     return kStatusSuccess;

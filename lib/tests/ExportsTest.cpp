@@ -351,4 +351,22 @@ TEST(LibraryExports, SceneEngineBase64IsExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, MusicVideoInterfaceIsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_mv_set_template", "vqe_effect_mv_seek", "vqe_effect_mv_set_resolution",
+        "vqe_effect_mv_request_resolution", "vqe_effect_mv_generate_info", "vqe_effect_mv_update_info_with_audio",
+        "vqe_effect_mv_update_info_with_audio_cache", "vqe_effect_mv_get_info_cache",
+        "vqe_effect_mv_get_algorithm_info", "vqe_effect_mv_set_record_param", "vqe_effect_mv_set_beat_param",
+        "vqe_effect_mv_set_external_result", "vqe_effect_mv_set_load_resource_timeout",
+        "vqe_effect_mv_get_algorithm_config_with_path", "vqe_effect_mv_check_resource_integrity",
+        "vqe_effect_mv_release_info", "vqe_effect_mv_release_info_cache", "vqe_effect_mv_release_algorithm_info",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // The controller behind them stays hidden.
+    EXPECT_EQ(dlsym(lib, "_ZN3VQE15VQEMVController6seekMVEdPK24vqe_mv_input_resource_stij"), nullptr);
+    dlclose(lib);
+}
+
 }  // namespace

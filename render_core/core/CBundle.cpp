@@ -270,144 +270,204 @@ cJSON* CBundleValue::BundleValueToJson(const CBundleValue* value) {
 
 // ---------------------------------------------------------------- bundle
 
-CBundle::CBundle(const CBundle& other) {
-    for (const auto& kv : other.m_values) {
-        if (CBundleValue* copy = CBundleValue::Clone(kv.second)) m_values.emplace(kv.first, copy);
-    }
-}
+CBundle::CBundle(const CBundle& other) { copyLive(other); }
 
 CBundle& CBundle::operator=(const CBundle& other) {
     if (this == &other) return *this;
-    Clear();
-    for (const auto& kv : other.m_values) {
-        if (CBundleValue* copy = CBundleValue::Clone(kv.second)) m_values.emplace(kv.first, copy);
-    }
+    releaseAll();
+    copyLive(other);
     return *this;
 }
 
-CBundle::~CBundle() { Clear(); }
+CBundle::~CBundle() { releaseAll(); }
 
-void CBundle::Clear() {
-    for (auto& kv : m_values) CBundleValue::Release(kv.second);
-    m_values.clear();
+void CBundle::copyLive(const CBundle& other) {
+    for (const auto& kv : other.m_values) {
+        if (!kv.second->m_live) continue;
+        if (CBundleValue* copy = CBundleValue::Clone(kv.second)) {
+            m_values.emplace(kv.first, copy);
+            ++m_liveCount;
+        }
+    }
 }
 
-void CBundle::Remove(const std::string& key) {
+void CBundle::releaseAll() {
+    for (auto& kv : m_values) CBundleValue::Release(kv.second);
+    m_values.clear();
+    m_liveCount = 0;
+}
+
+// The values stay as cleared slots: a bundle cleared and refilled every frame
+// keeps its nodes and payloads, and the next Set of a key with its kind
+// revives the slot in place.
+void CBundle::Clear() {
+    for (auto& kv : m_values) kv.second->m_live = false;
+    m_liveCount = 0;
+}
+
+void CBundle::Remove(std::string_view key) {
     auto it = m_values.find(key);
     if (it == m_values.end()) return;
+    if (it->second->m_live) --m_liveCount;
     CBundleValue::Release(it->second);
     m_values.erase(it);
 }
 
-bool CBundle::ContainsKey(const std::string& key) const { return m_values.count(key) != 0; }
+bool CBundle::ContainsKey(std::string_view key) const { return find(key) != nullptr; }
 
 void CBundle::GetKeys(std::vector<std::string>& keys) const {
-    for (const auto& kv : m_values) keys.push_back(kv.first);
+    for (const auto& kv : m_values)
+        if (kv.second->m_live) keys.push_back(kv.first);
 }
 
-int CBundle::GetType(const std::string& key) const {
+int CBundle::GetType(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->kind() : CBundleValue::kNone;
 }
 
-const CBundleValue* CBundle::find(const std::string& key) const {
+const CBundleValue* CBundle::find(std::string_view key) const {
     auto it = m_values.find(key);
-    return it == m_values.end() ? nullptr : it->second;
+    return it == m_values.end() || !it->second->m_live ? nullptr : it->second;
 }
 
-void CBundle::store(const std::string& key, CBundleValue* value) {
+void CBundle::store(std::string_view key, CBundleValue* value) {
     // The old value goes first, so a failed creation leaves the key absent.
     Remove(key);
     if (!value) return;
     try {
         m_values.emplace(key, value);
+        ++m_liveCount;
     } catch (const std::bad_alloc&) {
         CBundleValue::Release(value);
     }
 }
 
-void CBundle::SetBool(const std::string& key, bool value) { store(key, CBundleValue::CreatBool(value)); }
-void CBundle::SetInt(const std::string& key, int value) { store(key, CBundleValue::CreatInt(value)); }
-void CBundle::SetFloat(const std::string& key, float value) { store(key, CBundleValue::CreatFloat(value)); }
-void CBundle::SetDouble(const std::string& key, double value) { store(key, CBundleValue::CreatDouble(value)); }
-void CBundle::SetString(const std::string& key, const std::string& value) {
-    store(key, CBundleValue::CreatString(value));
+template <class T, class Assign>
+bool CBundle::updateInPlace(std::string_view key, int32_t kind, Assign&& assign) {
+    auto it = m_values.find(key);
+    if (it == m_values.end() || it->second->m_kind != kind || !it->second->m_payload) return false;
+    try {
+        assign(*static_cast<T*>(it->second->m_payload));
+        if (!it->second->m_live) {
+            it->second->m_live = true;
+            ++m_liveCount;
+        }
+    } catch (const std::bad_alloc&) {
+        // As a failed creation: the key goes.
+        Remove(key);
+    }
+    return true;
 }
-void CBundle::SetBundle(const std::string& key, const CBundle& value) {
+
+void CBundle::setNumber(std::string_view key, uint64_t bits, const char* tag) {
+    const auto write = [&](NumberSlot& slot) { slot = NumberSlot{bits, tag}; };
+    if (!updateInPlace<NumberSlot>(key, CBundleValue::kNumber, write))
+        store(key, CBundleValue::make(CBundleValue::kNumber, newPayload<NumberSlot>(NumberSlot{bits, tag})));
+}
+
+// A key set again with a value of its kind keeps its node and payload and
+// takes the new value in place (arrays and strings reuse their storage), so a
+// bundle refilled every frame allocates nothing once its keys exist.
+void CBundle::SetBool(std::string_view key, bool value) {
+    if (!updateInPlace<bool>(key, CBundleValue::kBool, [&](bool& b) { b = value; }))
+        store(key, CBundleValue::CreatBool(value));
+}
+void CBundle::SetInt(std::string_view key, int value) { SetDouble(key, static_cast<double>(value)); }
+void CBundle::SetFloat(std::string_view key, float value) { SetDouble(key, static_cast<double>(value)); }
+void CBundle::SetDouble(std::string_view key, double value) { setNumber(key, bitsOf(value), nullptr); }
+void CBundle::SetString(std::string_view key, const std::string& value) {
+    if (!updateInPlace<std::string>(key, CBundleValue::kString, [&](std::string& v) { v = value; }))
+        store(key, CBundleValue::CreatString(value));
+}
+void CBundle::SetBundle(std::string_view key, const CBundle& value) {
     // Copy first: the value may be (part of) this bundle.
     CBundleValue* copy = CBundleValue::CreatBundle(value);
     store(key, copy);
 }
-void CBundle::SetFloatArray(const std::string& key, const std::vector<float>& value) {
-    store(key, CBundleValue::CreatFloatArray(value));
+void CBundle::SetFloatArray(std::string_view key, const std::vector<float>& value) {
+    if (!updateInPlace<std::vector<float>>(key, CBundleValue::kFloatArray, [&](std::vector<float>& v) { v = value; }))
+        store(key, CBundleValue::CreatFloatArray(value));
 }
-void CBundle::SetDoubleArray(const std::string& key, const std::vector<double>& value) {
-    store(key, CBundleValue::CreatDoubleArray(value));
+void CBundle::SetDoubleArray(std::string_view key, const std::vector<double>& value) {
+    if (!updateInPlace<std::vector<double>>(key, CBundleValue::kDoubleArray,
+                                            [&](std::vector<double>& v) { v = value; }))
+        store(key, CBundleValue::CreatDoubleArray(value));
 }
-void CBundle::SetStringArray(const std::string& key, const std::vector<std::string>& value) {
-    store(key, CBundleValue::CreatStringArray(value));
+void CBundle::SetStringArray(std::string_view key, const std::vector<std::string>& value) {
+    if (!updateInPlace<std::vector<std::string>>(key, CBundleValue::kStringArray,
+                                                 [&](std::vector<std::string>& v) { v = value; }))
+        store(key, CBundleValue::CreatStringArray(value));
 }
-void CBundle::SetBundleArray(const std::string& key, const std::vector<CBundle>& value) {
+void CBundle::SetFloatArray(std::string_view key, std::initializer_list<float> value) {
+    if (!updateInPlace<std::vector<float>>(key, CBundleValue::kFloatArray, [&](std::vector<float>& v) { v = value; }))
+        store(key, CBundleValue::CreatFloatArray(value));
+}
+void CBundle::SetDoubleArray(std::string_view key, std::initializer_list<double> value) {
+    if (!updateInPlace<std::vector<double>>(key, CBundleValue::kDoubleArray,
+                                            [&](std::vector<double>& v) { v = value; }))
+        store(key, CBundleValue::CreatDoubleArray(value));
+}
+void CBundle::SetBundleArray(std::string_view key, const std::vector<CBundle>& value) {
     store(key, CBundleValue::CreatBundleArray(value));
 }
-void CBundle::SetHandle(const std::string& key, void* handle) {
-    store(key, CBundleValue::Creatulong(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle))));
+void CBundle::SetHandle(std::string_view key, void* handle) {
+    setNumber(key, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)), nullptr);
 }
 
-bool CBundle::GetBool(const std::string& key) const {
+bool CBundle::GetBool(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetBool() : false;
 }
-int CBundle::GetInt(const std::string& key) const {
+int CBundle::GetInt(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetInt() : 0;
 }
-int CBundle::GetNonNegativeIntValue(const std::string& key) const {
+int CBundle::GetNonNegativeIntValue(std::string_view key) const {
     const CBundleValue* v = find(key);
     if (!v || v->kind() != CBundleValue::kNumber) return -1;
     return v->GetInt();
 }
-float CBundle::GetFloat(const std::string& key) const {
+float CBundle::GetFloat(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetFloat() : 0.0f;
 }
-double CBundle::GetDouble(const std::string& key) const {
+double CBundle::GetDouble(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetDouble() : 0.0;
 }
-void CBundle::SetHandle(const std::string& key, void* handle, const char* typeTag) {
-    store(key, CBundleValue::CreatTypedHandle(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)), typeTag));
+void CBundle::SetHandle(std::string_view key, void* handle, const char* typeTag) {
+    setNumber(key, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle)), typeTag);
 }
-const char* CBundle::GetHandleType(const std::string& key) const {
+const char* CBundle::GetHandleType(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetTypeTag() : nullptr;
 }
 
-void* CBundle::GetHandle(const std::string& key) const {
+void* CBundle::GetHandle(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? reinterpret_cast<void*>(static_cast<uintptr_t>(v->GetULong())) : nullptr;
 }
-const std::string* CBundle::GetString(const std::string& key) const {
+const std::string* CBundle::GetString(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetString() : nullptr;
 }
-const CBundle* CBundle::GetBundle(const std::string& key) const {
+const CBundle* CBundle::GetBundle(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetBundle() : nullptr;
 }
-const std::vector<float>* CBundle::GetFloatArray(const std::string& key) const {
+const std::vector<float>* CBundle::GetFloatArray(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetFloatArray() : nullptr;
 }
-const std::vector<double>* CBundle::GetDoubleArray(const std::string& key) const {
+const std::vector<double>* CBundle::GetDoubleArray(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetDoubleArray() : nullptr;
 }
-const std::vector<std::string>* CBundle::GetStringArray(const std::string& key) const {
+const std::vector<std::string>* CBundle::GetStringArray(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetStringArray() : nullptr;
 }
-const std::vector<CBundle>* CBundle::GetBundleArray(const std::string& key) const {
+const std::vector<CBundle>* CBundle::GetBundleArray(std::string_view key) const {
     const CBundleValue* v = find(key);
     return v ? v->GetBundleArray() : nullptr;
 }
@@ -439,6 +499,7 @@ cJSON* CBundle::SerializeToJson() const {
     cJSON* object = cJSON_CreateObject();
     if (!object) return nullptr;
     for (const auto& kv : m_values) {
+        if (!kv.second->m_live) continue;
         cJSON* item = CBundleValue::BundleValueToJson(kv.second);
         if (item) cJSON_AddItemToObject(object, kv.first.c_str(), item);
     }

@@ -12,10 +12,17 @@
 // - Getters check the stored kind: a key of another kind reads like a
 //   missing key (false, 0, null; -1 for GetNonNegativeIntValue).
 // - No locking, no logging; one thread at a time.
+// - Setting a key that holds a value of the same kind updates that value in
+//   place, and Clear keeps the values as empty slots that read as missing
+//   keys, so a bundle cleared and refilled every frame allocates nothing once
+//   its keys exist (a cleared slot keeps its storage until the key is set
+//   with another kind, removed, or the bundle is assigned or destroyed).
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct cJSON;
@@ -87,11 +94,13 @@ public:
     const std::vector<CBundle>* GetBundleArray() const;
 
 private:
+    friend class CBundle;  // updates a value of the same kind in place
     const void* payloadOf(int32_t kind) const { return m_kind == kind ? m_payload : nullptr; }
     static CBundleValue* make(int32_t kind, void* payload);
 
     int32_t m_kind = kNone;
     void* m_payload = nullptr;
+    bool m_live = true;  // false: a slot its bundle cleared, kept for reuse
 };
 
 class CBundle {
@@ -102,47 +111,50 @@ public:
     ~CBundle();
 
     void Clear();
-    void Remove(const std::string& key);
-    bool ContainsKey(const std::string& key) const;
+    void Remove(std::string_view key);
+    bool ContainsKey(std::string_view key) const;
     // Appends every key, in key order, to the vector (which is not emptied first).
     void GetKeys(std::vector<std::string>& keys) const;
     // The stored kind (CBundleValue::Kind); 0 for a missing key.
-    int GetType(const std::string& key) const;
-    size_t Size() const { return m_values.size(); }
+    int GetType(std::string_view key) const;
+    size_t Size() const { return m_liveCount; }
 
-    void SetBool(const std::string& key, bool value);
-    void SetInt(const std::string& key, int value);
-    void SetFloat(const std::string& key, float value);
-    void SetDouble(const std::string& key, double value);
-    void SetString(const std::string& key, const std::string& value);
-    void SetBundle(const std::string& key, const CBundle& value);
-    void SetFloatArray(const std::string& key, const std::vector<float>& value);
-    void SetDoubleArray(const std::string& key, const std::vector<double>& value);
-    void SetStringArray(const std::string& key, const std::vector<std::string>& value);
-    void SetBundleArray(const std::string& key, const std::vector<CBundle>& value);
-    void SetHandle(const std::string& key, void* handle);
+    void SetBool(std::string_view key, bool value);
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetDouble(std::string_view key, double value);
+    void SetString(std::string_view key, const std::string& value);
+    void SetBundle(std::string_view key, const CBundle& value);
+    void SetFloatArray(std::string_view key, const std::vector<float>& value);
+    // A braced list of values: no temporary vector.
+    void SetFloatArray(std::string_view key, std::initializer_list<float> value);
+    void SetDoubleArray(std::string_view key, const std::vector<double>& value);
+    void SetDoubleArray(std::string_view key, std::initializer_list<double> value);
+    void SetStringArray(std::string_view key, const std::vector<std::string>& value);
+    void SetBundleArray(std::string_view key, const std::vector<CBundle>& value);
+    void SetHandle(std::string_view key, void* handle);
     // A handle with the kind of record it points at (see CreatTypedHandle).
-    void SetHandle(const std::string& key, void* handle, const char* typeTag);
+    void SetHandle(std::string_view key, void* handle, const char* typeTag);
 
-    bool GetBool(const std::string& key) const;
+    bool GetBool(std::string_view key) const;
     // Truncated toward zero, clamped to the int range, NaN gives 0.
-    int GetInt(const std::string& key) const;
+    int GetInt(std::string_view key) const;
     // As GetInt; -1 when the key is missing or not a number.
-    int GetNonNegativeIntValue(const std::string& key) const;
-    float GetFloat(const std::string& key) const;
-    double GetDouble(const std::string& key) const;
-    void* GetHandle(const std::string& key) const;
+    int GetNonNegativeIntValue(std::string_view key) const;
+    float GetFloat(std::string_view key) const;
+    double GetDouble(std::string_view key) const;
+    void* GetHandle(std::string_view key) const;
     // The type tag stored with the handle under `key`; null when the key is
     // missing or was stored without one.
-    const char* GetHandleType(const std::string& key) const;
+    const char* GetHandleType(std::string_view key) const;
     // Pointers into the bundle, valid until the key is set or removed or the
     // bundle is cleared, assigned or destroyed.
-    const std::string* GetString(const std::string& key) const;
-    const CBundle* GetBundle(const std::string& key) const;
-    const std::vector<float>* GetFloatArray(const std::string& key) const;
-    const std::vector<double>* GetDoubleArray(const std::string& key) const;
-    const std::vector<std::string>* GetStringArray(const std::string& key) const;
-    const std::vector<CBundle>* GetBundleArray(const std::string& key) const;
+    const std::string* GetString(std::string_view key) const;
+    const CBundle* GetBundle(std::string_view key) const;
+    const std::vector<float>* GetFloatArray(std::string_view key) const;
+    const std::vector<double>* GetDoubleArray(std::string_view key) const;
+    const std::vector<std::string>* GetStringArray(std::string_view key) const;
+    const std::vector<CBundle>* GetBundleArray(std::string_view key) const;
 
     // Merges an object's convertible members into the bundle (other keys keep
     // their values).  False, bundle unchanged, for null or a non-object.
@@ -156,10 +168,21 @@ public:
     void SerializeToString(std::string& out) const;
 
 private:
-    const CBundleValue* find(const std::string& key) const;
-    void store(const std::string& key, CBundleValue* value);
+    const CBundleValue* find(std::string_view key) const;
+    void store(std::string_view key, CBundleValue* value);
+    // True when the key holds a value of the kind: assign(payload) then
+    // updated it in place (a failed assignment removes the key).
+    template <class T, class Assign>
+    bool updateInPlace(std::string_view key, int32_t kind, Assign&& assign);
+    void setNumber(std::string_view key, uint64_t bits, const char* tag);
 
-    std::map<std::string, CBundleValue*> m_values;
+    void copyLive(const CBundle& other);
+    void releaseAll();
+
+    // Looked up by views: no key copies.  Holds cleared slots too (m_live
+    // false), which read as missing keys.
+    std::map<std::string, CBundleValue*, std::less<>> m_values;
+    size_t m_liveCount = 0;
 };
 
 }  // namespace VRC

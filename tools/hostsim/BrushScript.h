@@ -1,6 +1,6 @@
 #pragma once
 // A scripted painter for `--brush`: the package (one linking the "Brush2D"
-// feature) becomes the engine's composer node, and before each frame the
+// feature, or a general effect with brush passes) becomes the engine's composer node, and before each frame the
 // gestures of a fixed script go to the engine's C interface, as a finger on
 // the screen would send them: a wave drawn over frames 2-21, a straight
 // stroke over frames 22-31, an undo at frame 34 and a redo at frame 38.

@@ -13,6 +13,11 @@ void forEachHostFunction(HostFunctions& table, Visit&& visit) {
     CALV_HOST_FUNCTIONS(CALV_FUNCTION_VISIT)
 }
 
+template <typename Visit>
+void forEachMvFunction(MvFunctions& table, Visit&& visit) {
+    CALV_MV_FUNCTIONS(CALV_FUNCTION_VISIT)
+}
+
 }  // namespace
 
 bool EngineLibrary::open(const std::string& path, std::string& error) {
@@ -33,8 +38,10 @@ bool EngineLibrary::open(const std::string& path, std::string& error) {
     };
     tavro::rtc::extension::EngineFunctions engine;
     HostFunctions host;
+    MvFunctions mv;
     tavro::rtc::extension::forEachEngineFunction(engine, resolve);
     forEachHostFunction(host, resolve);
+    forEachMvFunction(mv, resolve);
     if (!missing.empty()) {
         ::dlclose(library);
         error = "the engine library " + path + " lacks " + missing;
@@ -43,6 +50,7 @@ bool EngineLibrary::open(const std::string& path, std::string& error) {
     m_library = library;
     m_engine = engine;
     m_host = host;
+    m_mv = mv;
     return true;
 }
 

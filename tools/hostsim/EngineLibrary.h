@@ -17,6 +17,7 @@
 #include "effect/api/vqe_effect_device_api.h"
 #include "effect/api/vqe_effect_fixed_face_api.h"
 #include "effect/api/vqe_effect_log_api.h"
+#include "effect/api/vqe_effect_mv_api.h"
 #include "effect/api/vqe_effect_result_api.h"
 #include "extension/EngineFunctions.h"
 
@@ -48,6 +49,21 @@ struct HostFunctions {
     CALV_HOST_FUNCTIONS(CALV_FUNCTION_SLOT)
 };
 
+// The music-video calls of --mv, on an instance of hostsim's own.
+#define CALV_MV_FUNCTIONS(X)                                                 \
+    X(create, vqe_effect_create)                                             \
+    X(init, vqe_effect_init)                                                 \
+    X(destroy, vqe_effect_destroy)                                           \
+    X(setTemplate, vqe_effect_mv_set_template)                               \
+    X(seek, vqe_effect_mv_seek)                                              \
+    X(generateInfo, vqe_effect_mv_generate_info)                             \
+    X(releaseInfo, vqe_effect_mv_release_info)                               \
+    X(setLoadTimeout, vqe_effect_mv_set_load_resource_timeout)
+
+struct MvFunctions {
+    CALV_MV_FUNCTIONS(CALV_FUNCTION_SLOT)
+};
+
 // The functions linked into this program (tests that link the engine).
 const HostFunctions& linkedHostFunctions();
 
@@ -65,11 +81,13 @@ public:
 
     const tavro::rtc::extension::EngineFunctions& engine() const { return m_engine; }
     const HostFunctions& host() const { return m_host; }
+    const MvFunctions& mv() const { return m_mv; }
 
 private:
     void* m_library = nullptr;
     tavro::rtc::extension::EngineFunctions m_engine;
     HostFunctions m_host;
+    MvFunctions m_mv;
 };
 
 }  // namespace hostsim

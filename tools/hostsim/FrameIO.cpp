@@ -165,6 +165,8 @@ private:
     int m_given = 0;
 };
 
+}  // namespace
+
 // The picture at `path` as RGBA; false with a message.
 bool loadPicture(const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h, std::string& error) {
     int channels = 0;
@@ -187,8 +189,6 @@ bool loadPicture(const std::string& path, std::vector<uint8_t>& rgba, int& w, in
     stbi_image_free(pixels);
     return true;
 }
-
-}  // namespace
 
 std::unique_ptr<FrameSource> openY4m(const std::string& path, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");

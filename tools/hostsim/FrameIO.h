@@ -72,6 +72,9 @@ private:
     int m_height = 0;
 };
 
+// The picture at `path` as RGBA (top row first); false with a message.
+bool loadPicture(const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h, std::string& error);
+
 bool i420ToRgbaImage(const I420Frame& frame, std::vector<uint8_t>& rgba);
 bool rgbaImageToI420(const uint8_t* rgba, int width, int height, I420Frame& frame);
 

@@ -16,6 +16,7 @@
 #include "tools/hostsim/EngineLibrary.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/LogEcho.h"
+#include "tools/hostsim/MvRun.h"
 
 namespace {
 
@@ -56,11 +57,17 @@ void usage(std::FILE* to) {
                  "                   per frame: {\"frame\": N, \"faces\": [{\"id\", \"box\": [left, top, right, bottom],\n"
                  "                   \"score\", \"points\": [x0, y0, ... x105, y105]}]} in pixels of the frame\n"
                  "                   (the engine detects faces while an effect needs them)\n"
-                 "  --brush DIR      paints with the 2D brush package DIR (effect/Features/Brush2D/resources/\n"
-                 "                   brush2d) through the engine's gesture and composer brush calls: a wave\n"
+                 "  --brush DIR      paints with the brush package DIR (effect/Features/Brush2D/resources/\n"
+                 "                   brush2d, or the general effect with a brush pass effect/Features/\n"
+                 "                   GeneralEffect/resources/brush_paint) through the engine's gesture and\n"
+                 "                   composer brush calls: a wave\n"
                  "                   from frame 2, a line from frame 22, undone at frame 34 and redone at 38\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
+                 "  --mv DIR[,PICTURE...] plays the music-video template folder DIR with the pictures as the\n"
+                 "                   app's material (in the template's order; the test pattern for the rest):\n"
+                 "                   seeks --frames times (default 9) from 0 to its duration and writes\n"
+                 "                   mv_000.png ... into --out\n"
                  "  --engine-lib PATH the engine's shared library (default: the one built beside hostsim,\n"
                  "                   " CALV_ENGINE_LIBRARY ")\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
     hostsim::BeautySettings beauty;
     std::string library = CALV_ENGINE_LIBRARY;
     std::string arCamera;
+    hostsim::MvOptions mv;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -189,6 +197,11 @@ int main(int argc, char** argv) {
             beauty.brush = value("--brush");
         } else if (arg == "--ar-camera") {
             arCamera = value("--ar-camera");
+        } else if (arg == "--mv") {
+            if (!hostsim::parseMvFlag(value("--mv"), mv, error)) {
+                std::fprintf(stderr, "hostsim: %s\n", error.c_str());
+                return hostsim::kExitUsage;
+            }
         } else if (arg == "--engine-lib") {
             library = value("--engine-lib");
         } else if (arg == "--engine-log") {
@@ -231,6 +244,11 @@ int main(int argc, char** argv) {
     if (!arCamera.empty()) {
         const int code = registerArCamera(arCamera.c_str(), engine.host());
         if (code != hostsim::kExitOk) return code;
+    }
+    if (!mv.folder.empty()) {
+        mv.outDir = o.outDir;
+        if (o.framesGiven) mv.frames = o.frames;
+        return hostsim::runMusicVideo(mv, engine.mv());
     }
     // The library's C interface is the adapter's engine.
     static tavro::rtc::extension::CalvorineEngine plain(engine.engine());

@@ -12,11 +12,6 @@
 
 namespace VQE {
 
-namespace {
-// The record's colour: four values.
-constexpr int64_t kColourValues = 4;
-}  // namespace
-
 void Brush2DFeature::registerFeature() {
     Brush2DParser::registerParser();
     VQEFilterFactory::registerFilter(Brush2DCanvasFilter::TYPE_NAME,
@@ -88,13 +83,7 @@ bool Brush2DFeature::setBrush2DStrokes(const std::string& key, vqe_brush2d_redo_
 
 bool Brush2DFeature::setBrush2DStrokesAlpha(const std::string& key, float* alphas, int64_t count) {
     return withBrush(key, "setBrush2DStrokesAlpha", [&](Brush2DFilter& b) {
-        // The colour is read as four values: a shorter array is refused, not overrun.
-        if (!alphas || count < kColourValues) {
-            VQE_LOGE("%s: %lld colour values, %lld needed", "setBrush2DStrokesAlpha", static_cast<long long>(count),
-                     static_cast<long long>(kColourValues));
-            return false;
-        }
-        return b.setParamsAlpha(alphas);
+        return brush2DColourArrayFits(alphas, count, "setBrush2DStrokesAlpha") && b.setParamsAlpha(alphas);
     });
 }
 

@@ -496,38 +496,4 @@ int GeneralEffectFeature::pushCommandGrabCPUAlgorithmByOffset(const std::map<std
     return 0;
 }
 
-// ---------------------------------------------------------------------- brush
-
-bool GeneralEffectFeature::brushUnavailable(const char* operation) {
-    if (!m_brushLogged) {
-        m_brushLogged = true;
-        VQE_LOGW("GeneralEffectFeature: %s: brush passes are not available in this build", operation);
-    }
-    return false;
-}
-
-bool GeneralEffectFeature::setBrush2DEnabled(const std::string&, bool) { return brushUnavailable("setBrush2DEnabled"); }
-bool GeneralEffectFeature::setBrush2DParameters(const std::string&, const vqe_brush2d_param_st*) {
-    return brushUnavailable("setBrush2DParameters");
-}
-bool GeneralEffectFeature::getBrush2DParameters(const std::string&, vqe_brush2d_param_st*) {
-    return brushUnavailable("getBrush2DParameters");
-}
-bool GeneralEffectFeature::clearBrush2DStrokes(const std::string&) { return brushUnavailable("clearBrush2DStrokes"); }
-bool GeneralEffectFeature::undoBrush2DStroke(const std::string&) { return brushUnavailable("undoBrush2DStroke"); }
-bool GeneralEffectFeature::redoBrush2DStroke(const std::string&) { return brushUnavailable("redoBrush2DStroke"); }
-bool GeneralEffectFeature::getBrush2DStrokes(const std::string&, vqe_brush2d_redo_undo_st*) {
-    return brushUnavailable("getBrush2DStrokes");
-}
-bool GeneralEffectFeature::setBrush2DStrokes(const std::string&, vqe_brush2d_redo_undo_st*, bool) {
-    return brushUnavailable("setBrush2DStrokes");
-}
-bool GeneralEffectFeature::setBrush2DStrokesAlpha(const std::string&, float*, int64_t) {
-    return brushUnavailable("setBrush2DStrokesAlpha");
-}
-bool GeneralEffectFeature::getComposerBrush2DOverlapped(const std::string&, float*, bool&) {
-    return brushUnavailable("getComposerBrush2DOverlapped");
-}
-bool GeneralEffectFeature::getBrush2DIncBBox() { return false; }
-
 }  // namespace VQE

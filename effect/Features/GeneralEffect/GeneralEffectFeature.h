@@ -147,7 +147,10 @@ public:
                                             const VqeAlgorithmArrayExtParam& extParam,
                                             const std::map<int32_t, std::vector<int32_t>>& offsets);
 
-    // ---- brush passes: not offered by this build; each call logs once and answers false.
+    // ---- brush passes.  A pass name reaches that brush pass; the empty name
+    // reaches every brush pass (the operations that paint or read skip the
+    // disabled ones with a warning).  False, with an error line, when the
+    // filter has no brush pass.
     bool setBrush2DEnabled(const std::string& key, bool enabled) override;
     bool setBrush2DParameters(const std::string& key, const vqe_brush2d_param_st* param) override;
     bool getBrush2DParameters(const std::string& key, vqe_brush2d_param_st* param) override;
@@ -158,6 +161,7 @@ public:
     bool setBrush2DStrokes(const std::string& key, vqe_brush2d_redo_undo_st* state, bool apply) override;
     bool setBrush2DStrokesAlpha(const std::string& key, float* alphas, int64_t count) override;
     bool getComposerBrush2DOverlapped(const std::string& key, float* point, bool& out) override;
+    // Not offered: always false.
     bool getBrush2DIncBBox();
 
     GeneralEffectFilter* generalFilter();
@@ -166,12 +170,22 @@ private:
     int applyIntensity(const std::string& name, float value);
     // Stored, non-excluded intensities go to a freshly built filter.
     void reapplyIntensities();
-    bool brushUnavailable(const char* operation);
+    // The filter when it has brush passes, listed into `names`; else null
+    // after the error line (`spacedColon`: the undo spelling of the line).
+    GeneralEffectFilter* brushHost(const char* operation, std::vector<std::string>& names, bool spacedColon = false);
+    // The enabled passes of `names`; each disabled one is skipped with a warning.
+    std::vector<std::string> enabledBrushes(GeneralEffectFilter& filter, const std::vector<std::string>& names,
+                                            const char* operation, bool firstOnly = false);
+    bool applyBrushRecord(GeneralEffectFilter& filter, const std::string& pass, const vqe_brush2d_param_st& record);
+    // For each of the operations that visit the enabled passes only: true when one of them succeeded.
+    template <class Op>
+    bool forEnabledBrushes(const std::string& key, const char* operation, Op op, bool spacedColon = false);
+    template <class Op>
+    bool forAllBrushes(const std::string& key, const char* operation, Op op);
 
     int32_t m_featureEnable = 0;
     std::map<std::string, float> m_intensities;
     bool m_resetPending = false;
-    bool m_brushLogged = false;
 };
 
 // Binds the class for package scripts (module "Calvorine"); once per process.

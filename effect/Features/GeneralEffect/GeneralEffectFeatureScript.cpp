@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
+#include "effect/Features/GeneralEffect/LuaBrush2dParam.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "render_core/core/Texture.h"
@@ -156,11 +157,75 @@ int clearExclusive(lua_State* L) {
     return 0;
 }
 
-// Brush parameters are not offered by this build.
-int brushFalse(lua_State* L) {
+// ---- brush
+
+// (name, LuaBrush2dParam): the holder's record goes to the named brush pass
+// (every enabled one for "").
+int setBrush2DParameters(lua_State* L) {
+    Feature* f = self(L, 3);
+    std::string pass;
+    if (!f || !str(L, 2, pass)) return -1;
+    LuaBrush2dParam* param = getSelf<LuaBrush2dParam>(L, 3);
+    if (!param) return -1;
+    return pushBool(L, f->setBrush2DParameters(pass, &param->record));
+}
+
+// (name, LuaBrush2dParam): the fields its validMask marks are read into the holder.
+int getBrush2DParameters(lua_State* L) {
+    Feature* f = self(L, 3);
+    std::string pass;
+    if (!f || !str(L, 2, pass)) return -1;
+    LuaBrush2dParam* param = getSelf<LuaBrush2dParam>(L, 3);
+    if (!param) return -1;
+    return pushBool(L, f->getBrush2DParameters(pass, &param->record));
+}
+
+int getBrush2DIncBBox(lua_State* L) {
     Feature* f = getSelf<Feature>(L, 1);
     if (!f) return -1;
-    return pushBool(L, false);
+    return pushBool(L, f->getBrush2DIncBBox());
+}
+
+// LuaBrush2dParam setters: one field each, validMask untouched.
+template <class T, T vqe_brush2d_param_st::*Field, bool NonNegative>
+int setBrushField(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return -1;
+    LuaBrush2dParam* p = getSelf<LuaBrush2dParam>(L, 1);
+    T value{};
+    if (!p || !num(L, 2, value)) return -1;
+    if constexpr (NonNegative) {
+        if (value < T{}) value = T{};
+    }
+    p->record.*Field = value;
+    return 0;
+}
+
+int setUseOrientation(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return -1;
+    LuaBrush2dParam* p = getSelf<LuaBrush2dParam>(L, 1);
+    if (!p || !num(L, 2, p->record.useOrientation)) return -1;
+    return 0;
+}
+
+int setBrushColor(lua_State* L) {
+    if (!checkArgCount(L, 5, 5)) return -1;
+    LuaBrush2dParam* p = getSelf<LuaBrush2dParam>(L, 1);
+    if (!p) return -1;
+    float colour[4] = {};
+    for (int i = 0; i < 4; ++i)
+        if (!num(L, i + 2, colour[i])) return -1;
+    for (int i = 0; i < 4; ++i) p->record.colour[i] = colour[i] < 0.f ? 0.f : colour[i];
+    return 0;
+}
+
+int getAllParams(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return -1;
+    LuaBrush2dParam* p = getSelf<LuaBrush2dParam>(L, 1);
+    if (!p) return -1;
+    constexpr uint32_t kParameterFields = (1u << 11) - 1;  // strokeSize .. colour
+    p->record.validMask = kParameterFields;
+    lua_pushvalue(L, 1);
+    return 1;
 }
 
 // ---- uniforms
@@ -512,9 +577,9 @@ void registerGeneralEffectFeatureScriptClass() {
         .method("getIntensity", guarded<getIntensity>)
         .method("setExclusive", guarded<setExclusive>)
         .method("clearExclusive", guarded<clearExclusive>)
-        .method("setBrush2DParameters", guarded<brushFalse>)
-        .method("getBrush2DParameters", guarded<brushFalse>)
-        .method("getBrush2DIncBBox", guarded<brushFalse>)
+        .method("setBrush2DParameters", guarded<setBrush2DParameters>)
+        .method("getBrush2DParameters", guarded<getBrush2DParameters>)
+        .method("getBrush2DIncBBox", guarded<getBrush2DIncBBox>)
         .method("setUniformRenderCache", guarded<setUniformRenderCache>)
         .method("setUniformInt", guarded<setUniformInt>)
         .method("setUniformFloat", guarded<setUniformFloat>)
@@ -546,6 +611,28 @@ void registerGeneralEffectFeatureScriptClass() {
         .method("setLuaAttributeData", guarded<setLuaAttributeData>)
         .method("setLuaRenderObject", guarded<setLuaRenderObject>)
         .method("setLuaRenderObjectByVertexVec2", guarded<setLuaRenderObjectByVertexVec2>)
+        .done();
+    registerLuaBrush2dParamScriptClass();
+}
+
+void registerLuaBrush2dParamScriptClass() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    using R = vqe_brush2d_param_st;
+    ClassBuilder<LuaBrush2dParam>("VQE::LuaBrush2dParam", "LuaBrush2dParam")
+        .constructor()
+        .method("setBrushType", guarded<setBrushField<int32_t, &R::brushType, true>>)
+        .method("setCurveType", guarded<setBrushField<int32_t, &R::curveType, true>>)
+        .method("setStrokeSize", guarded<setBrushField<float, &R::strokeSize, true>>)
+        .method("setStrokeStep", guarded<setBrushField<float, &R::strokeStep, true>>)
+        .method("setFeatherSize", guarded<setBrushField<float, &R::featherSize, true>>)
+        .method("setSpeedInfluence", guarded<setBrushField<float, &R::speedInfluence, true>>)
+        .method("setNoiseInfluence", guarded<setBrushField<float, &R::noiseInfluence, true>>)
+        .method("setOrient", guarded<setBrushField<float, &R::orient, false>>)
+        .method("setUseOrientation", guarded<setUseOrientation>)
+        .method("setBrushColor", guarded<setBrushColor>)
+        .method("getAllParams", guarded<getAllParams>)
         .done();
 }
 

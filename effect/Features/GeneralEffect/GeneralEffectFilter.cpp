@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
+#include "effect/Features/Brush2D/filter/Brush2DFilter.h"
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/RCResultAlgorithm.h"
 #include "effect/Features/Base/ImageProcessor.h"
@@ -78,6 +80,7 @@ void GeneralEffectFilter::rollback() {
     m_renderStates.clear();
     m_namedStates.clear();
     m_grabFilters.clear();
+    m_brushFilters.clear();
     m_ownState = nullptr;
     m_ownObject = nullptr;
     m_emptyTexture = nullptr;
@@ -195,10 +198,7 @@ bool GeneralEffectFilter::initialize(VRC::CBundle& bundle, vqe_general_effect_st
         if (!passPtr) continue;
         const vqe_general_effect_info_st& pass = *passPtr;
         if (pass.filterType == GE_PASS_BRUSH) {
-            if (!m_brushLogged) {
-                VQE_LOGW("GeneralEffectFilter: brush pass %s is not drawn", pass.name.c_str());
-                m_brushLogged = true;
-            }
+            createBrush(pass);
             continue;
         }
         if (pass.filterType == GE_PASS_GRAB_FRAME) {
@@ -303,7 +303,11 @@ bool GeneralEffectFilter::draw(VRC::CBundle& bundle) {
         vqe_general_effect_info_st* pass = cfg->passes[static_cast<size_t>(i)].get();
         if (!pass) continue;
         refreshUniforms(bundle, *pass);
-        if (pass->filterType == GE_PASS_BRUSH) continue;
+        if (pass->filterType == GE_PASS_BRUSH) {
+            auto brush = m_brushFilters.find(pass->name);
+            if (brush != m_brushFilters.end() && brush->second) renderBrush(*pass, *brush->second, m_viewport);
+            continue;
+        }
         if (pass->filterType == GE_PASS_GRAB_FRAME) {
             auto grab = m_grabFilters.find(pass->name);
             if (grab == m_grabFilters.end() || !grab->second) continue;
@@ -385,6 +389,11 @@ void GeneralEffectFilter::setViewport(const VRC::Viewport& viewport) {
     for (int i = 0; i + 1 < n; ++i) {
         const vqe_general_effect_info_st* pass = cfg->passes[static_cast<size_t>(i)].get();
         if (!pass) continue;
+        if (pass->filterType == GE_PASS_BRUSH) {
+            auto brush = m_brushFilters.find(pass->name);
+            if (brush != m_brushFilters.end() && brush->second) renderBrush(*pass, *brush->second, viewport);
+            continue;
+        }
         if (pass->filterType == GE_PASS_GRAB_FRAME) {
             auto grab = m_grabFilters.find(pass->name);
             if (grab == m_grabFilters.end() || !grab->second) continue;
@@ -414,6 +423,141 @@ void GeneralEffectFilter::setViewport(const VRC::Viewport& viewport) {
                 break;
             }
     }
+}
+
+void GeneralEffectFilter::InitEventSystem(VQS::VqeEventSystem* eventSystem) {
+    VQEFilter::InitEventSystem(eventSystem);
+    for (auto& entry : m_brushFilters)
+        if (entry.second) entry.second->InitEventSystem(eventSystem);
+}
+
+// ---------------------------------------------------------------------- brush
+
+bool GeneralEffectFilter::createBrush(const vqe_general_effect_info_st& pass) {
+    const vqe_brush_info_st& b = pass.brush;
+    auto brush = std::make_unique<Brush2DFilter>(b.outputMode, b.fitMultiScale, b.doUndoRedo, b.selfIntersection);
+    Brush2DParametersSt params;
+    params.brushType = b.brushType;
+    params.curveType = b.curveType;
+    params.strokeSize = b.lineWidth;
+    params.strokeStep = b.lineSpacing;
+    params.featherSize = b.featherWidth;
+    params.speedInfluence = b.speedInfluence;
+    params.noiseInfluence = b.noiseInfluence;
+    params.useOrientation = b.useOrientation;
+    params.colour = b.color;
+    params.alpha = b.color.w;
+    params.viewportScale = b.viewportScale;
+    params.viewportMinSize = b.viewportMinSize;
+    brush->setParameters(params);
+    brush->setEnabled(b.defaultEnable);
+    brush->attachRenderEngine(m_renderEngine);
+    brush->setViewport(m_viewport);
+    brush->render();
+    // Touches and manipulations reach the brush through the bus.
+    brush->InitEventSystem(getEventSystem());
+    if (VRC::Texture* out = brush->getOutputTexture()) m_passOutputs.emplace(pass.name, out);
+    m_namedStates.emplace(pass.name, VRC::SharePtr<VRC::RenderState>(new VRC::RenderState("")));
+    m_brushFilters[pass.name] = std::move(brush);
+    return true;
+}
+
+void GeneralEffectFilter::renderBrush(const vqe_general_effect_info_st& pass, Brush2DFilter& brush,
+                                      const VRC::Viewport& viewport) {
+    // Touches and app calls may arrive on other threads.
+    std::lock_guard<std::recursive_mutex> lock(brush.mutex());
+    Brush2DParametersSt params = brush.getParameters();
+    auto state = m_namedStates.find(pass.name);
+    auto textureOf = [&](const char* name) -> VRC::Texture* {
+        if (state == m_namedStates.end() || !state->second) return nullptr;
+        auto* sampler = dynamic_cast<VRC::TextureState*>(state->second->getUniform(name));
+        return sampler ? sampler->getTexture() : nullptr;
+    };
+    if (params.brushType & 1) params.samplerTexture = textureOf("sampler");
+    if (params.brushType & 2) params.maskTexture = textureOf("mask");
+    if (params.brushType & 4) params.stickerTexture = textureOf("sticker");
+    brush.setParameters(params);
+    brush.setViewport(viewport);
+    brush.render();
+    if (VRC::Texture* out = brush.getOutputTexture()) m_passOutputs[pass.name] = out;
+}
+
+Brush2DFilter* GeneralEffectFilter::brushFilter(const std::string& pass) const {
+    auto it = m_brushFilters.find(pass);
+    return it == m_brushFilters.end() ? nullptr : it->second.get();
+}
+
+template <class Op>
+bool GeneralEffectFilter::withBrush(const std::string& pass, Op op) {
+    Brush2DFilter* brush = brushFilter(pass);
+    if (!brush) return false;
+    std::lock_guard<std::recursive_mutex> lock(brush->mutex());
+    return op(*brush);
+}
+
+bool GeneralEffectFilter::setBrush2DEnabled(const std::string& pass, bool enabled) {
+    return withBrush(pass, [&](Brush2DFilter& b) {
+        b.setEnabled(enabled);
+        return true;
+    });
+}
+
+bool GeneralEffectFilter::getBrush2DEnabled(const std::string& pass, bool& enabled) {
+    return withBrush(pass, [&](Brush2DFilter& b) {
+        enabled = b.getEnabled();
+        return true;
+    });
+}
+
+bool GeneralEffectFilter::setBrush2DParameters(const std::string& pass, const Brush2DParametersSt& params) {
+    return withBrush(pass, [&](Brush2DFilter& b) {
+        b.setParameters(params);
+        return true;
+    });
+}
+
+bool GeneralEffectFilter::getBrush2DParameters(const std::string& pass, Brush2DParametersSt& params) {
+    return withBrush(pass, [&](Brush2DFilter& b) {
+        params = b.getParameters();
+        return true;
+    });
+}
+
+bool GeneralEffectFilter::clearBrush2DStrokes(const std::string& pass) {
+    return withBrush(pass, [](Brush2DFilter& b) { return b.clearAllStrokes(); });
+}
+
+bool GeneralEffectFilter::undoBrush2DStroke(const std::string& pass) {
+    return withBrush(pass, [](Brush2DFilter& b) { return b.undoLastStroke(); });
+}
+
+bool GeneralEffectFilter::redoBrush2DStroke(const std::string& pass) {
+    return withBrush(pass, [](Brush2DFilter& b) { return b.redoNextStroke(); });
+}
+
+bool GeneralEffectFilter::getBrush2DActiveParas(const std::string& pass, vqe_brush2d_redo_undo_st* state) {
+    return withBrush(pass, [&](Brush2DFilter& b) { return b.getRedoUndoParas(state); });
+}
+
+bool GeneralEffectFilter::setBrush2DActiveParas(const std::string& pass, const vqe_brush2d_redo_undo_st* state,
+                                                bool append) {
+    return withBrush(pass, [&](Brush2DFilter& b) { return b.setRedoUndoParas(state, append); });
+}
+
+bool GeneralEffectFilter::setBrush2DAlpha(const std::string& pass, const float* rgba, int64_t) {
+    return withBrush(pass, [&](Brush2DFilter& b) { return rgba && b.setParamsAlpha(rgba); });
+}
+
+bool GeneralEffectFilter::getBrush2DOverlapped(const std::string& pass, const float* rect, bool& overlapped) {
+    return withBrush(pass, [&](Brush2DFilter& b) { return b.getOverlapped(rect, overlapped); });
+}
+
+void GeneralEffectFilter::getAllBrush2DFilterName(std::vector<std::string>& names) const {
+    names.clear();
+    vqe_general_effect_st* cfg = config();
+    if (!cfg) return;
+    for (const auto& pass : cfg->passes)
+        if (pass && pass->filterType == GE_PASS_BRUSH && m_brushFilters.count(pass->name)) names.push_back(pass->name);
 }
 
 void GeneralEffectFilter::buildParam() {

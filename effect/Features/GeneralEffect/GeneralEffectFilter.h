@@ -30,9 +30,12 @@ class Texture;
 }  // namespace VRC
 
 struct algorithm_result_matting_st;
+struct vqe_brush2d_redo_undo_st;
 
 namespace VQE {
 
+class Brush2DFilter;
+struct Brush2DParametersSt;
 class GrabFrameFilter;
 
 class GeneralEffectFilter : public VQEFilter {
@@ -56,6 +59,8 @@ public:
     int32_t checkResExistOrLoaded() override { return 0x100; }
     void active(bool) override {}
     void setViewport(const VRC::Viewport& viewport) override;
+    // Brush passes built before the bus arrived join it here.
+    void InitEventSystem(VQS::VqeEventSystem* eventSystem) override;
     // An effect without passes hands its input on unchanged.
     void notifyAllTarget(VRC::CBundle& bundle) override;
 
@@ -83,6 +88,23 @@ public:
     bool pushCommandMove(const char* source, const char* target, const char* grabPass);
     bool pushCommandRemove(const char* name, const char* grabPass);
     bool pushCommandGrab(const char* name, const float values[6], const char* grabPass, int32_t param3);
+
+    // ---- brush passes, by pass name: false for a name that is no brush pass.
+    bool setBrush2DEnabled(const std::string& pass, bool enabled);
+    bool getBrush2DEnabled(const std::string& pass, bool& enabled);
+    bool setBrush2DParameters(const std::string& pass, const Brush2DParametersSt& params);
+    bool getBrush2DParameters(const std::string& pass, Brush2DParametersSt& params);
+    bool clearBrush2DStrokes(const std::string& pass);
+    bool undoBrush2DStroke(const std::string& pass);
+    bool redoBrush2DStroke(const std::string& pass);
+    bool getBrush2DActiveParas(const std::string& pass, vqe_brush2d_redo_undo_st* state);
+    bool setBrush2DActiveParas(const std::string& pass, const vqe_brush2d_redo_undo_st* state, bool append);
+    // rgba: four values (the count is the caller's to check).
+    bool setBrush2DAlpha(const std::string& pass, const float* rgba, int64_t count);
+    bool getBrush2DOverlapped(const std::string& pass, const float* rect, bool& overlapped);
+    // Clears `names`, then lists every brush pass in pass order.
+    void getAllBrush2DFilterName(std::vector<std::string>& names) const;
+    Brush2DFilter* brushFilter(const std::string& pass) const;
 
     void updateCacheTargetTexture() {}
     void updateEffectOutputInfo() {}
@@ -159,6 +181,12 @@ private:
     // The texture "algorithm_image_buffer" + key filled from the image
     // buffer the uniform's key names, or null without one.
     VRC::Texture* algorithmImageTexture(VRC::CBundle& bundle, vqe_general_effect_base_st* uniform);
+    bool createBrush(const vqe_general_effect_info_st& pass);
+    // Textures from the pass's render state, viewport, render, pass output.
+    void renderBrush(const vqe_general_effect_info_st& pass, Brush2DFilter& brush, const VRC::Viewport& viewport);
+    // Runs op on the brush of that pass under its lock; false without one.
+    template <class Op>
+    bool withBrush(const std::string& pass, Op op);
 
     std::map<std::string, VRC::SharePtr<VRC::Texture>> m_passOutputs;
     std::map<int, VRC::SharePtr<VRC::RenderPipelineSingleAtt>> m_pipelines;
@@ -166,6 +194,7 @@ private:
     std::map<int, VRC::SharePtr<VRC::RenderState>> m_renderStates;
     std::map<std::string, VRC::SharePtr<VRC::RenderState>> m_namedStates;
     std::map<std::string, std::unique_ptr<GrabFrameFilter>> m_grabFilters;
+    std::map<std::string, std::unique_ptr<Brush2DFilter>> m_brushFilters;
     std::map<std::string, vqe_general_effect_vrcdraw_param_st> m_drawOverrides;
     VRC::SharePtr<VRC::RenderState> m_ownState;
     VRC::SharePtr<VRC::RenderObject> m_ownObject;
@@ -192,7 +221,6 @@ private:
     double m_frameDelta = 0.0;
     bool m_initializedGraph = false;
     bool m_ready = false;
-    bool m_brushLogged = false;
     Image2DManager* m_imageManager = nullptr;
 };
 

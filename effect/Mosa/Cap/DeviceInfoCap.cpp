@@ -12,10 +12,6 @@
 
 namespace VQE {
 
-SensorRequirement::SensorRequirement(uint64_t kind) : m_kind(kind) {
-    if (kind < static_cast<uint64_t>(kKindCount)) m_kinds.set(static_cast<size_t>(kind));
-}
-
 DeviceInfoCap::DeviceInfoCap() : DeviceInfoCap(nullptr) {}
 
 DeviceInfoCap::DeviceInfoCap(std::unique_ptr<DeviceSensorAgent> agent) : m_agent(std::move(agent)) {

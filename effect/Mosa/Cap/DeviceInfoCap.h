@@ -25,6 +25,7 @@
 #include "effect/Mosa/Cap/DeviceSensorService.h"
 #include "effect/base/DeviceEventRecords.h"
 #include "effect/base/DeviceInfoCapInterface.h"
+#include "effect/sensor/SensorTypes.h"
 
 namespace VRC {
 class CBundle;
@@ -33,55 +34,6 @@ class CBundle;
 namespace VQE {
 
 class SensorDataDelegate;
-
-// A set of sensor kinds (0 gyroscope, 1 acceleration, 2 rotation, 3
-// gravity; bits 0 to 9) and the kind it was built from.
-class SensorRequirement {
-public:
-    static constexpr int kKindCount = 10;
-    SensorRequirement() = default;
-    // Holds only that kind's bit (none for a kind outside 0..9).
-    explicit SensorRequirement(uint64_t kind);
-    // Every kind set in `other` is set here too.
-    bool isContain(const SensorRequirement& other) const { return (other.m_kinds & ~m_kinds).none(); }
-    void add(const SensorRequirement& other) { m_kinds |= other.m_kinds; }
-    const std::bitset<kKindCount>& kinds() const { return m_kinds; }
-    uint64_t kind() const { return m_kind; }
-
-private:
-    std::bitset<kKindCount> m_kinds;
-    uint64_t m_kind = 0;
-};
-
-// Sample records of the sensor kinds.
-struct GyroData {
-    double x = 0, y = 0, z = 0, timestamp = 0;
-};
-struct AccelerationData {
-    double x = 0, y = 0, z = 0, timestamp = 0;
-};
-struct RotationData {
-    double x = 0, y = 0, z = 0, w = 0, timestamp = 0;
-};
-struct GravityData {
-    double x = 0, y = 0, z = 0, timestamp = 0;
-};
-
-// Binds a sample type to its sensor kind.
-template <class Sample, uint64_t Kind>
-struct SensorBinder {
-    using SampleType = Sample;
-    static constexpr uint64_t kKind = Kind;
-    // Built once per process on first use.
-    static const SensorRequirement& sensorType() {
-        static const SensorRequirement requirement(Kind);
-        return requirement;
-    }
-};
-using GyroSensor = SensorBinder<GyroData, 0>;
-using AccelerationSensor = SensorBinder<AccelerationData, 1>;
-using RotationSensor = SensorBinder<RotationData, 2>;
-using GravitySensor = SensorBinder<GravityData, 3>;
 
 class DeviceInfoCap : public DeviceInfoCapInterface {
 public:

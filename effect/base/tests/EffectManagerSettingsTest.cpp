@@ -120,7 +120,8 @@ TEST_F(EffectManagerSettings, SwitchesAndStoredState) {
     EXPECT_EQ(manager->setPictureEditAppMode(true), 0);
     EXPECT_EQ(manager->getPictureEditAppMode(), 0);
     EXPECT_FALSE(manager->setGLClear(false));  // no render manager before init
-    EXPECT_EQ(manager->getMVController(), nullptr);
+    // Made on the first request, the same object after.
+    EXPECT_NE(manager->getMVController(), nullptr);
     EXPECT_EQ(manager->getMVController(), manager->getMVController());
     EXPECT_EQ(manager->getTransitionDuration(), 0);
 }

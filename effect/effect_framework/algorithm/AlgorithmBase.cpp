@@ -8,12 +8,13 @@
 
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/CpuImageBuffer.h"
-#include "effect/base/EffectManager.h"
 #include "effect/base/ResourceFinder.h"
+#include "effect/effect_framework/algorithm/AlgorithmFrameHost.h"
 #include "effect/effect_framework/algorithm/AlgorithmFrameTask.h"
 #include "effect/effect_framework/algorithm/AlgorithmStatisticsInfo.h"
 #include "effect/effect_framework/algorithm/AlgorithmTask.h"
 #include "effect/effect_framework/algorithm/CameraCalibration.h"
+#include "effect/effect_framework/protocol/EffectInterface.h"
 #include "foundation/Files/PackagePath.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/async/worker/SingleThreadWorker.h"
@@ -73,7 +74,7 @@ private:
 // away the count of an asynchronous task still reading its image.  It still
 // waits for the system's asynchronous lock, so one detection runs at a time.
 void runOnCallingThread(AlgorithmTask& task, EffectInterface* effect) {
-    auto* manager = dynamic_cast<EffectManager*>(effect);
+    auto* manager = dynamic_cast<AlgorithmFrameHost*>(effect);
     AlgorithmSystemInterface* system = manager ? manager->algorithmSystem() : nullptr;
     if (!manager || task.pipeline()) {
         task.execute();
@@ -123,12 +124,12 @@ int AlgorithmBase::enableAlgorithm(VqeRequirement requirement) {
 
 AlgorithmSystemInterface* AlgorithmBase::systemFor(EffectInterface* effect) const {
     if (m_algorithmSystem) return m_algorithmSystem;
-    auto* manager = dynamic_cast<EffectManager*>(effect);
+    auto* manager = dynamic_cast<AlgorithmFrameHost*>(effect);
     return manager ? manager->algorithmSystem() : nullptr;
 }
 
 void AlgorithmBase::refreshExtParam(EffectInterface* effect) {
-    auto* manager = dynamic_cast<EffectManager*>(effect);
+    auto* manager = dynamic_cast<AlgorithmFrameHost*>(effect);
     if (!manager || !manager->takeAlgorithmExtParamChanged()) return;
     if (AlgorithmSystemInterface* system = systemFor(effect)) setAlgorithmExtParam(system->getAlgorithmExtParamPointer());
 }
@@ -178,7 +179,7 @@ int AlgorithmBase::process(const uint8_t* data, int32_t width, int32_t height, i
                                     ? m_results[m_writeSlot].get()
                                     : nullptr);
                 task->setEffect(effect);
-                auto* manager = dynamic_cast<EffectManager*>(effect);
+                auto* manager = dynamic_cast<AlgorithmFrameHost*>(effect);
                 if (manager) manager->swapDetectDataAdd();
                 m_inFlight->store(true);
                 std::shared_ptr<VRC::Task> queued = std::make_shared<InFlightTask>(shared, m_inFlight);
@@ -347,7 +348,7 @@ int AlgorithmBase::processTask(AlgorithmFrameTask* frameTask, EffectInterface* e
     const double timestamp = frameBundle.GetDouble("slam_timestamp");
     updateCameraPosition(bundle);
     if (!image || !image->data || image->width < 1 || image->height < 1) return -37;
-    if (auto* manager = dynamic_cast<EffectManager*>(effect)) {
+    if (auto* manager = dynamic_cast<AlgorithmFrameHost*>(effect)) {
         if (!m_cachedSystem) m_cachedSystem = manager->algorithmSystem();
         refreshExtParam(effect);
     }

@@ -1,20 +1,21 @@
 #include "effect/effect_framework/algorithm/AlgorithmTask.h"
 
 #include "effect/base/AlgorithmSystemInterface.h"
-#include "effect/base/EffectManager.h"
+#include "effect/effect_framework/algorithm/AlgorithmFrameHost.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
+#include "effect/effect_framework/protocol/EffectInterface.h"
 
 namespace VQE {
 
 namespace {
 
-EffectManager* effectManagerOf(EffectInterface* effect) { return dynamic_cast<EffectManager*>(effect); }
+AlgorithmFrameHost* frameHostOf(EffectInterface* effect) { return dynamic_cast<AlgorithmFrameHost*>(effect); }
 
 }  // namespace
 
 void AlgorithmTask::execute() {
-    EffectManager* manager = effectManagerOf(m_effect);
+    AlgorithmFrameHost* manager = frameHostOf(m_effect);
     if (!m_effect) {
         doExecute();
     } else {
@@ -30,7 +31,7 @@ void AlgorithmTask::execute() {
 }
 
 void AlgorithmTask::onCancel() {
-    if (EffectManager* manager = effectManagerOf(m_effect)) manager->swapDetectDataDec();
+    if (AlgorithmFrameHost* manager = frameHostOf(m_effect)) manager->swapDetectDataDec();
 }
 
 void AlgorithmTask::outsideNtfEvent(const VQS::IEvent* event) {

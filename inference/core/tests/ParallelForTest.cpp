@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "inference/core/Net.h"
 #include "inference/core/ParallelFor.h"
 #include "inference/core/ThreadPool.h"
-#include "platform/dispatch/Dispatch.h"
 
 namespace brevalto {
 namespace {
@@ -71,14 +71,18 @@ TEST(ParallelFor, BodyCalls) {
         {"one thread, stripes", 1, {0, 100}, 7, {{0, 100}}},
         {"four threads, empty", 4, {5, 5}, -1, {}},
         {"four threads, one index", 4, {7, 8}, -1, {{7, 8}}},
-        {"four threads, per index", 4, {0, 100}, -1, {{0, 48}, {48, 96}, {96, 100}}},
-        {"four threads, offset range", 4, {10, 110}, -1, {{10, 58}, {58, 106}, {106, 110}}},
-        {"four stripes", 4, {0, 100}, 4, {{0, 100}}},
+        // The stripes are cut once into as many pieces as the network has threads.
+        {"four threads, per index", 4, {0, 100}, -1, {{0, 25}, {25, 50}, {50, 75}, {75, 100}}},
+        {"four threads, offset range", 4, {10, 110}, -1, {{10, 35}, {35, 60}, {60, 85}, {85, 110}}},
+        {"four stripes", 4, {0, 100}, 4, {{0, 25}, {25, 50}, {50, 75}, {75, 100}}},
+        {"two stripes, four threads", 4, {0, 100}, 2, {{0, 50}, {50, 100}}},
         {"one stripe", 4, {0, 100}, 1, {{0, 100}}},
-        {"zero stripes", 4, {0, 100}, 0, {{0, 48}, {48, 96}, {96, 100}}},
-        {"more stripes than indices", 4, {0, 100}, 101, {{0, 48}, {48, 96}, {96, 100}}},
-        {"96 stripes over 192", 4, {0, 192}, 96, {{0, 96}, {96, 192}}},
-        {"49 stripes over 100", 4, {0, 100}, 49, {{0, 98}, {98, 100}}},
+        {"zero stripes", 4, {0, 100}, 0, {{0, 25}, {25, 50}, {50, 75}, {75, 100}}},
+        {"more stripes than indices", 4, {0, 100}, 101, {{0, 25}, {25, 50}, {50, 75}, {75, 100}}},
+        {"96 stripes over 192", 4, {0, 192}, 96, {{0, 48}, {48, 96}, {96, 144}, {144, 192}}},
+        // Pieces end on stripe ends: stripes 12, 24 and 36 of 49 begin at 24, 49 and 73.
+        {"49 stripes over 100", 4, {0, 100}, 49, {{0, 24}, {24, 49}, {49, 73}, {73, 100}}},
+        {"two threads, three indices", 2, {0, 3}, -1, {{0, 1}, {1, 3}}},
         // Reversed ranges hold no index.
         {"null network, reversed by one", 0, {5, 4}, -1, {}},
         {"four threads, reversed by one", 4, {5, 4}, -1, {}},
@@ -152,6 +156,85 @@ TEST(ParallelFor, NestedLoopsComplete) {
     EXPECT_TRUE(outer.inner_.EachOnce());
 }
 
+// Each piece waits (boundedly) until every piece has started: only n threads
+// running at once get all n through, so n pieces met means n threads.
+class MeetingBody : public ThreadLoopBody {
+public:
+    explicit MeetingBody(int n) : n_(n) {}
+    void operator()(const Range& r) const override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            threads_.push_back(std::this_thread::get_id());
+        }
+        arrived_.fetch_add(r.end - r.start);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived_.load() < n_ && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+    bool AllMet() const { return arrived_.load() == n_; }
+    size_t DistinctThreads() const {
+        std::vector<std::thread::id> t = threads_;
+        std::sort(t.begin(), t.end());
+        return static_cast<size_t>(std::unique(t.begin(), t.end()) - t.begin());
+    }
+
+private:
+    int n_;
+    mutable std::atomic<int> arrived_{0};
+    mutable std::mutex mutex_;
+    mutable std::vector<std::thread::id> threads_;
+};
+
+TEST(ParallelFor, ThreadCountIsTheNumberOfThreadsThatRun) {
+    for (int n : {2, 3, 4, 8}) {
+        SCOPED_TRACE(n);
+        Net net;
+        net.setThreads(n);
+        ASSERT_NE(net.workerPool(), nullptr);
+        EXPECT_EQ(net.workerPool()->getNumOfThreads(), static_cast<unsigned>(n - 1));
+        // Twice: the second loop finds the workers spinning or asleep.
+        for (int round = 0; round < 2; ++round) {
+            MeetingBody body(n);
+            ThreadFor(&net, body, Range(0, n));
+            EXPECT_TRUE(body.AllMet());
+            EXPECT_EQ(body.DistinctThreads(), static_cast<size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(round ? 0 : 5));
+        }
+    }
+}
+
+TEST(ParallelFor, ChangingTheThreadCountResizesTheWorkers) {
+    Net net;
+    EXPECT_EQ(net.workerPool(), nullptr);
+    net.setThreads(6);
+    ASSERT_NE(net.workerPool(), nullptr);
+    EXPECT_EQ(net.workerPool()->getNumOfThreads(), 5u);
+    net.setThreads(3);
+    EXPECT_EQ(net.workerPool()->getNumOfThreads(), 2u);
+    MeetingBody three(3);
+    ThreadFor(&net, three, Range(0, 3));
+    EXPECT_TRUE(three.AllMet());
+    net.setThreads(1);
+    EXPECT_EQ(net.workerPool(), nullptr);
+    RecordingBody body;
+    ThreadFor(&net, body, Range(0, 10));
+    EXPECT_EQ(body.calls(), (Calls{{0, 10}}));
+    EXPECT_EQ(body.threads()[0], std::this_thread::get_id());
+}
+
+// Many short loops in a row, the way a network's layers come: every index
+// once each time, whether the workers are spinning or have gone to sleep.
+TEST(ParallelFor, ManyShortLoopsInARow) {
+    Net net;
+    net.setThreads(4);
+    for (int round = 0; round < 2000; ++round) {
+        const int end = 1 + round % 37;
+        MarkingBody body(0, end);
+        ThreadFor(&net, body, Range(0, end));
+        ASSERT_TRUE(body.EachOnce()) << round;
+        if (round % 500 == 499) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 TEST(ThreadPool, JobsRunEveryIndexExactlyOnce) {
     for (unsigned threads : {1u, 2u, 4u}) {
         ThreadPool pool(threads);
@@ -196,13 +279,12 @@ TEST(ThreadPool, ShrinkingJoinsTheRemovedWorkers) {
 // least kMinWorkPerPiece, never more than the threads, contiguous and each
 // index once; below two pieces one inline call on this thread.
 TEST(ParallelForWork, SplitsOnlyWorkThatPaysForTheWorkers) {
-    const int queue = static_cast<int>(platform::dispatch::dispatch_worker_count()) + 1;
     struct Case {
         const char* name;
         int threads;  // 0: null network
         Range range;
         double work;
-        int pieces;  // before the queue's limit
+        int pieces;
     };
     const Case cases[] = {
         {"null network", 0, Range(0, 1000), 1e9, 1},
@@ -224,7 +306,7 @@ TEST(ParallelForWork, SplitsOnlyWorkThatPaysForTheWorkers) {
         RecordingBody body;
         ParallelForWork(n, body, c.range, c.work);
         const Calls calls = body.calls();
-        const int want = std::min(c.pieces, queue);
+        const int want = c.pieces;
         ASSERT_EQ(static_cast<int>(calls.size()), want);
         if (want == 0) continue;
         EXPECT_EQ(WorkPieces(n, c.range.end - c.range.start, c.work), want);

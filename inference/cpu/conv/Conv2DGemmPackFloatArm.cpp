@@ -1,5 +1,6 @@
 #include "inference/cpu/conv/Conv2DGemmPackFloatArm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -21,20 +22,53 @@ void NotImplemented(const float*, float*, float*, float*, const float*, const fl
     std::printf(" NOT_IMPLEMENTED\n");
 }
 
-// Tiles [start, end) of six rows of one (panel, block) step.
-class ThreadLoop : public ThreadLoopBody {
+// Rows of the whole product for the tiles [start, end) of six rows (the
+// last tile takes the rows past the last full one): its input rows packed,
+// every (panel, depth block) step over them, bias and activation.  Rows are
+// independent, so the product is split once, over rows, for all its panels.
+class PackedRows : public ThreadLoopBody {
 public:
-    ThreadLoop(const float* in_block, float* out_panel, const float* w_block)
-        : in_block_(in_block), out_panel_(out_panel), w_block_(w_block) {}
-    void operator()(const Range& range) const override {
-        forward_float_n_pack_k_pack_group_aac(in_block_, out_panel_, w_block_, range.start * kTileRows,
-                                              range.end * kTileRows);
+    PackedRows(const float* in, float* pack_in, float* out, float* pack_out, const float* weights, const float* bias,
+               int relu, int M, int K, int N)
+        : in_(in), pack_in_(pack_in), out_(out), pack_out_(pack_out), weights_(weights), bias_(bias), relu_(relu),
+          M_(M), K_(K), N_(N) {}
+
+    void operator()(const Range& tiles) const override {
+        const int r0 = tiles.start * kTileRows, r1 = std::min(M_, tiles.end * kTileRows);
+        if (r0 >= r1) return;
+        const int blocks = K_ / kDepthBlock;
+        for (int j = 0; j < blocks; ++j)
+            for (int i = r0; i < r1; ++i)
+                std::memcpy(pack_in_ + (int64_t{j} * M_ + i) * kDepthBlock,
+                            in_ + int64_t{i} * K_ + int64_t{j} * kDepthBlock, kDepthBlock * sizeof(float));
+        for (int p = 0; p < N_ / kPanel; ++p) {
+            float* out_panel = pack_out_ + int64_t{p} * M_ * kPanel;
+            std::memset(out_panel + int64_t{r0} * kPanel, 0, static_cast<size_t>(r1 - r0) * kPanel * sizeof(float));
+            // Blocks in increasing order: each pass adds its depths to the sums.
+            for (int b = 0; b < blocks; ++b)
+                forward_float_n_pack_k_pack_group_aac(
+                    pack_in_ + int64_t{b} * M_ * kDepthBlock, out_panel,
+                    weights_ + int64_t{p} * kPanel * K_ + int64_t{b} * kPanel * kDepthBlock, r0, r1);
+            for (int m = r0; m < r1; ++m) {
+                const float* src = out_panel + int64_t{m} * kPanel;
+                float* row = out_ + int64_t{m} * N_ + p * kPanel;
+                const float* bias = bias_ + p * kPanel;
+                for (int n = 0; n < kPanel; ++n) {
+                    const float v = src[n] + bias[n];
+                    row[n] = relu_ && !(v > 0.0f) ? 0.0f : v;
+                }
+            }
+        }
     }
 
 private:
-    const float* in_block_;
-    float* out_panel_;
-    const float* w_block_;
+    const float* in_;
+    float* pack_in_;
+    float* out_;
+    float* pack_out_;
+    const float* weights_;
+    const float* bias_;
+    int relu_, M_, K_, N_;
 };
 
 }  // namespace
@@ -53,28 +87,9 @@ void packed_data(const float* src, float* dst, int rows, int row_length, int blo
 void forward_float_n16x_k4x_group(const float* in, float* pack_in, float* out, float* pack_out, const float* weights,
                                   const float* bias, int relu, int M, int K, int N, const Net* net) {
     if (M < 1) return;
-    packed_data(in, pack_in, M, K, kDepthBlock, 1);
-    const int panels = N / kPanel, blocks = K / kDepthBlock, tiles = M / kTileRows;
-    for (int p = 0; p < panels; ++p) {
-        float* out_panel = pack_out + int64_t{p} * M * kPanel;
-        std::memset(out_panel, 0, static_cast<size_t>(M) * kPanel * sizeof(float));
-        // Blocks in increasing order: each pass adds its depths to the sums.
-        for (int b = 0; b < blocks; ++b) {
-            const float* in_block = pack_in + int64_t{b} * M * kDepthBlock;
-            const float* w_block = weights + int64_t{p} * kPanel * K + int64_t{b} * kPanel * kDepthBlock;
-            ThreadFor(net, ThreadLoop(in_block, out_panel, w_block), Range(0, tiles));
-            forward_float_n_pack_k_pack_group_aac(in_block, out_panel, w_block, tiles * kTileRows, M);
-        }
-        for (int m = 0; m < M; ++m)
-            std::memcpy(out + int64_t{m} * N + p * kPanel, out_panel + int64_t{m} * kPanel, kPanel * sizeof(float));
-    }
-    for (int m = 0; m < M; ++m) {
-        float* row = out + int64_t{m} * N;
-        for (int n = 0; n < N; ++n) {
-            const float v = row[n] + bias[n];
-            row[n] = relu && !(v > 0.0f) ? 0.0f : v;
-        }
-    }
+    const int tiles = (M + kTileRows - 1) / kTileRows;
+    ParallelForWork(net, PackedRows(in, pack_in, out, pack_out, weights, bias, relu, M, K, N), Range(0, tiles),
+                    static_cast<double>(M) * K * N);
 }
 
 Conv2DGemmPackFloatArm::Conv2DGemmPackFloatArm(const ConvParam& conv_param, const LayerParam& layer_param)

@@ -182,7 +182,8 @@ void Conv2DIndirectFixed<T>::forward() {
     for (int b = 0; b < m_top.Num(); ++b) {
         job.indirection = indirection_.data() + b * tiles * mr * KS;
         job.output = m_top.data<T>() + b * P * CO;
-        ThreadFor(m_net, TileBody<T>(job), Range(0, static_cast<int>(full)));
+        ParallelForWork(m_net, TileBody<T>(job), Range(0, static_cast<int>(full)),
+                        static_cast<double>(full) * mr * CO * KS * CI);
         if (full < tiles) job.Tile(full);
     }
 }

@@ -49,6 +49,48 @@ inline void PanelTile8(const float* a, int lda, float* c, int ldc, const float* 
         }
 }
 
+// One row over G consecutive panels of B columns (panel stride `panel`):
+// a single row gives each panel only V = B / 8 fma chains, too few to hide
+// the fma latency, so G panels run side by side.  Each output is still its
+// own chain in increasing depth, so the bits stay those of PanelTile8.
+template <int G, int B>
+inline void RowPanels(const float* a, float* c, const float* w, int64_t panel, const float* bias, int depth,
+                      bool relu) {
+    constexpr int V = B / 8;
+    __m256 acc[G][V];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g)
+#pragma GCC unroll 2
+        for (int v = 0; v < V; ++v) acc[g][v] = _mm256_setzero_ps();
+    for (int k = 0; k < depth; ++k) {
+        const __m256 x = _mm256_broadcast_ss(a + k);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g)
+#pragma GCC unroll 2
+            for (int v = 0; v < V; ++v)
+                acc[g][v] = _mm256_fmadd_ps(x, _mm256_loadu_ps(w + g * panel + k * B + 8 * v), acc[g][v]);
+    }
+    const __m256 zero = _mm256_setzero_ps();
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g)
+#pragma GCC unroll 2
+        for (int v = 0; v < V; ++v) {
+            __m256 y = _mm256_add_ps(acc[g][v], _mm256_loadu_ps(bias + g * B + 8 * v));
+            if (relu) y = _mm256_max_ps(y, zero);
+            _mm256_storeu_ps(c + g * B + 8 * v, y);
+        }
+}
+
+// One row over `panels` whole panels of B columns, G at a time.
+template <int B>
+inline void RowAllPanels(const float* a, float* c, const float* w, int64_t panel, const float* bias, int panels,
+                         int depth, bool relu) {
+    constexpr int G = 16 / B * 4;  // eight accumulators
+    int j = 0;
+    for (; j + G <= panels; j += G) RowPanels<G, B>(a, c + j * B, w + j * panel, panel, bias + j * B, depth, relu);
+    for (; j < panels; ++j) RowPanels<1, B>(a, c + j * B, w + j * panel, panel, bias + j * B, depth, relu);
+}
+
 template <int R>
 inline void PanelTile4(const float* a, int lda, float* c, int ldc, const float* w, const float* bias, int depth,
                        bool relu) {
@@ -89,7 +131,12 @@ void Panels(const float* A, float* C, const float* W, const float* bias, int rel
     };
     int m = 0;
     for (; m + R <= M; m += R) tile(std::integral_constant<int, R>(), m);
-    for (; m < M; ++m) tile(std::integral_constant<int, 1>(), m);
+    for (; m < M; ++m) {
+        if constexpr (B == 4)
+            tile(std::integral_constant<int, 1>(), m);
+        else
+            RowAllPanels<B>(A + int64_t{m} * K, C + int64_t{m} * N, W, panel, bias, panels, depth, relu != 0);
+    }
 }
 
 }  // namespace
@@ -111,15 +158,13 @@ void GemmN16PaddedAvx2(const float* A, float* C, const float* W, const float* bi
         // The whole panels write straight into C (row pitch N).
         const int depth = K > 0 ? K : 0;
         const int64_t panel = int64_t{PaddedDepth(K)} * 16;
-        for (int j = 0; j < whole / 16; ++j) {
-            int m = 0;
-            for (; m + 6 <= M; m += 6)
+        const int tiled = M / 6 * 6;
+        for (int j = 0; j < whole / 16; ++j)
+            for (int m = 0; m < tiled; m += 6)
                 PanelTile8<6, 16>(A + int64_t{m} * K, K, C + int64_t{m} * N + j * 16, N, W + j * panel, bias + j * 16,
                                   depth, relu != 0);
-            for (; m < M; ++m)
-                PanelTile8<1, 16>(A + int64_t{m} * K, K, C + int64_t{m} * N + j * 16, N, W + j * panel, bias + j * 16,
-                                  depth, relu != 0);
-        }
+        for (int m = tiled; m < M; ++m)
+            RowAllPanels<16>(A + int64_t{m} * K, C + int64_t{m} * N, W, panel, bias, whole / 16, depth, relu != 0);
     }
     if (whole == N) return;
     // The last, padded panel: tiles into a scratch block, the first N - whole

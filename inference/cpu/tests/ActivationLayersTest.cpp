@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "inference/core/AlignedMemory.h"
+#include "inference/core/ParallelFor.h"
 #include "inference/core/tests/KernelForms.h"
 #include "inference/cpu/FastMath.h"
 #include "inference/cpu/HardActivationLayers.h"
@@ -112,18 +113,32 @@ TEST(SigmoidLayerTest, FixedPointInputIsScaledExactly) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(y[i], AccurateSigmoid(1.0f)) << i;
 }
 
+// Each piece of the block loop ends in up to eight exact values: a small
+// tensor runs in one piece whatever the thread count, a large one is cut into
+// the pieces its work pays for.
 TEST(TanhLayerTest, BlockSplitFollowsTheThreadCut) {
-    for (int threads : {1, 4}) {
-        LayerHarness h;
-        h.net_.setThreads(threads);
-        const std::vector<float> x = Ramp(100, -2.0f, 0.04f);
-        h.AddInput("in", 1, 1, 1, 100, 0, x);
-        ASSERT_EQ(h.Build("Tanh t in out 4 0\n"), 0);
-        ASSERT_EQ(h.Run(), 0);
-        const std::vector<float> y = h.Values<float>();
-        for (int i = 0; i < 100; ++i) {
-            const bool exact = i >= 88 || (threads > 1 && i >= 40 && i < 48);
-            EXPECT_EQ(y[i], exact ? TanhExact(x[i]) : TanhBlock(x[i])) << threads << " " << i;
+    for (int n : {100, 1 << 20}) {
+        for (int threads : {1, 4}) {
+            LayerHarness h;
+            h.net_.setThreads(threads);
+            const std::vector<float> x = Ramp(n, -2.0f, 4.0f / static_cast<float>(n));
+            h.AddInput("in", 1, 1, 1, n, 0, x);
+            ASSERT_EQ(h.Build("Tanh t in out 4 0\n"), 0);
+            ASSERT_EQ(h.Run(), 0);
+            const std::vector<float> y = h.Values<float>();
+            const int blocks = n & ~7;
+            const int pieces = WorkPieces(&h.net_, blocks, 16.0 * blocks);
+            EXPECT_EQ(pieces, n == 100 || threads == 1 ? 1 : 4);
+            // Piece k ends at (k + 1) * blocks / pieces, rounded to nearest.
+            std::vector<char> exact(static_cast<size_t>(n), 0);
+            for (int i = blocks; i < n; ++i) exact[i] = 1;
+            for (int k = 0; k < pieces; ++k) {
+                const int end = static_cast<int>((int64_t{k + 1} * blocks + pieces / 2) / pieces);
+                for (int i = end - 8; i < end; ++i) exact[i] = 1;
+            }
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(y[i], exact[i] ? TanhExact(x[i]) : TanhBlock(x[i])) << n << " " << threads << " " << i;
+            }
         }
     }
     EXPECT_EQ(TanhBlock(0.0f), 0.0f);

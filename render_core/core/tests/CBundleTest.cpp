@@ -226,6 +226,87 @@ TEST(CBundle, SetReplacesAnyKind) {
     EXPECT_EQ(b.Size(), 1u);
 }
 
+// A refilled bundle keeps its storage: a key set again with its kind is
+// updated in place (the payload stays where it was), a key set with another
+// kind is replaced.
+TEST(CBundle, SettingAKeyOfTheSameKindUpdatesItInPlace) {
+    CBundle b;
+    b.SetFloatArray("viewport", {640.0f, 480.0f});
+    b.SetString("name", "first");
+    b.SetDouble("time", 1.5);
+    const std::vector<float>* viewport = b.GetFloatArray("viewport");
+    const std::string* name = b.GetString("name");
+    b.SetFloatArray("viewport", {320.0f, 240.0f});
+    b.SetFloatArray("viewport", std::vector<float>{1.0f});
+    b.SetString("name", "second");
+    b.SetDouble("time", 2.5);
+    EXPECT_EQ(b.GetFloatArray("viewport"), viewport);
+    EXPECT_EQ(*viewport, (std::vector<float>{1.0f}));
+    EXPECT_EQ(b.GetString("name"), name);
+    EXPECT_EQ(*name, "second");
+    EXPECT_EQ(b.GetDouble("time"), 2.5);
+    int object = 0;
+    b.SetHandle("time", &object, "record");
+    EXPECT_EQ(b.GetHandle("time"), &object);
+    EXPECT_STREQ(b.GetHandleType("time"), "record");
+    b.SetInt("time", 3);
+    EXPECT_EQ(b.GetHandleType("time"), nullptr);
+    EXPECT_EQ(b.GetInt("time"), 3);
+    b.SetDoubleArray("viewport", {1.0, 2.0});
+    EXPECT_EQ(b.GetFloatArray("viewport"), nullptr);
+    EXPECT_EQ(*b.GetDoubleArray("viewport"), (std::vector<double>{1.0, 2.0}));
+    // A value set from the bundle's own storage.
+    b.SetString("name", *b.GetString("name"));
+    EXPECT_EQ(*b.GetString("name"), "second");
+    EXPECT_EQ(b.Size(), 3u);
+}
+
+// Cleared keys read as missing everywhere (getters, size, keys, copies, JSON)
+// while their storage waits for the next frame's Set of the same kind.
+TEST(CBundle, ClearedKeysAreGoneButTheirSlotsComeBackInPlace) {
+    CBundle b;
+    b.SetFloatArray("viewport", {640.0f, 480.0f});
+    b.SetInt("count", 3);
+    b.SetString("name", "n");
+    const std::vector<float>* viewport = b.GetFloatArray("viewport");
+    b.Clear();
+    EXPECT_EQ(b.Size(), 0u);
+    EXPECT_FALSE(b.ContainsKey("viewport"));
+    EXPECT_EQ(b.GetFloatArray("viewport"), nullptr);
+    EXPECT_EQ(b.GetInt("count"), 0);
+    EXPECT_EQ(b.GetNonNegativeIntValue("count"), -1);
+    EXPECT_EQ(b.GetType("name"), CBundleValue::kNone);
+    EXPECT_TRUE(keysOf(b).empty());
+    std::string json;
+    b.SerializeToString(json);
+    EXPECT_EQ(JsonPtr(cJSON_Parse(json.c_str())).get()->child, nullptr);
+
+    b.SetFloatArray("viewport", {1.0f, 2.0f});
+    b.SetBool("count", true);  // another kind: a new value
+    EXPECT_EQ(b.GetFloatArray("viewport"), viewport);
+    EXPECT_EQ(*viewport, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_TRUE(b.GetBool("count"));
+    EXPECT_EQ(b.Size(), 2u);
+    EXPECT_EQ(keysOf(b), (std::vector<std::string>{"count", "viewport"}));
+
+    const CBundle copy(b);
+    EXPECT_EQ(copy.Size(), 2u);
+    EXPECT_FALSE(copy.ContainsKey("name"));
+    CBundle assigned;
+    assigned.SetString("name", "other");
+    assigned.Clear();
+    assigned = b;
+    EXPECT_EQ(keysOf(assigned), (std::vector<std::string>{"count", "viewport"}));
+    assigned.SetString("name", "again");
+    EXPECT_EQ(*assigned.GetString("name"), "again");
+
+    b.Remove("name");  // a cleared key
+    b.Remove("count");
+    EXPECT_EQ(b.Size(), 1u);
+    EXPECT_TRUE(b.InitWithString("{\"k\": 1}"));
+    EXPECT_EQ(keysOf(b), std::vector<std::string>{"k"});
+}
+
 TEST(CBundle, GettersCheckTheStoredKind) {
     int object = 0;
     CBundle b;

@@ -1,6 +1,7 @@
-// hostsim's --brush script through the real engine: the wave and the line
-// appear on the frames, the undo takes the line away and the redo brings it
-// back as it was drawn.
+// hostsim's --brush script through the real engine, on the 2D brush package
+// and on a general effect with a brush pass: the wave and the line appear on
+// the frames, the undo takes the line away and the redo brings it back as it
+// was drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ protected:
         tavro::rtc::extension::installEngineApi(nullptr);
         GlHostRunTest::TearDown();
     }
+    void paintUndoAndRedo(const std::string& package, const char* outName);
 };
 
 // The largest luma difference of two frames.
@@ -34,13 +36,13 @@ int lumaDiff(const I420Frame& a, const I420Frame& b) {
     return worst;
 }
 
-TEST_F(GlHostsimBrush, TheScriptPaintsUndoesAndRedoes) {
+void GlHostsimBrush::paintUndoAndRedo(const std::string& package, const char* outName) {
     auto& plain = tavro::rtc::extension::calvorineEngine();
     BeautySettings settings;
-    settings.brush = std::string(CALV_SOURCE_DIR) + "/effect/Features/Brush2D/resources/brush2d";
+    settings.brush = std::string(CALV_SOURCE_DIR) + package;
     BeautyEngine brush(plain, settings);
     tavro::rtc::extension::installEngineApi(&brush);
-    Options o = hostsim_test::quietRun("brush_script");
+    Options o = hostsim_test::quietRun(outName);
     o.input.clear();  // the built-in pattern
     o.width = 160;
     o.height = 96;
@@ -56,6 +58,14 @@ TEST_F(GlHostsimBrush, TheScriptPaintsUndoesAndRedoes) {
     EXPECT_GT(lumaDiff(frames[21], frames[33]), 50); // and the line
     EXPECT_LE(lumaDiff(frames[36], frames[21]), 2);  // undone: the wave alone
     EXPECT_LE(lumaDiff(frames[39], frames[33]), 2);  // redone
+}
+
+TEST_F(GlHostsimBrush, TheScriptPaintsUndoesAndRedoes) {
+    paintUndoAndRedo("/effect/Features/Brush2D/resources/brush2d", "brush_script");
+}
+
+TEST_F(GlHostsimBrush, TheScriptPaintsTheBrushPassOfAGeneralEffect) {
+    paintUndoAndRedo("/effect/Features/GeneralEffect/resources/brush_paint", "brush_script_general");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "effect/Features/Brush2D/model/Brush2DParameters.h"
 #include "effect/api/vqe_effect_composer_api.h"
+#include "foundation/log/VQELog.h"
 
 namespace VQE {
 
@@ -66,6 +67,14 @@ void applyBrush2DParamRecord(const vqe_brush2d_param_st& record, Brush2DParamete
 
 void readBrush2DParamRecord(const Brush2DParametersSt& params, vqe_brush2d_param_st& record) {
     exchange<false>(record, params);
+}
+
+bool brush2DColourArrayFits(const float* rgba, int64_t count, const char* operation) {
+    constexpr int64_t kColourValues = 4;
+    if (rgba && count >= kColourValues) return true;
+    VQE_LOGE("%s: %lld colour values, %lld needed", operation, static_cast<long long>(count),
+             static_cast<long long>(kColourValues));
+    return false;
 }
 
 }  // namespace VQE

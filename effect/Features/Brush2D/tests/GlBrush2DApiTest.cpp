@@ -1,13 +1,15 @@
-// The "Brush2D" feature reached the way an app reaches it: a composer node
-// of a package that links the feature, gestures through the C interface,
-// and the composer brush calls (undo, redo, clear, export, import, colour,
-// overlap, enable, parameters) acting on what the frames show.
+// Brushes reached the way an app reaches them: a composer node of a package
+// that links the "Brush2D" feature (or a general effect with a brush pass),
+// gestures through the C interface, and the composer brush calls (undo,
+// redo, clear, export, import, colour, overlap, enable, parameters) acting
+// on what the frames show.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "effect/Features/Brush2D/tests/GlBrushApiTestSupport.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_composer_api.h"
@@ -22,57 +24,32 @@ constexpr int kH = 32;
 
 const std::string kNode = std::string(CALV_SOURCE_DIR) + "/effect/Features/Brush2D/resources/brush2d";
 
-class GlBrush2DApi : public api_test::GlApiEngineTest<kW, kH> {
+class GlBrush2DApi : public brush2d_test::GlBrushApiTest<kW, kH> {
 protected:
-    void SetUp() override {
-        GlApiEngineTest::SetUp();
-        ASSERT_EQ(vqe_effect_composer_set_mode(m_handle, 1, 0), 0);
-        const char* nodes[] = {kNode.c_str()};
-        ASSERT_EQ(vqe_effect_composer_set_nodes(m_handle, nodes, 1), 0);
-        frames();
-        ASSERT_EQ(frames(), m_input) << "an empty brush changes nothing";
-    }
-    std::vector<unsigned char> frames(int n = 2) { return api_test::processFrames(m_handle, m_input, kW, kH, n, m_time); }
-    void gesture(int32_t type, float x, float y, int32_t value = 0) {
-        vqe_manipulate_data_st m{};
-        m.type = type;
-        m.x = x;
-        m.y = y;
-        m.value = value;
-        vqe_effect_update_manipulation(m_handle, m);
-    }
-    // A horizontal stroke across the middle, drawn over a few frames.
-    void drawStroke(float y = 0.5f) {
-        gesture(VQE_MANIPULATE_TOUCH_DOWN, 0.2f, y);
-        for (float x = 0.3f; x < 0.85f; x += 0.1f) {
-            gesture(VQE_MANIPULATE_PAN, x, y);
-            frames(1);
-        }
-        gesture(VQE_MANIPULATE_TOUCH_UP, 0.8f, y);
-        frames(1);
-    }
-    // Pixels that differ from the input.
-    int changed(const std::vector<unsigned char>& out) const {
-        int n = 0;
-        for (size_t i = 0; i < out.size(); i += 4)
-            n += out[i] != m_input[i] || out[i + 1] != m_input[i + 1] || out[i + 2] != m_input[i + 2];
-        return n;
-    }
-    const char* node() const { return kNode.c_str(); }
-
-    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 3);
-    double m_time = 0.0;
+    GlBrush2DApi() : GlBrushApiTest(kNode) {}
 };
 
-TEST_F(GlBrush2DApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
+// The same composer behaviours on every package that paints: the "Brush2D"
+// feature (white strokes) and a general effect's brush pass (red strokes).
+struct BrushPackage {
+    const char* name;
+    const char* path;
+    unsigned char colour[3];
+};
+
+class GlBrushPackageApi : public brush2d_test::GlBrushApiTest<kW, kH>,
+                          public ::testing::WithParamInterface<BrushPackage> {
+protected:
+    GlBrushPackageApi() : GlBrushApiTest(std::string(CALV_SOURCE_DIR) + GetParam().path) {}
+};
+
+TEST_P(GlBrushPackageApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
     drawStroke();
     const auto painted = frames();
     EXPECT_GT(changed(painted), 100);
-    // The middle of the canvas is white (the default colour).
-    const unsigned char* mid = &painted[((kH / 2) * kW + kW / 2) * 4];
-    EXPECT_GT(mid[0], 250);
-    EXPECT_GT(mid[1], 250);
-    EXPECT_GT(mid[2], 250);
+    // The middle of the canvas has the package's stroke colour.
+    const unsigned char* mid = middle(painted);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(mid[c], GetParam().colour[c], 5) << c;
 
     EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, node()), 0);
     EXPECT_EQ(frames(), m_input);
@@ -81,11 +58,11 @@ TEST_F(GlBrush2DApi, GesturesPaintAndTheComposerCallsUndoRedoAndClear) {
     EXPECT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, node()), 0);
     EXPECT_EQ(frames(), m_input);
     // A key the feature does not have reaches no brush.
-    const std::string other = kNode + ";other";
+    const std::string other = m_node + ";other";
     EXPECT_EQ(vqe_effect_composer_undo_brush2d_stroke(m_handle, other.c_str()), -1);
 }
 
-TEST_F(GlBrush2DApi, StrokesExportedAreImportedAgain) {
+TEST_P(GlBrushPackageApi, StrokesExportedAreImportedIntoAFreshEffect) {
     drawStroke();
     const auto painted = frames();
     vqe_brush2d_redo_undo_st state{};
@@ -94,8 +71,10 @@ TEST_F(GlBrush2DApi, StrokesExportedAreImportedAgain) {
     ASSERT_NE(state.active.points, nullptr);
     EXPECT_EQ(std::string(state.active.points).substr(0, 10), "    1    0");
 
-    ASSERT_EQ(vqe_effect_composer_clear_brush2d_strokes(m_handle, node()), 0);
-    EXPECT_EQ(frames(), m_input);
+    // The effect is removed and loaded again: nothing painted.
+    ASSERT_EQ(vqe_effect_composer_set_nodes(m_handle, nullptr, 0), 0);
+    frames();
+    load();
     vqe_brush2d_redo_undo_st in{};
     in.strokes = &state.active;
     in.count = 1;
@@ -107,6 +86,14 @@ TEST_F(GlBrush2DApi, StrokesExportedAreImportedAgain) {
     std::free(state.state);
     std::free(state.active.points);
 }
+
+INSTANTIATE_TEST_SUITE_P(Packages, GlBrushPackageApi,
+                         ::testing::Values(BrushPackage{"Brush2D", "/effect/Features/Brush2D/resources/brush2d",
+                                                        {255, 255, 255}},
+                                           BrushPackage{"GeneralEffect",
+                                                        "/effect/Features/GeneralEffect/resources/brush_paint",
+                                                        {255, 0, 0}}),
+                         [](const ::testing::TestParamInfo<BrushPackage>& info) { return info.param.name; });
 
 TEST_F(GlBrush2DApi, ColourOverlapEnableAndParameters) {
     vqe_brush2d_param_st param{};
@@ -122,7 +109,8 @@ TEST_F(GlBrush2DApi, ColourOverlapEnableAndParameters) {
     EXPECT_EQ(read.strokeSize, 6.0f);
     EXPECT_EQ(read.strokeStep, 8.0f);  // the default, untouched
     drawStroke();
-    const unsigned char* mid = &frames()[((kH / 2) * kW + kW / 2) * 4];
+    const auto red = frames();
+    const unsigned char* mid = middle(red);
     EXPECT_GT(mid[0], 250);
     EXPECT_LT(mid[1], 5);
 
@@ -136,7 +124,7 @@ TEST_F(GlBrush2DApi, ColourOverlapEnableAndParameters) {
     float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 4), 0);
     const auto recoloured = frames();
-    mid = &recoloured[((kH / 2) * kW + kW / 2) * 4];
+    mid = middle(recoloured);
     EXPECT_LT(mid[0], 5);
     EXPECT_GT(mid[1], 250);
     EXPECT_EQ(vqe_effct_composer_set_strokes_rgba(m_handle, node(), green, 3), -1);  // too few values

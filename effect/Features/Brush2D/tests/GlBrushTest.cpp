@@ -13,6 +13,7 @@
 #include "effect/Features/Brush2D/filter/CanvasRenderer.h"
 #include "effect/Features/Brush2D/model/Brush2DLayer.h"
 #include "effect/Features/Brush2D/model/Brush2DStroke.h"
+#include "effect/Features/Brush2D/tests/Brush2DSpriteReference.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 #include "render_core/core/RenderDevice.h"
 
@@ -21,14 +22,10 @@ namespace {
 using VQE::Brush2DFilter;
 using VQE::Brush2DParametersSt;
 using VRC::Vec2;
+using brush2d_test::spriteReference;
 
 constexpr unsigned kW = 96;
 constexpr unsigned kH = 64;
-
-float smoothstep(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 class GlBrushTest : public chain_test::GlEngineTest {
 protected:
@@ -78,37 +75,6 @@ protected:
     std::unique_ptr<Brush2DFilter> m_filter;
     unsigned m_w = kW, m_h = kH;
 };
-
-// Soft dots of every sample, kept by their maximum; rows from the bottom.
-std::vector<unsigned char> spriteReference(const VQE::Brush2DStroke& s, unsigned w, unsigned h,
-                                           std::vector<bool>& nearRim) {
-    const Brush2DParametersSt& p = s.getParameters();
-    const float size = p.strokeSize, ptSize = size + 1.0f, edge = 0.5f - p.featherSize / size;
-    std::vector<float> alpha(w * h, 0.0f);
-    std::vector<bool> covered(w * h, false);
-    nearRim.assign(w * h, false);
-    for (int i = 0; i < s.sampleCount(); ++i) {
-        const float cx = (s.positions()[i].x + 1) / 2 * w, cy = (s.positions()[i].y + 1) / 2 * h;
-        const float sprite = s.sizes()[i] * ptSize;
-        for (unsigned y = 0; y < h; ++y)
-            for (unsigned x = 0; x < w; ++x) {
-                const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy) / sprite;
-                if (std::fabs(d - 0.5f) < 0.02f) nearRim[y * w + x] = true;
-                if (d > 0.5f) continue;
-                covered[y * w + x] = true;
-                alpha[y * w + x] = std::max(alpha[y * w + x], p.colour.w * (1 - smoothstep(edge, 0.5f, d)));
-            }
-    }
-    std::vector<unsigned char> out(w * h * 4, 0);
-    for (unsigned i = 0; i < w * h; ++i) {
-        if (!covered[i]) continue;
-        out[i * 4 + 0] = static_cast<unsigned char>(std::lround(p.colour.x * 255));
-        out[i * 4 + 1] = static_cast<unsigned char>(std::lround(p.colour.y * 255));
-        out[i * 4 + 2] = static_cast<unsigned char>(std::lround(p.colour.z * 255));
-        out[i * 4 + 3] = static_cast<unsigned char>(std::lround(alpha[i] * 255));
-    }
-    return out;
-}
 
 TEST_F(GlBrushTest, AColourStrokeIsSoftDotsKeptByTheirMaximum) {
     make(2);

@@ -8,6 +8,7 @@
 #include "effect/Features/GeneralEffect/GeneralEffectFeature.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFilter.h"
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
+#include "effect/Features/GeneralEffect/LuaBrush2dParam.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
@@ -100,6 +101,39 @@ TEST_F(GeneralEffectFeatureScript, TableFormsOfDrawData) {
                      "{0, 0}, 0, {0}))"),
               "false");
     EXPECT_EQ(run(L, "return tostring(shader:setLuaAttributeData('blur', 'aWeight', nil))"), "false");
+}
+
+TEST_F(GeneralEffectFeatureScript, BrushParameterHolderWritesOneFieldEachAndMarksAllOnRequest) {
+    ASSERT_EQ(run(L, "p = Calvorine.LuaBrush2dParam() "
+                     "p:setStrokeSize(-3) p:setStrokeStep(4) p:setFeatherSize(-1) p:setSpeedInfluence(0.5) "
+                     "p:setNoiseInfluence(-2) p:setBrushType(-2) p:setCurveType(1) p:setOrient(-1.5) "
+                     "p:setUseOrientation(true) p:setBrushColor(0.25, -1, 1, 0.5)"),
+              "nil");
+    auto* p = calv_lua_test::globalObject<LuaBrush2dParam>(L, "p");
+    ASSERT_NE(p, nullptr);
+    const vqe_brush2d_param_st& r = p->record;
+    EXPECT_EQ(r.validMask, 0u);
+    EXPECT_EQ(r.strokeSize, 0.0f);
+    EXPECT_EQ(r.strokeStep, 4.0f);
+    EXPECT_EQ(r.featherSize, 0.0f);
+    EXPECT_EQ(r.speedInfluence, 0.5f);
+    EXPECT_EQ(r.noiseInfluence, 0.0f);
+    EXPECT_EQ(r.brushType, 0);
+    EXPECT_EQ(r.curveType, 1);
+    EXPECT_EQ(r.orient, -1.5f);  // any angle
+    EXPECT_TRUE(r.useOrientation);
+    EXPECT_EQ(r.colour[0], 0.25f);
+    EXPECT_EQ(r.colour[1], 0.0f);
+    EXPECT_EQ(r.colour[3], 0.5f);
+    EXPECT_EQ(r.samplerPath, nullptr);
+    EXPECT_EQ(run(L, "return tostring(rawequal(p:getAllParams(), p))"), "true");
+    EXPECT_EQ(p->record.validMask, 2047u);
+    // A wrong argument is a script error, not a stored value.
+    EXPECT_NE(run(L, "p:setStrokeSize('big')").find("<error"), std::string::npos);
+    EXPECT_NE(run(L, "p:setBrushColor(1, 1)").find("<error"), std::string::npos);
+    // Without brush passes the feature's brush methods answer false.
+    EXPECT_EQ(run(L, "return tostring(shader:setBrush2DParameters('', p))"), "false");
+    EXPECT_EQ(run(L, "return tostring(shader:getBrush2DIncBBox())"), "false");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/Features/Brush2D/filter/Brush2DFilter.h"
 #include "effect/Features/GeneralEffect/GeneralEffectFilter.h"
 #include "effect/Features/GeneralEffect/GrabFrameFilter.h"
 #include "effect/Features/GeneralEffect/RCResultAlgorithm.h"
@@ -323,7 +324,7 @@ TEST_F(GlGeneralEffectFilter, ExtraAttributesAreReplacedByName) {
     EXPECT_EQ(config->passes[0]->drawParam.attributes.count("missing"), 0u);
 }
 
-TEST_F(GlGeneralEffectFilter, BrushPassesDrawNothingYet) {
+TEST_F(GlGeneralEffectFilter, AnUnpaintedBrushPassOutputsTransparentAndLeavesTheFrame) {
     auto brush = std::make_shared<vqe_general_effect_info_st>();
     brush->name = "brush";
     brush->filterType = GE_PASS_BRUSH;
@@ -334,7 +335,13 @@ TEST_F(GlGeneralEffectFilter, BrushPassesDrawNothingYet) {
         frame();
         expectImage(read(m_filter->getOutputTexture()), chain_test::tinted(m_src, kTint), W, H, 2, "ge_brush");
     }
-    EXPECT_EQ(m_filter->passOutput("brush"), nullptr);
+    ASSERT_NE(m_filter->brushFilter("brush"), nullptr);
+    VRC::Texture* painted = m_filter->passOutput("brush");
+    ASSERT_EQ(painted, m_filter->brushFilter("brush")->getOutputTexture());
+    for (unsigned char v : read(painted)) EXPECT_EQ(v, 0);
+    std::vector<std::string> names;
+    m_filter->getAllBrush2DFilterName(names);
+    EXPECT_EQ(names, std::vector<std::string>{"brush"});
 }
 
 TEST_F(GlGeneralEffectFilter, PackagesWithTheSameTagAndPassNamesKeepTheirOwnPrograms) {

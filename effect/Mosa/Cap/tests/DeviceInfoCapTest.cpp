@@ -227,11 +227,11 @@ TEST(DeviceInfoCap, DelegatesAndGraphNeedAreKept) {
 
 TEST(SensorRequirement, ContainmentAndBinderKinds) {
     using VQE::SensorRequirement;
-    EXPECT_EQ(VQE::GyroSensor::sensorType().kind(), 0u);
-    EXPECT_EQ(VQE::GravitySensor::sensorType().kind(), 3u);
+    EXPECT_EQ(VQE::GyroSensor::sensorType().typeCode(), 0);
+    EXPECT_EQ(VQE::GravitySensor::sensorType().typeCode(), 3);
     EXPECT_EQ(&VQE::AccelerationSensor::sensorType(), &VQE::AccelerationSensor::sensorType()) << "built once";
     SensorRequirement both(2);
-    both.add(SensorRequirement(0));
+    both |= SensorRequirement(0);
     struct Case {
         SensorRequirement other;
         bool contained;
@@ -239,7 +239,7 @@ TEST(SensorRequirement, ContainmentAndBinderKinds) {
         {SensorRequirement(0), true}, {SensorRequirement(2), true}, {SensorRequirement(1), false},
         {SensorRequirement(), true},  {both, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(both.isContain(c.other), c.contained) << c.other.kind();
+    for (const Case& c : cases) EXPECT_EQ(both.isContain(c.other), c.contained) << c.other.toString();
     EXPECT_FALSE(SensorRequirement(1).isContain(both));
     EXPECT_TRUE(SensorRequirement(12).kinds().none()) << "kinds outside 0..9 set nothing";
 }

@@ -217,7 +217,7 @@ int bundleGetBool(lua_State* L) {
     return 1;
 }
 
-template <class T, T (VRC::CBundle::*Get)(const std::string&) const>
+template <class T, T (VRC::CBundle::*Get)(std::string_view) const>
 int bundleGetNumber(lua_State* L) {
     VRC::CBundle* b = nullptr;
     if (!bundleCall(L, 2, &b)) return raiseError(L);

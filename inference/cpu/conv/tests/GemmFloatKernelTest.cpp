@@ -14,7 +14,6 @@
 #include "inference/cpu/conv/GemmFloatKernels.h"
 #include "inference/cpu/conv/tests/GemmTestSupport.h"
 #include "inference/testing/References.h"
-#include "platform/dispatch/Dispatch.h"
 
 namespace brevalto {
 namespace {
@@ -129,7 +128,7 @@ TEST_P(GemmFloatKernelTest, DepthZeroGivesTheBiasClampedByTheActivation) {
 // it has inside a larger image.
 TEST_P(GemmFloatKernelTest, RowsAloneEqualRowsOfTiles) {
     for (const KernelKind& kind : kKinds) {
-        const int K = kind.block == -1 ? 3 : 32, N = kind.block == -1 ? 8 : 16, M = 13;
+        const int K = kind.block == -1 ? 3 : 32, N = kind.block == -1 ? 8 : 80, M = 13;
         const std::vector<float> a = RandomValues(static_cast<size_t>(M) * K, 7);
         const std::vector<float> w = RandomValues(static_cast<size_t>(N) * K, 8);
         const std::vector<float> bias = RandomValues(N, 9);
@@ -148,7 +147,10 @@ CALV_KERNEL_FORMS(GemmFloatKernelTest);
 TEST(GemmFloatKernelFormsTest, PortableAndVectorFormsGiveTheSameBits) {
     if (!CpuHasAvx2Fma()) GTEST_SKIP() << "no AVX2/FMA";
     for (const KernelKind& kind : kKinds) {
-        for (Shape s : {Shape{13, 64, 48}, Shape{7, 6, 16}, Shape{256, 256, 32}, Shape{13, 37, 42}, Shape{5, 9, 3}}) {
+        // Single rows run several panels side by side: 1 x 1000 has groups of
+        // panels and a remainder, 7 x 80 one row past its tile.
+        for (Shape s : {Shape{13, 64, 48}, Shape{7, 6, 16}, Shape{256, 256, 32}, Shape{13, 37, 42}, Shape{5, 9, 3},
+                        Shape{1, 100, 1000}, Shape{7, 33, 80}}) {
             if (kind.block == -1) s = {s.M, 3, 8};
             if (kind.block > 0 && s.N % kind.block != 0) continue;
             std::vector<float> portable, vector;
@@ -202,15 +204,17 @@ GemmKernel<float, float> CountingKernel(Calls& calls, const float* in0, int K) {
 TEST(GemmDriverTest, SplitsOnlyProductsThatPayForTheWorkers) {
     struct Case {
         int M, K, N, threads;
-        int pieces;  // 0: as many as the threads and the queue allow
+        int pieces;  // 0: as many as the threads
     };
+    // R rows of 32 x 32 carry one piece's worth.
+    const int R = static_cast<int>(kMinWorkPerPiece / 1024);
     const Case cases[] = {
-        {64, 32, 32, 4, 1},      // 65536
-        {4096, 32, 64, 4, 1},    // 2^23: one piece's worth
-        {16383, 32, 32, 4, 1},   // just below two pieces' worth
-        {32768, 32, 32, 8, 4},   // 2^25: four pieces of 2^23 however many threads
-        {8192, 64, 64, 4, 0},
-        {8192, 64, 64, 1, 1},    // one thread: one call
+        {64, 32, 32, 4, 1},         // 65536
+        {R, 32, 32, 4, 1},          // one piece's worth
+        {2 * R - 1, 32, 32, 4, 1},  // just below two pieces' worth
+        {4 * R, 32, 32, 8, 4},      // four pieces however many threads
+        {8 * R, 64, 64, 4, 0},
+        {8 * R, 64, 64, 1, 1},      // one thread: one call
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.M) + " x " + std::to_string(k.K) + " x " + std::to_string(k.N) + " threads " +
@@ -221,9 +225,7 @@ TEST(GemmDriverTest, SplitsOnlyProductsThatPayForTheWorkers) {
         Calls calls;
         gemm_forward_mt<float, float>(CountingKernel(calls, in.data(), k.K), in.data(), out.data(), nullptr, nullptr,
                                       0, 0, k.M, k.K, k.N, 0, 0, 0, &net);
-        const int64_t workers = static_cast<int64_t>(platform::dispatch::dispatch_worker_count()) + 1;
-        const size_t pieces = static_cast<size_t>(k.pieces ? std::min<int64_t>(k.pieces, workers)
-                                                           : std::min<int64_t>(k.threads, workers));
+        const size_t pieces = static_cast<size_t>(k.pieces ? k.pieces : k.threads);
         ASSERT_EQ(calls.ranges.size(), pieces);
         std::sort(calls.ranges.begin(), calls.ranges.end());
         int next = 0;

@@ -3,6 +3,9 @@
 #include "foundation/MemoryManager/MemoryManager.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 
@@ -13,6 +16,16 @@ Quorer* Quorer::instance() {
     Quorer* quorer = m ? m->getThreadQuorer() : nullptr;
     LE_ASSERT_RETURN(quorer, nullptr);
     return quorer;
+}
+
+ObjectManager* Quorer::currentObjectManager() {
+    Quorer* q = instance();
+    return q ? q->getObjectManager() : nullptr;
+}
+
+ScriptManager* Quorer::currentScriptManager() {
+    Quorer* q = instance();
+    return q ? q->getScriptManager() : nullptr;
 }
 
 Quorer::~Quorer() { deinit(); }
@@ -29,6 +42,14 @@ void Quorer::deinit() {
     m_inited = false;
 }
 
+int Quorer::postEvent(Event* event, Scene* scene) {
+    return m_eventCenter ? m_eventCenter->postEvent(event, scene) : 0;
+}
+
+void Quorer::sendEvent(Event* event, Scene* scene) {
+    if (m_eventCenter) m_eventCenter->sendEvent(event, scene);
+}
+
 void Quorer::initSingletons() {
     // The managers reach their instance through the current one.
     QuorerSetter current(this);
@@ -37,10 +58,32 @@ void Quorer::initSingletons() {
     m_objectManager = new ObjectManager();
     m_objectManager->retain();
     m_objectManager->init();
+    // The centre is the instance's own, not an object of its scenes: it takes no instance id.
+    m_eventCenter = new EventCenter();
+    m_eventCenter->retain();
+    m_eventCenter->init();
+    m_scriptManager = ScriptManager::createScriptManager(nullptr);
+    if (m_scriptManager) {
+        m_scriptManager->retain();
+        m_scriptManager->init();
+        m_scriptManager->bind();
+        m_scriptManager->bindSingleton("AppInfo", AppInfo::instance());
+    }
 }
 
 void Quorer::deinitSingletons() {
     QuorerSetter current(this);
+    if (m_eventCenter) {
+        m_eventCenter->deinit();
+        m_eventCenter->release();
+        m_eventCenter = nullptr;
+    }
+    m_currentKeywordProgramManager = nullptr;
+    if (m_scriptManager) {
+        m_scriptManager->deinit();
+        m_scriptManager->release();
+        m_scriptManager = nullptr;
+    }
     if (m_objectManager) {
         m_objectManager->deinit();
         // Objects still alive hold the manager until they die; it answers nothing now.

@@ -6,6 +6,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ namespace se3d_test {
 
 constexpr float kCameraZ = 10.0f;
 
+// A position-only program drawn in one colour: uMvp and uColor.
+inline constexpr const char* kMvpVertex =
+    "attribute vec3 attPosition;\n"
+    "uniform mat4 uMvp;\n"
+    "void main() { gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
+inline constexpr const char* kColorFragment =
+    "precision mediump float;\n"
+    "uniform vec4 uColor;\n"
+    "void main() { gl_FragColor = uColor; }\n";
+
 class GlComponentTest : public platform::testing::GlTest {
 protected:
     void SetUp() override {
@@ -56,11 +67,13 @@ protected:
     }
 
     // A scene drawn by the viewer into its own 64 x 64 texture; the first is m_scene.
-    QuorEngine::Scene* addScene(int version = 0) {
-        VRC::SharePtr<QuorEngine::Scene> scene(QuorEngine::Scene::create(
-            {"MaterialSystem", "MeshMorpherSystem", "LightSystem", "BackgroundSystem", "MeshSystem",
-             "ForwardRenderSystem"},
-            version));
+    // Further systems (by class name) run before the forward render system.
+    QuorEngine::Scene* addScene(int version = 0, const std::vector<VRC::Name>& extraSystems = {}) {
+        std::vector<VRC::Name> systems = {"MaterialSystem", "MeshMorpherSystem", "LightSystem",
+                                          "BackgroundSystem", "MeshSystem"};
+        systems.insert(systems.end(), extraSystems.begin(), extraSystems.end());
+        systems.push_back("ForwardRenderSystem");
+        VRC::SharePtr<QuorEngine::Scene> scene(QuorEngine::Scene::create(systems, version));
         QuorEngine::Entity* cameraEntity = scene->createEntity("camera");
         cameraEntity->getTransform().setPosition(VRC::Vec3(0, 0, kCameraZ));
         auto* camera = cameraEntity->addComponent<QuorEngine::Camera>();
@@ -117,13 +130,18 @@ protected:
         return result;
     }
 
-    void giveMaterial(QuorEngine::Entity* e, const std::vector<VRC::SharePtr<QuorEngine::Pass>>& passes) {
-        auto* mc = e->addComponent<QuorEngine::MaterialComponent>();
-        VRC::SharePtr<VRC::Material> material(new VRC::Material());
+    // A material whose current technique holds the passes.
+    static VRC::SharePtr<VRC::Material> material(const std::vector<VRC::SharePtr<QuorEngine::Pass>>& passes) {
+        VRC::SharePtr<VRC::Material> result(new VRC::Material());
         VRC::SharePtr<VRC::Technique> technique(new VRC::Technique());
         for (const auto& p : passes) technique->addRenderState(p.get());
-        material->addTechnique(technique.get());
-        mc->setMaterial(material.get());
+        result->addTechnique(technique.get());
+        return result;
+    }
+
+    void giveMaterial(QuorEngine::Entity* e, const std::vector<VRC::SharePtr<QuorEngine::Pass>>& passes) {
+        auto* mc = e->addComponent<QuorEngine::MaterialComponent>();
+        mc->setMaterial(material(passes).get());
     }
 
     // A mesh entity with the given geometry and its world-space box.
@@ -153,6 +171,50 @@ protected:
 // Pixel (x, y) of an RGBA image of width w, GL rows bottom up.
 inline const unsigned char* pixel(const std::vector<unsigned char>& image, int w, int x, int y) {
     return &image[(static_cast<size_t>(y) * w + x) * 4];
+}
+
+struct P2 {
+    float x, y;
+};
+
+// Pixel-centre coverage of triangles given in world units ([-1, 1] over 64 pixels).
+inline std::vector<bool> rasterise(const std::vector<std::array<P2, 3>>& triangles) {
+    std::vector<bool> covered(64 * 64, false);
+    auto edge = [](P2 a, P2 b, P2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const P2 p{(x + 0.5f) / 32.0f - 1.0f, (y + 0.5f) / 32.0f - 1.0f};
+            for (const auto& t : triangles) {
+                const float e0 = edge(t[0], t[1], p), e1 = edge(t[1], t[2], p), e2 = edge(t[2], t[0], p);
+                if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0)) covered[y * 64 + x] = true;
+            }
+        }
+    return covered;
+}
+
+// Pixels whose drawn coverage differs from the reference with no neighbour
+// of the reference agreeing: a difference beyond one pixel of an edge.
+inline int coverageErrors(const std::vector<unsigned char>& image, const std::vector<bool>& expected) {
+    int errors = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool drawn = pixel(image, 64, x, y)[0] > 127;
+            if (drawn == expected[y * 64 + x]) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < 64 && ny < 64 && expected[ny * 64 + nx] == drawn) near = true;
+                }
+            if (!near) ++errors;
+        }
+    return errors;
+}
+
+inline int litPixels(const std::vector<unsigned char>& image) {
+    int n = 0;
+    for (size_t i = 0; i < image.size(); i += 4) n += image[i] > 127;
+    return n;
 }
 
 }  // namespace se3d_test

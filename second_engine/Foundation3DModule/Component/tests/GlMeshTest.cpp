@@ -9,14 +9,16 @@
 #include "second_engine/Foundation3DModule/Component/tests/GlComponentFixture.h"
 
 using namespace QuorEngine;
+using se3d_test::coverageErrors;
+using se3d_test::kColorFragment;
+using se3d_test::kMvpVertex;
+using se3d_test::litPixels;
+using se3d_test::P2;
 using se3d_test::pixel;
+using se3d_test::rasterise;
 
 namespace {
 
-const char* kMvpVertex =
-    "attribute vec3 attPosition;\n"
-    "uniform mat4 uMvp;\n"
-    "void main() { gl_Position = uMvp * vec4(attPosition, 1.0); }\n";
 const char* kMorphVertex =
     "attribute vec3 attPosition;\n"
     "attribute vec3 attPositionOffset;\n"
@@ -32,54 +34,7 @@ const char* kSkinVertex =
     "  mat4 skin = uBones[int(attBoneIds.x)] * attWeights.x + uBones[int(attBoneIds.y)] * attWeights.y;\n"
     "  gl_Position = uMvp * (skin * vec4(attPosition, 1.0));\n"
     "}\n";
-const char* kColorFragment =
-    "precision mediump float;\n"
-    "uniform vec4 uColor;\n"
-    "void main() { gl_FragColor = uColor; }\n";
 
-struct P2 {
-    float x, y;
-};
-
-// Pixel-centre coverage of triangles given in world units ([-1, 1] over 64 pixels).
-std::vector<bool> rasterise(const std::vector<std::array<P2, 3>>& triangles) {
-    std::vector<bool> covered(64 * 64, false);
-    auto edge = [](P2 a, P2 b, P2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const P2 p{(x + 0.5f) / 32.0f - 1.0f, (y + 0.5f) / 32.0f - 1.0f};
-            for (const auto& t : triangles) {
-                const float e0 = edge(t[0], t[1], p), e1 = edge(t[1], t[2], p), e2 = edge(t[2], t[0], p);
-                if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0)) covered[y * 64 + x] = true;
-            }
-        }
-    return covered;
-}
-
-// Pixels whose drawn coverage differs from the reference with no neighbour
-// of the reference agreeing: a difference beyond one pixel of an edge.
-int coverageErrors(const std::vector<unsigned char>& image, const std::vector<bool>& expected) {
-    int errors = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const bool drawn = pixel(image, 64, x, y)[0] > 127;
-            if (drawn == expected[y * 64 + x]) continue;
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx >= 0 && ny >= 0 && nx < 64 && ny < 64 && expected[ny * 64 + nx] == drawn) near = true;
-                }
-            if (!near) ++errors;
-        }
-    return errors;
-}
-
-int litPixels(const std::vector<unsigned char>& image) {
-    int n = 0;
-    for (size_t i = 0; i < image.size(); i += 4) n += image[i] > 127;
-    return n;
-}
 
 using GlMesh = se3d_test::GlComponentTest;
 

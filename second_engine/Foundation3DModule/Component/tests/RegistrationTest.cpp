@@ -22,6 +22,12 @@ TEST(ComponentRegistration, EveryClassIsCreatedByNameWithItsFamily) {
         {"LightSystem", "RenderSystem"},      {"ColorBackground", "Background"},
         {"TextureBackground", "Background"},  {"SkyboxBackground", "Background"},
         {"BackgroundSystem", "RenderSystem"}, {"Billboard", "BehaviorComponent"},
+        {"RibbonTrail", "Component"},         {"RibbonTrailSystem", "RenderSystem"},
+        {"Strand", "Component"},              {"StrandSystem", "RenderSystem"},
+        {"Brush3D", "RenderableComponent"},   {"Brush3DSystem", "RenderSystem"},
+        {"ProceduralMesh", "Component"},      {"ProceduralMeshSystem", "RenderSystem"},
+        {"Text3DDescriptor", "Component"},    {"Text3DProperty", "Component"},
+        {"Text3DParagraph", "Component"},     {"Text3DSystem", "System"},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);

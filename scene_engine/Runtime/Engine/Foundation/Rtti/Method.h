@@ -132,6 +132,10 @@ public:
     static void bind(const Signature& s, F f, const Variant& d0, const Variant& d1) {
         bindWith(s, createMethod(f), {d0, d1});
     }
+    template <class F>
+    static void bind(const Signature& s, F f, const Variant& d0, const Variant& d1, const Variant& d2) {
+        bindWith(s, createMethod(f), {d0, d1, d2});
+    }
     static void addMethod(const Signature& s, Method* method);
 
 protected:

@@ -21,6 +21,21 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Value.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+#include "scene_engine/Runtime/Engine/Foundation/Script/Script.h"
+#include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
 namespace LustrinEngine {
 
@@ -29,9 +44,31 @@ namespace LustrinEngine {
 // primitive type.
 void initAllRttis() {
     InitRTTIOnStart<Object, Object>();
-    // Scene ... Event
+    InitRTTIOnStart<Scene, Object>();
+    // Material ... PngMeta
+    InitRTTIOnStart<AppInfo, Object>();
+    InitRTTIOnStart<System, Object>();
+    InitRTTIOnStart<Script, Object>();
+    InitRTTIOnStart<ScriptMethodInfo, Object>();
+    // LuaScript, MaterialSystem, TweenSystem
+    InitRTTIOnStart<ScriptSystem, System>();
+    InitRTTIOnStart<BehaviorSystem, System>();
+    InitRTTIOnStart<RenderSystem, System>();
+    InitRTTIOnStart<EventSystem, System>();
+    InitRTTIOnStart<TransformSystem, System>();
+    // UserEventHandleSystem ... SkinMeshRenderer, VertexAttribDesc ... LTGComputeEntity
+    InitRTTIOnStart<LookAt, Component>();
+    InitRTTIOnStart<LookAtSystem, System>();
+    // Touch ... Skin
+    InitRTTIOnStart<FrameContext, Object>();
+    // RenderContext
+    InitRTTIOnStart<Entity, Object>();
+    InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
-    // RenderTarget ... TableComponent
+    // RenderTarget ... StructData
+    InitRTTIOnStart<BehaviorComponent, Component>();
+    InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
+    // TableComponent
     InitRTTIOnStart<ProxyBase, Object>();
     InitRTTIOnStart<ProxyVector2f, ProxyBase>();
     InitRTTIOnStart<ProxyVector3f, ProxyBase>();
@@ -41,11 +78,20 @@ void initAllRttis() {
     InitRTTIOnStart<ProxyRect, ProxyBase>();
     InitRTTIOnStart<ProxyMatrix3x3f, ProxyBase>();
     InitRTTIOnStart<ProxyMatrix4x4f, ProxyBase>();
-    // ... (the classes between the proxies and AssetManager)
+    // Camera
+    InitRTTIOnStart<Component, Object>();
+    // Renderer, RenderObject
+    InitRTTIOnStart<Transform, Component>();
+    // Pass ... PoseTracker, SlamHandler
     InitRTTIOnStart<AssetManager, Object>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
-    // ... LuaManager (ScriptManager), EventCenter, the geometry records, the particle classes
+    // EffectNode ... ShadowMapSystem
+    InitRTTIOnStart<RendererSystem, System>();
+    // RenderState ... MaterialPropertyBlock, LuaManager
+    InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
+    InitRTTIOnStart<EventCenter, Object>();
+    // ... the geometry records, the particle classes
     InitRTTIOnStart<Value, Object>();
     InitRTTIOnStart<ValueFixed, Value>();
     InitRTTIOnStart<ValueRandom, Value>();
@@ -68,7 +114,11 @@ void initAllRttis() {
     // ... ShaderType ... BuiltInTextureType
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
     InitRTTIOnStart<LTGMSAAMode, LTGMSAAMode>();
-    // ... LightMode ... SeqAssetType
+    // LightMode, LightRenderMode
+    InitRTTIOnStart<LTGLookAtMode, LTGLookAtMode>();
+    InitRTTIOnStart<LTGLookAtDirection, LTGLookAtDirection>();
+    InitRTTIOnStart<LTGLookAtWorldUp, LTGLookAtWorldUp>();
+    // AnimatorCullingMode ... SeqAssetType
     InitRTTIOnStart<LTGListenerType, LTGListenerType>();
     InitRTTIOnStart<LTGEventType, LTGEventType>();
     InitRTTIOnStart<LTGSensorEventType, LTGSensorEventType>();

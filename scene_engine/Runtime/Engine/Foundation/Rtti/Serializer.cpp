@@ -14,7 +14,9 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ProxyBase.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 
 namespace LustrinEngine {
 
@@ -89,13 +91,15 @@ bool Serializer::needToBeSerialized(Object* object, bool override) {
     if (!record->getProperty(Name("prefab"), true) || object->isInstanceOf(Name("PrefabInstance"))) return true;
     Variant prefab = propertyValue(object, "prefab");
     if (!prefab.getObject()) return true;
-    if (object->isInstanceOf(Name("Entity"))) {
-        if (!emptyPrefabGuid(object)) return false;
-        Object* transform = propertyValue(object, "transform").getObject();
-        Object* parent = propertyValue(transform, "parent").getObject();
+    if (object->isInstanceOfRTTI(Entity::getRTTIStatic())) {
+        auto* entity = static_cast<Entity*>(object);
+        if (!entity->getPrefabObjectGuid().isZero()) return false;
+        // The entity has no reflected transform: its hierarchy is read from the component.
+        Transform* transform = entity->getTransform();
+        Transform* parent = transform ? transform->getParentTransform() : nullptr;
         if (!parent) return false;
-        Object* parentEntity = propertyValue(parent, "entity").getObject();
-        return emptyPrefabGuid(parentEntity) || override;
+        Entity* parentEntity = parent->getEntity();
+        return !parentEntity || parentEntity->getPrefabObjectGuid().isZero() || override;
     }
     if (object->isInstanceOf(Name("Component"))) return emptyPrefabGuid(object);
     return true;

@@ -1,0 +1,113 @@
+#include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
+
+#include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+
+namespace LustrinEngine {
+
+LTG_CLASS_RTTI(EventSystem, System, "EventSystem", "LustrinEngine::EventSystem",
+               Method::bind(Method::sig("postEvent", "event"), &EventSystem::postEvent);
+               Method::bind(Method::sig("sendEvent", "event"), &EventSystem::sendEvent);)
+
+EventSystem::~EventSystem() {
+    for (Ring& ring : m_rings) {
+        for (Event*& slot : ring.slots) {
+            if (slot) slot->release();
+            slot = nullptr;
+        }
+    }
+}
+
+bool EventSystem::postEvent(Event* event) {
+    if (!event) return false;
+    const int priority = event->getPriority();
+    if (priority < 0 || priority > 2) return false;
+    Ring& ring = m_rings[priority];
+    std::lock_guard<std::mutex> lock(ring.lock);
+    const int next = (ring.tail + 1) % RING_SLOTS;
+    if (next == ring.head) {
+        LE_LOGW("EventSystem: queue of priority %d is full (%d events); event of type %d refused", priority,
+                RING_CAPACITY, event->getType());
+        return false;
+    }
+    event->retain();
+    ring.slots[ring.tail] = event;
+    ring.tail = next;
+    return true;
+}
+
+void EventSystem::sendEvent(Event* event) {
+    SharePtr<FrameContext> context(new FrameContext());
+    context->scene = getScene();
+    Scene* scene = getScene();
+    deliver(event, context, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
+}
+
+void EventSystem::deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
+                          const Vector& behaviors) {
+    if (!event) return;
+    for (int i = 0; i < systems.size(); ++i) {
+        System* s = static_cast<System*>(systems[i].getObject());
+        if (!s || s == this || !s->shouldProcessEvent(event)) continue;
+        s->onEvent(event);
+        event->setHandled(true);
+    }
+    for (int i = 0; i < behaviors.size(); ++i) {
+        BehaviorComponent* b = static_cast<BehaviorComponent*>(behaviors[i].getObject());
+        if (!b || !b->isInheritedEnabled() || !b->shouldProcessEvent(event)) continue;
+        if (b->onEvent(event, context)) {
+            event->setHandled(true);
+            break;
+        }
+    }
+}
+
+void EventSystem::onNotifyComponentAdded(Component* component) {
+    if (component && component->isInstanceOfRTTI(BehaviorComponent::getRTTIStatic())) {
+        m_behaviors.pushBack(Variant(component));
+    }
+}
+
+void EventSystem::onNotifyComponentRemoved(Component* component) {
+    if (component && component->isInstanceOfRTTI(BehaviorComponent::getRTTIStatic())) {
+        m_behaviors.erase(Variant(component));
+    }
+}
+
+void EventSystem::onUpdate(double dt) {
+    SharePtr<FrameContext> context(new FrameContext());
+    context->frameTime = dt;
+    context->scene = getScene();
+    SharePtr<EventSystem> keepSelf(this);
+    std::vector<Event*> batch;
+    batch.reserve(64);
+    for (int priority = 2; priority >= 0; --priority) {
+        Ring& ring = m_rings[priority];
+        batch.clear();
+        {
+            // Take the events out under the lock; deliver without it so a
+            // handler that posts cannot deadlock.  Its events wait for the next update.
+            std::lock_guard<std::mutex> lock(ring.lock);
+            while (ring.head != ring.tail) {
+                batch.push_back(ring.slots[ring.head]);
+                ring.slots[ring.head] = nullptr;
+                ring.head = (ring.head + 1) % RING_SLOTS;
+            }
+        }
+        if (batch.empty()) continue;
+        // One snapshot per batch: a handler may add or remove systems and
+        // components; those it holds stay alive until the batch is over.
+        Scene* scene = getScene();
+        const Vector systems = scene ? scene->getSystems().copy() : Vector();
+        const Vector behaviors = m_behaviors.copy();
+        for (Event* e : batch) {
+            deliver(e, context, systems, behaviors);
+            e->release();
+        }
+    }
+}
+
+}  // namespace LustrinEngine
