@@ -14,6 +14,7 @@
 #include "vision/modules/faceattr/src/FaceAttrModuleTable.h"
 #include "vision/modules/faceattr/src/FaceBeautyModuleTable.h"
 #include "vision/modules/facefitting/src/FaceFittingModuleTable.h"
+#include "vision/modules/head3d/src/Head3dModuleTable.h"
 #include "vision/modules/facepartbeauty/src/FacePartBeautyModuleTable.h"
 #include "vision/modules/facegan/src/GanInterface.h"
 #include "vision/modules/foot/src/FootModuleTable.h"
@@ -49,6 +50,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterFootModule();
     vorpa::RegisterTeethModule();
     vorpa::RegisterFaceFittingModule();
+    vorpa::RegisterHead3dModule();
     vorpa::RegisterFaceNewLandmarkModule();
     vorpa::RegisterFacePartBeautyModule();
     vorpa::RegisterGazeModule();

@@ -235,6 +235,27 @@ TEST_F(HeadFixture, HeadsFollowTheModuleAndInvalidHeadsAreEmptied) {
     EXPECT_EQ(module.liveHandles(), 0);
 }
 
+TEST_F(HeadFixture, SlotsPastTheOutlineCountCarryNoFaceId) {
+    vt::ScriptedHead3dModule module;
+    auto node = makeHead();
+    outline.faces[0].id = 1;
+    outline.faces[1].id = 2;
+    outline.count = 2;
+    ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+    ASSERT_EQ(module.outlineIds.size(), size_t(vision::AI_MAX_FACE_NUM));
+    EXPECT_EQ(module.outlineIds[0], 1);
+    EXPECT_EQ(module.outlineIds[1], 2);
+    EXPECT_EQ(module.outlineIds[2], -1);
+    // The outline count drops to one: the stale second record is not passed on.
+    outline.count = 1;
+    module.outlineIds.clear();
+    ASSERT_EQ(run(*node), static_cast<uint32_t>(NODE_STATUS_SUCCESS));
+    EXPECT_EQ(module.outlineIds[0], 1);
+    EXPECT_EQ(module.outlineIds[1], -1);
+    EXPECT_EQ(outline.faces[1].id, 2);
+    node->destroy();
+}
+
 TEST_F(HeadFixture, FailedSecondModelLeavesNothingBehind) {
     vt::ScriptedHead3dModule module;
     world.finder.hidden.insert("head3d/zv_head3d_fitting_obj_v1.0.model");

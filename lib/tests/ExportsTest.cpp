@@ -259,6 +259,29 @@ TEST(LibraryExports, FaceCropModuleInterfacesAreExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, Head3dInterfaceIsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {"Head3d_CreateHandle",       "Head3d_LoadModel",          "Head3d_LoadModelFromBuff",
+                           "Head3d_SetParamF",          "Head3d_Fitting",            "Head3d_DO",
+                           "Head3d_ReleaseHandle",      "Head3d_DbgPretty",          "Head3d_MallocResultMemory",
+                           "Head3d_FreeResultMemory",   "Head3d_CopyResultMemory"};
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    using CreateFn = int (*)(void**);
+    using ReleaseFn = int (*)(void*);
+    using SetParamFn = int (*)(void*, int, float);
+    auto create = reinterpret_cast<CreateFn>(dlsym(lib, "Head3d_CreateHandle"));
+    auto release = reinterpret_cast<ReleaseFn>(dlsym(lib, "Head3d_ReleaseHandle"));
+    auto setParam = reinterpret_cast<SetParamFn>(dlsym(lib, "Head3d_SetParamF"));
+    ASSERT_TRUE(create && release && setParam);
+    void* handle = nullptr;
+    EXPECT_EQ(create(&handle), 0);
+    EXPECT_EQ(setParam(handle, 1, 120.0f), -107);
+    EXPECT_EQ(setParam(handle, 1, 60.0f), 0);
+    EXPECT_EQ(release(handle), 0);
+    dlclose(lib);
+}
+
 TEST(LibraryExports, FaceFittingInterfaceIsExportedWithoutTheSwapVariant) {
     void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();

@@ -35,10 +35,10 @@ void toPoints(std::vector<LustrinEngine::Vector3f>& out, const float* values, in
     for (int32_t i = 0; i < n; ++i) out[size_t(i)] = LustrinEngine::Vector3f(values[3 * i], values[3 * i + 1], values[3 * i + 2]);
 }
 
-void toPoints2(std::vector<LustrinEngine::Vector2f>& out, const vision::AIPoint* points, int32_t count) {
-    const int32_t n = points ? count : 0;
+void toPoints2(std::vector<LustrinEngine::Vector2f>& out, const float* values, int32_t count) {
+    const int32_t n = values ? count : 0;
     out.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) out[size_t(i)] = LustrinEngine::Vector2f(points[i].x, points[i].y);
+    for (int32_t i = 0; i < n; ++i) out[size_t(i)] = LustrinEngine::Vector2f(values[2 * i], values[2 * i + 1]);
 }
 
 }  // namespace
@@ -50,6 +50,8 @@ AlgorithmHeadFitting::AlgorithmHeadFitting(ZaskApplication* application) : ZaskA
     m_inputTypes[INPUT_2] = RESULT_FACE_NEW_LANDMARK;
     m_outputTypes[0] = RESULT_HEAD_FITTING;
 }
+
+AlgorithmHeadFitting::~AlgorithmHeadFitting() = default;
 
 int32_t AlgorithmHeadFitting::_doLoadModel(ZaskAlgorithmModel& model) {
     const int32_t code = vision::callModule(&Head3dApi::Head3d_LoadModelFromBuff, kVisionNoModule, m_handle,
@@ -73,7 +75,7 @@ uint32_t AlgorithmHeadFitting::_doInit() {
         return NODE_STATUS_NO_MODULE;
     }
     if (!m_result) {
-        m_result = vision::callModule(&Head3dApi::Head3d_MallocResultMemory, static_cast<vision::Head3dResult*>(nullptr),
+        m_result = vision::callModule(&Head3dApi::Head3d_MallocResultMemory, static_cast<vision::Head3dRet*>(nullptr),
                                       m_handle, 5);
     }
     if (!m_result) {
@@ -120,7 +122,7 @@ uint32_t AlgorithmHeadFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
     headArgs.width = args.image_width;
     headArgs.height = args.image_height;
     headArgs.stride = args.image_stride;
-    headArgs.rotation = args.orient;
+    headArgs.orientation = args.orient;
     headArgs.faces = &faces->faceInfo;
 
     auto* buffer = dynamic_cast<HeadFittingBuffer*>(
@@ -141,17 +143,27 @@ uint32_t AlgorithmHeadFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
     }
     if (!landmarks->outline || landmarks->outline->count < 1) return NODE_STATUS_NO_RESULT;
 
+    // A copy of the outline records whose slots from the outline count on
+    // carry ID -1 (no tracker ID is negative), so a face cannot match a
+    // record left over from an earlier frame.
+    const vision::FaceOutlineResult& outline = *landmarks->outline;
+    const int32_t outlineCount = std::min<int32_t>(outline.count, vision::AI_MAX_FACE_NUM);
+    m_outlines.resize(size_t(vision::AI_MAX_FACE_NUM));
+    std::copy(outline.faces, outline.faces + vision::AI_MAX_FACE_NUM, m_outlines.begin());
+    for (int32_t i = outlineCount; i < vision::AI_MAX_FACE_NUM; ++i) m_outlines[size_t(i)].id = -1;
+    const vision::Head3dExternalArgs external{m_outlines.data()};
+
     const int32_t code = vision::callModule(&Head3dApi::Head3d_Fitting, kVisionNoModule, m_handle, &headArgs,
-                                            static_cast<const vision::FaceOutlineResult*>(landmarks->outline), m_result);
-    if (code != 0 || m_result->head_count < 1) {
+                                            &external, m_result);
+    if (code != 0 || m_result->faceCount < 1) {
         LE_LOGT(LustrinEngine::LE_LOG_ERROR, LustrinEngine::LE_ALGORITHM_TAG, "head3d process failed. ret %d", code);
         buffer->heads.clear();
         return NODE_STATUS_MODULE_FAILED;
     }
-    const int32_t n = std::min(m_result->head_count, vision::HEAD3D_MAX_HEAD);
+    const int32_t n = std::min(m_result->faceCount, std::min(m_result->capacity, vision::HEAD3D_MAX_HEAD));
     resizeRecords(buffer->heads, size_t(n));
     for (int32_t i = 0; i < n; ++i) {
-        const vision::Head3dInfo& from = m_result->heads[i];
+        const vision::Head3dFaceResult& from = m_result->faces[i];
         HeadFittingInfo& head = *buffer->heads[size_t(i)];
         head.valid = from.valid != 0;
         if (!head.valid) {
@@ -166,25 +178,25 @@ uint32_t AlgorithmHeadFitting::_doExecute(ZaskAlgorithmNodeContext& context) {
             head.project2D.clear();
             continue;
         }
-        head.ID = from.id;
-        toPoints(head.vertexes, from.vertexes, from.vertex_count);
-        toPoints(head.normals, from.normals, from.vertex_count);
-        toPoints(head.tangents, from.tangents, from.vertex_count);
-        toPoints(head.bitangents, from.bitangents, from.vertex_count);
-        const int32_t uvPoints = from.uv && from.uv_count > 0 ? from.uv_count / 2 : 0;
+        head.ID = from.ID;
+        toPoints(head.vertexes, from.vertexes, from.vertexCount);
+        toPoints(head.normals, from.normals, from.vertexCount);
+        toPoints(head.tangents, from.tangents, from.vertexCount);
+        toPoints(head.bitangents, from.bitangents, from.vertexCount);
+        const int32_t uvPoints = from.uv && from.uvCount > 0 ? from.uvCount / 2 : 0;
         head.uv.resize(size_t(uvPoints));
         for (int32_t p = 0; p < uvPoints; ++p) head.uv[size_t(p)] = LustrinEngine::Vector2f(from.uv[2 * p], from.uv[2 * p + 1]);
-        if (from.triangle && from.triangle_count > 0) {
-            head.triangle.assign(from.triangle, from.triangle + from.triangle_count);
+        if (from.triangle && from.indexCount > 0) {
+            head.triangle.assign(from.triangle, from.triangle + from.indexCount);
         } else {
             head.triangle.clear();
         }
         head.mvp = rowsToMatrixSecondRowNegated(from.mvp);
-        head.modelMatrix = rowsToMatrixSecondRowNegated(from.model);
-        AlgorithmUtil::getMatrix(head.viewMatrix, from.view);
-        AlgorithmUtil::getMatrix(head.projectMatrix, from.projection);
-        toPoints2(head.landmarks2D, from.landmarks2d, vision::HEAD3D_LANDMARK_NUM);
-        toPoints2(head.project2D, from.project2d, vision::HEAD3D_LANDMARK_NUM);
+        head.modelMatrix = rowsToMatrixSecondRowNegated(from.modelMatrix);
+        AlgorithmUtil::getMatrix(head.viewMatrix, from.viewMatrix);
+        AlgorithmUtil::getMatrix(head.projectMatrix, from.projectMatrix);
+        toPoints2(head.landmarks2D, from.landmarks2D, vision::HEAD3D_LANDMARK_NUM);
+        toPoints2(head.project2D, from.project2D, vision::HEAD3D_LANDMARK_NUM);
     }
     return NODE_STATUS_SUCCESS;
 }

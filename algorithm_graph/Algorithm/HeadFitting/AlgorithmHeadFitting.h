@@ -4,8 +4,11 @@
 
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 
+#include <vector>
+
 namespace vision {
-struct Head3dResult;
+struct Head3dRet;
+struct FaceOutlineEntry;
 }
 
 namespace Zask {
@@ -15,7 +18,7 @@ public:
     explicit AlgorithmHeadFitting(ZaskApplication* application);
 
 protected:
-    ~AlgorithmHeadFitting() override = default;
+    ~AlgorithmHeadFitting() override;
 
     int32_t _doLoadModel(ZaskAlgorithmModel& model) override;
     uint32_t _doInit() override;
@@ -25,7 +28,9 @@ protected:
     void _doApplyParam(int32_t id, float value) override;
 
 private:
-    vision::Head3dResult* m_result = nullptr;
+    vision::Head3dRet* m_result = nullptr;
+    // The outline records passed to the module, refilled every frame.
+    std::vector<vision::FaceOutlineEntry> m_outlines;
 };
 
 }  // namespace Zask

@@ -334,37 +334,45 @@ struct Head3dCalls {
     static int32_t setParam(void* handle, int32_t id, float value) {
         return g_head->setFloatParam("Head3d_SetParamF", handle, id, value);
     }
-    static Head3dResult* mallocResult(void* handle, int32_t maxHeads) {
+    static Head3dRet* mallocResult(void* handle, int32_t capacity) {
         auto* self = g_head;
-        self->log("Head3d_MallocResultMemory(handle=" + self->name(handle) + ", " + std::to_string(maxHeads) + ")");
-        if (self->answer("Head3d_MallocResultMemory") != 0) return nullptr;
+        self->log("Head3d_MallocResultMemory(handle=" + self->name(handle) + ", " + std::to_string(capacity) + ")");
+        if (self->answer("Head3d_MallocResultMemory") != 0 || capacity < 1) return nullptr;
         ++self->liveMemory;
-        return new Head3dResult{};
+        auto* result = new Head3dRet{};
+        result->faces = new Head3dFaceResult[size_t(capacity)]{};
+        result->capacity = capacity;
+        return result;
     }
-    static void freeResult(Head3dResult* result) {
+    static void freeResult(Head3dRet* result) {
+        if (result) delete[] result->faces;
         g_head->freeCounted("Head3d_FreeResultMemory", result, g_head->liveMemory);
     }
-    static int32_t fit(void* handle, const Head3dArgs*, const FaceOutlineResult* landmarks, Head3dResult* result) {
+    static int32_t fit(void* handle, const Head3dArgs*, const Head3dExternalArgs* external, Head3dRet* result) {
         auto* self = g_head;
-        self->log("Head3d_Fitting(handle=" + self->name(handle) +
-                  ", outlines=" + std::to_string(landmarks ? landmarks->count : -1) + ")");
+        int32_t outlines = 0;
+        if (external && external->outlines)
+            while (outlines < AI_MAX_FACE_NUM && external->outlines[outlines].id >= 0) ++outlines;
+        self->log("Head3d_Fitting(handle=" + self->name(handle) + ", outlines=" + std::to_string(outlines) + ")");
+        if (external && external->outlines)
+            for (int32_t i = 0; i < AI_MAX_FACE_NUM; ++i) self->outlineIds.push_back(external->outlines[i].id);
         const int32_t code = self->answer("Head3d_Fitting");
         if (code != 0 || !result) return code;
-        const int32_t n = std::min<int32_t>(static_cast<int32_t>(self->heads.size()), HEAD3D_MAX_HEAD);
-        result->head_count = n;
+        const int32_t n = std::min<int32_t>(static_cast<int32_t>(self->heads.size()), result->capacity);
+        result->faceCount = n;
         for (int32_t i = 0; i < n; ++i) {
-            Head3dInfo& head = result->heads[i];
-            head = Head3dInfo{};
+            Head3dFaceResult& head = result->faces[i];
+            head = Head3dFaceResult{};
             head.valid = self->heads[size_t(i)] ? 1 : 0;
-            head.id = 50 + i;
+            head.ID = 50 + i;
             head.vertexes = head.normals = head.tangents = head.bitangents = self->vertexes.data();
-            head.vertex_count = static_cast<int32_t>(self->vertexes.size());
+            head.vertexCount = static_cast<int32_t>(self->vertexes.size());
             head.uv = self->vertexes.data();
-            head.uv_count = 4;
+            head.uvCount = 4;
             for (int k = 0; k < 16; ++k) {
-                head.mvp[k] = head.model[k] = head.view[k] = head.projection[k] = static_cast<float>(k);
+                head.mvp[k] = head.modelMatrix[k] = head.viewMatrix[k] = head.projectMatrix[k] = static_cast<float>(k);
             }
-            head.landmarks2d = head.project2d = self->points.data();
+            head.landmarks2D = head.project2D = self->points.data();
         }
         return 0;
     }

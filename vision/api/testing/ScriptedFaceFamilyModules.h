@@ -119,7 +119,9 @@ public:
     std::vector<bool> heads{true};
     int liveMemory = 0;
     std::vector<float> vertexes{1, 2, 3, 4, 5, 6};
-    std::vector<AIPoint> points = std::vector<AIPoint>(HEAD3D_LANDMARK_NUM, AIPoint{1, 2});
+    std::vector<float> points = std::vector<float>(2 * HEAD3D_LANDMARK_NUM, 1.0f);
+    // The outline IDs of every slot the node passed, call after call.
+    std::vector<int32_t> outlineIds;
 
     static ScriptedHead3dModule* current();
 
