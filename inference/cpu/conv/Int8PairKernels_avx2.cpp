@@ -29,32 +29,53 @@ struct Requant {
         hi = _mm256_set1_epi32(127);
     }
 
-    // Channels [n, n + width) of one row from their sums (bias not added).
-    void Store(__m256i sum, const int* bias, int width, signed char* out) const {
-        __m256i b;
-        if (width == 8) {
-            b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bias));
-        } else {
-            alignas(32) int32_t t[8] = {};
-            std::memcpy(t, bias, sizeof(int32_t) * width);
-            b = _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
-        }
-        const __m256i v = _mm256_add_epi32(sum, b);
+    // floor(v / 2^n) plus the bit below the cut: the half rounded up, with
+    // no intermediate that could leave 32 bits; then the clamp and ReLU.
+    __m256i Lanes(__m256i v) const {
+        const __m256i q = _mm256_sra_epi32(v, count);
+        const __m256i r = _mm256_and_si256(_mm256_sra_epi32(v, count_half), _mm256_set1_epi32(1));
+        return _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(q, r), lo), hi);
+    }
+
+    void Scalar(__m256i v, signed char* o) const {
+        alignas(32) int32_t t[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(t), v);
+        for (int l = 0; l < 8; ++l)
+            o[l] = static_cast<signed char>(fixed::Requantise(t[l], shift, act, fa, false, -128, 127));
+    }
+
+    // Sixteen channels of one row from their sums (bias included); the first
+    // width of them are written.
+    void Store2(__m256i v0, __m256i v1, int width, signed char* out) const {
         __m128i bytes;
         if (vector) {
-            // floor(v / 2^n) plus the bit below the cut: the half rounded up,
-            // with no intermediate that could leave 32 bits.
-            const __m256i q = _mm256_sra_epi32(v, count);
-            const __m256i r = _mm256_and_si256(_mm256_sra_epi32(v, count_half), _mm256_set1_epi32(1));
-            const __m256i u = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(q, r), lo), hi);
+            const __m256i p = _mm256_permute4x64_epi64(_mm256_packs_epi32(Lanes(v0), Lanes(v1)), 0xd8);
+            bytes = _mm_packs_epi16(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+        } else {
+            alignas(16) signed char o[16];
+            Scalar(v0, o);
+            Scalar(v1, o + 8);
+            bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(o));
+        }
+        if (width == 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        } else {
+            alignas(16) signed char o[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(o), bytes);
+            std::memcpy(out, o, static_cast<size_t>(width));
+        }
+    }
+
+    // Eight channels, the first width of them written.
+    void Store1(__m256i v, int width, signed char* out) const {
+        __m128i bytes;
+        if (vector) {
+            const __m256i u = Lanes(v);
             const __m128i s16 = _mm_packs_epi32(_mm256_castsi256_si128(u), _mm256_extracti128_si256(u, 1));
             bytes = _mm_packs_epi16(s16, s16);
         } else {
-            alignas(32) int32_t t[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(t), v);
             alignas(16) signed char o[16] = {};
-            for (int l = 0; l < 8; ++l)
-                o[l] = static_cast<signed char>(fixed::Requantise(t[l], shift, act, fa, false, -128, 127));
+            Scalar(v, o);
             bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(o));
         }
         if (width == 8) {
@@ -72,6 +93,15 @@ struct Requant {
     __m256i lo, hi;
 };
 
+// The bias of channels [0, width) of eight; the sums start from it (the
+// wrapping sum is the same in any order).
+inline __m256i Bias(const int* bias, int width) {
+    if (width >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bias));
+    alignas(32) int32_t t[8] = {};
+    if (width > 0) std::memcpy(t, bias, sizeof(int32_t) * width);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+}
+
 inline __m256i Broadcast(const short* pair) {
     return _mm256_castps_si256(_mm256_broadcast_ss(reinterpret_cast<const float*>(pair)));
 }
@@ -82,11 +112,13 @@ template <int R, int P>
 void Tile(const short* x, int64_t xs, int kp, const short* w, int n0, int N, const int* bias, const Requant& rq,
           signed char* out) {
     // The accumulators must stay in registers: the small loops are unrolled.
+    const int width0 = N - n0 < 8 ? N - n0 : 8, width1 = N - n0 - 8 < 8 ? N - n0 - 8 : 8;
+    const __m256i b0 = Bias(bias + n0, width0), b1 = P == 2 ? Bias(bias + n0 + 8, width1) : b0;
     __m256i acc[R][P];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r)
 #pragma GCC unroll 2
-        for (int q = 0; q < P; ++q) acc[r][q] = _mm256_setzero_si256();
+        for (int q = 0; q < P; ++q) acc[r][q] = q == 0 ? b0 : b1;
     const int64_t ps = int64_t{kp} * 16;
     for (int j = 0; j < kp; ++j) {
         __m256i wv[P];
@@ -99,20 +131,21 @@ void Tile(const short* x, int64_t xs, int kp, const short* w, int n0, int N, con
             for (int q = 0; q < P; ++q) acc[r][q] = _mm256_add_epi32(acc[r][q], _mm256_madd_epi16(wv[q], b));
         }
     }
-    for (int r = 0; r < R; ++r)
-        for (int q = 0; q < P; ++q) {
-            const int n = n0 + q * 8;
-            const int width = N - n < 8 ? N - n : 8;
-            rq.Store(acc[r][q], bias + n, width, out + int64_t{r} * N + n);
-        }
+    for (int r = 0; r < R; ++r) {
+        if (P == 2)
+            rq.Store2(acc[r][0], acc[r][P - 1], 8 + width1, out + int64_t{r} * N + n0);
+        else
+            rq.Store1(acc[r][0], width0, out + int64_t{r} * N + n0);
+    }
 }
 
 // The main tile, four rows by sixteen channels, written out so that the
 // eight sums stay in registers.
 void Tile4x2(const short* x, int64_t xs, int kp, const short* w, int n0, int N, const int* bias, const Requant& rq,
              signed char* out) {
-    __m256i a00 = _mm256_setzero_si256(), a01 = a00, a10 = a00, a11 = a00, a20 = a00, a21 = a00, a30 = a00,
-            a31 = a00;
+    const int width1 = N - n0 - 8 < 8 ? N - n0 - 8 : 8;
+    const __m256i b0 = Bias(bias + n0, 8), b1 = Bias(bias + n0 + 8, width1);
+    __m256i a00 = b0, a01 = b1, a10 = b0, a11 = b1, a20 = b0, a21 = b1, a30 = b0, a31 = b1;
     const short* w1 = w + int64_t{kp} * 16;
     const short *x0 = x, *x1 = x + xs, *x2 = x + 2 * xs, *x3 = x + 3 * xs;
     for (int j = 0; j < kp; ++j) {
@@ -131,15 +164,10 @@ void Tile4x2(const short* x, int64_t xs, int kp, const short* w, int n0, int N, 
         a30 = _mm256_add_epi32(a30, _mm256_madd_epi16(v0, b));
         a31 = _mm256_add_epi32(a31, _mm256_madd_epi16(v1, b));
     }
-    const int width1 = N - n0 - 8 < 8 ? N - n0 - 8 : 8;
-    rq.Store(a00, bias + n0, 8, out + n0);
-    rq.Store(a01, bias + n0 + 8, width1, out + n0 + 8);
-    rq.Store(a10, bias + n0, 8, out + N + n0);
-    rq.Store(a11, bias + n0 + 8, width1, out + N + n0 + 8);
-    rq.Store(a20, bias + n0, 8, out + 2 * int64_t{N} + n0);
-    rq.Store(a21, bias + n0 + 8, width1, out + 2 * int64_t{N} + n0 + 8);
-    rq.Store(a30, bias + n0, 8, out + 3 * int64_t{N} + n0);
-    rq.Store(a31, bias + n0 + 8, width1, out + 3 * int64_t{N} + n0 + 8);
+    rq.Store2(a00, a01, 8 + width1, out + n0);
+    rq.Store2(a10, a11, 8 + width1, out + N + n0);
+    rq.Store2(a20, a21, 8 + width1, out + 2 * int64_t{N} + n0);
+    rq.Store2(a30, a31, 8 + width1, out + 3 * int64_t{N} + n0);
 }
 
 template <int R>
