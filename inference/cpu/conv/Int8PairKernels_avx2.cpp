@@ -11,12 +11,20 @@
 
 #include "inference/cpu/conv/Int8PairKernels.h"
 #include "inference/cpu/conv/internal/FixedRequant.h"
+#include "inference/cpu/conv/internal/FixedRequantAvx2.h"
 
 namespace brevalto::kernels {
 
 namespace {
 
 constexpr int kRows = 4;
+
+// The first width bytes of b.
+inline void StoreFirst(__m128i b, int width, signed char* out) {
+    alignas(16) signed char o[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(o), b);
+    std::memcpy(out, o, static_cast<size_t>(width));
+}
 
 struct Requant {
     Requant(int shift, int act, int fa) : shift(shift), act(act), fa(fa), vector(act != 2 && shift < 0) {
@@ -29,13 +37,7 @@ struct Requant {
         hi = _mm256_set1_epi32(127);
     }
 
-    // floor(v / 2^n) plus the bit below the cut: the half rounded up, with
-    // no intermediate that could leave 32 bits; then the clamp and ReLU.
-    __m256i Lanes(__m256i v) const {
-        const __m256i q = _mm256_sra_epi32(v, count);
-        const __m256i r = _mm256_and_si256(_mm256_sra_epi32(v, count_half), _mm256_set1_epi32(1));
-        return _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(q, r), lo), hi);
-    }
+    __m256i Lanes(__m256i v) const { return fixed::RoundShiftClamp(v, count, count_half, lo, hi); }
 
     void Scalar(__m256i v, signed char* o) const {
         alignas(32) int32_t t[8];
@@ -57,13 +59,10 @@ struct Requant {
             Scalar(v1, o + 8);
             bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(o));
         }
-        if (width == 16) {
+        if (width == 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-        } else {
-            alignas(16) signed char o[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(o), bytes);
-            std::memcpy(out, o, static_cast<size_t>(width));
-        }
+        else
+            StoreFirst(bytes, width, out);
     }
 
     // Eight channels, the first width of them written.
@@ -78,13 +77,10 @@ struct Requant {
             Scalar(v, o);
             bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(o));
         }
-        if (width == 8) {
+        if (width == 8)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-        } else {
-            alignas(16) signed char o[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(o), bytes);
-            std::memcpy(out, o, static_cast<size_t>(width));
-        }
+        else
+            StoreFirst(bytes, width, out);
     }
 
     int shift, act, fa;
