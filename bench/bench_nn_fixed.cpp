@@ -308,14 +308,16 @@ struct SpatialFixture {
 };
 
 // Rows: h w c_in c_out kernel stride pad group threads.
+testing::ReferenceConvShape SpatialArgs(const benchmark::State& state, int relu) {
+    auto arg = [&](int i) { return static_cast<int>(state.range(i)); };
+    const int k = arg(4), stride = arg(5), pad = arg(6);
+    return {1, arg(0), arg(1), arg(2), arg(3), k, k, stride, stride, pad, pad, pad, pad, 1, 1, arg(7), relu};
+}
+
 template <class T>
 void BM_Spatial(benchmark::State& state) {
-    const int h = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1)),
-              cin = static_cast<int>(state.range(2)), cout = static_cast<int>(state.range(3)),
-              k = static_cast<int>(state.range(4)), stride = static_cast<int>(state.range(5)),
-              pad = static_cast<int>(state.range(6)), group = static_cast<int>(state.range(7)),
-              threads = static_cast<int>(state.range(8));
-    const testing::ReferenceConvShape s{1, h, w, cin, cout, k, k, stride, stride, pad, pad, pad, pad, 1, 1, group, 0};
+    const testing::ReferenceConvShape s = SpatialArgs(state, 0);
+    const int threads = static_cast<int>(state.range(8));
     SpatialFixture<T> f(s, threads);
     if (!f.ok) {
         state.SkipWithError("not built, or the bits differ from the reference");
@@ -327,7 +329,7 @@ void BM_Spatial(benchmark::State& state) {
     state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
     state.counters["ref_ms"] = bench::msPerIteration(state, t.theirs);
     state.counters["ref_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
-    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * k * k * (cin / group));
+    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * s.kernel_h * s.kernel_w * (s.c_in / s.group));
 }
 
 void SpatialShapes16(benchmark::internal::Benchmark* b) {
@@ -404,12 +406,8 @@ struct FloatTwin {
 // layer of the same shape in the same run: int8_per_float is the int8 time
 // over the float time, to be at most 0.8.  Rows as BM_Spatial.
 void BM_Int8VsFloat(benchmark::State& state) {
-    const int h = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1)),
-              cin = static_cast<int>(state.range(2)), cout = static_cast<int>(state.range(3)),
-              k = static_cast<int>(state.range(4)), stride = static_cast<int>(state.range(5)),
-              pad = static_cast<int>(state.range(6)), group = static_cast<int>(state.range(7)),
-              threads = static_cast<int>(state.range(8));
-    const testing::ReferenceConvShape s{1, h, w, cin, cout, k, k, stride, stride, pad, pad, pad, pad, 1, 1, group, 1};
+    const testing::ReferenceConvShape s = SpatialArgs(state, 1);
+    const int threads = static_cast<int>(state.range(8));
     SpatialFixture<signed char> f(s, threads);
     FloatTwin g(s, threads);
     if (!f.ok || !g.ok) {
@@ -423,7 +421,7 @@ void BM_Int8VsFloat(benchmark::State& state) {
     state.counters["int8_ms"] = bench::msPerIteration(state, t.ours);
     state.counters["float_ms"] = bench::msPerIteration(state, t.theirs);
     state.counters["int8_per_float"] = t.theirs > 0 ? t.ours / t.theirs : 0;
-    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * k * k * (cin / group));
+    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * s.kernel_h * s.kernel_w * (s.c_in / s.group));
 }
 
 void Int8VsFloatShapes(benchmark::internal::Benchmark* b) {
