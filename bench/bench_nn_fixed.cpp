@@ -95,7 +95,8 @@ struct Fixture {
 
     const char* Kernel() const {
         if (auto* s = dynamic_cast<Conv2DGemmInt16Arm*>(strategy.get())) return s->kernelName();
-        if (auto* s = dynamic_cast<Conv2DGemmInt8Arm*>(strategy.get())) return s->kernelName();
+        if (auto* s = dynamic_cast<Conv2DGemmInt8Arm*>(strategy.get()))
+            return s->pairPacked() ? "int8 pairs" : s->kernelName();
         return "";
     }
 
@@ -290,6 +291,7 @@ struct SpatialFixture {
         if (auto* k = dynamic_cast<Conv2DDirectInt8Arm*>(c)) kernel = k->kernelName();
         if (auto* k = dynamic_cast<Conv2DIndirectInt16Arm*>(c)) kernel = k->kernelName();
         if (auto* k = dynamic_cast<Conv2DIndirectInt8Arm*>(c)) kernel = k->kernelName();
+        if (auto* k = dynamic_cast<Conv2DGemmInt8Arm*>(c)) kernel = k->pairPacked() ? "int8 pairs" : k->kernelName();
         return kernel[0] ? label + " " + kernel : label;
     }
 
@@ -306,14 +308,16 @@ struct SpatialFixture {
 };
 
 // Rows: h w c_in c_out kernel stride pad group threads.
+testing::ReferenceConvShape SpatialArgs(const benchmark::State& state, int relu) {
+    auto arg = [&](int i) { return static_cast<int>(state.range(i)); };
+    const int k = arg(4), stride = arg(5), pad = arg(6);
+    return {1, arg(0), arg(1), arg(2), arg(3), k, k, stride, stride, pad, pad, pad, pad, 1, 1, arg(7), relu};
+}
+
 template <class T>
 void BM_Spatial(benchmark::State& state) {
-    const int h = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1)),
-              cin = static_cast<int>(state.range(2)), cout = static_cast<int>(state.range(3)),
-              k = static_cast<int>(state.range(4)), stride = static_cast<int>(state.range(5)),
-              pad = static_cast<int>(state.range(6)), group = static_cast<int>(state.range(7)),
-              threads = static_cast<int>(state.range(8));
-    const testing::ReferenceConvShape s{1, h, w, cin, cout, k, k, stride, stride, pad, pad, pad, pad, 1, 1, group, 0};
+    const testing::ReferenceConvShape s = SpatialArgs(state, 0);
+    const int threads = static_cast<int>(state.range(8));
     SpatialFixture<T> f(s, threads);
     if (!f.ok) {
         state.SkipWithError("not built, or the bits differ from the reference");
@@ -325,7 +329,7 @@ void BM_Spatial(benchmark::State& state) {
     state.counters["ours_ms"] = bench::msPerIteration(state, t.ours);
     state.counters["ref_ms"] = bench::msPerIteration(state, t.theirs);
     state.counters["ref_per_ours"] = t.ours > 0 ? t.theirs / t.ours : 0;
-    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * k * k * (cin / group));
+    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * s.kernel_h * s.kernel_w * (s.c_in / s.group));
 }
 
 void SpatialShapes16(benchmark::internal::Benchmark* b) {
@@ -360,6 +364,85 @@ void SpatialShapes8(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_TEMPLATE(BM_Spatial, short)->Apply(SpatialShapes16);
 BENCHMARK_TEMPLATE(BM_Spatial, signed char)->Apply(SpatialShapes8);
+
+// The engine's float layer of the same shape, the peer an int8 layer has to
+// beat: random weights (its time does not depend on them).
+struct FloatTwin {
+    FloatTwin(const testing::ReferenceConvShape& s, int threads) {
+        net.setThreads(threads);
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        input.Alloc(1, s.h, s.w, s.c_in, 4, 0, 4, kBlobUsagePlanned);
+        for (int i = 0; i < input.count_; ++i) input.data<float>()[i] = d(rng);
+        std::vector<float> params(static_cast<size_t>(s.kernel_h) * s.kernel_w * (s.c_in / s.group) * s.c_out + s.c_out);
+        for (float& v : params) v = d(rng);
+        store->blobs_["data_output"] = &input;
+        char line[300];
+        std::snprintf(line, sizeof line, "Conv2D c %d %d %d %d %d %d %d 1 1 %d %d %d %d 1 %d 4 0 4 0 4 0 data c\n",
+                      s.group, s.c_in, s.c_out, s.kernel_h, s.kernel_w, s.stride_h, s.stride_w, s.pad_top,
+                      s.pad_bottom, s.pad_left, s.pad_right, s.relu);
+        int consumed = 0;
+        if (layer.ParseConfig(line) != 0 ||
+            layer.SetParam(reinterpret_cast<const signed char*>(params.data()), consumed, store) != 0)
+            return;
+        layer.net_ = &net;
+        if (layer.Reshape(store) != 0) return;
+        col.resize(static_cast<size_t>(store->col_mem_size_ > 0 ? store->col_mem_size_ : 1) / 4 + 16);
+        layer.SetColMem(col.data());
+        out.resize(static_cast<size_t>(layer.LayerOutputByteNum()) / 4);
+        layer.SetOutputMem(out.data());
+        ok = true;
+    }
+
+    Net net;
+    std::shared_ptr<MemStore> store = std::make_shared<MemStore>();
+    Blob input;
+    std::vector<float> col, out;
+    Conv2DLayer layer;
+    bool ok = false;
+};
+
+// int8 layers (bits checked against the reference first) against the float
+// layer of the same shape in the same run: int8_per_float is the int8 time
+// over the float time, to be at most 0.8.  Rows as BM_Spatial.
+void BM_Int8VsFloat(benchmark::State& state) {
+    const testing::ReferenceConvShape s = SpatialArgs(state, 1);
+    const int threads = static_cast<int>(state.range(8));
+    SpatialFixture<signed char> f(s, threads);
+    FloatTwin g(s, threads);
+    if (!f.ok || !g.ok) {
+        state.SkipWithError("not built, or the bits differ from the reference");
+        return;
+    }
+    const Conv2D* gc = g.layer.runtime_.get();
+    state.SetLabel(f.Label() + " vs " + (gc ? gc->layoutName() : "?"));
+    const bench::SideBySide t =
+        bench::timeSideBySide(state, [&] { f.layer.Forward(); }, [&] { g.layer.Forward(); });
+    state.counters["int8_ms"] = bench::msPerIteration(state, t.ours);
+    state.counters["float_ms"] = bench::msPerIteration(state, t.theirs);
+    state.counters["int8_per_float"] = t.theirs > 0 ? t.ours / t.theirs : 0;
+    state.SetItemsProcessed(state.iterations() * int64_t{static_cast<int64_t>(f.out.size())} * s.kernel_h * s.kernel_w * (s.c_in / s.group));
+}
+
+void Int8VsFloatShapes(benchmark::internal::Benchmark* b) {
+    const int rows[][8] = {
+        {56, 56, 64, 64, 1, 1, 0, 1},      // 1x1
+        {28, 28, 128, 128, 1, 1, 0, 1},    // 1x1
+        {14, 14, 256, 256, 1, 1, 0, 1},    // 1x1
+        {56, 56, 24, 144, 1, 1, 0, 1},     // 1x1 expansion, odd panel count
+        {56, 56, 32, 32, 3, 1, 1, 1},      // 3x3
+        {28, 28, 64, 64, 3, 1, 1, 1},      // 3x3
+        {28, 28, 24, 24, 3, 1, 1, 1},      // 3x3, 24 channels
+        {112, 112, 32, 32, 3, 1, 1, 32},   // depthwise 3x3
+        {56, 56, 144, 144, 3, 2, 1, 144},  // depthwise 3x3 stride 2
+        {28, 28, 192, 192, 3, 1, 1, 192},  // depthwise 3x3
+    };
+    for (int threads : {1, 4})
+        for (const auto& r : rows) b->Args({r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], threads});
+    b->ArgNames({"H", "W", "Cin", "Cout", "k", "s", "p", "g", "threads"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_Int8VsFloat)->Apply(Int8VsFloatShapes);
 
 }  // namespace
 

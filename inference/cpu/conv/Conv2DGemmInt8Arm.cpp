@@ -1,7 +1,9 @@
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 
+#include "inference/core/CpuFeatures.h"
 #include "inference/cpu/conv/ConvChoice.h"
 #include "inference/cpu/conv/GemmFixedKernels.h"
+#include "inference/cpu/conv/Int8PairKernels.h"
 #include "inference/cpu/conv/internal/FixedGemmStrategy.h"
 
 namespace brevalto {
@@ -41,9 +43,32 @@ Conv2DGemmInt8Arm::Choice Conv2DGemmInt8Arm::Choose(int K, int N) {
 
 int Conv2DGemmInt8Arm::Bind() {
     if (const int r = Refusal(m_conv_param, m_layer_param, 1)) return r;
-    m_choice = Choose(alignChannel(), m_conv_param.channel_out_);
+    const int K = alignChannel(), N = m_conv_param.channel_out_;
+    m_choice = Choose(K, N);
     m_runtime = m_choice.kernel;
     m_bound = true;
+    m_pairs.clear();
+    if (!CpuHasAvx2Fma() || PortableKernelsForced() || !m_weight || !m_weight->data_ || K < 1 || N < 1 ||
+        int64_t{m_weight->count_} < int64_t{N} * K)
+        return 0;
+    // The packed form from the logical rows, whichever layout the weights hold.
+    const signed char* w = m_weight->data<signed char>();
+    std::vector<signed char> rows(w, w + int64_t{N} * K);
+    if (m_choice.layout == Layout::kGrouped)
+        for (int n = 0; n < N; ++n)
+            for (int k = 0; k < K; ++k)
+                rows[int64_t{n} * K + k] = w[int64_t{n / 8} * 8 * K + (k / 16) * 128 + (n % 8) * 16 + k % 16];
+    m_pairs.resize(int8_pair_pack_size(K, N));
+    int8_pair_pack(m_pairs.data(), rows.data(), K, N);
+    const short* packed = m_pairs.data();
+    const auto chosen = m_choice.kernel;
+    m_runtime = [packed, chosen, K, N](const signed char* in, signed char* out, const signed char* W, const int* bias,
+                                    int shift, int act, int M, int depth, int n, int fl_in, int fl_weight, int fl_out) {
+        if (depth != K || n != N)  // not the matrix the weights were packed for
+            chosen(in, out, W, bias, shift, act, M, depth, n, fl_in, fl_weight, fl_out);
+        else
+            forward_int8_pairs(in, out, packed, bias, shift, act, M, depth, n, fl_in + fl_weight);
+    };
     return 0;
 }
 

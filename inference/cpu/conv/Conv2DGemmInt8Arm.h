@@ -15,7 +15,14 @@
 //   K 72, N%4 = 0                             forward_int8_n4x_k72
 //   otherwise                                 forward_int8_default
 // Row layout everywhere but the grouped one.  The same refusals as int16.
+//
+// Where the processor has the vector kernels, binding also packs the weights
+// once for the int8 pair product (Int8PairKernels.h) and runs that instead:
+// the same bits as the chosen kernel, several times faster.  kernelName()
+// still names the chosen kernel (the weight layout), pairPacked() tells
+// which one runs.
 #include <memory>
+#include <vector>
 
 #include "inference/cpu/conv/Conv2D.h"
 #include "inference/cpu/conv/GemmDriver.h"
@@ -45,6 +52,7 @@ public:
 
     const char* kernelName() const { return m_bound ? m_choice.name : ""; }
     Layout layout() const { return m_choice.layout; }
+    bool pairPacked() const { return !m_pairs.empty(); }
 
     GemmKernel<signed char, int> m_runtime;
 
@@ -53,6 +61,7 @@ private:
 
     Choice m_choice{Layout::kRow, "", nullptr};
     bool m_bound = false;
+    std::vector<short> m_pairs;
 };
 
 }  // namespace brevalto

@@ -3,6 +3,7 @@
 // as in the portable form.
 #include "inference/cpu/conv/internal/DepthwiseFixedForms.h"
 #include "inference/cpu/conv/internal/DepthwiseFixedRoutines.h"
+#include "inference/cpu/conv/internal/FixedRequantAvx2.h"
 
 #if defined(__AVX2__) && defined(__FMA__)
 
@@ -125,7 +126,7 @@ struct Avx2Lanes {
     static void Store(const Acc<L>& a, T* out, const OutRule& q) {
         const int n = -q.shift;
         const bool vector = q.shift < 0;
-        const __m256i vlo = _mm256_set1_epi32(q.lo), vhi = _mm256_set1_epi32(q.hi), one = _mm256_set1_epi32(1);
+        const __m256i vlo = _mm256_set1_epi32(q.lo), vhi = _mm256_set1_epi32(q.hi);
         const __m128i cn = _mm_cvtsi32_si128(vector ? n : 0), cn1 = _mm_cvtsi32_si128(vector ? n - 1 : 0);
         for (int k = 0; k < (L + 7) / 8; ++k) {
             const int lanes = Lanes(L, k);
@@ -137,12 +138,7 @@ struct Avx2Lanes {
                     o[j] = static_cast<T>(fixed::Requantise(sums[j], q.shift, 0, 0, false, q.lo, q.hi));
                 continue;
             }
-            // A right shift by n rounding halves up: (x >> n) + bit n-1 of x,
-            // which cannot overflow as x + 2^(n-1) could (counts past 31
-            // shift in sign bits, which still gives the exact result).
-            __m256i r = _mm256_add_epi32(_mm256_sra_epi32(a.v[k], cn),
-                                         _mm256_and_si256(_mm256_sra_epi32(a.v[k], cn1), one));
-            r = _mm256_min_epi32(_mm256_max_epi32(r, vlo), vhi);
+            const __m256i r = fixed::RoundShiftClamp(a.v[k], cn, cn1, vlo, vhi);
             if (lanes == 8) {
                 Narrow(o, r);
             } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,6 +157,39 @@ TEST(Conv2DGemmFixedRefusalTest, SharedWeightsBindTheSameKernel) {
         EXPECT_EQ(run.printed().find("NOT_IMPLEMENTED"), std::string::npos);
     }
     EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// Where the vector kernels exist the int8 layer packs its weights for the
+// pair product at bind and runs that; the bits are those of the kernel its
+// weight layout names, which runs when the portable forms are forced.
+TEST(Conv2DGemmFixedInt8Test, PairProductGivesTheChosenKernelsBits) {
+    struct Case {
+        int cin, cout;
+    };
+    for (const Case c : {Case{32, 24}, Case{24, 20}, Case{8, 8}, Case{13, 7}}) {
+        LayerHarness h;
+        std::vector<signed char> input(3 * 5 * c.cin);
+        for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<signed char>(i * 37 % 256 - 128);
+        h.AddInput("data", 1, 3, 5, c.cin, 0, input);
+        std::vector<signed char> weights(static_cast<size_t>(c.cout) * c.cin);
+        for (size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<signed char>(i * 13 % 256 - 128);
+        std::vector<signed char> outputs[2];
+        for (int forced = 0; forced < 2; ++forced) {
+            ForcePortableKernels(forced == 1);
+            ConvRun run(h);
+            int consumed = 0;
+            char line[128];
+            std::snprintf(line, sizeof line, "Convolution s %d 1 1 1 1 0 0 0 0 1 0 4 0 1 -6 data s\n", c.cout);
+            ASSERT_EQ(run.Build(line, weights, consumed), 0) << run.printed();
+            auto* s = dynamic_cast<Conv2DGemmInt8Arm*>(run.layer().runtime_.get());
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->pairPacked(), forced == 0 && CpuHasAvx2Fma()) << c.cin << " to " << c.cout;
+            ASSERT_EQ(run.Run(), 0);
+            outputs[forced] = run.Output<signed char>();
+            ForcePortableKernels(false);
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << c.cin << " to " << c.cout;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "inference/cpu/conv/Conv2DGemmInt16Arm.h"
 #include "inference/cpu/conv/Conv2DGemmInt8Arm.h"
 #include "inference/cpu/conv/GemmFixedKernels.h"
+#include "inference/cpu/conv/Int8PairKernels.h"
 #include "inference/testing/References.h"
 
 namespace brevalto {
@@ -285,6 +286,61 @@ TEST_P(GemmFixedKernelTest, RequantisationOfTheKernelContract) {
     EXPECT_EQ(one8(64, 3, 2, 4), 127);
     EXPECT_EQ(one8(-64, 3, 2, 4), 0);
     EXPECT_EQ(one8(0, 3, 2, 4), 64);
+}
+
+// The pair product on widths around its tiles (eight and sixteen channels,
+// four rows, depth pairs): odd depths and channel counts, rows left over,
+// every shift from -40 to 8 with each activation, and sums driven to the
+// 32-bit wrap by large biases.
+TEST_P(GemmFixedKernelTest, Int8PairProductMatchesThePlainLoop) {
+    std::mt19937 rng(61);
+    const std::vector<int> ext = {-128, 127, -128};
+    struct Shape {
+        int K, N;
+    };
+    const Shape shapes[] = {{1, 1},  {2, 8},   {3, 5},   {7, 16},  {8, 17},  {15, 24}, {16, 9},
+                            {17, 33}, {24, 144}, {33, 40}, {64, 64}, {144, 20}, {301, 31}, {2048, 16}};
+    const int shifts[] = {-40, -31, -20, -12, -7, -1, 0, 3, 8};
+    int i = 0;
+    for (const Shape& s : shapes) {
+        std::vector<int> w = Operand(static_cast<size_t>(s.N) * s.K, -127, 127, ext, rng);
+        std::vector<signed char> rows(w.begin(), w.end());
+        std::vector<short> packed(int8_pair_pack_size(s.K, s.N));
+        for (int M : {0, 1, 3, 4, 5, 9, 30}) {
+            for (int t = 0; t < 3; ++t, ++i) {
+                const int shift = shifts[i % 9], act = i % 3, fa = (i % 5) * 3 - 3;
+                std::vector<int> in = Operand(static_cast<size_t>(M) * s.K, -127, 127, ext, rng);
+                if (M > 0 && s.K >= 2) {
+                    in[0] = in[1] = -128;
+                    w[0] = w[1] = -128;
+                }
+                rows.assign(w.begin(), w.end());
+                int8_pair_pack(packed.data(), rows.data(), s.K, s.N);
+                const std::vector<int> bias = Operand(static_cast<size_t>(s.N), -100000, 100000,
+                                                      {INT32_MIN + 5, INT32_MAX - 5, INT32_MIN / 2}, rng);
+                const std::vector<int> want = ReferenceFixedGemm(in, w, bias, M, s.K, s.N, shift, act, fa,
+                                                                 FixedSum::kSum32, -128, 127);
+                std::vector<signed char> tin(in.begin(), in.end());
+                std::vector<signed char> out(static_cast<size_t>(M) * s.N + 64, 77);
+                forward_int8_pairs(tin.data(), out.data(), packed.data(), bias.data(), shift, act, M, s.K, s.N, fa);
+                for (size_t e = 0; e < want.size(); ++e)
+                    ASSERT_EQ(int{out[e]}, want[e]) << "K " << s.K << " N " << s.N << " M " << M << " shift "
+                                                    << shift << " act " << act << " element " << e;
+                for (size_t e = want.size(); e < out.size(); ++e) ASSERT_EQ(int{out[e]}, 77) << "wrote past the end";
+            }
+        }
+    }
+}
+
+TEST(GemmFixedLayoutTest, Int8PairPackingInterleavesDepthPairsPerEightChannels) {
+    // 3 channels of depth 3: one panel, two pairs, zeros past the matrix.
+    const signed char w[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    ASSERT_EQ(int8_pair_pack_size(3, 3), 32u);
+    std::vector<short> packed(32, -1);
+    int8_pair_pack(packed.data(), w, 3, 3);
+    const std::vector<short> want = {1, 2, 4, 5, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     3, 0, 6, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(packed, want);
 }
 
 CALV_KERNEL_FORMS(GemmFixedKernelTest);
