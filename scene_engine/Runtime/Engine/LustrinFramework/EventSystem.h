@@ -9,9 +9,8 @@
 // without it, so a handler may post (directly or through the centre) without
 // deadlock; its events wait for the next update.
 
-#include <mutex>
-
 #include "foundation/Thread/SharePtr.h"
+#include "foundation/Thread/SpinLock.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/System.h"
 
@@ -38,11 +37,14 @@ protected:
     ~EventSystem() override;
 
 private:
+    // A post holds the lock for a few instructions, so a spin lock serves
+    // better than a mutex.  The slots from head up to tail each hold one
+    // reference; the others are stale.
     struct Ring {
-        std::mutex lock;
-        Event* slots[RING_SLOTS] = {};  // each filled slot holds one reference
+        SpinLock lock;
         int head = 0;
         int tail = 0;
+        Event* slots[RING_SLOTS] = {};
     };
     void deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
                  const Vector& behaviors);

@@ -168,7 +168,7 @@ bool Transform::isDynamicWorldMatrix() const {
 const Matrix4x4f& Transform::getWorldMatrix() const {
     if (!(m_dirty & WORLD_DIRTY) && !isDynamicWorldMatrix()) return m_worldMatrix;
     if (m_parent) {
-        m_worldMatrix = m_parent->getWorldMatrix() * getLocalMatrix();
+        MultiplyMatrices4x4(m_parent->getWorldMatrix(), getLocalMatrix(), m_worldMatrix);
     } else {
         m_worldMatrix = getLocalMatrix();
     }
@@ -351,7 +351,7 @@ void Transform::RecalculateTransformType() {
 // Hierarchy.
 
 Transform* Transform::getChild(int i) const {
-    return i >= 0 && i < m_children.size() ? static_cast<Transform*>(m_children[i].getObject()) : nullptr;
+    return i >= 0 && size_t(i) < m_childPtrs.size() ? m_childPtrs[size_t(i)] : nullptr;
 }
 
 bool Transform::addTransform(Transform* child) {
@@ -364,6 +364,7 @@ bool Transform::addTransform(Transform* child) {
     if (findTransform(child) >= 0) return false;
     child->m_parent = this;
     m_children.pushBack(Variant(child));
+    m_childPtrs.push_back(child);
     child->onTransformChanged(ATTACHED);
     return true;
 }
@@ -374,13 +375,14 @@ bool Transform::removeTransform(Transform* child) {
     SharePtr<Transform> keep(child);
     child->m_parent = nullptr;
     m_children.remove(at);
+    m_childPtrs.erase(m_childPtrs.begin() + at);
     child->onTransformChanged(DETACHED);
     return true;
 }
 
 int Transform::findTransform(Transform* child) const {
-    for (int i = 0; i < m_children.size(); ++i) {
-        if (m_children[i].getObject() == child) return i;
+    for (size_t i = 0; i < m_childPtrs.size(); ++i) {
+        if (m_childPtrs[i] == child) return int(i);
     }
     return -1;
 }
@@ -392,6 +394,7 @@ void Transform::removeAllTransforms() {
         }
     }
     m_children.clear();
+    m_childPtrs.clear();
 }
 
 void Transform::setSiblingIndex(int index) {
@@ -401,6 +404,9 @@ void Transform::setSiblingIndex(int index) {
     Variant self = m_parent->m_children[at];
     m_parent->m_children.remove(at);
     m_parent->m_children.insert(index, self);
+    std::vector<Transform*>& ptrs = m_parent->m_childPtrs;
+    ptrs.erase(ptrs.begin() + at);
+    ptrs.insert(ptrs.begin() + index, this);
 }
 
 void Transform::setAsLastSibling() {
@@ -418,6 +424,8 @@ void Transform::setTransforms(const Vector& children) {
         if (transformAt(children, i)) kept.pushBack(children[i]);
     }
     m_children = kept;
+    m_childPtrs.clear();
+    for (int i = 0; i < kept.size(); ++i) m_childPtrs.push_back(transformAt(kept, i));
     Vector now = m_children.copy();
     for (int i = 0; i < now.size(); ++i) {
         if (Transform* c = transformAt(now, i)) c->onTransformChanged(ATTACHED);
@@ -447,9 +455,9 @@ void Transform::onTransformChanged(TransformChangedEvent e) {
     // The live child list, by index and re-checked each step.  Each child is
     // also held by its entity's component list, so a listener below that
     // moves it elsewhere does not free it under us.
-    for (int i = 0; i < m_children.size(); ++i) {
-        auto* c = static_cast<Transform*>(m_children[i].getObject());
-        if (c) c->onTransformChanged(e);
+    for (size_t i = 0; i < m_childPtrs.size(); ++i) {
+        if (i + 1 < m_childPtrs.size()) __builtin_prefetch(&m_childPtrs[i + 1]->m_dirty);
+        m_childPtrs[i]->onTransformChanged(e);
     }
     if (m_listeners.empty()) return;
     // A copy: a listener may add or remove listeners while it is told.
