@@ -44,21 +44,30 @@ void EventSystem::sendEvent(Event* event) {
     SharePtr<FrameContext> context(new FrameContext());
     context->scene = getScene();
     Scene* scene = getScene();
-    deliver(event, context, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
+    const Targets targets(this, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
+    deliver(event, context, targets);
 }
 
-void EventSystem::deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
-                          const Vector& behaviors) {
+EventSystem::Targets::Targets(const EventSystem* self, const Vector& systemList, const Vector& behaviorList)
+    : held{systemList, behaviorList} {
+    for (int i = 0; i < systemList.size(); ++i) {
+        auto* s = static_cast<System*>(systemList[i].getObject());
+        if (s && s != self) systems.push_back(s);
+    }
+    for (int i = 0; i < behaviorList.size(); ++i) {
+        if (auto* b = static_cast<BehaviorComponent*>(behaviorList[i].getObject())) behaviors.push_back(b);
+    }
+}
+
+void EventSystem::deliver(Event* event, const SharePtr<FrameContext>& context, const Targets& targets) {
     if (!event) return;
-    for (int i = 0; i < systems.size(); ++i) {
-        System* s = static_cast<System*>(systems[i].getObject());
-        if (!s || s == this || !s->shouldProcessEvent(event)) continue;
+    for (System* s : targets.systems) {
+        if (!s->shouldProcessEvent(event)) continue;
         s->onEvent(event);
         event->setHandled(true);
     }
-    for (int i = 0; i < behaviors.size(); ++i) {
-        BehaviorComponent* b = static_cast<BehaviorComponent*>(behaviors[i].getObject());
-        if (!b || !b->isInheritedEnabled() || !b->shouldProcessEvent(event)) continue;
+    for (BehaviorComponent* b : targets.behaviors) {
+        if (!b->isInheritedEnabled() || !b->shouldProcessEvent(event)) continue;
         if (b->onEvent(event, context)) {
             event->setHandled(true);
             break;
@@ -104,10 +113,9 @@ void EventSystem::onUpdate(double dt) {
         // One snapshot per batch: a handler may add or remove systems and
         // components; those it holds stay alive until the batch is over.
         Scene* scene = getScene();
-        const Vector systems = scene ? scene->getSystems().copy() : Vector();
-        const Vector behaviors = m_behaviors.copy();
+        const Targets targets(this, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
         for (Event* e : batch) {
-            deliver(e, context, systems, behaviors);
+            deliver(e, context, targets);
             e->release();
         }
     }

@@ -9,6 +9,8 @@
 // without it, so a handler may post (directly or through the centre) without
 // deadlock; its events wait for the next update.
 
+#include <vector>
+
 #include "foundation/Thread/SharePtr.h"
 #include "foundation/Thread/SpinLock.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
@@ -16,6 +18,7 @@
 
 namespace LustrinEngine {
 
+class BehaviorComponent;
 class FrameContext;
 
 class EventSystem : public System {
@@ -46,8 +49,15 @@ private:
         int tail = 0;
         Event* slots[RING_SLOTS] = {};
     };
-    void deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
-                 const Vector& behaviors);
+    // Who hears a batch: the snapshot lists (holding their members alive)
+    // and their members as plain pointers, this system left out.
+    struct Targets {
+        Targets(const EventSystem* self, const Vector& systemList, const Vector& behaviorList);
+        Vector held[2];
+        std::vector<System*> systems;
+        std::vector<BehaviorComponent*> behaviors;
+    };
+    void deliver(Event* event, const SharePtr<FrameContext>& context, const Targets& targets);
 
     Ring m_rings[3];
     Vector m_behaviors;
