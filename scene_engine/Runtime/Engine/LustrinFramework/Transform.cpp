@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/Math/Rotation.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
@@ -363,6 +364,7 @@ bool Transform::addTransform(Transform* child) {
     if (child->m_parent) child->m_parent->removeTransform(child);
     if (findTransform(child) >= 0) return false;
     child->m_parent = this;
+    noteExactType(child);
     m_children.pushBack(Variant(child));
     m_childPtrs.push_back(child);
     child->onTransformChanged(ATTACHED);
@@ -425,7 +427,10 @@ void Transform::setTransforms(const Vector& children) {
     }
     m_children = kept;
     m_childPtrs.clear();
-    for (int i = 0; i < kept.size(); ++i) m_childPtrs.push_back(transformAt(kept, i));
+    for (int i = 0; i < kept.size(); ++i) {
+        m_childPtrs.push_back(transformAt(kept, i));
+        noteExactType(m_childPtrs.back());
+    }
     Vector now = m_children.copy();
     for (int i = 0; i < now.size(); ++i) {
         if (Transform* c = transformAt(now, i)) c->onTransformChanged(ATTACHED);
@@ -449,7 +454,11 @@ void Transform::removeTransformChangedListener(TransformListener* listener) {
     listener->onTransformChanged(DETACHED);
 }
 
-void Transform::onTransformChanged(TransformChangedEvent e) {
+void Transform::noteExactType(Transform* child) { child->m_exactTransform = typeid(*child) == typeid(Transform); }
+
+void Transform::onTransformChanged(TransformChangedEvent e) { propagateChanged(e); }
+
+void Transform::propagateChanged(TransformChangedEvent e) {
     if (isDynamicWorldMatrix()) return;
     m_dirty |= WORLD_DIRTY;
     // The live child list, by index and re-checked each step.  Each child is
@@ -457,7 +466,12 @@ void Transform::onTransformChanged(TransformChangedEvent e) {
     // moves it elsewhere does not free it under us.
     for (size_t i = 0; i < m_childPtrs.size(); ++i) {
         if (i + 1 < m_childPtrs.size()) __builtin_prefetch(&m_childPtrs[i + 1]->m_dirty);
-        m_childPtrs[i]->onTransformChanged(e);
+        Transform* c = m_childPtrs[i];
+        if (c->m_exactTransform) {
+            c->propagateChanged(e);
+        } else {
+            c->onTransformChanged(e);
+        }
     }
     if (m_listeners.empty()) return;
     // A copy: a listener may add or remove listeners while it is told.

@@ -136,12 +136,18 @@ private:
     Vector3f axis(int c) const;
     void alignAxis(int c, const Vector3f& v);
     void parentDecompose(Vector3f* p, Vector3f* s, Quaternionf* q) const;
+    // The change walk itself; onTransformChanged is its overridable entry.
+    void propagateChanged(TransformChangedEvent e);
+    // Marks whether `child` is exactly a Transform, whose change walk the
+    // parent may enter without the virtual call.
+    static void noteExactType(Transform* child);
 
     // What a change propagation and a world-matrix read touch comes first and
     // together, so a walk over a deep hierarchy stays within few cache lines
     // per transform.
     mutable unsigned char m_dirty = LOCAL_DIRTY | WORLD_DIRTY;
     unsigned char m_transformType = 2;
+    bool m_exactTransform = false;  // see noteExactType
     Transform* m_parent = nullptr;
     // The children as plain pointers, in the order of m_children and changed
     // with it: the propagation walk reads these instead of the Variants.
