@@ -291,6 +291,33 @@ TEST_F(TransformTest, ChangeWalkFollowsEveryListEditAndReachesOverrides) {
     EXPECT_EQ(mid->getChild(0), nullptr);
 }
 
+// A change reaches a listener however deep below it sits, and a subtree
+// with nobody listening still ends up wholly stale.
+TEST_F(TransformTest, DeepListenerHearsAndQuietSubtreeGoesStale) {
+    Entity* root = node("root");
+    Entity* a = node("a", root);
+    Entity* b = node("b", a);
+    Entity* c = node("c", b);
+    Entity* side = node("side", root);
+    Entity* sideChild = node("sideChild", side);
+    RecordingListener l;
+    tf(c)->addTransformChangedListener(&l);
+    for (Entity* e : {root, a, b, c, side, sideChild}) tf(e)->getWorldMatrix();
+    l.seen.clear();
+    tf(root)->setLocalScale({2, 2, 2});
+    EXPECT_EQ(l.seen, (std::vector<int>{SCALE_CHANGED}));
+    tf(c)->removeTransformChangedListener(&l);
+    for (Entity* e : {a, b, c, side, sideChild}) {
+        EXPECT_TRUE(tf(e)->getDirtyBits() & Transform::WORLD_DIRTY) << e->getName();
+    }
+    for (Entity* e : {root, a, b, c, side, sideChild}) tf(e)->getWorldMatrix();
+    tf(root)->setLocalPosition({0, 5, 0});  // nobody listens now
+    for (Entity* e : {a, b, c, side, sideChild}) {
+        EXPECT_TRUE(tf(e)->getDirtyBits() & Transform::WORLD_DIRTY) << e->getName();
+    }
+    expectNear(tf(sideChild)->getWorldPosition(), {0, 5, 0});
+}
+
 TEST_F(TransformTest, SystemRefreshesCacheAndVisibilityWhenSetChanges) {
     m_scene->setSystemList({"TransformSystem"});
     Entity* root = node("root");

@@ -46,6 +46,8 @@ namespace {
 
 constexpr float kRadToDeg = 57.295776f;
 constexpr float kDegToRad = 0.017453294f;
+// How far ahead the level walk fetches transforms.
+constexpr size_t kWalkAhead = 8;
 
 Transform* transformAt(const Vector& list, int i) {
     Object* o = list[i].getObject();
@@ -458,8 +460,34 @@ void Transform::noteExactType(Transform* child) { child->m_exactTransform = type
 
 void Transform::onTransformChanged(TransformChangedEvent e) { propagateChanged(e); }
 
+bool Transform::markQuietSubtreeDirty() {
+    // A walk level by level over a flat list lets the loads of many
+    // transforms overlap, where the ordered walk waits on each in turn.
+    // Nothing in here calls out, so one list per thread serves every walk.
+    thread_local std::vector<Transform*> found;
+    found.clear();
+    found.insert(found.end(), m_childPtrs.begin(), m_childPtrs.end());
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i + kWalkAhead < found.size()) __builtin_prefetch(&found[i + kWalkAhead]->m_dirty);
+        Transform* t = found[i];
+        if (!t->m_exactTransform || !t->m_listeners.empty()) return false;
+        if (t->isDynamicWorldMatrix()) {
+            // It would stop the ordered walk: it and what hangs below it stay as they are.
+            found[i] = nullptr;
+            continue;
+        }
+        for (Transform* c : t->m_childPtrs) found.push_back(c);
+    }
+    m_dirty |= WORLD_DIRTY;
+    for (Transform* t : found) {
+        if (t) t->m_dirty |= WORLD_DIRTY;
+    }
+    return true;
+}
+
 void Transform::propagateChanged(TransformChangedEvent e) {
     if (isDynamicWorldMatrix()) return;
+    if (m_listeners.empty() && !m_childPtrs.empty() && markQuietSubtreeDirty()) return;
     m_dirty |= WORLD_DIRTY;
     // The live child list, by index and re-checked each step.  Each child is
     // also held by its entity's component list, so a listener below that

@@ -138,6 +138,10 @@ private:
     void parentDecompose(Vector3f* p, Vector3f* s, Quaternionf* q) const;
     // The change walk itself; onTransformChanged is its overridable entry.
     void propagateChanged(TransformChangedEvent e);
+    // Marks every transform below this one world-dirty, level by level, when
+    // nobody there can observe the walk (no listeners, no subclass).  False,
+    // with nothing changed, when someone can: then the ordered walk runs.
+    bool markQuietSubtreeDirty();
     // Marks whether `child` is exactly a Transform, whose change walk the
     // parent may enter without the virtual call.
     static void noteExactType(Transform* child);
