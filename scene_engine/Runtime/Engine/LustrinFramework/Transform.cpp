@@ -171,7 +171,9 @@ bool Transform::isDynamicWorldMatrix() const {
 const Matrix4x4f& Transform::getWorldMatrix() const {
     if (!(m_dirty & WORLD_DIRTY) && !isDynamicWorldMatrix()) return m_worldMatrix;
     if (m_parent) {
-        MultiplyMatrices4x4(m_parent->getWorldMatrix(), getLocalMatrix(), m_worldMatrix);
+        // A plain transform's own local matrix, without loading its virtual table.
+        const Matrix4x4f& local = m_exactTransform ? Transform::getLocalMatrix() : getLocalMatrix();
+        MultiplyMatrices4x4(m_parent->getWorldMatrix(), local, m_worldMatrix);
     } else {
         m_worldMatrix = getLocalMatrix();
     }
@@ -442,6 +444,7 @@ void Transform::setTransforms(const Vector& children) {
 void Transform::addTransformChangedListener(TransformListener* listener) {
     if (!listener) return;
     m_listeners.push_back(listener);
+    m_hasListeners = true;
     listener->onTransformChanged(ATTACHED);
 }
 
@@ -450,6 +453,7 @@ void Transform::removeTransformChangedListener(TransformListener* listener) {
     for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
         if (*it == listener) {
             m_listeners.erase(it);
+            m_hasListeners = !m_listeners.empty();
             break;
         }
     }
@@ -470,7 +474,7 @@ bool Transform::markQuietSubtreeDirty() {
     for (size_t i = 0; i < found.size(); ++i) {
         if (i + kWalkAhead < found.size()) __builtin_prefetch(&found[i + kWalkAhead]->m_dirty);
         Transform* t = found[i];
-        if (!t->m_exactTransform || !t->m_listeners.empty()) return false;
+        if (!t->m_exactTransform || t->m_hasListeners) return false;
         if (t->isDynamicWorldMatrix()) {
             // It would stop the ordered walk: it and what hangs below it stay as they are.
             found[i] = nullptr;
@@ -487,7 +491,7 @@ bool Transform::markQuietSubtreeDirty() {
 
 void Transform::propagateChanged(TransformChangedEvent e) {
     if (isDynamicWorldMatrix()) return;
-    if (m_listeners.empty() && !m_childPtrs.empty() && markQuietSubtreeDirty()) return;
+    if (!m_hasListeners && !m_childPtrs.empty() && markQuietSubtreeDirty()) return;
     m_dirty |= WORLD_DIRTY;
     // The live child list, by index and re-checked each step.  Each child is
     // also held by its entity's component list, so a listener below that

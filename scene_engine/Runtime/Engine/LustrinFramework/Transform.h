@@ -152,6 +152,7 @@ private:
     mutable unsigned char m_dirty = LOCAL_DIRTY | WORLD_DIRTY;
     unsigned char m_transformType = 2;
     bool m_exactTransform = false;  // see noteExactType
+    bool m_hasListeners = false;    // m_listeners is not empty; read where the walk reads the rest
     Transform* m_parent = nullptr;
     // The children as plain pointers, in the order of m_children and changed
     // with it: the propagation walk reads these instead of the Variants.
