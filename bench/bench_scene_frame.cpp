@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -97,7 +98,8 @@ void BM_TransformFrame(benchmark::State& state) {
         state,
         [&] {
             x += 0.01f;
-            transforms[0]->setLocalPosition({x, 0, 0});
+            // The root keeps its other coordinates, as the yardstick's matrix does.
+            transforms[0]->setLocalPosition({x, 0.2f, -0.3f});
             for (Transform* t : transforms) sum += t->getWorldMatrix()[12];
         },
         [&] {
@@ -108,6 +110,16 @@ void BM_TransformFrame(benchmark::State& state) {
             }
         });
     benchmark::DoNotOptimize(sum);
+    // Both sides must have computed the same world matrices.
+    for (size_t i = 0; i < parents.size(); ++i) {
+        const Matrix4x4f& w = transforms[i]->getWorldMatrix();
+        for (int k = 0; k < 16; ++k) {
+            if (std::fabs(w[k] - worlds[i][k]) > 1e-3f) {
+                state.SkipWithError("world matrices differ from the yardstick's");
+                return;
+            }
+        }
+    }
     state.counters["transform_ratio"] = times.ours / times.theirs;
     state.SetItemsProcessed(int64_t(state.iterations()) * kEntities);
 }

@@ -239,6 +239,85 @@ TEST_F(TransformTest, KeptPositionProxyOutlivesItsTransform) {
     expectNear(static_cast<Vector3f>(proxy->getVariant()), {0, 0, 0});
 }
 
+// A transform kind of its own that hears changes through its override.
+class CountingTransform : public Transform {
+public:
+    void onTransformChanged(TransformChangedEvent e) override {
+        ++heard;
+        Transform::onTransformChanged(e);
+    }
+    int heard = 0;
+};
+
+// The change walk reads a pointer array kept beside the child list: every
+// list edit must reach it, and a subclass below a plain transform must still
+// be told through its override.
+TEST_F(TransformTest, ChangeWalkFollowsEveryListEditAndReachesOverrides) {
+    Transform* root = tf(node("root"));
+    Transform* mid = tf(node("mid"));
+    SharePtr<CountingTransform> leaf(new CountingTransform());
+    ASSERT_TRUE(root->addTransform(mid));
+    ASSERT_TRUE(mid->addTransform(leaf.get()));
+    leaf->getWorldMatrix();
+    leaf->heard = 0;
+    root->setLocalPosition({1, 0, 0});
+    EXPECT_EQ(leaf->heard, 1);
+    EXPECT_TRUE(leaf->getDirtyBits() & Transform::WORLD_DIRTY);
+    expectNear(leaf->getWorldPosition(), {1, 0, 0});
+
+    // The list handed out is a copy: editing it leaves the hierarchy alone.
+    Vector outside = root->getTransforms();
+    outside.clear();
+    EXPECT_EQ(root->getChildCount(), 1);
+    EXPECT_EQ(root->getChild(0), mid);
+
+    // A replaced list keeps only transforms, and the walk follows it.
+    Transform* other = tf(node("other"));
+    root->setTransforms(Vector{Variant(other), Variant(1), Variant(mid)});
+    EXPECT_EQ(root->getChildCount(), 2);
+    EXPECT_EQ(root->getChild(1), mid);
+    mid->setAsFirstSibling();
+    EXPECT_EQ(root->getChild(0), mid);
+    leaf->heard = 0;
+    root->setLocalPosition({2, 0, 0});
+    EXPECT_EQ(leaf->heard, 1);
+
+    // Once removed, the leaf hears nothing more of the root.
+    ASSERT_TRUE(mid->removeTransform(leaf.get()));
+    leaf->heard = 0;
+    root->setLocalPosition({3, 0, 0});
+    EXPECT_EQ(leaf->heard, 0);
+    EXPECT_EQ(mid->getChildCount(), 0);
+    EXPECT_EQ(mid->getChild(0), nullptr);
+}
+
+// A change reaches a listener however deep below it sits, and a subtree
+// with nobody listening still ends up wholly stale.
+TEST_F(TransformTest, DeepListenerHearsAndQuietSubtreeGoesStale) {
+    Entity* root = node("root");
+    Entity* a = node("a", root);
+    Entity* b = node("b", a);
+    Entity* c = node("c", b);
+    Entity* side = node("side", root);
+    Entity* sideChild = node("sideChild", side);
+    RecordingListener l;
+    tf(c)->addTransformChangedListener(&l);
+    for (Entity* e : {root, a, b, c, side, sideChild}) tf(e)->getWorldMatrix();
+    l.seen.clear();
+    tf(root)->setLocalScale({2, 2, 2});
+    EXPECT_EQ(l.seen, (std::vector<int>{SCALE_CHANGED}));
+    tf(c)->removeTransformChangedListener(&l);
+    for (Entity* e : {a, b, c, side, sideChild}) {
+        EXPECT_TRUE(tf(e)->getDirtyBits() & Transform::WORLD_DIRTY) << e->getName();
+    }
+    for (Entity* e : {root, a, b, c, side, sideChild}) tf(e)->getWorldMatrix();
+    tf(root)->setLocalPosition({0, 5, 0});  // nobody listens now
+    for (Entity* e : {a, b, c, side, sideChild}) {
+        EXPECT_TRUE(tf(e)->getDirtyBits() & Transform::WORLD_DIRTY) << e->getName();
+    }
+    expectNear(tf(sideChild)->getWorldPosition(), {0, 5, 0});
+}
+
 TEST_F(TransformTest, SystemRefreshesCacheAndVisibilityWhenSetChanges) {
     m_scene->setSystemList({"TransformSystem"});
     Entity* root = node("root");

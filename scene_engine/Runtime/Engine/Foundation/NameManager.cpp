@@ -40,14 +40,6 @@ NameManager::NameManager() {
 
 NameManager::~NameManager() { deinit(); }
 
-void NameManager::SpinLock::lock() {
-    for (int spins = 0; m_held.exchange(true, std::memory_order_acquire); ++spins) {
-        while (m_held.load(std::memory_order_relaxed)) {
-            if (++spins > 64) std::this_thread::yield();
-        }
-    }
-}
-
 uint32_t NameManager::hashText(const char* text, size_t length) {
     if (length == 0) return 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <string>
 
+#include "foundation/Thread/SpinLock.h"
+
 namespace LustrinEngine {
 
 class NameManager {
@@ -57,16 +59,7 @@ private:
 
     _Data* m_buckets[kBucketCount];
     _Data* m_empty = nullptr;
-    // A short spin lock: every hold is a few dozen instructions, and a free
-    // costs no atomic exchange.
-    class SpinLock {
-    public:
-        void lock();
-        void unlock() { m_held.store(false, std::memory_order_release); }
-
-    private:
-        std::atomic<bool> m_held{false};
-    };
+    // Every hold is a few dozen instructions.
     mutable SpinLock m_lock;
 };
 

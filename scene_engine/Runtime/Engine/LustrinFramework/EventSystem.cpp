@@ -1,5 +1,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
 
+#include <mutex>
+#include <vector>
+
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
@@ -14,10 +17,8 @@ LTG_CLASS_RTTI(EventSystem, System, "EventSystem", "LustrinEngine::EventSystem",
 
 EventSystem::~EventSystem() {
     for (Ring& ring : m_rings) {
-        for (Event*& slot : ring.slots) {
-            if (slot) slot->release();
-            slot = nullptr;
-        }
+        for (int i = ring.head; i != ring.tail; i = (i + 1) % RING_SLOTS) ring.slots[i]->release();
+        ring.head = ring.tail;
     }
 }
 
@@ -26,7 +27,7 @@ bool EventSystem::postEvent(Event* event) {
     const int priority = event->getPriority();
     if (priority < 0 || priority > 2) return false;
     Ring& ring = m_rings[priority];
-    std::lock_guard<std::mutex> lock(ring.lock);
+    std::lock_guard<SpinLock> lock(ring.lock);
     const int next = (ring.tail + 1) % RING_SLOTS;
     if (next == ring.head) {
         LE_LOGW("EventSystem: queue of priority %d is full (%d events); event of type %d refused", priority,
@@ -43,21 +44,30 @@ void EventSystem::sendEvent(Event* event) {
     SharePtr<FrameContext> context(new FrameContext());
     context->scene = getScene();
     Scene* scene = getScene();
-    deliver(event, context, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
+    const Targets targets(this, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
+    deliver(event, context, targets);
 }
 
-void EventSystem::deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
-                          const Vector& behaviors) {
+EventSystem::Targets::Targets(const EventSystem* self, const Vector& systemList, const Vector& behaviorList)
+    : held{systemList, behaviorList} {
+    for (int i = 0; i < systemList.size(); ++i) {
+        auto* s = static_cast<System*>(systemList[i].getObject());
+        if (s && s != self) systems.push_back(s);
+    }
+    for (int i = 0; i < behaviorList.size(); ++i) {
+        if (auto* b = static_cast<BehaviorComponent*>(behaviorList[i].getObject())) behaviors.push_back(b);
+    }
+}
+
+void EventSystem::deliver(Event* event, const SharePtr<FrameContext>& context, const Targets& targets) {
     if (!event) return;
-    for (int i = 0; i < systems.size(); ++i) {
-        System* s = static_cast<System*>(systems[i].getObject());
-        if (!s || s == this || !s->shouldProcessEvent(event)) continue;
+    for (System* s : targets.systems) {
+        if (!s->shouldProcessEvent(event)) continue;
         s->onEvent(event);
         event->setHandled(true);
     }
-    for (int i = 0; i < behaviors.size(); ++i) {
-        BehaviorComponent* b = static_cast<BehaviorComponent*>(behaviors[i].getObject());
-        if (!b || !b->isInheritedEnabled() || !b->shouldProcessEvent(event)) continue;
+    for (BehaviorComponent* b : targets.behaviors) {
+        if (!b->isInheritedEnabled() || !b->shouldProcessEvent(event)) continue;
         if (b->onEvent(event, context)) {
             event->setHandled(true);
             break;
@@ -83,28 +93,29 @@ void EventSystem::onUpdate(double dt) {
     context->scene = getScene();
     SharePtr<EventSystem> keepSelf(this);
     std::vector<Event*> batch;
-    batch.reserve(64);
     for (int priority = 2; priority >= 0; --priority) {
         Ring& ring = m_rings[priority];
         batch.clear();
         {
-            // Take the events out under the lock; deliver without it so a
-            // handler that posts cannot deadlock.  Its events wait for the next update.
-            std::lock_guard<std::mutex> lock(ring.lock);
-            while (ring.head != ring.tail) {
-                batch.push_back(ring.slots[ring.head]);
-                ring.slots[ring.head] = nullptr;
-                ring.head = (ring.head + 1) % RING_SLOTS;
+            // Take the events out under the lock (at most two spans of the
+            // ring); deliver without it so a handler that posts cannot
+            // deadlock.  Its events wait for the next update.
+            std::lock_guard<SpinLock> lock(ring.lock);
+            if (ring.head <= ring.tail) {
+                batch.assign(ring.slots + ring.head, ring.slots + ring.tail);
+            } else {
+                batch.assign(ring.slots + ring.head, ring.slots + RING_SLOTS);
+                batch.insert(batch.end(), ring.slots, ring.slots + ring.tail);
             }
+            ring.head = ring.tail;
         }
         if (batch.empty()) continue;
         // One snapshot per batch: a handler may add or remove systems and
         // components; those it holds stay alive until the batch is over.
         Scene* scene = getScene();
-        const Vector systems = scene ? scene->getSystems().copy() : Vector();
-        const Vector behaviors = m_behaviors.copy();
+        const Targets targets(this, scene ? scene->getSystems().copy() : Vector(), m_behaviors.copy());
         for (Event* e : batch) {
-            deliver(e, context, systems, behaviors);
+            deliver(e, context, targets);
             e->release();
         }
     }

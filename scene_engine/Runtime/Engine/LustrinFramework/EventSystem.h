@@ -9,14 +9,16 @@
 // without it, so a handler may post (directly or through the centre) without
 // deadlock; its events wait for the next update.
 
-#include <mutex>
+#include <vector>
 
 #include "foundation/Thread/SharePtr.h"
+#include "foundation/Thread/SpinLock.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/System.h"
 
 namespace LustrinEngine {
 
+class BehaviorComponent;
 class FrameContext;
 
 class EventSystem : public System {
@@ -38,14 +40,24 @@ protected:
     ~EventSystem() override;
 
 private:
+    // A post holds the lock for a few instructions, so a spin lock serves
+    // better than a mutex.  The slots from head up to tail each hold one
+    // reference; the others are stale.
     struct Ring {
-        std::mutex lock;
-        Event* slots[RING_SLOTS] = {};  // each filled slot holds one reference
+        SpinLock lock;
         int head = 0;
         int tail = 0;
+        Event* slots[RING_SLOTS] = {};
     };
-    void deliver(Event* event, const SharePtr<FrameContext>& context, const Vector& systems,
-                 const Vector& behaviors);
+    // Who hears a batch: the snapshot lists (holding their members alive)
+    // and their members as plain pointers, this system left out.
+    struct Targets {
+        Targets(const EventSystem* self, const Vector& systemList, const Vector& behaviorList);
+        Vector held[2];
+        std::vector<System*> systems;
+        std::vector<BehaviorComponent*> behaviors;
+    };
+    void deliver(Event* event, const SharePtr<FrameContext>& context, const Targets& targets);
 
     Ring m_rings[3];
     Vector m_behaviors;

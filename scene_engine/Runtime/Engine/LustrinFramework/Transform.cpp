@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/Math/Rotation.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
@@ -45,6 +46,8 @@ namespace {
 
 constexpr float kRadToDeg = 57.295776f;
 constexpr float kDegToRad = 0.017453294f;
+// How far ahead the level walk fetches transforms.
+constexpr size_t kWalkAhead = 8;
 
 Transform* transformAt(const Vector& list, int i) {
     Object* o = list[i].getObject();
@@ -168,7 +171,9 @@ bool Transform::isDynamicWorldMatrix() const {
 const Matrix4x4f& Transform::getWorldMatrix() const {
     if (!(m_dirty & WORLD_DIRTY) && !isDynamicWorldMatrix()) return m_worldMatrix;
     if (m_parent) {
-        m_worldMatrix = m_parent->getWorldMatrix() * getLocalMatrix();
+        // A plain transform's own local matrix, without loading its virtual table.
+        const Matrix4x4f& local = m_exactTransform ? Transform::getLocalMatrix() : getLocalMatrix();
+        MultiplyMatrices4x4(m_parent->getWorldMatrix(), local, m_worldMatrix);
     } else {
         m_worldMatrix = getLocalMatrix();
     }
@@ -351,7 +356,7 @@ void Transform::RecalculateTransformType() {
 // Hierarchy.
 
 Transform* Transform::getChild(int i) const {
-    return i >= 0 && i < m_children.size() ? static_cast<Transform*>(m_children[i].getObject()) : nullptr;
+    return i >= 0 && size_t(i) < m_childPtrs.size() ? m_childPtrs[size_t(i)] : nullptr;
 }
 
 bool Transform::addTransform(Transform* child) {
@@ -363,7 +368,9 @@ bool Transform::addTransform(Transform* child) {
     if (child->m_parent) child->m_parent->removeTransform(child);
     if (findTransform(child) >= 0) return false;
     child->m_parent = this;
+    noteExactType(child);
     m_children.pushBack(Variant(child));
+    m_childPtrs.push_back(child);
     child->onTransformChanged(ATTACHED);
     return true;
 }
@@ -374,13 +381,14 @@ bool Transform::removeTransform(Transform* child) {
     SharePtr<Transform> keep(child);
     child->m_parent = nullptr;
     m_children.remove(at);
+    m_childPtrs.erase(m_childPtrs.begin() + at);
     child->onTransformChanged(DETACHED);
     return true;
 }
 
 int Transform::findTransform(Transform* child) const {
-    for (int i = 0; i < m_children.size(); ++i) {
-        if (m_children[i].getObject() == child) return i;
+    for (size_t i = 0; i < m_childPtrs.size(); ++i) {
+        if (m_childPtrs[i] == child) return int(i);
     }
     return -1;
 }
@@ -392,6 +400,7 @@ void Transform::removeAllTransforms() {
         }
     }
     m_children.clear();
+    m_childPtrs.clear();
 }
 
 void Transform::setSiblingIndex(int index) {
@@ -401,6 +410,9 @@ void Transform::setSiblingIndex(int index) {
     Variant self = m_parent->m_children[at];
     m_parent->m_children.remove(at);
     m_parent->m_children.insert(index, self);
+    std::vector<Transform*>& ptrs = m_parent->m_childPtrs;
+    ptrs.erase(ptrs.begin() + at);
+    ptrs.insert(ptrs.begin() + index, this);
 }
 
 void Transform::setAsLastSibling() {
@@ -418,6 +430,11 @@ void Transform::setTransforms(const Vector& children) {
         if (transformAt(children, i)) kept.pushBack(children[i]);
     }
     m_children = kept;
+    m_childPtrs.clear();
+    for (int i = 0; i < kept.size(); ++i) {
+        m_childPtrs.push_back(transformAt(kept, i));
+        noteExactType(m_childPtrs.back());
+    }
     Vector now = m_children.copy();
     for (int i = 0; i < now.size(); ++i) {
         if (Transform* c = transformAt(now, i)) c->onTransformChanged(ATTACHED);
@@ -427,6 +444,7 @@ void Transform::setTransforms(const Vector& children) {
 void Transform::addTransformChangedListener(TransformListener* listener) {
     if (!listener) return;
     m_listeners.push_back(listener);
+    m_hasListeners = true;
     listener->onTransformChanged(ATTACHED);
 }
 
@@ -435,21 +453,57 @@ void Transform::removeTransformChangedListener(TransformListener* listener) {
     for (auto it = m_listeners.begin(); it != m_listeners.end(); ++it) {
         if (*it == listener) {
             m_listeners.erase(it);
+            m_hasListeners = !m_listeners.empty();
             break;
         }
     }
     listener->onTransformChanged(DETACHED);
 }
 
-void Transform::onTransformChanged(TransformChangedEvent e) {
+void Transform::noteExactType(Transform* child) { child->m_exactTransform = typeid(*child) == typeid(Transform); }
+
+void Transform::onTransformChanged(TransformChangedEvent e) { propagateChanged(e); }
+
+bool Transform::markQuietSubtreeDirty() {
+    // A walk level by level over a flat list lets the loads of many
+    // transforms overlap, where the ordered walk waits on each in turn.
+    // Nothing in here calls out, so one list per thread serves every walk.
+    thread_local std::vector<Transform*> found;
+    found.clear();
+    found.insert(found.end(), m_childPtrs.begin(), m_childPtrs.end());
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (i + kWalkAhead < found.size()) __builtin_prefetch(&found[i + kWalkAhead]->m_dirty);
+        Transform* t = found[i];
+        if (!t->m_exactTransform || t->m_hasListeners) return false;
+        if (t->isDynamicWorldMatrix()) {
+            // It would stop the ordered walk: it and what hangs below it stay as they are.
+            found[i] = nullptr;
+            continue;
+        }
+        for (Transform* c : t->m_childPtrs) found.push_back(c);
+    }
+    m_dirty |= WORLD_DIRTY;
+    for (Transform* t : found) {
+        if (t) t->m_dirty |= WORLD_DIRTY;
+    }
+    return true;
+}
+
+void Transform::propagateChanged(TransformChangedEvent e) {
     if (isDynamicWorldMatrix()) return;
+    if (!m_hasListeners && !m_childPtrs.empty() && markQuietSubtreeDirty()) return;
     m_dirty |= WORLD_DIRTY;
     // The live child list, by index and re-checked each step.  Each child is
     // also held by its entity's component list, so a listener below that
     // moves it elsewhere does not free it under us.
-    for (int i = 0; i < m_children.size(); ++i) {
-        auto* c = static_cast<Transform*>(m_children[i].getObject());
-        if (c) c->onTransformChanged(e);
+    for (size_t i = 0; i < m_childPtrs.size(); ++i) {
+        if (i + 1 < m_childPtrs.size()) __builtin_prefetch(&m_childPtrs[i + 1]->m_dirty);
+        Transform* c = m_childPtrs[i];
+        if (c->m_exactTransform) {
+            c->propagateChanged(e);
+        } else {
+            c->onTransformChanged(e);
+        }
     }
     if (m_listeners.empty()) return;
     // A copy: a listener may add or remove listeners while it is told.

@@ -113,9 +113,11 @@ public:
     void setAsLastSibling();
     Transform* getParentTransform() const { return m_parent; }
     void setParentTransform(Transform* parent) { m_parent = parent; }
-    Vector getTransforms() const { return m_children; }
+    // A copy: the hierarchy changes only through the operations above, which
+    // keep the parent links and the child pointer array in step.
+    Vector getTransforms() const { return m_children.copy(); }
     void setTransforms(const Vector& children);
-    int getChildCount() const { return m_children.size(); }
+    int getChildCount() const { return int(m_childPtrs.size()); }
     Transform* getChild(int i) const;
     void addTransformChangedListener(TransformListener* listener);
     void removeTransformChangedListener(TransformListener* listener);
@@ -134,18 +136,36 @@ private:
     Vector3f axis(int c) const;
     void alignAxis(int c, const Vector3f& v);
     void parentDecompose(Vector3f* p, Vector3f* s, Quaternionf* q) const;
+    // The change walk itself; onTransformChanged is its overridable entry.
+    void propagateChanged(TransformChangedEvent e);
+    // Marks every transform below this one world-dirty, level by level, when
+    // nobody there can observe the walk (no listeners, no subclass).  False,
+    // with nothing changed, when someone can: then the ordered walk runs.
+    bool markQuietSubtreeDirty();
+    // Marks whether `child` is exactly a Transform, whose change walk the
+    // parent may enter without the virtual call.
+    static void noteExactType(Transform* child);
 
+    // What a change propagation and a world-matrix read touch comes first and
+    // together, so a walk over a deep hierarchy stays within few cache lines
+    // per transform.
     mutable unsigned char m_dirty = LOCAL_DIRTY | WORLD_DIRTY;
+    unsigned char m_transformType = 2;
+    bool m_exactTransform = false;  // see noteExactType
+    bool m_hasListeners = false;    // m_listeners is not empty; read where the walk reads the rest
+    Transform* m_parent = nullptr;
+    // The children as plain pointers, in the order of m_children and changed
+    // with it: the propagation walk reads these instead of the Variants.
+    // The references are those m_children holds.
+    std::vector<Transform*> m_childPtrs;
+    std::vector<TransformListener*> m_listeners;
+    mutable Matrix4x4f m_worldMatrix;
     mutable Matrix4x4f m_localMatrix;
     mutable Quaternionf m_localOrientation;
     mutable Vector3f m_localScale{1.0f, 1.0f, 1.0f};
     mutable Vector3f m_localPosition;
-    Transform* m_parent = nullptr;
     Vector m_children;
-    std::vector<TransformListener*> m_listeners;
-    mutable Matrix4x4f m_worldMatrix;
     SharePtr<ProxyVector3f> m_positionProxy;
-    unsigned char m_transformType = 2;
 };
 
 }  // namespace LustrinEngine
