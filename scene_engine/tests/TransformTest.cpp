@@ -291,6 +291,24 @@ TEST_F(TransformTest, ChangeWalkFollowsEveryListEditAndReachesOverrides) {
     EXPECT_EQ(mid->getChild(0), nullptr);
 }
 
+// The "children" property is how a loaded file fills the hierarchy, so a
+// file can name a transform's own ancestor (or itself) as its child. Such a
+// child is left out: otherwise every walk down the hierarchy would loop.
+TEST_F(TransformTest, ChildrenThatWouldCloseACycleAreLeftOut) {
+    Transform* a = tf(node("a"));
+    Transform* b = tf(node("b"));
+    Transform* c = tf(node("c"));
+    a->setTransforms(Vector{Variant(b)});
+    b->setTransforms(Vector{Variant(c)});
+    c->setTransforms(Vector{Variant(a), Variant(c)});
+    EXPECT_EQ(c->getChildCount(), 0);
+    b->setTransforms(Vector{Variant(b), Variant(c)});
+    EXPECT_EQ(b->getChildCount(), 1);
+    EXPECT_EQ(b->getChild(0), c);
+    a->setLocalPosition({1, 0, 0});  // the walk down ends
+    EXPECT_EQ(a->getChildCount(), 1);
+}
+
 // A change reaches a listener however deep below it sits, and a subtree
 // with nobody listening still ends up wholly stale.
 TEST_F(TransformTest, DeepListenerHearsAndQuietSubtreeGoesStale) {

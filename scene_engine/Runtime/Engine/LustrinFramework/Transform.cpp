@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/Math/Rotation.h"
+#include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ProxyPrimitive.h"
@@ -52,6 +55,24 @@ constexpr size_t kWalkAhead = 8;
 Transform* transformAt(const Vector& list, int i) {
     Object* o = list[i].getObject();
     return o && o->isInstanceOfRTTI(Transform::getRTTIStatic()) ? static_cast<Transform*>(o) : nullptr;
+}
+
+// True when `target` is `root` or lies below it. Follows the child lists only:
+// a loaded file fills those through the "children" property without parent
+// links, so the parent chain cannot see a cycle made that way.
+bool subtreeHolds(const Transform* root, const Transform* target) {
+    std::vector<const Transform*> pending{root};
+    std::unordered_set<const Transform*> seen;
+    while (!pending.empty()) {
+        const Transform* t = pending.back();
+        pending.pop_back();
+        if (t == target) return true;
+        if (!seen.insert(t).second) continue;
+        for (int i = 0; i < t->getChildCount(); ++i) {
+            if (const Transform* c = t->getChild(i)) pending.push_back(c);
+        }
+    }
+    return false;
 }
 
 float MakeNiceAbs(float x) {
@@ -424,10 +445,18 @@ void Transform::setTransforms(const Vector& children) {
     for (int i = 0; i < old.size(); ++i) {
         if (Transform* c = transformAt(old, i)) c->onTransformChanged(DETACHED);
     }
-    // Only transforms may stand in the hierarchy: anything else is left out.
+    // Only transforms may stand in the hierarchy: anything else is left out,
+    // and so is a child that holds this transform below it (or is it), since
+    // every walk down the hierarchy would then never end.
     Vector kept;
     for (int i = 0; i < children.size(); ++i) {
-        if (transformAt(children, i)) kept.pushBack(children[i]);
+        Transform* c = transformAt(children, i);
+        if (!c) continue;
+        if (subtreeHolds(c, this)) {
+            LE_LOGE("Transform: a child that holds its parent below it is left out");
+            continue;
+        }
+        kept.pushBack(children[i]);
     }
     m_children = kept;
     m_childPtrs.clear();
