@@ -180,8 +180,23 @@ struct Avx2Lanes {
         for (int p = 0; p < w.pairs; ++p, wp += pair_step) {
             const signed char* a = base + off[2 * p];
             const signed char* b = base + off[2 * p + 1];
+            // Sixteen channels of both taps a load where the block has them.
 #pragma GCC unroll 8
-            for (int k = 0; k < K; ++k) {
+            for (int k = 0; k + 2 <= K; k += 2) {
+                const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wp + 16 * k));
+                const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wp + 16 * k + 16));
+#pragma GCC unroll 8
+                for (int j = 0; j < N; ++j) {
+                    const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * step + 8 * k));
+                    const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * step + 8 * k));
+                    const __m256i x0 = _mm256_cvtepi8_epi16(_mm_unpacklo_epi8(xa, xb));
+                    const __m256i x1 = _mm256_cvtepi8_epi16(_mm_unpackhi_epi8(xa, xb));
+                    s[j][k] = _mm256_add_epi32(s[j][k], _mm256_madd_epi16(x0, y0));
+                    s[j][k + 1] = _mm256_add_epi32(s[j][k + 1], _mm256_madd_epi16(x1, y1));
+                }
+            }
+            if constexpr (K % 2 == 1) {
+                constexpr int k = K - 1;
                 const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wp + 16 * k));
 #pragma GCC unroll 8
                 for (int j = 0; j < N; ++j) {

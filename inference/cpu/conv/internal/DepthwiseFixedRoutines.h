@@ -327,13 +327,13 @@ struct DepthwiseRoutines {
     }
 
     static void p1_16(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SplitKernel<V, Blocks16, 1>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
+        SplitKernel<V, Blocks16, 4>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
     static void c8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
         SplitKernel<V, Blocks8, 2>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
     static void p_16_8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SplitKernel<V, Blocks16Then8, 1>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
+        SplitKernel<V, Blocks16Then8, 4>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
     static void c4x(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net* net) {
         MiddleKernel<V, Blocks16Then8, 2>(g, in, out, V::Int8Weights(g, w), b, net, 8192, false);
@@ -352,7 +352,7 @@ struct DepthwiseRoutines {
         SplitKernel<V, Blocks8, 1>(g, in, out, Stored(g, w), b, nullptr, 0);
     }
     static void regions8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SplitKernel<V, Blocks16Then8, 1>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
+        SplitKernel<V, Blocks16Then8, 4>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
 
     static DepthwiseInt16Set Int16() {
