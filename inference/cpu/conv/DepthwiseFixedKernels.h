@@ -57,8 +57,9 @@ void forward_int16_line(const DepthwiseGeometry& g, const short* input, short* o
 void forward_int16_c(const DepthwiseGeometry& g, const short* input, short* output, const short* weights,
                      const int* bias, const Net* net);
 
-// int8.  3x3 padding 1 in blocks of 16 channels, with C 8 two columns a
-// step, in blocks of 16 then 8; the same two without padding; 5x5 (middle
+// int8.  3x3 padding 1 in blocks of 16 channels four columns a step, with
+// C 8 two columns a step, in blocks of 16 then 8 four columns a step; the
+// same two without padding; 5x5 (middle
 // rows on the workers from 8192 values, two columns a weight load); any
 // kernel in blocks of 16 channels; any geometry.
 void forward_int8_neon_16x(const DepthwiseGeometry& g, const signed char* input, signed char* output,

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <vector>
 
 namespace brevalto::kernels {
 
@@ -90,8 +91,44 @@ inline __m256i WidenN(const T* p) {
     }
 }
 
+// The int8 weights as the kernels read them: the stored view for the
+// windows cut by the border, and the taps of a whole window in pairs, packed
+// once per call: per pair, per block of eight channels, the two taps'
+// weights interleaved as 16-bit values (an odd last tap with a zero partner),
+// ready for one 16-bit multiply-add per pair and block.
+struct PairWeights {
+    static constexpr bool kPairs = true;
+    StoredWeights<signed char> stored;
+    int pairs = 0, blocks = 0;
+    std::vector<int64_t> offset;
+    std::vector<int16_t> packed;
+
+    PairWeights(const DepthwiseGeometry& g, const signed char* w) : stored{w, g.kernel_w, g.channels} {
+        const int C = g.channels, taps = g.kernel_h * g.kernel_w;
+        pairs = (taps + 1) / 2;
+        blocks = C / 8;
+        offset.resize(2 * static_cast<size_t>(pairs));
+        packed.assign(static_cast<size_t>(pairs) * blocks * 16, 0);
+        for (int t = 0; t < 2 * pairs; ++t) {
+            const int tap = t < taps ? t : taps - 1;
+            const int ky = tap / g.kernel_w, kx = tap % g.kernel_w;
+            offset[t] = (int64_t{ky} * g.dilation_h * g.in_w + int64_t{kx} * g.dilation_w) * C;
+            if (t >= taps) continue;
+            for (int c = 0; c < blocks * 8; ++c)
+                packed[(static_cast<size_t>(t / 2) * blocks + c / 8) * 16 + (c % 8) * 2 + t % 2] =
+                    int16_t{w[int64_t{tap} * C + c]};
+        }
+    }
+    const signed char* at(int ky, int kx, int c0) const { return stored.at(ky, kx, c0); }
+    const int16_t* pair(int p, int c0) const {
+        return packed.data() + (static_cast<size_t>(p) * blocks + c0 / 8) * 16;
+    }
+};
+
 // Blocks of L channels in (L + 7) / 8 registers of eight 32-bit lanes.
 struct Avx2Lanes {
+    static PairWeights Int8Weights(const DepthwiseGeometry& g, const signed char* w) { return PairWeights(g, w); }
+
     template <int L>
     struct Acc {
         __m256i v[(L + 7) / 8];
@@ -122,10 +159,96 @@ struct Avx2Lanes {
         }
     }
 
+    // Every tap of N windows (`step` elements apart) for L (a multiple of 8)
+    // channels, two taps a 16-bit multiply-add: the two inputs interleaved
+    // and widened, against the packed weights, give each channel's two
+    // products summed exactly (at most 2 * 2^14).  The sums stay in
+    // registers over the whole window.
+    template <int L, int N>
+    [[gnu::always_inline]] static void PairWindow(Acc<L>* acc, const signed char* base, int64_t step,
+                                                  const PairWeights& w, int c0) {
+        static_assert(L % 8 == 0, "pairs serve whole blocks of eight channels");
+        constexpr int K = L / 8;
+        __m256i s[N][K];
+#pragma GCC unroll 8
+        for (int j = 0; j < N; ++j)
+#pragma GCC unroll 8
+            for (int k = 0; k < K; ++k) s[j][k] = acc[j].v[k];
+        const int64_t* off = w.offset.data();
+        const int16_t* wp = w.pair(0, c0);
+        const int64_t pair_step = int64_t{w.blocks} * 16;
+        for (int p = 0; p < w.pairs; ++p, wp += pair_step) {
+            const signed char* a = base + off[2 * p];
+            const signed char* b = base + off[2 * p + 1];
+            // Sixteen channels of both taps a load where the block has them.
+#pragma GCC unroll 8
+            for (int k = 0; k + 2 <= K; k += 2) {
+                const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wp + 16 * k));
+                const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wp + 16 * k + 16));
+#pragma GCC unroll 8
+                for (int j = 0; j < N; ++j) {
+                    const __m128i xa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + j * step + 8 * k));
+                    const __m128i xb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + j * step + 8 * k));
+                    const __m256i x0 = _mm256_cvtepi8_epi16(_mm_unpacklo_epi8(xa, xb));
+                    const __m256i x1 = _mm256_cvtepi8_epi16(_mm_unpackhi_epi8(xa, xb));
+                    s[j][k] = _mm256_add_epi32(s[j][k], _mm256_madd_epi16(x0, y0));
+                    s[j][k + 1] = _mm256_add_epi32(s[j][k + 1], _mm256_madd_epi16(x1, y1));
+                }
+            }
+            if constexpr (K % 2 == 1) {
+                constexpr int k = K - 1;
+                const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wp + 16 * k));
+#pragma GCC unroll 8
+                for (int j = 0; j < N; ++j) {
+                    const __m128i xa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + j * step + 8 * k));
+                    const __m128i xb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j * step + 8 * k));
+                    const __m256i x = _mm256_cvtepi8_epi16(_mm_unpacklo_epi8(xa, xb));
+                    s[j][k] = _mm256_add_epi32(s[j][k], _mm256_madd_epi16(x, y));
+                }
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < N; ++j)
+#pragma GCC unroll 8
+            for (int k = 0; k < K; ++k) acc[j].v[k] = s[j][k];
+    }
+
+    // The int8 store for a right shift n >= 2, in fewer steps than the
+    // shared rounding: with t = x >> (n - 1), (t + 1) >> 1 is x / 2^n rounded
+    // half up (t + 1 cannot overflow); the saturating packs then clamp to
+    // [-128, 127] exactly as the clamp would, and a byte maximum raises the
+    // low end to 0 under relu.  Sixteen channels a pack.
+    template <int L>
+    [[gnu::always_inline]] static void StoreInt8(const Acc<L>& a, signed char* out, int n, int32_t lo) {
+        const __m128i c1 = _mm_cvtsi32_si128(n - 1);
+        const __m256i one = _mm256_set1_epi32(1);
+        const auto round = [&](__m256i x) {
+            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_sra_epi32(x, c1), one), 1);
+        };
+        const __m128i floor8 = _mm_set1_epi8(static_cast<char>(lo > -128 ? lo : -128));
+        int k = 0;
+        for (; k + 2 <= L / 8; k += 2) {
+            const __m256i w = _mm256_permute4x64_epi64(_mm256_packs_epi32(round(a.v[k]), round(a.v[k + 1])), 0xD8);
+            const __m128i b = _mm_packs_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), _mm_max_epi8(b, floor8));
+        }
+        if (k < L / 8) {
+            const __m256i r = round(a.v[k]);
+            const __m128i h = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * k), _mm_max_epi8(_mm_packs_epi16(h, h), floor8));
+        }
+    }
+
     template <int L, class T>
-    static void Store(const Acc<L>& a, T* out, const OutRule& q) {
+    [[gnu::always_inline]] static void Store(const Acc<L>& a, T* out, const OutRule& q) {
         const int n = -q.shift;
         const bool vector = q.shift < 0;
+        if constexpr (sizeof(T) == 1 && L % 8 == 0) {
+            if (n >= 2) {
+                StoreInt8(a, out, n, q.lo);
+                return;
+            }
+        }
         const __m256i vlo = _mm256_set1_epi32(q.lo), vhi = _mm256_set1_epi32(q.hi);
         const __m128i cn = _mm_cvtsi32_si128(vector ? n : 0), cn1 = _mm_cvtsi32_si128(vector ? n - 1 : 0);
         for (int k = 0; k < (L + 7) / 8; ++k) {

@@ -50,6 +50,14 @@ inline OutRule RuleOf(const DepthwiseGeometry& g) {
     return {g.shift, g.relu != 0 ? 0 : (sizeof(T) == 1 ? -128 : -2047), hi};
 }
 
+// Weights in the stored order [kernel row][kernel column][channel].
+template <class T>
+struct StoredWeights {
+    const T* w;
+    int kernel_w, channels;
+    const T* at(int ky, int kx, int c0) const { return w + int64_t{ky * kernel_w + kx} * channels + c0; }
+};
+
 struct PortableLanes {
     template <int L>
     struct Acc {
@@ -64,6 +72,10 @@ struct PortableLanes {
     template <int L, class T>
     static void Tap(Acc<L>& a, const T* in, const T* w) {
         for (int i = 0; i < L; ++i) a.v[i] = fixed::Add32(a.v[i], int32_t{in[i]} * int32_t{w[i]});
+    }
+    // The int8 kernels read the stored weights as they are.
+    static StoredWeights<signed char> Int8Weights(const DepthwiseGeometry& g, const signed char* w) {
+        return {w, g.kernel_w, g.channels};
     }
     template <int L, class T>
     static void Store(const Acc<L>& a, T* out, const OutRule& q) {
@@ -99,14 +111,6 @@ struct Blocks16Then8 {
     static void Each(int C, const F& f) { ForBlocks<16, 8, 1>(C, f); }
 };
 
-// Weights in the stored order [kernel row][kernel column][channel].
-template <class T>
-struct StoredWeights {
-    const T* w;
-    int kernel_w, channels;
-    const T* at(int ky, int kx, int c0) const { return w + int64_t{ky * kernel_w + kx} * channels + c0; }
-};
-
 // The packed 3x3 order: per block of eight channels 72 values, the nine taps
 // column by column and each column top to bottom, eight channels a tap.
 template <class T>
@@ -114,6 +118,16 @@ struct PackedWeights3x3 {
     const T* w;
     const T* at(int ky, int kx, int c0) const { return w + 72 * (c0 / 8) + (kx * 3 + ky) * 8 + c0 % 8; }
 };
+
+// Whether a weight view also offers the int8 taps in pairs (the AVX2 form's
+// view, packed once per call): `pairs` pairs, the offsets of their two taps
+// from a window's first element (an odd last tap paired with itself) and
+// pair(p, c0), the two taps' weights interleaved per channel as 16-bit
+// values, eight channels after eight.
+template <class W, class = void>
+struct HasPairs : std::false_type {};
+template <class W>
+struct HasPairs<W, std::void_t<decltype(W::kPairs)>> : std::true_type {};
 
 // The taps [*k0, *k1) of a kernel extent whose positions base + t * d lie in
 // [0, n).
@@ -142,13 +156,23 @@ inline void InteriorRange(int out, int in, int k, int s, int p, int d, int* lo, 
 // the caller knows to lie inside the input for every one of the N columns.
 // Each weight is read once per tap for the N columns.
 template <class V, int L, int N, class T, class W>
-inline void Columns(const DepthwiseGeometry& g, const T* in, T* out, const W& w, const int* bias, const OutRule& q,
+[[gnu::always_inline]] inline void Columns(const DepthwiseGeometry& g, const T* in, T* out, const W& w, const int* bias, const OutRule& q,
                     int y, int x, int c0, int ky0, int ky1, int kx0, int kx1) {
     const int C = g.channels;
     typename V::template Acc<L> acc[N];
     for (int j = 0; j < N; ++j) acc[j] = V::template Bias<L>(bias + c0);
     const int iy0 = y * g.stride_h - g.pad_top, ix0 = x * g.stride_w - g.pad_left;
     const int64_t col_step = int64_t{g.stride_w} * C;
+    if constexpr (HasPairs<W>::value && L % 8 == 0) {
+        // The whole window: two taps a multiply-add, the exact sum of the
+        // pair added modulo 2^32 as the single taps would be.
+        if (ky0 == 0 && ky1 == g.kernel_h && kx0 == 0 && kx1 == g.kernel_w) {
+            V::template PairWindow<L, N>(acc, in + (int64_t{iy0} * g.in_w + ix0) * C + c0, col_step, w, c0);
+            T* o = out + (int64_t{y} * g.out_w + x) * C + c0;
+            for (int j = 0; j < N; ++j) V::template Store<L>(acc[j], o + int64_t{j} * C, q);
+            return;
+        }
+    }
     for (int ky = ky0; ky < ky1; ++ky) {
         const T* row = in + int64_t{iy0 + ky * g.dilation_h} * g.in_w * C + c0;
         for (int kx = kx0; kx < kx1; ++kx) {
@@ -236,11 +260,10 @@ void SplitKernel(const DepthwiseGeometry& g, const T* in, T* out, const W& w, co
 // input without tests, and the rest of the row through the line routine.
 // `group_end` bounds the grouped columns as the kernel's rule does; the
 // interior's end bounds them too, so no window ever leaves the input.
-template <class V, class B, int N, class T>
-void MiddleKernel(const DepthwiseGeometry& g, const T* in, T* out, const T* weights, const int* bias, const Net* net,
+template <class V, class B, int N, class T, class W>
+void MiddleKernel(const DepthwiseGeometry& g, const T* in, T* out, const W& w, const int* bias, const Net* net,
                   int threshold, bool groups_of_four_from_zero) {
     const OutRule q = RuleOf<T>(g);
-    const StoredWeights<T> w{weights, g.kernel_w, g.channels};
     const int top = (g.pad_top + g.stride_h - 1) / g.stride_h;
     int y0 = 0, y1 = 0, x0 = 0, x1 = 0;
     InteriorRange(g.out_h, g.in_h, g.kernel_h, g.stride_h, g.pad_top, g.dilation_h, &y0, &y1);
@@ -271,9 +294,8 @@ void MiddleKernel(const DepthwiseGeometry& g, const T* in, T* out, const T* weig
 }
 
 // Every pixel with its taps inside the input found per row and column.
-template <class V, class B, class T>
-void SkipKernel(const DepthwiseGeometry& g, const T* in, T* out, const T* weights, const int* bias) {
-    const StoredWeights<T> w{weights, g.kernel_w, g.channels};
+template <class V, class B, class T, class W>
+void SkipKernel(const DepthwiseGeometry& g, const T* in, T* out, const W& w, const int* bias) {
     const OutRule q = RuleOf<T>(g);
     for (int y = 0; y < g.out_h; ++y) Line<V, B>(g, in, out, w, bias, q, y, 0, g.out_w);
 }
@@ -297,7 +319,7 @@ struct DepthwiseRoutines {
     }
     static void c4x_overflow(const DepthwiseGeometry& g, const S* in, S* out, const S* w, const int* b,
                              const Net* net) {
-        MiddleKernel<V, Blocks8Then4, 4>(g, in, out, w, b, net, 4096, true);
+        MiddleKernel<V, Blocks8Then4, 4>(g, in, out, Stored(g, w), b, net, 4096, true);
     }
     static void line16(const DepthwiseGeometry& g, const S* in, S* out, const S* w, const int* b, int row, int x0,
                        int x1) {
@@ -305,19 +327,19 @@ struct DepthwiseRoutines {
     }
 
     static void p1_16(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SplitKernel<V, Blocks16, 1>(g, in, out, Stored(g, w), b, nullptr, 0);
+        SplitKernel<V, Blocks16, 4>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
     static void c8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SplitKernel<V, Blocks8, 2>(g, in, out, Stored(g, w), b, nullptr, 0);
+        SplitKernel<V, Blocks8, 2>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
     static void p_16_8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SplitKernel<V, Blocks16Then8, 1>(g, in, out, Stored(g, w), b, nullptr, 0);
+        SplitKernel<V, Blocks16Then8, 4>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
     static void c4x(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net* net) {
-        MiddleKernel<V, Blocks16Then8, 2>(g, in, out, w, b, net, 8192, false);
+        MiddleKernel<V, Blocks16Then8, 2>(g, in, out, V::Int8Weights(g, w), b, net, 8192, false);
     }
     static void times16(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SkipKernel<V, Blocks16>(g, in, out, w, b);
+        SkipKernel<V, Blocks16>(g, in, out, V::Int8Weights(g, w), b);
     }
     static void line8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, int row, int x0,
                       int x1) {
@@ -330,7 +352,7 @@ struct DepthwiseRoutines {
         SplitKernel<V, Blocks8, 1>(g, in, out, Stored(g, w), b, nullptr, 0);
     }
     static void regions8(const DepthwiseGeometry& g, const C8* in, C8* out, const C8* w, const int* b, const Net*) {
-        SplitKernel<V, Blocks16Then8, 1>(g, in, out, Stored(g, w), b, nullptr, 0);
+        SplitKernel<V, Blocks16Then8, 4>(g, in, out, V::Int8Weights(g, w), b, nullptr, 0);
     }
 
     static DepthwiseInt16Set Int16() {

@@ -134,6 +134,11 @@ const Case kInt8Cases[] = {
     {"forward_int8_c", 1, 1, 16, 3, 1, 1},
     {"regions", 9, 10, 24, 3, 1, 4, 4},                 {"regions", 8, 8, 32, 3, 2, 2, 2},
     {"regions", 3, 4, 16, 3, 1, 2, 2},                  {"regions", 11, 12, 8, 5, 1, 4, 2},
+    // Channel counts that leave a remainder past the blocks of 16 and 8 (the
+    // taps in pairs serve whole blocks only), odd widths, an even tap count.
+    {"forward_int8_neon_16x", 7, 9, 19, 3, 1, 1},       {"forward_int8_c4x", 9, 11, 13, 5, 1, 2},
+    {"forward_int8_16times", 6, 7, 21, 4, 1, 1},        {"regions", 9, 7, 27, 3, 2, 2, 2},
+    {"forward_int8_neon_c8x_p1", 5, 11, 7, 3, 1, 1},
 };
 
 std::string Text(const Case& c) {
@@ -150,8 +155,9 @@ void ExpectKernelsMatchTheReference(const Case (&cases)[N]) {
         SCOPED_TRACE(Text(c));
         for (bool extremes : {false, true}) {
             const Operands o = RandomOperands<T>(c, static_cast<unsigned>(c.h * 31 + c.C + extremes), extremes);
-            // Right shifts that round, no shift, and a left shift that saturates.
-            for (int shift : {-1, -3, -4, -9, 0, 2})
+            // Right shifts that round (one past the width of the sums), no
+            // shift, and a left shift that saturates.
+            for (int shift : {-1, -3, -4, -9, -33, 0, 2})
                 for (int relu : {0, 1}) {
                     SCOPED_TRACE("shift " + std::to_string(shift) + " relu " + std::to_string(relu));
                     const std::vector<int> want = Reference<T>(c, o, relu, shift);
