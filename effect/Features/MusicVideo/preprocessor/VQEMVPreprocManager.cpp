@@ -14,6 +14,7 @@
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/base/VQEError.h"
+#include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/TextureManager.h"
@@ -43,7 +44,48 @@ VQEMVPreprocManager::VQEMVPreprocManager(VQEMVController* owner, EffectManager* 
     m_textureWindows.max_load_factor(1.0f);
 }
 
-VQEMVPreprocManager::~VQEMVPreprocManager() = default;
+VQEMVPreprocManager::~VQEMVPreprocManager() {
+    dropVideoProcessors();
+    dropResultObjects();
+}
+
+const BaseLuaObject* VQEMVPreprocManager::resultObject(const std::string& key) const {
+    auto it = m_resultObjects.find(key);
+    return it == m_resultObjects.end() ? nullptr : it->second.get();
+}
+
+void VQEMVPreprocManager::publishResult(const std::string& key, const std::shared_ptr<BaseLuaObject>& object) {
+    RenderCache* cache = m_effectManager ? m_effectManager->getRenderCache() : nullptr;
+    if (!cache) return;
+    if (object)
+        cache->setGeneralData(key, static_cast<void*>(object.get()));
+    else
+        cache->removeGeneralData(key);
+}
+
+void VQEMVPreprocManager::unpublishResult(const std::string& key, const BaseLuaObject* object) {
+    RenderCache* cache = m_effectManager ? m_effectManager->getRenderCache() : nullptr;
+    if (!cache || !object) return;
+    // Only the entry that still names this object: a newer one stays.
+    if (cache->getGeneralData<void*>(key) == static_cast<const void*>(object)) cache->removeGeneralData(key);
+}
+
+void VQEMVPreprocManager::dropVideoProcessors() {
+    for (const auto& processor : m_videoProcessors) {
+        if (!processor || !processor->config()) continue;
+        auto out = processor->getOutput();
+        if (!out || out->kind != MV_PREPROC_OUTPUT_ALGORITHM_RESULT) continue;
+        const auto* result = static_cast<const MVPreprocAlgorithmResultOutput*>(out.get());
+        const auto* c = static_cast<const MVAlgorithmPreprocessorConfigST*>(processor->config().get());
+        unpublishResult(c->resultKey, result->result.get());
+    }
+    m_videoProcessors.clear();
+}
+
+void VQEMVPreprocManager::dropResultObjects() {
+    for (const auto& entry : m_resultObjects) unpublishResult(entry.first, entry.second.get());
+    m_resultObjects.clear();
+}
 
 bool VQEMVPreprocManager::windowContains(double start, double end, double t) {
     return (start <= t || almostEqual(start, t)) && (t <= end || almostEqual(t, end));
@@ -62,6 +104,7 @@ void VQEMVPreprocManager::setExternalAlgorithmResult(const std::shared_ptr<vqe_e
 
 void VQEMVPreprocManager::onTemplateSetted(MVDescriptor* descriptor) {
     m_descriptor = descriptor;
+    dropResultObjects();
     if (!descriptor) return;
     // The sticker preprocessors switch the effect to their package and back:
     // keep the template's effect cached beside them.
@@ -127,7 +170,7 @@ void VQEMVPreprocManager::addVideoProcessorsIfNeed(const std::shared_ptr<VQEMVBa
 void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
                                                std::vector<vqe_mv_input_resource_st> textures, double) {
     m_producedInputs.clear();
-    m_videoProcessors.clear();
+    dropVideoProcessors();
     m_rebuilt = true;
     if (!descriptor) return;
 
@@ -137,6 +180,10 @@ void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
             algorithms.push_back(std::make_shared<MVAlgorithmPreprocessorConfigST>(c));
     for (const MVAlgorithmPreprocessorConfigST& c : descriptor->algorithms)
         algorithms.push_back(std::make_shared<MVAlgorithmPreprocessorConfigST>(c));
+    // An algorithm on a still picture runs once per template.
+    algorithms.erase(std::remove_if(algorithms.begin(), algorithms.end(),
+                                    [&](const auto& c) { return m_resultObjects.count(c->resultKey) != 0; }),
+                     algorithms.end());
 
     // The app's own files: the only absolute paths a server merge may read.
     std::vector<std::string> appPaths;
@@ -170,6 +217,12 @@ void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
     for (const MVProcessorSt& p : descriptor->processors)
         for (const MVStickerPreprocessorConfigST& c : p.stickers) addSticker(c);
     for (const MVStickerPreprocessorConfigST& c : descriptor->stickers) addSticker(c);
+    for (const auto& c : algorithms) {
+        if (c->needServerExcute) continue;
+        auto local = std::make_shared<VQEMVLocalAlgoPreprocessor>(m_effectManager);
+        local->initWithConfig(c);
+        processors.push_back(local);
+    }
 
     std::vector<std::shared_ptr<MVPreprocInputST>> inputs;
     generatePreprocInputs(inputs, textures);
@@ -184,6 +237,8 @@ void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
             const auto* json = static_cast<const MVPreprocJSONOutput*>(out.get());
             if (m_effectManager && m_effectManager->getRenderCache())
                 m_effectManager->getRenderCache()->setGeneralData(json->key, json->json);
+        } else if (out->kind == MV_PREPROC_OUTPUT_ALGORITHM_RESULT && out->config) {
+            keepAlgorithmResult(*out);
         } else if (out->kind == MV_PREPROC_OUTPUT_TEXTURE && out->config) {
             const auto* t = static_cast<const MVPreprocTextureOutput*>(out.get());
             inputs.push_back(std::make_shared<MVPreprocTextureInputST>(
@@ -191,6 +246,16 @@ void VQEMVPreprocManager::onFeatureNeedRebuild(const MVDescriptor* descriptor,
         }
     }
     dispatchPreprocessReuslt(outputs);
+}
+
+void VQEMVPreprocManager::keepAlgorithmResult(MVPreprocOutput& out) {
+    auto& result = static_cast<MVPreprocAlgorithmResultOutput&>(out);
+    const auto* c = static_cast<const MVAlgorithmPreprocessorConfigST*>(out.config.get());
+    if (c->classNameHash() != MVAlgorithmPreprocessorConfigST::CLASS_HASH) return;
+    publishResult(c->resultKey, result.result);
+    if (c->isVideoInput || !result.result) return;
+    // The manager keeps the object from now on; the one it replaces goes.
+    m_resultObjects[c->resultKey] = std::move(result.result);
 }
 
 void VQEMVPreprocManager::dispatchPreprocessReuslt(const std::vector<std::shared_ptr<MVPreprocOutput>>& outputs) {
@@ -215,8 +280,11 @@ void VQEMVPreprocManager::beforeMVSeek(std::vector<vqe_mv_input_resource_st> tex
         std::vector<std::shared_ptr<MVPreprocInputST>> inputs;
         generatePreprocInputs(inputs, textures);
         std::vector<std::shared_ptr<MVPreprocOutput>> outputs;
-        for (const auto& processor : m_videoProcessors)
-            if (processor->process(inputs) && processor->getOutput()) outputs.push_back(processor->getOutput());
+        for (const auto& processor : m_videoProcessors) {
+            if (!processor->process(inputs) || !processor->getOutput()) continue;
+            outputs.push_back(processor->getOutput());
+            if (outputs.back()->kind == MV_PREPROC_OUTPUT_ALGORITHM_RESULT) keepAlgorithmResult(*outputs.back());
+        }
         dispatchPreprocessReuslt(outputs);
     }
     restoreMVOriginEffect();

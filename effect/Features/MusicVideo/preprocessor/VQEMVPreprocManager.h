@@ -12,6 +12,7 @@
 #include "effect/api/vqe_effect_mv_types.h"
 
 struct vqe_external_algorithm_result;
+class BaseLuaObject;
 
 namespace VQE {
 
@@ -55,6 +56,8 @@ public:
     const std::unordered_map<std::string, TextureActiveLengthInfo>& textureWindows() const { return m_textureWindows; }
     size_t externalResultCount() const { return m_externalResults.size(); }
     const std::vector<std::shared_ptr<VQEMVBasePreprocessor>>& videoProcessors() const { return m_videoProcessors; }
+    // The kept result object of a still picture's algorithm, or null.
+    const BaseLuaObject* resultObject(const std::string& key) const;
 
     // Which server preprocessors a configuration's result type makes:
     // a mask texture for 0 and 2, a JSON answer for 2, 3 and 4.
@@ -66,6 +69,14 @@ public:
 
 protected:
     void removeTexture(const std::string& name);
+    // The render cache holds the address of a result object under its key:
+    // publish it, and take it back before the object goes.
+    void publishResult(const std::string& key, const std::shared_ptr<BaseLuaObject>& object);
+    void unpublishResult(const std::string& key, const BaseLuaObject* object);
+    void dropVideoProcessors();
+    // An algorithm's result object: published, and kept when its input is a still picture.
+    void keepAlgorithmResult(MVPreprocOutput& out);
+    void dropResultObjects();
 
     VQEMVController* m_owner;
     EffectManager* m_effectManager;
@@ -75,6 +86,8 @@ protected:
     std::vector<std::shared_ptr<VQEMVBasePreprocessor>> m_videoProcessors;
     bool m_rebuilt = false;
     std::unordered_map<std::string, TextureActiveLengthInfo> m_textureWindows;
+    // Results of algorithms on still pictures: one run per template.
+    std::unordered_map<std::string, std::shared_ptr<BaseLuaObject>> m_resultObjects;
 };
 
 }  // namespace VQE

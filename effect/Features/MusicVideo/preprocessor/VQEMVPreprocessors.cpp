@@ -11,7 +11,9 @@
 #include "effect/base/EffectManager.h"
 #include "effect/base/VQEError.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmSystem.h"
+#include "effect/effect_framework/luasystem/BaseLuaObject.h"
 #include "effect/base/RenderCache.h"
 #include "effect/base/RenderManager.h"
 #include "foundation/Files/PackagePath.h"
@@ -279,6 +281,75 @@ void prepareImageMode(EffectManager& e, bool isVideoInput) {
         param.faceDetectExtParam.imageMode = want;
         e.setAlgorithmExtParam(&param);
     }
+}
+
+// ---- local algorithm ----------------------------------------------------------------------
+
+void VQEMVLocalAlgoPreprocessor::initWithConfig(const std::shared_ptr<MVBasePreprocessorConfigST>& config) {
+    VQEMVBasePreprocessor::initWithConfig(config);
+    m_output = std::make_shared<MVPreprocAlgorithmResultOutput>(config);
+    m_requirement = VqeRequirement();
+    if (config && config->classNameHash() == MVAlgorithmPreprocessorConfigST::CLASS_HASH)
+        convertAlgorithmNameToRequirement(
+            m_requirement, static_cast<const MVAlgorithmPreprocessorConfigST*>(config.get())->algorithmName);
+}
+
+bool VQEMVLocalAlgoPreprocessor::runOnce(const vqe_mv_input_resource_st& input) {
+    ++m_lastRunCount;
+    vqe_src_texture_st source;
+    source.textureId = input.texture;
+    source.width = input.width;
+    source.height = input.height;
+    const vqe_algorithm_param_st param;
+    return m_effectManager->algorithmMultiTexture(&source, 1, param) == 0;
+}
+
+void VQEMVLocalAlgoPreprocessor::dispatchAlgorithmResult() {
+    AlgorithmSystemInterface* system = m_effectManager->getAlgorithmSystem();
+    algorithm_internal_result_st* result = system ? system->getAlgorithmResult(m_requirement.algorithmReq) : nullptr;
+    if (!result) return;
+    auto* out = static_cast<MVPreprocAlgorithmResultOutput*>(m_output.get());
+    // A kind without a script form leaves no object (the previous one goes).
+    out->result.reset(static_cast<BaseLuaObject*>(result->generateLuaObject()));
+}
+
+bool VQEMVLocalAlgoPreprocessor::process(const MVPreprocInputs& inputs) {
+    m_lastRunCount = 0;
+    if (!m_effectManager) {
+        VQE_LOGE("VQEMVLocalAlgoPreprocessor::process  effectManager is null");
+        return false;
+    }
+    const MVPreprocTextureInputST* input = findTextureInput(inputs);
+    if (!input || !m_output) {
+        VQE_LOGE("VQEMVLocalAlgoPreprocessor::process input resource %d not find", getInputRid());
+        return false;
+    }
+    constexpr int kFaceDetectBit = 0;
+    prepareImageMode(*m_effectManager, isVideoInput());
+    m_effectManager->processRequirements(m_requirement, true);
+    runOnce(input->resource);
+    if (m_requirement.hasAlgorithm(kFaceDetectBit) && !isVideoInput()) {
+        AlgorithmSystemInterface* system = m_effectManager->getAlgorithmSystem();
+        std::bitset<128> face;
+        face.set(kFaceDetectBit);
+        const auto* faces =
+            dynamic_cast<const algorithm_result_face_st*>(system ? system->getAlgorithmResult(face) : nullptr);
+        // A picture taken sideways or upside down gets a second chance.
+        if (faces && faces->face_info.face_count <= 0) {
+            m_effectManager->setDeviceOrientation(2);
+            runOnce(input->resource);
+        }
+        m_effectManager->setDeviceOrientation(0);
+    }
+    dispatchAlgorithmResult();
+    m_effectManager->processRequirements(VqeRequirement(), true);
+    if (auto* system = dynamic_cast<AlgorithmSystem*>(m_effectManager->getAlgorithmSystem())) {
+        AlgorithmBits bits;
+        for (size_t i = 0; i < m_requirement.algorithmReq.size() && i < bits.size(); ++i)
+            if (m_requirement.algorithmReq.test(i)) bits.set(i);
+        system->destoryAlgorithm(bits);
+    }
+    return true;
 }
 
 // ---- sticker ----------------------------------------------------------------------------

@@ -12,10 +12,12 @@
 
 #include "effect/Features/MusicVideo/parser/VQEMVRecords.h"
 #include "effect/api/vqe_effect_mv_types.h"
+#include "effect/base/VqeRequirement.h"
 
 namespace cv {
 class Mat;
 }
+class BaseLuaObject;
 
 namespace VQE {
 
@@ -75,6 +77,14 @@ struct MVPreprocTextureOutput : MVPreprocOutput {
     int width = 0;
     int height = 0;
     std::string name;
+};
+
+// A local algorithm's script-facing result object; shared with the
+// manager, which keeps it for still pictures and publishes its address.
+struct MVPreprocAlgorithmResultOutput : MVPreprocOutput {
+    explicit MVPreprocAlgorithmResultOutput(std::shared_ptr<MVBasePreprocessorConfigST> c)
+        : MVPreprocOutput(MV_PREPROC_OUTPUT_ALGORITHM_RESULT, std::move(c)) {}
+    std::shared_ptr<BaseLuaObject> result;
 };
 
 struct MVPreprocJSONOutput : MVPreprocOutput {
@@ -148,6 +158,25 @@ public:
     using VQEMVBasePreprocessor::VQEMVBasePreprocessor;
     void initWithConfig(const std::shared_ptr<MVBasePreprocessorConfigST>& config) override;
     bool process(const MVPreprocInputs& inputs) override;
+};
+
+// Runs one of the engine's own detectors over one input and publishes its
+// result's script object.  A still picture without a face gets a second run
+// with the device turned upside down.
+class VQEMVLocalAlgoPreprocessor : public VQEMVBasePreprocessor {
+public:
+    using VQEMVBasePreprocessor::VQEMVBasePreprocessor;
+    void initWithConfig(const std::shared_ptr<MVBasePreprocessorConfigST>& config) override;
+    bool process(const MVPreprocInputs& inputs) override;
+    // Detector runs of the last process (1 or 2).
+    int lastRunCount() const { return m_lastRunCount; }
+
+private:
+    bool runOnce(const vqe_mv_input_resource_st& input);
+    void dispatchAlgorithmResult();
+
+    VqeRequirement m_requirement;
+    int m_lastRunCount = 0;
 };
 
 // Renders a sticker package over one input into a texture of its own.

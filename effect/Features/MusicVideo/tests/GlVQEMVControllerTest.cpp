@@ -83,6 +83,32 @@ protected:
         EXPECT_TRUE(r.match) << name << ": max diff " << r.maxDiff << "; " << r.actualPath;
     }
 
+    // The template's package (the first table) and, in "pkg", a sticker
+    // package of its own inside the template (the mono table).
+    static void writeStickerPackages(const mv_test::ScratchFolder& scratch) {
+        std::filesystem::copy(mv_test::exampleTemplate() + "/lut_a", scratch.dir() + "/lut_a",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(scratch.dir() + "/pkg/lut_b");
+        std::filesystem::copy(mv_test::exampleTemplate() + "/lut_b", scratch.dir() + "/pkg/lut_b",
+                              std::filesystem::copy_options::recursive);
+        scratch.write("config.json", R"({"version": "9.6.0", "name": "mv", "effect": {"Link": [
+            {"type": "Filter", "path": "lut_a", "zorder": 10}]}})");
+        scratch.write("pkg/config.json", R"({"version": "9.6.0", "name": "sticker", "effect": {"Link": [
+            {"type": "Filter", "path": "lut_b", "zorder": 10}]}})");
+    }
+    // The pixels of a texture of the engine.
+    std::vector<unsigned char> readTexture(unsigned texture) {
+        Target view;
+        view.texture = texture;
+        glGenFramebuffers(1, &view.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, view.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view.texture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        auto pixels = read(view);
+        glDeleteFramebuffers(1, &view.framebuffer);
+        return pixels;
+    }
+
     const std::vector<unsigned char> picture2 = calv_test::makeTestFrame(W, H, 23);
     const std::vector<vqe_mv_resource_base_info_st> material = {
         {const_cast<char*>("/app/1.png"), const_cast<char*>("img"), 0},
@@ -293,16 +319,7 @@ TEST_F(GlMVControllerTest, AStickerRendersItsPackageOverTheClipInput) {
         "inputs": [1]}]}]})",
                           R"({"stickers": [{"clip": "5#1", "rid": 1, "outRid": 21, "path": "pkg",
                                             "excuteContinuously": true, "excuteTimes": 3}]})");
-    // The sticker is a package of its own inside the template: the mono table.
-    std::filesystem::copy(mv_test::exampleTemplate() + "/lut_a", scratch.dir() + "/lut_a",
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(scratch.dir() + "/pkg/lut_b");
-    std::filesystem::copy(mv_test::exampleTemplate() + "/lut_b", scratch.dir() + "/pkg/lut_b",
-                          std::filesystem::copy_options::recursive);
-    scratch.write("config.json", R"({"version": "9.6.0", "name": "mv", "effect": {"Link": [
-        {"type": "Filter", "path": "lut_a", "zorder": 10}]}})");
-    scratch.write("pkg/config.json", R"({"version": "9.6.0", "name": "sticker", "effect": {"Link": [
-        {"type": "Filter", "path": "lut_b", "zorder": 10}]}})");
+    writeStickerPackages(scratch);
     const std::vector<vqe_mv_resource_base_info_st> one = {
         {const_cast<char*>("/app/1.png"), const_cast<char*>("img"), 0}};
     ASSERT_EQ(controller->setTemplatePathAndResources(scratch.dir().c_str(), one.data(), 1), 0);
@@ -317,14 +334,8 @@ TEST_F(GlMVControllerTest, AStickerRendersItsPackageOverTheClipInput) {
     VRC::Texture* out = textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(21));
     ASSERT_NE(out, nullptr);
     // The sticker's picture: the package's table over the clip's input.
-    Target view;
-    view.texture = out->getTextureId();
-    glGenFramebuffers(1, &view.framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, view.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view.texture, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    const auto r = platform::testing::compareRgba(read(view), lut(input, "lut_b"), W, H, kTolerance, "mvc_sticker");
-    glDeleteFramebuffers(1, &view.framebuffer);
+    const auto r = platform::testing::compareRgba(readTexture(out->getTextureId()), lut(input, "lut_b"), W, H,
+                                                  kTolerance, "mvc_sticker");
     EXPECT_TRUE(r.match) << "max diff " << r.maxDiff << "; " << r.actualPath;
     // A later seek in the range renders twice.
     EXPECT_EQ(seek(2.0), 0);
@@ -340,6 +351,50 @@ TEST_F(GlMVControllerTest, AStickerRendersItsPackageOverTheClipInput) {
     seek(1.0);
     EXPECT_TRUE(log.contains("VQEMVStickerPreprocessor::process  setEffect failed")) << log.text();
     EXPECT_TRUE(controller->preprocManager()->producedInputs().empty());
+}
+
+TEST_F(GlMVControllerTest, AStickerOnAServerOutRidRendersOverTheNewTexture) {
+    mv_test::ScratchFolder scratch;
+    // The server's picture becomes rid 30; the sticker renders its package over rid 30.
+    scratch.writeTemplate(R"({"version": "1.0", "fps": 30, "resolution": {"w": 48, "h": 32},
+      "resources": [{"rid": 1, "type": "img", "from": "user", "ts": {"dest_in": 0, "dest_out": 4}}],
+      "effects": [{"eid": 5, "type": "Filter", "path": "lut_a", "clips": [{"cid": 1, "in_ts": 0, "out_ts": 4,
+        "inputs": [1]}]}]})",
+                          R"({"algorithms": [{"rid": 1, "outRid": 30, "startTime": 0, "endTime": 4,
+                                              "algorithmName": "seg", "resultType": 0}],
+                              "stickers": [{"clip": "5#1", "rid": 30, "outRid": 21, "path": "pkg"}]})");
+    writeStickerPackages(scratch);
+    // The server's answer: a picture unlike the clip's input, published as it stands.
+    const std::vector<unsigned char> served = calv_test::makeTestFrame(W, H, 47);
+    const std::string user = scratch.dir() + "/../user.png", servedFile = scratch.dir() + "/../served.png";
+    ASSERT_TRUE(platform::testing::writePng(user, input.data(), W, H));
+    ASSERT_TRUE(platform::testing::writePng(servedFile, served.data(), W, H));
+    auto result = std::make_shared<vqe_external_images_algorithm_result>();
+    result->resourcePath = user;
+    result->algorithmName = "seg";
+    result->key = "s";
+    result->payload = servedFile;
+    controller->setExternalAlgorithmResult(result);
+    const std::vector<vqe_mv_resource_base_info_st> one = {
+        {const_cast<char*>(user.c_str()), const_cast<char*>("img"), 0}};
+    ASSERT_EQ(controller->setTemplatePathAndResources(scratch.dir().c_str(), one.data(), 1), 0);
+    EXPECT_EQ(seek(1.0), 0);
+
+    VRC::TextureManager* textures = manager->renderManager()->getRenderEngine()->getTextureManager();
+    VRC::Texture* server = textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(30));
+    VRC::Texture* out = textures->getTexture(VQE::VQEMVFilter::generateInputTextureName(21));
+    ASSERT_NE(server, nullptr);
+    ASSERT_NE(out, nullptr);
+    // The server's texture holds the served picture, the sticker's the package over it.
+    const auto servedPixels = readTexture(server->getTextureId());
+    const auto s = platform::testing::compareRgba(servedPixels, served, W, H, kTolerance, "mvc_server_on_rid");
+    EXPECT_TRUE(s.match) << "max diff " << s.maxDiff << "; " << s.actualPath;
+    const auto r = platform::testing::compareRgba(readTexture(out->getTextureId()), lut(servedPixels, "lut_b"), W, H, kTolerance,
+                                                  "mvc_sticker_on_server");
+    EXPECT_TRUE(r.match) << "max diff " << r.maxDiff << "; " << r.actualPath;
+    const auto& produced = controller->preprocManager()->producedInputs();
+    ASSERT_EQ(produced.size(), 2u);
+    EXPECT_EQ(produced[1].rid, 21);
 }
 
 // ---- the effect manager's hooks
