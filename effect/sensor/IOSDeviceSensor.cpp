@@ -111,31 +111,32 @@ RotationData IOSDeviceSensor::extractRotationData(const platform::MotionRecord& 
     return r;
 }
 
+namespace {
+template <class Sample>
+Sample vectorSample(double time, double x, double y, double z) {
+    Sample s;
+    s.timestamp = time;
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    return s;
+}
+}  // namespace
+
 AccelerationData IOSDeviceSensor::extractAccelerationData(const platform::MotionRecord& record) {
-    AccelerationData a;
-    a.timestamp = record.timestamp;
-    a.x = record.userAcceleration[0] + record.gravity[0];
-    a.y = record.userAcceleration[1] + record.gravity[1];
-    a.z = record.userAcceleration[2] + record.gravity[2];
-    return a;
+    const double* user = record.userAcceleration;
+    const double* g = record.gravity;
+    return vectorSample<AccelerationData>(record.timestamp, user[0] + g[0], user[1] + g[1], user[2] + g[2]);
 }
 
 GravityData IOSDeviceSensor::extractGravityData(const platform::MotionRecord& record) {
-    GravityData g;
-    g.timestamp = record.timestamp;
-    g.x = record.gravity[0];
-    g.y = record.gravity[1];
-    g.z = record.gravity[2];
-    return g;
+    const double* g = record.gravity;
+    return vectorSample<GravityData>(record.timestamp, g[0], g[1], g[2]);
 }
 
 GyroData IOSDeviceSensor::extractGyroData(const platform::MotionRecord& record) {
-    GyroData g;
-    g.timestamp = record.timestamp;
-    g.x = record.rotationRate[0];
-    g.y = record.rotationRate[1];
-    g.z = record.rotationRate[2];
-    return g;
+    const double* rate = record.rotationRate;
+    return vectorSample<GyroData>(record.timestamp, rate[0], rate[1], rate[2]);
 }
 
 int IOSDeviceSensor::calculateOrientation(const platform::MotionRecord& record) {

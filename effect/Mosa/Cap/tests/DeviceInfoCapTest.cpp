@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "effect/effect_framework/event/IEventConsumer.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/sensor/tests/RecordingSensor.h"
+#include "platform/motion/MotionManager.h"
 #include "render_core/core/CBundle.h"
 
 namespace {
@@ -230,6 +233,43 @@ TEST(SensorRequirement, ContainmentAndBinderKinds) {
     for (const Case& c : cases) EXPECT_EQ(both.isContain(c.other), c.contained) << c.other.toString();
     EXPECT_FALSE(SensorRequirement(1).isContain(both));
     EXPECT_TRUE(SensorRequirement(12).kinds().none()) << "kinds outside 0..9 set nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// With the switch on and the motion back end over a scripted source, the
+// frame bundle carries the sensor's attitude nearest the frame time.
+TEST(DeviceInfoCapMotion, TheFrameCarriesTheScriptedSensorRotation) {
+    VQE::EffectABConfig::resetForTesting();
+    const bool on = true;
+    VQE::EffectABConfig::configABValue("enable_build_in_sensor_service", &on, VQE::EffectABConfig::AB_BOOL);
+    VQE::DeviceSensorService::instance()->resetForTesting();
+    platform::MotionSource::instance().setScript({});
+    {
+        DeviceInfoCap cap;
+        ASSERT_EQ(cap.enableSensors(VQE::RotationSensor::sensorType()), 0);
+        platform::MotionRecord record;
+        record.timestamp = 8.0;
+        record.hasAttitude = true;
+        const double q[4] = {0.5, 0.0, 0.0, 0.5};  // x, y, z, w
+        std::copy(q, q + 4, record.quaternion);
+        platform::MotionSource::instance().push(record);
+        device_orientation_st r{};
+        for (int i = 0; i < 500 && r.quaternion[0] == 0.f; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            r = cap.getDeviceRotation(8.1);
+        }
+        VRC::CBundle bundle;
+        cap.processDeviceMotion(bundle, 8.1);
+        EXPECT_EQ(*bundle.GetFloatArray("device_rotation_quat"), (std::vector<float>{0.5f, 0.5f, 0.f, 0.f}))
+            << "w, x, y, z of the sensor's sample";
+        EXPECT_FLOAT_EQ(bundle.GetFloat("device_rotation_timestamp"), 8.0f);
+    }
+    VQE::DeviceSensorService::instance()->resetForTesting();
+    VQE::EffectABConfig::resetForTesting();
+    platform::MotionSource::instance().removeScript();
 }
 
 }  // namespace
