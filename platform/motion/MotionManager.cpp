@@ -103,8 +103,9 @@ bool parseMotionScript(const std::string& text, std::vector<MotionRecord>& recor
 // ---------------------------------------------------------------- source
 
 MotionSource& MotionSource::instance() {
-    static MotionSource source;
-    return source;
+    // Never destroyed: a delivery thread still running at exit keeps using it.
+    static MotionSource* source = new MotionSource();
+    return *source;
 }
 
 bool MotionSource::loadScriptFile(const std::string& path, std::string& error) {
