@@ -11,7 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "render_core/core/Referenced.h"
+
 namespace VQE {
+
+class DeviceSensorService;
 
 // A set of sensor kinds (bits 0 to 9) and the kind it was built from.
 class SensorRequirement {
@@ -105,9 +109,34 @@ public:
     int32_t orientation = 0;
 };
 
-// Binds a sample record to its kind number.
+// A back end of the sensor service.  The requirement passed always names
+// exactly one kind; rates are samples per second.
+class Sensor : public virtual VRC::Referenced {
+public:
+    virtual void init() = 0;
+    virtual void enable(const SensorRequirement& requirement) = 0;
+    virtual void disable(const SensorRequirement& requirement) = 0;
+    virtual bool isAvailable(const SensorRequirement& requirement) = 0;
+    virtual void shutdown() = 0;
+    // Leaves the service's added-sensor list when it still knows its service.
+    ~Sensor() override;
+    virtual bool isRunning() = 0;
+    // Called before each read of a kind's samples.
+    virtual void beforeGetData() {}
+    virtual void setRefreshRate(const SensorRequirement& requirement, double rate) = 0;
+
+    // Set by the service before it calls init; cleared when the service goes.
+    DeviceSensorService* service() const { return m_service; }
+    void setService(DeviceSensorService* service) { m_service = service; }
+
+private:
+    DeviceSensorService* m_service = nullptr;
+};
+
+// Binds a sample record to its kind number.  Every binder shares the one
+// Sensor part of the object that serves several kinds.
 template <class Sample, int Kind>
-class SensorBinder {
+class SensorBinder : public virtual Sensor {
 public:
     using SampleType = Sample;
     static constexpr int kKind = Kind;

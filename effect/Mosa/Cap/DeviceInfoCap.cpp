@@ -1,7 +1,5 @@
 #include "effect/Mosa/Cap/DeviceInfoCap.h"
 
-#include <cmath>
-#include <cstring>
 
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/VQEContext.h"
@@ -12,11 +10,7 @@
 
 namespace VQE {
 
-DeviceInfoCap::DeviceInfoCap() : DeviceInfoCap(nullptr) {}
-
-DeviceInfoCap::DeviceInfoCap(std::unique_ptr<DeviceSensorAgent> agent) : m_agent(std::move(agent)) {
-    if (!m_agent) m_agent = DeviceSensorService::instance()->requestAgent(false);
-}
+DeviceInfoCap::DeviceInfoCap() : m_agent(DeviceSensorService::instance()->requestAgent(false)) {}
 
 DeviceInfoCap::~DeviceInfoCap() {
     VQE_LOG(8, "~DeviceInfoCap");
@@ -50,28 +44,19 @@ int DeviceInfoCap::disableSensors(const SensorRequirement& requirement) {
 
 bool DeviceInfoCap::isEnableBuildInSensor() { return m_agent && m_agent->isEnableBuildInSensor(); }
 
-// ---------------------------------------------------------------- rotation queue
-
-void DeviceInfoCap::addMotionDataToQueue(const device_orientation_st& record) {
-    std::lock_guard<std::mutex> lock(m_motionMutex);
-    if (m_motionQueue.size() >= kMotionQueueCapacity) m_motionQueue.pop_back();
-    m_motionQueue.insert(m_motionQueue.begin(), record);
-}
+// ---------------------------------------------------------------- rotations
 
 void DeviceInfoCap::queueRotation(const float* rotation, double timestamp, bool timed) {
     if (!rotation) {
         VQE_LOG(6, "DeviceInfoCap::setDeviceRotation without values");
         return;
     }
-    m_samplesCarryTimestamps.store(timed);
-    device_orientation_st record{};
-    record.quaternion[0] = rotation[3];
-    record.quaternion[1] = rotation[0];
-    record.quaternion[2] = rotation[1];
-    record.quaternion[3] = rotation[2];
-    record.isFront = !isForward();
-    record.timestamp = timestamp;
-    addMotionDataToQueue(record);
+    // The app gives x, y, z, w; the record keeps w first.
+    const float quaternion[4] = {rotation[3], rotation[0], rotation[1], rotation[2]};
+    if (timed)
+        m_motion.setDeviceRotation(quaternion, timestamp);
+    else
+        m_motion.setDeviceRotation(quaternion);
 }
 
 void DeviceInfoCap::setDeviceRotation(const float* rotation) { queueRotation(rotation, 0.0, false); }
@@ -80,10 +65,7 @@ void DeviceInfoCap::setDeviceRotation(const float* rotation, double timestamp) {
     queueRotation(rotation, timestamp, true);
 }
 
-size_t DeviceInfoCap::motionQueueSize() {
-    std::lock_guard<std::mutex> lock(m_motionMutex);
-    return m_motionQueue.size();
-}
+size_t DeviceInfoCap::motionQueueSize() { return m_motion.rotationCount(); }
 
 void DeviceInfoCap::setDeviceRotationAvailable(bool available) {
     std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -97,30 +79,13 @@ bool DeviceInfoCap::isRotationDataAvailable() {
 
 // ---------------------------------------------------------------- camera
 
-void DeviceInfoCap::setCameraDevicePostion(int32_t position) {
-    std::lock_guard<std::mutex> lock(m_cameraMutex);
-    if (position == m_cameraPosition) {
-        m_cameraPositionChanged = false;
-        return;
-    }
-    m_cameraPosition = position;
-    m_cameraPositionChanged = true;
-}
+void DeviceInfoCap::setCameraDevicePostion(int32_t position) { m_motion.setCameraPosition(position); }
 
-int32_t DeviceInfoCap::getCameraDevicePosition() {
-    std::lock_guard<std::mutex> lock(m_cameraMutex);
-    return m_cameraPosition;
-}
+int32_t DeviceInfoCap::getCameraDevicePosition() { return m_motion.getCameraPosition(); }
 
-bool DeviceInfoCap::isCameraPositionChanged() {
-    std::lock_guard<std::mutex> lock(m_cameraMutex);
-    return m_cameraPositionChanged;
-}
+bool DeviceInfoCap::isCameraPositionChanged() { return m_motion.isCameraPositionChanged(); }
 
-bool DeviceInfoCap::isForward() {
-    std::lock_guard<std::mutex> lock(m_cameraMutex);
-    return m_cameraPosition != 0;
-}
+bool DeviceInfoCap::isForward() { return m_motion.isForward(); }
 
 // ---------------------------------------------------------------- AR state and device
 
@@ -129,8 +94,7 @@ void DeviceInfoCap::setCameraPose(const float* pose) {
         VQE_LOG(6, "DeviceInfoCap::setCameraPose without a matrix");
         return;
     }
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    std::memcpy(m_cameraPose, pose, sizeof(m_cameraPose));
+    m_motion.setCameraPose(pose);
 }
 
 void DeviceInfoCap::setTrackingStatus(int32_t status) {
@@ -155,65 +119,32 @@ std::string DeviceInfoCap::getDeviceName() {
 
 // ---------------------------------------------------------------- per frame
 
-void DeviceInfoCap::loadDefaultOrtaWithIsFront(bool isFront, device_orientation_st& record) {
-    std::memset(record.quaternion, 0, sizeof(record.quaternion));
-    record.isFront = isFront;
-}
-
 device_orientation_st DeviceInfoCap::getDeviceRotation(double timestamp) {
+    if (!isEnableBuildInSensor()) return m_motion.getDeviceRotation(timestamp);
+    // The agent owns the sensors: its sample nearest the frame time.
     device_orientation_st result{};
-    const bool isFront = !isForward();
-    if (isEnableBuildInSensor()) {
-        // The agent owns the sensors: its sample nearest the frame time.
-        DeviceRotationSample sample;
-        loadDefaultOrtaWithIsFront(isFront, result);
-        result.timestamp = timestamp;
-        if (m_agent->getSensorData(timestamp, sample)) {
-            result.quaternion[0] = static_cast<float>(sample.w);
-            result.quaternion[1] = static_cast<float>(sample.x);
-            result.quaternion[2] = static_cast<float>(sample.y);
-            result.quaternion[3] = static_cast<float>(sample.z);
-            result.timestamp = sample.timestamp;
-        }
-        return result;
-    }
-    loadDefaultOrtaWithIsFront(isFront, result);
+    DeviceMotionService::loadDefaultOrtaWithIsFront(!isForward(), result);
     result.timestamp = timestamp;
-    std::lock_guard<std::mutex> lock(m_motionMutex);
-    if (m_motionQueue.empty()) return result;
-    if (!m_samplesCarryTimestamps.load()) {
-        std::memcpy(result.quaternion, m_motionQueue.front().quaternion, sizeof(result.quaternion));
-        return result;
+    bool ok = false;
+    const RotationData sample = m_agent->getSensorData<RotationData>(timestamp, &ok);
+    if (ok) {
+        result.quaternion[0] = static_cast<float>(sample.quaternion[3]);
+        result.quaternion[1] = static_cast<float>(sample.quaternion[0]);
+        result.quaternion[2] = static_cast<float>(sample.quaternion[1]);
+        result.quaternion[3] = static_cast<float>(sample.quaternion[2]);
+        result.timestamp = sample.timestamp;
     }
-    // Nearest record in double precision: at ordinary clock values (seconds
-    // since boot, since the epoch) a float cannot tell 0.5 s apart.  Walking
-    // newest first with a strict comparison lets the newer record win a tie.
-    size_t best = 0;
-    double bestDistance = std::fabs(m_motionQueue[0].timestamp - timestamp);
-    for (size_t i = 1; i < m_motionQueue.size(); ++i) {
-        const double distance = std::fabs(m_motionQueue[i].timestamp - timestamp);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-        }
-    }
-    if (bestDistance > kMaxSampleDistance) {
-        m_motionQueue.clear();
-        return result;
-    }
-    std::memcpy(result.quaternion, m_motionQueue[best].quaternion, sizeof(result.quaternion));
     return result;
 }
 
 int DeviceInfoCap::processDeviceMotion(VRC::CBundle& bundle, double timestamp) {
     const device_orientation_st r = getDeviceRotation(timestamp);
     bool available = false;
-    std::vector<float> pose;
+    const std::vector<float> pose = m_motion.getCameraPose();
     int32_t tracking = 0, featurePoints = 0;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         available = m_rotationAvailable;
-        pose.assign(m_cameraPose, m_cameraPose + 16);
         tracking = m_trackingStatus;
         featurePoints = m_rawFeaturePointsCount;
     }

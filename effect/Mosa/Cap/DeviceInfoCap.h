@@ -8,9 +8,9 @@
 //
 // Design rules:
 // - Setters may be called from any thread (the app's motion and AR
-//   callbacks); reads happen on the frame thread.  The rotation queue, the
-//   camera position, the delegate set and the AR state each have their own
-//   mutex; the frame works on copies.
+//   callbacks); reads happen on the frame thread.  The motion service guards
+//   the rotations, camera position and pose; the delegate set and the AR
+//   state have their own mutexes; the frame works on copies.
 // - Nothing fails: missing data answers a zero quaternion.
 
 #include <atomic>
@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "effect/Mosa/Cap/DeviceSensorService.h"
+#include "effect/Mosa/Cap/DeviceMotionService.h"
 #include "effect/base/DeviceEventRecords.h"
 #include "effect/base/DeviceInfoCapInterface.h"
+#include "effect/sensor/DeviceSensorService.h"
 #include "effect/sensor/SensorTypes.h"
 
 namespace VRC {
@@ -37,14 +38,8 @@ class SensorDataDelegate;
 
 class DeviceInfoCap : public DeviceInfoCapInterface {
 public:
-    static constexpr size_t kMotionQueueCapacity = 30;
-    // Records further than this (seconds) from the asked time are stale.
-    static constexpr double kMaxSampleDistance = 0.5;
-
-    // The agent comes from DeviceSensorService::instance().
+    // The agent comes from DeviceSensorService::instance()->requestAgent(false).
     DeviceInfoCap();
-    // With an agent of the caller's (tests; null: the service's).
-    explicit DeviceInfoCap(std::unique_ptr<DeviceSensorAgent> agent);
     ~DeviceInfoCap() override;
     DeviceInfoCap(const DeviceInfoCap&) = delete;
     DeviceInfoCap& operator=(const DeviceInfoCap&) = delete;
@@ -80,30 +75,24 @@ public:
     void setDeviceName(const std::string& name);
     std::string getDeviceName();
 
-    static void loadDefaultOrtaWithIsFront(bool isFront, device_orientation_st& record);
-    // The attitude for the frame time (see the .cpp for the choice of sample).
+    // The attitude for the frame time: the agent's sample nearest it while the
+    // built-in sensors are on, otherwise the motion service's answer.
     device_orientation_st getDeviceRotation(double timestamp);
     // Writes the device facts into the frame bundle and sends a non-zero
     // attitude on the current context's event bus.  Returns 1.
     int processDeviceMotion(VRC::CBundle& bundle, double timestamp);
 
 private:
-    void addMotionDataToQueue(const device_orientation_st& record);
     void queueRotation(const float* rotation, double timestamp, bool timed);
 
     std::mutex m_delegateMutex;
     std::set<SensorDataDelegate*> m_delegates;
     std::unique_ptr<DeviceSensorAgent> m_agent;
-    std::mutex m_motionMutex;
-    std::vector<device_orientation_st> m_motionQueue;  // newest first
-    std::mutex m_cameraMutex;
-    int32_t m_cameraPosition = 0;
-    bool m_cameraPositionChanged = false;
-    std::atomic<bool> m_samplesCarryTimestamps{false};
+    // The rotations the app pushes, the camera position and the camera pose.
+    DeviceMotionService m_motion;
     // Written by app threads, read by the frame: under m_stateMutex.
     std::mutex m_stateMutex;
     bool m_rotationAvailable = false;
-    float m_cameraPose[16] = {};
     int32_t m_trackingStatus = 0;
     int32_t m_rawFeaturePointsCount = 0;
     std::string m_deviceName;

@@ -19,6 +19,7 @@
 #include "effect/base/tests/RecordingSceneEnginePort.h"
 #include "effect/effect_framework/event/IEventConsumer.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
+#include "effect/sensor/tests/RecordingSensor.h"
 
 namespace {
 
@@ -335,25 +336,9 @@ TEST_F(TouchApi, DeviceSettersStoreIntoTheCapability) {
         destroyed);
 }
 
-// A sensor service whose agents own the device sensors.
-class OwningService : public VQE::DeviceSensorService {
-public:
-    class Agent : public VQE::DeviceSensorAgent {
-    public:
-        int enableSensorsWithRequirement(const VQE::SensorRequirement&) override { return 0; }
-        int disableSensorsWithRequirement(const VQE::SensorRequirement&) override { return 0; }
-        bool isEnableBuildInSensor() override { return true; }
-        bool getSensorData(double, VQE::DeviceRotationSample&) override { return false; }
-        void shutdown() override {}
-    };
-    std::unique_ptr<VQE::DeviceSensorAgent> requestAgent(bool) override {
-        return std::unique_ptr<VQE::DeviceSensorAgent>(new Agent());
-    }
-};
-
 TEST(TouchApiSensors, ARotationPushedWhileTheAgentOwnsTheSensorsIsNotQueued) {
-    OwningService service;
-    VQE::DeviceSensorService::install(&service);
+    // The built-in sensors switched on, with a recording back end for the hardware.
+    VQE::testing_support::RecordingSensorScope sensors(true);
     {
         TableEntry owned;
         TouchPort port;
@@ -371,7 +356,6 @@ TEST(TouchApiSensors, ARotationPushedWhileTheAgentOwnsTheSensorsIsNotQueued) {
         owned.manager().setSceneEnginePort(nullptr);
         owned.withdraw();
     }
-    VQE::DeviceSensorService::install(nullptr);
 }
 
 TEST(TouchApiDuet, DestinationResolutionIsTheInputSizeWithoutARenderManager) {

@@ -48,7 +48,7 @@ TEST(SensorRecords, NamesOfKindsAndInterfaces) {
     const char* expected[] = {"GyroData", "AccelerationData", "RotationData", "GravityData"};
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(all[i]->dynamicName(), expected[i]);
     EXPECT_EQ(rot.dynamicName(), VQE::RotationData::name) << "the same pointer, which the service's tables key by";
-    EXPECT_STREQ(VQE::GyroSensor().dynamicName(), "GyroSensor");
+    EXPECT_STREQ(VQE::GyroSensor::name, "GyroSensor");
     EXPECT_STREQ(VQE::AccelerationSensor::name, "AccelerationSensor");
     EXPECT_STREQ(VQE::RotationSensor::name, "RotationSensor");
     EXPECT_STREQ(VQE::GravitySensor::name, "GravitySensor");

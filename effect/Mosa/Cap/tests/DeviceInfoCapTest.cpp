@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,40 +17,28 @@
 #include "effect/base/VQEContext.h"
 #include "effect/effect_framework/event/IEventConsumer.h"
 #include "effect/effect_framework/event/VqeEventSystem.h"
+#include "effect/sensor/tests/RecordingSensor.h"
+#include "platform/motion/MotionManager.h"
 #include "render_core/core/CBundle.h"
 
 namespace {
 
 using VQE::DeviceInfoCap;
+using VQE::testing_support::RecordingSensorScope;
 
 // x, y, z, w as the app pushes them.
 std::vector<float> rotation(float x, float y, float z, float w) { return {x, y, z, w}; }
 
 std::vector<float> quat(const device_orientation_st& r) { return {r.quaternion, r.quaternion + 4}; }
 
-// An agent that owns the sensors and answers one fixed sample.
-class OwningAgent : public VQE::DeviceSensorAgent {
-public:
-    struct Log {
-        int shutdowns = 0;
-        std::vector<double> asked;
-    };
-    explicit OwningAgent(Log* log, bool hasSample = true) : m_log(log), m_hasSample(hasSample) {}
-    int enableSensorsWithRequirement(const VQE::SensorRequirement&) override { return 7; }
-    int disableSensorsWithRequirement(const VQE::SensorRequirement&) override { return 8; }
-    bool isEnableBuildInSensor() override { return true; }
-    bool getSensorData(double timestamp, VQE::DeviceRotationSample& out) override {
-        m_log->asked.push_back(timestamp);
-        if (!m_hasSample) return false;
-        out = VQE::DeviceRotationSample{0.1, 0.2, 0.3, 0.9, 41.5};
-        return true;
-    }
-    void shutdown() override { ++m_log->shutdowns; }
-
-private:
-    Log* m_log;
-    bool m_hasSample;
-};
+// A service attitude sample: x, y, z, w at a time.
+VQE::RotationData attitude(double x, double y, double z, double w, double time) {
+    VQE::RotationData r;
+    const double q[4] = {x, y, z, w};
+    std::copy(q, q + 4, r.quaternion);
+    r.timestamp = time;
+    return r;
+}
 
 // Collects the attitude events of a bus.
 class AttitudeRecorder : public VQS::IEventConsumer {
@@ -120,31 +112,30 @@ TEST(DeviceInfoCap, AnUntimedPushMakesTheNewestRecordTheAnswerAgain) {
     EXPECT_EQ(quat(cap.getDeviceRotation(500.0)), (std::vector<float>{2.f, 0.f, 0.f, 0.f}));
 }
 
-TEST(DeviceInfoCap, AnAgentThatOwnsTheSensorsAnswersItsSample) {
-    OwningAgent::Log log;
+TEST(DeviceInfoCap, WithTheBuiltInSensorsOnItAnswersTheServiceSample) {
+    RecordingSensorScope scope(true);
     {
-        DeviceInfoCap cap(std::unique_ptr<VQE::DeviceSensorAgent>(new OwningAgent(&log)));
+        DeviceInfoCap cap;
         EXPECT_TRUE(cap.isEnableBuildInSensor());
+        EXPECT_EQ(quat(cap.getDeviceRotation(40.0)), (std::vector<float>(4, 0.f))) << "no sample yet";
+        EXPECT_EQ(cap.enableSensors(VQE::RotationSensor::sensorType()), 0);
+        scope.service().injectData(attitude(0.1, 0.2, 0.3, 0.9, 41.5), 41.5);
         const device_orientation_st r = cap.getDeviceRotation(40.0);
         EXPECT_EQ(quat(r), (std::vector<float>{0.9f, 0.1f, 0.2f, 0.3f}));
         EXPECT_DOUBLE_EQ(r.timestamp, 41.5);
         EXPECT_TRUE(r.isFront);
-        EXPECT_EQ(log.asked, std::vector<double>{40.0});
-        EXPECT_EQ(cap.enableSensors(VQE::RotationSensor::sensorType()), 7);
-        EXPECT_EQ(cap.disableSensors(VQE::RotationSensor::sensorType()), 8);
-        EXPECT_EQ(log.shutdowns, 0);
     }
-    EXPECT_EQ(log.shutdowns, 1) << "the agent is shut down with the capability";
-
-    OwningAgent::Log empty;
-    DeviceInfoCap cap(std::unique_ptr<VQE::DeviceSensorAgent>(new OwningAgent(&empty, false)));
-    EXPECT_EQ(quat(cap.getDeviceRotation(5.0)), (std::vector<float>(4, 0.f)));
+    EXPECT_EQ(scope.log.take(), (std::vector<std::string>{"init", "enable 2", "disable 2", "shutdown"}))
+        << "the capability's agent is shut down with it";
 }
 
-TEST(DeviceInfoCap, WithoutAPlatformServiceTheBuiltInSensorsAreOff) {
+TEST(DeviceInfoCap, WithTheBuiltInSensorsOffThePushedRotationsAnswer) {
+    RecordingSensorScope scope(false);
     DeviceInfoCap cap;
     EXPECT_FALSE(cap.isEnableBuildInSensor());
+    EXPECT_EQ(cap.enableSensors(VQE::RotationSensor::sensorType()), 0);
     EXPECT_EQ(quat(cap.getDeviceRotation(1.0)), (std::vector<float>(4, 0.f)));
+    EXPECT_EQ(scope.log.created, 0);
 }
 
 class DeviceInfoCapFrame : public ::testing::Test {
@@ -242,6 +233,43 @@ TEST(SensorRequirement, ContainmentAndBinderKinds) {
     for (const Case& c : cases) EXPECT_EQ(both.isContain(c.other), c.contained) << c.other.toString();
     EXPECT_FALSE(SensorRequirement(1).isContain(both));
     EXPECT_TRUE(SensorRequirement(12).kinds().none()) << "kinds outside 0..9 set nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// With the switch on and the motion back end over a scripted source, the
+// frame bundle carries the sensor's attitude nearest the frame time.
+TEST(DeviceInfoCapMotion, TheFrameCarriesTheScriptedSensorRotation) {
+    VQE::EffectABConfig::resetForTesting();
+    const bool on = true;
+    VQE::EffectABConfig::configABValue("enable_build_in_sensor_service", &on, VQE::EffectABConfig::AB_BOOL);
+    VQE::DeviceSensorService::instance()->resetForTesting();
+    platform::MotionSource::instance().setScript({});
+    {
+        DeviceInfoCap cap;
+        ASSERT_EQ(cap.enableSensors(VQE::RotationSensor::sensorType()), 0);
+        platform::MotionRecord record;
+        record.timestamp = 8.0;
+        record.hasAttitude = true;
+        const double q[4] = {0.5, 0.0, 0.0, 0.5};  // x, y, z, w
+        std::copy(q, q + 4, record.quaternion);
+        platform::MotionSource::instance().push(record);
+        device_orientation_st r{};
+        for (int i = 0; i < 500 && r.quaternion[0] == 0.f; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            r = cap.getDeviceRotation(8.1);
+        }
+        VRC::CBundle bundle;
+        cap.processDeviceMotion(bundle, 8.1);
+        EXPECT_EQ(*bundle.GetFloatArray("device_rotation_quat"), (std::vector<float>{0.5f, 0.5f, 0.f, 0.f}))
+            << "w, x, y, z of the sensor's sample";
+        EXPECT_FLOAT_EQ(bundle.GetFloat("device_rotation_timestamp"), 8.0f);
+    }
+    VQE::DeviceSensorService::instance()->resetForTesting();
+    VQE::EffectABConfig::resetForTesting();
+    platform::MotionSource::instance().removeScript();
 }
 
 }  // namespace
