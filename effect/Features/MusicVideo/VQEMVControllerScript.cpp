@@ -50,17 +50,12 @@ int getMVFilter(lua_State* L) {
     return 1;
 }
 
-int getBeatTimes(lua_State* L) {
+// getBeatTimes / getBeatValues: a copy of the list, 1-based.
+template <class T, const std::vector<T>& (Controller::*Get)() const>
+int getBeatList(lua_State* L) {
     Controller* c = controllerSelf(L, 1);
     if (!c) return raiseError(L);
-    pushList(L, c->getBeatTimes());
-    return 1;
-}
-
-int getBeatValues(lua_State* L) {
-    Controller* c = controllerSelf(L, 1);
-    if (!c) return raiseError(L);
-    pushList(L, c->getBeatValues());
+    pushList(L, (c->*Get)());
     return 1;
 }
 
@@ -112,8 +107,8 @@ void registerMVScriptClasses() {
             .done();
         ClassBuilder<Controller>("VQE::VQEMVController", "VQEMVController")
             .method("getMVFilter", getMVFilter)
-            .method("getBeatTimes", getBeatTimes)
-            .method("getBeatValues", getBeatValues)
+            .method("getBeatTimes", getBeatList<float, &Controller::getBeatTimes>)
+            .method("getBeatValues", getBeatList<int, &Controller::getBeatValues>)
             .method("getBeatNum", getBeatNum)
             .method("setMVExtraParam", setMVExtraParam)
             .method("getMVRecordParamItem", getMVRecordParamItem)
