@@ -180,4 +180,7 @@ private:
 // Logs the information record at level 8 under `tag`.
 void printMVInfo(const char* tag, const vqe_mv_info_st* info);
 
+// Binds the controller and the music-video filter as script classes (once).
+void registerMVScriptClasses();
+
 }  // namespace VQE
