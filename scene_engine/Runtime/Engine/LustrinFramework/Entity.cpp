@@ -4,6 +4,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
@@ -335,8 +336,10 @@ Entity* Entity::getPrefabObject() const {
 }
 
 bool Entity::isRootEntityOfPrefab() const {
-    // The prefab's root entity is known once prefabs exist; until then no entity is a prefab root.
-    return false;
+    Object* o = m_prefab.get();
+    Prefab* prefab = o && o->isInstanceOfRTTI(Prefab::getRTTIStatic()) ? static_cast<Prefab*>(o) : nullptr;
+    Entity* root = prefab ? prefab->getRootEntity() : nullptr;
+    return root && !m_prefabObjectGuid.isZero() && root->getGuid() == m_prefabObjectGuid;
 }
 
 }  // namespace LustrinEngine

@@ -30,6 +30,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
@@ -97,7 +99,21 @@ void initAllRttis() {
     InitRTTIOnStart<ValueRandom, Value>();
     InitRTTIOnStart<ValueCurved, Value>();
     InitRTTIOnStart<ValueOscillate, Value>();
-    // ... AudioClip ... PrefabOverride, PrefabOverrideType ... Primitive
+    // ... AudioClip
+    InitRTTIOnStart<Prefab, Object>();
+    InitRTTIOnStart<PrefabInstanceConfig, Object>();
+    InitRTTIOnStart<PrefabInstance, Object>();
+    InitRTTIOnStart<PrefabOverride, Object>();
+    InitRTTIOnStart<ComponentOverride, PrefabOverride>();
+    InitRTTIOnStart<EntityOverride, PrefabOverride>();
+    InitRTTIOnStart<PrefabInstanceOverride, PrefabOverride>();
+    InitRTTIOnStart<PrefabLoader, Object>();
+    InitRTTIOnStart<PrefabManager, Object>();
+    InitRTTIOnStart<PrefabOverrideType, PrefabOverrideType>();
+    InitRTTIOnStart<ComponentOverrideType, ComponentOverrideType>();
+    InitRTTIOnStart<EntityOverrideType, EntityOverrideType>();
+    InitRTTIOnStart<LTGPrefabStatus, LTGPrefabStatus>();
+    // ... Primitive
     InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
     InitRTTIOnStart<LTGDataType, LTGDataType>();
     // ... TextureType ... CameraEvent

@@ -1,0 +1,420 @@
+// Prefabs: root finding, copies with and without links, override records
+// computed from an instance and applied to a fresh copy, value equality, the
+// loader's hand-over and the manager's per-directory loads.
+
+#include "foundation/tests/EngineLogCapture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
+#include "scene_engine/tests/FileFixture.h"
+#include "scene_engine/tests/SceneFixture.h"
+
+namespace calv_testing {
+namespace {
+
+void registerBoth() {
+    registerFileTestRttis();
+    registerSceneTestRttis();
+}
+
+class PrefabTest : public FileTest {
+protected:
+    RTTIManager::RegistrationList extraRegistrations() const override { return &registerBoth; }
+    void SetUp() override {
+        FileTest::SetUp();
+        m_scene = make<Scene>();
+        m_source = make<Scene>();
+    }
+    void TearDown() override {
+        m_prefab = nullptr;
+        m_scene = nullptr;
+        m_source = nullptr;
+        FileTest::TearDown();
+    }
+    Entity* entity(Scene* scene, const std::string& name, Entity* parent) {
+        Entity* e = scene->createEntityBy(name);
+        auto* t = static_cast<Transform*>(e->addComponentBy(Name("Transform")));
+        if (parent) parent->getTransform()->addTransform(t);
+        return e;
+    }
+    // root (Transform, MultiComponent number 1) with child (Transform), made into a prefab.
+    Prefab* makePrefab() {
+        Entity* root = entity(m_source.get(), "root", nullptr);
+        entity(m_source.get(), "child", root);
+        static_cast<MultiComponent*>(root->addComponentBy(Name("MultiComponent")))->setNumber(1);
+        m_prefab = make<Prefab>();
+        EXPECT_TRUE(m_prefab->init(root));
+        return m_prefab.get();
+    }
+    // A linked copy in m_scene, recorded as an instance of the scene.
+    Entity* placeInstance() {
+        Entity* root = m_scene->addInstantiatedPrefab(m_prefab.get());
+        EXPECT_NE(root, nullptr);
+        SharePtr<PrefabInstance> fresh = make<PrefabInstance>();
+        fresh->setOverrides(Vector());
+        fresh->restore(m_prefab.get(), root, false, false);  // links the whole copy
+        return root;
+    }
+    static std::vector<PrefabOverride*> overridesOf(PrefabInstance* instance) {
+        std::vector<PrefabOverride*> out;
+        Vector list = instance->getOverrides();
+        for (int i = 0; i < list.size(); ++i) out.push_back(static_cast<PrefabOverride*>(list[i].getObject()));
+        return out;
+    }
+    SharePtr<Scene> m_scene;
+    SharePtr<Scene> m_source;
+    SharePtr<Prefab> m_prefab;
+};
+
+TEST_F(PrefabTest, RootIsTheLastParentlessEntity) {
+    Entity* a = entity(m_source.get(), "A", nullptr);
+    Entity* b = entity(m_source.get(), "B", a);
+    Entity* c = entity(m_source.get(), "C", nullptr);
+    SharePtr<Prefab> one = make<Prefab>();
+    one->addEntity(a);
+    one->addEntity(b);
+    EXPECT_EQ(one->getRootEntity(), a);
+    SharePtr<Prefab> two = make<Prefab>();
+    two->addEntity(a);
+    two->addEntity(c);
+    EXPECT_EQ(two->getRootEntity(), c);
+    // Replacing the list forgets the cached root.
+    Vector only;
+    only.pushBack(Variant(a));
+    two->setEntities(only);
+    EXPECT_EQ(two->getRootEntity(), a);
+}
+
+TEST_F(PrefabTest, EmptyPrefabAnswersNullWithoutLogButRootlessOneLogs) {
+    EngineLogCapture log;
+    SharePtr<Prefab> empty = make<Prefab>();
+    EXPECT_EQ(empty->getRootEntity(), nullptr);
+    EXPECT_TRUE(log.lines().empty());
+    // Two entities that are each other's only candidates: no parentless one.
+    Entity* a = entity(m_source.get(), "A", nullptr);
+    Entity* b = entity(m_source.get(), "B", a);
+    empty->addEntity(b);
+    EXPECT_FALSE(empty->init());
+    EXPECT_EQ(log.count("Prefab rootEntity == nullptr"), 1);
+}
+
+TEST_F(PrefabTest, InitFromLiveTreeListsParentFirstAndFindsByGuid) {
+    Prefab* p = makePrefab();
+    Vector list = p->getEntities();
+    ASSERT_EQ(list.size(), 2);
+    auto* root = static_cast<Entity*>(list[0].getObject());
+    auto* child = static_cast<Entity*>(list[1].getObject());
+    EXPECT_EQ(root->getName(), "root");
+    EXPECT_EQ(child->getName(), "child");
+    EXPECT_EQ(p->getRootEntity(), root);
+    EXPECT_EQ(p->findObjectWithGuid(child->getGuid()), child);
+    Object* multi = root->getComponentBy(Name("MultiComponent"));
+    EXPECT_EQ(p->findObjectWithGuid(multi->getGuid()), multi);
+    EXPECT_EQ(p->findObjectWithGuid(Guid(99, 99)), nullptr);
+}
+
+TEST_F(PrefabTest, InstantiateLinksCopiesUnlessAskedNot) {
+    Prefab* p = makePrefab();
+    Entity* source = p->getRootEntity();
+    for (bool unlinked : {true, false}) {
+        SCOPED_TRACE(unlinked);
+        const int before = m_scene->getEntities().size();
+        Entity* root = p->instantiate(m_scene.get(), unlinked);
+        ASSERT_NE(root, nullptr);
+        EXPECT_NE(root, source);
+        EXPECT_EQ(m_scene->getEntities().size(), before + 2);
+        std::vector<Entity*> copies;
+        walkEntityTree(root, [&](Entity* e) { copies.push_back(e); });
+        ASSERT_EQ(copies.size(), 2u);
+        Object* sourceMulti = source->getComponentBy(Name("MultiComponent"));
+        auto* multi = static_cast<Component*>(root->getComponentBy(Name("MultiComponent")));
+        ASSERT_NE(multi, nullptr);
+        EXPECT_EQ(static_cast<MultiComponent*>(multi)->getNumber(), 1);
+        if (unlinked) {
+            for (Entity* e : copies) {
+                EXPECT_EQ(e->getPrefab(), nullptr);
+                EXPECT_TRUE(e->getPrefabObjectGuid().isZero());
+            }
+            EXPECT_TRUE(multi->getPrefabObjectGuid().isZero());
+        } else {
+            EXPECT_EQ(root->getPrefab(), p);
+            EXPECT_EQ(root->getPrefabObjectGuid(), source->getGuid());
+            EXPECT_EQ(copies[1]->getPrefabObjectGuid(), source->getChildEntities()[0]->getGuid());
+            EXPECT_EQ(multi->getPrefab(), p);
+            EXPECT_EQ(multi->getPrefabObjectGuid(), sourceMulti->getGuid());
+            EXPECT_TRUE(root->isRootEntityOfPrefab());
+            EXPECT_FALSE(copies[1]->isRootEntityOfPrefab());
+        }
+    }
+}
+
+TEST_F(PrefabTest, UpdateOverridesRecordsOnlyWhatChanged) {
+    makePrefab();
+    Entity* root = placeInstance();
+    PrefabInstance* instance = m_scene->createPrefabInstance(root);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(overridesOf(instance).empty());
+
+    auto* multi = static_cast<MultiComponent*>(root->getComponentBy(Name("MultiComponent")));
+    multi->setNumber(5);
+    ASSERT_TRUE(instance->updateOverrides());
+    auto ovs = overridesOf(instance);
+    ASSERT_EQ(ovs.size(), 1u);
+    auto* modify = dynamic_cast<ComponentOverride*>(ovs[0]);
+    ASSERT_NE(modify, nullptr);
+    EXPECT_EQ(modify->getComponentOverrideType(), COMPONENT_OVERRIDE_MODIFY);
+    EXPECT_EQ(modify->getOverrideObjectGuid(), m_prefab->getRootEntity()->getComponentBy(Name("MultiComponent"))->getGuid());
+    EXPECT_EQ(modify->modifyProperties().size(), 1);
+    EXPECT_EQ(int(modify->modifyProperties().find(Variant("number"))), 5);
+    multi->setNumber(1);
+
+    Component* added = root->addComponentBy(Name("SpecialComponent"));
+    ASSERT_TRUE(instance->updateOverrides());
+    ovs = overridesOf(instance);
+    ASSERT_EQ(ovs.size(), 1u);
+    auto* add = dynamic_cast<ComponentOverride*>(ovs[0]);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->getComponentOverrideType(), COMPONENT_OVERRIDE_ADD);
+    EXPECT_EQ(add->getAddComponent(), added);
+    EXPECT_EQ(add->getOverrideObjectGuid(), m_prefab->getRootEntity()->getGuid());
+    root->removeComponent(added);
+
+    root->removeComponent(multi);
+    ASSERT_TRUE(instance->updateOverrides());
+    ovs = overridesOf(instance);
+    ASSERT_EQ(ovs.size(), 1u);
+    auto* remove = dynamic_cast<ComponentOverride*>(ovs[0]);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->getComponentOverrideType(), COMPONENT_OVERRIDE_REMOVE);
+    EXPECT_EQ(remove->getOverrideObjectGuid(), m_prefab->getRootEntity()->getComponentBy(Name("MultiComponent"))->getGuid());
+}
+
+TEST_F(PrefabTest, AddedEntityIsRecordedUnderItsPrefabParent) {
+    makePrefab();
+    Entity* root = placeInstance();
+    Entity* extra = entity(m_scene.get(), "extra", root);
+    entity(m_scene.get(), "extraChild", extra);
+    PrefabInstance* instance = m_scene->createPrefabInstance(root);
+    ASSERT_NE(instance, nullptr);
+    auto ovs = overridesOf(instance);
+    ASSERT_EQ(ovs.size(), 1u);
+    auto* add = dynamic_cast<EntityOverride*>(ovs[0]);
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->getEntityOverrideType(), ENTITY_OVERRIDE_ADD);
+    EXPECT_EQ(add->getAddEntity(), extra);
+    EXPECT_EQ(add->getOverrideObjectGuid(), m_prefab->getRootEntity()->getGuid());
+}
+
+TEST_F(PrefabTest, RenamedMovedRootIsRestoredFromItsOverrides) {
+    makePrefab();
+    Entity* root = placeInstance();
+    root->setName("moved");
+    root->getTransform()->setLocalPosition({1, 2, 3});
+    PrefabInstance* instance = m_scene->createPrefabInstance(root);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(overridesOf(instance).size(), 2u);  // the Transform, then the entity's name
+
+    SharePtr<Scene> other = make<Scene>();
+    Entity* copy = other->addInstantiatedPrefab(m_prefab.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getName(), "root");
+    instance->restore(m_prefab.get(), copy, false, false);
+    EXPECT_EQ(copy->getName(), "moved");
+    EXPECT_FLOAT_EQ(copy->getTransform()->getLocalPosition().y, 2.0f);
+    EXPECT_EQ(instance->getRootEntity(), copy);
+    // As a new instance the root keeps its own name and place.
+    Entity* fresh = other->addInstantiatedPrefab(m_prefab.get());
+    instance->restore(m_prefab.get(), fresh, true, false);
+    EXPECT_EQ(fresh->getName(), "root");
+    EXPECT_FLOAT_EQ(fresh->getTransform()->getLocalPosition().y, 0.0f);
+}
+
+TEST_F(PrefabTest, ModifyToFalseOrZeroIsAppliedNilIsSkipped) {
+    makePrefab();
+    Entity* root = placeInstance();
+    static_cast<MultiComponent*>(root->getComponentBy(Name("MultiComponent")))->setNumber(7);
+    SharePtr<PrefabInstance> instance = make<PrefabInstance>();
+    SharePtr<EntityOverride> hide = make<EntityOverride>();
+    hide->setOverrideObjectGuid(m_prefab->getRootEntity()->getGuid());
+    hide->modifyProperties().set(Variant("selfvisible"), Variant(false));
+    hide->modifyProperties().set(Variant("tag"), Variant());
+    hide->modifyProperties().set(Variant("noSuchProperty"), Variant(3));
+    instance->addOverride(hide.get());
+    SharePtr<ComponentOverride> zero = make<ComponentOverride>();
+    zero->setOverrideObjectGuid(m_prefab->getRootEntity()->getComponentBy(Name("MultiComponent"))->getGuid());
+    zero->modifyProperties().set(Variant("number"), Variant(0));
+    instance->addOverride(zero.get());
+    root->setTag(6);
+    instance->restore(m_prefab.get(), root, false, false);
+    EXPECT_FALSE(root->isSelfVisible());
+    EXPECT_EQ(root->getTag(), 6u);
+    EXPECT_EQ(static_cast<MultiComponent*>(root->getComponentBy(Name("MultiComponent")))->getNumber(), 0);
+}
+
+TEST_F(PrefabTest, NestedOverrideAndAddWithoutEntityAreSkippedWithTheirLines) {
+    makePrefab();
+    Entity* root = placeInstance();
+    SharePtr<PrefabInstance> instance = make<PrefabInstance>();
+    SharePtr<PrefabInstanceOverride> nested = make<PrefabInstanceOverride>();
+    instance->addOverride(nested.get());
+    SharePtr<EntityOverride> empty = make<EntityOverride>();
+    empty->setEntityOverrideType(ENTITY_OVERRIDE_ADD);
+    empty->setOverrideObjectGuid(m_prefab->getRootEntity()->getGuid());
+    instance->addOverride(empty.get());
+    SharePtr<EntityOverride> rename = make<EntityOverride>();
+    rename->setOverrideObjectGuid(m_prefab->getRootEntity()->getGuid());
+    rename->modifyProperties().set(Variant("name"), Variant("after"));
+    instance->addOverride(rename.get());
+    const int before = m_scene->getEntities().size();
+    EngineLogCapture log;
+    instance->restore(m_prefab.get(), root, false, false);
+    EXPECT_EQ(log.count("The current version does not currently support nested Prefab!"), 1);
+    EXPECT_EQ(log.count("AddEntity in EntityOverride can't be NULL!"), 1);
+    EXPECT_EQ(m_scene->getEntities().size(), before);
+    EXPECT_EQ(root->getName(), "after");  // the walk goes on past the skipped ones
+}
+
+TEST_F(PrefabTest, RestoreAddsEntitiesAndComponentsAndRemovesComponents) {
+    makePrefab();
+    Entity* root = placeInstance();
+    SharePtr<Scene> holder = make<Scene>();
+    Entity* added = entity(holder.get(), "added", nullptr);
+    SharePtr<Component> special(create<SpecialComponent>());
+    static_cast<MultiComponent*>(special.get())->setNumber(9);
+    SharePtr<PrefabInstance> instance = make<PrefabInstance>();
+    SharePtr<EntityOverride> addEntity = make<EntityOverride>();
+    addEntity->setEntityOverrideType(ENTITY_OVERRIDE_ADD);
+    addEntity->setOverrideObjectGuid(m_prefab->getRootEntity()->getGuid());
+    addEntity->setAddEntity(added);
+    instance->addOverride(addEntity.get());
+    SharePtr<ComponentOverride> addComp = make<ComponentOverride>();
+    addComp->setComponentOverrideType(COMPONENT_OVERRIDE_ADD);
+    addComp->setOverrideObjectGuid(m_prefab->getRootEntity()->getChildEntities()[0]->getGuid());
+    addComp->setAddComponent(special.get());
+    instance->addOverride(addComp.get());
+    SharePtr<ComponentOverride> remove = make<ComponentOverride>();
+    remove->setComponentOverrideType(COMPONENT_OVERRIDE_REMOVE);
+    remove->setOverrideObjectGuid(m_prefab->getRootEntity()->getComponentBy(Name("MultiComponent"))->getGuid());
+    instance->addOverride(remove.get());
+    instance->restore(m_prefab.get(), root, true, false);
+    EXPECT_EQ(root->getComponentBy(Name("MultiComponent")), nullptr);
+    auto children = root->getChildEntities();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1]->getName(), "added");
+    EXPECT_NE(children[1], added);  // a copy, as a new instance
+    auto* madeSpecial = static_cast<MultiComponent*>(children[0]->getComponentBy(Name("SpecialComponent")));
+    ASSERT_NE(madeSpecial, nullptr);
+    EXPECT_NE(madeSpecial, special.get());
+    EXPECT_EQ(madeSpecial->getNumber(), 9);
+    EXPECT_EQ(madeSpecial->getEntity(), children[0]);
+    // skipAdds leaves the additions out.
+    Entity* second = m_scene->addInstantiatedPrefab(m_prefab.get());
+    instance->restore(m_prefab.get(), second, true, true);
+    EXPECT_EQ(second->getChildEntities().size(), 1u);
+    EXPECT_EQ(second->getComponentBy(Name("MultiComponent")), nullptr);
+}
+
+struct EqualCase {
+    const char* label;
+    Variant instance;
+    Variant prefab;
+    bool equal;
+};
+
+TEST_F(PrefabTest, EqualityTreatsEmptyInstanceListsAsUnchanged) {
+    Vector one{Variant(1)};
+    Vector two{Variant(1), Variant(2)};
+    Vector nestedA{Variant(Vector{Variant(1)})};
+    Vector nestedB{Variant(Vector{Variant(2)})};
+    Map ma;
+    ma.set(Variant("k"), Variant(1));
+    Map mb;
+    mb.set(Variant("k"), Variant(2));
+    Map mc;
+    mc.set(Variant("k"), Variant(1));
+    PrimitiveVector<float> fa;
+    fa.pushBack(1.0f);
+    PrimitiveVector<float> fb;
+    fb.pushBack(1.0f);
+    PrimitiveVector<float> fc;
+    fc.pushBack(2.0f);
+    const EqualCase cases[] = {
+        {"empty instance list", Variant(Vector()), Variant(two), true},
+        {"empty prefab list", Variant(one), Variant(Vector()), false},
+        {"same elements", Variant(Vector{Variant(1)}), Variant(one), true},
+        {"other size", Variant(one), Variant(two), false},
+        {"nested differ", Variant(nestedA), Variant(nestedB), false},
+        {"empty map", Variant(Map()), Variant(ma), true},
+        {"map values differ", Variant(ma), Variant(mb), false},
+        {"map values equal", Variant(ma), Variant(mc), true},
+        {"typed arrays equal", Variant(fa), Variant(fb), true},
+        {"typed arrays differ", Variant(fa), Variant(fc), false},
+        {"empty typed array", Variant(PrimitiveVector<float>()), Variant(fc), true},
+        {"kinds differ", Variant(1), Variant(1.0), false},
+        {"false against true", Variant(false), Variant(true), false},
+        {"null object", Variant(nullptr), Variant(nullptr), true},
+    };
+    for (const EqualCase& c : cases) {
+        EXPECT_EQ(IsEqualRecursive(c.instance, c.prefab, {}), c.equal) << c.label;
+    }
+}
+
+TEST_F(PrefabTest, LoaderHandsOverOnceAndAnswersByPath) {
+    makePrefab();
+    place(m_prefab.get(), "p.prefab", 1);
+    int id = 2;
+    walkEntityTree(m_prefab->getRootEntity(), [&](Entity* e) { place(e->getTransform(), "p.prefab", id++); });
+    persistent()->writeFile(Name("p.prefab"), true);
+
+    SharePtr<PrefabLoader> loader = make<PrefabLoader>();
+    const std::string file = path("p.prefab");
+    EXPECT_EQ(loader->getStatus(file), PREFAB_STATUS_NO_EXIST);
+    EXPECT_EQ(loader->get(file), nullptr);
+    auto info = PrefabLoader::staticLoadSync(file);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->status.load(), PREFAB_STATUS_LOADED);
+    ASSERT_TRUE(info->prefab.get());
+    EXPECT_EQ(info->prefab->getRootEntity()->getName(), "root");
+    loader->transferPrefab(info);
+    EXPECT_EQ(loader->getStatus(file), PREFAB_STATUS_LOADED);
+    EXPECT_EQ(loader->get(file), info->prefab.get());
+    EngineLogCapture log;
+    loader->transferPrefab(info);
+    EXPECT_EQ(log.count("Error: PrefabLoader: transferPrefab: prefab has already transferred !!!"), 1);
+    auto unloaded = std::make_shared<PrefabInfo>();
+    unloaded->path = "elsewhere";
+    loader->transferPrefab(unloaded);
+    EXPECT_EQ(log.count("Error: PrefabLoader: transferPrefab: prefab is not LOADED !!!"), 1);
+    EXPECT_EQ(loader->getStatus("elsewhere"), PREFAB_STATUS_NO_EXIST);
+    loader->remove(file);
+    EXPECT_EQ(loader->getStatus(file), PREFAB_STATUS_NO_EXIST);
+
+    EXPECT_FALSE(PrefabLoader::staticLoadSync(""));
+    EXPECT_FALSE(PrefabLoader::staticLoadSync(m_root + "/"));
+    EXPECT_FALSE(PrefabLoader::staticLoadSync(path("missing.prefab")));
+    EXPECT_GE(log.count("LEAssert_Return failed:false"), 3);
+}
+
+TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
+    makePrefab();
+    place(m_prefab.get(), "p.prefab", 1);
+    int id = 2;
+    walkEntityTree(m_prefab->getRootEntity(), [&](Entity* e) { place(e->getTransform(), "p.prefab", id++); });
+    persistent()->writeFile(Name("p.prefab"), false);
+    place(m_scene.get(), "s.scene", 1);
+    persistent()->writeFile(Name("s.scene"), true);
+
+    PrefabManager* manager = Quorer::instance()->getPrefabManager();
+    ASSERT_NE(manager, nullptr);
+    Prefab* loaded = manager->loadPrefab(m_root, "p.prefab");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getRootEntity()->getName(), "root");
+    EXPECT_EQ(manager->loadPrefab(m_root, "s.scene"), nullptr);
+    EXPECT_EQ(manager->loadPrefab(m_root, "missing.prefab"), nullptr);
+    EXPECT_EQ(manager->assetManagerCount(), 1);
+    EXPECT_NE(manager->getOrCreatePrefab(m_root, "new.prefab"), nullptr);
+    manager->removeAssetManager(m_root);
+    EXPECT_EQ(manager->assetManagerCount(), 0);
+}
+
+}  // namespace
+}  // namespace calv_testing
