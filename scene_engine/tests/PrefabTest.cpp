@@ -405,13 +405,14 @@ TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
 
     PrefabManager* manager = Quorer::instance()->getPrefabManager();
     ASSERT_NE(manager, nullptr);
-    Prefab* loaded = manager->loadPrefab(m_root, "p.prefab");
-    ASSERT_NE(loaded, nullptr);
+    SharePtr<Prefab> loaded(manager->loadPrefab(m_root, "p.prefab"));
+    ASSERT_TRUE(loaded.get());
     EXPECT_EQ(loaded->getRootEntity()->getName(), "root");
     EXPECT_EQ(manager->loadPrefab(m_root, "s.scene"), nullptr);
     EXPECT_EQ(manager->loadPrefab(m_root, "missing.prefab"), nullptr);
     EXPECT_EQ(manager->assetManagerCount(), 1);
-    EXPECT_NE(manager->getOrCreatePrefab(m_root, "new.prefab"), nullptr);
+    SharePtr<Prefab> made(manager->getOrCreatePrefab(m_root, "new.prefab"));
+    EXPECT_TRUE(made.get());
     manager->removeAssetManager(m_root);
     EXPECT_EQ(manager->assetManagerCount(), 0);
 }

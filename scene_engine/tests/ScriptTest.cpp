@@ -298,7 +298,7 @@ TEST_F(ScriptTest, VectorHelpersResizeTheDestination) {
 
 TEST_F(ScriptTest, InstanceHasScriptManagerWithAppInfo) {
     EXPECT_EQ(m_quorer->getScriptManager(), m_scripts);
-    EXPECT_EQ(m_scripts->singletons, (std::vector<std::string>{"AppInfo"}));
+    EXPECT_EQ(m_scripts->singletons, (std::vector<std::string>{"AppInfo", "PrefabManager"}));
 }
 
 // Script components and the script system.

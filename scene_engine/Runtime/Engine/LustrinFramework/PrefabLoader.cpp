@@ -95,6 +95,7 @@ void PrefabLoader::remove(const std::string& prefabPath) {
 
 // ---- PrefabManager
 
+PrefabManager::PrefabManager() = default;
 PrefabManager::~PrefabManager() = default;
 
 void PrefabManager::deinit() { m_managers.clear(); }
@@ -115,9 +116,13 @@ void PrefabManager::removeAssetManager(const std::string& path) { m_managers.era
 Prefab* PrefabManager::loadPrefab(const std::string& path, const std::string& name) {
     AssetManager* manager = getOrCreateAssetManager(path);
     if (!manager) return nullptr;
-    SharePtr<Object> loaded(manager->SyncLoad(name));
-    Object* o = loaded.get();
-    if (!o || !o->isInstanceOfRTTI(Prefab::getRTTIStatic())) return nullptr;
+    // A loaded object waits for its first holder: the caller, for a prefab.
+    Object* o = manager->SyncLoad(name);
+    if (!o) return nullptr;
+    if (!o->isInstanceOfRTTI(Prefab::getRTTIStatic())) {
+        SharePtr<Object> dropped(o);
+        return nullptr;
+    }
     Prefab* prefab = static_cast<Prefab*>(o);
     prefab->init();
     return prefab;

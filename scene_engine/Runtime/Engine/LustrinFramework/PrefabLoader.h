@@ -55,7 +55,7 @@ private:
 class PrefabManager : public Object {
     LTG_DECLARE_RTTI(PrefabManager)
 public:
-    PrefabManager() = default;
+    PrefabManager();
     void init() {}
     void deinit();
 

@@ -63,12 +63,11 @@ void Quorer::initSingletons() {
     m_eventCenter = new EventCenter();
     m_eventCenter->retain();
     m_eventCenter->init();
-    // Scenes reach it from here; scripts through the global "PrefabManager".
-    m_prefabManager = lustrin_create_object<PrefabManager>();
-    if (m_prefabManager) {
-        m_prefabManager->retain();
-        m_prefabManager->init();
-    }
+    // Scenes reach it from here, scripts through the global "PrefabManager";
+    // like the centre it belongs to the instance and takes no instance id.
+    m_prefabManager = new PrefabManager();
+    m_prefabManager->retain();
+    m_prefabManager->init();
     m_scriptManager = ScriptManager::createScriptManager(nullptr);
     if (m_scriptManager) {
         m_scriptManager->retain();
