@@ -417,5 +417,93 @@ TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
     EXPECT_EQ(manager->assetManagerCount(), 0);
 }
 
+
+// Writes the prefab made by makePrefab to "p.prefab" and answers it loaded
+// back through the fixture's asset manager, so that it is a file object.
+class PrefabSceneFileTest : public PrefabTest, public ::testing::WithParamInterface<bool> {
+protected:
+    SharePtr<Prefab> writeAndLoadPrefab() {
+        makePrefab();
+        place(m_prefab.get(), "p.prefab", 1);
+        int id = 2;
+        walkEntityTree(m_prefab->getRootEntity(), [&](Entity* e) { place(e->getTransform(), "p.prefab", id++); });
+        persistent()->writeFile(Name("p.prefab"), GetParam());
+        SharePtr<Object> back = load("p.prefab");
+        return SharePtr<Prefab>(dynamic_cast<Prefab*>(back.get()));
+    }
+};
+
+TEST_P(PrefabSceneFileTest, SceneWithAnInstanceReadsBackTheSameTree) {
+    const bool text = GetParam();
+    SharePtr<Prefab> prefab = writeAndLoadPrefab();
+    ASSERT_TRUE(prefab.get());
+    ASSERT_NE(prefab->getRootEntity(), nullptr);
+
+    Entity* anchor = entity(m_scene.get(), "anchor", nullptr);
+    anchor->setGuid(Guid(5, 5));
+    Entity* root = m_scene->addInstantiatedPrefab(prefab.get());
+    ASSERT_NE(root, nullptr);
+    SharePtr<PrefabInstance> linker = make<PrefabInstance>();
+    linker->restore(prefab.get(), root, false, false);
+    anchor->getTransform()->addTransform(root->getTransform());
+    root->getTransform()->setLocalPosition({4, 5, 6});
+    static_cast<MultiComponent*>(root->getComponentBy(Name("MultiComponent")))->setNumber(8);
+    static_cast<MultiComponent*>(root->getChildEntities()[0]->addComponentBy(Name("SpecialComponent")))->setNumber(3);
+    PrefabInstance* instance = m_scene->createPrefabInstance(root);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getParentGuid(), Guid(5, 5));
+    EXPECT_EQ(overridesOf(instance).size(), 3u);
+
+    place(m_scene.get(), "s.scene", 1);
+    place(anchor->getTransform(), "s.scene", 2);
+    persistent()->writeFile(Name("s.scene"), text);
+    if (text) {
+        const std::string written = readText("s.scene");
+        EXPECT_EQ(written.find("name: child"), std::string::npos) << written;  // prefab-made: left out
+        EXPECT_NE(written.find("SpecialComponent"), std::string::npos) << written;  // the addition is kept
+    }
+    m_scene = nullptr;
+
+    SharePtr<AssetManager> fresh(create<AssetManager>());
+    fresh->setRootDir(m_root);
+    SharePtr<Object> back(fresh->SyncLoad("s.scene"));
+    auto* scene = dynamic_cast<Scene*>(back.get());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->getPrefabInstanceConfig(), nullptr);
+    ASSERT_EQ(scene->getEntities().size(), 1);  // only the anchor was written
+    scene->applyPrefabInstanceConfig();
+    ASSERT_EQ(scene->getEntities().size(), 3);
+    auto* anchorBack = static_cast<Entity*>(scene->getEntities()[0].getObject());
+    ASSERT_EQ(anchorBack->getChildEntities().size(), 1u);
+    Entity* rootBack = anchorBack->getChildEntities()[0];
+    EXPECT_EQ(rootBack->getName(), "root");
+    EXPECT_FLOAT_EQ(rootBack->getTransform()->getLocalPosition().z, 6.0f);
+    EXPECT_EQ(static_cast<MultiComponent*>(rootBack->getComponentBy(Name("MultiComponent")))->getNumber(), 8);
+    ASSERT_EQ(rootBack->getChildEntities().size(), 1u);
+    auto* special = static_cast<MultiComponent*>(rootBack->getChildEntities()[0]->getComponentBy(Name("SpecialComponent")));
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->getNumber(), 3);
+    EXPECT_TRUE(rootBack->isRootEntityOfPrefab());
+}
+
+TEST_P(PrefabSceneFileTest, InstanceWithoutPrefabEndsTheWalkWithItsLine) {
+    SharePtr<Prefab> prefab = writeAndLoadPrefab();
+    ASSERT_TRUE(prefab.get());
+    SharePtr<PrefabInstanceConfig> config = make<PrefabInstanceConfig>();
+    SharePtr<PrefabInstance> orphan = make<PrefabInstance>();
+    SharePtr<PrefabInstance> good = make<PrefabInstance>();
+    good->setPrefab(prefab.get());
+    config->addPrefabInstance(orphan.get());
+    config->addPrefabInstance(good.get());
+    m_scene->setPrefabInstanceConfig(config.get());
+    EngineLogCapture log;
+    m_scene->applyPrefabInstanceConfig();
+    EXPECT_EQ(log.count("the prefab instance has no prefab!"), 1);
+    EXPECT_EQ(m_scene->getEntities().size(), 0);  // the walk stopped before the good one
+}
+
+INSTANTIATE_TEST_SUITE_P(TextAndBinary, PrefabSceneFileTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Text" : "Binary"; });
+
 }  // namespace
 }  // namespace calv_testing
