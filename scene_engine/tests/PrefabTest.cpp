@@ -502,6 +502,66 @@ TEST_P(PrefabSceneFileTest, InstanceWithoutPrefabEndsTheWalkWithItsLine) {
     EXPECT_EQ(m_scene->getEntities().size(), 0);  // the walk stopped before the good one
 }
 
+TEST_P(PrefabSceneFileTest, VersionOneInstanceStandsForItsEntities) {
+    if (!GetParam()) GTEST_SKIP() << "the old form exists only as text";
+    SharePtr<Prefab> prefab = writeAndLoadPrefab();
+    ASSERT_TRUE(prefab.get());
+    Entity* prefabRoot = prefab->getRootEntity();
+    Entity* prefabChild = prefabRoot->getChildEntities()[0];
+    Component* multi = prefabRoot->getComponentBy(Name("MultiComponent"));
+    auto guidText = [](const Guid& g) {
+        return "{a: " + std::to_string(g.data[0]) + ", b: " + std::to_string(g.data[1]) + "}";
+    };
+    place(m_scene.get(), "v1.scene", 1);
+    persistent()->writeFile(Name("v1.scene"), true);
+    std::string text = readText("v1.scene");
+    const std::string marker = "entities:\n  []";
+    const size_t at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string instance =
+        "entities:\n"
+        "  - __class: PrefabInstance\n"
+        "    prefab: {localId: 1, path: p.prefab}\n"
+        "    scene: {localId: 1}\n"
+        "    entityOverrides:\n"
+        "      - __overrideType: 0\n"
+        "        __class: Entity\n"
+        "        prefabObjectGuid: " + guidText(prefabRoot->getGuid()) + "\n"
+        "        name: renamed\n"
+        "        components:\n"
+        "          - __overrideType: 0\n"
+        "            __class: MultiComponent\n"
+        "            prefabObjectGuid: " + guidText(multi->getGuid()) + "\n"
+        "            number: 42\n"
+        "      - __overrideType: 1\n"
+        "        __class: Entity\n"
+        "        name: extra\n"
+        "      - __overrideType: 2\n"
+        "        prefabObjectGuid: " + guidText(prefabChild->getGuid()) + "\n";
+    text.replace(at, marker.size(), instance);
+    writeText("v1.scene", text);
+
+    SharePtr<AssetManager> fresh(create<AssetManager>());
+    fresh->setRootDir(m_root);
+    EngineLogCapture log;
+    SharePtr<Object> back(fresh->SyncLoad("v1.scene"));
+    auto* scene = dynamic_cast<Scene*>(back.get());
+    ASSERT_NE(scene, nullptr) << text;
+    EXPECT_EQ(log.count("entities from an original prefab resource cannot be removed, use disable instead."), 1);
+    Vector entities = scene->getEntities();
+    ASSERT_EQ(entities.size(), 3);  // root, child (not removed) and the added entity
+    auto* root = static_cast<Entity*>(entities[0].getObject());
+    EXPECT_EQ(root->getName(), "renamed");
+    EXPECT_EQ(static_cast<MultiComponent*>(root->getComponentBy(Name("MultiComponent")))->getNumber(), 42);
+    EXPECT_EQ(root->getScene(), scene);
+    EXPECT_EQ(root->getPrefab(), static_cast<Entity*>(entities[0].getObject())->getPrefab());
+    EXPECT_NE(root->getPrefab(), nullptr);
+    EXPECT_EQ(static_cast<Entity*>(entities[1].getObject())->getName(), "child");
+    auto* extra = static_cast<Entity*>(entities[2].getObject());
+    EXPECT_EQ(extra->getName(), "extra");
+    EXPECT_EQ(extra->getScene(), scene);
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, PrefabSceneFileTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Text" : "Binary"; });
 
