@@ -54,6 +54,17 @@ protected:
         fresh->restore(m_prefab.get(), root, false, false);  // links the whole copy
         return root;
     }
+    // Writes the prefab made by makePrefab to "p.prefab" and answers it loaded
+    // back through the fixture's asset manager, so that it is a file object.
+    SharePtr<Prefab> writeAndLoadPrefab(bool text) {
+        makePrefab();
+        place(m_prefab.get(), "p.prefab", 1);
+        int id = 2;
+        walkEntityTree(m_prefab->getRootEntity(), [&](Entity* e) { place(e->getTransform(), "p.prefab", id++); });
+        persistent()->writeFile(Name("p.prefab"), text);
+        SharePtr<Object> back = load("p.prefab");
+        return SharePtr<Prefab>(dynamic_cast<Prefab*>(back.get()));
+    }
     static std::vector<PrefabOverride*> overridesOf(PrefabInstance* instance) {
         std::vector<PrefabOverride*> out;
         Vector list = instance->getOverrides();
@@ -418,24 +429,11 @@ TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
 }
 
 
-// Writes the prefab made by makePrefab to "p.prefab" and answers it loaded
-// back through the fixture's asset manager, so that it is a file object.
-class PrefabSceneFileTest : public PrefabTest, public ::testing::WithParamInterface<bool> {
-protected:
-    SharePtr<Prefab> writeAndLoadPrefab() {
-        makePrefab();
-        place(m_prefab.get(), "p.prefab", 1);
-        int id = 2;
-        walkEntityTree(m_prefab->getRootEntity(), [&](Entity* e) { place(e->getTransform(), "p.prefab", id++); });
-        persistent()->writeFile(Name("p.prefab"), GetParam());
-        SharePtr<Object> back = load("p.prefab");
-        return SharePtr<Prefab>(dynamic_cast<Prefab*>(back.get()));
-    }
-};
+class PrefabSceneFileTest : public PrefabTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PrefabSceneFileTest, SceneWithAnInstanceReadsBackTheSameTree) {
     const bool text = GetParam();
-    SharePtr<Prefab> prefab = writeAndLoadPrefab();
+    SharePtr<Prefab> prefab = writeAndLoadPrefab(GetParam());
     ASSERT_TRUE(prefab.get());
     ASSERT_NE(prefab->getRootEntity(), nullptr);
 
@@ -487,7 +485,7 @@ TEST_P(PrefabSceneFileTest, SceneWithAnInstanceReadsBackTheSameTree) {
 }
 
 TEST_P(PrefabSceneFileTest, InstanceWithoutPrefabEndsTheWalkWithItsLine) {
-    SharePtr<Prefab> prefab = writeAndLoadPrefab();
+    SharePtr<Prefab> prefab = writeAndLoadPrefab(GetParam());
     ASSERT_TRUE(prefab.get());
     SharePtr<PrefabInstanceConfig> config = make<PrefabInstanceConfig>();
     SharePtr<PrefabInstance> orphan = make<PrefabInstance>();
@@ -502,9 +500,9 @@ TEST_P(PrefabSceneFileTest, InstanceWithoutPrefabEndsTheWalkWithItsLine) {
     EXPECT_EQ(m_scene->getEntities().size(), 0);  // the walk stopped before the good one
 }
 
-TEST_P(PrefabSceneFileTest, VersionOneInstanceStandsForItsEntities) {
-    if (!GetParam()) GTEST_SKIP() << "the old form exists only as text";
-    SharePtr<Prefab> prefab = writeAndLoadPrefab();
+// The old form exists only as text.
+TEST_F(PrefabTest, VersionOneInstanceStandsForItsEntities) {
+    SharePtr<Prefab> prefab = writeAndLoadPrefab(true);
     ASSERT_TRUE(prefab.get());
     Entity* prefabRoot = prefab->getRootEntity();
     Entity* prefabChild = prefabRoot->getChildEntities()[0];
