@@ -416,6 +416,13 @@ TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
 
     PrefabManager* manager = Quorer::instance()->getPrefabManager();
     ASSERT_NE(manager, nullptr);
+    EngineLogCapture log;
+    EXPECT_EQ(manager->loadPrefab(m_root, "p.prefab"), nullptr);  // no scene has this root yet
+    EXPECT_EQ(log.count("PrefabManager: refused directory"), 1);
+    m_scene->setAssetManager(m_assets.get());
+    EXPECT_EQ(manager->loadPrefab(m_root + "/..", "pkg/p.prefab"), nullptr);  // above the root
+    EXPECT_EQ(manager->getOrCreatePrefab("/tmp", "x.prefab"), nullptr);
+    EXPECT_EQ(log.count("PrefabManager: refused directory"), 3);
     SharePtr<Prefab> loaded(manager->loadPrefab(m_root, "p.prefab"));
     ASSERT_TRUE(loaded.get());
     EXPECT_EQ(loaded->getRootEntity()->getName(), "root");
@@ -426,6 +433,13 @@ TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
     EXPECT_TRUE(made.get());
     manager->removeAssetManager(m_root);
     EXPECT_EQ(manager->assetManagerCount(), 0);
+    // A destroyed scene takes its asset manager entry and its root with it.
+    SharePtr<Prefab> again(manager->loadPrefab(m_root, "p.prefab"));
+    EXPECT_TRUE(again.get());
+    EXPECT_EQ(manager->assetManagerCount(), 1);
+    m_scene = nullptr;
+    EXPECT_EQ(manager->assetManagerCount(), 0);
+    EXPECT_FALSE(manager->isAllowedDirectory(m_root));
 }
 
 

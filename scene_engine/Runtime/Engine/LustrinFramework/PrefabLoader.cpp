@@ -1,5 +1,6 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
 
+#include "foundation/Files/PackagePath.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
@@ -18,6 +19,13 @@ LTG_CLASS_RTTI(PrefabManager, Object, "PrefabManager", "LustrinEngine::PrefabMan
 
 namespace {
 constexpr const char* kEffectTag = "LE_EFFECT_TAG";
+
+// One entry per directory however it was spelled ("pkg", "pkg/", "pkg/.").
+std::string directoryKey(const std::string& dir) {
+    std::string key = VQEBasic::PackagePath::normalize(dir);
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
 
 void assertLine(const char* expression, int line) {
     LE_LOGT(LE_LOG_ERROR, LE_GAME_TAG, "LEAssert_Return failed:%s, %s(%d)\n", expression, __FILE__, line);
@@ -100,20 +108,53 @@ PrefabManager::~PrefabManager() = default;
 
 void PrefabManager::deinit() { m_managers.clear(); }
 
+void PrefabManager::addPackageRoot(const std::string& dir) {
+    if (!dir.empty()) m_roots.push_back(directoryKey(dir));
+}
+
+void PrefabManager::removePackageRoot(const std::string& dir) {
+    const std::string key = directoryKey(dir);
+    for (auto it = m_roots.begin(); it != m_roots.end(); ++it) {
+        if (*it == key) {
+            m_roots.erase(it);
+            return;
+        }
+    }
+}
+
+bool PrefabManager::isAllowedDirectory(const std::string& dir) const {
+    std::string real;
+    if (dir.empty() || !VQEBasic::PackagePath::realPath(dir, real)) return false;
+    for (const std::string& root : m_roots) {
+        std::string realRoot;
+        if (VQEBasic::PackagePath::realPath(root, realRoot) && VQEBasic::PackagePath::isRealInside(realRoot, real))
+            return true;
+    }
+    return false;
+}
+
+bool PrefabManager::refuseDirectory(const std::string& dir) const {
+    if (isAllowedDirectory(dir)) return false;
+    LE_LOGE("PrefabManager: refused directory \"%s\": it lies outside the package roots of the scenes", dir.c_str());
+    return true;
+}
+
 AssetManager* PrefabManager::getOrCreateAssetManager(const std::string& path) {
-    auto it = m_managers.find(path);
+    const std::string key = directoryKey(path);
+    auto it = m_managers.find(key);
     if (it != m_managers.end()) return it->second.get();
     AssetManager* manager = lustrin_create_object<AssetManager>();
     if (!manager) return nullptr;
     manager->init();
     manager->setRootDir(path);
-    m_managers[path] = manager;
+    m_managers[key] = manager;
     return manager;
 }
 
-void PrefabManager::removeAssetManager(const std::string& path) { m_managers.erase(path); }
+void PrefabManager::removeAssetManager(const std::string& path) { m_managers.erase(directoryKey(path)); }
 
 Prefab* PrefabManager::loadPrefab(const std::string& path, const std::string& name) {
+    if (refuseDirectory(path)) return nullptr;
     AssetManager* manager = getOrCreateAssetManager(path);
     if (!manager) return nullptr;
     // A loaded object waits for its first holder: the caller, for a prefab.
@@ -129,6 +170,7 @@ Prefab* PrefabManager::loadPrefab(const std::string& path, const std::string& na
 }
 
 Prefab* PrefabManager::getOrCreatePrefab(const std::string& path, const std::string& name) {
+    if (refuseDirectory(path)) return nullptr;
     AssetManager* manager = getOrCreateAssetManager(path);
     Object* o = manager ? manager->getOrCreateObject(name, "Prefab") : nullptr;
     if (!o || !o->isInstanceOfRTTI(Prefab::getRTTIStatic())) {

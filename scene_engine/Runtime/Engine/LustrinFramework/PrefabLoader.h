@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/Thread/SharePtr.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Object.h"
@@ -59,6 +60,13 @@ public:
     void init() {}
     void deinit();
 
+    // Directories come from scripts, so loads are confined to the package
+    // roots of the instance's scenes; each scene adds its root while it has it.
+    void addPackageRoot(const std::string& dir);
+    void removePackageRoot(const std::string& dir);
+    bool isAllowedDirectory(const std::string& dir) const;
+
+    // Null (one log line) for a directory outside every package root.
     Prefab* loadPrefab(const std::string& path, const std::string& name);
     Prefab* getOrCreatePrefab(const std::string& path, const std::string& name);
     AssetManager* getOrCreateAssetManager(const std::string& path);
@@ -70,7 +78,9 @@ protected:
     ~PrefabManager() override;
 
 private:
+    bool refuseDirectory(const std::string& dir) const;
     std::unordered_map<std::string, SharePtr<AssetManager>> m_managers;
+    std::vector<std::string> m_roots;
 };
 
 }  // namespace LustrinEngine

@@ -91,7 +91,10 @@ Scene::Scene(const std::vector<std::string>& extraSystemNames) {
 Scene::~Scene() {
     Quorer* owner = Quorer::instance();
     if (PrefabManager* prefabs = owner ? owner->getPrefabManager() : nullptr) {
-        if (m_assetManagerRef.get()) prefabs->removeAssetManager(m_assetManagerRef->getRootDir());
+        if (m_assetManagerRef.get()) {
+            prefabs->removeAssetManager(m_assetManagerRef->getRootDir());
+            prefabs->removePackageRoot(m_assetManagerRef->getRootDir());
+        }
     }
     removeAllEntity();
     removeAllSystems();
@@ -116,8 +119,14 @@ void Scene::removeScriptSystemPath(const std::string& path) {
 }
 
 void Scene::setAssetManager(AssetManager* manager) {
+    if (manager == m_assetManagerRef.get()) return;
+    // The scene's package root is where scripts may load prefabs from.
+    Quorer* owner = Quorer::instance();
+    PrefabManager* prefabs = owner ? owner->getPrefabManager() : nullptr;
+    if (prefabs && m_assetManagerRef.get()) prefabs->removePackageRoot(m_assetManagerRef->getRootDir());
     Object::setAssetManager(manager);
     m_assetManagerRef = manager;
+    if (prefabs && manager) prefabs->addPackageRoot(manager->getRootDir());
 }
 
 // Systems.
