@@ -32,6 +32,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/TweenSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
@@ -70,7 +71,9 @@ void initAllRttis() {
     // RenderTarget ... StructData
     InitRTTIOnStart<BehaviorComponent, Component>();
     InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
-    // TableComponent
+    InitRTTIOnStart<TableComponent, Component>();
+    InitRTTIOnStart<TweenSystem, System>();
+    InitRTTIOnStart<UserEventHandleSystem, System>();
     InitRTTIOnStart<ProxyBase, Object>();
     InitRTTIOnStart<ProxyVector2f, ProxyBase>();
     InitRTTIOnStart<ProxyVector3f, ProxyBase>();
