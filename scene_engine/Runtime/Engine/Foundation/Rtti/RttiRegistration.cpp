@@ -30,6 +30,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/NodeExclusion.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TweenSystem.h"
@@ -91,7 +92,10 @@ void initAllRttis() {
     InitRTTIOnStart<AssetManager, Object>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
-    // EffectNode ... ShadowMapSystem
+    // EffectNode
+    InitRTTIOnStart<EffectNodeExclusion, Component>();
+    InitRTTIOnStart<NodeExclusionSystem, System>();
+    // ... ShadowMapSystem
     InitRTTIOnStart<RendererSystem, System>();
     // RenderState ... MaterialPropertyBlock, LuaManager
     InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
