@@ -40,6 +40,10 @@ Component* componentAt(const Vector& list, int i) {
 
 }  // namespace
 
+Entity::Entity() = default;
+
+void Entity::setPrefab(Prefab* prefab) { m_prefab = prefab; }
+
 Entity::~Entity() {
     // Components are detached without scene notifications; the list drops them.
     Vector copy = m_components.copy();
@@ -336,8 +340,7 @@ Entity* Entity::getPrefabObject() const {
 }
 
 bool Entity::isRootEntityOfPrefab() const {
-    Object* o = m_prefab.get();
-    Prefab* prefab = o && o->isInstanceOfRTTI(Prefab::getRTTIStatic()) ? static_cast<Prefab*>(o) : nullptr;
+    Prefab* prefab = m_prefab.get();
     Entity* root = prefab ? prefab->getRootEntity() : nullptr;
     return root && !m_prefabObjectGuid.isZero() && root->getGuid() == m_prefabObjectGuid;
 }

@@ -509,7 +509,7 @@ bool PrefabInstance::updateOverrides() {
     Entity* parent = parentEntityOf(root);
     m_parentId = parent ? parent->getGuid() : Guid();
     m_overrides = Vector();
-    Prefab* prefab = objectAs<Prefab>(root->getPrefab());
+    Prefab* prefab = root->getPrefab();
     Entity* prefabRoot = prefab ? prefab->getRootEntity() : nullptr;
     const std::unordered_set<std::string> ignored;
     RTTI* entityRecord = Entity::getRTTIStatic();

@@ -408,7 +408,7 @@ PrefabInstance* Scene::createPrefabInstance(Entity* entity) {
     if (!instance) {
         instance = lustrin_create_object<PrefabInstance>();
         if (!instance) return nullptr;
-        instance->setPrefab(static_cast<Prefab*>(entity->getPrefab()));
+        instance->setPrefab(entity->getPrefab());
         instance->setRootEntity(entity);
         m_prefabInstanceConfig->addPrefabInstance(instance);
     }
