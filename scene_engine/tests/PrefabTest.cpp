@@ -5,6 +5,7 @@
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/TweenSystem.h"
 #include "scene_engine/tests/FileFixture.h"
 #include "scene_engine/tests/SceneFixture.h"
 
@@ -197,6 +198,33 @@ TEST_F(PrefabTest, UpdateOverridesRecordsOnlyWhatChanged) {
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->getComponentOverrideType(), COMPONENT_OVERRIDE_REMOVE);
     EXPECT_EQ(remove->getOverrideObjectGuid(), m_prefab->getRootEntity()->getComponentBy(Name("MultiComponent"))->getGuid());
+}
+
+TEST_F(PrefabTest, EmptiedInstanceListAgainstAFilledPrefabListRecordsNothing) {
+    Entity* root = entity(m_source.get(), "root", nullptr);
+    auto* table = static_cast<TableComponent*>(root->addComponentBy(Name("TableComponent")));
+    Map filled;
+    filled.set(Variant("k"), Variant(1));
+    table->setTable(filled);
+    m_prefab = make<Prefab>();
+    ASSERT_TRUE(m_prefab->init(root));
+    Entity* copy = placeInstance();
+    auto* mine = static_cast<TableComponent*>(copy->getComponentBy(Name("TableComponent")));
+    ASSERT_NE(mine, nullptr);
+    mine->setTable(Map());
+    ASSERT_EQ(static_cast<TableComponent*>(m_prefab->getRootEntity()->getComponentBy(Name("TableComponent")))
+                  ->getTable()
+                  .size(),
+              1);  // the prefab's own table is untouched
+    PrefabInstance* instance = m_scene->createPrefabInstance(copy);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(overridesOf(instance).empty());
+    // A changed, non-empty table is recorded.
+    Map other;
+    other.set(Variant("k"), Variant(2));
+    mine->setTable(other);
+    ASSERT_TRUE(instance->updateOverrides());
+    EXPECT_EQ(overridesOf(instance).size(), 1u);
 }
 
 TEST_F(PrefabTest, AddedEntityIsRecordedUnderItsPrefabParent) {
