@@ -5,6 +5,8 @@
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TweenSystem.h"
 #include "scene_engine/tests/FileFixture.h"
 #include "scene_engine/tests/SceneFixture.h"
@@ -473,6 +475,32 @@ TEST_F(PrefabTest, ManagerLoadsPrefabsPerDirectoryAndRefusesOtherFiles) {
 
 class PrefabSceneFileTest : public PrefabTest, public ::testing::WithParamInterface<bool> {};
 
+// Loads "s.scene" of the round trip below and checks the rebuilt instance.
+void readBackInstance(const std::string& root) {
+    SharePtr<AssetManager> fresh(lustrin_create_object<AssetManager>());
+    ASSERT_TRUE(fresh.get());
+    EXPECT_EQ(fresh->getObjectManager(), Quorer::instance()->getObjectManager());
+    fresh->setRootDir(root);
+    SharePtr<Object> back(fresh->SyncLoad("s.scene"));
+    auto* scene = dynamic_cast<Scene*>(back.get());
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->getPrefabInstanceConfig(), nullptr);
+    ASSERT_EQ(scene->getEntities().size(), 1);  // only the anchor was written
+    scene->applyPrefabInstanceConfig();
+    ASSERT_EQ(scene->getEntities().size(), 3);
+    auto* anchorBack = static_cast<Entity*>(scene->getEntities()[0].getObject());
+    ASSERT_EQ(anchorBack->getChildEntities().size(), 1u);
+    Entity* rootBack = anchorBack->getChildEntities()[0];
+    EXPECT_EQ(rootBack->getName(), "root");
+    EXPECT_FLOAT_EQ(rootBack->getTransform()->getLocalPosition().z, 6.0f);
+    EXPECT_EQ(static_cast<MultiComponent*>(rootBack->getComponentBy(Name("MultiComponent")))->getNumber(), 8);
+    ASSERT_EQ(rootBack->getChildEntities().size(), 1u);
+    auto* special = static_cast<MultiComponent*>(rootBack->getChildEntities()[0]->getComponentBy(Name("SpecialComponent")));
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->getNumber(), 3);
+    EXPECT_TRUE(rootBack->isRootEntityOfPrefab());
+}
+
 TEST_P(PrefabSceneFileTest, SceneWithAnInstanceReadsBackTheSameTree) {
     const bool text = GetParam();
     SharePtr<Prefab> prefab = writeAndLoadPrefab(GetParam());
@@ -504,26 +532,14 @@ TEST_P(PrefabSceneFileTest, SceneWithAnInstanceReadsBackTheSameTree) {
     }
     m_scene = nullptr;
 
-    SharePtr<AssetManager> fresh(create<AssetManager>());
-    fresh->setRootDir(m_root);
-    SharePtr<Object> back(fresh->SyncLoad("s.scene"));
-    auto* scene = dynamic_cast<Scene*>(back.get());
-    ASSERT_NE(scene, nullptr);
-    ASSERT_NE(scene->getPrefabInstanceConfig(), nullptr);
-    ASSERT_EQ(scene->getEntities().size(), 1);  // only the anchor was written
-    scene->applyPrefabInstanceConfig();
-    ASSERT_EQ(scene->getEntities().size(), 3);
-    auto* anchorBack = static_cast<Entity*>(scene->getEntities()[0].getObject());
-    ASSERT_EQ(anchorBack->getChildEntities().size(), 1u);
-    Entity* rootBack = anchorBack->getChildEntities()[0];
-    EXPECT_EQ(rootBack->getName(), "root");
-    EXPECT_FLOAT_EQ(rootBack->getTransform()->getLocalPosition().z, 6.0f);
-    EXPECT_EQ(static_cast<MultiComponent*>(rootBack->getComponentBy(Name("MultiComponent")))->getNumber(), 8);
-    ASSERT_EQ(rootBack->getChildEntities().size(), 1u);
-    auto* special = static_cast<MultiComponent*>(rootBack->getChildEntities()[0]->getComponentBy(Name("SpecialComponent")));
-    ASSERT_NE(special, nullptr);
-    EXPECT_EQ(special->getNumber(), 3);
-    EXPECT_TRUE(rootBack->isRootEntityOfPrefab());
+    // Read back in a second engine instance: nothing of the first is reused.
+    Quorer* second = m_manager->createQuorer();
+    {
+        QuorerSetter current(second);
+        second->init();
+        readBackInstance(m_root);
+    }
+    m_manager->destroyQuorer(second);
 }
 
 TEST_P(PrefabSceneFileTest, InstanceWithoutPrefabEndsTheWalkWithItsLine) {
