@@ -618,6 +618,52 @@ TEST_F(PrefabTest, VersionOneInstanceStandsForItsEntities) {
     EXPECT_EQ(extra->getScene(), scene);
 }
 
+TEST_F(PrefabTest, HostileOldFormInstancesFailCleanly) {
+    SharePtr<Prefab> prefab = writeAndLoadPrefab(true);
+    ASSERT_TRUE(prefab.get());
+    const std::string guid = "{a: " + std::to_string(prefab->getRootEntity()->getGuid().data[0]) + ", b: " +
+                             std::to_string(prefab->getRootEntity()->getGuid().data[1]) + "}";
+    struct Case {
+        const char* what;
+        std::string instance;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"missing prefab file", "prefab: {localId: 1, path: none.prefab}\n    entityOverrides: []\n", false},
+        {"no prefab at all", "entityOverrides: []\n", false},
+        {"overrides not a list", "prefab: {localId: 1, path: p.prefab}\n    entityOverrides: {a: 1}\n", true},
+        {"override type not a number",
+         "prefab: {localId: 1, path: p.prefab}\n    entityOverrides:\n      - __overrideType: x\n", false},
+        {"unknown override type", "prefab: {localId: 1, path: p.prefab}\n    entityOverrides:\n      - __overrideType: 9\n",
+         true},
+        {"modify of another class",
+         "prefab: {localId: 1, path: p.prefab}\n    entityOverrides:\n      - __overrideType: 0\n        __class: Scene\n"
+         "        prefabObjectGuid: " + guid + "\n        name: x\n",
+         true},
+        {"added entity of an unknown class",
+         "prefab: {localId: 1, path: p.prefab}\n    entityOverrides:\n      - __overrideType: 1\n        __class: Nope\n",
+         true},
+    };
+    place(m_scene.get(), "h.scene", 1);
+    persistent()->writeFile(Name("h.scene"), true);
+    const std::string base = readText("h.scene");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = base;
+        const std::string marker = "entities:\n  []";
+        const size_t at = text.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, marker.size(), "entities:\n  - __class: PrefabInstance\n    " + c.instance);
+        writeText("h.scene", text);
+        SharePtr<AssetManager> fresh(create<AssetManager>());
+        fresh->setRootDir(m_root);
+        SharePtr<Object> back(fresh->SyncLoad("h.scene"));
+        auto* scene = dynamic_cast<Scene*>(back.get());
+        EXPECT_EQ(scene != nullptr, c.loads);
+        if (scene) EXPECT_EQ(scene->getEntities().size(), 2);  // the prefab's copies, unchanged
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(TextAndBinary, PrefabSceneFileTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Text" : "Binary"; });
 
