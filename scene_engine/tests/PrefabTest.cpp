@@ -660,7 +660,9 @@ TEST_F(PrefabTest, HostileOldFormInstancesFailCleanly) {
         SharePtr<Object> back(fresh->SyncLoad("h.scene"));
         auto* scene = dynamic_cast<Scene*>(back.get());
         EXPECT_EQ(scene != nullptr, c.loads);
-        if (scene) EXPECT_EQ(scene->getEntities().size(), 2);  // the prefab's copies, unchanged
+        if (scene) {
+            EXPECT_EQ(scene->getEntities().size(), 2);  // the prefab's copies, unchanged
+        }
     }
 }
 
