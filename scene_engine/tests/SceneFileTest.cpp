@@ -3,6 +3,7 @@
 // binary, and which prefab-made entities and components are left out.
 
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Serializer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/tests/FileFixture.h"
 #include "scene_engine/tests/SceneFixture.h"
 
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(TextAndBinary, SceneRoundTrip, ::testing::Values(true, 
 
 TEST_F(SceneFileTest, PrefabMadeObjectsAreLeftOut) {
     m_scene = make<Scene>();
-    SharePtr<TestAsset> prefab = make<TestAsset>();  // stands for the prefab the objects came from
+    SharePtr<Prefab> prefab = make<Prefab>();  // the prefab the objects came from
     Entity* top = entity("top", nullptr);
     Entity* madeParent = entity("madeParent", nullptr);
     madeParent->setPrefabObjectGuid(Guid(1, 1));

@@ -14,6 +14,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/TweenSystem.h"
 #include "scene_engine/tests/SceneFixture.h"
 
 namespace calv_testing {
@@ -104,18 +105,20 @@ public:
     }
     void garbageCollect() override { calls.push_back("garbageCollect"); }
     int getTweenRef(Scene*) override { return -1; }
-    void register_tweenRef(Scene*, int) override {}
-    void removeTweenRef(Scene*) override {}
+    void register_tweenRef(Scene*, int ref) override { calls.push_back("register_tweenRef(" + std::to_string(ref) + ")"); }
+    void removeTweenRef(Scene*) override { calls.push_back("removeTweenRef"); }
     bool isDirty() override { return false; }
     void setPackagePath(const std::string& path) override { packagePath = path; }
 
     std::string root;  // the package root, stripped from loaded paths
     std::vector<std::string> singletons;
 
-    // Calls whose function name is `name`, in order.
+    // Calls whose function name is `name`, in order, leaving out those of the
+    // tween module that every scene's TweenSystem loads.
     std::vector<std::string> callsOf(const std::string& name) const {
         std::vector<std::string> out;
         for (const std::string& c : calls) {
+            if (c.compare(0, 12, "TweenSystem.") == 0) continue;
             if (c.find("." + name + "(") != std::string::npos) out.push_back(c);
         }
         return out;
@@ -298,7 +301,7 @@ TEST_F(ScriptTest, VectorHelpersResizeTheDestination) {
 
 TEST_F(ScriptTest, InstanceHasScriptManagerWithAppInfo) {
     EXPECT_EQ(m_quorer->getScriptManager(), m_scripts);
-    EXPECT_EQ(m_scripts->singletons, (std::vector<std::string>{"AppInfo"}));
+    EXPECT_EQ(m_scripts->singletons, (std::vector<std::string>{"AppInfo", "PrefabManager"}));
 }
 
 // Script components and the script system.
@@ -458,7 +461,52 @@ TEST_F(ScriptTest, SceneTeardownClearsTheScriptManager) {
     m_scripts->calls.clear();
     m_scene = nullptr;
     m_scenes.clear();
-    EXPECT_EQ(m_scripts->calls, (std::vector<std::string>{"clear", "garbageCollect"}));
+    // The tween system leaves first (its reference), then the manager is cleared.
+    EXPECT_EQ(m_scripts->calls, (std::vector<std::string>{"removeTweenRef", "clear", "garbageCollect"}));
+}
+
+// The tween system against the recording manager.
+
+std::vector<std::string> tweenCalls(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    for (const std::string& c : calls) {
+        if (c.compare(0, 12, "TweenSystem.") == 0 || c.find("weenRef(") != std::string::npos || c == "removeTweenRef") out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(ScriptTest, TweenSystemLoadsItsModuleAndDrivesItWhileEnabled) {
+    m_scene->onUpdate(0.5);
+    EXPECT_EQ(std::count(m_scripts->loads.begin(), m_scripts->loads.end(), "TweenSystem"), 1);
+    EXPECT_EQ(tweenCalls(m_scripts->calls),
+              (std::vector<std::string>{"register_tweenRef(0)", "TweenSystem.onInit(TweenSystem)",
+                                        "TweenSystem.onStart(TweenSystem)", "TweenSystem.onUpdate(TweenSystem,0.5)"}));
+    auto* tween = m_scene->getSystem<TweenSystem>();
+    ASSERT_NE(tween, nullptr);
+    ASSERT_NE(tween->getTweenScript(), nullptr);
+    EXPECT_EQ(tween->getTweenScript()->getScene(), m_scene.get());
+    // Switched off (as the module does when no tween runs): no more updates.
+    tween->enable(false);
+    m_scripts->calls.clear();
+    m_scene->onUpdate(0.5);
+    EXPECT_TRUE(tweenCalls(m_scripts->calls).empty());
+    m_scene = nullptr;
+    m_scenes.clear();
+    EXPECT_EQ(m_scripts->unloads, (std::vector<std::string>{"TweenSystem"}));
+    EXPECT_EQ(tweenCalls(m_scripts->calls), (std::vector<std::string>{"removeTweenRef"}));
+}
+
+TEST_F(ScriptTest, TweenModuleThatFailsToLoadReportsOnceAndRunsNothing) {
+    m_scripts->failing.insert("TweenSystem");
+    MessageLog messages;
+    NotificationCenter* centre = QuorerManager::instance()->getNotificationCenter();
+    centre->attachMsgReceiver(1, &messages);
+    m_scene->onUpdate(0.0);
+    m_scene->onUpdate(0.0);
+    centre->detachMsgReceiver(1, &messages);
+    EXPECT_EQ(m_scene->getLoadErrorCode(), -44);
+    EXPECT_EQ(messages.messages, (std::vector<std::string>{"1 -44 0 scene-folder"}));
+    EXPECT_EQ(tweenCalls(m_scripts->calls), (std::vector<std::string>{"register_tweenRef(0)"}));
 }
 
 }  // namespace

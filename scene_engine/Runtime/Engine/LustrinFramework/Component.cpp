@@ -4,6 +4,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 
@@ -23,7 +24,10 @@ public:
 };
 LTG_IMPLEMENT_RTTI(Component, ComponentRTTI, "Component")
 
+Component::Component() = default;
 Component::~Component() = default;
+
+void Component::setPrefab(Prefab* prefab) { m_prefab = prefab; }
 
 void Component::setEnable(bool enable) {
     if (m_enabled == enable) return;

@@ -14,6 +14,7 @@ namespace LustrinEngine {
 class Entity;
 class Transform;
 class EffectNode;
+class Prefab;
 
 // Listener events of a component.
 enum LTGComponentEventId {
@@ -24,7 +25,7 @@ enum LTGComponentEventId {
 class Component : public Object {
     LTG_DECLARE_RTTI(Component)
 public:
-    Component() = default;
+    Component();
 
     // When true an entity keeps at most one component of this class through
     // addComponentBy and cloneComponentOf.
@@ -48,9 +49,9 @@ public:
     EffectNode* getEffectNode() const;
     Component* getPrefabObject() const;
 
-    // The prefab the component was made from (a Prefab object once prefabs exist).
-    Object* getPrefab() const { return m_prefab.get(); }
-    void setPrefab(Object* prefab) { m_prefab = prefab; }
+    // The prefab the component was made from.
+    Prefab* getPrefab() const { return m_prefab.get(); }
+    void setPrefab(Prefab* prefab);
     const Guid& getPrefabObjectGuid() const { return m_prefabObjectGuid; }
     void setPrefabObjectGuid(const Guid& guid) { m_prefabObjectGuid = guid; }
 
@@ -59,7 +60,7 @@ protected:
 
 private:
     friend class ComponentRTTI;
-    SharePtr<Object> m_prefab;
+    SharePtr<Prefab> m_prefab;
     Guid m_prefabObjectGuid;
     Entity* m_entity = nullptr;
     bool m_enabled = true;

@@ -4,6 +4,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
@@ -38,6 +39,10 @@ Component* componentAt(const Vector& list, int i) {
 }
 
 }  // namespace
+
+Entity::Entity() = default;
+
+void Entity::setPrefab(Prefab* prefab) { m_prefab = prefab; }
 
 Entity::~Entity() {
     // Components are detached without scene notifications; the list drops them.
@@ -335,8 +340,9 @@ Entity* Entity::getPrefabObject() const {
 }
 
 bool Entity::isRootEntityOfPrefab() const {
-    // The prefab's root entity is known once prefabs exist; until then no entity is a prefab root.
-    return false;
+    Prefab* prefab = m_prefab.get();
+    Entity* root = prefab ? prefab->getRootEntity() : nullptr;
+    return root && !m_prefabObjectGuid.isZero() && root->getGuid() == m_prefabObjectGuid;
 }
 
 }  // namespace LustrinEngine

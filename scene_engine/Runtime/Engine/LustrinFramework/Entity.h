@@ -18,7 +18,7 @@ class RTTI;
 class Entity : public Object {
     LTG_DECLARE_RTTI(Entity)
 public:
-    Entity() = default;
+    Entity();
 
     Object* cloneObject(CloneTable* table) override;
 
@@ -77,8 +77,8 @@ public:
     Entity* getPrefabRoot();
     Entity* getPrefabObject() const;
     bool isRootEntityOfPrefab() const;
-    Object* getPrefab() const { return m_prefab.get(); }
-    void setPrefab(Object* prefab) { m_prefab = prefab; }
+    Prefab* getPrefab() const { return m_prefab.get(); }
+    void setPrefab(Prefab* prefab);
     const Guid& getPrefabObjectGuid() const { return m_prefabObjectGuid; }
     void setPrefabObjectGuid(const Guid& guid) { m_prefabObjectGuid = guid; }
 
@@ -97,7 +97,7 @@ private:
     Scene* m_scene = nullptr;
     unsigned int m_layer = 0;
     Transform* m_transform = nullptr;
-    SharePtr<Object> m_prefab;
+    SharePtr<Prefab> m_prefab;
     Guid m_prefabObjectGuid;
 };
 

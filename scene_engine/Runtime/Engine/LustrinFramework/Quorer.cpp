@@ -6,6 +6,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 
@@ -62,12 +63,18 @@ void Quorer::initSingletons() {
     m_eventCenter = new EventCenter();
     m_eventCenter->retain();
     m_eventCenter->init();
+    // Scenes reach it from here, scripts through the global "PrefabManager";
+    // like the centre it belongs to the instance and takes no instance id.
+    m_prefabManager = new PrefabManager();
+    m_prefabManager->retain();
+    m_prefabManager->init();
     m_scriptManager = ScriptManager::createScriptManager(nullptr);
     if (m_scriptManager) {
         m_scriptManager->retain();
         m_scriptManager->init();
         m_scriptManager->bind();
         m_scriptManager->bindSingleton("AppInfo", AppInfo::instance());
+        if (m_prefabManager) m_scriptManager->bindSingleton("PrefabManager", m_prefabManager);
     }
 }
 
@@ -79,6 +86,11 @@ void Quorer::deinitSingletons() {
         m_eventCenter = nullptr;
     }
     m_currentKeywordProgramManager = nullptr;
+    if (m_prefabManager) {
+        m_prefabManager->deinit();
+        m_prefabManager->release();
+        m_prefabManager = nullptr;
+    }
     if (m_scriptManager) {
         m_scriptManager->deinit();
         m_scriptManager->release();

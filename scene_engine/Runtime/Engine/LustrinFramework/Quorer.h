@@ -40,7 +40,7 @@ public:
     // Made from the script host's registered factory; null without one.
     ScriptManager* getScriptManager() const { return m_scriptManager; }
     Input* getInput() const { return nullptr; }
-    PrefabManager* getPrefabManager() const { return nullptr; }
+    PrefabManager* getPrefabManager() const { return m_prefabManager; }
     EventCenter* getEventCenter() const { return m_eventCenter; }
     BuiltinObject* getBuiltinObject() const { return nullptr; }
     DeviceTextureManager* getDeviceTextureManager() const { return nullptr; }
@@ -85,6 +85,7 @@ private:
     ObjectManager* m_objectManager = nullptr;
     EventCenter* m_eventCenter = nullptr;
     ScriptManager* m_scriptManager = nullptr;
+    PrefabManager* m_prefabManager = nullptr;
     bool m_unifiedShader = false;
     bool m_multiRendererDevice = false;
     KeywordProgramManager* m_currentKeywordProgramManager = nullptr;  // the scene holds it

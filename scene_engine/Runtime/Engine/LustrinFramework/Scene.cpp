@@ -1,5 +1,6 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 
+#include "foundation/log/LELogSystem.h"
 #include "graphics_device/LUSL/KeywordProgramManager.h"
 #include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/EngineEnums.h"
@@ -11,6 +12,8 @@
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
@@ -33,6 +36,10 @@ LTG_CLASS_RTTI(Scene, Object, "Scene", "LustrinEngine::Scene",
                Property::bind("enableMultiTouch", &Scene::m_enableMultiTouch, 7);
                Property::bind("enableLightMultiPass", &Scene::m_enableLightMultiPass, 7);
                Property::bind("pixelLightCount", &Scene::m_pixelLightCount, 7);
+               Property::bind("prefabInstanceConfig", &Scene::getPrefabInstanceConfig, &Scene::setPrefabInstanceConfig, 7);
+               Method::bind(Method::sig("addInstantiatedPrefab", "prefab"), &Scene::addInstantiatedPrefab);
+               Method::bind(Method::sig("addInstantiatedPrefabToEntity", "prefab", "entity"),
+                            &Scene::addInstantiatedPrefabToEntity);
                Method::bind(Method::sig("createEntity", "name"), &Scene::createEntityBy);
                Method::bind(Method::sig("removeEntity", "entity"), &Scene::removeEntity);
                Method::bind(Method::sig("removeAllEntity"), &Scene::removeAllEntity);
@@ -82,6 +89,13 @@ Scene::Scene(const std::vector<std::string>& extraSystemNames) {
 }
 
 Scene::~Scene() {
+    Quorer* owner = Quorer::instance();
+    if (PrefabManager* prefabs = owner ? owner->getPrefabManager() : nullptr) {
+        if (m_assetManagerRef.get()) {
+            prefabs->removeAssetManager(m_assetManagerRef->getRootDir());
+            prefabs->removePackageRoot(m_assetManagerRef->getRootDir());
+        }
+    }
     removeAllEntity();
     removeAllSystems();
     Quorer* q = Quorer::instance();
@@ -105,8 +119,14 @@ void Scene::removeScriptSystemPath(const std::string& path) {
 }
 
 void Scene::setAssetManager(AssetManager* manager) {
+    if (manager == m_assetManagerRef.get()) return;
+    // The scene's package root is where scripts may load prefabs from.
+    Quorer* owner = Quorer::instance();
+    PrefabManager* prefabs = owner ? owner->getPrefabManager() : nullptr;
+    if (prefabs && m_assetManagerRef.get()) prefabs->removePackageRoot(m_assetManagerRef->getRootDir());
     Object::setAssetManager(manager);
     m_assetManagerRef = manager;
+    if (prefabs && manager) prefabs->addPackageRoot(manager->getRootDir());
 }
 
 // Systems.
@@ -321,6 +341,88 @@ Entity* Scene::copyTree(Entity* source, bool instantiate) {
 
 Entity* Scene::cloneEntityFrom(Entity* source) { return copyTree(source, false); }
 Entity* Scene::instantiateEntityFrom(Entity* source) { return copyTree(source, true); }
+
+// Prefab instances.
+
+Entity* Scene::addInstantiatedPrefab(Prefab* prefab) {
+    Entity* root = prefab ? prefab->getRootEntity() : nullptr;
+    Entity* made = root ? instantiateEntityFrom(root) : nullptr;
+    if (made) made->setPrefab(prefab);
+    return made;
+}
+
+Entity* Scene::addInstantiatedPrefabToEntity(Prefab* prefab, Entity* entity) {
+    if (!entity) return addInstantiatedPrefab(prefab);
+    if (entity->getScene() != this) {
+        LE_LOGT(LE_LOG_ERROR, LE_GAME_TAG, "LEAssert_Return failed:%s, %s(%d)\n", "false", __FILE__, __LINE__);
+        return nullptr;
+    }
+    Entity* made = addInstantiatedPrefab(prefab);
+    if (made && made->getTransform() && entity->getTransform()) entity->getTransform()->addTransform(made->getTransform());
+    return made;
+}
+
+void Scene::setPrefabInstanceConfig(PrefabInstanceConfig* config) { m_prefabInstanceConfig = config; }
+
+void Scene::applyPrefabInstanceConfig() {
+    SharePtr<PrefabInstanceConfig> config = m_prefabInstanceConfig;
+    if (!config.get()) return;
+    Vector list = config->getPrefabInstanceList().copy();
+    for (int i = 0; i < list.size(); ++i) {
+        Object* o = list[i].getObject();
+        if (!o || !o->isInstanceOfRTTI(PrefabInstance::getRTTIStatic())) continue;
+        PrefabInstance* instance = static_cast<PrefabInstance*>(o);
+        Prefab* prefab = instance->getPrefab();
+        if (!prefab) {
+            LE_LOGT(LE_LOG_ERROR, "Prefab Error", "the prefab instance has no prefab!");
+            return;
+        }
+        Entity* root = addInstantiatedPrefab(prefab);
+        if (!root) {
+            LE_LOGT(LE_LOG_ERROR, "Prefab Error", "the instanceRootEnt is nullptr!");
+            return;
+        }
+        instance->restore(prefab, root, false, false);
+        const Guid& parentId = instance->getParentGuid();
+        ObjectManager* objects = Quorer::currentObjectManager();
+        Object* parent = objects && !parentId.isZero() ? objects->GuidToPointer(parentId) : nullptr;
+        if (parent && parent->isInstanceOfRTTI(Entity::getRTTIStatic())) {
+            Transform* pt = static_cast<Entity*>(parent)->getTransform();
+            if (pt && root->getTransform()) pt->addTransform(root->getTransform());
+        }
+    }
+}
+
+PrefabInstance* Scene::createPrefabInstance(Entity* entity) {
+    if (!entity || !entity->isRootEntityOfPrefab()) return nullptr;
+    if (!m_prefabInstanceConfig.get()) m_prefabInstanceConfig = lustrin_create_object<PrefabInstanceConfig>();
+    if (!m_prefabInstanceConfig.get()) return nullptr;
+    Vector& list = m_prefabInstanceConfig->getPrefabInstanceList();
+    PrefabInstance* instance = nullptr;
+    for (int i = 0; i < list.size(); ++i) {
+        Object* o = list[i].getObject();
+        if (o && o->isInstanceOfRTTI(PrefabInstance::getRTTIStatic()) &&
+            static_cast<PrefabInstance*>(o)->getRootEntity() == entity)
+            instance = static_cast<PrefabInstance*>(o);
+    }
+    if (!instance) {
+        instance = lustrin_create_object<PrefabInstance>();
+        if (!instance) return nullptr;
+        instance->setPrefab(entity->getPrefab());
+        instance->setRootEntity(entity);
+        m_prefabInstanceConfig->addPrefabInstance(instance);
+    }
+    instance->updateOverrides();
+    return instance;
+}
+
+void Scene::resetPrefabInstanceConfig() {
+    m_prefabInstanceConfig = lustrin_create_object<PrefabInstanceConfig>();
+    Vector list = m_entities.copy();
+    for (int i = 0; i < list.size(); ++i) createPrefabInstance(entityAt(list, i));
+    if (m_prefabInstanceConfig.get() && m_prefabInstanceConfig->getPrefabInstanceList().empty())
+        m_prefabInstanceConfig = nullptr;
+}
 
 // Host links.
 

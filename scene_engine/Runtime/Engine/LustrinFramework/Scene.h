@@ -25,6 +25,9 @@ class Entity;
 class Event;
 class EventSystem;
 class KeywordProgramManager;
+class Prefab;
+class PrefabInstance;
+class PrefabInstanceConfig;
 class RendererSystem;
 class RenderSystem;
 class RTTI;
@@ -90,6 +93,15 @@ public:
     Vector getEntities() const { return m_entities; }
     void setEntities(const Vector& entities) { m_entities = entities; }
 
+    // Prefab instances: copies of prefabs and the overrides recorded for them.
+    Entity* addInstantiatedPrefab(Prefab* prefab);
+    Entity* addInstantiatedPrefabToEntity(Prefab* prefab, Entity* entity);
+    void applyPrefabInstanceConfig();
+    PrefabInstance* createPrefabInstance(Entity* entity);
+    void resetPrefabInstanceConfig();
+    PrefabInstanceConfig* getPrefabInstanceConfig() const { return m_prefabInstanceConfig.get(); }
+    void setPrefabInstanceConfig(PrefabInstanceConfig* config);
+
     // Host links.
     void setCustomData(const std::string& key, const Variant& value) { m_customData[key] = value; }
     bool hasCustomData(const std::string& key) const { return m_customData.count(key) != 0; }
@@ -146,6 +158,7 @@ private:
     bool m_visible = true;
     SharePtr<AssetManager> m_assetManagerRef;
     SharePtr<KeywordProgramManager> m_keywordProgramManager;
+    SharePtr<PrefabInstanceConfig> m_prefabInstanceConfig;
     std::string m_path;
     Map m_config;
     int m_loadErrorCode = 0;

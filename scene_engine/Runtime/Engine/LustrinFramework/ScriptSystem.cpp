@@ -93,8 +93,9 @@ void ScriptSystem::onLateStart() {
     m_earlyComponents.clear();
 }
 
-void ScriptSystem::reportLoadError() {
-    Scene* scene = getScene();
+void ScriptSystem::reportLoadError() { reportScriptLoadError(getScene()); }
+
+void reportScriptLoadError(Scene* scene) {
     if (!scene || scene->getLoadErrorCode() < 0) return;
     scene->setLoadErrorCode(SCRIPT_LOAD_ERROR);
     scene->sendMessage(SCRIPT_LOAD_ERROR_MESSAGE, SCRIPT_LOAD_ERROR, 0, scene->getPath());

@@ -24,6 +24,10 @@ class ScriptManager;
 constexpr int SCRIPT_LOAD_ERROR = -44;
 constexpr int SCRIPT_LOAD_ERROR_MESSAGE = 1;
 
+// Records the script load error on the scene and tells the host, unless an
+// earlier error is recorded.
+void reportScriptLoadError(Scene* scene);
+
 class ScriptSystem : public System, public SystemUpdateHook {
     LTG_DECLARE_RTTI(ScriptSystem)
 public:

@@ -30,6 +30,10 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/NodeExclusion.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/TweenSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
@@ -68,7 +72,9 @@ void initAllRttis() {
     // RenderTarget ... StructData
     InitRTTIOnStart<BehaviorComponent, Component>();
     InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
-    // TableComponent
+    InitRTTIOnStart<TableComponent, Component>();
+    InitRTTIOnStart<TweenSystem, System>();
+    InitRTTIOnStart<UserEventHandleSystem, System>();
     InitRTTIOnStart<ProxyBase, Object>();
     InitRTTIOnStart<ProxyVector2f, ProxyBase>();
     InitRTTIOnStart<ProxyVector3f, ProxyBase>();
@@ -86,7 +92,10 @@ void initAllRttis() {
     InitRTTIOnStart<AssetManager, Object>();
     // Model, ModelNode
     InitRTTIOnStart<MemoryView, Object>();
-    // EffectNode ... ShadowMapSystem
+    // EffectNode
+    InitRTTIOnStart<EffectNodeExclusion, Component>();
+    InitRTTIOnStart<NodeExclusionSystem, System>();
+    // ... ShadowMapSystem
     InitRTTIOnStart<RendererSystem, System>();
     // RenderState ... MaterialPropertyBlock, LuaManager
     InitRTTIOnStart<ScriptManager, Object>();  // the script host's LuaManager registers under it
@@ -97,7 +106,21 @@ void initAllRttis() {
     InitRTTIOnStart<ValueRandom, Value>();
     InitRTTIOnStart<ValueCurved, Value>();
     InitRTTIOnStart<ValueOscillate, Value>();
-    // ... AudioClip ... PrefabOverride, PrefabOverrideType ... Primitive
+    // ... AudioClip
+    InitRTTIOnStart<Prefab, Object>();
+    InitRTTIOnStart<PrefabInstanceConfig, Object>();
+    InitRTTIOnStart<PrefabInstance, Object>();
+    InitRTTIOnStart<PrefabOverride, Object>();
+    InitRTTIOnStart<ComponentOverride, PrefabOverride>();
+    InitRTTIOnStart<EntityOverride, PrefabOverride>();
+    InitRTTIOnStart<PrefabInstanceOverride, PrefabOverride>();
+    InitRTTIOnStart<PrefabLoader, Object>();
+    InitRTTIOnStart<PrefabManager, Object>();
+    InitRTTIOnStart<PrefabOverrideType, PrefabOverrideType>();
+    InitRTTIOnStart<ComponentOverrideType, ComponentOverrideType>();
+    InitRTTIOnStart<EntityOverrideType, EntityOverrideType>();
+    InitRTTIOnStart<LTGPrefabStatus, LTGPrefabStatus>();
+    // ... Primitive
     InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
     InitRTTIOnStart<LTGDataType, LTGDataType>();
     // ... TextureType ... CameraEvent

@@ -19,11 +19,14 @@
 #include "scene_engine/Runtime/Engine/Foundation/Map.h"
 #include "scene_engine/Runtime/Engine/Foundation/PrimitiveVector.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Serializer.h"
 #include "scene_engine/Runtime/Engine/Foundation/Vector.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 
 namespace LustrinEngine {
@@ -275,6 +278,14 @@ Variant toVariant(AssetManager* manager, const YAML::Node& node, int fileIndex, 
         for (size_t i = 0; i < node.size(); ++i) {
             Variant element = toVariant(manager, node[i], fileIndex, context, depth + 1);
             if (element.isNil() || element.isNullptr()) return element;
+            // An old-form prefab instance stands for its entities.
+            Object* o = element.getObject();
+            if (o && o->isInstanceOfRTTI(PrefabInstance::getRTTIStatic()) &&
+                static_cast<PrefabInstance*>(o)->getVersion() == "V1") {
+                Vector& entities = static_cast<PrefabInstance*>(o)->getEntities();
+                for (int k = 0; k < entities.size(); ++k) out.pushBack(entities[k]);
+                continue;
+            }
             out.pushBack(element);
         }
         return Variant(out);
@@ -348,6 +359,129 @@ Variant toVariant(AssetManager* manager, const YAML::Node& node, int fileIndex, 
     return Variant();
 }
 
+// ---- old-form (version-1) prefab instances: a prefab reference, the scene
+// and the overrides as edited objects keyed by the Guids of the prefab's objects.
+
+using GuidTable = std::unordered_map<Guid, Object*, GuidHash>;
+
+struct V1Reading {
+    AssetManager* manager;
+    SerializedObjectIdentifier id;
+    LoadContext* context;
+    GuidTable table;
+};
+
+void applyPrefabObjectOverrides(V1Reading& r, const YAML::Node& list, Vector& added, Vector& removed, int depth);
+
+void setNamedProperty(Object* object, const char* name, const Variant& value) {
+    Property* p = object->getRTTI() ? object->getRTTI()->getProperty(Name(name), true) : nullptr;
+    if (p && p->getSetter()) p->set(object, value);
+}
+
+void applyPrefabObjectModifyOverride(V1Reading& r, const YAML::Node& element, int depth) {
+    auto found = r.table.find(ToGuid(member(element, "prefabObjectGuid")));
+    if (found == r.table.end() || !found->second) return;
+    Object* target = found->second;
+    RTTI* record = target->getRTTI();
+    if (!record || memberText(element, kLTGSerializerYAMLClassKey) != record->getName().str()) return;
+    Entity* entity = dynamic_cast<Entity*>(target);
+    for (auto it = element.begin(); it != element.end(); ++it) {
+        const std::string key = it->first.Scalar();
+        if (key.compare(0, 2, "__") == 0 || key == "guid" || key == "prefab" || key == "prefabObjectGuid") continue;
+        Property* property = record->getProperty(Name(key), true);
+        if (!property || !property->hasFlag(PROPERTY_SERIALIZED)) continue;
+        if (entity && key == "components") {
+            Vector added, removed;
+            applyPrefabObjectOverrides(r, it->second, added, removed, depth + 1);
+            for (int i = 0; i < added.size(); ++i)
+                if (auto* c = dynamic_cast<Component*>(added[i].getObject())) entity->addComponent(c);
+            for (int i = 0; i < removed.size(); ++i)
+                if (auto* c = dynamic_cast<Component*>(removed[i].getObject())) entity->removeComponent(c);
+            continue;
+        }
+        Variant value = toVariant(r.manager, it->second, r.id.fileIndex, r.context, depth + 1);
+        if (value.isNil()) continue;
+        Variant applied = IsProxyVariant(value) ? ProxyToVariant(value) : value.cloneObject(nullptr);
+        Serializer::setProperty(property, target, applied);
+    }
+}
+
+void applyPrefabObjectOverrides(V1Reading& r, const YAML::Node& list, Vector& added, Vector& removed, int depth) {
+    if (depth > Serializer::kMaxDepth || !list.IsDefined() || !list.IsSequence()) return;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const YAML::Node element = list[i];
+        if (!element.IsMap()) continue;
+        const YAML::Node type = member(element, "__overrideType");
+        if (type.IsDefined()) {
+            switch (type.as<int>()) {
+                case 0: applyPrefabObjectModifyOverride(r, element, depth); break;
+                case 1: {
+                    Object* o = yamlToObject(r.manager, element, SerializedObjectIdentifier(r.id.fileIndex, 0),
+                                             r.context, Name(""), nullptr, depth + 1);
+                    if (o) added.pushBack(Variant(o));
+                    break;
+                }
+                case 2: {
+                    auto found = r.table.find(ToGuid(member(element, "prefabObjectGuid")));
+                    if (found != r.table.end()) removed.pushBack(Variant(found->second));
+                    break;
+                }
+                default: break;
+            }
+            continue;
+        }
+        if (!member(element, "localId").IsDefined()) continue;
+        ObjectPersistent* persistent = r.manager ? r.manager->getObjectPersistent() : nullptr;
+        const std::string path = persistent ? persistent->getPath(r.id.fileIndex).str() : std::string();
+        SharePtr<Object> loaded(Serializer::loadReference(r.manager, path, member(element, "localId").as<int>(), r.context));
+        auto* component = dynamic_cast<Component*>(loaded.get());
+        if (!component) continue;
+        auto found = r.table.find(component->getPrefabObjectGuid());
+        auto* replaced = found == r.table.end() ? nullptr : dynamic_cast<Component*>(found->second);
+        Entity* owner = replaced ? replaced->getEntity() : nullptr;
+        if (!owner) continue;
+        owner->removeComponent(replaced);
+        owner->addComponent(component);
+    }
+}
+
+Object* yamlToPrefabInstanceV1(AssetManager* manager, const YAML::Node& node, const SerializedObjectIdentifier& id,
+                               LoadContext* context, int depth) {
+    Variant prefabValue = toVariant(manager, member(node, "prefab"), id.fileIndex, context, depth + 1);
+    Variant sceneValue = toVariant(manager, member(node, "scene"), id.fileIndex, context, depth + 1);
+    auto* prefab = dynamic_cast<Prefab*>(prefabValue.getObject());
+    if (!prefab) return nullptr;
+    PrefabInstance* instance = lustrin_create_object<PrefabInstance>();
+    if (!instance) return nullptr;
+    SharePtr<PrefabInstance> hold(instance);
+    Entity* root = prefab->instantiate(instance);
+    auto place = [&](Object* e) {
+        setNamedProperty(e, "prefab", prefabValue);
+        setNamedProperty(e, "scene", sceneValue);
+    };
+    Vector& entities = instance->getEntities();
+    for (int i = 0; i < entities.size(); ++i)
+        if (Object* e = entities[i].getObject()) place(e);
+    V1Reading reading{manager, id, context, {}};
+    // The copies are keyed by the Guids of the prefab objects they were made from.
+    if (root) root->getGuidToObjectMap(reading.table, true);
+    Vector added, removed;
+    applyPrefabObjectOverrides(reading, member(node, "entityOverrides"), added, removed, depth + 1);
+    for (int i = 0; i < added.size(); ++i) {
+        auto* e = dynamic_cast<Entity*>(added[i].getObject());
+        if (!e) continue;
+        instance->addEntity(e);
+        place(e);
+    }
+    if (!removed.empty()) LE_LOGE("entities from an original prefab resource cannot be removed, use disable instead.");
+    instance->setVersion("V1");
+    // The caller's Variant takes the instance over.
+    hold->retain();
+    hold = nullptr;
+    instance->reduce();
+    return instance;
+}
+
 Object* yamlToObject(AssetManager* manager, const YAML::Node& node, const SerializedObjectIdentifier& id,
                      LoadContext* context, const Name& defaultClass, Object* into, int depth) {
     if (depth > Serializer::kMaxDepth) {
@@ -362,6 +496,8 @@ Object* yamlToObject(AssetManager* manager, const YAML::Node& node, const Serial
         std::string className = memberText(node, kLTGSerializerYAMLClassKey);
         if (className.empty()) className = defaultClass.str();
         if (className.empty()) return nullptr;
+        if (className == "PrefabInstance" && member(node, "entityOverrides").IsDefined())
+            return yamlToPrefabInstanceV1(manager, node, id, context, depth);
         RTTI* objRtti = recordOfName(className);
         if (objRtti && (objRtti->getKind() != RTTI_KIND_CLASS || !objRtti->isDerivedFromObject())) objRtti = nullptr;
         LE_ASSERT_RETURN(objRtti, nullptr);
