@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -104,8 +106,22 @@ bool parseMotionScript(const std::string& text, std::vector<MotionRecord>& recor
 
 MotionSource& MotionSource::instance() {
     // Never destroyed: a delivery thread still running at exit keeps using it.
-    static MotionSource* source = new MotionSource();
+    static MotionSource* source = [] {
+        auto* made = new MotionSource();
+        made->loadEnvironmentScript();
+        return made;
+    }();
     return *source;
+}
+
+void MotionSource::loadEnvironmentScript() {
+    // A host that loads the engine as a library cannot reach this copy of the
+    // source; it names its script here before the library starts.
+    const char* path = std::getenv(kScriptVariable);
+    if (!path || !*path) return;
+    std::string error;
+    if (!loadScriptFile(path, error))
+        std::fprintf(stderr, "MotionSource: %s ignored, no motion hardware: %s\n", kScriptVariable, error.c_str());
 }
 
 bool MotionSource::loadScriptFile(const std::string& path, std::string& error) {

@@ -18,6 +18,9 @@
 //   clock's time since updates started) is delivered at each interval tick;
 //   records skipped between ticks are not delivered, as a sensor sampled more
 //   slowly would not see them.  The script plays once.
+// - A script file named by the environment variable CALV_MOTION_SCRIPT is
+//   loaded when the source is first used (once per process); a bad one is
+//   reported on stderr and leaves no hardware.
 // - The clock is the monotonic clock, or a manual one that tests advance.
 
 #include <cstdint>
@@ -50,6 +53,8 @@ class MotionManager;
 // The process's motion hardware: its script and its clock.
 class MotionSource {
 public:
+    static constexpr const char* kScriptVariable = "CALV_MOTION_SCRIPT";
+
     static MotionSource& instance();
 
     bool loadScriptFile(const std::string& path, std::string& error);
@@ -73,6 +78,7 @@ public:
 private:
     friend class MotionManager;
     MotionSource() = default;
+    void loadEnvironmentScript();
     void attach(const std::shared_ptr<Channel>& channel);
     void detach(const std::shared_ptr<Channel>& channel);
 

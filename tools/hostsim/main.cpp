@@ -12,6 +12,7 @@
 #include "extension/CalvorineEngine.h"
 #include "extension/EngineApi.h"
 #include "platform/ar_camera/ScriptedArCamera.h"
+#include "platform/motion/MotionManager.h"
 #include "tools/hostsim/BeautyEngine.h"
 #include "tools/hostsim/EngineLibrary.h"
 #include "tools/hostsim/HostRun.h"
@@ -64,6 +65,10 @@ void usage(std::FILE* to) {
                  "                   from frame 2, a line from frame 22, undone at frame 34 and redone at 38\n"
                  "  --ar-camera FILE registers a scripted AR camera of the host (states, poses, intrinsics,\n"
                  "                   planes, hit tests; JSON, see platform/ar_camera/ScriptedArCamera.h)\n"
+                 "  --sensor-script FILE plays FILE as the device's motion sensors (JSON lines, see\n"
+                 "                   platform/motion/MotionManager.h; example tools/hostsim/slow_rotation.jsonl) and\n"
+                 "                   switches the engine's built-in sensor service on: the device rotation of\n"
+                 "                   each frame comes from the script\n"
                  "  --mv DIR[,PICTURE...] plays the music-video template folder DIR with the pictures as the\n"
                  "                   app's material (in the template's order; the test pattern for the rest):\n"
                  "                   seeks --frames times (default 9) from 0 to its duration and writes\n"
@@ -108,6 +113,7 @@ int main(int argc, char** argv) {
     std::string library = CALV_ENGINE_LIBRARY;
     std::string arCamera;
     hostsim::MvOptions mv;
+    std::string sensorScript;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -197,6 +203,8 @@ int main(int argc, char** argv) {
             beauty.brush = value("--brush");
         } else if (arg == "--ar-camera") {
             arCamera = value("--ar-camera");
+        } else if (arg == "--sensor-script") {
+            sensorScript = value("--sensor-script");
         } else if (arg == "--mv") {
             if (!hostsim::parseMvFlag(value("--mv"), mv, error)) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
@@ -230,6 +238,17 @@ int main(int argc, char** argv) {
     // The engine is loaded as a host loads it; its console is turned off
     // through its switch before the first instance starts.
     static hostsim::EngineLibrary engine;
+    if (!sensorScript.empty()) {
+        // The library has its own motion source, which reads its script from
+        // the environment when first used; a script hostsim loaded would not
+        // reach it.
+        std::ifstream readable(sensorScript, std::ios::binary);
+        if (!readable) {
+            std::fprintf(stderr, "hostsim: cannot read --sensor-script %s\n", sensorScript.c_str());
+            return hostsim::kExitIo;
+        }
+        ::setenv(platform::MotionSource::kScriptVariable, sensorScript.c_str(), 1);
+    }
     bool loaded = false;
     {
         hostsim::StdoutSilenced quiet;
@@ -241,6 +260,10 @@ int main(int argc, char** argv) {
     }
     hostsim::turnOffEngineConsole(engine.host());
     hostsim::startEngineEcho(engineLogLevel, stderr, engine.host());
+    if (!sensorScript.empty()) {
+        const bool on = true;
+        engine.host().configAbValue("enable_build_in_sensor_service", &on, 0);
+    }
     if (!arCamera.empty()) {
         const int code = registerArCamera(arCamera.c_str(), engine.host());
         if (code != hostsim::kExitOk) return code;

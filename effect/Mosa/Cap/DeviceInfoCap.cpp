@@ -133,18 +133,31 @@ device_orientation_st DeviceInfoCap::getDeviceRotation(double timestamp) {
         result.quaternion[2] = static_cast<float>(sample.quaternion[1]);
         result.quaternion[3] = static_cast<float>(sample.quaternion[2]);
         result.timestamp = sample.timestamp;
+        if (!m_builtInRotationSeen.exchange(true))
+            VQE_LOG(4, "DeviceInfoCap: first built-in rotation %.3f %.3f %.3f %.3f (x y z w) at %.3f",
+                    sample.quaternion[0], sample.quaternion[1], sample.quaternion[2], sample.quaternion[3],
+                    sample.timestamp);
     }
     return result;
 }
 
 int DeviceInfoCap::processDeviceMotion(VRC::CBundle& bundle, double timestamp) {
+    const bool builtIn = isEnableBuildInSensor();
+    // Every frame carries the device rotation, so with the built-in sensors
+    // the agent's rotation kind is on from the first frame; the agent reads
+    // nothing for kinds nobody enabled.
+    if (builtIn && !m_builtInRotationOn.exchange(true)) {
+        const int code = enableSensors(RotationSensor::sensorType());
+        VQE_LOG(4, "DeviceInfoCap: built-in rotation sensor enabled (%d), available %d", code,
+                m_agent->isAvailable<RotationData>() ? 1 : 0);
+    }
     const device_orientation_st r = getDeviceRotation(timestamp);
     bool available = false;
     const std::vector<float> pose = m_motion.getCameraPose();
     int32_t tracking = 0, featurePoints = 0;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
-        available = m_rotationAvailable;
+        available = builtIn ? m_agent->isAvailable<RotationData>() : m_rotationAvailable;
         tracking = m_trackingStatus;
         featurePoints = m_rawFeaturePointsCount;
     }

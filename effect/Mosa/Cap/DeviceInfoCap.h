@@ -97,6 +97,10 @@ private:
     int32_t m_rawFeaturePointsCount = 0;
     std::string m_deviceName;
     std::atomic<bool> m_sensorNeededForGraph{false};
+    // The built-in rotation kind was switched on for the frames.
+    std::atomic<bool> m_builtInRotationOn{false};
+    // A built-in rotation sample reached a frame (logged once).
+    std::atomic<bool> m_builtInRotationSeen{false};
 };
 
 }  // namespace VQE
