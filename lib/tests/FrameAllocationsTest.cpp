@@ -113,13 +113,12 @@ std::string CacheDir() {
 }
 
 // Allocations the 100 counted frames may make in all: today's count (about
-// 124 a frame: the requirement merge of a chain rebuilt every frame, names
+// 115 a frame: the requirement merge of a chain rebuilt every frame, names
 // built per draw by the render-environment check and the makeup filters'
-// uniforms, the sticker's quad mesh made per draw, vertex uploads and a few
-// per-frame maps and vectors of the algorithm and render managers) with a
-// little room, so that a change that adds allocations to every frame fails
-// here.  Lowered as the sources go.
-constexpr long kFrameAllocationBudget = 13000;
+// uniforms, vertex uploads and a few per-frame maps and vectors of the
+// algorithm and render managers) with a little room, so that a change that
+// adds allocations to every frame fails here.  Lowered as the sources go.
+constexpr long kFrameAllocationBudget = 12000;
 
 TEST(GlFrameAllocations, SteadyStateFramesOfTheDemoSettingsAllocateWithinTheBudget) {
     const std::string models = CacheDir() + "/model-folder";

@@ -132,6 +132,8 @@ bool Sticker2DFilter::draw(VRC::CBundle& bundle) {
     auto* config = dynamic_cast<vqe_filter_2dsticker_st*>(m_param);
     if (!config || !m_renderEngine) return false;
     if (!initialize(bundle, config)) return false;
+    // The last frame ended in renderNow(), so its meshes are free again.
+    m_meshes.rewind();
     if (m_messageCenter && m_messageCenter->generation() != m_messageGeneration) {
         // The centre was emptied (the render manager initialised again): the
         // parts' messages go back in so they keep flowing.
@@ -450,9 +452,7 @@ bool Sticker2DFilter::drawHandSticker2(Sticker2DProcessor& processor, const algo
 void Sticker2DFilter::drawSticker(const StickerQuad& quad, const std::string& name) {
     auto it = m_renderStates.find(name);
     if (it == m_renderStates.end()) return;
-    // A new mesh per quad: queued commands keep theirs until the engine renders.
-    m_mesh = StickerRenderUtil::quadMesh(m_renderEngine, quad);
-    if (m_mesh) pushRenderCommand(it->second.get(), m_mesh.get());
+    if (VRC::VertexIndexSource* mesh = m_meshes.next(m_renderEngine, quad)) pushRenderCommand(it->second.get(), mesh);
 }
 
 void Sticker2DFilter::registerMessage(vqe_2dsticker_object_st& part) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "effect/Features/Base/2DBase/StickerUtil/DetectPointAlgorithmUtil.h"
+#include "effect/Features/Base/2DBase/StickerUtil/StickerRenderUtil.h"
 #include "effect/Features/Base/3DBase/base/scene/TimeLineMessageCenter.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 
@@ -108,7 +109,7 @@ protected:
     std::vector<std::shared_ptr<Sticker2DProcessor>> m_processors;
     uint64_t m_prevActions[PREV_ACTION_SLOTS] = {};
     std::unordered_map<std::string, VRC::SharePtr<VRC::RenderState>> m_renderStates;
-    VRC::SharePtr<VRC::VertexIndexSource> m_mesh;
+    StickerQuadMeshes m_meshes;
     bool m_stickerInitialized = false;
     int32_t m_maxFrameCount = 0;
     bool m_notifierChosen = false;

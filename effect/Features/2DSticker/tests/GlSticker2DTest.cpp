@@ -216,6 +216,30 @@ TEST_F(GlSticker2DTest, TwoFacesAdvanceOncePerPairAndShowTheSameImage) {
     EXPECT_EQ(processor(0).getStickerObject().loopCount, 1);
 }
 
+// The filter keeps its quad meshes from frame to frame and refills them: a
+// face that moves every frame takes its part along, and nothing stays behind
+// where it was drawn the frame before.
+TEST_F(GlSticker2DTest, APartFollowsAFaceThatMovesEveryFrame) {
+    const VRC::Vec2 places[2][2] = {{VRC::Vec2(16.f, 4.f), VRC::Vec2(16.f, 12.f)},
+                                    {VRC::Vec2(48.f, 30.f), VRC::Vec2(48.f, 38.f)}};
+    setFace(0, places[0][0], places[0][1]);
+    start({facePart("face", 3)});
+    auto quadAt = [](VRC::Vec2 p) {
+        return StickerQuad{VRC::Vec2((p.x - 8) / 32 - 1, p.y / 32 - 1), VRC::Vec2((p.x + 8) / 32 - 1, p.y / 32 - 1),
+                           VRC::Vec2((p.x - 8) / 32 - 1, (p.y + 16) / 32 - 1),
+                           VRC::Vec2((p.x + 8) / 32 - 1, (p.y + 16) / 32 - 1)};
+    };
+    for (int draw = 0; draw < 6; ++draw) {
+        const int here = draw % 2;
+        setFace(0, places[here][0], places[here][1]);
+        const auto out = step();
+        const StickerQuad now = quadAt(places[here][0]);
+        const StickerQuad before = quadAt(places[1 - here][0]);
+        EXPECT_EQ(colourAt(out, 64, 64, now), patchRgb(processor(0).getCurFrameIndex())) << draw;
+        EXPECT_EQ(colourAt(out, 64, 64, before), colourAt(m_frameBytes, 64, 64, before)) << draw;
+    }
+}
+
 TEST_F(GlSticker2DTest, VisibilityTraces) {
     struct Trace {
         const char* what;

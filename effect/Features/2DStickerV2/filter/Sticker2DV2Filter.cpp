@@ -89,6 +89,8 @@ bool Sticker2DV2Filter::draw(VRC::CBundle& bundle) {
     auto* config = dynamic_cast<vqe_filter_2dsticker_st*>(m_param);
     if (!config || !m_renderEngine) return false;
     if (!initialize(config)) return false;
+    // The last frame ended in renderNow(), so its meshes are free again.
+    m_meshes.rewind();
     const auto* cats = static_cast<const algorithm_result_cat_face_st*>(bundle.GetHandle("catfacedetect"));
     bool drawnThisFrame = false;
     for (size_t i = 0; i < m_processors.size(); ++i) {
@@ -131,10 +133,9 @@ void Sticker2DV2Filter::pushQuad(const vqe_2dsticker_object_st& part, VRC::Textu
     if (it == m_renderStates.end()) return;
     StickerRenderUtil::bindPart(*it->second, texture, part.blendMode != 0 ? m_inputTexture.get() : nullptr,
                                 static_cast<float>(m_textureWidth), static_cast<float>(m_textureHeight));
-    m_mesh = StickerRenderUtil::quadMesh(m_renderEngine, quad);
     // Drawn into this node's output like the first generation: a command
     // without a target would land wherever the engine last drew.
-    if (m_mesh) pushRenderCommand(it->second.get(), m_mesh.get());
+    if (VRC::VertexIndexSource* mesh = m_meshes.next(m_renderEngine, quad)) pushRenderCommand(it->second.get(), mesh);
 }
 
 bool Sticker2DV2Filter::drawForegroundSticker(Sticker2DProcessor& processor) {

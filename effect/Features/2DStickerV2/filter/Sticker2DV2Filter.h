@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "effect/Features/Base/2DBase/StickerUtil/DetectPointAlgorithmUtil.h"
+#include "effect/Features/Base/2DBase/StickerUtil/StickerRenderUtil.h"
 #include "effect/effect_framework/protocol/VQEFilter.h"
 
 struct algorithm_result_cat_face_st;
@@ -71,7 +72,7 @@ protected:
     std::vector<std::unique_ptr<Sticker2DProcessor>> m_processors;
     uint64_t m_prevActions[PREV_ACTION_SLOTS] = {};
     std::unordered_map<std::string, VRC::SharePtr<VRC::RenderState>> m_renderStates;
-    VRC::SharePtr<VRC::VertexIndexSource> m_mesh;
+    StickerQuadMeshes m_meshes;
     bool m_stickerInitialized = false;
     int32_t m_maxFrameCount = 0;
     std::map<std::pair<int, int>, bool> m_shown;

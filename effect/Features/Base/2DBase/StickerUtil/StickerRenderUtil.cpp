@@ -11,6 +11,7 @@
 #include "render_core/core/Texture.h"
 #include "render_core/core/TextureState.h"
 #include "render_core/core/Vec3.h"
+#include "render_core/core/VertexBuffer.h"
 #include "render_core/core/VertexIndexSource.h"
 
 namespace VQE {
@@ -65,6 +66,29 @@ VRC::SharePtr<VRC::VertexIndexSource> StickerRenderUtil::quadMesh(VRC::RenderEng
     VRC::SharePtr<VRC::VertexIndexSource> mesh = manager->createVertexIndexSource(positions, {}, uvs, {}, {});
     if (mesh) mesh->setBeginMode(VRC::BM_TRIANGLE_STRIP);
     return mesh;
+}
+
+StickerQuadMeshes::StickerQuadMeshes() = default;
+StickerQuadMeshes::~StickerQuadMeshes() = default;
+
+VRC::VertexIndexSource* StickerQuadMeshes::next(VRC::RenderEngine* engine, const StickerQuad& quad) {
+    if (m_used < m_slots.size()) {
+        Slot& slot = m_slots[m_used];
+        const float positions[12] = {quad[0].x, quad[0].y, 0.f, quad[1].x, quad[1].y, 0.f,
+                                     quad[2].x, quad[2].y, 0.f, quad[3].x, quad[3].y, 0.f};
+        slot.positions->updateSubData(positions, 0, 4);
+        ++m_used;
+        return slot.mesh.get();
+    }
+    Slot slot;
+    slot.mesh = StickerRenderUtil::quadMesh(engine, quad);
+    if (!slot.mesh) return nullptr;
+    VRC::AttributeBufferPair* pair = slot.mesh->getAttributeBufferPair("attPosition");
+    if (!pair || !pair->m_buffer) return nullptr;
+    slot.positions = pair->m_buffer.get();
+    m_slots.push_back(slot);
+    ++m_used;
+    return m_slots.back().mesh.get();
 }
 
 }  // namespace VQE
