@@ -24,9 +24,10 @@ struct HostsimRun {
 
 // A run of the pattern through an initialised engine (frames reach the
 // algorithm pass, where the device rotation joins the frame bundle), with the
-// engine's info lines on stderr.
+// engine's info lines on stderr. Frames are not paced, so the run is long
+// enough for the sensor's delivery thread to tick even on a loaded machine.
 HostsimRun runHostsim(const std::string& dir, const std::string& args) {
-    const std::string command = std::string(HOSTSIM_PATH) + " --size 64x48 --frames 40 --no-progress --out " + dir +
+    const std::string command = std::string(HOSTSIM_PATH) + " --size 64x48 --frames 200 --no-progress --out " + dir +
                                 " --engine-log 4 --prop 'vqe_effect_ai_init={\"strModelDir\": \"" + dir +
                                 "\", \"deviceName\": \"hostsim\"}' " + args + " >" + dir + "/stdout 2>" + dir + "/stderr";
     const int status = std::system(command.c_str());
