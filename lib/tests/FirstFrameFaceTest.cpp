@@ -5,9 +5,6 @@
 // frame's tracking pass on, so the first report is on the second frame.
 #include <sys/stat.h>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,49 +18,15 @@
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_builtin_api.h"
 #include "effect/api/vqe_effect_result_api.h"
+#include "lib/tests/AppGlContext.h"
 
 namespace {
 
-// A surfaceless GLES 3 context made current on this thread, as an app would.
-class AppGlContext {
-public:
-    AppGlContext() {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplay)
-            m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (m_display == EGL_NO_DISPLAY) m_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr)) return;
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-        m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
-        if (m_context != EGL_NO_CONTEXT)
-            m_current = eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
-    }
-    ~AppGlContext() {
-        if (m_context == EGL_NO_CONTEXT) return;
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(m_display, m_context);
-    }
-    bool ok() const { return m_current == EGL_TRUE; }
-
-private:
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLContext m_context = EGL_NO_CONTEXT;
-    EGLBoolean m_current = EGL_FALSE;
-};
-
-std::string CacheDir() {
-    if (const char* c = std::getenv("CALV_CACHE_DIR")) return c;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.cache/calvorine";
-}
-
 // Frames drawn until the engine first reports a face (-1: none within `limit`).
 int FirstFaceFrame(const std::string& effect, int limit) {
-    const std::string models = CacheDir() + "/model-folder";
+    const std::string models = app_test::CacheDir() + "/model-folder";
     const int w = 640, h = 480;
-    cv::Mat photo = cv::imread(CacheDir() + "/photos/astronaut.png", cv::IMREAD_COLOR);
+    cv::Mat photo = cv::imread(app_test::CacheDir() + "/photos/astronaut.png", cv::IMREAD_COLOR);
     cv::Mat frame(h, w, CV_8UC3, cv::Scalar(128, 128, 128));
     cv::resize(photo, frame(cv::Rect(80, 0, 480, 480)), cv::Size(480, 480), 0, 0, cv::INTER_AREA);
     cv::Mat rgba;
@@ -90,10 +53,10 @@ int FirstFaceFrame(const std::string& effect, int limit) {
 
 TEST(GlFirstFrameFace, TheDemoPhotosFaceIsDetectedOnTheFirstFrameAndReportedFromTheSecond) {
     struct stat folder {};
-    if (cv::imread(CacheDir() + "/photos/astronaut.png").empty() ||
-        stat((CacheDir() + "/model-folder").c_str(), &folder) != 0)
+    if (cv::imread(app_test::CacheDir() + "/photos/astronaut.png").empty() ||
+        stat((app_test::CacheDir() + "/model-folder").c_str(), &folder) != 0)
         GTEST_SKIP() << "no demo photo or model folder (run scripts/demo once)";
-    AppGlContext gl;
+    app_test::AppGlContext gl;
     ASSERT_TRUE(gl.ok()) << "no EGL context";
     const std::string sticker = std::string(CALV_SOURCE_DIR) + "/effect/Features/2DSticker/resources/sticker_crown";
     EXPECT_EQ(FirstFaceFrame(sticker, 10), 1);
