@@ -17,6 +17,7 @@
 #include "effect/base/EffectManagerExtras.h"
 #include "effect/base/EffectProcessor.h"
 #include "effect/base/RenderManager.h"
+#include "effect/effect_framework/config/EffectConfig.h"
 #include "effect/Mosa/Cap/AssetSystem.h"
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/ResourceCap.h"
@@ -706,6 +707,13 @@ int EffectManager::getAlgorithmReplayMode() {
 
 void EffectManager::applyDeferredRequirements() {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    if (m_switchedInPending) {
+        m_switchedInPending = false;
+        // Added to what runs now: the previous effect's algorithms stay until
+        // the draw that switches it out recomputes the whole requirement.
+        const VqeRequirement r = m_requirement | m_switchedInRequirement;
+        if (r != m_requirement) processRequirements(r, true);
+    }
     if (m_pendingExternalFlag) {
         m_pendingExternalFlag = false;
         processRequirements(m_pendingExternal, false);
@@ -726,6 +734,15 @@ void EffectManager::applyDeferredRequirements() {
         external = !m_externalPreConfig.applied;
     }
     if (external) processRequirements(m_requirement, true);
+}
+
+void EffectManager::anticipateSwitchedInRequirement() {
+    if (!m_renderManager) return;
+    const std::shared_ptr<vqe_effect_st> config = m_renderManager->getEffectConfigManager().getCurrentEffectConfig();
+    if (!config || config->requirement.empty()) return;
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    m_switchedInRequirement = config->requirement;
+    m_switchedInPending = true;
 }
 
 void EffectManager::setForceCloseAlgorithm(const VqeRequirement& forbidden) {
@@ -817,6 +834,7 @@ void EffectManager::onSwitchEnd(const std::string& path, const VqeRequirement& r
     if (m_renderManager && m_renderManager->getRenderEngine()) {
         if (VRC::RenderDevice* device = m_renderManager->getRenderEngine()->getRenderDevice()) device->clearFbo();
     }
+    m_switchedInPending = false;
     processRequirements(requirement, true);
     if (m_algorithmSystem) m_algorithmSystem->resetAlgorithmConfig();
     processAudioMusic(kind);

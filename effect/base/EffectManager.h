@@ -269,6 +269,8 @@ public:
     int getAlgorithmReplayMode() override;
     // Applies the deferred requirement changes (start of every algorithm pass).
     void applyDeferredRequirements();
+    // Hands the requirement of the effect just set to the next algorithm pass.
+    void anticipateSwitchedInRequirement();
     void setForceCloseAlgorithm(const VqeRequirement& forbidden);
     int loadAlgorithm(VqeRequirement requirement) override;
     uint64_t getRequirment() const override;
@@ -1068,6 +1070,12 @@ private:
     }
     VqeRequirement m_pendingRefresh;
     VqeRequirement m_pendingExtra;
+    // What a newly set effect's package asks for, known when it is parsed on
+    // the app's thread.  The next algorithm pass runs it ahead of the draw
+    // that builds the effect, so that the effect's first frame is already
+    // analysed; the draw's exact merge (onSwitchEnd) supersedes it.
+    VqeRequirement m_switchedInRequirement;
+    bool m_switchedInPending = false;
     VqeRequirement m_pendingExternal;
     bool m_pendingExternalFlag = false;
     vqe_effect_remark_st m_remark{};

@@ -39,6 +39,8 @@ int EffectManager::setEffect(std::string& path, unsigned int stickerId, int requ
     if (!m_renderManager) return notInitialised("RenderManager");
 
     const int result = m_renderManager->setEffect(path, stickerId, requestId, forceReload, extra, error);
+    // A package that parsed (1) says now what it will ask of the algorithms.
+    if (result == 1 && !path.empty()) anticipateSwitchedInRequirement();
     if (stickerId != 0 && !path.empty()) {
         VRC::CBundle bundle;
         bundle.SetBool("vqe_load_sticker_success", result == 1);

@@ -9,8 +9,6 @@
 // the figure is the engine's own.
 #include <sys/stat.h>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +25,7 @@
 
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_builtin_api.h"
+#include "lib/tests/AppGlContext.h"
 
 namespace {
 
@@ -77,41 +76,6 @@ void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p
 
 namespace {
 
-// A surfaceless GLES 3 context made current on this thread, as an app would.
-class AppGlContext {
-public:
-    AppGlContext() {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplay)
-            m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (m_display == EGL_NO_DISPLAY) m_display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr)) return;
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-        m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
-        if (m_context != EGL_NO_CONTEXT)
-            m_current = eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
-    }
-    ~AppGlContext() {
-        if (m_context == EGL_NO_CONTEXT) return;
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(m_display, m_context);
-    }
-    bool ok() const { return m_current == EGL_TRUE; }
-
-private:
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLContext m_context = EGL_NO_CONTEXT;
-    EGLBoolean m_current = EGL_FALSE;
-};
-
-std::string CacheDir() {
-    if (const char* c = std::getenv("CALV_CACHE_DIR")) return c;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.cache/calvorine";
-}
-
 // Allocations the 100 counted frames may make in all: today's count (about
 // 115 a frame: the requirement merge of a chain rebuilt every frame, names
 // built per draw by the render-environment check and the makeup filters'
@@ -121,12 +85,12 @@ std::string CacheDir() {
 constexpr long kFrameAllocationBudget = 12000;
 
 TEST(GlFrameAllocations, SteadyStateFramesOfTheDemoSettingsAllocateWithinTheBudget) {
-    const std::string models = CacheDir() + "/model-folder";
-    const cv::Mat photo = cv::imread(CacheDir() + "/photos/astronaut.png", cv::IMREAD_COLOR);
+    const std::string models = app_test::CacheDir() + "/model-folder";
+    const cv::Mat photo = cv::imread(app_test::CacheDir() + "/photos/astronaut.png", cv::IMREAD_COLOR);
     struct stat folder {};
     if (photo.empty() || stat(models.c_str(), &folder) != 0)
         GTEST_SKIP() << "no demo photo or model folder (run scripts/demo once)";
-    AppGlContext gl;
+    app_test::AppGlContext gl;
     ASSERT_TRUE(gl.ok()) << "no EGL context";
 
     const int w = 640, h = 480;
