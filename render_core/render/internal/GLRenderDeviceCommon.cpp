@@ -59,6 +59,11 @@ void GLRenderDeviceCommon::readPixels(const Viewport& viewport, PixelFormat form
     }
     int saved = 0;
     if (source) {
+        // A texture drawn through another frame buffer may still be in the
+        // rasteriser when it is read through the scratch one: llvmpipe was
+        // seen to hand back its contents from before the last draw about once
+        // in a hundred reads.  A read is a stall anyway; wait for every draw.
+        glFinish();
         // A scratch read frame buffer leaves the drawing binding alone.
         saved = bindTextureForRead(source->getTextureId());
         m_currentTarget = nullptr;
