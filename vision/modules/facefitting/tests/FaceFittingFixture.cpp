@@ -1,6 +1,10 @@
 #include "vision/modules/facefitting/tests/FaceFittingFixture.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <opencv2/calib3d.hpp>
 
@@ -10,12 +14,28 @@ namespace vorpa {
 namespace fitting {
 namespace testing {
 
+std::string processTempPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
+
+namespace {
+
+// Every later test would run on an empty model and crash somewhere unrelated;
+// stop here with the reason instead.
+[[noreturn]] void abortUnloaded(const std::string& path) {
+    std::fprintf(stderr, "the synthetic face model %s did not load\n", path.c_str());
+    std::abort();
+}
+
+}  // namespace
+
 LinearMorphableModel2& sharedModel() {
     static std::unique_ptr<LinearMorphableModel2> model = [] {
-        const std::string path = ::testing::TempDir() + "facefitting_synthetic_model1.bin";
+        const std::string path = processTempPath("facefitting_synthetic_model1.bin");
         EXPECT_TRUE(writeModelFile(makeFaceModel(1), path));
         auto loaded = std::make_unique<LinearMorphableModel2>();
-        EXPECT_TRUE(loaded->loadModelFromFile(path.c_str(), kModelSize1));
+        if (!loaded->loadModelFromFile(path.c_str(), kModelSize1)) abortUnloaded(path);
+        std::remove(path.c_str());
         return loaded;
     }();
     return *model;
@@ -23,10 +43,11 @@ LinearMorphableModel2& sharedModel() {
 
 LinearMorphableModel& sharedModel0() {
     static std::unique_ptr<LinearMorphableModel> model = [] {
-        const std::string path = ::testing::TempDir() + "facefitting_synthetic_model0.bin";
+        const std::string path = processTempPath("facefitting_synthetic_model0.bin");
         EXPECT_TRUE(writeModelFile(makeFaceModel(0), path));
         auto loaded = std::make_unique<LinearMorphableModel>();
-        EXPECT_TRUE(loaded->loadModelFromFile(path.c_str(), kModelSize0));
+        if (!loaded->loadModelFromFile(path.c_str(), kModelSize0)) abortUnloaded(path);
+        std::remove(path.c_str());
         return loaded;
     }();
     return *model;

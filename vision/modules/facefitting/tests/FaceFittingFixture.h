@@ -25,6 +25,10 @@ constexpr int kHeight = 720;
 
 inline CameraParamters nodeCamera() { return {float(kHeight), kWidth / 2.0f, kHeight / 2.0f}; }
 
+// `name` under the test temporary folder, tagged with this process's id: ctest
+// runs every test in its own process at the same time, and a shared fixed name
+// let one process truncate a model file while another was reading it.
+std::string processTempPath(const std::string& name);
 // The type 1 model, written to a file and loaded from it once per run.
 LinearMorphableModel2& sharedModel();
 // The type 0 model, likewise.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -187,7 +188,7 @@ TEST(FaceFittingCalls, HandleAndModelCodes) {
 }
 
 TEST(FaceFittingCalls, ModelFileLoads) {
-    const std::string path = ::testing::TempDir() + "facefitting_interface_model0.bin";
+    const std::string path = processTempPath("facefitting_interface_model0.bin");
     ASSERT_TRUE(writeModelFile(makeFaceModel(0), path));
     void* handle = nullptr;
     ASSERT_EQ(FaceFitting_CreateHandle2(&handle), 0);
@@ -195,6 +196,7 @@ TEST(FaceFittingCalls, ModelFileLoads) {
     EXPECT_EQ(FaceFitting_InitModel2(handle, path.c_str(), FaceFittingModelLinear2), -5);
     EXPECT_EQ(FaceFitting_SetParam2(handle, FaceFittingParamSolverLambda, 1.0f), -16);
     FaceFitting_ReleaseHandle2(&handle);
+    std::remove(path.c_str());
 }
 
 TEST(FaceFittingCalls, SwapVariantOnModelType0FitsAsUsual) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "vision/modules/facefitting/src/LinearMorphableModel.h"
 #include "vision/modules/facefitting/src/LinearMorphableModel2.h"
 #include "vision/modules/facefitting/testing/SyntheticFaceModel.h"
+#include "vision/modules/facefitting/tests/FaceFittingFixture.h"
 
 namespace vorpa {
 namespace fitting {
@@ -44,7 +46,7 @@ TEST_P(ModelFiles, TheTrackerSizesLoadFromBufferAndFile) {
     ASSERT_EQ(static_cast<int64_t>(bytes.size()), sizeOfType(type));
     EXPECT_TRUE(loadBytes(type, bytes));
 
-    const std::string path = ::testing::TempDir() + "facefitting_model_type" + std::to_string(type) + ".bin";
+    const std::string path = processTempPath("facefitting_model_type" + std::to_string(type) + ".bin");
     ASSERT_TRUE(writeModelFile(synthetic, path));
     auto model = modelOfType(type);
     ::testing::internal::CaptureStderr();
@@ -74,6 +76,7 @@ TEST_P(ModelFiles, TheTrackerSizesLoadFromBufferAndFile) {
     EXPECT_FALSE(other->loadModelFromFile((path + ".missing").c_str(), sizeOfType(type)));
     EXPECT_FALSE(other->loadModelFromFile(nullptr, sizeOfType(type)));
     ::testing::internal::GetCapturedStderr();
+    std::remove(path.c_str());
 }
 
 TEST_P(ModelFiles, OneByteMoreOrLessIsRefused) {

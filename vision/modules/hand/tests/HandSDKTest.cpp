@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -334,7 +336,8 @@ namespace hand {
 namespace {
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    // Tagged with the process id: ctest runs tests as parallel processes.
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     return path;
 }
@@ -370,6 +373,8 @@ TEST(HandPipelineTest, FileLoadersReadTheWholeFileAndReportUnreadableOnes) {
     }
     EXPECT_FALSE(sdk.loaded() & kHandBoxReg);
     EXPECT_FALSE(sdk.loaded() & kHandRing);
+    std::remove(detect.c_str());
+    std::remove(cases[2].path.c_str());
 }
 
 }  // namespace

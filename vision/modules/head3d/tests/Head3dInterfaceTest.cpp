@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -249,7 +250,8 @@ TEST(Head3dReload, ACutFittingReloadLeavesTheNextFrameAsWithoutIt) {
     }
 }
 
-std::string tempPath(const char* name) { return ::testing::TempDir() + name; }
+// Tagged with the process id: ctest runs tests as parallel processes.
+std::string tempPath(const char* name) { return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name; }
 
 TEST_F(Head3dHandle, CallsAndCodes) {
     Frame frame;
@@ -290,6 +292,8 @@ TEST_F(Head3dHandle, CallsAndCodes) {
     ASSERT_TRUE(writeBytes(fittingBytes(), fitPath));
     EXPECT_EQ(Head3d_LoadModel(handle, Head3dModelObj, headPath.c_str()), 0);
     EXPECT_EQ(Head3d_LoadModel(handle, Head3dModelFittingObj, fitPath.c_str()), 0);
+    std::remove(headPath.c_str());
+    std::remove(fitPath.c_str());
     std::vector<char> shortHead(headBytes().begin(), headBytes().end() - 1);
     EXPECT_EQ(Head3d_LoadModelFromBuff(handle, Head3dModelObj, shortHead.data(), int32_t(shortHead.size())), -105);
 
