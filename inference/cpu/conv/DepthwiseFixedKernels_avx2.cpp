@@ -95,33 +95,49 @@ inline __m256i WidenN(const T* p) {
 // windows cut by the border, and the taps of a whole window in pairs, packed
 // once per call: per pair, per block of eight channels, the two taps'
 // weights interleaved as 16-bit values (an odd last tap with a zero partner),
-// ready for one 16-bit multiply-add per pair and block.
+// ready for one 16-bit multiply-add per pair and block. The packing lives in
+// storage kept by the calling thread, so a warm frame allocates nothing; one
+// call's weights are alive at a time on a thread, and the workers of that
+// call only read them while the caller waits.
+struct PairScratch {
+    std::vector<int64_t> offset;
+    std::vector<int16_t> packed;
+};
+
+PairScratch& pairScratch() {
+    thread_local PairScratch scratch;
+    return scratch;
+}
+
 struct PairWeights {
     static constexpr bool kPairs = true;
     StoredWeights<signed char> stored;
     int pairs = 0, blocks = 0;
-    std::vector<int64_t> offset;
-    std::vector<int16_t> packed;
+    const int64_t* offset = nullptr;
+    const int16_t* packed = nullptr;
 
     PairWeights(const DepthwiseGeometry& g, const signed char* w) : stored{w, g.kernel_w, g.channels} {
         const int C = g.channels, taps = g.kernel_h * g.kernel_w;
         pairs = (taps + 1) / 2;
         blocks = C / 8;
-        offset.resize(2 * static_cast<size_t>(pairs));
-        packed.assign(static_cast<size_t>(pairs) * blocks * 16, 0);
+        PairScratch& scratch = pairScratch();
+        scratch.offset.resize(2 * static_cast<size_t>(pairs));
+        scratch.packed.assign(static_cast<size_t>(pairs) * blocks * 16, 0);
         for (int t = 0; t < 2 * pairs; ++t) {
             const int tap = t < taps ? t : taps - 1;
             const int ky = tap / g.kernel_w, kx = tap % g.kernel_w;
-            offset[t] = (int64_t{ky} * g.dilation_h * g.in_w + int64_t{kx} * g.dilation_w) * C;
+            scratch.offset[t] = (int64_t{ky} * g.dilation_h * g.in_w + int64_t{kx} * g.dilation_w) * C;
             if (t >= taps) continue;
             for (int c = 0; c < blocks * 8; ++c)
-                packed[(static_cast<size_t>(t / 2) * blocks + c / 8) * 16 + (c % 8) * 2 + t % 2] =
+                scratch.packed[(static_cast<size_t>(t / 2) * blocks + c / 8) * 16 + (c % 8) * 2 + t % 2] =
                     int16_t{w[int64_t{tap} * C + c]};
         }
+        offset = scratch.offset.data();
+        packed = scratch.packed.data();
     }
     const signed char* at(int ky, int kx, int c0) const { return stored.at(ky, kx, c0); }
     const int16_t* pair(int p, int c0) const {
-        return packed.data() + (static_cast<size_t>(p) * blocks + c0 / 8) * 16;
+        return packed + (static_cast<size_t>(p) * blocks + c0 / 8) * 16;
     }
 };
 
@@ -174,7 +190,7 @@ struct Avx2Lanes {
         for (int j = 0; j < N; ++j)
 #pragma GCC unroll 8
             for (int k = 0; k < K; ++k) s[j][k] = acc[j].v[k];
-        const int64_t* off = w.offset.data();
+        const int64_t* off = w.offset;
         const int16_t* wp = w.pair(0, c0);
         const int64_t pair_step = int64_t{w.blocks} * 16;
         for (int p = 0; p < w.pairs; ++p, wp += pair_step) {

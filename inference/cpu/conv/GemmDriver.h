@@ -44,7 +44,10 @@ private:
     const T* weights_;
     const Acc* bias_;
     int relu_, N_, K_, shift_, fl_in_, fl_weight_, fl_out_;
-    GemmKernel<T, Acc> kernel_;
+    // Held by reference: the body lives only for one parallel loop, inside
+    // the call that owns the kernel, and copying a kernel whose captures do
+    // not fit the function object's small buffer would allocate every forward.
+    const GemmKernel<T, Acc>& kernel_;
 };
 
 template <class T, class Acc>
