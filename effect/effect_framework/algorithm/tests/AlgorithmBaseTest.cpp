@@ -40,6 +40,14 @@ bool waitFor(const std::function<bool()>& done) {
     return done();
 }
 
+// A wrapper's queued task writes into the wrapper's records: as the system
+// gives a wrapper back only once the worker is idle, a test stops the worker
+// before its wrappers go out of scope, on every way out of the test.
+struct StopWorkerFirst {
+    VRC::SingleThreadWorker& worker;
+    ~StopWorkerFirst() { worker.stop(); }
+};
+
 class WrapperRuns : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(worker.start(131072)); }
@@ -88,6 +96,7 @@ TEST_F(WrapperRuns, AsynchronousRunQueuesOnlyAfterItsOwnTaskFinished) {
     EXPECT_EQ(run(other), 0);
 
     ScriptedWrapper w(0, "facedetect");
+    StopWorkerFirst stopFirst{worker};
     w.enableAlgorithm(bits({0}));
     w.setSync(false);
     w.attachWorker(&worker);
@@ -102,26 +111,31 @@ TEST_F(WrapperRuns, AsynchronousRunQueuesOnlyAfterItsOwnTaskFinished) {
     blocker.release();
     ASSERT_TRUE(waitFor([&] { return !w.inFlight(); }));
     EXPECT_EQ(w.slot(0)->runs, 1);
-    // The next frame publishes what the finished task wrote.
+    // The next frame publishes what the finished task wrote and queues the
+    // next task into the other slot.
     EXPECT_EQ(run(w), 0);
     EXPECT_EQ(bundle.GetHandle("facedetect"), w.slot(0));
+    ASSERT_TRUE(waitFor([&] { return !w.inFlight(); }));
+    EXPECT_EQ(w.slot(1)->runs, 1);
+    EXPECT_EQ(w.slot(0)->runs, 1);
 }
 
 TEST_F(WrapperRuns, TwoAsynchronousWrappersBothGetResults) {
     ScriptedWrapper a(0, "a"), b(1, "b");
+    StopWorkerFirst stopFirst{worker};
     for (ScriptedWrapper* w : {&a, &b}) {
         w->enableAlgorithm(bits({0, 1}));
         w->setSync(false);
         w->attachWorker(&worker);
     }
-    for (int frame = 0; frame < 6; ++frame) {
-        run(a);
-        run(b);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Each frame queues behind the other wrapper's task; neither starves.
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(run(a), 0);
+        EXPECT_EQ(run(b), 0);
+        ASSERT_TRUE(waitFor([&] { return !a.inFlight() && !b.inFlight(); }));
     }
-    ASSERT_TRUE(waitFor([&] { return !a.inFlight() && !b.inFlight(); }));
-    EXPECT_GE(a.executed.load(), 2);
-    EXPECT_GE(b.executed.load(), 2);
+    EXPECT_EQ(a.executed.load(), 3);
+    EXPECT_EQ(b.executed.load(), 3);
 }
 
 TEST_F(WrapperRuns, StoppedWorkerRefusesWithoutLeavingTheWrapperStuck) {
