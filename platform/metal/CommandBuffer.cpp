@@ -120,13 +120,20 @@ void CommandBuffer::execute() {
         completed.swap(m_completed);
     }
     for (Handler& handler : completed) handler(this);
-    // Waiters wake after the handlers, so work they did is visible to them.
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_handlersDone = true;
+    // Waiters wake after the handlers, so work they did is visible to them,
+    // and after the worker gave up its reference: a waiter holds one of its
+    // own, so the buffer outlives this, and once waitUntilCompleted returns
+    // the last release (with the device's, which the buffer holds) is the
+    // caller's. Dropped on the worker, the device's last reference would end
+    // its thread behind the caller's back, racing the driver at process exit.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_handlersDone = true;
+    if (dropReference()) {
+        lock.unlock();
+        delete this;
+        return;
     }
     m_cond.notify_all();
-    release();
 }
 
 void CommandBuffer::waitUntilScheduled() {

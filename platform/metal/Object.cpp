@@ -18,6 +18,11 @@ void Object::release() {
     if (m_count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
+bool Object::dropReference() {
+    if (m_neverFreed) return false;
+    return m_count.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
 uint64_t Object::retainCount() const {
     return m_neverFreed ? kNeverFreedCount : m_count.load(std::memory_order_acquire);
 }

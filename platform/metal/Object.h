@@ -36,6 +36,9 @@ public:
 protected:
     virtual ~Object() = default;
     void markNeverFreed() { m_neverFreed = true; }
+    // Gives up one reference without deleting: true when it was the last one,
+    // and the caller deletes the object once it is done with it.
+    bool dropReference();
 
 private:
     std::atomic<uint64_t> m_count{1};
