@@ -385,9 +385,6 @@ TEST(FaceRealModelTest, PortableAndAvx2KernelsAgree) {
     EXPECT_GT(portable[212], 0.9f);  // the face flag on the astronaut
 }
 
-}  // namespace
-}  // namespace visionmodels
-
 namespace visionmodels {
 namespace {
 
@@ -645,6 +642,51 @@ TEST(FaceRealModelTest, AMovingFaceIsTrackedOnEveryFrame) {
         if (first < 0 || lost > 0 || worst >= 0.10) ++failedMotions;
     }
     EXPECT_EQ(failedMotions, 0);
+}
+
+}  // namespace
+}  // namespace visionmodels
+
+// The engine may change its detection size between frames (an effect that
+// loads later asks for another one). A face tracked on the small frames is
+// reported on the first large one, where it is on that frame, and on every
+// frame after it.
+TEST(FaceRealModelTest, AFaceTrackedOnSmallerFramesIsFoundWhereItIsWhenTheFramesGrow) {
+    const cv::Mat& photo = AstronautBgr();
+    ASSERT_FALSE(photo.empty());
+    const std::string package = ReadPackageFile("folder/zvfacemodel/zv_face_v10.0.model");
+    ASSERT_FALSE(package.empty());
+    cv::Mat small, large;
+    cv::resize(photo, small, cv::Size(298, 224), 0, 0, cv::INTER_AREA);
+    cv::resize(photo, large, cv::Size(853, 640), 0, 0, cv::INTER_LINEAR);
+    auto centreAndWidth = [](const AIFaceInfo& info) {
+        const AIRect& r = info.base_infos[0].rect;
+        return cv::Point3f((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f, static_cast<float>(r.right - r.left));
+    };
+
+    // Where the face is on the large frames, tracked on them alone.
+    FaceRun alone(package);
+    ASSERT_TRUE(alone.ok()) << alone.log();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(alone.predict(large), 0);
+    ASSERT_EQ(alone.info().face_count, 1);
+    const cv::Point3f expected = centreAndWidth(alone.info());
+
+    // One small frame: the face is only detected (as on the engine's first
+    // frame); three: it is tracked with its points.
+    for (int smallFrames : {1, 3}) {
+        SCOPED_TRACE(std::to_string(smallFrames) + " small frames");
+        FaceRun run(package);
+        ASSERT_TRUE(run.ok()) << run.log();
+        for (int i = 0; i < smallFrames; ++i) ASSERT_EQ(run.predict(small), 0);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE("large frame " + std::to_string(i));
+            ASSERT_EQ(run.predict(large), 0);
+            ASSERT_EQ(run.info().face_count, 1);
+            const cv::Point3f got = centreAndWidth(run.info());
+            EXPECT_LT(cv::norm(cv::Point2f(got.x - expected.x, got.y - expected.y)), 0.1f * expected.z);
+            EXPECT_NEAR(got.z, expected.z, 0.1f * expected.z);
+        }
+    }
 }
 
 }  // namespace

@@ -321,6 +321,19 @@ int Face2::DoTracking(const unsigned char* image, const InputParameter& param) {
     m_prev_config = config;
     bool faces = false;
     for (int s = 0; s < m_max_faces; ++s) faces = faces || m_slots[s].active;
+    // Tracked faces live in the coordinates of the frames they were found
+    // on. When the caller's frames change size (the engine picks another
+    // detection size after an effect loads), tracking from those points
+    // would follow a box in the wrong place: the faces are found again on
+    // this frame instead, and refined at once, so they are not lost.
+    const bool resized = faces && (param.width != m_frame_width || param.height != m_frame_height);
+    if (resized) {
+        for (int s = 0; s < m_max_faces; ++s) {
+            m_slots[s].active = false;
+            m_slots[s].part_face = false;
+        }
+        faces = false;
+    }
     if (!m_user_smoothing) m_inner_now = ((config & 0x100) && (config & 0x300000) != 0x300000) ? 1.5f : 10.0f;
     const bool first = m_counter == -1;
     m_counter += 1;
@@ -332,10 +345,12 @@ int Face2::DoTracking(const unsigned char* image, const InputParameter& param) {
         // Interval 1 or 2 makes the long period 0: it never divides.
         const int period = m_no_face_streak < 9 ? 2 : (m_no_face_streak < 29 ? 4 : std::max(1, m_interval / 3));
         m_no_face_streak += 1;
-        if (!first && m_counter % period != 0 && !(config & 0x1000)) return 0;
+        if (!first && !resized && m_counter % period != 0 && !(config & 0x1000)) return 0;
     }
     cv::Mat frame;
     if (!WrapFrame(image, param, frame)) return VORPA_ERR_EMPTY;
+    m_frame_width = param.width;
+    m_frame_height = param.height;
     if (config & 0x1000) {
         PureTracking(frame, param, changed);
         PureDetect(frame, param, true, true);
@@ -345,7 +360,7 @@ int Face2::DoTracking(const unsigned char* image, const InputParameter& param) {
         PureTracking(frame, param, changed);
         PureDetect(frame, param, true, false);
     } else {
-        PureDetect(frame, param, false, false);
+        PureDetect(frame, param, false, resized);
     }
     FilterDup();
     return 0;

@@ -108,6 +108,8 @@ private:
     int64_t m_counter = -1;
     int m_last_id = -1;
     int m_no_face_streak = 0;
+    // Size of the last frame tracked: faces are held in its coordinates.
+    int m_frame_width = 0, m_frame_height = 0;
     int m_interval = 24;
     float m_contour = 10, m_inner = 10, m_extra = 1.5f, m_iris = 1.0f;
     float m_inner_now = 10;
