@@ -585,6 +585,7 @@ public:
     // ---- Requirement controls and model assignment
     AlgorithmPairs getEffectAlgorithmPairs() override;
     AlgorithmPairs getFeatureAlgorithmPairs() override;
+    uint64_t algorithmPairsVersion() override;
     void setEffectAlgorithmPairs(const AlgorithmPairs& pairs) override;
     void setFeatureAlgorithmPairs(const AlgorithmPairs& pairs) override;
     VqeRequirement getEffectAlgorithmPairs(const std::string& name);
@@ -1012,6 +1013,7 @@ private:
     // Requirements.
     AlgorithmPairs m_effectAlgorithmPairs;
     AlgorithmPairs m_featureAlgorithmPairs;
+    uint64_t m_algorithmPairsVersion = 0;  // bumped by every change of either table
     std::unique_ptr<AlgorithmSteering> m_steering;
     void refreshFinalAssignedModelLocked();
 

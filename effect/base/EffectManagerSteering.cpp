@@ -167,10 +167,16 @@ AlgorithmPairs EffectManager::getFeatureAlgorithmPairs() {
     return m_featureAlgorithmPairs;
 }
 
+uint64_t EffectManager::algorithmPairsVersion() {
+    std::lock_guard<std::recursive_mutex> lock(m_processMutex);
+    return m_algorithmPairsVersion;
+}
+
 void EffectManager::setEffectAlgorithmPairs(const AlgorithmPairs& pairs) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (pairs == m_effectAlgorithmPairs) return;
     m_effectAlgorithmPairs = pairs;
+    ++m_algorithmPairsVersion;
     m_steering->modelsDirty = true;
 }
 
@@ -178,6 +184,7 @@ void EffectManager::setFeatureAlgorithmPairs(const AlgorithmPairs& pairs) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (pairs == m_featureAlgorithmPairs) return;
     m_featureAlgorithmPairs = pairs;
+    ++m_algorithmPairsVersion;
     m_steering->modelsDirty = true;
 }
 
@@ -206,22 +213,26 @@ VqeRequirement EffectManager::getFeatureAlgorithmPairs(const std::string& name) 
 
 void EffectManager::setEffectAlgorithmPairs(const std::string& name, const VqeRequirement& requirement) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (storePair(m_effectAlgorithmPairs, name, requirement)) m_steering->modelsDirty = true;
+    if (!storePair(m_effectAlgorithmPairs, name, requirement)) return;
+    ++m_algorithmPairsVersion;
+    m_steering->modelsDirty = true;
 }
 
 void EffectManager::setFeatureAlgorithmPairs(const std::string& name, const VqeRequirement& requirement) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    if (storePair(m_featureAlgorithmPairs, name, requirement)) m_steering->modelsDirty = true;
+    if (!storePair(m_featureAlgorithmPairs, name, requirement)) return;
+    ++m_algorithmPairsVersion;
+    m_steering->modelsDirty = true;
 }
 
 void EffectManager::removeEffectAlgorithmPairs(const std::string& name) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    m_effectAlgorithmPairs.erase(name);
+    if (m_effectAlgorithmPairs.erase(name)) ++m_algorithmPairsVersion;
 }
 
 void EffectManager::removeFeatureAlgorithmPairs(const std::string& name) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
-    m_featureAlgorithmPairs.erase(name);
+    if (m_featureAlgorithmPairs.erase(name)) ++m_algorithmPairsVersion;
 }
 
 void EffectManager::disableRequirement(const std::string& feature, uint64_t mask) {

@@ -948,13 +948,28 @@ void RenderManager::onNotifyBuildChainEnd() {
     for (VQEBaseFeature* feature : m_renderChain) feature->onNotifyBuildChainEnd();
 }
 
+namespace {
+// The pair of the feature's absolute path (root and relative path), found
+// without joining the two: this runs for every feature on every frame.
+const VqeRequirement* pairOfFeature(const AlgorithmPairs& pairs, const VQEBaseFeature& feature) {
+    const std::string& root = feature.getRootDir();
+    const std::string& relative = feature.getRelativePath();
+    for (const auto& entry : pairs) {
+        const std::string& key = entry.first;
+        if (key.size() == root.size() + relative.size() && key.compare(0, root.size(), root) == 0 &&
+            key.compare(root.size(), relative.size(), relative) == 0)
+            return &entry.second;
+    }
+    return nullptr;
+}
+}  // namespace
+
 VqeRequirement RenderManager::mergeRequirement(const AlgorithmPairs& effectPairs, const AlgorithmPairs& featurePairs) {
     VqeRequirement requirement;
     for (const auto& entry : effectPairs) requirement |= entry.second;
     for (VQEBaseFeature* feature : m_renderChain) {
         if (feature->getExclusive(EXCLUSIVE_ALL_PARAM)) continue;
-        auto it = featurePairs.find(feature->getAbsolutePath());
-        if (it != featurePairs.end()) requirement |= it->second;
+        if (const VqeRequirement* pair = pairOfFeature(featurePairs, *feature)) requirement |= *pair;
     }
     return requirement;
 }
@@ -1089,9 +1104,15 @@ int32_t RenderManager::prepareFrame(int32_t width, int32_t height, VRC::CBundle&
     if (built == 0) {
         updateStickerAssignedModelsInfo();
     } else if (m_effectManager && m_effectManager->isEffectManager()) {
-        m_effectManager->processRequirements(
-            mergeRequirement(m_effectManager->getEffectAlgorithmPairs(), m_effectManager->getFeatureAlgorithmPairs()),
-            true);
+        const uint64_t version = m_effectManager->algorithmPairsVersion();
+        if (version == RenderManagerHost::kUnversionedPairs || version != m_pairsVersion ||
+            m_pairsHost != m_effectManager) {
+            m_effectPairs = m_effectManager->getEffectAlgorithmPairs();
+            m_featurePairs = m_effectManager->getFeatureAlgorithmPairs();
+            m_pairsVersion = version;
+            m_pairsHost = m_effectManager;
+        }
+        m_effectManager->processRequirements(mergeRequirement(m_effectPairs, m_featurePairs), true);
     }
     // An effect switched in during this frame sees the bundle once.
     if (!updated) forEachShownEffect([&](VQEEffect* e) { e->handleUpdate(&bundle); });

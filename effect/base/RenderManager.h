@@ -410,6 +410,11 @@ private:
     std::unique_ptr<VQEBaseFeature> m_terminalFeature;
     bool m_deviceFrameFlag = true;
     RenderManagerHost* m_effectManager = nullptr;
+    // The host's pair tables as of m_pairsVersion (of m_pairsHost), merged
+    // every frame that builds no chain.
+    AlgorithmPairs m_effectPairs, m_featurePairs;
+    const RenderManagerHost* m_pairsHost = nullptr;
+    uint64_t m_pairsVersion = 0;
     std::vector<bool> m_reuseFlags;
 };
 

@@ -54,6 +54,11 @@ public:
     // Algorithm requirements of the chain.
     virtual AlgorithmPairs getEffectAlgorithmPairs() { return AlgorithmPairs(); }
     virtual AlgorithmPairs getFeatureAlgorithmPairs() { return AlgorithmPairs(); }
+    // Changes whenever either pair table changes, so that a caller reading
+    // them every frame copies them only then; kUnversionedPairs: no version
+    // is kept, read them every time.
+    static constexpr uint64_t kUnversionedPairs = UINT64_MAX;
+    virtual uint64_t algorithmPairsVersion() { return kUnversionedPairs; }
     virtual void setEffectAlgorithmPairs(const AlgorithmPairs&) {}
     virtual void setFeatureAlgorithmPairs(const AlgorithmPairs&) {}
     virtual void processRequirements(const VqeRequirement&, bool) {}

@@ -1,5 +1,7 @@
 #include "render_core/core/RenderState.h"
 
+#include <string_view>
+
 #include "foundation/log/VQELog.h"
 
 namespace VRC {
@@ -54,7 +56,7 @@ void RenderState::removeUniform(Uniform* uniform) {
     if (uniform) removeUniform(uniform->getName());
 }
 
-Uniform* RenderState::getUniform(const std::string& name) const {
+Uniform* RenderState::getUniform(const char* name) const {
     if (Uniform* u = getShaderUniform(name)) return u;
     return getTextureState(name);
 }
@@ -64,7 +66,14 @@ ShaderUniform* RenderState::getShaderUniform(const std::string& name) const {
     return it == m_shaderUniforms.end() ? nullptr : it->second.get();
 }
 
-TextureState* RenderState::getTextureState(const std::string& name) const {
+ShaderUniform* RenderState::getShaderUniform(const char* name) const {
+    if (!name) return nullptr;
+    auto it = m_shaderUniforms.find(std::string_view(name));
+    return it == m_shaderUniforms.end() ? nullptr : it->second.get();
+}
+
+TextureState* RenderState::getTextureState(const char* name) const {
+    if (!name) return nullptr;
     for (const auto& t : m_textureStates) {
         if (t->getName() == name) return t.get();
     }

@@ -27,12 +27,18 @@ public:
     bool addUniform(const SharePtr<Uniform>& uniform) { return addUniform(uniform.get()); }
     virtual void removeUniform(const std::string& name);
     virtual void removeUniform(Uniform* uniform);
-    Uniform* getUniform(const std::string& name) const;
+    // Look-ups by name; the const char* forms make no string (names are
+    // looked up by literal on every draw).
+    Uniform* getUniform(const std::string& name) const { return getUniform(name.c_str()); }
+    Uniform* getUniform(const char* name) const;
     ShaderUniform* getShaderUniform(const std::string& name) const;
-    TextureState* getTextureState(const std::string& name) const;
+    ShaderUniform* getShaderUniform(const char* name) const;
+    TextureState* getTextureState(const std::string& name) const { return getTextureState(name.c_str()); }
+    TextureState* getTextureState(const char* name) const;
     void clearUniforms();
 
-    const std::map<std::string, SharePtr<ShaderUniform>>& shaderUniforms() const {
+    using ShaderUniformMap = std::map<std::string, SharePtr<ShaderUniform>, std::less<>>;
+    const ShaderUniformMap& shaderUniforms() const {
         return m_shaderUniforms;
     }
     const std::vector<SharePtr<TextureState>>& textureStates() const { return m_textureStates; }
@@ -41,7 +47,7 @@ public:
     SharePtr<Program> m_program;
 
 private:
-    std::map<std::string, SharePtr<ShaderUniform>> m_shaderUniforms;
+    ShaderUniformMap m_shaderUniforms;
     std::vector<SharePtr<TextureState>> m_textureStates;
 };
 

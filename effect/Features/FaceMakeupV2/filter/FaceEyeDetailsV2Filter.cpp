@@ -220,10 +220,21 @@ void FaceEyeDetailsV2Filter::updateMvp(const FaceBaseV2Param& face) {
     MakeupV2::setUniform(*m_renderState, "uMVPMatrix", m_mvpMatrix);
 }
 
+const std::string& FaceEyeDetailsV2Filter::key(const char* prefix) const {
+    if (m_keysZ != m_zPosition) {
+        m_keys.clear();
+        m_keysZ = m_zPosition;
+    }
+    for (const auto& k : m_keys)
+        if (k.first == prefix) return k.second;
+    m_keys.emplace_back(prefix, prefix + std::to_string(m_zPosition));
+    return m_keys.back().second;
+}
+
 bool FaceEyeDetailsV2Filter::needsBlur() {
     for (std::map<std::string, float>* table : {&m_intensityMap, &m_activeIntensityMap})
         for (const char* name : {kPouch, kFolds}) {
-            const std::string k = key(name);
+            const std::string& k = key(name);
             if (table == &m_activeIntensityMap && !table->count(k)) m_placeholders.insert(k);
             if ((*table)[k] > 0.f) return true;
         }
@@ -278,11 +289,16 @@ void FaceEyeDetailsV2Filter::pushBlur(const VRC::SharePtr<VRC::Texture>& input,
     pushCommand(m_blur2Command);
 }
 
-void FaceEyeDetailsV2Filter::uploadOpacities(std::initializer_list<std::pair<const char*, const char*>> arrays,
-                                             int count, int perFace) {
+const std::string FaceEyeDetailsV2Filter::kPouchOpacity = "attOpacityPouch";
+const std::string FaceEyeDetailsV2Filter::kFoldsOpacity = "attOpacityNasolabialFolds";
+const std::string FaceEyeDetailsV2Filter::kEyeDetailOpacity = "attOpacityEyeDetail";
+const std::string FaceEyeDetailsV2Filter::kOverallOpacity = "attOpacity";
+
+void FaceEyeDetailsV2Filter::uploadOpacities(
+    std::initializer_list<std::pair<const char*, const std::string*>> arrays, int count, int perFace) {
     for (const auto& a : arrays) {
         updateOpacityAttr(key(a.first), count, perFace, m_opacity, count * perFace);
-        m_renderObject->setAttributeArray(a.second, m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
+        m_renderObject->setAttributeArray(*a.second, m_opacity.data(), static_cast<unsigned>(m_opacity.size()), 1,
                                           VRC::BU_DYNAMIC);
     }
 }
@@ -329,10 +345,10 @@ bool FaceEyeDetailsV2Filter::draw(const VRC::CBundle& frame, const MakeupV2::mak
     MakeupV2::bindSampler(*m_renderState, "inputImageTexture", input.get());
     if (!buildMesh(&faces, nullptr, n, 3, 3)) return false;
     const int perFace = static_cast<int>(m_positions.size()) / n;
-    uploadOpacities({{kPouch, "attOpacityPouch"},
-                     {kFolds, "attOpacityNasolabialFolds"},
-                     {kEyeDetail, "attOpacityEyeDetail"},
-                     {kOverall, "attOpacity"}},
+    uploadOpacities({{kPouch, &kPouchOpacity},
+                     {kFolds, &kFoldsOpacity},
+                     {kEyeDetail, &kEyeDetailOpacity},
+                     {kOverall, &kOverallOpacity}},
                     n, perFace);
     if (needsBlur()) pushBlur(input, nullptr, input.get());
     pushMain(*buffer);

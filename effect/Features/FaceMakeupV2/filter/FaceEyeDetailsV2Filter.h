@@ -7,6 +7,7 @@
 // (FaceEyeDetailsV3Filter) sizes its copy by the frame's aspect ratio and its
 // blur step by the face size.
 
+#include <deque>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -60,8 +61,10 @@ protected:
                   VRC::Texture* scaled);
     // Per-vertex opacities of count faces of perFace vertices, one array
     // (attribute name) per table key prefix.
-    void uploadOpacities(std::initializer_list<std::pair<const char*, const char*>> arrays, int count,
+    void uploadOpacities(std::initializer_list<std::pair<const char*, const std::string*>> arrays, int count,
                          int perFace);
+    // The opacity attributes' names, made once.
+    static const std::string kPouchOpacity, kFoldsOpacity, kEyeDetailOpacity, kOverallOpacity;
     // Draws the retouch mesh through the main pipeline.
     void renderMain();
     // Writes the three effect values from the tables (scaled for pouch and
@@ -74,7 +77,9 @@ protected:
     void updateMvp(const FaceBaseV2Param& face);
     bool buildCommon(const MakeupV2::makeup_base_param* param, FaceBaseV2Param* face, bool withIntensity,
                      const char* fragment);
-    std::string key(const char* prefix) const { return prefix + std::to_string(m_zPosition); }
+    // A table key: the prefix and the part's z position. Made once per
+    // prefix and position, since every frame looks the keys up many times.
+    const std::string& key(const char* prefix) const;
     bool isPlaceholder(const std::string& name) const { return m_placeholders.count(name) != 0; }
 
     VRC::Mat4 m_mvpMatrix;
@@ -94,6 +99,9 @@ protected:
     // Active entries the blur decision created with 0 and the app never set:
     // they stay in the table but must not override the built-in values.
     std::set<std::string> m_placeholders;
+    // Keys made so far (references stay valid as it grows), for m_keysZ.
+    mutable std::deque<std::pair<const char*, std::string>> m_keys;
+    mutable int32_t m_keysZ = 0;
 };
 
 }  // namespace VQE

@@ -153,7 +153,7 @@ bool FaceEyeDetailsV3Filter::drawFaces(const VRC::CBundle& frame, const MakeupV2
     if (!single) {
         const int perFace = static_cast<int>(m_positions.size()) / count;
         uploadOpacities(
-            {{kPouch, "attOpacityPouch"}, {kFolds, "attOpacityNasolabialFolds"}, {kEyeDetail, "attOpacityEyeDetail"}},
+            {{kPouch, &kPouchOpacity}, {kFolds, &kFoldsOpacity}, {kEyeDetail, &kEyeDetailOpacity}},
             count, perFace);
     }
     if (needsBlur()) pushBlur(input, m_scaleCommand, m_scaledTexture.get());

@@ -69,7 +69,7 @@ void setUniform(VRC::RenderState& state, const char* name, bool value) { setValu
 void setUniform(VRC::RenderState& state, const char* name, const VRC::Vec4& value) { setValue(state, name, value); }
 void setUniform(VRC::RenderState& state, const char* name, const VRC::Mat4& value) { setValue(state, name, value); }
 
-void bindSampler(VRC::RenderState& state, const std::string& name, VRC::Texture* texture) {
+void bindSampler(VRC::RenderState& state, const char* name, VRC::Texture* texture) {
     if (VRC::TextureState* binding = state.getTextureState(name)) {
         binding->setTexture(texture);
         return;

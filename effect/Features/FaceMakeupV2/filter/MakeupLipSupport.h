@@ -42,7 +42,10 @@ void setUniform(VRC::RenderState& state, const char* name, int value);
 void setUniform(VRC::RenderState& state, const char* name, bool value);
 void setUniform(VRC::RenderState& state, const char* name, const VRC::Vec4& value);
 void setUniform(VRC::RenderState& state, const char* name, const VRC::Mat4& value);
-void bindSampler(VRC::RenderState& state, const std::string& name, VRC::Texture* texture);
+void bindSampler(VRC::RenderState& state, const char* name, VRC::Texture* texture);
+inline void bindSampler(VRC::RenderState& state, const std::string& name, VRC::Texture* texture) {
+    bindSampler(state, name.c_str(), texture);
+}
 // The texture bound to the sampler name, or null.
 VRC::Texture* boundTexture(const VRC::RenderState& state, const std::string& name);
 
