@@ -341,6 +341,7 @@ void ItemPlayer::replaceCurrentItem(std::shared_ptr<AudioItem> item) {
             if (m_item != item) return;  // replaced meanwhile: its observers are gone
             // Loading takes no media time: playback starts from here.
             m_renderedAt = std::max(m_renderedAt, m_clock->now());
+            if (item->status() == ItemStatus::Failed) m_rate = 0.0f;
             status = m_handlers.status;
             loaded = m_handlers.loadedTimeRanges;
         }
@@ -357,7 +358,9 @@ std::shared_ptr<AudioItem> ItemPlayer::currentItem() const {
 void ItemPlayer::setRate(float rate) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     syncLocked();
-    m_rate = std::max(0.0f, rate);
+    // An item that failed to load never plays.
+    const bool failed = m_item && m_item->status() == ItemStatus::Failed;
+    m_rate = failed ? 0.0f : std::max(0.0f, rate);
 }
 
 float ItemPlayer::rate() const {
