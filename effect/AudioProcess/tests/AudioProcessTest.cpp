@@ -130,6 +130,17 @@ TEST(AudioProcessAdd, TheChecksRunInOrderAndLeaveTheChainAsItWas) {
         EXPECT_EQ(chain.addProcessor(c.info), c.result) << c.line;
         EXPECT_TRUE(log.contains(c.line)) << log.text();
     }
+    // The core's list: what was added, in chain order.
+    {
+        VQE::AProcessCoreSync core;
+        auto first = create(kKindB, 31);
+        auto second = create(kKindA, 32);
+        core.perfProcessorOperation(0, first);
+        core.perfProcessorOperation(0, second);
+        std::vector<std::pair<int, int64_t>> list;
+        core.queryList(list);
+        EXPECT_EQ(list, (std::vector<std::pair<int, int64_t>>{{31, kKindB}, {32, kKindA}}));
+    }
     EXPECT_EQ(chain.delProcessorByType(-1), 1) << "only the first processor was added";
 
     // "pos" 5 while no processor has id 5 is refused; -1 and 0 name no position.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <mutex>
 #include <tuple>
 
@@ -199,13 +200,14 @@ TEST_F(AudioPlayerTest, VolumeScalesWhatIsPlayed) {
 }
 
 TEST_F(AudioPlayerTest, AMissingFileNeverPlaysAndCannotBeSought) {
+    calv_test::LogCapture log;
     auto p = player(dir.file("missing.wav"), dir.file("sink.wav"));
+    EXPECT_TRUE(log.contains("AVPlayerItemStatusFailed")) << log.text();
     p->startPlay();
     run(0.5);
     EXPECT_FALSE(p->isPlaying());
     EXPECT_EQ(p->getTotalPlayTime(), 0.0f);
     EXPECT_EQ(p->getCurrentPlayTime(), 0.0f);
-    calv_test::LogCapture log;
     EXPECT_TRUE(p->seek(1.0f)) << "a platform player exists";
     EXPECT_TRUE(log.contains("Player is not ready!")) << log.text();
     clock->advance(0);
@@ -239,6 +241,41 @@ TEST_F(AudioPlayerTest, BeforeInitEveryCallIsANoOpAndTheCountersOnlyStore) {
     p.setIndex(8);  // reaches the platform player only through init
     EXPECT_EQ(p.getIndex(), 8);
     EXPECT_EQ(p.platformPlayer()->index(), 3);
+}
+
+// Records what the periodic observer offers.
+class ProgressDelegate : public VQE::VQEAudioPlayer::Delegate {
+public:
+    void refreshData(double duration, double progress, double loadRange) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        got.push_back({duration, progress, loadRange});
+    }
+    std::vector<std::array<double, 3>> all() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return got;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::array<double, 3>> got;
+};
+
+TEST_F(AudioPlayerTest, TheDelegateIsOfferedProgressOnceASecondAndTheStatusIsLogged) {
+    calv_test::LogCapture log;
+    auto p = player(audio_files::writeSine(dir.file("s.wav"), 4.0, kRate), "");
+    EXPECT_TRUE(log.contains("AVPlayerItemStatusReadyToPlay")) << log.text();
+    EXPECT_TRUE(p->platformPlayer()->isCanPlay());
+    ProgressDelegate delegate;
+    p->platformPlayer()->setDelegate(&delegate);
+    p->startPlay();
+    run(2.5);
+    p->platformPlayer()->setDelegate(nullptr);
+    const auto got = delegate.all();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], (std::array<double, 3>{4.0, 1.0, 4.0}));
+    EXPECT_EQ(got[1], (std::array<double, 3>{4.0, 2.0, 4.0}));
+    p.reset();
+    EXPECT_TRUE(log.contains("--- VQEAudioPlayer --- dealloc"));
 }
 
 }  // namespace
