@@ -12,20 +12,11 @@
 
 #include "bench/BenchTiming.h"
 #include "effect/AudioProcess/AudioProcess.h"
+#include "effect/AudioProcess/tests/AudioChainTestSupport.h"
 
 namespace {
 
-void borrow(VQE::vqe_pcm_packet& p, float* left, float* right, int frames) {
-    p.format = VQE::vqe_pcm_packet::kFormatFloatPlanar;
-    p.sampleRate = 48000;
-    p.channels = right ? 2 : 1;
-    p.samples = frames;
-    p.data0 = reinterpret_cast<uint8_t*>(left);
-    p.size0 = frames * 4;
-    p.data1 = reinterpret_cast<uint8_t*>(right);
-    p.size1 = right ? frames * 4 : 0;
-    p.capacity = p.size0 + p.size1;
-}
+using audio_test::borrowFloat;
 
 void BM_SyncCoreVsMemcpy(benchmark::State& state) {
     constexpr int kFrames = 1024;
@@ -33,8 +24,8 @@ void BM_SyncCoreVsMemcpy(benchmark::State& state) {
     VQE::AudioProcess chain;
     chain.start(false);
     VQE::vqe_pcm_packet in, out;
-    borrow(in, l.data(), r.data(), kFrames);
-    borrow(out, ol.data(), orr.data(), kFrames);
+    borrowFloat(in, l.data(), r.data(), kFrames);
+    borrowFloat(out, ol.data(), orr.data(), kFrames);
     const bench::SideBySide t = bench::timeSideBySide(
         state,
         [&] {
@@ -66,25 +57,25 @@ void BM_ThreadedCoreThroughput(benchmark::State& state) {
     const auto t0 = bench::Clock::now();
     for (auto _ : state) {
         VQE::vqe_pcm_packet p;
-        borrow(p, in.data(), nullptr, kMonoFrames);
+        borrowFloat(p, in.data(), nullptr, kMonoFrames);
         // Back pressure: with both rings full, take output before putting more.
         while (sent - received >= 200) {
             VQE::vqe_pcm_packet o;
-            borrow(o, out.data(), nullptr, kMonoFrames);
+            borrowFloat(o, out.data(), nullptr, kMonoFrames);
             if (chain.getDataOut(o)) ++received;
         }
         chain.onDataIn(p);
         ++sent;
         for (;;) {
             VQE::vqe_pcm_packet o;
-            borrow(o, out.data(), nullptr, kMonoFrames);
+            borrowFloat(o, out.data(), nullptr, kMonoFrames);
             if (!chain.getDataOut(o)) break;
             ++received;
         }
     }
     while (received < sent) {
         VQE::vqe_pcm_packet o;
-        borrow(o, out.data(), nullptr, kMonoFrames);
+        borrowFloat(o, out.data(), nullptr, kMonoFrames);
         if (chain.getDataOut(o))
             ++received;
         else
@@ -103,8 +94,8 @@ void BM_ThreadedCoreRoundTrip(benchmark::State& state) {
     chain.start(true);
     for (auto _ : state) {
         VQE::vqe_pcm_packet p, o;
-        borrow(p, in.data(), nullptr, kMonoFrames);
-        borrow(o, out.data(), nullptr, kMonoFrames);
+        borrowFloat(p, in.data(), nullptr, kMonoFrames);
+        borrowFloat(o, out.data(), nullptr, kMonoFrames);
         chain.onDataIn(p);
         while (!chain.getDataOut(o)) {
         }

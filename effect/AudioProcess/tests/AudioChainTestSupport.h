@@ -95,6 +95,20 @@ private:
     std::shared_ptr<GainLog> m_log;
 };
 
+// A packet borrowing float planes (`right` null: mono) at 48 kHz, with room
+// for exactly what they hold.
+inline void borrowFloat(VQE::vqe_pcm_packet& p, float* left, float* right, int frames) {
+    p.format = VQE::vqe_pcm_packet::kFormatFloatPlanar;
+    p.sampleRate = 48000;
+    p.channels = right ? 2 : 1;
+    p.samples = frames;
+    p.data0 = reinterpret_cast<uint8_t*>(left);
+    p.size0 = frames * 4;
+    p.data1 = reinterpret_cast<uint8_t*>(right);
+    p.size1 = right ? frames * 4 : 0;
+    p.capacity = p.size0 + p.size1;
+}
+
 // `frames` samples of a sine of `hz` at `rate`, amplitude `amp`.
 inline std::vector<float> sine(int frames, double hz, int rate, float amp = 0.8f, int start = 0) {
     std::vector<float> out(static_cast<size_t>(frames));

@@ -35,19 +35,6 @@ std::shared_ptr<vqe_aprocess_create_info> create(int64_t kind, int id = 0, int p
     return info;
 }
 
-// A borrowed packet over float planes.
-void over(vqe_pcm_packet& p, float* left, float* right, int frames) {
-    p.format = vqe_pcm_packet::kFormatFloatPlanar;
-    p.sampleRate = 48000;
-    p.channels = right ? 2 : 1;
-    p.samples = frames;
-    p.data0 = reinterpret_cast<uint8_t*>(left);
-    p.size0 = frames * 4;
-    p.data1 = reinterpret_cast<uint8_t*>(right);
-    p.size1 = right ? frames * 4 : 0;
-    p.capacity = p.size0 + p.size1;
-}
-
 // Polls until the predicate holds or about two seconds passed.
 template <class P>
 bool eventually(P pred) {
@@ -172,9 +159,9 @@ TEST(AudioProcessSync, WithoutProcessorsTheOutputIsACopyOfHeaderAndPlanes) {
     std::vector<float> ol(256, 9.0f), orr(256, 9.0f);
     vqe_pcm_packet in, out;
     EXPECT_FALSE(chain.getDataOut(out)) << "no input yet";
-    over(in, l.data(), r.data(), 256);
+    audio_test::borrowFloat(in, l.data(), r.data(), 256);
     in.tag = 0x1234567890LL;
-    over(out, ol.data(), orr.data(), 256);
+    audio_test::borrowFloat(out, ol.data(), orr.data(), 256);
     out.format = 1;
     out.sampleRate = 0;
     out.samples = 0;
@@ -198,8 +185,8 @@ TEST(AudioProcessSync, AGainProcessorHalvesTheRmsSampleExactly) {
     std::vector<float> l = audio_test::sine(1024, 1000, 48000), r = audio_test::sine(1024, 1000, 48000, 0.3f);
     std::vector<float> ol(1024), orr(1024);
     vqe_pcm_packet in, out;
-    over(in, l.data(), r.data(), 1024);
-    over(out, ol.data(), orr.data(), 1024);
+    audio_test::borrowFloat(in, l.data(), r.data(), 1024);
+    audio_test::borrowFloat(out, ol.data(), orr.data(), 1024);
     chain.onDataIn(in);
     ASSERT_TRUE(chain.getDataOut(out));
     for (size_t i = 0; i < l.size(); ++i) {
@@ -225,14 +212,14 @@ TEST(AudioProcessSync, OutputWithoutPlanesOrRoomProcessesTheInputInPlace) {
     std::vector<float> l = audio_test::sine(64, 1000, 48000);
     const std::vector<float> original = l;
     vqe_pcm_packet in, out;
-    over(in, l.data(), nullptr, 64);
+    audio_test::borrowFloat(in, l.data(), nullptr, 64);
     chain.onDataIn(in);
     ASSERT_TRUE(chain.getDataOut(out));
     for (size_t i = 0; i < l.size(); ++i) ASSERT_EQ(l[i], original[i] * 0.5f);
 
     // An output too small for the packet is not written past its capacity.
     std::vector<float> small(64, 7.0f);
-    over(out, small.data(), nullptr, 64);
+    audio_test::borrowFloat(out, small.data(), nullptr, 64);
     out.capacity = 100;
     chain.onDataIn(in);
     ASSERT_TRUE(chain.getDataOut(out));
@@ -296,11 +283,11 @@ TEST(AudioProcessThreaded, AGainProcessorHalvesEachPacketInOrder) {
     for (int k = 0; k < kPackets; ++k) {
         in = audio_test::sine(kFrames, 1000, 48000, 0.8f, k * kFrames);
         vqe_pcm_packet p;
-        over(p, in.data(), nullptr, kFrames);
+        audio_test::borrowFloat(p, in.data(), nullptr, kFrames);
         p.tag = k;
         ASSERT_EQ(chain.onDataIn(p), 0);
         vqe_pcm_packet o;
-        over(o, out.data(), nullptr, kFrames);
+        audio_test::borrowFloat(o, out.data(), nullptr, kFrames);
         ASSERT_TRUE(eventually([&] { return chain.getDataOut(o); })) << k;
         EXPECT_EQ(o.tag, k);
         for (int i = 0; i < kFrames; ++i) ASSERT_EQ(out[i], in[i] * 0.5f) << k << ":" << i;
@@ -315,24 +302,24 @@ TEST(AudioProcessThreaded, PacketsThatDoNotFitASlotAreRefused) {
     chain.start(true);
     std::vector<float> big(1024), l(16), r(16);
     vqe_pcm_packet p;
-    over(p, big.data(), nullptr, 1024);  // 4096 bytes
+    audio_test::borrowFloat(p, big.data(), nullptr, 1024);  // 4096 bytes
     calv_test::LogCapture log;
     EXPECT_EQ(chain.onDataIn(p), -1);
     EXPECT_EQ(log.count("does not fit"), 1) << log.text();
-    over(p, l.data(), r.data(), 16);  // a second plane cannot travel
+    audio_test::borrowFloat(p, l.data(), r.data(), 16);  // a second plane cannot travel
     EXPECT_EQ(chain.onDataIn(p), -1);
-    over(p, l.data(), nullptr, 16);
+    audio_test::borrowFloat(p, l.data(), nullptr, 16);
     EXPECT_EQ(chain.onDataIn(p), 0);
 
     // An output without room keeps the packet for a later call.
     vqe_pcm_packet tiny;
-    over(tiny, l.data(), nullptr, 4);
+    audio_test::borrowFloat(tiny, l.data(), nullptr, 4);
     EXPECT_TRUE(eventually([&] {
         EXPECT_FALSE(chain.getDataOut(tiny));
         return log.contains("output of 64 bytes does not fit 16");
     })) << log.text();
     vqe_pcm_packet fits;
-    over(fits, l.data(), nullptr, 16);
+    audio_test::borrowFloat(fits, l.data(), nullptr, 16);
     EXPECT_TRUE(eventually([&] { return chain.getDataOut(fits); }));
 }
 
@@ -358,7 +345,7 @@ TEST(AudioProcessThreaded, StopRunsTheOperationsStillQueued) {
     };
     std::vector<float> l(16);
     vqe_pcm_packet p;
-    over(p, l.data(), nullptr, 16);
+    audio_test::borrowFloat(p, l.data(), nullptr, 16);
     ASSERT_EQ(chain.onDataIn(p), 0);
     {
         std::unique_lock<std::mutex> lock(m);
@@ -391,7 +378,7 @@ TEST(AudioProcessThreaded, TheCallerBlocksOnceBothRingsAreFull) {
     std::thread producer([&] {
         for (int i = 0; i < kTotal; ++i) {
             vqe_pcm_packet p;
-            over(p, l.data(), nullptr, 32);
+            audio_test::borrowFloat(p, l.data(), nullptr, 32);
             p.tag = i;
             core.onDataIn(p);
             ++pushed;
@@ -407,7 +394,7 @@ TEST(AudioProcessThreaded, TheCallerBlocksOnceBothRingsAreFull) {
     int next = 0;
     while (next < kTotal) {
         vqe_pcm_packet out;
-        over(out, o.data(), nullptr, 32);
+        audio_test::borrowFloat(out, o.data(), nullptr, 32);
         if (!eventually([&] { return core.getDataOut(out); })) break;
         EXPECT_EQ(out.tag, next);
         ++next;
@@ -423,7 +410,7 @@ TEST(AudioProcessThreaded, StopEndsAWorkerWaitingForOutputRoom) {
     std::vector<float> l(8);
     for (int i = 0; i < 130; ++i) {  // more than the output ring holds
         vqe_pcm_packet p;
-        over(p, l.data(), nullptr, 8);
+        audio_test::borrowFloat(p, l.data(), nullptr, 8);
         ASSERT_EQ(chain.onDataIn(p), 0);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -456,7 +443,7 @@ TEST(AudioPacket, AllocationAndClearing) {
     // A borrowing packet's clear leaves the buffer and its fields alone.
     float buf[4];
     vqe_pcm_packet b;
-    over(b, buf, nullptr, 4);
+    audio_test::borrowFloat(b, buf, nullptr, 4);
     b.clearPkt();
     EXPECT_EQ(b.data0, reinterpret_cast<uint8_t*>(buf));
     EXPECT_EQ(b.samples, 4);
@@ -465,7 +452,7 @@ TEST(AudioPacket, AllocationAndClearing) {
 TEST(AudioPacket, CopyRespectsTheDestinationsRoomAndPlanes) {
     float a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[8] = {8, 7, 6, 5, 4, 3, 2, 1};
     vqe_pcm_packet from;
-    over(from, a, b, 8);
+    audio_test::borrowFloat(from, a, b, 8);
     vqe_pcm_packet none;
     EXPECT_FALSE(VQE::AProcessCore::copyPkt(from, none)) << "no planes";
 
@@ -486,8 +473,8 @@ TEST(AudioPacket, CopyRespectsTheDestinationsRoomAndPlanes) {
     // A mono source clears the destination's plane 1.
     float c[8] = {}, d[8] = {};
     vqe_pcm_packet two, mono;
-    over(two, c, d, 8);
-    over(mono, a, nullptr, 8);
+    audio_test::borrowFloat(two, c, d, 8);
+    audio_test::borrowFloat(mono, a, nullptr, 8);
     EXPECT_TRUE(VQE::AProcessCore::copyPkt(mono, two));
     EXPECT_EQ(two.data1, nullptr);
     EXPECT_EQ(two.size1, 0);
