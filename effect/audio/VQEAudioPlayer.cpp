@@ -74,6 +74,18 @@ void VQEAudioPlayer::addObservers() {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_loadRange = start + duration;
     };
+    handlers.bufferEmpty = [this] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_isCanPlay) return;
+        VQE_LOGI("no data after jump");
+        m_needBuffer = true;
+    };
+    handlers.likelyToKeepUp = [this] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!m_isCanPlay || !m_needBuffer) return;
+        VQE_LOGI("find data after jump");
+        m_needBuffer = false;
+    };
     handlers.playedToEnd = [this] { onPlayedToEnd(); };
     handlers.stalled = [] { VQE_LOGW("video interrupted abnormally"); };
     handlers.interruption = [this](int type, unsigned options) { onInterruption(type, options); };

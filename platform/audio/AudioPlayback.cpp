@@ -410,6 +410,17 @@ void ItemPlayer::seek(double seconds, std::function<void(bool)> done) {
             ok = true;
         }
     }
+    if (ok)
+        post([this] {
+            std::function<void()> empty, keepUp;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_mutex);
+                empty = m_handlers.bufferEmpty;
+                keepUp = m_handlers.likelyToKeepUp;
+            }
+            if (empty) empty();
+            if (keepUp) keepUp();
+        });
     if (done) post([done, ok] { done(ok); });
 }
 

@@ -126,6 +126,10 @@ private:
 struct PlayerHandlers {
     std::function<void(ItemStatus)> status;
     std::function<void(double start, double duration)> loadedTimeRanges;
+    // Around every seek of a ready item: the buffer ran empty at the new
+    // position, then holds enough to play on (decoding is immediate here).
+    std::function<void()> bufferEmpty;
+    std::function<void()> likelyToKeepUp;
     std::function<void()> playedToEnd;
     std::function<void()> stalled;
     std::function<void(int type, unsigned options)> interruption;

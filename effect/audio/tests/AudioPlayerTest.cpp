@@ -127,10 +127,13 @@ TEST_F(AudioPlayerTest, SeekingGoesToWholeSecondsAndPlaysOnFromThere) {
     const std::string ramp = audio_files::writeRamp(dir.file("r.wav"), 4.0, kRate);
     auto p = player(ramp, sink);
     EXPECT_NEAR(p->getTotalPlayTime(), 4.0f, 1e-6);
+    calv_test::LogCapture log;
     EXPECT_TRUE(p->seek(2.7f));
     clock->advance(0);  // the seek completes on the player thread, then it plays
     EXPECT_FLOAT_EQ(p->getCurrentPlayTime(), 2.0f);
     EXPECT_TRUE(p->isPlaying());
+    EXPECT_TRUE(log.contains("no data after jump")) << log.text();
+    EXPECT_TRUE(log.contains("find data after jump"));
     run(0.5);
     EXPECT_FLOAT_EQ(p->getCurrentPlayTime(), 2.5f);
     p.reset();
