@@ -1,19 +1,25 @@
 #pragma once
-// The audio processor chain as the effect instance drives it: processors are
-// created from shared creation records, steered by typed parameter records,
-// and fed PCM packets.  The chain itself (its processors and worker) lives
-// behind this interface; an instance owns one chain.
+// The audio processor chain: PCM packets run, one at a time, through an
+// ordered list of processors, and every change to the chain (add, remove,
+// activate, flush, parameters) travels as an operation message that carries a
+// shared record.
 //
 // Design rules:
-// - Records are shared: the chain may keep a record past the call that hands
-//   it in, and answers a query by filling the record and signalling its done
-//   flag (under the record's mutex) from its own worker thread.
-// - Answers are codes: 0 success, negative failure.
-// - Packets are borrowed for the duration of onDataIn / getDataOut.
+// - Records are shared: the requester, the queued message and the chain all
+//   hold one.  The chain marks a record done (`notify`, under the record's
+//   mutex) once it has executed it, whatever the outcome, so a requester may
+//   wait for it with `waitResult` and then read what a processor wrote, under
+//   the same mutex.
+// - Answers are codes: 0 success, negative failure.  The threaded core answers
+//   operations with 0 at once; their real outcome stays on its worker.
+// - Packets are borrowed: the synchronous core keeps a pointer to the caller's
+//   input until the next getDataOut; the threaded core copies into its rings.
+// - Processors are made by creators registered per kind (a single bit); the
+//   registry is empty until something registers, so an add then fails.
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,7 +36,7 @@ struct algorithm_result_audio_spectrum_st;
 
 namespace VQE {
 
-// Processor types: the first value of each pair is the older audio
+// Processor kinds: the first value of each pair is the older audio
 // interface's, the second the newer one's.
 enum AudioProcessorType : int64_t {
     kAudioEffectProcessor = 1,
@@ -48,20 +54,61 @@ enum AudioProcessorType : int64_t {
 
 using AudioWordList = std::vector<std::pair<std::string, std::string>>;
 
-// Base of every record handed to the chain.  A processor that answers sets
-// `done` under `mutex` and notifies `cond`.
+// One block of planar PCM with at most two planes.
+struct vqe_pcm_packet {
+    static constexpr int32_t kFormatDefault = 1;
+    static constexpr int32_t kFormatS16 = 5;          // signed 16-bit samples
+    static constexpr int32_t kFormatFloatPlanar = 7;  // 32-bit float samples
+
+    vqe_pcm_packet() = default;
+    ~vqe_pcm_packet() { clearPkt(); }
+    vqe_pcm_packet(const vqe_pcm_packet&) = delete;
+    vqe_pcm_packet& operator=(const vqe_pcm_packet&) = delete;
+
+    // One block of first + second bytes that the packet owns: plane 0 at its
+    // start, plane 1 (null when second is 0) at byte `first`.
+    bool allocPkt(int32_t first, int32_t second);
+    // Frees an owned block; a borrowing packet is left alone.
+    void clearPkt();
+
+    int32_t format = kFormatDefault;
+    int32_t sampleRate = 0;
+    int32_t channels = 0;
+    bool ownsData = false;
+    int64_t tag = 0;       // travels with the packet unchanged
+    int32_t capacity = 0;  // bytes available in both planes together
+    int32_t samples = 0;   // per channel
+    int32_t size0 = 0;     // bytes used in plane 0
+    int32_t size1 = 0;     // bytes used in plane 1
+    uint8_t* data0 = nullptr;
+    uint8_t* data1 = nullptr;
+};
+
+// Base of every operation record.  Held by shared pointer only.
 struct vqe_aprocess_param {
-    enum Kind : int32_t { kCreate = 0, kSubscribe = 3, kQuery = 4, kParam = 6, kSetParam = 8 };
-    explicit vqe_aprocess_param(int32_t k) : kind(k) {}
+    enum Command : int32_t {
+        kCreate = 0,
+        kDelete = 1,
+        kFlush = 2,
+        kSubscribe = 3,
+        kQuery = 4,
+        kActive = 5,
+        kParam = 6,
+        kSetParam = 8,
+    };
+    // How long waitResult waits for the chain.
+    static constexpr int64_t kWaitNanoseconds = 2400000;
+
+    explicit vqe_aprocess_param(int32_t command = kFlush) : cmd(command) {}
     virtual ~vqe_aprocess_param() = default;
-    void markDone() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        cond.notify_all();
-    }
-    int32_t kind;
+
+    // Marks the record executed and wakes every waiter.
+    void notify();
+    // Waits until the record is executed or 2.4 ms have passed; true when it
+    // was executed.  Read what a processor wrote under `mutex` afterwards.
+    bool waitResult();
+
+    int32_t cmd;
     std::mutex mutex;
     std::condition_variable cond;
     bool done = false;
@@ -69,8 +116,9 @@ struct vqe_aprocess_param {
 
 struct vqe_aprocess_create_info : vqe_aprocess_param {
     vqe_aprocess_create_info() : vqe_aprocess_param(kCreate) {}
-    int64_t type = 0;
-    int32_t slot = 0;
+    int64_t kind = 0;  // one bit
+    int32_t id = 0;    // 0 or less: the chain assigns one
+    int32_t pos = -1;  // 1 or more names a processor already in the chain
     int32_t sampleRate = 44100;
     int32_t channels = 2;
 };
@@ -93,6 +141,13 @@ struct vqe_aprocess_create_info_tone : vqe_aprocess_create_info {
     const vqe_audio_tone_st* tone = nullptr;
 };
 
+// Removes the processors of a kind mask, or (mask 0) the one with the id.
+struct vqe_aprocess_del_info : vqe_aprocess_param {
+    vqe_aprocess_del_info() : vqe_aprocess_param(kDelete) {}
+    int64_t kind = 0;
+    int32_t id = 0;
+};
+
 template <class Result, bool Batch>
 struct vqe_aprocess_subscribe : vqe_aprocess_param {
     using Argument = typename std::conditional<Batch, std::vector<Result>, Result>::type;
@@ -106,8 +161,13 @@ using vqe_aprocess_spectrum_subscribe = vqe_aprocess_subscribe<algorithm_result_
 
 struct vqe_aprocess_recognize_query : vqe_aprocess_param {
     vqe_aprocess_recognize_query() : vqe_aprocess_param(kQuery) {}
-    // Written by the processor under `mutex` before it marks the query done.
+    // Written by the processor under `mutex` before it is marked done.
     AudioWordList words;
+};
+
+struct vqe_aprocess_active_info : vqe_aprocess_param {
+    vqe_aprocess_active_info() : vqe_aprocess_param(kActive) {}
+    bool active = true;
 };
 
 struct vqe_aprocess_spectrum_param : vqe_aprocess_param {
@@ -133,56 +193,75 @@ struct vqe_aprocess_set_param : vqe_aprocess_param {
     bool boolValue = false;
 };
 
-// A PCM buffer: interleaved 16-bit (format 5) or planar 32-bit float (7).
-struct vqe_pcm_packet {
-    static constexpr int32_t kFormatS16 = 5;
-    static constexpr int32_t kFormatFloatPlanar = 7;
-
-    vqe_pcm_packet() = default;
-    ~vqe_pcm_packet() { clearPkt(); }
-    vqe_pcm_packet(const vqe_pcm_packet&) = delete;
-    vqe_pcm_packet& operator=(const vqe_pcm_packet&) = delete;
-
-    // One heap buffer for both planes; the packet owns it.
-    bool allocPkt(int32_t firstSize, int32_t secondSize) {
-        clearPkt();
-        if (firstSize < 0 || secondSize < 0) return false;
-        auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(firstSize) + secondSize));
-        if (!buffer) return false;
-        size = firstSize + secondSize;
-        data[0] = buffer;
-        data[1] = secondSize ? buffer + firstSize : nullptr;
-        ownsData = true;
-        return true;
-    }
-    void clearPkt() {
-        if (ownsData) std::free(data[0]);
-        ownsData = false;
-        data[0] = data[1] = nullptr;
-        frames = 0;
-        size = 0;
-    }
-
-    int32_t format = kFormatFloatPlanar;
-    int32_t sampleRate = 0;
-    int32_t channels = 0;
-    int32_t size = 0;
-    int32_t frames = 0;
-    int32_t planeSize[2] = {0, 0};
-    uint8_t* data[2] = {nullptr, nullptr};
-    bool ownsData = false;
+// One queued operation: to the processors of a kind mask, to one processor,
+// or (both 0) to the chain itself.
+struct vqe_aprocess_msg {
+    int64_t kind = 0;
+    int32_t id = 0;
+    std::shared_ptr<vqe_aprocess_param> param;
 };
 
+using AudioPacketList = std::deque<vqe_pcm_packet*>;
+
+// One processor of the chain.
+class AProcessUnit {
+public:
+    virtual ~AProcessUnit() = default;
+    // Just before the processor leaves the chain.
+    virtual void onRelease() {}
+    // Processes the packets of the work list in place.
+    virtual void onProcess(AudioPacketList& work, int reserved) = 0;
+    // Applies a record; negative on failure.
+    virtual int onParam(const std::shared_ptr<vqe_aprocess_param>& record) = 0;
+    virtual void onFlush() {}
+
+    int m_id = 0;
+    int64_t m_type = 0;
+    bool m_active = true;
+};
+
+// Makes the processor of one kind from its create record; null when it cannot.
+using AudioProcessorCreator = std::function<std::shared_ptr<AProcessUnit>(const vqe_aprocess_create_info&)>;
+// Registers (or, with an empty creator, removes) the creator of a kind.
+void registerAudioProcessor(int64_t kind, AudioProcessorCreator creator);
+
+class AProcessCore;
+
+// The facade an effect instance owns.  Stopped (no core) until start; every
+// operation on a stopped chain answers -1 (getDataOut false).
 class AudioProcess {
 public:
-    virtual ~AudioProcess() = default;
-    virtual int start(int mode) = 0;
-    virtual int stop() = 0;
-    virtual int addProcessor(const std::shared_ptr<vqe_aprocess_create_info>& info) = 0;
-    virtual int perfProcessorOperationByType(int64_t type, const std::shared_ptr<vqe_aprocess_param>& param) = 0;
-    virtual int setProcessorActiveByType(int64_t type, bool active) = 0;
-    virtual int onDataIn(vqe_pcm_packet& packet) = 0;
-    virtual int getDataOut(vqe_pcm_packet& packet) = 0;
+    AudioProcess();
+    virtual ~AudioProcess();
+    AudioProcess(const AudioProcess&) = delete;
+    AudioProcess& operator=(const AudioProcess&) = delete;
+
+    // Replaces any running core (stopping it first) with the threaded or the
+    // synchronous one.
+    virtual void start(bool threaded);
+    // Removes every processor and ends the core.
+    virtual void stop();
+    // The record's kind must be one bit; an id of 0 or less is assigned
+    // (101, 102, ... across the process).
+    virtual int addProcessor(const std::shared_ptr<vqe_aprocess_create_info>& info);
+    virtual int delProcessor(int id);
+    virtual int delProcessorByType(int64_t mask);
+    virtual void flush();
+    // 0, or -1 when the packet was refused or no core runs.
+    virtual int onDataIn(vqe_pcm_packet& packet);
+    // True when a packet was delivered into `packet`.
+    virtual bool getDataOut(vqe_pcm_packet& packet);
+    virtual int perfProcessorOperation(int id, const std::shared_ptr<vqe_aprocess_param>& param);
+    virtual int perfProcessorOperationByType(int64_t mask, const std::shared_ptr<vqe_aprocess_param>& param);
+    virtual int setProcessorActive(int id, bool active);
+    virtual int setProcessorActiveByType(int64_t mask, bool active);
+    virtual int getAbilitySupport() { return 0; }
+
+private:
+    int delByTypeLocked(int64_t mask);
+
+    std::mutex m_mutex;
+    std::unique_ptr<AProcessCore> m_core;
 };
 
 }  // namespace VQE

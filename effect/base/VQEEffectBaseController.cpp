@@ -49,9 +49,9 @@ VQEEffectBaseController::OwnedObject VQEEffectBaseController::defaultFactory(int
         case kAssetSystemSlot: return own(new AssetSystem());
         case kJNImageProcessSlot: return own(new JNImageProcessCap());
         case kMusicBeatSlot: return own(new MusicBeatCap());
-        // The processor chain is supplied by the audio services; until then
-        // the capability decides and records, and chain operations answer -1.
-        case kAudioProcessSlot: return own(new AudioProcessCap());
+        // A real chain; the capability starts it (synchronous core) when an
+        // effect asks for audio processing.
+        case kAudioProcessSlot: return own(new AudioProcessCap(std::make_unique<AudioProcess>()));
         case kPerformanceSlot: return own(new LustrinEngine::PerformanceCap());
         // Entered as the interfaces their lower-level readers cast to.
         case kDuetSlot: return own(static_cast<DuetCapInterface*>(new DuetCap()));

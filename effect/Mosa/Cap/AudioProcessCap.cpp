@@ -1,6 +1,5 @@
 #include "effect/Mosa/Cap/AudioProcessCap.h"
 
-#include <chrono>
 #include <climits>
 
 #include "effect/Mosa/Cap/ResourceCap.h"
@@ -17,9 +16,6 @@
 
 namespace VQE {
 namespace {
-
-// How long a recognition query waits for the processor's answer.
-constexpr std::chrono::nanoseconds kQueryWait(2400000);
 
 class ContextSource : public AudioProcessCap::Source {
 public:
@@ -127,7 +123,7 @@ void AudioProcessCap::checkAudioAlgWithComposer(bool force) {
         checkAudioProcessFlag(configs);
         if (m_chain) {
             m_chain->stop();
-            m_chain->start(0);
+            m_chain->start(false);
         }
         for (const auto& config : configs) checkAudioConfig(config.get());
     }
@@ -178,9 +174,9 @@ void AudioProcessCap::subscribe(int64_t type) {
 void AudioProcessCap::checkAudioConfig(const vqe_effect_st* config) {
     if (!config || !m_source || !m_source->hasCurrentContext() || !m_source->canCreateProcessors()) return;
     const bool N = useNewInterface();
-    auto fill = [this](vqe_aprocess_create_info& info, int64_t type, int32_t slot) {
-        info.type = type;
-        info.slot = slot;
+    auto fill = [this](vqe_aprocess_create_info& info, int64_t type, int32_t pos) {
+        info.kind = type;
+        info.pos = pos;
         info.sampleRate = m_format[0];
         info.channels = m_format[1];
     };
@@ -280,22 +276,26 @@ int AudioProcessCap::process(Sample** in, Sample** out, int frames, int* outFram
             pkt.channels = m_format[1];
         }
         if (!planes || !planes[0]) return;
-        pkt.frames = frames;
-        pkt.data[0] = reinterpret_cast<uint8_t*>(planes[0]);
-        pkt.planeSize[0] = frames * bytes;
+        pkt.samples = frames;
+        pkt.data0 = reinterpret_cast<uint8_t*>(planes[0]);
+        pkt.size0 = frames * bytes;
         if (pkt.channels >= 2 && planes[1]) {
-            pkt.data[1] = reinterpret_cast<uint8_t*>(planes[1]);
-            pkt.planeSize[1] = frames * bytes;
+            pkt.data1 = reinterpret_cast<uint8_t*>(planes[1]);
+            pkt.size1 = frames * bytes;
         }
-        pkt.size = pkt.planeSize[0] + pkt.planeSize[1];
+        // The app's buffers hold `frames` samples per plane: the chain writes
+        // no more than that into them.
+        pkt.capacity = pkt.size0 + pkt.size1;
     };
     vqe_pcm_packet input;
     vqe_pcm_packet output;
     fillPacket(input, in);
     fillPacket(output, out);
-    m_chain->onDataIn(input);
-    m_chain->getDataOut(output);
-    if (outFrames) *outFrames = output.frames;
+    if (m_chain->onDataIn(input) < 0) return -1;
+    const bool delivered = m_chain->getDataOut(output);
+    // Without output buffers the chain processed the input in place.
+    if (outFrames)
+        *outFrames = delivered && output.samples == 0 && !output.data0 ? input.samples : output.samples;
     return 0;
 }
 
@@ -368,9 +368,9 @@ AudioWordList AudioProcessCap::getAudioRecognizeDict() {
     perf(kAudioRecognizeProcessor, query);
     // Read under the query's mutex, and only once the processor finished
     // writing: a half-written answer is never handed out.
-    std::unique_lock<std::mutex> lock(query->mutex);
-    query->cond.wait_for(lock, kQueryWait, [&] { return query->done; });
-    return query->done ? query->words : AudioWordList();
+    if (!query->waitResult()) return AudioWordList();
+    std::lock_guard<std::mutex> lock(query->mutex);
+    return query->words;
 }
 
 int AudioProcessCap::fetchAudioEffectParameter(void*) {

@@ -284,6 +284,28 @@ TEST_F(EffectManagerAudio, ForwardsReachTheCapabilitiesOfTheCurrentContext) {
     EXPECT_EQ(manager->reverseAudioWav("a", "b", 0), 0);
 }
 
+TEST_F(EffectManagerAudio, TheInstancesAudioCapabilityRunsPcmThroughARealChain) {
+    VQE::VQEContextSetter setter(manager->getContext());
+    auto* audioCap = manager->getContext()->getCapAs<VQE::AudioProcessCap>(VQE::kAudioProcessCap);
+    ASSERT_TRUE(audioCap);
+    audioCap->checkAudioAlgWithComposer(true);  // starts the chain
+    auto config = std::make_shared<vqe_effect_st>();
+    config->audioVolumes.resize(1);
+    audioCap->checkAudioProcessFlag({config});
+    std::vector<float> left(256), right(256), outL(256, 9.0f), outR(256, 9.0f);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = 0.001f * static_cast<float>(i);
+        right[i] = -left[i];
+    }
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    int frames = 0;
+    ASSERT_EQ(audioCap->processAudioEffectFloat(in, out, 256, &frames), 0);
+    EXPECT_EQ(frames, 256);
+    EXPECT_EQ(outL, left) << "no processor kind is known: the chain copies";
+    EXPECT_EQ(outR, right);
+}
+
 // A player set with one player that is playing; records what it is told.
 class OnePlayer : public VQE::EffectAudioPlayer {
 public:

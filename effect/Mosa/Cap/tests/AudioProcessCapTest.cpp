@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "effect/AudioProcess/tests/AudioChainTestSupport.h"
 #include "effect/Mosa/Cap/tests/RecordingAudioChain.h"
 #include "effect/effect_framework/algorithm/AudioResults.h"
 #include "effect/effect_framework/config/EffectConfig.h"
@@ -107,22 +108,22 @@ TEST_F(AudioProcessCapTest, ARestartStopsFirstThenBuildsEachConfiguration) {
     ASSERT_EQ(log->created.size(), 5u);
     auto effect = std::dynamic_pointer_cast<VQE::vqe_aprocess_create_info_effect>(log->created[0]);
     ASSERT_TRUE(effect);
-    EXPECT_EQ(effect->type, 1);
-    EXPECT_EQ(effect->slot, -1);
+    EXPECT_EQ(effect->kind, 1);
+    EXPECT_EQ(effect->pos, -1);
     EXPECT_EQ(effect->effect.audioEffectId, 7) << "the first entry is always used";
     EXPECT_EQ(effect->sampleRate, 44100);
     EXPECT_EQ(effect->channels, 2);
     auto cascade = std::dynamic_pointer_cast<VQE::vqe_aprocess_create_info_cascade>(log->created[1]);
     ASSERT_TRUE(cascade);
-    EXPECT_EQ(cascade->type, 2048);
+    EXPECT_EQ(cascade->kind, 2048);
     EXPECT_EQ(cascade->paths, (std::vector<std::string>{"/a", "/b", "/c"}));
     EXPECT_EQ(cascade->startIndex, 1);
-    EXPECT_EQ(log->created[2]->type, 16);
-    EXPECT_EQ(log->created[3]->type, 8);
+    EXPECT_EQ(log->created[2]->kind, 16);
+    EXPECT_EQ(log->created[3]->kind, 8);
     auto tone = std::dynamic_pointer_cast<VQE::vqe_aprocess_create_info_tone>(log->created[3]);
     ASSERT_TRUE(tone);
     EXPECT_EQ(tone->tone, &c->audioTones[0]);
-    EXPECT_EQ(log->created[4]->type, 4);
+    EXPECT_EQ(log->created[4]->kind, 4);
     auto spectrum = log->last<VQE::vqe_aprocess_spectrum_param>(4);
     ASSERT_TRUE(spectrum);
     EXPECT_FLOAT_EQ(spectrum->length, 120.0f);
@@ -155,9 +156,9 @@ TEST_F(AudioProcessCapTest, TheNewerInterfaceChangesTheProcessorTypes) {
         EXPECT_EQ(audio.getUseNewAudioSdkApi(), k.capability);
         audio.checkAudioAlgWithComposer(false);
         ASSERT_EQ(l->created.size(), 2u);
-        EXPECT_EQ(l->created[0]->type, k.effect);
-        EXPECT_EQ(l->created[1]->type, k.onset);
-        EXPECT_EQ(l->created[1]->slot, 0);
+        EXPECT_EQ(l->created[0]->kind, k.effect);
+        EXPECT_EQ(l->created[1]->kind, k.onset);
+        EXPECT_EQ(l->created[1]->pos, 0);
         EXPECT_TRUE(l->last<VQE::vqe_aprocess_onset_subscribe>(k.onset));
     }
 }
@@ -390,7 +391,7 @@ TEST_F(AudioProcessCapTest, ParametersReachTheirProcessorType) {
     EXPECT_EQ(cap->setAudioProcessParamString(8, "mode", "fast"), 0);
     auto p = log->last<VQE::vqe_aprocess_set_param>(8);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->kind, 8);
+    EXPECT_EQ(p->cmd, 8);
     EXPECT_EQ(p->key, "mode");
     EXPECT_EQ(p->stringValue, "fast");
     EXPECT_EQ(cap->setAudioProcessParamInt(16, "n", 3), 0);
@@ -431,7 +432,7 @@ TEST_F(AudioProcessCapTest, TheRecognitionDictionaryGoesOutAndAQueryReturnsOnlyF
     EXPECT_TRUE(cap->getAudioRecognizeDict().empty());
     auto query = log->last<VQE::vqe_aprocess_recognize_query>(32);
     ASSERT_TRUE(query);
-    EXPECT_EQ(query->kind, 4);
+    EXPECT_EQ(query->cmd, 4);
 
     log->answerQueries = true;
     log->answer = words;
@@ -451,6 +452,54 @@ TEST(AudioProcessCapNoChain, ChainOperationsAnswerMinusOne) {
     EXPECT_EQ(cap.enableAudioEffect(true), -1);
     EXPECT_EQ(cap.setAudioProcessParamInt(8, "k", 1), -1);
     EXPECT_TRUE(cap.getAudioRecognizeDict().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The capability over the real chain, which it starts with the synchronous core.
+TEST(AudioProcessCapRealChain, PcmInGivesPcmOutThroughTheProcessorsItAdds) {
+    auto source = std::make_unique<FakeSource>();
+    auto config = std::make_shared<vqe_effect_st>();
+    config->audioOnesets.resize(1);
+    source->configs = {config};
+    AudioProcessCap cap(std::make_unique<VQE::AudioProcess>(), std::move(source));
+    const std::vector<float> left = audio_test::sine(1024, 1000, 44100), right = audio_test::sine(1024, 250, 44100);
+    std::vector<float> l = left, r = right, ol(1024), orr(1024);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {ol.data(), orr.data()};
+
+    // No processor kind is known: the chain copies input to output.
+    cap.checkAudioAlgWithComposer(false);
+    int outFrames = 0;
+    ASSERT_EQ(cap.processAudioEffectFloat(in, out, 1024, &outFrames), 0);
+    EXPECT_EQ(outFrames, 1024);
+    EXPECT_EQ(ol, left);
+    EXPECT_EQ(orr, right);
+
+    // With an onset processor registered, the restart adds it and it runs.
+    audio_test::RegisteredProcessor onset(VQE::kAudioOnsetProcessor, 0.5f);
+    cap.checkAudioAlgWithComposer(true);
+    ASSERT_TRUE(onset.last);
+    ASSERT_EQ(cap.processAudioEffectFloat(in, out, 1024, &outFrames), 0);
+    for (size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(ol[i], left[i] * 0.5f);
+        ASSERT_EQ(orr[i], right[i] * 0.5f);
+    }
+    EXPECT_EQ(l, left) << "the input planes are not written";
+    // The subscription reached the processor; disabling by kind stops it.
+    EXPECT_EQ(onset.log().all(), (std::vector<std::string>{"param:3"}));
+    EXPECT_EQ(cap.enableAudioProcessByType(VQE::kAudioOnsetProcessor, false), 0);
+    ASSERT_EQ(cap.processAudioEffectFloat(in, out, 1024, &outFrames), 0);
+    EXPECT_EQ(ol, left);
+
+    // In place when the app gives no output buffers.
+    EXPECT_EQ(cap.enableAudioProcessByType(VQE::kAudioOnsetProcessor, true), 0);
+    ASSERT_EQ(cap.processAudioEffectFloat(in, nullptr, 1024, &outFrames), 0);
+    EXPECT_EQ(outFrames, 1024);
+    EXPECT_EQ(l[5], left[5] * 0.5f);
+    EXPECT_EQ(cap.enableAudioProcessByType(VQE::kAudioVolumeProcessor, true), -1) << "no such processor";
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ struct AudioChainLog {
 class RecordingAudioChain : public VQE::AudioProcess {
 public:
     explicit RecordingAudioChain(std::shared_ptr<AudioChainLog> log) : m_log(std::move(log)) {}
-    int start(int) override { return op("start"); }
-    int stop() override { return op("stop"); }
+    void start(bool) override { op("start"); }
+    void stop() override { op("stop"); }
     int addProcessor(const std::shared_ptr<VQE::vqe_aprocess_create_info>& info) override {
         m_log->created.push_back(info);
-        return op("add:" + std::to_string(info->type));
+        return op("add:" + std::to_string(info->kind));
     }
     int perfProcessorOperationByType(int64_t type, const std::shared_ptr<VQE::vqe_aprocess_param>& p) override {
         m_log->performed.emplace_back(type, p);
@@ -55,7 +55,7 @@ public:
                 std::lock_guard<std::mutex> lock(q->mutex);
                 q->words = m_log->answer;
             }
-            q->markDone();
+            q->notify();
         }
         return op("perf:" + std::to_string(type));
     }
@@ -63,13 +63,13 @@ public:
         return op("active:" + std::to_string(type) + ":" + (on ? "1" : "0"));
     }
     int onDataIn(VQE::vqe_pcm_packet& p) override {
-        m_log->inputs.push_back({p.format, p.sampleRate, p.channels, p.size, p.frames, p.planeSize[0],
-                                 p.planeSize[1], p.data[1] != nullptr});
+        m_log->inputs.push_back({p.format, p.sampleRate, p.channels, p.size0 + p.size1, p.samples, p.size0,
+                                 p.size1, p.data1 != nullptr});
         return op("in");
     }
-    int getDataOut(VQE::vqe_pcm_packet& p) override {
-        p.frames = m_log->outFrames;
-        return op("out");
+    bool getDataOut(VQE::vqe_pcm_packet& p) override {
+        p.samples = m_log->outFrames;
+        return op("out") == 0;
     }
 
 private:
