@@ -33,6 +33,7 @@ class RenderObject;
 class RenderPipeline;
 class RenderPipelineSingleAtt;
 class RenderState;
+class ShaderUniform;
 class Texture;
 class TextureState;
 }  // namespace VRC
