@@ -113,9 +113,9 @@ TEST(LightParser, KeysAndStops) {
     EXPECT_EQ(LightParser::toLightType("Dir"), 0);
 }
 
-class LightFactoryGl : public se3d_test::GlComponentTest {};
+class GlLightFactory : public se3d_test::GlComponentTest {};
 
-TEST_F(LightFactoryGl, LightsAreAddedAndFilledByKind) {
+TEST_F(GlLightFactory, LightsAreAddedAndFilledByKind) {
     Scene* scene = addScene();
     Parsed p = parse(R"([{"type": "point", "color": [1, 0, 0, 1], "intensity": 3, "attenuation_range": 4,
                           "shadow_blur_num": 5},
@@ -139,7 +139,7 @@ TEST_F(LightFactoryGl, LightsAreAddedAndFilledByKind) {
     EXPECT_EQ(LightFactory::makeLight(&odd, scene->createEntity("o")), nullptr);
 }
 
-TEST_F(LightFactoryGl, ADirectionalLightWithoutAutoFrustumShadowsThroughItsArea) {
+TEST_F(GlLightFactory, ADirectionalLightWithoutAutoFrustumShadowsThroughItsArea) {
     Scene* scene = addScene(1);
     Parsed p = parse(R"([{"type": "dir", "color": [1, 1, 1, 1], "shadow_enabled": true,
                           "shadow_resolution": [64, 64], "shadow_strength": 1, "shadow_auto_frustum": false,

@@ -22,6 +22,8 @@ using namespace QuorEngine;
 using pe_test::Image;
 using pe_test::maxDifference;
 using pe_test::Rgba;
+using pe_test::cpuBlur;
+using pe_test::cpuBright;
 
 constexpr float kByte = 1.0f / 255.0f;
 
@@ -29,31 +31,6 @@ Image pattern(int w, int h) {
     return Image::make(w, h, [](int x, int y) {
         return Rgba{((x * 37 + y * 11) % 256) / 255.0f, ((x * 7 + y * 53) % 256) / 255.0f,
                     (((x ^ y) * 16) % 256) / 255.0f, 1.0f};
-    });
-}
-
-// The blur's fragment: nine taps `radius` texels apart along one axis.
-Image cpuBlur(const Image& in, bool horizontal, float radius) {
-    static const float weight[5] = {0.227027028799057f, 0.1945945918560028f, 0.12162162363529205f,
-                                    0.054054055362939835f, 0.01621621660888195f};
-    return Image::make(in.w, in.h, [&](int x, int y) {
-        const float u = (x + 0.5f) / in.w, v = (y + 0.5f) / in.h;
-        const float du = horizontal ? radius / in.w : 0.0f, dv = horizontal ? 0.0f : radius / in.h;
-        const Rgba c = in.sample(u, v);
-        Rgba out{c[0] * weight[0], c[1] * weight[0], c[2] * weight[0], c[3]};
-        for (int i = 1; i < 5; ++i) {
-            const Rgba a = in.sample(u + du * i, v + dv * i), b = in.sample(u - du * i, v - dv * i);
-            for (int k = 0; k < 3; ++k) out[k] += weight[i] * (a[k] + b[k]);
-        }
-        return out;
-    });
-}
-
-Image cpuBright(const Image& in, float threshold) {
-    return Image::make(in.w, in.h, [&](int x, int y) {
-        const Rgba c = in.at(x, y);
-        const float b = c[0] * 0.2126f + c[1] * 0.7152f + c[2] * 0.0722f;
-        return b > threshold ? c : Rgba{0, 0, 0, c[3]};
     });
 }
 

@@ -17,28 +17,12 @@ using namespace QuorEngine;
 using pe_test::Image;
 using pe_test::maxDifference;
 using pe_test::Rgba;
+using pe_test::cpuBright;
 
 constexpr float kByte = 1.0f / 255.0f;
 
-Image cpuBright(const Image& in, float threshold) {
-    return Image::make(in.w, in.h, [&](int x, int y) {
-        const Rgba c = in.at(x, y);
-        return c[0] * 0.2126f + c[1] * 0.7152f + c[2] * 0.0722f > threshold ? c : Rgba{0, 0, 0, c[3]};
-    });
-}
-
 // The blur along x with a radius of one texel (taps on texel centres).
-Image cpuBlurX(const Image& in) {
-    static const float weight[5] = {0.227027028799057f, 0.1945945918560028f, 0.12162162363529205f,
-                                    0.054054055362939835f, 0.01621621660888195f};
-    return Image::make(in.w, in.h, [&](int x, int y) {
-        const Rgba c = in.at(x, y);
-        Rgba out{c[0] * weight[0], c[1] * weight[0], c[2] * weight[0], c[3]};
-        for (int i = 1; i < 5; ++i)
-            for (int k = 0; k < 3; ++k) out[k] += weight[i] * (in.at(x + i, y)[k] + in.at(x - i, y)[k]);
-        return out;
-    });
-}
+Image cpuBlurX(const Image& in) { return pe_test::cpuBlur(in, true, 1.0f); }
 
 class GlPostEffectChain : public pe_test::GlPostEffectTest {
 protected:

@@ -78,6 +78,31 @@ inline float maxDifference(const Image& a, const Image& b,
     return worst;
 }
 
+// The blur's fragment: nine taps `radius` texels apart along one axis.
+inline Image cpuBlur(const Image& in, bool horizontal, float radius) {
+    static const float weight[5] = {0.227027028799057f, 0.1945945918560028f, 0.12162162363529205f,
+                                    0.054054055362939835f, 0.01621621660888195f};
+    return Image::make(in.w, in.h, [&](int x, int y) {
+        const float u = (x + 0.5f) / in.w, v = (y + 0.5f) / in.h;
+        const float du = horizontal ? radius / in.w : 0.0f, dv = horizontal ? 0.0f : radius / in.h;
+        const Rgba c = in.sample(u, v);
+        Rgba out{c[0] * weight[0], c[1] * weight[0], c[2] * weight[0], c[3]};
+        for (int i = 1; i < 5; ++i) {
+            const Rgba a = in.sample(u + du * i, v + dv * i), b = in.sample(u - du * i, v - dv * i);
+            for (int k = 0; k < 3; ++k) out[k] += weight[i] * (a[k] + b[k]);
+        }
+        return out;
+    });
+}
+
+inline Image cpuBright(const Image& in, float threshold) {
+    return Image::make(in.w, in.h, [&](int x, int y) {
+        const Rgba c = in.at(x, y);
+        const float b = c[0] * 0.2126f + c[1] * 0.7152f + c[2] * 0.0722f;
+        return b > threshold ? c : Rgba{0, 0, 0, c[3]};
+    });
+}
+
 class GlPostEffectTest : public se3d_test::GlComponentTest {
 protected:
     void TearDown() override {
