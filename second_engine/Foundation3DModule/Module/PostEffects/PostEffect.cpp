@@ -21,6 +21,7 @@
 #include "second_engine/Pass.h"
 #include "second_engine/QuorRegistry.h"
 #include "second_engine/RenderContext.h"
+#include "second_engine/RenderData.h"
 #include "second_engine/UniformAutoBinding.h"
 
 namespace QuorEngine {
@@ -132,7 +133,10 @@ void TmplPostEffect::onInit(const PostEffectContext& context) {
     // The pass's uniforms are shared with the effect; a name the effect
     // already has (its input sampler) is kept as the effect made it.
     auto add = [this](VRC::Uniform* uniform) {
-        if (uniform && !m_renderState->getUniform(uniform->getName())) m_renderState->addUniform(uniform);
+        VRC::SharePtr<VRC::Uniform> keep(uniform);
+        if (!uniform || m_renderState->getUniform(uniform->getName())) return;
+        m_renderState->addUniform(uniform);
+        if (auto* binding = dynamic_cast<UniformAutoBinding*>(uniform)) m_bindings.emplace_back(binding);
     };
     for (const auto& binding : pass->getAutoBindings()) add(binding.get());
     for (const auto& entry : pass->shaderUniforms()) add(entry.second.get());
@@ -146,7 +150,17 @@ void TmplPostEffect::onInit(const PostEffectContext& context) {
         if (p.second) add(UniformAutoBinding::create(p.first, p.second->getAutoLinkType()));
 }
 
-void TmplPostEffect::onProcess(const PostEffectContext& context) { pushDraw(context.renderEngine); }
+void TmplPostEffect::onProcess(const PostEffectContext& context) {
+    // Auto-bound uniforms take what an effect knows of its draw: its own
+    // render size (there is no camera or model behind a full-screen pass).
+    RenderContext frame;
+    frame.renderEngine = context.renderEngine;
+    frame.pipeline = m_renderPipeline.get();
+    RenderData data;
+    data.context = &frame;
+    for (const auto& binding : m_bindings) binding->bind(data);
+    pushDraw(context.renderEngine);
+}
 
 // --------------------------------------------------------- PostEffectHandler
 

@@ -41,6 +41,7 @@ class TextureState;
 namespace QuorEngine {
 
 class AutoLinkUniformConfig;
+class UniformAutoBinding;
 
 struct PostEffectContext {
     VRC::RenderEngine* renderEngine = nullptr;
@@ -136,6 +137,9 @@ public:
 protected:
     void onInit(const PostEffectContext& context) override;
     void onProcess(const PostEffectContext& context) override;
+
+private:
+    std::vector<VRC::SharePtr<UniformAutoBinding>> m_bindings;  // bound before each draw
 };
 
 class PostEffectHandler : public Component {

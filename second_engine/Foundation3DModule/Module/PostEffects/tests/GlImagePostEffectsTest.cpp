@@ -213,12 +213,12 @@ TEST_F(GlImagePostEffects, AnEmptySizeReturnsTheInputAndDrawsNothing) {
 
 TEST_F(GlImagePostEffects, ATemplateEffectDrawsWithItsJsonMaterial) {
     const char* text = R"({"version": "1", "materials": [{"name": "invert", "techniques": [{"name": "t", "passes": [
-        {"name": "p", "uniforms": {"u_gain": 1.0},
+        {"name": "p", "uniforms": {"u_gain": 1.0, "u_width": "BT_RENDER_WIDTH"},
          "shaders": [
           {"type": "VERTEX_SHADER", "defination": [], "source":
            "attribute vec3 attPosition;\nattribute vec2 attUV;\nvarying vec2 v_uv;\nvoid main() { v_uv = attUV; gl_Position = vec4(attPosition, 1.0); }\n"},
           {"type": "FRAGMENT_SHADER", "defination": [], "source":
-           "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D u_latestEffectTexture;\nuniform float u_gain;\nvoid main() { vec4 c = texture2D(u_latestEffectTexture, v_uv); gl_FragColor = vec4((1.0 - c.rgb) * u_gain, c.a); }\n"}]}]}]}]})";
+           "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D u_latestEffectTexture;\nuniform float u_gain;\nuniform float u_width;\nvoid main() { vec4 c = texture2D(u_latestEffectTexture, v_uv); gl_FragColor = vec4((1.0 - c.rgb) * u_gain * u_width / 8.0, c.a); }\n"}]}]}]}]})";
     std::unique_ptr<MaterialStoreConfig> config(MaterialParser::parse(text));
     ASSERT_TRUE(config);
     ResourceMap resources;
