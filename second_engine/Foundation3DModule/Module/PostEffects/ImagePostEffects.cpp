@@ -190,6 +190,13 @@ void BlurPostEffect::onInit(const PostEffectContext& context) {
     m_renderState->addUniform(VRC::ShaderUniform::create("weight", kBlurWeights, 5));
 }
 
+void BlurPostEffect::onProcess(const PostEffectContext& context) {
+    // Steps are in texels of the current input: a view that changed size
+    // since the first frame must not blur by the old texel size.
+    setParameter("textureSize", sizeOf(context.input));
+    pushDraw(context.renderEngine);
+}
+
 // ---------------------------------------------------------- bright pass
 
 ExtractBrightPostEffect::ExtractBrightPostEffect(float threshold) : m_threshold(threshold) {}
@@ -215,6 +222,11 @@ void FxaaPostEffect::onInit(const PostEffectContext& context) {
         context.renderEngine->getProgramManager()->getOrCreateProgram("FxaaPostEffect", kFxaaVertex, kFxaaFragment);
     m_renderState->m_program = m_program;
     m_renderState->addUniform(VRC::ShaderUniform::create("FBS", sizeOf(context.input)));
+}
+
+void FxaaPostEffect::onProcess(const PostEffectContext& context) {
+    setParameter("FBS", sizeOf(context.input));  // as the blur: texels of the current input
+    pushDraw(context.renderEngine);
 }
 
 // --------------------------------------------------------- colour grading

@@ -28,7 +28,7 @@ public:
 
 protected:
     void onInit(const PostEffectContext& context) override;
-    void onProcess(const PostEffectContext& context) override { pushDraw(context.renderEngine); }
+    void onProcess(const PostEffectContext& context) override;
 };
 
 // Keeps texels whose brightness is strictly above the threshold; others
@@ -57,7 +57,7 @@ public:
 
 protected:
     void onInit(const PostEffectContext& context) override;
-    void onProcess(const PostEffectContext& context) override { pushDraw(context.renderEngine); }
+    void onProcess(const PostEffectContext& context) override;
 };
 
 // Saturation, contrast, gamma, gain and offset, globally and for shadows,

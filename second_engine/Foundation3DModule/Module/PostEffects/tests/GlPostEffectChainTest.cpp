@@ -142,6 +142,10 @@ TEST_F(GlPostEffectChain, ANewSizeKeepsTheRenderTexture) {
     EXPECT_EQ(texture->getHeight(), 240u);
     EXPECT_EQ(blur->getRenderPipeline()->m_viewport.m_width, 320u);
     EXPECT_EQ(blur->getRenderPipeline()->m_viewport.m_height, 240u);
+
+    // Drawing goes on into the resized storage, with texel steps of the new input.
+    const Image small = Image::make(8, 8, [](int x, int y) { return Rgba{x / 7.0f, y / 7.0f, 0.5f, 1.0f}; });
+    EXPECT_LE(maxDifference(run(blur.get(), upload(small), 8, 8), pe_test::cpuBlur(small, true, 1.0f)), 2 * kByte);
 }
 
 TEST(PostEffectHandler, RemovesByNameAndClonesWithoutTemplateEffects) {
