@@ -194,6 +194,29 @@ TEST_F(GlImagePostEffects, BloomWithoutBlurCompositesTheBrightPass) {
     EXPECT_EQ(static_cast<BloomPostEffect*>(copy.get())->m_blurCount, 5) << "a clone starts from the defaults";
 }
 
+TEST_F(GlImagePostEffects, BloomBlurRoundsPingPongThroughTheBrightTexture) {
+    // Every texel clearly above or below the threshold.
+    const Image in = Image::make(16, 16, [](int x, int y) {
+        return (x * 3 + y * 5) % 7 < 2 ? Rgba{0.9f, 0.8f, 0.9f, 1.0f} : Rgba{0.1f, 0.3f, 0.2f, 1.0f};
+    });
+    VRC::SharePtr<BloomPostEffect> bloom(new BloomPostEffect());
+    bloom->setDownSampleCount(1);
+    bloom->setBlurCount(2);
+    bloom->setBlurRadius(1.0f);
+    const Image out = run(bloom.get(), upload(in), 16, 16);
+    Image blurred = cpuBright(in, 0.6f);
+    for (int round = 0; round < 2; ++round) blurred = cpuBlur(cpuBlur(blurred, false, 1.0f), true, 1.0f);
+    const Image expected = Image::make(16, 16, [&](int x, int y) {
+        const Rgba s = in.at(x, y), b = blurred.at(x, y);
+        Rgba r{0, 0, 0, s[3]};
+        for (int k = 0; k < 3; ++k) r[k] = 1.0f - std::exp(-(std::pow(s[k], 2.2f) + b[k]) * 0.5f);
+        return r;
+    });
+    // Four 8-bit blur passes round their results: allow a few steps.
+    EXPECT_LE(maxDifference(out, expected), 4 * kByte);
+    EXPECT_LE(maxDifference(run(bloom.get(), upload(in), 16, 16), expected), 4 * kByte) << "and again next frame";
+}
+
 TEST_F(GlImagePostEffects, AnEmptySizeReturnsTheInputAndDrawsNothing) {
     VRC::Texture* input = upload(pattern(4, 4));
     VRC::SharePtr<BlurPostEffect> blur(new BlurPostEffect(true, 1.0f));
