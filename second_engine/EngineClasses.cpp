@@ -16,6 +16,7 @@
 #include "second_engine/Foundation3DModule/Component/MorphTarget.h"
 #include "second_engine/Foundation3DModule/Component/Skin.h"
 #include "second_engine/Foundation3DModule/Component/Strand.h"
+#include "second_engine/Foundation3DModule/Module/PostEffects/PostEffect.h"
 #include "second_engine/QuorRegistry.h"
 #include "second_engine/text3d/Text3DComponents.h"
 #include "second_engine/text3d/Text3DSystem.h"
@@ -59,6 +60,8 @@ void registerEngineClasses() {
     QuorRegAgent<Text3DProperty> text3DProperty(&createQuorObject<Text3DProperty>);
     QuorRegAgent<Text3DParagraph> text3DParagraph(&createQuorObject<Text3DParagraph>);
     QuorRegAgent<Text3DSystem> text3DSystem(&createQuorObject<Text3DSystem>);
+    QuorRegAgent<PostEffectHandler> postEffectHandler(&createQuorObject<PostEffectHandler>);
+    QuorRegAgent<PostEffectSystem> postEffectSystem(&createQuorObject<PostEffectSystem>);
 }
 
 }  // namespace QuorEngine

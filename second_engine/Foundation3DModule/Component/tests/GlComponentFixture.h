@@ -67,12 +67,15 @@ protected:
     }
 
     // A scene drawn by the viewer into its own 64 x 64 texture; the first is m_scene.
-    // Further systems (by class name) run before the forward render system.
-    QuorEngine::Scene* addScene(int version = 0, const std::vector<VRC::Name>& extraSystems = {}) {
+    // Further systems (by class name) run before the forward render system,
+    // `afterForward` ones after it.
+    QuorEngine::Scene* addScene(int version = 0, const std::vector<VRC::Name>& extraSystems = {},
+                                const std::vector<VRC::Name>& afterForward = {}) {
         std::vector<VRC::Name> systems = {"MaterialSystem", "MeshMorpherSystem", "LightSystem",
                                           "BackgroundSystem", "MeshSystem"};
         systems.insert(systems.end(), extraSystems.begin(), extraSystems.end());
         systems.push_back("ForwardRenderSystem");
+        systems.insert(systems.end(), afterForward.begin(), afterForward.end());
         VRC::SharePtr<QuorEngine::Scene> scene(QuorEngine::Scene::create(systems, version));
         QuorEngine::Entity* cameraEntity = scene->createEntity("camera");
         cameraEntity->getTransform().setPosition(VRC::Vec3(0, 0, kCameraZ));
