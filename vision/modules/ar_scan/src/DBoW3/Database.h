@@ -29,6 +29,8 @@ public:
     using IFRow = std::vector<IFPair>;
 
     explicit Database(const Vocabulary& voc, bool use_di = false, int di_levels = 0);
+    Database(Database&&) = default;
+    Database& operator=(Database&&) = default;
     virtual ~Database();
 
     // A database stream inside the compressed container: the vocabulary,

@@ -48,20 +48,24 @@ void DescManip::meanValue(const std::vector<cv::Mat>& descriptors, cv::Mat& mean
                     if (p[i] & (0x80 >> bit)) ++counts[size_t(i) * 8 + bit];
         }
         const int threshold = int((descriptors.size() + 1) / 2);
-        mean = cv::Mat::zeros(1, bytes, CV_8U);
-        uint8_t* out = mean.ptr<uint8_t>(0);
+        // A new matrix: the old centre may share a training descriptor's
+        // bytes, which must not be written.
+        cv::Mat centre(1, bytes, CV_8U, cv::Scalar(0));
+        uint8_t* out = centre.ptr<uint8_t>(0);
         for (int i = 0; i < bytes; ++i)
             for (int bit = 0; bit < 8; ++bit)
                 if (counts[size_t(i) * 8 + bit] >= threshold) out[i] |= uint8_t(0x80 >> bit);
+        mean = centre;
         return;
     }
     // Float descriptors: each scaled by 1/N and summed.
-    mean = cv::Mat::zeros(1, first.cols, CV_32F);
+    cv::Mat centre(1, first.cols, CV_32F, cv::Scalar(0));
     const double scale = 1.0 / double(descriptors.size());
     for (const cv::Mat& d : descriptors) {
         if (d.type() != CV_32FC1 || d.cols != first.cols) continue;
-        mean += d.row(0) * scale;
+        centre += d.row(0) * scale;
     }
+    mean = centre;
 }
 
 void DescManip::toStream(const cv::Mat& m, std::ostream& out) {
