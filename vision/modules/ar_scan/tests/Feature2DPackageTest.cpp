@@ -89,6 +89,8 @@ TEST(ArScanFeaturePackage, PointsOutsideTheAreaTakeNoPart) {
     std::vector<cv::KeyPoint> k = {cv::KeyPoint(cv::Point2f(-1, 5), 1, -1, 5.f),
                                    cv::KeyPoint(cv::Point2f(50, 5), 1, -1, 4.f),
                                    cv::KeyPoint(cv::Point2f(5, 5), 1, -1, 1.f)};
+    k.emplace_back(cv::Point2f(1e30f, 5), 1, -1, 9.f);
+    k.emplace_back(cv::Point2f(std::nanf(""), 5), 1, -1, 8.f);
     const auto selected = package.SelectCorners({cv::Point2f(-3, -3), cv::Point2f(100, 100)}, k, 10, 20, 20, 5);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0].pt, cv::Point2f(5, 5));

@@ -72,7 +72,9 @@ std::vector<cv::KeyPoint> Feature2DPackage::SelectCorners(const std::vector<cv::
     const float c = float(cell_size);
     // Cell of a point, or false when the point lies outside the grid.
     auto cellOf = [&](const cv::Point2f& p, int& x_cell, int& y_cell) {
-        if (!(p.x >= 0 && p.y >= 0)) return false;
+        // Tested in floats first, so a far-off or NaN coordinate is never
+        // converted to an int it does not fit.
+        if (!(p.x >= 0 && p.y >= 0 && p.x < float(grid_width) * c && p.y < float(grid_height) * c)) return false;
         x_cell = int(p.x / c);
         y_cell = int(p.y / c);
         return x_cell < grid_width && y_cell < grid_height;
