@@ -207,6 +207,9 @@ TEST(ArScanVocabularyStream, WeightingAboveOneAndScoringSixRaise) {
     std::vector<std::pair<int, double>> words;
     EXPECT_EQ(ErrorOf([&] { idf.transform_to_word_id(Rows(RandomDescriptors(2, 1)), words); }), "TODO FUNCTION");
     EXPECT_EQ(ErrorOf([] { Vocabulary v(10, 4, 0, 6); }), "\n\tNot implement");
+    auto six = VocabularyStreamWriter(2, false);
+    six.header(2, 1, 6, 0).node(1, 0, 1, BinaryDescriptor(32, 0)).wordCount(1).word(0, 1);
+    EXPECT_EQ(ErrorOf([&] { Loaded(six.finish()); }), "\n\tNot implement");
 
     // Each scoring type picks its object and norm.
     struct Norm {
