@@ -78,10 +78,10 @@ TEST(ArScanTimer, StopReadsWithoutAccumulatingAndPauseAccumulates) {
     EXPECT_LT(timer.Stop(), paused);
 }
 
-TEST(ArScanSplitString, EveryDelimiterEndsAPiece) {
+TEST(ArScanSplitString, EveryDelimiterEndsAField) {
     struct Case {
         std::string text;
-        std::vector<std::string> pieces;
+        std::vector<std::string> fields;
     };
     const std::vector<Case> cases = {
         {"", {""}},
@@ -91,7 +91,7 @@ TEST(ArScanSplitString, EveryDelimiterEndsAPiece) {
         {",", {"", ""}},
         {"plain", {"plain"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(FileIO::SplitString(c.text, ','), c.pieces) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(FileIO::SplitString(c.text, ','), c.fields) << c.text;
 }
 
 }  // namespace

@@ -4,18 +4,18 @@ namespace vorpa {
 namespace arscan_common {
 
 std::vector<std::string> FileIO::SplitString(const std::string& text, char delimiter) {
-    std::vector<std::string> pieces;
-    std::string piece;
+    std::vector<std::string> fields;
+    std::string field;
     for (char ch : text) {
         if (ch == delimiter) {
-            pieces.push_back(piece);
-            piece.clear();
+            fields.push_back(field);
+            field.clear();
         } else {
-            piece += ch;
+            field += ch;
         }
     }
-    pieces.push_back(piece);
-    return pieces;
+    fields.push_back(field);
+    return fields;
 }
 
 }  // namespace arscan_common

@@ -7,9 +7,9 @@ namespace arscan_common {
 
 class FileIO {
 public:
-    // Pieces of text between delimiters; every delimiter ends a piece (empty
-    // ones too) and the last piece is always there, so an empty text gives
-    // one empty piece.
+    // Fields of text between delimiters; every delimiter ends a field (empty
+    // ones too) and the last field is always there, so an empty text gives
+    // one empty field.
     static std::vector<std::string> SplitString(const std::string& text, char delimiter);
 };
 
