@@ -79,7 +79,11 @@ void Quorer::setAlgorithmManagerHooks(const AlgorithmManagerHooks& hooks) {
 
 Quorer::Quorer() = default;
 
-Quorer::~Quorer() { deinit(); }
+Quorer::~Quorer() {
+    deinit();
+    // A host that forgot onUnload loses no device or texture.
+    onUnload();
+}
 
 void Quorer::init() {
     if (m_inited) return;
