@@ -24,8 +24,9 @@ struct DeviceCounts {
     std::mutex lock;
     std::map<std::string, int> calls;
     std::set<std::thread::id> threads;
-    // Bits kept in the capability word.
+    // Bits kept in, then bits added to, the capability word.
     uint32_t capMask = 0xFFFFFFFFu;
+    uint32_t capForce = 0;
     // When set, createPipeline answers null without compiling.
     bool rejectPipelines = false;
     int created = 0;
@@ -46,6 +47,7 @@ struct DeviceCounts {
         calls.clear();
         threads.clear();
         capMask = 0xFFFFFFFFu;
+        capForce = 0;
         rejectPipelines = false;
         created = destroyed = 0;
     }
@@ -98,7 +100,7 @@ public:
         Base::unbind(allLevels);
     }
     DeviceCaps* getOrInitCaps() override {
-        m_masked = *Base::getOrInitCaps() & deviceCounts().capMask;
+        m_masked = (*Base::getOrInitCaps() & deviceCounts().capMask) | deviceCounts().capForce;
         return &m_masked;
     }
     handle_RenderPipeline_t* createPipeline(const std::vector<ShaderDesc>& shaders,

@@ -18,7 +18,6 @@
 #include "scene_engine/Runtime/Engine/Foundation/Name.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/UniformBuiltinName.h"
 
-struct handle_RenderPipeline_t;
 struct handle_ShaderKeywordProgram_t;
 
 namespace LustrinEngine {
