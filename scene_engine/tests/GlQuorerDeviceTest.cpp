@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/tests/EngineLogCapture.h"
+#include "graphics_device/LUSL/KeywordProgramManager.h"
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
@@ -411,6 +413,37 @@ TEST_F(GlQuorer, ARejectedCompileIsNotRetried) {
     EXPECT_EQ(deviceCounts().count("createPipeline"), 1);
     EXPECT_TRUE(p->isSyncAttempted());
     EXPECT_TRUE(p->getAutoBindingList().empty());
+}
+
+TEST_F(GlQuorer, WithUnifiedShadersAKeywordProgramBuildsThePipeline) {
+    SharePtr<KeywordProgramManager> keywords = KeywordProgramManager::create();
+    keywords->initialize();
+    handle_ShaderKeywordProgram_t* program =
+        keywords->createKeywordProgram("red", [](const std::string& location, int& size) {
+            const char* text = location == "vertex" ? kVertex : kFragment;
+            size = int(std::strlen(text));
+            char* copy = static_cast<char*>(std::malloc(size_t(size)));
+            std::memcpy(copy, text, size_t(size));
+            return copy;
+        });
+    SubProgramDesc vertex{{"glsl30"}, "", "vertex"};
+    SubProgramDesc fragment{{"glsl30"}, "", "fragment"};
+    keywords->addSubProgram(program, LTGShaderType::VERTEX, vertex, 0);
+    keywords->addSubProgram(program, LTGShaderType::FRAGMENT, fragment, 0);
+    m_quorer->setUnifiedShader(true);
+    m_quorer->setCurrentKeywordProgramManager(keywords.get());
+    deviceCounts().capForce = 0x10;
+    m_quorer->onLoad(nullptr);
+    EXPECT_NE(keywords->getGlobalKeywordSet(), 0u) << "framebuffer fetch reached the keyword manager";
+    SharePtr<ResourcePipeline> p =
+        m_quorer->getPipelineManager()->createPipeline("keyworded", program, nullptr, RendererType::GLES30);
+    EXPECT_NE(p->getDevicePipeline(), nullptr);
+    EXPECT_EQ(p->getAutoBindingList().count(Name("u_MVP")), 1u);
+    p = nullptr;
+    m_quorer->getPipelineManager()->clearUnusedPipelines(true);
+    m_quorer->setCurrentKeywordProgramManager(nullptr);
+    keywords->destroyKeywordProgram(program);
+    keywords->cleanup();
 }
 
 }  // namespace
