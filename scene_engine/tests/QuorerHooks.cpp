@@ -1,5 +1,7 @@
 #include "scene_engine/tests/QuorerHooks.h"
 
+#include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
+
 namespace calv_testing {
 
 namespace {
@@ -53,6 +55,8 @@ QuorerModuleHooks hooksFor() {
     h.resume = [](void*) { note(std::string("resume ") + kModuleNames[K]); };
     h.unload = [](void*) { note(std::string("unload ") + kModuleNames[K]); };
     h.start = [](void*) { note(std::string("start ") + kModuleNames[K]); };
+    // Any live object will do for the script globals.
+    h.asObject = [](void*) -> Object* { return AppInfo::instance(); };
     return h;
 }
 
@@ -101,6 +105,7 @@ FakeAlgorithmManagers::FakeAlgorithmManagers() {
     hooks.release = [](LEAlgorithmManager* m) {
         if (--fake(m)->refs == 0) fake(m)->dead = true;
     };
+    hooks.asObject = [](LEAlgorithmManager*) -> Object* { return AppInfo::instance(); };
     Quorer::setAlgorithmManagerHooks(hooks);
 }
 

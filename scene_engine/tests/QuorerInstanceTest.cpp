@@ -22,6 +22,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 #include "scene_engine/tests/EngineFixture.h"
 #include "scene_engine/tests/QuorerHooks.h"
+#include "scene_engine/tests/RecordingScriptManager.h"
 
 namespace calv_testing {
 namespace {
@@ -153,6 +154,73 @@ TEST_F(QuorerLifecycleTest, WithoutADeviceTheInstanceAnswersDefaults) {
     EXPECT_EQ(m_quorer->getRendererDevice(), nullptr);
     EXPECT_EQ(Quorer::getVersion(), "10.57.0");
     EXPECT_FALSE(m_quorer->isLustrinFaceMakeupFetchEnabled());
+}
+
+// ---------------------------------------------------------------- scripts
+
+class QuorerScriptTest : public QuorerLifecycleTest {
+protected:
+    void SetUp() override {
+        ScriptManager::registerFactory(&makeRecordingManager);
+        QuorerLifecycleTest::SetUp();
+    }
+    void TearDown() override {
+        QuorerLifecycleTest::TearDown();
+        ScriptManager::registerFactory(nullptr);
+    }
+    RecordingScriptManager* scripts() const { return RecordingScriptManager::s_current; }
+};
+
+TEST_F(QuorerScriptTest, GlobalsAreBoundInOrderAndTheHostCallbackIsHandedOn) {
+    ASSERT_NE(scripts(), nullptr);
+    EXPECT_EQ(scripts()->singletons,
+              (std::vector<std::string>{"Calibrate", "Input", "BuiltinObject", "AppInfo", "PrefabManager", "Geometry"}));
+    EXPECT_EQ(RecordingScriptManager::s_lastCallback, nullptr);
+
+    FakeAlgorithmManagers fakes;
+    FakeAlgorithmManager* camera = fakes.make();
+    FakeAlgorithmManager* photo = fakes.make();
+    m_quorer->deinit();
+    m_quorer->attachAlgorithm(fakes.handle(camera));
+    m_quorer->attachPhotoAlgorithm(fakes.handle(photo));
+    void* seenState = nullptr;
+    m_quorer->m_scriptBindCallback = [&seenState](void* state) { seenState = state; };
+    m_quorer->init();
+    ASSERT_NE(scripts(), nullptr);
+    EXPECT_EQ(scripts()->singletons,
+              (std::vector<std::string>{"Calibrate", "Input", "BuiltinObject", "AppInfo", "PrefabManager", "Algorithm",
+                                        "PhotoAlgorithm", "Geometry"}));
+    auto* callback = static_cast<std::function<void(void*)>*>(RecordingScriptManager::s_lastCallback);
+    ASSERT_NE(callback, nullptr);
+    int state = 0;
+    (*callback)(&state);
+    EXPECT_EQ(seenState, &state);
+    m_quorer->deinit();
+    fakes.release(camera);
+    fakes.release(photo);
+    EXPECT_TRUE(camera->dead);
+    EXPECT_TRUE(photo->dead);
+}
+
+TEST_F(QuorerScriptTest, GarbageIsCollectedWhenDirtyPausedOrNotAndOnUnload) {
+    RecordingScriptManager* s = scripts();
+    ASSERT_NE(s, nullptr);
+    m_quorer->onUpdateFrame(0.016);
+    EXPECT_TRUE(s->calls.empty());
+    s->dirty = true;
+    m_quorer->onUpdateFrame(0.016);
+    m_quorer->onPause(-1);
+    m_quorer->onUpdateFrame(0.016);
+    m_quorer->onResume(-1);
+    EXPECT_EQ(s->calls, (std::vector<std::string>{"garbageCollect", "garbageCollect"}));
+    s->calls.clear();
+    // No context on this thread: the instance gets the null device.
+    m_quorer->onLoad(nullptr);
+    ASSERT_TRUE(m_quorer->isLoaded());
+    EXPECT_EQ(m_quorer->getRendererType(), RendererType::Null);
+    m_quorer->onUnload();
+    EXPECT_EQ(s->calls, (std::vector<std::string>{"clear", "garbageCollect"}));
+    EXPECT_EQ(m_hooks.count("unload BuiltinObject"), 1);
 }
 
 // ---------------------------------------------------------------- frame steps
