@@ -486,6 +486,11 @@ TEST(UniformBuiltinNameTest, TheNamesTheIdTableAndTheBindingMaps) {
         EXPECT_EQ(names.nameAt(i).str(), UniformBuiltinName::kNames[i]) << i;
     EXPECT_EQ(names.nameAt(0).str(), "u_MVP");
     EXPECT_EQ(names.nameAt(85).str(), "uDeformationRealStep");
+    const std::pair<const Name*, const char*> named[] = {
+        {&names.u_MVP(), "u_MVP"}, {&names.u_Model(), "u_Model"}, {&names.u_Time(), "u_Time"},
+        {&names.u_FBOTexture(), "u_FBOTexture"}, {&names._MainTex(), "_MainTex"},
+    };
+    for (const auto& n : named) EXPECT_EQ(n.first->str(), n.second);
     EXPECT_TRUE(names.getEnumNameList().empty());
     names.init();
     const auto& ids = names.getEnumNameList();
