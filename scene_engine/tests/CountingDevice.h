@@ -117,6 +117,16 @@ public:
         deviceCounts().note("createTexture");
         return Base::createTexture(info);
     }
+    using Base::setTextureFilterMode;
+    using Base::setTextureWrapMode;
+    void setTextureWrapMode(DeviceTexture texture, const texture_create_info* info) override {
+        deviceCounts().note("setTextureWrapMode");
+        Base::setTextureWrapMode(texture, info);
+    }
+    void setTextureFilterMode(DeviceTexture texture, const texture_create_info* info) override {
+        deviceCounts().note("setTextureFilterMode");
+        Base::setTextureFilterMode(texture, info);
+    }
     void destroyTexture(DeviceTexture texture) override {
         deviceCounts().note("destroyTexture");
         Base::destroyTexture(texture);

@@ -300,6 +300,33 @@ TEST_F(GlQuorer, SharedTexturesAreNamedLentReusedAndRemodelled) {
     CALV_EXPECT_NO_GL_ERROR();
 }
 
+TEST_F(GlQuorer, ModesAreReappliedOnlyForSampledImageTypes) {
+    m_quorer->onLoad(nullptr);
+    DeviceTextureManager* m = textures();
+    struct Row {
+        ImageType type;
+        int modeCalls;
+    };
+    for (const Row& row : {Row{ImageType::Texture2D, 2}, Row{ImageType::RenderBuffer, 0}}) {
+        SCOPED_TRACE(int(row.type));
+        LTGSharedRTDesc desc;
+        desc.imageType = row.type;
+        desc.width = desc.height = 4;
+        SharePtr<SharedDeviceTexture> first = m->getSharedRTFromRTDesc(desc);
+        ASSERT_TRUE(first);
+        m->releaseSharedTexture(first);
+        const int before = deviceCounts().count("setTextureWrapMode") + deviceCounts().count("setTextureFilterMode");
+        desc.wrapModeS = LTGWrapMode::REPEAT;
+        SharePtr<SharedDeviceTexture> again = m->getSharedRTFromRTDesc(desc);
+        EXPECT_EQ(again.get(), first.get());
+        EXPECT_EQ(deviceCounts().count("setTextureWrapMode") + deviceCounts().count("setTextureFilterMode") - before,
+                  row.modeCalls);
+        m->releaseSharedTexture(again);
+    }
+    m->cleanTextureCache();
+    EXPECT_EQ(m->getCacheSize(), 0u);
+}
+
 TEST_F(GlQuorer, AReleasedTextureOfAnotherBackEndIsNotReused) {
     m_quorer->onLoad(nullptr);
     DeviceTextureManager* m = textures();
