@@ -5,6 +5,7 @@
 namespace LustrinEngine {
 
 LTG_CLASS_RTTI(FrameContext, Object, "FrameContext", "LustrinEngine::FrameContext")
+LTG_CLASS_RTTI(RenderContext, Object, "RenderContext", "LustrinEngine::RenderContext")
 LTG_CLASS_RTTI(BehaviorComponent, Component, "BehaviorComponent", "LustrinEngine::BehaviorComponent")
 LTG_CLASS_RTTI(BehaviorSystem, System, "BehaviorSystem", "LustrinEngine::BehaviorSystem")
 

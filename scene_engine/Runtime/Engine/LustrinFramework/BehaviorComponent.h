@@ -16,6 +16,11 @@ public:
     Scene* scene = nullptr;
 };
 
+// The render-time counterpart of FrameContext; it carries nothing yet.
+class RenderContext : public Object {
+    LTG_DECLARE_RTTI(RenderContext)
+};
+
 class BehaviorComponent : public Component {
     LTG_DECLARE_RTTI(BehaviorComponent)
 public:

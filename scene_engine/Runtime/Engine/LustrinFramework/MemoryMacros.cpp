@@ -1,5 +1,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/MemoryMacros.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "foundation/MemoryManager/MemoryManager.h"
@@ -11,9 +14,20 @@
 namespace LustrinEngine {
 
 namespace {
-Quorer* current() {
-    QuorerManager* m = QuorerManager::instance();
-    return m ? m->getThreadQuorer() : nullptr;
+Quorer* current() { return Quorer::current(); }
+
+// The current instance's manager while its pool switch is on.
+MemoryManager* labelledManager() {
+    Quorer* q = current();
+    return q && q->m_memoryManagerEnabled ? q->getMemoryManager() : nullptr;
+}
+
+// The current instance's manager when it holds the block, whatever the switch
+// says now: a block goes back to the allocator it came from.
+MemoryManager* holderOf(void* p) {
+    Quorer* q = current();
+    MemoryManager* mm = q ? q->getMemoryManager() : nullptr;
+    return mm && p && mm->getAllocatorContainingPtr(p) ? mm : nullptr;
 }
 }  // namespace
 
@@ -51,6 +65,47 @@ bool PooledDeallocInternal(int key, void* block) {
     if (!block) return false;
     QuorerManager* m = QuorerManager::instance();
     return m && m->deallocateToLivePool(key, block);
+}
+
+void* MallocInternal(size_t size, int align, int label, const char* file, int line) {
+    if (MemoryManager* mm = labelledManager()) return mm->allocate(size, align, label, file, line);
+    return std::malloc(size);
+}
+
+void* CallocInternal(size_t count, size_t size, int align, int label, const char* file, int line) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        LE_LOGE("CallocInternal: %zu x %zu bytes overflow", count, size);
+        return nullptr;
+    }
+    MemoryManager* mm = labelledManager();
+    if (!mm) return std::calloc(count, size);
+    void* p = mm->allocate(count * size, align, label, file, line);
+    if (p) std::memset(p, 0, count * size);
+    return p;
+}
+
+void* ReallocInternal(void* p, size_t size, int align, int label, const char* file, int line) {
+    if (!p) return MallocInternal(size, align, label, file, line);
+    if (MemoryManager* mm = holderOf(p)) return mm->reallocate(p, size, align, label, file, line);
+    return std::realloc(p, size);
+}
+
+void FreeInternal(void* p) {
+    if (!p) return;
+    if (MemoryManager* mm = holderOf(p)) {
+        mm->deallocate(p);
+        return;
+    }
+    std::free(p);
+}
+
+void FreeAllocInternal(void* p, int label) {
+    if (!p) return;
+    if (MemoryManager* mm = holderOf(p)) {
+        mm->deallocate(p, label);
+        return;
+    }
+    std::free(p);
 }
 
 }  // namespace LustrinEngine

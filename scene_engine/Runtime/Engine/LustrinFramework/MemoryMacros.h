@@ -19,8 +19,21 @@ MemoryPool* GetMemoryPool(int key);
 // A block of the current instance's pool `key` (null, logged, when it has no
 // such pool or the pool's blocks are smaller than `size`), or heap memory.
 void* PooledAllocInternal(int key, size_t size);
-// Gives the block back to the live instance whose pool holds it; false when
-// no pool holds it (the caller frees it on the heap).
+// Gives the block back to the live instance whose pool holds it (also after
+// that instance's pool switch went off); false when no pool holds it (the
+// caller frees it on the heap).
 bool PooledDeallocInternal(int key, void* block);
+
+// Labelled heap memory: through the current instance's memory manager while
+// its pool switch is on, else the C heap.  A block is freed by the same
+// allocator that gave it, whichever is asked: a pointer the current
+// instance's manager does not hold goes to the C heap.
+void* MallocInternal(size_t size, int align, int label, const char* file, int line);
+// Zero-filled count x size bytes; null (nothing touched) when the product
+// overflows or no memory is had.
+void* CallocInternal(size_t count, size_t size, int align, int label, const char* file, int line);
+void* ReallocInternal(void* p, size_t size, int align, int label, const char* file, int line);
+void FreeInternal(void* p);
+void FreeAllocInternal(void* p, int label);
 
 }  // namespace LustrinEngine

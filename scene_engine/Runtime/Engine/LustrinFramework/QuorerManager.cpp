@@ -16,10 +16,13 @@ namespace LustrinEngine {
 
 namespace {
 QuorerManager* s_instance = nullptr;
+std::mutex s_streamHookLock;
+QuorerModuleHooks s_streamHooks;
 thread_local Quorer* t_current = nullptr;
 
 bool poolHolds(Quorer* q, int key, void* block) {
-    if (!q || !q->m_memoryManagerEnabled || !q->getMemoryManager()) return false;
+    // The switch is not asked: a block made while it was on still belongs to the pool.
+    if (!q || !q->getMemoryManager()) return false;
     MemoryManager* mm = q->getMemoryManager();
     if (key >= 0) {
         MemoryPool* pool = mm->getMemoryPool(key);
@@ -56,7 +59,17 @@ void QuorerManager::initInstance(PerformanceCap* cap) {
 
 QuorerManager::QuorerManager() = default;
 
+void QuorerManager::setStreamHandlerHooks(const QuorerModuleHooks& hooks) {
+    std::lock_guard<std::mutex> lock(s_streamHookLock);
+    s_streamHooks = hooks;
+}
+
 QuorerManager::~QuorerManager() {
+    if (void* handlers = m_streamHandlers) {
+        m_streamHandlers = nullptr;
+        if (m_streamHandlersDeinit) m_streamHandlersDeinit(handlers);
+        if (m_streamHandlersDestroy) m_streamHandlersDestroy(handlers);
+    }
     if (m_rttiManager) {
         m_rttiManager->deinit();
         delete m_rttiManager;
@@ -83,6 +96,18 @@ void QuorerManager::init() {
     if (!m_rttiManager) {
         m_rttiManager = new RTTIManager();
         m_rttiManager->init();
+    }
+    if (!m_streamHandlers) {
+        QuorerModuleHooks hooks;
+        {
+            std::lock_guard<std::mutex> lock(s_streamHookLock);
+            hooks = s_streamHooks;
+        }
+        if (hooks.create && (m_streamHandlers = hooks.create())) {
+            m_streamHandlersDeinit = hooks.deinit;
+            m_streamHandlersDestroy = hooks.destroy;
+            if (hooks.init) hooks.init(m_streamHandlers);
+        }
     }
     if (m_performanceCap) {
         if (StatisticsFrameCost* stats = m_performanceCap->getStatisticsFrameCost(2))

@@ -14,6 +14,8 @@ class NotificationCenter;
 class PerformanceCap;
 class Quorer;
 class RTTIManager;
+class StreamHandlerManager;
+struct QuorerModuleHooks;
 
 class QuorerManager {
 public:
@@ -43,6 +45,10 @@ public:
     virtual NotificationCenter* getNotificationCenter() { return m_notificationCenter; }
     virtual NameManager* getNameManager() { return m_nameManager; }
     virtual RTTIManager* getRTTIManager() { return m_rttiManager; }
+    // Made through the stream handlers' hooks; null until they are installed.
+    virtual StreamHandlerManager* getStreamHandlerManager() { return static_cast<StreamHandlerManager*>(m_streamHandlers); }
+    // The process-wide stream handler manager's hooks; install before initInstance.
+    static void setStreamHandlerHooks(const QuorerModuleHooks& hooks);
 
     // Gives a pooled block back to whichever live instance's pool holds it.
     bool deallocateToLivePool(int key, void* block);
@@ -53,6 +59,9 @@ private:
     NotificationCenter* m_notificationCenter = nullptr;
     NameManager* m_nameManager = nullptr;
     RTTIManager* m_rttiManager = nullptr;
+    void* m_streamHandlers = nullptr;
+    void (*m_streamHandlersDeinit)(void*) = nullptr;
+    void (*m_streamHandlersDestroy)(void*) = nullptr;
     std::vector<Quorer*> m_quorers;
     mutable std::mutex m_lock;
 };

@@ -25,6 +25,9 @@
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
@@ -51,6 +54,9 @@ void initAllRttis() {
     InitRTTIOnStart<Scene, Object>();
     // Material ... PngMeta
     InitRTTIOnStart<AppInfo, Object>();
+    InitRTTIOnStart<BuiltinEffectConfig, Object>();
+    InitRTTIOnStart<SharedDeviceTexture, Object>();
+    InitRTTIOnStart<Viewer, Object>();
     InitRTTIOnStart<System, Object>();
     InitRTTIOnStart<Script, Object>();
     InitRTTIOnStart<ScriptMethodInfo, Object>();
@@ -65,7 +71,7 @@ void initAllRttis() {
     InitRTTIOnStart<LookAtSystem, System>();
     // Touch ... Skin
     InitRTTIOnStart<FrameContext, Object>();
-    // RenderContext
+    InitRTTIOnStart<RenderContext, Object>();
     InitRTTIOnStart<Entity, Object>();
     InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
