@@ -7,10 +7,12 @@
 
 #include "effect/Features/Base/FTTriggerStatus.h"
 #include "effect/Features/Matting/InvisibleHumanFilter.h"
+#include "effect/Features/Matting/MattingFeature.h"
 #include "effect/Features/Matting/MattingFilter.h"
 #include "effect/Features/Matting/MattingUtil.h"
 #include "effect/Features/Matting/tests/MattingTestSupport.h"
 #include "effect/base/CapabilityNames.h"
+#include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEContext.h"
@@ -187,6 +189,39 @@ TEST_F(GlMattingFilter, ColourFilterTargetIsTakenOnlyWhileThatFeatureIsEnabled) 
     filter.setInputTexture(nullptr, 1);
     filter.setInputTexture(skinTexture.get(), 2);
     EXPECT_EQ(filter.getScrTexture(record), skinTexture.get());
+}
+
+TEST_F(GlMattingFilter, ExamplePackageDrawsItsBorderOverASuppliedResult) {
+    VQE::FeatureRegisterConfig::registerFeatures();
+    auto feature = std::make_unique<VQE::MattingFeature>();
+    ASSERT_EQ(feature->initWithFile(std::string(CALV_SOURCE_DIR) +
+                                    "/effect/Features/Matting/resources/matting_border/matting/"),
+              0);
+    auto* filter = dynamic_cast<VQE::MattingFilter*>(feature->getRenderProtocol());
+    ASSERT_TRUE(filter);
+    prepare(*filter, "matting_border", W, H);
+    m_input = upload(m_background, W, H);
+    m_output = empty(W, H);
+    filter->setInputTexture(m_input.get(), 0);
+    filter->setOutputTexture(m_output.get());
+    // The person on the left, soft edge in columns 28..35, background on the right.
+    auto result = maskRecord(W, H, [](int x, int) { return toByte((35.5f - x) / 8.f); });
+    VRC::CBundle bundle;
+    bundle.SetHandle("matting", result.get());
+    filter->processNewFrame(bundle, 0);
+    CALV_EXPECT_NO_GL_ERROR();
+    const auto out = output();
+    feature.reset();
+    // Left: the person (camera frame); right: the frame as rendered; between: the border colours.
+    EXPECT_LE(worst(out, m_camera, W, [](int x, int) { return x < 26; }), 1);
+    EXPECT_LE(worst(out, m_background, W, [](int x, int) { return x > 37; }), 1);
+    for (int x = 30; x <= 33; ++x) {
+        const unsigned char* p = &out[static_cast<size_t>((H / 2 * W + x) * 4)];
+        // Between "FF2080" and "20C0FF": green 32..192 and the other two channels high.
+        EXPECT_GE(p[1], 31) << x;
+        EXPECT_LE(p[1], 193) << x;
+        EXPECT_GE(p[0] + p[2], 250) << x;
+    }
 }
 
 // ---- invisible person ------------------------------------------------------
