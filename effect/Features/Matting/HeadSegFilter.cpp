@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
+#include "effect/Features/Matting/MattingUtil.h"
 #include "effect/Features/Matting/parser/MattingParser.h"
 #include "effect/algorithm/HeadSegment/HeadSegmentAlgorithm.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHeadSeg.h"
@@ -47,48 +48,6 @@ uniform float warp_size;
 void main() {
     vec3 p = matrix * vec3(gl_FragCoord.xy / warp_size * 128.0, 1.0);
     gl_FragColor = vec4(texture2D(inputImageTexture, p.xy / vec2(width, height)).rgb, 1.0);
-}
-)";
-
-// First half of the guided filter: horizontal three-tap means of the guide
-// I (grey of the crop), the mask p, I·p and I·I.
-const char* const kSeg0Fragment = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-uniform sampler2D maskTexture;
-uniform float texelWidthOffset;
-uniform float texelHeightOffset;
-void main() {
-    vec2 step = vec2(texelWidthOffset, texelHeightOffset);
-    vec4 sum = vec4(0.0);
-    for (int k = -1; k <= 1; ++k) {
-        vec2 c = textureCoordinate + float(k) * step;
-        float I = dot(texture2D(inputImageTexture, c).rgb, vec3(0.299, 0.587, 0.114));
-        float p = texture2D(maskTexture, c).r;
-        sum += vec4(I, p, I * p, I * I);
-    }
-    gl_FragColor = sum / 3.0;
-}
-)";
-
-// Second half: vertical means, the linear model a·I + b of the mask per
-// window, applied to the centre grey and sharpened by a logistic curve.
-const char* const kSeg1Fragment = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-uniform sampler2D originImageTexture;
-uniform float texelWidthOffset;
-uniform float texelHeightOffset;
-void main() {
-    vec2 step = vec2(texelWidthOffset, texelHeightOffset);
-    vec4 mean = vec4(0.0);
-    for (int k = -1; k <= 1; ++k) mean += texture2D(inputImageTexture, textureCoordinate + float(k) * step);
-    mean /= 3.0;
-    float a = (mean.z - mean.x * mean.y) / (mean.w - mean.x * mean.x + 0.01);
-    float b = mean.y - a * mean.x;
-    float I0 = dot(texture2D(originImageTexture, textureCoordinate).rgb, vec3(0.299, 0.587, 0.114));
-    float m = 1.0 / (1.0 + exp(-8.0 * (a * I0 + b - 0.5)));
-    gl_FragColor = vec4(m, m, m, 1.0);
 }
 )";
 
@@ -181,8 +140,10 @@ void HeadSegFilter::rebuildCmd() {
     const VRC::Viewport work(0, 0, kWarpSize, kWarpSize);
     VRC::SharePtr<VRC::Texture> output(getOutputTexture());
     p.warp = createRenderCmd(work, "warp", p.warpTexture, p.quad.get(), kPassThroughVertexShader, kWarpFragment);
-    p.seg0 = createRenderCmd(work, "seg0", p.momentsTexture, p.quad.get(), kPassThroughVertexShader, kSeg0Fragment);
-    p.seg1 = createRenderCmd(work, "seg1", p.refinedTexture, p.quad.get(), kPassThroughVertexShader, kSeg1Fragment);
+    p.seg0 = createRenderCmd(work, "seg0", p.momentsTexture, p.quad.get(), kPassThroughVertexShader,
+                             MattingUtil::guidedMomentsShader(1, 'r'));
+    p.seg1 = createRenderCmd(work, "seg1", p.refinedTexture, p.quad.get(), kPassThroughVertexShader,
+                             MattingUtil::guidedModelShader(1, false));
     p.seg2 = createRenderCmdWithBlend(m_viewport, "seg2", output, p.quad.get(), kSeg2Vertex, kSeg2Fragment);
     p.ori = createRenderCmd(m_viewport, "ori", output, p.quad.get(), kPassThroughVertexShader, kOriFragment);
     addUniform(p.seg0.get(), "texelWidthOffset", kTexelStep);

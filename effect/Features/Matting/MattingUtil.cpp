@@ -57,6 +57,50 @@ algorithm_result_matting_st* MattingUtil::makeFallback(uint8_t value) {
     return result;
 }
 
+std::string MattingUtil::guidedMomentsShader(int radius, char maskChannel) {
+    const std::string r = std::to_string(radius), n = std::to_string(2 * radius + 1) + ".0";
+    return std::string(R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImageTexture;
+uniform sampler2D maskTexture;
+uniform float texelWidthOffset;
+uniform float texelHeightOffset;
+void main() {
+    vec2 step = vec2(texelWidthOffset, texelHeightOffset);
+    vec4 sum = vec4(0.0);
+    for (int k = -)") + r + "; k <= " + r + R"(; ++k) {
+        vec2 c = textureCoordinate + float(k) * step;
+        float I = dot(texture2D(inputImageTexture, c).rgb, vec3(0.299, 0.587, 0.114));
+        float p = texture2D(maskTexture, c).)" + maskChannel + R"(;
+        sum += vec4(I, p, I * p, I * I);
+    }
+    gl_FragColor = sum / )" + n + R"(;
+}
+)";
+}
+
+std::string MattingUtil::guidedModelShader(int radius, bool intoAlpha) {
+    const std::string r = std::to_string(radius), n = std::to_string(2 * radius + 1) + ".0";
+    return std::string(R"(precision highp float;
+varying vec2 textureCoordinate;
+uniform sampler2D inputImageTexture;
+uniform sampler2D originImageTexture;
+uniform float texelWidthOffset;
+uniform float texelHeightOffset;
+void main() {
+    vec2 step = vec2(texelWidthOffset, texelHeightOffset);
+    vec4 mean = vec4(0.0);
+    for (int k = -)") + r + "; k <= " + r + R"(; ++k) mean += texture2D(inputImageTexture, textureCoordinate + float(k) * step);
+    mean /= )" + n + R"(;
+    float a = (mean.z - mean.x * mean.y) / (mean.w - mean.x * mean.x + 0.01);
+    float b = mean.y - a * mean.x;
+    float I0 = dot(texture2D(originImageTexture, textureCoordinate).rgb, vec3(0.299, 0.587, 0.114));
+    float l = 1.0 / (1.0 + exp(-8.0 * (a * I0 + b - 0.5)));
+    gl_FragColor = )" + (intoAlpha ? "vec4(l)" : "vec4(l, l, l, 1.0)") + R"(;
+}
+)";
+}
+
 const std::map<float, std::string>& MattingUtil::renderTargetTags() {
     static const std::map<float, std::string> tags = {
         {1000.f, "brighten"},

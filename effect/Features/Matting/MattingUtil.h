@@ -31,6 +31,20 @@ public:
     // A mask record of the fallback size (64 × 112) with every byte `value`.
     static algorithm_result_matting_st* makeFallback(uint8_t value);
 
+    // The two passes of the GPU guided filter that refines a mask against a
+    // guide image, over 2 × radius + 1 samples a pass, each step one
+    // "texelWidthOffset" / "texelHeightOffset":
+    // - moments: from "inputImageTexture" (the guide; I its grey, weights
+    //   0.299, 0.587, 0.114) and "maskTexture" (p, its `maskChannel`), the
+    //   box means of I, p, I·p and I·I;
+    // - model: the box means of those ("inputImageTexture"), the linear
+    //   model a = cov(I, p) ÷ (var(I) + 0.01), b = mean(p) − a·mean(I), applied
+    //   to the guide's grey at the pixel ("originImageTexture") and sharpened
+    //   by l = 1 ÷ (1 + exp(−8 (a·I0 + b − 0.5))); written as (l, l, l, 1)
+    //   or, with `intoAlpha`, as l in all four channels.
+    static std::string guidedMomentsShader(int radius, char maskChannel);
+    static std::string guidedModelShader(int radius, bool intoAlpha);
+
     // The earlier chain stages whose render target holds a cleaner image of
     // the frame, by order key (beauty 1000, skin tone 1500, colour filter
     // 2000, reshape 3000, night mode 3500).

@@ -1,5 +1,6 @@
 #include "effect/Features/Matting/PerlinTextureDrawer.h"
 
+#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "render_core/core/Program.h"
 #include "render_core/core/ProgramManager.h"
 #include "render_core/core/RenderEngine.h"
@@ -7,15 +8,6 @@
 namespace VQE {
 
 namespace {
-
-const char* const kVertexShader = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
 
 // Simplex noise on the skewed triangle grid (skew (√3 − 1)/2, unskew
 // (3 − √3)/6), a sine hash for the gradients, falloff (0.5 − d²)⁴ scaled by
@@ -62,7 +54,7 @@ const char* PerlinTextureDrawer::fragmentShader() { return kFragmentShader; }
 void PerlinTextureDrawer::init() {
     BaseDrawer::init();
     if (!m_initialized || !m_engine || !m_engine->getProgramManager()) return;
-    m_program = m_engine->getProgramManager()->getOrCreateProgram(m_name, kVertexShader, kFragmentShader);
+    m_program = m_engine->getProgramManager()->getOrCreateProgram(m_name, kPassThroughVertexShader, kFragmentShader);
 }
 
 }  // namespace VQE

@@ -2,6 +2,7 @@
 
 #include "effect/Features/Base/VQEImageProcessFilter.h"
 #include "effect/Features/Base/VQEImageProcessFilterV2.h"
+#include "effect/Features/Matting/MattingUtil.h"
 #include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "render_core/core/Command.h"
 #include "render_core/core/RenderEngine.h"
@@ -13,55 +14,26 @@ namespace VQE {
 
 namespace {
 
-// Horizontal seven-tap means (weights 1/7) of the guide I (grey of the
-// camera frame), the mask p (its alpha), I·p and I·I.
-const char* const kPass0 = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-uniform sampler2D maskTexture;
-uniform float texelWidthOffset;
-uniform float texelHeightOffset;
-void main() {
-    vec2 step = vec2(texelWidthOffset, texelHeightOffset);
-    vec4 sum = vec4(0.0);
-    for (int k = -3; k <= 3; ++k) {
-        vec2 c = textureCoordinate + float(k) * step;
-        float I = dot(texture2D(inputImageTexture, c).rgb, vec3(0.299, 0.587, 0.114));
-        float p = texture2D(maskTexture, c).a;
-        sum += vec4(I, p, I * p, I * I);
-    }
-    gl_FragColor = sum / 7.0;
-}
-)";
+// Seven samples a pass; the mask is an alpha texture; the refined mask goes
+// into all four channels.
+constexpr int kRadius = 3;
 
-// Vertical means of those, the per-window model a·I + b of the mask, applied
-// to the pixel's own grey and sharpened by a logistic curve.
-const char* const kPass1 = R"(precision highp float;
-varying vec2 textureCoordinate;
-uniform sampler2D inputImageTexture;
-uniform sampler2D originImageTexture;
-uniform float texelWidthOffset;
-uniform float texelHeightOffset;
-void main() {
-    vec2 step = vec2(texelWidthOffset, texelHeightOffset);
-    vec4 mean = vec4(0.0);
-    for (int k = -3; k <= 3; ++k) mean += texture2D(inputImageTexture, textureCoordinate + float(k) * step);
-    mean /= 7.0;
-    float a = (mean.z - mean.x * mean.y) / (mean.w - mean.x * mean.x + 0.01);
-    float b = mean.y - a * mean.x;
-    float I0 = dot(texture2D(originImageTexture, textureCoordinate).rgb, vec3(0.299, 0.587, 0.114));
-    float l = 1.0 / (1.0 + exp(-8.0 * (a * I0 + b - 0.5)));
-    gl_FragColor = vec4(l);
+const std::string& horizontal() {
+    static const std::string shader = MattingUtil::guidedMomentsShader(kRadius, 'a');
+    return shader;
 }
-)";
+const std::string& vertical() {
+    static const std::string shader = MattingUtil::guidedModelShader(kRadius, true);
+    return shader;
+}
 
 }  // namespace
 
 SkyMaskProcessor::SkyMaskProcessor() = default;
 SkyMaskProcessor::~SkyMaskProcessor() = default;
 
-const char* SkyMaskProcessor::horizontalShader() { return kPass0; }
-const char* SkyMaskProcessor::verticalShader() { return kPass1; }
+const char* SkyMaskProcessor::horizontalShader() { return horizontal().c_str(); }
+const char* SkyMaskProcessor::verticalShader() { return vertical().c_str(); }
 
 VRC::RenderCommand* SkyMaskProcessor::createRenderCmd(const VRC::Viewport& viewport, const std::string& name,
                                                       VRC::SharePtr<VRC::Texture>& target,
@@ -95,8 +67,8 @@ VRC::Texture* SkyMaskProcessor::handle2(VRC::Texture* mask, VRC::Texture* camera
             VQEImageProcessFilter::vertexList(), VQEImageProcessFilter::indexList(), VQEImageProcessFilter::uvList(),
             {}, {});
         if (!m_blurTexture1 || !m_blurTexture3 || !m_quad) return nullptr;
-        m_pass0 = createRenderCmd(m_viewport, "skyseg0", m_blurTexture1, m_quad.get(), kPassThroughVertexShader, kPass0);
-        m_pass1 = createRenderCmd(m_viewport, "skyseg1", m_blurTexture3, m_quad.get(), kPassThroughVertexShader, kPass1);
+        m_pass0 = createRenderCmd(m_viewport, "skyseg0", m_blurTexture1, m_quad.get(), kPassThroughVertexShader, horizontal());
+        m_pass1 = createRenderCmd(m_viewport, "skyseg1", m_blurTexture3, m_quad.get(), kPassThroughVertexShader, vertical());
         if (!m_pass0 || !m_pass1) return nullptr;
         addSampler(m_pass1.get(), "inputImageTexture", m_blurTexture1.get());
         m_built = true;
