@@ -47,7 +47,7 @@ MattingBaseFilter::~MattingBaseFilter() = default;
 vqe_filter_matting_st* MattingBaseFilter::mattingRecord() const { return dynamic_cast<vqe_filter_matting_st*>(m_param); }
 
 bool MattingBaseFilter::uploadMask(VRC::CBundle& bundle) {
-    const auto* frame = static_cast<const algorithm_result_matting_st*>(bundle.GetHandle("matting"));
+    const algorithm_result_matting_st* frame = MattingUtil::frameResult(bundle, "matting");
     int32_t w = 0, h = 0;
     const uint8_t* bytes = frame ? MattingUtil::maskBytes(*frame, w, h) : nullptr;
     if (!bytes) bytes = MattingUtil::maskBytes(*m_fallback, w, h);

@@ -6,6 +6,7 @@
 #include "effect/Features/Matting/parser/MattingParser.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
 
 namespace VQE {
 
@@ -27,6 +28,12 @@ std::pair<VRC::Color, VRC::Color> MattingUtil::getColorRange(const vqe_filter_ma
         range.first = range.second = border.colors[0];
     }
     return range;
+}
+
+const algorithm_result_matting_st* MattingUtil::frameResult(const VRC::CBundle& bundle, const char* key) {
+    const char* tag = bundle.GetHandleType(key);
+    if (tag && std::strcmp(tag, "algorithm_result_matting_st") != 0) return nullptr;
+    return static_cast<const algorithm_result_matting_st*>(bundle.GetHandle(key));
 }
 
 const uint8_t* MattingUtil::maskBytes(const algorithm_result_matting_st& result, int32_t& width, int32_t& height) {

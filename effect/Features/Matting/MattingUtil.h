@@ -11,6 +11,10 @@
 
 struct algorithm_result_matting_st;
 
+namespace VRC {
+class CBundle;
+}
+
 namespace VQE {
 
 struct vqe_filter_matting_st;
@@ -24,6 +28,9 @@ public:
     // 0 twice for one colour (type 1), otherwise opaque black twice.
     static std::pair<VRC::Color, VRC::Color> getColorRange(const vqe_filter_matting_st* record);
 
+    // The matting record under `key` of the frame bundle, or null: a handle
+    // tagged as another kind of record (the app's bridge result) is not one.
+    static const algorithm_result_matting_st* frameResult(const VRC::CBundle& bundle, const char* key);
     // The mask bytes of `result` and their size: the inline mask, or the
     // image buffer in the non-real-time mode.  Null (with a log line) when the
     // size is not positive or exceeds what the record holds.

@@ -132,7 +132,7 @@ void SkySegFilter::processSkymask(const algorithm_result_matting_st& sky, vqe_fi
 
 bool SkySegFilter::handleSkyseg(vqe_filter_matting_st* record, VRC::CBundle& bundle) {
     if (!record) return false;
-    const auto* sky = static_cast<const algorithm_result_matting_st*>(bundle.GetHandle("skyseg"));
+    const algorithm_result_matting_st* sky = MattingUtil::frameResult(bundle, "skyseg");
     setInteger(record->isDebug ? 1 : 0, "isDebug");
     setInteger(record->reverseMask ? 1 : 0, "reverseMask");
     setFloat(record->bgBlendAlpha, "bgBlendAlpha");

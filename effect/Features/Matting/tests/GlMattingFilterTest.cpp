@@ -11,6 +11,7 @@
 #include "effect/Features/Matting/MattingFilter.h"
 #include "effect/Features/Matting/MattingUtil.h"
 #include "effect/Features/Matting/tests/MattingTestSupport.h"
+#include "effect/base/AuxiliaryData.h"
 #include "effect/base/CapabilityNames.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/RenderManager.h"
@@ -65,6 +66,17 @@ TEST_F(GlMattingFilter, WithoutAResultTheWholeSourceIsDrawnOpaque) {
     // Mask 255 everywhere: 1 lies outside the border band, the person is opaque.
     std::vector<unsigned char> expected = m_camera;
     expectImage(output(), expected, W, H, 1, "matting_fallback");
+}
+
+TEST_F(GlMattingFilter, AnotherKindOfRecordUnderMattingIsNotReadAsAMask) {
+    // The app's bridge result shares the key; it is far smaller than a mask record.
+    VQE::BridgeMattingResult bridge;
+    VQE::MattingFilter filter;
+    wire(filter, borderRecord(2), m_background, W, H);
+    VRC::CBundle bundle;
+    bundle.SetHandle("matting", &bridge, VQE::BridgeMattingResult::kTypeTag);
+    filter.processNewFrame(bundle, 0);
+    expectImage(output(), m_camera, W, H, 1, "matting_bridge_ignored");  // the all-person fallback
 }
 
 TEST_F(GlMattingFilter, NoBorderDrawsNothing) {
