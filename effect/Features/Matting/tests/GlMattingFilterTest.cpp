@@ -298,6 +298,51 @@ TEST_F(GlInvisibleHuman, FirstFramePassesThroughAndRatioZeroShowsThePerson) {
     expectImage(output(), m_camera, W, H, 1, "invisible_ratio_zero");
 }
 
+TEST_F(GlInvisibleHuman, NoisePatternIsDrawnOnceWithItsSeam) {
+    // The sine hash is not reproducible bit for bit across float
+    // implementations, so the pattern is checked by its properties: grey,
+    // opaque, spread around 0.5, smooth, dark only on the seam at x = 0.6.
+    constexpr int S = 64;
+    VQE::InvisibleHumanFilter filter;
+    wire(filter, record(false, false), ramp(S, S, 0), S, S);
+    for (int i = 0; i < 2; ++i) {
+        VRC::CBundle b;
+        b.SetInt("display_width", S);
+        b.SetInt("display_height", S);
+        filter.processNewFrame(b, 0);
+    }
+    VRC::Texture* noiseTexture = filter.noiseTexture();
+    ASSERT_TRUE(noiseTexture);
+    const auto noise = read(noiseTexture);
+    double sum = 0;
+    int jumps = 0;
+    const int seam = static_cast<int>(0.6f * S);  // p.x = 0.6 falls in this column
+    float seamSum = 0, nextSum = 0;
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+            const unsigned char* p = &noise[static_cast<size_t>((y * S + x) * 4)];
+            EXPECT_EQ(p[0], p[1]);
+            EXPECT_EQ(p[0], p[2]);
+            EXPECT_EQ(p[3], 255);
+            sum += p[0];
+            if (x == seam) seamSum += p[0];
+            if (x == seam - 2) nextSum += p[0];
+            if (x > 0 && x != seam && x != seam + 1 && std::abs(p[0] - p[-4]) > 40) ++jumps;
+        }
+    const double mean = sum / (S * S) / 255.0;
+    EXPECT_GT(mean, 0.3);
+    EXPECT_LT(mean, 0.7);
+    EXPECT_LT(jumps, S);  // five noise cells over the frame: neighbours are close
+    EXPECT_LT(seamSum, 0.5f * nextSum);
+    // Drawn once: a later frame of another size keeps it.
+    VRC::CBundle larger;
+    larger.SetInt("display_width", 2 * S);
+    larger.SetInt("display_height", 2 * S);
+    filter.processNewFrame(larger, 0);
+    EXPECT_EQ(filter.noiseTexture(), noiseTexture);
+    EXPECT_EQ(filter.noiseTexture()->getWidth(), static_cast<unsigned>(S));
+}
+
 TEST_F(GlInvisibleHuman, RatioOneShowsTheDisplacedFrameInsideTheRectangle) {
     VQE::InvisibleHumanFilter filter;
     wire(filter, record(true, false), m_background, W, H);
