@@ -32,7 +32,7 @@ std::pair<VRC::Color, VRC::Color> MattingUtil::getColorRange(const vqe_filter_ma
 
 const algorithm_result_matting_st* MattingUtil::frameResult(const VRC::CBundle& bundle, const char* key) {
     const char* tag = bundle.GetHandleType(key);
-    if (tag && std::strcmp(tag, "algorithm_result_matting_st") != 0) return nullptr;
+    if (tag && std::strcmp(tag, algorithm_result_matting_st::kTypeTag) != 0) return nullptr;
     return static_cast<const algorithm_result_matting_st*>(bundle.GetHandle(key));
 }
 
