@@ -37,6 +37,9 @@ struct vqe_auxiliary_data_st {
 
 // The app-supplied matting result ("matting" in the frame bundle).
 struct BridgeMattingResult {
+    // Its "matting" handle carries this tag: readers of the detector's
+    // matting record must not take it for one.
+    static constexpr const char* kTypeTag = "BridgeMattingResult";
     static constexpr size_t kBufferBytes = 114688;
     int32_t index = -1;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(kBufferBytes, 0);

@@ -192,7 +192,7 @@ int EffectManager::_fillRenderInfo(VRC::CBundle& bundle, const vqe_auxiliary_dat
     }
     if (aux->mattingIndex) {
         x.matting.index = *aux->mattingIndex;
-        bundle.SetHandle("matting", &x.matting);
+        bundle.SetHandle("matting", &x.matting, BridgeMattingResult::kTypeTag);
     }
     if (aux->hairColor) {
         x.hairColor.record = *aux->hairColor;

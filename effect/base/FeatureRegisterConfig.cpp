@@ -26,6 +26,7 @@
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/Features/HairColor/HairColorFeature.h"
+#include "effect/Features/Matting/MattingFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -73,6 +74,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceStretch();
     registerFaceMakeupV2();
     registerBrush2D();
+    registerMatting();
     s_hasRegistered = true;
 }
 
@@ -186,6 +188,13 @@ void FeatureRegisterConfig::registerHairColor() {
     VQEFeatureFactory::registerFeature(HairColorFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new HairColorFeature(); });
     HairColorFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerMatting() {
+    VQEFeatureFactory::registerFeature(MattingFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new MattingFeature(); });
+    MattingFeature::registerFeature();
+    MattingFeature::registerScriptClass();
 }
 
 void FeatureRegisterConfig::registerFaceDistortion() {

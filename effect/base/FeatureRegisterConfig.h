@@ -66,6 +66,8 @@ public:
     // "Brush2D": a touch-painted brush canvas over the frame, its parser and
     // chain filter; the composer brush calls reach it.
     static void registerBrush2D();
+    // "Matting": person, invisible-person, head and sky mask effects.
+    static void registerMatting();
 };
 
 }  // namespace VQE

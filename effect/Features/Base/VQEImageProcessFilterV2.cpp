@@ -30,35 +30,43 @@ void VQEImageProcessFilterV2::processNewFrame(VRC::CBundle& bundle, int32_t) {
     notifyAllTarget(bundle);
 }
 
-VRC::Texture* VQEImageProcessFilterV2::createEmptyTexture(int32_t width, int32_t height, const std::string& name) {
-    if (!m_renderEngine || !m_renderEngine->getTextureManager() || width <= 0 || height <= 0) return nullptr;
-    return m_renderEngine->getTextureManager()->createTexture(name, VRC::TT_2D, static_cast<unsigned>(width),
-                                                              static_cast<unsigned>(height), 0, VRC::PF_RGBA8,
-                                                              nullptr, false);
+namespace {
+
+VRC::Texture* emptyTexture(VRC::RenderEngine* engine, int32_t width, int32_t height, const std::string& name) {
+    if (!engine || !engine->getTextureManager() || width <= 0 || height <= 0) return nullptr;
+    return engine->getTextureManager()->createTexture(name, VRC::TT_2D, static_cast<unsigned>(width),
+                                                      static_cast<unsigned>(height), 0, VRC::PF_RGBA8, nullptr, false);
 }
 
-VRC::RenderCommand* VQEImageProcessFilterV2::makeCommand(const VRC::Viewport& viewport, const std::string& name,
-                                                         VRC::SharePtr<VRC::Texture>& target,
-                                                         VRC::VertexIndexSource* source,
-                                                         const std::string& vertexShader,
-                                                         const std::string& fragmentShader, bool blend) {
-    if (!m_renderEngine || !m_renderEngine->getProgramManager()) return nullptr;
-    if (!target) target = createEmptyTexture(static_cast<int32_t>(viewport.m_width),
-                                             static_cast<int32_t>(viewport.m_height), name + "_texture");
+}  // namespace
+
+VRC::Texture* VQEImageProcessFilterV2::createEmptyTexture(int32_t width, int32_t height, const std::string& name) {
+    return emptyTexture(m_renderEngine, width, height, name);
+}
+
+VRC::RenderCommand* VQEImageProcessFilterV2::makePassCommand(VRC::RenderEngine* engine, const VRC::Viewport& viewport,
+                                                             const std::string& name,
+                                                             VRC::SharePtr<VRC::Texture>& target,
+                                                             VRC::VertexIndexSource* source,
+                                                             const std::string& vertexShader,
+                                                             const std::string& fragmentShader, bool blend) {
+    if (!engine || !engine->getProgramManager()) return nullptr;
+    if (!target) target = emptyTexture(engine, static_cast<int32_t>(viewport.m_width),
+                                       static_cast<int32_t>(viewport.m_height), name + "_texture");
     if (!target) return nullptr;
     VRC::SharePtr<VRC::RenderTarget> rt;
     if (blend) {
-        rt = m_renderEngine->createTextureTarget(name + "_dst", nullptr, true, VRC::Color(0.f, 0.f, 0.f, 0.f));
+        rt = engine->createTextureTarget(name + "_dst", nullptr, true, VRC::Color(0.f, 0.f, 0.f, 0.f));
         if (auto* tt = dynamic_cast<VRC::TextureTarget*>(rt.get())) tt->setTexture(target.get());
         if (rt) rt->m_clearMask = 0;
     } else {
-        rt = m_renderEngine->createTextureTarget(name + "_dst", target.get(), true, VRC::Color(0.f, 0.f, 0.f, 0.f));
+        rt = engine->createTextureTarget(name + "_dst", target.get(), true, VRC::Color(0.f, 0.f, 0.f, 0.f));
     }
     if (!rt) return nullptr;
     VRC::SharePtr<VRC::RenderPipelineSingleAtt> pipeline(new VRC::RenderPipelineSingleAtt(""));
     pipeline->m_colorTarget = rt;
     pipeline->m_viewport = viewport;
-    VRC::SharePtr<VRC::Program> program = m_renderEngine->getProgramManager()->getOrCreateProgram(
+    VRC::SharePtr<VRC::Program> program = engine->getProgramManager()->getOrCreateProgram(
         VRC::ProgramManager::nameForSources(name + "_program", vertexShader, fragmentShader), vertexShader,
         fragmentShader);
     if (!program) return nullptr;
@@ -79,13 +87,13 @@ VRC::RenderCommand* VQEImageProcessFilterV2::createRenderCmd(const VRC::Viewport
                                                              VRC::VertexIndexSource* source,
                                                              const std::string& vertexShader,
                                                              const std::string& fragmentShader) {
-    return makeCommand(viewport, name, target, source, vertexShader, fragmentShader, false);
+    return makePassCommand(m_renderEngine, viewport, name, target, source, vertexShader, fragmentShader, false);
 }
 
 VRC::RenderCommand* VQEImageProcessFilterV2::createRenderCmdWithBlend(
     const VRC::Viewport& viewport, const std::string& name, VRC::SharePtr<VRC::Texture>& target,
     VRC::VertexIndexSource* source, const std::string& vertexShader, const std::string& fragmentShader) {
-    return makeCommand(viewport, name, target, source, vertexShader, fragmentShader, true);
+    return makePassCommand(m_renderEngine, viewport, name, target, source, vertexShader, fragmentShader, true);
 }
 
 void VQEImageProcessFilterV2::addSampler(VRC::RenderCommand* command, const std::string& name,

@@ -9,6 +9,7 @@
 
 namespace VRC {
 class RenderCommand;
+class RenderEngine;
 class Viewport;
 }  // namespace VRC
 
@@ -36,14 +37,15 @@ public:
     VRC::RenderCommand* createRenderCmdWithBlend(const VRC::Viewport& viewport, const std::string& name,
                                                  VRC::SharePtr<VRC::Texture>& target, VRC::VertexIndexSource* source,
                                                  const std::string& vertexShader, const std::string& fragmentShader);
+    // The command builder for passes that belong to no filter: as
+    // createRenderCmd (or, with `blend`, createRenderCmdWithBlend) on `engine`.
+    static VRC::RenderCommand* makePassCommand(VRC::RenderEngine* engine, const VRC::Viewport& viewport,
+                                               const std::string& name, VRC::SharePtr<VRC::Texture>& target,
+                                               VRC::VertexIndexSource* source, const std::string& vertexShader,
+                                               const std::string& fragmentShader, bool blend);
     static void addSampler(VRC::RenderCommand* command, const std::string& name, VRC::Texture* texture);
     // Sets the command's float uniform `name`, adding it the first time.
     static void addUniform(VRC::RenderCommand* command, const std::string& name, float value);
-
-private:
-    VRC::RenderCommand* makeCommand(const VRC::Viewport& viewport, const std::string& name,
-                                    VRC::SharePtr<VRC::Texture>& target, VRC::VertexIndexSource* source,
-                                    const std::string& vertexShader, const std::string& fragmentShader, bool blend);
 };
 
 }  // namespace VQE

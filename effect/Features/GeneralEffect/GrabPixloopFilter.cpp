@@ -100,7 +100,11 @@ bool GrabPixloopFilter::getMattingResult(GFCommandCPUAlgorithm* command, VRC::CB
     int maskH = 0;
     const std::string algorithm = command ? command->params["maskAlgorithm"] : std::string();
     if (algorithm == "matting") {
-        auto* result = static_cast<algorithm_result_matting_st*>(bundle.GetHandle("matting"));
+        // The app's bridge result shares the key under a tag of its own; it is no mask record.
+        const char* tag = bundle.GetHandleType("matting");
+        auto* result = tag && std::strcmp(tag, algorithm_result_matting_st::kTypeTag) != 0
+                           ? nullptr
+                           : static_cast<algorithm_result_matting_st*>(bundle.GetHandle("matting"));
         if (result) {
             VQE_LOG(8, "%s [%s %d] matting result realW = %d, realH = %d", "GrabPixloopFilter", __FUNCTION__,
                     __LINE__, result->mask_width, result->mask_height);

@@ -57,6 +57,8 @@ bool ZaskHeadSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     // Two entries in the record; further heads of the node are dropped.
     const int n = std::min(std::max(result.getHeadSegCount(), 0), algorithm_result_head_seg_st::kMaxHeads);
     target->head_count = n;
+    // Readers tell a refreshed record from one they already drew by its time.
+    target->timestamp = context.runtimeInfo.timestamp;
     for (int i = 0; i < n; ++i) {
         const Zask::HeadSegInfo* head = result.getHeadSegInfo(i);
         if (!head) continue;

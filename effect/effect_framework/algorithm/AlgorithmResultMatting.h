@@ -36,6 +36,8 @@ struct MattingResultRect {
 
 struct algorithm_result_matting_st : algorithm_internal_result_st {
     static constexpr size_t kMaskBytes = 179200;
+    // A bundle handle tagged otherwise under "matting" or "skyseg" is not this record.
+    static constexpr const char* kTypeTag = "algorithm_result_matting_st";
 
     std::shared_ptr<algorithm_image_result_buffer> image_buffer;
     // -1 when the mask is inline.

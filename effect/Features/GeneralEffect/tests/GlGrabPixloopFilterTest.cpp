@@ -10,6 +10,7 @@
 
 #include "effect/Features/GeneralEffect/GrabPixloopFilter.h"
 #include "effect/Features/GeneralEffect/RCResultAlgorithm.h"
+#include "effect/base/AuxiliaryData.h"
 #include "effect/base/RenderCache.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
@@ -131,6 +132,23 @@ TEST_F(GlGrabPixloopFilter, MattingMaskShapesTheMesh) {
         EXPECT_LT(mesh->m_positions[3 * i], 0.5f);
     }
     EXPECT_GT(interior, 10u);
+    m_bundle.SetHandle("matting", nullptr);
+}
+
+TEST_F(GlGrabPixloopFilter, TheAppBridgeResultIsNotReadAsAMattingMask) {
+    auto meshWith = [&](void* handle, const char* tag) {
+        if (tag)
+            m_bundle.SetHandle("matting", handle, tag);
+        else
+            m_bundle.SetHandle("matting", handle);
+        run(meshParams());
+        auto* mesh = dynamic_cast<RCResultPixloopVertex*>(m_effect.cache.getRenderResult("mesh").get());
+        return mesh ? mesh->m_positions : std::vector<float>();
+    };
+    const std::vector<float> without = meshWith(nullptr, nullptr);
+    // Far smaller than a mask record: read as one, its mask would run past it.
+    VQE::BridgeMattingResult bridge;
+    EXPECT_EQ(meshWith(&bridge, VQE::BridgeMattingResult::kTypeTag), without);
     m_bundle.SetHandle("matting", nullptr);
 }
 
