@@ -22,6 +22,8 @@ public:
     // The last setTime stayed within the frame already selected.
     bool isSameAsPreFrame() const { return m_sameAsPrevious; }
     int getError() const { return m_error; }
+    // How many movies share this file's decoded data (1: this one alone).
+    long sharedDataUseCount() const { return m_handler.use_count(); }
 
     ImageFrame* getCurrImageFrame() override;
 
