@@ -65,9 +65,13 @@ void AnimBaseComponent::loadGroups(const float* values, int count, int stride) {
 }
 
 void AnimBaseComponent::onUpdate(float t) {
-    if (m_lastSceneTime == 0.0f) m_lastSceneTime = t;
+    // Whether a previous update happened is kept apart from its time: a scene
+    // clock at 0 is a real time, and taking it for "none" would drop the next
+    // frame's step.
+    if (!m_hasLastUpdate) m_lastSceneTime = t;
     const int64_t now = wallClockMs();
-    if (m_lastWallTimeMs == 0) m_lastWallTimeMs = now;
+    if (!m_hasLastUpdate) m_lastWallTimeMs = now;
+    m_hasLastUpdate = true;
     float delta = absoluteUpdate ? static_cast<float>(now - m_lastWallTimeMs) / 1000.0f : t - m_lastSceneTime;
     if (speed != 1.0f) delta *= speed;
     if (m_state == ANIM_STARTING) {

@@ -59,6 +59,7 @@ protected:
     int m_state = ANIM_IDLE;
     float m_lastSceneTime = 0.0f;
     int64_t m_lastWallTimeMs = 0;
+    bool m_hasLastUpdate = false;
 };
 
 }  // namespace CurveEngine
