@@ -17,6 +17,7 @@
 #include "curve_engine/src/foundation2D/Transform2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
+#include "curve_engine/src/foundation2D/component/SpritePrograms.h"
 #include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
 #include "curve_engine/src/foundation2D/viewer/View2D.h"
 #include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
@@ -35,20 +36,6 @@ using namespace CurveEngine;
 constexpr int kSprites = 1000;
 constexpr int kWidth = 720, kHeight = 1280;
 constexpr int kSpriteSize = 32;
-
-const char* kVertex =
-    "attribute vec2 attPosition;\n"
-    "attribute vec2 attUV;\n"
-    "uniform mat4 mvpMatrix;\n"
-    "varying vec2 uvCoord;\n"
-    "void main() { gl_Position = mvpMatrix * vec4(attPosition, 0.0, 1.0);\n"
-    "  uvCoord = vec2(attUV.x, 1.0 - attUV.y); }\n";
-const char* kFragment =
-    "precision highp float;\n"
-    "uniform sampler2D diffuseMap;\n"
-    "uniform float alpha;\n"
-    "varying vec2 uvCoord;\n"
-    "void main() { gl_FragColor = texture2D(diffuseMap, uvCoord) * min(alpha, 1.0); }\n";
 
 // Sprite i: its centre in world units (origin in the frame's middle) and texture.
 struct Placement {
@@ -126,10 +113,11 @@ void BM_CurveEngineFrame(benchmark::State& state) {
         VRC::SharePtr<CurveInstance> instance(new CurveInstance());
         instance->addViewer(viewer);
 
-        // The raw path: one program, one quad, the same target texture.
+        // The raw path: the sprite program's own text, one quad, the same target texture.
         GLuint program = glCreateProgram();
-        for (auto [type, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, kVertex},
-                                  {GL_FRAGMENT_SHADER, kFragment}}) {
+        for (auto [type, text] :
+             {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, getSpriteProgramSource(SpriteProgram::DEFAULT, false)},
+              {GL_FRAGMENT_SHADER, getSpriteProgramSource(SpriteProgram::DEFAULT, true)}}) {
             GLuint shader = glCreateShader(type);
             glShaderSource(shader, 1, &text, nullptr);
             glCompileShader(shader);
@@ -142,6 +130,7 @@ void BM_CurveEngineFrame(benchmark::State& state) {
         const GLint uMvp = glGetUniformLocation(program, "mvpMatrix");
         const GLint uMap = glGetUniformLocation(program, "diffuseMap");
         const GLint uAlpha = glGetUniformLocation(program, "alpha");
+        const GLint uClamp = glGetUniformLocation(program, "clampFrame");
         GLuint fbo = 0, pos = 0, uv = 0, index = 0;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -190,6 +179,7 @@ void BM_CurveEngineFrame(benchmark::State& state) {
                     mvp(p.x, p.y, m);
                     glUniformMatrix4fv(uMvp, 1, GL_FALSE, m);
                     glUniform1f(uAlpha, 1.0f);
+                    glUniform1f(uClamp, 1.0f);
                     glUniform1i(uMap, 0);
                     glActiveTexture(GL_TEXTURE0);
                     glBindTexture(GL_TEXTURE_2D, textureIds[p.texture]);

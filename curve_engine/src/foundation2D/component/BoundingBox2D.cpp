@@ -134,6 +134,9 @@ void BoundingBox2D::displayRectangle() {
 }
 
 void BoundingBox2D::onUpdate(const FrameContext2D&) {
+    // A disabled box draws nothing, and its getters compute what they need:
+    // every entity has one, so skipping the work here saves a box per entity.
+    if (!m_enabled) return;
     const VRC::Box2D& local = getLocalBox2D();
     if (local.isValid() && m_enabled) displayRectangle();
 }

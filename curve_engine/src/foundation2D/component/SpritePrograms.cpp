@@ -73,24 +73,34 @@ const char* const kMeshFragment =
     "varying vec4 meshColor;\n"
     "void main() { gl_FragColor = meshColor; }\n";
 
+struct ProgramText {
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+};
+
+ProgramText textOf(SpriteProgram which) {
+    switch (which) {
+        case SpriteProgram::DEFAULT: return {"curve_default_sprite_program", kTexturedVertex, kTexturedFragment};
+        case SpriteProgram::ATLAS: return {"curve_default_sprite_programATLAS", kTexturedVertex, kAtlasFragment};
+        case SpriteProgram::NO_TEXTURE: return {"curve_default_sprite_programNO_TEXTURE", kFlatVertex, kFlatFragment};
+        case SpriteProgram::PURE_COLOR: return {"curve_pure_color_program", kFlatVertex, kFlatFragment};
+        case SpriteProgram::MESH: return {"curve_sprite_mesh_color_program", kMeshVertex, kMeshFragment};
+    }
+    return {"curve_pure_color_program", kFlatVertex, kFlatFragment};
+}
+
 }  // namespace
+
+const char* getSpriteProgramSource(SpriteProgram which, bool fragment) {
+    const ProgramText text = textOf(which);
+    return fragment ? text.fragment : text.vertex;
+}
 
 VRC::SharePtr<VRC::Program> getSpriteProgram(VRC::RenderEngine* engine, SpriteProgram which) {
     if (!engine || !engine->getProgramManager()) return nullptr;
-    VRC::ProgramManager* programs = engine->getProgramManager();
-    switch (which) {
-        case SpriteProgram::DEFAULT:
-            return programs->getOrCreateProgram("curve_default_sprite_program", kTexturedVertex, kTexturedFragment);
-        case SpriteProgram::ATLAS:
-            return programs->getOrCreateProgram("curve_default_sprite_programATLAS", kTexturedVertex, kAtlasFragment);
-        case SpriteProgram::NO_TEXTURE:
-            return programs->getOrCreateProgram("curve_default_sprite_programNO_TEXTURE", kFlatVertex, kFlatFragment);
-        case SpriteProgram::PURE_COLOR:
-            return programs->getOrCreateProgram("curve_pure_color_program", kFlatVertex, kFlatFragment);
-        case SpriteProgram::MESH:
-            return programs->getOrCreateProgram("curve_sprite_mesh_color_program", kMeshVertex, kMeshFragment);
-    }
-    return nullptr;
+    const ProgramText text = textOf(which);
+    return engine->getProgramManager()->getOrCreateProgram(text.name, text.vertex, text.fragment);
 }
 
 }  // namespace CurveEngine

@@ -19,6 +19,9 @@ enum class SpriteProgram {
     MESH,        // the mesh renderer's flat "uMeshColor"
 };
 
+// The GLSL text of a program's vertex or fragment stage.
+const char* getSpriteProgramSource(SpriteProgram which, bool fragment);
+
 // Null (and the program manager's log line) when it fails to build.
 VRC::SharePtr<VRC::Program> getSpriteProgram(VRC::RenderEngine* engine, SpriteProgram which);
 
