@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/BenchTiming.h"
 #include "curve_engine/src/foundation2D/CurveInstance.h"
 #include "curve_engine/src/foundation2D/Scene2D.h"
@@ -21,7 +22,6 @@
 #include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
 #include "curve_engine/src/foundation2D/viewer/View2D.h"
 #include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
-#include "platform/gl/GLContext.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderPipeline.h"
@@ -75,12 +75,11 @@ void mvp(float x, float y, float out[16]) {
 }
 
 void BM_CurveEngineFrame(benchmark::State& state) {
-    auto context = platform::GLContext::create(platform::GLApi::ES3);
-    if (!context) {
+    bench::OwnContext context;
+    if (!context.ok()) {
         state.SkipWithError("no GL context");
         return;
     }
-    platform::GLContext::setCurrent(context.get());
     {
         auto engine = VRC::RenderFactory::getInstance()->createRenderEngine(VRC::ER_GLES30, false);
         engine->init(true);
@@ -114,27 +113,16 @@ void BM_CurveEngineFrame(benchmark::State& state) {
         instance->addViewer(viewer);
 
         // The raw path: the sprite program's own text, one quad, the same target texture.
-        GLuint program = glCreateProgram();
-        for (auto [type, text] :
-             {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, getSpriteProgramSource(SpriteProgram::DEFAULT, false)},
-              {GL_FRAGMENT_SHADER, getSpriteProgramSource(SpriteProgram::DEFAULT, true)}}) {
-            GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &text, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
-        }
-        glLinkProgram(program);
-        const GLint aPos = glGetAttribLocation(program, "attPosition");
-        const GLint aUV = glGetAttribLocation(program, "attUV");
+        const GLuint program = bench::linkProgram(getSpriteProgramSource(SpriteProgram::DEFAULT, false),
+                                                  getSpriteProgramSource(SpriteProgram::DEFAULT, true), "attPosition",
+                                                  "attUV");
+        const GLint aPos = 0, aUV = 1;
         const GLint uMvp = glGetUniformLocation(program, "mvpMatrix");
         const GLint uMap = glGetUniformLocation(program, "diffuseMap");
         const GLint uAlpha = glGetUniformLocation(program, "alpha");
         const GLint uClamp = glGetUniformLocation(program, "clampFrame");
-        GLuint fbo = 0, pos = 0, uv = 0, index = 0;
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->getTextureId(), 0);
+        const GLuint fbo = bench::framebufferOver(target->getTextureId());
+        GLuint pos = 0, uv = 0, index = 0;
         const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
         const float uvs[] = {0, 0, 1, 0, 1, 1, 0, 1};
         const unsigned short indices[] = {0, 1, 2, 0, 2, 3};
@@ -203,6 +191,7 @@ void BM_CurveEngineFrame(benchmark::State& state) {
         state.counters["engine_per_raw"] = t.theirs > 0 ? t.ours / t.theirs : 0.0;
         state.SetItemsProcessed(state.iterations() * kSprites);
 
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteBuffers(1, &pos);
         glDeleteBuffers(1, &uv);
         glDeleteBuffers(1, &index);
@@ -211,7 +200,6 @@ void BM_CurveEngineFrame(benchmark::State& state) {
         instance.reset();
         scene.reset();
     }
-    platform::GLContext::setCurrent(nullptr);
 }
 BENCHMARK(BM_CurveEngineFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinWarmUpTime(0.2);
 

@@ -22,12 +22,15 @@ const VRC::Name& magnifierName() {
 }  // namespace
 
 void SpriteSystem::onUpdate(unsigned, double time) {
+    if (!m_scene) return;
     const FrameContext2D context{time, m_scene};
+    // One copy of the entity list serves the three walks; it keeps every
+    // entity alive while its components run.
+    const std::vector<VRC::SharePtr<Entity2D>> entities = m_scene->getEntities();
     for (const VRC::Name* name :
          {&SpriteRenderer::classTypeStatic(), &BoundingBox2D::classTypeStatic(), &magnifierName()}) {
-        getActivedComponentList(*name, [&](Component2D* c) {
-            if (auto* r = dynamic_cast<SpriteRenderer*>(c)) r->onUpdate(context);
-        });
+        for (const auto& e : entities)
+            if (auto* r = dynamic_cast<SpriteRenderer*>(e->getComponent(*name))) r->onUpdate(context);
     }
 }
 
@@ -37,16 +40,18 @@ void SpriteSystem::onRender(unsigned layer, const RenderContext2D& context) {
     const VRC::Name* lists[] = {&SpriteRenderer::classTypeStatic(), &SpriteMeshRenderer::classTypeStatic(),
                                 &BoundingBox2D::classTypeStatic(), &magnifierName(),
                                 &Point2DSprite::classTypeStatic()};
+    const std::vector<VRC::SharePtr<Entity2D>> entities = m_scene->getEntities();
     for (const VRC::Name* name : lists) {
         const bool isBox = *name == BoundingBox2D::classTypeStatic();
         const bool isPoint = *name == Point2DSprite::classTypeStatic();
-        getActivedComponentList(*name, [&](Component2D* c) {
+        for (const auto& entity : entities) {
+            Component2D* c = entity->getComponent(*name);
             auto* r = dynamic_cast<SpriteRenderer*>(c);
-            Entity2D* e = c->getAttachedEntity();
-            if (!r || !e || !e->isInheriteVisible() || e->getInheriteLayer() != layer || !c->isEnabled()) return;
+            Entity2D* e = c ? c->getAttachedEntity() : nullptr;
+            if (!r || !e || !c->isEnabled() || e->getInheriteLayer() != layer || !e->isInheriteVisible()) continue;
             if (!isBox) {
                 VRC::Material* material = r->getDefaultSpriteMaterial();
-                if (!material) return;
+                if (!material) continue;
                 if (isPoint) {
                     VRC::Technique* technique = material->getTechnique(0);
                     if (VRC::RenderState* state = technique ? technique->getRenderState(0) : nullptr)
@@ -54,7 +59,7 @@ void SpriteSystem::onRender(unsigned layer, const RenderContext2D& context) {
                 }
             }
             render->addCommand(layer, r, r->getZOrder());
-        });
+        }
     }
 }
 
