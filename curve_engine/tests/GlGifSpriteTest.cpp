@@ -116,7 +116,7 @@ TEST(AtlasProtocol, FramesUvsTrimmingAndMetaSize) {
     EXPECT_TRUE(uv[0].rotated);
     EXPECT_EQ(atlas->getFrameSize(1), VRC::Vec2(100, 80));
     EXPECT_EQ(atlas->getFrameSize(3), VRC::Vec2(0, 0));
-    EXPECT_EQ(atlas->getFrames()[2]->frame, VRC::Vec4(0, 0, 0, 0));
+    EXPECT_EQ(atlas->getFrames()[2]->frame, VRC::Vec4::BLACK);  // absent keys keep the cleared values
 
     VRC::SharePtr<VRC::Texture> image(new SizedTexture(100, 200));
     for (unsigned short i = 0; i < uv.size(); ++i) image->addFrame(i, uv[i]);

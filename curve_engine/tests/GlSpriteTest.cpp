@@ -15,6 +15,7 @@
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
+#include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
 #include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
 #include "curve_engine/tests/GlCurveTestFixture.h"
 #include "render_core/core/Material.h"
@@ -231,12 +232,19 @@ TEST_F(GlCurveSprites, BoundingBoxOutlineAndPointSprite) {
     Entity2D* pointEntity = m_scene->createEntity("point");
     auto* point = pointEntity->addComponent<Point2DSprite>();
     pointEntity->getTransform()->setScale(VRC::Vec2(10, 10));
+    // A mesh renderer draws its quad in its flat mesh colour.
+    Entity2D* meshEntity = m_scene->createEntity("mesh");
+    meshEntity->addComponent<SpriteMeshRenderer>();
+    meshEntity->getTransform()->setPosition(VRC::Vec2(20, 20));
+    meshEntity->getTransform()->setScale(VRC::Vec2(6, 6));
     Painter white(64, 64, kBlack);
     white.over(-5, -5, 5, 5, kWhite);
+    white.over(17, 17, 23, 23, Rgba{0.5f, 0.5f, 0.5f, 1.0f});
     expectImage(frame(), white, "curve_point_white");
     static_cast<VRC::ShaderUniform*>(stateOf(point)->getUniform("diffuse"))->setData(VRC::Vec4(1, 0, 0, 1));
     Painter red(64, 64, kBlack);
     red.over(-5, -5, 5, 5, kRed);
+    red.over(17, 17, 23, 23, Rgba{0.5f, 0.5f, 0.5f, 1.0f});
     expectImage(frame(), red, "curve_point_red");
 }
 

@@ -11,6 +11,7 @@
 #include "curve_engine/src/foundation2D/Scene2D.h"
 #include "curve_engine/src/foundation2D/Transform2D.h"
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
+#include "curve_engine/src/foundation2D/component/Material2DSystem.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/RenderSystem2D.h"
 #include "curve_engine/src/foundation2D/component/ResManagerInterface.h"
@@ -22,6 +23,7 @@
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Material.h"
 #include "render_core/core/RenderObject.h"
+#include "render_core/core/ShaderUniform.h"
 
 using namespace CurveEngine;
 
@@ -226,4 +228,29 @@ TEST(SpriteSystem, UpdatesSpriteRenderersOncePerLayerThroughTheResourceProvider)
     scene->onUpdate(0.1);
     EXPECT_EQ(provider.asked, 2);
     EXPECT_EQ(provider.lastName, "a.png");
+}
+
+TEST(SpriteSystem, SetAlphaReachesDescendantRenderersAndGlobalUniformsStayUnique) {
+    VRC::SharePtr<Scene2D> scene(Scene2D::create({"SpriteSystem", "Material2DSystem", "RenderSystem2D"}));
+    Entity2D* root = scene->createEntity("root");
+    Entity2D* child = scene->createEntity("child");
+    Entity2D* bare = scene->createEntity("bare");  // no renderer: skipped
+    Entity2D* grandchild = scene->createEntity("grandchild");
+    root->getTransform()->addChild(child->getTransform());
+    child->getTransform()->addChild(bare->getTransform());
+    bare->getTransform()->addChild(grandchild->getTransform());
+    auto* rootRenderer = root->addComponent<SpriteRenderer>();
+    auto* childRenderer = child->addComponent<SpriteRenderer>();
+    auto* deepRenderer = grandchild->addComponent<SpriteRenderer>();
+    childRenderer->getSprite()->setAlpha(0.3f);
+    EXPECT_FLOAT_EQ(rootRenderer->getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(childRenderer->getAlpha(), 0.3f);
+    EXPECT_FLOAT_EQ(deepRenderer->getAlpha(), 0.3f);
+
+    auto* materials = scene->getSystem<Material2DSystem>();
+    ASSERT_NE(materials, nullptr);
+    EXPECT_TRUE(materials->addGlobalUniforms(VRC::ShaderUniform::create("uTime", 1.0f)));
+    EXPECT_FALSE(materials->addGlobalUniforms(VRC::ShaderUniform::create("uTime", 2.0f)));
+    EXPECT_TRUE(materials->addGlobalUniforms(VRC::ShaderUniform::create("uTimeScale", 2.0f)));
+    EXPECT_EQ(materials->getGlobalUniforms().size(), 2u);
 }

@@ -21,6 +21,7 @@
 #include "curve_engine/src/foundation2D/viewer/View2D.h"
 #include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
 #include "curve_engine/tests/CurveTestSupport.h"
+#include "foundation/log/VQELog.h"
 #include "render_core/core/RenderPipeline.h"
 #include "render_core/core/Vec3.h"
 
@@ -34,6 +35,15 @@ std::vector<std::string>& journal() {
 }
 
 // Systems that write their calls into the journal.
+// Journals when the render system executes it.
+class JournalRenderer : public Renderer2D {
+    CURVE_CLASS_NAMES("JournalRenderer", "Renderer2D")
+
+public:
+    void onRender(const RenderContext2D&) override { journal().push_back("RenderSystem2D.render(" + layer + ")"); }
+    std::string layer;
+};
+
 template <const char* Tag, const char* Base>
 class RecordingSystem : public SpriteSystem {
     CURVE_CLASS_NAMES(Tag, Base)
@@ -42,9 +52,17 @@ public:
     void onUpdate(unsigned layer, double time) override {
         journal().push_back(std::string(Tag) + ".update(" + std::to_string(layer) + "," + std::to_string(time) + ")");
     }
+    // Queues a command, so the render system's pass of the layer shows in the journal.
     void onRender(unsigned layer, const RenderContext2D&) override {
         journal().push_back(std::string(Tag) + ".render(" + std::to_string(layer) + ")");
+        auto* render = m_scene ? m_scene->getSystem<RenderSystem2D>() : nullptr;
+        if (!render || std::string(Tag) != "RecEffect") return;
+        m_marker.layer = std::to_string(layer);
+        render->addCommand(layer, &m_marker, 0);
     }
+
+private:
+    JournalRenderer m_marker;
 };
 constexpr char kSprite[] = "RecSprite";
 constexpr char kEffect[] = "RecEffect";
@@ -190,6 +208,18 @@ TEST(Scene2D, EntitiesComponentsAndRemoval) {
     EXPECT_EQ(scene->getLayers(), (std::vector<unsigned>{0, 1, 3}));
     root->setVisible(false);
     EXPECT_FALSE(grandchild->isInheriteVisible());
+    static int invisibleLines = 0;
+    VQEBasic::VQELog::GetSingleton()->addLogFunc("curve_invisible", [](int, const char* text) {
+        if (std::string(text).find("setVisible: infosticker set root invisible.") != std::string::npos) ++invisibleLines;
+        return 0;
+    });
+    Entity2D* marked = scene->createEntity("sticker_test_invisible_1");
+    marked->setVisible(false);
+    marked->setVisible(true);
+    VQEBasic::VQELog::GetSingleton()->remvLogFunc("curve_invisible");
+    EXPECT_EQ(invisibleLines, 1);
+    EXPECT_TRUE(marked->isVisible());
+    scene->removeEntity(marked);
     EXPECT_TRUE(other->isInheriteVisible());
 
     scene->removeEntity(root);
@@ -348,17 +378,22 @@ TEST(Viewer2D, DrivesDrawingSystemsLayerByLayerAndOwnsItsViews) {
     viewer->addView(second);
     journal().clear();
     instance->onUpdateFrame(0.25);
-    EXPECT_EQ(journal().size(), 4u + 4u);
-    EXPECT_EQ(journal()[4], "RecSprite.render(0)");
-    EXPECT_EQ(journal()[5], "RecEffect.render(0)");
-    EXPECT_EQ(journal()[6], "RecSprite.render(5)");
-    EXPECT_EQ(journal()[7], "RecEffect.render(5)");
+    const std::vector<std::string> drawn(journal().begin() + 4, journal().end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"RecSprite.render(0)", "RecEffect.render(0)", "RenderSystem2D.render(0)",
+                                               "RecSprite.render(5)", "RecEffect.render(5)",
+                                               "RenderSystem2D.render(5)"}));
     EXPECT_EQ(pipeline->m_viewport, VRC::Viewport(0, 0, 720, 1280));
     pipeline->m_viewport = VRC::Viewport(0, 0, 10, 10);
     instance->onSeekFrame(3.0);
     EXPECT_EQ(pipeline->m_viewport, VRC::Viewport(0, 0, 10, 10));
     EXPECT_DOUBLE_EQ(scene->getTime(), 3.0);
     viewer->removeViews(1);
+    EXPECT_EQ(viewer->getViewCount(), 1u);
+    // The touch entry points change nothing.
+    viewer->onClickEvent(1, 2);
+    viewer->onPanEvent(1, 2, 3);
+    viewer->onScaleEvent(1, 2, 3);
+    viewer->onRotationEvent(1, 2);
     EXPECT_EQ(viewer->getViewCount(), 1u);
 }
 

@@ -24,8 +24,8 @@ VRC::Vec4 rect(const cJSON* object, const VRC::Vec4& fallback) {
 
 void curve_atlas_frame_st::clear() {
     filename.clear();
-    frame = VRC::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
-    spriteSourceSize = VRC::Vec4(0.0f, 0.0f, 0.0f, 0.0f);
+    frame = VRC::Vec4::BLACK;
+    spriteSourceSize = VRC::Vec4::BLACK;
     sourceSize = VRC::Vec2(0.0f, 0.0f);
     rotated = false;
     trimmed = false;
