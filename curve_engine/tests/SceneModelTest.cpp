@@ -16,7 +16,9 @@
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
 #include "curve_engine/src/foundation2D/component/RenderSystem2D.h"
+#include "curve_engine/src/foundation2D/component/Sprite.h"
 #include "curve_engine/src/foundation2D/component/SpriteManager.h"
+#include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
 #include "curve_engine/src/foundation2D/component/SpriteSystem.h"
 #include "curve_engine/src/foundation2D/viewer/View2D.h"
 #include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
@@ -462,4 +464,49 @@ TEST(Pass2D, BindingsAndUniformTable) {
     pass->removeUniform(mvp.get());
     EXPECT_TRUE(pass->getAutoBindings().empty());
     pass->removeUniform(static_cast<VRC::Uniform*>(nullptr));
+}
+
+TEST(BoundingBox2D, ContentLocalWorldBoxesAndFrustum) {
+    curve_test::NullRenderEngine engine;
+    VRC::SharePtr<Scene2D> scene(Scene2D::create({"SpriteSystem", "RenderSystem2D"}));
+    Entity2D* e = scene->createEntity("e");
+    auto* box = e->getComponent<BoundingBox2D>();
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(box->getOutlineColor().g, 1.0f);
+    // No renderer, no children: a degenerate box at the origin.
+    EXPECT_FALSE(box->getLocalBox2D().isValid());
+    EXPECT_EQ(box->width(), 0.0f);
+    EXPECT_EQ(box->height(), 0.0f);
+
+    auto* renderer = e->addComponent<SpriteRenderer>();
+    renderer->getSprite()->onUpdateDefaultGeometry(100, 50);
+    e->getTransform()->setPosition(VRC::Vec2(10, 0));
+    EXPECT_EQ(box->getOriginalBox2D().m_min, VRC::Vec2(-50, -25));
+    EXPECT_EQ(box->getWorldBox2d().m_min, VRC::Vec2(-40, -25));
+    EXPECT_EQ(box->getWorldBox2d().m_max, VRC::Vec2(60, 25));
+
+    Entity2D* child = scene->createEntity("child");
+    child->addComponent<SpriteRenderer>()->getSprite()->onUpdateDefaultGeometry(10, 10);
+    child->getTransform()->setPosition(VRC::Vec2(200, 0));
+    e->getTransform()->addChild(child->getTransform());
+    EXPECT_EQ(box->getLocalBox2D().m_max, VRC::Vec2(215, 25));
+    EXPECT_EQ(child->getComponent<BoundingBox2D>()->getWorldBox2d().m_max, VRC::Vec2(215, 5));
+    box->setLocalBox2D(VRC::Box2D(VRC::Vec2(-1, -1), VRC::Vec2(1, 1)));
+    EXPECT_EQ(box->getLocalBox2D().m_max, VRC::Vec2(11, 1));
+    EXPECT_FLOAT_EQ(box->width(), 2.0f);
+
+    Entity2D* camEntity = scene->createEntity("camera");
+    auto* camera = camEntity->addComponent<Camera2D>();
+    camera->setZoomX(720);
+    camera->setZoomY(1280);
+    Entity2D* probe = scene->createEntity("probe");
+    auto* probeBox = probe->getComponent<BoundingBox2D>();
+    probeBox->setLocalBox2D(VRC::Box2D(VRC::Vec2(-10, -10), VRC::Vec2(10, 10)));
+    EXPECT_FALSE(probeBox->isOutOfFrustum(camera));
+    probe->getTransform()->setPosition(VRC::Vec2(1000, 1000));
+    EXPECT_TRUE(probeBox->isOutOfFrustum(camera));
+    // Scaled only: no rotation or translation enters the box with scale.
+    probe->getTransform()->setScale(VRC::Vec2(2, 3));
+    probe->getTransform()->setRotation(45);
+    EXPECT_EQ(probeBox->getLocalBox2DWithScale().m_max, VRC::Vec2(20, 30));
 }
