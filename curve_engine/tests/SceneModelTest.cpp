@@ -199,6 +199,10 @@ TEST(Scene2D, EntitiesComponentsAndRemoval) {
     ASSERT_TRUE(child->getTransform()->addChild(grandchild->getTransform()));
     EXPECT_FALSE(other->getTransform()->addChild(child->getTransform()));
     EXPECT_EQ(child->getTransform()->getParent(), root->getTransform());
+    // No loops: a transform never goes under itself or its own descendant.
+    EXPECT_FALSE(grandchild->getTransform()->addChild(root->getTransform()));
+    EXPECT_FALSE(root->getTransform()->addChild(root->getTransform()));
+    EXPECT_EQ(root->getTransform()->getParent(), nullptr);
 
     root->setOrderInLayer(2);
     child->setOrderInLayer(5);
@@ -330,6 +334,8 @@ TEST(RectTransform, AnchorsMarginsAndReparenting) {
 
     auto* other = scene->createEntity("o")->addComponent<RectTransform>();
     ASSERT_TRUE(other->addTransform(pinned));
+    EXPECT_FALSE(pinned->addTransform(other));  // would loop
+    EXPECT_FALSE(other->addTransform(other));
     EXPECT_EQ(parent->findTransform(pinned), -1);
     EXPECT_EQ(pinned->getParentTransform(), other);
 }

@@ -88,7 +88,10 @@ void RectTransform::setRotation(const VRC::Vec3& v) {
 }
 
 bool RectTransform::addTransform(RectTransform* child) {
-    if (!child || child == this) return false;
+    if (!child) return false;
+    // Under its own descendant a rectangle's size and matrices would recurse for ever.
+    for (const RectTransform* t = this; t; t = t->m_parent)
+        if (t == child) return false;
     if (child->m_parent) child->m_parent->removeTransform(child);
     if (findTransform(child) >= 0) return false;
     child->m_parent = this;

@@ -72,7 +72,11 @@ void Transform2D::setFlipY(bool flip) {
 }
 
 bool Transform2D::addChild(Transform2D* child) {
-    if (!child || child == this || child->m_parent || findTransform(child) != m_children.size()) return false;
+    if (!child || child->m_parent || findTransform(child) != m_children.size()) return false;
+    // A transform under its own descendant would make every change walk the
+    // loop for ever.
+    for (const Transform2D* t = this; t; t = t->m_parent)
+        if (t == child) return false;
     child->m_parent = this;
     m_children.emplace_back(child);
     child->onTransformChanged();
