@@ -21,6 +21,8 @@
 #include "curve_engine/src/foundation2D/component/SpriteManager.h"
 #include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
 #include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
+#include "curve_engine/src/foundation2D/viewer/View2D.h"
+#include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "foundation/log/VQELog.h"
@@ -96,6 +98,7 @@ bool pushAs(lua_State* L, Component2D* c) {
 }  // namespace
 
 void pushCurveScene(lua_State* L, Scene2D* scene) { pushShared(L, scene); }
+void pushCurveViewer(lua_State* L, Viewer2D* viewer) { pushShared(L, viewer); }
 void pushCurveEntity(lua_State* L, Entity2D* entity) { pushShared(L, entity); }
 
 void pushCurveComponent(lua_State* L, Component2D* c) {
@@ -659,6 +662,51 @@ int animGetState(lua_State* L) {
     return 1;
 }
 
+// ------------------------------------------------------------ viewers and views
+
+int viewerGetView(lua_State* L) {
+    unsigned index = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Viewer2D* self = getSelf<Viewer2D>(L, 1);
+    if (!self || !getInteger<unsigned>(L, 2, index)) return raiseError(L);
+    pushShared(L, self->getView(index));  // nil past the end
+    return 1;
+}
+
+int viewerRemoveViews(lua_State* L) {
+    unsigned index = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Viewer2D* self = getSelf<Viewer2D>(L, 1);
+    if (!self || !getInteger<unsigned>(L, 2, index)) return raiseError(L);
+    self->removeViews(index);  // nothing past the end
+    return 0;
+}
+
+int viewerGetViewCount(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Viewer2D* self = getSelf<Viewer2D>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, static_cast<lua_Number>(self->getViewCount()));
+    return 1;
+}
+
+int viewGetScene(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    View2D* self = getSelf<View2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getScene());
+    return 1;
+}
+
+int viewSetCamera(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    View2D* self = getSelf<View2D>(L, 1);
+    Camera2D* camera = nullptr;
+    if (!self || !getObjectArg<Camera2D>(L, 2, camera)) return raiseError(L);
+    self->setCamera(camera);
+    return 0;
+}
+
 int overlaySetRotation(lua_State* L) { return callSetter<AnimTransform2D, float, &AnimTransform2D::setRotation>(L); }
 
 template <class C>
@@ -853,6 +901,19 @@ void registerCurveEngineScriptClasses() {
         .method("setRotationCenter", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setRotationCenter>)
         .method("setRotation", overlaySetRotation)
         .attribute<&AnimTransform2D::m_alpha>("alpha")
+        .done();
+    ClassBuilder<Viewer2D>("CurveEngine::Viewer2D", "Viewer2D")
+        .shared()
+        .method("getView", viewerGetView)
+        .method("removeViews", viewerRemoveViews)
+        .method("getViewCount", viewerGetViewCount)
+        .method("getWidth", callConstGetter<Viewer2D, unsigned, &Viewer2D::getWidth>)
+        .method("getHeight", callConstGetter<Viewer2D, unsigned, &Viewer2D::getHeight>)
+        .done();
+    ClassBuilder<View2D>("CurveEngine::View2D", "View2D")
+        .shared()
+        .method("getScene", viewGetScene)
+        .method("setCamera", viewSetCamera)
         .done();
     (void)m;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The 2D curve engine in the script module: "Scene2D", "Entity2D", the
+// The 2D curve engine in the script module: "Viewer2D", "View2D", "Scene2D", "Entity2D", the
 // components ("Transform2D", "RectTransform", "Camera2D", "BoundingBox2D",
 // "Canvas", "SpriteRenderer", "SpriteMeshRenderer", "Point2DSprite", the
 // animation components and "AnimTransform2D"), "Sprite" and "AtlasProtocol".
@@ -17,6 +17,7 @@ namespace CurveEngine {
 class Component2D;
 class Entity2D;
 class Scene2D;
+class Viewer2D;
 }  // namespace CurveEngine
 
 namespace VQE {
@@ -28,6 +29,7 @@ void registerCurveEngineScriptClasses();
 // Hosts hand their scene and entities to scripts with these (nil for null).
 void pushCurveScene(lua_State* L, CurveEngine::Scene2D* scene);
 void pushCurveEntity(lua_State* L, CurveEngine::Entity2D* entity);
+void pushCurveViewer(lua_State* L, CurveEngine::Viewer2D* viewer);
 // A component as its own bound class (the nearest bound base otherwise).
 void pushCurveComponent(lua_State* L, CurveEngine::Component2D* component);
 

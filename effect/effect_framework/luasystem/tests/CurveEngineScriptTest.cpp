@@ -10,6 +10,8 @@
 #include "curve_engine/src/foundation2D/Scene2D.h"
 #include "curve_engine/src/foundation2D/Transform2D.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
+#include "curve_engine/src/foundation2D/viewer/View2D.h"
+#include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
 #include "effect/effect_framework/luasystem/LuaSandbox.h"
 #include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
 #include "effect/effect_framework/luasystem/binding/CurveEngineScriptClasses.h"
@@ -119,4 +121,25 @@ TEST_F(CurveEngineScriptTest, PackagePathsAreConfined) {
     VQEBasic::VQELog::GetSingleton()->remvLogFunc("curve_script_test");
     EXPECT_NE(refusals().find("Sprite::setGifFile"), std::string::npos);
     EXPECT_NE(refusals().find("AtlasProtocol::setDataFilePath"), std::string::npos);
+}
+
+TEST_F(CurveEngineScriptTest, ViewIndicesPastTheEndAreRefused) {
+    VRC::SharePtr<CurveEngine::Scene2D> scene(CurveEngine::Scene2D::create({"SpriteSystem", "RenderSystem2D"}));
+    VRC::SharePtr<CurveEngine::Viewer2D> viewer(new CurveEngine::Viewer2D("viewer", nullptr, 64, 32));
+    viewer->addView(new CurveEngine::View2D(scene.get(), nullptr));
+    VQE::script::pushCurveViewer(L, viewer.get());
+    lua_setglobal(L, "viewer");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"return viewer:getView(1)", "nil"},
+        {"viewer:removeViews(3) return viewer:getViewCount()", "1"},
+        {"return viewer:getView(0):getScene() ~= nil", "true"},
+        {"return viewer:getWidth() .. 'x' .. viewer:getHeight()", "64x32"},
+        {"return viewer:getView(-1)",
+         "<error: Error in Viewer2D::getView (arg 2), expected 'unsigned int in 0..4294967295' got '-1'>"},
+        {"viewer:removeViews(0) return viewer:getViewCount()", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
 }
