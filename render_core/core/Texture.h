@@ -104,6 +104,8 @@ public:
     void addFrame(unsigned short index, const Frame& frame);
     void addUVFrame(unsigned short index, const Vec4& uv);
     Frame getFrame(unsigned short index) const;
+    // How many frames were added (0 for a plain texture).
+    size_t getFrameCount() const { return m_frames.size(); }
     Vec2 getFrameSize(unsigned short index);
     Vec2 getFrameSizeUnit() const;
 

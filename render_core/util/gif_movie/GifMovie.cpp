@@ -34,6 +34,13 @@ GifMovie::~GifMovie() {
     }
 }
 
+long GifMovie::sharedDataUseCount() const {
+    if (!m_handler) return 0;
+    // Movies of one path share the manager's cached handler, which holds one more reference.
+    const bool cached = GifLibHandlerManager::getInstance().isCached(m_path);
+    return m_handler.use_count() - (cached ? 1 : 0);
+}
+
 bool GifMovie::initInfoData(MovieInfo* info) {
     if (!info || !m_handler) return false;
     info->duration = m_handler->getGifAnimLimitDuration();

@@ -22,6 +22,9 @@ public:
     // The last setTime stayed within the frame already selected.
     bool isSameAsPreFrame() const { return m_sameAsPrevious; }
     int getError() const { return m_error; }
+    // How many movies share this file's decoded data (1: this one alone); the
+    // handler manager's own cache reference is not counted.
+    long sharedDataUseCount() const;
 
     ImageFrame* getCurrImageFrame() override;
 

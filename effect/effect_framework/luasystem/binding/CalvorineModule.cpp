@@ -25,6 +25,7 @@
 #include "effect/effect_framework/luasystem/binding/AlgorithmScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/FaceMeshScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ChainScriptClasses.h"
+#include "effect/effect_framework/luasystem/binding/CurveEngineScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/EventScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/RenderCoreScriptClasses.h"
 #include "effect/effect_framework/luasystem/binding/ResultViewScriptClasses.h"
@@ -311,6 +312,7 @@ void registerCalvorineBuiltins() {
         registerAlgorithmScriptClasses();
         registerFaceMeshScriptClasses();
         registerTextScriptClasses();
+        registerCurveEngineScriptClasses();
     });
 }
 

@@ -1,0 +1,922 @@
+// Wrappers of the 2D curve engine.  Every wrapper checks its arguments before
+// it builds anything with a destructor: errors are raised by long jump.
+
+#include "effect/effect_framework/luasystem/binding/CurveEngineScriptClasses.h"
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "curve_engine/src/animation/AnimComponents2D.h"
+#include "curve_engine/src/animation/AnimTransform2D.h"
+#include "curve_engine/src/foundation2D/Canvas.h"
+#include "curve_engine/src/foundation2D/RectTransform.h"
+#include "curve_engine/src/foundation2D/Scene2D.h"
+#include "curve_engine/src/foundation2D/Transform2D.h"
+#include "curve_engine/src/foundation2D/component/AtlasProtocol.h"
+#include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
+#include "curve_engine/src/foundation2D/component/Camera2D.h"
+#include "curve_engine/src/foundation2D/component/Point2DSprite.h"
+#include "curve_engine/src/foundation2D/component/Sprite.h"
+#include "curve_engine/src/foundation2D/component/SpriteManager.h"
+#include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
+#include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
+#include "curve_engine/src/foundation2D/viewer/View2D.h"
+#include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
+#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/Material.h"
+#include "render_core/core/Texture.h"
+#include "render_core/framework/geometry/Box2D.h"
+
+namespace VQE {
+namespace script {
+
+using namespace CurveEngine;
+
+namespace {
+
+// ------------------------------------------------------------ generic call wrappers
+
+// self:m() for a method without arguments whose result is a value (or void).
+template <class C, class R, R (C::*M)() const>
+int callConstGetter(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    C* self = getSelf<C>(L, 1);
+    if (!self) return raiseError(L);
+    ScriptValue<std::decay_t<R>>::push(L, (self->*M)());
+    return 1;
+}
+
+template <class C, void (C::*M)()>
+int callAction(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    C* self = getSelf<C>(L, 1);
+    if (!self) return raiseError(L);
+    (self->*M)();
+    return 0;
+}
+
+// self:m(value) for a setter of one value argument.
+template <class C, class A, void (C::*M)(A)>
+int callSetter(lua_State* L) {
+    using T = std::decay_t<A>;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    C* self = getSelf<C>(L, 1);
+    T value{};
+    if (!self || !ScriptValue<T>::get(L, 2, value)) return raiseError(L);
+    (self->*M)(value);
+    return 0;
+}
+
+bool isString(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) return true;
+    pushArgError(L, idx, "std::string const &");
+    return false;
+}
+
+// A package path argument resolved against the state's allowed folders; false
+// (and a level-6 line) when it leaves them.
+bool packagePath(lua_State* L, int idx, const char* operation, std::string* resolved) {
+    const char* path = lua_tostring(L, idx);
+    if (LuaSandbox::resolveAllowedPath(L, path, resolved)) return true;
+    VQE_LOGE("%s: path %s is outside the package, refused.", operation, path ? path : "");
+    return false;
+}
+
+// ------------------------------------------------------------ pushing engine objects
+
+template <class C>
+bool pushAs(lua_State* L, Component2D* c) {
+    auto* typed = dynamic_cast<C*>(c);
+    if (!typed || !scriptClassOf<C>() || typed->getClassType() != C::classTypeStatic()) return false;
+    pushShared(L, typed);
+    return true;
+}
+
+}  // namespace
+
+void pushCurveScene(lua_State* L, Scene2D* scene) { pushShared(L, scene); }
+void pushCurveViewer(lua_State* L, Viewer2D* viewer) { pushShared(L, viewer); }
+void pushCurveEntity(lua_State* L, Entity2D* entity) { pushShared(L, entity); }
+
+void pushCurveComponent(lua_State* L, Component2D* c) {
+    if (!c) {
+        lua_pushnil(L);
+        return;
+    }
+    if (pushAs<Transform2D>(L, c) || pushAs<RectTransform>(L, c) || pushAs<Camera2D>(L, c) ||
+        pushAs<BoundingBox2D>(L, c) || pushAs<Canvas>(L, c) || pushAs<SpriteRenderer>(L, c) ||
+        pushAs<SpriteMeshRenderer>(L, c) || pushAs<Point2DSprite>(L, c) || pushAs<AnimTransform2D>(L, c) ||
+        pushAs<Move2DAnimComponent>(L, c) || pushAs<Scale2DAnimComponent>(L, c) ||
+        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c))
+        return;
+    // Classes bound by other modules: their sprite renderer part, else the component.
+    if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
+        pushShared(L, r);
+        return;
+    }
+    pushShared(L, c);
+}
+
+namespace {
+
+// ------------------------------------------------------------ Scene2D
+
+int sceneCreate(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    if (!lua_istable(L, 1)) {
+        pushArgError(L, 1, "table of system names");
+        return raiseError(L);
+    }
+    const int n = static_cast<int>(lua_objlen(L, 1));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 1, i);
+        const bool ok = lua_type(L, -1) == LUA_TSTRING;
+        lua_pop(L, 1);
+        if (!ok) {
+            pushArgError(L, 1, "table of system names");
+            return raiseError(L);
+        }
+    }
+    Scene2D* scene = nullptr;
+    {
+        std::vector<VRC::Name> names;
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, 1, i);
+            names.emplace_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        scene = Scene2D::create(names);
+    }
+    pushShared(L, scene);
+    return 1;
+}
+
+int sceneCreateEntity(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Scene2D* self = getSelf<Scene2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->createEntity(lua_tostring(L, 2)));
+    return 1;
+}
+
+int sceneGetEntity(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Scene2D* self = getSelf<Scene2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->getEntity(lua_tostring(L, 2)));
+    return 1;
+}
+
+int sceneRemoveEntity(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Scene2D* self = getSelf<Scene2D>(L, 1);
+    if (!self) return raiseError(L);
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        self->removeEntity(VRC::Name(lua_tostring(L, 2)));
+        return 0;
+    }
+    Entity2D* entity = getSelf<Entity2D>(L, 2);
+    if (!entity) return raiseError(L);
+    self->removeEntity(entity);
+    return 0;
+}
+
+int sceneLayer(lua_State* L, void (Scene2D::*op)(unsigned)) {
+    unsigned layer = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Scene2D* self = getSelf<Scene2D>(L, 1);
+    if (!self || !getInteger<unsigned>(L, 2, layer)) return raiseError(L);
+    (self->*op)(layer);
+    return 0;
+}
+int sceneAddLayer(lua_State* L) { return sceneLayer(L, &Scene2D::addLayer); }
+int sceneRemoveLayer(lua_State* L) { return sceneLayer(L, &Scene2D::removeLayer); }
+
+int sceneGetTime(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Scene2D* self = getSelf<Scene2D>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, self->getTime());
+    return 1;
+}
+
+// ------------------------------------------------------------ Entity2D
+
+int entityAddComponent(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Entity2D* self = getSelf<Entity2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushCurveComponent(L, self->addComponent(lua_tostring(L, 2)));
+    return 1;
+}
+
+int entityGetComponent(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Entity2D* self = getSelf<Entity2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushCurveComponent(L, self->getComponent(lua_tostring(L, 2)));
+    return 1;
+}
+
+int entityRemoveComponent(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Entity2D* self = getSelf<Entity2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    lua_pushboolean(L, self->removeComponent(lua_tostring(L, 2)) ? 1 : 0);
+    return 1;
+}
+
+template <class C>
+int entityAddTyped(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Entity2D* self = getSelf<Entity2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushCurveComponent(L, self->addComponent<C>());
+    return 1;
+}
+
+template <class C>
+int entityGetTyped(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Entity2D* self = getSelf<Entity2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushCurveComponent(L, self->getComponent<C>());
+    return 1;
+}
+
+int entityGetTransform(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Entity2D* self = getSelf<Entity2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getTransform());
+    return 1;
+}
+
+int entityGetName(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Entity2D* self = getSelf<Entity2D>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushlstring(L, self->getEntityName().data(), self->getEntityName().size());
+    return 1;
+}
+
+// ------------------------------------------------------------ Component2D
+
+int componentGetEntity(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Component2D* self = getSelf<Component2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getAttachedEntity());
+    return 1;
+}
+
+int componentGetTransform(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Component2D* self = getSelf<Component2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getTransform());
+    return 1;
+}
+
+// ------------------------------------------------------------ Transform2D
+
+int transformSetScale(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Transform2D* self = getSelf<Transform2D>(L, 1);
+    if (!self) return raiseError(L);
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        self->setScale(static_cast<float>(lua_tonumber(L, 2)));
+        return 0;
+    }
+    VRC::Vec2 v;
+    if (!ScriptValue<VRC::Vec2>::get(L, 2, v)) return raiseError(L);
+    self->setScale(v);
+    return 0;
+}
+
+int transformChildOp(lua_State* L, bool add) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Transform2D* self = getSelf<Transform2D>(L, 1);
+    Transform2D* child = self ? getSelf<Transform2D>(L, 2) : nullptr;
+    if (!self || !child) return raiseError(L);
+    lua_pushboolean(L, (add ? self->addChild(child) : self->removeChild(child)) ? 1 : 0);
+    return 1;
+}
+int transformAddChild(lua_State* L) { return transformChildOp(L, true); }
+int transformRemoveChild(lua_State* L) { return transformChildOp(L, false); }
+
+int transformGetChild(lua_State* L) {
+    unsigned index = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Transform2D* self = getSelf<Transform2D>(L, 1);
+    if (!self || !getInteger<unsigned>(L, 2, index)) return raiseError(L);
+    pushShared(L, self->getChild(index));
+    return 1;
+}
+
+int transformGetChildCount(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Transform2D* self = getSelf<Transform2D>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, static_cast<lua_Number>(self->getChildCount()));
+    return 1;
+}
+
+int transformGetParent(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Transform2D* self = getSelf<Transform2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getParent());
+    return 1;
+}
+
+// ------------------------------------------------------------ RectTransform
+
+int rectSetRect(lua_State* L) {
+    float v[4];
+    if (!checkArgCount(L, 5, 5)) return raiseError(L);
+    RectTransform* self = getSelf<RectTransform>(L, 1);
+    if (!self) return raiseError(L);
+    for (int i = 0; i < 4; ++i)
+        if (!ScriptValue<float>::get(L, i + 2, v[i])) return raiseError(L);
+    self->setRect(v[0], v[1], v[2], v[3]);
+    return 0;
+}
+
+int rectChildOp(lua_State* L, bool add) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    RectTransform* self = getSelf<RectTransform>(L, 1);
+    RectTransform* child = self ? getSelf<RectTransform>(L, 2) : nullptr;
+    if (!self || !child) return raiseError(L);
+    lua_pushboolean(L, (add ? self->addTransform(child) : self->removeTransform(child)) ? 1 : 0);
+    return 1;
+}
+int rectAddTransform(lua_State* L) { return rectChildOp(L, true); }
+int rectRemoveTransform(lua_State* L) { return rectChildOp(L, false); }
+
+// ------------------------------------------------------------ BoundingBox2D
+
+template <const VRC::Box2D& (BoundingBox2D::*Get)() const>
+int boxGet(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    BoundingBox2D* self = getSelf<BoundingBox2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, new VRC::Box2D((self->*Get)()));
+    return 1;
+}
+
+int boxSetLocal(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    BoundingBox2D* self = getSelf<BoundingBox2D>(L, 1);
+    VRC::Box2D* box = self ? getSelf<VRC::Box2D>(L, 2) : nullptr;
+    if (!self || !box) return raiseError(L);
+    self->setLocalBox2D(*box);
+    return 0;
+}
+
+int boxIsOutOfFrustum(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    BoundingBox2D* self = getSelf<BoundingBox2D>(L, 1);
+    Camera2D* camera = self ? getSelf<Camera2D>(L, 2) : nullptr;
+    if (!self || !camera) return raiseError(L);
+    lua_pushboolean(L, self->isOutOfFrustum(camera) ? 1 : 0);
+    return 1;
+}
+
+// ------------------------------------------------------------ Canvas
+
+int canvasGetMode(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Canvas* self = getSelf<Canvas>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, self->getRenderMode());
+    return 1;
+}
+
+int canvasSetMode(lua_State* L) {
+    int mode = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Canvas* self = getSelf<Canvas>(L, 1);
+    if (!self || !getIntegerInRange<int>(L, 2, mode, SCREEN_SPACE_OVERLAY, WORLD_SPACE)) return raiseError(L);
+    self->setRenderMode(static_cast<CanvasRenderMode>(mode));
+    return 0;
+}
+
+// ------------------------------------------------------------ SpriteRenderer
+
+int rendererGetSprite(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    SpriteRenderer* self = getSelf<SpriteRenderer>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getSprite());
+    return 1;
+}
+
+int rendererSetSprite(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    SpriteRenderer* self = getSelf<SpriteRenderer>(L, 1);
+    Sprite* sprite = nullptr;
+    if (!self || !getObjectArg<Sprite>(L, 2, sprite)) return raiseError(L);
+    self->setSprite(sprite);  // the renderer keeps its own sprite
+    return 0;
+}
+
+int rendererGetMaterial(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    SpriteRenderer* self = getSelf<SpriteRenderer>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getDefaultSpriteMaterial());
+    return 1;
+}
+
+int rendererSetAtlasFrame(lua_State* L) {
+    unsigned short frame = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    SpriteRenderer* self = getSelf<SpriteRenderer>(L, 1);
+    if (!self || !getInteger<unsigned short>(L, 2, frame)) return raiseError(L);
+    self->setAtlasFrame(frame);
+    return 0;
+}
+
+// ------------------------------------------------------------ Sprite
+
+int spriteSetTexture(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Sprite* self = getSelf<Sprite>(L, 1);
+    VRC::Texture* texture = nullptr;
+    if (!self || !getObjectArg<VRC::Texture>(L, 2, texture)) return raiseError(L);
+    self->setTexture(texture);
+    return 0;
+}
+
+int spriteSetAtlasFrame(lua_State* L) {
+    unsigned short frame = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Sprite* self = getSelf<Sprite>(L, 1);
+    if (!self || !getInteger<unsigned short>(L, 2, frame)) return raiseError(L);
+    self->setAtlasFrame(frame);
+    return 0;
+}
+
+// sprite:setGifFile(path [, cacheTextures]) with the process's render engine.
+int spriteSetGifFile(lua_State* L) {
+    if (!checkArgCount(L, 2, 3)) return raiseError(L);
+    Sprite* self = getSelf<Sprite>(L, 1);
+    bool cache = false;
+    if (!self || !isString(L, 2) || (lua_gettop(L) == 3 && !ScriptValue<bool>::get(L, 3, cache)))
+        return raiseError(L);
+    int result = Sprite::kGifError;
+    {
+        std::string path;
+        if (packagePath(L, 2, "Sprite::setGifFile", &path))
+            result = self->setGifFile(path, SpriteManager::getRenderEngine(), cache);
+    }
+    lua_pushnumber(L, result);
+    return 1;
+}
+
+int spriteGetGifTextureName(lua_State* L) {
+    unsigned short index = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Sprite* self = getSelf<Sprite>(L, 1);
+    if (!self || !getInteger<unsigned short>(L, 2, index)) return raiseError(L);
+    const std::string name = self->getGifTextureName(index);
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
+int spriteSetAssetPath(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Sprite* self = getSelf<Sprite>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    self->setAssetPath(lua_tostring(L, 2));
+    return 0;
+}
+
+int spriteGetTexture(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Sprite* self = getSelf<Sprite>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getTexture());
+    return 1;
+}
+
+// ------------------------------------------------------------ AtlasProtocol
+
+int atlasSetDataFilePath(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AtlasProtocol* self = getSelf<AtlasProtocol>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    bool ok = false;
+    {
+        std::string path;
+        if (packagePath(L, 2, "AtlasProtocol::setDataFilePath", &path)) ok = self->setDataFilePath(path);
+    }
+    lua_pushboolean(L, ok ? 1 : 0);
+    return 1;
+}
+
+int atlasGetFrameSize(lua_State* L) {
+    int index = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AtlasProtocol* self = getSelf<AtlasProtocol>(L, 1);
+    if (!self || !getInteger<int>(L, 2, index)) return raiseError(L);
+    ScriptValue<VRC::Vec2>::push(L, self->getFrameSize(index));
+    return 1;
+}
+
+int atlasSetTexture(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AtlasProtocol* self = getSelf<AtlasProtocol>(L, 1);
+    VRC::Texture* texture = nullptr;
+    if (!self || !getObjectArg<VRC::Texture>(L, 2, texture)) return raiseError(L);
+    lua_pushboolean(L, self->setAtlasTexture(texture) ? 1 : 0);
+    return 1;
+}
+
+int atlasGetTexture(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    AtlasProtocol* self = getSelf<AtlasProtocol>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getAtlasTexture());
+    return 1;
+}
+
+// Applies the atlas's frames to its texture (for frame selection by index).
+int atlasApplyFrames(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    AtlasProtocol* self = getSelf<AtlasProtocol>(L, 1);
+    if (!self) return raiseError(L);
+    VRC::Texture* texture = self->getAtlasTexture();
+    if (texture) {
+        const std::vector<VRC::Texture::Frame> frames = self->getUVFrames();
+        for (size_t i = 0; i < frames.size(); ++i) texture->addFrame(static_cast<unsigned short>(i), frames[i]);
+    }
+    lua_pushboolean(L, texture ? 1 : 0);
+    return 1;
+}
+
+int constructAtlas(lua_State* L) {
+    if (lua_gettop(L) != 1) {
+        lua_pushfstring(L, "Error in %s expected %d..%d args, got %d", functionName(L), 0, 0, lua_gettop(L) - 1);
+        return raiseError(L);
+    }
+    pushShared(L, new AtlasProtocol());
+    return 1;
+}
+
+// ------------------------------------------------------------ Point2DSprite
+
+int pointSetPoints(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Point2DSprite* self = getSelf<Point2DSprite>(L, 1);
+    if (!self) return raiseError(L);
+    if (!lua_istable(L, 2)) {
+        pushArgError(L, 2, "table of Vec2");
+        return raiseError(L);
+    }
+    const int n = static_cast<int>(lua_objlen(L, 2));
+    if (n > 65535) {
+        pushRangeError(L, 2, "unsigned short", 0, 65535);
+        return raiseError(L);
+    }
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 2, i);
+        void* p = nullptr;
+        ScriptInstance* inst = toInstance(L, -1);
+        const bool ok = inst && inst->ptr && castInstance(inst, scriptClassOf<VRC::Vec2>(), &p);
+        lua_pop(L, 1);
+        if (!ok) {
+            pushArgError(L, 2, "table of Vec2");
+            return raiseError(L);
+        }
+    }
+    {
+        std::vector<VRC::Vec2> points;
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, 2, i);
+            void* p = nullptr;
+            castInstance(toInstance(L, -1), scriptClassOf<VRC::Vec2>(), &p);
+            points.push_back(*static_cast<VRC::Vec2*>(p));
+            lua_pop(L, 1);
+        }
+        self->setPoints(points);
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ animations
+
+int animLoad(lua_State* L, bool reload) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimBaseComponent* self = getSelf<AnimBaseComponent>(L, 1);
+    if (!self) return raiseError(L);
+    if (!lua_istable(L, 2)) {
+        pushArgError(L, 2, "table of numbers");
+        return raiseError(L);
+    }
+    const int n = static_cast<int>(lua_objlen(L, 2));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 2, i);
+        const bool ok = lua_type(L, -1) == LUA_TNUMBER;
+        lua_pop(L, 1);
+        if (!ok) {
+            pushArgError(L, 2, "table of numbers");
+            return raiseError(L);
+        }
+    }
+    {
+        std::vector<float> values;
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, 2, i);
+            values.push_back(static_cast<float>(lua_tonumber(L, -1)));
+            lua_pop(L, 1);
+        }
+        if (reload)
+            self->reload(values.data(), n);
+        else
+            self->load(values.data(), n);
+    }
+    return 0;
+}
+int animLoadFn(lua_State* L) { return animLoad(L, false); }
+int animReloadFn(lua_State* L) { return animLoad(L, true); }
+
+int animSetAccType(lua_State* L) {
+    int index = 0, type = 0;
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    AnimBaseComponent* self = getSelf<AnimBaseComponent>(L, 1);
+    if (!self || !getInteger<int>(L, 2, index) || !getInteger<int>(L, 3, type)) return raiseError(L);
+    self->setKeyFrameAccType(index, static_cast<AnimKeyFrame::ACCELERATE_TYPE>(type));
+    return 0;
+}
+
+int animGetState(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    AnimBaseComponent* self = getSelf<AnimBaseComponent>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, self->getState());
+    return 1;
+}
+
+// ------------------------------------------------------------ viewers and views
+
+int viewerGetView(lua_State* L) {
+    unsigned index = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Viewer2D* self = getSelf<Viewer2D>(L, 1);
+    if (!self || !getInteger<unsigned>(L, 2, index)) return raiseError(L);
+    pushShared(L, self->getView(index));  // nil past the end
+    return 1;
+}
+
+int viewerRemoveViews(lua_State* L) {
+    unsigned index = 0;
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Viewer2D* self = getSelf<Viewer2D>(L, 1);
+    if (!self || !getInteger<unsigned>(L, 2, index)) return raiseError(L);
+    self->removeViews(index);  // nothing past the end
+    return 0;
+}
+
+int viewerGetViewCount(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Viewer2D* self = getSelf<Viewer2D>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, static_cast<lua_Number>(self->getViewCount()));
+    return 1;
+}
+
+int viewGetScene(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    View2D* self = getSelf<View2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getScene());
+    return 1;
+}
+
+int viewSetCamera(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    View2D* self = getSelf<View2D>(L, 1);
+    Camera2D* camera = nullptr;
+    if (!self || !getObjectArg<Camera2D>(L, 2, camera)) return raiseError(L);
+    self->setCamera(camera);
+    return 0;
+}
+
+int overlaySetRotation(lua_State* L) { return callSetter<AnimTransform2D, float, &AnimTransform2D::setRotation>(L); }
+
+template <class C>
+void animClass(const char* typeName, const char* scriptName) {
+    ClassBuilder<C>(typeName, scriptName).shared().template base<AnimBaseComponent>().done();
+}
+
+}  // namespace
+
+void registerCurveEngineScriptClasses() {
+    ScriptModule& m = ScriptModule::instance();
+    ClassBuilder<Scene2D>("CurveEngine::Scene2D", "Scene2D")
+        .shared()
+        .staticMethod("create", sceneCreate)
+        .method("createEntity", sceneCreateEntity)
+        .method("getEntity", sceneGetEntity)
+        .method("removeEntity", sceneRemoveEntity)
+        .method("removeAll", callAction<Scene2D, &Scene2D::removeAll>)
+        .method("addLayer", sceneAddLayer)
+        .method("removeLayer", sceneRemoveLayer)
+        .method("onPause", callAction<Scene2D, &Scene2D::onPause>)
+        .method("onResume", callAction<Scene2D, &Scene2D::onResume>)
+        .method("getTime", sceneGetTime)
+        .done();
+
+    ClassBuilder<Entity2D>("CurveEngine::Entity2D", "Entity2D")
+        .shared()
+        .method("addComponent", entityAddComponent)
+        .method("getComponent", entityGetComponent)
+        .method("removeComponent", entityRemoveComponent)
+        .method("getTransform", entityGetTransform)
+        .method("addPoint2DSprite", entityAddTyped<Point2DSprite>)
+        .method("getPoint2DSprite", entityGetTyped<Point2DSprite>)
+        .method("getSpriteRenderer", entityGetTyped<SpriteRenderer>)
+        .method("getBoundingBox2D", entityGetTyped<BoundingBox2D>)
+        .method("setVisible", callSetter<Entity2D, bool, &Entity2D::setVisible>)
+        .method("isVisible", callConstGetter<Entity2D, bool, &Entity2D::isVisible>)
+        .method("isInheriteVisible", callConstGetter<Entity2D, bool, &Entity2D::isInheriteVisible>)
+        .method("setLayer", callSetter<Entity2D, unsigned, &Entity2D::setLayer>)
+        .method("getInheriteLayer", callConstGetter<Entity2D, unsigned, &Entity2D::getInheriteLayer>)
+        .method("setOrderInLayer", callSetter<Entity2D, int, &Entity2D::setOrderInLayer>)
+        .method("getInheriteOrderInLayer", callConstGetter<Entity2D, int, &Entity2D::getInheriteOrderInLayer>)
+        .method("getEntityName", entityGetName)
+        .done();
+
+    ClassBuilder<Component2D>("CurveEngine::Component2D", "Component2D")
+        .shared()
+        .method("getAttachedEntity", componentGetEntity)
+        .method("getTransform", componentGetTransform)
+        .method("setEnable", callSetter<Component2D, bool, &Component2D::setEnable>)
+        .method("isEnabled", callConstGetter<Component2D, bool, &Component2D::isEnabled>)
+        .done();
+
+    ClassBuilder<Transform2D>("CurveEngine::Transform2D", "Transform2D")
+        .shared()
+        .base<Component2D>()
+        .method("setPosition", callSetter<Transform2D, const VRC::Vec2&, &Transform2D::setPosition>)
+        .method("getPosition", callConstGetter<Transform2D, const VRC::Vec2&, &Transform2D::getPosition>)
+        .method("translate", callSetter<Transform2D, const VRC::Vec2&, &Transform2D::translate>)
+        .method("setScale", transformSetScale)
+        .method("getScale", callConstGetter<Transform2D, const VRC::Vec2&, &Transform2D::getScale>)
+        .method("scale", callSetter<Transform2D, const VRC::Vec2&, &Transform2D::scale>)
+        .method("setRotation", callSetter<Transform2D, float, &Transform2D::setRotation>)
+        .method("getRotation", callConstGetter<Transform2D, float, &Transform2D::getRotation>)
+        .method("rotate", callSetter<Transform2D, float, &Transform2D::rotate>)
+        .method("setAnchor", callSetter<Transform2D, const VRC::Vec2&, &Transform2D::setAnchor>)
+        .method("getAnchor", callConstGetter<Transform2D, const VRC::Vec2&, &Transform2D::getAnchor>)
+        .method("setFlipX", callSetter<Transform2D, bool, &Transform2D::setFlipX>)
+        .method("setFlipY", callSetter<Transform2D, bool, &Transform2D::setFlipY>)
+        .method("addChild", transformAddChild)
+        .method("removeChild", transformRemoveChild)
+        .method("clearChilds", callAction<Transform2D, &Transform2D::clearChilds>)
+        .method("getChild", transformGetChild)
+        .method("getChildCount", transformGetChildCount)
+        .method("getParent", transformGetParent)
+        .done();
+
+    ClassBuilder<RectTransform>("CurveEngine::RectTransform", "RectTransform")
+        .shared()
+        .base<Component2D>()
+        .method("setAnchorMin", callSetter<RectTransform, const VRC::Vec2&, &RectTransform::setAnchorMin>)
+        .method("setAnchorMax", callSetter<RectTransform, const VRC::Vec2&, &RectTransform::setAnchorMax>)
+        .method("setAnchor", callSetter<RectTransform, const VRC::Vec2&, &RectTransform::setAnchor>)
+        .method("setPivot", callSetter<RectTransform, const VRC::Vec2&, &RectTransform::setPivot>)
+        .method("setWidth", callSetter<RectTransform, float, &RectTransform::setWidth>)
+        .method("setHeight", callSetter<RectTransform, float, &RectTransform::setHeight>)
+        .method("setRect", rectSetRect)
+        .method("setPosition", callSetter<RectTransform, const VRC::Vec3&, &RectTransform::setPosition>)
+        .method("setScale", callSetter<RectTransform, const VRC::Vec3&, &RectTransform::setScale>)
+        .method("setRotation", callSetter<RectTransform, const VRC::Vec3&, &RectTransform::setRotation>)
+        .method("addTransform", rectAddTransform)
+        .method("removeTransform", rectRemoveTransform)
+        .done();
+
+    ClassBuilder<Camera2D>("CurveEngine::Camera2D", "Camera2D")
+        .shared()
+        .base<Component2D>()
+        .method("setZoomX", callSetter<Camera2D, float, &Camera2D::setZoomX>)
+        .method("setZoomY", callSetter<Camera2D, float, &Camera2D::setZoomY>)
+        .method("setNear", callSetter<Camera2D, float, &Camera2D::setNear>)
+        .method("setFar", callSetter<Camera2D, float, &Camera2D::setFar>)
+        .done();
+
+    ClassBuilder<Canvas>("CurveEngine::Canvas", "Canvas")
+        .shared()
+        .base<Component2D>()
+        .method("getRenderMode", canvasGetMode)
+        .method("setRenderMode", canvasSetMode)
+        .done();
+
+    ClassBuilder<SpriteRenderer>("CurveEngine::SpriteRenderer", "SpriteRenderer")
+        .shared()
+        .base<Component2D>()
+        .method("getColor", callConstGetter<SpriteRenderer, const VRC::Color&, &SpriteRenderer::getColor>)
+        .method("setColor", callSetter<SpriteRenderer, const VRC::Color&, &SpriteRenderer::setColor>)
+        .method("getSprite", rendererGetSprite)
+        .method("setSprite", rendererSetSprite)
+        .method("getDefaultSpriteMaterial", rendererGetMaterial)
+        .method("setAtlasFrame", rendererSetAtlasFrame)
+        .done();
+    ClassBuilder<SpriteMeshRenderer>("CurveEngine::SpriteMeshRenderer", "SpriteMeshRenderer")
+        .shared()
+        .base<SpriteRenderer>()
+        .done();
+    ClassBuilder<Point2DSprite>("CurveEngine::Point2DSprite", "Point2DSprite")
+        .shared()
+        .base<SpriteRenderer>()
+        .method("setPoints", pointSetPoints)
+        .done();
+    ClassBuilder<BoundingBox2D>("CurveEngine::BoundingBox2D", "BoundingBox2D")
+        .shared()
+        .base<SpriteRenderer>()
+        .method("getOriginalBox2D", boxGet<&BoundingBox2D::getOriginalBox2D>)
+        .method("getLocalBox2D", boxGet<&BoundingBox2D::getLocalBox2D>)
+        .method("getWorldBox2d", boxGet<&BoundingBox2D::getWorldBox2d>)
+        .method("getLocalBox2DWithScale", boxGet<&BoundingBox2D::getLocalBox2DWithScale>)
+        .method("setLocalBox2D", boxSetLocal)
+        .method("setColor", callSetter<BoundingBox2D, const VRC::Color&, &BoundingBox2D::setColor>)
+        .method("width", callConstGetter<BoundingBox2D, float, &BoundingBox2D::width>)
+        .method("height", callConstGetter<BoundingBox2D, float, &BoundingBox2D::height>)
+        .method("isOutOfFrustum", boxIsOutOfFrustum)
+        .done();
+
+    ClassBuilder<Sprite>("CurveEngine::Sprite", "Sprite")
+        .shared()
+        .method("setTexture", spriteSetTexture)
+        .method("getTexture", spriteGetTexture)
+        .method("setAtlasFrame", spriteSetAtlasFrame)
+        .method("setGifFile", spriteSetGifFile)
+        .method("getGifTextureName", spriteGetGifTextureName)
+        .method("setAlpha", callSetter<Sprite, float, &Sprite::setAlpha>)
+        .method("setAssetPath", spriteSetAssetPath)
+        .method("getLastError", callConstGetter<Sprite, int, &Sprite::getLastError>)
+        .attribute<&Sprite::m_gifStartTime>("gifStartTime")
+        .done();
+
+    ClassBuilder<AtlasProtocol>("CurveEngine::AtlasProtocol", "AtlasProtocol")
+        .shared()
+        .constructor(constructAtlas)
+        .method("setDataFilePath", atlasSetDataFilePath)
+        .method("getFrameSize", atlasGetFrameSize)
+        .method("setAtlasTexture", atlasSetTexture)
+        .method("getAtlasTexture", atlasGetTexture)
+        .method("applyFrames", atlasApplyFrames)
+        .done();
+
+    ClassBuilder<AnimBaseComponent>("CurveEngine::AnimBaseComponent", "AnimBaseComponent")
+        .shared()
+        .base<Component2D>()
+        .method("load", animLoadFn)
+        .method("reload", animReloadFn)
+        .method("start", callAction<AnimBaseComponent, &AnimBaseComponent::start>)
+        .method("pause", callAction<AnimBaseComponent, &AnimBaseComponent::pause>)
+        .method("resume", callAction<AnimBaseComponent, &AnimBaseComponent::resume>)
+        .method("stop", callAction<AnimBaseComponent, &AnimBaseComponent::stop>)
+        .method("sortKeyFrames", callAction<AnimBaseComponent, &AnimBaseComponent::sortKeyFrames>)
+        .method("setKeyFrameAccType", animSetAccType)
+        .method("getState", animGetState)
+        .attribute<&AnimBaseComponent::loop>("loop")
+        .attribute<&AnimBaseComponent::speed>("speed")
+        .attribute<&AnimBaseComponent::absoluteUpdate>("absoluteUpdate")
+        .done();
+    animClass<Move2DAnimComponent>("CurveEngine::Move2DAnimComponent", "Move2DAnimComponent");
+    animClass<Scale2DAnimComponent>("CurveEngine::Scale2DAnimComponent", "Scale2DAnimComponent");
+    animClass<Rotate2DAnimComponent>("CurveEngine::Rotate2DAnimComponent", "Rotate2DAnimComponent");
+    animClass<SpriteAlphaAnimComponent>("CurveEngine::SpriteAlphaAnimComponent", "SpriteAlphaAnimComponent");
+    ClassBuilder<AnimTransform2D>("CurveEngine::AnimTransform2D", "AnimTransform2D")
+        .shared()
+        .base<Component2D>()
+        .method("setPosition", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setPosition>)
+        .method("setScale", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setScale>)
+        .method("setRotationCenter", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setRotationCenter>)
+        .method("setRotation", overlaySetRotation)
+        .attribute<&AnimTransform2D::m_alpha>("alpha")
+        .done();
+    ClassBuilder<Viewer2D>("CurveEngine::Viewer2D", "Viewer2D")
+        .shared()
+        .method("getView", viewerGetView)
+        .method("removeViews", viewerRemoveViews)
+        .method("getViewCount", viewerGetViewCount)
+        .method("getWidth", callConstGetter<Viewer2D, unsigned, &Viewer2D::getWidth>)
+        .method("getHeight", callConstGetter<Viewer2D, unsigned, &Viewer2D::getHeight>)
+        .done();
+    ClassBuilder<View2D>("CurveEngine::View2D", "View2D")
+        .shared()
+        .method("getScene", viewGetScene)
+        .method("setCamera", viewSetCamera)
+        .done();
+    (void)m;
+}
+
+}  // namespace script
+}  // namespace VQE

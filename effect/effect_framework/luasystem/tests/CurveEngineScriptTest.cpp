@@ -1,0 +1,145 @@
+// Package scripts build curve-engine scenes through the module "Calvorine":
+// entities, typed components, transforms, point sprites, animations; paths to
+// GIFs and atlases are confined to the package; indices past the end answer nil.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "curve_engine/src/foundation2D/Scene2D.h"
+#include "curve_engine/src/foundation2D/Transform2D.h"
+#include "curve_engine/src/foundation2D/component/Point2DSprite.h"
+#include "curve_engine/src/foundation2D/viewer/View2D.h"
+#include "curve_engine/src/foundation2D/viewer/Viewer2D.h"
+#include "effect/effect_framework/luasystem/LuaSandbox.h"
+#include "effect/effect_framework/luasystem/binding/CalvorineModule.h"
+#include "effect/effect_framework/luasystem/binding/CurveEngineScriptClasses.h"
+#include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
+#include "foundation/log/VQELog.h"
+#include "render_core/core/RenderObject.h"
+
+namespace {
+
+using calv_lua_test::run;
+
+class CurveEngineScriptTest : public calv_lua_test::LuaStateTest<> {
+protected:
+    static void SetUpTestSuite() { VQE::script::registerCalvorineBuiltins(); }
+};
+
+std::string& refusals() {
+    static std::string lines;
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(CurveEngineScriptTest, ScriptsBuildScenesWithTypedComponents) {
+    const char* build = R"(
+        local C = Calvorine
+        scene = C.Scene2D.create({"SpriteSystem", "NoSuchSystem", "RenderSystem2D", "AnimSystem"})
+        local root = scene:createEntity("root")
+        local child = scene:createEntity("child")
+        root:getTransform():addChild(child:getTransform())
+        root:setOrderInLayer(2)
+        child:setOrderInLayer(5)
+        local r = child:addComponent("SpriteRenderer")
+        r:setAtlasFrame(0)
+        child:getTransform():setPosition(C.Vec2(10, 20))
+        child:getTransform():setRotation(90)
+        local p = root:addPoint2DSprite()
+        p:setPoints({C.Vec2(0, 0), C.Vec2(1, 0), C.Vec2(0, 1)})
+        local move = root:addComponent("Move2DAnimComponent")
+        move:load({0, 0, 0, 1, 10, 10, 99})
+        move.loop = true
+        move:start()
+        return child:getInheriteOrderInLayer()
+    )";
+    ASSERT_EQ(run(L, build), "2005");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"return scene:getEntity('child'):getTransform():getRotation()", "90"},
+        {"return scene:getEntity('child'):getTransform():getPosition().y", "20"},
+        {"return scene:getEntity('Child')", "nil"},
+        {"return tostring(scene:getEntity('root'):getPoint2DSprite() ~= nil)", "true"},
+        {"return scene:getEntity('root'):getComponent('Move2DAnimComponent'):getState()", "1"},
+        {"return scene:getEntity('root'):getTransform():getChild(1)", "nil"},
+        {"return scene:getEntity('root'):getTransform():getChildCount()", "1"},
+        {"return scene:getEntity('child'):addComponent('Nope')", "nil"},
+        {"return scene:getEntity('child'):removeComponent('Transform2D')", "false"},
+        {"return scene:getEntity('child'):getComponent('SpriteRenderer'):getSprite() ~= nil", "true"},
+        {"local c = scene:getEntity('child'):addComponent('Camera2D') c:setZoomX(720) return 1", "1"},
+        {"return scene:getEntity('child'):getBoundingBox2D():isEnabled()", "false"},
+        {"scene:getEntity('root'):getTransform():setPosition(5)",
+         "<error: Error in Transform2D::setPosition (arg 2), expected 'VRC::Vec2' got 'number'>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+
+    CurveEngine::Scene2D* scene = calv_lua_test::globalObject<CurveEngine::Scene2D>(L, "scene");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getSystems().size(), 3u);
+    CurveEngine::Entity2D* root = scene->getEntity("root");
+    ASSERT_NE(root, nullptr);
+    auto* points = root->getComponent<CurveEngine::Point2DSprite>();
+    ASSERT_NE(points, nullptr);
+    ASSERT_NE(points->getPoints(), nullptr);
+    EXPECT_EQ(points->getPoints()->getAttributeBuffer("attPosition")->getDataSize(), 3 * 2 * sizeof(float));
+    // The scene runs the script's animation.
+    scene->onUpdate(0.1);
+    scene->onUpdate(0.5);
+    EXPECT_EQ(run(L, "return scene:getTime()"), "0.6");
+
+    // A removed entity held by a script stays safe to use.
+    EXPECT_EQ(run(L, "held = scene:getEntity('child') scene:removeEntity('root') return held:getEntityName()"), "child");
+    EXPECT_EQ(run(L, "return scene:getEntity('child')"), "nil");
+}
+
+TEST_F(CurveEngineScriptTest, PackagePathsAreConfined) {
+    const auto pkg = calv_lua_test::scratchDir("curve_pkg");
+    const auto outside = calv_lua_test::scratchDir("curve_outside");
+    std::ofstream(pkg / "atlas.json") << R"({"frames":[{"filename":"a","frame":{"x":0,"y":0,"w":4,"h":4},)"
+                                         R"("sourceSize":{"w":4,"h":4}}],"meta":{"size":{"w":4,"h":4}}})";
+    std::ofstream(outside / "atlas.json") << R"({"frames":[]})";
+    ASSERT_TRUE(VQE::LuaSandbox::addAllowedFolder(L, pkg.string()));
+    refusals().clear();
+    VQEBasic::VQELog::GetSingleton()->addLogFunc("curve_script_test", [](int, const char* text) {
+        if (std::string(text).find("outside the package") != std::string::npos) refusals() += text;
+        return 0;
+    });
+    const std::string inside = (pkg / "atlas.json").string(), away = (outside / "atlas.json").string();
+    EXPECT_EQ(run(L, "a = Calvorine.AtlasProtocol() return a:setDataFilePath('" + inside + "')"), "true");
+    EXPECT_EQ(run(L, "return a:getFrameSize(0).x"), "4");
+    EXPECT_EQ(run(L, "return a:setDataFilePath('" + away + "')"), "false");
+    EXPECT_EQ(run(L, "return a:setDataFilePath('" + (pkg / ".." / "curve_outside" / "atlas.json").string() + "')"),
+              "false");
+    EXPECT_EQ(run(L, "local s = Calvorine.Scene2D.create({}) local r = s:createEntity('g'):addComponent('SpriteRenderer') "
+                     "return r:getSprite():setGifFile('" + (outside / "x.gif").string() + "', true)"),
+              "-302");
+    VQEBasic::VQELog::GetSingleton()->remvLogFunc("curve_script_test");
+    EXPECT_NE(refusals().find("Sprite::setGifFile"), std::string::npos);
+    EXPECT_NE(refusals().find("AtlasProtocol::setDataFilePath"), std::string::npos);
+}
+
+TEST_F(CurveEngineScriptTest, ViewIndicesPastTheEndAreRefused) {
+    VRC::SharePtr<CurveEngine::Scene2D> scene(CurveEngine::Scene2D::create({"SpriteSystem", "RenderSystem2D"}));
+    VRC::SharePtr<CurveEngine::Viewer2D> viewer(new CurveEngine::Viewer2D("viewer", nullptr, 64, 32));
+    viewer->addView(new CurveEngine::View2D(scene.get(), nullptr));
+    VQE::script::pushCurveViewer(L, viewer.get());
+    lua_setglobal(L, "viewer");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"return viewer:getView(1)", "nil"},
+        {"viewer:removeViews(3) return viewer:getViewCount()", "1"},
+        {"return viewer:getView(0):getScene() ~= nil", "true"},
+        {"return viewer:getWidth() .. 'x' .. viewer:getHeight()", "64x32"},
+        {"return viewer:getView(-1)",
+         "<error: Error in Viewer2D::getView (arg 2), expected 'unsigned int in 0..4294967295' got '-1'>"},
+        {"viewer:removeViews(0) return viewer:getViewCount()", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
