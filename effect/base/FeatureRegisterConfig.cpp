@@ -26,7 +26,10 @@
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/Features/HairColor/HairColorFeature.h"
+#include "effect/Features/Instrument/InstrumentFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
+#include "effect/Features/Text2D/Text2DFeature.h"
+#include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEFeatureFactory.h"
@@ -73,6 +76,9 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceStretch();
     registerFaceMakeupV2();
     registerBrush2D();
+    registerText2D();
+    registerText2DV2();
+    registerInstrument();
     s_hasRegistered = true;
 }
 
@@ -231,6 +237,27 @@ void FeatureRegisterConfig::registerBrush2D() {
     VQEFeatureFactory::registerFeature(Brush2DFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new Brush2DFeature(); });
     Brush2DFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerText2D() {
+    VQEFeatureFactory::registerFeature(Text2DFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Text2DFeature(); });
+    Text2DFeature::registerFeature();
+    Text2DFeature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerText2DV2() {
+    VQEFeatureFactory::registerFeature(Text2DV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Text2DV2Feature(); });
+    Text2DV2Feature::registerFeature();
+    Text2DV2Feature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerInstrument() {
+    VQEFeatureFactory::registerFeature(InstrumentFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new InstrumentFeature(); });
+    InstrumentFeature::registerFeature();
+    InstrumentFeature::registerScriptClass();
 }
 
 }  // namespace VQE

@@ -66,6 +66,11 @@ public:
     // "Brush2D": a touch-painted brush canvas over the frame, its parser and
     // chain filter; the composer brush calls reach it.
     static void registerBrush2D();
+    // Script-made text textures: from the app's bitmaps and from the engine's text renderer.
+    static void registerText2D();
+    static void registerText2DV2();
+    // "Instrument": the air drum; its sounds go to the app's instrument-audio callback.
+    static void registerInstrument();
 };
 
 }  // namespace VQE
