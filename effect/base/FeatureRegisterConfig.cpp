@@ -28,6 +28,7 @@
 #include "effect/Features/HairColor/HairColorFeature.h"
 #include "effect/Features/Instrument/InstrumentFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
+#include "effect/Features/Snow/SnowFeature.h"
 #include "effect/Features/Text2D/Text2DFeature.h"
 #include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -79,6 +80,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerText2D();
     registerText2DV2();
     registerInstrument();
+    registerSnow();
     s_hasRegistered = true;
 }
 
@@ -258,6 +260,11 @@ void FeatureRegisterConfig::registerInstrument() {
                                        []() -> VQEBaseFeature* { return new InstrumentFeature(); });
     InstrumentFeature::registerFeature();
     InstrumentFeature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerSnow() {
+    VQEFeatureFactory::registerFeature(SnowFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new SnowFeature(); });
+    SnowFeature::registerFeature();
 }
 
 }  // namespace VQE

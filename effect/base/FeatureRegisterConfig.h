@@ -71,6 +71,8 @@ public:
     static void registerText2DV2();
     // "Instrument": the air drum; its sounds go to the app's instrument-audio callback.
     static void registerInstrument();
+    // "Snow": flakes that settle on the frame's edges.
+    static void registerSnow();
 };
 
 }  // namespace VQE
