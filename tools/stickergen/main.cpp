@@ -1,6 +1,6 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|instrument_drum> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum> <out folder>
 //
 // Every frame (but the crown) is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
@@ -20,6 +20,8 @@
 //               engine's text renderer into the render-cache key
 //               "text_caption", and a third-generation 2D sticker that shows
 //               that key across the top of the frame
+//   snow_demo   snow ("Snow") with a generated 32 x 32 flake: a soft white
+//               disc, straight alpha
 //   instrument_drum an air drum ("Instrument") over the skeleton: three
 //               tiny generated drum sounds (16-bit mono WAV) for four actions,
 //               and a script that logs the actions it sees
@@ -305,6 +307,29 @@ bool textCaption(const std::string& out) {
            writeText(sticker + "/sticker.json", clip) && writeText(sticker + "/event.lua", playScript);
 }
 
+// A snow package: the flake fades from an opaque centre to a clear rim.
+bool snowDemo(const std::string& out) {
+    const std::string snow = out + "/snow";
+    if (!makeDirs(snow)) return false;
+    constexpr int kFlake = 32;
+    std::vector<unsigned char> rgba(kFlake * kFlake * 4, 255);
+    for (int y = 0; y < kFlake; ++y)
+        for (int x = 0; x < kFlake; ++x) {
+            // Squared distance from the centre in half pixels, against a radius of 15 pixels.
+            const int dx = 2 * x + 1 - kFlake, dy = 2 * y + 1 - kFlake, d2 = dx * dx + dy * dy, r2 = 30 * 30;
+            rgba[(y * kFlake + x) * 4 + 3] = static_cast<unsigned char>(d2 >= r2 ? 0 : 255 - 255 * d2 / r2);
+        }
+    const char* config =
+        "{\n  \"version\": \"1.0\",\n  \"name\": \"snow_demo\",\n  \"effect\": {\n"
+        "    \"Link\": [{\"type\": \"Snow\", \"path\": \"snow\", \"zorder\": 10}]\n  }\n}\n";
+    const char* content =
+        "{\n  \"tag\": \"snow\",\n  \"needblend\": true,\n  \"content\": {\n"
+        "    \"snowImage\": \"flake.png\", \"velocityX\": 40, \"velocityRX\": 30, \"velocityY\": 300,\n"
+        "    \"mass\": 4, \"melt\": 5\n  }\n}\n";
+    return stbi_write_png((snow + "/flake.png").c_str(), kFlake, kFlake, 4, rgba.data(), kFlake * 4) != 0 &&
+           writeText(out + "/config.json", config) && writeText(snow + "/content.json", content);
+}
+
 // A 16-bit mono WAV at 8 kHz: a decaying sine of `hz` for `ms` milliseconds.
 bool writeDrum(const std::string& path, int hz, int ms) {
     const int rate = 8000, samples = rate * ms / 1000;
@@ -373,7 +398,7 @@ bool instrumentDrum(const std::string& out) {
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|instrument_drum> <out folder>\n");
+                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -387,6 +412,7 @@ int main(int argc, char** argv) {
     else if (kind == "sticker_demo") ok = stickerDemo(out);
     else if (kind == "sticker_crown") ok = stickerCrown(out);
     else if (kind == "text_caption") ok = textCaption(out);
+    else if (kind == "snow_demo") ok = snowDemo(out);
     else if (kind == "instrument_drum") ok = instrumentDrum(out);
     else if (kind == "face2d") ok = face2d(out);
     else {
