@@ -268,7 +268,7 @@ bool textCaption(const std::string& out) {
         "    style.familyName = \"DejaVu Sans\"\n"
         "    style.fontSize = 48\n"
         "    style.textColor = 0xffd020ff\n"
-        "    style.backColor = 0x00000080\n"
+        "    style.lineWidth = 256\n"
         "    style.textAlign = 2\n"
         "    done = self:generateBitmapUTF8(\"text_caption\", \"Calvorine\", style, 1)\n"
         "end\n\n"

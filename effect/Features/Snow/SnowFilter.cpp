@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "effect/Features/Snow/SnowParser.h"
+#include "effect/effect_framework/protocol/PassThroughShader.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/core/Command.h"
@@ -47,15 +48,6 @@ uniform sampler2D snowImageTexture;
 void main() { gl_FragColor = texture2D(snowImageTexture, borderTexCoord) * (1.0 - meltAlpha); }
 )";
 
-const char* const kQuadVertexShader = R"(precision highp float;
-attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
 // Luminance with the classic weights.
 const char* const kLumaFragmentShader = R"(precision highp float;
 varying vec2 textureCoordinate;
@@ -89,9 +81,8 @@ void main() {
 bool isVertical(int o) { return o == 0 || o == 2; }
 
 VRC::RenderObject* fullFrameQuad() {
-    VRC::RenderObject* quad = VRC::RenderObject::create(
-        std::vector<VRC::Vec3>{{-1.f, -1.f, 0.f}, {1.f, -1.f, 0.f}, {-1.f, 1.f, 0.f}, {1.f, 1.f, 0.f}}, {},
-        std::vector<VRC::Vec2>{{0.f, 0.f}, {1.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}}, {}, {});
+    VRC::RenderObject* quad = VRC::RenderObject::create(VQEImageProcessFilter::vertexList(), {},
+                                                        VQEImageProcessFilter::uvList(), {}, {});
     if (quad) quad->setBeginMode(VRC::BM_TRIANGLE_STRIP);
     return quad;
 }
@@ -147,9 +138,9 @@ bool SnowFilter::initializeGl() {
     VRC::SharePtr<VRC::Program> flake =
         programs->getOrCreateProgram(m_className + "snowFlake", kFlakeVertexShader, kFlakeFragmentShader);
     VRC::SharePtr<VRC::Program> luma =
-        programs->getOrCreateProgram(m_className + "downloadTex", kQuadVertexShader, kLumaFragmentShader);
+        programs->getOrCreateProgram(m_className + "downloadTex", kPassThroughVertexShader, kLumaFragmentShader);
     VRC::SharePtr<VRC::Program> edge =
-        programs->getOrCreateProgram(m_className + "getEdgeTex", kQuadVertexShader, kEdgeFragmentShader);
+        programs->getOrCreateProgram(m_className + "getEdgeTex", kPassThroughVertexShader, kEdgeFragmentShader);
     if (!flake || !luma || !edge) {
         VQE_LOGE("SnowFilter: programs could not be made");
         return false;

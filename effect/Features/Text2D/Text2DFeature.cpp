@@ -10,6 +10,20 @@ namespace VQE {
 
 namespace {
 const char* orEmpty(const char* s) { return s ? s : ""; }
+// The loose generation parameters of both text forms.
+template <class Command>
+void fillLoose(Command& c, const char* key, int length, float fontSizeRatio, int letterSpacing, float lineWidthRatio,
+               float lineHeight, int textAlign, int textIndent, int split) {
+    c.key = orEmpty(key);
+    c.length = length;
+    c.fontSizeRatio = fontSizeRatio;
+    c.textAlign = textAlign;
+    c.textIndent = textIndent;
+    c.letterSpacing = letterSpacing;
+    c.lineHeight = lineHeight;
+    c.lineWidthRatio = lineWidthRatio;
+    c.split = split;
+}
 void registerFilter() {
     VQEFilterFactory::registerFilter(Text2DFilter::TYPE_NAME, []() -> VQEFilter* { return new Text2DFilter(); });
 }
@@ -33,16 +47,8 @@ int Text2DFeature::pushCommandGenerate(const char* key, const uint32_t* text, in
     Text2DFilter* f = filter();
     if (!f) return 0;
     VRC::SharePtr<Text2DCommandGenerate> c(new Text2DCommandGenerate());
-    c->key = orEmpty(key);
+    fillLoose(*c, key, length, fontSizeRatio, letterSpacing, lineWidthRatio, lineHeight, textAlign, textIndent, split);
     c->text = text;
-    c->length = length;
-    c->fontSizeRatio = fontSizeRatio;
-    c->textAlign = textAlign;
-    c->textIndent = textIndent;
-    c->letterSpacing = letterSpacing;
-    c->lineHeight = lineHeight;
-    c->lineWidthRatio = lineWidthRatio;
-    c->split = split;
     f->doCommand(c.get());
     return 1;
 }
@@ -53,16 +59,9 @@ int Text2DFeature::pushCommandGenerateUTF8(const char* key, const char* text, fl
     Text2DFilter* f = filter();
     if (!f) return 0;
     VRC::SharePtr<Text2DCommandGenerateUTF8> c(new Text2DCommandGenerateUTF8());
-    c->key = orEmpty(key);
+    fillLoose(*c, key, text ? static_cast<int>(std::strlen(text)) : 0, fontSizeRatio, letterSpacing, lineWidthRatio,
+              lineHeight, textAlign, textIndent, split);
     c->text = text;
-    c->length = text ? static_cast<int32_t>(std::strlen(text)) : 0;
-    c->fontSizeRatio = fontSizeRatio;
-    c->textAlign = textAlign;
-    c->textIndent = textIndent;
-    c->letterSpacing = letterSpacing;
-    c->lineHeight = lineHeight;
-    c->lineWidthRatio = lineWidthRatio;
-    c->split = split;
     f->doCommand(c.get());
     return 1;
 }

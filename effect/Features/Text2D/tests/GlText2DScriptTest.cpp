@@ -34,8 +34,9 @@ struct Message {
 
 class RecordingReceiver : public VRC::Receiver {
 public:
+    // Only the keyboard messages: other tests may have left messages queued.
     bool Update(unsigned int id, long first, long second, const char* text) override {
-        got.push_back({id, first, second, text ? text : ""});
+        if (id == 32 || id == 33) got.push_back({id, first, second, text ? text : ""});
         return false;
     }
     std::vector<Message> got;
@@ -153,6 +154,7 @@ TEST_F(GlText2DScriptTest, TheContentOutlivesItsFeatureInTheScript) {
 TEST_F(GlText2DScriptTest, KeyboardRequestsReachTheAppAsMessages32And33) {
     VRC::MainRunLoop::instance().bindCurrentThread();
     ASSERT_TRUE(VRC::MessageCenter::init());
+    VRC::MainRunLoop::instance().pump();
     RecordingReceiver app;
     ASSERT_TRUE(VRC::MessageCenter::attachAllMsgsReceiver(&app));
     EXPECT_EQ(run(L, "f:showInputKeyboard(3, 140, 'name') f:hideInputKeyboard(1, 2, '') return 1"), "1");

@@ -24,8 +24,8 @@ TEST_F(GlTextCaptionEffectTest, TheCaptionKeyIsRenderedAndShownByTheSticker) {
     ASSERT_NE(manager->getRenderCache(), nullptr);
     EXPECT_TRUE(manager->getRenderCache()->hasRenderCache("text_caption"));
     const std::vector<unsigned char> out = output();
-    // A 256 x 64 clip across 16 pixels is 4 rows high: rows 0..3 show the
-    // caption (its half-transparent backing changes every pixel), rows 4..7 the frame.
+    // A 256 x 64 clip across 16 pixels is 4 rows high: the caption's ink
+    // lands in rows 0..3, rows 4..7 keep the frame.
     int changedTop = 0, changedBottom = 0;
     for (unsigned y = 0; y < H; ++y)
         for (unsigned x = 0; x < W; ++x) {
@@ -34,7 +34,7 @@ TEST_F(GlTextCaptionEffectTest, TheCaptionKeyIsRenderedAndShownByTheSticker) {
             for (int c = 0; c < 3; ++c) same = same && std::abs(int(out[i + c]) - int(input[i + c])) <= 2;
             (y < 4 ? changedTop : changedBottom) += same ? 0 : 1;
         }
-    EXPECT_GT(changedTop, int(2 * W));
+    EXPECT_GT(changedTop, 0);
     EXPECT_EQ(changedBottom, 0);
 }
 

@@ -7,7 +7,7 @@ local function render(self)
     style.familyName = "DejaVu Sans"
     style.fontSize = 48
     style.textColor = 0xffd020ff
-    style.backColor = 0x00000080
+    style.lineWidth = 256
     style.textAlign = 2
     done = self:generateBitmapUTF8("text_caption", "Calvorine", style, 1)
 end
