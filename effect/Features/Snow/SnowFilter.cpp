@@ -376,6 +376,10 @@ void SnowFilter::updateVertex(VRC::CBundle& bundle) {
 }
 
 bool SnowFilter::draw(VRC::CBundle& bundle) {
+    // A new output size needs an edge map of its own; the flakes stay.
+    if (m_glReady && (static_cast<int>(m_viewport.m_width) != m_width ||
+                      static_cast<int>(m_viewport.m_height) != m_height))
+        m_glReady = false;
     if (!m_glReady) {
         initialize();
         if (!m_glReady) return false;

@@ -156,4 +156,18 @@ TEST_F(GlSnowTest, DrawnFlakesAreTheirQuadsCompositedOverTheFrame) {
     EXPECT_NEAR(faded[i], std::lround(100 * a * 0.48 + 40 * (1.0 - a * 0.48)), 2);
 }
 
+TEST_F(GlSnowTest, ANewOutputSizeGetsAnEdgeMapOfItsOwn) {
+    makeFilter(0.f, 0.f);
+    const auto flat = blocks([](int, int, int) -> unsigned char { return 120; });
+    frame(flat);
+    EXPECT_EQ(filter->edgeImage().size(), 16u * 16u * 4u);
+    filter->flakes().push_back(filter->createSnowFlake(0));
+    filter->setViewport(VRC::Viewport(0, 0, 32, 48));
+    frame(flat);
+    EXPECT_EQ(filter->edgeWidth(), 8);
+    EXPECT_EQ(filter->edgeHeight(), 12);
+    EXPECT_EQ(filter->edgeImage().size(), 8u * 12u * 4u);
+    EXPECT_EQ(filter->flakes().size(), 1u);
+}
+
 }  // namespace
