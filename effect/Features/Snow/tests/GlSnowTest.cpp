@@ -170,4 +170,23 @@ TEST_F(GlSnowTest, ANewOutputSizeGetsAnEdgeMapOfItsOwn) {
     EXPECT_EQ(filter->flakes().size(), 1u);
 }
 
+TEST_F(GlSnowTest, FlakesPileUpOnARealFramesEdge) {
+    makeFilter(6400.f, 0.f);
+    const auto edge = blocks([](int, int by, int) -> unsigned char { return by < 8 ? 230 : 20; });
+    frame(edge);
+    // The map is read back every frame: the pile holds because every settled
+    // flake deposits again each frame, the furthest first.
+    std::vector<float> centres;
+    for (int n = 0; n < 12; ++n) {
+        filter->flakes().push_back(filter->createSnowFlake(0));
+        VQE::SnowFlake_st& f = filter->flakes().back();
+        f.x = 0.5f - f.width / 2;
+        f.vx = 0.f;
+        for (int i = 0; i < 40; ++i) frame(edge);
+        ASSERT_EQ(f.vy, 0.f) << "flake " << n;
+        centres.push_back(f.y + f.height / 2);
+    }
+    EXPECT_LT(centres.back(), centres.front() - 1.f / 16.f) << "the pile grew against the fall";
+}
+
 }  // namespace
