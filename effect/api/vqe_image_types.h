@@ -4,6 +4,7 @@
  * capability and image capturer: CPU images, texture descriptions, subtitles,
  * text layouts and the texts of text effects.  Plain C. */
 
+#include <stdbool.h>
 #include <stdint.h>
 
 /* Pixel formats of CPU images (vqe_image_t). */
@@ -50,15 +51,21 @@ typedef struct vqe_srt_data_st {
     int32_t count;
 } vqe_srt_data_st;
 
-/* How a text bitmap is laid out; handed to the app's bitmap functions unchanged. */
+/* How a text bitmap is laid out; handed to the app's bitmap functions
+ * unchanged.  The meaning of each value beyond its name is the app's. */
 typedef struct vqe_text_layout_st {
-    float font_size;
-    float letter_spacing;
-    float line_spacing;
-    int32_t alignment;
-    int32_t max_width;
-    uint32_t color;
-    const char* font_path;
+    int32_t charSize;      /* pixels */
+    int32_t letterSpacing;
+    int32_t lineWidth;     /* pixels */
+    float lineHeight;
+    int32_t textAlign;
+    int32_t textIndent;
+    int32_t split;
+    int32_t lineCount;
+    const char* familyName; /* NUL-terminated, or null */
+    uint32_t textColor;
+    uint32_t backColor;
+    bool isPlaceholder;
 } vqe_text_layout_st;
 
 /* The texts of the running text effects: `count` UTF-8 strings and their
@@ -70,7 +77,11 @@ typedef struct vqe_text_content_st {
 } vqe_text_content_st;
 
 /* The app draws `text` (UTF-8 or UTF-32, `length` units) into a bitmap it
- * allocates, and reports its width, height and a third value (bytes per row). */
+ * allocates with malloc (the engine releases it with free), and reports its
+ * width, height and a count n that the engine stores with the result; the
+ * meaning of n is the app's.  The loose text forms expect one 8-bit alpha
+ * value per pixel, the full layout form RGBA (4 bytes per pixel), rows packed
+ * top row first. */
 typedef int (*vqe_generate_bitmap_func)(void* user_data, unsigned char** bitmap, int* width, int* height,
                                         int* extra, const char* text, int length, vqe_text_layout_st layout);
 typedef int (*vqe_generate_bitmap_utf32_func)(void* user_data, unsigned char** bitmap, int* width, int* height,

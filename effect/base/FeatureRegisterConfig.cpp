@@ -27,7 +27,11 @@
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/Features/HairColor/HairColorFeature.h"
 #include "effect/Features/Matting/MattingFeature.h"
+#include "effect/Features/Instrument/InstrumentFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
+#include "effect/Features/Snow/SnowFeature.h"
+#include "effect/Features/Text2D/Text2DFeature.h"
+#include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEFeatureFactory.h"
@@ -75,6 +79,10 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceMakeupV2();
     registerBrush2D();
     registerMatting();
+    registerText2D();
+    registerText2DV2();
+    registerInstrument();
+    registerSnow();
     s_hasRegistered = true;
 }
 
@@ -240,6 +248,32 @@ void FeatureRegisterConfig::registerBrush2D() {
     VQEFeatureFactory::registerFeature(Brush2DFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new Brush2DFeature(); });
     Brush2DFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerText2D() {
+    VQEFeatureFactory::registerFeature(Text2DFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Text2DFeature(); });
+    Text2DFeature::registerFeature();
+    Text2DFeature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerText2DV2() {
+    VQEFeatureFactory::registerFeature(Text2DV2Feature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new Text2DV2Feature(); });
+    Text2DV2Feature::registerFeature();
+    Text2DV2Feature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerInstrument() {
+    VQEFeatureFactory::registerFeature(InstrumentFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new InstrumentFeature(); });
+    InstrumentFeature::registerFeature();
+    InstrumentFeature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registerSnow() {
+    VQEFeatureFactory::registerFeature(SnowFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new SnowFeature(); });
+    SnowFeature::registerFeature();
 }
 
 }  // namespace VQE

@@ -68,6 +68,13 @@ public:
     static void registerBrush2D();
     // "Matting": person, invisible-person, head and sky mask effects.
     static void registerMatting();
+    // Script-made text textures: from the app's bitmaps and from the engine's text renderer.
+    static void registerText2D();
+    static void registerText2DV2();
+    // "Instrument": the air drum; its sounds go to the app's instrument-audio callback.
+    static void registerInstrument();
+    // "Snow": flakes that settle on the frame's edges.
+    static void registerSnow();
 };
 
 }  // namespace VQE

@@ -1,6 +1,6 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum> <out folder>
 //
 // Every frame (but the crown) is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
@@ -16,6 +16,15 @@
 //   sticker_crown the demo's face sticker: a drawn crown (gold, a red jewel at
 //               its band's centre, transparent around it) over the forehead,
 //               placed and scaled by landmarks 43 and 46
+//   text_caption a "Text2DV2" feature whose script renders a caption with the
+//               engine's text renderer into the render-cache key
+//               "text_caption", and a third-generation 2D sticker that shows
+//               that key across the top of the frame
+//   snow_demo   snow ("Snow") with a generated 32 x 32 flake: a soft white
+//               disc, straight alpha
+//   instrument_drum an air drum ("Instrument") over the skeleton: three
+//               tiny generated drum sounds (16-bit mono WAV) for four actions,
+//               and a script that logs the actions it sees
 // The output is deterministic, so the committed packages can be checked
 // against a fresh run.
 
@@ -24,6 +33,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
@@ -242,10 +252,153 @@ bool face2d(const std::string& out) {
 
 }  // namespace
 
+// A text package: the caption is rendered once, when the feature starts.
+bool textCaption(const std::string& out) {
+    const std::string text = out + "/text", sticker = out + "/caption";
+    const char* config =
+        "{\n  \"version\": \"9.0.0\",\n  \"name\": \"text_caption\",\n  \"effect\": {\n    \"Link\": [\n"
+        "      {\"type\": \"Text2DV2\", \"path\": \"text\", \"zorder\": 5},\n"
+        "      {\"type\": \"2DStickerV3\", \"path\": \"caption\", \"zorder\": 10}\n    ]\n  }\n}\n";
+    const char* script =
+        "-- Renders the caption into the render cache once; the sticker shows it.\n"
+        "local done = false\n\n"
+        "local function render(self)\n"
+        "    if done then return end\n"
+        "    local style = Calvorine.VQETextLayoutParam()\n"
+        "    style.familyName = \"DejaVu Sans\"\n"
+        "    style.fontSize = 48\n"
+        "    style.textColor = 0xffd020ff\n"
+        "    style.lineWidth = 256\n"
+        "    style.textAlign = 2\n"
+        "    done = self:generateBitmapUTF8(\"text_caption\", \"Calvorine\", style, 1)\n"
+        "end\n\n"
+        "EventHandles = {\n"
+        "    onStart = function(self) render(self) end,\n"
+        "    onUpdate = function(self, t) render(self) end,\n"
+        "}\n";
+    const char* clip =
+        "{\n  \"texturefiles\": [],\n  \"parts\": {\n    \"screen\": {\n      \"caption\": {\n"
+        "        \"textureIdx\": {\"type\": \"texture\", \"renderCacheKey\": \"text_caption\"},\n"
+        "        \"width\": 256, \"height\": 64, \"zorder\": 0, \"multiResolutionAdaption\": [3, 3],\n"
+        "        \"transformType\": \"FOLLOW\",\n"
+        "        \"transformParams\": {\n"
+        "          \"relation\": {\"foreground\": 1},\n          \"relationIndex\": [0],\n"
+        "          \"position\": {\n"
+        "            \"point0\": {\"point\": [{\"relationType\": \"foreground\", \"relationRef\": 0, \"idx\": \"topleft\", \"weight\": 0},\n"
+        "                                 {\"relationType\": \"foreground\", \"relationRef\": 0, \"idx\": \"bottomright\", \"weight\": 0}],\n"
+        "                       \"anchor\": [0, 0]},\n"
+        "            \"point1\": {\"point\": [{\"relationType\": \"foreground\", \"relationRef\": 0, \"idx\": \"topleft\", \"weight\": 1},\n"
+        "                                 {\"relationType\": \"foreground\", \"relationRef\": 0, \"idx\": \"bottomright\", \"weight\": 0}],\n"
+        "                       \"anchor\": [1, 0]}\n"
+        "          }\n        }\n      }\n    }\n  }\n}\n";
+    const char* playScript =
+        "-- Shows the caption from the first frame on.\n"
+        "EventHandles = {\n"
+        "    onStart = function(self)\n"
+        "        local s = Calvorine.castSticker2DV3Feature(self)\n"
+        "        if s ~= nil then s:playClip(\"screen\", \"caption\", 0, 0) end\n"
+        "    end,\n"
+        "}\n";
+    return makeDirs(text) && makeDirs(sticker) && writeText(out + "/config.json", config) &&
+           writeText(text + "/content.json", "{\n  \"tag\": \"text\",\n  \"content\": {\"type\": \"Text2DV2\"}\n}\n") &&
+           writeText(text + "/event.lua", script) &&
+           writeText(sticker + "/content.json",
+                     "{\n  \"tag\": \"caption\",\n  \"needblend\": true,\n  \"content\": {\"path\": \"sticker.json\"}\n}\n") &&
+           writeText(sticker + "/sticker.json", clip) && writeText(sticker + "/event.lua", playScript);
+}
+
+// A snow package: the flake fades from an opaque centre to a clear rim.
+bool snowDemo(const std::string& out) {
+    const std::string snow = out + "/snow";
+    if (!makeDirs(snow)) return false;
+    constexpr int kFlake = 32;
+    std::vector<unsigned char> rgba(kFlake * kFlake * 4, 255);
+    for (int y = 0; y < kFlake; ++y)
+        for (int x = 0; x < kFlake; ++x) {
+            // Squared distance from the centre in half pixels, against a radius of 15 pixels.
+            const int dx = 2 * x + 1 - kFlake, dy = 2 * y + 1 - kFlake, d2 = dx * dx + dy * dy, r2 = 30 * 30;
+            rgba[(y * kFlake + x) * 4 + 3] = static_cast<unsigned char>(d2 >= r2 ? 0 : 255 - 255 * d2 / r2);
+        }
+    const char* config =
+        "{\n  \"version\": \"1.0\",\n  \"name\": \"snow_demo\",\n  \"effect\": {\n"
+        "    \"Link\": [{\"type\": \"Snow\", \"path\": \"snow\", \"zorder\": 10}]\n  }\n}\n";
+    const char* content =
+        "{\n  \"tag\": \"snow\",\n  \"needblend\": true,\n  \"content\": {\n"
+        "    \"snowImage\": \"flake.png\", \"velocityX\": 40, \"velocityRX\": 30, \"velocityY\": 300,\n"
+        "    \"mass\": 4, \"melt\": 5\n  }\n}\n";
+    return stbi_write_png((snow + "/flake.png").c_str(), kFlake, kFlake, 4, rgba.data(), kFlake * 4) != 0 &&
+           writeText(out + "/config.json", config) && writeText(snow + "/content.json", content);
+}
+
+// A 16-bit mono WAV at 8 kHz: a decaying sine of `hz` for `ms` milliseconds.
+bool writeDrum(const std::string& path, int hz, int ms) {
+    const int rate = 8000, samples = rate * ms / 1000;
+    std::vector<unsigned char> data;
+    auto put = [&data](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) data.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xff));
+    };
+    auto tag = [&data](const char* t) { data.insert(data.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + samples * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(samples * 2, 4);
+    for (int i = 0; i < samples; ++i) {
+        // Integer-only synthesis keeps the bytes identical on every machine:
+        // a triangle wave under a linear decay.
+        const int period = rate / hz, phase = i % period;
+        const int tri = (phase < period / 2 ? phase : period - phase) * 4 * 8000 / period - 8000;
+        const int v = tri * (samples - i) / samples;
+        put(static_cast<uint32_t>(static_cast<int16_t>(v)) & 0xffff, 2);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool instrumentDrum(const std::string& out) {
+    const std::string drum = out + "/drum";
+    const char* config =
+        "{\n  \"version\": \"9.0.0\",\n  \"name\": \"instrument_drum\",\n  \"effect\": {\n"
+        "    \"requirement\": {\"skeletonDetect\": true},\n"
+        "    \"Link\": [{\"type\": \"Instrument\", \"path\": \"drum\", \"zorder\": 10}]\n  }\n}\n";
+    const char* content =
+        "{\n  \"tag\": \"drum\",\n  \"requirement\": {\"skeletonDetect\": true},\n  \"content\": {\n"
+        "    \"param\": {\"above_beatline_ratio\": 0.35, \"below_beatline_ratio\": 0.65, \"left_split_ratio\": 0.25,\n"
+        "              \"middle_split_radio\": 0.5, \"right_split_ratio\": 0.75, \"dampling_ratio\": 0.01,\n"
+        "              \"sleep_time\": 10},\n"
+        "    \"audio\": [\"kick.wav\", \"snare.wav\", \"hat.wav\"],\n"
+        "    \"action_audio\": [{\"action_id\": 0, \"audio_id\": 0}, {\"action_id\": 1, \"audio_id\": 1},\n"
+        "                     {\"action_id\": 2, \"audio_id\": 2}, {\"action_id\": 3, \"audio_id\": 1}]\n  }\n}\n";
+    const char* script =
+        "-- Logs the drum actions of each frame once the player stands in place.\n"
+        "EventHandles = {\n"
+        "    onUpdate = function(self, t)\n"
+        "        local drum = Calvorine.castInstrumentFeature(self)\n"
+        "        if drum == nil or not drum:checkInstrumentPositionReady() then return end\n"
+        "        for i = 0, drum:getInstrumentActionLen() - 1 do\n"
+        "            print(\"drum action \" .. drum:getInstrumentActionIdByIndex(i))\n"
+        "        end\n"
+        "    end,\n"
+        "}\n";
+    return makeDirs(drum) && writeText(out + "/config.json", config) && writeText(drum + "/content.json", content) &&
+           writeText(drum + "/event.lua", script) && writeDrum(drum + "/kick.wav", 80, 120) &&
+           writeDrum(drum + "/snare.wav", 200, 100) && writeDrum(drum + "/hat.wav", 1000, 60);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown> <out folder>\n");
+                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -258,6 +411,9 @@ int main(int argc, char** argv) {
     else if (kind == "sticker_g2") ok = stickerG2(out);
     else if (kind == "sticker_demo") ok = stickerDemo(out);
     else if (kind == "sticker_crown") ok = stickerCrown(out);
+    else if (kind == "text_caption") ok = textCaption(out);
+    else if (kind == "snow_demo") ok = snowDemo(out);
+    else if (kind == "instrument_drum") ok = instrumentDrum(out);
     else if (kind == "face2d") ok = face2d(out);
     else {
         std::fprintf(stderr, "stickergen: unknown package %s\n", kind.c_str());

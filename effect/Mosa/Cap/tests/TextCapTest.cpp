@@ -62,7 +62,7 @@ protected:
 struct BitmapCall {
     std::string text;
     int length = 0;
-    float fontSize = 0;
+    int charSize = 0;
 };
 
 int utf8Bitmap(void* user, unsigned char**, int* width, int* height, int* extra, const char* text, int length,
@@ -70,7 +70,7 @@ int utf8Bitmap(void* user, unsigned char**, int* width, int* height, int* extra,
     auto* call = static_cast<BitmapCall*>(user);
     call->text.assign(text, static_cast<size_t>(length));
     call->length = length;
-    call->fontSize = layout.font_size;
+    call->charSize = layout.charSize;
     *width = 10;
     *height = 20;
     *extra = 40;
@@ -87,7 +87,7 @@ TEST(TextCap, BitmapsComeFromTheAppsFunctions) {
     unsigned char* bitmap = nullptr;
     int w = 0, h = 0, extra = 0;
     vqe_text_layout_st layout{};
-    layout.font_size = 24.0f;
+    layout.charSize = 24;
     EXPECT_EQ(cap.generateBitmap(&bitmap, &w, &h, &extra, "abc", 3, layout), -1) << "no function yet";
     const uint32_t codepoints[2] = {0x4f60, 0x597d};
     EXPECT_EQ(cap.generateBitmapUTF32(&bitmap, &w, &h, &extra, codepoints, 2, layout), -1);
@@ -97,7 +97,7 @@ TEST(TextCap, BitmapsComeFromTheAppsFunctions) {
     ASSERT_EQ(cap.setGenerateBitmapFunc(utf8Bitmap, utf32Bitmap, &call), 0);
     EXPECT_EQ(cap.generateBitmap(&bitmap, &w, &h, &extra, "abc", 3, layout), 7);
     EXPECT_EQ(call.text, "abc");
-    EXPECT_EQ(call.fontSize, 24.0f);
+    EXPECT_EQ(call.charSize, 24);
     EXPECT_EQ(w, 10);
     EXPECT_EQ(h, 20);
     EXPECT_EQ(extra, 40);
