@@ -1,3 +1,4 @@
+#include "second_engine/AnimationModule/Component/Action.h"
 #include "second_engine/BehaviorSystem.h"
 #include "second_engine/Camera.h"
 #include "second_engine/EventComponent.h"
@@ -62,6 +63,8 @@ void registerEngineClasses() {
     QuorRegAgent<Text3DSystem> text3DSystem(&createQuorObject<Text3DSystem>);
     QuorRegAgent<PostEffectHandler> postEffectHandler(&createQuorObject<PostEffectHandler>);
     QuorRegAgent<PostEffectSystem> postEffectSystem(&createQuorObject<PostEffectSystem>);
+    QuorRegAgent<ActionEventContainer> actionEventContainer(&createQuorObject<ActionEventContainer>);
+    QuorRegAgent<ActionSystem> actionSystem(&createQuorObject<ActionSystem>);
 }
 
 }  // namespace QuorEngine
