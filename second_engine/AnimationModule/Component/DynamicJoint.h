@@ -112,9 +112,9 @@ public:
     void removeCollider(DynamicJointCollider* collider);
     const std::vector<VRC::SharePtr<DynamicJointCollider>>& getColliders() const { return m_colliders; }
 
-    void onStarted(const FrameContext& context);
-    void onPreUpdate(const FrameContext& context);
-    void onUpdate(const FrameContext& context);
+    virtual void onStarted(const FrameContext& context);
+    virtual void onPreUpdate(const FrameContext& context);
+    virtual void onUpdate(const FrameContext& context);
     void onNotifyEnabled() override;
     void appendJoint(Transform* transform, int parentIndex, float& totalLength);
 
