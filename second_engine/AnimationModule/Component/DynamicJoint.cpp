@@ -355,8 +355,12 @@ void DynamicJoint::onUpdate(const FrameContext& context) {
     if (m_localForce) force = own->getWorldOrientation() * force;
     const double step = m_updateRate ? 1.0 / static_cast<double>(m_updateRate) : 0.0;
 
+    // A nanosecond of slack: frames of exactly two steps' time would otherwise
+    // leave a rounding residue just above one step, run a third step and
+    // drop the time of the next frame.
+    constexpr double kSlack = 1e-9;
     int steps = 0;
-    while (step > 0.0 && steps < 3 && step < m_timeAccumulator) {
+    while (step > 0.0 && steps < 3 && step + kSlack < m_timeAccumulator) {
         const VRC::Vec3 objectPosition = own->getWorldPosition();
         const VRC::Vec3 objectMove = objectPosition - m_prevObjectPosition;
         m_prevObjectPosition = objectPosition;
