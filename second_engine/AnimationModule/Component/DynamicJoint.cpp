@@ -243,13 +243,21 @@ Component* DynamicJoint::clone() {
     return copy;
 }
 
-void DynamicJoint::addCollider(DynamicJointCollider* collider) {
+void holdCollider(ColliderList& list, DynamicJointCollider* collider) {
     if (!collider) return;
-    for (const auto& held : m_colliders) {
+    for (const auto& held : list) {
         if (held.get() == collider) return;
     }
-    m_colliders.emplace_back(collider);
+    list.emplace_back(collider);
 }
+
+void dropDetachedColliders(ColliderList& list) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const VRC::SharePtr<DynamicJointCollider>& c) { return !c || !c->getEntity(); }),
+               list.end());
+}
+
+void DynamicJoint::addCollider(DynamicJointCollider* collider) { holdCollider(m_colliders, collider); }
 
 void DynamicJoint::removeCollider(DynamicJointCollider* collider) {
     for (auto it = m_colliders.begin(); it != m_colliders.end(); ++it) {
@@ -342,12 +350,7 @@ void DynamicJoint::onUpdate(const FrameContext& context) {
     dropRemovedPoints();
     Transform* own = getTransform();
     if (m_joints.size() < 2 || !own) return;
-    // Colliders whose component or entity went away are dropped.
-    m_colliders.erase(std::remove_if(m_colliders.begin(), m_colliders.end(),
-                                     [](const VRC::SharePtr<DynamicJointCollider>& c) {
-                                         return !c || !c->getEntity();
-                                     }),
-                      m_colliders.end());
+    dropDetachedColliders(m_colliders);
 
     // Started at scale 0 (a hidden model): scale 1, not a division by zero.
     const float s = m_initWorldScale.x != 0.0f ? own->getWorldScale().x / m_initWorldScale.x : 1.0f;

@@ -83,6 +83,14 @@ public:
     std::unique_ptr<ColliderRenderer> m_renderer;
 };
 
+// Collider lists hold their colliders: a collider whose component was
+// removed stays alive, detached, until the list drops it.
+using ColliderList = std::vector<VRC::SharePtr<DynamicJointCollider>>;
+// Appends unless already listed.
+void holdCollider(ColliderList& list, DynamicJointCollider* collider);
+// Drops colliders that are no longer attached to an entity.
+void dropDetachedColliders(ColliderList& list);
+
 class DynamicJoint : public Component {
     QUOR_CLASS_NAMES("DynamicJoint", "Component")
 public:

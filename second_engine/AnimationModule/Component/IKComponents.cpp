@@ -11,17 +11,6 @@
 
 namespace QuorEngine {
 
-namespace {
-
-VRC::Quat inverseOf(VRC::Quat q) {
-    q.inverse();
-    return q;
-}
-
-VRC::Quat fromTo(const VRC::Vec3& a, const VRC::Vec3& b) { return VRC::Quat::rotation(a, b, VRC::Vec3::ZERO); }
-
-}  // namespace
-
 // ---- IK components ----
 
 void IK::InitiateSolver() {
@@ -78,7 +67,7 @@ VRC::Quat RotationLimit::GetLimitedLocalRotation(const VRC::Quat& localRotation,
         }
         m_initiated = true;
     }
-    const VRC::Quat rotation = inverseOf(m_defaultLocalRotation) * localRotation;
+    const VRC::Quat rotation = InverseOf(m_defaultLocalRotation) * localRotation;
     const VRC::Quat limited = LimitRotation(rotation);
     changed = limited != rotation;
     return changed ? m_defaultLocalRotation * limited : localRotation;
@@ -102,13 +91,13 @@ VRC::Quat RotationLimit::LimitTwist(const VRC::Quat& rotation, const VRC::Vec3& 
     VRC::Vec3::orthoNormalize(normal, orthoTangent);
     VRC::Vec3 rotatedOrthoTangent = rotation * orthoAxis;
     VRC::Vec3::orthoNormalize(normal, rotatedOrthoTangent);
-    const VRC::Quat fixed = fromTo(rotatedOrthoTangent, orthoTangent) * rotation;
+    const VRC::Quat fixed = FromTo(rotatedOrthoTangent, orthoTangent) * rotation;
     if (twistLimit <= 0.0f) return fixed;
     return RotateTowards(fixed, rotation, twistLimit);
 }
 
 VRC::Quat RotationLimit::Limit1DOF(const VRC::Quat& rotation, const VRC::Vec3& axis) {
-    return fromTo(rotation * axis, axis) * rotation;
+    return FromTo(rotation * axis, axis) * rotation;
 }
 
 Component* RotationLimitAngle::clone() { return QuorRegistry::create<RotationLimitAngle>(); }
@@ -120,10 +109,10 @@ VRC::Quat RotationLimitAngle::LimitRotation(const VRC::Quat& rotation) {
 VRC::Quat RotationLimitAngle::LimitSwing(const VRC::Quat& rotation) const {
     if (m_axis == VRC::Vec3(0.0f, 0.0f, 0.0f) || rotation == VRC::Quat() || m_swingLimit >= 180.0f) return rotation;
     const VRC::Vec3 swingAxis = rotation * m_axis;
-    const VRC::Quat swingRotation = fromTo(m_axis, swingAxis);
+    const VRC::Quat swingRotation = FromTo(m_axis, swingAxis);
     const VRC::Quat limitedSwing = RotateTowards(VRC::Quat(), swingRotation, m_swingLimit);
     const VRC::Vec3 limitedSwingAxis = limitedSwing * m_axis;
-    return fromTo(swingAxis, limitedSwingAxis) * rotation;
+    return FromTo(swingAxis, limitedSwingAxis) * rotation;
 }
 
 Component* RotationLimitHinge::clone() { return QuorRegistry::create<RotationLimitHinge>(); }
@@ -137,7 +126,7 @@ VRC::Quat RotationLimitHinge::LimitHinge(const VRC::Quat& rotation) {
     if (m_minAngle == 0.0f && m_maxAngle == 0.0f && m_useLimits) return VRC::Quat(0.0f, m_axis);
     const VRC::Quat free = Limit1DOF(rotation, m_axis);
     if (!m_useLimits) return free;
-    const VRC::Quat delta = free * inverseOf(m_lastRotation);
+    const VRC::Quat delta = free * InverseOf(m_lastRotation);
     float angle = 0.0f;
     VRC::Vec3 deltaAxis;
     delta.ToAngleAxis(angle, deltaAxis);

@@ -15,6 +15,7 @@
 #include "second_engine/AnimationModule/Component/MaterialAnimation.h"
 #include "second_engine/Entity.h"
 #include "second_engine/MaterialComponent.h"
+#include "second_engine/QuorRegistry.h"
 #include "second_engine/Scene.h"
 
 using namespace QuorEngine;
@@ -93,6 +94,19 @@ AnimComponent* makeActor(Scene* scene, const char* name, uint32_t layer = 0) {
         channel->addAnimationName(spec.first);
     }
     return component;
+}
+
+TEST(AnimationSystem, ClassesAreRegisteredByName) {
+    for (const char* name : {"AnimComponent", "AnimationSystem", "ActionEventContainer", "ActionSystem", "DynamicJoint",
+                             "DynamicJointCollider", "FABRIK", "RotationLimitAngle", "RotationLimitHinge"}) {
+        SCOPED_TRACE(name);
+        QuorClass* object = QuorRegistry::create(VRC::Name(name));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->getClassType(), VRC::Name(name));
+        QuorRegistry::destroy(object);
+    }
+    EXPECT_EQ(QuorRegistry::create(VRC::Name("IK")), nullptr) << "abstract";
+    EXPECT_EQ(QuorRegistry::create(VRC::Name("RotationLimit")), nullptr) << "abstract";
 }
 
 TEST(AnimationSystem, PassesRunInOrder) {

@@ -19,13 +19,6 @@ namespace QuorEngine {
 
 namespace {
 
-VRC::Quat inverseOf(VRC::Quat q) {
-    q.inverse();
-    return q;
-}
-
-VRC::Quat fromTo(const VRC::Vec3& a, const VRC::Vec3& b) { return VRC::Quat::rotation(a, b, VRC::Vec3::ZERO); }
-
 VRC::Vec3 normalized(VRC::Vec3 v) {
     v.normalize();
     return v;
@@ -40,9 +33,16 @@ VRC::Vec3 SolveJoint(const VRC::Vec3& pos, const VRC::Vec3& towards, float lengt
 
 }  // namespace
 
+VRC::Quat FromTo(const VRC::Vec3& a, const VRC::Vec3& b) { return VRC::Quat::rotation(a, b, VRC::Vec3::ZERO); }
+
+VRC::Quat InverseOf(VRC::Quat q) {
+    q.inverse();
+    return q;
+}
+
 VRC::Quat FromToRotation(const VRC::Quat& a, const VRC::Quat& b) {
     if (a == b) return VRC::Quat();
-    return b * inverseOf(a);
+    return b * InverseOf(a);
 }
 
 // ---- points and joints ----
@@ -77,7 +77,7 @@ void IKJoint::CheckRotationLimit() {
 void IKJoint::Swing(const VRC::Vec3& target, float w) {
     if (w <= 0.0f || !transform) return;
     const VRC::Quat rotation = worldRotation(*this);
-    const VRC::Quat r = fromTo(rotation * axis, target - worldPosition(*this));
+    const VRC::Quat r = FromTo(rotation * axis, target - worldPosition(*this));
     if (w >= 1.0f)
         transform->setWorldOrientation(r * rotation);
     else
@@ -179,11 +179,11 @@ void IKSolverHeuristic::InitiateJointList() {
             const VRC::Vec3 toNext = worldPosition(m_joints[i + 1]) - worldPosition(joint);
             joint.length = toNext.length();
             m_chainLength += joint.length;
-            joint.axis = inverseOf(worldRotation(joint)) * toNext;
+            joint.axis = InverseOf(worldRotation(joint)) * toNext;
             RotationLimit* limit = joint.GetRotationLimit();
             if (limit && limit->isEnabled()) limit->setEnable(false);
         } else {
-            joint.axis = inverseOf(worldRotation(joint)) * (worldPosition(joint) - worldPosition(m_joints[0]));
+            joint.axis = InverseOf(worldRotation(joint)) * (worldPosition(joint) - worldPosition(m_joints[0]));
         }
     }
 }
@@ -236,13 +236,7 @@ VRC::Vec3 IKFABRSolver::GetIKPosition() {
     return m_ikPosition;
 }
 
-void IKFABRSolver::AddCollider(DynamicJointCollider* collider) {
-    if (!collider) return;
-    for (const auto& held : m_colliders) {
-        if (held.get() == collider) return;
-    }
-    m_colliders.emplace_back(collider);
-}
+void IKFABRSolver::AddCollider(DynamicJointCollider* collider) { holdCollider(m_colliders, collider); }
 
 VRC::Quat IKFABRSolver::GetParentSolverRotation(int i) const {
     if (i > 0) return m_joints[static_cast<size_t>(i - 1)].solverRotation;
@@ -268,7 +262,7 @@ void IKFABRSolver::OnInitiate() {
     for (size_t i = 0; i < m_joints.size(); ++i) {
         const int k = static_cast<int>(i);
         m_solverLocalPositions[i] =
-            inverseOf(GetParentSolverRotation(k)) * (worldPosition(m_joints[i]) - GetParentSolverPosition(k));
+            InverseOf(GetParentSolverRotation(k)) * (worldPosition(m_joints[i]) - GetParentSolverPosition(k));
     }
 }
 
@@ -282,13 +276,13 @@ void IKFABRSolver::OnPreSolve() {
         if (i + 1 < n) {
             const VRC::Vec3 toNext = worldPosition(m_joints[i + 1]) - worldPosition(joint);
             joint.length = toNext.length();
-            joint.axis = inverseOf(worldRotation(joint)) * toNext;
+            joint.axis = InverseOf(worldRotation(joint)) * toNext;
             m_chainLength += joint.length;
         }
         if (m_useRotationLimit) {
             const int k = static_cast<int>(i);
             m_solverLocalPositions[i] =
-                inverseOf(GetParentSolverRotation(k)) * (worldPosition(joint) - GetParentSolverPosition(k));
+                InverseOf(GetParentSolverRotation(k)) * (worldPosition(joint) - GetParentSolverPosition(k));
         }
     }
 }
@@ -358,7 +352,7 @@ void IKFABRSolver::LimitForward(int rotateJoint, int limitJoint) {
     for (int i = rotateJoint; i < count - 1 && !m_limitedJoints[static_cast<size_t>(i)]; ++i) {
         const IKJoint& joint = m_joints[static_cast<size_t>(i)];
         SolverRotate(i,
-                     fromTo(joint.solverRotation * joint.axis,
+                     FromTo(joint.solverRotation * joint.axis,
                             m_joints[static_cast<size_t>(i + 1)].solverPosition - joint.solverPosition),
                      false);
     }
@@ -372,7 +366,7 @@ void IKFABRSolver::LimitForward(int rotateJoint, int limitJoint) {
             SolverRotateChildren(limitJoint, change);
             SolverMoveChildrenAroundPoint(limitJoint, change);
             const VRC::Vec3 pivot = m_joints[static_cast<size_t>(rotateJoint)].solverPosition;
-            const VRC::Quat fix = fromTo(m_joints.back().solverPosition - pivot, lastPos - pivot);
+            const VRC::Quat fix = FromTo(m_joints.back().solverPosition - pivot, lastPos - pivot);
             SolverRotate(rotateJoint, fix, true);
             SolverMoveChildrenAroundPoint(rotateJoint, fix);
             SolverMove(rotateJoint, lastPos - m_joints.back().solverPosition);
@@ -388,7 +382,7 @@ VRC::Quat IKFABRSolver::GetLimitedRotation(int i, const VRC::Quat& rotation, boo
     RotationLimit* limit = m_joints[static_cast<size_t>(i)].GetRotationLimit();
     if (!limit) return rotation;
     const VRC::Quat parent = GetParentSolverRotation(i);
-    const VRC::Quat local = limit->GetLimitedLocalRotation(inverseOf(parent) * rotation, changed);
+    const VRC::Quat local = limit->GetLimitedLocalRotation(InverseOf(parent) * rotation, changed);
     return changed ? parent * local : rotation;
 }
 
@@ -412,7 +406,7 @@ void IKFABRSolver::BackwardReachLimited(const VRC::Vec3& position) {
     for (size_t i = 0; i + 1 < m_joints.size(); ++i) {
         IKJoint& joint = m_joints[i];
         const VRC::Vec3 next = SolveJoint(m_joints[i + 1].solverPosition, joint.solverPosition, joint.length);
-        VRC::Quat target = fromTo(joint.solverRotation * joint.axis, next - joint.solverPosition) * joint.solverRotation;
+        VRC::Quat target = FromTo(joint.solverRotation * joint.axis, next - joint.solverPosition) * joint.solverRotation;
         if (joint.GetRotationLimit()) {
             bool changed = false;
             target = GetLimitedRotation(static_cast<int>(i), target, changed);
@@ -448,12 +442,7 @@ void IKFABRSolver::MapToSolverPositionsLimited() {
 }
 
 bool IKFABRSolver::CollideDetect(VRC::Vec3& position) {
-    // Colliders whose component or entity went away are dropped.
-    m_colliders.erase(std::remove_if(m_colliders.begin(), m_colliders.end(),
-                                     [](const VRC::SharePtr<DynamicJointCollider>& c) {
-                                         return !c || !c->getEntity();
-                                     }),
-                      m_colliders.end());
+    dropDetachedColliders(m_colliders);
     if (m_colliders.empty()) return false;
     bool moved = false;
     for (const auto& collider : m_colliders) {

@@ -25,6 +25,9 @@ class DynamicJointCollider;
 
 // b * inverse(a); the identity when both are exactly equal.
 VRC::Quat FromToRotation(const VRC::Quat& a, const VRC::Quat& b);
+// The shortest-arc rotation taking direction a to direction b.
+VRC::Quat FromTo(const VRC::Vec3& a, const VRC::Vec3& b);
+VRC::Quat InverseOf(VRC::Quat q);
 
 struct IKPoint {
     Transform* transform = nullptr;
