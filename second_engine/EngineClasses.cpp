@@ -1,3 +1,7 @@
+#include "second_engine/AnimationModule/Component/Action.h"
+#include "second_engine/AnimationModule/Component/AnimComponent.h"
+#include "second_engine/AnimationModule/Component/DynamicJoint.h"
+#include "second_engine/AnimationModule/Component/IKComponents.h"
 #include "second_engine/BehaviorSystem.h"
 #include "second_engine/Camera.h"
 #include "second_engine/EventComponent.h"
@@ -62,6 +66,15 @@ void registerEngineClasses() {
     QuorRegAgent<Text3DSystem> text3DSystem(&createQuorObject<Text3DSystem>);
     QuorRegAgent<PostEffectHandler> postEffectHandler(&createQuorObject<PostEffectHandler>);
     QuorRegAgent<PostEffectSystem> postEffectSystem(&createQuorObject<PostEffectSystem>);
+    QuorRegAgent<ActionEventContainer> actionEventContainer(&createQuorObject<ActionEventContainer>);
+    QuorRegAgent<ActionSystem> actionSystem(&createQuorObject<ActionSystem>);
+    QuorRegAgent<AnimComponent> animComponent(&createQuorObject<AnimComponent>);
+    QuorRegAgent<AnimationSystem> animationSystem(&createQuorObject<AnimationSystem>);
+    QuorRegAgent<DynamicJoint> dynamicJoint(&createQuorObject<DynamicJoint>);
+    QuorRegAgent<DynamicJointCollider> dynamicJointCollider(&createQuorObject<DynamicJointCollider>);
+    QuorRegAgent<FABRIK> fabrik(&createQuorObject<FABRIK>);
+    QuorRegAgent<RotationLimitAngle> rotationLimitAngle(&createQuorObject<RotationLimitAngle>);
+    QuorRegAgent<RotationLimitHinge> rotationLimitHinge(&createQuorObject<RotationLimitHinge>);
 }
 
 }  // namespace QuorEngine
