@@ -26,6 +26,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
@@ -66,7 +68,13 @@ void initAllRttis() {
     InitRTTIOnStart<RenderSystem, System>();
     InitRTTIOnStart<EventSystem, System>();
     InitRTTIOnStart<TransformSystem, System>();
-    // UserEventHandleSystem ... SkinMeshRenderer, VertexAttribDesc ... LTGComputeEntity
+    // UserEventHandleSystem ... SkinMeshRenderer, VertexAttribDesc ...
+    InitRTTIOnStart<Buffer, Object>();
+    InitRTTIOnStart<UniformBuffer, Buffer>();
+    InitRTTIOnStart<StorageBuffer, Buffer>();
+    InitRTTIOnStart<IndexBuffer, Buffer>();
+    InitRTTIOnStart<VertexBuffer, Buffer>();
+    // ... LTGComputeEntity
     InitRTTIOnStart<LookAt, Component>();
     InitRTTIOnStart<LookAtSystem, System>();
     // Touch ... Skin
@@ -75,7 +83,8 @@ void initAllRttis() {
     InitRTTIOnStart<Entity, Object>();
     InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
-    // RenderTarget ... StructData
+    // RenderTarget ...
+    InitRTTIOnStart<StructData, Object>();
     InitRTTIOnStart<BehaviorComponent, Component>();
     InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
     InitRTTIOnStart<TableComponent, Component>();
