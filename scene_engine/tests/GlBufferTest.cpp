@@ -1,0 +1,351 @@
+// GPU buffers on a real OpenGL ES 3 context, with the multi renderer device
+// mode off (direct device calls) and on (recorded, uploaded at sync): device
+// calls counted, contents read back with glMapBufferRange, the buffer
+// manager's adoption and sweeps, and work recorded on a thread without a
+// GL context.
+
+#include <gtest/gtest.h>
+#include <GLES3/gl3.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics_device/RenderLib/GLES2/GLES2Records.h"
+#include "platform/gl/testing/GlTestFixture.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/tests/CountingDevice.h"
+
+namespace calv_testing {
+namespace {
+
+// The bytes of a device buffer as GL holds them.
+std::string readBack(handle_DeviceBuffer_t* handle) {
+    auto* b = reinterpret_cast<GL::Buffer*>(handle);
+    if (!b) return "<none>";
+    glBindBuffer(GL_COPY_READ_BUFFER, b->name);
+    GLint64 size = 0;
+    glGetBufferParameteri64v(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
+    std::string out;
+    if (size > 0) {
+        const void* p = glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(size), GL_MAP_READ_BIT);
+        if (p) out.assign(static_cast<const char*>(p), size_t(size));
+        glUnmapBuffer(GL_COPY_READ_BUFFER);
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return out;
+}
+
+// A struct packing to `floats` consecutive floats 1, 2, 3 ...
+SharePtr<StructData> floats(int count, float first = 1.0f) {
+    SharePtr<StructData> d(lustrin_create_object<StructData>());
+    PrimitiveVector<float> values;
+    for (int i = 0; i < count; ++i) values.items().push_back(first + float(i));
+    d->addFloatVector("v", values);
+    return d;
+}
+
+Scene* create_scene() { return lustrin_create_object<Scene>(); }
+
+std::string floatBytes(int count, float first = 1.0f) { return floats(count, first)->serialize(); }
+
+// One engine instance on the fixture's context with counting devices and
+// the real buffer manager; the parameter is the multi renderer device mode.
+class GlBuffers : public platform::testing::GlTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        Quorer::setModuleHooks(QuorerModule::BufferManager, BufferManager::hooks());
+        m_creators = std::make_unique<CountingCreators>();
+        m_manager = new QuorerManager();
+        m_manager->init();
+        m_quorer = m_manager->createQuorer();
+        m_quorer->m_rendererDeviceOptions = 1;
+        m_quorer->m_memoryManagerEnabled = true;
+        m_quorer->setMultiRendererDevice(multi());
+        m_setter = new QuorerSetter(m_quorer);
+        m_quorer->init();
+        if (loadInSetUp()) load();
+    }
+    void TearDown() override {
+        m_quorer->onUnload();
+        delete m_setter;
+        m_manager->destroyQuorer(m_quorer);
+        delete m_manager;
+        EXPECT_EQ(deviceCounts().created, deviceCounts().destroyed);
+        m_creators.reset();
+        GlTest::TearDown();
+    }
+    virtual bool multi() const { return GetParam(); }
+    virtual bool loadInSetUp() const { return true; }
+    void load() {
+        m_quorer->onLoad(nullptr);
+        // Only the calls: the device counts stay for the teardown check.
+        std::lock_guard<std::mutex> guard(deviceCounts().lock);
+        deviceCounts().calls.clear();
+        deviceCounts().threads.clear();
+    }
+    BufferManager* buffers() const { return BufferManager::of(m_quorer); }
+    template <class T>
+    SharePtr<T> make() {
+        return SharePtr<T>(lustrin_create_object<T>());
+    }
+    // The manager's sync in mode on; the buffer's own otherwise.
+    void sync(Buffer* b) {
+        if (multi())
+            buffers()->syncResource(nullptr);
+        else
+            b->syncResource();
+    }
+    int calls(const char* kind) { return deviceCounts().count(kind); }
+
+    std::unique_ptr<CountingCreators> m_creators;
+    QuorerManager* m_manager = nullptr;
+    Quorer* m_quorer = nullptr;
+    QuorerSetter* m_setter = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlBuffers, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+TEST_P(GlBuffers, ResizeCreatesOnceAndRecreatesOnAChange) {
+    SharePtr<UniformBuffer> u = make<UniformBuffer>();
+    u->resize(64);
+    u->resize(64);
+    if (multi()) {
+        EXPECT_EQ(calls("createBuffer"), 0) << "mode on only records";
+        sync(u.get());
+    }
+    EXPECT_EQ(calls("createBuffer"), 1);
+    EXPECT_EQ(u->getSize(), 64);
+    u->resize(128);
+    sync(u.get());
+    EXPECT_EQ(calls("destroyBuffer"), 1);
+    EXPECT_EQ(calls("createBuffer"), 2);
+    EXPECT_EQ(readBack(*u->getHandle()).size(), 128u);
+}
+
+TEST_P(GlBuffers, LoadedStructDataReachesTheDevice) {
+    SharePtr<UniformBuffer> u = make<UniformBuffer>();
+    u->resize(64);
+    ASSERT_TRUE(u->loadStructData(floats(12)));  // 48 bytes
+    if (multi()) EXPECT_EQ(calls("createBuffer") + calls("updateBuffer"), 0);
+    sync(u.get());
+    const std::string bytes = readBack(*u->getHandle());
+    if (multi()) {
+        // The sync makes the buffer the packed size.
+        EXPECT_EQ(u->getSize(), 48);
+        EXPECT_EQ(bytes, floatBytes(12));
+    } else {
+        EXPECT_EQ(u->getSize(), 64);
+        ASSERT_EQ(bytes.size(), 64u);
+        EXPECT_EQ(bytes.substr(0, 48), floatBytes(12));
+    }
+    ASSERT_TRUE(u->loadStructData(floats(20, 5)));  // 80 bytes
+    sync(u.get());
+    EXPECT_EQ(u->getSize(), 80);
+    EXPECT_EQ(readBack(*u->getHandle()), floatBytes(20, 5));
+    if (multi()) EXPECT_FALSE(u->isDirty());
+
+    SharePtr<StructData> empty(lustrin_create_object<StructData>());
+    if (!multi()) EXPECT_FALSE(u->loadStructData(empty));
+}
+
+TEST_P(GlBuffers, IndexListsKeepBothWidthsAndUploadTheNamedOne) {
+    SharePtr<IndexBuffer> ib = make<IndexBuffer>();
+    ib->loadData(PrimitiveVector<unsigned int>{7, 8, 9});
+    ib->loadData(PrimitiveVector<unsigned short>{1, 2});
+    EXPECT_EQ(ib->getData32().items().size(), 3u);
+    EXPECT_EQ(ib->getDataType(), LTG_BUFFER_DATA_U16);
+    sync(ib.get());
+    const unsigned short shorts[] = {1, 2};
+    EXPECT_EQ(readBack(*ib->getHandle()), std::string(reinterpret_cast<const char*>(shorts), 4));
+    ib->recalculateDataType();
+    EXPECT_EQ(ib->getDataType(), LTG_BUFFER_DATA_U32);
+    EXPECT_EQ(ib->getIndexCount(), 3);
+    ib->forceDirty();
+    sync(ib.get());
+    EXPECT_EQ(calls("renewBuffer"), 1);
+    const unsigned int ints[] = {7, 8, 9};
+    EXPECT_EQ(readBack(*ib->getHandle()), std::string(reinterpret_cast<const char*>(ints), 12));
+    ib->clearIndiceData();
+    EXPECT_EQ(ib->getIndexCount(), 3) << "clearing keeps the count";
+}
+
+TEST_P(GlBuffers, VertexDataIsRenewedOnceThenUpdated) {
+    SharePtr<VertexBuffer> vb = make<VertexBuffer>();
+    PrimitiveVector<float> data;
+    for (int i = 0; i < 20; ++i) data.items().push_back(float(i));
+    vb->loadData(data);
+    sync(vb.get());
+    EXPECT_EQ(calls("createBuffer"), 1);
+    EXPECT_EQ(vb->getRenewedSize(), 0) << "creating does not count as a renewal";
+    for (float& f : vb->getWritableVertexData().items()) f += 100;
+    EXPECT_FALSE(vb->isDirty()) << "editing in place does not mark";
+    vb->forceDirty();
+    sync(vb.get());
+    EXPECT_EQ(calls("renewBuffer"), 1);
+    EXPECT_EQ(vb->getRenewedSize(), 80);
+    vb->getWritableVertexData().items()[0] = -1;
+    vb->forceRangeDirty(0, 4);
+    sync(vb.get());
+    EXPECT_EQ(calls("renewBuffer"), 1);
+    EXPECT_EQ(calls("updateBuffer"), 1);
+    std::vector<float> expected = vb->getWritableVertexData().items();
+    EXPECT_EQ(readBack(*vb->getHandle()), std::string(reinterpret_cast<const char*>(expected.data()), 80));
+}
+
+// ---------------------------------------------------------------- mode on
+
+class GlBuffersMulti : public GlBuffers {
+protected:
+    bool multi() const override { return true; }
+};
+
+TEST_F(GlBuffersMulti, RangeWritesItsOwnBytesAndResetsAtSync) {
+    SharePtr<UniformBuffer> u = make<UniformBuffer>();
+    u->loadStructData(floats(8));
+    buffers()->syncResource(nullptr);
+    u->loadStructData(floats(8, 50));
+    u->forceRangeDirty(16, 16);
+    buffers()->syncResource(nullptr);
+    EXPECT_EQ(u->getRangeOffset(), 0);
+    EXPECT_EQ(u->getRangeSize(), 0);
+    const std::string expected = floatBytes(4) + floatBytes(4, 54);
+    EXPECT_EQ(readBack(*u->getHandle()), expected) << "only packed bytes 16-31 land, at offset 16";
+    // A range past the packed data is clamped to it.
+    u->loadStructData(floats(8, 90));
+    u->forceRangeDirty(24, 64);
+    buffers()->syncResource(nullptr);
+    EXPECT_EQ(readBack(*u->getHandle()), floatBytes(4) + floatBytes(2, 54) + floatBytes(2, 96));
+}
+
+TEST_F(GlBuffersMulti, GetHandleOfADirtyBufferIsUpToDate) {
+    SharePtr<UniformBuffer> u = make<UniformBuffer>();
+    u->loadStructData(floats(4, 3));
+    EXPECT_EQ(calls("createBuffer"), 0);
+    handle_DeviceBuffer_t* h = *u->getHandle();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(readBack(h), floatBytes(4, 3));
+    EXPECT_FALSE(u->isDirty());
+}
+
+TEST_F(GlBuffersMulti, ManagerFreesWhatOnlyItHoldsAndKeepsWhatOthersHold) {
+    SharePtr<Scene> scene(create_scene());
+    // Nobody holds it: destroyed before adoption, it leaves the arrivals.
+    BufferManager::createBuffer(LTG_BUFFER_VERTEX);
+    SharePtr<Buffer> kept = BufferManager::createBuffer(LTG_BUFFER_INDEX);
+    SharePtr<Buffer> dropped = BufferManager::createBuffer(LTG_BUFFER_UNIFORM);
+    static_cast<UniformBuffer*>(dropped.get())->loadStructData(floats(4));
+    EXPECT_EQ(BufferManager::createBuffer(3), nullptr);
+    EXPECT_EQ(buffers()->arrivalCount(), 2u);
+    buffers()->setBufferScene(kept.get(), scene.get());
+    buffers()->setBufferScene(dropped.get(), scene.get());
+    scene->onRender();
+    EXPECT_EQ(buffers()->arrivalCount(), 0u);
+    EXPECT_EQ(buffers()->adoptedCount(), 2u);
+    EXPECT_EQ(calls("createBuffer"), 1) << "the scene's uniform buffer was uploaded at its render";
+    Buffer* droppedRaw = dropped.get();
+    dropped = nullptr;
+    EXPECT_TRUE(buffers()->isAdopted(droppedRaw));
+    scene->onRender();
+    EXPECT_EQ(buffers()->adoptedCount(), 1u);
+    EXPECT_EQ(calls("destroyBuffer"), 1);
+    ASSERT_NE(buffers()->sceneSet(scene.get()), nullptr);
+    EXPECT_EQ(buffers()->sceneSet(scene.get())->count(kept.get()), 1u);
+
+    SharePtr<Scene> other(create_scene());
+    other->onRender();
+    ASSERT_NE(buffers()->sceneSet(other.get()), nullptr);
+    EXPECT_TRUE(buffers()->sceneSet(other.get())->empty());
+}
+
+TEST_F(GlBuffersMulti, ArrivalsFromAnotherThreadAreAdoptedUnlessRemovedFirst) {
+    SharePtr<Buffer> fromLoader;
+    std::thread loader([&] {
+        QuorerSetter current(m_quorer);
+        fromLoader = BufferManager::createBuffer(LTG_BUFFER_STORAGE);
+        SharePtr<Buffer> gone = BufferManager::createBuffer(LTG_BUFFER_VERTEX);
+    });
+    loader.join();
+    EXPECT_EQ(buffers()->arrivalCount(), 1u) << "the buffer dropped on the loader left the arrivals";
+    buffers()->syncResource(nullptr);
+    EXPECT_TRUE(buffers()->isAdopted(fromLoader.get()));
+    EXPECT_EQ(buffers()->adoptedCount(), 1u);
+}
+
+// ---------------------------------------------------------------- before onLoad, other threads
+
+class GlBuffersUnloaded : public GlBuffers {
+protected:
+    bool loadInSetUp() const override { return false; }
+};
+
+TEST_P(GlBuffersUnloaded, WorkSyncedBeforeADeviceIsUploadedAtTheFirstSyncAfter) {
+    SharePtr<UniformBuffer> u = make<UniformBuffer>();
+    u->loadStructData(floats(4, 2));
+    u->syncResource();
+    if (BufferManager* m = buffers()) m->syncResource(nullptr);
+    EXPECT_TRUE(u->isDirty()) << "no device took the work";
+    SharePtr<VertexBuffer> vb = make<VertexBuffer>();
+    vb->loadData(PrimitiveVector<float>{1, 2, 3});
+    vb->syncResource();
+    EXPECT_TRUE(vb->isDirty());
+    load();
+    sync(u.get());
+    vb->syncResource();
+    EXPECT_EQ(readBack(*u->getHandle()), floatBytes(4, 2));
+    EXPECT_EQ(readBack(*vb->getHandle()), floatBytes(3, 1));
+}
+
+TEST_P(GlBuffersUnloaded, ThreadWithoutContextOnlyRecords) {
+    load();
+    SharePtr<UniformBuffer> u;
+    SharePtr<VertexBuffer> vb;
+    std::thread loader([&] {
+        QuorerSetter current(m_quorer);
+        u = make<UniformBuffer>();
+        u->resize(32);
+        u->loadStructData(floats(4, 6));
+        vb = make<VertexBuffer>();
+        vb->loadData(PrimitiveVector<float>{4, 5});
+        vb->syncResource();
+        EXPECT_EQ(*u->getHandle(), nullptr) << "no handle made off the render thread";
+    });
+    loader.join();
+    EXPECT_EQ(deviceCounts().threads.size(), 0u) << "the loader made no device call";
+    EXPECT_EQ(calls("createBuffer"), 0);
+    EXPECT_NE(*u->getHandle(), nullptr);
+    vb->syncResource();
+    EXPECT_EQ(readBack(*u->getHandle()).substr(0, 16), floatBytes(4, 6));
+    EXPECT_EQ(u->getSize(), multi() ? 16 : 32);
+    EXPECT_EQ(readBack(*vb->getHandle()), floatBytes(2, 4));
+    EXPECT_EQ(deviceCounts().threads.count(std::this_thread::get_id()), 1u);
+    EXPECT_EQ(deviceCounts().threads.size(), 1u);
+
+    // Its device buffer dies on the loader: destroyed at the next render-thread sync.
+    std::thread killer([&] {
+        QuorerSetter current(m_quorer);
+        vb = nullptr;
+    });
+    killer.join();
+    EXPECT_EQ(calls("destroyBuffer"), 0);
+    SharePtr<Scene> scene(create_scene());
+    scene->onRender();
+    EXPECT_EQ(calls("destroyBuffer"), 1);
+    EXPECT_EQ(deviceCounts().threads.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlBuffersUnloaded, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+}  // namespace
+}  // namespace calv_testing
