@@ -31,6 +31,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Geometry/BuiltinGeometry.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
@@ -68,7 +70,17 @@ void initAllRttis() {
     InitRTTIOnStart<RenderSystem, System>();
     InitRTTIOnStart<EventSystem, System>();
     InitRTTIOnStart<TransformSystem, System>();
-    // UserEventHandleSystem ... SkinMeshRenderer, VertexAttribDesc ...
+    // UserEventHandleSystem ... SkinMeshRenderer
+    InitRTTIOnStart<VertexAttribDesc, Object>();
+    InitRTTIOnStart<LayoutBufferDesc, Object>();
+    InitRTTIOnStart<Mesh, Object>();
+    InitRTTIOnStart<SubMesh, Object>();
+    InitRTTIOnStart<GeometryMesh, Mesh>();
+    InitRTTIOnStart<MeshQuad, GeometryMesh>();
+    InitRTTIOnStart<MeshRectangle, GeometryMesh>();
+    InitRTTIOnStart<Quad, Object>();
+    InitRTTIOnStart<Rectangle, Object>();
+    // ...
     InitRTTIOnStart<Buffer, Object>();
     InitRTTIOnStart<UniformBuffer, Buffer>();
     InitRTTIOnStart<StorageBuffer, Buffer>();
@@ -135,7 +147,9 @@ void initAllRttis() {
     InitRTTIOnStart<ComponentOverrideType, ComponentOverrideType>();
     InitRTTIOnStart<EntityOverrideType, EntityOverrideType>();
     InitRTTIOnStart<LTGPrefabStatus, LTGPrefabStatus>();
-    // ... Primitive
+    // ... VertexAttribType
+    InitRTTIOnStart<LTGVertexAttribType, LTGVertexAttribType>();
+    InitRTTIOnStart<LTGPrimitive, LTGPrimitive>();
     InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
     InitRTTIOnStart<LTGDataType, LTGDataType>();
     // ... TextureType ... CameraEvent
