@@ -18,6 +18,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Geometry/BuiltinGeometry.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
@@ -346,6 +347,101 @@ TEST_P(GlBuffersUnloaded, ThreadWithoutContextOnlyRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, GlBuffersUnloaded, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+}  // namespace
+}  // namespace calv_testing
+
+namespace calv_testing {
+namespace {
+
+const char* kUvVertex =
+    "attribute vec3 aPos;\nattribute vec2 aUV;\nvarying vec2 vUV;\n"
+    "void main() { vUV = aUV; gl_Position = vec4(aPos, 1.0); }\n";
+const char* kUvFragment =
+    "precision mediump float;\nvarying vec2 vUV;\nvoid main() { gl_FragColor = vec4(vUV, 0.0, 1.0); }\n";
+
+// A rectangle mesh drawn through a device entity: the texture coordinates
+// as colours inside the rectangle, clear black outside, against a CPU
+// reference of the same interpolation.
+TEST_P(GlBuffers, RectangleMeshDrawnThroughADeviceEntityMatchesTheReference) {
+    constexpr int kSize = 16;
+    SharePtr<Rectangle> r(lustrin_create_object<Rectangle>());
+    r->setRect(Vector4f(-0.5f, -0.5f, 0.5f, 0.5f));
+    SharePtr<MeshRectangle> mesh(lustrin_create_object<MeshRectangle>());
+    mesh->setGeometry(r.get());
+    mesh->updateMesh();
+    const GeometryDesc& geometry = mesh->getSubMesh(0)->getRenderMesh();
+    ASSERT_NE(geometry.indexBuffer, nullptr);
+    ASSERT_EQ(geometry.buffers.size(), 1u);
+    ASSERT_NE(geometry.buffers[0].buffer, nullptr);
+    EXPECT_FALSE(mesh->getSubMesh(0)->isRenderMeshDirty());
+
+    RendererDevice* device = m_quorer->getRendererDevice();
+    ASSERT_NE(device, nullptr);
+    tex_create_info info;
+    info.format = LTGPixelFormat::RGBA8Unorm;
+    info.width = info.height = kSize;
+    const DeviceTexture color = device->createTexture(&info);
+    AttachmentDesc colorDesc;
+    colorDesc.texture = color;
+    RenderTargetDesc desc;
+    desc.colorCount = 1;
+    desc.colors = &colorDesc;
+    handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+    VertexAttribMapWrap names;
+    names.setAttribType("aPos", LTGVertexAttribType::POSITION);
+    names.setAttribType("aUV", LTGVertexAttribType::TEXCOORD0);
+    ShaderDesc v;
+    v.stage = LTGShaderType::VERTEX;
+    v.data = kUvVertex;
+    v.size = int(std::strlen(kUvVertex));
+    ShaderDesc f;
+    f.stage = LTGShaderType::FRAGMENT;
+    f.data = kUvFragment;
+    f.size = int(std::strlen(kUvFragment));
+    handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
+    ASSERT_NE(pipeline, nullptr);
+    handle_RenderEntity_t* entity =
+        device->createEntity(&geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "rect");
+    handle_DeviceSequence_t* sequence = device->createSequence();
+    device->beginSequence(sequence, false);
+    framebuffer_clear_value black;
+    black.r = black.g = black.b = black.a = 0.0f;
+    framebuffer_clear_info clear;
+    clear.colorCount = 1;
+    clear.colors = &black;
+    device->beginRender(framebuffer, &clear, sequence);
+    device->draw(entity, sequence);
+    device->endRender(sequence);
+    device->endSequence(sequence);
+    device->submit(sequence);
+
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()), 0);
+    std::vector<unsigned char> pixels(kSize * kSize * 4);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float nx = (x + 0.5f) / (kSize / 2) - 1;
+            const float ny = (y + 0.5f) / (kSize / 2) - 1;
+            const bool inside = nx > -0.5f && nx < 0.5f && ny > -0.5f && ny < 0.5f;
+            const unsigned char* p = &pixels[size_t(y * kSize + x) * 4];
+            const int want[4] = {inside ? int((nx + 0.5f) * 255 + 0.5f) : 0, inside ? int((ny + 0.5f) * 255 + 0.5f) : 0,
+                                 0, inside ? 255 : 0};
+            for (int c = 0; c < 4; ++c) ASSERT_NEAR(p[c], want[c], 2) << "pixel " << x << "," << y << " channel " << c;
+        }
+
+    device->destroySequence(sequence);
+    device->destroyEntity(entity);
+    device->destroyPipeline(pipeline);
+    device->destroyFramebuffer(framebuffer);
+    device->destroyTexture(color);
+}
 
 }  // namespace
 }  // namespace calv_testing
