@@ -20,6 +20,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererDeviceManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/UniformBuiltinName.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 
@@ -34,7 +35,10 @@ AlgorithmManagerHooks s_algorithmHooks;
 // Managers of this library that every instance makes unless a host or test
 // installs other hooks.
 struct DefaultModuleHooks {
-    DefaultModuleHooks() { s_moduleHooks[int(QuorerModule::BufferManager)] = BufferManager::hooks(); }
+    DefaultModuleHooks() {
+        s_moduleHooks[int(QuorerModule::BufferManager)] = BufferManager::hooks();
+        s_moduleHooks[int(QuorerModule::TextureManager)] = TextureManager::hooks();
+    }
 } s_defaultModuleHooks;
 
 AlgorithmManagerHooks algorithmHooks() {

@@ -20,6 +20,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/System.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 
 namespace LustrinEngine {
@@ -551,6 +552,7 @@ void Scene::onRender() {
     }
     // Mode off it only frees device buffers whose owners died off the render thread.
     if (BufferManager* buffers = BufferManager::of(q)) buffers->syncResource(this);
+    if (TextureManager* textures = TextureManager::of(q)) textures->syncResource(this);
     for (RendererSystem* r : std::vector<RendererSystem*>(m_rendererSystems)) {
         if (r->isEnabled()) r->onRender();
     }

@@ -45,6 +45,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -95,6 +96,7 @@ void initAllRttis() {
     InitRTTIOnStart<Entity, Object>();
     InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
+    InitRTTIOnStart<Texture, Object>();
     // RenderTarget ...
     InitRTTIOnStart<StructData, Object>();
     InitRTTIOnStart<BehaviorComponent, Component>();
@@ -152,7 +154,12 @@ void initAllRttis() {
     InitRTTIOnStart<LTGPrimitive, LTGPrimitive>();
     InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
     InitRTTIOnStart<LTGDataType, LTGDataType>();
-    // ... TextureType ... CameraEvent
+    InitRTTIOnStart<LTGTextureType, LTGTextureType>();
+    InitRTTIOnStart<LTGWrapMode, LTGWrapMode>();
+    InitRTTIOnStart<LTGFilterMode, LTGFilterMode>();
+    InitRTTIOnStart<LTGFilterMipmapMode, LTGFilterMipmapMode>();
+    InitRTTIOnStart<LTGCubeMapTexType, LTGCubeMapTexType>();
+    // ... CameraEvent
     InitRTTIOnStart<LTGPolygonMode, LTGPolygonMode>();
     InitRTTIOnStart<LTGFrontFace, LTGFrontFace>();
     InitRTTIOnStart<LTGCullFace, LTGCullFace>();
@@ -163,7 +170,9 @@ void initAllRttis() {
     InitRTTIOnStart<LTGBlendFactor, LTGBlendFactor>();
     InitRTTIOnStart<LTGColorMask, LTGColorMask>();
     InitRTTIOnStart<LTGLogicOp, LTGLogicOp>();
-    // ... ShaderType ... BuiltInTextureType
+    // ... ShaderType
+    InitRTTIOnStart<LTGInternalFormat, LTGInternalFormat>();
+    InitRTTIOnStart<LTGBuiltInTextureType, LTGBuiltInTextureType>();
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
     InitRTTIOnStart<LTGMSAAMode, LTGMSAAMode>();
     // LightMode, LightRenderMode

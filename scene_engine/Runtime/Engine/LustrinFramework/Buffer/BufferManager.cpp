@@ -209,9 +209,10 @@ void BufferManager::destroyOrphans() {
 }
 
 bool BufferManager::isAdopted(Buffer* buffer) const {
-    if (!buffer) return false;
-    auto kind = m_buffersByType.find(buffer->getBufferType());
-    return kind != m_buffersByType.end() && kind->second.count(buffer);
+    // Compared only: the buffer may be gone.
+    for (const auto& kind : m_buffersByType)
+        if (kind.second.count(buffer)) return true;
+    return false;
 }
 
 size_t BufferManager::adoptedCount() const {

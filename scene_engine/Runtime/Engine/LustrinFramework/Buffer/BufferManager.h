@@ -81,6 +81,7 @@ public:
     void destroyOrphans();
 
     bool isActive() const { return m_active; }
+    // The pointer is only compared.
     bool isAdopted(Buffer* buffer) const;
     size_t adoptedCount() const;
     size_t arrivalCount() const;
