@@ -23,6 +23,9 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
+#include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/tests/CountingDevice.h"
 
 namespace calv_testing {
@@ -442,6 +445,119 @@ TEST_P(GlBuffers, RectangleMeshDrawnThroughADeviceEntityMatchesTheReference) {
     device->destroyFramebuffer(framebuffer);
     device->destroyTexture(color);
 }
+
+}  // namespace
+}  // namespace calv_testing
+
+// ---------------------------------------------------------------- texture base on GL
+
+namespace calv_testing {
+namespace {
+
+GLint texParam(DeviceTexture t, GLenum name) {
+    GLint v = -1;
+    glBindTexture(GL_TEXTURE_2D, GLuint(t.wrapper()->getId()));
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &v);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return v;
+}
+
+class GlTextureBase : public GlBuffers {
+protected:
+    void SetUp() override {
+        Quorer::setModuleHooks(QuorerModule::TextureManager, TextureManager::hooks());
+        GlBuffers::SetUp();
+    }
+    // A texture over a 4x4 RGBA8 device texture holding rows 0..3 of `rows`.
+    SharePtr<Texture> makeTexture(const unsigned char* pixels) {
+        SharePtr<Texture> t(lustrin_create_object<Texture>());
+        tex_create_info info;
+        info.format = LTGPixelFormat::RGBA8Unorm;
+        info.width = info.height = 4;
+        const void* levels[1] = {pixels};
+        info.levels = pixels ? levels : nullptr;
+        RendererDevice* device = m_quorer->getRendererDevice();
+        const DeviceTexture h = device->createTexture(&info);
+        // GL starts from the texture's own sampler settings.
+        device->setTextureWrapMode(h, LTGWrapMode::CLAMP, LTGWrapMode::CLAMP, LTGWrapMode::CLAMP);
+        device->setTextureFilterMode(h, LTGFilterMode::LINEAR, LTGFilterMode::LINEAR, LTGFilterMipmapMode::NONE);
+        t->setHandle(h);
+        t->setWidth(4);
+        t->setHeight(4);
+        return t;
+    }
+    void syncTextures() {
+        if (TextureManager* m = TextureManager::of(m_quorer)) m->syncResource(nullptr);
+    }
+};
+
+TEST_P(GlTextureBase, SamplerChangesReachGLAtOnceOrAtSyncAndWrapRNever) {
+    SharePtr<Texture> t = makeTexture(nullptr);
+    const DeviceTexture h = t->getHandle();
+    t->setWrapMode_S(LTGWrapMode::REPEAT);
+    t->setFilterMin(LTGFilterMode::NEAREST);
+    t->setWrapMode_R(LTGWrapMode::REPEAT);
+    const GLint before = multi() ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    EXPECT_EQ(texParam(h, GL_TEXTURE_WRAP_S), before);
+    EXPECT_EQ(texParam(h, GL_TEXTURE_MIN_FILTER), multi() ? GL_LINEAR : GL_NEAREST);
+    EXPECT_EQ(t->hasPendingSampler(), multi());
+    syncTextures();
+    EXPECT_EQ(texParam(h, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(texParam(h, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(texParam(h, GL_TEXTURE_WRAP_R), GL_CLAMP_TO_EDGE) << "wrap R is never handed to the device";
+    EXPECT_FALSE(t->hasPendingSampler());
+}
+
+TEST_P(GlTextureBase, SamplerChangesOnAThreadWithoutContextWaitForTheRenderThread) {
+    SharePtr<Texture> t = makeTexture(nullptr);
+    const DeviceTexture h = t->getHandle();
+    {
+        std::lock_guard<std::mutex> guard(deviceCounts().lock);
+        deviceCounts().threads.clear();
+    }
+    std::thread loader([&] {
+        QuorerSetter current(m_quorer);
+        t->setFilterMag(LTGFilterMode::NEAREST);
+        t->setWrapMode_T(LTGWrapMode::Mirror);
+    });
+    loader.join();
+    EXPECT_EQ(deviceCounts().threads.count(loader.get_id()), 0u);
+    EXPECT_EQ(texParam(h, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_TRUE(t->hasPendingSampler());
+    t->getHandle();
+    EXPECT_EQ(texParam(h, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(texParam(h, GL_TEXTURE_WRAP_T), GL_MIRRORED_REPEAT);
+    EXPECT_FALSE(t->hasPendingSampler());
+}
+
+TEST_P(GlTextureBase, GetImageReadsThePatternBackWithRowsReversed) {
+    unsigned char pixels[4 * 4 * 4];
+    for (int i = 0; i < 64; ++i) pixels[i] = (unsigned char)(i * 3 + 1);
+    SharePtr<Texture> t = makeTexture(pixels);
+    SharePtr<Image> image(t->getImage());
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getWidth(), 4);
+    const unsigned char* got = static_cast<const unsigned char*>(image->getData());
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(std::memcmp(got + row * 16, pixels + (3 - row) * 16, 16), 0) << "row " << row;
+    t->setInternalFormat(LTGInternalFormat::RGB8);
+    EXPECT_EQ(t->getImage(), nullptr);
+}
+
+TEST_P(GlTextureBase, ReleasingDestroysOnlyNormalTextures) {
+    SharePtr<Texture> normal = makeTexture(nullptr);
+    SharePtr<Texture> builtin = makeTexture(nullptr);
+    const DeviceTexture kept = builtin->getHandle();
+    builtin->setBuiltInTextureType(LTGBuiltInTextureType::INPUT0);
+    normal->releaseHandles();
+    builtin->releaseHandles();
+    EXPECT_EQ(calls("destroyTexture"), 1);
+    EXPECT_TRUE(builtin->getHandle().isNull());
+    m_quorer->getRendererDevice()->destroyTexture(kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlTextureBase, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
 
 }  // namespace
 }  // namespace calv_testing
