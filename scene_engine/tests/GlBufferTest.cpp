@@ -24,6 +24,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
+#include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
 #include "scene_engine/tests/CountingDevice.h"
@@ -558,6 +560,160 @@ TEST_P(GlTextureBase, ReleasingDestroysOnlyNormalTextures) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, GlTextureBase, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+}  // namespace
+}  // namespace calv_testing
+
+// ---------------------------------------------------------------- 2D textures on GL
+
+namespace calv_testing {
+namespace {
+
+SharePtr<Image> rgbaImage(int w, int h, int seed) {
+    SharePtr<Image> image(lustrin_create_object<Image>());
+    std::vector<unsigned char> bytes(size_t(w * h * 4));
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (unsigned char)(i * 7 + seed);
+    image->load(bytes.data(), w, h, 1, LTGPixelFormat::RGBA8Unorm, LTGDataType::U8norm);
+    return image;
+}
+
+class GlTexture2D : public GlTextureBase {};
+
+TEST_P(GlTexture2D, StoragePicksSizeFormatAndMipChain) {
+    SharePtr<Texture2D> t(lustrin_create_object<Texture2D>());
+    SharePtr<Image> image(new Image(256, 128, LTGPixelFormat::RGB8Unorm, 1, LTGDataType::U8norm, false));
+    t->storage(image.get());
+    EXPECT_EQ(t->getWidth(), 256);
+    EXPECT_EQ(t->getHeight(), 128);
+    EXPECT_EQ(t->getInternalFormat(), LTGInternalFormat::RGB8);
+    EXPECT_EQ(t->getFullMipCount(), 9);
+    EXPECT_EQ(t->getMipMapLevelCount(), 1);
+    t->getHandle();
+    EXPECT_FALSE(t->isDirty());
+    t->setEnableMipmap(true);
+    EXPECT_EQ(t->getMipMapLevelCount(), 9);
+    EXPECT_TRUE(t->isDirty()) << "a new mip count recreates";
+    EXPECT_FALSE(t->shouldAutoGenerateMipmap()) << "the image was dropped after upload";
+    t->setReadable(true);
+    t->storage(image.get());
+    EXPECT_TRUE(t->shouldAutoGenerateMipmap());
+    t->setEnableMipmap(false);
+    t->setFilterMipmap(LTGFilterMipmapMode::LINEAR);
+    EXPECT_TRUE(t->shouldAutoGenerateMipmap()) << "a mipmap filter alone asks for generation";
+}
+
+TEST_P(GlTexture2D, UploadedPatternReadsBackFlippedAndTheImageIsDropped) {
+    SharePtr<Texture2D> t(lustrin_create_object<Texture2D>());
+    SharePtr<Image> image = rgbaImage(4, 4, 3);
+    std::vector<unsigned char> pixels(static_cast<const unsigned char*>(image->getData()),
+                                      static_cast<const unsigned char*>(image->getData()) + 64);
+    t->storage(image.get());
+    image = nullptr;
+    if (multi()) {
+        syncTextures();
+    } else {
+        t->syncResource();
+    }
+    EXPECT_FALSE(t->getHandle().isNull());
+    EXPECT_EQ(t->getSourceImage(), nullptr) << "not readable: dropped after upload";
+    EXPECT_FALSE(t->isEmpty());
+    SharePtr<Image> back(t->getImage());
+    ASSERT_NE(back, nullptr);
+    const unsigned char* got = static_cast<const unsigned char*>(back->getData());
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(std::memcmp(got + row * 16, pixels.data() + (3 - row) * 16, 16), 0) << "row " << row;
+    EngineLogCapture log;
+    EXPECT_EQ(t->getPixel(0, 0), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(log.count("is not readable for getPixel"), 1);
+    // A new image of the same size updates in place.
+    t->storage(rgbaImage(4, 4, 9).get());
+    t->getHandle();
+    EXPECT_EQ(calls("createTexture"), 1);
+}
+
+TEST_P(GlTexture2D, ReadableTexturesClampPixelReads) {
+    SharePtr<Texture2D> t(lustrin_create_object<Texture2D>());
+    t->setReadable(true);
+    SharePtr<Image> image = rgbaImage(4, 4, 1);
+    t->storage(image.get());
+    t->getHandle();
+    ASSERT_NE(t->getSourceImage(), nullptr);
+    const unsigned char* texel = static_cast<const unsigned char*>(image->getDataBy(0, 3, 0));
+    EXPECT_EQ(t->getPixel(-5, 1000), raw2Pixel(texel, LTGPixelFormat::RGBA8Unorm));
+}
+
+TEST_P(GlTexture2D, MipmapDataFillsTheGivenLevelsOnly) {
+    SharePtr<Texture2D> t(lustrin_create_object<Texture2D>());
+    t->setReadable(true);
+    t->storage(rgbaImage(16, 16, 0).get());
+    t->setEnableMipmap(true);
+    ASSERT_EQ(t->getMipMapLevelCount(), 5);
+    Vector level0, level1;
+    for (int i = 0; i < 256; ++i) level0.pushBack(Variant(Vector4f(1, 0, 0, 1)));
+    for (int i = 0; i < 64; ++i) level1.pushBack(Variant(Vector4f(0, 1, 0, 1)));
+    ASSERT_TRUE(t->setMipmapData(std::vector<Vector>{level0, level1}));
+    Image* image = t->getSourceImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->getMipmapLevels().size(), 5u);
+    EXPECT_EQ(image->getDataSizeOfMipmap(0), 16u * 16u * 4u);
+    EXPECT_EQ(image->getDataSizeOfMipmap(1), 8u * 8u * 4u);
+    EXPECT_EQ(image->getDataSizeOfMipmap(2), 0u);
+    EXPECT_EQ(static_cast<const unsigned char*>(image->getData(1))[1], 255);
+    EXPECT_FALSE(t->getHandle().isNull());
+}
+
+TEST_P(GlTexture2D, BuiltinTexturesAreNeverUploaded) {
+    SharePtr<Texture2D> t(lustrin_create_object<Texture2D>());
+    t->setBuiltInTextureType(LTGBuiltInTextureType::INPUT0);
+    t->storage(rgbaImage(4, 4, 0).get());
+    EXPECT_TRUE(t->getHandle().isNull());
+    EXPECT_EQ(calls("createTexture"), 0);
+}
+
+TEST_P(GlTexture2D, WorkOnAThreadWithoutContextIsDoneAtTheNextRenderThreadSync) {
+    SharePtr<Texture2D> t;
+    {
+        std::lock_guard<std::mutex> guard(deviceCounts().lock);
+        deviceCounts().threads.clear();
+    }
+    std::thread loader([&] {
+        QuorerSetter current(m_quorer);
+        t = lustrin_create_object<Texture2D>();
+        t->storage(rgbaImage(8, 8, 5).get());
+        t->setEnableMipmap(true);
+        t->setFilterMin(LTGFilterMode::NEAREST);
+        t->setWrapMode_S(LTGWrapMode::REPEAT);
+        EXPECT_TRUE(t->getHandle().isNull()) << "no handle made off the render thread";
+    });
+    loader.join();
+    EXPECT_EQ(deviceCounts().threads.size(), 0u) << "no device call on the loader";
+    EXPECT_NE(t->getSourceImage(), nullptr) << "the image waits for the upload";
+    if (multi()) {
+        syncTextures();
+    } else {
+        t->syncResource();
+    }
+    const DeviceTexture h = t->getHandle();
+    ASSERT_FALSE(h.isNull());
+    EXPECT_EQ(texParam(h, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(texParam(h, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(t->getMipMapLevelCount(), 4);
+    EXPECT_EQ(deviceCounts().threads.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlTexture2D, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+TEST_P(GlBuffersUnloaded, TextureSyncedBeforeADeviceIsUploadedAfterOnLoad) {
+    SharePtr<Texture2D> t(lustrin_create_object<Texture2D>());
+    t->storage(rgbaImage(4, 4, 2).get());
+    t->syncResource();
+    EXPECT_TRUE(t->needsUpload());
+    EXPECT_NE(t->getSourceImage(), nullptr);
+    load();
+    EXPECT_FALSE(t->getHandle().isNull());
+    EXPECT_FALSE(t->needsUpload());
+}
 
 }  // namespace
 }  // namespace calv_testing

@@ -46,6 +46,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -97,6 +98,7 @@ void initAllRttis() {
     InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
     InitRTTIOnStart<Texture, Object>();
+    InitRTTIOnStart<Texture2D, Texture>();
     // RenderTarget ...
     InitRTTIOnStart<StructData, Object>();
     InitRTTIOnStart<BehaviorComponent, Component>();
