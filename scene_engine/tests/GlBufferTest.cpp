@@ -25,6 +25,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
@@ -714,6 +715,124 @@ TEST_P(GlBuffersUnloaded, TextureSyncedBeforeADeviceIsUploadedAfterOnLoad) {
     EXPECT_FALSE(t->getHandle().isNull());
     EXPECT_FALSE(t->needsUpload());
 }
+
+}  // namespace
+}  // namespace calv_testing
+
+// ---------------------------------------------------------------- arrays and cubes on GL
+
+namespace calv_testing {
+namespace {
+
+SharePtr<Image> solidImage(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
+    SharePtr<Image> image(lustrin_create_object<Image>());
+    std::vector<unsigned char> bytes(size_t(w * h * 4));
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+        bytes[i] = r;
+        bytes[i + 1] = g;
+        bytes[i + 2] = b;
+        bytes[i + 3] = 255;
+    }
+    image->load(bytes.data(), w, h, 1, LTGPixelFormat::RGBA8Unorm, LTGDataType::U8norm);
+    return image;
+}
+
+// The first texel of one face of a cube texture, read through a framebuffer.
+std::vector<unsigned char> cubeTexel(DeviceTexture t, int face) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face),
+                           GLuint(t.wrapper()->getId()), 0);
+    std::vector<unsigned char> px(4, 7);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    return px;
+}
+
+class GlTextureKinds : public GlTextureBase {};
+
+TEST_P(GlTextureKinds, ArrayForwardsToTheElementAtItsIndex) {
+    SharePtr<Texture2DArray> array(lustrin_create_object<Texture2DArray>());
+    EngineLogCapture log;
+    EXPECT_EQ(array->getWidth(), 0);
+    EXPECT_TRUE(array->getHandle().isNull());
+    EXPECT_EQ(array->getMipMapLevelCount(), 1);
+    EXPECT_GE(log.count("outside a list of 0"), 1);
+    SharePtr<Texture2D> a(lustrin_create_object<Texture2D>());
+    SharePtr<Texture2D> b(lustrin_create_object<Texture2D>());
+    a->storage(solidImage(2, 2, 1, 2, 3).get());
+    b->storage(solidImage(8, 4, 1, 2, 3).get());
+    Vector list;
+    list.pushBack(Variant(static_cast<Object*>(a.get())));
+    list.pushBack(Variant(static_cast<Object*>(b.get())));
+    list.pushBack(Variant(3));
+    array->setTextures(list);
+    array->setTextureIndex(1);
+    EXPECT_EQ(array->getWidth(), 8);
+    EXPECT_EQ(array->getHeight(), 4);
+    EXPECT_EQ(array->getHandle(), b->getHandle());
+    EXPECT_FALSE(array->getHandle().isNull());
+    array->setTextureIndex(2);
+    EXPECT_TRUE(array->getHandle().isNull());
+    EXPECT_EQ(log.count("element 2 is not a texture"), 1);
+    array->setTextureIndex(5);
+    EXPECT_EQ(array->getWidth(), 0);
+    if (multi()) {
+        syncTextures();
+        EXPECT_FALSE(TextureManager::of(m_quorer)->isTracked(array.get())) << "arrays never arrive";
+        EXPECT_TRUE(TextureManager::of(m_quorer)->isTracked(a.get()));
+    }
+}
+
+TEST_P(GlTextureKinds, CubeFacesReachTheirFacesAndMissingOnesStayZero) {
+    SharePtr<TextureCube> cube(lustrin_create_object<TextureCube>());
+    const unsigned char colours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255},
+                                         {255, 0, 255}};
+    for (int f : {0, 1, 3}) cube->setImage(LTGCubeMapTexType(f), solidImage(4, 4, colours[f][0], colours[f][1],
+                                                                            colours[f][2]).get());
+    EXPECT_EQ(cube->getTextureTotalMemory(), 2 * 64) << "counted up to the first missing face";
+    // A face of another size is not copied into the staging buffer.
+    EngineLogCapture log;
+    SharePtr<Image> small = solidImage(2, 2, 9, 9, 9);
+    cube->setImage(LTGCubeMapTexType::POSITIVE_Z, small.get());
+    EXPECT_EQ(cube->getWidth(), 2);
+    cube->setWidth(4);
+    cube->setHeight(4);
+    const DeviceTexture h = cube->getHandle();
+    ASSERT_FALSE(h.isNull());
+    EXPECT_EQ(log.count("differs in size"), 1);
+    EXPECT_EQ(cube->getFaceImage(LTGCubeMapTexType::POSITIVE_X), nullptr) << "faces are dropped after upload";
+    for (int f = 0; f < 6; ++f) {
+        const bool given = f == 0 || f == 1 || f == 3;
+        const std::vector<unsigned char> want = given ? std::vector<unsigned char>{colours[f][0], colours[f][1],
+                                                                                 colours[f][2], 255}
+                                                      : std::vector<unsigned char>{0, 0, 0, 0};
+        EXPECT_EQ(cubeTexel(h, f), want) << "face " << f;
+    }
+    // A later face updates only that face.
+    cube->setImage(LTGCubeMapTexType::NEGATIVE_Z, solidImage(4, 4, 10, 20, 30).get());
+    cube->getHandle();
+    EXPECT_EQ(cubeTexel(h, 5), (std::vector<unsigned char>{10, 20, 30, 255}));
+    EXPECT_EQ(calls("createTexture"), 1);
+}
+
+TEST_P(GlTextureKinds, CubeGeneratesMipmapsOnlyWhenEnabledAndAssertsOnAMissingFirstFace) {
+    SharePtr<TextureCube> cube(lustrin_create_object<TextureCube>());
+    cube->setImage(LTGCubeMapTexType::POSITIVE_X, solidImage(4, 4, 1, 1, 1).get());
+    cube->setFilterMipmap(LTGFilterMipmapMode::LINEAR);
+    EXPECT_FALSE(cube->shouldAutoGenerateMipmap()) << "the mipmap filter alone does not";
+    cube->setEnableMipmap(true);
+    EXPECT_TRUE(cube->shouldAutoGenerateMipmap());
+    EngineLogCapture log;
+    Image* none[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    cube->setAllImages(none);
+    EXPECT_EQ(log.count("LEAssert failed:image"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlTextureKinds, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
 
 }  // namespace
 }  // namespace calv_testing

@@ -47,6 +47,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -99,6 +100,9 @@ void initAllRttis() {
     InitRTTIOnStart<Image, Object>();
     InitRTTIOnStart<Texture, Object>();
     InitRTTIOnStart<Texture2D, Texture>();
+    InitRTTIOnStart<Texture2DArray, Texture>();
+    InitRTTIOnStart<TextureCube, Texture>();
+    InitRTTIOnStart<ImageProvider, Object>();
     // RenderTarget ...
     InitRTTIOnStart<StructData, Object>();
     InitRTTIOnStart<BehaviorComponent, Component>();
