@@ -47,6 +47,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
@@ -102,7 +103,14 @@ void initAllRttis() {
     InitRTTIOnStart<Texture2D, Texture>();
     InitRTTIOnStart<Texture2DArray, Texture>();
     InitRTTIOnStart<TextureCube, Texture>();
+    InitRTTIOnStart<Texture3D, Texture>();
     InitRTTIOnStart<ImageProvider, Object>();
+    InitRTTIOnStart<CubeImageProvider, ImageProvider>();
+    InitRTTIOnStart<CubeCrossImageProvider, ImageProvider>();
+    InitRTTIOnStart<LatLongImageProvider, ImageProvider>();
+    InitRTTIOnStart<Texture3DProvider, Object>();
+    InitRTTIOnStart<FlipbookProvider, Texture3DProvider>();
+    InitRTTIOnStart<VFProvider, Texture3DProvider>();
     // RenderTarget ...
     InitRTTIOnStart<StructData, Object>();
     InitRTTIOnStart<BehaviorComponent, Component>();

@@ -11,16 +11,6 @@
 
 namespace LustrinEngine {
 
-// Abstract: no pool, no creation by name.
-class ImageProviderRTTI : public RTTIType<ImageProvider, Object, ImageProviderRTTI> {
-public:
-    ImageProviderRTTI() : RTTIType(Name("ImageProvider"), Name("LustrinEngine::ImageProvider")) {
-        m_kind = RTTI_KIND_CLASS;
-    }
-    Variant createInstance() override { return Variant(); }
-};
-LTG_IMPLEMENT_RTTI(ImageProvider, ImageProviderRTTI, "ImageProvider")
-
 LTG_CLASS_RTTI(Texture2DArray, Texture, "Texture2DArray", "LustrinEngine::Texture2DArray",
                Property::bind("index", &Texture2DArray::getTextureIndex, &Texture2DArray::setTextureIndex, 7);)
 
