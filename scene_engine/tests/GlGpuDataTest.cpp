@@ -1,4 +1,5 @@
-// GPU buffers on a real OpenGL ES 3 context, with the multi renderer device
+// GPU data on a real OpenGL ES 3 context (buffers, meshes, textures and
+// their providers), with the multi renderer device
 // mode off (direct device calls) and on (recorded, uploaded at sync): device
 // calls counted, contents read back with glMapBufferRange, the buffer
 // manager's adoption and sweeps, and work recorded on a thread without a
@@ -6,6 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
+#include <stb_image_write.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <cstring>
 #include <string>
@@ -26,6 +32,10 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
+#include "scene_engine/Runtime/Engine/AssetModule/AssetManager.h"
+#include "scene_engine/Runtime/Engine/AssetModule/ImporterFactory.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/MemoryView.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Image/Image.h"
@@ -832,6 +842,242 @@ TEST_P(GlTextureKinds, CubeGeneratesMipmapsOnlyWhenEnabledAndAssertsOnAMissingFi
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GlTextureKinds, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+}  // namespace
+}  // namespace calv_testing
+
+// ---------------------------------------------------------------- providers and volumes
+
+namespace calv_testing {
+namespace {
+
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::string*>(context);
+    out->append(static_cast<const char*>(data), size_t(size));
+}
+
+// PNG pictures through the image decoder, and a stand-in volume importer
+// that makes a 2 x 2 x 2 half-float volume of any file that exists.
+class PngImporter : public Importer {
+public:
+    bool Load(Object* target, const char* path) override {
+        auto* image = dynamic_cast<Image*>(target);
+        FILE* f = image ? std::fopen(path, "rb") : nullptr;
+        if (!f) return false;
+        std::string bytes;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+        SharePtr<MemoryView> view(lustrin_create_object<MemoryView>());
+        view->set(bytes.data(), int(bytes.size()));
+        image->setOuterData(view.get());
+        return image->getData() != nullptr;
+    }
+};
+class VolumeImporter : public Importer {
+public:
+    bool Load(Object* target, const char* path) override {
+        auto* image = dynamic_cast<Image*>(target);
+        FILE* f = image ? std::fopen(path, "rb") : nullptr;
+        if (!f) return false;
+        std::fclose(f);
+        std::vector<uint16_t> halves(8, 0x3C00);  // 1.0
+        return image->load(halves.data(), 2, 2, 2, LTGPixelFormat::R16Sfloat, LTGDataType::F16);
+    }
+};
+
+class GlProviders : public GlTextureBase {
+protected:
+    void SetUp() override {
+        GlTextureBase::SetUp();
+        char dir[] = "/tmp/calv_providers_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+        m_quorer->getAssetManager()->setRootDir(m_dir);
+        ImporterFactory::registerImporter(IMPORTER_PNG, []() -> Importer* { return new PngImporter(); });
+        ImporterFactory::registerImporter(IMPORTER_JPEG, []() -> Importer* { return new PngImporter(); });
+        ImporterFactory::registerImporter(IMPORTER_VF, []() -> Importer* { return new VolumeImporter(); });
+        ImporterFactory::registerImporter(IMPORTER_FGA, []() -> Importer* { return new VolumeImporter(); });
+    }
+    void TearDown() override {
+        for (ImporterType t : {IMPORTER_PNG, IMPORTER_JPEG, IMPORTER_VF, IMPORTER_FGA})
+            ImporterFactory::registerImporter(t, nullptr);
+        std::string cmd = "rm -rf '" + m_dir + "'";
+        (void)std::system(cmd.c_str());
+        GlTextureBase::TearDown();
+    }
+    // A w x h RGBA picture whose pixel (x, y) is (x, y, x + y, 255) (low bytes).
+    std::vector<unsigned char> writePng(const std::string& name, int w, int h) {
+        std::vector<unsigned char> rgba(size_t(w * h * 4));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = &rgba[size_t(y * w + x) * 4];
+                p[0] = (unsigned char)x;
+                p[1] = (unsigned char)y;
+                p[2] = (unsigned char)(x * 3 + y * 5);
+                p[3] = 255;
+            }
+        std::string out;
+        stbi_write_png_to_func(appendBytes, &out, w, h, 4, rgba.data(), w * 4);
+        FILE* f = std::fopen((m_dir + "/" + name).c_str(), "wb");
+        std::fwrite(out.data(), 1, out.size(), f);
+        std::fclose(f);
+        return rgba;
+    }
+    std::string m_dir;
+};
+
+TEST_P(GlProviders, CrossCutsSixFacesPixelExact) {
+    const std::vector<unsigned char> src = writePng("cross.png", 400, 300);
+    SharePtr<TextureCube> cube(lustrin_create_object<TextureCube>());
+    SharePtr<CubeCrossImageProvider> provider(lustrin_create_object<CubeCrossImageProvider>());
+    provider->setImageUri("cross.png");
+    cube->setImageProvider(provider.get());
+    cube->onLoadEnd();
+    Image* py = cube->getFaceImage(LTGCubeMapTexType::POSITIVE_Y);
+    ASSERT_NE(py, nullptr);
+    for (int f = 0; f < 6; ++f) {
+        Image* face = cube->getFaceImage(LTGCubeMapTexType(f));
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->getWidth(), 100);
+        EXPECT_EQ(face->getHeight(), 100);
+    }
+    const auto* got = static_cast<const unsigned char*>(py->getData());
+    for (int y = 0; y < 100; ++y)
+        ASSERT_EQ(std::memcmp(got + y * 400, &src[size_t(y * 400 + 100) * 4], 400), 0) << "row " << y;
+    const DeviceTexture h = cube->getHandle();
+    ASSERT_FALSE(h.isNull());
+    // POSITIVE_Z is the cell at (100, 100).
+    EXPECT_EQ(cubeTexel(h, 4), (std::vector<unsigned char>{100, 100, (unsigned char)(100 * 3 + 100 * 5), 255}));
+}
+
+TEST_P(GlProviders, NarrowCrossAndMissingFaceFilesLeaveTheCubeUnchanged) {
+    writePng("narrow.png", 3, 3);
+    writePng("face.png", 4, 4);
+    SharePtr<TextureCube> cube(lustrin_create_object<TextureCube>());
+    SharePtr<CubeCrossImageProvider> cross(lustrin_create_object<CubeCrossImageProvider>());
+    cross->setImageUri("narrow.png");
+    EngineLogCapture log;
+    cross->load(cube.get());
+    EXPECT_EQ(log.count("needs 4 x 3 cells"), 1);
+    EXPECT_EQ(cube->getFaceImage(LTGCubeMapTexType::POSITIVE_X), nullptr);
+
+    SharePtr<CubeImageProvider> faces(lustrin_create_object<CubeImageProvider>());
+    for (int f = 0; f < 6; ++f) faces->setImageUri(f, f == 3 ? "missing.png" : "face.png");
+    faces->load(cube.get());
+    EXPECT_EQ(log.count("Failed to load missing.png for cubemap"), 1);
+    EXPECT_EQ(cube->getFaceImage(LTGCubeMapTexType::POSITIVE_X), nullptr) << "nothing stored";
+    faces->setImageUri(3, "face.png");
+    faces->load(cube.get());
+    EXPECT_NE(cube->getFaceImage(LTGCubeMapTexType::NEGATIVE_Y), nullptr);
+    EXPECT_EQ(cube->getDirtyFaces(), 0x3F);
+    // Escaping the package is refused like a missing file.
+    faces->setImageUri(0, "../outside.png");
+    faces->load(cube.get());
+    EXPECT_EQ(log.count("Failed to load ../outside.png"), 1);
+}
+
+// An independent double-precision reference of the panorama mapping.
+unsigned char panoramaReference(const std::vector<unsigned char>& p, int W, int H, int face, int g, int r, int n, int c) {
+    const double e = 2.0 * g / n, i = 2.0 * r / n;
+    const double dirs[6][3] = {{1 - e, 1, 1 - i}, {e - 1, -1, 1 - i}, {i - 1, e - 1, 1},
+                               {1 - i, e - 1, -1}, {1, e - 1, 1 - i}, {-1, 1 - e, 1 - i}};
+    const double X = dirs[face][0], Y = dirs[face][1], Z = dirs[face][2];
+    const double u = W / 2.0 * (M_PI + std::atan2(Y, X)) / M_PI;
+    const double v = W / 2.0 * (M_PI / 2 - std::atan2(Z, std::sqrt(X * X + Y * Y))) / M_PI;
+    const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+    const double fx = u - x0, fy = v - y0;
+    auto px = [&](int x, int y) {
+        x = ((x % W) + W) % W;
+        y = std::min(std::max(y, 0), H - 1);
+        return double(p[size_t(y * W + x) * 4 + size_t(c)]);
+    };
+    const double value = px(x0, y0) * (1 - fx) * (1 - fy) + px(x0 + 1, y0) * fx * (1 - fy) +
+                         px(x0, y0 + 1) * (1 - fx) * fy + px(x0 + 1, y0 + 1) * fx * fy;
+    return (unsigned char)std::lround(value);
+}
+
+TEST_P(GlProviders, PanoramaFacesFollowTheLatLongMapping) {
+    const std::vector<unsigned char> src = writePng("pano.png", 64, 32);
+    SharePtr<TextureCube> cube(lustrin_create_object<TextureCube>());
+    SharePtr<LatLongImageProvider> provider(lustrin_create_object<LatLongImageProvider>());
+    provider->setImageUri("pano.png");
+    provider->load(cube.get());
+    for (int f = 0; f < 6; ++f) {
+        Image* face = cube->getFaceImage(LTGCubeMapTexType(f));
+        ASSERT_NE(face, nullptr);
+        ASSERT_EQ(face->getWidth(), 16);
+        const auto* got = static_cast<const unsigned char*>(face->getData());
+        for (int r = 0; r < 16; ++r)
+            for (int g = 0; g < 16; ++g)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_NEAR(got[size_t(r * 16 + g) * 4 + size_t(c)], panoramaReference(src, 64, 32, f, g, r, 16, c),
+                                1)
+                        << "face " << f << " pixel " << g << "," << r << " channel " << c;
+    }
+    EXPECT_FALSE(cube->getHandle().isNull());
+}
+
+TEST_P(GlProviders, FlipbookTilesBecomeSlicesRowByRow) {
+    writePng("sheet.png", 100, 40);
+    SharePtr<Texture3D> volume(lustrin_create_object<Texture3D>());
+    SharePtr<FlipbookProvider> flip(lustrin_create_object<FlipbookProvider>());
+    flip->setImageUri("sheet.png");
+    flip->setRows(1);
+    flip->setCols(3);
+    volume->setTex3DProvider(flip.get());
+    volume->onLoadEnd();
+    EXPECT_EQ(volume->getWidth(), 33) << "the rightmost sheet column is not used";
+    EXPECT_EQ(volume->getDepth(), 3);
+    flip->setRows(2);
+    flip->setCols(4);
+    flip->load(volume.get());
+    EXPECT_EQ(volume->getWidth(), 25);
+    EXPECT_EQ(volume->getHeight(), 20);
+    EXPECT_EQ(volume->getDepth(), 8);
+    // Slice 5 is the tile at row 1, column 1: its first texel is sheet pixel (25, 20).
+    EXPECT_EQ(volume->getPixel(0, 0, 5), raw2Pixel(std::vector<unsigned char>{25, 20, 175, 255}.data(),
+                                                    LTGPixelFormat::RGBA8Unorm));
+    EngineLogCapture log;
+    flip->setCols(0);
+    flip->load(volume.get());
+    EXPECT_EQ(log.count("both must be at least 1"), 1);
+    EXPECT_EQ(volume->getDepth(), 8);
+}
+
+TEST_P(GlProviders, VolumesClampReadsUploadOnceAndKeepHalfFloatFormats) {
+    {
+        FILE* f = std::fopen((m_dir + "/fog.vf").c_str(), "wb");
+        std::fputs("v", f);
+        std::fclose(f);
+    }
+    SharePtr<Texture3D> fog(lustrin_create_object<Texture3D>());
+    SharePtr<VFProvider> vf(lustrin_create_object<VFProvider>());
+    vf->setImageUri("fog.vf");
+    vf->load(fog.get());
+    EXPECT_EQ(int(fog->getInternalFormat()), 20);
+    EXPECT_FALSE(fog->getHandle().isNull());
+
+    SharePtr<Texture3D> t(lustrin_create_object<Texture3D>());
+    t->setWidth(2);
+    t->setHeight(2);
+    t->setDepth(2);
+    EngineLogCapture log;
+    t->setPixels(Vector());
+    EXPECT_EQ(log.count("setPixels needs 8 colours"), 1);
+    Vector colours;
+    for (int i = 0; i < 8; ++i) colours.pushBack(Variant(Vector4f(i / 255.f, 0, 0, 1)));
+    t->setPixels(colours);
+    EXPECT_EQ(t->getPixel(-3, 0, 0).x, 0.f);
+    EXPECT_FLOAT_EQ(t->getPixel(9, 9, 9).x, 7 / 255.f);
+    EXPECT_FALSE(t->getHandle().isNull());
+    EXPECT_EQ(t->getPixel(0, 0, 0), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(log.count("is not readable for getPixel"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlProviders, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
 
 }  // namespace
