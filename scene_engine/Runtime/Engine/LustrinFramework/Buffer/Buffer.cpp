@@ -42,14 +42,6 @@ bool onRenderThread() {
 
 }  // namespace
 
-RendererDevice* bufferDeviceFor(RendererType type) {
-    Quorer* q = Quorer::current();
-    if (!q || !q->isOnRenderThread()) return nullptr;
-    RendererDeviceManager* m = q->getRendererDeviceManager();
-    GPDevice* gp = m ? m->getGPDevice(type, 0) : nullptr;
-    return gp ? gp->getRendererDevice() : nullptr;
-}
-
 Buffer::Buffer() {
     if (Quorer* q = Quorer::current()) m_rendererType = q->getRendererType();
 }
@@ -66,7 +58,7 @@ RendererType Buffer::getRendererType() {
     return m_rendererType;
 }
 
-RendererDevice* Buffer::workDevice() { return bufferDeviceFor(getRendererType()); }
+RendererDevice* Buffer::workDevice() { return renderThreadDevice(getRendererType()); }
 
 bool Buffer::recordOnly() const { return multiMode() || !onRenderThread(); }
 

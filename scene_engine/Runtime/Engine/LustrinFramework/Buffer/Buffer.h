@@ -26,8 +26,9 @@ namespace LustrinEngine {
 class RendererDevice;
 
 // The device of a back end when device work may run on this thread (the
-// instance's render thread, device present); null otherwise.
-RendererDevice* bufferDeviceFor(RendererType type);
+// instance's render thread, device present); null otherwise.  Buffers and
+// textures reach their device only through it.
+RendererDevice* renderThreadDevice(RendererType type);
 class StructData;
 
 // Index element types of the scene engine's data-type list.

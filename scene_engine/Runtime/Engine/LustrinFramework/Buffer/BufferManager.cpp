@@ -24,7 +24,7 @@ BufferCacheInfo::BufferCacheInfo(Buffer* buffer, bool forLookup)
 DeviceBufferCache::~DeviceBufferCache() {
     for (const BufferCacheInfo& r : m_records) {
         if (!r.handle) continue;
-        if (RendererDevice* device = bufferDeviceFor(RendererType(r.rendererType))) device->destroyBuffer(r.handle);
+        if (RendererDevice* device = renderThreadDevice(RendererType(r.rendererType))) device->destroyBuffer(r.handle);
     }
 }
 
@@ -204,7 +204,7 @@ void BufferManager::destroyOrphans() {
         orphans.swap(m_orphans);
     }
     for (const auto& o : orphans) {
-        if (RendererDevice* device = bufferDeviceFor(o.second)) device->destroyBuffer(o.first);
+        if (RendererDevice* device = renderThreadDevice(o.second)) device->destroyBuffer(o.first);
     }
 }
 

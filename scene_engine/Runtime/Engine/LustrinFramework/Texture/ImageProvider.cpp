@@ -165,22 +165,29 @@ void fillFaces(TextureCube* cube, Image* source, int n, Make make) {
     source->releaseMemoryData();
 }
 
+// The single source picture of a cross or panorama for a cube; null (and
+// the failure logged) when there is none.
+SharePtr<Image> singleCubeSource(ImageProvider* provider, Texture* texture, TextureCube*& cube) {
+    cube = dynamic_cast<TextureCube*>(texture);
+    if (!cube) return SharePtr<Image>();
+    if (provider->uriCount() != 1) {
+        assertLine("imageCount == 1");
+        return SharePtr<Image>();
+    }
+    const std::string uri = provider->uri(0);
+    const int kind = providerImageFileType(uri);
+    if (kind == 0) return SharePtr<Image>();
+    SharePtr<Image> source = importProviderImage(provider, uri, kind);
+    if (!source) LE_LOGE("Failed to load %s for cubemap %s", uri.c_str(), cube->getName().c_str());
+    return source;
+}
+
 }  // namespace
 
 void CubeCrossImageProvider::load(Texture* texture) {
-    auto* cube = dynamic_cast<TextureCube*>(texture);
-    if (!cube) return;
-    if (uriCount() != 1) {
-        assertLine("imageCount == 1");
-        return;
-    }
-    const int kind = providerImageFileType(uri(0));
-    if (kind == 0) return;
-    SharePtr<Image> source = importProviderImage(this, uri(0), kind);
-    if (!source) {
-        LE_LOGE("Failed to load %s for cubemap %s", uri(0).c_str(), cube->getName().c_str());
-        return;
-    }
+    TextureCube* cube = nullptr;
+    SharePtr<Image> source = singleCubeSource(this, texture, cube);
+    if (!source) return;
     const int b = source->getWidth() / 4;
     const int ps = source->perPixelSize();
     // The cut reads 4 x 3 cells: a smaller picture would be read past its end.
@@ -246,19 +253,9 @@ std::vector<unsigned char> LatLongImageProvider::resampleFace(const unsigned cha
 }
 
 void LatLongImageProvider::load(Texture* texture) {
-    auto* cube = dynamic_cast<TextureCube*>(texture);
-    if (!cube) return;
-    if (uriCount() != 1) {
-        assertLine("imageCount == 1");
-        return;
-    }
-    const int kind = providerImageFileType(uri(0));
-    if (kind == 0) return;
-    SharePtr<Image> source = importProviderImage(this, uri(0), kind);
-    if (!source) {
-        LE_LOGE("Failed to load %s for cubemap %s", uri(0).c_str(), cube->getName().c_str());
-        return;
-    }
+    TextureCube* cube = nullptr;
+    SharePtr<Image> source = singleCubeSource(this, texture, cube);
+    if (!source) return;
     const int n = source->getWidth() / 4;
     const int ps = source->perPixelSize();
     if (n < 1 || source->getHeight() < 1 || ps <= 0) {

@@ -89,12 +89,23 @@ bool multiMode() {
 
 }  // namespace
 
-RendererDevice* textureDeviceFor(RendererType type) {
+RendererDevice* renderThreadDevice(RendererType type) {
     Quorer* q = Quorer::current();
     if (!q || !q->isOnRenderThread()) return nullptr;
     RendererDeviceManager* m = q->getRendererDeviceManager();
     GPDevice* gp = m ? m->getGPDevice(type, 0) : nullptr;
     return gp ? gp->getRendererDevice() : nullptr;
+}
+
+void Texture::fillSampler(tex_create_info& info) const {
+    info.wrapS = m_wrapS;
+    info.wrapT = m_wrapT;
+    info.wrapR = LTGWrapMode::CLAMP;
+    info.magFilter = m_filterMag;
+    info.minFilter = m_filterMin;
+    info.mipFilter = m_filterMipmap;
+    info.maxAnisotropy = m_maxAnisotropy;
+    info.name = "lgfx: texture";
 }
 
 Texture::Texture() {
@@ -110,7 +121,7 @@ RendererType Texture::getRendererType() {
     return m_rendererType;
 }
 
-RendererDevice* Texture::workDevice() { return textureDeviceFor(getRendererType()); }
+RendererDevice* Texture::workDevice() { return renderThreadDevice(getRendererType()); }
 
 void Texture::setInternalFormat(LTGInternalFormat f) {
     if (m_internalFormat == f) return;

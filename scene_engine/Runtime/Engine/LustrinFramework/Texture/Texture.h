@@ -24,6 +24,7 @@ namespace LustrinEngine {
 
 class Image;
 class RendererDevice;
+struct tex_create_info;
 
 enum class LTGTextureType : int {
     TEXTURE2D = 0,
@@ -75,9 +76,7 @@ RTTI* _RTTIOf(const LTGCubeMapTexType*);
 RTTI* _RTTIOf(const LTGInternalFormat*);
 RTTI* _RTTIOf(const LTGBuiltInTextureType*);
 
-// The device of a texture's back end when device work may run on this
-// thread (the instance's render thread, device present); null otherwise.
-RendererDevice* textureDeviceFor(RendererType type);
+RendererDevice* renderThreadDevice(RendererType type);  // Buffer.h
 
 class Texture : public Object {
     LTG_DECLARE_RTTI(Texture)
@@ -136,6 +135,8 @@ public:
     int perPixelSize() const;
     // The device texture read back (RGBA8 only), rows in flip mode 1; null on failure.
     Image* getImage();
+    // The creation request's sampler part, from this texture's settings.
+    void fillSampler(tex_create_info& info) const;
 
 protected:
     ~Texture() override;

@@ -267,14 +267,7 @@ void TextureCube::createDeviceTexture(RendererDevice* device) {
     info.levels = levels.data();
     info.flag = true;
     info.autoGenMipmap = shouldAutoGenerateMipmap();
-    info.wrapS = m_wrapS;
-    info.wrapT = m_wrapT;
-    info.wrapR = LTGWrapMode::CLAMP;
-    info.magFilter = m_filterMag;
-    info.minFilter = m_filterMin;
-    info.mipFilter = m_filterMipmap;
-    info.maxAnisotropy = m_maxAnisotropy;
-    info.name = "lgfx: texture";
+    fillSampler(info);
     m_handle = device->createTexture(&info);
     if (!m_handle.isNull()) m_wrapDirty = m_filterDirty = m_anisotropyDirty = false;
 }

@@ -40,7 +40,7 @@ bool TextureCacheInfo::operator==(const TextureCacheInfo& o) const {
 DeviceTextureCache::~DeviceTextureCache() {
     for (const TextureCacheInfo& e : m_entries) {
         if (e.handle.isNull()) continue;
-        if (RendererDevice* device = textureDeviceFor(RendererType(e.rendererType))) device->destroyTexture(e.handle);
+        if (RendererDevice* device = renderThreadDevice(RendererType(e.rendererType))) device->destroyTexture(e.handle);
     }
 }
 
@@ -223,7 +223,7 @@ void TextureManager::destroyOrphans() {
         orphans.swap(m_orphans);
     }
     for (const auto& o : orphans) {
-        if (RendererDevice* device = textureDeviceFor(o.second)) device->destroyTexture(o.first);
+        if (RendererDevice* device = renderThreadDevice(o.second)) device->destroyTexture(o.first);
     }
 }
 
