@@ -1082,3 +1082,142 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlProviders, ::testing::Bool(),
 
 }  // namespace
 }  // namespace calv_testing
+
+// ---------------------------------------------------------------- sampled by shaders
+
+namespace calv_testing {
+namespace {
+
+const char* kSampleVertex = "#version 300 es\nin vec3 aPos;\nvoid main() { gl_Position = vec4(aPos, 1.0); }\n";
+// Pixel i of the row samples the cube along axis i (+x, -x, +y, -y, +z, -z)
+// and the volume at the centre of slice i.
+const char* kSampleFragment =
+    "#version 300 es\nprecision highp float;\nuniform highp samplerCube cube;\nuniform highp sampler3D vol;\n"
+    "uniform float useVolume;\nout vec4 o;\n"
+    "void main() {\n"
+    "  int i = int(gl_FragCoord.x);\n"
+    "  vec3 d = vec3(1.0, 0.0, 0.0);\n"
+    "  if (i == 1) d = vec3(-1.0, 0.0, 0.0);\n"
+    "  if (i == 2) d = vec3(0.0, 1.0, 0.0);\n"
+    "  if (i == 3) d = vec3(0.0, -1.0, 0.0);\n"
+    "  if (i == 4) d = vec3(0.0, 0.0, 1.0);\n"
+    "  if (i == 5) d = vec3(0.0, 0.0, -1.0);\n"
+    "  vec4 v = texture(vol, vec3(0.25, 0.5, (float(i) + 0.5) / 8.0));\n"
+    "  o = useVolume > 0.5 ? v : texture(cube, d);\n"
+    "}\n";
+
+class GlSampled : public GlProviders {
+protected:
+    // One 8 x 1 row drawn by the sampling shader with the two textures bound.
+    std::vector<unsigned char> drawRow(DeviceTexture cube, DeviceTexture volume, bool useVolume) {
+        RendererDevice* device = m_quorer->getRendererDevice();
+        SharePtr<Rectangle> r(lustrin_create_object<Rectangle>());
+        r->setRect(Vector4f(-1, -1, 1, 1));
+        SharePtr<MeshRectangle> mesh(lustrin_create_object<MeshRectangle>());
+        mesh->setGeometry(r.get());
+        mesh->updateMesh();
+        const GeometryDesc& geometry = mesh->getSubMesh(0)->getRenderMesh();
+        tex_create_info info;
+        info.format = LTGPixelFormat::RGBA8Unorm;
+        info.width = 8;
+        info.height = 1;
+        const DeviceTexture color = device->createTexture(&info);
+        AttachmentDesc colorDesc;
+        colorDesc.texture = color;
+        RenderTargetDesc desc;
+        desc.colorCount = 1;
+        desc.colors = &colorDesc;
+        handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+        VertexAttribMapWrap names;
+        names.setAttribType("aPos", LTGVertexAttribType::POSITION);
+        ShaderDesc v;
+        v.stage = LTGShaderType::VERTEX;
+        v.data = kSampleVertex;
+        v.size = int(std::strlen(kSampleVertex));
+        ShaderDesc f;
+        f.stage = LTGShaderType::FRAGMENT;
+        f.data = kSampleFragment;
+        f.size = int(std::strlen(kSampleFragment));
+        handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
+        EXPECT_NE(pipeline, nullptr);
+        handle_RenderEntity_t* entity =
+            device->createEntity(&geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "s");
+        const float flag = useVolume ? 1.0f : 0.0f;
+        PropertiesByName props;
+        props["cube"] = SharePtr<DeviceProperty>(new DeviceProperty("cube", SymbolType::TextureCube, 1, &cube, true));
+        props["vol"] = SharePtr<DeviceProperty>(
+            new DeviceProperty("vol", SymbolType(int(SymbolType::TextureFloat) + int(SymbolShape::Shape3D)), 1, &volume,
+                               true));
+        props["useVolume"] = SharePtr<DeviceProperty>(new DeviceProperty("useVolume", SymbolType::Float, 1, &flag, true));
+        device->apply(entity, props);
+        handle_DeviceSequence_t* sequence = device->createSequence();
+        device->beginSequence(sequence, false);
+        framebuffer_clear_value black;
+        framebuffer_clear_info clear;
+        clear.colorCount = 1;
+        clear.colors = &black;
+        device->beginRender(framebuffer, &clear, sequence);
+        device->draw(entity, sequence);
+        device->endRender(sequence);
+        device->endSequence(sequence);
+        device->submit(sequence);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()), 0);
+        std::vector<unsigned char> px(8 * 4);
+        glReadPixels(0, 0, 8, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        device->destroySequence(sequence);
+        device->destroyEntity(entity);
+        device->destroyPipeline(pipeline);
+        device->destroyFramebuffer(framebuffer);
+        device->destroyTexture(color);
+        return px;
+    }
+};
+
+TEST_P(GlSampled, AxisDirectionsSeeEachFaceAndSliceCentresEachTile) {
+    SharePtr<TextureCube> cube(lustrin_create_object<TextureCube>());
+    const unsigned char colours[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255},
+                                         {255, 0, 255}};
+    Image* faces[6];
+    std::vector<SharePtr<Image>> keep;
+    for (int f = 0; f < 6; ++f) {
+        keep.push_back(solidImage(4, 4, colours[f][0], colours[f][1], colours[f][2]));
+        faces[f] = keep.back().get();
+    }
+    cube->setAllImages(faces);
+    writePng("tiles.png", 8, 2);
+    SharePtr<Texture3D> volume(lustrin_create_object<Texture3D>());
+    volume->setFilterMin(LTGFilterMode::NEAREST);
+    volume->setFilterMag(LTGFilterMode::NEAREST);
+    SharePtr<FlipbookProvider> flip(lustrin_create_object<FlipbookProvider>());
+    flip->setImageUri("tiles.png");
+    flip->setRows(2);
+    flip->setCols(4);
+    flip->load(volume.get());
+    ASSERT_EQ(volume->getDepth(), 8);
+    const DeviceTexture c = cube->getHandle();
+    const DeviceTexture v = volume->getHandle();
+    ASSERT_FALSE(c.isNull());
+    ASSERT_FALSE(v.isNull());
+    const std::vector<unsigned char> axes = drawRow(c, v, false);
+    for (int f = 0; f < 6; ++f)
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(axes[size_t(f) * 4 + size_t(ch)], colours[f][ch], 1) << "face " << f << " channel " << ch;
+    const std::vector<unsigned char> slices = drawRow(c, v, true);
+    for (int t = 0; t < 8; ++t) {
+        const int x = 2 * (t % 4), y = t / 4;
+        const unsigned char want[3] = {(unsigned char)x, (unsigned char)y, (unsigned char)(x * 3 + y * 5)};
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(slices[size_t(t) * 4 + size_t(ch)], want[ch], 1) << "slice " << t << " channel " << ch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlSampled, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+}  // namespace
+}  // namespace calv_testing
