@@ -710,6 +710,17 @@ TEST_P(GlTexture2D, WorkOnAThreadWithoutContextIsDoneAtTheNextRenderThreadSync) 
     EXPECT_EQ(texParam(h, GL_TEXTURE_WRAP_S), GL_REPEAT);
     EXPECT_EQ(t->getMipMapLevelCount(), 4);
     EXPECT_EQ(deviceCounts().threads.size(), 1u);
+
+    // Its device texture dies on the loader: destroyed at the next render-thread sync.
+    std::thread killer([&] {
+        QuorerSetter current(m_quorer);
+        t = nullptr;
+    });
+    killer.join();
+    EXPECT_EQ(calls("destroyTexture"), 0);
+    syncTextures();
+    EXPECT_EQ(calls("destroyTexture"), 1);
+    EXPECT_EQ(deviceCounts().threads.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GlTexture2D, ::testing::Bool(),
