@@ -127,6 +127,23 @@ public:
         deviceCounts().note("setTextureFilterMode");
         Base::setTextureFilterMode(texture, info);
     }
+    handle_DeviceBuffer_t* createBuffer(BufferType type, BufferUsage usage, int size, const void* data,
+                                        const char* name) override {
+        deviceCounts().note("createBuffer");
+        return Base::createBuffer(type, usage, size, data, name);
+    }
+    void destroyBuffer(handle_DeviceBuffer_t* buffer) override {
+        deviceCounts().note("destroyBuffer");
+        Base::destroyBuffer(buffer);
+    }
+    void renewBuffer(handle_DeviceBuffer_t* buffer, int size, const void* data) override {
+        deviceCounts().note("renewBuffer");
+        Base::renewBuffer(buffer, size, data);
+    }
+    void updateBuffer(handle_DeviceBuffer_t* buffer, int offset, int size, const void* data) override {
+        deviceCounts().note("updateBuffer");
+        Base::updateBuffer(buffer, offset, size, data);
+    }
     void destroyTexture(DeviceTexture texture) override {
         deviceCounts().note("destroyTexture");
         Base::destroyTexture(texture);

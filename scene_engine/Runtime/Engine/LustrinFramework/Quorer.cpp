@@ -12,6 +12,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PipelineManager.h"
@@ -19,6 +20,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererDeviceManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/UniformBuiltinName.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 
@@ -29,6 +31,15 @@ namespace {
 std::mutex s_hookLock;
 QuorerModuleHooks s_moduleHooks[int(QuorerModule::Count)];
 AlgorithmManagerHooks s_algorithmHooks;
+
+// Managers of this library that every instance makes unless a host or test
+// installs other hooks.
+struct DefaultModuleHooks {
+    DefaultModuleHooks() {
+        s_moduleHooks[int(QuorerModule::BufferManager)] = BufferManager::hooks();
+        s_moduleHooks[int(QuorerModule::TextureManager)] = TextureManager::hooks();
+    }
+} s_defaultModuleHooks;
 
 AlgorithmManagerHooks algorithmHooks() {
     std::lock_guard<std::mutex> lock(s_hookLock);

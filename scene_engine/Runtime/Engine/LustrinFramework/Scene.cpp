@@ -10,14 +10,17 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Script/ScriptManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/PipelineManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/PrefabLoader.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/System.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 
 namespace LustrinEngine {
@@ -541,12 +544,15 @@ void Scene::onUpdate(double dt) {
 void Scene::onRender() {
     Quorer* q = Quorer::instance();
     if (q && q->isUnifiedShader()) q->setCurrentKeywordProgramManager(m_keywordProgramManager.get());
-    // Resource syncing of the multi-device path belongs to managers this instance does not have yet.
     if (q && q->isMultiRendererDevice()) {
         for (RendererSystem* r : std::vector<RendererSystem*>(m_rendererSystems)) {
             if (r->isEnabled()) r->updateResource();
         }
+        if (PipelineManager* pipelines = q->getPipelineManager()) pipelines->syncResource(this);
     }
+    // Mode off it only frees device buffers whose owners died off the render thread.
+    if (BufferManager* buffers = BufferManager::of(q)) buffers->syncResource(this);
+    if (TextureManager* textures = TextureManager::of(q)) textures->syncResource(this);
     for (RendererSystem* r : std::vector<RendererSystem*>(m_rendererSystems)) {
         if (r->isEnabled()) r->onRender();
     }

@@ -26,9 +26,13 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/AppInfo.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BehaviorComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/StructData.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Geometry/BuiltinGeometry.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
@@ -41,6 +45,10 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptComponent.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/ScriptSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -66,7 +74,23 @@ void initAllRttis() {
     InitRTTIOnStart<RenderSystem, System>();
     InitRTTIOnStart<EventSystem, System>();
     InitRTTIOnStart<TransformSystem, System>();
-    // UserEventHandleSystem ... SkinMeshRenderer, VertexAttribDesc ... LTGComputeEntity
+    // UserEventHandleSystem ... SkinMeshRenderer
+    InitRTTIOnStart<VertexAttribDesc, Object>();
+    InitRTTIOnStart<LayoutBufferDesc, Object>();
+    InitRTTIOnStart<Mesh, Object>();
+    InitRTTIOnStart<SubMesh, Object>();
+    InitRTTIOnStart<GeometryMesh, Mesh>();
+    InitRTTIOnStart<MeshQuad, GeometryMesh>();
+    InitRTTIOnStart<MeshRectangle, GeometryMesh>();
+    InitRTTIOnStart<Quad, Object>();
+    InitRTTIOnStart<Rectangle, Object>();
+    // ...
+    InitRTTIOnStart<Buffer, Object>();
+    InitRTTIOnStart<UniformBuffer, Buffer>();
+    InitRTTIOnStart<StorageBuffer, Buffer>();
+    InitRTTIOnStart<IndexBuffer, Buffer>();
+    InitRTTIOnStart<VertexBuffer, Buffer>();
+    // ... LTGComputeEntity
     InitRTTIOnStart<LookAt, Component>();
     InitRTTIOnStart<LookAtSystem, System>();
     // Touch ... Skin
@@ -75,7 +99,20 @@ void initAllRttis() {
     InitRTTIOnStart<Entity, Object>();
     InitRTTIOnStart<Event, Object>();
     InitRTTIOnStart<Image, Object>();
-    // RenderTarget ... StructData
+    InitRTTIOnStart<Texture, Object>();
+    InitRTTIOnStart<Texture2D, Texture>();
+    InitRTTIOnStart<Texture2DArray, Texture>();
+    InitRTTIOnStart<TextureCube, Texture>();
+    InitRTTIOnStart<Texture3D, Texture>();
+    InitRTTIOnStart<ImageProvider, Object>();
+    InitRTTIOnStart<CubeImageProvider, ImageProvider>();
+    InitRTTIOnStart<CubeCrossImageProvider, ImageProvider>();
+    InitRTTIOnStart<LatLongImageProvider, ImageProvider>();
+    InitRTTIOnStart<Texture3DProvider, Object>();
+    InitRTTIOnStart<FlipbookProvider, Texture3DProvider>();
+    InitRTTIOnStart<VFProvider, Texture3DProvider>();
+    // RenderTarget ...
+    InitRTTIOnStart<StructData, Object>();
     InitRTTIOnStart<BehaviorComponent, Component>();
     InitRTTIOnStart<ScriptComponent, BehaviorComponent>();
     InitRTTIOnStart<TableComponent, Component>();
@@ -126,10 +163,17 @@ void initAllRttis() {
     InitRTTIOnStart<ComponentOverrideType, ComponentOverrideType>();
     InitRTTIOnStart<EntityOverrideType, EntityOverrideType>();
     InitRTTIOnStart<LTGPrefabStatus, LTGPrefabStatus>();
-    // ... Primitive
+    // ... VertexAttribType
+    InitRTTIOnStart<LTGVertexAttribType, LTGVertexAttribType>();
+    InitRTTIOnStart<LTGPrimitive, LTGPrimitive>();
     InitRTTIOnStart<LTGPixelFormat, LTGPixelFormat>();
     InitRTTIOnStart<LTGDataType, LTGDataType>();
-    // ... TextureType ... CameraEvent
+    InitRTTIOnStart<LTGTextureType, LTGTextureType>();
+    InitRTTIOnStart<LTGWrapMode, LTGWrapMode>();
+    InitRTTIOnStart<LTGFilterMode, LTGFilterMode>();
+    InitRTTIOnStart<LTGFilterMipmapMode, LTGFilterMipmapMode>();
+    InitRTTIOnStart<LTGCubeMapTexType, LTGCubeMapTexType>();
+    // ... CameraEvent
     InitRTTIOnStart<LTGPolygonMode, LTGPolygonMode>();
     InitRTTIOnStart<LTGFrontFace, LTGFrontFace>();
     InitRTTIOnStart<LTGCullFace, LTGCullFace>();
@@ -140,7 +184,9 @@ void initAllRttis() {
     InitRTTIOnStart<LTGBlendFactor, LTGBlendFactor>();
     InitRTTIOnStart<LTGColorMask, LTGColorMask>();
     InitRTTIOnStart<LTGLogicOp, LTGLogicOp>();
-    // ... ShaderType ... BuiltInTextureType
+    // ... ShaderType
+    InitRTTIOnStart<LTGInternalFormat, LTGInternalFormat>();
+    InitRTTIOnStart<LTGBuiltInTextureType, LTGBuiltInTextureType>();
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
     InitRTTIOnStart<LTGMSAAMode, LTGMSAAMode>();
     // LightMode, LightRenderMode
