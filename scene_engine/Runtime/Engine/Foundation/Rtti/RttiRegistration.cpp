@@ -49,6 +49,9 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/DrawTexture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/FacesTexture2D.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -104,6 +107,9 @@ void initAllRttis() {
     InitRTTIOnStart<Texture2DArray, Texture>();
     InitRTTIOnStart<TextureCube, Texture>();
     InitRTTIOnStart<Texture3D, Texture>();
+    InitRTTIOnStart<DrawTexture, Texture>();
+    InitRTTIOnStart<FacesTexture2D, Texture2D>();
+    InitRTTIOnStart<RenderTexture, Texture>();
     InitRTTIOnStart<ImageProvider, Object>();
     InitRTTIOnStart<CubeImageProvider, ImageProvider>();
     InitRTTIOnStart<CubeCrossImageProvider, ImageProvider>();
