@@ -22,6 +22,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererDeviceManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/DrawTexture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTarget.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/tests/CountingDevice.h"
 
@@ -60,6 +61,8 @@ class GlRenderTexture : public platform::testing::GlTest, public ::testing::With
 protected:
     void SetUp() override {
         GlTest::SetUp();
+        // Other suites install hooks of their own; this one needs the real manager.
+        Quorer::setModuleHooks(QuorerModule::RenderTextureManager, RenderTextureManager::hooks());
         m_creators = std::make_unique<CountingCreators>();
         m_manager = new QuorerManager();
         m_manager->init();
@@ -488,13 +491,34 @@ TEST_P(GlRenderTexture, ResizesBalanceCreationsAndDestructions) {
     EXPECT_GT(count("createFramebuffer"), 50);
 }
 
-TEST_P(GlRenderTexture, SharingUnderTheRenderTextureManager) {
+TEST_P(GlRenderTexture, TheInstanceMakesARenderTextureManager) {
     RenderTextureManager* m = m_quorer->getRenderTextureManager();
     ASSERT_NE(m, nullptr);
     SharePtr<RenderTexture> rt = m->createRenderTexture();
     ASSERT_TRUE(rt);
     EXPECT_EQ(m->size(), 0u);
     EXPECT_EQ(rt->getType(), LTGTextureType::TEXTURERENDERING);
+}
+
+}  // namespace
+}  // namespace calv_testing
+
+namespace calv_testing {
+namespace {
+
+TEST_P(GlRenderTexture, RenderTargetsAreMadeByConstructionOnlyAndHoldTheirTexture) {
+    ObjectManager* m = m_quorer->getObjectManager();
+    EXPECT_EQ(m->createObject(Name("TextureRenderTarget"), 0), nullptr);
+    EXPECT_EQ(m->createObject(Name("BufferRenderTarget"), 0), nullptr);
+    SharePtr<TextureRenderTarget> target(new TextureRenderTarget());
+    EXPECT_TRUE(target->isInstanceOf(Name("RenderTarget")));
+    SharePtr<RenderTexture> rt(lustrin_create_object<RenderTexture>());
+    const int before = rt->getRefCount();
+    target->setTexture(rt.get());
+    EXPECT_EQ(rt->getRefCount(), before + 1);
+    target->setTexture(nullptr);
+    EXPECT_EQ(rt->getRefCount(), before);
+    EXPECT_EQ(target->getTexture(), nullptr);
 }
 
 }  // namespace

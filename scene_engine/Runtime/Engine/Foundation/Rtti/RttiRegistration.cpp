@@ -52,6 +52,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/DrawTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/FacesTexture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTarget.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -110,6 +111,9 @@ void initAllRttis() {
     InitRTTIOnStart<DrawTexture, Texture>();
     InitRTTIOnStart<FacesTexture2D, Texture2D>();
     InitRTTIOnStart<RenderTexture, Texture>();
+    InitRTTIOnStart<RenderTarget, Object>();
+    InitRTTIOnStart<BufferRenderTarget, RenderTarget>();
+    InitRTTIOnStart<TextureRenderTarget, RenderTarget>();
     InitRTTIOnStart<ImageProvider, Object>();
     InitRTTIOnStart<CubeImageProvider, ImageProvider>();
     InitRTTIOnStart<CubeCrossImageProvider, ImageProvider>();
