@@ -24,6 +24,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/DrawTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTarget.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/SceneOutputRT.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/tests/CountingDevice.h"
 
 namespace calv_testing {
@@ -519,6 +521,60 @@ TEST_P(GlRenderTexture, RenderTargetsAreMadeByConstructionOnlyAndHoldTheirTextur
     target->setTexture(nullptr);
     EXPECT_EQ(rt->getRefCount(), before);
     EXPECT_EQ(target->getTexture(), nullptr);
+}
+
+}  // namespace
+}  // namespace calv_testing
+
+namespace calv_testing {
+namespace {
+
+TEST_P(GlRenderTexture, SceneOutputAnswersNeutrallyWithoutAnOutput) {
+    SharePtr<SceneOutputRT> out = make<SceneOutputRT>();
+    EXPECT_EQ(out->getType(), LTGTextureType::TEXTURERENDERING);
+    EXPECT_FALSE(out->isNormal());
+    EXPECT_FALSE(out->getShared());
+    EXPECT_EQ(out->getFboHandle(), nullptr);
+    EXPECT_TRUE(out->getHandle().isNull());
+    EXPECT_EQ(int(out->getFilterMin()), -1);
+    EXPECT_EQ(out->getWrapMode_S(), LTGWrapMode::CLAMP);
+    EXPECT_EQ(int(out->getColorFormat()), 0);
+    EXPECT_EQ(out->getColorTextures().size(), 0);
+    EXPECT_EQ(out->createPingpongRT(out.get()), nullptr);
+    out->setWidth(99);
+    EXPECT_EQ(out->getWidth(), 0) << "its own setters do nothing";
+    out->syncAttachmentTypeWithClearType(LTGCameraClearType::COLOR_DEPTH);
+    EXPECT_EQ(out->getAttachmentType(), A::NONE);
+    SharePtr<Scene> scene = make<Scene>();
+    out->setScene(scene.get());
+    EXPECT_EQ(out->getFboHandle(), nullptr) << "a scene without an output";
+    out->setScene(nullptr);
+}
+
+TEST_P(GlRenderTexture, SceneOutputForwardsToTheCurrentOutput) {
+    SharePtr<Scene> scene = make<Scene>();
+    SharePtr<SceneOutputRT> out = make<SceneOutputRT>();
+    out->setScene(scene.get());
+    SharePtr<RenderTexture> first = target(720, 1280);
+    scene->setOutputRenderTexture(first.get());
+    EXPECT_EQ(out->getWidth(), 720);
+    EXPECT_EQ(out->getHeight(), 1280);
+    EXPECT_TRUE(out->isNormal());
+    handle_DeviceFramebuffer_t* fbo = out->getFboHandle();
+    ASSERT_NE(fbo, nullptr);
+    EXPECT_EQ(fbo, first->getFboHandle());
+    EXPECT_EQ(out->getHandle(), first->getHandle());
+
+    out->syncAttachmentTypeWithClearType(LTGCameraClearType::COLOR);
+    EXPECT_EQ(first->getAttachmentType(), A::DEPTH24);
+    EXPECT_EQ(out->getAttachmentType(), A::DEPTH24);
+    EXPECT_EQ(attachmentOf(out->getFboHandle(), GL_DEPTH_ATTACHMENT).type, GL_RENDERBUFFER);
+
+    SharePtr<RenderTexture> second = target(360, 640);
+    scene->setOutputRenderTexture(second.get());
+    EXPECT_EQ(out->getWidth(), 360);
+    EXPECT_EQ(out->getFboHandle(), second->getFboHandle());
+    out->setScene(nullptr);
 }
 
 }  // namespace

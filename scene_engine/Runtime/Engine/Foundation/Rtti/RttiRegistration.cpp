@@ -53,6 +53,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/FacesTexture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTarget.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/SceneOutputRT.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -111,6 +112,7 @@ void initAllRttis() {
     InitRTTIOnStart<DrawTexture, Texture>();
     InitRTTIOnStart<FacesTexture2D, Texture2D>();
     InitRTTIOnStart<RenderTexture, Texture>();
+    InitRTTIOnStart<SceneOutputRT, RenderTexture>();
     InitRTTIOnStart<RenderTarget, Object>();
     InitRTTIOnStart<BufferRenderTarget, RenderTarget>();
     InitRTTIOnStart<TextureRenderTarget, RenderTarget>();
