@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "foundation/tests/EngineLogCapture.h"
@@ -575,6 +576,41 @@ TEST_P(GlRenderTexture, SceneOutputForwardsToTheCurrentOutput) {
     EXPECT_EQ(out->getWidth(), 360);
     EXPECT_EQ(out->getFboHandle(), second->getFboHandle());
     out->setScene(nullptr);
+}
+
+}  // namespace
+}  // namespace calv_testing
+
+namespace calv_testing {
+namespace {
+
+TEST_P(GlRenderTexture, DepthFormatsOnGles2AndWorkWithoutADeviceWaits) {
+    SharePtr<DrawTexture> d = make<DrawTexture>();
+    d->setRendererType(RendererType::GLES2);
+    d->setColorFormat(PF::D32Sfloat);
+    EXPECT_EQ(d->getRealColorFormat(), PF::D24X8Unorm);
+    d->setColorFormat(PF::D32SfloatS8Uint);
+    EXPECT_EQ(d->getRealColorFormat(), PF::D24UnormS8Uint);
+
+    // Off the render thread no device is reachable: nothing is made and
+    // every flag stays for the next request.
+    SharePtr<RenderTexture> rt = target(16, 16, A::DEPTH24);
+    SharePtr<DrawTexture> drawn = make<DrawTexture>();
+    drawn->setWidth(8);
+    handle_DeviceFramebuffer_t* offThread = reinterpret_cast<handle_DeviceFramebuffer_t*>(1);
+    DeviceTexture drawnOff;
+    std::thread([&] {
+        QuorerSetter setter(m_quorer);
+        offThread = rt->getFboHandle();
+        drawnOff = drawn->getHandle();
+    }).join();
+    EXPECT_EQ(offThread, nullptr);
+    EXPECT_TRUE(drawnOff.isNull());
+    EXPECT_TRUE(rt->isColorDirty() && rt->isDepthStencilDirty() && rt->isFramebufferDirty());
+    EXPECT_EQ(count("createTexture") + count("createFramebuffer"), 0);
+    EXPECT_NE(rt->getFboHandle(), nullptr);
+    EXPECT_FALSE(rt->getDepthBuffer().isNull());
+    EXPECT_FALSE(drawn->getHandle().isNull());
 }
 
 }  // namespace
