@@ -615,3 +615,23 @@ TEST_P(GlRenderTexture, DepthFormatsOnGles2AndWorkWithoutADeviceWaits) {
 
 }  // namespace
 }  // namespace calv_testing
+
+namespace calv_testing {
+namespace {
+
+TEST_P(GlRenderTexture, Depth24OnTheMetalStandInIsD32Sfloat) {
+    SharePtr<RenderTexture> rt = make<RenderTexture>();
+    rt->setRendererType(RendererType::Metal);
+    rt->setWidth(32);
+    rt->setHeight(32);
+    rt->setAttachmentType(A::DEPTH24);
+    // In multi mode the capabilities come from the manager's table for the type.
+    if (GetParam()) *m_quorer->getRendererDeviceManager()->getDeviceCaps(RendererType::Metal) |= kD24;
+    ASSERT_TRUE(textureDeviceCaps(RendererType::Metal) & kD24);
+    ASSERT_NE(rt->getFboHandle(), nullptr);
+    EXPECT_EQ(formatOf(rt->getDepthBuffer()), PF::D32Sfloat);
+    EXPECT_EQ(rt->getDepthBuffer().wrapper()->getRendererType(), RendererType::Metal);
+}
+
+}  // namespace
+}  // namespace calv_testing
