@@ -184,6 +184,32 @@ Matrix4x4f& Matrix4x4f::Transpose() {
     return *this;
 }
 
+void MultiplyMatrices4x4REF(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out) {
+    if (a && b && out) MultiplyMatrices4x4(*a, *b, *out);
+}
+
+bool Matrix4x4f::PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& out) const {
+    const float* m = m_Data;
+    const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+    const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+    const float z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+    const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    if (w <= 1e-7f && w >= -1e-7f) {
+        out = Vector3f(0, 0, 0);
+        return false;
+    }
+    const float inv = 1.0f / w;
+    out = Vector3f(x * inv, y * inv, z * inv);
+    return true;
+}
+
+Matrix4x4f& Matrix4x4f::Invert_Full() {
+    Matrix4x4f inverse;
+    if (!InvertMatrix4x4_Full(m_Data, inverse.m_Data)) inverse.SetZero();
+    *this = inverse;
+    return *this;
+}
+
 void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out) {
     Matrix4x4f result;
     for (int r = 0; r < 4; ++r)

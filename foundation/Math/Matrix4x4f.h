@@ -61,6 +61,10 @@ public:
     Matrix4x4f& operator*=(const Matrix4x4f& m);
 
     Vector3f MultiplyPoint3(const Vector3f& p) const;
+    // Full matrix, then divided by w; false and out = 0 when |w| <= 1e-7.
+    bool PerspectiveMultiplyPoint3(const Vector3f& p, Vector3f& out) const;
+    // Inverts in place; a singular matrix becomes the zero matrix.
+    Matrix4x4f& Invert_Full();
     Vector3f MultiplyVector3(const Vector3f& v) const;
     bool IsIdentity(float tolerance = Vector3f::epsilon) const;
 
@@ -83,6 +87,8 @@ inline bool InvertMatrix4x4_Full(const Matrix4x4f& src, Matrix4x4f& dst) { retur
 inline bool InvertMatrix4x4_General3D(const Matrix4x4f& src, Matrix4x4f& dst) { return InvertMatrix4x4_General3D(src.m_Data, dst.m_Data); }
 
 void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
+// out = a x b; out may be a or b.
+void MultiplyMatrices4x4REF(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
 // Treats both as affine: the bottom row of the result is (0, 0, 0, 1).
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 void MultiplyMatrixArray4x4REF(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);

@@ -144,6 +144,18 @@ public:
         deviceCounts().note("updateBuffer");
         Base::updateBuffer(buffer, offset, size, data);
     }
+    handle_DeviceFramebuffer_t* createFramebuffer(const RenderTargetDesc* desc) override {
+        deviceCounts().note("createFramebuffer");
+        return Base::createFramebuffer(desc);
+    }
+    void destroyFramebuffer(handle_DeviceFramebuffer_t* framebuffer) override {
+        deviceCounts().note("destroyFramebuffer");
+        Base::destroyFramebuffer(framebuffer);
+    }
+    void attachColor(handle_DeviceFramebuffer_t* framebuffer, DeviceTexture texture, LTGMSAAMode msaa) override {
+        deviceCounts().note("attachColor");
+        Base::attachColor(framebuffer, texture, msaa);
+    }
     void destroyTexture(DeviceTexture texture) override {
         deviceCounts().note("destroyTexture");
         Base::destroyTexture(texture);

@@ -474,3 +474,42 @@ TEST(MathPerlinTest, PermutationZeroAtLatticeAndBounded) {
     EXPECT_NEAR(fractal, expected, 1e-6f);
     EXPECT_NEAR(PerlinNoise::FractalPerlin3DVector(p, 51.0f, offsets).x, expected / 5.0f, 1e-6f);
 }
+
+namespace {
+
+TEST(MathMatrixTest, InvertFullPerspectivePointAndPointerProduct) {
+    using namespace LustrinEngine;
+    Matrix4x4f proj;
+    proj.SetPerspective(60.0f, 1.5f, 0.1f, 100.0f);
+    Matrix4x4f view;
+    view.SetTRS(Vector3f(1, 2, 3), Quaternionf(0.1f, 0.2f, 0.3f, 0.927f), Vector3f(1, 1, 1));
+    Matrix4x4f vp;
+    MultiplyMatrices4x4REF(&proj, &view, &vp);
+    EXPECT_TRUE(CompareApproximately(vp, proj * view));
+    Matrix4x4f aliased = proj;
+    MultiplyMatrices4x4REF(&aliased, &view, &aliased);
+    EXPECT_TRUE(CompareApproximately(aliased, vp));
+
+    Matrix4x4f inv = vp;
+    inv.Invert_Full();
+    const Vector3f world(0.5f, -0.25f, -4.0f);
+    Vector3f clip, back;
+    ASSERT_TRUE(vp.PerspectiveMultiplyPoint3(world, clip));
+    ASSERT_TRUE(inv.PerspectiveMultiplyPoint3(clip, back));
+    EXPECT_NEAR(back.x, world.x, 1e-4f);
+    EXPECT_NEAR(back.y, world.y, 1e-4f);
+    EXPECT_NEAR(back.z, world.z, 1e-4f);
+
+    // A point on the eye plane has w = 0.
+    Vector3f out(7, 7, 7);
+    EXPECT_FALSE(proj.PerspectiveMultiplyPoint3(Vector3f(1, 1, 0), out));
+    EXPECT_EQ(out.x, 0.0f);
+    EXPECT_EQ(out.z, 0.0f);
+
+    Matrix4x4f singular;
+    singular.SetZero();
+    singular.Invert_Full();
+    for (float v : singular.m_Data) EXPECT_EQ(v, 0.0f);
+}
+
+}  // namespace

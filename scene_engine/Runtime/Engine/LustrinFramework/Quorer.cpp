@@ -23,6 +23,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/UniformBuiltinName.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 
 namespace LustrinEngine {
 
@@ -38,6 +39,7 @@ struct DefaultModuleHooks {
     DefaultModuleHooks() {
         s_moduleHooks[int(QuorerModule::BufferManager)] = BufferManager::hooks();
         s_moduleHooks[int(QuorerModule::TextureManager)] = TextureManager::hooks();
+        s_moduleHooks[int(QuorerModule::RenderTextureManager)] = RenderTextureManager::hooks();
     }
 } s_defaultModuleHooks;
 

@@ -1,4 +1,5 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 
 #include "foundation/log/LELogSystem.h"
 #include "graphics_device/LUSL/KeywordProgramManager.h"
@@ -90,6 +91,9 @@ Scene::Scene(const std::vector<std::string>& extraSystemNames) {
     names.insert(names.end(), tailSystemNames().begin(), tailSystemNames().end());
     setSystemList(names);
 }
+
+RenderTexture* Scene::getOutputRenderTexture() const { return m_outputRenderTexture.get(); }
+void Scene::setOutputRenderTexture(RenderTexture* texture) { m_outputRenderTexture = texture; }
 
 Scene::~Scene() {
     Quorer* owner = Quorer::instance();

@@ -29,6 +29,7 @@ class Prefab;
 class PrefabInstance;
 class PrefabInstanceConfig;
 class RendererSystem;
+class RenderTexture;
 class RenderSystem;
 class RTTI;
 class System;
@@ -134,6 +135,11 @@ public:
     void onNotifyComponentAdded(Component* component);
     void onNotifyComponentRemoved(Component* component);
 
+    // The render texture the scene's output goes to; null until the render
+    // system gives it one.  Held by reference.
+    RenderTexture* getOutputRenderTexture() const;
+    void setOutputRenderTexture(RenderTexture* texture);
+
     // The frame.
     void onStart();
     void onUpdate(double dt);
@@ -165,6 +171,7 @@ private:
     PrimitiveVector<std::string> m_scriptSystems;
     std::map<std::string, std::string> m_scriptSystemSources;
     PrimitiveVector<std::string> m_disabledSystems;
+    SharePtr<RenderTexture> m_outputRenderTexture;
     uint64_t m_algorithmRequirement = 0;
     std::string m_calibrateVer = "V4";
     int m_msaa = 0;

@@ -49,6 +49,11 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture3D.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/TextureArrayCube.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/DrawTexture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/FacesTexture2D.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTarget.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/SceneOutputRT.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Transform.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/TransformSystem.h"
 
@@ -104,6 +109,13 @@ void initAllRttis() {
     InitRTTIOnStart<Texture2DArray, Texture>();
     InitRTTIOnStart<TextureCube, Texture>();
     InitRTTIOnStart<Texture3D, Texture>();
+    InitRTTIOnStart<DrawTexture, Texture>();
+    InitRTTIOnStart<FacesTexture2D, Texture2D>();
+    InitRTTIOnStart<RenderTexture, Texture>();
+    InitRTTIOnStart<SceneOutputRT, RenderTexture>();
+    InitRTTIOnStart<RenderTarget, Object>();
+    InitRTTIOnStart<BufferRenderTarget, RenderTarget>();
+    InitRTTIOnStart<TextureRenderTarget, RenderTarget>();
     InitRTTIOnStart<ImageProvider, Object>();
     InitRTTIOnStart<CubeImageProvider, ImageProvider>();
     InitRTTIOnStart<CubeCrossImageProvider, ImageProvider>();
