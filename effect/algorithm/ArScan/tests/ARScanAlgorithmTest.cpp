@@ -106,7 +106,7 @@ protected:
 
 TEST_F(ARScanTest, RecognisedTargetGivesEventAndMessage) {
     module.names = {"poster", "cover"};
-    module.result = {2, 1, {1, 2, 3, 4}};
+    module.result = {2, 1, {{0.1f, 0.2f}, {0.8f, 0.25f}, {0.15f, 0.9f}, {0.85f, 0.95f}}};
     auto w = ready();
     EXPECT_EQ(module.last("ARS_InitARScanFromBuffer"), "ARS_InitARScanFromBuffer(serial=raw, voc=voc)");
     algorithm_result_arscan_st* r = run(*w);
@@ -114,7 +114,11 @@ TEST_F(ARScanTest, RecognisedTargetGivesEventAndMessage) {
     EXPECT_EQ(r->count, 1);
     EXPECT_STREQ(r->names[0], "cover");
     EXPECT_EQ(r->status[0], 2);
-    EXPECT_DOUBLE_EQ(r->values[0][3], 4.0);
+    // The corners in the record's order: top-left, top-right, bottom-left, bottom-right.
+    EXPECT_FLOAT_EQ(r->corners[0][0].x, 0.1f);
+    EXPECT_FLOAT_EQ(r->corners[0][1].x, 0.8f);
+    EXPECT_FLOAT_EQ(r->corners[0][2].y, 0.9f);
+    EXPECT_FLOAT_EQ(r->corners[0][3].y, 0.95f);
     EXPECT_EQ(events.counts, std::vector<int32_t>{1});
     EXPECT_EQ(posts, std::vector<std::string>{"26 1 3 cover"});
     // The back camera is not mirrored; the front camera is.
@@ -126,7 +130,7 @@ TEST_F(ARScanTest, RecognisedTargetGivesEventAndMessage) {
 }
 
 TEST_F(ARScanTest, NothingRecognisedSendsAnEventWithoutMessage) {
-    module.result = {1, 0, {0, 0, 0, 0}};
+    module.result = {1, 0, {}};
     auto w = ready();
     algorithm_result_arscan_st* r = run(*w);
     EXPECT_EQ(r->count, 0);
@@ -137,7 +141,7 @@ TEST_F(ARScanTest, NothingRecognisedSendsAnEventWithoutMessage) {
 
 TEST_F(ARScanTest, LongNamesAreCutTo99Bytes) {
     module.names = {std::string(120, 'n')};
-    module.result = {2, 0, {0, 0, 0, 0}};
+    module.result = {2, 0, {}};
     auto w = ready();
     algorithm_result_arscan_st* r = run(*w);
     EXPECT_EQ(std::strlen(r->names[0]), 99u);
@@ -145,7 +149,7 @@ TEST_F(ARScanTest, LongNamesAreCutTo99Bytes) {
 }
 
 TEST_F(ARScanTest, PixelFormats) {
-    module.result = {2, 0, {0, 0, 0, 0}};
+    module.result = {2, 0, {}};
     module.names = {"t"};
     auto w = ready();
     run(*w, 4);
