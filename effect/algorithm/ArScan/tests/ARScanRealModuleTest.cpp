@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effect/algorithm/ArScan/ARScanAlgorithm.h"
@@ -81,29 +82,44 @@ TEST(ARScanRealModule, TheTaskRecognisesAndOutlinesTheTarget) {
     bundle.SetBool("device_rotation_forward", true);  // back camera: not mirrored
 
     const cv::Mat background = scenes::Background(11, 480, 640);
+    // What the frames gave: the record and the true corners; checked after
+    // the capture, which would swallow failure messages.
+    std::vector<std::pair<algorithm_result_arscan_st, std::vector<cv::Point2f>>> seen;
     testing::internal::CaptureStdout();
-    int tracked = 0;
+    // An empty view first, then the target comes in.
+    const cv::Mat empty(640, 480, CV_8U, cv::Scalar(128));
+    w.process(empty.data, empty.cols, empty.rows, 0, 4, bundle, 1, 1, &effectManager);
+    effectManager.getEventSystem()->processNtf(10000);
+    const size_t emptyEvents = events.records.size();
+    const int32_t emptyCount = emptyEvents ? events.records.back().count : -1;
+    events.records.clear();
     for (int frame = 0; frame < 40; ++frame) {
         std::vector<cv::Point2f> truth;
         const cv::Mat f = scenes::RenderFrame(files.picture, background, scenes::PanPose(frame), &truth);
         w.process(f.data, f.cols, f.rows, 0, 4, bundle, 1, 1, &effectManager);
         effectManager.getEventSystem()->processNtf(10000);
-        ASSERT_FALSE(events.records.empty());
-        const algorithm_result_arscan_st& r = events.records.back();
-        if (r.count == 0) continue;
-        ++tracked;
-        EXPECT_STREQ(r.names[0], "poster");
-        EXPECT_EQ(r.status[0], 2);
-        for (int k = 0; k < 4; ++k) {
-            EXPECT_NEAR(r.corners[0][k].x * f.cols, truth[size_t(k)].x, 2.0) << frame << " corner " << k;
-            EXPECT_NEAR(r.corners[0][k].y * f.rows, truth[size_t(k)].y, 2.0) << frame << " corner " << k;
-        }
+        if (!events.records.empty()) seen.emplace_back(events.records.back(), truth);
+        events.records.clear();
     }
     // The default run prints none of the module's informational lines.
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("ARS_RunARScan input params"), std::string::npos);
     EXPECT_EQ(out.find("read raw"), std::string::npos);
     EXPECT_EQ(out.find("finished"), std::string::npos);
+    EXPECT_EQ(emptyEvents, 1u);
+    EXPECT_EQ(emptyCount, 0);
+    ASSERT_EQ(seen.size(), 40u);
+    int tracked = 0;
+    for (const auto& [r, truth] : seen) {
+        if (r.count == 0) continue;
+        ++tracked;
+        EXPECT_STREQ(r.names[0], "poster");
+        EXPECT_EQ(r.status[0], 2);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(r.corners[0][k].x * 480, truth[size_t(k)].x, 2.0) << "corner " << k;
+            EXPECT_NEAR(r.corners[0][k].y * 640, truth[size_t(k)].y, 2.0) << "corner " << k;
+        }
+    }
     EXPECT_GE(tracked, 30);
     ASSERT_FALSE(posts.empty());
     EXPECT_EQ(posts.front(), "26 1 3 poster");
