@@ -7,6 +7,7 @@
 
 #include "vision/modules/ar_scan/src/DBoW3/Vocabulary.h"
 #include "vision/modules/ar_scan/src/common/Feature2DPackage.h"
+#include "vision/modules/ar_scan/testing/ArScanWriters.h"
 
 namespace vorpa {
 namespace arscan_testing {
@@ -77,10 +78,27 @@ TargetRecord TrainTarget(const cv::Mat& picture, const std::string& name) {
     return record;
 }
 
-std::string ModelBufferOf(const std::vector<cv::Mat>& pictures, const std::vector<std::string>& names) {
+std::string ModelBufferOf(const std::vector<cv::Mat>& pictures, const std::vector<std::string>& names,
+                          int32_t nameLength) {
     std::vector<TargetRecord> targets;
     for (size_t i = 0; i < pictures.size(); ++i) targets.push_back(TrainTarget(pictures[i], names[i]));
-    return WriteModelBuffer(targets, 32, 0, 32);
+    return WriteModelBuffer(targets, 32, 0, nameLength);
+}
+
+std::string SingleTargetModel(const cv::Mat& descriptors, int32_t cols, int32_t type) {
+    TargetRecord record;
+    record.name = "f";
+    record.width = 10;
+    record.height = 10;
+    for (int r = 0; r < descriptors.rows; ++r) record.positions.emplace_back(int16_t(r % 10), int16_t(r / 10));
+    record.descriptors = descriptors;
+    return WriteModelBuffer({record}, cols, type, 8);
+}
+
+std::string OneWordVocabulary(int bytes) {
+    VocabularyStreamWriter writer(2, false);
+    writer.header(10, 4, 0, 0).node(1, 0, 1.0, BinaryDescriptor(bytes, 0x0f)).wordCount(1).word(0, 1);
+    return writer.finish();
 }
 
 std::string VocabularyOf(const std::vector<cv::Mat>& pictures) {

@@ -8,10 +8,10 @@
 
 #include <opencv2/core.hpp>
 
-#include "vision/modules/ar_scan/testing/ArScanWriters.h"
-
 namespace vorpa {
 namespace arscan_testing {
+
+struct TargetRecord;
 
 // 400 by 300 grey picture of shapes and text, the same for the same seed.
 cv::Mat TargetPicture(uint64_t seed, int width = 400, int height = 300);
@@ -21,7 +21,13 @@ cv::Mat Background(uint64_t seed, int width, int height);
 // The picture's ORB features as a model record (the matcher's detector).
 TargetRecord TrainTarget(const cv::Mat& picture, const std::string& name);
 // Model buffer of the pictures (32-byte descriptors, type 0, 32-byte names).
-std::string ModelBufferOf(const std::vector<cv::Mat>& pictures, const std::vector<std::string>& names);
+std::string ModelBufferOf(const std::vector<cv::Mat>& pictures, const std::vector<std::string>& names,
+                          int32_t nameLength = 32);
+// One target "f" of 10 by 10 pixels whose descriptor rows are given as they
+// are (cols elements of the buffer's type), one position per row.
+std::string SingleTargetModel(const cv::Mat& descriptors, int32_t cols, int32_t type);
+// A vocabulary stream of one word whose centre has `bytes` bytes.
+std::string OneWordVocabulary(int bytes);
 // A vocabulary stream trained from the pictures' descriptors.
 std::string VocabularyOf(const std::vector<cv::Mat>& pictures);
 

@@ -162,7 +162,7 @@ TEST(ArScanEndToEnd, NullVocabularyTrainsOneAndWorks) {
 }
 
 TEST(ArScanEndToEnd, ModelWithoutTargetsStaysSearching) {
-    const std::string empty = WriteModelBuffer({}, 32, 0, 32);
+    const std::string empty = ModelBufferOf({}, {});
     void* h = ARS_InitARScanFromBuffer(empty.data(), unsigned(empty.size()), nullptr, 0);
     ASSERT_NE(h, nullptr);
     for (int frame = 0; frame < 10; ++frame) {
@@ -183,27 +183,16 @@ TEST(ArScanEndToEnd, RefusedBuffersGiveNullHandles) {
         EXPECT_NE(text.find("no model file, please check the model buffer"), std::string::npos) << text;
         EXPECT_NE(text.find("InitARScan failed"), std::string::npos) << text;
     }
-    TargetRecord floats;
-    floats.name = "f";
-    floats.width = 10;
-    floats.height = 10;
-    floats.positions = {{1, 1}};
-    floats.descriptors = cv::Mat(1, 8, CV_32F, cv::Scalar(0.5));
-    TargetRecord wide = floats;
-    wide.descriptors = cv::Mat(1, 64, CV_8U, cv::Scalar(3));
-    VocabularyStreamWriter narrow(2, false);
-    narrow.header(10, 4, 0, 0).node(1, 0, 1.0, BinaryDescriptor(8, 0x0f)).wordCount(1).word(0, 1);
-    const std::string narrowVoc = narrow.finish();
     struct Row {
         const char* what;
         std::string model;
         std::string voc;
     } rows[] = {
-        {"float descriptors", WriteModelBuffer({floats}, 8, 5, 8), ""},
-        {"64-byte descriptors", WriteModelBuffer({wide}, 64, 0, 8), ""},
+        {"float descriptors", SingleTargetModel(cv::Mat(1, 8, CV_32F, cv::Scalar(0.5)), 8, 5), ""},
+        {"64-byte descriptors", SingleTargetModel(cv::Mat(1, 64, CV_8U, cv::Scalar(3)), 64, 0), ""},
         {"corrupt model", s.model.substr(0, s.model.size() / 2), s.voc},
         {"corrupt vocabulary", s.model, s.voc.substr(0, s.voc.size() / 3)},
-        {"8-byte centres", s.model, narrowVoc},
+        {"8-byte centres", s.model, OneWordVocabulary(8)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -217,9 +206,8 @@ TEST(ArScanEndToEnd, RefusedBuffersGiveNullHandles) {
 }
 
 TEST(ArScanEndToEnd, NamesNullHandlesAndBadInput) {
-    const std::string model = WriteModelBuffer(
-        {TrainTarget(scene().picture, "a.b.c"), TrainTarget(scene().picture, ""), TrainTarget(scene().picture, "plain")},
-        32, 0, 16);
+    const std::string model =
+        ModelBufferOf({scene().picture, scene().picture, scene().picture}, {"a.b.c", "", "plain"}, 16);
     void* h = ARS_InitARScanFromBuffer(model.data(), unsigned(model.size()), nullptr, 0);
     ASSERT_NE(h, nullptr);
     EXPECT_STREQ(ARS_GetName(h, 0), "a");

@@ -5,6 +5,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/video/tracking.hpp>
 
+#include "vision/modules/ar_scan/src/common/Feature2DPackage.h"
 #include "vision/modules/ar_scan/src/common/MsTimer.h"
 
 namespace vorpa {
@@ -47,7 +48,36 @@ std::vector<cv::Point2f> CalcAffineTransformPoints(const std::vector<cv::Point2f
     return out;
 }
 
-ObjectTracker::ObjectTracker() { features_.SetDetector("FAST", 0, 10); }
+ObjectTracker::ObjectTracker() : features_(std::make_unique<arscan_common::Feature2DPackage>()) {
+    features_->SetDetector("FAST", 0, 10);
+}
+
+ObjectTracker::ObjectTracker(const ObjectTracker& other)
+    : step_count_(other.step_count_),
+      features_(std::make_unique<arscan_common::Feature2DPackage>(*other.features_)),
+      max_corners_(other.max_corners_),
+      min_distance_(other.min_distance_),
+      previous_image_(other.previous_image_.clone()),
+      points_(other.points_),
+      outline_(other.outline_),
+      status_(other.status_),
+      frame_homography_(other.frame_homography_.clone()),
+      global_homography_(other.global_homography_.clone()),
+      target_index_(other.target_index_),
+      min_point_count_(other.min_point_count_),
+      time_recorder_(other.time_recorder_) {
+    for (const cv::Mat& m : other.previous_pyramid_) previous_pyramid_.push_back(m.clone());
+    for (const cv::Mat& m : other.current_pyramid_) current_pyramid_.push_back(m.clone());
+}
+
+ObjectTracker& ObjectTracker::operator=(const ObjectTracker& other) {
+    if (this != &other) *this = ObjectTracker(other);
+    return *this;
+}
+
+ObjectTracker::ObjectTracker(ObjectTracker&&) noexcept = default;
+ObjectTracker& ObjectTracker::operator=(ObjectTracker&&) noexcept = default;
+ObjectTracker::~ObjectTracker() = default;
 
 void ObjectTracker::BuildPyramid(const cv::Mat& image, std::vector<cv::Mat>& pyramid) {
     cv::buildOpticalFlowPyramid(image, pyramid, kWindow, kLevels, true, cv::BORDER_REFLECT_101, cv::BORDER_CONSTANT,
@@ -56,8 +86,8 @@ void ObjectTracker::BuildPyramid(const cv::Mat& image, std::vector<cv::Mat>& pyr
 
 void ObjectTracker::AppendCorners(const cv::Mat& image) {
     std::vector<cv::KeyPoint> keypoints;
-    features_.Detect(image, keypoints);
-    const std::vector<cv::KeyPoint> selected = features_.SelectCorners(
+    features_->Detect(image, keypoints);
+    const std::vector<cv::KeyPoint> selected = features_->SelectCorners(
         {}, keypoints, max_corners_, image.cols, image.rows, int(min_distance_));
     for (const cv::KeyPoint& k : selected) points_.push_back(k.pt);
 }

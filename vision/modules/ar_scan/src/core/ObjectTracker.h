@@ -2,14 +2,18 @@
 // Follows a found target from frame to frame: forward-backward pyramidal
 // optical flow of up to 100 corners and one homography per frame.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
-#include "vision/modules/ar_scan/src/common/Feature2DPackage.h"
 
 namespace vorpa {
+namespace arscan_common {
+class Feature2DPackage;
+}
+
 namespace grid {
 
 // 3 by N doubles: x, y and 1.
@@ -25,6 +29,12 @@ public:
     static constexpr double kMaxMove = 100.0;
 
     ObjectTracker();
+    // Copies copy every member, the feature package included.
+    ObjectTracker(const ObjectTracker& other);
+    ObjectTracker& operator=(const ObjectTracker& other);
+    ObjectTracker(ObjectTracker&&) noexcept;
+    ObjectTracker& operator=(ObjectTracker&&) noexcept;
+    ~ObjectTracker();
 
     // Outline: top-left, bottom-left, bottom-right, top-right.
     void StartTracking(const cv::Mat& image, const std::vector<cv::Point2f>& outline);
@@ -54,7 +64,7 @@ private:
     static void BuildPyramid(const cv::Mat& image, std::vector<cv::Mat>& pyramid);
 
     int step_count_ = 0;
-    arscan_common::Feature2DPackage features_;
+    std::unique_ptr<arscan_common::Feature2DPackage> features_;
     int max_corners_ = kMaxCorners;
     double min_distance_ = kMinDistance;
     cv::Mat previous_image_;

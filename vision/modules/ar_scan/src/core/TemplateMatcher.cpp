@@ -9,6 +9,7 @@
 #include "vision/core/VisionCommon.h"
 #include "vision/modules/ar_scan/src/DBoW3/Database.h"
 #include "vision/modules/ar_scan/src/DBoW3/Vocabulary.h"
+#include "vision/modules/ar_scan/src/common/Feature2DPackage.h"
 #include "vision/modules/ar_scan/src/common/MsTimer.h"
 #include "vision/modules/ar_scan/src/core/Serialization.h"
 
@@ -28,11 +29,20 @@ void verbose(const char* line) {
 
 }  // namespace
 
-TemplateMatcher::TemplateMatcher()
-    : vocabulary_(std::make_shared<DBoW3::Vocabulary>(10, 4, DBoW3::TF_IDF, DBoW3::L1_NORM)) {
-    features_.SetDetector("ORB", 400, 20);
-    features_.SetExtractor("ORB");
+namespace {
+
+std::shared_ptr<const arscan_common::Feature2DPackage> matcherFeatures() {
+    auto features = std::make_shared<arscan_common::Feature2DPackage>();
+    features->SetDetector("ORB", 400, 20);
+    features->SetExtractor("ORB");
+    return features;
 }
+
+}  // namespace
+
+TemplateMatcher::TemplateMatcher()
+    : features_(matcherFeatures()),
+      vocabulary_(std::make_shared<DBoW3::Vocabulary>(10, 4, DBoW3::TF_IDF, DBoW3::L1_NORM)) {}
 
 TemplateMatcher::~TemplateMatcher() = default;
 
@@ -99,7 +109,7 @@ void TemplateMatcher::SetTrainData(const std::vector<cv::Mat>& descriptors,
 MatcherResult TemplateMatcher::Match(const cv::Mat& window) {
     MatcherResult result;
     arscan_common::MsTimer timer;
-    features_.Detect(window, result.query_keypoints);
+    features_->Detect(window, result.query_keypoints);
     time_recorder_["KeyPoints detect"] = timer.Stop();
     if (int(result.query_keypoints.size()) < kMinKeypoints) {
         result.matched_max_idx = -1;
@@ -108,7 +118,7 @@ MatcherResult TemplateMatcher::Match(const cv::Mat& window) {
         return result;
     }
     timer.Restart();
-    features_.Extract(window, result.query_keypoints, result.query_descriptors);
+    features_->Extract(window, result.query_keypoints, result.query_descriptors);
     time_recorder_["Descriptors compute"] = timer.Stop();
     return MatchDescriptors(result.query_keypoints, result.query_descriptors);
 }

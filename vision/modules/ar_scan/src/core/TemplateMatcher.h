@@ -9,9 +9,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 
-#include "vision/modules/ar_scan/src/common/Feature2DPackage.h"
 
 namespace vorpa {
+namespace arscan_common {
+class Feature2DPackage;
+}
 namespace DBoW3 {
 class Vocabulary;
 class Database;
@@ -75,13 +77,13 @@ public:
     // Replaces the trained lists (tests, and models built in memory).
     void SetTrainData(const std::vector<cv::Mat>& descriptors, const std::vector<std::vector<cv::KeyPoint>>& keypoints,
                       const std::vector<cv::Size>& sizes);
-    const arscan_common::Feature2DPackage& Features() const { return features_; }
     const DBoW3::Vocabulary* Vocabulary() const { return vocabulary_.get(); }
 
 private:
     void BuildDatabase();
 
-    arscan_common::Feature2DPackage features_;
+    // Shared by copies, like the ORB object inside it.
+    std::shared_ptr<const arscan_common::Feature2DPackage> features_;
     std::vector<cv::Mat> train_despritors_;
     std::vector<std::vector<cv::KeyPoint>> train_keypoints_;
     std::vector<cv::Size> train_sizes_;
