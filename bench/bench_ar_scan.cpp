@@ -1,13 +1,17 @@
 // The AR scan's bag-of-words hot paths: the Hamming kernel (vector form
 // against the portable one), a database query against OpenCV's brute-force
 // Hamming matcher over the same templates, and the block codec of the
-// compressed chunk container against zlib at level 1.  The ratio counters are
-// ours / theirs.
+// compressed chunk container against zlib at level 1; and its frame steps: a
+// searching step of a 720 by 1280 frame against ORB on the same window, and
+// a tracking step against OpenCV's forward-backward flow of the same 100
+// points.  The ratio counters are ours / theirs.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <cstdlib>
 #include <sstream>
@@ -19,6 +23,10 @@
 #include "vision/modules/ar_scan/src/DBoW3/Database.h"
 #include "vision/modules/ar_scan/src/DBoW3/HammingKernel.h"
 #include "vision/modules/ar_scan/src/DBoW3/Vocabulary.h"
+#include "vision/modules/ar_scan/src/core/ARScanTypes.h"
+#include "vision/modules/ar_scan/src/core/ImageHandler.h"
+#include "vision/modules/ar_scan/src/core/ObjectTracker.h"
+#include "vision/modules/ar_scan/testing/ArScanScenes.h"
 
 namespace {
 
@@ -111,5 +119,95 @@ void BM_BlockCodec(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(payload.size()));
 }
 BENCHMARK(BM_BlockCodec)->UseManualTime();
+
+namespace scenes = vorpa::arscan_testing;
+
+// A 720 by 1280 grey frame of the synthetic target (the 480 by 640 scene
+// scaled up), shifted by dx.
+cv::Mat ScanFrame(int frame) {
+    static const cv::Mat picture = scenes::TargetPicture(7);
+    static const cv::Mat background = scenes::Background(11, 480, 640);
+    cv::Mat small = scenes::RenderFrame(picture, background, scenes::PanPose(frame)), big;
+    cv::resize(small, big, cv::Size(720, 1280), 0, 0, cv::INTER_LINEAR);
+    return big;
+}
+
+// One searching step (reset first, so the whole image is the window) against
+// ORB detect and compute of that window.
+void BM_SearchingStep(benchmark::State& state) {
+    const cv::Mat picture = scenes::TargetPicture(7);
+    const std::string model = scenes::ModelBufferOf({picture}, {"poster"});
+    const std::string voc = scenes::VocabularyOf({picture});
+    void* h = ARS_InitARScanFromBuffer(model.data(), unsigned(model.size()), voc.data(), unsigned(voc.size()));
+    if (!h) {
+        state.SkipWithError("no scanner");
+        return;
+    }
+    const cv::Mat frame = ScanFrame(0);
+    vorpa::grid::ImageHandler images;
+    images.IngestImage(frame.data, frame.cols, frame.rows, int(frame.step), ARSCAN_PIX_FMT_GRAY8, ARSCAN_ORIENT_0, 0,
+                       0, frame.cols, frame.rows);
+    const cv::Mat window = images.GetAlgorithmInputMat();
+    cv::Ptr<cv::ORB> orb = cv::ORB::create(400, 1.5f, 3, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20);
+    int status = 0;
+    const bench::SideBySide t = bench::timeSideBySide(
+        state,
+        [&] {
+            ARS_ResetARScan(h);
+            status += ARS_RunARScan(h, frame.data, frame.cols, frame.rows, int(frame.step), ARSCAN_PIX_FMT_GRAY8,
+                                    ARSCAN_ORIENT_0, 0, 0, frame.cols, frame.rows, false)
+                          .status;
+        },
+        [&] {
+            std::vector<cv::KeyPoint> keypoints;
+            cv::Mat descriptors;
+            orb->detect(window, keypoints);
+            orb->compute(window, keypoints, descriptors);
+            benchmark::DoNotOptimize(descriptors.data);
+        });
+    benchmark::DoNotOptimize(status);
+    state.counters["ratio"] = t.ours / t.theirs;
+    ARS_DestroyARScan(h);
+}
+BENCHMARK(BM_SearchingStep)->UseManualTime();
+
+// One tracking step between two algorithm images against forward and
+// backward pyramidal flow of the tracker's 100 points.
+void BM_TrackingStep(benchmark::State& state) {
+    vorpa::grid::ImageHandler images;
+    cv::Mat a, b;
+    for (int k = 0; k < 2; ++k) {
+        const cv::Mat frame = ScanFrame(k * 3);
+        images.IngestImage(frame.data, frame.cols, frame.rows, int(frame.step), ARSCAN_PIX_FMT_GRAY8,
+                           ARSCAN_ORIENT_0, 0, 0, frame.cols, frame.rows);
+        (k == 0 ? a : b) = images.GetAlgorithmInputMat();
+    }
+    vorpa::grid::ObjectTracker tracker;
+    tracker.StartTracking(a, {{50, 50}, {50, 400}, {300, 400}, {300, 50}});
+    const std::vector<cv::Point2f> points = tracker.TrackedPoints();
+    bool flip = false;
+    int followed = 0;
+    const cv::TermCriteria criteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01);
+    const bench::SideBySide t = bench::timeSideBySide(
+        state,
+        [&] {
+            followed += tracker.OnTracking(flip ? a : b) ? 1 : 0;
+            flip = !flip;
+        },
+        [&] {
+            std::vector<cv::Point2f> next, back;
+            std::vector<uchar> s1, s2;
+            std::vector<float> err;
+            cv::calcOpticalFlowPyrLK(a, b, points, next, s1, err, cv::Size(21, 21), 3, criteria,
+                                     cv::OPTFLOW_LK_GET_MIN_EIGENVALS, 0.001);
+            cv::calcOpticalFlowPyrLK(b, a, next, back, s2, err, cv::Size(21, 21), 3, criteria,
+                                     cv::OPTFLOW_LK_GET_MIN_EIGENVALS, 0.001);
+            benchmark::DoNotOptimize(back.data());
+        });
+    benchmark::DoNotOptimize(followed);
+    state.counters["points"] = double(points.size());
+    state.counters["ratio"] = t.ours / t.theirs;
+}
+BENCHMARK(BM_TrackingStep)->UseManualTime();
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "vision/modules/nail/src/NailModuleTable.h"
 #include "vision/modules/snapshot/src/SnapShotModuleTable.h"
 #include "vision/modules/teeth/src/TeethModuleTable.h"
+#include "vision/modules/ar_scan/src/core/ArScanModuleTable.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ __attribute__((constructor)) void RegisterVisionModules() {
     vorpa::RegisterNailModule();
     vorpa::RegisterFootModule();
     vorpa::RegisterTeethModule();
+    vorpa::RegisterArScanModule();
     vorpa::RegisterFaceFittingModule();
     vorpa::RegisterHead3dModule();
     vorpa::RegisterFaceNewLandmarkModule();

@@ -79,7 +79,7 @@ int scanGetValue(lua_State* L) {
     int index = 0, k = 0;
     LuaARScanInfo* self = infoArg<LuaARScanInfo>(L, 3, index);
     if (!self || !script::ScriptValue<int>::get(L, 3, k)) return script::raiseError(L);
-    lua_pushnumber(L, scanIndex(*self, index) && k >= 0 && k < 4 ? self->values[index][k] : 0.0);
+    lua_pushnumber(L, scanIndex(*self, index) && k >= 0 && k < 8 ? self->values[index][k] : 0.0);
     return 1;
 }
 
@@ -150,7 +150,10 @@ LuaPlus::LuaObject makeARScanInfo(lua_State* L, const algorithm_result_arscan_st
     for (int i = 0; i < info->count; ++i) {
         // A name without its terminator is cut, never read past.
         std::memcpy(info->names[i], scan.names[i], LuaARScanInfo::kNameSize - 1);
-        std::copy(scan.values[i], scan.values[i] + 4, info->values[i]);
+        for (int c = 0; c < 4; ++c) {
+            info->values[i][2 * c] = scan.corners[i][c].x;
+            info->values[i][2 * c + 1] = scan.corners[i][c].y;
+        }
         info->status[i] = scan.status[i];
     }
     return pushOwned(L, info);

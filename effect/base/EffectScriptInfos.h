@@ -38,8 +38,10 @@ public:
 LuaPlus::LuaObject makeAudioSpectrumInfo(lua_State* L, const float* values, int32_t count);
 
 // The targets an AR scan recognised: up to four, each with its name, its four
-// geometry values and its status.  Scripts read getCount(), getName(i),
-// getValue(i, k) (k 0..3) and getStatus(i); indices outside give "" or 0.
+// corner points and its status.  Scripts read getCount(), getName(i),
+// getValue(i, k) (k 0..7: x then y of the top-left, top-right, bottom-left
+// and bottom-right corners, normalised) and getStatus(i); indices outside
+// give "" or 0.
 class LuaARScanInfo : public BaseLuaObject {
 public:
     static constexpr int kMaxResults = 4;
@@ -47,7 +49,7 @@ public:
     const char* getClassName() const override { return "LuaARScanInfo"; }
     int32_t count = 0;
     char names[kMaxResults][kNameSize] = {};
-    double values[kMaxResults][4] = {};
+    double values[kMaxResults][8] = {};
     int32_t status[kMaxResults] = {};
 };
 

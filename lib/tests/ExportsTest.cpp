@@ -370,3 +370,23 @@ TEST(LibraryExports, MusicVideoInterfaceIsExported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibraryExports, ArScanFunctionsAreExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    for (const char* name :
+         {"ARS_InitARScanFromBuffer", "ARS_ResetARScan", "ARS_RunARScan", "ARS_DestroyARScan", "ARS_GetName"})
+        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    using InitFn = void* (*)(const char*, unsigned int, const char*, unsigned int);
+    using DestroyFn = int (*)(void*);
+    auto init = reinterpret_cast<InitFn>(dlsym(lib, "ARS_InitARScanFromBuffer"));
+    auto destroy = reinterpret_cast<DestroyFn>(dlsym(lib, "ARS_DestroyARScan"));
+    ASSERT_TRUE(init && destroy);
+    EXPECT_EQ(init(nullptr, 0, nullptr, 0), nullptr);  // no model
+    EXPECT_EQ(destroy(nullptr), 0);
+    dlclose(lib);
+}
+
+}  // namespace

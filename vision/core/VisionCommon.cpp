@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -128,5 +129,12 @@ void VorpaLog(const char* format, ...) {
         left -= static_cast<size_t>(w);
     }
 }
+
+namespace {
+std::atomic<bool> g_verbose{false};
+}
+
+void SetVisionVerbose(bool on) { g_verbose.store(on, std::memory_order_relaxed); }
+bool IsVisionVerbose() { return g_verbose.load(std::memory_order_relaxed); }
 
 }  // namespace vorpa

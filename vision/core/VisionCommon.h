@@ -79,6 +79,12 @@ int ReadFileToBuf(const char* path, unsigned char** out, int& out_len);
 // write.  No level, no time stamp; the message carries its own newline.
 void VorpaLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The library's verbose switch, one for the process and off by default:
+// modules print their informational lines only while it is on (refusals
+// and errors always print).
+void SetVisionVerbose(bool on);
+bool IsVisionVerbose();
+
 // Runs the body of an exported module function so that no exception leaves
 // it: allocation failures answer -103, anything else -1, each with one log
 // line naming the function.

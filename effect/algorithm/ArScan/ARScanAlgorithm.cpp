@@ -37,6 +37,11 @@ bool acceptableName(const std::string& name) {
     return false;
 }
 
+void resetScanner(void* scanner) {
+    const int32_t code = vision::callModule(&vision::ArScanApi::ARS_ResetARScan, vision::kVisionNoModule, scanner);
+    if (code != 0) VQE_LOG(6, "ARScanAlgorithm: reset failed! %d", code);
+}
+
 }  // namespace
 
 void algorithm_param_ar_scan::reset() {
@@ -64,7 +69,7 @@ int ARScanTask::arScanStatus2UniformScanCode(int status) {
 }
 
 void ARScanTask::doResetARScan() {
-    if (m_scanner) vision::callModuleVoid(&vision::ArScanApi::ARS_ResetARScan, m_scanner);
+    if (m_scanner) resetScanner(m_scanner);
 }
 
 void ARScanTask::doExecute() {
@@ -96,17 +101,19 @@ void ARScanTask::doExecute() {
         VQE_LOG(4, "ARScanTask: only support gray!");
         return;
     }
-    const vision::ARScanResult none{-1, -1, {0, 0, 0, 0}};
+    const vision::ARScanResult none{-1, -1, {}};
     const vision::ARScanResult scan = vision::callModule(
         &vision::ArScanApi::ARS_RunARScan, none, m_scanner, m_data, m_width, m_height, stride, format,
         m_shouldMirror ? vision::ARSCAN_ORIENT_MIRRORED : vision::ARSCAN_ORIENT_UP, 0, 0, m_width, m_height, false);
     if (scan.status == vision::ARSCAN_STATUS_RECOGNISED) {
         record->status[0] = scan.status;
         const char* name = vision::callModule(&vision::ArScanApi::ARS_GetName, static_cast<const char*>(nullptr),
-                                              m_scanner, scan.targetIndex);
+                                              m_scanner, scan.target_index);
         // At most 99 bytes: the last byte stays the terminator.
         if (name) std::strncpy(record->names[0], name, algorithm_result_arscan_st::kNameSize - 1);
-        for (int k = 0; k < 4; ++k) record->values[0][k] = scan.values[k];
+        const vision::ARScanTargetArea& a = scan.target_area;
+        const vision::ARScanCorner corners[4] = {a.top_left, a.top_right, a.bottom_left, a.bottom_right};
+        for (int k = 0; k < 4; ++k) record->corners[0][k] = {corners[k].x, corners[k].y};
         record->count = 1;
     } else {
         record->names[0][0] = '\0';
@@ -221,14 +228,14 @@ bool ARScanAlgorithm::Update(unsigned int msgId, long first, long, const char*) 
 
 void ARScanAlgorithm::resetHandlerIfNeeded() {
     if (!m_reset.exchange(false)) return;
-    if (m_scanner) vision::callModuleVoid(&vision::ArScanApi::ARS_ResetARScan, m_scanner);
+    if (m_scanner) resetScanner(m_scanner);
 }
 
 int ARScanAlgorithm::enableAlgorithm(VqeRequirement requirement) {
     VQE_LOG(4, "parseConfig enableAlgorithm");
     const int code = AlgorithmBase::enableAlgorithm(requirement);
     if (m_scanner && m_enabled.algorithmReq.none())
-        vision::callModuleVoid(&vision::ArScanApi::ARS_ResetARScan, m_scanner);
+        resetScanner(m_scanner);
     return code;
 }
 

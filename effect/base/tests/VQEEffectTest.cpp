@@ -333,8 +333,8 @@ TEST_F(VQEEffectTest, ResultRecordsOnTheBusReachTheScriptUntilRelease) {
     scan.count = 2;
     std::memset(scan.names[0], 'n', sizeof(scan.names[0]));  // no terminator: cut at 99
     std::strcpy(scan.names[1], "poster");
-    scan.values[1][0] = 0.25;
-    scan.values[1][3] = 4.0;
+    scan.corners[1][0].x = 0.25f;
+    scan.corners[1][1].y = 4.0f;
     scan.status[1] = 2;
     algorithm_result_audio_volume_st volume;
     volume.time = 1.5f;

@@ -1,6 +1,7 @@
 #pragma once
 // The frame's recognised AR-scan targets ("arscan"): up to four entries of a
-// name, four module values and a status; the scan wrapper fills entry 0.
+// name, the target's four corner points and a status; the scan wrapper fills
+// entry 0.
 
 #include <cstdint>
 #include <cstring>
@@ -12,7 +13,13 @@ struct algorithm_result_arscan_st : algorithm_internal_result_st {
     static constexpr int kNameSize = 100;  // at most 99 bytes and a terminator
 
     char names[kMaxEntries][kNameSize] = {};
-    double values[kMaxEntries][4] = {};
+    // Per entry the corners top-left, top-right, bottom-left, bottom-right of
+    // the target picture, normalised by the frame (y from the top).
+    struct Corner {
+        float x;
+        float y;
+    };
+    Corner corners[kMaxEntries][4] = {};
     int32_t status[kMaxEntries] = {};
     int32_t count = 0;
 
@@ -20,7 +27,7 @@ struct algorithm_result_arscan_st : algorithm_internal_result_st {
     algorithm_result_arscan_st* clone() const override { return new algorithm_result_arscan_st(*this); }
     void clear() override {
         std::memset(names, 0, sizeof(names));
-        std::memset(values, 0, sizeof(values));
+        std::memset(corners, 0, sizeof(corners));
         std::memset(status, 0, sizeof(status));
         count = 0;
     }

@@ -31,7 +31,10 @@ struct ArScanCalls {
         if (index < 0 || static_cast<size_t>(index) >= self->names.size()) return nullptr;
         return self->names[static_cast<size_t>(index)].c_str();
     }
-    static void reset(void* scanner) { g_ars->log("ARS_ResetARScan(scanner=" + g_ars->name(scanner) + ")"); }
+    static int32_t reset(void* scanner) {
+        g_ars->log("ARS_ResetARScan(scanner=" + g_ars->name(scanner) + ")");
+        return 0;
+    }
     static int32_t destroy(void* scanner) { return g_ars->releaseHandle("ARS_DestroyARScan", scanner); }
 };
 

@@ -16,7 +16,7 @@ public:
     ~ScriptedArScanModule();
 
     // What ARS_RunARScan answers.
-    ARScanResult result{0, 0, {0, 0, 0, 0}};
+    ARScanResult result{0, 0, {}};
     // Target names by index.
     std::vector<std::string> names;
     // Null scanners: the module refuses the data.

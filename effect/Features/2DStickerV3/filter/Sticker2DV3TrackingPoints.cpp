@@ -406,9 +406,9 @@ bool Sticker2DV3TrackingPoints::getPoint(const std::string& relationType, int32_
             }
             const int32_t n = numberOf(idx.c_str());
             if (n > 3) return false;
-            // The scan reports the target's box (left, top, right, bottom), normalised.
-            const double* v = r->values[d];
-            out = rectCorner(static_cast<Corner>(n), float(v[0]), float(v[1]), float(v[2]), float(v[3]));
+            // Point n is corner n of the target (top-left, top-right,
+            // bottom-left, bottom-right), normalised.
+            out = VRC::Vec2(r->corners[d][n].x, r->corners[d][n].y);
             return true;
         }
         case STICKER_V3_MUG: {

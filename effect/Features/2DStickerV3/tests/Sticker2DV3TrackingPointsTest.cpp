@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "effect/Features/2DStickerV3/filter/Sticker2DV3TrackingPoints.h"
 #include "effect/Features/2DStickerV3/tests/StickerV3TestSupport.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultArScan.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultExpression.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
@@ -408,6 +410,40 @@ TEST_F(Sticker2DV3TrackingPointsTest, NonFollowAndUnknownClipsPlaceNothing) {
     EXPECT_FALSE(ok);
     vqe_relation_info_st info;
     EXPECT_FALSE(m_tracker->calculateRelationInfo("e", "none", 0, info, 0));
+}
+
+// Point n of an "arscan" anchor is corner n of the scanned target (top-left,
+// top-right, bottom-left, bottom-right), already normalised; only the target
+// the clip names is followed.
+TEST_F(Sticker2DV3TrackingPointsTest, ArScanPointsSitOnTheTargetCorners) {
+    algorithm_result_arscan_st scan;
+    scan.count = 1;
+    std::strcpy(scan.names[0], "poster");
+    scan.status[0] = 2;
+    const VRC::Vec2 corners[4] = {{0.1f, 0.2f}, {0.8f, 0.25f}, {0.15f, 0.9f}, {0.85f, 0.95f}};
+    for (int k = 0; k < 4; ++k) scan.corners[0][k] = {corners[k].x, corners[k].y};
+    m_bundle.SetHandle("arscan", &scan);
+    struct Row {
+        const char* idx;
+        const char* target;
+        bool ok;
+        int corner;
+    } rows[] = {{"0", "poster", true, 0}, {"1", "poster", true, 1}, {"2", "poster", true, 2},
+                {"3", "poster", true, 3}, {"4", "poster", false, 0}, {"0", "cover", false, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.idx) + " " + row.target);
+        vqe_2dsticker_v3_clip_st c = clipOf(STICKER_V3_ARSCAN, 1);
+        c.transformParams.arscanType = row.target;
+        setPosition(c, 0, pointOf("arscan", 0, row.idx));
+        use(c);
+        bool ok = false;
+        vqe_relation_info_st info = place(0, 0, &ok);
+        EXPECT_EQ(ok, row.ok);
+        if (row.ok) {
+            EXPECT_FLOAT_EQ(info.point[0].screenPoint.x, corners[row.corner].x);
+            EXPECT_FLOAT_EQ(info.point[0].screenPoint.y, corners[row.corner].y);
+        }
+    }
 }
 
 }  // namespace

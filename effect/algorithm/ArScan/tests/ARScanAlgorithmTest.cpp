@@ -1,4 +1,5 @@
-// The AR-scan wrapper against the scripted AR-scan module.
+// The AR-scan wrapper against the scripted AR-scan module, and the AR-scan
+// task over the registered module on frames of a synthetic target.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effect/algorithm/ArScan/ARScanAlgorithm.h"
@@ -19,6 +21,8 @@
 #include "render_core/core/CBundle.h"
 #include "render_core/util/message/MessageCenter.h"
 #include "vision/api/testing/ScriptedArScanModule.h"
+#include "vision/modules/ar_scan/src/core/ArScanModuleTable.h"
+#include "vision/modules/ar_scan/testing/ArScanScenes.h"
 
 using VQE::ARScanAlgorithm;
 using VQE::ARScanTask;
@@ -58,8 +62,10 @@ struct Posts : VRC::MessageSender {
 
 struct ScanEvents : VQS::IEventProducer {
     std::vector<int32_t> counts;
+    std::vector<algorithm_result_arscan_st> records;
     bool onScan(const VQS::NtfEvent<algorithm_result_arscan_st>* e) {
         counts.push_back(e->m_data.count);
+        records.push_back(e->m_data);
         return true;
     }
 };
@@ -106,7 +112,7 @@ protected:
 
 TEST_F(ARScanTest, RecognisedTargetGivesEventAndMessage) {
     module.names = {"poster", "cover"};
-    module.result = {2, 1, {1, 2, 3, 4}};
+    module.result = {2, 1, {{0.1f, 0.2f}, {0.8f, 0.25f}, {0.15f, 0.9f}, {0.85f, 0.95f}}};
     auto w = ready();
     EXPECT_EQ(module.last("ARS_InitARScanFromBuffer"), "ARS_InitARScanFromBuffer(serial=raw, voc=voc)");
     algorithm_result_arscan_st* r = run(*w);
@@ -114,7 +120,11 @@ TEST_F(ARScanTest, RecognisedTargetGivesEventAndMessage) {
     EXPECT_EQ(r->count, 1);
     EXPECT_STREQ(r->names[0], "cover");
     EXPECT_EQ(r->status[0], 2);
-    EXPECT_DOUBLE_EQ(r->values[0][3], 4.0);
+    // The corners in the record's order: top-left, top-right, bottom-left, bottom-right.
+    EXPECT_FLOAT_EQ(r->corners[0][0].x, 0.1f);
+    EXPECT_FLOAT_EQ(r->corners[0][1].x, 0.8f);
+    EXPECT_FLOAT_EQ(r->corners[0][2].y, 0.9f);
+    EXPECT_FLOAT_EQ(r->corners[0][3].y, 0.95f);
     EXPECT_EQ(events.counts, std::vector<int32_t>{1});
     EXPECT_EQ(posts, std::vector<std::string>{"26 1 3 cover"});
     // The back camera is not mirrored; the front camera is.
@@ -126,7 +136,7 @@ TEST_F(ARScanTest, RecognisedTargetGivesEventAndMessage) {
 }
 
 TEST_F(ARScanTest, NothingRecognisedSendsAnEventWithoutMessage) {
-    module.result = {1, 0, {0, 0, 0, 0}};
+    module.result = {1, 0, {}};
     auto w = ready();
     algorithm_result_arscan_st* r = run(*w);
     EXPECT_EQ(r->count, 0);
@@ -137,7 +147,7 @@ TEST_F(ARScanTest, NothingRecognisedSendsAnEventWithoutMessage) {
 
 TEST_F(ARScanTest, LongNamesAreCutTo99Bytes) {
     module.names = {std::string(120, 'n')};
-    module.result = {2, 0, {0, 0, 0, 0}};
+    module.result = {2, 0, {}};
     auto w = ready();
     algorithm_result_arscan_st* r = run(*w);
     EXPECT_EQ(std::strlen(r->names[0]), 99u);
@@ -145,7 +155,7 @@ TEST_F(ARScanTest, LongNamesAreCutTo99Bytes) {
 }
 
 TEST_F(ARScanTest, PixelFormats) {
-    module.result = {2, 0, {0, 0, 0, 0}};
+    module.result = {2, 0, {}};
     module.names = {"t"};
     auto w = ready();
     run(*w, 4);
@@ -212,6 +222,80 @@ TEST_F(ARScanTest, InitFailuresAndCodes) {
     const char* const* list = nullptr;
     ASSERT_EQ(w.getAdditionalResources(list), 2);
     EXPECT_STREQ(list[1], "ar_scan/zv_arscan_voc_v2.0.dat");
+}
+
+namespace scenes = vorpa::arscan_testing;
+
+TEST(ARScanRealModule, TheTaskRecognisesAndOutlinesTheTarget) {
+    vorpa::RegisterArScanModule();
+    std::vector<std::string> posts;
+    VRC::MessageCenter::setSender(new Posts(&posts));
+    VQE::EffectManager effectManager;
+    ScanEvents events;
+    events.InitEventSystem(effectManager.getEventSystem());
+    ASSERT_TRUE(events.addConsumerFunc(&ScanEvents::onScan));
+    // The model pair where the task looks for it.
+    ScanFiles files;
+    const cv::Mat picture = scenes::TargetPicture(7);
+    std::ofstream(files.path + "/ar_scan/zv_arscan_raw_v2.0.dat", std::ios::binary | std::ios::trunc)
+        << scenes::ModelBufferOf({picture}, {"poster.png"});
+    std::ofstream(files.path + "/ar_scan/zv_arscan_voc_v2.0.dat", std::ios::binary | std::ios::trunc)
+        << scenes::VocabularyOf({picture});
+    ResourceFinder finder{&files, ResourceFinder::createFromFileDir(&files, files.path.c_str()), nullptr};
+
+    VQE::ARScanAlgorithm w;
+    ASSERT_EQ(w.init(&finder), 0);
+    VqeRequirement req;
+    req.setAlgorithm(45);
+    w.enableAlgorithm(req);
+    VRC::CBundle bundle;
+    bundle.SetBool("device_rotation_forward", true);  // back camera: not mirrored
+
+    const cv::Mat background = scenes::Background(11, 480, 640);
+    // What the frames gave: the record and the true corners; checked after
+    // the capture, which would swallow failure messages.
+    std::vector<std::pair<algorithm_result_arscan_st, std::vector<cv::Point2f>>> seen;
+    testing::internal::CaptureStdout();
+    // An empty view first, then the target comes in.
+    const cv::Mat empty(640, 480, CV_8U, cv::Scalar(128));
+    w.process(empty.data, empty.cols, empty.rows, 0, 4, bundle, 1, 1, &effectManager);
+    effectManager.getEventSystem()->processNtf(10000);
+    const size_t emptyEvents = events.records.size();
+    const int32_t emptyCount = emptyEvents ? events.records.back().count : -1;
+    events.records.clear();
+    for (int frame = 0; frame < 40; ++frame) {
+        std::vector<cv::Point2f> truth;
+        const cv::Mat f = scenes::RenderFrame(picture, background, scenes::PanPose(frame), &truth);
+        w.process(f.data, f.cols, f.rows, 0, 4, bundle, 1, 1, &effectManager);
+        effectManager.getEventSystem()->processNtf(10000);
+        if (!events.records.empty()) seen.emplace_back(events.records.back(), truth);
+        events.records.clear();
+    }
+    // The default run prints none of the module's informational lines.
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("ARS_RunARScan input params"), std::string::npos);
+    EXPECT_EQ(out.find("read raw"), std::string::npos);
+    EXPECT_EQ(out.find("finished"), std::string::npos);
+    EXPECT_EQ(emptyEvents, 1u);
+    EXPECT_EQ(emptyCount, 0);
+    ASSERT_EQ(seen.size(), 40u);
+    int tracked = 0;
+    for (const auto& [r, truth] : seen) {
+        if (r.count == 0) continue;
+        ++tracked;
+        EXPECT_STREQ(r.names[0], "poster");
+        EXPECT_EQ(r.status[0], 2);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(r.corners[0][k].x * 480, truth[size_t(k)].x, 2.0) << "corner " << k;
+            EXPECT_NEAR(r.corners[0][k].y * 640, truth[size_t(k)].y, 2.0) << "corner " << k;
+        }
+    }
+    EXPECT_GE(tracked, 30);
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.front(), "26 1 3 poster");
+    EXPECT_EQ(int(posts.size()), tracked);
+    w.release();
+    VRC::MessageCenter::setSender(new VRC::MessageSender());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -54,6 +55,27 @@ inline void ExpectSameTree(const DBoW3::Vocabulary& a, const DBoW3::Vocabulary& 
     EXPECT_EQ(a.getWeightingType(), b.getWeightingType());
     EXPECT_EQ(a.getScoringType(), b.getScoringType());
 }
+
+// What the module prints to standard output while the object lives; text()
+// ends the capture.
+class CaptureStdout {
+public:
+    CaptureStdout() { ::testing::internal::CaptureStdout(); }
+    ~CaptureStdout() {
+        if (!done_) ::testing::internal::GetCapturedStdout();
+    }
+    std::string text() {
+        if (!done_) {
+            text_ = ::testing::internal::GetCapturedStdout();
+            done_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool done_ = false;
+    std::string text_;
+};
 
 }  // namespace arscan_test
 }  // namespace vorpa
