@@ -260,7 +260,8 @@ bool writeQuadrants(const std::string& path) {
 }
 
 // A 2D sticker V3 clip pinned by its four corners to the four corners of the
-// AR scan target "poster" (the clip is stretched over the target's outline).
+// AR scan target "poster" (the clip is stretched over the target's outline
+// in perspective).
 // Clips of this generation show only once played, so the package's script
 // plays the cover when the effect starts.
 bool stickerArscan(const std::string& out) {
@@ -279,6 +280,7 @@ bool stickerArscan(const std::string& out) {
         "                \"transformType\": \"FOLLOW\",\n"
         "                \"transformParams\": {\n"
         "                    \"relation\": {\"arscan\": 1}, \"relationIndex\": [0], \"arscanType\": \"poster\",\n"
+        "                    \"stretchType\": 1,\n"
         "                    \"position\": {\n" +
         points +
         "\n                    }\n                }\n            }\n        }\n    }\n}\n";
