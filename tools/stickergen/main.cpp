@@ -1,6 +1,6 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan> <out folder>
 //
 // Every frame (but the crown) is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
@@ -25,6 +25,11 @@
 //   instrument_drum an air drum ("Instrument") over the skeleton: three
 //               tiny generated drum sounds (16-bit mono WAV) for four actions,
 //               and a script that logs the actions it sees
+//   sticker_arscan a 2D sticker V3 cover over the four corners of the AR scan
+//               target "poster" (tools/vision-models/arscanmodel): a 64 x 64
+//               picture of four quadrants (red top left, green top right, blue
+//               bottom left, yellow bottom right), which the package's script
+//               plays at its start
 // The output is deterministic, so the committed packages can be checked
 // against a fresh run.
 
@@ -250,6 +255,64 @@ bool face2d(const std::string& out) {
            writeText(feature + "/content.json", content) && writeText(feature + "/bg.json", stickerJson({bg}));
 }
 
+// Four quadrants of palette entries 0..3, row by row from the top left, so a
+// drawing test can tell from a pixel which corner of the target it lies at.
+bool writeQuadrants(const std::string& path) {
+    std::vector<unsigned char> rgba(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const unsigned char* c = kPalette[(y < kSize / 2 ? 0 : 2) + (x < kSize / 2 ? 0 : 1)];
+            unsigned char* p = &rgba[(y * kSize + x) * 4];
+            for (int k = 0; k < 3; ++k) p[k] = c[k];
+            p[3] = 255;
+        }
+    return stbi_write_png(path.c_str(), kSize, kSize, 4, rgba.data(), kSize * 4) != 0;
+}
+
+// A 2D sticker V3 clip pinned by its four corners to the four corners of the
+// AR scan target "poster" (the clip is stretched over the target's outline
+// in perspective).
+// Clips of this generation show only once played, so the package's script
+// plays the cover when the effect starts.
+bool stickerArscan(const std::string& out) {
+    const std::string feature = out + "/sticker";
+    std::string points;
+    const char* anchors[4] = {"[0, 0]", "[1, 0]", "[0, 1]", "[1, 1]"};
+    for (int i = 0; i < 4; ++i)
+        points += std::string(i ? ",\n" : "") + "                        \"point" + std::to_string(i) +
+                  "\": {\"point\": [{\"relationType\": \"arscan\", \"relationRef\": 0, \"idx\": \"" +
+                  std::to_string(i) + "\", \"weight\": 1}], \"anchor\": " + anchors[i] + "}";
+    const std::string sticker =
+        "{\n    \"texturefiles\": [\"cover.png\"],\n    \"parts\": {\n        \"poster\": {\n"
+        "            \"cover\": {\n"
+        "                \"textureIdx\": {\"type\": \"image\", \"idx\": [0]},\n"
+        "                \"width\": 64, \"height\": 64, \"zorder\": 1,\n"
+        "                \"transformType\": \"FOLLOW\",\n"
+        "                \"transformParams\": {\n"
+        "                    \"relation\": {\"arscan\": 1}, \"relationIndex\": [0], \"arscanType\": \"poster\",\n"
+        "                    \"stretchType\": 1,\n"
+        "                    \"position\": {\n" +
+        points +
+        "\n                    }\n                }\n            }\n        }\n    }\n}\n";
+    const std::string script =
+        "-- Clips show only once played: the cover plays from the start, looping.\n"
+        "EventHandles = {\n"
+        "    onStart = function(self)\n"
+        "        local s = Calvorine.castSticker2DV3Feature(self)\n"
+        "        if s == nil then return end\n"
+        "        s:playClip(\"poster\", \"cover\", 0, 0)\n"
+        "    end,\n"
+        "}\n";
+    const std::string config = "{\n    \"version\": \"9.0.0\",\n    \"name\": \"sticker_arscan\",\n"
+                               "    \"effect\": {\n        \"requirement\": {\"arscan\": true},\n"
+                               "        \"Link\": [{\"type\": \"2DStickerV3\", \"path\": \"sticker\", \"zorder\": 10}]\n"
+                               "    }\n}\n";
+    return makeDirs(feature) && writeQuadrants(feature + "/cover.png") && writeText(out + "/config.json", config) &&
+           writeText(feature + "/content.json", "{\n    \"tag\": \"sticker_arscan\",\n    \"needblend\": true,\n"
+                                                "    \"content\": {\"path\": \"sticker.json\"}\n}\n") &&
+           writeText(feature + "/sticker.json", sticker) && writeText(feature + "/event.lua", script);
+}
+
 }  // namespace
 
 // A text package: the caption is rendered once, when the feature starts.
@@ -398,7 +461,7 @@ bool instrumentDrum(const std::string& out) {
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum> <out folder>\n");
+                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -415,6 +478,7 @@ int main(int argc, char** argv) {
     else if (kind == "snow_demo") ok = snowDemo(out);
     else if (kind == "instrument_drum") ok = instrumentDrum(out);
     else if (kind == "face2d") ok = face2d(out);
+    else if (kind == "sticker_arscan") ok = stickerArscan(out);
     else {
         std::fprintf(stderr, "stickergen: unknown package %s\n", kind.c_str());
         return 2;

@@ -17,11 +17,11 @@ const char* const kFunctionNames[EFFECT_BLEND_MODE_COUNT] = {
 
 const char* const kPlainVertex = R"(attribute vec3 attPosition;
 attribute vec2 attUV;
-varying vec2 jkbebv;
+varying vec3 jkbebv;
 varying vec2 advebv;
 void main() {
     gl_Position = vec4(attPosition, 1.0);
-    jkbebv = attUV;
+    jkbebv = vec3(attUV, 1.0);
     advebv = attPosition.xy * 0.5 + 0.5;
 }
 )";
@@ -29,18 +29,20 @@ void main() {
 const char* const kPerspectiveVertex = R"(attribute vec3 attPosition;
 attribute vec2 attUV;
 uniform mat3 perspectiveMat;
-varying vec2 jkbebv;
+varying vec3 jkbebv;
 varying vec2 advebv;
 void main() {
     gl_Position = vec4(attPosition, 1.0);
-    vec3 a = perspectiveMat * vec3(attPosition.xy, 1.0);
-    jkbebv = vec2(a.x / a.z, a.y / a.z);
+    // The divide by z happens per fragment: divided here, the coordinate would
+    // be interpolated linearly over each triangle and the quad drawn as two
+    // affine halves with a kink along the diagonal.
+    jkbebv = perspectiveMat * vec3(attPosition.xy, 1.0);
     advebv = attPosition.xy * 0.5 + 0.5;
 }
 )";
 
 const char* const kHeader = R"(precision mediump float;
-varying vec2 jkbebv;
+varying vec3 jkbebv;
 varying vec2 advebv;
 uniform sampler2D inputImageTexture1;
 uniform sampler2D inputImageTexture2;
@@ -187,7 +189,7 @@ bool isHlgAware(int variant) {
 std::string passThroughFragment() {
     return std::string(kHeader) +
            "void main() {\n"
-           "    gl_FragColor = texture2D(inputImageTexture2, jkbebv) * alphaFactor;\n"
+           "    gl_FragColor = texture2D(inputImageTexture2, jkbebv.xy / jkbebv.z) * alphaFactor;\n"
            "}\n";
 }
 
@@ -198,7 +200,7 @@ std::string blendFragment(int mode, bool keepTransparent, bool hlg) {
     if (mode == EFFECT_BLEND_SNOW_COLOR || mode == EFFECT_BLEND_SNOW_HUE) s += kHslFunctions;
     s += modeFunction(mode);
     s += "void main() {\n"
-         "    vec4 s = texture2D(inputImageTexture2, jkbebv) * alphaFactor;\n";
+         "    vec4 s = texture2D(inputImageTexture2, jkbebv.xy / jkbebv.z) * alphaFactor;\n";
     if (keepTransparent) s += "    if (s.a == 0.0) {\n        gl_FragColor = s;\n        return;\n    }\n";
     s += "    vec4 b = texture2D(inputImageTexture1, advebv);\n"
          // An uncovered pixel has no colour of its own; 0/0 must not reach the mix.

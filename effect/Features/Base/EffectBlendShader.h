@@ -3,7 +3,8 @@
 // blend modes known from image editors.
 //
 // Every pair shares one interface: attributes attPosition (vec3, clip space)
-// and attUV (vec2); varyings "jkbebv" (sticker coordinate) and "advebv"
+// and attUV (vec2); varyings "jkbebv" (sticker coordinate, homogeneous vec3,
+// divided per fragment) and "advebv"
 // (background coordinate, the screen position in texture space); uniforms
 // "inputImageTexture1" (background), "inputImageTexture2" (sticker,
 // premultiplied), "bgResolution" (vec2, declared for callers that set it),

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "effect/base/ImageManager.h"
 #include "effect/base/RCResultTexture.h"
 #include "effect/base/RenderCache.h"
+#include "effect/effect_framework/algorithm/AlgorithmResultArScan.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
@@ -285,6 +287,45 @@ TEST_F(GlSticker2DV3Test, FourPointFaceClipOnTheAstronaut) {
     const auto stored = m_filter->getVerticesByIndex("e", "c", 0);
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_NEAR(stored[3].x, fixture.landmarks[90].x / fixture.width, 1e-4f);
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+// A clip pinned by its four corners to the four corners of a scanned target
+// is stretched over the target's outline in perspective; a target of another
+// name places nothing.
+TEST_F(GlSticker2DV3Test, ArScanClipCoversTheTargetsOutline) {
+    const int w = 96, h = 128;
+    // A target seen at an angle: top-left, top-right, bottom-left,
+    // bottom-right, normalised.  Not a parallelogram, so a clip interpolated
+    // linearly over the quad's two triangles differs from the perspective map.
+    const VRC::Vec2 corners[4] = {{0.20f, 0.25f}, {0.80f, 0.30f}, {0.15f, 0.70f}, {0.85f, 0.75f}};
+    algorithm_result_arscan_st scan;
+    scan.count = 1;
+    std::strcpy(scan.names[0], "poster");
+    for (int k = 0; k < 4; ++k) scan.corners[0][k] = {corners[k].x, corners[k].y};
+    m_bundle.SetHandle("arscan", &scan);
+
+    const auto background = chain_test::pattern(w, h);
+    for (const char* target : {"poster", "other"}) {
+        SCOPED_TRACE(target);
+        vqe_2dsticker_v3_clip_st c = clipOf(STICKER_V3_ARSCAN, 1);
+        c.width = kClipW;
+        c.height = kClipH;
+        c.transformParams.arscanType = target;
+        c.transformParams.stretchType = 1;
+        const VRC::Vec2 anchors[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        for (int k = 0; k < 4; ++k) setPosition(c, k, pointOf("arscan", 0, std::to_string(k).c_str()), anchors[k]);
+        makeFilter({c}, w, h);
+        const auto actual = run(background, w, h);
+        if (std::string(target) == "other") {
+            expectNear(actual, background, w, h, "sticker_v3_arscan_other");
+            continue;
+        }
+        std::vector<VRC::Vec2> quad;
+        for (const VRC::Vec2& p : corners) quad.emplace_back(p.x * 2.f - 1.f, p.y * 2.f - 1.f);
+        expectNear(actual, composite(background, w, h, quad, clipImage(), kClipW, kClipH), w, h,
+                   "sticker_v3_arscan");
+    }
     CALV_EXPECT_NO_GL_ERROR();
 }
 
