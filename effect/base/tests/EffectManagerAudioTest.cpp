@@ -97,6 +97,7 @@ public:
     void restartPlay(long kind, long value, const char*) override {
         add("restart " + std::to_string(kind) + " " + std::to_string(value));
     }
+    void updateAction(const VRC::CBundle&) override { add("update"); }
 
 private:
     void add(const std::string& s) { m_log->calls.push_back(s); }
