@@ -37,7 +37,7 @@ platform::audio::PlayerOptions nextEffectPlayerOptions() {
     options.clock = o.clock;
     std::string folder = o.folder;
     if (folder.empty())
-        if (const char* env = std::getenv("CALV_AUDIO_SINK_DIR")) folder = env;
+        if (const char* env = std::getenv(kEffectAudioSinkVariable)) folder = env;
     if (!folder.empty()) options.sinkPath = folder + "/bgm_" + std::to_string(o.next++) + ".wav";
     return options;
 }

@@ -17,6 +17,9 @@ namespace VQE {
 
 class AudioPlayerInterface;
 
+// The environment variable naming a sink folder.
+constexpr const char* kEffectAudioSinkVariable = "CALV_AUDIO_SINK_DIR";
+
 // A player for entry `index` of a manager.
 using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayerInterface>(int index)>;
 
