@@ -217,11 +217,13 @@ void AudioManager::translateLocked(int depth) {
 }
 
 void AudioManager::startEntry(size_t index) {
+    VQE_LOG(3, "AudioManager: entry %d starts", static_cast<int>(index));
     ++m_startCounts[index];
     m_players[index]->restartPlay();
 }
 
 void AudioManager::stopEntry(size_t index) {
+    VQE_LOG(3, "AudioManager: entry %d stops", static_cast<int>(index));
     m_players[index]->pause();
     m_startCounts[index] = 0;
 }

@@ -223,13 +223,13 @@ void EffectManager::checkBgmAndStart(const std::shared_ptr<vqe_effect_st>& confi
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (config && config == m_currentEffect) return;
     // The actions the previous effect's music registered go with it, whatever
-    // comes next (once: the effect is forgotten here).
+    // comes next (once: from here on the new effect is the current one).
     if (m_currentEffect && m_detectActionSystem && m_audioManager && !m_currentEffect->bgms.empty() &&
         m_currentEffect->bgms.front().version != "bgmv2")
         for (const vqe_bgm_st& bgm : m_currentEffect->bgms)
             m_detectActionSystem->unRegisterAction(bgm.actiontype, 0,
                                                    static_cast<uint64_t>(static_cast<int64_t>(bgm.action.triggerType)));
-    m_currentEffect = nullptr;
+    m_currentEffect = config;
     if (config && !config->bgms.empty() && config->bgms.front().version != "bgmv2") {
         if (!m_audioManager && m_audioManagerFactory) m_audioManager = m_audioManagerFactory();
         if (!m_audioManager) {

@@ -14,6 +14,7 @@
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/vqe_effect_audio_api.h"
+#include "effect/api/vqe_effect_builtin_api.h"
 #include "effect/api/vqe_effect_fixed_face_api.h"
 #include "effect/api/vqe_effect_lifecycle_api.h"
 #include "effect/audio/EffectAudioOutput.h"
@@ -60,7 +61,19 @@ protected:
         GlTest::TearDown();
     }
     void init() { ASSERT_EQ(vqe_effect_init(m_handle, kW, kH, CALV_SOURCE_DIR, "test"), 0); }
+    // As the host adapter runs it: effects composed from nodes, faces from
+    // the algorithm side.
+    void aiInit() { ASSERT_EQ(vqe_effect_ai_init(m_handle, kW, kH, CALV_SOURCE_DIR, "test"), 0); }
     void frames(int n) { api_test::processFrames(m_handle, m_input, kW, kH, n, m_time); }
+    // Frames with the algorithm pass first, as the host adapter sends them.
+    void detectedFrames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(vqe_effect_ai_algorithm_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
+                                                     m_time + 0.033),
+                      0);
+            frames(1);
+        }
+    }
     // What the first player made played, once the instance is gone.
     int64_t playedFrames() {
         vqe_effect_destroy(m_handle);
@@ -110,33 +123,43 @@ EventHandles = {
     EXPECT_EQ(playedFrames(), kRate / 2) << "the tone played once, whole";
 }
 
+// A face whose mouth is open (or not), published as the detector would.
+std::string faceFile(bool mouthOpen) {
+    return std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106" +
+           (mouthOpen ? "_mouth_open" : "") + ".json";
+}
+
+// First-version music waiting for an open mouth (action bit 4).
+const char* const kMouthMusic = R"("requirement": {"faceDetect": true},
+ "bgm": {"music_path": "tune.wav", "actiontype": 1,
+         "action": {"triggerLoop": 1, "triggerDelay": 0, "triggerType": 4, "triggerStop": true}})";
+
 TEST_F(GlApiBackgroundMusic, FirstVersionMusicStartsWhenItsFaceActionBegins) {
-    const std::string faces =
-        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106_mouth_open.json";
-    ASSERT_EQ(vqe_effect_use_fixed_faces(m_handle, faces.c_str(), nullptr), 0);
-    init();
-    const std::string package = makeMusicPackage(
-        "action", R"("requirement": {"faceDetect": true},
- "bgm": {"music_path": "tune.wav", "actiontype": 1, "action": {"triggerType": 4, "triggerLoop": 1}})", "", "");
-    ASSERT_EQ(vqe_effect_set_effect(m_handle, package.c_str()), 0);
-    frames(4);
-    clock->advance(0.25);
-    frames(1);
-    clock->advance(0.1);
-    EXPECT_EQ(playedFrames(), static_cast<int64_t>(0.35 * kRate)) << "started once and looping on";
+    for (bool mouthOpen : {true, false}) {
+        SCOPED_TRACE(mouthOpen);
+        if (!m_handle) ASSERT_EQ(vqe_effect_create(&m_handle), 0);
+        fs::remove(sinks.file("bgm_0.wav"));
+        VQE::setEffectAudioOutput(clock, sinks.file(""));
+        ASSERT_EQ(vqe_effect_use_fixed_faces(m_handle, faceFile(mouthOpen).c_str(), nullptr), 0);
+        aiInit();
+        const std::string package = makeMusicPackage("action", kMouthMusic, "", "");
+        ASSERT_EQ(vqe_effect_ai_set_effect(m_handle, package.c_str()), 0);
+        detectedFrames(4);
+        clock->advance(0.25);
+        detectedFrames(1);
+        clock->advance(0.1);
+        EXPECT_EQ(playedFrames(), mouthOpen ? static_cast<int64_t>(0.35 * kRate) : 0)
+            << "started once with the open mouth and looping on; nothing without it";
+    }
 }
 
 TEST_F(GlApiBackgroundMusic, TheAppsSwitchSilencesFirstVersionMusic) {
-    const std::string faces =
-        std::string(CALV_SOURCE_DIR) + "/effect/Features/FaceMakeupV2/tests/data/astronaut_face106_mouth_open.json";
-    ASSERT_EQ(vqe_effect_use_fixed_faces(m_handle, faces.c_str(), nullptr), 0);
-    init();
+    ASSERT_EQ(vqe_effect_use_fixed_faces(m_handle, faceFile(true).c_str(), nullptr), 0);
+    aiInit();
     vqe_effect_set_bgm_enable(m_handle, false);
-    const std::string package = makeMusicPackage(
-        "switched", R"("requirement": {"faceDetect": true},
- "bgm": {"music_path": "tune.wav", "actiontype": 1, "action": {"triggerType": 4, "triggerLoop": 1}})", "", "");
-    ASSERT_EQ(vqe_effect_set_effect(m_handle, package.c_str()), 0);
-    frames(4);
+    const std::string package = makeMusicPackage("switched", kMouthMusic, "", "");
+    ASSERT_EQ(vqe_effect_ai_set_effect(m_handle, package.c_str()), 0);
+    detectedFrames(4);
     clock->advance(0.25);
     EXPECT_EQ(playedFrames(), 0);
 }
