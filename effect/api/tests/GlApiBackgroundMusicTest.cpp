@@ -5,10 +5,12 @@
 // begins.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effect/api/tests/GlApiTestSupport.h"
@@ -74,6 +76,16 @@ protected:
             frames(1);
         }
     }
+    // The package loads in the background and the player made at the switch
+    // loads its file on its own thread; music time runs from then on, so
+    // frames go on (and the clock waits) until it has.
+    void waitForMusicLoaded(const calv_test::LogCapture& log) {
+        for (int i = 0; i < 2000 && !log.contains("AVPlayerItemStatusReadyToPlay"); ++i) {
+            detectedFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(log.contains("AVPlayerItemStatusReadyToPlay"));
+    }
     // What the first player made played, once the instance is gone.
     int64_t playedFrames() {
         vqe_effect_destroy(m_handle);
@@ -108,8 +120,11 @@ EventHandles = {
 )");
     calv_test::LogCapture log;
     ASSERT_EQ(vqe_effect_set_effect(m_handle, package.c_str()), 0);
-    frames(3);
+    // The package loads in the background; its script starts once it is ready.
+    for (int i = 0; i < 200 && !log.contains("music manager at"); ++i) frames(1);
     EXPECT_TRUE(log.contains("music manager at 0 playing false")) << log.text();
+    for (int i = 0; i < 2000 && !log.contains("AVPlayerItemStatusReadyToPlay"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     clock->advance(0.3);
     EXPECT_EQ(audio_files::read(sinks.file("bgm_0.wav")).frames(), 0) << "nothing plays before the action";
     vqe_effect_send_RecodeVedioEvent(m_handle);
@@ -142,12 +157,16 @@ TEST_F(GlApiBackgroundMusic, FirstVersionMusicStartsWhenItsFaceActionBegins) {
         VQE::setEffectAudioOutput(clock, sinks.file(""));
         ASSERT_EQ(vqe_effect_use_fixed_faces(m_handle, faceFile(mouthOpen).c_str(), nullptr), 0);
         aiInit();
+        calv_test::LogCapture log;
         const std::string package = makeMusicPackage("action", kMouthMusic, "", "");
         ASSERT_EQ(vqe_effect_ai_set_effect(m_handle, package.c_str()), 0);
-        detectedFrames(4);
+        waitForMusicLoaded(log);
+        detectedFrames(2);
+        EXPECT_EQ(log.count("AudioManager: entry 0 starts"), mouthOpen ? 1 : 0) << log.text();
         clock->advance(0.25);
         detectedFrames(1);
         clock->advance(0.1);
+        EXPECT_EQ(log.count("AudioManager: entry 0 starts"), mouthOpen ? 1 : 0) << "not restarted while it plays";
         EXPECT_EQ(playedFrames(), mouthOpen ? static_cast<int64_t>(0.35 * kRate) : 0)
             << "started once with the open mouth and looping on; nothing without it";
     }
@@ -157,9 +176,11 @@ TEST_F(GlApiBackgroundMusic, TheAppsSwitchSilencesFirstVersionMusic) {
     ASSERT_EQ(vqe_effect_use_fixed_faces(m_handle, faceFile(true).c_str(), nullptr), 0);
     aiInit();
     vqe_effect_set_bgm_enable(m_handle, false);
+    calv_test::LogCapture log;
     const std::string package = makeMusicPackage("switched", kMouthMusic, "", "");
     ASSERT_EQ(vqe_effect_ai_set_effect(m_handle, package.c_str()), 0);
-    detectedFrames(4);
+    waitForMusicLoaded(log);
+    detectedFrames(2);
     clock->advance(0.25);
     EXPECT_EQ(playedFrames(), 0);
 }
