@@ -8,12 +8,16 @@
 // - Every call comes from the effect manager under its process mutex.
 // - init receives the detect-action system (for music started by actions)
 //   and the effect's configuration, which outlives the call.
+// - updateAction runs once per frame with the frame's result bundle.
 
 #include <functional>
 #include <memory>
 #include <string>
 
 struct vqe_effect_st;
+namespace VRC {
+class CBundle;
+}
 
 namespace VQE {
 
@@ -32,7 +36,11 @@ public:
     virtual void resume() = 0;
     // Message 517 of the message centre: start the music again.
     virtual void restartPlay(long kind, long value, const char* text) = 0;
+    virtual void updateAction(const VRC::CBundle& bundle) = 0;
 };
+
+// The effect manager's default: the action-driven manager of effect/audio.
+std::unique_ptr<AudioManagerInterface> makeActionAudioManager();
 
 using AudioManagerFactory = std::function<std::unique_ptr<AudioManagerInterface>()>;
 

@@ -122,6 +122,9 @@ EffectManager::EffectManager() {
     m_channel.reset(new AsynMsgChannel(this, AsynMsgChannel::kQueueCapacity));
     m_extras.reset(new FrameExtras());
     m_steering.reset(new AlgorithmSteering());
+    // Effects with first-version background music play it through the
+    // action-driven manager unless the embedding code installs another.
+    m_audioManagerFactory = makeActionAudioManager;
     for (auto& slot : m_detectSlots) slot.reset(new DetectSlot());
     std::memset(&m_remark, 0, sizeof(m_remark));
     VQE_LOG(8, "%s: new EffectManager >> finish base setting.", "EffectManager");

@@ -934,7 +934,7 @@ public:
     void checkBgmAndStart(const std::shared_ptr<vqe_effect_st>& config);
 
     // ---- Music beat and audio processing capabilities of the current context
-    int32_t setMusicBeatFilePath(const char* path);
+    int32_t setMusicBeatFilePath(const char* path) override;
     std::string getMusicBeatFilePath();
     int32_t processMusicBeatData();
     int32_t setMusicTimeFunc(float (*func)(void*), void* userData);

@@ -222,6 +222,14 @@ void EffectManager::processAudioMusic(int32_t kind) {
 void EffectManager::checkBgmAndStart(const std::shared_ptr<vqe_effect_st>& config) {
     std::lock_guard<std::recursive_mutex> lock(m_processMutex);
     if (config && config == m_currentEffect) return;
+    // The actions the previous effect's music registered go with it, whatever
+    // comes next (once: from here on the new effect is the current one).
+    if (m_currentEffect && m_detectActionSystem && m_audioManager && !m_currentEffect->bgms.empty() &&
+        m_currentEffect->bgms.front().version != "bgmv2")
+        for (const vqe_bgm_st& bgm : m_currentEffect->bgms)
+            m_detectActionSystem->unRegisterAction(bgm.actiontype, 0,
+                                                   static_cast<uint64_t>(static_cast<int64_t>(bgm.action.triggerType)));
+    m_currentEffect = config;
     if (config && !config->bgms.empty() && config->bgms.front().version != "bgmv2") {
         if (!m_audioManager && m_audioManagerFactory) m_audioManager = m_audioManagerFactory();
         if (!m_audioManager) {
@@ -233,9 +241,6 @@ void EffectManager::checkBgmAndStart(const std::shared_ptr<vqe_effect_st>& confi
         m_audioManager->setEnable(m_bgmEnable);
         return;
     }
-    if (m_currentEffect && m_detectActionSystem)
-        for (const vqe_bgm_st& bgm : m_currentEffect->bgms)
-            m_detectActionSystem->unRegisterAction(bgm.action.triggerType, 0, static_cast<uint64_t>(bgm.actiontype));
     if (m_audioManager) {
         m_audioManager->stop();
         m_audioManager->setDataSource("");

@@ -91,6 +91,8 @@ template <class RenderCall>
 void EffectManager::runFrameSteps(VRC::CBundle& bundle, RenderCall render) {
     ProcessAsynMsg();
     _processAlgorithmResult(m_displayWidth, m_displayHeight, bundle);
+    // Background music follows this frame's detected actions.
+    if (m_audioManager) m_audioManager->updateAction(bundle);
     m_renderManager->tick(m_deltaTime);
     m_renderManager->scriptEarlyUpdate(m_deltaTime);
     processEvents();

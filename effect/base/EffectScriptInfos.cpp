@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "effect/audio/AudioManagerV2.h"
+#include "effect/audio/AudioScriptClass.h"
 #include "effect/base/EffectManagerScript.h"
 #include "effect/base/RenderManagerScript.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultArScan.h"
@@ -159,12 +161,27 @@ LuaPlus::LuaObject makeARScanInfo(lua_State* L, const algorithm_result_arscan_st
     return pushOwned(L, info);
 }
 
+namespace {
+
+// getAudioManager (self) -> the effect's AudioManagerV2, or nil
+int effectGetAudioManager(lua_State* L) {
+    if (!script::checkArgCount(L, 1, 1)) return script::raiseError(L);
+    VQEEffect* self = script::getSelf<VQEEffect>(L, 1);
+    if (!self) return script::raiseError(L);
+    script::pushBaseLuaObject(L, self->getAudioManager());
+    return 1;
+}
+
+}  // namespace
+
 void registerEffectScriptClasses() {
     using script::ClassBuilder;
+    registerAudioScriptClasses();
     ClassBuilder<VQEBaseFeature>("VQE::VQEBaseFeature", "VQEBaseFeature").base<LuaEventBase>().done();
     ClassBuilder<VQEEffect>("VQE::VQEEffect", "VQEEffect")
         .base<LuaEventBase>()
         .method("addBaseFeature", effectAddBaseFeature)
+        .method("getAudioManager", effectGetAudioManager)
         .done();
     ClassBuilder<LuaHistogramInfo>("VQE::LuaHistogramInfo", "LuaHistogramInfo")
         .base<BaseLuaObject>()

@@ -98,6 +98,9 @@ int32_t RenderManager::init(RenderManagerHost* effectManager, VRC::RenderApi api
     m_switchSupervisor.setEffectManager(effectManager);
     m_switchSupervisor.setEffects(&m_effectCache);
     m_switchSupervisor.setConfigManager(&m_configManager);
+    // The process's message centre (later calls keep it): players, algorithm
+    // wrappers and the effect manager exchange their messages through it.
+    VRC::MessageCenter::init();
     m_configManager.init(effectManager);
     createRenderEngine(api);
     FeatureRegisterConfig::registerFeatures();

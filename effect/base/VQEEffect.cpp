@@ -5,6 +5,8 @@
 
 #include "effect/base/DeviceEventRecords.h"
 #include "effect/base/EffectAudioPlayer.h"
+#include "effect/audio/AudioManagerV2.h"
+#include "effect/base/EffectAudioManagers.h"
 #include "effect/base/EffectConfigParseUtil.h"
 #include "effect/base/FeatureHookFilter.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -87,6 +89,14 @@ void VQEEffect::setConfig(const std::shared_ptr<vqe_effect_st>& config, EffectIn
     // A package without an events file is normal.
     EffectEventParser::parseEventsFromContent(m_eventActions, m_resRoot + "effect.event");
     for (EventToAction& rule : m_eventActions) rule.eventFlags.assign(rule.events.size(), false);
+    if (!config->bgms.empty() && config->bgms.front().version == "bgmv2") {
+        auto manager = std::make_unique<AudioManagerV2>();
+        manager->init(config, effect);
+        manager->setEnable(!effect || effect->getBgmEnable());
+        const int first = manager->getDefaultPlayIdx();
+        manager->setPlayerIndex(first == -1 ? 0 : first);
+        setAudioPlayer(std::make_unique<IndexedAudioPlayer>(std::move(manager)));
+    }
 }
 
 // ------------------------------------------------------------ type translation
@@ -503,6 +513,11 @@ void VQEEffect::setAudioPlayer(std::unique_ptr<EffectAudioPlayer> player) {
     if (m_audioPlayer) m_audioPlayer->release();
     m_audioPlayer = std::move(player);
     m_pausedPlayers.clear();
+}
+
+AudioManagerV2* VQEEffect::getAudioManager() const {
+    auto* indexed = dynamic_cast<IndexedAudioPlayer*>(m_audioPlayer.get());
+    return indexed ? &indexed->manager() : nullptr;
 }
 
 void VQEEffect::onPause(int kind) {

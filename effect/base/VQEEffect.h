@@ -42,6 +42,7 @@ struct algorithm_result_audio_spectrum_st;
 
 namespace VQE {
 
+class AudioManagerV2;
 class EffectAudioPlayer;
 class EffectContext;
 class EffectInterface;
@@ -146,6 +147,8 @@ public:
     // Background music.
     void setAudioPlayer(std::unique_ptr<EffectAudioPlayer> player);
     EffectAudioPlayer* getAudioPlayer() const { return m_audioPlayer.get(); }
+    // The indexed background-music manager of a "bgmv2" effect, or null.
+    AudioManagerV2* getAudioManager() const;
     virtual void onPause(int kind);
     virtual void onResume(int kind);
     bool getAudioPlayProgress(vqe_audio_progress_st* out, int& count, int capacity);

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "extension/CalvorineEngine.h"
+#include "effect/audio/EffectAudioOutput.h"
 #include "extension/EngineApi.h"
 #include "platform/ar_camera/ScriptedArCamera.h"
 #include "platform/motion/MotionManager.h"
@@ -69,6 +71,8 @@ void usage(std::FILE* to) {
                  "                   platform/motion/MotionManager.h; example tools/hostsim/slow_rotation.jsonl) and\n"
                  "                   switches the engine's built-in sensor service on: the device rotation of\n"
                  "                   each frame comes from the script\n"
+                 "  --audio-sink DIR writes what each background-music player of the effects plays into\n"
+                 "                   DIR/bgm_<n>.wav (n counting the players), on the real clock\n"
                  "  --mv DIR[,PICTURE...] plays the music-video template folder DIR with the pictures as the\n"
                  "                   app's material (in the template's order; the test pattern for the rest):\n"
                  "                   seeks --frames times (default 9) from 0 to its duration and writes\n"
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
     std::string arCamera;
     hostsim::MvOptions mv;
     std::string sensorScript;
+    std::string audioSink;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -205,6 +210,8 @@ int main(int argc, char** argv) {
             arCamera = value("--ar-camera");
         } else if (arg == "--sensor-script") {
             sensorScript = value("--sensor-script");
+        } else if (arg == "--audio-sink") {
+            audioSink = value("--audio-sink");
         } else if (arg == "--mv") {
             if (!hostsim::parseMvFlag(value("--mv"), mv, error)) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
@@ -238,6 +245,17 @@ int main(int argc, char** argv) {
     // The engine is loaded as a host loads it; its console is turned off
     // through its switch before the first instance starts.
     static hostsim::EngineLibrary engine;
+    if (!audioSink.empty()) {
+        // The engine's effect sound players read the folder from the
+        // environment when they are made.
+        std::error_code ec;
+        std::filesystem::create_directories(audioSink, ec);
+        if (ec) {
+            std::fprintf(stderr, "hostsim: cannot make --audio-sink %s\n", audioSink.c_str());
+            return hostsim::kExitIo;
+        }
+        ::setenv(VQE::kEffectAudioSinkVariable, audioSink.c_str(), 1);
+    }
     if (!sensorScript.empty()) {
         // The library has its own motion source, which reads its script from
         // the environment when first used; a script hostsim loaded would not

@@ -66,6 +66,10 @@ public:
     virtual const vqe_effect_platform_config_st* getEffectPlatformConfig() { return nullptr; }
     // Background music switch and pause bits (8: effect time is paused).
     virtual bool getBgmEnable() { return true; }
+    // The app's background-music mute switch.
+    virtual bool getAudioMuteState() { return false; }
+    // Hands a music-beat file to the instance's music-beat capability; -1 without one.
+    virtual int32_t setMusicBeatFilePath(const char*) { return -1; }
     virtual uint32_t getPauseFlag() { return 0; }
     // Time-domain synchronisation of effects.
     virtual bool isSyncEffect() { return false; }
