@@ -62,6 +62,12 @@ void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, con
 // nose bottom widened.
 void widenNostrils(const Point2f_* p, Point2f_* s);
 
+// A nose bridge short against the lower face (5 |S46 - S43| under
+// |S46 - S16|, the bridge longer than 0.001): the eyes, brows and bridge top
+// of S and T move along S's n by |S46 - S16| / (5 |S46 - S43|), the bridge
+// points 43, 44 and 45 by 0.3, 0.2 and 0.01 of that.
+void liftShortBridge(Point2f_* s, Point2f_* t, float direction);
+
 // The eye zoom of eye types 2 to 4 on T: each row's point moves by
 // -4.5 zoomEye (a + b) in the face frame, half as far for the outer corners
 // and second lower lid when `halved`.
@@ -178,6 +184,10 @@ struct MouthValues {
     float moveMouth;
     float lipEnhance;
 };
+// The outer lip points of a mouth block (points 0 to 24) redrawn from the
+// lips of `a`, the rest of the block kept.
+void outerMouthPoints(const Point2f_* a, Point2f_* out);
+
 // The standard mouth operation on T (face frame across-sign `direction`):
 // dragLips, the guarded zoom (zoomMouth times `zoomScale`), moveMouth, then
 // the dense points of S and of T, lipEnhance, and T's outer lip points

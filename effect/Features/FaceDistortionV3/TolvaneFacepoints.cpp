@@ -28,11 +28,6 @@ const OffsetRow (&kEyeShapeThreeOfProfile)[18] = kEyeShapeFive;
 // The lid landmarks that the eye opening lowers.
 constexpr int kFirstLid[5] = {52, 53, 72, 54, 55};
 constexpr int kSecondLid[5] = {58, 59, 75, 60, 61};
-// The eyes, brows and bridge top that a short nose bridge lifts; the last
-// three (the bridge) by less.
-constexpr int kBridgeLift[43] = {52, 53, 72, 54, 55, 56, 73, 57, 74, 104, 78, 79, 59, 75, 60,
-                                 61, 62, 76, 63, 58, 77, 105, 33, 64, 65, 66, 67, 68, 69, 70,
-                                 71, 42, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45};
 // Brow anchors: first brow about the first eye centre, second about the second.
 constexpr int kAnchorBrows[10] = {33, 64, 65, 66, 67, 68, 69, 70, 71, 42};
 
@@ -98,18 +93,7 @@ void facepoints::prepare(const Point2f_* p) {
     std::memcpy(m_target, s, sizeof m_target);
     // A nose bridge short against the lower face: eyes, brows and bridge are
     // lifted, in both arrays, so the mesh keeps room between eyes and nose.
-    const float h = distance(s[46], s[43]);
-    const float lower = distance(s[46], s[16]);
-    if (h > 0.001f && 5.f * h < lower) {
-        const float m = lower / (5.f * h);
-        const Point2f_ lift = frameN(faceU(s));
-        for (int k = 0; k < 43; ++k) {
-            const float f = k == 40 ? 0.3f : (k == 41 ? 0.2f : (k == 42 ? 0.01f : 1.f));
-            const int i = kBridgeLift[k];
-            s[i] = s[i] + f * m * lift;
-            m_target[i] = m_target[i] + f * m * lift;
-        }
-    }
+    liftShortBridge(s, m_target, tolvane_direc);
 }
 
 void facepoints::faceShape(const RepresentInfo* controlPoints, int count, float yaw) {

@@ -52,20 +52,20 @@ inline constexpr OffsetRow kEyeZoomSix[18] = {
 
 namespace namespace_tolvane {
 namespace ops = VQE::face_mesh_ops;
-constexpr auto& s_cutface_offset = ops::kCutFace;
-constexpr auto& s_cheekbone_zoom_offset_1 = ops::kCheekBoneOne;
-constexpr auto& s_cheekbone_zoom_offset_2 = ops::kCheekBoneTwo;
-constexpr auto& s_jawbone_zoom_offset_1 = ops::kJawBoneOne;
-constexpr auto& s_jawbone_zoom_offset_2 = ops::kJawBoneTwo;
-constexpr auto& s_facesmooth_offset = ops::kFaceSmooth;
-constexpr auto& s_lips_drag_offset = ops::kDragLips;
-constexpr auto& s_lipenhance_offset = ops::kLipEnhance;
-constexpr auto& s_eye_shapetwo_offset = ops::kEyeShapeTwo;
-constexpr auto& s_eye_shapethree_offset = face_tables::kEyeShapeThreeFull;
-constexpr auto& s_eye_shapefive_offset = ops::kEyeShapeFive;
-constexpr auto& s_eye_zoomthree_offset = ops::kEyeZoomThree;
-constexpr auto& s_eye_zoomfour_offset = ops::kEyeZoomFour;
-constexpr auto& s_eye_zoomfive_offset = ops::kEyeZoomFive;
+inline constexpr auto& s_cutface_offset = ops::kCutFace;
+inline constexpr auto& s_cheekbone_zoom_offset_1 = ops::kCheekBoneOne;
+inline constexpr auto& s_cheekbone_zoom_offset_2 = ops::kCheekBoneTwo;
+inline constexpr auto& s_jawbone_zoom_offset_1 = ops::kJawBoneOne;
+inline constexpr auto& s_jawbone_zoom_offset_2 = ops::kJawBoneTwo;
+inline constexpr auto& s_facesmooth_offset = ops::kFaceSmooth;
+inline constexpr auto& s_lips_drag_offset = ops::kDragLips;
+inline constexpr auto& s_lipenhance_offset = ops::kLipEnhance;
+inline constexpr auto& s_eye_shapetwo_offset = ops::kEyeShapeTwo;
+inline constexpr auto& s_eye_shapethree_offset = face_tables::kEyeShapeThreeFull;
+inline constexpr auto& s_eye_shapefive_offset = ops::kEyeShapeFive;
+inline constexpr auto& s_eye_zoomthree_offset = ops::kEyeZoomThree;
+inline constexpr auto& s_eye_zoomfour_offset = ops::kEyeZoomFour;
+inline constexpr auto& s_eye_zoomfive_offset = ops::kEyeZoomFive;
 }  // namespace namespace_tolvane
 
 namespace namespace_tolvane_new {
@@ -83,10 +83,10 @@ using namespace_tolvane::s_jawbone_zoom_offset_1;
 using namespace_tolvane::s_jawbone_zoom_offset_2;
 using namespace_tolvane::s_lipenhance_offset;
 using namespace_tolvane::s_lips_drag_offset;
-constexpr auto& s_vface_offset = ops::kVFace;
-constexpr auto& s_movchin_offset = ops::kMoveChin;
-constexpr auto& s_chinone_offset = ops::kChinOne;
-constexpr auto& s_chintwo_offset = ops::kChinTwo;
+inline constexpr auto& s_vface_offset = ops::kVFace;
+inline constexpr auto& s_movchin_offset = ops::kMoveChin;
+inline constexpr auto& s_chinone_offset = ops::kChinOne;
+inline constexpr auto& s_chintwo_offset = ops::kChinTwo;
 }  // namespace namespace_tolvane_new
 
 namespace namespace_pomel {
@@ -97,11 +97,11 @@ using namespace_tolvane::s_eye_zoomfour_offset;
 using namespace_tolvane::s_lipenhance_offset;
 using namespace_tolvane::s_lips_drag_offset;
 // tolvane's first cheekbone and jawbone tables.
-constexpr auto& s_cheekbone_zoom_offset = ops::kCheekBoneOne;
-constexpr auto& s_jawbone_zoom_offset = ops::kJawBoneOne;
-constexpr auto& s_eye_shapethree_offset = ops::kEyeShapeThree;
-constexpr auto& s_eye_shapesix_offset = face_tables::kEyeShapeSix;
-constexpr auto& s_eye_zoomsix_offset = face_tables::kEyeZoomSix;
+inline constexpr auto& s_cheekbone_zoom_offset = ops::kCheekBoneOne;
+inline constexpr auto& s_jawbone_zoom_offset = ops::kJawBoneOne;
+inline constexpr auto& s_eye_shapethree_offset = ops::kEyeShapeThree;
+inline constexpr auto& s_eye_shapesix_offset = face_tables::kEyeShapeSix;
+inline constexpr auto& s_eye_zoomsix_offset = face_tables::kEyeZoomSix;
 }  // namespace namespace_pomel
 
 namespace namespace_sevik {
@@ -114,8 +114,8 @@ using namespace_tolvane::s_eye_zoomfour_offset;
 using namespace_tolvane::s_facesmooth_offset;
 using namespace_tolvane::s_lipenhance_offset;
 using namespace_tolvane::s_lips_drag_offset;
-constexpr auto& s_cheekbone_zoom_offset = ops::kZoomCheekBone;
-constexpr auto& s_jawbone_zoom_offset = ops::kZoomJawBone;
-constexpr auto& s_eye_shapethree_offset = ops::kEyeShapeThree;
+inline constexpr auto& s_cheekbone_zoom_offset = ops::kZoomCheekBone;
+inline constexpr auto& s_jawbone_zoom_offset = ops::kZoomJawBone;
+inline constexpr auto& s_eye_shapethree_offset = ops::kEyeShapeThree;
 }  // namespace namespace_sevik
 }  // namespace LustrinEngine

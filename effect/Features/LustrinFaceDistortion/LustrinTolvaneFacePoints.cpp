@@ -1,0 +1,235 @@
+#include "effect/Features/LustrinFaceDistortion/LustrinTolvaneFacePoints.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
+#include "effect/Features/FaceDistortionV3/facepoints.h"
+#include "effect/Features/LustrinFaceDistortion/LustrinFaceOffsetTables.h"
+#include "foundation/log/VQELog.h"
+
+namespace LustrinEngine {
+namespace namespace_tolvane {
+
+namespace {
+
+using namespace VQE::face_mesh_ops;
+
+constexpr float kThreshold = 0.0001f;
+
+Point2f_ frameN(Point2f_ h) { return faceN(h, tolvane_direc); }
+
+}  // namespace
+
+facepoints::facepoints() {
+    m_organs.setAllToValue(0.f);
+    std::memset(m_source, 0, sizeof m_source);
+    std::memset(m_deformed, 0, sizeof m_deformed);
+}
+
+void facepoints::setOrganParameter(Lmfiveorgan organs, LEYEType eye, LCHEEKBONEType cheekbone,
+                                   LJAWBONEType jawbone) {
+    m_organs = organs;
+    if (eye < LEYE_ONE || eye > LEYE_FIVE) {
+        static bool logged = false;
+        if (!logged) {
+            VQE_LOGW("namespace_tolvane::facepoints: eye type %d is not 0 to 4; type 0 is used",
+                     static_cast<int>(eye));
+            logged = true;
+        }
+        eye = LEYE_ONE;
+    }
+    m_eye = eye;
+    m_cheekbone = cheekbone;
+    m_jawbone = jawbone;
+}
+
+bool facepoints::Dodeformation(float angle, eOrient_ orient) const { return !(angle < -30.f && orient == 180); }
+
+void facepoints::prepare(const Point2f_* landmarks) {
+    // Nose sides and nose bottom widened in the source points; the deformed
+    // points start from them, and a short bridge lifts eyes and brows in both.
+    widenNostrils(landmarks, m_source);
+    std::memcpy(m_deformed, m_source, sizeof m_deformed);
+    liftShortBridge(m_source, m_deformed, tolvane_direc);
+}
+
+void facepoints::lm_compute_control_params_front_face_two(const RepresentInfo_* infos, int count) {
+    const Point2f_* s = m_source;
+    Point2f_* d = m_deformed;
+    const Lmfiveorgan& o = m_organs;
+    const Point2f_ h = faceU(s), n = frameN(h);
+    moveControlPoints(infos, count, 5.f * o.zoomFace, h, n, s, d);
+    if (std::fabs(o.cutFace) > kThreshold) offsetRows(s_cutface_offset, 2.5f * o.cutFace, h, n, d, d);
+    if (std::fabs(o.zoomCheekBone) > kThreshold) {
+        if (m_cheekbone == LCHEEKBONE_ONE) offsetRows(s_cheekbone_zoom_offset_1, 5.f * o.zoomCheekBone, h, n, d, d);
+        if (m_cheekbone == LCHEEKBONE_TWO) offsetRows(s_cheekbone_zoom_offset_2, 5.f * o.zoomCheekBone, h, n, d, d);
+    }
+    if (std::fabs(o.zoomJawBone) > kThreshold) {
+        if (m_jawbone == LJAWBONE_ONE) offsetRows(s_jawbone_zoom_offset_1, 5.f * o.zoomJawBone, h, n, d, d);
+        if (m_jawbone == LJAWBONE_TWO) offsetRows(s_jawbone_zoom_offset_2, 5.f * o.zoomJawBone, h, n, d, d);
+    }
+    if (std::fabs(o.faceSmooth) > kThreshold) offsetRows(s_facesmooth_offset, o.faceSmooth, h, n, d, d);
+    // smallface draws each point in by its distance from the line S3-S29.
+    const float e = distance(s[74], s[77]);
+    if (e > 0.f) drawInFromLine(s, d, n, [&](float delta) { return o.smallFace * delta * (4.f / e); });
+}
+
+void facepoints::lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD) {
+    const Point2f_* s = m_source;
+    Point2f_* d = m_deformed;
+    const float x = m_organs.zoomEye;
+    VQE::facepoints::eyePoints(s, eyeS);
+    const Point2f_ h = faceU(s), n = frameN(h);
+    if (m_eye == LEYE_ONE || m_eye == LEYE_TWO) {
+        radialEyeTypes(m_eye, s, d, x, h, n);
+    } else {
+        if (std::fabs(x) > kThreshold) {
+            if (m_eye == LEYE_FIVE) {
+                offsetRows(s_eye_shapefive_offset, -x, h, n, s, d);
+            } else {
+                // Shape three subtracts the across term with the opposite sign.
+                offsetRows(s_eye_shapethree_offset, -x, h, -1.f * n, s, d);
+            }
+        }
+        // The zoom reads the frame of the reshaped eyes.
+        const Point2f_ hd = faceU(d), nd = frameN(hd);
+        if (std::fabs(4.5f * x) > kThreshold) {
+            if (m_eye == LEYE_THREE) eyeZoomRows(s_eye_zoomthree_offset, x, false, hd, nd, d);
+            if (m_eye == LEYE_FOUR) eyeZoomRows(s_eye_zoomfour_offset, x, true, hd, nd, d);
+            if (m_eye == LEYE_FIVE) eyeZoomRows(s_eye_zoomfive_offset, x, true, hd, nd, d);
+        }
+    }
+    rotateEyes(d, m_organs.rotateEye);
+    VQE::facepoints::eyePoints(d, eyeD);
+    farEye(eyeD, m_organs.farEye);
+    cornerEye(s, eyeS, eyeD, m_organs.cornerEye);
+}
+
+void facepoints::lm_image_transform_gl_nose_points(float yaw, Point2f_* noseS, Point2f_* noseD) {
+    VQE::facepoints::nosePoints(m_source, noseS);
+    VQE::facepoints::nosePoints(m_deformed, noseD);
+    noseMoves(m_source, m_organs.zoomNose, m_organs.moveNose, yaw, noseD);
+}
+
+void facepoints::lm_image_transform_gl_mouth_points(Point2f_* mouthS, Point2f_* mouthD) {
+    const Point2f_* s = m_source;
+    Point2f_* d = m_deformed;
+    const Lmfiveorgan& o = m_organs;
+    mouthPoints(s, mouthS);
+    const Point2f_ h = faceU(s), n = frameN(h);
+    if (std::fabs(o.dragLips) > kThreshold) offsetRows(s_lips_drag_offset, 5.f * o.dragLips, h, n, d, d);
+    zoomMouth(d, guardedMouthZoom(d, o.zoomMouth));
+    // movmouth moves along a fixed perpendicular of the eye line, whatever
+    // the profile's direction.
+    const Point2f_ v = 0.15f * (d[77] - d[74]);
+    const Point2f_ up{-v.y, v.x};
+    for (int i = 84; i <= 103; ++i) d[i] = d[i] + o.moveMouth * up;
+    mouthPoints(d, mouthD);
+    if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
+        const Point2f_ hd = faceU(d), nd = frameN(hd);
+        offsetRows(s_lipenhance_offset, 5.f * o.lipEnhance, hd, nd, d, d);
+        outerMouthPoints(d, mouthD);
+    }
+}
+
+void facepoints::lm_compute_interpolation_face_points_6(float yaw, float width, float height, Point2f_* faceS,
+                                                         Point2f_* faceD, Point2f_* border) {
+    Point2f_* s = m_source;
+    Point2f_* d = m_deformed;
+    Point2f_* both[2] = {s, d};
+    const Point2f_ h = faceU(s), n = frameN(h);
+    // 1. Contour widening, both arrays in the source frame.
+    const Point2f_ t = 0.534509f * h + 0.294071f * n;
+    const Point2f_ m = -0.534452f * h + 0.294038f * n;
+    for (Point2f_* a : both) {
+        for (int i = 0; i <= 15; ++i) a[i] = a[i] - t;
+        for (int i = 17; i <= 32; ++i) a[i] = a[i] - 0.8f * m;
+    }
+    // 2. A turned face: the side nearer the nose is widened further.
+    if (width > 0.f && height > 0.f) {
+        const Point2f_ size{width, height};
+        const float a = distance(s[45] / size, s[4] / size);
+        const float b = distance(s[45] / size, s[28] / size);
+        for (Point2f_* p : both) {
+            if (0.4f * b > a) {
+                for (int i = 0; i <= 15; ++i) p[i] = p[i] - 4.5f * (4.f * (0.4f * b - a)) * t;
+            } else if (0.4f * a > b) {
+                for (int i = 17; i <= 32; ++i) p[i] = p[i] - 4.5f * (3.f * (0.4f * a - b)) * m;
+            }
+        }
+    }
+    for (Point2f_* a : both)
+        for (int k = 0; k <= 32; ++k) a[16] = a[16] - 0.0111868f * n;
+    // 3. A short lower face is lengthened.
+    const float p = distance(s[46], s[43]);
+    const float q = distance(s[46], s[16]);
+    if (q < p)
+        for (Point2f_* a : both)
+            for (int i = 0; i <= 32; ++i) a[i] = a[i] - 0.01f * (p - q) * n;
+    // 4., 7. The contour, the forehead seen from the deformed nose tip and
+    //    the points beyond the contour's ends.
+    const Point2f_ tip = d[46];
+    const float forehead = 1.f + 0.1f * m_organs.zoomForehead;
+    foreheadRing(s, faceS, tip, 1.f, mid(s[37], s[38]), 2.1f);
+    foreheadRing(d, faceD, tip, forehead, mid(d[37], d[38]), 2.1f);
+    contourEnds(s, faceS);
+    contourEnds(d, faceD);
+    // 5. movchin, weighted by the distance from the chin.
+    const float c = m_organs.moveChin;
+    const float reach = 1.5f * distance(d[74], d[77]);
+    if (reach > 0.f) {
+        const Point2f_ e = d[77] - d[74];
+        const Point2f_ v = 0.2f * Point2f_{e.y, -e.x};
+        const float centre = c > 0.01f ? 0.8f : (c < -0.01f ? 1.2f : 0.7f);
+        const float chin = c > 0.01f ? 0.6f : (c < -0.01f ? 1.4f : 0.7f);
+        const float sigma[9] = {0.2f, 0.7f, 0.7f, centre, chin, centre, 0.7f, 0.7f, 0.14f};
+        const Point2f_ k = d[16];
+        for (int i = 12; i <= 20; ++i) {
+            const float w = clamp_(1.f - distance(k, d[i]) / reach, 0.f, 1.f);
+            d[i] = d[i] + sigma[i - 12] * c * w * v;
+            faceD[i] = d[i];
+        }
+    }
+    // 6. pointychin.
+    const float pc = m_organs.pointyChin;
+    d[14] = d[14] - pc * (0.0130526f * h + 0.0203793f * n);
+    d[15] = d[15] - pc * (0.0163879f * h + 0.0255864f * n);
+    d[16] = d[16] - pc * 0.00289622f * n;
+    d[17] = d[17] + pc * (0.0163874f * h - 0.0255864f * n);
+    d[18] = d[18] + pc * (0.0130526f * h - 0.0203793f * n);
+    for (int i = 14; i <= 18; ++i) faceD[i] = d[i];
+    // 8. A strongly turned face grows its rings from the mean of the nose.
+    s[46] = ringCentre(s, yaw);
+    d[46] = ringCentre(d, yaw);
+    // 9. Ring 1 inside the contour, ring 2 outside.
+    const double eyes = distance(s[74], s[77]);
+    const float r1 = static_cast<float>(-1.5 * 3.5 * eyes * std::pow(0.125, 1.85));
+    const float r2 = static_cast<float>(2.0 * 3.5 * eyes * std::pow(0.25, 1.85));
+    innerOuterRings(s, faceS, s[46], r1, r2);
+    innerOuterRings(d, faceD, d[46], r1, r2);
+    // 10. Border points two frame sizes beyond the face.
+    farPoints(faceS, s, s[46], static_cast<int>(width), static_cast<int>(height), border);
+}
+
+int facepoints::computeMeshVertex_SDK(const Point2f_* landmarks, const RepresentInfo_* infos, int count, float yaw,
+                                      BasicMeshVertex_* out, float width, float height) {
+    if (!landmarks || !out) return 0;
+    prepare(landmarks);
+    lm_compute_control_params_front_face_two(infos, count);
+    Point2f_ eyeS[kEyePoints], eyeD[kEyePoints];
+    lm_image_transform_gl_eye_points(eyeS, eyeD);
+    Point2f_ noseS[kNosePoints], noseD[kNosePoints];
+    lm_image_transform_gl_nose_points(yaw, noseS, noseD);
+    Point2f_ mouthS[kMouthPoints], mouthD[kMouthPoints];
+    lm_image_transform_gl_mouth_points(mouthS, mouthD);
+    Point2f_ faceS[kRingPoints], faceD[kRingPoints], border[kFarPoints];
+    lm_compute_interpolation_face_points_6(yaw, width, height, faceS, faceD, border);
+
+    static_assert(followsMeshLayout<facepoints>(), "the blocks follow each other as the writer lays them out");
+    writeMeshVertices({faceS, faceD, eyeS, eyeD, kEyePoints, noseS, noseD, mouthS, mouthD, border}, out);
+    return 0;
+}
+
+}  // namespace namespace_tolvane
+}  // namespace LustrinEngine

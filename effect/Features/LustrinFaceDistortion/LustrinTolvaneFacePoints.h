@@ -1,0 +1,68 @@
+#pragma once
+// The scene engine's tolvane face point generator: from the 106 landmarks of
+// one face (pixels of the output texture), 19 organ values and a list of
+// per-landmark displacements, the 290 vertices of the face mesh the
+// plasticine and face distortion V3 stages draw.  Each vertex carries its
+// deformed position and its undeformed position as texture coordinate; with
+// every organ value 0 and no displacements the two are equal.
+//
+// One object per face and frame: setOrganParameter, then
+// computeMeshVertex_SDK.  No allocation, no shared mutable state.
+
+#include "effect/Features/LustrinFaceDistortion/LustrinFacePointTypes.h"
+
+namespace LustrinEngine {
+namespace namespace_tolvane {
+
+class facepoints {
+public:
+    static constexpr int kLandmarks = 106;
+    static constexpr int kVertexCount = 290;
+    static constexpr int kRingPoints = 120;
+    static constexpr int kEyePoints = 68;
+    static constexpr int kNosePoints = 28;
+    static constexpr int kMouthPoints = 61;
+    static constexpr int kFarPoints = 13;
+    static constexpr int kEyeFirst = 120;
+    static constexpr int kNoseFirst = 188;
+    static constexpr int kMouthFirst = 216;
+    static constexpr int kFarFirst = 277;
+
+    facepoints();
+
+    // Copies the record and the three types.  An eye type outside 0-4 is
+    // taken as 0 (logged once): without a known type the eye meshes would
+    // have no place.
+    void setOrganParameter(Lmfiveorgan organs, LEYEType eye, LCHEEKBONEType cheekbone, LJAWBONEType jawbone);
+
+    // Writes the 290 vertices to `out`.  Infos whose index is not a landmark
+    // are skipped; a count of 0 or less applies none.  yaw in degrees;
+    // width and height of the output texture.  Returns 0.
+    int computeMeshVertex_SDK(const Point2f_* landmarks, const RepresentInfo_* infos, int count, float yaw,
+                              BasicMeshVertex_* out, float width, float height);
+
+    // False only for an angle below -30 on a frame turned by 180 degrees.
+    bool Dodeformation(float angle, eOrient_ orient) const;
+
+    const Lmfiveorgan& organs() const { return m_organs; }
+    LEYEType eyeType() const { return m_eye; }
+
+private:
+    void prepare(const Point2f_* landmarks);
+    void lm_compute_control_params_front_face_two(const RepresentInfo_* infos, int count);
+    void lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD);
+    void lm_image_transform_gl_nose_points(float yaw, Point2f_* noseS, Point2f_* noseD);
+    void lm_image_transform_gl_mouth_points(Point2f_* mouthS, Point2f_* mouthD);
+    void lm_compute_interpolation_face_points_6(float yaw, float width, float height, Point2f_* faceS,
+                                                Point2f_* faceD, Point2f_* border);
+
+    Lmfiveorgan m_organs;
+    LEYEType m_eye = LEYE_ONE;
+    LCHEEKBONEType m_cheekbone = LCHEEKBONE_ONE;
+    LJAWBONEType m_jawbone = LJAWBONE_ONE;
+    Point2f_ m_source[kLandmarks];
+    Point2f_ m_deformed[kLandmarks];
+};
+
+}  // namespace namespace_tolvane
+}  // namespace LustrinEngine
