@@ -21,7 +21,7 @@ Point2f_ frameN(Point2f_ h) { return faceN(h, tolvane_direc); }
 
 }  // namespace
 
-facepoints::facepoints() {
+facepoints::facepoints(Steps steps) : m_steps(steps) {
     m_organs.setAllToValue(0.f);
     std::memset(m_source, 0, sizeof m_source);
     std::memset(m_deformed, 0, sizeof m_deformed);
@@ -51,7 +51,7 @@ void facepoints::prepare(const Point2f_* landmarks) {
     // points start from them, and a short bridge lifts eyes and brows in both.
     widenNostrils(landmarks, m_source);
     std::memcpy(m_deformed, m_source, sizeof m_deformed);
-    liftShortBridge(m_source, m_deformed, tolvane_direc);
+    if (m_steps == Steps::Tolvane) liftShortBridge(m_source, m_deformed, tolvane_direc);
 }
 
 void facepoints::lm_compute_control_params_front_face_two(const RepresentInfo_* infos, int count) {
@@ -61,11 +61,16 @@ void facepoints::lm_compute_control_params_front_face_two(const RepresentInfo_* 
     const Point2f_ h = faceU(s), n = frameN(h);
     moveControlPoints(infos, count, 5.f * o.zoomFace, h, n, s, d);
     if (std::fabs(o.cutFace) > kThreshold) offsetRows(s_cutface_offset, 2.5f * o.cutFace, h, n, d, d);
-    if (std::fabs(o.zoomCheekBone) > kThreshold) {
+    const bool sevik = m_steps == Steps::Sevik;
+    if (sevik && std::fabs(o.zoomCheekBone) > kThreshold)
+        offsetRows(namespace_sevik::s_cheekbone_zoom_offset, 5.f * o.zoomCheekBone, h, n, d, d);
+    if (sevik && std::fabs(o.zoomJawBone) > kThreshold)
+        offsetRows(namespace_sevik::s_jawbone_zoom_offset, 5.f * o.zoomJawBone, h, n, d, d);
+    if (!sevik && std::fabs(o.zoomCheekBone) > kThreshold) {
         if (m_cheekbone == LCHEEKBONE_ONE) offsetRows(s_cheekbone_zoom_offset_1, 5.f * o.zoomCheekBone, h, n, d, d);
         if (m_cheekbone == LCHEEKBONE_TWO) offsetRows(s_cheekbone_zoom_offset_2, 5.f * o.zoomCheekBone, h, n, d, d);
     }
-    if (std::fabs(o.zoomJawBone) > kThreshold) {
+    if (!sevik && std::fabs(o.zoomJawBone) > kThreshold) {
         if (m_jawbone == LJAWBONE_ONE) offsetRows(s_jawbone_zoom_offset_1, 5.f * o.zoomJawBone, h, n, d, d);
         if (m_jawbone == LJAWBONE_TWO) offsetRows(s_jawbone_zoom_offset_2, 5.f * o.zoomJawBone, h, n, d, d);
     }
@@ -87,15 +92,19 @@ void facepoints::lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD
         if (std::fabs(x) > kThreshold) {
             if (m_eye == LEYE_FIVE) {
                 offsetRows(s_eye_shapefive_offset, -x, h, n, s, d);
-            } else {
+            } else if (m_steps == Steps::Sevik) {
                 // Shape three subtracts the across term with the opposite sign.
+                offsetRows(namespace_sevik::s_eye_shapethree_offset, -x, h, -1.f * n, s, d);
+            } else {
                 offsetRows(s_eye_shapethree_offset, -x, h, -1.f * n, s, d);
             }
         }
         // The zoom reads the frame of the reshaped eyes.
         const Point2f_ hd = faceU(d), nd = frameN(hd);
         if (std::fabs(4.5f * x) > kThreshold) {
-            if (m_eye == LEYE_THREE) eyeZoomRows(s_eye_zoomthree_offset, x, false, hd, nd, d);
+            // sevik has no zoom three: zoom four, every row at full strength.
+            if (m_eye == LEYE_THREE && m_steps == Steps::Sevik) eyeZoomRows(s_eye_zoomfour_offset, x, false, hd, nd, d);
+            if (m_eye == LEYE_THREE && m_steps == Steps::Tolvane) eyeZoomRows(s_eye_zoomthree_offset, x, false, hd, nd, d);
             if (m_eye == LEYE_FOUR) eyeZoomRows(s_eye_zoomfour_offset, x, true, hd, nd, d);
             if (m_eye == LEYE_FIVE) eyeZoomRows(s_eye_zoomfive_offset, x, true, hd, nd, d);
         }
@@ -164,15 +173,20 @@ void facepoints::lm_compute_interpolation_face_points_6(float yaw, float width, 
     // 3. A short lower face is lengthened.
     const float p = distance(s[46], s[43]);
     const float q = distance(s[46], s[16]);
+    const bool sevik = m_steps == Steps::Sevik;
+    // sevik's drop grows with the ratio; a chin on the nose tip has none.
+    const float drop = sevik ? (q > 0.f ? 0.5f * (p / q) : 0.f) : 0.01f * (p - q);
     if (q < p)
         for (Point2f_* a : both)
-            for (int i = 0; i <= 32; ++i) a[i] = a[i] - 0.01f * (p - q) * n;
+            for (int i = 0; i <= 32; ++i) a[i] = a[i] - drop * n;
     // 4., 7. The contour, the forehead seen from the deformed nose tip and
     //    the points beyond the contour's ends.
     const Point2f_ tip = d[46];
     const float forehead = 1.f + 0.1f * m_organs.zoomForehead;
-    foreheadRing(s, faceS, tip, 1.f, mid(s[37], s[38]), 2.1f);
-    foreheadRing(d, faceD, tip, forehead, mid(d[37], d[38]), 2.1f);
+    // sevik's middle forehead point lies over the bridge top.
+    const float reachUp = sevik ? 3.1f : 2.1f;
+    foreheadRing(s, faceS, tip, 1.f, sevik ? s[43] : mid(s[37], s[38]), reachUp);
+    foreheadRing(d, faceD, tip, forehead, sevik ? d[43] : mid(d[37], d[38]), reachUp);
     contourEnds(s, faceS);
     contourEnds(d, faceD);
     // 5. movchin, weighted by the distance from the chin.
@@ -195,7 +209,7 @@ void facepoints::lm_compute_interpolation_face_points_6(float yaw, float width, 
     const float pc = m_organs.pointyChin;
     d[14] = d[14] - pc * (0.0130526f * h + 0.0203793f * n);
     d[15] = d[15] - pc * (0.0163879f * h + 0.0255864f * n);
-    d[16] = d[16] - pc * 0.00289622f * n;
+    d[16] = d[16] + pc * ((sevik ? 1.37238e-6f : 0.f) * h - 0.00289622f * n);
     d[17] = d[17] + pc * (0.0163874f * h - 0.0255864f * n);
     d[18] = d[18] + pc * (0.0130526f * h - 0.0203793f * n);
     for (int i = 14; i <= 18; ++i) faceD[i] = d[i];

@@ -28,7 +28,7 @@ public:
     static constexpr int kMouthFirst = 216;
     static constexpr int kFarFirst = 277;
 
-    facepoints();
+    facepoints() : facepoints(Steps::Tolvane) {}
 
     // Copies the record and the three types.  An eye type outside 0-4 is
     // taken as 0 (logged once): without a known type the eye meshes would
@@ -47,6 +47,12 @@ public:
     const Lmfiveorgan& organs() const { return m_organs; }
     LEYEType eyeType() const { return m_eye; }
 
+protected:
+    // sevik runs these steps with its own tables and chin and forehead rules
+    // and without the short-bridge lift.
+    enum class Steps { Tolvane, Sevik };
+    explicit facepoints(Steps steps);
+
 private:
     void prepare(const Point2f_* landmarks);
     void lm_compute_control_params_front_face_two(const RepresentInfo_* infos, int count);
@@ -56,6 +62,7 @@ private:
     void lm_compute_interpolation_face_points_6(float yaw, float width, float height, Point2f_* faceS,
                                                 Point2f_* faceD, Point2f_* border);
 
+    Steps m_steps;
     Lmfiveorgan m_organs;
     LEYEType m_eye = LEYE_ONE;
     LCHEEKBONEType m_cheekbone = LCHEEKBONE_ONE;
@@ -65,4 +72,33 @@ private:
 };
 
 }  // namespace namespace_tolvane
+
+namespace namespace_sevik {
+
+// tolvane's steps and 290 vertices, with one cheekbone and one jawbone
+// table, the 16-row eye shape three, eye zoom four at full strength for eye
+// type 2, no short-bridge lift, the chin drop -0.5 (p / q) N, pointychin's
+// H term on the chin and the forehead point over the bridge top.
+class facepoints : private namespace_tolvane::facepoints {
+    using Base = namespace_tolvane::facepoints;
+
+public:
+    using Base::computeMeshVertex_SDK;
+    using Base::eyeType;
+    using Base::kEyeFirst;
+    using Base::kEyePoints;
+    using Base::kFarFirst;
+    using Base::kMouthFirst;
+    using Base::kNoseFirst;
+    using Base::kVertexCount;
+    using Base::organs;
+
+    facepoints() : Base(Steps::Sevik) {}
+
+    void setOrganParameter(Lmfiveorgan organs, LEYEType eye) {
+        Base::setOrganParameter(organs, eye, namespace_tolvane::LCHEEKBONE_ONE, namespace_tolvane::LJAWBONE_ONE);
+    }
+};
+
+}  // namespace namespace_sevik
 }  // namespace LustrinEngine

@@ -42,6 +42,18 @@ std::vector<BasicMeshVertex_> mesh(const std::vector<Point2f_>& face, const Call
     return out;
 }
 
+std::vector<BasicMeshVertex_> sevikMesh(const std::vector<Point2f_>& face, const Call& r) {
+    LustrinEngine::namespace_sevik::facepoints g;
+    g.setOrganParameter(r.organs, r.eye);
+    std::vector<BasicMeshVertex_> out(facepoints::kVertexCount + 10, BasicMeshVertex_{-7.f, -7.f, -7.f, -7.f, -7.f});
+    EXPECT_EQ(g.computeMeshVertex_SDK(face.data(), r.infos.data(), static_cast<int>(r.infos.size()), r.yaw,
+                                      out.data(), kW, kH),
+              0);
+    for (int i = facepoints::kVertexCount; i < static_cast<int>(out.size()); ++i) EXPECT_EQ(out[i].x, -7.f) << i;
+    out.resize(facepoints::kVertexCount);
+    return out;
+}
+
 Point2f_ pos(const BasicMeshVertex_& v) { return {v.x, v.y}; }
 Point2f_ tex(const BasicMeshVertex_& v) { return {v.u, v.v}; }
 Point2f_ shift(const BasicMeshVertex_& v) { return pos(v) - tex(v); }
@@ -331,6 +343,38 @@ TEST(LustrinTolvaneFacePoints, DodeformationRefusesOnlyAStrongTurnOnAnUpsideDown
     EXPECT_TRUE(g.Dodeformation(-31.f, eOrient_0));
     EXPECT_TRUE(g.Dodeformation(-30.f, eOrient_180));
     EXPECT_TRUE(g.Dodeformation(40.f, eOrient_180));
+}
+
+TEST(LustrinSevikFacePoints, RestMeshAndTheRowsWhereSevikDiffersFromTolvane) {
+    const auto face = syntheticFace();
+    for (const auto& f : {face, astronautFace()}) {
+        for (LEYEType eye : {LEYE_ONE, LEYE_TWO, LEYE_THREE, LEYE_FOUR, LEYE_FIVE, static_cast<LEYEType>(9)}) {
+            Call r;
+            r.eye = eye;
+            EXPECT_TRUE(deformed(sevikMesh(f, r), 0.f).empty()) << eye;
+        }
+    }
+    // One cheekbone table, reaching contour points 7 and 25.
+    Call cheek;
+    cheek.organs.zoomCheekBone = 1.f;
+    const auto m = sevikMesh(face, cheek);
+    EXPECT_TRUE(deformed(m, 1e-5f).count(7) && deformed(m, 1e-5f).count(25));
+    EXPECT_FALSE(deformed(mesh(face, cheek), 1e-5f).count(7));
+    // The forehead point over the bridge top, 3.1 times as far as the tip.
+    Call forehead;
+    forehead.organs.zoomForehead = 1.f;
+    expectNear(shift(sevikMesh(face, forehead)[35]), 0.31f * (face[43] - face[46]), 1e-3f, "forehead");
+    // pointychin's vanishing H term on the chin.
+    Call chin;
+    chin.organs.pointyChin = 1.f;
+    expectNear(shift(sevikMesh(face, chin)[16]), 1.37238e-6f * frameH(face) - 0.00289622f * frameN(face), 1e-4f,
+               "chin");
+    // Eye type 2 zooms with table four at full strength, tolvane with three.
+    Call eye;
+    eye.eye = LEYE_THREE;
+    eye.organs.zoomEye = 0.3f;
+    const auto a = sevikMesh(face, eye), b = mesh(face, eye);
+    EXPECT_GT(distance(pos(a[facepoints::kEyeFirst + 6]), pos(b[facepoints::kEyeFirst + 6])), 0.1f);
 }
 
 }  // namespace
