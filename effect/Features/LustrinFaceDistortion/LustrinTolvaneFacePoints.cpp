@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
+#include "effect/Features/FaceDistortionV3/TolvaneFacepoints.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 #include "effect/Features/LustrinFaceDistortion/LustrinFaceOffsetTables.h"
 #include "foundation/log/VQELog.h"
@@ -17,11 +18,10 @@ using namespace VQE::face_mesh_ops;
 
 constexpr float kThreshold = 0.0001f;
 
-Point2f_ frameN(Point2f_ h) { return faceN(h, tolvane_direc); }
-
 }  // namespace
 
-facepoints::facepoints(Steps steps) : m_steps(steps) {
+facepoints::facepoints(Steps steps)
+    : m_steps(steps), m_direction(steps == Steps::TolvaneNew ? namespace_tolvane_new::tolvane_direc : tolvane_direc) {
     m_organs.setAllToValue(0.f);
     std::memset(m_source, 0, sizeof m_source);
     std::memset(m_deformed, 0, sizeof m_deformed);
@@ -44,6 +44,10 @@ void facepoints::setOrganParameter(Lmfiveorgan organs, LEYEType eye, LCHEEKBONET
     m_jawbone = jawbone;
 }
 
+Point2f_ facepoints::across(Point2f_ h) const { return faceN(h, m_direction); }
+
+void facepoints::setExtraParameters(float moveye, float vface, float temple) { m_extra = {moveye, vface, temple}; }
+
 bool facepoints::Dodeformation(float angle, eOrient_ orient) const { return !(angle < -30.f && orient == 180); }
 
 void facepoints::prepare(const Point2f_* landmarks) {
@@ -51,15 +55,35 @@ void facepoints::prepare(const Point2f_* landmarks) {
     // points start from them, and a short bridge lifts eyes and brows in both.
     widenNostrils(landmarks, m_source);
     std::memcpy(m_deformed, m_source, sizeof m_deformed);
-    if (m_steps == Steps::Tolvane) liftShortBridge(m_source, m_deformed, tolvane_direc);
+    if (m_steps == Steps::Sevik) return;
+    liftShortBridge(m_source, m_deformed, m_direction);
+    if (m_steps != Steps::TolvaneNew) return;
+    // A face whose lower part is short against the bridge: the brows move
+    // along N by the ratio (nothing for a chin on the nose tip).
+    const float bridge = distance(m_source[46], m_source[43]);
+    const float lower = distance(m_source[46], m_source[16]);
+    if (lower > 0.f && lower < 1.5f * bridge) {
+        const Point2f_ move = (bridge / lower) * across(faceU(m_source));
+        for (int i : {64, 65, 66, 67, 68, 69, 70, 71, 33, 42}) {
+            m_source[i] = m_source[i] + move;
+            m_deformed[i] = m_deformed[i] + move;
+        }
+    }
 }
 
 void facepoints::lm_compute_control_params_front_face_two(const RepresentInfo_* infos, int count) {
     const Point2f_* s = m_source;
     Point2f_* d = m_deformed;
     const Lmfiveorgan& o = m_organs;
-    const Point2f_ h = faceU(s), n = frameN(h);
+    const Point2f_ h = faceU(s), n = across(h);
+    const bool tolvaneNew = m_steps == Steps::TolvaneNew;
+    // tolvane_new keeps the brows' outer ends through the face shape.
+    const Point2f_ keep64 = d[64], keep71 = d[71];
     moveControlPoints(infos, count, 5.f * o.zoomFace, h, n, s, d);
+    if (tolvaneNew && o.zoomFace < 0.f && std::fabs(5.f * o.zoomFace) > kThreshold) {
+        d[33] = d[33] - 0.5f * o.zoomFace * h;
+        d[42] = d[42] + 0.5f * o.zoomFace * h;
+    }
     if (std::fabs(o.cutFace) > kThreshold) offsetRows(s_cutface_offset, 2.5f * o.cutFace, h, n, d, d);
     const bool sevik = m_steps == Steps::Sevik;
     if (sevik && std::fabs(o.zoomCheekBone) > kThreshold)
@@ -74,18 +98,36 @@ void facepoints::lm_compute_control_params_front_face_two(const RepresentInfo_* 
         if (m_jawbone == LJAWBONE_ONE) offsetRows(s_jawbone_zoom_offset_1, 5.f * o.zoomJawBone, h, n, d, d);
         if (m_jawbone == LJAWBONE_TWO) offsetRows(s_jawbone_zoom_offset_2, 5.f * o.zoomJawBone, h, n, d, d);
     }
-    if (std::fabs(o.faceSmooth) > kThreshold) offsetRows(s_facesmooth_offset, o.faceSmooth, h, n, d, d);
+    if (!tolvaneNew && std::fabs(o.faceSmooth) > kThreshold)
+        offsetRows(s_facesmooth_offset, o.faceSmooth, h, n, d, d);
+    if (tolvaneNew && std::fabs(m_extra.vface) > kThreshold)
+        offsetRows(namespace_tolvane_new::s_vface_offset, m_extra.vface, h, n, d, d);
     // smallface draws each point in by its distance from the line S3-S29.
     const float e = distance(s[74], s[77]);
     if (e > 0.f) drawInFromLine(s, d, n, [&](float delta) { return o.smallFace * delta * (4.f / e); });
+    if (tolvaneNew) {
+        d[64] = keep64;
+        d[71] = keep71;
+    }
+}
+
+void facepoints::eyeMesh(const Point2f_* p, Point2f_* out) const {
+    if (m_steps != Steps::TolvaneNew) {
+        VQE::facepoints::eyePoints(p, out);
+        return;
+    }
+    VQE::namespace_tolvane_new::facepoints::eyePoints(p, out);
+    // The points beyond the brow ends always come from the source points.
+    out[76] = m_source[33] + 0.5f * (m_source[33] - m_source[64]);
+    out[77] = m_source[42] + 0.5f * (m_source[42] - m_source[71]);
 }
 
 void facepoints::lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD) {
     const Point2f_* s = m_source;
     Point2f_* d = m_deformed;
     const float x = m_organs.zoomEye;
-    VQE::facepoints::eyePoints(s, eyeS);
-    const Point2f_ h = faceU(s), n = frameN(h);
+    eyeMesh(s, eyeS);
+    const Point2f_ h = faceU(s), n = across(h);
     if (m_eye == LEYE_ONE || m_eye == LEYE_TWO) {
         radialEyeTypes(m_eye, s, d, x, h, n);
     } else {
@@ -100,7 +142,7 @@ void facepoints::lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD
             }
         }
         // The zoom reads the frame of the reshaped eyes.
-        const Point2f_ hd = faceU(d), nd = frameN(hd);
+        const Point2f_ hd = faceU(d), nd = across(hd);
         if (std::fabs(4.5f * x) > kThreshold) {
             // sevik has no zoom three: zoom four, every row at full strength.
             if (m_eye == LEYE_THREE && m_steps == Steps::Sevik) eyeZoomRows(s_eye_zoomfour_offset, x, false, hd, nd, d);
@@ -110,7 +152,24 @@ void facepoints::lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD
         }
     }
     rotateEyes(d, m_organs.rotateEye);
-    VQE::facepoints::eyePoints(d, eyeD);
+    eyeMesh(d, eyeD);
+    if (m_steps == Steps::TolvaneNew) {
+        // The temple moves draw the points beyond the brow ends outwards.
+        const float temple = m_extra.temple;
+        const bool byTemple = m_eye == LEYE_THREE && temple < 0.f && std::fabs(temple) > kThreshold;
+        const float zoomFace = m_organs.zoomFace;
+        const bool byFace = m_eye == LEYE_FOUR && zoomFace < 0.f && std::fabs(zoomFace) > kThreshold;
+        if (byTemple || byFace) {
+            eyeD[76] = eyeD[76] - 0.25f * temple * (d[64] - d[33]);
+            eyeD[77] = eyeD[77] - 0.25f * temple * (d[71] - d[42]);
+        }
+        // moveye: the eye meshes move along the frame of their own centres.
+        const float k = 0.4f * m_extra.moveye;
+        if (std::fabs(k) > kThreshold) {
+            const Point2f_ up = across((eyeD[33] - eyeD[0]) / 4.f);
+            for (int i = 0; i < 68; ++i) eyeD[i] = eyeD[i] - k * up;
+        }
+    }
     farEye(eyeD, m_organs.farEye);
     cornerEye(s, eyeS, eyeD, m_organs.cornerEye);
 }
@@ -126,7 +185,7 @@ void facepoints::lm_image_transform_gl_mouth_points(Point2f_* mouthS, Point2f_* 
     Point2f_* d = m_deformed;
     const Lmfiveorgan& o = m_organs;
     mouthPoints(s, mouthS);
-    const Point2f_ h = faceU(s), n = frameN(h);
+    const Point2f_ h = faceU(s), n = across(h);
     if (std::fabs(o.dragLips) > kThreshold) offsetRows(s_lips_drag_offset, 5.f * o.dragLips, h, n, d, d);
     zoomMouth(d, guardedMouthZoom(d, o.zoomMouth));
     // movmouth moves along a fixed perpendicular of the eye line, whatever
@@ -136,7 +195,7 @@ void facepoints::lm_image_transform_gl_mouth_points(Point2f_* mouthS, Point2f_* 
     for (int i = 84; i <= 103; ++i) d[i] = d[i] + o.moveMouth * up;
     mouthPoints(d, mouthD);
     if (std::fabs(5.f * o.lipEnhance) > kThreshold) {
-        const Point2f_ hd = faceU(d), nd = frameN(hd);
+        const Point2f_ hd = faceU(d), nd = across(hd);
         offsetRows(s_lipenhance_offset, 5.f * o.lipEnhance, hd, nd, d, d);
         outerMouthPoints(d, mouthD);
     }
@@ -147,7 +206,7 @@ void facepoints::lm_compute_interpolation_face_points_6(float yaw, float width, 
     Point2f_* s = m_source;
     Point2f_* d = m_deformed;
     Point2f_* both[2] = {s, d};
-    const Point2f_ h = faceU(s), n = frameN(h);
+    const Point2f_ h = faceU(s), n = across(h);
     // 1. Contour widening, both arrays in the source frame.
     const Point2f_ t = 0.534509f * h + 0.294071f * n;
     const Point2f_ m = -0.534452f * h + 0.294038f * n;
@@ -191,8 +250,16 @@ void facepoints::lm_compute_interpolation_face_points_6(float yaw, float width, 
     contourEnds(d, faceD);
     // 5. movchin, weighted by the distance from the chin.
     const float c = m_organs.moveChin;
+    const bool tolvaneNew = m_steps == Steps::TolvaneNew;
     const float reach = 1.5f * distance(d[74], d[77]);
-    if (reach > 0.f) {
+    // tolvane_new: a table below zero, the weighted loop reversed and
+    // strengthened above it, nothing near it.
+    const float loopScale = tolvaneNew ? (c > 0.001f ? -1.5f : 0.f) : 1.f;
+    if (tolvaneNew && c < -0.001f) {
+        offsetRows(namespace_tolvane_new::s_movchin_offset, 5.f * c, h, n, d, d);
+        for (int i = 8; i <= 24; ++i) faceD[i] = d[i];
+    }
+    if (reach > 0.f && loopScale != 0.f) {
         const Point2f_ e = d[77] - d[74];
         const Point2f_ v = 0.2f * Point2f_{e.y, -e.x};
         const float centre = c > 0.01f ? 0.8f : (c < -0.01f ? 1.2f : 0.7f);
@@ -201,18 +268,24 @@ void facepoints::lm_compute_interpolation_face_points_6(float yaw, float width, 
         const Point2f_ k = d[16];
         for (int i = 12; i <= 20; ++i) {
             const float w = clamp_(1.f - distance(k, d[i]) / reach, 0.f, 1.f);
-            d[i] = d[i] + sigma[i - 12] * c * w * v;
+            d[i] = d[i] + sigma[i - 12] * c * w * loopScale * v;
             faceD[i] = d[i];
         }
     }
     // 6. pointychin.
     const float pc = m_organs.pointyChin;
+    if (tolvaneNew) {
+        if (pc > 0.00001f) offsetRows(namespace_tolvane_new::s_chinone_offset, -5.f * pc, h, n, d, d);
+        if (pc < -0.00001f) offsetRows(namespace_tolvane_new::s_chintwo_offset, 5.f * pc, h, n, d, d);
+        for (int i = 12; i <= 20; ++i) faceD[i] = d[i];
+    } else {
     d[14] = d[14] - pc * (0.0130526f * h + 0.0203793f * n);
     d[15] = d[15] - pc * (0.0163879f * h + 0.0255864f * n);
     d[16] = d[16] + pc * ((sevik ? 1.37238e-6f : 0.f) * h - 0.00289622f * n);
     d[17] = d[17] + pc * (0.0163874f * h - 0.0255864f * n);
     d[18] = d[18] + pc * (0.0130526f * h - 0.0203793f * n);
     for (int i = 14; i <= 18; ++i) faceD[i] = d[i];
+    }
     // 8. A strongly turned face grows its rings from the mean of the nose.
     s[46] = ringCentre(s, yaw);
     d[46] = ringCentre(d, yaw);
@@ -231,7 +304,7 @@ int facepoints::computeMeshVertex_SDK(const Point2f_* landmarks, const Represent
     if (!landmarks || !out) return 0;
     prepare(landmarks);
     lm_compute_control_params_front_face_two(infos, count);
-    Point2f_ eyeS[kEyePoints], eyeD[kEyePoints];
+    Point2f_ eyeS[kWideEyePoints], eyeD[kWideEyePoints];
     lm_image_transform_gl_eye_points(eyeS, eyeD);
     Point2f_ noseS[kNosePoints], noseD[kNosePoints];
     lm_image_transform_gl_nose_points(yaw, noseS, noseD);
@@ -241,9 +314,48 @@ int facepoints::computeMeshVertex_SDK(const Point2f_* landmarks, const Represent
     lm_compute_interpolation_face_points_6(yaw, width, height, faceS, faceD, border);
 
     static_assert(followsMeshLayout<facepoints>(), "the blocks follow each other as the writer lays them out");
-    writeMeshVertices({faceS, faceD, eyeS, eyeD, kEyePoints, noseS, noseD, mouthS, mouthD, border}, out);
+    const int eyePoints = m_steps == Steps::TolvaneNew ? kWideEyePoints : kEyePoints;
+    writeMeshVertices({faceS, faceD, eyeS, eyeD, eyePoints, noseS, noseD, mouthS, mouthD, border}, out);
     return 0;
 }
 
 }  // namespace namespace_tolvane
+
+namespace namespace_tolvane_new {
+
+static_assert(VQE::face_mesh_ops::followsMeshLayout<facepoints_new>(), "the blocks follow each other");
+
+void facepoints_new::setOrganParameter(const LmfiveorganNew& o, LEYEType eye, LCHEEKBONEType cheekbone,
+                                       LJAWBONEType jawbone) {
+    namespace_tolvane::Lmfiveorgan base;
+    base.zoomEye = o.zoomeye;
+    base.farEye = o.fareye;
+    base.rotateEye = o.rotateeye;
+    base.zoomNose = o.zoomnose;
+    base.moveNose = o.movnose;
+    base.zoomMouth = o.zoommouth;
+    base.moveMouth = o.movmouth;
+    base.moveChin = o.movchin;
+    base.zoomForehead = o.zoomforehead;
+    base.zoomFace = o.zoomface;
+    base.cutFace = o.cutface;
+    base.zoomCheekBone = o.zoomcheekbone;
+    base.zoomJawBone = o.zoomjawbone;
+    base.dragLips = o.draglips;
+    base.cornerEye = o.cornereye;
+    base.smallFace = o.smallface;
+    base.lipEnhance = o.lipenhance;
+    base.pointyChin = o.pointychin;
+    base.faceSmooth = 0.f;
+    Base::setOrganParameter(base, eye, cheekbone, jawbone);
+    setExtraParameters(o.moveye, o.vface, o.temple);
+}
+
+int facepoints_new::computeMeshVertex_SDK(const Point2f_* landmarks, const std::vector<RepresentInfo_>& infos,
+                                          int count, float yaw, BasicMeshVertex_* out, float width, float height) {
+    const int n = count < static_cast<int>(infos.size()) ? count : static_cast<int>(infos.size());
+    return Base::computeMeshVertex_SDK(landmarks, infos.data(), n, yaw, out, width, height);
+}
+
+}  // namespace namespace_tolvane_new
 }  // namespace LustrinEngine

@@ -9,6 +9,8 @@
 // One object per face and frame: setOrganParameter, then
 // computeMeshVertex_SDK.  No allocation, no shared mutable state.
 
+#include <vector>
+
 #include "effect/Features/LustrinFaceDistortion/LustrinFacePointTypes.h"
 
 namespace LustrinEngine {
@@ -27,6 +29,8 @@ public:
     static constexpr int kNoseFirst = 188;
     static constexpr int kMouthFirst = 216;
     static constexpr int kFarFirst = 277;
+    // tolvane_new's eye meshes also carry the brows.
+    static constexpr int kWideEyePoints = 78;
 
     facepoints() : facepoints(Steps::Tolvane) {}
 
@@ -50,10 +54,19 @@ public:
 protected:
     // sevik runs these steps with its own tables and chin and forehead rules
     // and without the short-bridge lift.
-    enum class Steps { Tolvane, Sevik };
+    enum class Steps { Tolvane, Sevik, TolvaneNew };
     explicit facepoints(Steps steps);
+    // tolvane_new's values beyond the 19 floats.
+    void setExtraParameters(float moveye, float vface, float temple);
 
 private:
+    struct Extra {
+        float moveye = 0.f;
+        float vface = 0.f;
+        float temple = 0.f;
+    };
+    Point2f_ across(Point2f_ h) const;
+    void eyeMesh(const Point2f_* p, Point2f_* out) const;
     void prepare(const Point2f_* landmarks);
     void lm_compute_control_params_front_face_two(const RepresentInfo_* infos, int count);
     void lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD);
@@ -63,6 +76,8 @@ private:
                                                 Point2f_* faceD, Point2f_* border);
 
     Steps m_steps;
+    float m_direction;
+    Extra m_extra;
     Lmfiveorgan m_organs;
     LEYEType m_eye = LEYE_ONE;
     LCHEEKBONEType m_cheekbone = LCHEEKBONE_ONE;
@@ -101,4 +116,36 @@ public:
 };
 
 }  // namespace namespace_sevik
+
+namespace namespace_tolvane_new {
+
+// tolvane's steps with the direction +1, the brow correction, the brows'
+// outer ends kept through the face shape, vface, 78-point eye meshes with
+// temple and up-and-down moveye, and the table-driven chin: 300 vertices.
+class facepoints_new : private namespace_tolvane::facepoints {
+    using Base = namespace_tolvane::facepoints;
+
+public:
+    using Base::Dodeformation;
+    using Base::eyeType;
+    using Base::kEyeFirst;
+    using Base::kMouthPoints;
+    using Base::kNosePoints;
+    static constexpr int kVertexCount = 300;
+    static constexpr int kEyePoints = 78;
+    static constexpr int kNoseFirst = 198;
+    static constexpr int kMouthFirst = 226;
+    static constexpr int kFarFirst = 287;
+
+    facepoints_new() : Base(Steps::TolvaneNew) {}
+
+    void setOrganParameter(const LmfiveorganNew& organs, LEYEType eye, LCHEEKBONEType cheekbone,
+                           LJAWBONEType jawbone);
+
+    // As tolvane's; infos beyond the list's size are not read.
+    int computeMeshVertex_SDK(const Point2f_* landmarks, const std::vector<RepresentInfo_>& infos, int count,
+                              float yaw, BasicMeshVertex_* out, float width, float height);
+};
+
+}  // namespace namespace_tolvane_new
 }  // namespace LustrinEngine
