@@ -54,19 +54,24 @@ public:
 protected:
     // sevik runs these steps with its own tables and chin and forehead rules
     // and without the short-bridge lift.
-    enum class Steps { Tolvane, Sevik, TolvaneNew };
+    enum class Steps { Tolvane, Sevik, TolvaneNew, Pomel };
     explicit facepoints(Steps steps);
-    // tolvane_new's values beyond the 19 floats.
-    void setExtraParameters(float moveye, float vface, float temple);
+    // The tolvane_new and pomel values beyond the 19 floats.
+    void setExtraParameters(float moveye, float vface, float temple, float shrinkchin);
 
 private:
     struct Extra {
         float moveye = 0.f;
         float vface = 0.f;
         float temple = 0.f;
+        float shrinkchin = 0.f;
     };
     Point2f_ across(Point2f_ h) const;
     void eyeMesh(const Point2f_* p, Point2f_* out) const;
+    // pomel's own steps: contour smoothing, eyes, chin.
+    static void smoothContour(Point2f_* s, Point2f_* d, bool leftFalling);
+    void pomelEyes(Point2f_* eyeS, Point2f_* eyeD);
+    void pomelChin(Point2f_ h, Point2f_ n, Point2f_* faceD);
     void prepare(const Point2f_* landmarks);
     void lm_compute_control_params_front_face_two(const RepresentInfo_* infos, int count);
     void lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD);
@@ -148,4 +153,36 @@ public:
 };
 
 }  // namespace namespace_tolvane_new
+
+namespace namespace_pomel {
+
+// tolvane's steps with pomel's record, the brow correction always, contour
+// smoothing, its eye steps and own eye type 4, the narrower and stronger
+// nose, the doubled mouth zoom and its chin sweeps: 300 vertices in
+// tolvane_new's order.
+class facepoints : private namespace_tolvane::facepoints {
+    using Base = namespace_tolvane::facepoints;
+
+public:
+    using Base::Dodeformation;
+    using Base::kEyeFirst;
+    using Base::kMouthPoints;
+    using Base::kNosePoints;
+    static constexpr int kVertexCount = 300;
+    static constexpr int kEyePoints = 78;
+    static constexpr int kNoseFirst = 198;
+    static constexpr int kMouthFirst = 226;
+    static constexpr int kFarFirst = 287;
+
+    facepoints() : Base(Steps::Pomel) {}
+
+    void setOrganParameter(const Lmfiveorgan& organs, LEYEType eye);
+
+    int computeMeshVertex_SDK(const Point2f_* landmarks, const RepresentInfo_* infos, int count, float yaw,
+                              BasicMeshVertex_* out, float width, float height) {
+        return Base::computeMeshVertex_SDK(landmarks, infos, count, yaw, out, width, height);
+    }
+};
+
+}  // namespace namespace_pomel
 }  // namespace LustrinEngine
