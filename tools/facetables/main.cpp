@@ -1049,8 +1049,8 @@ int main(int argc, char** argv) {
     const std::string tolvaneTable =
         (slash == std::string::npos ? std::string() : standardTable.substr(0, slash + 1)) + "TolvaneProfileIndices.cpp";
     const bool okTolvane = writeTolvaneProfileTable(tolvaneTable);
-    const bool okPlasticinePomel = writePlasticinePomelTable(
-        (slash == std::string::npos ? std::string() : standardTable.substr(0, slash + 1)) + "PlasticinePomelIndices.cpp");
+    const std::string folder = slash == std::string::npos ? std::string() : standardTable.substr(0, slash + 1);
+    const bool okPlasticinePomel = writePlasticinePomelTable(folder + "PlasticinePomelIndices.cpp");
     const bool okPomel = argc < 7 || writePomelTable(argv[6]);
     const bool okDense = argc < 8 || writeDeformationTables(argv[7]);
     return ok295 && ok351 && okMakeup && okFixture && okProfile && okTolvane && okPlasticinePomel && okPomel && okDense

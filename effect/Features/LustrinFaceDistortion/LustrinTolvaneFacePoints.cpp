@@ -300,8 +300,10 @@ void facepoints::lm_image_transform_gl_eye_points(Point2f_* eyeS, Point2f_* eyeD
         const Point2f_ hd = faceU(d), nd = across(hd);
         if (std::fabs(4.5f * x) > kThreshold) {
             // sevik has no zoom three: zoom four, every row at full strength.
-            if (m_eye == LEYE_THREE && m_steps == Steps::Sevik) eyeZoomRows(s_eye_zoomfour_offset, x, false, hd, nd, d);
-            if (m_eye == LEYE_THREE && m_steps == Steps::Tolvane) eyeZoomRows(s_eye_zoomthree_offset, x, false, hd, nd, d);
+            if (m_eye == LEYE_THREE && m_steps == Steps::Sevik)
+                eyeZoomRows(s_eye_zoomfour_offset, x, false, hd, nd, d);
+            if (m_eye == LEYE_THREE && m_steps == Steps::Tolvane)
+                eyeZoomRows(s_eye_zoomthree_offset, x, false, hd, nd, d);
             if (m_eye == LEYE_FOUR) eyeZoomRows(s_eye_zoomfour_offset, x, true, hd, nd, d);
             if (m_eye == LEYE_FIVE) eyeZoomRows(s_eye_zoomfive_offset, x, true, hd, nd, d);
         }
@@ -500,12 +502,12 @@ int facepoints::computeMeshVertex_SDK(const Point2f_* landmarks, const Represent
 
 }  // namespace namespace_tolvane
 
-namespace namespace_tolvane_new {
+namespace {
 
-static_assert(VQE::face_mesh_ops::followsMeshLayout<facepoints_new>(), "the blocks follow each other");
-
-void facepoints_new::setOrganParameter(const LmfiveorganNew& o, LEYEType eye, LCHEEKBONEType cheekbone,
-                                       LJAWBONEType jawbone) {
+// tolvane's 19 floats from a record that names them in lower case (the
+// tolvane_new and pomel records); facesmooth, which neither has, is 0.
+template <class Record>
+namespace_tolvane::Lmfiveorgan tolvaneRecord(const Record& o) {
     namespace_tolvane::Lmfiveorgan base;
     base.zoomEye = o.zoomeye;
     base.farEye = o.fareye;
@@ -526,7 +528,18 @@ void facepoints_new::setOrganParameter(const LmfiveorganNew& o, LEYEType eye, LC
     base.lipEnhance = o.lipenhance;
     base.pointyChin = o.pointychin;
     base.faceSmooth = 0.f;
-    Base::setOrganParameter(base, eye, cheekbone, jawbone);
+    return base;
+}
+
+}  // namespace
+
+namespace namespace_tolvane_new {
+
+static_assert(VQE::face_mesh_ops::followsMeshLayout<facepoints_new>(), "the blocks follow each other");
+
+void facepoints_new::setOrganParameter(const LmfiveorganNew& o, LEYEType eye, LCHEEKBONEType cheekbone,
+                                       LJAWBONEType jawbone) {
+    Base::setOrganParameter(tolvaneRecord(o), eye, cheekbone, jawbone);
     setExtraParameters(o.moveye, o.vface, o.temple, 0.f);
 }
 
@@ -543,28 +556,8 @@ namespace namespace_pomel {
 static_assert(VQE::face_mesh_ops::followsMeshLayout<facepoints>(), "the blocks follow each other");
 
 void facepoints::setOrganParameter(const Lmfiveorgan& o, LEYEType eye) {
-    namespace_tolvane::Lmfiveorgan base;
-    base.zoomEye = o.zoomeye;
-    base.farEye = o.fareye;
-    base.rotateEye = o.rotateeye;
-    base.zoomNose = o.zoomnose;
-    base.moveNose = o.movnose;
-    base.zoomMouth = o.zoommouth;
-    base.moveMouth = o.movmouth;
-    base.moveChin = o.movchin;
-    base.zoomForehead = o.zoomforehead;
-    base.zoomFace = o.zoomface;
-    base.cutFace = o.cutface;
-    base.zoomCheekBone = o.zoomcheekbone;
-    base.zoomJawBone = o.zoomjawbone;
-    base.dragLips = o.draglips;
-    base.cornerEye = o.cornereye;
-    base.smallFace = o.smallface;
-    base.lipEnhance = o.lipenhance;
-    base.pointyChin = o.pointychin;
-    base.faceSmooth = 0.f;
-    Base::setOrganParameter(base, static_cast<namespace_tolvane::LEYEType>(eye), namespace_tolvane::LCHEEKBONE_ONE,
-                            namespace_tolvane::LJAWBONE_ONE);
+    Base::setOrganParameter(tolvaneRecord(o), static_cast<namespace_tolvane::LEYEType>(eye),
+                            namespace_tolvane::LCHEEKBONE_ONE, namespace_tolvane::LJAWBONE_ONE);
     setExtraParameters(o.moveye, 0.f, 0.f, o.shrinkchin);
 }
 

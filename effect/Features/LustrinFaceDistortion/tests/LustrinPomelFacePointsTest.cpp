@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "effect/Features/FaceDistortionV3/tests/FaceMeshTestFaces.h"
+#include "effect/Features/LustrinFaceDistortion/tests/FacePointMeshChecks.h"
 #include "effect/Features/LustrinFaceDistortion/LustrinTolvaneFacePoints.h"
 
 namespace {
 
+using namespace face_point_checks;
 using namespace LustrinEngine::namespace_pomel;
 using face_mesh_test::astronautFace;
 using face_mesh_test::syntheticFace;
@@ -34,24 +36,9 @@ std::vector<BasicMeshVertex_> mesh(const std::vector<Point2f_>& face, const Call
     return out;
 }
 
-Point2f_ pos(const BasicMeshVertex_& v) { return {v.x, v.y}; }
-Point2f_ tex(const BasicMeshVertex_& v) { return {v.u, v.v}; }
-Point2f_ shift(const BasicMeshVertex_& v) { return pos(v) - tex(v); }
 
-std::set<int> deformed(const std::vector<BasicMeshVertex_>& m, float tol = 1e-4f) {
-    std::set<int> out;
-    for (int i = 0; i < static_cast<int>(m.size()); ++i)
-        if (distance(pos(m[i]), tex(m[i])) > tol) out.insert(i);
-    return out;
-}
 
-void expectNear(Point2f_ a, Point2f_ b, float tol, const std::string& what) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-}
 
-Point2f_ frameH(const std::vector<Point2f_>& f) { return (f[77] - f[74]) / 4.f; }
-Point2f_ frameN(const std::vector<Point2f_>& f) { return direc_pomel * Point2f_{frameH(f).y, -frameH(f).x}; }
 
 TEST(LustrinPomelFacePoints, RestMeshOfThreeHundredVerticesForEveryEyeType) {
     for (const auto& face : {syntheticFace(), astronautFace()}) {
@@ -70,7 +57,7 @@ TEST(LustrinPomelFacePoints, BrowsAreCorrectedOnEveryFace) {
     const float a = distance(face[46], face[43]), b = distance(face[46], face[16]);
     ASSERT_FALSE(5.f * a < b);  // no bridge lift on this face
     const auto m = mesh(face, Call());
-    expectNear(tex(m[G::kEyeFirst + 68]), face[33] + (a / b) * frameN(face), 1e-3f, "P33");
+    expectNear(tex(m[G::kEyeFirst + 68]), face[33] + (a / b) * frameN(face, direc_pomel), 1e-3f, "P33");
 }
 
 TEST(LustrinPomelFacePoints, EyeTypesMoveTheEyesAndTypeFiveIsItsOwn) {
@@ -124,8 +111,8 @@ TEST(LustrinPomelFacePoints, ShrinkChinMovesTheChinAndTheRingsTakeTheSmoothedCon
     for (int i : moved) EXPECT_LT(i, 80) << i;
     // The contour vertex keeps the swept chin; its ring point comes from the
     // smoothed one (the averaging moves 14 towards its neighbours' mean).
-    const Point2f_ a = 0.0130526f * frameH(face) + 0.0203793f * frameN(face);
-    expectNear(shift(m[14]), -2.5f * a - 2.5f * (0.0203793f * frameN(face)), 1e-3f, "chin 14");
+    const Point2f_ a = 0.0130526f * frameH(face) + 0.0203793f * frameN(face, direc_pomel);
+    expectNear(shift(m[14]), -2.5f * a - 2.5f * (0.0203793f * frameN(face, direc_pomel)), 1e-3f, "chin 14");
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 
 #include "effect/Features/FaceDistortionV3/FaceMeshOps.h"
 #include "effect/Features/FaceDistortionV3/tests/FaceMeshTestFaces.h"
+#include "effect/Features/LustrinFaceDistortion/tests/FacePointMeshChecks.h"
 #include "effect/Features/LustrinFaceDistortion/LustrinTolvaneFacePoints.h"
 
 namespace {
 
+using namespace face_point_checks;
 using namespace LustrinEngine::namespace_tolvane;
 using face_mesh_test::astronautFace;
 using face_mesh_test::syntheticFace;
@@ -54,26 +56,9 @@ std::vector<BasicMeshVertex_> sevikMesh(const std::vector<Point2f_>& face, const
     return out;
 }
 
-Point2f_ pos(const BasicMeshVertex_& v) { return {v.x, v.y}; }
-Point2f_ tex(const BasicMeshVertex_& v) { return {v.u, v.v}; }
-Point2f_ shift(const BasicMeshVertex_& v) { return pos(v) - tex(v); }
 
-std::set<int> deformed(const std::vector<BasicMeshVertex_>& m, float tol = 1e-4f) {
-    std::set<int> out;
-    for (int i = 0; i < static_cast<int>(m.size()); ++i)
-        if (distance(pos(m[i]), tex(m[i])) > tol) out.insert(i);
-    return out;
-}
 
-void expectNear(Point2f_ a, Point2f_ b, float tol, const std::string& what) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-}
 
-// The face frame of the synthetic face (the bridge lift moves both eye
-// centres alike, so the landmarks give it).
-Point2f_ frameH(const std::vector<Point2f_>& f) { return (f[77] - f[74]) / 4.f; }
-Point2f_ frameN(const std::vector<Point2f_>& f) { return tolvane_direc * Point2f_{frameH(f).y, -frameH(f).x}; }
 
 void expectFixedOuterRingAndBorder(const std::vector<BasicMeshVertex_>& m) {
     for (int i = 80; i < 120; ++i) EXPECT_EQ(shift(m[i]).x, 0.f) << i;
@@ -113,7 +98,7 @@ TEST(LustrinTolvaneFacePoints, CutFaceMovesTheContourAndTheRingBuiltOnIt) {
     for (int i = 40; i <= 72; ++i) want.insert(i);
     for (int i : {38, 39, 78, 79}) want.insert(i);
     EXPECT_EQ(deformed(m), want);
-    const Point2f_ expected = 2.5f * (-0.407218f * frameH(face) - 0.0849739f * frameN(face));
+    const Point2f_ expected = 2.5f * (-0.407218f * frameH(face) - 0.0849739f * frameN(face, tolvane_direc));
     expectNear(shift(m[8]), expected, 1e-3f, "contour point 8");
     expectFixedOuterRingAndBorder(m);
 }
@@ -160,8 +145,9 @@ TEST(LustrinTolvaneFacePoints, PointyChinMovesFiveChinPointsByItsFormula) {
     const auto m = mesh(face, r);
     std::set<int> want = {14, 15, 16, 17, 18, 54, 55, 56, 57, 58};
     EXPECT_EQ(deformed(m), want);
-    expectNear(shift(m[16]), -0.00289622f * frameN(face), 1e-4f, "chin");
-    expectNear(shift(m[14]), -1.f * (0.0130526f * frameH(face) + 0.0203793f * frameN(face)), 1e-4f, "point 14");
+    expectNear(shift(m[16]), -0.00289622f * frameN(face, tolvane_direc), 1e-4f, "chin");
+    const Point2f_ n = frameN(face, tolvane_direc);
+    expectNear(shift(m[14]), -1.f * (0.0130526f * frameH(face) + 0.0203793f * n), 1e-4f, "point 14");
 }
 
 // Eye type 0: below 0.001 only the zoom acts on the lids; from 0.001 the
@@ -367,8 +353,8 @@ TEST(LustrinSevikFacePoints, RestMeshAndTheRowsWhereSevikDiffersFromTolvane) {
     // pointychin's vanishing H term on the chin.
     Call chin;
     chin.organs.pointyChin = 1.f;
-    expectNear(shift(sevikMesh(face, chin)[16]), 1.37238e-6f * frameH(face) - 0.00289622f * frameN(face), 1e-4f,
-               "chin");
+    const Point2f_ n = frameN(face, tolvane_direc);
+    expectNear(shift(sevikMesh(face, chin)[16]), 1.37238e-6f * frameH(face) - 0.00289622f * n, 1e-4f, "chin");
     // Eye type 2 zooms with table four at full strength, tolvane with three.
     Call eye;
     eye.eye = LEYE_THREE;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "effect/Features/FaceDistortionV3/tests/FaceMeshTestFaces.h"
+#include "effect/Features/LustrinFaceDistortion/tests/FacePointMeshChecks.h"
 #include "effect/Features/LustrinFaceDistortion/LustrinFaceOffsetTables.h"
 #include "effect/Features/LustrinFaceDistortion/LustrinTolvaneFacePoints.h"
 
 namespace {
 
+using namespace face_point_checks;
 using namespace LustrinEngine::namespace_tolvane_new;
 using face_mesh_test::astronautFace;
 using face_mesh_test::syntheticFace;
@@ -40,25 +42,9 @@ std::vector<BasicMeshVertex_> mesh(const std::vector<Point2f_>& face, const Call
     return out;
 }
 
-Point2f_ pos(const BasicMeshVertex_& v) { return {v.x, v.y}; }
-Point2f_ tex(const BasicMeshVertex_& v) { return {v.u, v.v}; }
-Point2f_ shift(const BasicMeshVertex_& v) { return pos(v) - tex(v); }
 
-std::set<int> deformed(const std::vector<BasicMeshVertex_>& m, float tol = 1e-4f) {
-    std::set<int> out;
-    for (int i = 0; i < static_cast<int>(m.size()); ++i)
-        if (distance(pos(m[i]), tex(m[i])) > tol) out.insert(i);
-    return out;
-}
 
-void expectNear(Point2f_ a, Point2f_ b, float tol, const std::string& what) {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-}
 
-Point2f_ frameH(const std::vector<Point2f_>& f) { return (f[77] - f[74]) / 4.f; }
-// This profile's N turns the other way.
-Point2f_ frameN(const std::vector<Point2f_>& f) { return Point2f_{frameH(f).y, -frameH(f).x}; }
 
 std::set<int> withRings(std::set<int> contour) {
     std::set<int> out = contour;
@@ -90,7 +76,8 @@ TEST(LustrinTolvaneNewFacePoints, MoveChinIsATableBelowZeroAndNothingNearIt) {
     std::set<int> contour;
     for (int i = 8; i <= 24; ++i) contour.insert(i);
     EXPECT_EQ(deformed(m), withRings(contour));
-    expectNear(shift(m[16]), 5.f * -0.5f * (0.000127977f * frameH(face) - 0.221994f * frameN(face)), 1e-3f, "chin");
+    const Point2f_ n = frameN(face, tolvane_direc);
+    expectNear(shift(m[16]), 5.f * -0.5f * (0.000127977f * frameH(face) - 0.221994f * n), 1e-3f, "chin");
     // Above zero the weighted loop of tolvane, reversed.
     Call up;
     up.organs.movchin = 0.5f;
@@ -104,12 +91,12 @@ TEST(LustrinTolvaneNewFacePoints, PointyChinReadsChinOneOrChinTwo) {
     sharp.organs.pointychin = 0.5f;
     const auto a = mesh(face, sharp);
     EXPECT_EQ(deformed(a), withRings({12, 13, 14, 15, 17, 18, 19, 20}));
-    expectNear(shift(a[14]), -2.5f * (0.0477335f * frameH(face) + 0.0624512f * frameN(face)), 1e-3f, "14");
+    expectNear(shift(a[14]), -2.5f * (0.0477335f * frameH(face) + 0.0624512f * frameN(face, tolvane_direc)), 1e-3f, "14");
     Call round;
     round.organs.pointychin = -0.5f;
     const auto b = mesh(face, round);
     EXPECT_EQ(deformed(b), withRings({14, 15, 16, 17, 18}));
-    expectNear(shift(b[16]), -2.5f * (0.00038309f * frameH(face) - 0.0187182f * frameN(face)), 1e-3f, "16");
+    expectNear(shift(b[16]), -2.5f * (0.00038309f * frameH(face) - 0.0187182f * frameN(face, tolvane_direc)), 1e-3f, "16");
 }
 
 TEST(LustrinTolvaneNewFacePoints, VFaceMovesItsTableRows) {
@@ -141,8 +128,8 @@ TEST(LustrinTolvaneNewFacePoints, BrowCorrectionOnlyUnderTheRatioRule) {
     const float a = distance(face[46], face[43]), b = distance(face[46], face[16]);
     ASSERT_LT(b, 1.5f * a);
     const auto m = mesh(face, Call());
-    expectNear(tex(m[G::kEyeFirst + 68]), face[33] + (a / b) * frameN(face), 1e-3f, "P33");
-    expectNear(tex(m[G::kEyeFirst + 72]), face[69] + (a / b) * frameN(face), 1e-3f, "P69");
+    expectNear(tex(m[G::kEyeFirst + 68]), face[33] + (a / b) * frameN(face, tolvane_direc), 1e-3f, "P33");
+    expectNear(tex(m[G::kEyeFirst + 72]), face[69] + (a / b) * frameN(face, tolvane_direc), 1e-3f, "P69");
 }
 
 TEST(LustrinTolvaneNewFacePoints, TempleAndMoveEyeOnTheWideEyeMesh) {
@@ -163,7 +150,7 @@ TEST(LustrinTolvaneNewFacePoints, TempleAndMoveEyeOnTheWideEyeMesh) {
     std::set<int> eyes;
     for (int k = 0; k < 68; ++k) eyes.insert(G::kEyeFirst + k);
     EXPECT_EQ(deformed(e), eyes);
-    expectNear(shift(e[G::kEyeFirst]), -0.2f * frameN(face), 1e-3f, "eye centre");
+    expectNear(shift(e[G::kEyeFirst]), -0.2f * frameN(face, tolvane_direc), 1e-3f, "eye centre");
 }
 
 }  // namespace
