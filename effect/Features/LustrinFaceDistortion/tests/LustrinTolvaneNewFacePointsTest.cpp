@@ -122,6 +122,12 @@ TEST(LustrinTolvaneNewFacePoints, BrowEndsAreKeptAndANarrowingFaceMovesTheInnerB
 }
 
 TEST(LustrinTolvaneNewFacePoints, BrowCorrectionOnlyUnderTheRatioRule) {
+    // A face of usual proportions: the brows stay where the detector put them.
+    const auto usual = syntheticFace();
+    const float bridge = distance(usual[46], usual[43]), lower = distance(usual[46], usual[16]);
+    ASSERT_FALSE(5.f * bridge < lower || lower < 1.5f * bridge);
+    expectNear(tex(mesh(usual, Call())[G::kEyeFirst + 68]), usual[33], 1e-4f, "usual P33");
+
     auto face = syntheticFace();
     // The chin pulled up close to the nose tip.
     face[16] = face[46] + 0.3f * (face[16] - face[46]);
