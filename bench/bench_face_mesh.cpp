@@ -3,7 +3,8 @@
 // meshes drawn with the same program as raw GLES calls (the input copied
 // first, then per face: positions uploaded, uniforms set, one indexed draw).
 // Both finish the frame (glFinish).  Also the standard-profile face points of
-// one face with every organ value set and 60 control points (CPU only).
+// one face with every organ value set and 60 control points (CPU only), and
+// the scene engine's four face point generators on the same input.
 // The V3 reshape filter with three faces against raw GLES drawing the same
 // three meshes with the same program through the same ping-pong of two
 // framebuffers (every face but the last into a work texture, the last into
@@ -52,6 +53,7 @@
 #include "effect/Features/FaceDistortionV3/TolvaneFacepoints.h"
 #include "effect/Features/FaceDistortionV3/facepoints.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
+#include "effect/Features/LustrinFaceDistortion/LustrinTolvaneFacePoints.h"
 #include "effect/Features/FaceDistortion/FaceDistortionCoords.h"
 #include "effect/Features/FaceDistortion/FaceDistortionFilter.h"
 #include "effect/Features/FaceDistortion/FaceDistortionShaders.h"
@@ -495,8 +497,71 @@ void BM_ComputeMeshVertexTolvane(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The scene engine's four generators on the same face, every organ value
+// 0.3 and the same 60 infos.  Argument: 0 tolvane, 1 sevik, 2 tolvane_new,
+// 3 pomel.
+void BM_ComputeMeshVertexEngine(benchmark::State& state) {
+    namespace LE = LustrinEngine;
+    GeneratorInput in;
+    std::vector<VQE::BasicMeshVertex> vertices(300);
+    const auto run = [&](auto& generator, auto&& compute) {
+        for (auto _ : state) {
+            compute(generator);
+            benchmark::DoNotOptimize(vertices.data());
+        }
+    };
+    LE::namespace_tolvane::Lmfiveorgan organs;
+    organs.setAllToValue(0.3f);
+    const LE::namespace_tolvane::LEYEType eye = LE::namespace_tolvane::LEYE_THREE;
+    switch (state.range(0)) {
+        case 0: {
+            LE::namespace_tolvane::facepoints g;
+            run(g, [&](auto& x) {
+                x.setOrganParameter(organs, eye, LE::namespace_tolvane::LCHEEKBONE_TWO,
+                                    LE::namespace_tolvane::LJAWBONE_TWO);
+                x.computeMeshVertex_SDK(in.landmarks.data(), in.controls.data(), in.controlCount(), 10.f,
+                                        vertices.data(), W, H);
+            });
+            break;
+        }
+        case 1: {
+            LE::namespace_sevik::facepoints g;
+            run(g, [&](auto& x) {
+                x.setOrganParameter(organs, eye);
+                x.computeMeshVertex_SDK(in.landmarks.data(), in.controls.data(), in.controlCount(), 10.f,
+                                        vertices.data(), W, H);
+            });
+            break;
+        }
+        case 2: {
+            LE::namespace_tolvane_new::LmfiveorganNew o;
+            o.setAllToValue(0.3f);
+            LE::namespace_tolvane_new::facepoints_new g;
+            run(g, [&](auto& x) {
+                x.setOrganParameter(o, eye, LE::namespace_tolvane::LCHEEKBONE_TWO, LE::namespace_tolvane::LJAWBONE_TWO);
+                x.computeMeshVertex_SDK(in.landmarks.data(), in.controls, in.controlCount(), 10.f, vertices.data(), W,
+                                        H);
+            });
+            break;
+        }
+        default: {
+            LE::namespace_pomel::Lmfiveorgan o;
+            o.setAllToValue(0.3f);
+            LE::namespace_pomel::facepoints g;
+            run(g, [&](auto& x) {
+                x.setOrganParameter(o, LE::namespace_pomel::LEYE_THREE);
+                x.computeMeshVertex_SDK(in.landmarks.data(), in.controls.data(), in.controlCount(), 10.f,
+                                        vertices.data(), W, H);
+            });
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_ComputeMeshVertex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputeMeshVertexTolvane)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeMeshVertexEngine)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SkinToneFilter)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawGlesMeshes)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BigMouthPickEmplace)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,7 +13,7 @@ foreach(pair "FaceZV295Tables.cpp|${SOURCE}" "FaceZV351Tables.cpp|${SOURCE}"
              "standface106.txt|${MAKEUP_SOURCE}/tests/data" "standface240.txt|${MAKEUP_SOURCE}/tests/data"
              "standface287.txt|${MAKEUP_SOURCE}/tests/data" "PlasticineTolvaneIndices.cpp|${V3_SOURCE}"
              "TolvaneProfileIndices.cpp|${V3_SOURCE}" "PomelFaceMeshIndices.cpp|${POMEL_SOURCE}"
-             "FaceDeformationIndices.cpp|${V6_SOURCE}")
+             "FaceDeformationIndices.cpp|${V6_SOURCE}" "PlasticinePomelIndices.cpp|${LUSTRIN_SOURCE}")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 dir)

@@ -27,6 +27,23 @@ void widenNostrils(const Point2f_* p, Point2f_* s) {
     s[47] = p[47] - 0.3f * w;
 }
 
+void liftShortBridge(Point2f_* s, Point2f_* t, float direction) {
+    static const int kBridgeLift[43] = {52, 53, 72, 54, 55, 56, 73, 57, 74, 104, 78, 79, 59, 75, 60,
+                                        61, 62, 76, 63, 58, 77, 105, 33, 64, 65, 66, 67, 68, 69, 70,
+                                        71, 42, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45};
+    const float h = distance(s[46], s[43]);
+    const float lower = distance(s[46], s[16]);
+    if (!(h > 0.001f && 5.f * h < lower)) return;
+    const float m = lower / (5.f * h);
+    const Point2f_ lift = faceN(faceU(s), direction);
+    for (int k = 0; k < 43; ++k) {
+        const float f = k == 40 ? 0.3f : (k == 41 ? 0.2f : (k == 42 ? 0.01f : 1.f));
+        const int i = kBridgeLift[k];
+        s[i] = s[i] + f * m * lift;
+        t[i] = t[i] + f * m * lift;
+    }
+}
+
 void farEye(Point2f_* eye, double value, bool withMidpoints) {
     const Point2f_ c0 = eye[0], c1 = eye[33];
     const float d = distance(c0, c1);
@@ -236,13 +253,17 @@ void standardMouth(const Point2f_* s, Point2f_* t, const MouthValues& o, double 
         const Point2f_ ut = faceU(t), nt = faceN(ut, direction);
         offsetRows(kLipEnhance, 5.f * o.lipEnhance, ut, nt, t, t);
     }
-    const Point2f_ centre = mid(t[98], t[102]);
-    mouthT[0] = centre;
+    outerMouthPoints(t, mouthT);
+}
+
+void outerMouthPoints(const Point2f_* a, Point2f_* out) {
+    const Point2f_ centre = mid(a[98], a[102]);
+    out[0] = centre;
     for (int k = 0; k < 12; ++k) {
-        const Point2f_ lip = t[84 + k];
-        const Point2f_ pair = mid(lip, t[84 + (k + 1) % 12]);
-        mouthT[1 + k] = lip + 0.1f * (lip - centre);
-        mouthT[13 + k] = pair + 0.1f * (pair - centre);
+        const Point2f_ lip = a[84 + k];
+        const Point2f_ pair = mid(lip, a[84 + (k + 1) % 12]);
+        out[1 + k] = lip + 0.1f * (lip - centre);
+        out[13 + k] = pair + 0.1f * (pair - centre);
     }
 }
 

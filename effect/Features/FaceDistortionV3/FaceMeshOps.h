@@ -22,14 +22,14 @@ struct OffsetRow {
 #include "effect/Features/FaceDistortionV3/OrganOffsetTables.inc"
 
 // The first cheek-bone and jaw-bone shapes of the Tolvane and Pomel profiles.
-constexpr OffsetRow kCheekBoneOne[14] = {
+inline constexpr OffsetRow kCheekBoneOne[14] = {
     {0.f, -0.105225f, 0.0303992f},  {1.f, -0.199696f, 0.0769902f},  {2.f, -0.274563f, 0.115271f},
     {3.f, -0.238479f, 0.0917962f},  {4.f, -0.144782f, 0.043802f},   {5.f, -0.0812428f, 0.0225519f},
     {6.f, -0.0213891f, 0.00380415f}, {26.f, 0.0204746f, 0.00364139f}, {27.f, 0.0803955f, 0.0223727f},
     {28.f, 0.14402f, 0.0435459f},   {29.f, 0.238102f, 0.0917386f},  {30.f, 0.274203f, 0.11512f},
     {31.f, 0.199458f, 0.0767882f},  {32.f, 0.105197f, 0.030303f},
 };
-constexpr OffsetRow kJawBoneOne[20] = {
+inline constexpr OffsetRow kJawBoneOne[20] = {
     {3.f, -0.00347465f, -0.00156094f}, {4.f, -0.0319096f, -0.0148743f}, {5.f, -0.100878f, -0.0606775f},
     {6.f, -0.192256f, -0.118906f},     {7.f, -0.275817f, -0.173415f},   {8.f, -0.306486f, -0.202528f},
     {9.f, -0.260349f, -0.173598f},     {10.f, -0.172167f, -0.116317f},  {11.f, -0.0720436f, -0.0521993f},
@@ -61,6 +61,12 @@ void offsetRows(const OffsetRow (&rows)[N], float k, Point2f_ u, Point2f_ n, con
 // The sampled points of a face: the landmarks P with the nostrils and the
 // nose bottom widened.
 void widenNostrils(const Point2f_* p, Point2f_* s);
+
+// A nose bridge short against the lower face (5 |S46 - S43| under
+// |S46 - S16|, the bridge longer than 0.001): the eyes, brows and bridge top
+// of S and T move along S's n by |S46 - S16| / (5 |S46 - S43|), the bridge
+// points 43, 44 and 45 by 0.3, 0.2 and 0.01 of that.
+void liftShortBridge(Point2f_* s, Point2f_* t, float direction);
 
 // The eye zoom of eye types 2 to 4 on T: each row's point moves by
 // -4.5 zoomEye (a + b) in the face frame, half as far for the outer corners
@@ -178,6 +184,10 @@ struct MouthValues {
     float moveMouth;
     float lipEnhance;
 };
+// The outer lip points of a mouth block (points 0 to 24) redrawn from the
+// lips of `a`, the rest of the block kept.
+void outerMouthPoints(const Point2f_* a, Point2f_* out);
+
 // The standard mouth operation on T (face frame across-sign `direction`):
 // dragLips, the guarded zoom (zoomMouth times `zoomScale`), moveMouth, then
 // the dense points of S and of T, lipEnhance, and T's outer lip points

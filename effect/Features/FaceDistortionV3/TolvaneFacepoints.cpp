@@ -21,55 +21,6 @@ constexpr float kStep = 0.001f;
 
 Point2f_ frameN(Point2f_ u) { return faceN(u, tolvane_direc); }
 
-// Offset rows of this profile's own operations (landmark, along u, across n).
-constexpr OffsetRow kCheekBoneTwo[14] = {
-    {0.f, -0.0878275f, -0.00574354f}, {1.f, -0.117898f, 0.00329777f}, {2.f, -0.121971f, 0.0160083f},
-    {3.f, -0.107464f, 0.0241083f},    {4.f, -0.0683178f, 0.0265994f}, {5.f, -0.0355315f, 0.0188239f},
-    {6.f, -0.016504f, 0.00701284f},   {26.f, 0.0164587f, 0.00699961f}, {27.f, 0.0357195f, 0.018968f},
-    {28.f, 0.0671696f, 0.026762f},    {29.f, 0.107464f, 0.0240846f},  {30.f, 0.122459f, 0.0158998f},
-    {31.f, 0.117934f, 0.00327652f},   {32.f, 0.087815f, -0.00574983f},
-};
-constexpr OffsetRow kJawBoneTwo[18] = {
-    {5.f, -0.0262024f, -0.0064481f},  {6.f, -0.0725966f, -0.0180453f}, {7.f, -0.135991f, -0.0349059f},
-    {8.f, -0.169591f, -0.0497425f},   {9.f, -0.158404f, -0.0574365f},  {10.f, -0.138399f, -0.0726547f},
-    {11.f, -0.0964386f, -0.068075f},  {12.f, -0.0452991f, -0.0358372f}, {13.f, -0.00725131f, -0.00487008f},
-    {19.f, 0.00703751f, -0.0047324f}, {20.f, 0.0451242f, -0.0356914f}, {21.f, 0.0962726f, -0.0680076f},
-    {22.f, 0.138035f, -0.0725488f},   {23.f, 0.158072f, -0.0572943f},  {24.f, 0.169486f, -0.0496582f},
-    {25.f, 0.135916f, -0.0348707f},   {26.f, 0.0724973f, -0.0180291f}, {27.f, 0.0261444f, -0.00643559f},
-};
-constexpr OffsetRow kVFace[18] = {
-    {7.f, -0.00928073f, -0.00650604f}, {8.f, -0.0281253f, -0.0190411f}, {9.f, -0.0556838f, -0.0450429f},
-    {10.f, -0.0722548f, -0.073617f},   {11.f, -0.0808542f, -0.0908265f}, {12.f, -0.0854467f, -0.103898f},
-    {13.f, -0.0747649f, -0.0967102f},  {14.f, -0.0512786f, -0.0689066f}, {15.f, -0.019273f, -0.0233867f},
-    {17.f, 0.0192919f, -0.0234117f},   {18.f, 0.0512858f, -0.068917f},  {19.f, 0.0747923f, -0.0967516f},
-    {20.f, 0.0854836f, -0.103939f},    {21.f, 0.0808708f, -0.0908469f}, {22.f, 0.0722781f, -0.0736314f},
-    {23.f, 0.0556852f, -0.045045f},    {24.f, 0.0281214f, -0.0190379f}, {25.f, 0.00927549f, -0.00650276f},
-};
-constexpr OffsetRow kMoveChin[17] = {
-    {8.f, -0.00403036f, -0.0033538f}, {9.f, -0.0165324f, -0.0137581f}, {10.f, -0.0198924f, -0.0445345f},
-    {11.f, -0.0240618f, -0.0839474f}, {12.f, -0.046891f, -0.112002f},  {13.f, -0.0367986f, -0.161028f},
-    {14.f, -0.0125191f, -0.201275f},  {15.f, -0.00968206f, -0.209563f}, {16.f, 0.000127977f, -0.221994f},
-    {17.f, 0.0097846f, -0.214925f},   {18.f, 0.0126382f, -0.209575f},  {19.f, 0.0367102f, -0.167773f},
-    {20.f, 0.0472212f, -0.118387f},   {21.f, 0.023937f, -0.0838585f},  {22.f, 0.0197594f, -0.0442645f},
-    {23.f, 0.0165322f, -0.0137584f},  {24.f, 0.00401881f, -0.00334494f},
-};
-constexpr OffsetRow kChinOne[8] = {
-    {12.f, 0.00213482f, 0.00285037f}, {13.f, 0.015317f, 0.0192552f},   {14.f, 0.0477335f, 0.0624512f},
-    {15.f, 0.0438318f, 0.0796843f},   {17.f, -0.0438384f, 0.0796871f}, {18.f, -0.0477377f, 0.0624634f},
-    {19.f, -0.0153201f, 0.019258f},   {20.f, -0.00213737f, 0.00285435f},
-};
-constexpr OffsetRow kChinTwo[5] = {
-    {14.f, -0.0363456f, -0.0415656f}, {15.f, -0.0678976f, -0.0766103f}, {16.f, 0.00038309f, -0.0187182f},
-    {17.f, 0.0679064f, -0.0766193f},  {18.f, 0.0363551f, -0.0415762f},
-};
-constexpr OffsetRow kEyeZoomThree[18] = {
-    {52.f, 0.132073f, -0.0314944f},   {53.f, 0.0286019f, -0.06576f},   {54.f, -0.0448737f, -0.0539526f},
-    {55.f, -0.0973479f, 0.000245549f}, {56.f, 0.f, 0.0529177f},        {57.f, 0.f, 0.0605899f},
-    {58.f, 0.114229f, 0.000288671f},  {59.f, 0.0448726f, -0.0539525f}, {60.f, -0.0286028f, -0.0657598f},
-    {61.f, -0.130925f, -0.0311294f},  {62.f, 0.f, 0.0605899f},         {63.f, 0.f, 0.0529177f},
-    {72.f, 0.0251356f, -0.0857345f},  {73.f, 0.f, 0.0369624f},         {74.f, 0.0163351f, -0.0476789f},
-    {75.f, -0.0251353f, -0.0857349f}, {76.f, 0.f, 0.0369624f},         {77.f, -0.0163424f, -0.0477536f},
-};
 // This profile's eye shape table three has the rows of the standard table
 // five; its across term enters with the opposite sign.
 const OffsetRow (&kEyeShapeThreeOfProfile)[18] = kEyeShapeFive;
@@ -77,11 +28,6 @@ const OffsetRow (&kEyeShapeThreeOfProfile)[18] = kEyeShapeFive;
 // The lid landmarks that the eye opening lowers.
 constexpr int kFirstLid[5] = {52, 53, 72, 54, 55};
 constexpr int kSecondLid[5] = {58, 59, 75, 60, 61};
-// The eyes, brows and bridge top that a short nose bridge lifts; the last
-// three (the bridge) by less.
-constexpr int kBridgeLift[43] = {52, 53, 72, 54, 55, 56, 73, 57, 74, 104, 78, 79, 59, 75, 60,
-                                 61, 62, 76, 63, 58, 77, 105, 33, 64, 65, 66, 67, 68, 69, 70,
-                                 71, 42, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45};
 // Brow anchors: first brow about the first eye centre, second about the second.
 constexpr int kAnchorBrows[10] = {33, 64, 65, 66, 67, 68, 69, 70, 71, 42};
 
@@ -147,18 +93,7 @@ void facepoints::prepare(const Point2f_* p) {
     std::memcpy(m_target, s, sizeof m_target);
     // A nose bridge short against the lower face: eyes, brows and bridge are
     // lifted, in both arrays, so the mesh keeps room between eyes and nose.
-    const float h = distance(s[46], s[43]);
-    const float lower = distance(s[46], s[16]);
-    if (h > 0.001f && 5.f * h < lower) {
-        const float m = lower / (5.f * h);
-        const Point2f_ lift = frameN(faceU(s));
-        for (int k = 0; k < 43; ++k) {
-            const float f = k == 40 ? 0.3f : (k == 41 ? 0.2f : (k == 42 ? 0.01f : 1.f));
-            const int i = kBridgeLift[k];
-            s[i] = s[i] + f * m * lift;
-            m_target[i] = m_target[i] + f * m * lift;
-        }
-    }
+    liftShortBridge(s, m_target, tolvane_direc);
 }
 
 void facepoints::faceShape(const RepresentInfo* controlPoints, int count, float yaw) {
