@@ -26,6 +26,7 @@
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/Features/HairColor/HairColorFeature.h"
+#include "effect/Features/Hdrnet/HdrnetFeature.h"
 #include "effect/Features/Matting/MattingFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -75,6 +76,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerFaceMakeupV2();
     registerBrush2D();
     registerMatting();
+    registerHdrnet();
     s_hasRegistered = true;
 }
 
@@ -100,6 +102,11 @@ void FeatureRegisterConfig::registerBeautyConfig() {
     VQEFeatureFactory::registerFeature(FaceBeautyFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceBeautyFeature(); });
     FaceBeautyFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerHdrnet() {
+    VQEFeatureFactory::registerFeature(HdrnetFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new HdrnetFeature(); });
+    HdrnetFeature::registerFeature();
 }
 
 void FeatureRegisterConfig::registerSkinToneConfig() {
