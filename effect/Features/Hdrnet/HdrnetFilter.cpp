@@ -99,8 +99,7 @@ void setCurve(VRC::RenderState& state, const char* name, const float* values) {
     state.addUniform(VRC::ShaderUniform::create(name, points, count));
 }
 
-template <class T>
-void setUniform(VRC::RenderState& state, const char* name, const T& value) {
+void setUniform(VRC::RenderState& state, const char* name, float value) {
     if (VRC::ShaderUniform* u = state.getShaderUniform(name)) {
         u->setData(value);
         return;
@@ -241,23 +240,23 @@ bool HdrnetFilter::draw(VRC::CBundle& bundle) {
         VQE_LOGE("HDR ERROR: error getting HDRNET algorithm result");
         return false;
     }
-    VRC::RenderState& state = *m_renderState;
-    setUniform(state, "ccm_bias", VRC::Vec3(result->ccm_bias[0], result->ccm_bias[1], result->ccm_bias[2]));
-    setCurve(state, "shifts", result->shifts);
-    setCurve(state, "slopes", result->slopes);
-    setUniform(state, "mix_weight",
-               VRC::Vec3(result->channel_mix_weight[0], result->channel_mix_weight[1], result->channel_mix_weight[2]));
-    setUniform(state, "mix_bias", result->channel_mix_bias);
+    setFloatVec3(VRC::Vec3(result->ccm_bias[0], result->ccm_bias[1], result->ccm_bias[2]), "ccm_bias");
+    setCurve(*m_renderState, "shifts", result->shifts);
+    setCurve(*m_renderState, "slopes", result->slopes);
+    setFloatVec3(VRC::Vec3(result->channel_mix_weight[0], result->channel_mix_weight[1],
+                           result->channel_mix_weight[2]),
+                 "mix_weight");
+    setFloat(result->channel_mix_bias, "mix_bias");
     const float* m = result->ccm;
-    setUniform(state, "ccm", VRC::Mat3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]));
-    setUniform(state, "enableHdr", 1);
+    setMatrix3f(VRC::Mat3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]), "ccm");
+    setInteger(1, "enableHdr");
 
     if (!m_gridCreated) createGridTextures(*c);
     if (m_intensityChanged) {
-        setUniform(state, "intensity", m_intensity);
+        setFloat(m_intensity, "intensity");
         m_intensityChanged = false;
     }
-    setSampler(state, kFrameSampler, m_inputTexture.get());
+    setSampler(*m_renderState, kFrameSampler, m_inputTexture.get());
     for (int i = 0; i < 3; ++i) {
         if (!m_gridRows[i]) {
             VQE_LOGE("HDR ERROR: create 3d texture");
@@ -267,7 +266,7 @@ bool HdrnetFilter::draw(VRC::CBundle& bundle) {
     for (int i = 0; i < 3; ++i) {
         m_gridRows[i]->initWithData(result->grid + static_cast<size_t>(i) * kGridTexels * 4, VRC::PF_RGBA_FLOAT,
                                     kGridGuide, kGridWidth, false, kGridHeight);
-        setSampler(state, kGridSamplers[i], m_gridRows[i].get());
+        setSampler(*m_renderState, kGridSamplers[i], m_gridRows[i].get());
     }
     ensureVertexSource();
     if (c->needColorFilter && m_colorCard) {
