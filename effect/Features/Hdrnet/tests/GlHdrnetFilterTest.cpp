@@ -161,7 +161,7 @@ protected:
     }
     std::vector<unsigned char> run(const TestResult* result, bool needColorFilter, float intensity, int frames = 1) {
         auto* config = new VQE::vqe_filter_hdrnet_config_st();
-        config->needblend = false;
+        config->needblend = copyInputFirst;
         config->needColorFilter = needColorFilter;
         config->intensity = intensity;
         filter = std::make_unique<HdrnetFilter>();
@@ -180,6 +180,7 @@ protected:
         return out;
     }
     std::unique_ptr<HdrnetFilter> filter;
+    bool copyInputFirst = false;  // a package record's default: the input is in the output before the draw
 };
 
 TEST_F(GlHdrnetFilter, GridPassMatchesTheCpuReference) {
@@ -222,6 +223,10 @@ TEST_F(GlHdrnetFilter, MissingResultOrGridDrawsNothingAndSaysWhy) {
     run(&noGrid, false, 1.f);
     EXPECT_TRUE(again.contains("HDR ERROR: error getting HDRNET algorithm result"));
     EXPECT_FALSE(filter->gridTexturesCreated());
+
+    // As a package configures it, the frame then passes unchanged.
+    copyInputFirst = true;
+    expectImage(run(nullptr, false, 1.f), gradient(), kW, kH, 0, "hdr_passthrough");
 }
 
 TEST_F(GlHdrnetFilter, ColourCardFollowsTheGridPass) {
