@@ -26,6 +26,7 @@
 #include "effect/Features/GeneralEffect/HookFilter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
 #include "effect/Features/HairColor/HairColorFeature.h"
+#include "effect/Features/Hdrnet/HdrnetFeature.h"
 #include "effect/Features/Matting/MattingFeature.h"
 #include "effect/Features/Instrument/InstrumentFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
@@ -83,6 +84,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerText2DV2();
     registerInstrument();
     registerSnow();
+    registerHdrnet();
     s_hasRegistered = true;
 }
 
@@ -108,6 +110,11 @@ void FeatureRegisterConfig::registerBeautyConfig() {
     VQEFeatureFactory::registerFeature(FaceBeautyFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceBeautyFeature(); });
     FaceBeautyFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerHdrnet() {
+    VQEFeatureFactory::registerFeature(HdrnetFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new HdrnetFeature(); });
+    HdrnetFeature::registerFeature();
 }
 
 void FeatureRegisterConfig::registerSkinToneConfig() {

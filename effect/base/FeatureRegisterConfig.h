@@ -26,6 +26,8 @@ public:
     static void registerBeautyConfig();
     // "SkinTone": the built-in skin-tone feature, its parser and filter.
     static void registerSkinToneConfig();
+    // "Hdrnet": the built-in HDR feature, its parser and filter.
+    static void registerHdrnet();
     // "BigMouth": the package feature with its pick and emplace filters.
     static void registerBigMouthConfig();
     // "GeneralEffect": the general-effect feature, its configuration parser,

@@ -99,6 +99,10 @@ int BeautyEngine::vqe_effect_ai_init(EffectHandle handle, int width, int height,
         if (code != 0)
             std::fprintf(stderr, "hostsim: reshape %s could not be set (%d)\n", m_settings.reshape.c_str(), code);
     }
+    if (code == 0 && !m_settings.hdr.empty()) {
+        code = m_engine.setBuiltinHdr(c, m_settings.hdr.c_str());
+        if (code != 0) std::fprintf(stderr, "hostsim: HDR %s could not be set (%d)\n", m_settings.hdr.c_str(), code);
+    }
     if (code == 0) code = m_brush.begin(c);
     return code;
 }

@@ -31,6 +31,7 @@ struct BeautySettings {
     std::string makeup;    // built-in makeup folder for the lipstick; empty: none
     float lips = 0.8f;     // its lips intensity
     std::string brush;     // package linking the 2D brush, painted by a script; empty: none
+    std::string hdr;       // built-in HDR package folder; empty: none
 };
 
 // Parses "FOLDER" or "FOLDER,SMOOTH,BRIGHTEN" (intensities in [0, 1]).

@@ -31,6 +31,7 @@ namespace hostsim {
     X(setSkinTone, vqe_effect_set_skin_tone_filter)                          \
     X(setReshape, vqe_effect_set_reshape_face)                               \
     X(setBuiltinMakeup, vqe_effect_set_buildin_makeup)                       \
+    X(setBuiltinHdr, vqe_effect_set_buildin_hdr)                             \
     X(useFixedFaces, vqe_effect_use_fixed_faces)                             \
     X(setLogLevel, vqe_effect_set_log_level)                                 \
     X(addLogFunc, vqe_effect_add_log_to_local_func_with_key)                 \

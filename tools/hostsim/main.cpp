@@ -48,6 +48,8 @@ void usage(std::FILE* to) {
                  "  --lipstick DIR[,I] lipstick from the built-in makeup folder DIR (examples in\n"
                  "                   effect/Features/FaceMakeupV2/resources/builtin) at intensity I (default 0.8)\n"
                  "  --skin-tone DIR  skin-tone correction from the skin-tone folder DIR (needs faces)\n"
+                 "  --hdr DIR        the built-in HDR net from the HDR package DIR (example in\n"
+                 "                   effect/Features/Hdrnet/resources/example; needs the HDR-net models)\n"
                  "  --reshape DIR    face reshape from the reshape package DIR (needs faces; examples in\n"
                  "                   effect/Features/FaceReshape/resources)\n"
                  "  --faces FILE     publish the face of FILE (106 landmarks of the picture, JSON as\n"
@@ -196,6 +198,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--skin-tone") {
             beauty.skinTone = value("--skin-tone");
+        } else if (arg == "--hdr") {
+            beauty.hdr = value("--hdr");
         } else if (arg == "--reshape") {
             beauty.reshape = value("--reshape");
         } else if (arg == "--faces") {
@@ -295,7 +299,8 @@ int main(int argc, char** argv) {
     static tavro::rtc::extension::CalvorineEngine plain(engine.engine());
     static hostsim::BeautyEngine withBeauty(plain, beauty, engine.host());
     if (beauty.folder.empty() && beauty.skinTone.empty() && beauty.reshape.empty() && beauty.faces.empty() &&
-        beauty.body.empty() && beauty.facesOut.empty() && beauty.makeup.empty() && beauty.brush.empty())
+        beauty.body.empty() && beauty.facesOut.empty() && beauty.makeup.empty() && beauty.brush.empty() &&
+        beauty.hdr.empty())
         tavro::rtc::extension::installEngineApi(&plain);
     else
         tavro::rtc::extension::installEngineApi(&withBeauty);

@@ -11,6 +11,7 @@
 #include "effect/Features/FaceMakeupV2/FaceMakeupV2Feature.h"
 #include "effect/Features/FaceMakeupV2/filter/FaceMakeupV2Filter.h"
 #include "effect/Features/GlobalFilter/VQEGlobalFeatureV2.h"
+#include "effect/Features/Hdrnet/HdrnetFeature.h"
 #include "effect/api/ApiFrame.h"
 #include "effect/api/tests/ApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
@@ -129,11 +130,11 @@ TEST(ApiBuiltinSetterFrame, LoadingRefusesAHandleThatIsNotInitialised) {
 }
 
 TEST_F(ApiBuiltinSetters, ResourceSettersReportMissingBuiltins) {
-    // This build makes no HDR feature; the beauty, makeup and skin-tone
-    // features take any folder (it is read at the next frame); the reshape
-    // feature reads its package at once and refuses a folder without one.
+    // The beauty, HDR, makeup and skin-tone features take any folder (it is
+    // read at the next frame); the reshape feature reads its package at once
+    // and refuses a folder without one.
     EXPECT_EQ(vqe_effect_set_beauty(handle, "/res/beauty"), 0);
-    EXPECT_EQ(vqe_effect_set_buildin_hdr(handle, "/res/hdr"), -7);
+    EXPECT_EQ(vqe_effect_set_buildin_hdr(handle, "/res/hdr"), 0);
     EXPECT_EQ(vqe_effect_set_buildin_makeup(handle, "/res/makeup"), 0);
     EXPECT_EQ(vqe_effect_set_reshape_face(handle, "/res/reshape"), -1);
     EXPECT_EQ(vqe_effect_set_skin_tone_filter(handle, "/res/tone"), 0);
@@ -190,11 +191,11 @@ TEST_F(ApiBuiltinSetters, IntensitiesByType) {
         int code;
     };
     // 12 reaches the colour filter, 1 the beauty feature, 3 the reshape
-    // feature, 10 the skin-tone feature and 19 the makeup; the others name
-    // features this build lacks or no feature at all; 1001 names an
-    // adjustment without a package.
+    // feature, 10 the skin-tone feature, 19 the makeup and 38 the HDR
+    // feature; the others name features this build lacks or no feature at
+    // all; 1001 names an adjustment without a package.
     for (const Case& c : {Case{12, 0}, Case{1, 0}, Case{3, 0}, Case{10, 0}, Case{11, -1}, Case{19, 0},
-                          Case{38, -1}, Case{1001, -1}, Case{5000, -1}}) {
+                          Case{38, 0}, Case{1001, -1}, Case{5000, -1}}) {
         EXPECT_EQ(vqe_effect_set_intensity(handle, c.type, 0.5f), c.code) << c.type;
     }
     EXPECT_EQ(vqe_effect_update_reshape_face(handle, 0.5f), 0);
@@ -254,6 +255,27 @@ TEST_F(ApiBuiltinSetters, QueuedRequestsAnswerAtOnceAndApplyAtTheNextDrain) {
     withEngine([](VQE::EffectManager& e) { EXPECT_EQ(e.asynChannel().drain(), 5); });
     EXPECT_EQ(filter->getCurrentKind(), VQE::VQEGlobalFeatureV2::KIND_LOOKUP_TABLE);
     EXPECT_FLOAT_EQ(filter->getIntensityValue(), 0.6f);
+}
+
+TEST_F(ApiBuiltinSetters, HdrFolderReachesTheBuiltinFeatureDirectAndQueued) {
+    auto hdr = [this] {
+        VQE::HdrnetFeature* feature = nullptr;
+        withEngine([&](VQE::EffectManager& e) {
+            feature = dynamic_cast<VQE::HdrnetFeature*>(
+                e.getFeaturePointer(e.builtinFeatureHandle(VQE::AsynMsgTarget::kHdrnet)));
+        });
+        return feature;
+    };
+    ASSERT_NE(hdr(), nullptr);
+    EXPECT_EQ(vqe_effect_set_buildin_hdr(handle, "/res/hdr_direct"), 0);
+    EXPECT_EQ(hdr()->getHDRResource(), "/res/hdr_direct/");
+    {
+        QueuedRequests queued;
+        EXPECT_EQ(vqe_effect_set_buildin_hdr(handle, "/res/hdr_queued"), 0);
+        EXPECT_EQ(hdr()->getHDRResource(), "/res/hdr_direct/");
+    }
+    withEngine([](VQE::EffectManager& e) { EXPECT_EQ(e.asynChannel().drain(), 1); });
+    EXPECT_EQ(hdr()->getHDRResource(), "/res/hdr_queued/");
 }
 
 TEST_F(ApiBuiltinSetters, StickerLoadingCodes) {

@@ -45,14 +45,12 @@ TEST_F(GlApiInit, BuiltinsAreAddedInOrderAndOnlyBuiltClassesExist) {
         EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kSkinTone)));
         EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kFaceReshape)));
         EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kFaceMakeupV2)));
-        for (auto which : {AsynMsgTarget::kHdrnet}) {
-            EXPECT_EQ(guard->builtinFeatureHandle(which), 0u) << AsynMsgTarget::builtinFeatureType(which);
-        }
+        EXPECT_TRUE(guard->hasFeature(guard->builtinFeatureHandle(AsynMsgTarget::kHdrnet)));
     }
     // The fixed order: beauty, filter, skin tone, reshape, makeup, HDR.
     const std::vector<std::string> order = {"Face_Beauty added", "Filter added", "SkinTone added",
                                             "FaceReshape added", "FaceMakeupV2 added",
-                                            "Hdrnet not available"};
+                                            "Hdrnet added"};
     size_t previous = 0;
     for (const std::string& step : order) {
         const size_t at = lineOf(lines, "built-in feature " + step);

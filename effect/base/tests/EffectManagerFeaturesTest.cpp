@@ -120,15 +120,14 @@ TEST_F(EffectManagerFeatures, BuiltinNamesAndMissingClasses) {
         const char* name;
         int code;
     };
-    // Built-in names whose feature classes this build does not have give -8
-    // (nothing could be built); anything else is not a built-in name.
-    for (const Case& c : {Case{"Hdrnet", -8}, Case{"filter", -1}, Case{"Beauty", -1}, Case{"", -1}}) {
+    // Anything but a built-in name is refused.
+    for (const Case& c : {Case{"filter", -1}, Case{"Beauty", -1}, Case{"", -1}}) {
         uint64_t h = 0;
         EXPECT_EQ(manager->addFeature(c.name, &h), c.code) << c.name;
         EXPECT_EQ(h, 0u) << c.name;
     }
     uint64_t h = 0;
-    for (const char* name : {"FaceMakeupV2", "FaceReshape"}) {
+    for (const char* name : {"FaceMakeupV2", "FaceReshape", "Hdrnet"}) {
         h = 0;
         EXPECT_EQ(manager->addFeature(name, &h), 0) << name;
         EXPECT_NE(h, 0u) << name;
