@@ -13,6 +13,7 @@
 #include "curve_engine/src/foundation2D/component/Material2DSystem.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/RenderSystem2D.h"
+#include "curve_engine/src/foundation2D/component/SRTParser.h"
 #include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
 #include "curve_engine/src/foundation2D/component/SpriteSystem.h"
 
@@ -39,6 +40,7 @@ void registerCurveEngineClasses() {
     registerClass<SpriteRenderer>();
     registerClass<SpriteMeshRenderer>();
     registerClass<Point2DSprite>();
+    registerClass<SRTParser>();
     registerClass<AnimTransform2D>();
     registerClass<Move2DAnimComponent>();
     registerClass<Rotate2DAnimComponent>();
