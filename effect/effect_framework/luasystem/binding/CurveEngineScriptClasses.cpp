@@ -17,6 +17,7 @@
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
+#include "curve_engine/src/foundation2D/component/SRTParser.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
 #include "curve_engine/src/foundation2D/component/SpriteManager.h"
 #include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
@@ -110,7 +111,7 @@ void pushCurveComponent(lua_State* L, Component2D* c) {
         pushAs<BoundingBox2D>(L, c) || pushAs<Canvas>(L, c) || pushAs<SpriteRenderer>(L, c) ||
         pushAs<SpriteMeshRenderer>(L, c) || pushAs<Point2DSprite>(L, c) || pushAs<AnimTransform2D>(L, c) ||
         pushAs<Move2DAnimComponent>(L, c) || pushAs<Scale2DAnimComponent>(L, c) ||
-        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c))
+        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c))
         return;
     // Classes bound by other modules: their sprite renderer part, else the component.
     if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
@@ -707,6 +708,54 @@ int viewSetCamera(lua_State* L) {
     return 0;
 }
 
+// ------------------------------------------------------------ subtitles
+
+int srtSetInfo(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    SRTParser* self = getSelf<SRTParser>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    lua_pushboolean(L, self->setSRTInfo(lua_tostring(L, 2)) ? 1 : 0);
+    return 1;
+}
+
+int srtGetData(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    SRTParser* self = getSelf<SRTParser>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getSRTData());
+    return 1;
+}
+
+int srtDataLine(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    CE_SRTData* self = getSelf<CE_SRTData>(L, 1);
+    int i = 0;
+    if (!self || !getInteger(L, 2, i)) return raiseError(L);
+    pushShared(L, self->data(i));
+    return 1;
+}
+
+int srtDataHeaderItem(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    CE_SRTData* self = getSelf<CE_SRTData>(L, 1);
+    if (!self) return raiseError(L);
+    if (!lua_isnil(L, 2) && !isString(L, 2)) return raiseError(L);
+    const char* value = self->getHeaderItem(lua_isnil(L, 2) ? nullptr : lua_tostring(L, 2));
+    if (value)
+        lua_pushstring(L, value);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int srtLineText(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    CE_SRTLine* self = getSelf<CE_SRTLine>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushlstring(L, self->getText().data(), self->getText().size());
+    return 1;
+}
+
 int overlaySetRotation(lua_State* L) { return callSetter<AnimTransform2D, float, &AnimTransform2D::setRotation>(L); }
 
 template <class C>
@@ -741,6 +790,8 @@ void registerCurveEngineScriptClasses() {
         .method("addPoint2DSprite", entityAddTyped<Point2DSprite>)
         .method("getPoint2DSprite", entityGetTyped<Point2DSprite>)
         .method("getSpriteRenderer", entityGetTyped<SpriteRenderer>)
+        .method("addSRTParserComponent", entityAddTyped<SRTParser>)
+        .method("getSRTParserComponent", entityGetTyped<SRTParser>)
         .method("getBoundingBox2D", entityGetTyped<BoundingBox2D>)
         .method("setVisible", callSetter<Entity2D, bool, &Entity2D::setVisible>)
         .method("isVisible", callConstGetter<Entity2D, bool, &Entity2D::isVisible>)
@@ -901,6 +952,26 @@ void registerCurveEngineScriptClasses() {
         .method("setRotationCenter", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setRotationCenter>)
         .method("setRotation", overlaySetRotation)
         .attribute<&AnimTransform2D::m_alpha>("alpha")
+        .done();
+    ClassBuilder<SRTParser>("CurveEngine::SRTParser", "SRTParser")
+        .shared()
+        .base<Component2D>()
+        .method("setSRTInfo", srtSetInfo)
+        .method("getSRTData", srtGetData)
+        .method("isDirty", callConstGetter<SRTParser, bool, &SRTParser::isDirty>)
+        .method("setDirty", callSetter<SRTParser, bool, &SRTParser::setDirty>)
+        .done();
+    ClassBuilder<CE_SRTData>("CurveEngine::CE_SRTData", "CE_SRTData")
+        .shared()
+        .method("getSize", callConstGetter<CE_SRTData, int, &CE_SRTData::getSize>)
+        .method("data", srtDataLine)
+        .method("getHeaderItem", srtDataHeaderItem)
+        .done();
+    ClassBuilder<CE_SRTLine>("CurveEngine::CE_SRTLine", "CE_SRTLine")
+        .shared()
+        .method("getIndex", callConstGetter<CE_SRTLine, int, &CE_SRTLine::getIndex>)
+        .method("getStartTime", callConstGetter<CE_SRTLine, double, &CE_SRTLine::getStartTime>)
+        .method("getText", srtLineText)
         .done();
     ClassBuilder<Viewer2D>("CurveEngine::Viewer2D", "Viewer2D")
         .shared()

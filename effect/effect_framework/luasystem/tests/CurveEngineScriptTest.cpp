@@ -1,5 +1,5 @@
 // Package scripts build curve-engine scenes through the module "Calvorine":
-// entities, typed components, transforms, point sprites, animations; paths to
+// entities, typed components, transforms, point sprites, animations, subtitle lines; paths to
 // GIFs and atlases are confined to the package; indices past the end answer nil.
 
 #include <gtest/gtest.h>
@@ -140,6 +140,40 @@ TEST_F(CurveEngineScriptTest, ViewIndicesPastTheEndAreRefused) {
         {"return viewer:getView(-1)",
          "<error: Error in Viewer2D::getView (arg 2), expected 'unsigned int in 0..4294967295' got '-1'>"},
         {"viewer:removeViews(0) return viewer:getViewCount()", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
+
+TEST_F(CurveEngineScriptTest, ScriptsReadSubtitleLinesAndLowerTheFlag) {
+    ASSERT_EQ(run(L, R"(
+        local e = Calvorine.Scene2D.create({}):createEntity("lyrics")
+        srt = e:addSRTParserComponent()
+        ent = e
+        return srt:getSRTData()
+    )"),
+              "nil");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {R"(return srt:setSRTInfo('{"header":{"title":"T"},"content":[{"text":"a","timeId":"1.5"},)"
+         R"({"text":"b","timeId":"0"}]}'))",
+         "true"},
+        {"return srt:isDirty()", "true"},
+        {"return ent:getSRTParserComponent():getSRTData():getSize()", "2"},
+        {"return srt:getSRTData():getSize()", "2"},
+        {"local l = srt:getSRTData():data(0) return l:getText() .. l:getStartTime() .. l:getIndex()", "a1.50"},
+        {"return srt:getSRTData():data(1):getIndex()", "1"},
+        {"return srt:getSRTData():data(2)", "nil"},
+        {"return srt:getSRTData():data(-1)", "nil"},
+        {"return srt:getSRTData():getHeaderItem('title')", "T"},
+        {"return srt:getSRTData():getHeaderItem('none')", "nil"},
+        {"return srt:getSRTData():getHeaderItem(nil)", "nil"},
+        {"held = srt:getSRTData():data(0) srt:setDirty(false) return srt:isDirty()", "false"},
+        {R"(return srt:setSRTInfo('{"header":{},"content":[]}'))", "true"},
+        {"return srt:getSRTData():getSize() .. held:getText()", "0a"},
+        {R"(return srt:setSRTInfo('{"header":{"n":1},"content":[]}'))", "false"},
+        {"return srt:setSRTInfo(3)", "<error: Error in SRTParser::setSRTInfo (arg 2), expected 'std::string const &' got 'number'>"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
 }
