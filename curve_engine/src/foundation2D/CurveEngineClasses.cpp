@@ -2,6 +2,7 @@
 // Later parts of the engine add their classes here; modules above it
 // register theirs with their own CurveRegAgent objects.
 #include "curve_engine/src/animation/AnimComponents2D.h"
+#include "curve_engine/src/animation/Animator2D.h"
 #include "curve_engine/src/animation/AnimSystem.h"
 #include "curve_engine/src/animation/AnimTransform2D.h"
 #include "curve_engine/src/foundation2D/Canvas.h"
@@ -50,6 +51,8 @@ void registerCurveEngineClasses() {
     registerClass<SpriteSystem>();
     registerClass<Material2DSystem>();
     registerClass<AnimSystem>();
+    registerClass<AnimatorComponent>();
+    registerClass<Animation2DSystem>();
 }
 
 }  // namespace CurveEngine
