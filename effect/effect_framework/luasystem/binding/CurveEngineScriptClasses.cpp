@@ -9,6 +9,7 @@
 
 #include "curve_engine/src/animation/AnimComponents2D.h"
 #include "curve_engine/src/animation/AnimTransform2D.h"
+#include "curve_engine/src/animation/Animator2D.h"
 #include "curve_engine/src/foundation2D/Canvas.h"
 #include "curve_engine/src/foundation2D/RectTransform.h"
 #include "curve_engine/src/foundation2D/Scene2D.h"
@@ -30,6 +31,7 @@
 #include "render_core/core/Material.h"
 #include "render_core/core/Texture.h"
 #include "render_core/framework/geometry/Box2D.h"
+#include "render_core/framework/geometry/Curve2D.h"
 
 namespace VQE {
 namespace script {
@@ -111,7 +113,7 @@ void pushCurveComponent(lua_State* L, Component2D* c) {
         pushAs<BoundingBox2D>(L, c) || pushAs<Canvas>(L, c) || pushAs<SpriteRenderer>(L, c) ||
         pushAs<SpriteMeshRenderer>(L, c) || pushAs<Point2DSprite>(L, c) || pushAs<AnimTransform2D>(L, c) ||
         pushAs<Move2DAnimComponent>(L, c) || pushAs<Scale2DAnimComponent>(L, c) ||
-        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c))
+        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c) || pushAs<AnimatorComponent>(L, c))
         return;
     // Classes bound by other modules: their sprite renderer part, else the component.
     if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
@@ -756,6 +758,261 @@ int srtLineText(lua_State* L) {
     return 1;
 }
 
+// ------------------------------------------------------------ animator
+
+// Scripts reach a controller through its component, which holds it: a
+// controller of its own in a script could outlive the component.
+AnimatorController* controllerSelf(lua_State* L) {
+    AnimatorComponent* c = getSelf<AnimatorComponent>(L, 1);
+    return c ? c->getController() : nullptr;
+}
+
+// The state of an animation given by name or as an object; null (no error)
+// for an unknown name.
+bool animationArg(lua_State* L, int idx, AnimatorController* controller, Animation2D** out) {
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        *out = controller->getAnimation(lua_tostring(L, idx));
+        return true;
+    }
+    Animation2D* a = nullptr;
+    if (!getObjectArg<Animation2D>(L, idx, a)) return false;
+    *out = a;
+    return true;
+}
+
+template <void (AnimatorController::*Post)(Animation2D*)>
+int controllerPost(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    if (!self || !animationArg(L, 2, self, &a)) return raiseError(L);
+    (self->*Post)(a);
+    return 0;
+}
+
+int controllerPlayAtTime(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    float time = 0.0f;
+    if (!self || !animationArg(L, 2, self, &a) || !ScriptValue<float>::get(L, 3, time)) return raiseError(L);
+    self->playAnimationAtTime(a, time);
+    return 0;
+}
+
+int controllerAddAnimation(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    if (!self) return raiseError(L);
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        pushShared(L, self->addAnimation(std::string(lua_tostring(L, 2))));
+        return 1;
+    }
+    Animation2D* a = nullptr;
+    if (!getObjectArg<Animation2D>(L, 2, a)) return raiseError(L);
+    self->addAnimation(a);
+    pushShared(L, a ? self->getAnimation(a->getName()) : nullptr);
+    return 1;
+}
+
+int controllerGetAnimation(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->getAnimation(lua_tostring(L, 2)));
+    return 1;
+}
+
+int controllerGetState(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    if (!self || !animationArg(L, 2, self, &a)) return raiseError(L);
+    pushShared(L, self->getAnimationState(a));
+    return 1;
+}
+
+int controllerRemoveAnimation(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    if (!self || !animationArg(L, 2, self, &a)) return raiseError(L);
+    self->removeAnimation(a);
+    return 0;
+}
+
+int controllerSetFps(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    uint16_t fps = 0;
+    if (!self || !getInteger(L, 2, fps)) return raiseError(L);
+    self->setFps(fps);
+    return 0;
+}
+
+int controllerGetFps(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    if (!self) return raiseError(L);
+    lua_pushinteger(L, self->getFps());
+    return 1;
+}
+
+int stateGetDuration(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Animation2DState* self = getSelf<Animation2DState>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, self->getDuration());
+    return 1;
+}
+
+int animatorGetController(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    if (!getSelf<AnimatorComponent>(L, 1)) return raiseError(L);
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int animationCreate(lua_State* L) {
+    if (!checkArgCount(L, 1, 1) || !isString(L, 1)) return raiseError(L);
+    pushShared(L, Animation2D::create(lua_tostring(L, 1)));
+    return 1;
+}
+
+int animationAddClip(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->addAnimationClip(lua_tostring(L, 2)));
+    return 1;
+}
+
+int animationGetActiveClip(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getActiveClip());
+    return 1;
+}
+
+int animationSetActiveClip(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    Animation2DClip* clip = nullptr;
+    if (!self || !getObjectArg<Animation2DClip>(L, 2, clip)) return raiseError(L);
+    // Only a clip of this animation: the animation does not hold any other.
+    for (unsigned i = 0; i < self->getClipCount(); ++i)
+        if (self->getAnimationClip(i) == clip) self->setActiveClip(clip);
+    return 0;
+}
+
+int animationGetClip(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    unsigned index = 0;
+    if (!self || !getInteger(L, 2, index)) return raiseError(L);
+    pushShared(L, self->getAnimationClip(index));
+    return 1;
+}
+
+int animationAddProperty(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    AnimationProperty* p = nullptr;
+    if (!self || !getObjectArg<AnimationProperty>(L, 2, p)) return raiseError(L);
+    pushShared(L, self->addProperty(p));
+    return 1;
+}
+
+int animationGetProperty(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->getProperty(lua_tostring(L, 2)));
+    return 1;
+}
+
+int clipSetTimes(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Animation2DClip* self = getSelf<Animation2DClip>(L, 1);
+    double a = 0, b = 0;
+    if (!self || !ScriptValue<double>::get(L, 2, a) || !ScriptValue<double>::get(L, 3, b)) return raiseError(L);
+    self->setTimeStartEnd(a, b);
+    return 0;
+}
+
+int clipSetKeys(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Animation2DClip* self = getSelf<Animation2DClip>(L, 1);
+    int a = 0, b = 0;
+    if (!self || !getInteger(L, 2, a) || !getInteger(L, 3, b)) return raiseError(L);
+    self->setKeyStartEnd(a, b);
+    return 0;
+}
+
+int propertyCreate(lua_State* L) {
+    if (!checkArgCount(L, 2, 2) || !isString(L, 1)) return raiseError(L);
+    int type = 0;
+    if (!getIntegerInRange(L, 2, type, AnimationProperty::POSITION, AnimationProperty::VISIBLE)) return raiseError(L);
+    pushShared(L, AnimationProperty::create(lua_tostring(L, 1), static_cast<AnimationProperty::PropertyType>(type)));
+    return 1;
+}
+
+int propertyAddKey(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    AnimationPropertyKey* key = nullptr;
+    if (!self || !getObjectArg<AnimationPropertyKey>(L, 2, key)) return raiseError(L);
+    pushShared(L, self->addKey(key));
+    return 1;
+}
+
+int propertyGetKey(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    uint16_t frame = 0;
+    if (!self || !getInteger(L, 2, frame)) return raiseError(L);
+    pushShared(L, self->getKey(frame));
+    return 1;
+}
+
+int propertyRemoveKey(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    uint16_t frame = 0;
+    if (!self || !getInteger(L, 2, frame)) return raiseError(L);
+    self->removeKey(frame);
+    return 0;
+}
+
+int propertySetCurve(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    uint16_t frame = 0;
+    VRC::Curve2D* curve = nullptr;
+    if (!self || !getInteger(L, 2, frame) || !getObjectArg<VRC::Curve2D>(L, 3, curve)) return raiseError(L);
+    self->addAnimationCurveClip(frame)->setCurve(curve);
+    return 0;
+}
+
+int keyCreate(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    uint16_t frame = 0;
+    float value = 0.0f;
+    if (!getInteger(L, 1, frame) || !ScriptValue<float>::get(L, 2, value)) return raiseError(L);
+    pushShared(L, AnimationPropertyKey::create(frame, value));
+    return 1;
+}
+
+int keyCreateVec2(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    uint16_t frame = 0;
+    VRC::Vec2 value;
+    if (!getInteger(L, 1, frame) || !ScriptValue<VRC::Vec2>::get(L, 2, value)) return raiseError(L);
+    pushShared(L, AnimationPropertyKey::create(frame, value));
+    return 1;
+}
+
 int overlaySetRotation(lua_State* L) { return callSetter<AnimTransform2D, float, &AnimTransform2D::setRotation>(L); }
 
 template <class C>
@@ -972,6 +1229,65 @@ void registerCurveEngineScriptClasses() {
         .method("getIndex", callConstGetter<CE_SRTLine, int, &CE_SRTLine::getIndex>)
         .method("getStartTime", callConstGetter<CE_SRTLine, double, &CE_SRTLine::getStartTime>)
         .method("getText", srtLineText)
+        .done();
+    ClassBuilder<AnimatorComponent>("CurveEngine::AnimatorComponent", "AnimatorComponent")
+        .shared()
+        .base<Component2D>()
+        .method("getController", animatorGetController)
+        .method("addAnimation", controllerAddAnimation)
+        .method("getAnimation", controllerGetAnimation)
+        .method("getAnimationState", controllerGetState)
+        .method("removeAnimation", controllerRemoveAnimation)
+        .method("playAnimation", controllerPost<&AnimatorController::playAnimation>)
+        .method("restartAnimation", controllerPost<&AnimatorController::restartAnimation>)
+        .method("stopAnimation", controllerPost<&AnimatorController::stopAnimation>)
+        .method("pauseAnimation", controllerPost<&AnimatorController::pauseAnimation>)
+        .method("playAnimationAtTime", controllerPlayAtTime)
+        .method("setFps", controllerSetFps)
+        .method("getFps", controllerGetFps)
+        .done();
+    ClassBuilder<Animation2D>("CurveEngine::Animation2D", "Animation2D")
+        .shared()
+        .staticMethod("create", animationCreate)
+        .method("addAnimationClip", animationAddClip)
+        .method("getActiveClip", animationGetActiveClip)
+        .method("setActiveClip", animationSetActiveClip)
+        .method("getAnimationClip", animationGetClip)
+        .method("addProperty", animationAddProperty)
+        .method("getProperty", animationGetProperty)
+        .done();
+    ClassBuilder<Animation2DClip>("CurveEngine::Animation2DClip", "Animation2DClip")
+        .shared()
+        .method("setTimeStartEnd", clipSetTimes)
+        .method("setKeyStartEnd", clipSetKeys)
+        .method("isValid", callConstGetter<Animation2DClip, bool, &Animation2DClip::isValid>)
+        .done();
+    ClassBuilder<Animation2DState>("CurveEngine::Animation2DState", "Animation2DState")
+        .shared()
+        .method("setLoop", callSetter<Animation2DState, bool, &Animation2DState::setLoop>)
+        .method("setFreeze", callSetter<Animation2DState, bool, &Animation2DState::setFreeze>)
+        .method("setSpeed", callSetter<Animation2DState, float, &Animation2DState::setSpeed>)
+        .method("getSpeed", callConstGetter<Animation2DState, float, &Animation2DState::getSpeed>)
+        .method("getDuration", stateGetDuration)
+        .method("isWaiting", callConstGetter<Animation2DState, bool, &Animation2DState::isWaiting>)
+        .method("isPlaying", callConstGetter<Animation2DState, bool, &Animation2DState::isPlaying>)
+        .method("isPaused", callConstGetter<Animation2DState, bool, &Animation2DState::isPaused>)
+        .method("isStoped", callConstGetter<Animation2DState, bool, &Animation2DState::isStoped>)
+        .method("reset", callAction<Animation2DState, &Animation2DState::reset>)
+        .done();
+    ClassBuilder<AnimationProperty>("CurveEngine::AnimationProperty", "AnimationProperty")
+        .shared()
+        .staticMethod("create", propertyCreate)
+        .method("addKey", propertyAddKey)
+        .method("getKey", propertyGetKey)
+        .method("removeKey", propertyRemoveKey)
+        .method("clearKeys", callAction<AnimationProperty, &AnimationProperty::clearKeys>)
+        .method("setCurve", propertySetCurve)
+        .done();
+    ClassBuilder<AnimationPropertyKey>("CurveEngine::AnimationPropertyKey", "AnimationPropertyKey")
+        .shared()
+        .staticMethod("create", keyCreate)
+        .staticMethod("createVec2", keyCreateVec2)
         .done();
     ClassBuilder<Viewer2D>("CurveEngine::Viewer2D", "Viewer2D")
         .shared()

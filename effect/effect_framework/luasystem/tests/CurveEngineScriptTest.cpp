@@ -1,5 +1,5 @@
 // Package scripts build curve-engine scenes through the module "Calvorine":
-// entities, typed components, transforms, point sprites, animations, subtitle lines; paths to
+// entities, typed components, transforms, point sprites, animations, subtitle lines, animator animations; paths to
 // GIFs and atlases are confined to the package; indices past the end answer nil.
 
 #include <gtest/gtest.h>
@@ -176,4 +176,53 @@ TEST_F(CurveEngineScriptTest, ScriptsReadSubtitleLinesAndLowerTheFlag) {
         {"return srt:setSRTInfo(3)", "<error: Error in SRTParser::setSRTInfo (arg 2), expected 'std::string const &' got 'number'>"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
+
+TEST_F(CurveEngineScriptTest, ScriptsBuildAndPlayAnimations) {
+    ASSERT_EQ(run(L, R"(
+        local C = Calvorine
+        animScene = C.Scene2D.create({"Animation2DSystem"})
+        local e = animScene:createEntity("mover")
+        local ctl = e:addComponent("AnimatorComponent"):getController()
+        local a = ctl:addAnimation("move")
+        a:getActiveClip():setKeyStartEnd(0, 48)
+        local p = a:addProperty(C.AnimationProperty.create("pos", 0))
+        p:addKey(C.AnimationPropertyKey.createVec2(0, C.Vec2(0, 0)))
+        p:addKey(C.AnimationPropertyKey.createVec2(24, C.Vec2(24, 48)))
+        local r = a:addProperty(C.AnimationProperty.create("rot", 3))
+        r:setCurve(0, C.Line2D_create(C.Vec2(0, 0), 10))
+        ctl:playAnimation("move")
+        return ctl:getAnimationState(a):getDuration()
+    )"),
+              "2");
+    CurveEngine::Scene2D* scene = calv_lua_test::globalObject<CurveEngine::Scene2D>(L, "animScene");
+    ASSERT_NE(scene, nullptr);
+    scene->onUpdate(0.5);  // the posted PLAY starts here
+    scene->onUpdate(0.5);  // frame 12
+    CurveEngine::Entity2D* e = scene->getEntity("mover");
+    EXPECT_EQ(e->getTransform()->getPosition(), VRC::Vec2(12, 24));
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"return animScene:getEntity('mover'):getComponent('AnimatorComponent'):getController():getFps()", "24"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') c:setFps(0) return c:getFps()",
+         "24"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') "
+         "return c:getAnimationState('move'):isPlaying()",
+         "true"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') return c:getAnimation('none')",
+         "nil"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') c:playAnimation('none') return 1",
+         "1"},
+        {"return Calvorine.AnimationProperty.create('x', 9)",
+         "<error: Error in AnimationProperty::create (arg 2), expected 'int in 0..7' got '9'>"},
+        {"return Calvorine.Animation2D.create('a'):getAnimationClip(1)", "nil"},
+        {"return Calvorine.Animation2D.create('a'):getAnimationClip(0):isValid()", "false"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+    EXPECT_EQ(run(L, "animScene:getEntity('mover'):getComponent('AnimatorComponent'):pauseAnimation('move') return 1"),
+              "1");
+    scene->onUpdate(0.5);
+    EXPECT_EQ(e->getTransform()->getPosition(), VRC::Vec2(12, 24));
 }
