@@ -9,6 +9,7 @@
 
 #include "curve_engine/src/animation/AnimComponents2D.h"
 #include "curve_engine/src/animation/AnimTransform2D.h"
+#include "curve_engine/src/animation/AnimationFactory.h"
 #include "curve_engine/src/animation/Animator2D.h"
 #include "curve_engine/src/foundation2D/Canvas.h"
 #include "curve_engine/src/foundation2D/RectTransform.h"
@@ -1013,6 +1014,182 @@ int keyCreateVec2(lua_State* L) {
     return 1;
 }
 
+// ------------------------------------------------------------ animation factory
+
+// Every factory function takes the animator component (for its controller)
+// and the animation name first.
+bool factoryHead(lua_State* L, int minArgs, int maxArgs, AnimatorController** c, std::string* name) {
+    if (!checkArgCount(L, minArgs, maxArgs)) return false;
+    AnimatorComponent* animator = getSelf<AnimatorComponent>(L, 1);
+    if (!animator || !isString(L, 2)) return false;
+    *c = animator->getController();
+    *name = lua_tostring(L, 2);
+    return true;
+}
+
+template <class T>
+bool listArg(lua_State* L, int idx, std::vector<T>& out) {
+    if (!lua_istable(L, idx)) {
+        pushArgError(L, idx, "table");
+        return false;
+    }
+    const int n = static_cast<int>(lua_objlen(L, idx));
+    out.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        lua_rawgeti(L, idx, i + 1);
+        if (!ScriptValue<T>::get(L, lua_gettop(L), out[static_cast<size_t>(i)])) {
+            lua_pop(L, 2);  // the element's message names its stack slot: name the list instead
+            const std::string expected = std::string("table of ") + ScriptValue<T>::typeName();
+            pushArgError(L, idx, expected.c_str());
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+template <Animation2D* (*Fn)(AnimatorController*, const std::string&, float, float, float)>
+int factoryFromTo(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    float from = 0, to = 0, duration = 0;
+    if (!factoryHead(L, 5, 5, &c, &name) || !ScriptValue<float>::get(L, 3, from) ||
+        !ScriptValue<float>::get(L, 4, to) || !ScriptValue<float>::get(L, 5, duration))
+        return raiseError(L);
+    pushShared(L, Fn(c, name, from, to, duration));
+    return 1;
+}
+
+int factoryMoveTo(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    VRC::Vec2 from, to;
+    float duration = 0;
+    if (!factoryHead(L, 5, 5, &c, &name) || !ScriptValue<VRC::Vec2>::get(L, 3, from) ||
+        !ScriptValue<VRC::Vec2>::get(L, 4, to) || !ScriptValue<float>::get(L, 5, duration))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createMoveToAnimation(c, name, from, to, duration));
+    return 1;
+}
+
+int factoryRotateBy(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    float dps = 0, duration = 0;
+    if (!factoryHead(L, 4, 4, &c, &name) || !ScriptValue<float>::get(L, 3, dps) ||
+        !ScriptValue<float>::get(L, 4, duration))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createRotateByAnimation(c, name, dps, duration));
+    return 1;
+}
+
+int factoryFrame(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    if (!factoryHead(L, 2, 2, &c, &name)) return raiseError(L);
+    pushShared(L, AnimationFactory::createFrameAnimation(c, name));
+    return 1;
+}
+
+template <class T, Animation2D* (*Fn)(AnimatorController*, const std::string&, const std::vector<float>&,
+                                      const std::vector<T>&)>
+int factoryKeys(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    std::vector<float> times;
+    std::vector<T> values;
+    if (!factoryHead(L, 4, 4, &c, &name) || !listArg(L, 3, times) || !listArg(L, 4, values)) return raiseError(L);
+    pushShared(L, Fn(c, name, times, values));
+    return 1;
+}
+
+// (curve, duration, loop, speed) after the head.
+bool curveArgs(lua_State* L, VRC::Curve2D** curve, float* duration, bool* loop, float* speed) {
+    return getObjectArg<VRC::Curve2D>(L, 3, *curve) && ScriptValue<float>::get(L, 4, *duration) &&
+           ScriptValue<bool>::get(L, 5, *loop) && ScriptValue<float>::get(L, 6, *speed);
+}
+
+template <Animation2D* (*Fn)(AnimatorController*, const std::string&, VRC::Curve2D*, float, bool, float)>
+int factoryCurve(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    VRC::Curve2D* curve = nullptr;
+    float duration = 0, speed = 1;
+    bool loop = false;
+    if (!factoryHead(L, 6, 6, &c, &name) || !curveArgs(L, &curve, &duration, &loop, &speed)) return raiseError(L);
+    pushShared(L, Fn(c, name, curve, duration, loop, speed));
+    return 1;
+}
+
+// createPositionAnimation(a, name), (a, name, frames, loop, speed) or (a, name, curve, duration, loop, speed).
+int factoryPosition(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    if (!factoryHead(L, 2, 6, &c, &name)) return raiseError(L);
+    const int n = lua_gettop(L);
+    if (n == 2) {
+        pushShared(L, AnimationFactory::createPositionAnimation(c, name));
+        return 1;
+    }
+    if (n == 5) {
+        uint16_t frames = 0;
+        bool loop = false;
+        float speed = 1;
+        if (!getInteger(L, 3, frames) || !ScriptValue<bool>::get(L, 4, loop) || !ScriptValue<float>::get(L, 5, speed))
+            return raiseError(L);
+        pushShared(L, AnimationFactory::createPositionAnimation(c, name, frames, loop, speed));
+        return 1;
+    }
+    if (n != 6) return argCountError(L, 6, 6), raiseError(L);
+    return factoryCurve<static_cast<Animation2D* (*)(AnimatorController*, const std::string&, VRC::Curve2D*, float,
+                                                     bool, float)>(&AnimationFactory::createPositionAnimation)>(L);
+}
+
+// createScaleAnimation(a, name, frames) or (a, name, curve, duration, loop, speed).
+int factoryScale(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    if (!factoryHead(L, 3, 6, &c, &name)) return raiseError(L);
+    if (lua_gettop(L) == 3) {
+        uint16_t frames = 0;
+        if (!getInteger(L, 3, frames)) return raiseError(L);
+        pushShared(L, AnimationFactory::createScaleAnimation(c, name, frames));
+        return 1;
+    }
+    return factoryCurve<static_cast<Animation2D* (*)(AnimatorController*, const std::string&, VRC::Curve2D*, float,
+                                                     bool, float)>(&AnimationFactory::createScaleAnimation)>(L);
+}
+
+// createAlphaAnimation(a, name, renderer|nil, curve, engine (ignored), duration, loop, speed).
+int factoryAlpha(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    SpriteRenderer* renderer = nullptr;
+    VRC::Curve2D* curve = nullptr;
+    float duration = 0, speed = 1;
+    bool loop = false;
+    if (!factoryHead(L, 8, 8, &c, &name) || !getObjectArg<SpriteRenderer>(L, 3, renderer) ||
+        !getObjectArg<VRC::Curve2D>(L, 4, curve) || !ScriptValue<float>::get(L, 6, duration) ||
+        !ScriptValue<bool>::get(L, 7, loop) || !ScriptValue<float>::get(L, 8, speed))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createAlphaAnimation(c, name, renderer, curve, nullptr, duration, loop, speed));
+    return 1;
+}
+
+// createFrameClampAnimation(a, name, renderer|nil, engine (ignored), duration, loop).
+int factoryFrameClamp(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    SpriteRenderer* renderer = nullptr;
+    float duration = 0;
+    bool loop = false;
+    if (!factoryHead(L, 6, 6, &c, &name) || !getObjectArg<SpriteRenderer>(L, 3, renderer) ||
+        !ScriptValue<float>::get(L, 5, duration) || !ScriptValue<bool>::get(L, 6, loop))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createFrameClampAnimation(c, name, renderer, nullptr, duration, loop));
+    return 1;
+}
+
 int overlaySetRotation(lua_State* L) { return callSetter<AnimTransform2D, float, &AnimTransform2D::setRotation>(L); }
 
 template <class C>
@@ -1288,6 +1465,24 @@ void registerCurveEngineScriptClasses() {
         .shared()
         .staticMethod("create", keyCreate)
         .staticMethod("createVec2", keyCreateVec2)
+        .done();
+    using F = AnimationFactory;
+    ClassBuilder<AnimationFactory>("CurveEngine::AnimationFactory", "AnimationFactory")
+        .staticMethod("createPositionAnimation", factoryPosition)
+        .staticMethod("createRotationAnimation", factoryCurve<&F::createRotationAnimation>)
+        .staticMethod("createScaleAnimation", factoryScale)
+        .staticMethod("createFrameClampAnimation", factoryFrameClamp)
+        .staticMethod("createAlphaAnimation", factoryAlpha)
+        .staticMethod("createFrameAnimation", factoryFrame)
+        .staticMethod("createMoveToAnimation", factoryMoveTo)
+        .staticMethod("createMoveToAnimationWithKeys", factoryKeys<VRC::Vec2, &F::createMoveToAnimationWithKeys>)
+        .staticMethod("createScaleToAnimation", factoryFromTo<&F::createScaleToAnimation>)
+        .staticMethod("createScaleToAnimationWithKeys", factoryKeys<float, &F::createScaleToAnimationWithKeys>)
+        .staticMethod("createRotateToAnimation", factoryFromTo<&F::createRotateToAnimation>)
+        .staticMethod("createRotateByAnimation", factoryRotateBy)
+        .staticMethod("createRotateToAnimationWithKeys", factoryKeys<float, &F::createRotateToAnimationWithKeys>)
+        .staticMethod("createClampToAnimation", factoryFromTo<&F::createClampToAnimation>)
+        .staticMethod("createAlphaToAnimation", factoryFromTo<&F::createAlphaToAnimation>)
         .done();
     ClassBuilder<Viewer2D>("CurveEngine::Viewer2D", "Viewer2D")
         .shared()

@@ -1,5 +1,5 @@
 // Package scripts build curve-engine scenes through the module "Calvorine":
-// entities, typed components, transforms, point sprites, animations, subtitle lines, animator animations; paths to
+// entities, typed components, transforms, point sprites, animations, subtitle lines, animator animations and the animation factory; paths to
 // GIFs and atlases are confined to the package; indices past the end answer nil.
 
 #include <gtest/gtest.h>
@@ -225,4 +225,32 @@ TEST_F(CurveEngineScriptTest, ScriptsBuildAndPlayAnimations) {
               "1");
     scene->onUpdate(0.5);
     EXPECT_EQ(e->getTransform()->getPosition(), VRC::Vec2(12, 24));
+}
+
+TEST_F(CurveEngineScriptTest, ScriptsUseTheAnimationFactory) {
+    ASSERT_EQ(run(L, R"(
+        local C = Calvorine
+        local F = C.AnimationFactory
+        factoryScene = C.Scene2D.create({"Animation2DSystem"})
+        local a = factoryScene:createEntity("f"):addComponent("AnimatorComponent")
+        local move = F.createMoveToAnimation(a, "move", C.Vec2(0, 0), C.Vec2(100, 50), 2)
+        a:playAnimation(move)
+        F.createRotateByAnimation(a, "spin", 90, 0)
+        a:playAnimation("spin")
+        local bad = F.createMoveToAnimationWithKeys(a, "k", {0, 1}, {C.Vec2(0, 0), C.Vec2(1, 1), C.Vec2(2, 2)})
+        local noSprite = F.createAlphaToAnimation(a, "fade", 1, 0, 1)
+        local same = F.createScaleToAnimation(a, "s", 1, 2, 1) == nil
+        return tostring(bad) .. tostring(noSprite) .. tostring(same)
+    )"),
+              "nilnilfalse");
+    CurveEngine::Scene2D* scene = calv_lua_test::globalObject<CurveEngine::Scene2D>(L, "factoryScene");
+    ASSERT_NE(scene, nullptr);
+    scene->onUpdate(0.0);
+    scene->onUpdate(1.0);
+    CurveEngine::Entity2D* e = scene->getEntity("f");
+    EXPECT_EQ(e->getTransform()->getPosition(), VRC::Vec2(50, 25));
+    EXPECT_NEAR(e->getTransform()->getRotation(), 90.0f, 1e-3);
+    EXPECT_EQ(run(L, "return Calvorine.AnimationFactory.createScaleToAnimationWithKeys("
+                     "factoryScene:getEntity('f'):getComponent('AnimatorComponent'), 'k', {0}, {'x'})"),
+              "<error: Error in AnimationFactory::createScaleToAnimationWithKeys (arg 4), expected 'table of float' got 'table'>");
 }
