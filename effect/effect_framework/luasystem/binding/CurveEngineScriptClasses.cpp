@@ -1190,6 +1190,88 @@ int factoryFrameClamp(lua_State* L) {
     return 1;
 }
 
+// ------------------------------------------------------------ sprite manager
+
+// Package paths are resolved against the state's folders; a refused path
+// gives nil, like an image that cannot be loaded.
+int managerCreateSprite(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    if (!scene || !isString(L, 2) || !isString(L, 3)) return raiseError(L);
+    std::string path;
+    if (!packagePath(L, 3, "SpriteManager::createSprite2DEntity", &path)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, SpriteManager::createSprite2DEntity(scene, lua_tostring(L, 2), path));
+    return 1;
+}
+
+int managerCreateAtlas(lua_State* L) {
+    if (!checkArgCount(L, 5, 5)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    AtlasProtocol* atlas = nullptr;
+    int frame = 0;
+    if (!scene || !isString(L, 2) || !isString(L, 3) || !getObjectArg<AtlasProtocol>(L, 4, atlas) ||
+        !getInteger(L, 5, frame))
+        return raiseError(L);
+    std::string path;
+    if (!packagePath(L, 3, "SpriteManager::createAtlasSpriteEntity", &path)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, SpriteManager::createAtlasSpriteEntity(scene, lua_tostring(L, 2), path, atlas, frame));
+    return 1;
+}
+
+int managerCreateGif(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    if (!scene || !isString(L, 2) || !isString(L, 3)) return raiseError(L);
+    std::string path;
+    if (!packagePath(L, 3, "SpriteManager::createGifSpriteEntity", &path)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, SpriteManager::createGifSpriteEntity(scene, lua_tostring(L, 2), path, SpriteManager::m_renderEngine));
+    return 1;
+}
+
+// The folder of the pattern is resolved; the "%s" must lie in its file name,
+// so the number cannot lead the path out of that folder.
+int managerCreateSequence(lua_State* L) {
+    if (!checkArgCount(L, 4, 4)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    int count = 0;
+    if (!scene || !isString(L, 2) || !isString(L, 3) || !getInteger(L, 4, count)) return raiseError(L);
+    const std::string pattern = lua_tostring(L, 3);
+    const size_t slash = pattern.find_last_of('/');
+    std::string folder;
+    const bool inName = slash != std::string::npos && pattern.find('%') > slash;
+    if (inName) {
+        lua_pushlstring(L, pattern.data(), slash);
+        lua_replace(L, 3);
+    }
+    if (!inName || !packagePath(L, 3, "SpriteManager::createSequenceSpriteEntity", &folder)) {
+        if (!inName) VQE_LOGE("SpriteManager::createSequenceSpriteEntity: pattern %s refused.", pattern.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, SpriteManager::createSequenceSpriteEntity(scene, lua_tostring(L, 2),
+                                                            folder + pattern.substr(slash), count));
+    return 1;
+}
+
+int managerAttachAtlas(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Entity2D* entity = getSelf<Entity2D>(L, 1);
+    AtlasProtocol* atlas = nullptr;
+    int frame = 0;
+    if (!entity || !getObjectArg<AtlasProtocol>(L, 2, atlas) || !getInteger(L, 3, frame)) return raiseError(L);
+    lua_pushboolean(L, SpriteManager::attachAltas(entity, atlas, SpriteManager::m_renderEngine, frame) ? 1 : 0);
+    return 1;
+}
+
 int overlaySetRotation(lua_State* L) { return callSetter<AnimTransform2D, float, &AnimTransform2D::setRotation>(L); }
 
 template <class C>
@@ -1465,6 +1547,13 @@ void registerCurveEngineScriptClasses() {
         .shared()
         .staticMethod("create", keyCreate)
         .staticMethod("createVec2", keyCreateVec2)
+        .done();
+    ClassBuilder<SpriteManager>("CurveEngine::SpriteManager", "SpriteManager")
+        .staticMethod("createSprite2DEntity", managerCreateSprite)
+        .staticMethod("createAtlasSpriteEntity", managerCreateAtlas)
+        .staticMethod("createGifSpriteEntity", managerCreateGif)
+        .staticMethod("createSequenceSpriteEntity", managerCreateSequence)
+        .staticMethod("attachAltas", managerAttachAtlas)
         .done();
     using F = AnimationFactory;
     ClassBuilder<AnimationFactory>("CurveEngine::AnimationFactory", "AnimationFactory")

@@ -254,3 +254,43 @@ TEST_F(CurveEngineScriptTest, ScriptsUseTheAnimationFactory) {
                      "factoryScene:getEntity('f'):getComponent('AnimatorComponent'), 'k', {0}, {'x'})"),
               "<error: Error in AnimationFactory::createScaleToAnimationWithKeys (arg 4), expected 'table of float' got 'table'>");
 }
+
+TEST_F(CurveEngineScriptTest, SpriteManagerPathsAreConfined) {
+    const auto pkg = calv_lua_test::scratchDir("curve_seq_pkg");
+    const auto outside = calv_lua_test::scratchDir("curve_seq_outside");
+    ASSERT_TRUE(VQE::LuaSandbox::addAllowedFolder(L, pkg.string()));
+    refusals().clear();
+    VQEBasic::VQELog::GetSingleton()->addLogFunc("curve_manager_test", [](int, const char* text) {
+        if (std::string(text).find("SpriteManager::") != std::string::npos) refusals() += std::string(text) + "\n";
+        return 0;
+    });
+    ASSERT_EQ(run(L, "mgrScene = Calvorine.Scene2D.create({}) return 1"), "1");
+    struct Case {
+        std::string code;
+        const char* line;  // the log line the call leaves
+    } cases[] = {
+        {"return Calvorine.SpriteManager.createSequenceSpriteEntity(mgrScene, 's', '" + (pkg / "img_%s.png").string() +
+             "', 3)",
+         "cannot load the first image"},
+        {"return Calvorine.SpriteManager.createSequenceSpriteEntity(mgrScene, 's', '" +
+             (outside / "img_%s.png").string() + "', 3)",
+         "outside the package"},
+        {"return Calvorine.SpriteManager.createSequenceSpriteEntity(mgrScene, 's', '" + pkg.string() +
+             "/%s/../../x.png', 3)",
+         "refused"},
+        {"return Calvorine.SpriteManager.createSprite2DEntity(mgrScene, 'i', '" + (outside / "a.png").string() + "')",
+         "outside the package"},
+        {"return Calvorine.SpriteManager.createGifSpriteEntity(mgrScene, 'g', '" + (outside / "a.gif").string() + "')",
+         "outside the package"},
+        {"return Calvorine.SpriteManager.createAtlasSpriteEntity(mgrScene, 'a', '" + (outside / "a.png").string() +
+             "', Calvorine.AtlasProtocol(), 0)",
+         "outside the package"},
+    };
+    for (const Case& c : cases) {
+        refusals().clear();
+        EXPECT_EQ(run(L, c.code), "nil") << c.code;
+        EXPECT_NE(refusals().find(c.line), std::string::npos) << c.code << "\n" << refusals();
+    }
+    VQEBasic::VQELog::GetSingleton()->remvLogFunc("curve_manager_test");
+    EXPECT_EQ(run(L, "return mgrScene:getEntity('s')"), "nil");
+}
