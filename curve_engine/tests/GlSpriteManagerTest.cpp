@@ -116,3 +116,22 @@ TEST_F(GlSpriteManager, AtlasesLoopOrShowOneFrame) {
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->getComponent<SpriteRenderer>()->getSprite()->getTexture()->getWidth(), 12u);
 }
+
+TEST_F(GlSpriteManager, FixedBackgroundIgnoresTheCamera) {
+    // A 2 x 2 image: its quad spans clip space exactly, one texel a quadrant.
+    const unsigned char px[] = {255, 0, 0, 255, 0, 255, 0, 255,  // top row: red, green
+                                0, 0, 255, 255, 255, 255, 255, 255};
+    ASSERT_TRUE(platform::testing::writePng(dir + "/bg.png", px, 2, 2));
+    EXPECT_EQ(SpriteManager::createFixedBgEntity(m_scene.get(), "none", dir + "/missing.png"), nullptr);
+    ASSERT_NE(SpriteManager::createFixedBgEntity(m_scene.get(), "bg", dir + "/bg.png"), nullptr);
+    m_camera->getAttachedEntity()->getTransform()->setPosition(VRC::Vec2(5, 3));
+    for (int f = 0; f < 2; ++f) {
+        const auto image = frame();
+        // GL rows run bottom up: the image's top row is the upper half.
+        // Near the corners the filtered texel is pure (the edge clamps).
+        EXPECT_EQ(pixel(image, -7, 7), (std::vector<int>{255, 0, 0, 255}));
+        EXPECT_EQ(pixel(image, 7, 7), (std::vector<int>{0, 255, 0, 255}));
+        EXPECT_EQ(pixel(image, -7, -7), (std::vector<int>{0, 0, 255, 255}));
+        EXPECT_EQ(pixel(image, 7, -7), (std::vector<int>{255, 255, 255, 255}));
+    }
+}

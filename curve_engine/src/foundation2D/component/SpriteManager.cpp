@@ -7,6 +7,7 @@
 #include "curve_engine/src/foundation2D/Scene2D.h"
 #include "curve_engine/src/foundation2D/component/AtlasProtocol.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
+#include "curve_engine/src/foundation2D/component/SpritePrograms.h"
 #include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/Material.h"
@@ -109,6 +110,26 @@ Entity2D* SpriteManager::createGifSpriteEntity(Scene2D* scene, const std::string
     if (!scene) return nullptr;
     Entity2D* e = scene->createEntity(name);
     e->addComponent<SpriteRenderer>()->getSprite()->setGifFile(gifPath, engine, false);
+    return e;
+}
+
+Entity2D* SpriteManager::createFixedBgEntity(Scene2D* scene, const std::string& name, const std::string& imagePath) {
+    if (!scene) return nullptr;
+    VRC::SharePtr<VRC::Texture> texture(loadTexture(imagePath));
+    if (!texture) {
+        VQE_LOGE("SpriteManager::createFixedBgEntity: cannot load %s, no entity.", imagePath.c_str());
+        return nullptr;
+    }
+    Entity2D* e = scene->createEntity(name);
+    auto* renderer = e->addComponent<SpriteRenderer>();
+    Sprite* sprite = renderer->getSprite();
+    sprite->setTexture(texture.get());
+    if (VRC::RenderState* state = defaultState(renderer)) {
+        state->m_program = getSpriteProgram(m_renderEngine, SpriteProgram::BACKGROUND);
+        // The renderer picks its own program on a sprite whose geometry
+        // changed; the background keeps this one.
+        sprite->clearGeometryChanged();
+    }
     return e;
 }
 

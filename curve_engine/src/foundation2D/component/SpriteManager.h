@@ -34,6 +34,9 @@ public:
     // the pattern must hold exactly one "%s" and no other conversion.
     static Entity2D* createSequenceSpriteEntity(Scene2D* scene, const std::string& name,
                                                 const std::string& pathPattern, int count);
+    // A sprite of the image drawn with "curve_background_program": its
+    // positions are clip space, so the camera does not move it.
+    static Entity2D* createFixedBgEntity(Scene2D* scene, const std::string& name, const std::string& imagePath);
     // True when `pattern` holds exactly one "%s" and no conversion but "%%".
     static bool isSequencePattern(const std::string& pattern);
 

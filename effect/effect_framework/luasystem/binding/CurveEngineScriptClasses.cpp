@@ -1194,17 +1194,26 @@ int factoryFrameClamp(lua_State* L) {
 
 // Package paths are resolved against the state's folders; a refused path
 // gives nil, like an image that cannot be loaded.
-int managerCreateSprite(lua_State* L) {
+template <Entity2D* (*Create)(Scene2D*, const std::string&, const std::string&)>
+int managerCreateFromImage(lua_State* L, const char* operation) {
     if (!checkArgCount(L, 3, 3)) return raiseError(L);
     Scene2D* scene = getSelf<Scene2D>(L, 1);
     if (!scene || !isString(L, 2) || !isString(L, 3)) return raiseError(L);
     std::string path;
-    if (!packagePath(L, 3, "SpriteManager::createSprite2DEntity", &path)) {
+    if (!packagePath(L, 3, operation, &path)) {
         lua_pushnil(L);
         return 1;
     }
-    pushShared(L, SpriteManager::createSprite2DEntity(scene, lua_tostring(L, 2), path));
+    pushShared(L, Create(scene, lua_tostring(L, 2), path));
     return 1;
+}
+
+int managerCreateSprite(lua_State* L) {
+    return managerCreateFromImage<&SpriteManager::createSprite2DEntity>(L, "SpriteManager::createSprite2DEntity");
+}
+
+int managerCreateFixedBg(lua_State* L) {
+    return managerCreateFromImage<&SpriteManager::createFixedBgEntity>(L, "SpriteManager::createFixedBgEntity");
 }
 
 int managerCreateAtlas(lua_State* L) {
@@ -1553,6 +1562,7 @@ void registerCurveEngineScriptClasses() {
         .staticMethod("createAtlasSpriteEntity", managerCreateAtlas)
         .staticMethod("createGifSpriteEntity", managerCreateGif)
         .staticMethod("createSequenceSpriteEntity", managerCreateSequence)
+        .staticMethod("createFixedBgEntity", managerCreateFixedBg)
         .staticMethod("attachAltas", managerAttachAtlas)
         .done();
     using F = AnimationFactory;

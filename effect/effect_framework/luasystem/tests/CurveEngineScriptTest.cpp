@@ -280,6 +280,8 @@ TEST_F(CurveEngineScriptTest, SpriteManagerPathsAreConfined) {
          "refused"},
         {"return Calvorine.SpriteManager.createSprite2DEntity(mgrScene, 'i', '" + (outside / "a.png").string() + "')",
          "outside the package"},
+        {"return Calvorine.SpriteManager.createFixedBgEntity(mgrScene, 'b', '" + (outside / "a.png").string() + "')",
+         "outside the package"},
         {"return Calvorine.SpriteManager.createGifSpriteEntity(mgrScene, 'g', '" + (outside / "a.gif").string() + "')",
          "outside the package"},
         {"return Calvorine.SpriteManager.createAtlasSpriteEntity(mgrScene, 'a', '" + (outside / "a.png").string() +
