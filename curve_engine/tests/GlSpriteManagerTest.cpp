@@ -96,6 +96,12 @@ TEST_F(GlSpriteManager, AtlasesLoopOrShowOneFrame) {
     EXPECT_EQ(sprite->getAtlasFrame(), 4);
     c->onUpdate(0.25 + 1.0 / 24.0 + 0.01);  // wrapped
     EXPECT_EQ(sprite->getAtlasFrame(), 1);
+    // A paused animation system holds GIFs only: the atlas plays on with the scene.
+    m_scene->getSystem<Animation2DSystem>()->setPaused(true);
+    frame(0.1);
+    EXPECT_EQ(sprite->getAtlasFrame(), 2);
+    frame(0.1);
+    EXPECT_EQ(sprite->getAtlasFrame(), 4);
 
     VRC::SharePtr<AtlasProtocol> atlas2(new AtlasProtocol());
     ASSERT_TRUE(atlas2->setDataFilePath(dir + "/atlas.json"));
