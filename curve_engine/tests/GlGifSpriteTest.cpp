@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "curve_engine/src/animation/Animator2D.h"
 #include "curve_engine/src/foundation2D/component/AtlasProtocol.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
 #include "curve_engine/src/foundation2D/component/SpriteRenderer.h"
@@ -179,4 +180,22 @@ TEST_F(GlCurveGif, PlaysFrameByFrameWithAndWithoutTheCache) {
     EXPECT_NE(m_engine->getTextureManager()->getTexture(path + "_0"), nullptr);
     m_scene->removeEntity(b);
     EXPECT_EQ(m_engine->getTextureManager()->getTexture(path + "_0"), nullptr);
+}
+
+TEST_F(GlCurveGif, PausedAnimationSystemHoldsTheFrame) {
+    const std::string dir = platform::testing::scratchDir("curve_engine", "gif_pause");
+    const std::string path = dir + "/three.gif";
+    writeGif(path, 8, 8, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 10);
+    makeScene(32, 32, {"Animation2DSystem", "SpriteSystem", "Material2DSystem", "RenderSystem2D"});
+    auto* animations = m_scene->getSystem<Animation2DSystem>();
+    ASSERT_NE(animations, nullptr);
+    Sprite* sprite = m_scene->createEntity("gif")->addComponent<SpriteRenderer>()->getSprite();
+    ASSERT_EQ(sprite->setGifFile(path, m_engine.get(), false), 0);
+    const std::vector<int> red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    EXPECT_EQ(pixel(frame(0.0), 0, 0), red);
+    animations->setPaused(true);
+    EXPECT_EQ(pixel(frame(0.15), 0, 0), red);  // held at 0.15 s
+    animations->setPaused(false);
+    EXPECT_EQ(pixel(frame(0.1), 0, 0), blue);  // the frame of the scene time, 0.25 s
+    EXPECT_EQ(pixel(frame(0.1), 0, 0), red);
 }

@@ -2,6 +2,7 @@
 // Later parts of the engine add their classes here; modules above it
 // register theirs with their own CurveRegAgent objects.
 #include "curve_engine/src/animation/AnimComponents2D.h"
+#include "curve_engine/src/animation/Animator2D.h"
 #include "curve_engine/src/animation/AnimSystem.h"
 #include "curve_engine/src/animation/AnimTransform2D.h"
 #include "curve_engine/src/foundation2D/Canvas.h"
@@ -13,6 +14,7 @@
 #include "curve_engine/src/foundation2D/component/Material2DSystem.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/RenderSystem2D.h"
+#include "curve_engine/src/foundation2D/component/SRTParser.h"
 #include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
 #include "curve_engine/src/foundation2D/component/SpriteSystem.h"
 
@@ -39,6 +41,7 @@ void registerCurveEngineClasses() {
     registerClass<SpriteRenderer>();
     registerClass<SpriteMeshRenderer>();
     registerClass<Point2DSprite>();
+    registerClass<SRTParser>();
     registerClass<AnimTransform2D>();
     registerClass<Move2DAnimComponent>();
     registerClass<Rotate2DAnimComponent>();
@@ -48,6 +51,8 @@ void registerCurveEngineClasses() {
     registerClass<SpriteSystem>();
     registerClass<Material2DSystem>();
     registerClass<AnimSystem>();
+    registerClass<AnimatorComponent>();
+    registerClass<Animation2DSystem>();
 }
 
 }  // namespace CurveEngine

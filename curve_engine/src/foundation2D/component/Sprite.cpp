@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "curve_engine/src/animation/Animator2D.h"
 #include "curve_engine/src/foundation2D/Entity2D.h"
 #include "curve_engine/src/foundation2D/Scene2D.h"
 #include "curve_engine/src/foundation2D/Transform2D.h"
@@ -262,6 +263,11 @@ void Sprite::onUpdate(double time) {
         }
     }
     if (!m_hasGif || !m_gif) return;
+    // A paused animation system holds the GIF on its frame; the frame follows
+    // the scene time again once it resumes.
+    if (Scene2D* s = scene()) {
+        if (auto* animations = s->getSystem<Animation2DSystem>(); animations && animations->isPaused()) return;
+    }
     const double ms = (time - static_cast<double>(m_gifStartTime)) * 1000.0;
     m_gif->setTime(ms > 0.0 ? static_cast<unsigned>(ms) : 0u);
     if (m_gif->isSameAsPreFrame()) return;

@@ -73,6 +73,29 @@ const char* const kMeshFragment =
     "varying vec4 meshColor;\n"
     "void main() { gl_FragColor = meshColor; }\n";
 
+// Drawn without camera: the positions are taken as clip-space coordinates.
+const char* const kBackgroundVertex =
+    "attribute vec2 attPosition;\n"
+    "attribute vec2 attUV;\n"
+    "varying vec2 uvCoord;\n"
+    "void main() {\n"
+    "  gl_Position = vec4(attPosition, 0.0, 1.0);\n"
+    "  uvCoord = vec2(attUV.x, 1.0 - attUV.y);\n"
+    "}\n";
+
+// Compiled with the image: without the define it would draw flat "diffuse".
+const char* const kBackgroundFragment =
+    "#define CURVE_DEFINE_DIFFUSE_MAP\n"
+    "precision highp float;\n"
+    "varying vec2 uvCoord;\n"
+    "#ifdef CURVE_DEFINE_DIFFUSE_MAP\n"
+    "uniform sampler2D diffuseMap;\n"
+    "void main() { gl_FragColor = texture2D(diffuseMap, uvCoord); }\n"
+    "#else\n"
+    "uniform vec4 diffuse;\n"
+    "void main() { gl_FragColor = diffuse; }\n"
+    "#endif\n";
+
 struct ProgramText {
     const char* name;
     const char* vertex;
@@ -86,6 +109,7 @@ ProgramText textOf(SpriteProgram which) {
         case SpriteProgram::NO_TEXTURE: return {"curve_default_sprite_programNO_TEXTURE", kFlatVertex, kFlatFragment};
         case SpriteProgram::PURE_COLOR: return {"curve_pure_color_program", kFlatVertex, kFlatFragment};
         case SpriteProgram::MESH: return {"curve_sprite_mesh_color_program", kMeshVertex, kMeshFragment};
+        case SpriteProgram::BACKGROUND: return {"curve_background_program", kBackgroundVertex, kBackgroundFragment};
     }
     return {"curve_pure_color_program", kFlatVertex, kFlatFragment};
 }

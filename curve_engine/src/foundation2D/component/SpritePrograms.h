@@ -17,6 +17,7 @@ enum class SpriteProgram {
     NO_TEXTURE,  // "curve_default_sprite_programNO_TEXTURE": flat "diffuse"
     PURE_COLOR,  // "curve_pure_color_program": flat "diffuse"
     MESH,        // the mesh renderer's flat "uMeshColor"
+    BACKGROUND,  // "curve_background_program": positions are clip space, no matrix
 };
 
 // The GLSL text of a program's vertex or fragment stage.

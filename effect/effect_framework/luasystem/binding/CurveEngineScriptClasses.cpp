@@ -9,6 +9,8 @@
 
 #include "curve_engine/src/animation/AnimComponents2D.h"
 #include "curve_engine/src/animation/AnimTransform2D.h"
+#include "curve_engine/src/animation/AnimationFactory.h"
+#include "curve_engine/src/animation/Animator2D.h"
 #include "curve_engine/src/foundation2D/Canvas.h"
 #include "curve_engine/src/foundation2D/RectTransform.h"
 #include "curve_engine/src/foundation2D/Scene2D.h"
@@ -17,6 +19,7 @@
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
+#include "curve_engine/src/foundation2D/component/SRTParser.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
 #include "curve_engine/src/foundation2D/component/SpriteManager.h"
 #include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
@@ -29,6 +32,7 @@
 #include "render_core/core/Material.h"
 #include "render_core/core/Texture.h"
 #include "render_core/framework/geometry/Box2D.h"
+#include "render_core/framework/geometry/Curve2D.h"
 
 namespace VQE {
 namespace script {
@@ -110,7 +114,7 @@ void pushCurveComponent(lua_State* L, Component2D* c) {
         pushAs<BoundingBox2D>(L, c) || pushAs<Canvas>(L, c) || pushAs<SpriteRenderer>(L, c) ||
         pushAs<SpriteMeshRenderer>(L, c) || pushAs<Point2DSprite>(L, c) || pushAs<AnimTransform2D>(L, c) ||
         pushAs<Move2DAnimComponent>(L, c) || pushAs<Scale2DAnimComponent>(L, c) ||
-        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c))
+        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c) || pushAs<AnimatorComponent>(L, c))
         return;
     // Classes bound by other modules: their sprite renderer part, else the component.
     if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
@@ -707,6 +711,576 @@ int viewSetCamera(lua_State* L) {
     return 0;
 }
 
+// ------------------------------------------------------------ subtitles
+
+int srtSetInfo(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    SRTParser* self = getSelf<SRTParser>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    lua_pushboolean(L, self->setSRTInfo(lua_tostring(L, 2)) ? 1 : 0);
+    return 1;
+}
+
+int srtGetData(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    SRTParser* self = getSelf<SRTParser>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getSRTData());
+    return 1;
+}
+
+int srtDataLine(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    CE_SRTData* self = getSelf<CE_SRTData>(L, 1);
+    int i = 0;
+    if (!self || !getInteger(L, 2, i)) return raiseError(L);
+    pushShared(L, self->data(i));
+    return 1;
+}
+
+int srtDataHeaderItem(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    CE_SRTData* self = getSelf<CE_SRTData>(L, 1);
+    if (!self) return raiseError(L);
+    if (!lua_isnil(L, 2) && !isString(L, 2)) return raiseError(L);
+    const char* value = self->getHeaderItem(lua_isnil(L, 2) ? nullptr : lua_tostring(L, 2));
+    if (value)
+        lua_pushstring(L, value);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int srtLineText(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    CE_SRTLine* self = getSelf<CE_SRTLine>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushlstring(L, self->getText().data(), self->getText().size());
+    return 1;
+}
+
+// ------------------------------------------------------------ animator
+
+// Scripts reach a controller through its component, which holds it: a
+// controller of its own in a script could outlive the component.
+AnimatorController* controllerSelf(lua_State* L) {
+    AnimatorComponent* c = getSelf<AnimatorComponent>(L, 1);
+    return c ? c->getController() : nullptr;
+}
+
+// The state of an animation given by name or as an object; null (no error)
+// for an unknown name.
+bool animationArg(lua_State* L, int idx, AnimatorController* controller, Animation2D** out) {
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        *out = controller->getAnimation(lua_tostring(L, idx));
+        return true;
+    }
+    Animation2D* a = nullptr;
+    if (!getObjectArg<Animation2D>(L, idx, a)) return false;
+    *out = a;
+    return true;
+}
+
+template <void (AnimatorController::*Post)(Animation2D*)>
+int controllerPost(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    if (!self || !animationArg(L, 2, self, &a)) return raiseError(L);
+    (self->*Post)(a);
+    return 0;
+}
+
+int controllerPlayAtTime(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    float time = 0.0f;
+    if (!self || !animationArg(L, 2, self, &a) || !ScriptValue<float>::get(L, 3, time)) return raiseError(L);
+    self->playAnimationAtTime(a, time);
+    return 0;
+}
+
+int controllerAddAnimation(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    if (!self) return raiseError(L);
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        pushShared(L, self->addAnimation(std::string(lua_tostring(L, 2))));
+        return 1;
+    }
+    Animation2D* a = nullptr;
+    if (!getObjectArg<Animation2D>(L, 2, a)) return raiseError(L);
+    self->addAnimation(a);
+    pushShared(L, a ? self->getAnimation(a->getName()) : nullptr);
+    return 1;
+}
+
+int controllerGetAnimation(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->getAnimation(lua_tostring(L, 2)));
+    return 1;
+}
+
+int controllerGetState(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    if (!self || !animationArg(L, 2, self, &a)) return raiseError(L);
+    pushShared(L, self->getAnimationState(a));
+    return 1;
+}
+
+int controllerRemoveAnimation(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    Animation2D* a = nullptr;
+    if (!self || !animationArg(L, 2, self, &a)) return raiseError(L);
+    self->removeAnimation(a);
+    return 0;
+}
+
+int controllerSetFps(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    uint16_t fps = 0;
+    if (!self || !getInteger(L, 2, fps)) return raiseError(L);
+    self->setFps(fps);
+    return 0;
+}
+
+int controllerGetFps(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    AnimatorController* self = controllerSelf(L);
+    if (!self) return raiseError(L);
+    lua_pushinteger(L, self->getFps());
+    return 1;
+}
+
+int stateGetDuration(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Animation2DState* self = getSelf<Animation2DState>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushnumber(L, self->getDuration());
+    return 1;
+}
+
+int animatorGetController(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    if (!getSelf<AnimatorComponent>(L, 1)) return raiseError(L);
+    lua_pushvalue(L, 1);
+    return 1;
+}
+
+int animationCreate(lua_State* L) {
+    if (!checkArgCount(L, 1, 1) || !isString(L, 1)) return raiseError(L);
+    pushShared(L, Animation2D::create(lua_tostring(L, 1)));
+    return 1;
+}
+
+int animationAddClip(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->addAnimationClip(lua_tostring(L, 2)));
+    return 1;
+}
+
+int animationGetActiveClip(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, self->getActiveClip());
+    return 1;
+}
+
+int animationSetActiveClip(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    Animation2DClip* clip = nullptr;
+    if (!self || !getObjectArg<Animation2DClip>(L, 2, clip)) return raiseError(L);
+    // Only a clip of this animation: the animation does not hold any other.
+    for (unsigned i = 0; i < self->getClipCount(); ++i)
+        if (self->getAnimationClip(i) == clip) self->setActiveClip(clip);
+    return 0;
+}
+
+int animationGetClip(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    unsigned index = 0;
+    if (!self || !getInteger(L, 2, index)) return raiseError(L);
+    pushShared(L, self->getAnimationClip(index));
+    return 1;
+}
+
+int animationAddProperty(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    AnimationProperty* p = nullptr;
+    if (!self || !getObjectArg<AnimationProperty>(L, 2, p)) return raiseError(L);
+    pushShared(L, self->addProperty(p));
+    return 1;
+}
+
+int animationGetProperty(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Animation2D* self = getSelf<Animation2D>(L, 1);
+    if (!self || !isString(L, 2)) return raiseError(L);
+    pushShared(L, self->getProperty(lua_tostring(L, 2)));
+    return 1;
+}
+
+int clipSetTimes(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Animation2DClip* self = getSelf<Animation2DClip>(L, 1);
+    double a = 0, b = 0;
+    if (!self || !ScriptValue<double>::get(L, 2, a) || !ScriptValue<double>::get(L, 3, b)) return raiseError(L);
+    self->setTimeStartEnd(a, b);
+    return 0;
+}
+
+int clipSetKeys(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Animation2DClip* self = getSelf<Animation2DClip>(L, 1);
+    int a = 0, b = 0;
+    if (!self || !getInteger(L, 2, a) || !getInteger(L, 3, b)) return raiseError(L);
+    self->setKeyStartEnd(a, b);
+    return 0;
+}
+
+int propertyCreate(lua_State* L) {
+    if (!checkArgCount(L, 2, 2) || !isString(L, 1)) return raiseError(L);
+    int type = 0;
+    if (!getIntegerInRange(L, 2, type, AnimationProperty::POSITION, AnimationProperty::VISIBLE)) return raiseError(L);
+    pushShared(L, AnimationProperty::create(lua_tostring(L, 1), static_cast<AnimationProperty::PropertyType>(type)));
+    return 1;
+}
+
+int propertyAddKey(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    AnimationPropertyKey* key = nullptr;
+    if (!self || !getObjectArg<AnimationPropertyKey>(L, 2, key)) return raiseError(L);
+    pushShared(L, self->addKey(key));
+    return 1;
+}
+
+int propertyGetKey(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    uint16_t frame = 0;
+    if (!self || !getInteger(L, 2, frame)) return raiseError(L);
+    pushShared(L, self->getKey(frame));
+    return 1;
+}
+
+int propertyRemoveKey(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    uint16_t frame = 0;
+    if (!self || !getInteger(L, 2, frame)) return raiseError(L);
+    self->removeKey(frame);
+    return 0;
+}
+
+int propertySetCurve(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    AnimationProperty* self = getSelf<AnimationProperty>(L, 1);
+    uint16_t frame = 0;
+    VRC::Curve2D* curve = nullptr;
+    if (!self || !getInteger(L, 2, frame) || !getObjectArg<VRC::Curve2D>(L, 3, curve)) return raiseError(L);
+    self->addAnimationCurveClip(frame)->setCurve(curve);
+    return 0;
+}
+
+int keyCreate(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    uint16_t frame = 0;
+    float value = 0.0f;
+    if (!getInteger(L, 1, frame) || !ScriptValue<float>::get(L, 2, value)) return raiseError(L);
+    pushShared(L, AnimationPropertyKey::create(frame, value));
+    return 1;
+}
+
+int keyCreateVec2(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    uint16_t frame = 0;
+    VRC::Vec2 value;
+    if (!getInteger(L, 1, frame) || !ScriptValue<VRC::Vec2>::get(L, 2, value)) return raiseError(L);
+    pushShared(L, AnimationPropertyKey::create(frame, value));
+    return 1;
+}
+
+// ------------------------------------------------------------ animation factory
+
+// Every factory function takes the animator component (for its controller)
+// and the animation name first.
+bool factoryHead(lua_State* L, int minArgs, int maxArgs, AnimatorController** c, std::string* name) {
+    if (!checkArgCount(L, minArgs, maxArgs)) return false;
+    AnimatorComponent* animator = getSelf<AnimatorComponent>(L, 1);
+    if (!animator || !isString(L, 2)) return false;
+    *c = animator->getController();
+    *name = lua_tostring(L, 2);
+    return true;
+}
+
+template <class T>
+bool listArg(lua_State* L, int idx, std::vector<T>& out) {
+    if (!lua_istable(L, idx)) {
+        pushArgError(L, idx, "table");
+        return false;
+    }
+    const int n = static_cast<int>(lua_objlen(L, idx));
+    out.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        lua_rawgeti(L, idx, i + 1);
+        if (!ScriptValue<T>::get(L, lua_gettop(L), out[static_cast<size_t>(i)])) {
+            lua_pop(L, 2);  // the element's message names its stack slot: name the list instead
+            const std::string expected = std::string("table of ") + ScriptValue<T>::typeName();
+            pushArgError(L, idx, expected.c_str());
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+template <Animation2D* (*Fn)(AnimatorController*, const std::string&, float, float, float)>
+int factoryFromTo(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    float from = 0, to = 0, duration = 0;
+    if (!factoryHead(L, 5, 5, &c, &name) || !ScriptValue<float>::get(L, 3, from) ||
+        !ScriptValue<float>::get(L, 4, to) || !ScriptValue<float>::get(L, 5, duration))
+        return raiseError(L);
+    pushShared(L, Fn(c, name, from, to, duration));
+    return 1;
+}
+
+int factoryMoveTo(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    VRC::Vec2 from, to;
+    float duration = 0;
+    if (!factoryHead(L, 5, 5, &c, &name) || !ScriptValue<VRC::Vec2>::get(L, 3, from) ||
+        !ScriptValue<VRC::Vec2>::get(L, 4, to) || !ScriptValue<float>::get(L, 5, duration))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createMoveToAnimation(c, name, from, to, duration));
+    return 1;
+}
+
+int factoryRotateBy(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    float dps = 0, duration = 0;
+    if (!factoryHead(L, 4, 4, &c, &name) || !ScriptValue<float>::get(L, 3, dps) ||
+        !ScriptValue<float>::get(L, 4, duration))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createRotateByAnimation(c, name, dps, duration));
+    return 1;
+}
+
+int factoryFrame(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    if (!factoryHead(L, 2, 2, &c, &name)) return raiseError(L);
+    pushShared(L, AnimationFactory::createFrameAnimation(c, name));
+    return 1;
+}
+
+template <class T, Animation2D* (*Fn)(AnimatorController*, const std::string&, const std::vector<float>&,
+                                      const std::vector<T>&)>
+int factoryKeys(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    std::vector<float> times;
+    std::vector<T> values;
+    if (!factoryHead(L, 4, 4, &c, &name) || !listArg(L, 3, times) || !listArg(L, 4, values)) return raiseError(L);
+    pushShared(L, Fn(c, name, times, values));
+    return 1;
+}
+
+// (curve, duration, loop, speed) after the head.
+bool curveArgs(lua_State* L, VRC::Curve2D** curve, float* duration, bool* loop, float* speed) {
+    return getObjectArg<VRC::Curve2D>(L, 3, *curve) && ScriptValue<float>::get(L, 4, *duration) &&
+           ScriptValue<bool>::get(L, 5, *loop) && ScriptValue<float>::get(L, 6, *speed);
+}
+
+template <Animation2D* (*Fn)(AnimatorController*, const std::string&, VRC::Curve2D*, float, bool, float)>
+int factoryCurve(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    VRC::Curve2D* curve = nullptr;
+    float duration = 0, speed = 1;
+    bool loop = false;
+    if (!factoryHead(L, 6, 6, &c, &name) || !curveArgs(L, &curve, &duration, &loop, &speed)) return raiseError(L);
+    pushShared(L, Fn(c, name, curve, duration, loop, speed));
+    return 1;
+}
+
+// createPositionAnimation(a, name), (a, name, frames, loop, speed) or (a, name, curve, duration, loop, speed).
+int factoryPosition(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    if (!factoryHead(L, 2, 6, &c, &name)) return raiseError(L);
+    const int n = lua_gettop(L);
+    if (n == 2) {
+        pushShared(L, AnimationFactory::createPositionAnimation(c, name));
+        return 1;
+    }
+    if (n == 5) {
+        uint16_t frames = 0;
+        bool loop = false;
+        float speed = 1;
+        if (!getInteger(L, 3, frames) || !ScriptValue<bool>::get(L, 4, loop) || !ScriptValue<float>::get(L, 5, speed))
+            return raiseError(L);
+        pushShared(L, AnimationFactory::createPositionAnimation(c, name, frames, loop, speed));
+        return 1;
+    }
+    if (n != 6) return argCountError(L, 6, 6), raiseError(L);
+    return factoryCurve<static_cast<Animation2D* (*)(AnimatorController*, const std::string&, VRC::Curve2D*, float,
+                                                     bool, float)>(&AnimationFactory::createPositionAnimation)>(L);
+}
+
+// createScaleAnimation(a, name, frames) or (a, name, curve, duration, loop, speed).
+int factoryScale(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    if (!factoryHead(L, 3, 6, &c, &name)) return raiseError(L);
+    if (lua_gettop(L) == 3) {
+        uint16_t frames = 0;
+        if (!getInteger(L, 3, frames)) return raiseError(L);
+        pushShared(L, AnimationFactory::createScaleAnimation(c, name, frames));
+        return 1;
+    }
+    return factoryCurve<static_cast<Animation2D* (*)(AnimatorController*, const std::string&, VRC::Curve2D*, float,
+                                                     bool, float)>(&AnimationFactory::createScaleAnimation)>(L);
+}
+
+// createAlphaAnimation(a, name, renderer|nil, curve, engine (ignored), duration, loop, speed).
+int factoryAlpha(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    SpriteRenderer* renderer = nullptr;
+    VRC::Curve2D* curve = nullptr;
+    float duration = 0, speed = 1;
+    bool loop = false;
+    if (!factoryHead(L, 8, 8, &c, &name) || !getObjectArg<SpriteRenderer>(L, 3, renderer) ||
+        !getObjectArg<VRC::Curve2D>(L, 4, curve) || !ScriptValue<float>::get(L, 6, duration) ||
+        !ScriptValue<bool>::get(L, 7, loop) || !ScriptValue<float>::get(L, 8, speed))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createAlphaAnimation(c, name, renderer, curve, nullptr, duration, loop, speed));
+    return 1;
+}
+
+// createFrameClampAnimation(a, name, renderer|nil, engine (ignored), duration, loop).
+int factoryFrameClamp(lua_State* L) {
+    AnimatorController* c = nullptr;
+    std::string name;
+    SpriteRenderer* renderer = nullptr;
+    float duration = 0;
+    bool loop = false;
+    if (!factoryHead(L, 6, 6, &c, &name) || !getObjectArg<SpriteRenderer>(L, 3, renderer) ||
+        !ScriptValue<float>::get(L, 5, duration) || !ScriptValue<bool>::get(L, 6, loop))
+        return raiseError(L);
+    pushShared(L, AnimationFactory::createFrameClampAnimation(c, name, renderer, nullptr, duration, loop));
+    return 1;
+}
+
+// ------------------------------------------------------------ sprite manager
+
+// Package paths are resolved against the state's folders; a refused path
+// gives nil, like an image that cannot be loaded.
+template <Entity2D* (*Create)(Scene2D*, const std::string&, const std::string&)>
+int managerCreateFromImage(lua_State* L, const char* operation) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    if (!scene || !isString(L, 2) || !isString(L, 3)) return raiseError(L);
+    std::string path;
+    if (!packagePath(L, 3, operation, &path)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, Create(scene, lua_tostring(L, 2), path));
+    return 1;
+}
+
+int managerCreateSprite(lua_State* L) {
+    return managerCreateFromImage<&SpriteManager::createSprite2DEntity>(L, "SpriteManager::createSprite2DEntity");
+}
+
+int managerCreateFixedBg(lua_State* L) {
+    return managerCreateFromImage<&SpriteManager::createFixedBgEntity>(L, "SpriteManager::createFixedBgEntity");
+}
+
+int managerCreateAtlas(lua_State* L) {
+    if (!checkArgCount(L, 5, 5)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    AtlasProtocol* atlas = nullptr;
+    int frame = 0;
+    if (!scene || !isString(L, 2) || !isString(L, 3) || !getObjectArg<AtlasProtocol>(L, 4, atlas) ||
+        !getInteger(L, 5, frame))
+        return raiseError(L);
+    std::string path;
+    if (!packagePath(L, 3, "SpriteManager::createAtlasSpriteEntity", &path)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, SpriteManager::createAtlasSpriteEntity(scene, lua_tostring(L, 2), path, atlas, frame));
+    return 1;
+}
+
+int managerCreateGif(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    if (!scene || !isString(L, 2) || !isString(L, 3)) return raiseError(L);
+    std::string path;
+    if (!packagePath(L, 3, "SpriteManager::createGifSpriteEntity", &path)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, SpriteManager::createGifSpriteEntity(scene, lua_tostring(L, 2), path, SpriteManager::m_renderEngine));
+    return 1;
+}
+
+// The folder of the pattern is resolved; the "%s" must lie in its file name,
+// so the number cannot lead the path out of that folder.
+int managerCreateSequence(lua_State* L) {
+    if (!checkArgCount(L, 4, 4)) return raiseError(L);
+    Scene2D* scene = getSelf<Scene2D>(L, 1);
+    int count = 0;
+    if (!scene || !isString(L, 2) || !isString(L, 3) || !getInteger(L, 4, count)) return raiseError(L);
+    const std::string pattern = lua_tostring(L, 3);
+    const size_t slash = pattern.find_last_of('/');
+    std::string folder;
+    const bool inName = slash != std::string::npos && pattern.find('%') > slash;
+    if (inName) {
+        lua_pushlstring(L, pattern.data(), slash);
+        lua_replace(L, 3);
+    }
+    if (!inName || !packagePath(L, 3, "SpriteManager::createSequenceSpriteEntity", &folder)) {
+        if (!inName) VQE_LOGE("SpriteManager::createSequenceSpriteEntity: pattern %s refused.", pattern.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    pushShared(L, SpriteManager::createSequenceSpriteEntity(scene, lua_tostring(L, 2),
+                                                            folder + pattern.substr(slash), count));
+    return 1;
+}
+
+int managerAttachAtlas(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    Entity2D* entity = getSelf<Entity2D>(L, 1);
+    AtlasProtocol* atlas = nullptr;
+    int frame = 0;
+    if (!entity || !getObjectArg<AtlasProtocol>(L, 2, atlas) || !getInteger(L, 3, frame)) return raiseError(L);
+    lua_pushboolean(L, SpriteManager::attachAltas(entity, atlas, SpriteManager::m_renderEngine, frame) ? 1 : 0);
+    return 1;
+}
+
 int overlaySetRotation(lua_State* L) { return callSetter<AnimTransform2D, float, &AnimTransform2D::setRotation>(L); }
 
 template <class C>
@@ -741,6 +1315,8 @@ void registerCurveEngineScriptClasses() {
         .method("addPoint2DSprite", entityAddTyped<Point2DSprite>)
         .method("getPoint2DSprite", entityGetTyped<Point2DSprite>)
         .method("getSpriteRenderer", entityGetTyped<SpriteRenderer>)
+        .method("addSRTParserComponent", entityAddTyped<SRTParser>)
+        .method("getSRTParserComponent", entityGetTyped<SRTParser>)
         .method("getBoundingBox2D", entityGetTyped<BoundingBox2D>)
         .method("setVisible", callSetter<Entity2D, bool, &Entity2D::setVisible>)
         .method("isVisible", callConstGetter<Entity2D, bool, &Entity2D::isVisible>)
@@ -901,6 +1477,111 @@ void registerCurveEngineScriptClasses() {
         .method("setRotationCenter", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setRotationCenter>)
         .method("setRotation", overlaySetRotation)
         .attribute<&AnimTransform2D::m_alpha>("alpha")
+        .done();
+    ClassBuilder<SRTParser>("CurveEngine::SRTParser", "SRTParser")
+        .shared()
+        .base<Component2D>()
+        .method("setSRTInfo", srtSetInfo)
+        .method("getSRTData", srtGetData)
+        .method("isDirty", callConstGetter<SRTParser, bool, &SRTParser::isDirty>)
+        .method("setDirty", callSetter<SRTParser, bool, &SRTParser::setDirty>)
+        .done();
+    ClassBuilder<CE_SRTData>("CurveEngine::CE_SRTData", "CE_SRTData")
+        .shared()
+        .method("getSize", callConstGetter<CE_SRTData, int, &CE_SRTData::getSize>)
+        .method("data", srtDataLine)
+        .method("getHeaderItem", srtDataHeaderItem)
+        .done();
+    ClassBuilder<CE_SRTLine>("CurveEngine::CE_SRTLine", "CE_SRTLine")
+        .shared()
+        .method("getIndex", callConstGetter<CE_SRTLine, int, &CE_SRTLine::getIndex>)
+        .method("getStartTime", callConstGetter<CE_SRTLine, double, &CE_SRTLine::getStartTime>)
+        .method("getText", srtLineText)
+        .done();
+    ClassBuilder<AnimatorComponent>("CurveEngine::AnimatorComponent", "AnimatorComponent")
+        .shared()
+        .base<Component2D>()
+        .method("getController", animatorGetController)
+        .method("addAnimation", controllerAddAnimation)
+        .method("getAnimation", controllerGetAnimation)
+        .method("getAnimationState", controllerGetState)
+        .method("removeAnimation", controllerRemoveAnimation)
+        .method("playAnimation", controllerPost<&AnimatorController::playAnimation>)
+        .method("restartAnimation", controllerPost<&AnimatorController::restartAnimation>)
+        .method("stopAnimation", controllerPost<&AnimatorController::stopAnimation>)
+        .method("pauseAnimation", controllerPost<&AnimatorController::pauseAnimation>)
+        .method("playAnimationAtTime", controllerPlayAtTime)
+        .method("setFps", controllerSetFps)
+        .method("getFps", controllerGetFps)
+        .done();
+    ClassBuilder<Animation2D>("CurveEngine::Animation2D", "Animation2D")
+        .shared()
+        .staticMethod("create", animationCreate)
+        .method("addAnimationClip", animationAddClip)
+        .method("getActiveClip", animationGetActiveClip)
+        .method("setActiveClip", animationSetActiveClip)
+        .method("getAnimationClip", animationGetClip)
+        .method("addProperty", animationAddProperty)
+        .method("getProperty", animationGetProperty)
+        .done();
+    ClassBuilder<Animation2DClip>("CurveEngine::Animation2DClip", "Animation2DClip")
+        .shared()
+        .method("setTimeStartEnd", clipSetTimes)
+        .method("setKeyStartEnd", clipSetKeys)
+        .method("isValid", callConstGetter<Animation2DClip, bool, &Animation2DClip::isValid>)
+        .done();
+    ClassBuilder<Animation2DState>("CurveEngine::Animation2DState", "Animation2DState")
+        .shared()
+        .method("setLoop", callSetter<Animation2DState, bool, &Animation2DState::setLoop>)
+        .method("setFreeze", callSetter<Animation2DState, bool, &Animation2DState::setFreeze>)
+        .method("setSpeed", callSetter<Animation2DState, float, &Animation2DState::setSpeed>)
+        .method("getSpeed", callConstGetter<Animation2DState, float, &Animation2DState::getSpeed>)
+        .method("getDuration", stateGetDuration)
+        .method("isWaiting", callConstGetter<Animation2DState, bool, &Animation2DState::isWaiting>)
+        .method("isPlaying", callConstGetter<Animation2DState, bool, &Animation2DState::isPlaying>)
+        .method("isPaused", callConstGetter<Animation2DState, bool, &Animation2DState::isPaused>)
+        .method("isStoped", callConstGetter<Animation2DState, bool, &Animation2DState::isStoped>)
+        .method("reset", callAction<Animation2DState, &Animation2DState::reset>)
+        .done();
+    ClassBuilder<AnimationProperty>("CurveEngine::AnimationProperty", "AnimationProperty")
+        .shared()
+        .staticMethod("create", propertyCreate)
+        .method("addKey", propertyAddKey)
+        .method("getKey", propertyGetKey)
+        .method("removeKey", propertyRemoveKey)
+        .method("clearKeys", callAction<AnimationProperty, &AnimationProperty::clearKeys>)
+        .method("setCurve", propertySetCurve)
+        .done();
+    ClassBuilder<AnimationPropertyKey>("CurveEngine::AnimationPropertyKey", "AnimationPropertyKey")
+        .shared()
+        .staticMethod("create", keyCreate)
+        .staticMethod("createVec2", keyCreateVec2)
+        .done();
+    ClassBuilder<SpriteManager>("CurveEngine::SpriteManager", "SpriteManager")
+        .staticMethod("createSprite2DEntity", managerCreateSprite)
+        .staticMethod("createAtlasSpriteEntity", managerCreateAtlas)
+        .staticMethod("createGifSpriteEntity", managerCreateGif)
+        .staticMethod("createSequenceSpriteEntity", managerCreateSequence)
+        .staticMethod("createFixedBgEntity", managerCreateFixedBg)
+        .staticMethod("attachAltas", managerAttachAtlas)
+        .done();
+    using F = AnimationFactory;
+    ClassBuilder<AnimationFactory>("CurveEngine::AnimationFactory", "AnimationFactory")
+        .staticMethod("createPositionAnimation", factoryPosition)
+        .staticMethod("createRotationAnimation", factoryCurve<&F::createRotationAnimation>)
+        .staticMethod("createScaleAnimation", factoryScale)
+        .staticMethod("createFrameClampAnimation", factoryFrameClamp)
+        .staticMethod("createAlphaAnimation", factoryAlpha)
+        .staticMethod("createFrameAnimation", factoryFrame)
+        .staticMethod("createMoveToAnimation", factoryMoveTo)
+        .staticMethod("createMoveToAnimationWithKeys", factoryKeys<VRC::Vec2, &F::createMoveToAnimationWithKeys>)
+        .staticMethod("createScaleToAnimation", factoryFromTo<&F::createScaleToAnimation>)
+        .staticMethod("createScaleToAnimationWithKeys", factoryKeys<float, &F::createScaleToAnimationWithKeys>)
+        .staticMethod("createRotateToAnimation", factoryFromTo<&F::createRotateToAnimation>)
+        .staticMethod("createRotateByAnimation", factoryRotateBy)
+        .staticMethod("createRotateToAnimationWithKeys", factoryKeys<float, &F::createRotateToAnimationWithKeys>)
+        .staticMethod("createClampToAnimation", factoryFromTo<&F::createClampToAnimation>)
+        .staticMethod("createAlphaToAnimation", factoryFromTo<&F::createAlphaToAnimation>)
         .done();
     ClassBuilder<Viewer2D>("CurveEngine::Viewer2D", "Viewer2D")
         .shared()

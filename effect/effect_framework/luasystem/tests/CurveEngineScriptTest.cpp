@@ -1,5 +1,5 @@
 // Package scripts build curve-engine scenes through the module "Calvorine":
-// entities, typed components, transforms, point sprites, animations; paths to
+// entities, typed components, transforms, point sprites, animations, subtitle lines, animator animations and the animation factory; paths to
 // GIFs and atlases are confined to the package; indices past the end answer nil.
 
 #include <gtest/gtest.h>
@@ -142,4 +142,157 @@ TEST_F(CurveEngineScriptTest, ViewIndicesPastTheEndAreRefused) {
         {"viewer:removeViews(0) return viewer:getViewCount()", "0"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
+
+TEST_F(CurveEngineScriptTest, ScriptsReadSubtitleLinesAndLowerTheFlag) {
+    ASSERT_EQ(run(L, R"(
+        local e = Calvorine.Scene2D.create({}):createEntity("lyrics")
+        srt = e:addSRTParserComponent()
+        ent = e
+        return srt:getSRTData()
+    )"),
+              "nil");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {R"(return srt:setSRTInfo('{"header":{"title":"T"},"content":[{"text":"a","timeId":"1.5"},)"
+         R"({"text":"b","timeId":"0"}]}'))",
+         "true"},
+        {"return srt:isDirty()", "true"},
+        {"return ent:getSRTParserComponent():getSRTData():getSize()", "2"},
+        {"return srt:getSRTData():getSize()", "2"},
+        {"local l = srt:getSRTData():data(0) return l:getText() .. l:getStartTime() .. l:getIndex()", "a1.50"},
+        {"return srt:getSRTData():data(1):getIndex()", "1"},
+        {"return srt:getSRTData():data(2)", "nil"},
+        {"return srt:getSRTData():data(-1)", "nil"},
+        {"return srt:getSRTData():getHeaderItem('title')", "T"},
+        {"return srt:getSRTData():getHeaderItem('none')", "nil"},
+        {"return srt:getSRTData():getHeaderItem(nil)", "nil"},
+        {"held = srt:getSRTData():data(0) srt:setDirty(false) return srt:isDirty()", "false"},
+        {R"(return srt:setSRTInfo('{"header":{},"content":[]}'))", "true"},
+        {"return srt:getSRTData():getSize() .. held:getText()", "0a"},
+        {R"(return srt:setSRTInfo('{"header":{"n":1},"content":[]}'))", "false"},
+        {"return srt:setSRTInfo(3)", "<error: Error in SRTParser::setSRTInfo (arg 2), expected 'std::string const &' got 'number'>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
+
+TEST_F(CurveEngineScriptTest, ScriptsBuildAndPlayAnimations) {
+    ASSERT_EQ(run(L, R"(
+        local C = Calvorine
+        animScene = C.Scene2D.create({"Animation2DSystem"})
+        local e = animScene:createEntity("mover")
+        local ctl = e:addComponent("AnimatorComponent"):getController()
+        local a = ctl:addAnimation("move")
+        a:getActiveClip():setKeyStartEnd(0, 48)
+        local p = a:addProperty(C.AnimationProperty.create("pos", 0))
+        p:addKey(C.AnimationPropertyKey.createVec2(0, C.Vec2(0, 0)))
+        p:addKey(C.AnimationPropertyKey.createVec2(24, C.Vec2(24, 48)))
+        local r = a:addProperty(C.AnimationProperty.create("rot", 3))
+        r:setCurve(0, C.Line2D_create(C.Vec2(0, 0), 10))
+        ctl:playAnimation("move")
+        return ctl:getAnimationState(a):getDuration()
+    )"),
+              "2");
+    CurveEngine::Scene2D* scene = calv_lua_test::globalObject<CurveEngine::Scene2D>(L, "animScene");
+    ASSERT_NE(scene, nullptr);
+    scene->onUpdate(0.5);  // the posted PLAY starts here
+    scene->onUpdate(0.5);  // frame 12
+    CurveEngine::Entity2D* e = scene->getEntity("mover");
+    EXPECT_EQ(e->getTransform()->getPosition(), VRC::Vec2(12, 24));
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"return animScene:getEntity('mover'):getComponent('AnimatorComponent'):getController():getFps()", "24"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') c:setFps(0) return c:getFps()",
+         "24"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') "
+         "return c:getAnimationState('move'):isPlaying()",
+         "true"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') return c:getAnimation('none')",
+         "nil"},
+        {"local c = animScene:getEntity('mover'):getComponent('AnimatorComponent') c:playAnimation('none') return 1",
+         "1"},
+        {"return Calvorine.AnimationProperty.create('x', 9)",
+         "<error: Error in AnimationProperty::create (arg 2), expected 'int in 0..7' got '9'>"},
+        {"return Calvorine.Animation2D.create('a'):getAnimationClip(1)", "nil"},
+        {"return Calvorine.Animation2D.create('a'):getAnimationClip(0):isValid()", "false"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+    EXPECT_EQ(run(L, "animScene:getEntity('mover'):getComponent('AnimatorComponent'):pauseAnimation('move') return 1"),
+              "1");
+    scene->onUpdate(0.5);
+    EXPECT_EQ(e->getTransform()->getPosition(), VRC::Vec2(12, 24));
+}
+
+TEST_F(CurveEngineScriptTest, ScriptsUseTheAnimationFactory) {
+    ASSERT_EQ(run(L, R"(
+        local C = Calvorine
+        local F = C.AnimationFactory
+        factoryScene = C.Scene2D.create({"Animation2DSystem"})
+        local a = factoryScene:createEntity("f"):addComponent("AnimatorComponent")
+        local move = F.createMoveToAnimation(a, "move", C.Vec2(0, 0), C.Vec2(100, 50), 2)
+        a:playAnimation(move)
+        F.createRotateByAnimation(a, "spin", 90, 0)
+        a:playAnimation("spin")
+        local bad = F.createMoveToAnimationWithKeys(a, "k", {0, 1}, {C.Vec2(0, 0), C.Vec2(1, 1), C.Vec2(2, 2)})
+        local noSprite = F.createAlphaToAnimation(a, "fade", 1, 0, 1)
+        local same = F.createScaleToAnimation(a, "s", 1, 2, 1) == nil
+        return tostring(bad) .. tostring(noSprite) .. tostring(same)
+    )"),
+              "nilnilfalse");
+    CurveEngine::Scene2D* scene = calv_lua_test::globalObject<CurveEngine::Scene2D>(L, "factoryScene");
+    ASSERT_NE(scene, nullptr);
+    scene->onUpdate(0.0);
+    scene->onUpdate(1.0);
+    CurveEngine::Entity2D* e = scene->getEntity("f");
+    EXPECT_EQ(e->getTransform()->getPosition(), VRC::Vec2(50, 25));
+    EXPECT_NEAR(e->getTransform()->getRotation(), 90.0f, 1e-3);
+    EXPECT_EQ(run(L, "return Calvorine.AnimationFactory.createScaleToAnimationWithKeys("
+                     "factoryScene:getEntity('f'):getComponent('AnimatorComponent'), 'k', {0}, {'x'})"),
+              "<error: Error in AnimationFactory::createScaleToAnimationWithKeys (arg 4), expected 'table of float' got 'table'>");
+}
+
+TEST_F(CurveEngineScriptTest, SpriteManagerPathsAreConfined) {
+    const auto pkg = calv_lua_test::scratchDir("curve_seq_pkg");
+    const auto outside = calv_lua_test::scratchDir("curve_seq_outside");
+    ASSERT_TRUE(VQE::LuaSandbox::addAllowedFolder(L, pkg.string()));
+    refusals().clear();
+    VQEBasic::VQELog::GetSingleton()->addLogFunc("curve_manager_test", [](int, const char* text) {
+        if (std::string(text).find("SpriteManager::") != std::string::npos) refusals() += std::string(text) + "\n";
+        return 0;
+    });
+    ASSERT_EQ(run(L, "mgrScene = Calvorine.Scene2D.create({}) return 1"), "1");
+    struct Case {
+        std::string code;
+        const char* line;  // the log line the call leaves
+    } cases[] = {
+        {"return Calvorine.SpriteManager.createSequenceSpriteEntity(mgrScene, 's', '" + (pkg / "img_%s.png").string() +
+             "', 3)",
+         "cannot load the first image"},
+        {"return Calvorine.SpriteManager.createSequenceSpriteEntity(mgrScene, 's', '" +
+             (outside / "img_%s.png").string() + "', 3)",
+         "outside the package"},
+        {"return Calvorine.SpriteManager.createSequenceSpriteEntity(mgrScene, 's', '" + pkg.string() +
+             "/%s/../../x.png', 3)",
+         "refused"},
+        {"return Calvorine.SpriteManager.createSprite2DEntity(mgrScene, 'i', '" + (outside / "a.png").string() + "')",
+         "outside the package"},
+        {"return Calvorine.SpriteManager.createFixedBgEntity(mgrScene, 'b', '" + (outside / "a.png").string() + "')",
+         "outside the package"},
+        {"return Calvorine.SpriteManager.createGifSpriteEntity(mgrScene, 'g', '" + (outside / "a.gif").string() + "')",
+         "outside the package"},
+        {"return Calvorine.SpriteManager.createAtlasSpriteEntity(mgrScene, 'a', '" + (outside / "a.png").string() +
+             "', Calvorine.AtlasProtocol(), 0)",
+         "outside the package"},
+    };
+    for (const Case& c : cases) {
+        refusals().clear();
+        EXPECT_EQ(run(L, c.code), "nil") << c.code;
+        EXPECT_NE(refusals().find(c.line), std::string::npos) << c.code << "\n" << refusals();
+    }
+    VQEBasic::VQELog::GetSingleton()->remvLogFunc("curve_manager_test");
+    EXPECT_EQ(run(L, "return mgrScene:getEntity('s')"), "nil");
 }
