@@ -6,7 +6,7 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSceneNormal.h"
 #include "render_core/core/CBundle.h"

@@ -6,7 +6,7 @@
 #include "algorithm_graph/Base/AlgorithmInput.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/effect_framework/event/VqeEvent.h"

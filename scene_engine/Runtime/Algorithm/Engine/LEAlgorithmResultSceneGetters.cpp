@@ -14,7 +14,7 @@
 #include "algorithm_graph/Algorithm/Teeth/TeethBuffer.h"
 #include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 
 namespace LustrinEngine {
 
@@ -134,6 +134,20 @@ const Zask::TrackingArInfo* LEAlgorithmResult::getTrackingArInfo() const {
 Zask::SlamResult* LEAlgorithmResult::getSlamResult() const {
     const auto* slam = bufferOf<Zask::SlamBuffer>(*this, Zask::SLAM_TARN);
     return slam ? slam->result.get() : nullptr;
+}
+
+Zask::SlamResult* LEAlgorithmResult::getSlamRecordByName(const std::string& nodeName) const {
+    if (isEmpty(nodeName) || m_resultsByName.empty()) return getSlamResult();
+    for (const auto& graph : m_resultsByName[0]) {
+        auto node = graph.second.find(nodeName);
+        if (node == graph.second.end()) continue;
+        // The node's SLAM entry, not whichever type the map lists first.
+        auto entry = node->second.find(ALGORITHM_SLAM_TARN);
+        const auto* slam =
+            entry == node->second.end() ? nullptr : dynamic_cast<const Zask::SlamBuffer*>(entry->second.get());
+        return slam ? slam->result.get() : getSlamResult();
+    }
+    return getSlamResult();
 }
 
 int32_t LEAlgorithmResult::getLaughGanCount() const {

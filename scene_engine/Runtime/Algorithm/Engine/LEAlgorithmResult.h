@@ -1,19 +1,25 @@
 #pragma once
-// The scene engine's view of one pipeline's graph results: one buffer per
-// algorithm type (the blit image under 3) and the buffers of effect-graph
-// nodes by graph and node name.  Adapters add typed getters over the stored
-// buffers.  Filled and read on the frame thread.
+// One pipeline's algorithm results for the frame in progress, as the scene
+// engine sees them: the graph's buffers by result type (a later add of a type
+// replaces the earlier one) and, when the graph names them, by execute index,
+// graph name and node name.  The effect framework clears and fills it after
+// every graph run; engine systems, features and scripts read it through the
+// getters.  Filled and read on the frame thread, without a lock.
+//
+// A present type may hold a null buffer; readers treat it as absent.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "algorithm_graph/Base/AlgorithmResultType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "foundation/Thread/SharePtr.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmTypes.h"
+#include "scene_engine/Runtime/Algorithm/Engine/ZaskBaseInterface.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Object.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIType.h"
 
 namespace Zask {
 class Face106;
@@ -58,30 +64,42 @@ class MangaInfo;
 
 namespace LustrinEngine {
 
-class LEAlgorithmManager;
+// True for "" and for exactly "nil": what a script sends for an omitted name.
+bool isEmpty(const std::string& name);
 
-class LEAlgorithmResult {
+class LEAlgorithmResult : public Object {
+    LTG_DECLARE_RTTI(LEAlgorithmResult)
 public:
-    struct NamedResult {
-        SharePtr<Zask::ZaskBuffer> buffer;
-        int32_t executeIndex = 0;
-        Zask::AlgorithmResultType resultType = Zask::RESULT_INVALID;
-    };
+    // graph name -> node name -> result type -> value
+    template <class T>
+    using ByName = std::unordered_map<std::string, std::unordered_map<std::string, std::unordered_map<int, T>>>;
 
-    explicit LEAlgorithmResult(LEAlgorithmManager* owner = nullptr) : m_owner(owner) {}
+    LEAlgorithmResult() = default;
 
-    bool hasResult(int32_t type) const { return m_results.count(type) != 0; }
-    // A null buffer stores nothing.
-    void addResult(int32_t key, Zask::ZaskBuffer* buffer);
+    // Stores the buffer (null too) under the type, replacing an earlier one.
+    void addResult(int type, const SharePtr<Zask::ZaskBuffer>& buffer);
+    void addResult(int type, Zask::ZaskBuffer* buffer) { addResult(type, SharePtr<Zask::ZaskBuffer>(buffer)); }
+    // Execute index 0 or 1 only; the first add grows the by-name array to two entries.
     void addResultByName(const std::string& graphName, const std::string& nodeName, Zask::ZaskBuffer* buffer,
-                         int32_t executeIndex, Zask::AlgorithmResultType resultType);
-    void clearResults();
-    // Drops the buffer stored under the type; true when one was stored.
-    bool removeResult(int32_t type) { return m_results.erase(type) != 0; }
+                         int executeIndex, int type);
+    // The type is present, also with a null buffer.
+    bool hasResult(int type) const { return m_results.count(type) != 0; }
     // The stored buffer of the type, or null.
-    Zask::ZaskBuffer* getResult(int32_t type) const;
-    const NamedResult* getResultByName(const std::string& graphName, const std::string& nodeName) const;
+    Zask::ZaskBuffer* getResult(int type) const;
+    // Removes the type; its cached wrapper stays.
+    void removeResult(int type) { m_results.erase(type); }
+    // Empties the results, the by-name array and both wrapper caches.
+    void clearResults();
+    // The wrapper cached by name; null for an empty name or nothing cached.
+    ZaskBaseInterface* getResultInterfaceByName(const std::string& graphName, const std::string& nodeName,
+                                                int type) const;
+    void setMaskDirty(bool dirty) { m_maskDirty = dirty; }
+    bool isMaskDirty() const { return m_maskDirty; }
     size_t size() const { return m_results.size(); }
+    const std::vector<ByName<SharePtr<Zask::ZaskBuffer>>>& getResultsByName() const { return m_resultsByName; }
+    // The buffer a named node produced for the type, or null.
+    Zask::ZaskBuffer* getResultByName(int executeIndex, const std::string& graphName, const std::string& nodeName,
+                                      int type) const;
 
     // Typed views of the stored results for the adapters.  Each answers null
     // (or 0) when the type has no result of the expected kind or the index is
@@ -154,17 +172,26 @@ public:
     const Zask::TrackingArInfo* getTrackingArInfo() const;
     // The SLAM node's result; writable because the touch is marked handled.
     Zask::SlamResult* getSlamResult() const;
+    // The SLAM record of the named node (its SLAM_TARN buffer at execute
+    // index 0); the type's own record for an empty name, an unknown node or
+    // a null buffer.
+    Zask::SlamResult* getSlamRecordByName(const std::string& nodeName) const;
     int32_t getLaughGanCount() const;
     const Zask::LaughGanInfo* getLaughGanInfo(int32_t index) const;
     int32_t getMangaCount() const;
     const Zask::MangaInfo* getMangaInfo(int32_t index) const;
     const Zask::MangaInfo* getBGMangaInfo() const;
 
+protected:
+    ~LEAlgorithmResult() override;
+
 private:
-    LEAlgorithmManager* m_owner;
-    std::unordered_map<int32_t, SharePtr<Zask::ZaskBuffer>> m_results;
+    std::unordered_map<int, SharePtr<Zask::ZaskBuffer>> m_results;
+    std::vector<ByName<SharePtr<Zask::ZaskBuffer>>> m_resultsByName;
+    std::unordered_map<int, SharePtr<ZaskBaseInterface>> m_wrappers;
+    ByName<SharePtr<ZaskBaseInterface>> m_wrappersByName;
+    bool m_maskDirty = true;
     SharePtr<Zask::ZaskBuffer> m_otherPassFace;
-    std::map<std::pair<std::string, std::string>, NamedResult> m_named;
 };
 
 }  // namespace LustrinEngine

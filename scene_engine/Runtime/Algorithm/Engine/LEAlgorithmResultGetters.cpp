@@ -18,7 +18,7 @@
 #include "algorithm_graph/Algorithm/Skeleton/SkeletonBuffer.h"
 #include "algorithm_graph/Base/ZaskAlgorithmType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 
 namespace LustrinEngine {
 
