@@ -4,7 +4,7 @@
 
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
-#include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmRTTI.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/InitRTTIOnStart.h"
