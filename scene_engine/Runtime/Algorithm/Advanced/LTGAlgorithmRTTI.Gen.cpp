@@ -4,6 +4,7 @@
 
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
@@ -48,10 +49,13 @@ LTG_ENUM_RTTI(TrackerPhaseEnum, LTGTrackerPhase, "TrackerPhase", "Zask::LTGTrack
 
 namespace LustrinEngine {
 
+// The 78 entries in their fixed order; a class that does not exist yet keeps
+// its place as a comment.
 void initAllAlgorithmRttis() {
-    // "Calibrate", "FaceCapture", "FaceCaptureSystem" and "FollowManager"
-    // come first once their classes exist.
-
+    // "Calibrate": its place, once the class exists.
+    // "FaceCapture": its place, once the class exists.
+    // "FaceCaptureSystem": its place, once the class exists.
+    // "FollowManager": its place, once the class exists.
     InitRTTIOnStart<LEAlgorithmManager, Object>();
     InitRTTIOnStart<LEAlgorithmResult, Object>();
     InitRTTIOnStart<LTGCalibrationType, LTGCalibrationType>();
@@ -60,13 +64,72 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<Zask::LTGFaceAction, Zask::LTGFaceAction>();
     InitRTTIOnStart<LTGPersonKeyPointType, LTGPersonKeyPointType>();
     InitRTTIOnStart<Zask::LTGSnapShotRet, Zask::LTGSnapShotRet>();
-    // The result views follow in their fixed order once they exist; their
-    // enumerations keep their places among them.
+    // "JointInfoInterface": its place, once the class exists.
+    // "JointV2InfoInterface": its place, once the class exists.
+    InitRTTIOnStart<Face106Interface, Object>();
+    InitRTTIOnStart<FaceExtraInterface, Object>();
+    InitRTTIOnStart<FaceMouthMaskInterface, Object>();
+    InitRTTIOnStart<FaceTeethMaskInterface, Object>();
+    InitRTTIOnStart<FaceFaceMaskInterface, Object>();
+    InitRTTIOnStart<FaceOcclusionInterface, Object>();
+    // "AvatarDriveInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<FaceAttributeInterface, Object>();
     InitRTTIOnStart<Zask::LTGFaceAttrGender, Zask::LTGFaceAttrGender>();
     InitRTTIOnStart<Zask::LTGFaceAttrExpression, Zask::LTGFaceAttrExpression>();
+    // "CatFaceInterface": its place, once the class exists.
+    // "MattingResultInterface": its place, once the class exists.
+    // "HairResultInterface": its place, once the class exists.
+    // "SkyResultInterface": its place, once the class exists.
+    // "HandInfoInterface": its place, once the class exists.
+    // "HandMaskInfoInterface": its place, once the class exists.
     InitRTTIOnStart<Zask::LTGHandAction, Zask::LTGHandAction>();
+    // "SkeletonInfoInterface": its place, once the class exists.
+    // "ActionDetectInfoInterface": its place, once the class exists.
+    // "ActionRecognitionInfoInterface": its place, once the class exists.
+    // "ARScanInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<FaceGanInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGObjectType, Zask::LTGObjectType>();
+    // "ObjectDetectInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<FacePetInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGFacePetType, Zask::LTGFacePetType>();
+    // "ClothesSegInfoInterface": its place, once the class exists.
+    // "BuildingSegInfoInterface": its place, once the class exists.
+    // "SceneNormalInfoInterface": its place, once the class exists.
+    // "HeadSegInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<FacePartBeautyInfoInterface, Object>();
+    InitRTTIOnStart<FacePartBeautyConfigInterface, Object>();
+    // "TarselInfoInterface": its place, once the class exists.
+    // "SceneRecogInfoInterface": its place, once the class exists.
+    // "MugResultInterface": its place, once the class exists.
+    // "FaceMeshInfoInterface": its place, once the class exists.
+    // "FaceMeshConfigInterface": its place, once the class exists.
+    // "SlamTouchInfoInterface": its place, once the class exists.
+    // "SlamHitResultInterface": its place, once the class exists.
+    // "SlamCircleInterface": its place, once the class exists.
+    // "SlamResultInterface": its place, once the class exists.
+    // "BlingResultInterface": its place, once the class exists.
+    InitRTTIOnStart<LaughGanInfoInterface, Object>();
+    // "GroundSegResultInterface": its place, once the class exists.
+    // "FootInfoInterface": its place, once the class exists.
+    // "FootMaskInfoInterface": its place, once the class exists.
+    // "KavenoInfoInterface": its place, once the class exists.
+    // "SceneRecogV3InfoInterface": its place, once the class exists.
+    // "HeadFittingInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<GazeEstimationInfoInterface, Object>();
+    InitRTTIOnStart<TeethInfoInterface, Object>();
+    // "NailInfoInterface": its place, once the class exists.
+    // "NailKeyPointInfoInterface": its place, once the class exists.
+    // "MemojiMatchResourceInfoInterface": its place, once the class exists.
+    // "MemojiMatchEmbeddingInfoInterface": its place, once the class exists.
+    // "MemojiMatchMessageInterface": its place, once the class exists.
+    // "MangaInfoInterface": its place, once the class exists.
+    // "HdrNetInfoInterface": its place, once the class exists.
+    // "TrackingArInfoInterface": its place, once the class exists.
+    // "HandObjectSegInfoInterface": its place, once the class exists.
+    // "ObjectTrackInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<FaceNewLandmarkInfoInterface, Object>();
+    // "AfterEffectInfoInterface": its place, once the class exists.
+    // "WatchTryonInfoInterface": its place, once the class exists.
 }
 
 }  // namespace LustrinEngine

@@ -64,6 +64,22 @@ class MangaInfo;
 
 namespace LustrinEngine {
 
+class Face106Interface;
+class FaceExtraInterface;
+class FaceMouthMaskInterface;
+class FaceTeethMaskInterface;
+class FaceFaceMaskInterface;
+class FaceOcclusionInterface;
+class FaceAttributeInterface;
+class GazeEstimationInfoInterface;
+class FacePetInfoInterface;
+class FaceGanInfoInterface;
+class FacePartBeautyInfoInterface;
+class FacePartBeautyConfigInterface;
+class TeethInfoInterface;
+class LaughGanInfoInterface;
+class FaceNewLandmarkInfoInterface;
+
 // True for "" and for exactly "nil": what a script sends for an omitted name.
 bool isEmpty(const std::string& name);
 
@@ -106,39 +122,40 @@ public:
     // outside it.
     const Zask::ZaskBlitImage* getBlitImage() const;
     int32_t getFaceCount() const;
-    const Zask::Face106* getFaceBaseInfo(int32_t index) const;
-    // Null when the face node produced no extra landmarks.
-    const Zask::FaceExtra* getFaceExtraInfo(int32_t index) const;
-    // Null when the face has no mask of the kind this frame (size 0).
-    const Zask::FaceMaskRecord* getFaceMouthMask(int32_t index) const;
-    const Zask::FaceMaskRecord* getFaceTeethMask(int32_t index) const;
-    const Zask::FaceMaskRecord* getFaceFaceMask(int32_t index) const;
-    const Zask::FaceOcclusion* getFaceOcclusion(int32_t index) const;
+    Face106Interface* getFaceBaseInfo(int index) const;
+    FaceExtraInterface* getFaceExtraInfo(int index) const;
+    FaceMouthMaskInterface* getFaceMouthMask(int index) const;
+    FaceTeethMaskInterface* getFaceTeethMask(int index) const;
+    FaceFaceMaskInterface* getFaceFaceMask(int index) const;
+    FaceOcclusionInterface* getFaceOcclusion(int index) const;
     int32_t getHandCount() const;
     const Zask::HandInfo* getHandInfo(int32_t index) const;
     const Zask::HandMaskInfo* getHandMaskInfo() const;
     int32_t getFaceAttributeCount() const;
-    const Zask::FaceAttribute* getFaceAttributeInfo(int32_t index) const;
+    FaceAttributeInterface* getFaceAttributeInfo(int index) const;
     int32_t getGazeEstimationCount() const;
-    const Zask::GazeEstimationInfo* getGazeEstimationInfo(int32_t index) const;
+    GazeEstimationInfoInterface* getGazeEstimationInfo(int index) const;
     int32_t getSkeletonCount() const;
     const Zask::SkeletonInfo* getSkeletonInfo(int32_t index) const;
     const Zask::JointInfo* getJointInfo() const;
     const Zask::JointV2Info* getJointV2Info() const;
     const Zask::BlingResult* getBlingResult() const;
     int32_t getFacePetInfoCount() const;
-    const Zask::FacePetInfo* getFacePetInfo(int32_t index) const;
+    FacePetInfoInterface* getFacePetInfo(int index) const;
+    // Cats only: the count, and the n-th cat among all pets.
+    int getCatFacePetInfoCount() const;
+    FacePetInfoInterface* getCatFacePetInfo(int n) const;
     const Zask::HairResult* getHairInfo() const;
     const Zask::HdrNetInfo* getHdrNetInfo() const;
     const Zask::BuildingSegInfo* getBuildingSegInfo() const;
     const Zask::GroundSegResult* getGroundSegInfo() const;
     int32_t getFaceGanInfoCount() const;
-    const Zask::FaceGanInfo* getFaceGanInfo(int32_t index) const;
+    FaceGanInfoInterface* getFaceGanInfo(int index) const;
     int32_t getFacePartBeautyInfoCount() const;
-    const Zask::FacePartBeautyFace* getFacePartBeautyInfo(int32_t index) const;
-    // The pass configuration; writable because the adapter clears its
-    // new-result flag once it has posted the result.
-    Zask::FacePartBeautyInfo* getFacePartBeautyInfoConfig() const;
+    FacePartBeautyInfoInterface* getFacePartBeautyInfo(int index) const;
+    // The pass configuration (the adapter clears its new-result flag through
+    // the view's record once it has posted the result).
+    FacePartBeautyConfigInterface* getFacePartBeautyInfoConfig() const;
     // The face-part-beauty pass runs on the other pass's faces: exchanges
     // the face buffer with the one kept for the other pass (a missing one
     // counts as empty).
@@ -168,7 +185,7 @@ public:
     const Zask::SceneRecogInfo* getSceneRecogInfo(int32_t index) const;
     int32_t getSceneRecogInfoChoose() const;
     int32_t getTeethCount() const;
-    const Zask::TeethInfo* getTeethInfo(int32_t index) const;
+    TeethInfoInterface* getTeethInfo(int index) const;
     const Zask::TrackingArInfo* getTrackingArInfo() const;
     // The SLAM node's result; writable because the touch is marked handled.
     Zask::SlamResult* getSlamResult() const;
@@ -176,8 +193,10 @@ public:
     // index 0); the type's own record for an empty name, an unknown node or
     // a null buffer.
     Zask::SlamResult* getSlamRecordByName(const std::string& nodeName) const;
-    int32_t getLaughGanCount() const;
-    const Zask::LaughGanInfo* getLaughGanInfo(int32_t index) const;
+    int getLaughGanInfoCount() const;
+    LaughGanInfoInterface* getLaughGanInfo(int index) const;
+    int getFaceNewLandmarkInfoCount() const;
+    FaceNewLandmarkInfoInterface* getFaceNewLandmarkInfo(int index) const;
     int32_t getMangaCount() const;
     const Zask::MangaInfo* getMangaInfo(int32_t index) const;
     const Zask::MangaInfo* getBGMangaInfo() const;
@@ -186,9 +205,15 @@ protected:
     ~LEAlgorithmResult() override;
 
 private:
+    // The type's wrapper (made and cached on first use) in line with the
+    // type's buffer; null when the type is absent or holds a null buffer.
+    template <class Wrapper>
+    Wrapper* wrapperOf(int type) const;
+
     std::unordered_map<int, SharePtr<Zask::ZaskBuffer>> m_results;
     std::vector<ByName<SharePtr<Zask::ZaskBuffer>>> m_resultsByName;
-    std::unordered_map<int, SharePtr<ZaskBaseInterface>> m_wrappers;
+    // Getters are const to their readers but build and re-point views.
+    mutable std::unordered_map<int, SharePtr<ZaskBaseInterface>> m_wrappers;
     ByName<SharePtr<ZaskBaseInterface>> m_wrappersByName;
     bool m_maskDirty = true;
     SharePtr<Zask::ZaskBuffer> m_otherPassFace;

@@ -30,12 +30,6 @@ const Record* at(const std::vector<SharePtr<Record>>& records, int32_t index) {
     return records[static_cast<size_t>(index)].get();
 }
 
-template <class Record>
-const Zask::FaceMaskRecord* maskAt(const std::vector<SharePtr<Record>>& records, int32_t index) {
-    const Record* mask = at(records, index);
-    return mask && mask->face_mask_size > 0 && !mask->face_mask.empty() ? mask : nullptr;
-}
-
 }  // namespace
 
 const Zask::ZaskBlitImage* LEAlgorithmResult::getBlitImage() const {
@@ -49,36 +43,6 @@ static const Zask::FaceBuffer* faceBuffer(const LEAlgorithmResult& result) {
 int32_t LEAlgorithmResult::getFaceCount() const {
     const Zask::FaceBuffer* faces = faceBuffer(*this);
     return faces ? static_cast<int32_t>(faces->faces.size()) : 0;
-}
-
-const Zask::Face106* LEAlgorithmResult::getFaceBaseInfo(int32_t index) const {
-    const Zask::FaceBuffer* faces = faceBuffer(*this);
-    return faces ? at(faces->faces, index) : nullptr;
-}
-
-const Zask::FaceExtra* LEAlgorithmResult::getFaceExtraInfo(int32_t index) const {
-    const Zask::FaceBuffer* faces = faceBuffer(*this);
-    return faces ? at(faces->extras, index) : nullptr;
-}
-
-const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceMouthMask(int32_t index) const {
-    const Zask::FaceBuffer* faces = faceBuffer(*this);
-    return faces ? maskAt(faces->mouthMasks, index) : nullptr;
-}
-
-const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceTeethMask(int32_t index) const {
-    const Zask::FaceBuffer* faces = faceBuffer(*this);
-    return faces ? maskAt(faces->teethMasks, index) : nullptr;
-}
-
-const Zask::FaceMaskRecord* LEAlgorithmResult::getFaceFaceMask(int32_t index) const {
-    const Zask::FaceBuffer* faces = faceBuffer(*this);
-    return faces ? maskAt(faces->faceMasks, index) : nullptr;
-}
-
-const Zask::FaceOcclusion* LEAlgorithmResult::getFaceOcclusion(int32_t index) const {
-    const Zask::FaceBuffer* faces = faceBuffer(*this);
-    return faces ? at(faces->occlusions, index) : nullptr;
 }
 
 static const Zask::HandBuffer* handBuffer(const LEAlgorithmResult& result) {
@@ -109,11 +73,6 @@ int32_t LEAlgorithmResult::getFaceAttributeCount() const {
     return attributes ? static_cast<int32_t>(attributes->attributes.size()) : 0;
 }
 
-const Zask::FaceAttribute* LEAlgorithmResult::getFaceAttributeInfo(int32_t index) const {
-    const Zask::FaceAttributeBuffer* attributes = attributeBuffer(*this);
-    return attributes ? at(attributes->attributes, index) : nullptr;
-}
-
 static const Zask::GazeEstimationBuffer* gazeBuffer(const LEAlgorithmResult& result) {
     return dynamic_cast<const Zask::GazeEstimationBuffer*>(result.getResult(Zask::GAZE_ESTIMATION));
 }
@@ -121,11 +80,6 @@ static const Zask::GazeEstimationBuffer* gazeBuffer(const LEAlgorithmResult& res
 int32_t LEAlgorithmResult::getGazeEstimationCount() const {
     const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
     return gaze ? static_cast<int32_t>(gaze->infos.size()) : 0;
-}
-
-const Zask::GazeEstimationInfo* LEAlgorithmResult::getGazeEstimationInfo(int32_t index) const {
-    const Zask::GazeEstimationBuffer* gaze = gazeBuffer(*this);
-    return gaze ? at(gaze->infos, index) : nullptr;
 }
 
 static const Zask::SkeletonBuffer* skeletonBuffer(const LEAlgorithmResult& result) {
@@ -166,11 +120,6 @@ int32_t LEAlgorithmResult::getFacePetInfoCount() const {
     return pets ? static_cast<int32_t>(pets->pets.size()) : 0;
 }
 
-const Zask::FacePetInfo* LEAlgorithmResult::getFacePetInfo(int32_t index) const {
-    const Zask::FacePetDetectBuffer* pets = facePetBuffer(*this);
-    return pets ? at(pets->pets, index) : nullptr;
-}
-
 const Zask::HairResult* LEAlgorithmResult::getHairInfo() const {
     const auto* hair = dynamic_cast<const Zask::HairColorBuffer*>(getResult(Zask::HAIR));
     return hair ? hair->result.get() : nullptr;
@@ -185,25 +134,9 @@ int32_t LEAlgorithmResult::getFaceGanInfoCount() const {
     return faces ? static_cast<int32_t>(faces->faces.size()) : 0;
 }
 
-const Zask::FaceGanInfo* LEAlgorithmResult::getFaceGanInfo(int32_t index) const {
-    const Zask::FaceGanBuffer* faces = faceGanBuffer(*this);
-    return faces ? at(faces->faces, index) : nullptr;
-}
-
-Zask::FacePartBeautyInfo* LEAlgorithmResult::getFacePartBeautyInfoConfig() const {
-    const auto* beauty = dynamic_cast<const Zask::FacePartBeautyBuffer*>(getResult(Zask::FACE_PART_BEAUTY));
-    return beauty ? beauty->info.get() : nullptr;
-}
-
 int32_t LEAlgorithmResult::getFacePartBeautyInfoCount() const {
-    const Zask::FacePartBeautyInfo* info = getFacePartBeautyInfoConfig();
-    return info ? static_cast<int32_t>(info->faces.size()) : 0;
-}
-
-const Zask::FacePartBeautyFace* LEAlgorithmResult::getFacePartBeautyInfo(int32_t index) const {
-    const Zask::FacePartBeautyInfo* info = getFacePartBeautyInfoConfig();
-    if (!info || index < 0 || static_cast<size_t>(index) >= info->faces.size()) return nullptr;
-    return &info->faces[static_cast<size_t>(index)];
+    const auto* beauty = dynamic_cast<const Zask::FacePartBeautyBuffer*>(getResult(Zask::FACE_PART_BEAUTY));
+    return beauty && beauty->info.get() ? static_cast<int32_t>(beauty->info->faces.size()) : 0;
 }
 
 void LEAlgorithmResult::setOtherPassFaceBuffer(Zask::ZaskBuffer* buffer) {

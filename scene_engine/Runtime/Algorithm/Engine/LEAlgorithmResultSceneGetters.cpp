@@ -122,10 +122,6 @@ int32_t LEAlgorithmResult::getTeethCount() const {
     return countOf(listOf<Zask::TeethBuffer>(*this, Zask::TEETH, &Zask::TeethBuffer::faces));
 }
 
-const Zask::TeethInfo* LEAlgorithmResult::getTeethInfo(int32_t index) const {
-    return entryOf(listOf<Zask::TeethBuffer>(*this, Zask::TEETH, &Zask::TeethBuffer::faces), index);
-}
-
 const Zask::TrackingArInfo* LEAlgorithmResult::getTrackingArInfo() const {
     const auto* tracking = bufferOf<Zask::TrackingArBuffer>(*this, Zask::TRACKING_AR);
     return tracking ? tracking->info.get() : nullptr;
@@ -148,14 +144,6 @@ Zask::SlamResult* LEAlgorithmResult::getSlamRecordByName(const std::string& node
         return slam ? slam->result.get() : getSlamResult();
     }
     return getSlamResult();
-}
-
-int32_t LEAlgorithmResult::getLaughGanCount() const {
-    return countOf(listOf<Zask::LaughGanBuffer>(*this, Zask::LAUGH_GAN, &Zask::LaughGanBuffer::faces));
-}
-
-const Zask::LaughGanInfo* LEAlgorithmResult::getLaughGanInfo(int32_t index) const {
-    return entryOf(listOf<Zask::LaughGanBuffer>(*this, Zask::LAUGH_GAN, &Zask::LaughGanBuffer::faces), index);
 }
 
 int32_t LEAlgorithmResult::getMangaCount() const {

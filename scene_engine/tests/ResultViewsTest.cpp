@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
+#include "foundation/tests/EngineLogCapture.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+#include "scene_engine/tests/EngineFixture.h"
+
+namespace calv_testing {
+namespace {
+
+using namespace LustrinEngine;
+
+template <class T>
+SharePtr<T> make() {
+    return SharePtr<T>(new T());
+}
+
+// ---------------------------------------------------------------- reflection
+
+class ResultViewRecords : public EngineTest {};
+
+TEST_F(ResultViewRecords, PropertiesInTableOrderGetterOnly) {
+    const std::vector<std::pair<const char*, std::vector<const char*>>> classes = {
+        {"Face106Interface",
+         {"rect", "score", "points_array", "visibility_array", "yaw", "pitch", "roll", "eye_dist", "ID",
+          "tracking_cnt"}},
+        {"FaceExtraInterface",
+         {"eye_count", "eyebrow_count", "lips_count", "iris_count", "eye_left", "eye_right", "eyebrow_left",
+          "eyebrow_right", "lips", "left_iris", "right_iris"}},
+        {"FaceMouthMaskInterface", {"face_mask_size", "face_mask", "warp_mat", "ID", "image"}},
+        {"FaceTeethMaskInterface", {"face_mask_size", "face_mask", "warp_mat", "ID", "image"}},
+        {"FaceFaceMaskInterface", {"face_mask_size", "face_mask", "warp_mat", "ID", "image"}},
+        {"FaceOcclusionInterface", {"prob", "id"}},
+        {"FaceAttributeInterface", {"age", "attractive", "happyScore", "exp_probs", "boyProb", "gender", "exp_type"}},
+        {"FacePetInfoInterface",
+         {"face_pet_type", "rect", "score", "points_array", "yaw", "pitch", "roll", "Id", "action"}},
+        {"FacePartBeautyConfigInterface", {"faceNum", "faceNum0", "faceNum1", "distance", "faceChange", "together"}},
+        {"FacePartBeautyInfoInterface", {"beauty_id", "beauty_score", "features"}},
+        {"FaceNewLandmarkInfoInterface", {"faceID", "points"}},
+        {"GazeEstimationInfoInterface",
+         {"face_id", "valid", "head_r", "head_t", "leye_pos", "reye_pos", "leye_gaze", "reye_gaze", "mid_gaze",
+          "leye_pos2d", "reye_pos2d", "leye_gaze2d", "reye_gaze2d"}},
+        {"TeethInfoInterface", {"face_id", "teeth_pts", "face_count", "image_width", "image_height"}},
+        {"FaceGanInfoInterface",
+         {"faceID", "doubleRate", "plumpRate", "objectType", "outWidth", "outHeight", "outChannel", "affine", "rect",
+          "image_width", "image_height", "data"}},
+        {"LaughGanInfoInterface",
+         {"faceID", "affine", "width", "height", "image_width", "image_height", "image_data", "image"}},
+    };
+    for (const auto& entry : classes) {
+        SCOPED_TRACE(entry.first);
+        RTTI* record = RTTI::getRTTI(entry.first);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->getTypeName().str(), std::string("LustrinEngine::") + entry.first);
+        EXPECT_EQ(record->getParent(), Object::getRTTIStatic());
+        EXPECT_GE(record->getPoolIndex(), 0);
+        ASSERT_EQ(record->getProperties().size(), entry.second.size());
+        for (size_t i = 0; i < entry.second.size(); ++i) {
+            const Property* p = record->getProperties()[i];
+            EXPECT_EQ(p->getName(), entry.second[i]);
+            EXPECT_EQ(p->getFlags(), 2);
+            EXPECT_NE(p->getGetter(), nullptr);
+            EXPECT_EQ(p->getSetter(), nullptr) << p->getName();
+            EXPECT_EQ(p->getGetter()->getName(), std::string("get") + entry.second[i]);
+        }
+    }
+    Method* hasAction = RTTI::getRTTI("Face106Interface")->getMethod(Name("hasAction"), false);
+    ASSERT_NE(hasAction, nullptr);
+    ASSERT_EQ(hasAction->getArgs().size(), 1u);
+    EXPECT_EQ(hasAction->getArgs()[0].name, "action");
+    ASSERT_NE(RTTI::getRTTI("LEAlgorithmManager"), nullptr);
+    ASSERT_NE(RTTI::getRTTI("LEAlgorithmResult"), nullptr);
+}
+
+TEST_F(ResultViewRecords, EnumMembers) {
+    auto entries = [](const char* name) {
+        std::vector<std::pair<std::string, int>> out;
+        for (const auto& e : RTTI::getRTTI(name)->getEnumEntries()) out.emplace_back(e.first.str(), e.second);
+        return out;
+    };
+    EXPECT_EQ(entries("SnapShotRet"),
+              (std::vector<std::pair<std::string, int>>{{"Disable", 0}, {"True", 2}, {"False", 1}}));
+    auto hand = entries("HandAction");
+    ASSERT_EQ(hand.size(), 49u);
+    EXPECT_EQ(hand[19], (std::pair<std::string, int>{"UNKNOWN", 19}));
+    EXPECT_EQ(hand[39], (std::pair<std::string, int>{"NARUTO7", 39}));
+    EXPECT_EQ(hand[47], (std::pair<std::string, int>{"MAX_COUNT", 47}));
+    EXPECT_EQ(hand[48], (std::pair<std::string, int>{"UNDETECT", 99}));
+    for (int v = 48; v < 99; ++v) EXPECT_EQ(RTTI::getRTTI("HandAction")->getEnumName(v).str(), "") << v;
+    EXPECT_EQ(entries("FaceAttrGender"),
+              (std::vector<std::pair<std::string, int>>{{"UNKNOWN", -1}, {"MALE", 1}, {"FEMALE", 2}}));
+    EXPECT_EQ(entries("FaceAction").size(), 9u);
+    EXPECT_EQ(entries("LEPersonKeyPointType").back(), (std::pair<std::string, int>{"kLeftHand", 19}));
+    EXPECT_EQ(entries("CalibrationType").back(), (std::pair<std::string, int>{"UNKNOW", 255}));
+    // Not in the start-up registration: no members.
+    EXPECT_EQ(RTTI::getRTTI("TrackerType"), nullptr);
+}
+
+// ---------------------------------------------------------------- views over records
+
+TEST(ResultViews, HasActionRows) {
+    auto face = make<Zask::Face106>();
+    face->action = 2 | 4 | 64;
+    auto view = make<Face106Interface>();
+    view->setRecord(face.get());
+    struct Row {
+        unsigned action;
+        bool expected;
+    };
+    for (const Row& row : {Row{0, false}, Row{2, true}, Row{2 + 4, true}, Row{2 + 8, false}, Row{128, false},
+                           Row{2 + 4 + 64, true}})
+        EXPECT_EQ(view->hasAction(row.action), row.expected) << row.action;
+    EXPECT_FALSE(make<Face106Interface>()->hasAction(2)) << "no record";
+}
+
+TEST(ResultViews, ArraysShareTheRecordsStorage) {
+    auto face = make<Zask::Face106>();
+    face->points_array = {Vector2f(0.25f, 0.5f), Vector2f(0.75f, 1.0f)};
+    face->rect[0] = 1.f;
+    face->rect[3] = 4.f;
+    auto view = make<Face106Interface>();
+    view->setRecord(face.get());
+    PrimitiveVector<Vector2f> points = view->points_array();
+    EXPECT_EQ(points.items().data(), face->points_array.data());
+    EXPECT_EQ(view->rect(), Rect(1.f, 0.f, 0.f, 4.f));
+
+    // Other shapes come as fresh arrays of the view's type.
+    auto teeth = make<Zask::TeethInfo>();
+    teeth->points = {1.f, 2.f, 3.f, 4.f, 5.f};
+    auto teethView = make<TeethInfoInterface>();
+    teethView->setRecord(teeth.get());
+    ASSERT_EQ(teethView->teethPts().size(), 2);
+    EXPECT_EQ(teethView->teethPts()[1], Vector2f(3.f, 4.f));
+    auto gaze = make<Zask::GazeEstimationInfo>();
+    gaze->head_r[2] = 7.f;
+    auto gazeView = make<GazeEstimationInfoInterface>();
+    gazeView->setRecord(gaze.get());
+    ASSERT_EQ(gazeView->head_r().size(), 3);
+    EXPECT_FLOAT_EQ(gazeView->head_r()[2], 7.f);
+}
+
+TEST(ResultViews, WithoutARecordEverythingIsEmpty) {
+    auto face = make<Face106Interface>();
+    EXPECT_EQ(face->score(), 0.f);
+    EXPECT_EQ(face->ID(), 0);
+    EXPECT_EQ(face->rect(), Rect());
+    EXPECT_TRUE(face->points_array().empty());
+    auto gan = make<FaceGanInfoInterface>();
+    EXPECT_TRUE(CompareApproximately(gan->affineMatrix(), Matrix4x4f::identity, 1e-6f));
+    ASSERT_NE(gan->Convert2Image().get(), nullptr);
+    EXPECT_EQ(gan->Convert2Image()->getWidth(), 0);
+}
+
+// One row per image property: size, format and the record's own bytes.
+TEST(ResultViews, ImagesWrapTheRecordsBytesWithinTheArray) {
+    struct Row {
+        const char* name;
+        int width;
+        int height;
+        size_t bytes;
+        int channels;  // of the property's format
+        bool image;
+    };
+    auto maskImage = [](int size, size_t bytes) {
+        auto mask = make<Zask::FaceMouthMask>();
+        mask->face_mask_size = size;
+        mask->face_mask.assign(bytes, 7);
+        auto view = make<FaceMouthMaskInterface>();
+        view->setRecord(mask.get());
+        return std::make_pair(mask, view->Convert2Image());
+    };
+    for (const Row& row : {Row{"mask 4", 4, 4, 16, 1, true}, Row{"mask 0", 0, 0, 0, 1, false},
+                           Row{"mask short", 4, 4, 15, 1, false}, Row{"mask negative", -4, -4, 16, 1, false}}) {
+        SCOPED_TRACE(row.name);
+        auto made = maskImage(row.width, row.bytes);
+        ASSERT_NE(made.second.get(), nullptr) << "an empty image, not null";
+        if (row.image) {
+            EXPECT_EQ(made.second->getWidth(), row.width);
+            EXPECT_EQ(made.second->getHeight(), row.height);
+            EXPECT_EQ(made.second->getFormat(), LTGPixelFormat::L8Unorm);
+            EXPECT_EQ(made.second->getData(), made.first->face_mask.data());
+        } else {
+            EXPECT_EQ(made.second->getWidth(), 0);
+            EXPECT_EQ(made.second->getData(), nullptr);
+        }
+    }
+    // "data" is three bytes a pixel whatever "outChannel" says.
+    for (int channel : {1, 3, 4}) {
+        SCOPED_TRACE(channel);
+        auto gan = make<Zask::FaceGanInfo>();
+        gan->outWidth = 2;
+        gan->outHeight = 3;
+        gan->outChannel = channel;
+        gan->data.assign(static_cast<size_t>(2 * 3 * channel), 1);
+        auto view = make<FaceGanInfoInterface>();
+        view->setRecord(gan.get());
+        SharePtr<Image> image = view->Convert2Image();
+        if (channel >= 3) {
+            EXPECT_EQ(image->getWidth(), 2);
+            EXPECT_EQ(image->getFormat(), LTGPixelFormat::RGB8Unorm);
+            EXPECT_EQ(image->getData(), gan->data.data());
+        } else {
+            EXPECT_EQ(image->getWidth(), 0) << "6 bytes cannot hold 2 x 3 RGB pixels";
+        }
+    }
+    auto laugh = make<Zask::LaughGanInfo>();
+    laugh->width = 1;
+    laugh->height = 1;
+    laugh->image = {1, 2, 3};
+    auto laughView = make<LaughGanInfoInterface>();
+    laughView->setRecord(laugh.get());
+    SharePtr<Image> first = laughView->Convert2Image();
+    SharePtr<Image> second = laughView->Convert2Image();
+    EXPECT_NE(first.get(), second.get()) << "a new image per read";
+    EXPECT_EQ(first->getData(), second->getData());
+}
+
+// ---------------------------------------------------------------- getters and wrappers
+
+struct FaceFrame {
+    SharePtr<LEAlgorithmResult> result = make<LEAlgorithmResult>();
+    SharePtr<Zask::FaceBuffer> buffer = make<Zask::FaceBuffer>();
+
+    explicit FaceFrame(int faces) {
+        for (int i = 0; i < faces; ++i) {
+            auto face = make<Zask::Face106>();
+            face->ID = 10 + i;
+            face->points_array.assign(106, Vector2f(0.1f * i, 0.5f));
+            buffer->faces.push_back(face);
+            buffer->occlusions.push_back(make<Zask::FaceOcclusion>());
+        }
+        result->addResult(ALGORITHM_FACE, buffer.get());
+    }
+};
+
+TEST(ResultGetters, FaceViewsByIndexStayTheSameWithinAFrame) {
+    FaceFrame frame(2);
+    LEAlgorithmResult& r = *frame.result.get();
+    EXPECT_EQ(r.getFaceCount(), 2);
+    Face106Interface* first = r.getFaceBaseInfo(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ID(), 10);
+    EXPECT_EQ(r.getFaceBaseInfo(1)->ID(), 11);
+    EXPECT_EQ(r.getFaceBaseInfo(2), nullptr);
+    EXPECT_EQ(r.getFaceBaseInfo(-1), nullptr);
+    EXPECT_EQ(r.getFaceBaseInfo(0), first) << "no new view within the frame";
+    EXPECT_EQ(r.getFaceOcclusion(1)->record(), frame.buffer->occlusions[1].get());
+    EXPECT_EQ(r.getFaceExtraInfo(0), nullptr) << "the list is empty";
+
+    // A list that shrinks within the frame releases the views past its end.
+    SharePtr<Face106Interface> second(r.getFaceBaseInfo(1));
+    const int held = second->getRefCount();
+    frame.buffer->faces.resize(1);
+    EXPECT_EQ(r.getFaceBaseInfo(1), nullptr);
+    EXPECT_EQ(second->getRefCount(), held - 1);
+
+    // The next frame: new views over the new records.
+    r.clearResults();
+    FaceFrame next(1);
+    r.addResult(ALGORITHM_FACE, next.buffer.get());
+    Face106Interface* again = r.getFaceBaseInfo(0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->record(), next.buffer->faces[0].get());
+}
+
+TEST(ResultGetters, AbsentNullAndWrongClassBuffersGiveNoViews) {
+    auto r = make<LEAlgorithmResult>();
+    EXPECT_EQ(r->getFaceBaseInfo(0), nullptr);
+    r->addResult(ALGORITHM_FACE, SharePtr<Zask::ZaskBuffer>());
+    EXPECT_EQ(r->getFaceBaseInfo(0), nullptr);
+    EXPECT_EQ(r->getFaceCount(), 0);
+    calv_testing::EngineLogCapture log;
+    SharePtr<Zask::HandBuffer> hands(new Zask::HandBuffer());
+    r->addResult(ALGORITHM_FACE, hands.get());
+    EXPECT_EQ(r->getFaceBaseInfo(0), nullptr);
+    EXPECT_EQ(r->getFaceBaseInfo(0), nullptr);
+    EXPECT_LE(log.count("read as absent"), 1);
+}
+
+TEST(ResultGetters, CatsAmongPets) {
+    auto r = make<LEAlgorithmResult>();
+    SharePtr<Zask::FacePetDetectBuffer> pets(new Zask::FacePetDetectBuffer());
+    for (int type : {1, 2, 1}) {
+        auto pet = make<Zask::FacePetInfo>();
+        pet->face_pet_type = type;
+        pets->pets.push_back(pet);
+    }
+    pets->pets.push_back(SharePtr<Zask::FacePetInfo>());  // a null entry counts as nothing
+    r->addResult(ALGORITHM_FACE_PET_DETECT, pets.get());
+    EXPECT_EQ(r->getFacePetInfoCount(), 4);
+    EXPECT_EQ(r->getCatFacePetInfoCount(), 2);
+    ASSERT_NE(r->getCatFacePetInfo(1), nullptr);
+    EXPECT_EQ(r->getCatFacePetInfo(1)->record(), pets->pets[2].get());
+    EXPECT_EQ(r->getCatFacePetInfo(2), nullptr);
+    EXPECT_EQ(r->getCatFacePetInfo(-1), nullptr);
+    EXPECT_EQ(r->getFacePetInfo(1)->face_pet_type(), Zask::FACE_PET_DOG);
+}
+
+TEST(ResultGetters, FacePartBeautyFacesAndConfiguration) {
+    auto r = make<LEAlgorithmResult>();
+    SharePtr<Zask::FacePartBeautyBuffer> beauty(new Zask::FacePartBeautyBuffer());
+    r->addResult(ALGORITHM_FACE_PART_BEAUTY, beauty.get());
+    EXPECT_EQ(r->getFacePartBeautyInfoConfig(), nullptr) << "no configuration record";
+    beauty->info = make<Zask::FacePartBeautyInfo>();
+    beauty->info->faceNum = 2;
+    beauty->info->faces.resize(1);
+    beauty->info->faces[0].beauty_id = 5;
+    beauty->info->faces[0].beauty_score = {3.7f, 1.2f};
+    beauty->info->faces[0].features = {0.5f};
+    ASSERT_NE(r->getFacePartBeautyInfoConfig(), nullptr);
+    EXPECT_EQ(r->getFacePartBeautyInfoConfig()->faceNum(), 2);
+    FacePartBeautyInfoInterface* face = r->getFacePartBeautyInfo(0);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->beautyId(), 5);
+    EXPECT_EQ(face->beautyScore().items(), (std::vector<int>{3, 1}));
+    EXPECT_EQ(face->features().items().data(), beauty->info->faces[0].features.data());
+    EXPECT_EQ(r->getFacePartBeautyInfo(1), nullptr);
+}
+
+// A kept view, array and image read last frame's values after the store
+// moved on and the graph dropped its buffers.
+TEST(ResultGetters, KeptViewsOutliveTheirFrame) {
+    SharePtr<Face106Interface> view;
+    PrimitiveVector<Vector2f> points;
+    SharePtr<Image> mask;
+    auto r = make<LEAlgorithmResult>();
+    {
+        FaceFrame frame(1);
+        auto record = make<Zask::FaceFaceMask>();
+        record->face_mask_size = 2;
+        record->face_mask = {1, 2, 3, 4};
+        frame.buffer->faceMasks.push_back(record);
+        r->addResult(ALGORITHM_FACE, frame.buffer.get());
+        view = SharePtr<Face106Interface>(r->getFaceBaseInfo(0));
+        points = view->points_array();
+        mask = r->getFaceFaceMask(0)->Convert2Image();
+        r->clearResults();
+    }
+    EXPECT_EQ(view->ID(), 10);
+    EXPECT_EQ(points.size(), 106);
+    EXPECT_FLOAT_EQ(points[105].y, 0.5f);
+    ASSERT_NE(mask->getData(), nullptr);
+    EXPECT_EQ(static_cast<const uint8_t*>(mask->getData())[3], 4);
+}
+
+}  // namespace
+}  // namespace calv_testing
