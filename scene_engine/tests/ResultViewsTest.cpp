@@ -7,6 +7,7 @@
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
@@ -54,6 +55,25 @@ TEST_F(ResultViewRecords, PropertiesInTableOrderGetterOnly) {
           "image_width", "image_height", "data"}},
         {"LaughGanInfoInterface",
          {"faceID", "affine", "width", "height", "image_width", "image_height", "image_data", "image"}},
+        {"JointInfoInterface", {"jointNum", "key_points_xy", "key_points_r", "key_points_type"}},
+        {"JointV2InfoInterface", {"number", "key_points_xy", "key_points_detected"}},
+        {"HandInfoInterface",
+         {"ID", "rect", "action", "rot_angle", "score", "rot_angle_bothhand", "key_points_xy", "key_points_is_detect",
+          "key_points_extension_xy", "key_points_extension_is_detect", "key_points_3d", "key_points_3d_is_detect",
+          "scale", "seq_action", "segment_data", "segment_width", "segment_height", "left_prob", "ring_r_trans",
+          "ring_rt_trans", "ring_render_mode", "mask_width", "mask_height", "image"}},
+        {"HandMaskInfoInterface", {"mask", "mask_width", "mask_height", "mask_image"}},
+        {"SkeletonInfoInterface",
+         {"ID", "rect", "key_points_xy", "key_points_detected", "key_points_score", "orientation"}},
+        {"ActionDetectInfoInterface", {"ID", "index", "staticResult", "sequenceResult"}},
+        {"ActionRecognitionInfoInterface", {"isValid", "actionLabel", "actionScore"}},
+        {"FootInfoInterface",
+         {"footId", "box", "left_prob", "foot_prob", "is_left", "key_points_xy", "key_points_is_detect", "segment",
+          "segment_box", "u_model", "transMat"}},
+        {"FootMaskInfoInterface", {"mask", "mask2", "mask_width", "mask_height", "mask_image", "mask_image2"}},
+        {"NailInfoInterface", {"width", "height", "rtNum", "alpha_data", "alpha_image"}},
+        {"NailKeyPointInfoInterface", {"nailRect", "kpts", "cls"}},
+        {"WatchTryonInfoInterface", {"modelViewMatrix", "isLeft", "vertices", "triangles"}},
     };
     for (const auto& entry : classes) {
         SCOPED_TRACE(entry.first);
@@ -349,6 +369,74 @@ TEST(ResultGetters, KeptViewsOutliveTheirFrame) {
     EXPECT_FLOAT_EQ(points[105].y, 0.5f);
     ASSERT_NE(mask->getData(), nullptr);
     EXPECT_EQ(static_cast<const uint8_t*>(mask->getData())[3], 4);
+}
+
+TEST(ResultGetters, BodyFamilyRows) {
+    auto r = make<LEAlgorithmResult>();
+    SharePtr<Zask::HandBuffer> hands(new Zask::HandBuffer());
+    auto hand = make<Zask::HandInfo>();
+    hand->action = static_cast<Zask::LTGHandAction>(99);
+    hand->ring_mask_width = 8;
+    hand->ring_mask_height = 8;
+    hands->hands.push_back(hand);
+    r->addResult(ALGORITHM_HAND, hands.get());
+    ASSERT_NE(r->getHandInfo(0), nullptr);
+    EXPECT_EQ(r->getHandMaskInfo(), nullptr) << "no mask record";
+    EXPECT_EQ(int(r->getHandInfo(0)->action()), 99);
+    EXPECT_EQ(r->getHandInfo(0)->Convert2Image()->getWidth(), 0) << "the segment size, not the ring mask's";
+    hands->mask = make<Zask::HandMaskInfo>();
+    ASSERT_NE(r->getHandMaskInfo(), nullptr);
+    EXPECT_EQ(r->getHandMaskInfo()->record(), hands->mask.get());
+
+    SharePtr<Zask::Joints1Buffer> joints1(new Zask::Joints1Buffer());
+    SharePtr<Zask::Joints2Buffer> joints2(new Zask::Joints2Buffer());
+    r->addResult(ALGORITHM_JOINTS1, joints1.get());
+    r->addResult(ALGORITHM_JOINTS2, joints2.get());
+    EXPECT_EQ(r->getJointInfo(), nullptr) << "no first record";
+    joints1->joints = make<Zask::JointInfo>();
+    joints2->joints = make<Zask::JointV2Info>();
+    ASSERT_NE(r->getJointInfo(), nullptr);
+    ASSERT_NE(r->getJointV2Info(), nullptr);
+    EXPECT_EQ(r->getJointInfo()->record(), joints1->joints.get());
+    EXPECT_EQ(r->getJointV2Info()->record(), joints2->joints.get());
+
+    SharePtr<Zask::ActionDetectBuffer> actions(new Zask::ActionDetectBuffer());
+    auto action = make<Zask::ActionDetectInfo>();
+    action->staticResult = int64_t(1) << 40;
+    actions->actions.push_back(action);
+    r->addResult(ALGORITHM_ACTION_DETECT, actions.get());
+    EXPECT_EQ(r->getActionDetectCount(), 1);
+    EXPECT_EQ(r->getActionDetectInfo(0)->staticResult(), 1LL << 40);
+
+    SharePtr<Zask::NailBuffer> nails(new Zask::NailBuffer());
+    auto nail = make<Zask::NailKeyPointInfo>();
+    nail->cls = 255;
+    nails->keyPoints.push_back(nail);
+    r->addResult(ALGORITHM_NAIL, nails.get());
+    EXPECT_EQ(r->getNailInfo(), nullptr);
+    EXPECT_EQ(r->getNailKeyPointInfoCount(), 1);
+    EXPECT_EQ(r->getNailKeyPointInfo(0)->cls(), 255);
+
+    SharePtr<Zask::FootBuffer> feet(new Zask::FootBuffer());
+    feet->mask = make<Zask::FootMaskInfo>();
+    feet->mask->mask_width = 2;
+    feet->mask->mask_height = 1;
+    feet->mask->firstFootMask = {1, 2};
+    r->addResult(ALGORITHM_FOOT, feet.get());
+    ASSERT_NE(r->getFootMaskInfo(), nullptr);
+    EXPECT_EQ(r->getFootMaskInfo()->Convert2Image()->getWidth(), 2);
+    EXPECT_EQ(r->getFootMaskInfo()->Convert2Image2()->getWidth(), 0) << "an empty second mask";
+
+    SharePtr<Zask::ActionRecognitionBuffer> recognised(new Zask::ActionRecognitionBuffer());
+    recognised->valid = true;
+    recognised->actions = {make<Zask::ActionRecognitionInfo>(), make<Zask::ActionRecognitionInfo>()};
+    r->addResult(ALGORITHM_ACTION_RECOGNITION, recognised.get());
+    EXPECT_TRUE(r->getActionRecognitionIsExecuted());
+    EXPECT_EQ(r->getActionRecognitionCount(), 2);
+    ASSERT_NE(r->getActionRecognitionInfo(1), nullptr);
+    EXPECT_EQ(r->getActionRecognitionInfo(1)->record(), recognised->actions[1].get());
+    EXPECT_EQ(r->getActionRecognitionInfo(1), r->getActionRecognitionInfo(1));
+    EXPECT_EQ(r->getActionRecognitionInfo(2), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
@@ -64,8 +65,8 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<Zask::LTGFaceAction, Zask::LTGFaceAction>();
     InitRTTIOnStart<LTGPersonKeyPointType, LTGPersonKeyPointType>();
     InitRTTIOnStart<Zask::LTGSnapShotRet, Zask::LTGSnapShotRet>();
-    // "JointInfoInterface": its place, once the class exists.
-    // "JointV2InfoInterface": its place, once the class exists.
+    InitRTTIOnStart<JointInfoInterface, Object>();
+    InitRTTIOnStart<JointV2InfoInterface, Object>();
     InitRTTIOnStart<Face106Interface, Object>();
     InitRTTIOnStart<FaceExtraInterface, Object>();
     InitRTTIOnStart<FaceMouthMaskInterface, Object>();
@@ -80,12 +81,12 @@ void initAllAlgorithmRttis() {
     // "MattingResultInterface": its place, once the class exists.
     // "HairResultInterface": its place, once the class exists.
     // "SkyResultInterface": its place, once the class exists.
-    // "HandInfoInterface": its place, once the class exists.
-    // "HandMaskInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<HandInfoInterface, Object>();
+    InitRTTIOnStart<HandMaskInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGHandAction, Zask::LTGHandAction>();
-    // "SkeletonInfoInterface": its place, once the class exists.
-    // "ActionDetectInfoInterface": its place, once the class exists.
-    // "ActionRecognitionInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<SkeletonInfoInterface, Object>();
+    InitRTTIOnStart<ActionDetectInfoInterface, Object>();
+    InitRTTIOnStart<ActionRecognitionInfoInterface, Object>();
     // "ARScanInfoInterface": its place, once the class exists.
     InitRTTIOnStart<FaceGanInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGObjectType, Zask::LTGObjectType>();
@@ -110,15 +111,15 @@ void initAllAlgorithmRttis() {
     // "BlingResultInterface": its place, once the class exists.
     InitRTTIOnStart<LaughGanInfoInterface, Object>();
     // "GroundSegResultInterface": its place, once the class exists.
-    // "FootInfoInterface": its place, once the class exists.
-    // "FootMaskInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<FootInfoInterface, Object>();
+    InitRTTIOnStart<FootMaskInfoInterface, Object>();
     // "KavenoInfoInterface": its place, once the class exists.
     // "SceneRecogV3InfoInterface": its place, once the class exists.
     // "HeadFittingInfoInterface": its place, once the class exists.
     InitRTTIOnStart<GazeEstimationInfoInterface, Object>();
     InitRTTIOnStart<TeethInfoInterface, Object>();
-    // "NailInfoInterface": its place, once the class exists.
-    // "NailKeyPointInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<NailInfoInterface, Object>();
+    InitRTTIOnStart<NailKeyPointInfoInterface, Object>();
     // "MemojiMatchResourceInfoInterface": its place, once the class exists.
     // "MemojiMatchEmbeddingInfoInterface": its place, once the class exists.
     // "MemojiMatchMessageInterface": its place, once the class exists.
@@ -129,7 +130,7 @@ void initAllAlgorithmRttis() {
     // "ObjectTrackInfoInterface": its place, once the class exists.
     InitRTTIOnStart<FaceNewLandmarkInfoInterface, Object>();
     // "AfterEffectInfoInterface": its place, once the class exists.
-    // "WatchTryonInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<WatchTryonInfoInterface, Object>();
 }
 
 }  // namespace LustrinEngine

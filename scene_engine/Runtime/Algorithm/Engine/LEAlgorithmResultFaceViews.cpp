@@ -75,36 +75,11 @@ private:
     SharePtr<Object> m_config;
 };
 
-template <class Wrapper>
-Wrapper* LEAlgorithmResult::wrapperOf(int type) const {
-    auto found = m_results.find(type);
-    if (found == m_results.end() || !found->second) return nullptr;
-    SharePtr<ZaskBaseInterface>& slot = m_wrappers[type];
-    auto* wrapper = dynamic_cast<Wrapper*>(slot.get());
-    if (!wrapper) {
-        wrapper = new Wrapper();
-        slot = SharePtr<ZaskBaseInterface>(wrapper);
-    }
-    wrapper->setRawBuffer(found->second.get());
-    return wrapper->raw() ? wrapper : nullptr;
-}
-
 namespace {
 
 template <class View>
 View* faceView(FaceBufferInterface* wrapper, FaceBufferInterface::Slot slot, int index) {
     return wrapper ? viewAt<View>(wrapper->list(slot), index) : nullptr;
-}
-
-template <class Wrapper>
-auto listView(Wrapper* wrapper, int index) -> decltype(wrapper->at(index)) {
-    return wrapper ? wrapper->at(index) : nullptr;
-}
-
-template <class Buffer, class List>
-int countOf(const LEAlgorithmResult& result, int type, List Buffer::*list) {
-    const auto* buffer = dynamic_cast<const Buffer*>(result.getResult(type));
-    return buffer ? static_cast<int>((buffer->*list).size()) : 0;
 }
 
 }  // namespace

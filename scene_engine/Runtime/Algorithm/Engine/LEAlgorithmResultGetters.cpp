@@ -54,16 +54,6 @@ int32_t LEAlgorithmResult::getHandCount() const {
     return buffer ? static_cast<int32_t>(buffer->hands.size()) : 0;
 }
 
-const Zask::HandInfo* LEAlgorithmResult::getHandInfo(int32_t index) const {
-    const Zask::HandBuffer* buffer = handBuffer(*this);
-    return buffer ? at(buffer->hands, index) : nullptr;
-}
-
-const Zask::HandMaskInfo* LEAlgorithmResult::getHandMaskInfo() const {
-    const Zask::HandBuffer* buffer = handBuffer(*this);
-    return buffer ? buffer->mask.get() : nullptr;
-}
-
 static const Zask::FaceAttributeBuffer* attributeBuffer(const LEAlgorithmResult& result) {
     return dynamic_cast<const Zask::FaceAttributeBuffer*>(result.getResult(Zask::EXPRESSION_DETECT));
 }
@@ -89,21 +79,6 @@ static const Zask::SkeletonBuffer* skeletonBuffer(const LEAlgorithmResult& resul
 int32_t LEAlgorithmResult::getSkeletonCount() const {
     const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
     return skeletons ? static_cast<int32_t>(skeletons->skeletons.size()) : 0;
-}
-
-const Zask::SkeletonInfo* LEAlgorithmResult::getSkeletonInfo(int32_t index) const {
-    const Zask::SkeletonBuffer* skeletons = skeletonBuffer(*this);
-    return skeletons ? at(skeletons->skeletons, index) : nullptr;
-}
-
-const Zask::JointInfo* LEAlgorithmResult::getJointInfo() const {
-    const auto* joints = dynamic_cast<const Zask::Joints1Buffer*>(getResult(Zask::JOINTS1));
-    return joints ? joints->joints.get() : nullptr;
-}
-
-const Zask::JointV2Info* LEAlgorithmResult::getJointV2Info() const {
-    const auto* joints = dynamic_cast<const Zask::Joints2Buffer*>(getResult(Zask::JOINTS2));
-    return joints ? joints->joints.get() : nullptr;
 }
 
 const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {

@@ -80,19 +80,6 @@ const Zask::MugResult* LEAlgorithmResult::getMugInfo(int32_t index) const {
     return entryOf(listOf<Zask::MugBuffer>(*this, Zask::MUG, &Zask::MugBuffer::mugs), index);
 }
 
-const Zask::NailInfo* LEAlgorithmResult::getNailInfo() const {
-    const auto* nail = bufferOf<Zask::NailBuffer>(*this, Zask::NAIL);
-    return nail ? nail->info.get() : nullptr;
-}
-
-int32_t LEAlgorithmResult::getNailKeyPointCount() const {
-    return countOf(listOf<Zask::NailBuffer>(*this, Zask::NAIL, &Zask::NailBuffer::keyPoints));
-}
-
-const Zask::NailKeyPointInfo* LEAlgorithmResult::getNailKeyPointInfo(int32_t index) const {
-    return entryOf(listOf<Zask::NailBuffer>(*this, Zask::NAIL, &Zask::NailBuffer::keyPoints), index);
-}
-
 int32_t LEAlgorithmResult::getObjectDetectCount() const {
     return countOf(listOf<Zask::ObjectDetectBuffer>(*this, Zask::OBJECT_DETECT, &Zask::ObjectDetectBuffer::objects));
 }

@@ -14,6 +14,7 @@
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "foundation/Thread/SharePtr.h"
 #include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Algorithm/Engine/ZaskBaseInterface.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Object.h"
 
@@ -81,6 +82,89 @@ public:
 protected:
     ~ListBufferInterface() override = default;
 };
+
+// One view over the buffer's single record (null when the record is).
+template <class Buffer, class View, class Record, SharePtr<Record> Buffer::*One>
+class SingleBufferInterface : public TypedBufferInterface<Buffer> {
+public:
+    void setRawInfo() override {
+        Buffer* b = this->raw();
+        Record* record = b ? (b->*One).get() : nullptr;
+        if (record || m_view) syncView<View>(m_view, record);
+    }
+    View* view() const {
+        auto* view = static_cast<View*>(m_view.get());
+        return view && view->record() ? view : nullptr;
+    }
+
+protected:
+    ~SingleBufferInterface() override = default;
+
+private:
+    SharePtr<Object> m_view;
+};
+
+// A view list and a single view (list first, unless `singleFirst`).
+template <class Buffer, class ListView, class ListRecord, std::vector<SharePtr<ListRecord>> Buffer::*List,
+          class OneView, class OneRecord, SharePtr<OneRecord> Buffer::*One, bool singleFirst = false>
+class ListAndOneBufferInterface : public TypedBufferInterface<Buffer> {
+public:
+    void setRawInfo() override {
+        Buffer* b = this->raw();
+        OneRecord* record = b ? (b->*One).get() : nullptr;
+        if (singleFirst && (record || m_view)) syncView<OneView>(m_view, record);
+        if (b) {
+            syncViews<ListView>(this->views(), b->*List);
+        } else {
+            this->views().clear();
+        }
+        if (!singleFirst && (record || m_view)) syncView<OneView>(m_view, record);
+    }
+    ListView* at(int index) const {
+        return viewAt<ListView>(const_cast<ListAndOneBufferInterface*>(this)->views(), index);
+    }
+    OneView* view() const {
+        auto* view = static_cast<OneView*>(m_view.get());
+        return view && view->record() ? view : nullptr;
+    }
+
+protected:
+    ~ListAndOneBufferInterface() override = default;
+
+private:
+    SharePtr<Object> m_view;
+};
+
+template <class Wrapper>
+inline Wrapper* LEAlgorithmResult::wrapperOf(int type) const {
+    auto found = m_results.find(type);
+    if (found == m_results.end() || !found->second) return nullptr;
+    SharePtr<ZaskBaseInterface>& slot = m_wrappers[type];
+    auto* wrapper = dynamic_cast<Wrapper*>(slot.get());
+    if (!wrapper) {
+        wrapper = new Wrapper();
+        slot = SharePtr<ZaskBaseInterface>(wrapper);
+    }
+    wrapper->setRawBuffer(found->second.get());
+    return wrapper->raw() ? wrapper : nullptr;
+}
+
+
+template <class Wrapper>
+auto listView(Wrapper* wrapper, int index) -> decltype(wrapper->at(index)) {
+    return wrapper ? wrapper->at(index) : nullptr;
+}
+
+template <class Wrapper>
+auto singleView(Wrapper* wrapper) -> decltype(wrapper->view()) {
+    return wrapper ? wrapper->view() : nullptr;
+}
+
+template <class Buffer, class List>
+int countOf(const LEAlgorithmResult& result, int type, List Buffer::*list) {
+    const auto* buffer = dynamic_cast<const Buffer*>(result.getResult(type));
+    return buffer ? static_cast<int>((buffer->*list).size()) : 0;
+}
 
 class Face106Interface;
 class FaceExtraInterface;
