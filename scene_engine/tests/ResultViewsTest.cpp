@@ -9,6 +9,7 @@
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
@@ -74,6 +75,26 @@ TEST_F(ResultViewRecords, PropertiesInTableOrderGetterOnly) {
         {"NailInfoInterface", {"width", "height", "rtNum", "alpha_data", "alpha_image"}},
         {"NailKeyPointInfoInterface", {"nailRect", "kpts", "cls"}},
         {"WatchTryonInfoInterface", {"modelViewMatrix", "isLeft", "vertices", "triangles"}},
+        {"HairResultInterface",
+         {"rect", "reflection", "rotateType", "width", "height", "mask_data", "mAlphal", "mAlphac", "mAlphas",
+          "new_rect", "mask"}},
+        {"MattingResultInterface", {"width", "height", "mask_data", "take_this", "bgMask"}},
+        {"SkyResultInterface", {"width", "height", "channel", "mask_data", "skyMask"}},
+        {"ClothesSegInfoInterface",
+         {"width", "height", "left", "top", "right", "bottom", "shiftX", "shiftY", "mask_data", "alphaMask"}},
+        {"BuildingSegInfoInterface", {"width", "height", "shiftX", "shiftY", "mask_data", "mask"}},
+        {"SceneNormalInfoInterface", {"width", "height", "mask_data", "mask"}},
+        {"HeadSegInfoInterface",
+         {"face_id", "alpha", "width", "height", "srcWidth", "srcHeight", "channel", "matrix", "cameraMatrix",
+          "xScale", "yScale"}},
+        {"GroundSegResultInterface", {"width", "height", "srcImageWidth", "srcImageHeight", "mask_data", "groundMask"}},
+        {"HandObjectSegInfoInterface", {"width", "height", "mask_image"}},
+        {"HdrNetInfoInterface",
+         {"ccm", "ccm_bias", "shifts", "slopes", "channel_mix_weight", "channel_mix_bias", "grid"}},
+        {"MangaInfoInterface",
+         {"data", "width", "height", "channels", "type", "matrix", "affine", "image_width", "image_height", "image"}},
+        {"KavenoInfoInterface", {"image", "width", "height", "image_width", "image_height", "affine"}},
+        {"ObjectTrackInfoInterface", {"centerX", "centerY", "width", "height", "rotateAngle"}},
     };
     for (const auto& entry : classes) {
         SCOPED_TRACE(entry.first);
@@ -437,6 +458,92 @@ TEST(ResultGetters, BodyFamilyRows) {
     EXPECT_EQ(r->getActionRecognitionInfo(1)->record(), recognised->actions[1].get());
     EXPECT_EQ(r->getActionRecognitionInfo(1), r->getActionRecognitionInfo(1));
     EXPECT_EQ(r->getActionRecognitionInfo(2), nullptr);
+}
+
+TEST(ResultViews, SegmentationImageRows) {
+    // Manga: the layout follows the channel count.
+    struct MangaRow {
+        int channels;
+        LTGPixelFormat format;
+        int bytesPerPixel;
+    };
+    for (const MangaRow& row : {MangaRow{1, LTGPixelFormat::L8Unorm, 1}, MangaRow{2, LTGPixelFormat::L8Unorm, 1},
+                                MangaRow{3, LTGPixelFormat::RGB8Unorm, 3}, MangaRow{4, LTGPixelFormat::RGBA8Unorm, 4}}) {
+        SCOPED_TRACE(row.channels);
+        auto manga = make<Zask::MangaInfo>();
+        manga->width = 3;
+        manga->height = 2;
+        manga->channels = row.channels;
+        manga->image.assign(static_cast<size_t>(3 * 2 * row.bytesPerPixel), 9);
+        auto view = make<MangaInfoInterface>();
+        view->setRecord(manga.get());
+        SharePtr<Image> image = view->Convert2Image();
+        EXPECT_EQ(image->getWidth(), 3);
+        EXPECT_EQ(image->getFormat(), row.format);
+        EXPECT_EQ(image->getData(), manga->image.data());
+    }
+    // Building and scene-normal masks are three bytes a pixel; sky one, whatever "channel" says.
+    auto building = make<Zask::BuildingSegInfo>();
+    building->width = 2;
+    building->height = 2;
+    building->mask_data.assign(4, 1);
+    auto buildingView = make<BuildingSegInfoInterface>();
+    buildingView->setRecord(building.get());
+    EXPECT_EQ(buildingView->Convert2Image()->getWidth(), 0) << "4 bytes cannot hold 2 x 2 RGB pixels";
+    building->mask_data.assign(12, 1);
+    EXPECT_EQ(buildingView->Convert2Image()->getFormat(), LTGPixelFormat::RGB8Unorm);
+    auto sky = make<Zask::SkyResult>();
+    sky->width = 2;
+    sky->height = 2;
+    sky->channel = 3;
+    sky->mask_data.assign(4, 1);
+    auto skyView = make<SkyResultInterface>();
+    skyView->setRecord(sky.get());
+    EXPECT_EQ(skyView->Convert2Image()->getFormat(), LTGPixelFormat::L8Unorm);
+    EXPECT_EQ(skyView->Convert2Image()->getWidth(), 2);
+
+    auto matting = make<Zask::MattingResult>();
+    matting->take_this = 2;
+    auto mattingView = make<MattingResultInterface>();
+    mattingView->setRecord(matting.get());
+    EXPECT_EQ(mattingView->take_this(), Zask::SNAPSHOT_TRUE);
+
+    auto hdr = make<Zask::HdrNetInfo>();
+    hdr->channelMixWeight = {{1.f, 2.f, 3.f}, {4.f, 5.f, 6.f}};
+    hdr->ccm = {0.5f};
+    auto hdrView = make<HdrNetInfoInterface>();
+    hdrView->setRecord(hdr.get());
+    EXPECT_EQ(hdrView->channel_mix_weight().items(), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(hdrView->ccm().items().data(), hdr->ccm.data());
+}
+
+TEST(ResultGetters, HandObjectResultLogsANullBuffer) {
+    auto r = make<LEAlgorithmResult>();
+    r->addResult(ALGORITHM_HAND_OBJECT_SEG_TRACK, SharePtr<Zask::ZaskBuffer>());
+    {
+        calv_testing::EngineLogCapture log;
+        EXPECT_EQ(r->getHandObjectSegInfo(), nullptr);
+        EXPECT_EQ(r->getObjectTrackInfoCount(), 0);
+        EXPECT_EQ(r->getObjectTrackInfo(0), nullptr);
+        EXPECT_EQ(log.count("result buffer is nullptr"), 3);
+    }
+    SharePtr<Zask::HandObjectSegTrackBuffer> buffer(new Zask::HandObjectSegTrackBuffer());
+    buffer->objects.push_back(make<Zask::ObjectTrackInfo>());
+    r->addResult(ALGORITHM_HAND_OBJECT_SEG_TRACK, buffer.get());
+    ASSERT_NE(r->getHandObjectSegInfo(), nullptr) << "given also without a mask record";
+    EXPECT_EQ(r->getHandObjectSegInfo()->Convert2Image()->getWidth(), 0);
+    EXPECT_EQ(r->getObjectTrackInfoCount(), 1);
+    EXPECT_NE(r->getObjectTrackInfo(0), nullptr);
+
+    // The manga background view and the portraits.
+    SharePtr<Zask::MangaBuffer> manga(new Zask::MangaBuffer());
+    manga->faces.push_back(make<Zask::MangaInfo>());
+    r->addResult(ALGORITHM_MANGA, manga.get());
+    EXPECT_EQ(r->getBGMangaInfo(), nullptr);
+    manga->background = make<Zask::MangaInfo>();
+    ASSERT_NE(r->getBGMangaInfo(), nullptr);
+    EXPECT_NE(r->getBGMangaInfo(), r->getMangaInfo(0));
+    EXPECT_EQ(r->getMangaInfoCount(), 1);
 }
 
 }  // namespace

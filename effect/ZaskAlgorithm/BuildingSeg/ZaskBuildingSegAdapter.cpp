@@ -19,6 +19,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultBuildingSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -86,7 +87,7 @@ bool ZaskBuildingSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context
         ZASK_ASSERT_LINE("ltxres");
         return false;
     }
-    const Zask::BuildingSegInfo* info = context.leResult->getBuildingSegInfo();
+    const Zask::BuildingSegInfo* info = LustrinEngine::recordOf(context.leResult->getBuildingSegInfo());
     if (!info) {
         ZASK_ASSERT_LINE("ltxBuildingSegResult");
         return false;

@@ -14,6 +14,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultClothesSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -40,7 +41,7 @@ Zask::GraphNode* ZaskClothesSegAdapter::getOrCreateNode(const VqeRequirement& re
 algorithm_internal_result_st* ZaskClothesSegAdapter::makeOldResult() { return new algorithm_result_clothesSeg_st(); }
 
 bool ZaskClothesSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
-    const Zask::ClothesSegInfo* info = context.leResult->getClothesSegInfo();
+    const Zask::ClothesSegInfo* info = LustrinEngine::recordOf(context.leResult->getClothesSegInfo());
     if (!info) {
         ZASK_ASSERT_LINE("clothesRes");
         return false;

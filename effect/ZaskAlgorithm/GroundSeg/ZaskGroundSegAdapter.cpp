@@ -15,6 +15,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultGroundSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -65,7 +66,7 @@ bool ZaskGroundSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) 
         return false;
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("groundSeg", target);
-    const Zask::GroundSegResult* ground = context.leResult ? context.leResult->getGroundSegInfo() : nullptr;
+    const Zask::GroundSegResult* ground = context.leResult ? LustrinEngine::recordOf(context.leResult->getGroundSegInfo()) : nullptr;
     if (!ground) {
         ZASK_ASSERT_LINE("groundSegNewInfo");
         return false;

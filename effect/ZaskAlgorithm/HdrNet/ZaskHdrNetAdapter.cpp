@@ -22,6 +22,7 @@
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -199,7 +200,7 @@ bool ZaskHdrNetAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         ZASK_ASSERT_LINE("ltxres");
         return false;
     }
-    const Zask::HdrNetInfo* hdr = context.leResult->getHdrNetInfo();
+    const Zask::HdrNetInfo* hdr = LustrinEngine::recordOf(context.leResult->getHdrNetInfo());
     if (!hdr || !target) return false;
     target->grid = hdr->grid.empty() ? nullptr : hdr->grid.data();
     copyValues(hdr->ccm, target->ccm);

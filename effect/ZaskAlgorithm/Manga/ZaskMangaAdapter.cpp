@@ -17,6 +17,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultManga.h"
 #include "foundation/Math/SaturatingCast.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -190,12 +191,12 @@ bool ZaskMangaAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     }
     const LustrinEngine::LEAlgorithmResult& result = *context.leResult;
     // Five face slots; further faces of the node are dropped.
-    const int n = std::min(std::max(result.getMangaCount(), 0), kMangaFaceSlots);
+    const int n = std::min(std::max(result.getMangaInfoCount(), 0), kMangaFaceSlots);
     target->manga_ret.count = n;
     if (n > 0) {
-        for (int i = 0; i < n; ++i) zask2Render(*target, i, result.getMangaInfo(i));
-        zask2Render(*target, Zask::MangaRet::kBackgroundSlot, result.getBGMangaInfo());
-        if (const Zask::MangaInfo* first = result.getMangaInfo(0)) {
+        for (int i = 0; i < n; ++i) zask2Render(*target, i, LustrinEngine::recordOf(result.getMangaInfo(i)));
+        zask2Render(*target, Zask::MangaRet::kBackgroundSlot, LustrinEngine::recordOf(result.getBGMangaInfo()));
+        if (const Zask::MangaInfo* first = LustrinEngine::recordOf(result.getMangaInfo(0))) {
             target->src_width = first->srcWidth;
             target->src_height = first->srcHeight;
         }

@@ -6,6 +6,7 @@
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
@@ -78,9 +79,9 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<Zask::LTGFaceAttrGender, Zask::LTGFaceAttrGender>();
     InitRTTIOnStart<Zask::LTGFaceAttrExpression, Zask::LTGFaceAttrExpression>();
     // "CatFaceInterface": its place, once the class exists.
-    // "MattingResultInterface": its place, once the class exists.
-    // "HairResultInterface": its place, once the class exists.
-    // "SkyResultInterface": its place, once the class exists.
+    InitRTTIOnStart<MattingResultInterface, Object>();
+    InitRTTIOnStart<HairResultInterface, Object>();
+    InitRTTIOnStart<SkyResultInterface, Object>();
     InitRTTIOnStart<HandInfoInterface, Object>();
     InitRTTIOnStart<HandMaskInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGHandAction, Zask::LTGHandAction>();
@@ -93,10 +94,10 @@ void initAllAlgorithmRttis() {
     // "ObjectDetectInfoInterface": its place, once the class exists.
     InitRTTIOnStart<FacePetInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGFacePetType, Zask::LTGFacePetType>();
-    // "ClothesSegInfoInterface": its place, once the class exists.
-    // "BuildingSegInfoInterface": its place, once the class exists.
-    // "SceneNormalInfoInterface": its place, once the class exists.
-    // "HeadSegInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<ClothesSegInfoInterface, Object>();
+    InitRTTIOnStart<BuildingSegInfoInterface, Object>();
+    InitRTTIOnStart<SceneNormalInfoInterface, Object>();
+    InitRTTIOnStart<HeadSegInfoInterface, Object>();
     InitRTTIOnStart<FacePartBeautyInfoInterface, Object>();
     InitRTTIOnStart<FacePartBeautyConfigInterface, Object>();
     // "TarselInfoInterface": its place, once the class exists.
@@ -110,10 +111,10 @@ void initAllAlgorithmRttis() {
     // "SlamResultInterface": its place, once the class exists.
     // "BlingResultInterface": its place, once the class exists.
     InitRTTIOnStart<LaughGanInfoInterface, Object>();
-    // "GroundSegResultInterface": its place, once the class exists.
+    InitRTTIOnStart<GroundSegResultInterface, Object>();
     InitRTTIOnStart<FootInfoInterface, Object>();
     InitRTTIOnStart<FootMaskInfoInterface, Object>();
-    // "KavenoInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<KavenoInfoInterface, Object>();
     // "SceneRecogV3InfoInterface": its place, once the class exists.
     // "HeadFittingInfoInterface": its place, once the class exists.
     InitRTTIOnStart<GazeEstimationInfoInterface, Object>();
@@ -123,11 +124,11 @@ void initAllAlgorithmRttis() {
     // "MemojiMatchResourceInfoInterface": its place, once the class exists.
     // "MemojiMatchEmbeddingInfoInterface": its place, once the class exists.
     // "MemojiMatchMessageInterface": its place, once the class exists.
-    // "MangaInfoInterface": its place, once the class exists.
-    // "HdrNetInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<MangaInfoInterface, Object>();
+    InitRTTIOnStart<HdrNetInfoInterface, Object>();
     // "TrackingArInfoInterface": its place, once the class exists.
-    // "HandObjectSegInfoInterface": its place, once the class exists.
-    // "ObjectTrackInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<HandObjectSegInfoInterface, Object>();
+    InitRTTIOnStart<ObjectTrackInfoInterface, Object>();
     InitRTTIOnStart<FaceNewLandmarkInfoInterface, Object>();
     // "AfterEffectInfoInterface": its place, once the class exists.
     InitRTTIOnStart<WatchTryonInfoInterface, Object>();

@@ -91,6 +91,19 @@ class FootMaskInfoInterface;
 class NailInfoInterface;
 class NailKeyPointInfoInterface;
 class WatchTryonInfoInterface;
+class HairResultInterface;
+class MattingResultInterface;
+class SkyResultInterface;
+class ClothesSegInfoInterface;
+class BuildingSegInfoInterface;
+class SceneNormalInfoInterface;
+class HeadSegInfoInterface;
+class GroundSegResultInterface;
+class HandObjectSegInfoInterface;
+class HdrNetInfoInterface;
+class MangaInfoInterface;
+class KavenoInfoInterface;
+class ObjectTrackInfoInterface;
 
 // True for "" and for exactly "nil": what a script sends for an omitted name.
 bool isEmpty(const std::string& name);
@@ -168,10 +181,10 @@ public:
     // Cats only: the count, and the n-th cat among all pets.
     int getCatFacePetInfoCount() const;
     FacePetInfoInterface* getCatFacePetInfo(int n) const;
-    const Zask::HairResult* getHairInfo() const;
-    const Zask::HdrNetInfo* getHdrNetInfo() const;
-    const Zask::BuildingSegInfo* getBuildingSegInfo() const;
-    const Zask::GroundSegResult* getGroundSegInfo() const;
+    HairResultInterface* getHairInfo() const;
+    HdrNetInfoInterface* getHdrNetInfo() const;
+    BuildingSegInfoInterface* getBuildingSegInfo() const;
+    GroundSegResultInterface* getGroundSegInfo() const;
     int32_t getFaceGanInfoCount() const;
     FaceGanInfoInterface* getFaceGanInfo(int index) const;
     int32_t getFacePartBeautyInfoCount() const;
@@ -188,15 +201,22 @@ public:
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;
     const Zask::AvatarDriveInfo* getAvatarDriveInfo(int32_t index) const;
-    const Zask::ClothesSegInfo* getClothesSegInfo() const;
+    ClothesSegInfoInterface* getClothesSegInfo() const;
     // Segmentation, matting, recognition and detection results.
-    int32_t getHeadSegCount() const;
-    const Zask::HeadSegInfo* getHeadSegInfo(int32_t index) const;
+    int getHeadSegInfoCount() const;
+    HeadSegInfoInterface* getHeadSegInfo(int index) const;
     // The matting node's result (the portrait against its background).
-    const Zask::MattingResult* getBgInfo() const;
-    const Zask::MattingResult* getVideoMattingInfo() const;
-    const Zask::SkyResult* getSkyInfo() const;
-    const Zask::SceneNormalInfo* getSceneNormalInfo() const;
+    MattingResultInterface* getBgInfo() const;
+    MattingResultInterface* getVideoMattingInfo() const;
+    SkyResultInterface* getSkyInfo() const;
+    SceneNormalInfoInterface* getSceneNormalInfo() const;
+    int getKavenoInfoCount() const;
+    KavenoInfoInterface* getKavenoInfo(int index) const;
+    // The hand-object result: its mask view (also while the mask record is
+    // null) and its tracked objects; a null buffer is logged.
+    HandObjectSegInfoInterface* getHandObjectSegInfo() const;
+    int getObjectTrackInfoCount() const;
+    ObjectTrackInfoInterface* getObjectTrackInfo(int index) const;
     int32_t getMugCount() const;
     const Zask::MugResult* getMugInfo(int32_t index) const;
     NailInfoInterface* getNailInfo() const;
@@ -220,9 +240,9 @@ public:
     LaughGanInfoInterface* getLaughGanInfo(int index) const;
     int getFaceNewLandmarkInfoCount() const;
     FaceNewLandmarkInfoInterface* getFaceNewLandmarkInfo(int index) const;
-    int32_t getMangaCount() const;
-    const Zask::MangaInfo* getMangaInfo(int32_t index) const;
-    const Zask::MangaInfo* getBGMangaInfo() const;
+    int getMangaInfoCount() const;
+    MangaInfoInterface* getMangaInfo(int index) const;
+    MangaInfoInterface* getBGMangaInfo() const;
 
 protected:
     ~LEAlgorithmResult() override;

@@ -95,11 +95,6 @@ int32_t LEAlgorithmResult::getFacePetInfoCount() const {
     return pets ? static_cast<int32_t>(pets->pets.size()) : 0;
 }
 
-const Zask::HairResult* LEAlgorithmResult::getHairInfo() const {
-    const auto* hair = dynamic_cast<const Zask::HairColorBuffer*>(getResult(Zask::HAIR));
-    return hair ? hair->result.get() : nullptr;
-}
-
 static const Zask::FaceGanBuffer* faceGanBuffer(const LEAlgorithmResult& result) {
     return dynamic_cast<const Zask::FaceGanBuffer*>(result.getResult(Zask::FACE_GAN));
 }
@@ -129,21 +124,6 @@ void LEAlgorithmResult::swapFaceBuffer() {
     m_otherPassFace = current;
 }
 
-const Zask::HdrNetInfo* LEAlgorithmResult::getHdrNetInfo() const {
-    const auto* hdr = dynamic_cast<const Zask::HdrNetBuffer*>(getResult(Zask::HDR_NET));
-    return hdr ? hdr->info.get() : nullptr;
-}
-
-const Zask::BuildingSegInfo* LEAlgorithmResult::getBuildingSegInfo() const {
-    const auto* building = dynamic_cast<const Zask::BuildingSegBuffer*>(getResult(Zask::BUILDING_SEG));
-    return building ? building->info.get() : nullptr;
-}
-
-const Zask::GroundSegResult* LEAlgorithmResult::getGroundSegInfo() const {
-    const auto* ground = dynamic_cast<const Zask::GroundSegBuffer*>(getResult(Zask::GROUND_SEG));
-    return ground ? ground->result.get() : nullptr;
-}
-
 const std::vector<SharePtr<Zask::ActionDetectInfo>>* LEAlgorithmResult::getActionDetectItems() const {
     const auto* actions = dynamic_cast<const Zask::ActionDetectBuffer*>(getResult(Zask::ACTION_DETECT));
     return actions ? &actions->actions : nullptr;
@@ -161,11 +141,6 @@ int32_t LEAlgorithmResult::getAvatarDriveCount() const {
 const Zask::AvatarDriveInfo* LEAlgorithmResult::getAvatarDriveInfo(int32_t index) const {
     const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
     return avatars ? at(avatars->infos, index) : nullptr;
-}
-
-const Zask::ClothesSegInfo* LEAlgorithmResult::getClothesSegInfo() const {
-    const auto* clothes = dynamic_cast<const Zask::ClothesSegBuffer*>(getResult(Zask::CLOTHES_SEG));
-    return clothes ? clothes->info.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

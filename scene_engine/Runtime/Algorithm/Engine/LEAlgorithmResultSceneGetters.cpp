@@ -44,34 +44,6 @@ const List* listOf(const LEAlgorithmResult& result, int32_t type, List Buffer::*
 
 }  // namespace
 
-int32_t LEAlgorithmResult::getHeadSegCount() const {
-    return countOf(listOf<Zask::HeadSegBuffer>(*this, Zask::HEAD_SEG, &Zask::HeadSegBuffer::heads));
-}
-
-const Zask::HeadSegInfo* LEAlgorithmResult::getHeadSegInfo(int32_t index) const {
-    return entryOf(listOf<Zask::HeadSegBuffer>(*this, Zask::HEAD_SEG, &Zask::HeadSegBuffer::heads), index);
-}
-
-const Zask::MattingResult* LEAlgorithmResult::getBgInfo() const {
-    const auto* matting = bufferOf<Zask::MattingBuffer>(*this, Zask::MATTING);
-    return matting ? matting->info.get() : nullptr;
-}
-
-const Zask::MattingResult* LEAlgorithmResult::getVideoMattingInfo() const {
-    const auto* matting = bufferOf<Zask::MattingBuffer>(*this, Zask::VIDEO_MATTING);
-    return matting ? matting->info.get() : nullptr;
-}
-
-const Zask::SkyResult* LEAlgorithmResult::getSkyInfo() const {
-    const auto* sky = bufferOf<Zask::SkySegBuffer>(*this, Zask::SKY_SEG);
-    return sky ? sky->result.get() : nullptr;
-}
-
-const Zask::SceneNormalInfo* LEAlgorithmResult::getSceneNormalInfo() const {
-    const auto* normal = bufferOf<Zask::SceneNormalBuffer>(*this, Zask::SCENE_NORMAL);
-    return normal ? normal->info.get() : nullptr;
-}
-
 int32_t LEAlgorithmResult::getMugCount() const {
     return countOf(listOf<Zask::MugBuffer>(*this, Zask::MUG, &Zask::MugBuffer::mugs));
 }
@@ -131,19 +103,6 @@ Zask::SlamResult* LEAlgorithmResult::getSlamRecordByName(const std::string& node
         return slam ? slam->result.get() : getSlamResult();
     }
     return getSlamResult();
-}
-
-int32_t LEAlgorithmResult::getMangaCount() const {
-    return countOf(listOf<Zask::MangaBuffer>(*this, Zask::MANGA, &Zask::MangaBuffer::faces));
-}
-
-const Zask::MangaInfo* LEAlgorithmResult::getMangaInfo(int32_t index) const {
-    return entryOf(listOf<Zask::MangaBuffer>(*this, Zask::MANGA, &Zask::MangaBuffer::faces), index);
-}
-
-const Zask::MangaInfo* LEAlgorithmResult::getBGMangaInfo() const {
-    const auto* manga = bufferOf<Zask::MangaBuffer>(*this, Zask::MANGA);
-    return manga ? manga->background.get() : nullptr;
 }
 
 }  // namespace LustrinEngine

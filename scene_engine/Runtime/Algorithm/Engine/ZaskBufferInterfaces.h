@@ -106,19 +106,20 @@ private:
 
 // A view list and a single view (list first, unless `singleFirst`).
 template <class Buffer, class ListView, class ListRecord, std::vector<SharePtr<ListRecord>> Buffer::*List,
-          class OneView, class OneRecord, SharePtr<OneRecord> Buffer::*One, bool singleFirst = false>
+          class OneView, class OneRecord, SharePtr<OneRecord> Buffer::*One, bool singleFirst = false,
+          bool alwaysSingle = false>
 class ListAndOneBufferInterface : public TypedBufferInterface<Buffer> {
 public:
     void setRawInfo() override {
         Buffer* b = this->raw();
         OneRecord* record = b ? (b->*One).get() : nullptr;
-        if (singleFirst && (record || m_view)) syncView<OneView>(m_view, record);
+        if (singleFirst && (record || m_view || alwaysSingle)) syncView<OneView>(m_view, record);
         if (b) {
             syncViews<ListView>(this->views(), b->*List);
         } else {
             this->views().clear();
         }
-        if (!singleFirst && (record || m_view)) syncView<OneView>(m_view, record);
+        if (!singleFirst && (record || m_view || alwaysSingle)) syncView<OneView>(m_view, record);
     }
     ListView* at(int index) const {
         return viewAt<ListView>(const_cast<ListAndOneBufferInterface*>(this)->views(), index);
@@ -127,6 +128,8 @@ public:
         auto* view = static_cast<OneView*>(m_view.get());
         return view && view->record() ? view : nullptr;
     }
+    // The single view also without a record (made only when `alwaysSingle`).
+    OneView* anyView() const { return static_cast<OneView*>(m_view.get()); }
 
 protected:
     ~ListAndOneBufferInterface() override = default;
