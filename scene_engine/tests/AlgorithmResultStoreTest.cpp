@@ -11,6 +11,7 @@
 #include "algorithm_graph/Algorithm/Hand/HandBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "foundation/Math/Vector3f.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Algorithm/Engine/SlamToolkit.h"
 
@@ -80,7 +81,7 @@ TEST(AlgorithmResultStore, SlamRecordByNodeName) {
 
     auto r = store();
     r->addResult(ALGORITHM_SLAM_TARN, byType.get());
-    EXPECT_EQ(r->getSlamRecordByName("slam"), byType->result.get()) << "nothing by name yet";
+    EXPECT_EQ(recordOf(r->getSlamInfoByName("slam")), byType->result.get()) << "nothing by name yet";
     // The node lists another type beside its SLAM buffer; many entries make
     // the hash map's first one likely to be the other type.
     for (int type = 0; type < 40; ++type) r->addResultByName("g", "slam", hands.get(), 0, 200 + type);
@@ -94,7 +95,7 @@ TEST(AlgorithmResultStore, SlamRecordByNodeName) {
     for (const Row& row : {Row{"slam", byNode->result.get()}, Row{"nil", byType->result.get()},
                            Row{"", byType->result.get()}, Row{"unknown", byType->result.get()},
                            Row{"empty", byType->result.get()}, Row{"wrong", byType->result.get()}}) {
-        EXPECT_EQ(r->getSlamRecordByName(row.node), row.expected) << row.node;
+        EXPECT_EQ(recordOf(r->getSlamInfoByName(row.node)), row.expected) << row.node;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
@@ -95,6 +96,31 @@ TEST_F(ResultViewRecords, PropertiesInTableOrderGetterOnly) {
          {"data", "width", "height", "channels", "type", "matrix", "affine", "image_width", "image_height", "image"}},
         {"KavenoInfoInterface", {"image", "width", "height", "image_width", "image_height", "affine"}},
         {"ObjectTrackInfoInterface", {"centerX", "centerY", "width", "height", "rotateAngle"}},
+        {"FaceMeshConfigInterface", {"uvs", "flist"}},
+        {"FaceMeshInfoInterface",
+         {"ID", "param", "vertexes", "landmarks", "normals", "mvp", "modelMatrix", "rvec", "tvec", "scale", "tangents",
+          "bitangents"}},
+        {"HeadFittingInfoInterface",
+         {"valid", "ID", "vertexes", "normals", "tangents", "bitangents", "uv", "triangle", "mvp", "modelMatrix",
+          "viewMatrix", "projectMatrix", "landmarks2D", "project2D"}},
+        {"AvatarDriveInfoInterface",
+         {"alpha", "beta", "landmarks", "rot", "mvp", "mv", "affine_mat", "succ", "ID", "action", "width", "height"}},
+        {"ObjectDetectInfoInterface", {"rect", "score", "Id"}},
+        {"SceneRecogInfoInterface", {"prob", "satisfied"}},
+        {"SceneRecogV3InfoInterface", {"id", "confidence", "thres", "satisfied", "name"}},
+        {"SlamTouchInfoInterface", {"worldTransform", "touchDirty", "touchX", "touchY"}},
+        {"SlamHitResultInterface", {}},
+        {"SlamCircleInterface", {"hasEllipse", "ID", "radius", "position", "normal"}},
+        {"SlamResultInterface",
+         {"view", "projection", "colorCorrection", "enable", "trackStatus", "planeDetected", "trackingStateReason",
+          "planeUpdate", "sizeOfFeaturePoints", "featurePoints", "withDepth", "depths", "planeTransform"}},
+        {"BlingResultInterface", {"points"}},
+        {"MugResultInterface", {"ID", "mug_region", "prob", "points"}},
+        {"TrackingArInfoInterface",
+         {"pose", "projection", "status", "objectId", "accuracy", "isMirrored", "planeImgWidth", "planeImgHeight",
+          "planeImg"}},
+        {"AfterEffectInfoInterface",
+         {"time", "score", "face_score", "quality_score", "sharepness_score", "meaningless_score", "portrait_score"}},
     };
     for (const auto& entry : classes) {
         SCOPED_TRACE(entry.first);
@@ -544,6 +570,69 @@ TEST(ResultGetters, HandObjectResultLogsANullBuffer) {
     ASSERT_NE(r->getBGMangaInfo(), nullptr);
     EXPECT_NE(r->getBGMangaInfo(), r->getMangaInfo(0));
     EXPECT_EQ(r->getMangaInfoCount(), 1);
+}
+
+TEST(ResultGetters, TrackingRecognitionAndScoreRows) {
+    auto r = make<LEAlgorithmResult>();
+    EXPECT_EQ(r->getTrackingArStatus(), 0);
+    EXPECT_EQ(r->getTrackingArAccuracy(), 0);
+    EXPECT_EQ(r->getTrackingArObjectId(), -1);
+    EXPECT_FALSE(r->isTrackingArMirrored());
+    EXPECT_TRUE(CompareApproximately(r->getTrackingArTransform(), Matrix4x4f::identity, 1e-6f));
+    EXPECT_TRUE(CompareApproximately(r->getTrackingArProjection(), Matrix4x4f::identity, 1e-6f));
+    EXPECT_EQ(r->getSceneRecogInfoChoose(), -1);
+    EXPECT_EQ(r->getSaliencyModelIndex(), -1);
+    EXPECT_EQ(r->getCarSegInfoCount(), 0);
+    EXPECT_EQ(r->getSkinSegInfo(), nullptr);
+
+    SharePtr<Zask::ObjectDetectBuffer> objects(new Zask::ObjectDetectBuffer());
+    r->addResult(ALGORITHM_OBJECT_DETECT, objects.get());
+    EXPECT_EQ(r->getObjectDetectType(), 0) << "an empty list";
+
+    SharePtr<Zask::TrackingArBuffer> tracking(new Zask::TrackingArBuffer());
+    tracking->info = make<Zask::TrackingArInfo>();
+    tracking->info->status = 1;
+    tracking->info->objectId = 4;
+    tracking->info->planeImgWidth = 2;
+    tracking->info->planeImgHeight = 0;
+    tracking->info->planeImg.assign(12, 1);
+    r->addResult(ALGORITHM_TRACKING_AR, tracking.get());
+    EXPECT_EQ(r->getTrackingArStatus(), 1);
+    EXPECT_EQ(r->getTrackingArObjectId(), 4);
+    EXPECT_EQ(r->getTrackingArInfo()->Convert2Image().get(), nullptr) << "a zero side gives no image";
+    tracking->info->planeImgHeight = 2;
+    ASSERT_NE(r->getTrackingArInfo()->Convert2Image().get(), nullptr);
+    EXPECT_EQ(r->getTrackingArInfo()->Convert2Image()->getData(), tracking->info->planeImg.data());
+    tracking->info->planeImgHeight = 3;
+    EXPECT_EQ(r->getTrackingArInfo()->Convert2Image().get(), nullptr) << "12 bytes cannot hold 2 x 3 RGB pixels";
+
+    calv_testing::EngineLogCapture log;
+    r->addResult(ALGORITHM_AFTER_EFFECT, SharePtr<Zask::ZaskBuffer>());
+    EXPECT_EQ(r->getAfterEffectInfo(), nullptr);
+    EXPECT_EQ(log.count("result buffer is nullptr"), 1);
+    SharePtr<Zask::AfterEffectBuffer> scores(new Zask::AfterEffectBuffer());
+    r->addResult(ALGORITHM_AFTER_EFFECT, scores.get());
+    EXPECT_EQ(r->getAfterEffectInfo(), nullptr) << "no score record";
+    scores->scores = {make<Zask::LEScoreInfo>(), make<Zask::LEScoreInfo>()};
+    scores->scores[0]->sharepness_score = 0.5f;
+    ASSERT_NE(r->getAfterEffectInfo(), nullptr);
+    EXPECT_FLOAT_EQ(r->getAfterEffectInfo()->sharepness_score(), 0.5f);
+
+    // SLAM by name: a view of its own, cached by name, steady within a frame.
+    SharePtr<Zask::SlamBuffer> slam(new Zask::SlamBuffer());
+    slam->result = make<Zask::SlamResult>();
+    slam->circle = make<Zask::SlamCircle>();
+    r->addResult(ALGORITHM_SLAM_TARN, slam.get());
+    SharePtr<Zask::SlamBuffer> named(new Zask::SlamBuffer());
+    named->result = make<Zask::SlamResult>();
+    r->addResultByName("g", "slam", named.get(), 0, ALGORITHM_SLAM_TARN);
+    SlamResultInterface* byName = r->getSlamInfoByName("slam");
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->record(), named->result.get());
+    EXPECT_EQ(r->getSlamInfoByName("slam"), byName);
+    EXPECT_NE(r->getResultInterfaceByName("g", "slam", ALGORITHM_SLAM_TARN), nullptr);
+    EXPECT_EQ(r->getSlamInfo()->record(), slam->result.get());
+    EXPECT_EQ(r->getSlamCircle()->record(), slam->circle.get());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultBling.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 
 namespace VQE {
 
@@ -55,7 +56,7 @@ bool ZaskBlingAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         ZASK_ASSERT_LINE("blitBuffer");
         return false;
     }
-    const Zask::BlingResult* bling = result.getBlingResult();
+    const Zask::BlingResult* bling = LustrinEngine::recordOf(result.getBlingInfo());
     if (!bling) {
         ZASK_ASSERT_LINE("zaskBlingInfo");
         return false;

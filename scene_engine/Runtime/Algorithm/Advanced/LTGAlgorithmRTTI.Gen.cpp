@@ -6,6 +6,7 @@
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGAlgorithmEnums.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
@@ -74,7 +75,7 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<FaceTeethMaskInterface, Object>();
     InitRTTIOnStart<FaceFaceMaskInterface, Object>();
     InitRTTIOnStart<FaceOcclusionInterface, Object>();
-    // "AvatarDriveInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<AvatarDriveInfoInterface, Object>();
     InitRTTIOnStart<FaceAttributeInterface, Object>();
     InitRTTIOnStart<Zask::LTGFaceAttrGender, Zask::LTGFaceAttrGender>();
     InitRTTIOnStart<Zask::LTGFaceAttrExpression, Zask::LTGFaceAttrExpression>();
@@ -91,7 +92,7 @@ void initAllAlgorithmRttis() {
     // "ARScanInfoInterface": its place, once the class exists.
     InitRTTIOnStart<FaceGanInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGObjectType, Zask::LTGObjectType>();
-    // "ObjectDetectInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<ObjectDetectInfoInterface, Object>();
     InitRTTIOnStart<FacePetInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGFacePetType, Zask::LTGFacePetType>();
     InitRTTIOnStart<ClothesSegInfoInterface, Object>();
@@ -101,22 +102,22 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<FacePartBeautyInfoInterface, Object>();
     InitRTTIOnStart<FacePartBeautyConfigInterface, Object>();
     // "TarselInfoInterface": its place, once the class exists.
-    // "SceneRecogInfoInterface": its place, once the class exists.
-    // "MugResultInterface": its place, once the class exists.
-    // "FaceMeshInfoInterface": its place, once the class exists.
-    // "FaceMeshConfigInterface": its place, once the class exists.
-    // "SlamTouchInfoInterface": its place, once the class exists.
-    // "SlamHitResultInterface": its place, once the class exists.
-    // "SlamCircleInterface": its place, once the class exists.
-    // "SlamResultInterface": its place, once the class exists.
-    // "BlingResultInterface": its place, once the class exists.
+    InitRTTIOnStart<SceneRecogInfoInterface, Object>();
+    InitRTTIOnStart<MugResultInterface, Object>();
+    InitRTTIOnStart<FaceMeshInfoInterface, Object>();
+    InitRTTIOnStart<FaceMeshConfigInterface, Object>();
+    InitRTTIOnStart<SlamTouchInfoInterface, Object>();
+    InitRTTIOnStart<SlamHitResultInterface, Object>();
+    InitRTTIOnStart<SlamCircleInterface, Object>();
+    InitRTTIOnStart<SlamResultInterface, Object>();
+    InitRTTIOnStart<BlingResultInterface, Object>();
     InitRTTIOnStart<LaughGanInfoInterface, Object>();
     InitRTTIOnStart<GroundSegResultInterface, Object>();
     InitRTTIOnStart<FootInfoInterface, Object>();
     InitRTTIOnStart<FootMaskInfoInterface, Object>();
     InitRTTIOnStart<KavenoInfoInterface, Object>();
-    // "SceneRecogV3InfoInterface": its place, once the class exists.
-    // "HeadFittingInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<SceneRecogV3InfoInterface, Object>();
+    InitRTTIOnStart<HeadFittingInfoInterface, Object>();
     InitRTTIOnStart<GazeEstimationInfoInterface, Object>();
     InitRTTIOnStart<TeethInfoInterface, Object>();
     InitRTTIOnStart<NailInfoInterface, Object>();
@@ -126,11 +127,11 @@ void initAllAlgorithmRttis() {
     // "MemojiMatchMessageInterface": its place, once the class exists.
     InitRTTIOnStart<MangaInfoInterface, Object>();
     InitRTTIOnStart<HdrNetInfoInterface, Object>();
-    // "TrackingArInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<TrackingArInfoInterface, Object>();
     InitRTTIOnStart<HandObjectSegInfoInterface, Object>();
     InitRTTIOnStart<ObjectTrackInfoInterface, Object>();
     InitRTTIOnStart<FaceNewLandmarkInfoInterface, Object>();
-    // "AfterEffectInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<AfterEffectInfoInterface, Object>();
     InitRTTIOnStart<WatchTryonInfoInterface, Object>();
 }
 

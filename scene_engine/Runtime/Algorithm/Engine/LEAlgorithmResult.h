@@ -15,6 +15,7 @@
 
 #include "algorithm_graph/Base/AlgorithmResultType.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
+#include "foundation/Math/Matrix4x4f.h"
 #include "foundation/Thread/SharePtr.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmTypes.h"
 #include "scene_engine/Runtime/Algorithm/Engine/ZaskBaseInterface.h"
@@ -104,6 +105,18 @@ class HdrNetInfoInterface;
 class MangaInfoInterface;
 class KavenoInfoInterface;
 class ObjectTrackInfoInterface;
+class FaceMeshConfigInterface;
+class FaceMeshInfoInterface;
+class HeadFittingInfoInterface;
+class AvatarDriveInfoInterface;
+class ObjectDetectInfoInterface;
+class SceneRecogInfoInterface;
+class SlamCircleInterface;
+class SlamResultInterface;
+class BlingResultInterface;
+class MugResultInterface;
+class TrackingArInfoInterface;
+class AfterEffectInfoInterface;
 
 // True for "" and for exactly "nil": what a script sends for an omitted name.
 bool isEmpty(const std::string& name);
@@ -175,7 +188,7 @@ public:
     FootMaskInfoInterface* getFootMaskInfo() const;
     int getWatchTryonCount() const;
     WatchTryonInfoInterface* getWatchTryonInfo(int index) const;
-    const Zask::BlingResult* getBlingResult() const;
+    BlingResultInterface* getBlingInfo() const;
     int32_t getFacePetInfoCount() const;
     FacePetInfoInterface* getFacePetInfo(int index) const;
     // Cats only: the count, and the n-th cat among all pets.
@@ -200,7 +213,17 @@ public:
     // The detected persons in order; null without an action-detection result.
     const std::vector<SharePtr<Zask::ActionDetectInfo>>* getActionDetectItems() const;
     int32_t getAvatarDriveCount() const;
-    const Zask::AvatarDriveInfo* getAvatarDriveInfo(int32_t index) const;
+    AvatarDriveInfoInterface* getAvatarDriveInfo(int index) const;
+    int getFaceFittingCount() const;
+    FaceMeshInfoInterface* getFaceMeshInfo(int index) const;
+    FaceMeshConfigInterface* getFaceMeshConfig() const;
+    int getHeadFittingInfoCount() const;
+    HeadFittingInfoInterface* getHeadFittingInfo(int index) const;
+    AfterEffectInfoInterface* getAfterEffectInfo() const;
+    // Constant answers: no saliency model, no car segmentation, no skin segmentation.
+    int getSaliencyModelIndex() const { return -1; }
+    int getCarSegInfoCount() const { return 0; }
+    Object* getSkinSegInfo() const { return nullptr; }
     ClothesSegInfoInterface* getClothesSegInfo() const;
     // Segmentation, matting, recognition and detection results.
     int getHeadSegInfoCount() const;
@@ -218,24 +241,34 @@ public:
     int getObjectTrackInfoCount() const;
     ObjectTrackInfoInterface* getObjectTrackInfo(int index) const;
     int32_t getMugCount() const;
-    const Zask::MugResult* getMugInfo(int32_t index) const;
+    MugResultInterface* getMugInfo(int index) const;
     NailInfoInterface* getNailInfo() const;
     int getNailKeyPointInfoCount() const;
     NailKeyPointInfoInterface* getNailKeyPointInfo(int index) const;
-    int32_t getObjectDetectCount() const;
-    const Zask::ObjectDetectInfo* getObjectDetectInfo(int32_t index) const;
-    int32_t getSceneRecogCount() const;
-    const Zask::SceneRecogInfo* getSceneRecogInfo(int32_t index) const;
-    int32_t getSceneRecogInfoChoose() const;
+    int getObjectDetectInfoCount() const;
+    ObjectDetectInfoInterface* getObjectDetectInfo(int index) const;
+    // The first object's type; 0 when absent or empty.
+    int getObjectDetectType() const;
+    int getSceneRecogInfoCount() const;
+    SceneRecogInfoInterface* getSceneRecogInfo(int index) const;
+    // -1 when absent.
+    int getSceneRecogInfoChoose() const;
     int32_t getTeethCount() const;
     TeethInfoInterface* getTeethInfo(int index) const;
-    const Zask::TrackingArInfo* getTrackingArInfo() const;
+    TrackingArInfoInterface* getTrackingArInfo() const;
+    int getTrackingArStatus() const;
+    int getTrackingArAccuracy() const;
+    int getTrackingArObjectId() const;
+    bool isTrackingArMirrored() const;
+    Matrix4x4f getTrackingArTransform() const;
+    Matrix4x4f getTrackingArProjection() const;
+    SlamResultInterface* getSlamInfo() const;
+    SlamCircleInterface* getSlamCircle() const;
+    // The named node's SLAM view (cached by name); getSlamInfo for "nil", an
+    // unknown node or a null buffer.
+    SlamResultInterface* getSlamInfoByName(const std::string& nodeName) const;
     // The SLAM node's result; writable because the touch is marked handled.
     Zask::SlamResult* getSlamResult() const;
-    // The SLAM record of the named node (its SLAM_TARN buffer at execute
-    // index 0); the type's own record for an empty name, an unknown node or
-    // a null buffer.
-    Zask::SlamResult* getSlamRecordByName(const std::string& nodeName) const;
     int getLaughGanInfoCount() const;
     LaughGanInfoInterface* getLaughGanInfo(int index) const;
     int getFaceNewLandmarkInfoCount() const;
@@ -257,7 +290,7 @@ private:
     std::vector<ByName<SharePtr<Zask::ZaskBuffer>>> m_resultsByName;
     // Getters are const to their readers but build and re-point views.
     mutable std::unordered_map<int, SharePtr<ZaskBaseInterface>> m_wrappers;
-    ByName<SharePtr<ZaskBaseInterface>> m_wrappersByName;
+    mutable ByName<SharePtr<ZaskBaseInterface>> m_wrappersByName;
     bool m_maskDirty = true;
     SharePtr<Zask::ZaskBuffer> m_otherPassFace;
 };

@@ -81,17 +81,8 @@ int32_t LEAlgorithmResult::getSkeletonCount() const {
     return skeletons ? static_cast<int32_t>(skeletons->skeletons.size()) : 0;
 }
 
-const Zask::BlingResult* LEAlgorithmResult::getBlingResult() const {
-    const auto* bling = dynamic_cast<const Zask::BlingBuffer*>(getResult(Zask::BLING));
-    return bling ? bling->result.get() : nullptr;
-}
-
-static const Zask::FacePetDetectBuffer* facePetBuffer(const LEAlgorithmResult& result) {
-    return dynamic_cast<const Zask::FacePetDetectBuffer*>(result.getResult(Zask::FACE_PET_DETECT));
-}
-
 int32_t LEAlgorithmResult::getFacePetInfoCount() const {
-    const Zask::FacePetDetectBuffer* pets = facePetBuffer(*this);
+    const auto* pets = dynamic_cast<const Zask::FacePetDetectBuffer*>(getResult(Zask::FACE_PET_DETECT));
     return pets ? static_cast<int32_t>(pets->pets.size()) : 0;
 }
 
@@ -136,11 +127,6 @@ static const Zask::AvatarDriveBuffer* avatarBuffer(const LEAlgorithmResult& resu
 int32_t LEAlgorithmResult::getAvatarDriveCount() const {
     const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
     return avatars ? static_cast<int32_t>(avatars->infos.size()) : 0;
-}
-
-const Zask::AvatarDriveInfo* LEAlgorithmResult::getAvatarDriveInfo(int32_t index) const {
-    const Zask::AvatarDriveBuffer* avatars = avatarBuffer(*this);
-    return avatars ? at(avatars->infos, index) : nullptr;
 }
 
 }  // namespace LustrinEngine

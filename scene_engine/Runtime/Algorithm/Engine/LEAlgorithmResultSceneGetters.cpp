@@ -48,42 +48,8 @@ int32_t LEAlgorithmResult::getMugCount() const {
     return countOf(listOf<Zask::MugBuffer>(*this, Zask::MUG, &Zask::MugBuffer::mugs));
 }
 
-const Zask::MugResult* LEAlgorithmResult::getMugInfo(int32_t index) const {
-    return entryOf(listOf<Zask::MugBuffer>(*this, Zask::MUG, &Zask::MugBuffer::mugs), index);
-}
-
-int32_t LEAlgorithmResult::getObjectDetectCount() const {
-    return countOf(listOf<Zask::ObjectDetectBuffer>(*this, Zask::OBJECT_DETECT, &Zask::ObjectDetectBuffer::objects));
-}
-
-const Zask::ObjectDetectInfo* LEAlgorithmResult::getObjectDetectInfo(int32_t index) const {
-    return entryOf(listOf<Zask::ObjectDetectBuffer>(*this, Zask::OBJECT_DETECT, &Zask::ObjectDetectBuffer::objects),
-                   index);
-}
-
-int32_t LEAlgorithmResult::getSceneRecogCount() const {
-    return countOf(listOf<Zask::SceneRecognitionBuffer>(*this, Zask::SCENE_RECOGNITION,
-                                                        &Zask::SceneRecognitionBuffer::classes));
-}
-
-const Zask::SceneRecogInfo* LEAlgorithmResult::getSceneRecogInfo(int32_t index) const {
-    return entryOf(listOf<Zask::SceneRecognitionBuffer>(*this, Zask::SCENE_RECOGNITION,
-                                                        &Zask::SceneRecognitionBuffer::classes),
-                   index);
-}
-
-int32_t LEAlgorithmResult::getSceneRecogInfoChoose() const {
-    const auto* scene = bufferOf<Zask::SceneRecognitionBuffer>(*this, Zask::SCENE_RECOGNITION);
-    return scene ? scene->chosen : 0;
-}
-
 int32_t LEAlgorithmResult::getTeethCount() const {
     return countOf(listOf<Zask::TeethBuffer>(*this, Zask::TEETH, &Zask::TeethBuffer::faces));
-}
-
-const Zask::TrackingArInfo* LEAlgorithmResult::getTrackingArInfo() const {
-    const auto* tracking = bufferOf<Zask::TrackingArBuffer>(*this, Zask::TRACKING_AR);
-    return tracking ? tracking->info.get() : nullptr;
 }
 
 Zask::SlamResult* LEAlgorithmResult::getSlamResult() const {
@@ -91,18 +57,5 @@ Zask::SlamResult* LEAlgorithmResult::getSlamResult() const {
     return slam ? slam->result.get() : nullptr;
 }
 
-Zask::SlamResult* LEAlgorithmResult::getSlamRecordByName(const std::string& nodeName) const {
-    if (isEmpty(nodeName) || m_resultsByName.empty()) return getSlamResult();
-    for (const auto& graph : m_resultsByName[0]) {
-        auto node = graph.second.find(nodeName);
-        if (node == graph.second.end()) continue;
-        // The node's SLAM entry, not whichever type the map lists first.
-        auto entry = node->second.find(ALGORITHM_SLAM_TARN);
-        const auto* slam =
-            entry == node->second.end() ? nullptr : dynamic_cast<const Zask::SlamBuffer*>(entry->second.get());
-        return slam ? slam->result.get() : getSlamResult();
-    }
-    return getSlamResult();
-}
 
 }  // namespace LustrinEngine

@@ -6,6 +6,7 @@
 #include "foundation/Math/Quaternionf.h"
 #include "foundation/Math/Rotation.h"
 #include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 
 namespace Zask {
@@ -24,7 +25,7 @@ void setTranslation(LustrinEngine::Matrix4x4f& m, const LustrinEngine::Vector3f&
 
 // The SLAM record the node produced, when it is tracking.
 SlamResult* trackingRecord(LustrinEngine::LEAlgorithmResult* result, const std::string& nodeName) {
-    SlamResult* record = result ? result->getSlamRecordByName(nodeName) : nullptr;
+    SlamResult* record = result ? LustrinEngine::recordOf(result->getSlamInfoByName(nodeName)) : nullptr;
     if (!record || !record->enable || record->trackStatus != 1) return nullptr;
     return record;
 }
