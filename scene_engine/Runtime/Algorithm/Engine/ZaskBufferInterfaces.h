@@ -169,13 +169,6 @@ int countOf(const LEAlgorithmResult& result, int type, List Buffer::*list) {
     return buffer ? static_cast<int>((buffer->*list).size()) : 0;
 }
 
-class Face106Interface;
-class FaceExtraInterface;
-class FaceMouthMaskInterface;
-class FaceTeethMaskInterface;
-class FaceFaceMaskInterface;
-class FaceOcclusionInterface;
-
 // The face result's six lists.
 class FaceBufferInterface : public TypedBufferInterface<Zask::FaceBuffer> {
 public:
