@@ -108,6 +108,11 @@ TEST_F(ResultViewRecords, PropertiesInTableOrderGetterOnly) {
         {"ObjectDetectInfoInterface", {"rect", "score", "Id"}},
         {"SceneRecogInfoInterface", {"prob", "satisfied"}},
         {"SceneRecogV3InfoInterface", {"id", "confidence", "thres", "satisfied", "name"}},
+        {"MemojiMatchResourceInfoInterface", {}},
+        {"MemojiMatchEmbeddingInfoInterface", {}},
+        {"MemojiMatchMessageInterface",
+         {"status", "percent", "gender", "faceshape", "nose", "bang", "skinColor", "hair", "brow", "eye", "mouth",
+          "glasses", "beard", "hairColor", "mouthColor"}},
         {"SlamTouchInfoInterface", {"worldTransform", "touchDirty", "touchX", "touchY"}},
         {"SlamHitResultInterface", {}},
         {"SlamCircleInterface", {"hasEllipse", "ID", "radius", "position", "normal"}},
@@ -633,6 +638,26 @@ TEST(ResultGetters, TrackingRecognitionAndScoreRows) {
     EXPECT_NE(r->getResultInterfaceByName("g", "slam", ALGORITHM_SLAM_TARN), nullptr);
     EXPECT_EQ(r->getSlamInfo()->record(), slam->result.get());
     EXPECT_EQ(r->getSlamCircle()->record(), slam->circle.get());
+}
+
+TEST(ResultGetters, MemojiMessageTakesTheChosenFeaturesOnceComplete) {
+    auto r = make<LEAlgorithmResult>();
+    SharePtr<Zask::MemojiMatchBuffer> buffer(new Zask::MemojiMatchBuffer());
+    r->addResult(ALGORITHM_MEMOJI_MATCH, buffer.get());
+    buffer->message.flags = Zask::MemojiMessage::kScanning;
+    EXPECT_EQ(r->getMemojiMatchMessage(), nullptr) << "no chosen result yet";
+    buffer->selected = SharePtr<Zask::MemojiMatchBuffer>(new Zask::MemojiMatchBuffer());
+    buffer->selected->resource = make<Zask::MemojiResourceInfo>();
+    buffer->selected->resource->hair = "short";
+    buffer->selected->resource->hairColor[1] = 128.f;
+    MemojiMatchMessageInterface* message = r->getMemojiMatchMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->hair(), "") << "not complete: not refreshed";
+    buffer->message.flags |= Zask::MemojiMessage::kScanComplete;
+    message = r->getMemojiMatchMessage();
+    EXPECT_EQ(message->hair(), "short");
+    EXPECT_EQ(message->hairColor(), Vector3f(0.f, 128.f, 0.f));
+    EXPECT_EQ(message->status(), int(Zask::MemojiMessage::kScanning | Zask::MemojiMessage::kScanComplete));
 }
 
 }  // namespace

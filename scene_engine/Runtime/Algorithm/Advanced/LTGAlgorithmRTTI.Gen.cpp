@@ -122,9 +122,9 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<TeethInfoInterface, Object>();
     InitRTTIOnStart<NailInfoInterface, Object>();
     InitRTTIOnStart<NailKeyPointInfoInterface, Object>();
-    // "MemojiMatchResourceInfoInterface": its place, once the class exists.
-    // "MemojiMatchEmbeddingInfoInterface": its place, once the class exists.
-    // "MemojiMatchMessageInterface": its place, once the class exists.
+    InitRTTIOnStart<MemojiMatchResourceInfoInterface, Object>();
+    InitRTTIOnStart<MemojiMatchEmbeddingInfoInterface, Object>();
+    InitRTTIOnStart<MemojiMatchMessageInterface, Object>();
     InitRTTIOnStart<MangaInfoInterface, Object>();
     InitRTTIOnStart<HdrNetInfoInterface, Object>();
     InitRTTIOnStart<TrackingArInfoInterface, Object>();

@@ -10,6 +10,7 @@
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
 #include "algorithm_graph/Algorithm/FaceFitting/FaceFittingBuffer.h"
 #include "algorithm_graph/Algorithm/HeadFitting/HeadFittingBuffer.h"
+#include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Algorithm/Mug/MugBuffer.h"
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecogV3Buffer.h"
@@ -163,6 +164,28 @@ inline SharePtr<Image> nullWhenEmpty(SharePtr<Image> image) {
     P("meaningless_score", meaningless_score, float, r.meaningless_score) \
     P("portrait_score", portrait_score, float, r.portrait_score)
 
+// The message view stands on the memoji-match buffer, whose message the
+// landed node keeps by value.
+#define LTG_MEMOJI_MESSAGE_VIEW(P)                                                     \
+    P("status", status, int, static_cast<int>(r.message.flags))                        \
+    P("percent", percent, float, r.message.percentage)                                 \
+    P("gender", gender, std::string, r.message.gender)                                 \
+    P("faceshape", faceshape, std::string, r.message.faceshape)                        \
+    P("nose", nose, std::string, r.message.nose)                                       \
+    P("bang", bang, std::string, r.message.bang)                                       \
+    P("skinColor", skinColor, std::string, r.message.skinColor)                        \
+    P("hair", hair, std::string, r.message.hair)                                       \
+    P("brow", brow, std::string, r.message.brow)                                       \
+    P("eye", eye, std::string, r.message.eye)                                          \
+    P("mouth", mouth, std::string, r.message.mouth)                                    \
+    P("glasses", glasses, std::string, r.message.glasses)                              \
+    P("beard", beard, std::string, r.message.beard)                                    \
+    P("hairColor", hairColor, Vector3f, vector3Of(r.message.hairColor))                \
+    P("mouthColor", mouthColor, Vector3f, vector3Of(r.message.mouthColor))
+
+LTG_DECLARE_RESULT_VIEW(MemojiMatchResourceInfoInterface, Zask::MemojiResourceInfo, LTG_NO_PROPERTIES)
+LTG_DECLARE_RESULT_VIEW(MemojiMatchEmbeddingInfoInterface, Zask::MemojiEmbeddingInfo, LTG_NO_PROPERTIES)
+LTG_DECLARE_RESULT_VIEW(MemojiMatchMessageInterface, Zask::MemojiMatchBuffer, LTG_MEMOJI_MESSAGE_VIEW)
 LTG_DECLARE_RESULT_VIEW(FaceMeshConfigInterface, Zask::FaceMeshConfig, LTG_FACE_MESH_CONFIG_VIEW)
 LTG_DECLARE_RESULT_VIEW(FaceMeshInfoInterface, Zask::FaceMeshInfo, LTG_FACE_MESH_INFO_VIEW)
 LTG_DECLARE_RESULT_VIEW(HeadFittingInfoInterface, Zask::HeadFittingInfo, LTG_HEAD_FITTING_VIEW)

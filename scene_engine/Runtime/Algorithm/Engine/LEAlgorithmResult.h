@@ -117,6 +117,7 @@ class BlingResultInterface;
 class MugResultInterface;
 class TrackingArInfoInterface;
 class AfterEffectInfoInterface;
+class MemojiMatchMessageInterface;
 
 // True for "" and for exactly "nil": what a script sends for an omitted name.
 bool isEmpty(const std::string& name);
@@ -220,6 +221,9 @@ public:
     int getHeadFittingInfoCount() const;
     HeadFittingInfoInterface* getHeadFittingInfo(int index) const;
     AfterEffectInfoInterface* getAfterEffectInfo() const;
+    // The match's features; null until the scan chose a result.  A completed
+    // scan's message takes the chosen result's texts and colours first.
+    MemojiMatchMessageInterface* getMemojiMatchMessage() const;
     // Constant answers: no saliency model, no car segmentation, no skin segmentation.
     int getSaliencyModelIndex() const { return -1; }
     int getCarSegInfoCount() const { return 0; }

@@ -1,4 +1,6 @@
 // View getters of 3D fitting, recognition, SLAM and tracking results.
+#include <algorithm>
+
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Algorithm/Engine/ZaskBufferInterfaces.h"
@@ -51,6 +53,27 @@ protected:
 private:
     SharePtr<Object> m_result;
     SharePtr<Object> m_circle;
+};
+
+// The memoji-match result: resource, embedding and message views.
+class MemojiMatchBufferInterface : public TypedBufferInterface<Zask::MemojiMatchBuffer> {
+public:
+    void setRawInfo() override {
+        Zask::MemojiMatchBuffer* b = raw();
+        if (!b) return;
+        syncView<MemojiMatchResourceInfoInterface>(m_resource, b->resource.get());
+        syncView<MemojiMatchEmbeddingInfoInterface>(m_embedding, b->embedding.get());
+        syncView<MemojiMatchMessageInterface>(m_message, b);
+    }
+    MemojiMatchMessageInterface* message() const { return static_cast<MemojiMatchMessageInterface*>(m_message.get()); }
+
+protected:
+    ~MemojiMatchBufferInterface() override = default;
+
+private:
+    SharePtr<Object> m_resource;
+    SharePtr<Object> m_embedding;
+    SharePtr<Object> m_message;
 };
 
 // The after-effect result: one view on the first score, in the plain wrapper.
@@ -174,6 +197,30 @@ AfterEffectInfoInterface* LEAlgorithmResult::getAfterEffectInfo() const {
     wrapper->views().resize(1);
     syncView<AfterEffectInfoInterface>(wrapper->views()[0], wrapper->raw()->scores[0].get());
     return static_cast<AfterEffectInfoInterface*>(wrapper->views()[0].get());
+}
+
+MemojiMatchMessageInterface* LEAlgorithmResult::getMemojiMatchMessage() const {
+    auto* buffer = dynamic_cast<Zask::MemojiMatchBuffer*>(getResult(ALGORITHM_MEMOJI_MATCH));
+    if (!buffer || !buffer->selected) return nullptr;
+    const Zask::MemojiResourceInfo* match = buffer->selected->resource.get();
+    Zask::MemojiMessage& message = buffer->message;
+    if (match && (message.flags & Zask::MemojiMessage::kScanComplete)) {
+        message.gender = match->gender;
+        message.faceshape = match->faceshape;
+        message.nose = match->nose;
+        message.bang = match->bang;
+        message.skinColor = match->skinColor;
+        message.hair = match->hair;
+        message.brow = match->brow;
+        message.eye = match->eye;
+        message.mouth = match->mouth;
+        message.glasses = match->glasses;
+        message.beard = match->beard;
+        std::copy(match->hairColor, match->hairColor + 3, message.hairColor);
+        std::copy(match->mouthColor, match->mouthColor + 3, message.mouthColor);
+    }
+    auto* wrapper = wrapperOf<MemojiMatchBufferInterface>(ALGORITHM_MEMOJI_MATCH);
+    return wrapper ? wrapper->message() : nullptr;
 }
 
 }  // namespace LustrinEngine
