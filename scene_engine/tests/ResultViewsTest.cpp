@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ TEST_F(ResultViewRecords, PropertiesInTableOrderGetterOnly) {
         {"FaceTeethMaskInterface", {"face_mask_size", "face_mask", "warp_mat", "ID", "image"}},
         {"FaceFaceMaskInterface", {"face_mask_size", "face_mask", "warp_mat", "ID", "image"}},
         {"FaceOcclusionInterface", {"prob", "id"}},
+        {"CatFaceInterface", {"rect", "score", "points_array", "yaw", "pitch", "roll", "ID", "action"}},
+        {"ARScanInfoInterface", {"status", "scannable_name", "target_area"}},
+        {"TarselInfoInterface", {"type", "text", "points"}},
         {"FaceAttributeInterface", {"age", "attractive", "happyScore", "exp_probs", "boyProb", "gender", "exp_type"}},
         {"FacePetInfoInterface",
          {"face_pet_type", "rect", "score", "points_array", "yaw", "pitch", "roll", "Id", "action"}},
@@ -150,6 +154,35 @@ TEST_F(ResultViewRecords, PropertiesInTableOrderGetterOnly) {
     EXPECT_EQ(hasAction->getArgs()[0].name, "action");
     ASSERT_NE(RTTI::getRTTI("LEAlgorithmManager"), nullptr);
     ASSERT_NE(RTTI::getRTTI("LEAlgorithmResult"), nullptr);
+}
+
+// The bridge's classes register in their fixed order (the calibration,
+// capture and follow classes, which come first, belong to later work).
+TEST_F(ResultViewRecords, ClassesRegisterInTheirFixedOrder) {
+    const std::vector<std::string> order = {
+        "LEAlgorithmManager", "LEAlgorithmResult", "JointInfoInterface", "JointV2InfoInterface", "Face106Interface",
+        "FaceExtraInterface", "FaceMouthMaskInterface", "FaceTeethMaskInterface", "FaceFaceMaskInterface",
+        "FaceOcclusionInterface", "AvatarDriveInfoInterface", "FaceAttributeInterface", "CatFaceInterface",
+        "MattingResultInterface", "HairResultInterface", "SkyResultInterface", "HandInfoInterface",
+        "HandMaskInfoInterface", "SkeletonInfoInterface", "ActionDetectInfoInterface",
+        "ActionRecognitionInfoInterface", "ARScanInfoInterface", "FaceGanInfoInterface", "ObjectDetectInfoInterface",
+        "FacePetInfoInterface", "ClothesSegInfoInterface", "BuildingSegInfoInterface", "SceneNormalInfoInterface",
+        "HeadSegInfoInterface", "FacePartBeautyInfoInterface", "FacePartBeautyConfigInterface", "TarselInfoInterface",
+        "SceneRecogInfoInterface", "MugResultInterface", "FaceMeshInfoInterface", "FaceMeshConfigInterface",
+        "SlamTouchInfoInterface", "SlamHitResultInterface", "SlamCircleInterface", "SlamResultInterface",
+        "BlingResultInterface", "LaughGanInfoInterface", "GroundSegResultInterface", "FootInfoInterface",
+        "FootMaskInfoInterface", "KavenoInfoInterface", "SceneRecogV3InfoInterface", "HeadFittingInfoInterface",
+        "GazeEstimationInfoInterface", "TeethInfoInterface", "NailInfoInterface", "NailKeyPointInfoInterface",
+        "MemojiMatchResourceInfoInterface", "MemojiMatchEmbeddingInfoInterface", "MemojiMatchMessageInterface",
+        "MangaInfoInterface", "HdrNetInfoInterface", "TrackingArInfoInterface", "HandObjectSegInfoInterface",
+        "ObjectTrackInfoInterface", "FaceNewLandmarkInfoInterface", "AfterEffectInfoInterface",
+        "WatchTryonInfoInterface"};
+    std::vector<std::string> registered;
+    for (RTTI* child : Object::getRTTIStatic()->getChildren()) {
+        const std::string name = child->getName().str();
+        if (std::find(order.begin(), order.end(), name) != order.end()) registered.push_back(name);
+    }
+    EXPECT_EQ(registered, order);
 }
 
 TEST_F(ResultViewRecords, EnumMembers) {
@@ -658,6 +691,29 @@ TEST(ResultGetters, MemojiMessageTakesTheChosenFeaturesOnceComplete) {
     EXPECT_EQ(message->hair(), "short");
     EXPECT_EQ(message->hairColor(), Vector3f(0.f, 128.f, 0.f));
     EXPECT_EQ(message->status(), int(Zask::MemojiMessage::kScanning | Zask::MemojiMessage::kScanComplete));
+}
+
+TEST(ResultGetters, ConvertedCatFaceScanAndCodeResults) {
+    auto r = make<LEAlgorithmResult>();
+    EXPECT_FLOAT_EQ(r->getTarselInfoFactor(), 0.f);
+    SharePtr<Zask::TasrelBuffer> codes(new Zask::TasrelBuffer());
+    codes->factor = 0.5f;
+    codes->codes.push_back(make<Zask::TasrelInfo>());
+    codes->codes[0]->text = "hello";
+    r->addResult(ALGORITHM_TARSEL, codes.get());
+    EXPECT_FLOAT_EQ(r->getTarselInfoFactor(), 0.5f);
+    EXPECT_EQ(r->getTarselInfoCount(), 1);
+    EXPECT_EQ(r->getTarselInfo(0)->text(), "hello");
+    SharePtr<Zask::CatFaceBuffer> cats(new Zask::CatFaceBuffer());
+    cats->faces.push_back(make<Zask::CatFace>());
+    r->addResult(ALGORITHM_CAT_FACE, cats.get());
+    EXPECT_EQ(r->getCatFaceCount(), 1);
+    EXPECT_EQ(r->getCatFace(0)->record(), cats->faces[0].get());
+    SharePtr<Zask::ARScanBuffer> scans(new Zask::ARScanBuffer());
+    scans->infos.push_back(make<Zask::ARScanInfo>());
+    scans->infos[0]->target_area = {1.f, 2.f};
+    r->addResult(ALGORITHM_ARSCAN, scans.get());
+    EXPECT_EQ(r->getARScanInfo(0)->target_area().items().data(), scans->infos[0]->target_area.data());
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<FaceAttributeInterface, Object>();
     InitRTTIOnStart<Zask::LTGFaceAttrGender, Zask::LTGFaceAttrGender>();
     InitRTTIOnStart<Zask::LTGFaceAttrExpression, Zask::LTGFaceAttrExpression>();
-    // "CatFaceInterface": its place, once the class exists.
+    InitRTTIOnStart<CatFaceInterface, Object>();
     InitRTTIOnStart<MattingResultInterface, Object>();
     InitRTTIOnStart<HairResultInterface, Object>();
     InitRTTIOnStart<SkyResultInterface, Object>();
@@ -89,7 +89,7 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<SkeletonInfoInterface, Object>();
     InitRTTIOnStart<ActionDetectInfoInterface, Object>();
     InitRTTIOnStart<ActionRecognitionInfoInterface, Object>();
-    // "ARScanInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<ARScanInfoInterface, Object>();
     InitRTTIOnStart<FaceGanInfoInterface, Object>();
     InitRTTIOnStart<Zask::LTGObjectType, Zask::LTGObjectType>();
     InitRTTIOnStart<ObjectDetectInfoInterface, Object>();
@@ -101,7 +101,7 @@ void initAllAlgorithmRttis() {
     InitRTTIOnStart<HeadSegInfoInterface, Object>();
     InitRTTIOnStart<FacePartBeautyInfoInterface, Object>();
     InitRTTIOnStart<FacePartBeautyConfigInterface, Object>();
-    // "TarselInfoInterface": its place, once the class exists.
+    InitRTTIOnStart<TarselInfoInterface, Object>();
     InitRTTIOnStart<SceneRecogInfoInterface, Object>();
     InitRTTIOnStart<MugResultInterface, Object>();
     InitRTTIOnStart<FaceMeshInfoInterface, Object>();

@@ -13,6 +13,7 @@ bool Face106Interface::hasAction(unsigned int action) const {
 LTG_IMPLEMENT_RESULT_VIEW(Face106Interface, LTG_FACE106_VIEW,
                           Method::bind(Method::sig("hasAction", "action"), &Face106Interface::hasAction);)
 LTG_IMPLEMENT_RESULT_VIEW(FaceExtraInterface, LTG_FACE_EXTRA_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(CatFaceInterface, LTG_CAT_FACE_VIEW)
 LTG_IMPLEMENT_RESULT_VIEW(FaceMouthMaskInterface, LTG_FACE_MASK_VIEW)
 LTG_IMPLEMENT_RESULT_VIEW(FaceTeethMaskInterface, LTG_FACE_MASK_VIEW)
 LTG_IMPLEMENT_RESULT_VIEW(FaceFaceMaskInterface, LTG_FACE_MASK_VIEW)

@@ -5,6 +5,7 @@
 // properties in registration order: (script name, accessor, type, value read
 // from the record `r`).
 
+#include "algorithm_graph/Algorithm/CatFace/CatFaceBuffer.h"
 #include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "algorithm_graph/Algorithm/FaceAttr/FaceAttributeBuffer.h"
 #include "algorithm_graph/Algorithm/FaceGan/FaceGanBuffer.h"
@@ -134,6 +135,17 @@ namespace LustrinEngine {
     P("faceChange", faceChange, int, r.faceChange)  \
     P("together", together, int, r.together)
 
+#define LTG_CAT_FACE_VIEW(P)                                                            \
+    P("rect", rect, Rect, rectOf(r.rect))                                               \
+    P("score", score, float, r.score)                                                   \
+    P("points_array", points_array, PrimitiveVector<Vector2f>, borrow(r.points_array))  \
+    P("yaw", yaw, float, r.yaw)                                                         \
+    P("pitch", pitch, float, r.pitch)                                                   \
+    P("roll", roll, float, r.roll)                                                      \
+    P("ID", ID, int, r.ID)                                                              \
+    P("action", action, unsigned int, r.action)
+
+LTG_DECLARE_RESULT_VIEW(CatFaceInterface, Zask::CatFace, LTG_CAT_FACE_VIEW)
 LTG_DECLARE_RESULT_VIEW(Face106Interface, Zask::Face106, LTG_FACE106_VIEW,
                         bool hasAction(unsigned int action) const;)
 LTG_DECLARE_RESULT_VIEW(FaceExtraInterface, Zask::FaceExtra, LTG_FACE_EXTRA_VIEW)

@@ -5,6 +5,7 @@
 // AR and the after-effect scores.  Each table lists the properties in
 // registration order: (script name, accessor, type, value read from `r`).
 
+#include "algorithm_graph/Algorithm/ARScan/ARScanBuffer.h"
 #include "algorithm_graph/Algorithm/AfterEffect/AfterEffectBuffer.h"
 #include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
 #include "algorithm_graph/Algorithm/Bling/BlingBuffer.h"
@@ -15,6 +16,7 @@
 #include "algorithm_graph/Algorithm/ObjectDetect/ObjectDetectBuffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecogV3Buffer.h"
 #include "algorithm_graph/Algorithm/SceneRecognition/SceneRecognitionBuffer.h"
+#include "algorithm_graph/Algorithm/Tarsel/TasrelBuffer.h"
 #include "algorithm_graph/Algorithm/TarnSlam/SlamBuffer.h"
 #include "algorithm_graph/Algorithm/TrackingAr/TrackingArBuffer.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGResultView.h"
@@ -186,6 +188,18 @@ inline SharePtr<Image> nullWhenEmpty(SharePtr<Image> image) {
 LTG_DECLARE_RESULT_VIEW(MemojiMatchResourceInfoInterface, Zask::MemojiResourceInfo, LTG_NO_PROPERTIES)
 LTG_DECLARE_RESULT_VIEW(MemojiMatchEmbeddingInfoInterface, Zask::MemojiEmbeddingInfo, LTG_NO_PROPERTIES)
 LTG_DECLARE_RESULT_VIEW(MemojiMatchMessageInterface, Zask::MemojiMatchBuffer, LTG_MEMOJI_MESSAGE_VIEW)
+#define LTG_ARSCAN_VIEW(P)                                                          \
+    P("status", status, int, r.status)                                              \
+    P("scannable_name", scannable_name, std::string, r.scannable_name)              \
+    P("target_area", target_area, PrimitiveVector<float>, borrow(r.target_area))
+
+#define LTG_TARSEL_VIEW(P)                                           \
+    P("type", type, int, r.type)                                     \
+    P("text", text, std::string, r.text)                             \
+    P("points", points, PrimitiveVector<Vector2f>, borrow(r.points))
+
+LTG_DECLARE_RESULT_VIEW(ARScanInfoInterface, Zask::ARScanInfo, LTG_ARSCAN_VIEW)
+LTG_DECLARE_RESULT_VIEW(TarselInfoInterface, Zask::TasrelInfo, LTG_TARSEL_VIEW)
 LTG_DECLARE_RESULT_VIEW(FaceMeshConfigInterface, Zask::FaceMeshConfig, LTG_FACE_MESH_CONFIG_VIEW)
 LTG_DECLARE_RESULT_VIEW(FaceMeshInfoInterface, Zask::FaceMeshInfo, LTG_FACE_MESH_INFO_VIEW)
 LTG_DECLARE_RESULT_VIEW(HeadFittingInfoInterface, Zask::HeadFittingInfo, LTG_HEAD_FITTING_VIEW)

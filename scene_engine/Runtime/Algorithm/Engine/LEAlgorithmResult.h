@@ -117,6 +117,9 @@ class BlingResultInterface;
 class MugResultInterface;
 class TrackingArInfoInterface;
 class AfterEffectInfoInterface;
+class CatFaceInterface;
+class ARScanInfoInterface;
+class TarselInfoInterface;
 class MemojiMatchMessageInterface;
 
 // True for "" and for exactly "nil": what a script sends for an omitted name.
@@ -221,6 +224,14 @@ public:
     int getHeadFittingInfoCount() const;
     HeadFittingInfoInterface* getHeadFittingInfo(int index) const;
     AfterEffectInfoInterface* getAfterEffectInfo() const;
+    int getCatFaceCount() const;
+    CatFaceInterface* getCatFace(int index) const;
+    int getARScanInfoCount() const;
+    ARScanInfoInterface* getARScanInfo(int index) const;
+    int getTarselInfoCount() const;
+    TarselInfoInterface* getTarselInfo(int index) const;
+    // The code scan's factor; 0 when absent.
+    float getTarselInfoFactor() const;
     // The match's features; null until the scan chose a result.  A completed
     // scan's message takes the chosen result's texts and colours first.
     MemojiMatchMessageInterface* getMemojiMatchMessage() const;

@@ -1,6 +1,7 @@
 // View getters of 3D fitting, recognition, SLAM and tracking results.
 #include <algorithm>
 
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 #include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "scene_engine/Runtime/Algorithm/Engine/ZaskBufferInterfaces.h"
@@ -23,6 +24,12 @@ using SceneRecogBufferInterface = ListBufferInterface<Zask::SceneRecognitionBuff
                                                       Zask::SceneRecogInfo, &Zask::SceneRecognitionBuffer::classes>;
 using MugBufferInterface =
     ListBufferInterface<Zask::MugBuffer, MugResultInterface, Zask::MugResult, &Zask::MugBuffer::mugs>;
+using CatFaceBufferInterface =
+    ListBufferInterface<Zask::CatFaceBuffer, CatFaceInterface, Zask::CatFace, &Zask::CatFaceBuffer::faces>;
+using ARScanBufferInterface =
+    ListBufferInterface<Zask::ARScanBuffer, ARScanInfoInterface, Zask::ARScanInfo, &Zask::ARScanBuffer::infos>;
+using TarselBufferInterface =
+    ListBufferInterface<Zask::TasrelBuffer, TarselInfoInterface, Zask::TasrelInfo, &Zask::TasrelBuffer::codes>;
 using BlingBufferInterface =
     SingleBufferInterface<Zask::BlingBuffer, BlingResultInterface, Zask::BlingResult, &Zask::BlingBuffer::result>;
 using TrackingArBufferInterface = SingleBufferInterface<Zask::TrackingArBuffer, TrackingArInfoInterface,
@@ -197,6 +204,29 @@ AfterEffectInfoInterface* LEAlgorithmResult::getAfterEffectInfo() const {
     wrapper->views().resize(1);
     syncView<AfterEffectInfoInterface>(wrapper->views()[0], wrapper->raw()->scores[0].get());
     return static_cast<AfterEffectInfoInterface*>(wrapper->views()[0].get());
+}
+
+int LEAlgorithmResult::getCatFaceCount() const {
+    return countOf(*this, ALGORITHM_CAT_FACE, &Zask::CatFaceBuffer::faces);
+}
+CatFaceInterface* LEAlgorithmResult::getCatFace(int index) const {
+    return listView(wrapperOf<CatFaceBufferInterface>(ALGORITHM_CAT_FACE), index);
+}
+int LEAlgorithmResult::getARScanInfoCount() const {
+    return countOf(*this, ALGORITHM_ARSCAN, &Zask::ARScanBuffer::infos);
+}
+ARScanInfoInterface* LEAlgorithmResult::getARScanInfo(int index) const {
+    return listView(wrapperOf<ARScanBufferInterface>(ALGORITHM_ARSCAN), index);
+}
+int LEAlgorithmResult::getTarselInfoCount() const {
+    return countOf(*this, ALGORITHM_TARSEL, &Zask::TasrelBuffer::codes);
+}
+TarselInfoInterface* LEAlgorithmResult::getTarselInfo(int index) const {
+    return listView(wrapperOf<TarselBufferInterface>(ALGORITHM_TARSEL), index);
+}
+float LEAlgorithmResult::getTarselInfoFactor() const {
+    const auto* codes = dynamic_cast<const Zask::TasrelBuffer*>(getResult(ALGORITHM_TARSEL));
+    return codes ? codes->factor : 0.0f;
 }
 
 MemojiMatchMessageInterface* LEAlgorithmResult::getMemojiMatchMessage() const {
