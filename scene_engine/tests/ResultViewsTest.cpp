@@ -714,6 +714,12 @@ TEST(ResultGetters, ConvertedCatFaceScanAndCodeResults) {
     scans->infos[0]->target_area = {1.f, 2.f};
     r->addResult(ALGORITHM_ARSCAN, scans.get());
     EXPECT_EQ(r->getARScanInfo(0)->target_area().items().data(), scans->infos[0]->target_area.data());
+    SharePtr<Zask::FakeFaceBuffer> fake(new Zask::FakeFaceBuffer());
+    fake->faces.push_back(make<Zask::Face106>());
+    r->addResult(ALGORITHM_FAKE_FACE, fake.get());
+    EXPECT_EQ(r->getFakeFaceCount(), 1);
+    EXPECT_EQ(r->getFakeFaceBaseInfo(0), fake->faces[0].get());
+    EXPECT_EQ(r->getFakeFaceBaseInfo(1), nullptr);
 }
 
 }  // namespace

@@ -164,6 +164,9 @@ public:
     // outside it.
     const Zask::ZaskBlitImage* getBlitImage() const;
     int32_t getFaceCount() const;
+    // The fake-face result's records themselves (no views); null outside the list.
+    int getFakeFaceCount() const;
+    Zask::Face106* getFakeFaceBaseInfo(int index) const;
     Face106Interface* getFaceBaseInfo(int index) const;
     FaceExtraInterface* getFaceExtraInfo(int index) const;
     FaceMouthMaskInterface* getFaceMouthMask(int index) const;

@@ -24,6 +24,14 @@ const Zask::ZaskBlitImage* LEAlgorithmResult::getBlitImage() const {
 }
 
 int32_t LEAlgorithmResult::getFaceCount() const { return countOf(*this, ALGORITHM_FACE, &Zask::FaceBuffer::faces); }
+int LEAlgorithmResult::getFakeFaceCount() const {
+    return countOf(*this, ALGORITHM_FAKE_FACE, &Zask::FakeFaceBuffer::faces);
+}
+Zask::Face106* LEAlgorithmResult::getFakeFaceBaseInfo(int index) const {
+    const auto* fake = dynamic_cast<const Zask::FakeFaceBuffer*>(getResult(ALGORITHM_FAKE_FACE));
+    if (!fake || index < 0 || static_cast<size_t>(index) >= fake->faces.size()) return nullptr;
+    return fake->faces[static_cast<size_t>(index)].get();
+}
 int32_t LEAlgorithmResult::getHandCount() const { return countOf(*this, ALGORITHM_HAND, &Zask::HandBuffer::hands); }
 int32_t LEAlgorithmResult::getFaceAttributeCount() const {
     return countOf(*this, ALGORITHM_EXPRESSION_DETECT, &Zask::FaceAttributeBuffer::attributes);
