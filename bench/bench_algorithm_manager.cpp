@@ -15,7 +15,8 @@
 
 #include "algorithm_graph/Advance/blit/LEBlitterImpl.h"
 #include "algorithm_graph/Base/Graph.h"
-#include "algorithm_graph/Engine/LEAlgorithmManager.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchTiming.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
@@ -35,7 +36,8 @@ void BM_ManagerFrame(benchmark::State& state) {
         init.useEngine = true;
         manager.init(init);
         manager.initABConfig(0);
-        LustrinEngine::LEAlgorithmManager bridge;
+        calv_testing::OwnedAlgorithmManager bridgeOwner;
+        LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
         manager.attachAlgorithmManager(&bridge);
         manager.checkEnvContext();
         VQE::vqe_src_texture_st source;

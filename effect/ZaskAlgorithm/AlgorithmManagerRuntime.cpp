@@ -6,8 +6,8 @@
 
 #include "algorithm_graph/Base/AlgorithmMessage.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmManager.h"
-#include "algorithm_graph/Engine/ZaskCommand.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
+#include "algorithm_graph/Engine/Zask/Base/Command/ZaskSetParamCmd.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/AlgorithmManagerImpl.h"

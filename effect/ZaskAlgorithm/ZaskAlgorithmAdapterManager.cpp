@@ -10,7 +10,7 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmMetaData.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmInternalResult.h"
 #include "foundation/log/LELogSystem.h"

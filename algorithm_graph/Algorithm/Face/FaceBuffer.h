@@ -83,6 +83,18 @@ protected:
     ~FaceBuffer() override = default;
 };
 
+// Faces the effect side's converter of older results hands over as a fake
+// face result (no graph node makes them): the face records themselves.
+class FakeFaceBuffer : public ZaskBuffer {
+public:
+    // No graph output kind: the converter stores it under its algorithm type.
+    FakeFaceBuffer() : ZaskBuffer(RESULT_INVALID, NoTypeCheck{}) {}
+    std::vector<LustrinEngine::SharePtr<Face106>> faces;
+
+protected:
+    ~FakeFaceBuffer() override = default;
+};
+
 // The face module's raw result as it wrote it, read by every face-based node.
 class FaceMidBuffer : public ZaskMidBuffer {
 public:

@@ -36,6 +36,11 @@ struct MemojiMessage {
     static constexpr uint32_t kScanComplete = 0x40;
     uint32_t flags = 0;
     float percentage = 0.0f;
+    // The matched features as scripts read them; copied from the chosen
+    // buffer's resource once the scan completes.
+    std::string gender, faceshape, nose, bang, skinColor, hair, brow, eye, mouth, glasses, beard;
+    float hairColor[3] = {};
+    float mouthColor[3] = {};
 };
 
 class MemojiMatchBuffer : public ZaskBuffer {

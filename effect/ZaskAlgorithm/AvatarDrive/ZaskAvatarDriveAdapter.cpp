@@ -8,12 +8,13 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultAvatarDrive.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 
 namespace VQE {
 
@@ -84,7 +85,7 @@ bool ZaskAvatarDriveAdapter::_zask2OldAlgorithmResult(ConversionContext& context
     target->count = n;
     for (int i = 0; i < n; ++i) {
         AvatarDriveEntry& entry = target->entries[i];
-        const Zask::AvatarDriveInfo* info = result.getAvatarDriveInfo(i);
+        const Zask::AvatarDriveInfo* info = LustrinEngine::recordOf(result.getAvatarDriveInfo(i));
         if (!info) {
             entry = AvatarDriveEntry();
             continue;

@@ -7,12 +7,13 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultBling.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 
 namespace VQE {
 
@@ -55,7 +56,7 @@ bool ZaskBlingAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         ZASK_ASSERT_LINE("blitBuffer");
         return false;
     }
-    const Zask::BlingResult* bling = result.getBlingResult();
+    const Zask::BlingResult* bling = LustrinEngine::recordOf(result.getBlingInfo());
     if (!bling) {
         ZASK_ASSERT_LINE("zaskBlingInfo");
         return false;

@@ -11,7 +11,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -19,6 +19,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultBuildingSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -86,7 +87,7 @@ bool ZaskBuildingSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context
         ZASK_ASSERT_LINE("ltxres");
         return false;
     }
-    const Zask::BuildingSegInfo* info = context.leResult->getBuildingSegInfo();
+    const Zask::BuildingSegInfo* info = LustrinEngine::recordOf(context.leResult->getBuildingSegInfo());
     if (!info) {
         ZASK_ASSERT_LINE("ltxBuildingSegResult");
         return false;

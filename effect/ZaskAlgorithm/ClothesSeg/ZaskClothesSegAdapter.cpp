@@ -7,13 +7,14 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultClothesSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -40,7 +41,7 @@ Zask::GraphNode* ZaskClothesSegAdapter::getOrCreateNode(const VqeRequirement& re
 algorithm_internal_result_st* ZaskClothesSegAdapter::makeOldResult() { return new algorithm_result_clothesSeg_st(); }
 
 bool ZaskClothesSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
-    const Zask::ClothesSegInfo* info = context.leResult->getClothesSegInfo();
+    const Zask::ClothesSegInfo* info = LustrinEngine::recordOf(context.leResult->getClothesSegInfo());
     if (!info) {
         ZASK_ASSERT_LINE("clothesRes");
         return false;

@@ -12,7 +12,8 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -100,8 +101,8 @@ std::string ZaskExpressionDetectAdapter::summaryJson(const LustrinEngine::LEAlgo
     std::ostringstream out;
     out << "{ \"face_count\": " << shown << ", \"base_infos\":[ ";
     for (int j = 0; j < shown; ++j) {
-        const Zask::Face106* face = result.getFaceBaseInfo(j);
-        const Zask::FaceAttribute* attribute = result.getFaceAttributeInfo(j);
+        const Zask::Face106* face = LustrinEngine::recordOf(result.getFaceBaseInfo(j));
+        const Zask::FaceAttribute* attribute = LustrinEngine::recordOf(result.getFaceAttributeInfo(j));
         const float x = face ? face->rect[0] : 0.0f;
         const float y = face ? face->rect[1] : 0.0f;
         const float w = face ? face->rect[2] : 0.0f;
@@ -131,7 +132,7 @@ bool ZaskExpressionDetectAdapter::_zask2OldAlgorithmResult(ConversionContext& co
     const int n = std::min(std::max(result.getFaceAttributeCount(), 0), vqe_face_expression_st::kMaxFaces);
     target->face_count = n;
     for (int i = 0; i < n; ++i) {
-        const Zask::FaceAttribute* attribute = result.getFaceAttributeInfo(i);
+        const Zask::FaceAttribute* attribute = LustrinEngine::recordOf(result.getFaceAttributeInfo(i));
         if (!attribute) continue;
         vqe_face_expression_entry_st& entry = target->faces[i];
         entry.age = attribute->age;
@@ -163,7 +164,7 @@ bool ZaskExpressionDetectAdapter::_zask2OldAlgorithmResult(ConversionContext& co
     attributes.faceCount = target->face_count;
     postNotification(context, VQS::NtfEvent<VQS::FaceAttributeEvent>(attributes, VQS::EVENT_QUEUE_LAYER_3));
     for (int i = 0; i < target->face_count; ++i) {
-        const Zask::Face106* face = result.getFaceBaseInfo(i);
+        const Zask::Face106* face = LustrinEngine::recordOf(result.getFaceBaseInfo(i));
         if (!face) break;
         VQS::FaceFeatureEvent feature{i, face->ID, target->faces[i].happy_score};
         postNotification(context, VQS::NtfEvent<VQS::FaceFeatureEvent>(feature, VQS::EVENT_QUEUE_LAYER_3));

@@ -11,7 +11,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -90,6 +91,13 @@ void fillExtra(AIFaceInfoExtra& out, const Zask::FaceExtra* extra, float w, floa
 
 // Entry i of a mask list from face i's mask, or zeroed when the face has none;
 // only the bytes the node holds are read.
+// A face without a mask of the kind this frame (size 0) has none to copy.
+template <class View>
+const Zask::FaceMaskRecord* presentMask(View* view) {
+    const Zask::FaceMaskRecord* mask = LustrinEngine::recordOf(view);
+    return mask && mask->face_mask_size > 0 && !mask->face_mask.empty() ? mask : nullptr;
+}
+
 void fillMask(algorithm_result_face_mask_list_st& list, int i, const Zask::FaceMaskRecord* mask) {
     if (i < 0 || i >= list.capacity) return;
     algorithm_face_mask_entry_st& entry = list.entries[i];
@@ -325,17 +333,17 @@ bool ZaskFaceAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
 
     // 5-7. Faces.
     for (int i = 0; i < n; ++i) {
-        if (const Zask::Face106* face = result.getFaceBaseInfo(i)) {
+        if (const Zask::Face106* face = LustrinEngine::recordOf(result.getFaceBaseInfo(i))) {
             fillBase(target->face_info.base_infos[i], *face, W, H);
             fillBase(target->image_face_info.base_infos[i], *face, w, h);
         }
-        const Zask::FaceExtra* extra = result.getFaceExtraInfo(i);
+        const Zask::FaceExtra* extra = LustrinEngine::recordOf(result.getFaceExtraInfo(i));
         fillExtra(target->face_info.extra_infos[i], extra, W, H);
         fillExtra(target->image_face_info.extra_infos[i], extra, w, h);
 
         if (mouthWanted) {
-            fillMask(*target->mouth_mask, i, result.getFaceMouthMask(i));
-            fillMask(*target->teeth_mask, i, result.getFaceTeethMask(i));
+            fillMask(*target->mouth_mask, i, presentMask(result.getFaceMouthMask(i)));
+            fillMask(*target->teeth_mask, i, presentMask(result.getFaceTeethMask(i)));
         } else {
             target->mouth_mask.reset();
             target->teeth_mask.reset();
@@ -345,7 +353,7 @@ bool ZaskFaceAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
             bundle->SetHandle("teeth_mask", nullptr);
         }
         if (faceWanted) {
-            fillMask(*target->face_mask, i, result.getFaceFaceMask(i));
+            fillMask(*target->face_mask, i, presentMask(result.getFaceFaceMask(i)));
         } else {
             target->face_mask.reset();
             bundle->SetHandle("face_mask", nullptr);
@@ -355,7 +363,7 @@ bool ZaskFaceAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     // 8. The notification leaves occluded faces out.
     if (n >= 1) {
         for (int i = 0; i < n; ++i) {
-            const Zask::FaceOcclusion* occlusion = result.getFaceOcclusion(i);
+            const Zask::FaceOcclusion* occlusion = LustrinEngine::recordOf(result.getFaceOcclusion(i));
             target->occlusion[i].prob = occlusion ? occlusion->prob : 0.0f;
             target->occlusion[i].id = occlusion ? occlusion->id : -1;
         }

@@ -11,7 +11,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
@@ -92,12 +93,12 @@ bool ZaskFaceGanAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     // Twenty slots in the record; further faces of the node are dropped.
     const int n = std::min(count, algorithm_result_face_gan_st::kMaxFaces);
     target->face_count = n;
-    if (const Zask::FaceGanInfo* first = result.getFaceGanInfo(0)) {
+    if (const Zask::FaceGanInfo* first = LustrinEngine::recordOf(result.getFaceGanInfo(0))) {
         target->image_width = first->imageWidth;
         target->image_height = first->imageHeight;
     }
     for (int i = 0; i < n; ++i) {
-        const Zask::FaceGanInfo* info = result.getFaceGanInfo(i);
+        const Zask::FaceGanInfo* info = LustrinEngine::recordOf(result.getFaceGanInfo(i));
         if (!info) continue;
         FaceGanEntry& entry = target->faces[i];
         entry.faceID = info->faceID;

@@ -9,7 +9,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -59,7 +60,7 @@ bool ZaskFacePartBeautyAdapter::_zask2OldAlgorithmResult(ConversionContext& cont
         ZASK_ASSERT_LINE("facePartBeautyResult");
         return false;
     }
-    Zask::FacePartBeautyInfo* config = result->getFacePartBeautyInfoConfig();
+    Zask::FacePartBeautyInfo* config = LustrinEngine::recordOf(result->getFacePartBeautyInfoConfig());
     if (!config) {
         ZASK_ASSERT_LINE("facePartBeautyConfig");
         return false;
@@ -81,8 +82,10 @@ bool ZaskFacePartBeautyAdapter::_zask2OldAlgorithmResult(ConversionContext& cont
     const int n = std::min(std::max(result->getFacePartBeautyInfoCount(), 0),
                            algorithm_result_facepartbeauty_st::kMaxEntries);
     for (int i = 0; i < n; ++i) {
-        const Zask::FacePartBeautyFace* face = result->getFacePartBeautyInfo(i);
-        if (!face) continue;
+        // The scores are read as the node wrote them (fractions), not as the
+        // scripts' whole-number view shows them.
+        if (static_cast<size_t>(i) >= config->faces.size()) continue;
+        const Zask::FacePartBeautyFace* face = &config->faces[static_cast<size_t>(i)];
         FacePartBeautyEntry& entry = target->faces[i];
         entry.beauty_id = face->beauty_id;
         const size_t scores = std::min(face->beauty_score.size(), std::size(entry.beauty_score));

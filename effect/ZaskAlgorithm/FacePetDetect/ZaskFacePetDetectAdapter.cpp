@@ -8,7 +8,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/ZaskAssignedModel.h"
@@ -120,7 +121,7 @@ bool ZaskFacePetDetectAdapter::_zask2OldAlgorithmResult(ConversionContext& conte
     const int n = std::min(std::max(result->getFacePetInfoCount(), 0), algorithm_result_pet_face_st::kMaxFaces);
     target->face_count = n;
     for (int i = 0; i < n; ++i) {
-        const Zask::FacePetInfo* info = result->getFacePetInfo(i);
+        const Zask::FacePetInfo* info = LustrinEngine::recordOf(result->getFacePetInfo(i));
         if (!info) continue;
         AIFacePetInfo& face = target->faces[i];
         face.face_pet_type = info->face_pet_type;

@@ -8,7 +8,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/ExpressionDetect/ZaskExpressionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultExpression.h"
@@ -77,7 +78,7 @@ bool ZaskGazeEstimationAdapter::_zask2OldAlgorithmResult(ConversionContext& cont
     target->width = static_cast<int32_t>(blit->getWidth());
     target->height = static_cast<int32_t>(blit->getHeight());
     for (int i = 0; i < n; ++i) {
-        const Zask::GazeEstimationInfo* info = result.getGazeEstimationInfo(i);
+        const Zask::GazeEstimationInfo* info = LustrinEngine::recordOf(result.getGazeEstimationInfo(i));
         if (!info) continue;
         algorithm_gaze_estimation_entry_st& entry = target->faces[i];
         entry.face_id = static_cast<int64_t>(static_cast<uint32_t>(info->face_id));

@@ -8,13 +8,14 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultGroundSeg.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -65,7 +66,7 @@ bool ZaskGroundSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) 
         return false;
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("groundSeg", target);
-    const Zask::GroundSegResult* ground = context.leResult ? context.leResult->getGroundSegInfo() : nullptr;
+    const Zask::GroundSegResult* ground = context.leResult ? LustrinEngine::recordOf(context.leResult->getGroundSegInfo()) : nullptr;
     if (!ground) {
         ZASK_ASSERT_LINE("groundSegNewInfo");
         return false;

@@ -9,13 +9,14 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/ZaskAlgorithm/internal/ZaskAssignedModel.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHairColor.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -103,7 +104,7 @@ void ZaskHairColorAdapter::_updateRequirement(Zask::GraphNode* node, Requirement
 }
 
 bool ZaskHairColorAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
-    const Zask::HairResult* hair = context.leResult->getHairInfo();
+    const Zask::HairResult* hair = LustrinEngine::recordOf(context.leResult->getHairInfo());
     if (!hair) return true;
     auto* target = dynamic_cast<algorithm_result_hair_color_st*>(context.target);
     if (!target) {

@@ -8,7 +8,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHand.h"
@@ -125,7 +126,7 @@ bool ZaskHandAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     const int n = std::min(total, algorithm_result_hand_st::kMaxHands);
     target->hand_count = n;
     for (int i = 0; i < n; ++i) {
-        const Zask::HandInfo* hand = result.getHandInfo(i);
+        const Zask::HandInfo* hand = LustrinEngine::recordOf(result.getHandInfo(i));
         if (!hand) continue;
         algorithm_result_hand_entry_st& entry = target->hands[i];
         HandInfo& info = entry.info;
@@ -175,7 +176,7 @@ bool ZaskHandAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         std::copy(hand->ring_pose_raw, hand->ring_pose_raw + 12, target->rings[i].ring_trans);
     }
 
-    const Zask::HandMaskInfo* mask = total > 0 ? result.getHandMaskInfo() : nullptr;
+    const Zask::HandMaskInfo* mask = total > 0 ? LustrinEngine::recordOf(result.getHandMaskInfo()) : nullptr;
     if (mask) {
         target->mask_width = mask->mask_width;
         target->mask_height = mask->mask_height;

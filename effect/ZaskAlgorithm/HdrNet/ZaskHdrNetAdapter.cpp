@@ -13,7 +13,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
@@ -22,6 +22,7 @@
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -199,7 +200,7 @@ bool ZaskHdrNetAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         ZASK_ASSERT_LINE("ltxres");
         return false;
     }
-    const Zask::HdrNetInfo* hdr = context.leResult->getHdrNetInfo();
+    const Zask::HdrNetInfo* hdr = LustrinEngine::recordOf(context.leResult->getHdrNetInfo());
     if (!hdr || !target) return false;
     target->grid = hdr->grid.empty() ? nullptr : hdr->grid.data();
     copyValues(hdr->ccm, target->ccm);

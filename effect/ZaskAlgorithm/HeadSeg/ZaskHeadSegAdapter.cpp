@@ -8,11 +8,12 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultHeadSeg.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -55,12 +56,12 @@ bool ZaskHeadSegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("headSeg", target);
     // Two entries in the record; further heads of the node are dropped.
-    const int n = std::min(std::max(result.getHeadSegCount(), 0), algorithm_result_head_seg_st::kMaxHeads);
+    const int n = std::min(std::max(result.getHeadSegInfoCount(), 0), algorithm_result_head_seg_st::kMaxHeads);
     target->head_count = n;
     // Readers tell a refreshed record from one they already drew by its time.
     target->timestamp = context.runtimeInfo.timestamp;
     for (int i = 0; i < n; ++i) {
-        const Zask::HeadSegInfo* head = result.getHeadSegInfo(i);
+        const Zask::HeadSegInfo* head = LustrinEngine::recordOf(result.getHeadSegInfo(i));
         if (!head) continue;
         algorithm_head_seg_entry_st& entry = target->heads[i];
         const size_t values = std::min<size_t>(head->matrix.size(), 6);

@@ -7,7 +7,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultJoint.h"
@@ -56,7 +57,7 @@ bool ZaskJoints1Adapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("joint", target);
 
-    if (const Zask::JointInfo* info = result.getJointInfo()) {
+    if (const Zask::JointInfo* info = LustrinEngine::recordOf(result.getJointInfo())) {
         const float W = static_cast<float>(context.runtimeInfo.getWidth());
         const float H = static_cast<float>(context.runtimeInfo.getHeight());
         const float side = std::min(W, H);

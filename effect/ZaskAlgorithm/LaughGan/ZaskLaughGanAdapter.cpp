@@ -11,7 +11,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -73,13 +74,13 @@ void ZaskLaughGanAdapter::_updateRequirement(Zask::GraphNode* node, RequirementU
 
 bool ZaskLaughGanAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     const LustrinEngine::LEAlgorithmResult& result = *context.leResult;
-    if (result.getLaughGanCount() <= 0) return false;
+    if (result.getLaughGanInfoCount() <= 0) return false;
     auto* target = dynamic_cast<algorithm_result_laugh_gan_st*>(context.target);
     if (!target) {
         ZASK_ASSERT_LINE("laughGanResult");
         return false;
     }
-    const Zask::LaughGanInfo* face = result.getLaughGanInfo(0);
+    const Zask::LaughGanInfo* face = LustrinEngine::recordOf(result.getLaughGanInfo(0));
     if (!face) return false;
     target->image_width = face->imageWidth;
     target->image_height = face->imageHeight;

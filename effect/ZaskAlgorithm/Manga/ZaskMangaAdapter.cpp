@@ -9,7 +9,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
@@ -17,6 +17,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultManga.h"
 #include "foundation/Math/SaturatingCast.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -190,12 +191,12 @@ bool ZaskMangaAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     }
     const LustrinEngine::LEAlgorithmResult& result = *context.leResult;
     // Five face slots; further faces of the node are dropped.
-    const int n = std::min(std::max(result.getMangaCount(), 0), kMangaFaceSlots);
+    const int n = std::min(std::max(result.getMangaInfoCount(), 0), kMangaFaceSlots);
     target->manga_ret.count = n;
     if (n > 0) {
-        for (int i = 0; i < n; ++i) zask2Render(*target, i, result.getMangaInfo(i));
-        zask2Render(*target, Zask::MangaRet::kBackgroundSlot, result.getBGMangaInfo());
-        if (const Zask::MangaInfo* first = result.getMangaInfo(0)) {
+        for (int i = 0; i < n; ++i) zask2Render(*target, i, LustrinEngine::recordOf(result.getMangaInfo(i)));
+        zask2Render(*target, Zask::MangaRet::kBackgroundSlot, LustrinEngine::recordOf(result.getBGMangaInfo()));
+        if (const Zask::MangaInfo* first = LustrinEngine::recordOf(result.getMangaInfo(0))) {
             target->src_width = first->srcWidth;
             target->src_height = first->srcHeight;
         }

@@ -8,13 +8,14 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -129,9 +130,9 @@ bool ZaskMattingAdapter::fillRecord(ConversionContext& context, const Zask::Matt
 
 bool ZaskMattingAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     algorithm_result_matting_st* target = nullptr;
-    fillRecord(context, context.leResult->getBgInfo(), target);
+    fillRecord(context, LustrinEngine::recordOf(context.leResult->getBgInfo()), target);
     // A missing result is no failure: the frame simply had no matting.
-    return target != nullptr || !context.leResult->getBgInfo();
+    return target != nullptr || !LustrinEngine::recordOf(context.leResult->getBgInfo());
 }
 
 void registerZaskMattingAdapter() {

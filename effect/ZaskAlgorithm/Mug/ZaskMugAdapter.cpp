@@ -7,12 +7,13 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMug.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 
 namespace VQE {
 
@@ -50,7 +51,7 @@ bool ZaskMugAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     const int n = std::min(std::max(result.getMugCount(), 0), algorithm_result_mug_st::kMaxMugs);
     target->mug_count = n;
     for (int i = 0; i < n; ++i) {
-        const Zask::MugResult* mug = result.getMugInfo(i);
+        const Zask::MugResult* mug = LustrinEngine::recordOf(result.getMugInfo(i));
         if (!mug) continue;
         target->mug_ids[i] = mug->ID;
         target->mug_probs[i] = mug->prob;

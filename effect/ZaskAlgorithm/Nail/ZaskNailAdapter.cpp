@@ -7,7 +7,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/event/VqeEvent.h"
@@ -58,7 +59,7 @@ bool ZaskNailAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
         return false;
     }
     const LustrinEngine::LEAlgorithmResult& result = *context.leResult;
-    const Zask::NailInfo* nail = result.getNailInfo();
+    const Zask::NailInfo* nail = LustrinEngine::recordOf(result.getNailInfo());
     if (!nail) {
         ZASK_ASSERT_LINE("nailInfo");
         return false;
@@ -74,9 +75,9 @@ bool ZaskNailAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     algorithm_result_nail_keypoint_st& block = target->keypoint_block;
     // Readers walk the entries by the count: it never exceeds them.
     block.nail_count = std::min(std::max(nail->nailRtNum, 0), algorithm_result_nail_keypoint_st::kMaxNails);
-    const int n = std::min(std::max(result.getNailKeyPointCount(), 0), algorithm_result_nail_keypoint_st::kMaxNails);
+    const int n = std::min(std::max(result.getNailKeyPointInfoCount(), 0), algorithm_result_nail_keypoint_st::kMaxNails);
     for (int k = 0; k < n; ++k) {
-        const Zask::NailKeyPointInfo* info = result.getNailKeyPointInfo(k);
+        const Zask::NailKeyPointInfo* info = LustrinEngine::recordOf(result.getNailKeyPointInfo(k));
         if (!info) continue;
         block.nail_classes[k] = info->cls;
         NailRect& rect = block.nail_rects[k];

@@ -7,12 +7,13 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultObjectDetect.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 
 namespace VQE {
 
@@ -84,10 +85,10 @@ bool ZaskObjectDetectAdapter::_zask2OldAlgorithmResult(ConversionContext& contex
     const double H = context.runtimeInfo.getHeight();
     // Five entries in the record; further objects of the node are dropped.
     const int n =
-        std::min(std::max(result.getObjectDetectCount(), 0), algorithm_result_object_detect_st::kMaxObjects);
+        std::min(std::max(result.getObjectDetectInfoCount(), 0), algorithm_result_object_detect_st::kMaxObjects);
     target->object_count = n;
     for (int i = 0; i < n; ++i) {
-        const Zask::ObjectDetectInfo* object = result.getObjectDetectInfo(i);
+        const Zask::ObjectDetectInfo* object = LustrinEngine::recordOf(result.getObjectDetectInfo(i));
         if (!object) continue;
         target->object_type = object->kind;
         ObjectDetectEntry& entry = target->objects[i];

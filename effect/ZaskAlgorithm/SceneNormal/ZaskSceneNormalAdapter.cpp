@@ -6,10 +6,11 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSceneNormal.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -42,7 +43,7 @@ bool ZaskSceneNormalAdapter::_zask2OldAlgorithmResult(ConversionContext& context
         ZASK_ASSERT_LINE("amgres");
         return false;
     }
-    const Zask::SceneNormalInfo* normal = context.leResult->getSceneNormalInfo();
+    const Zask::SceneNormalInfo* normal = LustrinEngine::recordOf(context.leResult->getSceneNormalInfo());
     if (!normal || normal->mask_data.empty()) {
         ZASK_ASSERT_LINE("dozSceneNormalResult");
         return false;

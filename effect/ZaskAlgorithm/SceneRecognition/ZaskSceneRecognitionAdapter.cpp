@@ -8,13 +8,14 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "render_core/core/CBundle.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultSceneRecognition.h"
 #include "render_core/util/message/MessageCenter.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 
 namespace VQE {
 
@@ -68,11 +69,11 @@ bool ZaskSceneRecognitionAdapter::_zask2OldAlgorithmResult(ConversionContext& co
     }
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle("SceneRecognition", target);
     const LustrinEngine::LEAlgorithmResult& result = *context.leResult;
-    const int n = std::max(result.getSceneRecogCount(), 0);
+    const int n = std::max(result.getSceneRecogInfoCount(), 0);
     target->result_index = result.getSceneRecogInfoChoose();
     // 22 classes in the record; further classes of the node are dropped.
     for (int i = 0; i < std::min(n, kSceneClasses); ++i) {
-        if (const Zask::SceneRecogInfo* info = result.getSceneRecogInfo(i)) {
+        if (const Zask::SceneRecogInfo* info = LustrinEngine::recordOf(result.getSceneRecogInfo(i))) {
             target->classes[i].prob = info->prob;
             target->classes[i].satisfied = info->satisfied;
         }

@@ -7,7 +7,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/internal/ZaskAssignedModel.h"
@@ -107,7 +108,7 @@ bool ZaskSkeletonAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
 
     for (int i = 0; i < n; ++i) {
         SkeletonBody& body = target->bodies[i];
-        const Zask::SkeletonInfo* info = result.getSkeletonInfo(i);
+        const Zask::SkeletonInfo* info = LustrinEngine::recordOf(result.getSkeletonInfo(i));
         if (!info) {
             body = SkeletonBody();
             continue;

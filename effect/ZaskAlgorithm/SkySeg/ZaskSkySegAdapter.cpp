@@ -5,7 +5,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/internal/ZaskMaskCopy.h"
 #include "effect/base/DeviceInfoCapInterface.h"
@@ -13,6 +13,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "render_core/core/CBundle.h"
 #include "render_core/util/device/DeviceInfo.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -57,7 +58,7 @@ void ZaskSkySegAdapter::_updateRequirement(Zask::GraphNode* node, RequirementUpd
 }
 
 bool ZaskSkySegAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
-    const Zask::SkyResult* sky = context.leResult->getSkyInfo();
+    const Zask::SkyResult* sky = LustrinEngine::recordOf(context.leResult->getSkyInfo());
     if (!sky) return true;
     auto* target = dynamic_cast<algorithm_result_matting_st*>(context.target);
     if (!target) {

@@ -7,7 +7,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGFaceResultViews.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/effect_framework/event/VqeEvent.h"
@@ -73,7 +74,7 @@ bool ZaskTeethAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
     // Ten entries in the record; further faces of the node are dropped.
     const int n = std::min(std::max(result.getTeethCount(), 0), algorithm_result_teeth_st::kMaxFaces);
     for (int i = 0; i < n; ++i) {
-        const Zask::TeethInfo* info = result.getTeethInfo(i);
+        const Zask::TeethInfo* info = LustrinEngine::recordOf(result.getTeethInfo(i));
         if (!info) {
             ZASK_ASSERT_LINE("teethInfoInterface");
             return false;

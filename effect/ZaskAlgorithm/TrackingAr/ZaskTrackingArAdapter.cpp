@@ -11,7 +11,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/internal/AssertLine.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/base/ResourceFinder.h"
@@ -24,6 +24,7 @@
 #include "render_core/core/CBundle.h"
 #include "render_core/util/device/DeviceInfo.h"
 #include "render_core/util/file/FileResource.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
 
 namespace VQE {
 
@@ -157,7 +158,7 @@ void ZaskTrackingArAdapter::_updateRequirement(Zask::GraphNode* node, Requiremen
 }
 
 bool ZaskTrackingArAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
-    const Zask::TrackingArInfo* info = context.leResult->getTrackingArInfo();
+    const Zask::TrackingArInfo* info = LustrinEngine::recordOf(context.leResult->getTrackingArInfo());
     if (!info) return false;
     auto* target = dynamic_cast<algorithm_result_tracking_ar_st*>(context.target);
     if (!target) {

@@ -6,12 +6,13 @@
 #include "algorithm_graph/Base/AlgorithmInput.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultMatting.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "effect/effect_framework/event/VqeEvents.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
 
 namespace VQE {
 
@@ -49,7 +50,7 @@ void ZaskVideoMattingAdapter::removeNode(Zask::Graph* graph) {
 }
 
 bool ZaskVideoMattingAdapter::_zask2OldAlgorithmResult(ConversionContext& context) {
-    const Zask::MattingResult* matting = context.leResult->getVideoMattingInfo();
+    const Zask::MattingResult* matting = LustrinEngine::recordOf(context.leResult->getVideoMattingInfo());
     algorithm_result_matting_st* target = nullptr;
     if (!fillRecord(context, matting, target)) return !matting;
     if (context.runtimeInfo.bundle) context.runtimeInfo.bundle->SetHandle(m_eventSource + "_matting", target);

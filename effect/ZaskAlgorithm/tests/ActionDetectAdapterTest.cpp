@@ -9,7 +9,8 @@
 #include "algorithm_graph/Algorithm/Action/ActionBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/ActionDetect/ZaskActionDetectAdapter.h"
 #include "effect/ZaskAlgorithm/Skeleton/ZaskSkeletonAdapter.h"
@@ -64,7 +65,8 @@ protected:
     std::unique_ptr<AlgorithmManager> manager = calv_test::makeManager();
     Zask::Graph* graph = nullptr;
     SharePtr<Zask::ActionDetectBuffer> actions;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     ZaskRuntimeInfo runtime;
     ZaskProcessInfo process;

@@ -8,7 +8,8 @@
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/AlgorithmService.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
@@ -309,7 +310,8 @@ TEST(AdapterRegistry, LegacyRecordsAreMadeOnceAndClearedEveryFrame) {
     ZaskProcessInfo process;
     process.zaskRequirement = requirementOf({0, 10});
     ZaskRuntimeInfo runtime;
-    LustrinEngine::LEAlgorithmResult leResult;
+    calv_testing::OwnedAlgorithmResult leResultOwner;
+    LustrinEngine::LEAlgorithmResult& leResult = *leResultOwner;
     SharePtr<Zask::ZaskBuffer> buffer(new Zask::ZaskBuffer(Zask::RESULT_ARRAY));
     leResult.addResult(Zask::FACE, buffer.get());
     leResult.addResult(Zask::HAND, buffer.get());

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "algorithm_graph/Base/ZaskBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmManager.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmContext.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
@@ -100,7 +101,8 @@ inline void useFrame(VQE::ZaskRuntimeInfo& runtime, VQE::vqe_src_texture_st& tex
 struct KeyFrame {
     FaceModels models;
     std::unique_ptr<VQE::AlgorithmManager> manager;
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     VRC::CBundle bundle;
     BufferFrame frame{72, 128, &bundle};
 

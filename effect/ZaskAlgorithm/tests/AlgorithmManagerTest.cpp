@@ -14,6 +14,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmSystem.h"
 #include "foundation/tests/EngineLogCapture.h"
 #include "render_core/testing/LogCapture.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 
 using namespace VQE;
 using calv_test::AdapterJournal;
@@ -76,7 +77,8 @@ TEST(AlgorithmManager, NothingRunsBeforeABridgeIsAttached) {
     EXPECT_EQ(manager->processAlgorithmTexture(info, frame.runtime), AlgorithmManager::kErrorNoEngine);
     // The default graph is as init left it.
     EXPECT_TRUE(manager->getDefaultGraph()->getNodes().empty());
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     EXPECT_EQ(manager->prepare(info, frame.runtime), 0);
     // No source: -36 even with a bridge.
@@ -89,7 +91,8 @@ TEST(AlgorithmManager, DefaultGraphNodesByMode) {
     for (bool imageMode : {false, true}) {
         SCOPED_TRACE(imageMode ? "image mode" : "frame mode");
         auto manager = makeManager(imageMode);
-        LustrinEngine::LEAlgorithmManager bridge;
+        calv_testing::OwnedAlgorithmManager bridgeOwner;
+        LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
         manager->attachAlgorithmManager(&bridge);
         BufferFrame frame(64, 64);
         ZaskProcessInfo info = manager->getProcessInfo(VqeRequirement(), VqeAlgorithmArrayExtParam());
@@ -132,7 +135,8 @@ TEST(AlgorithmManager, BlitMinimumsFollowTheFaceRequirement) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         auto manager = makeManager();
-        LustrinEngine::LEAlgorithmManager bridge;
+        calv_testing::OwnedAlgorithmManager bridgeOwner;
+        LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
         manager->attachAlgorithmManager(&bridge);
         BufferFrame frame(row.width, row.height);
         ZaskProcessInfo info = manager->getProcessInfo(row.requirement, VqeAlgorithmArrayExtParam());
@@ -194,7 +198,8 @@ TEST(AlgorithmManager, FrameCycleOnTheCpuPath) {
     }(), &journal);
     FaceModels models;
     auto manager = makeManager(true, true, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 48);
     frame.runtime.pipelineIndex = 1;
@@ -262,7 +267,8 @@ TEST(AlgorithmManager, DirectPathResultsReachTheAlgorithmSystem) {
     ScopedAdapter faceAdapter(Zask::FACE, faceAdapterScript(), &journal);
     FaceModels models;
     auto manager = makeManager(true, true, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 48);
     frame.runtime.pipelineIndex = 0;
@@ -292,7 +298,8 @@ TEST(AlgorithmManager, ResetDropsEveryRecordButFace) {
     ScopedScriptedType hairAlgorithm(Zask::HAIR, blitReaderScript());
     FaceModels models;
     auto manager = makeManager(true, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 48);
     ZaskProcessInfo info = manager->getProcessInfo(requirementOf({0, 2}), VqeAlgorithmArrayExtParam());
@@ -313,7 +320,8 @@ TEST(AlgorithmManager, LegacyConversionNeedsTheBlit) {
     ScopedAdapter faceAdapter(Zask::FACE, faceAdapterScript());
     FaceModels models;
     auto manager = makeManager(true, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 48);
     frame.texture.cpuBuffer = nullptr;  // the producer has nothing to read: no blit image
@@ -329,7 +337,8 @@ TEST(AlgorithmManager, UnchangedRequestsLeaveTheGraphAlone) {
     AdapterJournal journal;
     ScopedAdapter faceAdapter(Zask::FACE, faceAdapterScript(), &journal);
     auto manager = makeManager();
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(720, 1280);
     ZaskProcessInfo info = manager->getProcessInfo(requirementOf({0}, 1ull << 28), VqeAlgorithmArrayExtParam());
@@ -393,7 +402,8 @@ TEST(AlgorithmManager, RuntimeSizesRoundTheScaledBuffer) {
 
 TEST(AlgorithmManager, AServiceThatCannotPrepareLeavesTheCallerUnchanged) {
     auto manager = makeManager();
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 64);
     frame.runtime.pipelineIndex = 5;  // one frame slot only

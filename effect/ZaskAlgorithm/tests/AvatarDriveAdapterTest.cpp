@@ -9,7 +9,8 @@
 #include "algorithm_graph/Algorithm/AvatarDrive/AvatarDriveBuffer.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/AvatarDrive/ZaskAvatarDriveAdapter.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
@@ -79,7 +80,8 @@ protected:
     AvatarEvents events;
     SharePtr<Zask::ZaskBlitImage> blit;
     SharePtr<Zask::AvatarDriveBuffer> avatars;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     vqe_src_texture_st texture;
     ZaskRuntimeInfo runtime;

@@ -10,7 +10,8 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/Bling/ZaskBlingAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
@@ -58,7 +59,8 @@ protected:
     Zask::Graph* graph = nullptr;
     SharePtr<Zask::ZaskBlitImage> blit;
     SharePtr<Zask::BlingBuffer> bling;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     vqe_src_texture_st texture;
     ZaskRuntimeInfo runtime;

@@ -11,7 +11,8 @@
 #include "algorithm_graph/Algorithm/BuildingSeg/BuildingSegBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/ZaskAlgorithm/BuildingSeg/ZaskBuildingSegAdapter.h"
@@ -96,7 +97,8 @@ TEST(BuildingSegAdapter, MaskRecordBoundAndParameterEvent) {
     ASSERT_TRUE(events.addConsumerFunc(&ParamEvents::handle));
     ZaskBuildingSegAdapter adapter;
     SharePtr<Zask::BuildingSegBuffer> buffer(new Zask::BuildingSegBuffer());
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     result.addResult(Zask::BUILDING_SEG, buffer.get());
     struct Row {
         const char* what;

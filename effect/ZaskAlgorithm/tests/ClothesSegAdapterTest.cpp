@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "algorithm_graph/Algorithm/ClothesSeg/ClothesSegBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "effect/ZaskAlgorithm/ClothesSeg/ZaskClothesSegAdapter.h"
 #include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
@@ -61,7 +62,8 @@ protected:
     EffectManager effectManager;
     ClothesEvents events;
     SharePtr<Zask::ClothesSegBuffer> clothes;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     ZaskRuntimeInfo runtime;
     ZaskProcessInfo process;

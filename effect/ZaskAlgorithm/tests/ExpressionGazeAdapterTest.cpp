@@ -16,7 +16,8 @@
 #include "algorithm_graph/Base/BufferContainer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
@@ -137,7 +138,8 @@ protected:
     SharePtr<Zask::FaceBuffer> faces;
     SharePtr<Zask::FaceAttributeBuffer> attributes;
     SharePtr<Zask::GazeEstimationBuffer> gaze;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     vqe_src_texture_st texture;
     ZaskRuntimeInfo runtime;

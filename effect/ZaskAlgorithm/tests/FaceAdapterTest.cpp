@@ -13,7 +13,8 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
@@ -102,7 +103,8 @@ protected:
     Zask::GraphNode* faceNode = nullptr;
     SharePtr<Zask::ZaskBlitImage> blit;
     SharePtr<Zask::FaceBuffer> faces;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     vqe_src_texture_st texture;
     ZaskRuntimeInfo runtime;
@@ -520,7 +522,8 @@ TEST(FaceAdapterFrame, FaceNodeResultBecomesTheFaceRecord) {
         Zask::FACE, [] { return std::make_shared<ZaskFaceAdapter>(); });
     {
         auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-        LustrinEngine::LEAlgorithmManager bridge;
+        calv_testing::OwnedAlgorithmManager bridgeOwner;
+        LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
         manager->attachAlgorithmManager(&bridge);
         VRC::CBundle bundle;
         calv_test::BufferFrame frame(64, 48, &bundle);

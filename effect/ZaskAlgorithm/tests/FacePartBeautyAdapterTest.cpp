@@ -13,7 +13,8 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/Face/ZaskFaceAdapter.h"
 #include "effect/ZaskAlgorithm/FacePartBeauty/ZaskFacePartBeautyAdapter.h"
@@ -75,7 +76,8 @@ protected:
     std::unique_ptr<AlgorithmManager> manager = calv_test::makeManager();
     Zask::Graph* graph = nullptr;
     SharePtr<Zask::FacePartBeautyBuffer> beauty;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     ZaskRuntimeInfo runtime;
     ZaskProcessInfo process;

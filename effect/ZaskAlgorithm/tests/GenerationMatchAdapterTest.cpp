@@ -15,7 +15,8 @@
 #include "algorithm_graph/Algorithm/MemojiMatch/MemojiMatchBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/ZaskAlgorithm/LaughGan/ZaskLaughGanAdapter.h"
@@ -78,7 +79,8 @@ protected:
     Events events;
     std::unique_ptr<AlgorithmManager> manager = calv_test::makeManager();
     ZaskAlgorithmAdapterManager adapters{manager.get()};
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     vqe_src_texture_st texture;
     ZaskRuntimeInfo runtime;

@@ -22,6 +22,7 @@
 #include "effect/effect_framework/event/VqeEventSystem.h"
 #include "effect/effect_framework/event/VqeEvent.h"
 #include "platform/gl/testing/GlTestFixture.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 
 using namespace VQE;
 
@@ -98,7 +99,8 @@ TEST_F(GlAlgorithmManager, DefaultGraphBlitsTheFrameForTheFaceNode) {
     calv_test::ScopedAdapter faceAdapter(Zask::FACE, adapter);
 
     manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     ASSERT_TRUE(manager->checkEnvContext());
 

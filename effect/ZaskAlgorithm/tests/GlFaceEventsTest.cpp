@@ -23,6 +23,7 @@
 #include "effect/effect_framework/luasystem/tests/LuaTestSupport.h"
 #include "platform/gl/testing/GlTestFixture.h"
 #include "render_core/core/CBundle.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 
 using namespace VQE;
 
@@ -84,7 +85,8 @@ TEST_F(GlFaceEvents, DetectedFaceReachesThePackageScriptInItsFrame) {
     calv_lua_test::takeCalls(host.scriptsMgr());
 
     manager = calv_test::makeManager(false, false, &effectManager, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     ASSERT_TRUE(manager->checkEnvContext());
     VRC::CBundle bundle;

@@ -10,6 +10,7 @@
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
 #include "effect/ZaskAlgorithm/tests/TempFolder.h"
 #include "effect/base/EffectABConfig.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 
 using namespace VQE;
 using calv_test::makeManager;
@@ -135,7 +136,8 @@ TEST(GraphRefresh, EffectOrderMakesTheConfigurationKey) {
     script.nodeName = DEFAUT_FACE_NODE_NAME;
     calv_test::ScopedAdapter face(Zask::FACE, script, &journal);
     auto manager = makeManager();
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     calv_test::BufferFrame frame(720, 1280);
     FakeEffect a("a", "/a");
@@ -158,7 +160,8 @@ TEST(GraphRefresh, EffectOrderMakesTheConfigurationKey) {
 
 TEST(GraphRefresh, ClearFlagDropsQueuedCommands) {
     auto manager = makeManager();
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     bridge.setAlgorithmParamFloat("g", "n", "p", 1.0f);
     manager->refreshAlgorithmGraphConfig({}, VqeRequirement(), false);

@@ -8,6 +8,7 @@
 #include "effect/ZaskAlgorithm/tests/ScriptedAdapter.h"
 #include "effect/base/AlgorithmSystemInterface.h"
 #include "effect/base/tests/EffectManagerTestSupport.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 
 using namespace VQE;
 
@@ -47,7 +48,8 @@ TEST(GraphSide, GraphHalfForwardsToTheManager) {
     script.nodeName = DEFAUT_FACE_NODE_NAME;
     calv_test::ScopedAdapter face(Zask::FACE, script);
     auto manager = calv_test::makeManager();
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     TasksOnlySide side;
     EXPECT_FALSE(side.graphActivated());
@@ -78,7 +80,8 @@ TEST(GraphSide, FrameRequestsCarryTheAppsExtraParameters) {
     };
     calv_test::ScopedAdapter face(Zask::FACE, script);
     auto manager = calv_test::makeManager();
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     TasksOnlySide side;
     side.setGraphManager(manager.get());

@@ -10,7 +10,8 @@
 #include "algorithm_graph/Algorithm/GroundSeg/GroundSegBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/GraphNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/GroundSeg/ZaskGroundSegAdapter.h"
 #include "effect/ZaskAlgorithm/tests/AdapterTestSupport.h"
@@ -44,7 +45,8 @@ TEST(GroundSegAdapter, MaskRecordPublishedEvenWithoutAResult) {
     ASSERT_TRUE(events.addConsumerFunc(&GroundEvents::handle));
     ZaskGroundSegAdapter adapter;
     SharePtr<Zask::GroundSegBuffer> buffer(new Zask::GroundSegBuffer());
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     result.addResult(Zask::GROUND_SEG, buffer.get());
     struct Row {
         const char* what;

@@ -10,7 +10,8 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmAdapterManager.h"
 #include "effect/ZaskAlgorithm/Hand/ZaskHandAdapter.h"
@@ -71,7 +72,8 @@ protected:
     Zask::GraphNode* handNode = nullptr;
     SharePtr<Zask::ZaskBlitImage> blit;
     SharePtr<Zask::HandBuffer> hands;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     vqe_src_texture_st texture;
     ZaskRuntimeInfo runtime;
@@ -310,7 +312,8 @@ TEST(HandAdapterFrame, ScriptedHandNodeBecomesTheHandRecord) {
     {
         calv_test::FaceModels models;
         auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-        LustrinEngine::LEAlgorithmManager bridge;
+        calv_testing::OwnedAlgorithmManager bridgeOwner;
+        LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
         manager->attachAlgorithmManager(&bridge);
         VRC::CBundle bundle;
         calv_test::BufferFrame frame(72, 128, &bundle);

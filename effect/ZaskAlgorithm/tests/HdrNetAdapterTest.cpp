@@ -16,7 +16,8 @@
 #include "algorithm_graph/Algorithm/HdrNet/HdrNetBuffer.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/AlgorithmResourceFinder.h"
 #include "effect/ZaskAlgorithm/HdrNet/HdrPreConfig.h"
@@ -265,7 +266,8 @@ TEST_F(HdrNetFixture, StringParametersAndRuntimeConfiguration) {
 TEST(HdrNetConversion, RecordFromTheNodeResult) {
     ZaskHdrNetAdapter adapter;
     SharePtr<Zask::HdrNetBuffer> buffer(new Zask::HdrNetBuffer());
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     result.addResult(Zask::HDR_NET, buffer.get());
     VRC::CBundle bundle;
     ZaskRuntimeInfo runtime;

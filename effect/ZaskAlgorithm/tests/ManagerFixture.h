@@ -11,7 +11,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithm.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/AlgorithmService.h"
-#include "algorithm_graph/Engine/LEAlgorithmManager.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/EffectManager.h"
 #include "effect/base/ResourceFinder.h"

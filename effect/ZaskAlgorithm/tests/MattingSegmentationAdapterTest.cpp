@@ -16,7 +16,8 @@
 #include "algorithm_graph/Base/AlgorithmInput.h"
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/HeadSeg/ZaskHeadSegAdapter.h"
 #include "effect/ZaskAlgorithm/Matting/ZaskMattingAdapter.h"
@@ -95,7 +96,8 @@ protected:
     MattingEvents events;
     SharePtr<Zask::MattingBuffer> matting;
     SharePtr<Zask::MattingBuffer> video;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     ZaskRuntimeInfo runtime;
     ZaskProcessInfo process;
@@ -433,7 +435,8 @@ TEST(HeadSegAdapter, HeadsMatricesCapacityAndTheBlitImage) {
     addHead(64, 64, 4, 1);    // 16384 bytes: fills the entry
     addHead(128, 128, 2, 2);  // past the entry: refused
     addHead(8, 8, 1, 3);      // a third head has no entry
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     result.addResult(Zask::HEAD_SEG, heads.get());
     VRC::CBundle bundle;
     ZaskRuntimeInfo runtime;
@@ -466,7 +469,8 @@ TEST(HeadSegAdapter, HeadsMatricesCapacityAndTheBlitImage) {
 TEST(SceneNormalAdapter, MapCopyAssertionsAndCapacity) {
     ZaskSceneNormalAdapter adapter;
     SharePtr<Zask::SceneNormalBuffer> normal(new Zask::SceneNormalBuffer());
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     result.addResult(Zask::SCENE_NORMAL, normal.get());
     VRC::CBundle bundle;
     ZaskRuntimeInfo runtime;

@@ -8,7 +8,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmFactory.h"
 #include "algorithm_graph/Base/ZaskAlgorithmMetaData.h"
 #include "algorithm_graph/Base/ZaskAlgorithmRegistration.h"
-#include "algorithm_graph/Engine/ZaskCommand.h"
+#include "algorithm_graph/Engine/Zask/Base/Command/ZaskSetParamCmd.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/ZaskAlgorithmConstants.h"
 #include "effect/ZaskAlgorithm/tests/ManagerFixture.h"
@@ -18,6 +18,7 @@
 #include "foundation/tests/EngineLogCapture.h"
 #include "render_core/testing/LogCapture.h"
 #include "render_core/util/device/DeviceInfo.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 
 using namespace VQE;
 using calv_test::AdapterScript;
@@ -41,27 +42,36 @@ struct Command {
 // A manager with a bridge whose executor records every command it runs.
 struct RuntimeParams : ::testing::Test {
     std::unique_ptr<AlgorithmManager> manager = makeManager();
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     std::vector<Command> commands;
     BufferFrame frame{64, 64};
+    // The executor is a plain function: it finds the running test here.
+    static RuntimeParams* s_recording;
+
+    static bool recordAndRun(Zask::ZaskCommand* command, Zask::AlgorithmService* service) {
+        auto* set = dynamic_cast<Zask::ZaskSetParamCmd*>(command);
+        if (set && s_recording) {
+            EXPECT_EQ(set->getGraphName(), DEFAUT_GRAPH_NAME);
+            s_recording->commands.push_back({set->getNodeName(), set->getParamKey(), set->getStrValue(),
+                                             set->getFloatValue(),
+                                             set->getParamType() == Zask::PARAM_TYPE_STRING});
+        }
+        return zaskCmdExecFunc(command, service);
+    }
 
     void SetUp() override {
+        s_recording = this;
         manager->attachAlgorithmManager(&bridge);
-        bridge.attachCommandExecutor([this](Zask::ZaskCommand* command, Zask::AlgorithmService* service) {
-            auto* set = dynamic_cast<Zask::ZaskSetNodeParamCommand*>(command);
-            if (set) {
-                EXPECT_EQ(set->graphName(), DEFAUT_GRAPH_NAME);
-                commands.push_back({set->nodeName(), set->paramName(), set->stringValue(), set->floatValue(),
-                                    set->isString()});
-            }
-            return zaskCmdExecFunc(command, service);
-        });
+        bridge.attachCommandExecutor(&recordAndRun);
     }
+    void TearDown() override { s_recording = nullptr; }
     void prepare(const VqeRequirement& requirement = VqeRequirement()) {
         ZaskProcessInfo info = manager->getProcessInfo(requirement, {});
         ASSERT_EQ(manager->prepare(info, frame.runtime), 0);
     }
 };
+RuntimeParams* RuntimeParams::s_recording = nullptr;
 
 // Records every message an algorithm receives, with its fields.
 std::mutex g_messageLock;
@@ -178,13 +188,13 @@ TEST(RuntimeParamQueue, WithoutABridgeTheQueueIsBounded) {
 TEST(RuntimeParamQueue, CommandExecutorChecksItsArguments) {
     calv_testing::EngineLogCapture log;
     auto manager = makeManager();
-    Zask::ZaskSetNodeParamCommand command("g", "n", "p", 1.0f);
+    auto command = Zask::ZaskSetParamCmd::buildFloatCommand("g", "n", "p", 1.0f);
     EXPECT_FALSE(zaskCmdExecFunc(nullptr, manager->getService()));
-    EXPECT_FALSE(zaskCmdExecFunc(&command, nullptr));
+    EXPECT_FALSE(zaskCmdExecFunc(command.get(), nullptr));
     EXPECT_EQ(log.count("LEAssert_Return failed:cmd,"), 1);
     EXPECT_EQ(log.count("LEAssert_Return failed:service,"), 1);
     // An unknown graph changes nothing.
-    EXPECT_FALSE(zaskCmdExecFunc(&command, manager->getService()));
+    EXPECT_FALSE(zaskCmdExecFunc(command.get(), manager->getService()));
 }
 
 TEST_F(RuntimeParams, NodeParametersByMaskAndFromTheBundle) {
@@ -321,7 +331,9 @@ TEST(DeviceInfoMessages, CameraInformationGoesOutOnceForAllManagers) {
     VQEContext context;
     context.registerCap("DeviceInfoCap", static_cast<DeviceInfoCapInterface*>(&device));
     VQEContextSetter current(&context);
-    LustrinEngine::LEAlgorithmManager bridgeA, bridgeB;
+    calv_testing::OwnedAlgorithmManager bridgeAOwner, bridgeBOwner;
+    LustrinEngine::LEAlgorithmManager& bridgeA = *bridgeAOwner;
+    LustrinEngine::LEAlgorithmManager& bridgeB = *bridgeBOwner;
     auto a = makeManager();
     auto b = makeManager();
     a->attachAlgorithmManager(&bridgeA);
@@ -351,7 +363,8 @@ TEST(DeviceInfoMessages, TheGraphAsksForTheSensorsWhileItRunsSlam) {
     VQEContext context;
     context.registerCap("DeviceInfoCap", static_cast<DeviceInfoCapInterface*>(&device));
     VQEContextSetter current(&context);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     auto manager = makeManager();
     manager->attachAlgorithmManager(&bridge);
     manager->getZaskABConfig()->setZaskConfigAlgorithmTypes({{Zask::SLAM_TARN, true}});
@@ -374,7 +387,8 @@ TEST(Monitoring, RequirementBitsCostsAndConfiguration) {
     VRC::CBundle bundle;
     manager->recordMonitor(bundle);
     EXPECT_FALSE(bundle.ContainsKey("lustrin_algorithm_using_type"));
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     BufferFrame frame(64, 64);
     ZaskProcessInfo info = manager->getProcessInfo(requirementOf({0, 99}), {});

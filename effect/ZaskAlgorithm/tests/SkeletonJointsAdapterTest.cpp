@@ -12,7 +12,8 @@
 #include "algorithm_graph/Base/Graph.h"
 #include "algorithm_graph/Base/ZaskAlgorithmNode.h"
 #include "algorithm_graph/Base/ZaskBuffer.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "algorithm_graph/testing/ScriptedAlgorithm.h"
 #include "effect/ZaskAlgorithm/Joints1/ZaskJoints1Adapter.h"
 #include "effect/ZaskAlgorithm/Joints2/ZaskJoints2Adapter.h"
@@ -90,7 +91,8 @@ protected:
     std::unique_ptr<AlgorithmManager> manager = calv_test::makeManager();
     Zask::Graph* graph = nullptr;
     SharePtr<Zask::ZaskBlitImage> blit;
-    LustrinEngine::LEAlgorithmResult result;
+    calv_testing::OwnedAlgorithmResult resultOwner;
+    LustrinEngine::LEAlgorithmResult& result = *resultOwner;
     VRC::CBundle bundle;
     vqe_src_texture_st texture;
     ZaskRuntimeInfo runtime;
@@ -538,7 +540,8 @@ TEST(SkeletonAdapterFrame, RequirementBitBuildsTheNodeAndPublishesTheRecord) {
     Zask::testing::ScopedScriptedType skeletonAlgorithm(Zask::SKELETON, script);
     calv_test::FaceModels models;
     auto manager = calv_test::makeManager(false, false, nullptr, &models.finder);
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     manager->attachAlgorithmManager(&bridge);
     VRC::CBundle bundle;
     calv_test::BufferFrame frame(72, 128, &bundle);

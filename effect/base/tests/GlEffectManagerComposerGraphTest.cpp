@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "algorithm_graph/Engine/LEAlgorithmManager.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEEffect.h"
@@ -45,7 +46,9 @@ protected:
         return it == effects.end() ? std::string() : it->second->getResRoot();
     }
 
-    LustrinEngine::LEAlgorithmManager bridge;
+    calv_testing::OwnedAlgorithmManager bridgeOwner;
+
+    LustrinEngine::LEAlgorithmManager& bridge = *bridgeOwner;
     VQE::AlgorithmManager* graph = nullptr;
     int clock = 0;
 };

@@ -10,6 +10,7 @@
 #include "effect/base/EffectQuorerSetter.h"
 #include "effect/base/LustrinDeviceStateSetter.h"
 #include "effect/base/LustrinEffectManager.h"
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
 #include "effect/base/tests/RecordingSceneEnginePort.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "render_core/core/CBundle.h"
@@ -35,7 +36,8 @@ protected:
 
     RecordingSceneEnginePort port;
     FakeBridgeHost host;
-    LustrinEngine::LEAlgorithmManager algorithms;
+    calv_testing::OwnedAlgorithmManager algorithmsOwner;
+    LustrinEngine::LEAlgorithmManager& algorithms = *algorithmsOwner;
     std::unique_ptr<LustrinEffectManager> bridge;
     VRC::CBundle bundle;
     int64_t clock = 1000;
@@ -227,7 +229,10 @@ TEST_F(LustrinBridgeTest, InputTextureMapsAndExecuteTime) {
     EXPECT_EQ(bridge->getFlipInputTexture(3), 78u);
     bridge->deinit();
     EXPECT_EQ(bridge->getDirectInputTexture(3), 0u);
-    algorithms.recordExecuteTime(0, 0.25f);
+    // The current pipeline's buffer ran 0.25 ms.
+    LustrinEngine::SharePtr<Zask::FaceBuffer> ran(new Zask::FaceBuffer());
+    ran->setRunTime(0.00025);
+    algorithms.getLEAlgorithmResultByIndex(0)->addResult(0, ran.get());
     EXPECT_FLOAT_EQ(bridge->getAlgorithmExecuteTime("any"), 0.25f);
     bridge->setLustrinAlgorithmManager(nullptr);
     EXPECT_FLOAT_EQ(bridge->getAlgorithmExecuteTime("any"), -1.f);

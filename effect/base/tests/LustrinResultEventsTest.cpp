@@ -172,7 +172,8 @@ protected:
 
     RecordingSceneEnginePort port;
     FakeBridgeHost host;
-    LustrinEngine::LEAlgorithmManager algorithms;
+    calv_testing::OwnedAlgorithmManager algorithmsOwner;
+    LustrinEngine::LEAlgorithmManager& algorithms = *algorithmsOwner;
     LustrinEngine::LEAlgorithmResult* result = nullptr;
     Utils utils;
     VRC::CBundle bundle;
@@ -217,10 +218,11 @@ TEST_F(LustrinRoutingTest, MissingManagersOrResultAnswerMinusTen) {
     std::vector<SceneEngineEvent> events;
     EXPECT_EQ(utils.setLustrinAlgorithmResults(&host, &port, nullptr, bundle, events), -10);
     EXPECT_EQ(utils.setLustrinAlgorithmResults(nullptr, &port, &algorithms, bundle, events), -10);
-    LustrinEngine::LEAlgorithmManager none(0);
-    EXPECT_EQ(utils.effectResultToLustrin(&host, &port, bundle, &none, 1.f, 1.f, nullptr), -10);
-    LustrinEngine::LEAlgorithmResult own;
-    EXPECT_EQ(utils.effectResultToLustrin(&host, &port, bundle, &none, 1.f, 1.f, nullptr, &own), 0);
+    // A manager whose stores were never made.
+    LustrinEngine::SharePtr<LustrinEngine::LEAlgorithmManager> none(new LustrinEngine::LEAlgorithmManager());
+    EXPECT_EQ(utils.effectResultToLustrin(&host, &port, bundle, none.get(), 1.f, 1.f, nullptr), -10);
+    calv_testing::OwnedAlgorithmResult own;
+    EXPECT_EQ(utils.effectResultToLustrin(&host, &port, bundle, none.get(), 1.f, 1.f, nullptr, own.get()), 0);
 }
 
 }  // namespace

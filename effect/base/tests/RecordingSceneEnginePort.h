@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "algorithm_graph/Engine/LEAlgorithmManager.h"
-#include "algorithm_graph/Engine/LEAlgorithmResult.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmResult.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "effect/base/LustrinBridgeHost.h"
 #include "effect/base/LustrinEffectManager.h"
 #include "effect/base/SceneEnginePort.h"

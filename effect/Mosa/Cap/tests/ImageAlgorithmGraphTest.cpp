@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "algorithm_graph/Engine/LEAlgorithmManager.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
+#include "scene_engine/testing/OwnedAlgorithms.h"
 #include "effect/Mosa/Cap/ImageAlgorithmCap.h"
 #include "effect/Mosa/Cap/tests/ImageAlgorithmFakes.h"
 #include "effect/ZaskAlgorithm/AlgorithmManager.h"
@@ -347,8 +348,10 @@ protected:
         effectManager.getLustrinEffectManager()->setLustrinPhotoAlgorithmManager(&photo);
     }
     // The scene engine's managers outlive the effect manager that points at them.
-    LustrinEngine::LEAlgorithmManager photo;
-    LustrinEngine::LEAlgorithmManager live;
+    calv_testing::OwnedAlgorithmManager photoOwner;
+    calv_testing::OwnedAlgorithmManager liveOwner;
+    LustrinEngine::LEAlgorithmManager& photo = *photoOwner;
+    LustrinEngine::LEAlgorithmManager& live = *liveOwner;
     AlgorithmLog liveLog;
     VQE::EffectManager effectManager;
 };

@@ -286,7 +286,4 @@ void initAllMocGenRttis() {
     // KeywordProgramProfile ... ExternalTargetItem
 }
 
-// The algorithm bridge's result interfaces and follow and capture classes.
-void initAllAlgorithmRttis() {}
-
 }  // namespace LustrinEngine

@@ -1,0 +1,21 @@
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGBodyResultViews.h"
+
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+
+namespace LustrinEngine {
+
+LTG_IMPLEMENT_RESULT_VIEW(JointInfoInterface, LTG_JOINT_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(JointV2InfoInterface, LTG_JOINT_V2_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(HandInfoInterface, LTG_HAND_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(HandMaskInfoInterface, LTG_HAND_MASK_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SkeletonInfoInterface, LTG_SKELETON_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(ActionDetectInfoInterface, LTG_ACTION_DETECT_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(ActionRecognitionInfoInterface, LTG_ACTION_RECOGNITION_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(FootInfoInterface, LTG_FOOT_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(FootMaskInfoInterface, LTG_FOOT_MASK_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(NailInfoInterface, LTG_NAIL_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(NailKeyPointInfoInterface, LTG_NAIL_KEY_POINT_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(WatchTryonInfoInterface, LTG_WATCH_TRYON_VIEW)
+
+}  // namespace LustrinEngine

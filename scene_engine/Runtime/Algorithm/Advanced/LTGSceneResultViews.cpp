@@ -1,0 +1,29 @@
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSceneResultViews.h"
+
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+
+namespace LustrinEngine {
+
+LTG_IMPLEMENT_RESULT_VIEW(MemojiMatchResourceInfoInterface, LTG_NO_PROPERTIES)
+LTG_IMPLEMENT_RESULT_VIEW(MemojiMatchEmbeddingInfoInterface, LTG_NO_PROPERTIES)
+LTG_IMPLEMENT_RESULT_VIEW(MemojiMatchMessageInterface, LTG_MEMOJI_MESSAGE_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(ARScanInfoInterface, LTG_ARSCAN_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(TarselInfoInterface, LTG_TARSEL_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(FaceMeshConfigInterface, LTG_FACE_MESH_CONFIG_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(FaceMeshInfoInterface, LTG_FACE_MESH_INFO_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(HeadFittingInfoInterface, LTG_HEAD_FITTING_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(AvatarDriveInfoInterface, LTG_AVATAR_DRIVE_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(ObjectDetectInfoInterface, LTG_OBJECT_DETECT_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SceneRecogInfoInterface, LTG_SCENE_RECOG_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SceneRecogV3InfoInterface, LTG_SCENE_RECOG_V3_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SlamTouchInfoInterface, LTG_SLAM_TOUCH_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SlamHitResultInterface, LTG_NO_PROPERTIES)
+LTG_IMPLEMENT_RESULT_VIEW(SlamCircleInterface, LTG_SLAM_CIRCLE_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SlamResultInterface, LTG_SLAM_RESULT_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(BlingResultInterface, LTG_BLING_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(MugResultInterface, LTG_MUG_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(TrackingArInfoInterface, LTG_TRACKING_AR_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(AfterEffectInfoInterface, LTG_AFTER_EFFECT_VIEW)
+
+}  // namespace LustrinEngine

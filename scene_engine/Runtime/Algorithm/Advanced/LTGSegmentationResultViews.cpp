@@ -1,0 +1,22 @@
+#include "scene_engine/Runtime/Algorithm/Advanced/LTGSegmentationResultViews.h"
+
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
+#include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
+
+namespace LustrinEngine {
+
+LTG_IMPLEMENT_RESULT_VIEW(HairResultInterface, LTG_HAIR_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(MattingResultInterface, LTG_MATTING_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SkyResultInterface, LTG_SKY_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(ClothesSegInfoInterface, LTG_CLOTHES_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(BuildingSegInfoInterface, LTG_BUILDING_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(SceneNormalInfoInterface, LTG_SCENE_NORMAL_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(HeadSegInfoInterface, LTG_HEAD_SEG_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(GroundSegResultInterface, LTG_GROUND_SEG_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(HandObjectSegInfoInterface, LTG_HAND_OBJECT_SEG_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(HdrNetInfoInterface, LTG_HDR_NET_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(MangaInfoInterface, LTG_MANGA_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(KavenoInfoInterface, LTG_KAVENO_VIEW)
+LTG_IMPLEMENT_RESULT_VIEW(ObjectTrackInfoInterface, LTG_OBJECT_TRACK_VIEW)
+
+}  // namespace LustrinEngine
