@@ -11,6 +11,7 @@
 #include "curve_engine/src/foundation2D/Transform2D.h"
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
+#include "curve_engine/src/foundation2D/component/Magnifier2D.h"
 #include "curve_engine/src/foundation2D/component/Material2DSystem.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/RenderSystem2D.h"
@@ -41,6 +42,7 @@ void registerCurveEngineClasses() {
     registerClass<SpriteRenderer>();
     registerClass<SpriteMeshRenderer>();
     registerClass<Point2DSprite>();
+    registerClass<Magnifier2D>();
     registerClass<SRTParser>();
     registerClass<AnimTransform2D>();
     registerClass<Move2DAnimComponent>();
