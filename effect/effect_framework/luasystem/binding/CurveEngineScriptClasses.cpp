@@ -18,6 +18,7 @@
 #include "curve_engine/src/foundation2D/component/AtlasProtocol.h"
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
+#include "curve_engine/src/foundation2D/component/Magnifier2D.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/SRTParser.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
@@ -114,7 +115,8 @@ void pushCurveComponent(lua_State* L, Component2D* c) {
         pushAs<BoundingBox2D>(L, c) || pushAs<Canvas>(L, c) || pushAs<SpriteRenderer>(L, c) ||
         pushAs<SpriteMeshRenderer>(L, c) || pushAs<Point2DSprite>(L, c) || pushAs<AnimTransform2D>(L, c) ||
         pushAs<Move2DAnimComponent>(L, c) || pushAs<Scale2DAnimComponent>(L, c) ||
-        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c) || pushAs<AnimatorComponent>(L, c))
+        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c) || pushAs<AnimatorComponent>(L, c) ||
+        pushAs<Magnifier2D>(L, c))
         return;
     // Classes bound by other modules: their sprite renderer part, else the component.
     if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
@@ -708,6 +710,17 @@ int viewSetCamera(lua_State* L) {
     Camera2D* camera = nullptr;
     if (!self || !getObjectArg<Camera2D>(L, 2, camera)) return raiseError(L);
     self->setCamera(camera);
+    return 0;
+}
+
+// ------------------------------------------------------------ magnifier
+
+int magnifierSetBgTexture(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    Magnifier2D* self = getSelf<Magnifier2D>(L, 1);
+    VRC::Texture* texture = nullptr;
+    if (!self || !getObjectArg<VRC::Texture>(L, 2, texture)) return raiseError(L);
+    self->setBgTexture(texture);
     return 0;
 }
 
@@ -1317,6 +1330,8 @@ void registerCurveEngineScriptClasses() {
         .method("getSpriteRenderer", entityGetTyped<SpriteRenderer>)
         .method("addSRTParserComponent", entityAddTyped<SRTParser>)
         .method("getSRTParserComponent", entityGetTyped<SRTParser>)
+        .method("addMagnifier2DComponent", entityAddTyped<Magnifier2D>)
+        .method("getMagnifier2DComponent", entityGetTyped<Magnifier2D>)
         .method("getBoundingBox2D", entityGetTyped<BoundingBox2D>)
         .method("setVisible", callSetter<Entity2D, bool, &Entity2D::setVisible>)
         .method("isVisible", callConstGetter<Entity2D, bool, &Entity2D::isVisible>)
@@ -1477,6 +1492,22 @@ void registerCurveEngineScriptClasses() {
         .method("setRotationCenter", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setRotationCenter>)
         .method("setRotation", overlaySetRotation)
         .attribute<&AnimTransform2D::m_alpha>("alpha")
+        .done();
+    ClassBuilder<MagnifierParams>("CurveEngine::MagnifierParams", "MagnifierParams")
+        .constructor()
+        .attribute<&MagnifierParams::borderColor>("borderColor")
+        .attribute<&MagnifierParams::borderWidth>("borderWidth")
+        .attribute<&MagnifierParams::outsideColor>("outsideColor")
+        .attribute<&MagnifierParams::zoomScale>("zoomScale")
+        .attribute<&MagnifierParams::size>("size")
+        .attribute<&MagnifierParams::extendValue>("extendValue")
+        .done();
+    ClassBuilder<Magnifier2D>("CurveEngine::Magnifier2D", "Magnifier2D")
+        .shared()
+        .base<SpriteRenderer>()
+        .method("setParams", callSetter<Magnifier2D, const MagnifierParams&, &Magnifier2D::setParams>)
+        .method("getParams", callConstGetter<Magnifier2D, MagnifierParams, &Magnifier2D::getParams>)
+        .method("setBgTexture", magnifierSetBgTexture)
         .done();
     ClassBuilder<SRTParser>("CurveEngine::SRTParser", "SRTParser")
         .shared()

@@ -296,3 +296,28 @@ TEST_F(CurveEngineScriptTest, SpriteManagerPathsAreConfined) {
     VQEBasic::VQELog::GetSingleton()->remvLogFunc("curve_manager_test");
     EXPECT_EQ(run(L, "return mgrScene:getEntity('s')"), "nil");
 }
+
+TEST_F(CurveEngineScriptTest, ScriptsSetMagnifierParamsAndTheBoxFollows) {
+    ASSERT_EQ(run(L, R"(
+        local e = Calvorine.Scene2D.create({}):createEntity("mag")
+        mag = e:addMagnifier2DComponent()
+        ent = e
+        return mag:getParams().borderWidth
+    )"),
+              "7");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"local p = mag:getParams() return p.size.x .. ' ' .. p.zoomScale .. ' ' .. p.borderColor.w", "300 1.5 0.5"},
+        {"local p = Calvorine.MagnifierParams() p.size = Calvorine.Vec2(100, 60) p.borderWidth = 5 "
+         "p.extendValue = 2 mag:setParams(p) local b = ent:getBoundingBox2D():getOriginalBox2D() "
+         "return b.m_max.x .. ' ' .. b.m_min.y",
+         "57 -37"},
+        {"return ent:getMagnifier2DComponent():getParams().borderWidth", "5"},
+        {"return mag:getParams().outsideColor.w", "1"},
+        {"mag:setBgTexture(nil) return 'ok'", "ok"},
+        {"return (pcall(mag.setBgTexture, mag, 3))", "false"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
