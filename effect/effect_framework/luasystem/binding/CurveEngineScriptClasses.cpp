@@ -472,12 +472,14 @@ int rendererSetAtlasFrame(lua_State* L) {
 
 // ------------------------------------------------------------ Sprite
 
-int spriteSetTexture(lua_State* L) {
+// self:m(texture or nil).
+template <class C, void (C::*M)(VRC::Texture*)>
+int callTextureSetter(lua_State* L) {
     if (!checkArgCount(L, 2, 2)) return raiseError(L);
-    Sprite* self = getSelf<Sprite>(L, 1);
+    C* self = getSelf<C>(L, 1);
     VRC::Texture* texture = nullptr;
     if (!self || !getObjectArg<VRC::Texture>(L, 2, texture)) return raiseError(L);
-    self->setTexture(texture);
+    (self->*M)(texture);
     return 0;
 }
 
@@ -741,7 +743,8 @@ int viewSetCamera(lua_State* L) {
 // A string argument, or null with the argument error pushed.
 const char* nameArg(lua_State* L, int idx) { return isString(L, idx) ? lua_tostring(L, idx) : nullptr; }
 
-template <class C, class R, R* (C::*M)(const char*)>
+// self:m(name) for a method that answers an object (or null) by name.
+template <class C, auto M>
 int callNamedGetter(lua_State* L) {
     if (!checkArgCount(L, 2, 2)) return raiseError(L);
     C* self = getSelf<C>(L, 1);
@@ -751,13 +754,13 @@ int callNamedGetter(lua_State* L) {
     return 1;
 }
 
-template <class C, class R, R* (C::*M)(const char*) const>
-int callNamedConstGetter(lua_State* L) {
-    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+// self:m() for a method that answers an object (or null).
+template <class C, auto M>
+int callObjectGetter(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
     C* self = getSelf<C>(L, 1);
-    const char* name = self ? nameArg(L, 2) : nullptr;
-    if (!name) return raiseError(L);
-    pushShared(L, (self->*M)(name));
+    if (!self) return raiseError(L);
+    pushShared(L, (self->*M)());
     return 1;
 }
 
@@ -769,14 +772,6 @@ int callNamedAction(lua_State* L) {
     if (!name) return raiseError(L);
     (self->*M)(name);
     return 0;
-}
-
-int effectGetActiveTechnique(lua_State* L) {
-    if (!checkArgCount(L, 1, 1)) return raiseError(L);
-    GeneralEffectRenderer* self = getSelf<GeneralEffectRenderer>(L, 1);
-    if (!self) return raiseError(L);
-    pushShared(L, self->getActiveTechnique());
-    return 1;
 }
 
 int effectAddRenderPipeline(lua_State* L) {
@@ -847,22 +842,6 @@ int techniqueAddDraw(lua_State* L) {
     unsigned id = 0;
     if (!name || !getInteger<unsigned>(L, 3, id)) return raiseError(L);
     pushShared(L, self->addDraw(name, id));
-    return 1;
-}
-
-int drawGetPass(lua_State* L) {
-    if (!checkArgCount(L, 1, 1)) return raiseError(L);
-    GeneralEffectDraw* self = getSelf<GeneralEffectDraw>(L, 1);
-    if (!self) return raiseError(L);
-    pushShared(L, self->getPass());
-    return 1;
-}
-
-int drawGetAttr(lua_State* L) {
-    if (!checkArgCount(L, 1, 1)) return raiseError(L);
-    GeneralEffectDraw* self = getSelf<GeneralEffectDraw>(L, 1);
-    if (!self) return raiseError(L);
-    pushShared(L, self->getAttr());
     return 1;
 }
 
@@ -1077,17 +1056,6 @@ int pipelineSetClearColor(lua_State* L) {
     for (int i = 0; i < 4; ++i)
         if (!ScriptValue<float>::get(L, 2 + i, c[i])) return raiseError(L);
     self->setClearColor(c[0], c[1], c[2], c[3]);
-    return 0;
-}
-
-// ------------------------------------------------------------ magnifier
-
-int magnifierSetBgTexture(lua_State* L) {
-    if (!checkArgCount(L, 2, 2)) return raiseError(L);
-    Magnifier2D* self = getSelf<Magnifier2D>(L, 1);
-    VRC::Texture* texture = nullptr;
-    if (!self || !getObjectArg<VRC::Texture>(L, 2, texture)) return raiseError(L);
-    self->setBgTexture(texture);
     return 0;
 }
 
@@ -1791,7 +1759,7 @@ void registerCurveEngineScriptClasses() {
 
     ClassBuilder<Sprite>("CurveEngine::Sprite", "Sprite")
         .shared()
-        .method("setTexture", spriteSetTexture)
+        .method("setTexture", callTextureSetter<Sprite, &Sprite::setTexture>)
         .method("getTexture", spriteGetTexture)
         .method("setAtlasFrame", spriteSetAtlasFrame)
         .method("setGifFile", spriteSetGifFile)
@@ -1845,12 +1813,12 @@ void registerCurveEngineScriptClasses() {
     ClassBuilder<GER>("CurveEngine::GeneralEffectRenderer", "GeneralEffectRenderer")
         .shared()
         .base<Component2D>()
-        .method("addTechnique", callNamedGetter<GER, GeneralEffectTechnique, &GER::addTechnique>)
-        .method("getTechnique", callNamedConstGetter<GER, GeneralEffectTechnique, &GER::getTechnique>)
+        .method("addTechnique", callNamedGetter<GER, &GER::addTechnique>)
+        .method("getTechnique", callNamedGetter<GER, &GER::getTechnique>)
         .method("removeTechnique", callNamedAction<GER, &GER::removeTechnique>)
         .method("clearTechniques", callAction<GER, &GER::clearTechniques>)
         .method("setActiveTechnique", callNamedAction<GER, &GER::setActiveTechnique>)
-        .method("getActiveTechnique", effectGetActiveTechnique)
+        .method("getActiveTechnique", callObjectGetter<GER, &GER::getActiveTechnique>)
         .method("addRenderPipeline", effectAddRenderPipeline)
         .method("addScreenRenderPipeline", effectAddScreenRenderPipeline)
         .method("getRenderPipeline", effectPipelineById<false>)
@@ -1866,7 +1834,7 @@ void registerCurveEngineScriptClasses() {
     ClassBuilder<GET>("CurveEngine::GeneralEffectTechnique", "GeneralEffectTechnique")
         .shared()
         .method("addDraw", techniqueAddDraw)
-        .method("getDraw", callNamedConstGetter<GET, GeneralEffectDraw, &GET::getDraw>)
+        .method("getDraw", callNamedGetter<GET, &GET::getDraw>)
         .method("removeDraw", callNamedAction<GET, &GET::removeDraw>)
         .method("clearDraws", callAction<GET, &GET::clearDraws>)
         .method("getName", callNameGetter<GET>)
@@ -1875,8 +1843,8 @@ void registerCurveEngineScriptClasses() {
     ClassBuilder<GED>("CurveEngine::GeneralEffectDraw", "GeneralEffectDraw")
         .shared()
         .method("getName", callNameGetter<GED>)
-        .method("getPass", drawGetPass)
-        .method("getAttr", drawGetAttr)
+        .method("getPass", callObjectGetter<GED, &GED::getPass>)
+        .method("getAttr", callObjectGetter<GED, &GED::getAttr>)
         .method("getRenderTargetId", callConstGetter<GED, unsigned, &GED::getRenderTargetId>)
         .method("setRenderTargetId", callSetter<GED, unsigned, &GED::setRenderTargetId>)
         .method("isEnable", callConstGetter<GED, bool, &GED::isEnable>)
@@ -1940,7 +1908,7 @@ void registerCurveEngineScriptClasses() {
         .base<SpriteRenderer>()
         .method("setParams", callSetter<Magnifier2D, const MagnifierParams&, &Magnifier2D::setParams>)
         .method("getParams", callConstGetter<Magnifier2D, MagnifierParams, &Magnifier2D::getParams>)
-        .method("setBgTexture", magnifierSetBgTexture)
+        .method("setBgTexture", callTextureSetter<Magnifier2D, &Magnifier2D::setBgTexture>)
         .done();
     ClassBuilder<SRTParser>("CurveEngine::SRTParser", "SRTParser")
         .shared()
