@@ -151,6 +151,28 @@ TEST_F(GlGeneralEffect, SourcesSetTwiceCompileOneProgramAtTheNextFrame) {
     EXPECT_EQ(d->getPass()->getName(), "d_pass");
 }
 
+TEST_F(GlGeneralEffect, AModelViewProjectionBindingPlacesTheQuadWithTheEntityAndTheRendererColour) {
+    GeneralEffectRenderer* r = renderer();
+    r->getAttachedEntity()->getTransform()->setPosition(VRC::Vec2(8.0f, 8.0f));
+    r->setColor(VRC::Color(1.0f, 1.0f, 0.0f, 1.0f));
+    GeneralEffectDraw* d = r->addTechnique("t")->addDraw("d", 0);
+    d->getAttr()->setAttributeArray("attPosition", {VRC::Vec2(-4, -4), VRC::Vec2(4, -4), VRC::Vec2(4, 4),
+                                                    VRC::Vec2(-4, 4)}, 1);
+    d->getAttr()->setIndexArray(std::vector<unsigned short>{0, 1, 2, 0, 2, 3}, 1);
+    d->getPass()->setShaderSource(
+        "attribute vec2 attPosition;\nuniform mat4 u_mvp;\n"
+        "void main() { gl_Position = u_mvp * vec4(attPosition, 0.0, 1.0); }\n",
+        "precision highp float;\nuniform vec4 u_color;\nvoid main() { gl_FragColor = u_color; }\n");
+    ASSERT_TRUE(d->getPass()->addUniformType("u_mvp", GeneralEffectUniformAutoBinding::MODEL_VIEW_PROJECTION_MATRIX));
+    ASSERT_TRUE(d->getPass()->addUniformType("u_color", GeneralEffectUniformAutoBinding::RENDER_COLOR));
+    r->setActiveTechnique("t");
+    const auto image = frame();
+    EXPECT_EQ(pixel(image, 8.5f, 8.5f), (std::vector<int>{255, 255, 0, 255}));
+    EXPECT_EQ(pixel(image, 4.5f, 11.5f), (std::vector<int>{255, 255, 0, 255}));
+    EXPECT_EQ(pixel(image, 3.5f, 8.5f), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(image, -8.5f, -8.5f), (std::vector<int>{0, 0, 0, 255}));
+}
+
 // ------------------------------------------------------------ without drawing
 
 TEST(GeneralEffect, TechniquesDrawsAndUniformTypesKeepTheirFirstEntries) {
