@@ -87,9 +87,9 @@ TEST_F(GlSpriteManager, AtlasesLoopOrShowOneFrame) {
     Entity2D* looping = SpriteManager::createAtlasSpriteEntity(m_scene.get(), "loop", dir + "/atlas.png", atlas.get(), -1);
     ASSERT_NE(looping, nullptr);
     AnimatorController* c = looping->getComponent<AnimatorComponent>()->getController();
-    Animation2D* frame = c->getAnimation("frame");
-    ASSERT_NE(frame, nullptr);
-    EXPECT_NEAR(frame->getActiveClip()->timeEnd, 0.25, 1e-9);
+    Animation2D* frameAnimation = c->getAnimation("frame");
+    ASSERT_NE(frameAnimation, nullptr);
+    EXPECT_NEAR(frameAnimation->getActiveClip()->timeEnd, 0.25, 1e-9);
     Sprite* sprite = looping->getComponent<SpriteRenderer>()->getSprite();
     c->onUpdate(0.0);
     c->onUpdate(4.0 / 24.0 + 0.01);

@@ -11,6 +11,9 @@
 #include "curve_engine/src/foundation2D/Transform2D.h"
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
+#include "curve_engine/src/foundation2D/component/GeneralEffectRenderer.h"
+#include "curve_engine/src/foundation2D/component/GeneralEffectSystem.h"
+#include "curve_engine/src/foundation2D/component/Magnifier2D.h"
 #include "curve_engine/src/foundation2D/component/Material2DSystem.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/RenderSystem2D.h"
@@ -41,6 +44,8 @@ void registerCurveEngineClasses() {
     registerClass<SpriteRenderer>();
     registerClass<SpriteMeshRenderer>();
     registerClass<Point2DSprite>();
+    registerClass<Magnifier2D>();
+    registerClass<GeneralEffectRenderer>();
     registerClass<SRTParser>();
     registerClass<AnimTransform2D>();
     registerClass<Move2DAnimComponent>();
@@ -49,6 +54,7 @@ void registerCurveEngineClasses() {
     registerClass<SpriteAlphaAnimComponent>();
     registerClass<RenderSystem2D>();
     registerClass<SpriteSystem>();
+    registerClass<GeneralEffectSystem>();
     registerClass<Material2DSystem>();
     registerClass<AnimSystem>();
     registerClass<AnimatorComponent>();

@@ -7,6 +7,7 @@
 #include "curve_engine/src/foundation2D/Transform2D.h"
 #include "curve_engine/src/foundation2D/UniformAutoBinding2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
+#include "curve_engine/src/foundation2D/component/GeneralEffectRenderer.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
 #include "curve_engine/src/foundation2D/component/SpritePrograms.h"
 #include "render_core/core/Command.h"
@@ -41,6 +42,13 @@ const VRC::Box2D& BoundingBox2D::getOriginalBox2D() const {
     static const VRC::Name kSpriteRenderer("SpriteRenderer");
     for (const auto& c : m_entity->getComponents()) {
         if (c.get() == this) continue;
+        if (c->getClassType() == GeneralEffectRenderer::classTypeStatic()) {
+            // Its box is empty until a script gives it four vertices.
+            const VRC::Box2D& own = static_cast<GeneralEffectRenderer*>(c.get())->getBoundingbox();
+            if (own.isValid()) m_originalBox.merge(own);
+            m_dirty |= 2;
+            continue;
+        }
         if (c->getClassType() != kSpriteRenderer && c->getBaseClassType() != kSpriteRenderer) continue;
         auto* renderer = dynamic_cast<SpriteRenderer*>(c.get());
         Sprite* sprite = renderer ? renderer->getSprite() : nullptr;

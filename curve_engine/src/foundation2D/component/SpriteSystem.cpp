@@ -3,6 +3,7 @@
 #include "curve_engine/src/foundation2D/Entity2D.h"
 #include "curve_engine/src/foundation2D/Scene2D.h"
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
+#include "curve_engine/src/foundation2D/component/Magnifier2D.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/RenderSystem2D.h"
 #include "curve_engine/src/foundation2D/component/SpriteMeshRenderer.h"
@@ -11,16 +12,6 @@
 
 namespace CurveEngine {
 
-namespace {
-
-// Magnifiers are sprite renderers found by class name.
-const VRC::Name& magnifierName() {
-    static const VRC::Name name("Magnifier2D");
-    return name;
-}
-
-}  // namespace
-
 void SpriteSystem::onUpdate(unsigned, double time) {
     if (!m_scene) return;
     const FrameContext2D context{time, m_scene};
@@ -28,7 +19,7 @@ void SpriteSystem::onUpdate(unsigned, double time) {
     // entity alive while its components run.
     const std::vector<VRC::SharePtr<Entity2D>> entities = m_scene->getEntities();
     for (const VRC::Name* name :
-         {&SpriteRenderer::classTypeStatic(), &BoundingBox2D::classTypeStatic(), &magnifierName()}) {
+         {&SpriteRenderer::classTypeStatic(), &BoundingBox2D::classTypeStatic(), &Magnifier2D::classTypeStatic()}) {
         for (const auto& e : entities)
             if (auto* r = dynamic_cast<SpriteRenderer*>(e->getComponent(*name))) r->onUpdate(context);
     }
@@ -38,7 +29,7 @@ void SpriteSystem::onRender(unsigned layer, const RenderContext2D& context) {
     RenderSystem2D* render = m_scene ? m_scene->getSystem<RenderSystem2D>() : nullptr;
     if (!render) return;
     const VRC::Name* lists[] = {&SpriteRenderer::classTypeStatic(), &SpriteMeshRenderer::classTypeStatic(),
-                                &BoundingBox2D::classTypeStatic(), &magnifierName(),
+                                &BoundingBox2D::classTypeStatic(), &Magnifier2D::classTypeStatic(),
                                 &Point2DSprite::classTypeStatic()};
     const std::vector<VRC::SharePtr<Entity2D>> entities = m_scene->getEntities();
     for (const VRC::Name* name : lists) {

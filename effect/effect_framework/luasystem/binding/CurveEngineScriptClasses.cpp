@@ -18,6 +18,8 @@
 #include "curve_engine/src/foundation2D/component/AtlasProtocol.h"
 #include "curve_engine/src/foundation2D/component/BoundingBox2D.h"
 #include "curve_engine/src/foundation2D/component/Camera2D.h"
+#include "curve_engine/src/foundation2D/component/GeneralEffectRenderer.h"
+#include "curve_engine/src/foundation2D/component/Magnifier2D.h"
 #include "curve_engine/src/foundation2D/component/Point2DSprite.h"
 #include "curve_engine/src/foundation2D/component/SRTParser.h"
 #include "curve_engine/src/foundation2D/component/Sprite.h"
@@ -89,6 +91,28 @@ bool packagePath(lua_State* L, int idx, const char* operation, std::string* reso
     return false;
 }
 
+// A table of values of one bound type.
+template <class T>
+bool listArg(lua_State* L, int idx, std::vector<T>& out) {
+    if (!lua_istable(L, idx)) {
+        pushArgError(L, idx, "table");
+        return false;
+    }
+    const int n = static_cast<int>(lua_objlen(L, idx));
+    out.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        lua_rawgeti(L, idx, i + 1);
+        if (!ScriptValue<T>::get(L, lua_gettop(L), out[static_cast<size_t>(i)])) {
+            lua_pop(L, 2);  // the element's message names its stack slot: name the list instead
+            const std::string expected = std::string("table of ") + ScriptValue<T>::typeName();
+            pushArgError(L, idx, expected.c_str());
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
 // ------------------------------------------------------------ pushing engine objects
 
 template <class C>
@@ -114,7 +138,8 @@ void pushCurveComponent(lua_State* L, Component2D* c) {
         pushAs<BoundingBox2D>(L, c) || pushAs<Canvas>(L, c) || pushAs<SpriteRenderer>(L, c) ||
         pushAs<SpriteMeshRenderer>(L, c) || pushAs<Point2DSprite>(L, c) || pushAs<AnimTransform2D>(L, c) ||
         pushAs<Move2DAnimComponent>(L, c) || pushAs<Scale2DAnimComponent>(L, c) ||
-        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c) || pushAs<AnimatorComponent>(L, c))
+        pushAs<Rotate2DAnimComponent>(L, c) || pushAs<SpriteAlphaAnimComponent>(L, c) || pushAs<SRTParser>(L, c) || pushAs<AnimatorComponent>(L, c) ||
+        pushAs<Magnifier2D>(L, c) || pushAs<GeneralEffectRenderer>(L, c))
         return;
     // Classes bound by other modules: their sprite renderer part, else the component.
     if (auto* r = dynamic_cast<SpriteRenderer*>(c)) {
@@ -447,12 +472,14 @@ int rendererSetAtlasFrame(lua_State* L) {
 
 // ------------------------------------------------------------ Sprite
 
-int spriteSetTexture(lua_State* L) {
+// self:m(texture or nil).
+template <class C, void (C::*M)(VRC::Texture*)>
+int callTextureSetter(lua_State* L) {
     if (!checkArgCount(L, 2, 2)) return raiseError(L);
-    Sprite* self = getSelf<Sprite>(L, 1);
+    C* self = getSelf<C>(L, 1);
     VRC::Texture* texture = nullptr;
     if (!self || !getObjectArg<VRC::Texture>(L, 2, texture)) return raiseError(L);
-    self->setTexture(texture);
+    (self->*M)(texture);
     return 0;
 }
 
@@ -708,6 +735,327 @@ int viewSetCamera(lua_State* L) {
     Camera2D* camera = nullptr;
     if (!self || !getObjectArg<Camera2D>(L, 2, camera)) return raiseError(L);
     self->setCamera(camera);
+    return 0;
+}
+
+// ------------------------------------------------------------ general effects
+
+// A string argument, or null with the argument error pushed.
+const char* nameArg(lua_State* L, int idx) { return isString(L, idx) ? lua_tostring(L, idx) : nullptr; }
+
+// self:m(name) for a method that answers an object (or null) by name.
+template <class C, auto M>
+int callNamedGetter(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    C* self = getSelf<C>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    if (!name) return raiseError(L);
+    pushShared(L, (self->*M)(name));
+    return 1;
+}
+
+// self:m() for a method that answers an object (or null).
+template <class C, auto M>
+int callObjectGetter(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    C* self = getSelf<C>(L, 1);
+    if (!self) return raiseError(L);
+    pushShared(L, (self->*M)());
+    return 1;
+}
+
+template <class C, void (C::*M)(const char*)>
+int callNamedAction(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    C* self = getSelf<C>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    if (!name) return raiseError(L);
+    (self->*M)(name);
+    return 0;
+}
+
+int effectAddRenderPipeline(lua_State* L) {
+    if (!checkArgCount(L, 6, 6)) return raiseError(L);
+    GeneralEffectRenderer* self = getSelf<GeneralEffectRenderer>(L, 1);
+    unsigned id = 0, width = 0, height = 0;
+    int format = 0;
+    bool depth = false;
+    if (!self || !getInteger<unsigned>(L, 2, id) || !getInteger<unsigned>(L, 3, width) ||
+        !getInteger<unsigned>(L, 4, height) || !getInteger<int>(L, 5, format) || !ScriptValue<bool>::get(L, 6, depth))
+        return raiseError(L);
+    self->addRenderPipeline(id, width, height, format, depth);
+    return 0;
+}
+
+int effectAddScreenRenderPipeline(lua_State* L) {
+    if (!checkArgCount(L, 5, 5)) return raiseError(L);
+    GeneralEffectRenderer* self = getSelf<GeneralEffectRenderer>(L, 1);
+    unsigned id = 0;
+    VRC::Vec2 scale;
+    int format = 0;
+    bool depth = false;
+    if (!self || !getInteger<unsigned>(L, 2, id) || !ScriptValue<VRC::Vec2>::get(L, 3, scale) ||
+        !getInteger<int>(L, 4, format) || !ScriptValue<bool>::get(L, 5, depth))
+        return raiseError(L);
+    self->addScreenRenderPipeline(id, scale, format, depth);
+    return 0;
+}
+
+template <bool Remove>
+int effectPipelineById(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    GeneralEffectRenderer* self = getSelf<GeneralEffectRenderer>(L, 1);
+    unsigned id = 0;
+    if (!self || !getInteger<unsigned>(L, 2, id)) return raiseError(L);
+    if (Remove) {
+        self->removeRenderPipeline(id);
+        return 0;
+    }
+    pushShared(L, self->getRenderPipeline(id));
+    return 1;
+}
+
+int effectSetBoundingBoxVerts(lua_State* L) {
+    if (!checkArgCount(L, 2, 2)) return raiseError(L);
+    GeneralEffectRenderer* self = getSelf<GeneralEffectRenderer>(L, 1);
+    bool ok = self != nullptr;
+    if (ok) {
+        std::vector<VRC::Vec2> verts;
+        ok = listArg(L, 2, verts);
+        if (ok) self->setBoundingBoxVerts(verts);
+    }
+    return ok ? 0 : raiseError(L);
+}
+
+int effectGetBoundingbox(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    GeneralEffectRenderer* self = getSelf<GeneralEffectRenderer>(L, 1);
+    if (!self) return raiseError(L);
+    ScriptValue<VRC::Box2D>::push(L, self->getBoundingbox());
+    return 1;
+}
+
+int techniqueAddDraw(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectTechnique* self = getSelf<GeneralEffectTechnique>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    unsigned id = 0;
+    if (!name || !getInteger<unsigned>(L, 3, id)) return raiseError(L);
+    pushShared(L, self->addDraw(name, id));
+    return 1;
+}
+
+// attr:setAttributeArray(name, {Vec2 | Vec3 | Vec4, ...}, usage): the first element decides the type.
+template <class T>
+bool setAttributeList(lua_State* L, GeneralEffectAttr* self, const char* name, int usage) {
+    std::vector<T> values;
+    if (!listArg(L, 3, values)) return false;
+    self->setAttributeArray(name, values, usage);
+    return true;
+}
+
+int attrSetAttributeArray(lua_State* L) {
+    if (!checkArgCount(L, 4, 4)) return raiseError(L);
+    GeneralEffectAttr* self = getSelf<GeneralEffectAttr>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    int usage = 0;
+    if (!name || !getInteger<int>(L, 4, usage)) return raiseError(L);
+    if (!lua_istable(L, 3)) {
+        pushArgError(L, 3, "table of Vec2, Vec3 or Vec4");
+        return raiseError(L);
+    }
+    lua_rawgeti(L, 3, 1);
+    ScriptInstance* first = toInstance(L, -1);
+    const ScriptClass* type = first ? first->type : nullptr;
+    lua_pop(L, 1);
+    bool ok;
+    if (type == scriptClassOf<VRC::Vec3>())
+        ok = setAttributeList<VRC::Vec3>(L, self, name, usage);
+    else if (type == scriptClassOf<VRC::Vec4>())
+        ok = setAttributeList<VRC::Vec4>(L, self, name, usage);
+    else
+        ok = setAttributeList<VRC::Vec2>(L, self, name, usage);
+    return ok ? 0 : raiseError(L);
+}
+
+int attrSetIndexArray(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectAttr* self = getSelf<GeneralEffectAttr>(L, 1);
+    int usage = 0;
+    if (!self || !getInteger<int>(L, 3, usage)) return raiseError(L);
+    bool ok;
+    {
+        std::vector<unsigned> indices;
+        ok = listArg(L, 2, indices);
+        if (ok) self->setIndexArray(indices, usage);
+    }
+    return ok ? 0 : raiseError(L);
+}
+
+int passSetShaderSource(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    if (!self || !isString(L, 2) || !isString(L, 3)) return raiseError(L);
+    self->setShaderSource(lua_tostring(L, 2), lua_tostring(L, 3));
+    return 0;
+}
+
+// Shader files are package content: both paths must resolve inside the
+// package, or the pass keeps its sources.
+int passSetShaderFilePath(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    if (!self || !isString(L, 2) || !isString(L, 3)) return raiseError(L);
+    {
+        std::string vertex, fragment;
+        if (packagePath(L, 2, "GeneralEffectPass::setShaderFilePath", &vertex) &&
+            packagePath(L, 3, "GeneralEffectPass::setShaderFilePath", &fragment))
+            self->setShaderFilePath(vertex.c_str(), fragment.c_str());
+    }
+    return 0;
+}
+
+int passSetBlendFunc(lua_State* L) {
+    if (!checkArgCount(L, 4, 4)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    bool enable = false;
+    int src = 0, dst = 0;
+    if (!self || !ScriptValue<bool>::get(L, 2, enable) || !getInteger<int>(L, 3, src) || !getInteger<int>(L, 4, dst))
+        return raiseError(L);
+    self->setBlendFunc(enable, src, dst);
+    return 0;
+}
+
+// pass:setUniformX(name, value) for one value.
+template <class T, class A, void (GeneralEffectPass::*M)(const char*, A)>
+int passSetUniform(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    T value{};
+    if (!name || !ScriptValue<T>::get(L, 3, value)) return raiseError(L);
+    (self->*M)(name, value);
+    return 0;
+}
+
+// Matrices come as tables of 9 or 16 numbers in GL (column) order.
+template <class T, size_t N>
+struct MatrixArg {
+    static bool get(lua_State* L, int idx, T& out) {
+        float values[N] = {};
+        if (!ScriptValue<float[N]>::get(L, idx, values)) return false;
+        std::copy(values, values + N, out.m);
+        return true;
+    }
+};
+
+template <class T, size_t N, void (GeneralEffectPass::*M)(const char*, const T&)>
+int passSetMatrix(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    T value;
+    if (!name || !MatrixArg<T, N>::get(L, 3, value)) return raiseError(L);
+    (self->*M)(name, value);
+    return 0;
+}
+
+template <class T, void (GeneralEffectPass::*M)(const char*, const std::vector<T>&)>
+int passSetUniformArray(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    if (!name) return raiseError(L);
+    bool ok;
+    {
+        std::vector<T> values;
+        ok = listArg(L, 3, values);
+        if (ok) (self->*M)(name, values);
+    }
+    return ok ? 0 : raiseError(L);
+}
+
+// A list of tables of N numbers each (matrix arrays).
+template <class T, size_t N, void (GeneralEffectPass::*M)(const char*, const std::vector<T>&)>
+int passSetMatrixArray(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    if (!name) return raiseError(L);
+    if (!lua_istable(L, 3)) {
+        pushArgError(L, 3, "table of matrices");
+        return raiseError(L);
+    }
+    bool ok = true;
+    {
+        const int n = static_cast<int>(lua_objlen(L, 3));
+        std::vector<T> values(static_cast<size_t>(n));
+        for (int i = 0; ok && i < n; ++i) {
+            lua_rawgeti(L, 3, i + 1);
+            ok = MatrixArg<T, N>::get(L, lua_gettop(L), values[static_cast<size_t>(i)]);
+            if (ok) lua_pop(L, 1);
+        }
+        if (ok) (self->*M)(name, values);
+    }
+    return ok ? 0 : raiseError(L);
+}
+
+// The six filter and wrap modes of the texture forms, from argument 4 on.
+bool textureModes(lua_State* L, int (&modes)[6]) {
+    for (int i = 0; i < 6; ++i)
+        if (!getInteger<int>(L, 4 + i, modes[i])) return false;
+    return true;
+}
+
+int passSetUniformTexture(lua_State* L) {
+    if (!checkArgCount(L, 9, 9)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    VRC::Texture* texture = nullptr;
+    int m[6] = {};
+    if (!name || !getObjectArg<VRC::Texture>(L, 3, texture) || !textureModes(L, m)) return raiseError(L);
+    self->setUniformTexture(name, texture, m[0], m[1], m[2], m[3], m[4], m[5]);
+    return 0;
+}
+
+int passSetUniformRenderTexture(lua_State* L) {
+    if (!checkArgCount(L, 9, 9)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    unsigned id = 0;
+    int m[6] = {};
+    if (!name || !getInteger<unsigned>(L, 3, id) || !textureModes(L, m)) return raiseError(L);
+    self->setUniformRenderTexture(name, id, m[0], m[1], m[2], m[3], m[4], m[5]);
+    return 0;
+}
+
+int passAddUniformType(lua_State* L) {
+    if (!checkArgCount(L, 3, 3)) return raiseError(L);
+    GeneralEffectPass* self = getSelf<GeneralEffectPass>(L, 1);
+    const char* name = self ? nameArg(L, 2) : nullptr;
+    int type = 0;
+    if (!name || !getInteger<int>(L, 3, type)) return raiseError(L);
+    lua_pushboolean(L, self->addUniformType(name, type) ? 1 : 0);
+    return 1;
+}
+
+template <class C>
+int callNameGetter(lua_State* L) {
+    if (!checkArgCount(L, 1, 1)) return raiseError(L);
+    C* self = getSelf<C>(L, 1);
+    if (!self) return raiseError(L);
+    lua_pushstring(L, self->getName().c_str());
+    return 1;
+}
+
+int pipelineSetClearColor(lua_State* L) {
+    if (!checkArgCount(L, 5, 5)) return raiseError(L);
+    GeneralEffectRenderPipeline* self = getSelf<GeneralEffectRenderPipeline>(L, 1);
+    float c[4] = {};
+    if (!self) return raiseError(L);
+    for (int i = 0; i < 4; ++i)
+        if (!ScriptValue<float>::get(L, 2 + i, c[i])) return raiseError(L);
+    self->setClearColor(c[0], c[1], c[2], c[3]);
     return 0;
 }
 
@@ -1027,27 +1375,6 @@ bool factoryHead(lua_State* L, int minArgs, int maxArgs, AnimatorController** c,
     return true;
 }
 
-template <class T>
-bool listArg(lua_State* L, int idx, std::vector<T>& out) {
-    if (!lua_istable(L, idx)) {
-        pushArgError(L, idx, "table");
-        return false;
-    }
-    const int n = static_cast<int>(lua_objlen(L, idx));
-    out.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        lua_rawgeti(L, idx, i + 1);
-        if (!ScriptValue<T>::get(L, lua_gettop(L), out[static_cast<size_t>(i)])) {
-            lua_pop(L, 2);  // the element's message names its stack slot: name the list instead
-            const std::string expected = std::string("table of ") + ScriptValue<T>::typeName();
-            pushArgError(L, idx, expected.c_str());
-            return false;
-        }
-        lua_pop(L, 1);
-    }
-    return true;
-}
-
 template <Animation2D* (*Fn)(AnimatorController*, const std::string&, float, float, float)>
 int factoryFromTo(lua_State* L) {
     AnimatorController* c = nullptr;
@@ -1317,6 +1644,10 @@ void registerCurveEngineScriptClasses() {
         .method("getSpriteRenderer", entityGetTyped<SpriteRenderer>)
         .method("addSRTParserComponent", entityAddTyped<SRTParser>)
         .method("getSRTParserComponent", entityGetTyped<SRTParser>)
+        .method("addMagnifier2DComponent", entityAddTyped<Magnifier2D>)
+        .method("getMagnifier2DComponent", entityGetTyped<Magnifier2D>)
+        .method("addGeneralEffectRenderer", entityAddTyped<GeneralEffectRenderer>)
+        .method("getGeneralEffectRenderer", entityGetTyped<GeneralEffectRenderer>)
         .method("getBoundingBox2D", entityGetTyped<BoundingBox2D>)
         .method("setVisible", callSetter<Entity2D, bool, &Entity2D::setVisible>)
         .method("isVisible", callConstGetter<Entity2D, bool, &Entity2D::isVisible>)
@@ -1428,7 +1759,7 @@ void registerCurveEngineScriptClasses() {
 
     ClassBuilder<Sprite>("CurveEngine::Sprite", "Sprite")
         .shared()
-        .method("setTexture", spriteSetTexture)
+        .method("setTexture", callTextureSetter<Sprite, &Sprite::setTexture>)
         .method("getTexture", spriteGetTexture)
         .method("setAtlasFrame", spriteSetAtlasFrame)
         .method("setGifFile", spriteSetGifFile)
@@ -1477,6 +1808,107 @@ void registerCurveEngineScriptClasses() {
         .method("setRotationCenter", callSetter<AnimTransform2D, const VRC::Vec2&, &AnimTransform2D::setRotationCenter>)
         .method("setRotation", overlaySetRotation)
         .attribute<&AnimTransform2D::m_alpha>("alpha")
+        .done();
+    using GER = GeneralEffectRenderer;
+    ClassBuilder<GER>("CurveEngine::GeneralEffectRenderer", "GeneralEffectRenderer")
+        .shared()
+        .base<Component2D>()
+        .method("addTechnique", callNamedGetter<GER, &GER::addTechnique>)
+        .method("getTechnique", callNamedGetter<GER, &GER::getTechnique>)
+        .method("removeTechnique", callNamedAction<GER, &GER::removeTechnique>)
+        .method("clearTechniques", callAction<GER, &GER::clearTechniques>)
+        .method("setActiveTechnique", callNamedAction<GER, &GER::setActiveTechnique>)
+        .method("getActiveTechnique", callObjectGetter<GER, &GER::getActiveTechnique>)
+        .method("addRenderPipeline", effectAddRenderPipeline)
+        .method("addScreenRenderPipeline", effectAddScreenRenderPipeline)
+        .method("getRenderPipeline", effectPipelineById<false>)
+        .method("removeRenderPipeline", effectPipelineById<true>)
+        .method("setZOrder", callSetter<GER, unsigned, &GER::setZOrder>)
+        .method("getZOrder", callConstGetter<GER, int, &GER::getZOrder>)
+        .method("setColor", callSetter<GER, const VRC::Color&, &GER::setColor>)
+        .method("getColor", callConstGetter<GER, const VRC::Color&, &GER::getColor>)
+        .method("setBoundingBoxVerts", effectSetBoundingBoxVerts)
+        .method("getBoundingbox", effectGetBoundingbox)
+        .done();
+    using GET = GeneralEffectTechnique;
+    ClassBuilder<GET>("CurveEngine::GeneralEffectTechnique", "GeneralEffectTechnique")
+        .shared()
+        .method("addDraw", techniqueAddDraw)
+        .method("getDraw", callNamedGetter<GET, &GET::getDraw>)
+        .method("removeDraw", callNamedAction<GET, &GET::removeDraw>)
+        .method("clearDraws", callAction<GET, &GET::clearDraws>)
+        .method("getName", callNameGetter<GET>)
+        .done();
+    using GED = GeneralEffectDraw;
+    ClassBuilder<GED>("CurveEngine::GeneralEffectDraw", "GeneralEffectDraw")
+        .shared()
+        .method("getName", callNameGetter<GED>)
+        .method("getPass", callObjectGetter<GED, &GED::getPass>)
+        .method("getAttr", callObjectGetter<GED, &GED::getAttr>)
+        .method("getRenderTargetId", callConstGetter<GED, unsigned, &GED::getRenderTargetId>)
+        .method("setRenderTargetId", callSetter<GED, unsigned, &GED::setRenderTargetId>)
+        .method("isEnable", callConstGetter<GED, bool, &GED::isEnable>)
+        .method("setEnable", callSetter<GED, bool, &GED::setEnable>)
+        .done();
+    using GEA = GeneralEffectAttr;
+    ClassBuilder<GEA>("CurveEngine::GeneralEffectAttr", "GeneralEffectAttr")
+        .shared()
+        .method("setAttributeArray", attrSetAttributeArray)
+        .method("setIndexArray", attrSetIndexArray)
+        .method("setBeginMode", callSetter<GEA, int, &GEA::setBeginMode>)
+        .done();
+    using GEP = GeneralEffectPass;
+    ClassBuilder<GEP>("CurveEngine::GeneralEffectPass", "GeneralEffectPass")
+        .shared()
+        .method("setShaderSource", passSetShaderSource)
+        .method("setShaderFilePath", passSetShaderFilePath)
+        .method("setBlendFunc", passSetBlendFunc)
+        .method("setUniformBool", passSetUniform<bool, bool, &GEP::setUniformBool>)
+        .method("setUniformInt", passSetUniform<int, int, &GEP::setUniformInt>)
+        .method("setUniformFloat", passSetUniform<float, float, &GEP::setUniformFloat>)
+        .method("setUniformVec2", passSetUniform<VRC::Vec2, const VRC::Vec2&, &GEP::setUniformVec2>)
+        .method("setUniformVec3", passSetUniform<VRC::Vec3, const VRC::Vec3&, &GEP::setUniformVec3>)
+        .method("setUniformVec4", passSetUniform<VRC::Vec4, const VRC::Vec4&, &GEP::setUniformVec4>)
+        .method("setUniformMat3", passSetMatrix<VRC::Mat3, 9, &GEP::setUniformMat3>)
+        .method("setUniformMat4", passSetMatrix<VRC::Mat4, 16, &GEP::setUniformMat4>)
+        .method("setUniformIntArray", passSetUniformArray<int, &GEP::setUniformIntArray>)
+        .method("setUniformFloatArray", passSetUniformArray<float, &GEP::setUniformFloatArray>)
+        .method("setUniformVec2Array", passSetUniformArray<VRC::Vec2, &GEP::setUniformVec2Array>)
+        .method("setUniformVec3Array", passSetUniformArray<VRC::Vec3, &GEP::setUniformVec3Array>)
+        .method("setUniformVec4Array", passSetUniformArray<VRC::Vec4, &GEP::setUniformVec4Array>)
+        .method("setUniformMat3Array", passSetMatrixArray<VRC::Mat3, 9, &GEP::setUniformMat3Array>)
+        .method("setUniformMat4Array", passSetMatrixArray<VRC::Mat4, 16, &GEP::setUniformMat4Array>)
+        .method("setUniformTexture", passSetUniformTexture)
+        .method("setUniformRenderTexture", passSetUniformRenderTexture)
+        .method("addUniformType", passAddUniformType)
+        .method("removeUniform", callNamedAction<GEP, &GEP::removeUniform>)
+        .method("clearUniforms", callAction<GEP, &GEP::clearUniforms>)
+        .method("getName", callNameGetter<GEP>)
+        .method("isDirty", callConstGetter<GEP, bool, &GEP::isDirty>)
+        .method("setDirty", callSetter<GEP, bool, &GEP::setDirty>)
+        .done();
+    using GEPL = GeneralEffectRenderPipeline;
+    ClassBuilder<GEPL>("CurveEngine::GeneralEffectRenderPipeline", "GeneralEffectRenderPipeline")
+        .shared()
+        .method("setClearColor", pipelineSetClearColor)
+        .method("setClearDepth", callSetter<GEPL, float, &GEPL::setClearDepth>)
+        .method("setClearType", callSetter<GEPL, unsigned, &GEPL::setClearType>)
+        .done();
+    ClassBuilder<MagnifierParams>("CurveEngine::MagnifierParams", "MagnifierParams")
+        .constructor()
+        .attribute<&MagnifierParams::borderColor>("borderColor")
+        .attribute<&MagnifierParams::borderWidth>("borderWidth")
+        .attribute<&MagnifierParams::outsideColor>("outsideColor")
+        .attribute<&MagnifierParams::zoomScale>("zoomScale")
+        .attribute<&MagnifierParams::size>("size")
+        .attribute<&MagnifierParams::extendValue>("extendValue")
+        .done();
+    ClassBuilder<Magnifier2D>("CurveEngine::Magnifier2D", "Magnifier2D")
+        .shared()
+        .base<SpriteRenderer>()
+        .method("setParams", callSetter<Magnifier2D, const MagnifierParams&, &Magnifier2D::setParams>)
+        .method("getParams", callConstGetter<Magnifier2D, MagnifierParams, &Magnifier2D::getParams>)
+        .method("setBgTexture", callTextureSetter<Magnifier2D, &Magnifier2D::setBgTexture>)
         .done();
     ClassBuilder<SRTParser>("CurveEngine::SRTParser", "SRTParser")
         .shared()

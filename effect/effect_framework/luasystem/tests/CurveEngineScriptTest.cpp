@@ -296,3 +296,78 @@ TEST_F(CurveEngineScriptTest, SpriteManagerPathsAreConfined) {
     VQEBasic::VQELog::GetSingleton()->remvLogFunc("curve_manager_test");
     EXPECT_EQ(run(L, "return mgrScene:getEntity('s')"), "nil");
 }
+
+TEST_F(CurveEngineScriptTest, ScriptsSetMagnifierParamsAndTheBoxFollows) {
+    ASSERT_EQ(run(L, R"(
+        local e = Calvorine.Scene2D.create({}):createEntity("mag")
+        mag = e:addMagnifier2DComponent()
+        ent = e
+        return mag:getParams().borderWidth
+    )"),
+              "7");
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"local p = mag:getParams() return p.size.x .. ' ' .. p.zoomScale .. ' ' .. p.borderColor.w", "300 1.5 0.5"},
+        {"local p = Calvorine.MagnifierParams() p.size = Calvorine.Vec2(100, 60) p.borderWidth = 5 "
+         "p.extendValue = 2 mag:setParams(p) local b = ent:getBoundingBox2D():getOriginalBox2D() "
+         "return b.m_max.x .. ' ' .. b.m_min.y",
+         "57 -37"},
+        {"return ent:getMagnifier2DComponent():getParams().borderWidth", "5"},
+        {"return mag:getParams().outsideColor.w", "1"},
+        {"mag:setBgTexture(nil) return 'ok'", "ok"},
+        {"return (pcall(mag.setBgTexture, mag, 3))", "false"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
+
+TEST_F(CurveEngineScriptTest, ScriptsBuildGeneralEffectsAndReadShadersOnlyFromTheirPackage) {
+    const auto pkg = calv_lua_test::scratchDir("curve_fx_pkg");
+    const auto outside = calv_lua_test::scratchDir("curve_fx_outside");
+    std::ofstream(pkg / "a.vs") << "void main() {}\n";
+    std::ofstream(pkg / "a.fs") << "void main() { gl_FragColor = vec4(1.0); }\n";
+    std::ofstream(outside / "b.fs") << "void main() {}\n";
+    ASSERT_TRUE(VQE::LuaSandbox::addAllowedFolder(L, pkg.string()));
+    ASSERT_EQ(run(L, R"(
+        local C = Calvorine
+        local e = C.Scene2D.create({"GeneralEffectSystem", "RenderSystem2D"}):createEntity("fx")
+        fx = e:addGeneralEffectRenderer()
+        ent = e
+        local t = fx:addTechnique("main")
+        fx:setActiveTechnique("main")
+        fx:addRenderPipeline(1, 16, 16, 3, false)
+        fx:addScreenRenderPipeline(2, C.Vec2(0.5, 0.5), 3, true)
+        draw = t:addDraw("a", 1)
+        pass = draw:getPass()
+        draw:getAttr():setAttributeArray("attPosition", {C.Vec3(0, 0, 0), C.Vec3(1, 0, 0), C.Vec3(0, 1, 0)}, 1)
+        draw:getAttr():setIndexArray({0, 1, 2}, 1)
+        pass:setUniformFloatArray("w", {1, 2, 3})
+        pass:setUniformMat4("m", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})
+        pass:setUniformRenderTexture("src", 2, 2, 2, 2, 1, 1, 1)
+        return fx:getActiveTechnique():getName()
+    )"),
+              "main");
+    struct Case {
+        std::string code;
+        std::string expected;
+    } cases[] = {
+        {"return ent:getGeneralEffectRenderer():getTechnique('main'):addDraw('a', 5):getRenderTargetId()", "1"},
+        {"return pass:getName()", "a_pass"},
+        {"return tostring(pass:addUniformType('u_mvp', 9)) .. tostring(pass:addUniformType('x', 15))", "truefalse"},
+        {"return fx:getRenderPipeline(7)", "nil"},
+        {"fx:getRenderPipeline(1):setClearType(3) return 'ok'", "ok"},
+        {"fx:setBoundingBoxVerts({Calvorine.Vec2(-1, -2), Calvorine.Vec2(3, -2), Calvorine.Vec2(3, 4), "
+         "Calvorine.Vec2(-1, 4)}) return fx:getBoundingbox().m_max.y",
+         "4"},
+        {"return ent:getBoundingBox2D():getOriginalBox2D().m_min.x", "-1"},
+        {"pass:setDirty(false) pass:setShaderFilePath('" + (pkg / "a.vs").string() + "', '" +
+             (outside / "b.fs").string() + "') return pass:isDirty()",
+         "false"},
+        {"pass:setShaderFilePath('" + (pkg / "a.vs").string() + "', '" + (pkg / "a.fs").string() +
+             "') return pass:isDirty()",
+         "true"},
+        {"return (pcall(pass.setUniformVec2, pass, 'v', 3))", "false"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(L, c.code), c.expected) << c.code;
+}
