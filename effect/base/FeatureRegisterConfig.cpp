@@ -30,6 +30,7 @@
 #include "effect/Features/Instrument/InstrumentFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/Features/Snow/SnowFeature.h"
+#include "effect/Features/ElementDrawer/ElementDrawerFeature.h"
 #include "effect/Features/Text2D/Text2DFeature.h"
 #include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -83,6 +84,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerText2DV2();
     registerInstrument();
     registerSnow();
+    registerElementDrawer();
     s_hasRegistered = true;
 }
 
@@ -274,6 +276,13 @@ void FeatureRegisterConfig::registerInstrument() {
 void FeatureRegisterConfig::registerSnow() {
     VQEFeatureFactory::registerFeature(SnowFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new SnowFeature(); });
     SnowFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerElementDrawer() {
+    VQEFeatureFactory::registerFeature(ElementDrawerFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new ElementDrawerFeature(); });
+    ElementDrawerFeature::registerFeature();
+    ElementDrawerFeature::registerScriptClass();
 }
 
 }  // namespace VQE
