@@ -3,21 +3,13 @@
 #include <cmath>
 
 #include "foundation/log/VQELog.h"
+#include "render_core/core/BaseShaders.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/VertexIndexSource.h"
 
 namespace VQE {
 
 namespace {
-
-constexpr char kVertexShader[] = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
 
 constexpr char kFragmentShader[] = R"(precision highp float;
 varying vec2 textureCoordinate;
@@ -79,7 +71,8 @@ ElementDrawerFilter::ElementDrawerFilter(const VRC::Vec4& color) : m_color(color
 ElementDrawerFilter::~ElementDrawerFilter() = default;
 
 void ElementDrawerFilter::initialize() {
-    VQEImageProcessFilter::initialize(kVertexShader, kFragmentShader);
+    // Positions in clip space, "attUV" passed on as "textureCoordinate".
+    VQEImageProcessFilter::initialize(VRC::BASE_VERTEX_SHADER, kFragmentShader);
     if (!isInitialized()) return;
     setFloatVec4(m_color, "color");
     setInteger(m_hasElement, "hasElement");
