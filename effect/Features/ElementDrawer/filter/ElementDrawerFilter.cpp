@@ -75,6 +75,8 @@ void ElementDrawerFilter::initialize() {
     VQEImageProcessFilter::initialize(VRC::BASE_VERTEX_SHADER, kFragmentShader);
     if (!isInitialized()) return;
     setFloatVec4(m_color, "color");
+    // Lines formed before the engine came are drawn as ribbons, not as
+    // samples of the frame at the ribbons' places.
     setInteger(m_hasElement, "hasElement");
 }
 
@@ -94,7 +96,7 @@ void ElementDrawerFilter::addLine(const std::string& name, float width, int32_t 
 
 bool ElementDrawerFilter::setLinePoint(const std::string& name, float x, float y, int32_t index) {
     if (index < 0 || index > kMaxPointIndex) {
-        VQE_LOGW("ElementDrawerFilter: point index %d of line %s is outside 0..%d", index, name.c_str(),
+        VQE_LOGI("ElementDrawerFilter: point index %d of line %s is outside 0..%d", index, name.c_str(),
                  kMaxPointIndex);
         return false;
     }
