@@ -31,6 +31,7 @@
 #include "effect/Features/Instrument/InstrumentFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/Features/Snow/SnowFeature.h"
+#include "effect/Features/ElementDrawer/ElementDrawerFeature.h"
 #include "effect/Features/Text2D/Text2DFeature.h"
 #include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -85,6 +86,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerInstrument();
     registerSnow();
     registerHdrnet();
+    registerElementDrawer();
     s_hasRegistered = true;
 }
 
@@ -281,6 +283,13 @@ void FeatureRegisterConfig::registerInstrument() {
 void FeatureRegisterConfig::registerSnow() {
     VQEFeatureFactory::registerFeature(SnowFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new SnowFeature(); });
     SnowFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerElementDrawer() {
+    VQEFeatureFactory::registerFeature(ElementDrawerFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new ElementDrawerFeature(); });
+    ElementDrawerFeature::registerFeature();
+    ElementDrawerFeature::registerScriptClass();
 }
 
 }  // namespace VQE

@@ -77,6 +77,7 @@ public:
     static void registerInstrument();
     // "Snow": flakes that settle on the frame's edges.
     static void registerSnow();
+    static void registerElementDrawer();
 };
 
 }  // namespace VQE

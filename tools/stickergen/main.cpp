@@ -1,6 +1,6 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer> <out folder>
 //
 // Every frame (but the crown) is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
@@ -30,6 +30,8 @@
 //               picture of four quadrants (red top left, green top right, blue
 //               bottom left, yellow bottom right), which the package's script
 //               plays at its start
+//   element_drawer  an element drawer ("ElementDrawer") whose script draws
+//               one orange-red line across the middle of the frame at start
 // The output is deterministic, so the committed packages can be checked
 // against a fresh run.
 
@@ -458,10 +460,36 @@ bool instrumentDrum(const std::string& out) {
            writeDrum(drum + "/snare.wav", 200, 100) && writeDrum(drum + "/hat.wav", 1000, 60);
 }
 
+// An element-drawer package: the script draws one orange-red line across
+// the middle of the frame when the effect starts.
+bool elementDrawer(const std::string& out) {
+    const std::string drawer = out + "/drawer";
+    const char* config =
+        "{\n  \"version\": \"1.0\",\n  \"name\": \"element_drawer\",\n  \"effect\": {\n"
+        "    \"Link\": [{\"type\": \"ElementDrawer\", \"path\": \"drawer\", \"zorder\": 10}]\n  }\n}\n";
+    const char* content =
+        "{\n  \"tag\": \"drawer\",\n  \"needblend\": true,\n  \"content\": {\"type\": \"ElementDrawer\"}\n}\n";
+    const char* script =
+        "-- Draws one line, 0.1 frame widths either side of the middle row.\n"
+        "EventHandles = {\n"
+        "    onStart = function(self)\n"
+        "        local d = Calvorine.castElementDrawerFeature(self)\n"
+        "        if d == nil then return end\n"
+        "        d:addLine(\"middle\", 0.1, 0, 0)\n"
+        "        d:setLinePoint(\"middle\", 0.1, 0.5, 0)\n"
+        "        d:setLinePoint(\"middle\", 0.9, 0.5, 1)\n"
+        "        d:setColor(1.0, 0.25, 0.0, 1.0)\n"
+        "        d:formLines()\n"
+        "    end,\n"
+        "}\n";
+    return makeDirs(drawer) && writeText(out + "/config.json", config) &&
+           writeText(drawer + "/content.json", content) && writeText(drawer + "/event.lua", script);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan> <out folder>\n");
+                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -477,6 +505,7 @@ int main(int argc, char** argv) {
     else if (kind == "text_caption") ok = textCaption(out);
     else if (kind == "snow_demo") ok = snowDemo(out);
     else if (kind == "instrument_drum") ok = instrumentDrum(out);
+    else if (kind == "element_drawer") ok = elementDrawer(out);
     else if (kind == "face2d") ok = face2d(out);
     else if (kind == "sticker_arscan") ok = stickerArscan(out);
     else {
