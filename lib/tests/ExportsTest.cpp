@@ -369,6 +369,26 @@ TEST(LibraryExports, MusicVideoInterfaceIsExported) {
     dlclose(lib);
 }
 
+TEST(LibraryExports, StandaloneDetectorInterfaceIsExported) {
+    void* lib = dlopen(CALV_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* names[] = {
+        "vqe_effect_ai_face_detect_create", "vqe_effect_ai_face_detect_add_extra_model",
+        "vqe_effect_ai_face_detect_setparam", "vqe_effect_ai_face_detect", "vqe_effect_ai_face_mask_detect",
+        "vqe_effect_ai_face_detect_destroy", "vqe_effect_ai_face_attribute_create",
+        "vqe_effect_ai_face_attribute_detect", "vqe_effect_ai_face_attribute_detect_batch",
+        "vqe_effect_ai_face_attribute_setparam", "vqe_effect_ai_face_attribute_destroy",
+        "vqe_effect_ai_hand_detect_create", "vqe_effect_ai_hand_detect_setmodel", "vqe_effect_ai_hand_detect_setparam",
+        "vqe_effect_ai_hand_detect", "vqe_effect_ai_hand_detect_destroy", "vqe_effect_ai_animoji_create",
+        "vqe_effect_ai_animoji_set_model", "vqe_effect_ai_animoji_set_escale", "vqe_effect_ai_animoji_detect",
+        "vqe_effect_ai_animoji_detect_with_face", "vqe_effect_ai_animoji_release",
+    };
+    for (const char* name : names) EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // The handle table behind them stays hidden.
+    EXPECT_EQ(dlsym(lib, "_ZN3VQE3api19DetectorHandleTable8instanceEv"), nullptr);
+    dlclose(lib);
+}
+
 }  // namespace
 
 namespace {

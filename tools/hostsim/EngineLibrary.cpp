@@ -18,6 +18,11 @@ void forEachMvFunction(MvFunctions& table, Visit&& visit) {
     CALV_MV_FUNCTIONS(CALV_FUNCTION_VISIT)
 }
 
+template <typename Visit>
+void forEachDetectFunction(DetectFunctions& table, Visit&& visit) {
+    CALV_DETECT_FUNCTIONS(CALV_FUNCTION_VISIT)
+}
+
 }  // namespace
 
 bool EngineLibrary::open(const std::string& path, std::string& error) {
@@ -39,9 +44,11 @@ bool EngineLibrary::open(const std::string& path, std::string& error) {
     tavro::rtc::extension::EngineFunctions engine;
     HostFunctions host;
     MvFunctions mv;
+    DetectFunctions detect;
     tavro::rtc::extension::forEachEngineFunction(engine, resolve);
     forEachHostFunction(host, resolve);
     forEachMvFunction(mv, resolve);
+    forEachDetectFunction(detect, resolve);
     if (!missing.empty()) {
         ::dlclose(library);
         error = "the engine library " + path + " lacks " + missing;
@@ -51,6 +58,7 @@ bool EngineLibrary::open(const std::string& path, std::string& error) {
     m_engine = engine;
     m_host = host;
     m_mv = mv;
+    m_detect = detect;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "effect/api/vqe_effect_adjustment_api.h"
+#include "effect/api/vqe_effect_ai_detector_api.h"
 #include "effect/api/vqe_effect_builtin_api.h"
 #include "effect/api/vqe_effect_composer_api.h"
 #include "effect/api/vqe_effect_device_api.h"
@@ -65,6 +66,16 @@ struct MvFunctions {
     CALV_MV_FUNCTIONS(CALV_FUNCTION_SLOT)
 };
 
+// The standalone face detector of --detect-faces.
+#define CALV_DETECT_FUNCTIONS(X)                                             \
+    X(faceCreate, vqe_effect_ai_face_detect_create)                          \
+    X(faceDetect, vqe_effect_ai_face_detect)                                 \
+    X(faceDestroy, vqe_effect_ai_face_detect_destroy)
+
+struct DetectFunctions {
+    CALV_DETECT_FUNCTIONS(CALV_FUNCTION_SLOT)
+};
+
 // The functions linked into this program (tests that link the engine).
 const HostFunctions& linkedHostFunctions();
 
@@ -83,12 +94,14 @@ public:
     const tavro::rtc::extension::EngineFunctions& engine() const { return m_engine; }
     const HostFunctions& host() const { return m_host; }
     const MvFunctions& mv() const { return m_mv; }
+    const DetectFunctions& detect() const { return m_detect; }
 
 private:
     void* m_library = nullptr;
     tavro::rtc::extension::EngineFunctions m_engine;
     HostFunctions m_host;
     MvFunctions m_mv;
+    DetectFunctions m_detect;
 };
 
 }  // namespace hostsim

@@ -16,6 +16,7 @@
 #include "platform/ar_camera/ScriptedArCamera.h"
 #include "platform/motion/MotionManager.h"
 #include "tools/hostsim/BeautyEngine.h"
+#include "tools/hostsim/DetectRun.h"
 #include "tools/hostsim/EngineLibrary.h"
 #include "tools/hostsim/HostRun.h"
 #include "tools/hostsim/LogEcho.h"
@@ -79,6 +80,10 @@ void usage(std::FILE* to) {
                  "                   app's material (in the template's order; the test pattern for the rest):\n"
                  "                   seeks --frames times (default 9) from 0 to its duration and writes\n"
                  "                   mv_000.png ... into --out\n"
+                 "  --detect-faces MODEL runs the engine's standalone face detector (vqe_effect_ai_face_detect)\n"
+                 "                   with the face package MODEL on the picture of --in, --frames times\n"
+                 "                   (default 3), and writes the last run's faces as JSON lines to\n"
+                 "                   --out/faces.json: {\"id\", \"box\", \"score\", \"eye_dist\", \"points\"}\n"
                  "  --engine-lib PATH the engine's shared library (default: the one built beside hostsim,\n"
                  "                   " CALV_ENGINE_LIBRARY ")\n"
                  "exit codes: 0 ok, 1 a call failed, 2 usage, 3 input/output error\n");
@@ -121,6 +126,7 @@ int main(int argc, char** argv) {
     hostsim::MvOptions mv;
     std::string sensorScript;
     std::string audioSink;
+    std::string detectModel;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -221,6 +227,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "hostsim: %s\n", error.c_str());
                 return hostsim::kExitUsage;
             }
+        } else if (arg == "--detect-faces") {
+            detectModel = value("--detect-faces");
         } else if (arg == "--engine-lib") {
             library = value("--engine-lib");
         } else if (arg == "--engine-log") {
@@ -289,6 +297,18 @@ int main(int argc, char** argv) {
     if (!arCamera.empty()) {
         const int code = registerArCamera(arCamera.c_str(), engine.host());
         if (code != hostsim::kExitOk) return code;
+    }
+    if (!detectModel.empty()) {
+        if (o.input.empty()) {
+            std::fprintf(stderr, "hostsim: --detect-faces needs a picture (--in)\n");
+            return hostsim::kExitUsage;
+        }
+        hostsim::DetectOptions detect;
+        detect.model = detectModel;
+        detect.picture = o.input;
+        if (o.framesGiven) detect.frames = o.frames;
+        detect.outDir = o.outDir;
+        return hostsim::runFaceDetect(detect, engine.detect());
     }
     if (!mv.folder.empty()) {
         mv.outDir = o.outDir;

@@ -21,6 +21,9 @@ struct FaceApi {
     int32_t (*FS_GetTeenMaskResult)(void* handle, uint64_t config, AIFaceMaskInfo* result);
     int32_t (*FS_GetFaceMaskResult)(void* handle, uint64_t config, AIFaceMaskInfo* result);
     int32_t (*FS_ReleaseHandle)(void* handle);
+    // Path forms: the module reads the package file itself.
+    int32_t (*FS_CreateHandler)(uint64_t config, const char* path, void** handle);
+    int32_t (*FS_AddExtraModel)(void* handle, uint64_t config, const char* path);
 };
 
 struct FaceAttrApi {
@@ -33,6 +36,8 @@ struct FaceAttrApi {
                                      int32_t height, int32_t stride, const AIFaceInfoBase* faces, int32_t count,
                                      uint64_t ability, AIFaceAttrResult* result);
     int32_t (*FS_ReleaseAttrHandle)(void* handle);
+    // Path form: the module reads the package file itself.
+    int32_t (*FS_CreateAttrHandler)(uint64_t config, const char* path, void** handle);
 };
 
 }  // namespace vision

@@ -104,6 +104,8 @@ struct HandApi {
     HSRingResult* (*HS_MallocResultForRingMemory)(void* handle, int32_t height, int32_t width);
     int32_t (*HS_GetHandResultForRing)(void* handle, HSRingResult* memory);
     int32_t (*HS_FreeResultForRingMemory)(void* handle, HSRingResult* memory);
+    // Path form of HS_SetModelFromBuf: the module reads the model file itself.
+    int32_t (*HS_SetModel)(void* handle, int64_t kind, const char* path);
 };
 
 }  // namespace vision

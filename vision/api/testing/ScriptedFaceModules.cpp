@@ -51,6 +51,8 @@ ScriptedFaceModule::ScriptedFaceModule() {
     m_table.FS_GetTeenMaskResult = &teethMask;
     m_table.FS_GetFaceMaskResult = &faceMask;
     m_table.FS_ReleaseHandle = &release;
+    m_table.FS_CreateHandler = &createFromPath;
+    m_table.FS_AddExtraModel = &addExtraFromPath;
     g_face = this;
     ModuleRegistry<FaceApi>::set(&m_table);
 }
@@ -102,6 +104,21 @@ int32_t ScriptedFaceModule::create(int64_t config, const char* data, int64_t siz
     return code;
 }
 
+int32_t ScriptedFaceModule::createFromPath(uint64_t config, const char* path, void** handle) {
+    ScriptedFaceModule* self = g_face;
+    const int32_t code = self->answer("FS_CreateHandler");
+    if (code == 0 && handle) *handle = self->newHandle();
+    self->log("FS_CreateHandler(config=" + hex(config) + ", path=" + std::string(path ? path : "(null)") + ")");
+    return code;
+}
+
+int32_t ScriptedFaceModule::addExtraFromPath(void* handle, uint64_t config, const char* path) {
+    ScriptedFaceModule* self = g_face;
+    self->log("FS_AddExtraModel(handle=" + self->name(handle) + ", config=" + hex(config) +
+              ", path=" + std::string(path ? path : "(null)") + ")");
+    return self->answer("FS_AddExtraModel");
+}
+
 int32_t ScriptedFaceModule::addExtra(void* handle, int32_t config, const char* data, int64_t size) {
     ScriptedFaceModule* self = g_face;
     self->log("FS_AddExtraModelFromBuf(handle=" + self->name(handle) + ", config=" + hex(uint32_t(config)) +
@@ -144,6 +161,7 @@ int32_t ScriptedFaceModule::predict(void* handle, const void* pixels, int32_t fo
                  static_cast<unsigned long long>(config));
         self->log(text);
     }
+    if (self->duringPredict) self->duringPredict();
     const int32_t code = self->answer("FS_DoPredict");
     if (code == 0 && result) {
         *result = self->faces;
@@ -199,6 +217,7 @@ ScriptedFaceAttrModule::ScriptedFaceAttrModule() {
     m_table.FS_DoAttrPredict = &predict;
     m_table.FS_DoAttrPredictBatch = &predictBatch;
     m_table.FS_ReleaseAttrHandle = &release;
+    m_table.FS_CreateAttrHandler = &createFromPath;
     g_attr = this;
     ModuleRegistry<FaceAttrApi>::set(&m_table);
 }
@@ -216,6 +235,14 @@ int32_t ScriptedFaceAttrModule::create(int32_t config, const char* data, int64_t
     if (code == 0 && handle) *handle = self->newHandle();
     self->log("FS_CreateAttrHandlerFromBuf(config=" + std::to_string(config) + ", model=" + modelText(data, size) +
               ")");
+    return code;
+}
+
+int32_t ScriptedFaceAttrModule::createFromPath(uint64_t config, const char* path, void** handle) {
+    ScriptedFaceAttrModule* self = g_attr;
+    const int32_t code = self->answer("FS_CreateAttrHandler");
+    if (code == 0 && handle) *handle = self->newHandle();
+    self->log("FS_CreateAttrHandler(config=" + hex(config) + ", path=" + std::string(path ? path : "(null)") + ")");
     return code;
 }
 

@@ -2,6 +2,7 @@
 // Scripted doubles of the face module and of its attribute module.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "vision/api/FaceApi.h"
@@ -34,6 +35,9 @@ public:
     // On: each prediction copies the rows it was given (stride x height bytes).
     bool keepPixels = false;
     std::vector<uint8_t> lastPixels;
+    // Run inside each prediction before it answers, so a test can hold a
+    // caller there (for instance while another thread releases its handle).
+    std::function<void()> duringPredict;
 
     // Fills `faces` with n faces: ids 100 + i, rectangles and points at known pixels.
     void setFaces(int32_t n);
@@ -52,6 +56,8 @@ private:
     static int32_t teethMask(void* handle, uint64_t config, AIFaceMaskInfo* result);
     static int32_t faceMask(void* handle, uint64_t config, AIFaceMaskInfo* result);
     static int32_t release(void* handle);
+    static int32_t createFromPath(uint64_t config, const char* path, void** handle);
+    static int32_t addExtraFromPath(void* handle, uint64_t config, const char* path);
     int32_t mask(const char* function, void* handle, uint64_t config, AIFaceMaskInfo* result);
 
     FaceApi m_table{};
@@ -78,6 +84,7 @@ private:
                                 int32_t stride, const AIFaceInfoBase* faces, int32_t count, uint64_t ability,
                                 AIFaceAttrResult* out);
     static int32_t release(void* handle);
+    static int32_t createFromPath(uint64_t config, const char* path, void** handle);
 
     FaceAttrApi m_table{};
 };

@@ -45,6 +45,14 @@ struct HandCalls {
         if (code == 0) self->models[handle].push_back(kind);
         return code;
     }
+    static int32_t loadPath(void* handle, int64_t kind, const char* path) {
+        auto* self = g_hand;
+        self->log("HS_SetModel(handle=" + self->name(handle) + ", kind=" + std::to_string(kind) +
+                  ", path=" + std::string(path ? path : "(null)") + ")");
+        const int32_t code = self->answer("HS_SetModel");
+        if (code == 0) self->models[handle].push_back(kind);
+        return code;
+    }
     static int32_t setParam(void* handle, int32_t id, float value) {
         auto* self = g_hand;
         self->log("HS_SetParam(handle=" + self->name(handle) + ", id=" + std::to_string(id) + ", value=" + num(value) +
@@ -128,6 +136,7 @@ ScriptedHandModule::ScriptedHandModule() {
     m_table.HS_MallocResultForRingMemory = &HandCalls::mallocRing;
     m_table.HS_GetHandResultForRing = &HandCalls::ring;
     m_table.HS_FreeResultForRingMemory = &HandCalls::freeRing;
+    m_table.HS_SetModel = &HandCalls::loadPath;
     g_hand = this;
     ModuleRegistry<HandApi>::set(&m_table);
 }

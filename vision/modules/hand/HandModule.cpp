@@ -245,7 +245,7 @@ void RegisterHandModule() {
     static const vision::HandApi table = {
         HS_CreateHandler,      HS_ReleaseHandle,   HS_SetModelFromBuf,           HS_SetParam,
         HS_DoPredict,          HS_GetHandResultExtra, HS_MallocResultForRingMemory, HS_GetHandResultForRing,
-        HS_FreeResultForRingMemory,
+        HS_FreeResultForRingMemory, HS_SetModel,
     };
     vision::ModuleRegistry<vision::HandApi>::set(&table);
 }

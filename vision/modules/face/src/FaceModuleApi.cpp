@@ -354,7 +354,8 @@ int32_t TableFace(void* handle, uint64_t config, vision::AIFaceMaskInfo* result)
 int32_t TableRelease(void* handle) { return FS_ReleaseHandle(handle); }
 
 const vision::FaceApi kTable = {&TableCreate,  &TableExtra, &TableExtraFast, &TableSetParam, &TablePredict,
-                                &TableOcclusion, &TableMouth, &TableTeeth,    &TableFace,     &TableRelease};
+                                &TableOcclusion, &TableMouth, &TableTeeth,    &TableFace,     &TableRelease,
+                                &FS_CreateHandler, &FS_AddExtraModel};
 
 }  // namespace
 

@@ -70,7 +70,7 @@ int32_t TablePredictBatch(void* handle, const void* pixels, int32_t format, int3
 }
 
 const vision::FaceAttrApi kTable = {&TableCreate, &TableLoad, &TablePredict, &TablePredictBatch,
-                                    &FS_ReleaseAttrHandle};
+                                    &FS_ReleaseAttrHandle, &FS_CreateAttrHandler};
 
 }  // namespace
 
