@@ -99,7 +99,7 @@ namespace {
 FakeAlgorithmManager* fake(LEAlgorithmManager* m) { return reinterpret_cast<FakeAlgorithmManager*>(m); }
 }  // namespace
 
-FakeAlgorithmManagers::FakeAlgorithmManagers() {
+FakeAlgorithmManagers::FakeAlgorithmManagers() : m_previous(Quorer::getAlgorithmManagerHooks()) {
     AlgorithmManagerHooks hooks;
     hooks.retain = [](LEAlgorithmManager* m) { ++fake(m)->refs; };
     hooks.release = [](LEAlgorithmManager* m) {
@@ -110,7 +110,7 @@ FakeAlgorithmManagers::FakeAlgorithmManagers() {
 }
 
 FakeAlgorithmManagers::~FakeAlgorithmManagers() {
-    Quorer::setAlgorithmManagerHooks(AlgorithmManagerHooks());
+    Quorer::setAlgorithmManagerHooks(m_previous);
     for (FakeAlgorithmManager* m : m_all) delete m;
 }
 

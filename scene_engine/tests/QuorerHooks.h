@@ -32,7 +32,8 @@ struct FakeAlgorithmManager {
 };
 
 // Fake managers live until the end of the scope (so a dead one can be
-// inspected); the hooks count their references.
+// inspected); the hooks count their references.  The hooks installed before
+// (the engine's own by default) come back at the end of the scope.
 class FakeAlgorithmManagers {
 public:
     FakeAlgorithmManagers();
@@ -43,6 +44,7 @@ public:
 
 private:
     std::vector<FakeAlgorithmManager*> m_all;
+    AlgorithmManagerHooks m_previous;
 };
 
 }  // namespace calv_testing

@@ -6,14 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "algorithm_graph/Algorithm/Face/FaceBuffer.h"
+#include "algorithm_graph/Base/AlgorithmService.h"
+#include "algorithm_graph/Base/ZaskAlgorithm.h"
+#include "algorithm_graph/Base/Graph.h"
+#include "algorithm_graph/Base/GraphNode.h"
+#include "algorithm_graph/Base/ZaskAlgorithmMetaData.h"
 #include "foundation/MemoryManager/MemoryManager.h"
 #include "foundation/MemoryManager/MemoryPool.h"
 #include "foundation/Time/FSystemTime.h"
 #include "foundation/tests/EngineLogCapture.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Method.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/BuiltinEffectConfig.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/MemoryMacros.h"
@@ -173,8 +182,9 @@ protected:
 
 TEST_F(QuorerScriptTest, GlobalsAreBoundInOrderAndTheHostCallbackIsHandedOn) {
     ASSERT_NE(scripts(), nullptr);
-    EXPECT_EQ(scripts()->singletons,
-              (std::vector<std::string>{"Calibrate", "Input", "BuiltinObject", "AppInfo", "PrefabManager", "Geometry"}));
+    // Nothing attached: the instance made its own algorithm manager.
+    EXPECT_EQ(scripts()->singletons, (std::vector<std::string>{"Calibrate", "Input", "BuiltinObject", "AppInfo",
+                                                               "PrefabManager", "Algorithm", "Geometry"}));
     EXPECT_EQ(RecordingScriptManager::s_lastCallback, nullptr);
 
     FakeAlgorithmManagers fakes;
@@ -422,6 +432,116 @@ TEST_F(QuorerLifecycleTest, AnAttachedManagerLivesUntilDeinitAndAnotherReleasesT
     EXPECT_TRUE(second->dead);
     EXPECT_EQ(m_quorer->getLEAlgorithmManager(), nullptr);
     EXPECT_EQ(m_quorer->getPhotoAlgorithmManager(), nullptr);
+}
+
+namespace {
+// A service with one graph "camera" holding one face node "face".
+std::unique_ptr<Zask::AlgorithmService> cameraService() {
+    Zask::initAlgorithmMetaData();
+    Zask::AlgorithmService::InitConfig config;
+    config.frameCount = 1;
+    auto service = Zask::AlgorithmService::createService(config);
+    Zask::GraphCreateInfo graph;
+    graph.name = "camera";
+    Zask::GraphNodeCreateInfo node;
+    node.name = "face";
+    node.type = Zask::FACE;
+    graph.nodes.push_back(node);
+    service->addGraph(Zask::Graph::createGraph(graph));
+    return service;
+}
+
+// One face in the store under the manager's current pipeline.
+void storeOneFace(LEAlgorithmManager* manager) {
+    SharePtr<Zask::FaceBuffer> faces(new Zask::FaceBuffer());
+    faces->faces.push_back(SharePtr<Zask::Face106>(new Zask::Face106()));
+    manager->getLEAlgorithmResult()->addResult(ALGORITHM_FACE, faces.get());
+}
+}  // namespace
+
+TEST_F(QuorerScriptTest, AnInstanceMakesItsOwnAlgorithmManagerAndScriptsReachItAsAlgorithm) {
+    LEAlgorithmManager* made = m_quorer->getLEAlgorithmManager();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(m_quorer->getPhotoAlgorithmManager(), nullptr);
+    EXPECT_EQ(made->getRefCount(), 1) << "the instance holds the only reference";
+    const std::vector<std::string>& names = scripts()->singletons;
+    const auto at = std::find(names.begin(), names.end(), "Algorithm") - names.begin();
+    ASSERT_LT(size_t(at), names.size());
+    EXPECT_EQ(scripts()->singletonObjects[at], made);
+
+    // Initialised for video: the toolkit and three stores.
+    EXPECT_NE(made->getSlamToolkit(), nullptr);
+    EXPECT_EQ(made->resultCount(), 3u);
+
+    auto service = cameraService();
+    Zask::GraphNode* face = service->getGraph("camera")->getNode("face");
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(made->enableAlgorithm("camera", "face", false));
+    EXPECT_TRUE(face->isEnable()) << "queued, not yet run";
+    EXPECT_TRUE(made->executeAlgorithmCommand(service.get()));
+    EXPECT_FALSE(face->isEnable());
+    EXPECT_EQ(made->pendingCommandCount(), 0u);
+
+    storeOneFace(made);
+    EXPECT_EQ(made->getLEAlgorithmResult()->getFaceCount(), 1);
+    made->setCurrentPipelineIndex(1);
+    EXPECT_EQ(made->getLEAlgorithmResult()->getFaceCount(), 0) << "another pipeline's store";
+    EXPECT_EQ(made->getLEAlgorithmResultByIndex(0)->getFaceCount(), 1);
+}
+
+TEST_F(QuorerScriptTest, DeinitReleasesTheMadeManagerAndAKeptReferenceStaysValid) {
+    SharePtr<LEAlgorithmManager> kept(m_quorer->getLEAlgorithmManager());
+    ASSERT_TRUE(kept.get());
+    storeOneFace(kept.get());
+    SharePtr<LEAlgorithmResult> store(kept->getLEAlgorithmResultByIndex(0));
+    EXPECT_EQ(kept->getRefCount(), 2);
+    EXPECT_EQ(store->getRefCount(), 2);
+
+    m_quorer->deinit();
+    EXPECT_EQ(m_quorer->getLEAlgorithmManager(), nullptr);
+    EXPECT_EQ(kept->getRefCount(), 1) << "only the kept reference is left";
+    EXPECT_NE(kept->getSlamToolkit(), nullptr);
+    EXPECT_EQ(kept->getLEAlgorithmResultByIndex(0)->getFaceCount(), 1);
+    EXPECT_TRUE(kept->enableAlgorithm("camera", "face", false));
+    EXPECT_EQ(kept->pendingCommandCount(), 1u);
+
+    kept = nullptr;
+    EXPECT_EQ(store->getRefCount(), 1) << "the manager died and let go of its stores";
+
+    // A second init makes a fresh one.
+    m_quorer->init();
+    ASSERT_NE(m_quorer->getLEAlgorithmManager(), nullptr);
+    EXPECT_EQ(m_quorer->getLEAlgorithmManager()->getLEAlgorithmResultByIndex(0)->getFaceCount(), 0);
+}
+
+TEST_F(QuorerScriptTest, HooksInstalledLaterNeverReleaseTheEnginesManagerAndTheDefaultComesBack) {
+    SharePtr<LEAlgorithmManager> kept(m_quorer->getLEAlgorithmManager());
+    ASSERT_TRUE(kept.get());
+    {
+        FakeAlgorithmManagers fakes;
+        FakeAlgorithmManager* fake = fakes.make();
+        // The made manager goes back through the engine's hooks, the fake
+        // is held through the fakes' own.
+        m_quorer->attachAlgorithm(fakes.handle(fake));
+        EXPECT_EQ(kept->getRefCount(), 1);
+        EXPECT_EQ(fake->refs, 2);
+        m_quorer->deinit();
+        EXPECT_EQ(fake->refs, 1);
+
+        // Hooks without a creator: nothing made, no "Algorithm" global.
+        m_quorer->init();
+        EXPECT_EQ(m_quorer->getLEAlgorithmManager(), nullptr);
+        const std::vector<std::string>& names = scripts()->singletons;
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Algorithm"), 0);
+        m_quorer->deinit();
+        fakes.release(fake);
+        EXPECT_TRUE(fake->dead);
+    }
+    m_quorer->init();
+    LEAlgorithmManager* again = m_quorer->getLEAlgorithmManager();
+    ASSERT_NE(again, nullptr) << "the engine's hooks are back";
+    EXPECT_NE(again, kept.get());
+    EXPECT_EQ(again->resultCount(), 3u);
 }
 
 // ---------------------------------------------------------------- config and names

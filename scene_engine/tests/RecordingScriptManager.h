@@ -69,7 +69,10 @@ public:
     }
     SharePtr<Script> load(const std::string& name, const std::string&) override { return make(name); }
     void unLoad(Script* s) override { unloads.push_back(s->getName()); }
-    void bindSingleton(const char* name, Object*) override { singletons.push_back(name); }
+    void bindSingleton(const char* name, Object* object) override {
+        singletons.push_back(name);
+        singletonObjects.push_back(object);
+    }
     Variant getParameter(Script*, const std::string&) override { return Variant(); }
     void setParameter(Script* s, const std::string& name, const Variant& v) override {
         parameters.emplace_back(s->getName() + "." + name, describe(v));
@@ -115,6 +118,7 @@ public:
 
     std::string root;  // the package root, stripped from loaded paths
     std::vector<std::string> singletons;
+    std::vector<Object*> singletonObjects;  // beside their names
 
     // Calls whose function name is `name`, in order, leaving out those of the
     // tween module that every scene's TweenSystem loads.

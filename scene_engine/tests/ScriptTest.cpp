@@ -194,7 +194,8 @@ TEST_F(ScriptTest, VectorHelpersResizeTheDestination) {
 
 TEST_F(ScriptTest, InstanceHasScriptManagerWithAppInfo) {
     EXPECT_EQ(m_quorer->getScriptManager(), m_scripts);
-    EXPECT_EQ(m_scripts->singletons, (std::vector<std::string>{"AppInfo", "PrefabManager"}));
+    // The modules made through hooks have none here; the algorithm manager is the engine's own.
+    EXPECT_EQ(m_scripts->singletons, (std::vector<std::string>{"AppInfo", "PrefabManager", "Algorithm"}));
 }
 
 // Script components and the script system.

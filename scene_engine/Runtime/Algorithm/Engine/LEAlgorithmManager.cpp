@@ -6,12 +6,28 @@
 #include "algorithm_graph/Engine/Zask/Base/Command/ZaskSetParamCmd.h"
 #include "foundation/log/LELogSystem.h"
 #include "scene_engine/Runtime/Algorithm/Engine/SlamToolkit.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
 
 namespace LustrinEngine {
 
 LTG_CLASS_RTTI(LEAlgorithmManager, Object, "LEAlgorithmManager", "LustrinEngine::LEAlgorithmManager")
 
 LEAlgorithmManager::LEAlgorithmManager() = default;
+
+AlgorithmManagerHooks LEAlgorithmManager::hooks() {
+    AlgorithmManagerHooks h;
+    h.create = []() -> LEAlgorithmManager* {
+        auto* manager = new LEAlgorithmManager();
+        manager->retain();
+        manager->init();
+        manager->init("", false);
+        return manager;
+    };
+    h.retain = [](LEAlgorithmManager* manager) { manager->retain(); };
+    h.release = [](LEAlgorithmManager* manager) { manager->release(); };
+    h.asObject = [](LEAlgorithmManager* manager) -> Object* { return manager; };
+    return h;
+}
 
 LEAlgorithmManager::~LEAlgorithmManager() {
     deinit();

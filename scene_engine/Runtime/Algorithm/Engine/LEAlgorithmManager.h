@@ -43,6 +43,7 @@ struct le_resource_finder_st {
 namespace LustrinEngine {
 
 class Texture;
+struct AlgorithmManagerHooks;
 
 // One input slot's configuration: the texture is not retained.
 struct LEAlgorithmConfig {
@@ -57,6 +58,11 @@ public:
     using CommandExecutor = bool (*)(Zask::ZaskCommand*, Zask::AlgorithmService*);
 
     LEAlgorithmManager();
+
+    // How an engine instance makes and holds one by default: create gives a
+    // video manager (toolkit and three stores) with one reference taken;
+    // the release that drops the last reference destroys it (deinit runs).
+    static AlgorithmManagerHooks hooks();
 
     // Creates the SLAM toolkit; always true.
     bool init();

@@ -5,6 +5,7 @@
 #include "foundation/MemoryManager/MemoryManager.h"
 #include "foundation/Time/FSystemTime.h"
 #include "foundation/log/LELogSystem.h"
+#include "scene_engine/Runtime/Algorithm/Engine/LEAlgorithmManager.h"
 #include "graphics_device/LUSL/KeywordProgramManager.h"
 #include "graphics_device/RenderLib/GLES2/ShaderPatcher.h"
 #include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
@@ -31,7 +32,9 @@ namespace {
 
 std::mutex s_hookLock;
 QuorerModuleHooks s_moduleHooks[int(QuorerModule::Count)];
-AlgorithmManagerHooks s_algorithmHooks;
+// Every instance makes the engine's own algorithm manager unless a host or
+// test installs other hooks.
+AlgorithmManagerHooks s_algorithmHooks = LEAlgorithmManager::hooks();
 
 // Managers of this library that every instance makes unless a host or test
 // installs other hooks.
@@ -89,6 +92,8 @@ void Quorer::setAlgorithmManagerHooks(const AlgorithmManagerHooks& hooks) {
     std::lock_guard<std::mutex> lock(s_hookLock);
     s_algorithmHooks = hooks;
 }
+
+AlgorithmManagerHooks Quorer::getAlgorithmManagerHooks() { return algorithmHooks(); }
 
 Quorer::Quorer() = default;
 
@@ -189,6 +194,8 @@ void Quorer::initSingletons() {
     m_prefabManager->retain();
     m_prefabManager->init();
     createModule(QuorerModule::GeometryProcessor);
+    // Before the scripts, which reach it as "Algorithm".
+    _createAlgorithmManager();
     _createScriptManager();
     createResourceManagers(true);
 }
@@ -204,7 +211,6 @@ ScriptManager* Quorer::_createScriptManager() {
         void* object = m_modules[int(module)];
         return object && hooks.asObject ? hooks.asObject(object) : nullptr;
     };
-    const AlgorithmManagerHooks algorithms = algorithmHooks();
     auto bindOne = [this](const char* name, Object* object) {
         if (object) m_scriptManager->bindSingleton(name, object);
     };
@@ -213,9 +219,10 @@ ScriptManager* Quorer::_createScriptManager() {
     bindOne("BuiltinObject", objectOf(QuorerModule::BuiltinObject));
     bindOne("AppInfo", AppInfo::instance());
     bindOne("PrefabManager", m_prefabManager);
-    if (m_algorithmManager && algorithms.asObject) bindOne("Algorithm", algorithms.asObject(m_algorithmManager));
-    if (m_photoAlgorithmManager && algorithms.asObject)
-        bindOne("PhotoAlgorithm", algorithms.asObject(m_photoAlgorithmManager));
+    if (m_algorithmManager && m_algorithmManagerHooks.asObject)
+        bindOne("Algorithm", m_algorithmManagerHooks.asObject(m_algorithmManager));
+    if (m_photoAlgorithmManager && m_photoAlgorithmManagerHooks.asObject)
+        bindOne("PhotoAlgorithm", m_photoAlgorithmManagerHooks.asObject(m_photoAlgorithmManager));
     bindOne("Geometry", objectOf(QuorerModule::GeometryProcessor));
     return m_scriptManager;
 }
@@ -229,23 +236,30 @@ LEAlgorithmManager* Quorer::_createAlgorithmManager() {
     if (m_algorithmManager) return m_algorithmManager;
     const AlgorithmManagerHooks hooks = algorithmHooks();
     if (!hooks.create) return nullptr;
-    // The new manager comes with the reference the instance keeps.
+    // The new manager comes initialised, with the reference the instance keeps.
     m_algorithmManager = hooks.create();
+    if (m_algorithmManager) m_algorithmManagerHooks = hooks;
     return m_algorithmManager;
 }
 
-void Quorer::holdAlgorithm(LEAlgorithmManager*& slot, LEAlgorithmManager* manager) {
+void Quorer::holdAlgorithm(LEAlgorithmManager*& slot, AlgorithmManagerHooks& slotHooks, LEAlgorithmManager* manager) {
     if (slot == manager) return;
     const AlgorithmManagerHooks hooks = algorithmHooks();
     if (manager && hooks.retain) hooks.retain(manager);
     LEAlgorithmManager* old = slot;
+    const AlgorithmManagerHooks oldHooks = slotHooks;
     slot = manager;
-    if (old && hooks.release) hooks.release(old);
+    slotHooks = manager ? hooks : AlgorithmManagerHooks();
+    if (old && oldHooks.release) oldHooks.release(old);
 }
 
-void Quorer::attachAlgorithm(LEAlgorithmManager* manager) { holdAlgorithm(m_algorithmManager, manager); }
+void Quorer::attachAlgorithm(LEAlgorithmManager* manager) {
+    holdAlgorithm(m_algorithmManager, m_algorithmManagerHooks, manager);
+}
 
-void Quorer::attachPhotoAlgorithm(LEAlgorithmManager* manager) { holdAlgorithm(m_photoAlgorithmManager, manager); }
+void Quorer::attachPhotoAlgorithm(LEAlgorithmManager* manager) {
+    holdAlgorithm(m_photoAlgorithmManager, m_photoAlgorithmManagerHooks, manager);
+}
 
 void Quorer::deinitSingletons() {
     QuorerSetter current(this);
@@ -257,8 +271,8 @@ void Quorer::deinitSingletons() {
         m_scriptManager = nullptr;
     }
     // Released once the script globals that reach them are gone.
-    holdAlgorithm(m_algorithmManager, nullptr);
-    holdAlgorithm(m_photoAlgorithmManager, nullptr);
+    holdAlgorithm(m_algorithmManager, m_algorithmManagerHooks, nullptr);
+    holdAlgorithm(m_photoAlgorithmManager, m_photoAlgorithmManagerHooks, nullptr);
     if (m_prefabManager) {
         m_prefabManager->deinit();
         m_prefabManager->release();

@@ -92,9 +92,11 @@ struct QuorerModuleHooks {
     Object* (*asObject)(void* module) = nullptr;
 };
 
-// How an instance makes and holds an algorithm manager: the algorithm
-// bridge installs them.  The instance holds a counted reference on every
-// manager it stores (attached or made), and releases it in deinit.
+// How an instance makes and holds an algorithm manager; by default the
+// engine's own LEAlgorithmManager (LEAlgorithmManager::hooks()).  The instance
+// holds a counted reference on every manager it stores (attached or made),
+// and releases it in deinit through the hooks that retained it, so hooks
+// installed later never see a manager of another kind.
 struct AlgorithmManagerHooks {
     // A new, initialised manager that the caller holds one reference on.
     LEAlgorithmManager* (*create)() = nullptr;
@@ -122,6 +124,7 @@ public:
     static void setModuleHooks(QuorerModule module, const QuorerModuleHooks& hooks);
     static QuorerModuleHooks getModuleHooks(QuorerModule module);
     static void setAlgorithmManagerHooks(const AlgorithmManagerHooks& hooks);
+    static AlgorithmManagerHooks getAlgorithmManagerHooks();
 
     void init();
     void deinit();
@@ -288,7 +291,9 @@ private:
     // managers is absent.
     void createResourceManagers(bool replace);
     void destroyResourceManagers();
-    void holdAlgorithm(LEAlgorithmManager*& slot, LEAlgorithmManager* manager);
+    // Retains the new manager through the installed hooks and keeps them in
+    // slotHooks, then releases the old one through the hooks it came with.
+    void holdAlgorithm(LEAlgorithmManager*& slot, AlgorithmManagerHooks& slotHooks, LEAlgorithmManager* manager);
 
     std::vector<SharePtr<Viewer>> m_viewers;
     bool m_inited = false;
@@ -309,6 +314,9 @@ private:
     DeviceTextureManager* m_deviceTextureManager = nullptr;
     LEAlgorithmManager* m_algorithmManager = nullptr;
     LEAlgorithmManager* m_photoAlgorithmManager = nullptr;
+    // The hooks each held manager was retained (or made) through.
+    AlgorithmManagerHooks m_algorithmManagerHooks;
+    AlgorithmManagerHooks m_photoAlgorithmManagerHooks;
     UniformBuiltinName* m_uniformBuiltinName = nullptr;
     ScriptManager* m_scriptManager = nullptr;
     EventCenter* m_eventCenter = nullptr;
