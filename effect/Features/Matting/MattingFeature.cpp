@@ -62,8 +62,12 @@ int applySetter(const std::map<std::string, Setter<Filter>>& table, VQEProtocol*
 
 void MattingFeature::registerFeature() {
     MattingParser::registerParser();
-    // The outline types ("MattingTypeOutline", "MattingTypeOutlineUV",
-    // "MattingTypeOutlineSeq") get creators once their filters draw.
+    // "MattingTypeOutlineUV" gets its creator once the band is built from
+    // the mask itself.
+    VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE,
+                                     []() -> VQEFilter* { return new OutlineFilter(); });
+    VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE_SEQ,
+                                     []() -> VQEFilter* { return new OutlineSeqFilter(); });
     VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_COMMON,
                                      []() -> VQEFilter* { return new MattingFilter(); });
     VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_INVISIBLE_HUMAN,
