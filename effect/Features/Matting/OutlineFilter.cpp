@@ -73,6 +73,7 @@ uint64_t OutlineClock::now() const {
 
 OutlineFilter::OutlineFilter() {
     m_className = "OutlineFilter";
+    setTag("MattingTypeOutline");
     m_contourHandle = createContourHandle();
 }
 
@@ -191,6 +192,7 @@ bool OutlineFilter::draw(VRC::CBundle& bundle) {
     updateSampler("borderImageTexture", border, m_borderSamplerAdded);
     if (!m_vertexIndexSource) return false;
     sendRenderCommand();
+    ++m_drawn;
     return true;
 }
 
@@ -267,7 +269,10 @@ void OutlineFilter::updateVertex(const algorithm_result_matting_st* result) {
 
 // ---- the moving dash --------------------------------------------------------
 
-OutlineUVFilter::OutlineUVFilter() { m_className = "OutlineUVFilter"; }
+OutlineUVFilter::OutlineUVFilter() {
+    m_className = "OutlineUVFilter";
+    setTag("MattingTypeOutlineUV");
+}
 
 void OutlineUVFilter::updateDash(const std::vector<VRC::Vec2>& points) {
     m_positions.clear();

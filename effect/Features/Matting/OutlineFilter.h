@@ -85,6 +85,8 @@ public:
     VRC::Vec2 scale() const { return VRC::Vec2(m_scaleX, m_scaleY); }
     OQTImageProcessor* sequence(int clip) const;
     OutlineClock& clock() { return m_clock; }
+    // Frames this filter has drawn a band on.
+    int drawnFrames() const { return m_drawn; }
 
 protected:
     vqe_filter_matting_st* mattingRecord() const;
@@ -122,6 +124,7 @@ protected:
     float m_scaleX = 1.f;
     float m_scaleY = 1.f;
     bool m_borderSamplerAdded = false;
+    int m_drawn = 0;
     OutlineClock m_clock;
 };
 
@@ -195,6 +198,7 @@ public:
         m_displayHeight = h;
     }
     OutlineClock& clock() { return m_clock; }
+    int drawnFrames() const { return m_drawn; }
 
 private:
     vqe_filter_matting_st* mattingRecord() const;
@@ -226,6 +230,7 @@ private:
     std::vector<VRC::Vec3> m_positions;
     std::vector<VRC::Vec2> m_texCoords;
     std::vector<VRC::Vec4> m_colors;
+    int m_drawn = 0;
     OutlineClock m_clock;
 };
 

@@ -56,6 +56,7 @@ int wrap(int v, int n) { return ((v % n) + n) % n; }
 
 OutlineSeqFilter::OutlineSeqFilter() {
     m_className = "OutlineSeqFilter";
+    setTag("MattingTypeOutlineSeq");
     for (auto& row : m_keyTables) std::copy(std::begin(kDefaultKeys), std::end(kDefaultKeys), row);
     void* handle = nullptr;
     if (vision::callModule(&vision::MattingContourApi::MattingContour_CreateHandle, vision::kVisionNoModule,
@@ -351,6 +352,7 @@ bool OutlineSeqFilter::draw(VRC::CBundle& bundle) {
     m_vertexIndexSource->addAttributeBufferPair(buffer,
                                                 VRC::BufferDescription("attColor", 0, 4, VRC::DT_FLOAT, false, 0));
     sendRenderCommand();
+    ++m_drawn;
     return true;
 }
 
