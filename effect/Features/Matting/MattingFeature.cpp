@@ -62,10 +62,10 @@ int applySetter(const std::map<std::string, Setter<Filter>>& table, VQEProtocol*
 
 void MattingFeature::registerFeature() {
     MattingParser::registerParser();
-    // "MattingTypeOutlineUV" gets its creator once the band is built from
-    // the mask itself.
     VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE,
                                      []() -> VQEFilter* { return new OutlineFilter(); });
+    VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE_UV,
+                                     []() -> VQEFilter* { return new OutlineUVFilter(); });
     VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE_SEQ,
                                      []() -> VQEFilter* { return new OutlineSeqFilter(); });
     VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_COMMON,

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include <opencv2/core.hpp>
+
 #include "effect/Features/Base/OQTImageProcessor.h"
 #include "effect/Features/Matting/MattingUtil.h"
 #include "effect/Features/Matting/parser/MattingParser.h"
@@ -294,10 +296,20 @@ void OutlineUVFilter::updateDash(const std::vector<VRC::Vec2>& points) {
     installVertexSource();
 }
 
-void OutlineUVFilter::updateVertex(const algorithm_result_matting_st*) {
-    // The band from the mask's own contour is not built yet: nothing to lay
-    // the dash along.
-    updateDash({});
+void OutlineUVFilter::updateVertex(const algorithm_result_matting_st* result) {
+    std::vector<VRC::Vec2> points;
+    int32_t maskW = 0, maskH = 0;
+    const uint8_t* mask = result ? MattingUtil::maskBytes(*result, maskW, maskH) : nullptr;
+    // The band is built at the size it is drawn at unless a working size was set.
+    const int w = m_workWidth > 0 ? m_workWidth : m_displayWidth;
+    const int h = m_workHeight > 0 ? m_workHeight : m_displayHeight;
+    std::vector<std::vector<cv::Point>> strips;
+    if (mask && MattingUtil::getEdgeWords(mask, maskW, maskH, w, h, strips, m_borderWidth, m_borderWidth)) {
+        std::vector<cv::Point> merged;
+        MattingUtil::mergeVector(strips, merged);
+        for (const cv::Point& p : merged) points.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
+    }
+    updateDash(points);
 }
 
 }  // namespace VQE

@@ -383,6 +383,7 @@ TEST_F(MattingFeatureTest, RegisteredTypesAndCreators) {
                  {"MattingSkySeg", "SkySegFilter"},
                  {"MattingHeadSeg", "HeadSegFilter"},
                  {"MattingTypeOutline", "OutlineFilter"},
+                 {"MattingTypeOutlineUV", "OutlineUVFilter"},
                  {"MattingTypeOutlineSeq", "OutlineSeqFilter"}};
     for (const auto& b : built) {
         std::unique_ptr<VQEFilter> filter(VQEFilterFactory::createFilter(b.type));
