@@ -42,25 +42,6 @@ void main() {
 }
 )";
 
-// Pixel x in 0 … w and y in 0 … h to −1 … 1.
-VRC::Mat4 displayMatrix(int w, int h) {
-    return VRC::Mat4::ortho(0.f, static_cast<float>(std::max(w, 1)), 0.f, static_cast<float>(std::max(h, 1)), -1.f,
-                            1.f);
-}
-
-void* createContourHandle() {
-    void* handle = nullptr;
-    if (vision::callModule(&vision::MattingContourApi::MattingContour_CreateHandle, vision::kVisionNoModule,
-                           &handle) != 0)
-        return nullptr;
-    return handle;
-}
-
-void releaseContourHandle(void*& handle) {
-    if (handle) vision::callModule(&vision::MattingContourApi::MattingContour_ReleaseHandle, int32_t{0}, handle);
-    handle = nullptr;
-}
-
 // A prefix that would lead the frame paths out of the clip's folder.
 bool safePrefix(const std::string& prefix) {
     return prefix.find('/') == std::string::npos && prefix.find('\\') == std::string::npos &&
@@ -69,6 +50,28 @@ bool safePrefix(const std::string& prefix) {
 
 }  // namespace
 
+OutlineContourHandle::OutlineContourHandle() {
+    void* handle = nullptr;
+    if (vision::callModule(&vision::MattingContourApi::MattingContour_CreateHandle, vision::kVisionNoModule,
+                           &handle) == 0)
+        m_handle = handle;
+}
+
+OutlineContourHandle::~OutlineContourHandle() {
+    if (m_handle) vision::callModule(&vision::MattingContourApi::MattingContour_ReleaseHandle, int32_t{0}, m_handle);
+}
+
+void setUpOutlineState(VQEImageProcessFilter& filter, VRC::RenderState* state, bool needBlend, int width,
+                       int height) {
+    // Pixel x in 0 … w and y in 0 … h to −1 … 1.
+    filter.setMatrix4f(VRC::Mat4::ortho(0.f, static_cast<float>(std::max(width, 1)), 0.f,
+                                        static_cast<float>(std::max(height, 1)), -1.f, 1.f),
+                       "uMVPMatrix");
+    if (needBlend && state)
+        state->m_graphicsState.setBlendSeparate(VRC::BF_ONE, VRC::BF_ONE_MINUS_SRC_ALPHA, VRC::BF_ONE,
+                                                VRC::BF_ONE_MINUS_SRC_ALPHA);
+}
+
 uint64_t OutlineClock::now() const {
     return m_fixed >= 0 ? static_cast<uint64_t>(m_fixed) : VRC::TimeUtil::getCurTime();
 }
@@ -76,10 +79,9 @@ uint64_t OutlineClock::now() const {
 OutlineFilter::OutlineFilter() {
     m_className = "OutlineFilter";
     setTag("MattingTypeOutline");
-    m_contourHandle = createContourHandle();
 }
 
-OutlineFilter::~OutlineFilter() { releaseContourHandle(m_contourHandle); }
+OutlineFilter::~OutlineFilter() = default;
 
 vqe_filter_matting_st* OutlineFilter::mattingRecord() const { return dynamic_cast<vqe_filter_matting_st*>(m_param); }
 
@@ -136,7 +138,7 @@ void OutlineFilter::setFrameClip(int index) {
 }
 
 void OutlineFilter::setDisplayMatrix() {
-    setMatrix4f(displayMatrix(m_displayWidth, m_displayHeight), "uMVPMatrix");
+    setUpOutlineState(*this, m_renderState.get(), false, m_displayWidth, m_displayHeight);
 }
 
 void OutlineFilter::initialize() {
@@ -144,8 +146,7 @@ void OutlineFilter::initialize() {
     VQEImageProcessFilter::initialize(kVertexShader, kFragmentShader);
     if (!m_initialized) return;
     setFrameClip(0);
-    setDisplayMatrix();
-    if (m_needBlend) m_renderState->m_graphicsState.setBlendSeparate(VRC::BF_ONE, VRC::BF_ONE_MINUS_SRC_ALPHA, VRC::BF_ONE, VRC::BF_ONE_MINUS_SRC_ALPHA);
+    setUpOutlineState(*this, m_renderState.get(), m_needBlend, m_displayWidth, m_displayHeight);
 }
 
 bool OutlineFilter::draw(VRC::CBundle& bundle) {
@@ -220,7 +221,7 @@ void OutlineFilter::updateVertex(const algorithm_result_matting_st* result) {
     m_contours.clear();
     int32_t maskW = 0, maskH = 0;
     const uint8_t* mask = result ? MattingUtil::maskBytes(*result, maskW, maskH) : nullptr;
-    if (mask && m_contourHandle) {
+    if (mask && m_contourHandle.get()) {
         vision::MattingContourRequest request{mask,
                                               maskW,
                                               maskH,
@@ -231,10 +232,10 @@ void OutlineFilter::updateVertex(const algorithm_result_matting_st* result) {
                                               nullptr,
                                               0};
         vision::callModule(&vision::MattingContourApi::MattingContour_SetParam, vision::kVisionNoModule,
-                           m_contourHandle, m_contourType, m_contourStable);
+                           m_contourHandle.get(), m_contourType, m_contourStable);
         vision::MattingContourResult out{nullptr, 0};
         if (vision::callModule(&vision::MattingContourApi::MattingContour_GetContour, vision::kVisionNoModule,
-                               m_contourHandle, &request, &out) == 0) {
+                               m_contourHandle.get(), &request, &out) == 0) {
             for (int32_t c = 0; c < out.contour_count && out.contours; ++c) {
                 const vision::MattingContourItem& item = out.contours[c];
                 if (!item.points || item.point_count <= 0) continue;

@@ -23,6 +23,10 @@
 
 struct algorithm_result_matting_st;
 
+namespace VRC {
+class RenderState;
+}
+
 namespace VQE {
 
 class OQTImageProcessor;
@@ -39,6 +43,25 @@ public:
 private:
     int64_t m_fixed = -1;
 };
+
+// A handle of the matting-contour module, created with the filter and
+// released with it; null when the module is not there.
+class OutlineContourHandle {
+public:
+    OutlineContourHandle();
+    ~OutlineContourHandle();
+    OutlineContourHandle(const OutlineContourHandle&) = delete;
+    OutlineContourHandle& operator=(const OutlineContourHandle&) = delete;
+    void* get() const { return m_handle; }
+
+private:
+    void* m_handle = nullptr;
+};
+
+// Both filters draw in display pixels and blend their premultiplied band
+// over the copied frame.
+void setUpOutlineState(VQEImageProcessFilter& filter, VRC::RenderState* state, bool needBlend, int width,
+                       int height);
 
 class OutlineFilter : public VQEImageProcessFilter {
 public:
@@ -116,7 +139,7 @@ protected:
     std::vector<VRC::Vec3> m_positions;
     std::vector<unsigned short> m_indices;
     std::vector<VRC::Vec2> m_texCoords;
-    void* m_contourHandle = nullptr;
+    OutlineContourHandle m_contourHandle;
     std::vector<std::vector<float>> m_contours;
     bool m_firstDraw = true;
     int m_referenceWidth = 0;
@@ -225,7 +248,7 @@ private:
     VRC::Color m_ring[kRing];
     int m_keyTables[kMaxContours][kKeys];
     std::vector<std::unique_ptr<vqe_matting_seq_line_st>> m_lines;
-    void* m_contourHandle = nullptr;
+    OutlineContourHandle m_contourHandle;
     std::vector<Contour> m_kept;
     std::vector<VRC::Vec3> m_positions;
     std::vector<VRC::Vec2> m_texCoords;

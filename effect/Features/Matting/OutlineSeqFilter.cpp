@@ -9,7 +9,6 @@
 #include "foundation/log/VQELog.h"
 #include "render_core/core/BufferDescription.h"
 #include "render_core/core/CBundle.h"
-#include "render_core/core/Mat4.h"
 #include "render_core/core/RenderEngine.h"
 #include "render_core/core/RenderState.h"
 #include "render_core/core/VertexIndexSource.h"
@@ -58,16 +57,9 @@ OutlineSeqFilter::OutlineSeqFilter() {
     m_className = "OutlineSeqFilter";
     setTag("MattingTypeOutlineSeq");
     for (auto& row : m_keyTables) std::copy(std::begin(kDefaultKeys), std::end(kDefaultKeys), row);
-    void* handle = nullptr;
-    if (vision::callModule(&vision::MattingContourApi::MattingContour_CreateHandle, vision::kVisionNoModule,
-                           &handle) == 0)
-        m_contourHandle = handle;
 }
 
-OutlineSeqFilter::~OutlineSeqFilter() {
-    if (m_contourHandle)
-        vision::callModule(&vision::MattingContourApi::MattingContour_ReleaseHandle, int32_t{0}, m_contourHandle);
-}
+OutlineSeqFilter::~OutlineSeqFilter() = default;
 
 vqe_filter_matting_st* OutlineSeqFilter::mattingRecord() const {
     return dynamic_cast<vqe_filter_matting_st*>(m_param);
@@ -115,19 +107,14 @@ void OutlineSeqFilter::initialize() {
     VQEImageProcessFilter::initialize(kVertexShader, kFragmentShader);
     if (!m_initialized) return;
     configure();
-    setMatrix4f(VRC::Mat4::ortho(0.f, static_cast<float>(std::max(m_displayWidth, 1)), 0.f,
-                                 static_cast<float>(std::max(m_displayHeight, 1)), -1.f, 1.f),
-                "uMVPMatrix");
+    setUpOutlineState(*this, m_renderState.get(), m_needBlend, m_displayWidth, m_displayHeight);
     setFloat(m_smooth, "smooth");
-    if (m_needBlend)
-        m_renderState->m_graphicsState.setBlendSeparate(VRC::BF_ONE, VRC::BF_ONE_MINUS_SRC_ALPHA, VRC::BF_ONE,
-                                                        VRC::BF_ONE_MINUS_SRC_ALPHA);
 }
 
 bool OutlineSeqFilter::updateContour(VRC::CBundle& bundle) {
     m_kept.clear();
     const algorithm_result_matting_st* result = MattingUtil::frameResult(bundle, "matting");
-    if (!result || !m_contourHandle) return false;
+    if (!result || !m_contourHandle.get()) return false;
     int32_t maskW = 0, maskH = 0;
     const uint8_t* mask = MattingUtil::maskBytes(*result, maskW, maskH);
     if (!mask) return false;
@@ -142,11 +129,11 @@ bool OutlineSeqFilter::updateContour(VRC::CBundle& bundle) {
     vision::MattingContourRequest request{mask,          maskW,         maskH,
                                           m_displayWidth, m_displayHeight, m_borderLength,
                                           m_borderWidth,  keys.empty() ? nullptr : keys.data(), persons};
-    vision::callModule(&vision::MattingContourApi::MattingContour_SetParam, vision::kVisionNoModule, m_contourHandle,
-                       kContourTypeKeyPoints, m_contourStable);
+    vision::callModule(&vision::MattingContourApi::MattingContour_SetParam, vision::kVisionNoModule,
+                       m_contourHandle.get(), kContourTypeKeyPoints, m_contourStable);
     vision::MattingContourResult out{nullptr, 0};
     if (vision::callModule(&vision::MattingContourApi::MattingContour_GetContour, vision::kVisionNoModule,
-                           m_contourHandle, &request, &out) != 0)
+                           m_contourHandle.get(), &request, &out) != 0)
         return false;
     for (int32_t c = 0; c < out.contour_count && out.contours; ++c) {
         const vision::MattingContourItem& item = out.contours[c];
