@@ -108,6 +108,11 @@ public:
     VRC::Vec2 scale() const { return VRC::Vec2(m_scaleX, m_scaleY); }
     OQTImageProcessor* sequence(int clip) const;
     OutlineClock& clock() { return m_clock; }
+    // The display size the first draw would read.
+    void setDisplaySizeForTest(int w, int h) {
+        m_displayWidth = m_referenceWidth = w;
+        m_displayHeight = m_referenceHeight = h;
+    }
     // Frames this filter has drawn a band on.
     int drawnFrames() const { return m_drawn; }
 

@@ -4,6 +4,7 @@
 // and key tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -304,6 +305,41 @@ TEST(OutlineSeqFilter, WithoutSeqLinesTheFilterStaysIdle) {
     filter.play(0, 1);
     VRC::CBundle bundle;
     EXPECT_FALSE(filter.draw(bundle));
+}
+
+}  // namespace
+
+#include "vision/modules/matting_contour/src/MattingContourModuleTable.h"
+
+namespace {
+
+TEST(OutlineFilterRealModule, ABandIsLaidAroundASyntheticPerson) {
+    vorpa::RegisterMattingContourModule();
+    {
+        auto mask = std::make_unique<algorithm_result_matting_st>();
+        mask->mask_width = 128;
+        mask->mask_height = 224;
+        // A person: an ellipse in the middle of the frame.
+        for (int y = 0; y < 224; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const double u = (x - 64) / 36.0, v = (y - 112) / 70.0;
+                mask->mask[y * 128 + x] = u * u + v * v <= 1.0 ? 255 : 0;
+            }
+        VQE::OutlineFilter filter;
+        filter.setBorderWidth(8);
+        filter.setBorderLength(10);
+        filter.setDisplaySizeForTest(256, 448);
+        filter.updateVertex(mask.get());
+        ASSERT_FALSE(filter.positions().empty());
+        // Every corner of the band lies near the person's outline (scaled ×2).
+        for (const VRC::Vec3& p : filter.positions()) {
+            const double u = (p.x - 128) / 72.0, v = (p.y - 224) / 140.0;
+            const double r = std::sqrt(u * u + v * v);
+            EXPECT_GT(r, 0.75) << p.x << "," << p.y;
+            EXPECT_LT(r, 1.35) << p.x << "," << p.y;
+        }
+    }
+    vision::ModuleRegistry<vision::MattingContourApi>::set(nullptr);
 }
 
 }  // namespace
