@@ -71,6 +71,7 @@ VRC::Texture* OQTImageProcessor::getFrame(VRC::RenderEngine* engine, float fps, 
         }
         if (m_position >= m_pathCount) {
             m_frameEnd = true;
+            ++m_frameEndCount;
             m_lastSwitchTime = time;
         }
         m_position %= m_pathCount;

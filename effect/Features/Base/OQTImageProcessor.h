@@ -54,6 +54,8 @@ public:
     uint64_t getNextFrameSeq() const { return m_pathCount ? m_position % m_pathCount : 0; }
     // Set once the position has run past the last frame.
     bool isFrameEnd() const { return m_frameEnd; }
+    // How often the position has run past the last frame.
+    uint64_t getFrameEndCount() const { return m_frameEndCount; }
     uint64_t getPreloadWindow() const { return m_preloadWindow; }
     uint64_t getTotalCount() const { return m_totalCount; }
     OQTImageLoader& getLoader() { return *m_loader; }
@@ -65,6 +67,7 @@ private:
 
     bool m_initialized = false;
     bool m_frameEnd = false;
+    uint64_t m_frameEndCount = 0;
     int32_t m_refreshInterval = 1;
     int32_t m_refreshCounter = 1;
     double m_lastSwitchTime = -1.0;

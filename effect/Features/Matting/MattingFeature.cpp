@@ -62,8 +62,12 @@ int applySetter(const std::map<std::string, Setter<Filter>>& table, VQEProtocol*
 
 void MattingFeature::registerFeature() {
     MattingParser::registerParser();
-    // The outline types ("MattingTypeOutline", "MattingTypeOutlineUV",
-    // "MattingTypeOutlineSeq") get creators once their filters draw.
+    VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE,
+                                     []() -> VQEFilter* { return new OutlineFilter(); });
+    VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE_UV,
+                                     []() -> VQEFilter* { return new OutlineUVFilter(); });
+    VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_OUTLINE_SEQ,
+                                     []() -> VQEFilter* { return new OutlineSeqFilter(); });
     VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_COMMON,
                                      []() -> VQEFilter* { return new MattingFilter(); });
     VQEFilterFactory::registerFilter(vqe_filter_matting_st::TYPE_INVISIBLE_HUMAN,

@@ -6,8 +6,17 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "render_core/core/Color.h"
+
+namespace cv {
+class Mat;
+template <typename T>
+class Point_;
+template <typename T, int n>
+class Vec;
+}  // namespace cv
 
 struct algorithm_result_matting_st;
 
@@ -56,6 +65,36 @@ public:
     // the frame, by order key (beauty 1000, skin tone 1500, colour filter
     // 2000, reshape 3000, night mode 3500).
     static const std::map<float, std::string>& renderTargetTags();
+    // The band round the person, for the moving dash: the mask (maskWidth ×
+    // maskHeight bytes) resized to W × H, cut at 204, its contours resampled
+    // every `gapLength` pixels, offset outwards by `thickness`, paired point
+    // by point and cut open where they run along the image border.  Each
+    // strip alternates outer and inner points.  False for a null or empty
+    // mask or bad sizes.
+    static bool getEdgeWords(const unsigned char* mask, int maskWidth, int maskHeight, int W, int H,
+                             std::vector<std::vector<cv::Point_<int>>>& strips, int gapLength, int thickness);
+    // The resampled contours (holes narrower than 2t + 5 dropped) and the
+    // region they enclose; -1 for bad arguments.
+    static int recombConsWithGapLens(int W, int H, int margin, int gapLength, int thickness,
+                                     const std::vector<std::vector<cv::Point_<int>>>& contours,
+                                     const std::vector<cv::Vec<int, 4>>& hierarchy,
+                                     std::vector<std::vector<cv::Point_<int>>>& out, cv::Mat& regionMask);
+    // Each contour moved `thickness` pixels out of the region, point for point.
+    static int getOutterCons(int W, int H, int thickness, cv::Mat regionMask,
+                             const std::vector<std::vector<cv::Point_<int>>>& contours,
+                             std::vector<std::vector<cv::Point_<int>>>& out);
+    // Pairs inner and outer points into strips, cutting out runs of pairs that
+    // lie within `margin` of the image border.
+    static int removeEdges(int W, int H, int margin, const std::vector<std::vector<cv::Point_<int>>>& inner,
+                           const std::vector<std::vector<cv::Point_<int>>>& outer,
+                           std::vector<std::vector<cv::Point_<int>>>& strips);
+    // The crossing of the lines through (x1, y1)–(x2, y2) and (x3, y3)–(x4,
+    // y4); false for lines within 16 degrees of parallel.
+    static bool _getCross(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                          cv::Point_<float>& cross);
+    static void mergeVector(const std::vector<std::vector<cv::Point_<int>>>& lists,
+                            std::vector<cv::Point_<int>>& out);
+
     static constexpr float kColorFilterOrderKey = 2000.f;
     static constexpr int kFallbackWidth = 64;
     static constexpr int kFallbackHeight = 112;

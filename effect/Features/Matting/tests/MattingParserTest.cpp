@@ -381,7 +381,10 @@ TEST_F(MattingFeatureTest, RegisteredTypesAndCreators) {
     } built[] = {{"MattingTypeCommon", "MattingFilter"},
                  {"MattingTypeInvisibleHuman", "InvisibleHumanFilter"},
                  {"MattingSkySeg", "SkySegFilter"},
-                 {"MattingHeadSeg", "HeadSegFilter"}};
+                 {"MattingHeadSeg", "HeadSegFilter"},
+                 {"MattingTypeOutline", "OutlineFilter"},
+                 {"MattingTypeOutlineUV", "OutlineUVFilter"},
+                 {"MattingTypeOutlineSeq", "OutlineSeqFilter"}};
     for (const auto& b : built) {
         std::unique_ptr<VQEFilter> filter(VQEFilterFactory::createFilter(b.type));
         ASSERT_TRUE(filter) << b.type;
@@ -409,7 +412,7 @@ TEST_F(MattingFeatureTest, KeyedSettersReachTheirFilterClassOnly) {
     EXPECT_FALSE(outline->getBorderHidden());  // 0.004 × 100 truncates to 0
     EXPECT_EQ(outline->getBorderFrameLengthUnit(), 3);
     EXPECT_EQ(outline->getBorderFrameSpacingUnit(), 2);
-    EXPECT_EQ(outline->getFrameClip(), 2);
+    EXPECT_EQ(outline->getFrameClip(), 0);  // no border record: clip 2 does not exist
     EXPECT_EQ(outline->getFrameLoopCount(), 3);
     EXPECT_EQ(outline->getFramePlayTime(), 1500);
     EXPECT_EQ(outline->getContourType(), 1);
@@ -449,10 +452,11 @@ TEST_F(MattingFeatureTest, ClipsReachOnlyTheLineSequenceFilter) {
     auto* seq = new OutlineSeqFilter();
     feature.attachProtocol(seq);
     feature.playClip(3, 2);
-    EXPECT_EQ(seq->playingClip(), 3);
-    EXPECT_EQ(seq->playingLoops(), 2);
+    EXPECT_TRUE(seq->playing());
+    EXPECT_EQ(seq->loopsLeft(), 2);
     feature.resetClip();
-    EXPECT_EQ(seq->playingClip(), -1);
+    EXPECT_FALSE(seq->playing());
+    EXPECT_EQ(seq->loopsLeft(), -1);
     MattingFeature common;
     common.attachProtocol(new MattingFilter());
     common.playClip(1, 1);
