@@ -28,6 +28,8 @@
 #include "effect/Features/HairColor/HairColorFeature.h"
 #include "effect/Features/Hdrnet/HdrnetFeature.h"
 #include "effect/Features/Matting/MattingFeature.h"
+#include "effect/Features/Mix/MixFeature.h"
+#include "effect/Features/MultiView/MultiViewFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/base/EffectScriptInfos.h"
 #include "effect/base/VQEBaseFeature.h"
@@ -77,6 +79,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerBrush2D();
     registerMatting();
     registerHdrnet();
+    registerMultiview();
     s_hasRegistered = true;
 }
 
@@ -107,6 +110,14 @@ void FeatureRegisterConfig::registerBeautyConfig() {
 void FeatureRegisterConfig::registerHdrnet() {
     VQEFeatureFactory::registerFeature(HdrnetFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new HdrnetFeature(); });
     HdrnetFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerMultiview() {
+    for (const char* name : {MultiViewFeature::FEATURE_TYPE, MultiViewFeature::LUA_FEATURE_TYPE})
+        VQEFeatureFactory::registerFeature(name, []() -> VQEBaseFeature* { return new VQEMultiViewLuaFeature(); });
+    VQEFeatureFactory::registerFeature(MixFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new MixFeature(); });
+    MultiViewFeature::registerFeature();
+    MixFeature::registerFeature();
 }
 
 void FeatureRegisterConfig::registerSkinToneConfig() {

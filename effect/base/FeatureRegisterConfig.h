@@ -70,6 +70,9 @@ public:
     static void registerBrush2D();
     // "Matting": person, invisible-person, head and sky mask effects.
     static void registerMatting();
+    // "Mix" (grid and UV-atlas layouts of several inputs) and the multi-view
+    // features that drive it.
+    static void registerMultiview();
 };
 
 }  // namespace VQE
