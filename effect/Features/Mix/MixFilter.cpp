@@ -34,6 +34,10 @@ void MixFilter::setParam(vqe_protocol_param_st* param) {
 
 bool MixFilter::draw(VRC::CBundle& bundle) { return m_layout ? m_layout->draw(bundle) : false; }
 
+void MixFilter::processNewFrame(VRC::CBundle& bundle, int32_t index) {
+    if (m_layout) m_layout->processNewFrame(bundle, index);
+}
+
 void MixFilter::attachContext(EffectContext* context) {
     VQEFilter::attachContext(context);
     if (m_layout) m_layout->attachContext(context);

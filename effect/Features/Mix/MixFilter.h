@@ -19,6 +19,9 @@ public:
 
     void setParam(vqe_protocol_param_st* param) override;
     bool draw(VRC::CBundle& bundle) override;
+    // The feature drives its protocol (this holder); the layout is the node
+    // that renders and hands the frame on.
+    void processNewFrame(VRC::CBundle& bundle, int32_t index) override;
     void attachContext(EffectContext* context) override;
     void attachRenderEngine(VRC::RenderEngine* engine) override;
     void setRootDir(const std::string& dir) override;

@@ -17,6 +17,7 @@ MultiViewFeature::~MultiViewFeature() {
 
 void MultiViewFeature::registerFeature() {
     MultiViewParser::registerParser();
+    MultiViewLuaFilter::registerScriptClass();
     VQEFilterFactory::registerFilter(MultiViewFilter::TYPE_NAME, []() -> VQEFilter* { return new MultiViewLuaFilter(); });
 }
 

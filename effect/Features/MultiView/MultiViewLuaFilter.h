@@ -17,6 +17,8 @@ public:
     ~MultiViewLuaFilter() override;
 
     const char* getClassName() const override { return "MultiViewLuaFilter"; }
+    // Binds the class in the script module (once; later calls find it bound).
+    static void registerScriptClass();
     bool draw(VRC::CBundle& bundle) override;
     void active(bool on) override;
 

@@ -15,7 +15,9 @@
 #include "effect/Features/MultiView/MultiViewParser.h"
 #include "effect/base/FeatureRegisterConfig.h"
 #include "effect/base/VQEFeatureFactory.h"
+#include "effect/effect_framework/protocol/tests/ProtocolTestSupport.h"
 #include "render_core/core/CBundle.h"
+#include "render_core/testing/LogCapture.h"
 
 namespace {
 
@@ -166,6 +168,47 @@ TEST(MultiViewFeature, RegisteredUnderBothNamesAsMultiView) {
         EXPECT_EQ(feature->getType(), "multi_view");
         EXPECT_EQ(feature->initWithConfig(nullptr), -1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kPackage = std::string(CALV_SOURCE_DIR) + "/effect/Features/MultiView/resources/warm_split/multiview";
+
+TEST(MultiViewFeature, ExamplePackageBuildsItsSubFeaturesAndChains) {
+    VQE::FeatureRegisterConfig::registerFeatures();
+    protocol_test::FakeEffect effect;
+    std::unique_ptr<VQE::VQEBaseFeature> feature(VQE::VQEFeatureFactory::createFeature("multi_view_lua"));
+    ASSERT_TRUE(feature);
+    feature->setEffectInterface(&effect);
+    ASSERT_EQ(feature->initWithFile(kPackage), 0);
+    auto* mv = dynamic_cast<VQE::MultiViewFeature*>(feature.get());
+    EXPECT_EQ(mv->getSubFeatures().size(), 3u);
+    auto* filter = dynamic_cast<VQE::MultiViewLuaFilter*>(feature->getRenderProtocol());
+    ASSERT_TRUE(filter);
+    ASSERT_TRUE(dynamic_cast<VQE::MixFilterColRow*>(filter->getMixFilter()));
+    ASSERT_EQ(filter->getChains().size(), 2u);
+    EXPECT_EQ(filter->getChains()[0].size(), 1u);
+    EXPECT_EQ(filter->getChains()[0][0]->getTag(), "color_filter_warm");
+    EXPECT_EQ(filter->getChains()[1][0]->getTag(), "color_filter_identity");
+    EXPECT_EQ(dynamic_cast<VQE::MixInterface*>(filter->getMixFilter())->getInputSlots().size(), 2u);
+}
+
+TEST(MultiViewFeature, AnUnbuildableSubFeatureFailsTheFeature) {
+    VQE::FeatureRegisterConfig::registerFeatures();
+    protocol_test::FakeEffect effect;
+    VQE::MultiViewFeature feature;
+    feature.setEffectInterface(&effect);
+    ASSERT_EQ(feature.initWithFile(kPackage), 0);
+    calv_test::LogCapture log;
+    EXPECT_FALSE(feature.createFeatureMap({{"nowhere", "NoSuchType"}}, kPackage + "/"));
+    EXPECT_TRUE(log.contains("MultiViewFeature::createFeatureMap: Error !!! no feature build for NoSuchType"));
+    // A second sub-feature under a tag already present is dropped, the first stays.
+    VQE::VQEProtocol* before = feature.getSubFeatures().at("Mix_warm_split")->getRenderProtocol();
+    EXPECT_TRUE(feature.createFeatureMap({{"mix", "Mix"}}, kPackage + "/"));
+    EXPECT_EQ(feature.getSubFeatures().size(), 3u);
+    EXPECT_EQ(feature.getSubFeatures().at("Mix_warm_split")->getRenderProtocol(), before);
 }
 
 }  // namespace
