@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effect/Features/Mix/MixParser.h"
+#include "effect/Features/Mix/MixRegistry.h"
 #include "effect/effect_framework/res/AssetDesc.h"
 #include "effect/effect_framework/res/BaseDrawer.h"
 #include "foundation/log/VQELog.h"
@@ -77,27 +78,17 @@ void MixInterface::drawBackground(VRC::CBundle& bundle) {
     pushRenderCommand(m_backgroundDrawer->getRenderState(), m_backgroundDrawer->getRenderObject());
 }
 
-std::mutex VQEMixFilterFactory::s_mutex;
-
-std::map<std::string, VQEMixFilterFactory::Creator>& VQEMixFilterFactory::registry() {
-    static std::map<std::string, Creator> creators;
-    return creators;
+namespace {
+MixRegistry<MixInterface>& layoutFilters() {
+    static MixRegistry<MixInterface> registry;
+    return registry;
 }
+}  // namespace
 
 void VQEMixFilterFactory::registerFilter(const std::string& name, Creator creator) {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    registry()[name] = std::move(creator);
+    layoutFilters().add(name, std::move(creator));
 }
 
-MixInterface* VQEMixFilterFactory::createFilter(const std::string& name) {
-    Creator creator;
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        auto it = registry().find(name);
-        if (it == registry().end() || !it->second) return nullptr;
-        creator = it->second;
-    }
-    return creator();
-}
+MixInterface* VQEMixFilterFactory::createFilter(const std::string& name) { return layoutFilters().create(name); }
 
 }  // namespace VQE

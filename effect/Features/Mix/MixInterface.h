@@ -7,9 +7,7 @@
 // VQEMixFilterFactory makes layout filters by layout name.  Frame thread only.
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,10 +65,6 @@ public:
     static void registerFilter(const std::string& name, Creator creator);
     // A new layout filter, or null for an unregistered name.
     static MixInterface* createFilter(const std::string& name);
-
-private:
-    static std::mutex s_mutex;
-    static std::map<std::string, Creator>& registry();
 };
 
 }  // namespace VQE

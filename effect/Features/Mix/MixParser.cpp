@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "effect/Features/Mix/MixRegistry.h"
 #include "effect/effect_framework/protocol/ParserFactory.h"
 #include "foundation/log/VQELog.h"
 #include "render_core/util/json/JsonUtil.h"
@@ -135,27 +136,19 @@ bool MixParserUV::parseMixParam(cJSON* param, vqe_filter_mix_base_st* record) {
 
 // ---- factory -------------------------------------------------------------------
 
-std::mutex MixParserFactory::s_mutex;
-
-std::map<std::string, MixParserFactory::Creator>& MixParserFactory::registry() {
-    static std::map<std::string, Creator> creators;
-    return creators;
+namespace {
+MixRegistry<MixParserInterface>& layoutParsers() {
+    static MixRegistry<MixParserInterface> registry;
+    return registry;
 }
+}  // namespace
 
 void MixParserFactory::registerMixParser(const std::string& name, Creator creator) {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    registry()[name] = std::move(creator);
+    layoutParsers().add(name, std::move(creator));
 }
 
 std::unique_ptr<MixParserInterface> MixParserFactory::getMixParser(const std::string& name) {
-    Creator creator;
-    {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        auto it = registry().find(name);
-        if (it == registry().end() || !it->second) return nullptr;
-        creator = it->second;
-    }
-    return std::unique_ptr<MixParserInterface>(creator());
+    return std::unique_ptr<MixParserInterface>(layoutParsers().create(name));
 }
 
 // ---- "Mix" -----------------------------------------------------------------------

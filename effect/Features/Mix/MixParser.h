@@ -5,9 +5,7 @@
 // so engine instances parsing on their own threads share no parser state.
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -92,10 +90,6 @@ public:
     static void registerMixParser(const std::string& name, Creator creator);
     // A new parser for the name, or null for an unregistered name.
     static std::unique_ptr<MixParserInterface> getMixParser(const std::string& name);
-
-private:
-    static std::mutex s_mutex;
-    static std::map<std::string, Creator>& registry();
 };
 
 class MixParser : public BaseParser {
