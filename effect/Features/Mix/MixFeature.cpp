@@ -6,6 +6,7 @@
 #include "effect/Features/Mix/MixParser.h"
 #include "effect/base/VQEFeatureFactory.h"
 #include "effect/effect_framework/protocol/VQEFilterFactory.h"
+#include "effect/effect_framework/res/ImageResourceLoader.h"
 
 namespace VQE {
 
@@ -17,6 +18,8 @@ void MixFeature::registerFeature() {
     VQEFilterFactory::registerFilter(MixFilter::TYPE_NAME, []() -> VQEFilter* { return new MixFilter(); });
     VQEMixFilterFactory::registerFilter(MixFilterColRow::TYPE_NAME, [] { return new MixFilterColRow(); });
     VQEMixFilterFactory::registerFilter(MixFilterUV::TYPE_NAME, [] { return new MixFilterUV(); });
+    // The UV layout's atlas is an image asset.
+    ImageResourceLoader::registerLoader();
 }
 
 int MixFeature::initWithFile(const std::string& folder) {

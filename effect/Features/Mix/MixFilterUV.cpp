@@ -39,7 +39,7 @@ bool MixFilterUV::getAssetRequest(const std::string& rootDir, AssetRequest& requ
     const auto* uv = dynamic_cast<const vqe_mix_uv_st*>(m_param);
     if (uv && !uv->uvImagePath.empty()) {
         auto image = std::make_unique<ImageAssetDesc>(uv->uvImagePath, uv->uvImagePath);
-        image->setRootDir(rootDir);
+        image->setRootDir(uv->resourceDir.empty() ? rootDir : uv->resourceDir);
         request.add(std::move(image));
     }
     return true;
@@ -53,6 +53,11 @@ void MixFilterUV::atlasOffset(int counter, int columns, int& u, int& v) {
     }
     u = counter % columns;
     v = counter / columns;
+}
+
+size_t MixFilterUV::boundInputs() const {
+    // A mix of its own in the chain has no slots: "source0Sampler" is the frame.
+    return std::min(std::max(m_inputSlots.size(), static_cast<size_t>(1)), static_cast<size_t>(kMaxInputs));
 }
 
 bool MixFilterUV::build() {
@@ -75,14 +80,14 @@ bool MixFilterUV::build() {
     m_vOffset = VRC::ShaderUniform::create("vOffset", 0.f);
     for (VRC::ShaderUniform* u : {m_columnUniform.get(), m_rowUniform.get(), m_uOffset.get(), m_vOffset.get()})
         m_drawer->addUniform(u);
-    const size_t bound = std::min(m_inputSlots.size(), static_cast<size_t>(kMaxInputs));
-    for (size_t k = 0; k < bound; ++k)
-        m_drawer->addUniform(VRC::TextureState::create(m_inputSlots[k], kSamplerNames[k]));
+    for (size_t k = 0; k < boundInputs(); ++k)
+        m_drawer->addUniform(VRC::TextureState::create(cellTexture(static_cast<int>(k)), kSamplerNames[k]));
     const auto* uv = dynamic_cast<const vqe_mix_uv_st*>(record);
     VRC::Texture* atlas = nullptr;
     if (uv) {
-        atlas = dynamic_cast<VRC::Texture*>(m_resourceManager.getResource(m_rootDir + uv->uvImagePath));
-        if (!atlas) atlas = dynamic_cast<VRC::Texture*>(m_resourceManager.getResource(uv->uvImagePath));
+        // Loaded textures are named after the file they were read from.
+        for (const std::string& name : {m_rootDir + uv->uvImagePath, uv->resourceDir + uv->uvImagePath, uv->uvImagePath})
+            if (!atlas) atlas = dynamic_cast<VRC::Texture*>(m_resourceManager.getResource(name));
     }
     if (atlas) m_drawer->addUniform(VRC::TextureState::create(atlas, "uvTextureSampler"));
     else VQE_LOGI("MixFilterUV: Error !!! can not find UV texture !!!");
@@ -101,16 +106,16 @@ bool MixFilterUV::draw(VRC::CBundle& bundle) {
         if (!build()) return false;
     }
     // Slots refilled since the build are bound again.
-    const size_t bound = std::min(m_inputSlots.size(), static_cast<size_t>(kMaxInputs));
-    for (size_t k = 0; k < bound; ++k)
-        if (VRC::TextureState* ts = m_drawer->getTextureState(kSamplerNames[k])) ts->setTexture(m_inputSlots[k]);
+    for (size_t k = 0; k < boundInputs(); ++k)
+        if (VRC::TextureState* ts = m_drawer->getTextureState(kSamplerNames[k]))
+            ts->setTexture(cellTexture(static_cast<int>(k)));
     drawBackground(bundle);
     if (m_frameCounter > m_uvCount) m_frameCounter = 0;
     int u = 0, v = 0;
     atlasOffset(m_frameCounter, m_uvColumnNum, u, v);
     m_uOffset->setData(static_cast<float>(u));
     m_vOffset->setData(static_cast<float>(v));
-    m_drawer->setTexture(m_inputSlots.empty() ? m_defaultInput : m_inputSlots.front());
+    m_drawer->setTexture(cellTexture(0));
     m_drawer->configureRenderState();
     pushRenderCommand(m_drawer->getRenderState(), m_drawer->getRenderObject());
     renderNow();

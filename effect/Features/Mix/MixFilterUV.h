@@ -37,6 +37,7 @@ public:
 
 private:
     bool build();
+    size_t boundInputs() const;
 
     std::unique_ptr<QuadTextureDrawer> m_drawer;
     VRC::SharePtr<VRC::ShaderUniform> m_columnUniform;

@@ -46,7 +46,8 @@ bool MixInterface::getAssetRequest(const std::string& rootDir, AssetRequest& req
         // The loader joins the paths to the root and never reads outside it.
         auto program = std::make_unique<ProgramAssetDesc>(record->vertexShaderPath, record->vertexShaderPath,
                                                           record->fragmentShaderPath);
-        program->setRootDir(rootDir);
+        // Package paths are relative to the mix folder; the effect root otherwise.
+        program->setRootDir(record->resourceDir.empty() ? rootDir : record->resourceDir);
         request.add(std::move(program));
     }
     return true;
