@@ -29,6 +29,8 @@
 #include "effect/Features/Hdrnet/HdrnetFeature.h"
 #include "effect/Features/Matting/MattingFeature.h"
 #include "effect/Features/Instrument/InstrumentFeature.h"
+#include "effect/Features/Mix/MixFeature.h"
+#include "effect/Features/MultiView/MultiViewFeature.h"
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/Features/Snow/SnowFeature.h"
 #include "effect/Features/ElementDrawer/ElementDrawerFeature.h"
@@ -87,6 +89,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerSnow();
     registerHdrnet();
     registerElementDrawer();
+    registerMultiview();
     s_hasRegistered = true;
 }
 
@@ -117,6 +120,14 @@ void FeatureRegisterConfig::registerBeautyConfig() {
 void FeatureRegisterConfig::registerHdrnet() {
     VQEFeatureFactory::registerFeature(HdrnetFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new HdrnetFeature(); });
     HdrnetFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registerMultiview() {
+    for (const char* name : {MultiViewFeature::FEATURE_TYPE, MultiViewFeature::LUA_FEATURE_TYPE})
+        VQEFeatureFactory::registerFeature(name, []() -> VQEBaseFeature* { return new VQEMultiViewLuaFeature(); });
+    VQEFeatureFactory::registerFeature(MixFeature::FEATURE_TYPE, []() -> VQEBaseFeature* { return new MixFeature(); });
+    MultiViewFeature::registerFeature();
+    MixFeature::registerFeature();
 }
 
 void FeatureRegisterConfig::registerSkinToneConfig() {

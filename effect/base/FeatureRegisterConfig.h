@@ -78,6 +78,9 @@ public:
     // "Snow": flakes that settle on the frame's edges.
     static void registerSnow();
     static void registerElementDrawer();
+    // "Mix" (grid and UV-atlas layouts of several inputs) and the multi-view
+    // features that drive it.
+    static void registerMultiview();
 };
 
 }  // namespace VQE
