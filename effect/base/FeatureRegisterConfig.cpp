@@ -31,6 +31,7 @@
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/Features/Snow/SnowFeature.h"
 #include "effect/Features/ElementDrawer/ElementDrawerFeature.h"
+#include "effect/Features/FaceMeshLandmark/FaceMeshLandmarkFeature.h"
 #include "effect/Features/Text2D/Text2DFeature.h"
 #include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -85,6 +86,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerInstrument();
     registerSnow();
     registerElementDrawer();
+    registFaceMeshLandmark();
     s_hasRegistered = true;
 }
 
@@ -283,6 +285,12 @@ void FeatureRegisterConfig::registerElementDrawer() {
                                        []() -> VQEBaseFeature* { return new ElementDrawerFeature(); });
     ElementDrawerFeature::registerFeature();
     ElementDrawerFeature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registFaceMeshLandmark() {
+    VQEFeatureFactory::registerFeature(FaceMeshLandmarkFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceMeshLandmarkFeature(); });
+    FaceMeshLandmarkFeature::registerFeature();
 }
 
 }  // namespace VQE

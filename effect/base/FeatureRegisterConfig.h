@@ -76,6 +76,8 @@ public:
     // "Snow": flakes that settle on the frame's edges.
     static void registerSnow();
     static void registerElementDrawer();
+    // "FaceMeshLandmark": the dense face mesh drawn onto the face landmarks.
+    static void registFaceMeshLandmark();
 };
 
 }  // namespace VQE
