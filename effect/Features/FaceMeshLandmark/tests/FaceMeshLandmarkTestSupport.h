@@ -1,7 +1,8 @@
 #pragma once
 // A synthetic kind-2 face mesh: per face a 9 x 17 grid of 153 vertices over
 // a rectangle of the mesh image, two triangles a cell, with the face records
-// that go with it.  No landed producer makes such meshes yet.
+// that go with it.  No landed producer makes such meshes yet.  Also an owner
+// with a render cache.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 #include "effect/effect_framework/algorithm/AlgorithmResultFace.h"
 #include "effect/effect_framework/algorithm/AlgorithmResultFaceMesh.h"
+#include "effect/base/RenderCache.h"
+#include "effect/effect_framework/protocol/EffectInterface.h"
 #include "render_core/core/CBundle.h"
 
 namespace face_mesh_test {
@@ -62,6 +65,14 @@ struct SyntheticMesh {
         bundle.SetHandle("3dfacemesh", &mesh);
         bundle.SetHandle("facedetect", faces.get());
     }
+};
+
+// An owner that answers as the effect manager, with a render cache of its own.
+class CacheOwner : public VQE::EffectInterface {
+public:
+    VQE::RenderCache* getRenderCache() override { return &cache; }
+    bool isEffectManager() const override { return true; }
+    VQE::RenderCache cache;
 };
 
 }  // namespace face_mesh_test

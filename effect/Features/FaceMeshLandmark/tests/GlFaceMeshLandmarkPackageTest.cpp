@@ -18,7 +18,6 @@
 #include "effect/base/RenderManager.h"
 #include "effect/base/VQEEffect.h"
 #include "effect/base/tests/EffectManagerTestSupport.h"
-#include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
 
 namespace {
@@ -45,13 +44,6 @@ TEST_F(GlFaceMeshLandmarkEffectTest, ThePackageBuildsItsOverlayAndPassesFramesWi
     manager->renderManager()->setEffect("", 0, 1, false, "", nullptr);
 }
 
-class CacheOwner : public VQE::EffectInterface {
-public:
-    VQE::RenderCache* getRenderCache() override { return &cache; }
-    bool isEffectManager() const override { return true; }
-    VQE::RenderCache cache;
-};
-
 class GlFaceMeshLandmarkPackageTest : public chain_test::GlEngineTest {};
 
 TEST_F(GlFaceMeshLandmarkPackageTest, ThePackagesProgramTintsTheSampledTextureWhereTheMeshIsDrawn) {
@@ -68,7 +60,7 @@ TEST_F(GlFaceMeshLandmarkPackageTest, ThePackagesProgramTintsTheSampledTextureWh
     ASSERT_TRUE(parsed);
 
     constexpr unsigned kW = 40, kH = 20;
-    CacheOwner owner;
+    face_mesh_test::CacheOwner owner;
     auto grey = upload(std::vector<unsigned char>(kW * kH * 4, 100), kW, kH);
     VRC::SharePtr<VQE::RCResultTexture> result(new VQE::RCResultTexture("face_mesh_source", {0, 0, 1, 1}, kW, kH));
     result->setTexture(grey.get(), VRC::PF_RGBA8);

@@ -13,22 +13,13 @@
 #include "effect/Features/FaceMeshLandmark/tests/FaceMeshLandmarkTestSupport.h"
 #include "effect/base/RCResultTexture.h"
 #include "effect/base/RenderCache.h"
-#include "effect/effect_framework/protocol/EffectInterface.h"
 #include "effect/effect_framework/protocol/tests/GlChainTestSupport.h"
+#include "render_core/core/BaseShaders.h"
 #include "render_core/core/CBundle.h"
 
 namespace {
 
 using VRC::Vec2;
-
-constexpr char kVertex[] = R"(attribute vec3 attPosition;
-attribute vec2 attUV;
-varying vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
 
 constexpr char kFragment[] = R"(precision highp float;
 varying vec2 textureCoordinate;
@@ -37,13 +28,6 @@ void main() {
     gl_FragColor = texture2D(inputImageTexture1, textureCoordinate);
 }
 )";
-
-class CacheOwner : public VQE::EffectInterface {
-public:
-    VQE::RenderCache* getRenderCache() override { return &cache; }
-    bool isEffectManager() const override { return true; }
-    VQE::RenderCache cache;
-};
 
 float edge(const Vec2& a, const Vec2& b, const Vec2& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
@@ -112,7 +96,7 @@ size_t countWrong(const std::vector<unsigned char>& out, const std::vector<unsig
 
 TEST_F(GlFaceMeshLandmarkTest, TheChosenFacesShowTheCacheTextureWhereTheMeshLies) {
     constexpr unsigned kW = 96, kH = 48;
-    CacheOwner owner;
+    face_mesh_test::CacheOwner owner;
     std::vector<unsigned char> source(kW * kH * 4), second(kW * kH * 4);
     for (unsigned i = 0; i < kW * kH; ++i) {
         const unsigned x = i % kW, y = i / kW;
@@ -127,7 +111,7 @@ TEST_F(GlFaceMeshLandmarkTest, TheChosenFacesShowTheCacheTextureWhereTheMeshLies
     auto* record = new VQE::vqe_filter_FaceMeshLandmark_st();
     record->FaceId = {1, 0, 5};
     record->ShaderType = 1;
-    record->vertSource = kVertex;
+    record->vertSource = VRC::BASE_VERTEX_SHADER;
     record->fragSource = kFragment;
     record->inputImageTexture1 = "beauty";
     record->outlineWeight.assign(17, 1.f);
@@ -185,7 +169,7 @@ TEST_F(GlFaceMeshLandmarkTest, MeshesOfAnotherKindOrMissingResultsDrawNothing) {
     auto* record = new VQE::vqe_filter_FaceMeshLandmark_st();
     record->FaceId = {0};
     record->ShaderType = 1;
-    record->vertSource = kVertex;
+    record->vertSource = VRC::BASE_VERTEX_SHADER;
     record->fragSource = kFragment;
     record->outlineWeight.assign(17, 1.f);
     filter->setParam(record);
