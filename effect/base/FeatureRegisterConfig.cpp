@@ -34,6 +34,7 @@
 #include "effect/Features/SkinTone/SkinToneFeature.h"
 #include "effect/Features/Snow/SnowFeature.h"
 #include "effect/Features/ElementDrawer/ElementDrawerFeature.h"
+#include "effect/Features/FaceMeshLandmark/FaceMeshLandmarkFeature.h"
 #include "effect/Features/Text2D/Text2DFeature.h"
 #include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -90,6 +91,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerHdrnet();
     registerElementDrawer();
     registerMultiview();
+    registFaceMeshLandmark();
     s_hasRegistered = true;
 }
 
@@ -301,6 +303,12 @@ void FeatureRegisterConfig::registerElementDrawer() {
                                        []() -> VQEBaseFeature* { return new ElementDrawerFeature(); });
     ElementDrawerFeature::registerFeature();
     ElementDrawerFeature::registerScriptClass();
+}
+
+void FeatureRegisterConfig::registFaceMeshLandmark() {
+    VQEFeatureFactory::registerFeature(FaceMeshLandmarkFeature::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new FaceMeshLandmarkFeature(); });
+    FaceMeshLandmarkFeature::registerFeature();
 }
 
 }  // namespace VQE

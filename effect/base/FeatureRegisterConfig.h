@@ -81,6 +81,8 @@ public:
     // "Mix" (grid and UV-atlas layouts of several inputs) and the multi-view
     // features that drive it.
     static void registerMultiview();
+    // "FaceMeshLandmark": the dense face mesh drawn onto the face landmarks.
+    static void registFaceMeshLandmark();
 };
 
 }  // namespace VQE

@@ -1,6 +1,6 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer|face_mesh_landmark> <out folder>
 //
 // Every frame (but the crown) is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
@@ -32,6 +32,10 @@
 //               plays at its start
 //   element_drawer  an element drawer ("ElementDrawer") whose script draws
 //               one orange-red line across the middle of the frame at start
+//   face_mesh_landmark  a face-mesh landmark overlay ("FaceMeshLandmark") with
+//               its own shaders: the dense mesh of up to five faces, pulled
+//               halfway onto the landmarks, shows the render-cache texture
+//               "face_mesh_source" tinted blue
 // The output is deterministic, so the committed packages can be checked
 // against a fresh run.
 
@@ -486,10 +490,45 @@ bool elementDrawer(const std::string& out) {
            writeText(drawer + "/content.json", content) && writeText(drawer + "/event.lua", script);
 }
 
+// A face-mesh landmark package: the package's own program tints what it
+// samples from the render cache, so the mesh shows where it is drawn.
+bool faceMeshLandmark(const std::string& out) {
+    const std::string mesh = out + "/mesh";
+    const char* config =
+        "{\n  \"version\": \"1.0\",\n  \"name\": \"face_mesh_landmark\",\n  \"effect\": {\n"
+        "    \"Link\": [{\"type\": \"FaceMeshLandmark\", \"path\": \"mesh\", \"zorder\": 10}]\n  }\n}\n";
+    const char* content =
+        "{\n  \"tag\": \"mesh\",\n  \"needblend\": true,\n  \"content\": {\n"
+        "    \"FaceId\": [0, 1, 2, 3, 4],\n    \"ShaderType\": 1,\n"
+        "    \"vertShader\": \"mesh.vert\",\n    \"fragShader\": \"mesh.frag\",\n"
+        "    \"inputImageTexture1\": \"face_mesh_source\",\n"
+        "    \"intensity\": 1.0,\n    \"noseWeight\": 0.5,\n    \"mouthWeight\": 0.5,\n"
+        "    \"outlineWeight\": [0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5]\n"
+        "  }\n}\n";
+    const char* vertex =
+        "attribute vec3 attPosition;\n"
+        "attribute vec2 attUV;\n"
+        "varying vec2 textureCoordinate;\n"
+        "void main() {\n"
+        "    gl_Position = vec4(attPosition, 1.0);\n"
+        "    textureCoordinate = attUV;\n"
+        "}\n";
+    const char* fragment =
+        "precision highp float;\n"
+        "varying vec2 textureCoordinate;\n"
+        "uniform sampler2D inputImageTexture1;\n"
+        "void main() {\n"
+        "    vec4 c = texture2D(inputImageTexture1, textureCoordinate);\n"
+        "    gl_FragColor = vec4(mix(c.rgb, vec3(0.2, 0.6, 1.0), 0.35), 1.0);\n"
+        "}\n";
+    return makeDirs(mesh) && writeText(out + "/config.json", config) && writeText(mesh + "/content.json", content) &&
+           writeText(mesh + "/mesh.vert", vertex) && writeText(mesh + "/mesh.frag", fragment);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer> <out folder>\n");
+                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer|face_mesh_landmark> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -506,6 +545,7 @@ int main(int argc, char** argv) {
     else if (kind == "snow_demo") ok = snowDemo(out);
     else if (kind == "instrument_drum") ok = instrumentDrum(out);
     else if (kind == "element_drawer") ok = elementDrawer(out);
+    else if (kind == "face_mesh_landmark") ok = faceMeshLandmark(out);
     else if (kind == "face2d") ok = face2d(out);
     else if (kind == "sticker_arscan") ok = stickerArscan(out);
     else {
