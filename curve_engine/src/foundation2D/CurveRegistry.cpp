@@ -13,16 +13,30 @@ CurveRegistry::Map& CurveRegistry::map() {
     return *instance;
 }
 
+namespace {
+// Set while the engine's classes register, so their own registrations do not
+// wait for the registration they are part of.
+thread_local bool t_registeringEngineClasses = false;
+}  // namespace
+
 CurveRegistry::Map& CurveRegistry::getFactortyMapping() {
-    static std::once_flag once;
-    std::call_once(once, [] { registerCurveEngineClasses(); });
+    if (!t_registeringEngineClasses) {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            t_registeringEngineClasses = true;
+            registerCurveEngineClasses();
+            t_registeringEngineClasses = false;
+        });
+    }
     return map();
 }
 
 bool CurveRegistry::registeFactory(const VRC::Name& name, CurveFactory* factory) {
     std::unique_ptr<CurveFactory> owned(factory);
     if (!owned) return false;
-    Map& m = map();
+    // The engine's classes come first whatever registers first, so a class
+    // registered under an engine name is refused rather than replacing it.
+    Map& m = getFactortyMapping();
     if (m.find(name) != m.end()) return false;
     m.emplace(name, std::move(owned));
     return true;
