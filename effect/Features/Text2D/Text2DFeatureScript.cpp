@@ -17,6 +17,7 @@
 #include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/Features/Text2D/Text2DV2Filter.h"
 #include "effect/api/vqe_image_types.h"
+#include "effect/effect_framework/luasystem/binding/HolderFields.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 #include "effect/effect_framework/luasystem/binding/TextScriptClasses.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
@@ -182,24 +183,6 @@ int layoutInfo_getCharLayout(lua_State* L) {
 
 // ------------------------------------------------------------ vqe_text_layout
 
-template <auto M>
-int layoutGet(lua_State* L) {
-    using T = typename MemberTraits<M>::Type;
-    ScriptTextLayout* self = getSelf<ScriptTextLayout>(L, 1);
-    if (!self) return raiseError(L);
-    ScriptValue<T>::push(L, self->fields.*M);
-    return 1;
-}
-
-template <auto M>
-int layoutSet(lua_State* L) {
-    using T = typename MemberTraits<M>::Type;
-    ScriptTextLayout* self = getSelf<ScriptTextLayout>(L, 1);
-    if (!self) return raiseError(L);
-    if (!ScriptValue<T>::get(L, 2, self->fields.*M)) return raiseError(L);
-    return 0;
-}
-
 int layout_getFamilyName(lua_State* L) {
     ScriptTextLayout* self = getSelf<ScriptTextLayout>(L, 1);
     if (!self) return raiseError(L);
@@ -232,7 +215,7 @@ int layout_setFamilyName(lua_State* L) {
 
 template <auto M>
 void layoutField(ClassBuilder<ScriptTextLayout>& b, const char* name) {
-    b.attribute(name, &layoutGet<M>, &layoutSet<M>);
+    b.attribute(name, &holderFieldGet<ScriptTextLayout, M>, &holderFieldSet<ScriptTextLayout, M>);
 }
 
 // ------------------------------------------------------------ the features' shared operations

@@ -1,5 +1,6 @@
 #include "effect/effect_framework/luasystem/binding/TextScriptClasses.h"
 
+#include "effect/effect_framework/luasystem/binding/HolderFields.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 
 namespace VQE {
@@ -25,25 +26,6 @@ const VQETextLayoutParam* ScriptTextLayoutParam::record() {
 namespace script {
 
 namespace {
-
-// Number fields of the style, reached through the holder.
-template <auto M>
-int paramGet(lua_State* L) {
-    using T = typename MemberTraits<M>::Type;
-    ScriptTextLayoutParam* self = getSelf<ScriptTextLayoutParam>(L, 1);
-    if (!self) return raiseError(L);
-    ScriptValue<T>::push(L, self->fields.*M);
-    return 1;
-}
-
-template <auto M>
-int paramSet(lua_State* L) {
-    using T = typename MemberTraits<M>::Type;
-    ScriptTextLayoutParam* self = getSelf<ScriptTextLayoutParam>(L, 1);
-    if (!self) return raiseError(L);
-    if (!ScriptValue<T>::get(L, 2, self->fields.*M)) return raiseError(L);
-    return 0;
-}
 
 // The names: strings or nil.
 template <std::string ScriptTextLayoutParam::*Text, bool ScriptTextLayoutParam::*Has>
@@ -80,7 +62,7 @@ int nameSet(lua_State* L) {
 
 template <auto M>
 void numberField(ClassBuilder<ScriptTextLayoutParam>& b, const char* name) {
-    b.attribute(name, &paramGet<M>, &paramSet<M>);
+    b.attribute(name, &holderFieldGet<ScriptTextLayoutParam, M>, &holderFieldSet<ScriptTextLayoutParam, M>);
 }
 
 }  // namespace
