@@ -17,12 +17,9 @@
 #include "platform/gl/testing/GlTestFixture.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Camera.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerManager.h"
-#include "scene_engine/Runtime/Engine/LustrinFramework/QuorerSetter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RenderQueueSorter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
-#include "scene_engine/tests/CountingDevice.h"
+#include "scene_engine/tests/CountingInstance.h"
 
 namespace calv_testing {
 namespace {
@@ -31,24 +28,12 @@ class GlCamera : public platform::testing::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        Quorer::setModuleHooks(QuorerModule::RenderTextureManager, RenderTextureManager::hooks());
-        m_creators = std::make_unique<CountingCreators>();
-        m_manager = new QuorerManager();
-        m_manager->init();
-        m_quorer = m_manager->createQuorer();
-        m_quorer->m_rendererDeviceOptions = 1;
-        m_setter = new QuorerSetter(m_quorer);
-        m_quorer->init();
-        m_quorer->onLoad(nullptr);
+        m_instance = std::make_unique<CountingInstance>(false);
         m_camera = make<Camera>();
     }
     void TearDown() override {
         m_camera = nullptr;
-        m_quorer->onUnload();
-        delete m_setter;
-        m_manager->destroyQuorer(m_quorer);
-        delete m_manager;
-        m_creators.reset();
+        m_instance.reset();
         GlTest::TearDown();
     }
     template <class T>
@@ -71,10 +56,7 @@ protected:
         c->isOutOfFrustum(AABB(Vector3f(0, 0, -2), Vector3f(1, 1, -1)));
     }
 
-    std::unique_ptr<CountingCreators> m_creators;
-    QuorerManager* m_manager = nullptr;
-    Quorer* m_quorer = nullptr;
-    QuorerSetter* m_setter = nullptr;
+    std::unique_ptr<CountingInstance> m_instance;
     SharePtr<Camera> m_camera;
 };
 
