@@ -38,5 +38,34 @@ TEST_F(CameraTest, ViewFollowsTheEntityTransform) {
     EXPECT_TRUE(e->removeComponentBy(Name("Camera")));
 }
 
+TEST_F(CameraTest, ScriptsSeeItsPropertiesAndMethods) {
+    Camera* c = addComp<Camera>(node("cam"));
+    ASSERT_NE(c, nullptr);
+    RTTI* record = c->getRTTI();
+    Property* fovy = record->getProperty(Name("fovy"), true);
+    ASSERT_NE(fovy, nullptr);
+    fovy->set(c, Variant(45.0f));
+    EXPECT_EQ(c->getFovy(), 45.0f);
+    EXPECT_EQ(c->getDirtyBits() & Camera::PROJECTION_DIRTY, Camera::PROJECTION_DIRTY);
+    Property* type = record->getProperty(Name("type"), true);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->get(c).toString(), "PERSPECTIVE");
+    Method* visible = record->getMethod(Name("isLayerVisible"), true);
+    ASSERT_NE(visible, nullptr);
+    EXPECT_TRUE(static_cast<bool>(visible->call(c, Variant(63))));
+    EXPECT_FALSE(static_cast<bool>(visible->call(c, Variant(64))));
+    Method* clear = record->getMethod(Name("clearTarget"), true);
+    ASSERT_NE(clear, nullptr);
+    ASSERT_EQ(clear->getDefaultValues().size(), 1u);
+    EXPECT_TRUE(static_cast<bool>(clear->getDefaultValues()[0]));
+    for (const char* name : {"screenToWorldPoint", "viewportToWorldPoint", "worldToViewportPoint", "isOutOfFrustum",
+                             "getWorldToClipMatrix", "getCameraToWorldMatrix", "getWorldToCameraMatrix",
+                             "setWorldToCameraMatrix", "resetWorldToCameraMatrix", "getPosition", "getLookAt",
+                             "ScreenPointToRay", "ViewportPointToRay"})
+        EXPECT_NE(record->getMethod(Name(name), true), nullptr) << name;
+    EXPECT_NE(RTTI::getRTTI("CameraType"), nullptr);
+    EXPECT_NE(RTTI::getRTTI("CameraEvent"), nullptr);
+}
+
 }  // namespace
 }  // namespace calv_testing

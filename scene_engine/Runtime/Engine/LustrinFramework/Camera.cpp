@@ -41,7 +41,7 @@ LTG_CLASS_RTTI(Camera, Component, "Camera", "LustrinEngine::Camera",
                Method::bind(Method::sig("viewportToWorldPoint", "viewPortPoint"), &Camera::ViewportToWorldPoint);
                Method::bind(Method::sig("worldToViewportPoint", "worldPoint"), &Camera::WorldToViewportPoint);
                Method::bind(Method::sig("isLayerVisible", "layer"), &Camera::isLayerVisible);
-               Method::bind(Method::sig("clearTarget", "isolated"), &Camera::clearTarget);
+               Method::bind(Method::sig("clearTarget", "isolated"), &Camera::clearTarget, Variant(true));
                Method::bind(Method::sig("getWorldToClipMatrix"), &Camera::getWorldToClipMatrix);
                Method::bind(Method::sig("getCameraToWorldMatrix"), &Camera::getCameraToWorldMatrix);
                Method::bind(Method::sig("getWorldToCameraMatrix"), &Camera::getWorldToCameraMatrix);
