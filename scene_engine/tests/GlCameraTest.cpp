@@ -272,6 +272,12 @@ TEST_F(GlCamera, QueueSorters) {
     EXPECT_EQ(c->getRenderQueueSorter(2000), fallback);
 }
 
+void expectRgb(const Vector4f& p, float r, float g, float b, float tol) {
+    EXPECT_NEAR(p.x, r, tol);
+    EXPECT_NEAR(p.y, g, tol);
+    EXPECT_NEAR(p.z, b, tol);
+}
+
 Vector4f pixelAfterClear(Camera* c, RenderTexture* rt) {
     c->setRenderTexture(rt);
     c->clearTarget(true);
@@ -284,10 +290,7 @@ TEST_F(GlCamera, ClearTargetFillsTheRenderTexture) {
     Camera* c = m_camera.get();
     c->setClearColor(Color(0.2f, 0.4f, 0.6f, 1.0f));
     c->setClearType(LTGCameraClearType::COLOR);
-    Vector4f p = pixelAfterClear(c, rt.get());
-    EXPECT_NEAR(p.x, 0.2f, 1.0f / 255);
-    EXPECT_NEAR(p.y, 0.4f, 1.0f / 255);
-    EXPECT_NEAR(p.z, 0.6f, 1.0f / 255);
+    expectRgb(pixelAfterClear(c, rt.get()), 0.2f, 0.4f, 0.6f, 1.0f / 255);
     EXPECT_EQ(deviceCounts().count("beginFrame"), 1);
     EXPECT_EQ(deviceCounts().count("endFrame"), 1);
 }
@@ -306,10 +309,7 @@ TEST_F(GlCamera, ClearTargetWithAnInputTextureShowsTheInput) {
     Camera* c = m_camera.get();
     c->setInputTexture(input.get());
     c->setClearType(LTGCameraClearType::COLOR);
-    Vector4f p = pixelAfterClear(c, rt.get());
-    EXPECT_NEAR(p.x, 0.8f, 2.0f / 255);
-    EXPECT_NEAR(p.y, 0.1f, 2.0f / 255);
-    EXPECT_NEAR(p.z, 0.3f, 2.0f / 255);
+    expectRgb(pixelAfterClear(c, rt.get()), 0.8f, 0.1f, 0.3f, 2.0f / 255);
     EXPECT_EQ(deviceCounts().count("drawImage"), 1);
 }
 
