@@ -156,6 +156,18 @@ public:
         deviceCounts().note("attachColor");
         Base::attachColor(framebuffer, texture, msaa);
     }
+    void beginFrame(handle_DeviceWindow_t* window) override {
+        deviceCounts().note("beginFrame");
+        Base::beginFrame(window);
+    }
+    void endFrame() override {
+        deviceCounts().note("endFrame");
+        Base::endFrame();
+    }
+    bool drawImage(DeviceTexture texture, FlipMode flip, RotateMode rotate, LTGFilterMode filter) override {
+        deviceCounts().note("drawImage");
+        return Base::drawImage(texture, flip, rotate, filter);
+    }
     void destroyTexture(DeviceTexture texture) override {
         deviceCounts().note("destroyTexture");
         Base::destroyTexture(texture);

@@ -27,7 +27,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/SceneOutputRT.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
-#include "scene_engine/tests/CountingDevice.h"
+#include "scene_engine/tests/CountingInstance.h"
 
 namespace calv_testing {
 namespace {
@@ -64,26 +64,14 @@ class GlRenderTexture : public platform::testing::GlTest, public ::testing::With
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        // Other suites install hooks of their own; this one needs the real manager.
-        Quorer::setModuleHooks(QuorerModule::RenderTextureManager, RenderTextureManager::hooks());
-        m_creators = std::make_unique<CountingCreators>();
-        m_manager = new QuorerManager();
-        m_manager->init();
-        m_quorer = m_manager->createQuorer();
-        m_quorer->m_rendererDeviceOptions = 1;
-        m_quorer->setMultiRendererDevice(GetParam());
-        m_setter = new QuorerSetter(m_quorer);
-        m_quorer->init();
-        m_quorer->onLoad(nullptr);
+        m_instance = std::make_unique<CountingInstance>(GetParam());
+        m_quorer = m_instance->quorer;
         calls().clear();
     }
     void TearDown() override {
-        m_quorer->onUnload();
-        delete m_setter;
-        m_manager->destroyQuorer(m_quorer);
-        delete m_manager;
+        m_instance->shutDown();
         EXPECT_EQ(deviceCounts().created, deviceCounts().destroyed);
-        m_creators.reset();
+        m_instance.reset();
         GlTest::TearDown();
     }
     std::map<std::string, int>& calls() { return deviceCounts().calls; }
@@ -112,10 +100,8 @@ protected:
         return rt;
     }
 
-    std::unique_ptr<CountingCreators> m_creators;
-    QuorerManager* m_manager = nullptr;
+    std::unique_ptr<CountingInstance> m_instance;
     Quorer* m_quorer = nullptr;
-    QuorerSetter* m_setter = nullptr;
     std::map<RendererType, uint32_t> m_savedCaps;
 };
 

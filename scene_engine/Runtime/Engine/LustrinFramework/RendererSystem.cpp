@@ -1,5 +1,9 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
 
+#include "graphics_device/RenderLib/GraphicDevice/GraphicDevice.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Quorer.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
+
 namespace LustrinEngine {
 
 // The base of the renderer systems has no pool of its own: its instances come from the heap.
@@ -12,5 +16,14 @@ public:
 };
 LTG_IMPLEMENT_RTTI(RendererSystem, RendererSystemRTTI, "RendererSystem")
 LTG_CLASS_RTTI(RenderSystem, System, "RenderSystem", "LustrinEngine::RenderSystem")
+
+void RenderSystem::_makeCurrentRT(RenderTexture* texture) {
+    if (texture == m_currentRT) return;
+    Quorer* q = Quorer::current();
+    RendererDevice* device = q ? q->getRendererDevice() : nullptr;
+    if (device && m_currentRT) device->endRender(nullptr);
+    m_currentRT = texture;
+    if (device && texture) device->beginRender(texture->getFboHandle(), nullptr, nullptr);
+}
 
 }  // namespace LustrinEngine

@@ -8,6 +8,8 @@
 
 namespace LustrinEngine {
 
+class RenderTexture;
+
 class RendererSystem : public System {
     LTG_DECLARE_RTTI(RendererSystem)
 public:
@@ -28,8 +30,14 @@ public:
     bool isCompatScene() const { return m_compatScene; }
     void setCompatScene(bool on) { m_compatScene = on; }
 
+    // The render texture drawn into now.  Making another one current ends
+    // the open render pass on the device and begins one on its framebuffer.
+    RenderTexture* _getCurrentRT() const { return m_currentRT; }
+    void _makeCurrentRT(RenderTexture* texture);
+
 private:
     bool m_compatScene = false;
+    RenderTexture* m_currentRT = nullptr;
 };
 
 }  // namespace LustrinEngine

@@ -36,6 +36,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Camera.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/LookAt.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/NodeExclusion.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Prefab.h"
@@ -97,6 +98,7 @@ void initAllRttis() {
     InitRTTIOnStart<VertexBuffer, Buffer>();
     // ... LTGComputeEntity
     InitRTTIOnStart<LookAt, Component>();
+    InitRTTIOnStart<Camera, Component>();
     InitRTTIOnStart<LookAtSystem, System>();
     // Touch ... Skin
     InitRTTIOnStart<FrameContext, Object>();
@@ -200,6 +202,8 @@ void initAllRttis() {
     InitRTTIOnStart<LTGInternalFormat, LTGInternalFormat>();
     InitRTTIOnStart<LTGBuiltInTextureType, LTGBuiltInTextureType>();
     InitRTTIOnStart<LTGCameraClearType, LTGCameraClearType>();
+    InitRTTIOnStart<LTGCameraType, LTGCameraType>();
+    InitRTTIOnStart<LTGCameraEvent, LTGCameraEvent>();
     InitRTTIOnStart<LTGMSAAMode, LTGMSAAMode>();
     // LightMode, LightRenderMode
     InitRTTIOnStart<LTGLookAtMode, LTGLookAtMode>();
