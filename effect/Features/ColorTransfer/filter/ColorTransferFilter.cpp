@@ -19,29 +19,17 @@ namespace {
 
 using vision::ColorTransferApi;
 
-constexpr char kVertexShader[] = R"(#version 300 es
-in vec3 attPosition;
-in vec2 attUV;
-out vec2 textureCoordinate;
-void main() {
-    gl_Position = vec4(attPosition, 1.0);
-    textureCoordinate = attUV;
-}
-)";
-
-constexpr char kFragmentShader[] = R"(#version 300 es
-precision highp float;
-in vec2 textureCoordinate;
-out vec4 fragColor;
+constexpr char kFragmentShader[] = R"(precision highp float;
+varying vec2 textureCoordinate;
 uniform sampler2D inputeTexture;
 uniform mat3 transferMetrix;
 uniform vec3 targetMean;
 uniform vec3 sourceMean;
 uniform float strength;
 void main() {
-    vec4 c = texture(inputeTexture, textureCoordinate);
+    vec4 c = texture2D(inputeTexture, textureCoordinate);
     vec3 o = transferMetrix * (c.rgb - targetMean) + sourceMean;
-    fragColor = mix(c, vec4(o, 1.0), strength);
+    gl_FragColor = mix(c, vec4(o, 1.0), strength);
 }
 )";
 
@@ -66,7 +54,6 @@ VRC::Mat3 columnMajor(const float* m) { return VRC::Mat3(m[0], m[3], m[6], m[1],
 
 }  // namespace
 
-const char* ColorTransferFilter::vertexShader() { return kVertexShader; }
 const char* ColorTransferFilter::fragmentShader() { return kFragmentShader; }
 
 ColorTransferFilter::ColorTransferFilter() {
@@ -129,7 +116,7 @@ void ColorTransferFilter::loadReference(const vqe_colortransfer_protocol_param_s
 
 void ColorTransferFilter::initialize() {
     if (m_initialized) return;
-    m_vertexShader = kVertexShader;
+    m_vertexShader = kDefaultVertexShader;
     m_fragmentShader = kFragmentShader;
     VQEImageProcessFilter::initialize(m_vertexShader, m_fragmentShader);
     const float identity[9] = {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f};

@@ -34,7 +34,6 @@ public:
     const float* referenceFeature() const { return m_refFeature; }
     bool hasMask() const { return m_maskImage != nullptr; }
 
-    static const char* vertexShader();
     static const char* fragmentShader();
 
 private:
