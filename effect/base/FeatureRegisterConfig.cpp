@@ -35,6 +35,7 @@
 #include "effect/Features/Snow/SnowFeature.h"
 #include "effect/Features/ElementDrawer/ElementDrawerFeature.h"
 #include "effect/Features/FaceMeshLandmark/FaceMeshLandmarkFeature.h"
+#include "effect/Features/ColorTransfer/ColorTransferFeature.h"
 #include "effect/Features/Text2D/Text2DFeature.h"
 #include "effect/Features/Text2D/Text2DV2Feature.h"
 #include "effect/base/EffectScriptInfos.h"
@@ -92,6 +93,7 @@ void FeatureRegisterConfig::registerFeatures() {
     registerElementDrawer();
     registerMultiview();
     registFaceMeshLandmark();
+    registColorTransferFeature();
     s_hasRegistered = true;
 }
 
@@ -309,6 +311,12 @@ void FeatureRegisterConfig::registFaceMeshLandmark() {
     VQEFeatureFactory::registerFeature(FaceMeshLandmarkFeature::FEATURE_TYPE,
                                        []() -> VQEBaseFeature* { return new FaceMeshLandmarkFeature(); });
     FaceMeshLandmarkFeature::registerFeature();
+}
+
+void FeatureRegisterConfig::registColorTransferFeature() {
+    VQEFeatureFactory::registerFeature(ColorTransferFeatureEffect::FEATURE_TYPE,
+                                       []() -> VQEBaseFeature* { return new ColorTransferFeatureEffect(); });
+    ColorTransferFeatureEffect::registerFeature();
 }
 
 }  // namespace VQE

@@ -83,6 +83,8 @@ public:
     static void registerMultiview();
     // "FaceMeshLandmark": the dense face mesh drawn onto the face landmarks.
     static void registFaceMeshLandmark();
+    // "ColorTransfer": the frame recoloured towards the package's reference colours.
+    static void registColorTransferFeature();
 };
 
 }  // namespace VQE

@@ -1,6 +1,6 @@
 // stickergen: writes the example 2D sticker packages.
 //
-//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer|face_mesh_landmark> <out folder>
+//   stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer|face_mesh_landmark|color_transfer> <out folder>
 //
 // Every frame (but the crown) is a 64 x 64 colour patch whose colour is its frame number's
 // entry of one palette, so a drawing test can tell from a pixel which frame
@@ -36,6 +36,9 @@
 //               its own shaders: the dense mesh of up to five faces, pulled
 //               halfway onto the landmarks, shows the render-cache texture
 //               "face_mesh_source" tinted blue
+//   color_transfer  a colour transfer ("ColorTransfer") towards a 32 x 32
+//               warm reference picture (an orange-to-red gradient), mixed at
+//               strength 0.8
 // The output is deterministic, so the committed packages can be checked
 // against a fresh run.
 
@@ -525,10 +528,32 @@ bool faceMeshLandmark(const std::string& out) {
            writeText(mesh + "/mesh.vert", vertex) && writeText(mesh + "/mesh.frag", fragment);
 }
 
+bool colorTransfer(const std::string& out) {
+    const std::string dir = out + "/transfer";
+    const char* config =
+        "{\n  \"version\": \"1.0\",\n  \"name\": \"color_transfer\",\n  \"effect\": {\n"
+        "    \"Link\": [{\"type\": \"ColorTransfer\", \"path\": \"transfer\", \"zorder\": 10}]\n  }\n}\n";
+    const char* content =
+        "{\n  \"tag\": \"transfer\",\n  \"content\": {\n"
+        "    \"strength\": 0.8,\n    \"target\": {\"path\": \"reference.png\"}\n  }\n}\n";
+    constexpr int kSide = 32;
+    std::vector<unsigned char> rgba(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            unsigned char* p = &rgba[(y * kSide + x) * 4];
+            p[0] = static_cast<unsigned char>(200 + y * 55 / (kSide - 1));
+            p[1] = static_cast<unsigned char>(150 - x * 110 / (kSide - 1));
+            p[2] = static_cast<unsigned char>(40 + (x + y) % 8 * 5);
+            p[3] = 255;
+        }
+    return makeDirs(dir) && writeText(out + "/config.json", config) && writeText(dir + "/content.json", content) &&
+           stbi_write_png((dir + "/reference.png").c_str(), kSide, kSide, 4, rgba.data(), kSide * 4) != 0;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr,
-                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer|face_mesh_landmark> <out folder>\n");
+                     "usage: stickergen <sticker_g1|sticker_g2|face2d|sticker_demo|sticker_crown|text_caption|snow_demo|instrument_drum|sticker_arscan|element_drawer|face_mesh_landmark|color_transfer> <out folder>\n");
         return 2;
     }
     const std::string kind = argv[1], out = argv[2];
@@ -546,6 +571,7 @@ int main(int argc, char** argv) {
     else if (kind == "instrument_drum") ok = instrumentDrum(out);
     else if (kind == "element_drawer") ok = elementDrawer(out);
     else if (kind == "face_mesh_landmark") ok = faceMeshLandmark(out);
+    else if (kind == "color_transfer") ok = colorTransfer(out);
     else if (kind == "face2d") ok = face2d(out);
     else if (kind == "sticker_arscan") ok = stickerArscan(out);
     else {
