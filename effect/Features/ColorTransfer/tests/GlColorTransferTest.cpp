@@ -3,10 +3,13 @@
 // with it by the strength; the reference, option and records the module gets.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +229,62 @@ TEST_F(GlColorTransferPackageTest, TheExamplePackageRecoloursFramesTowardsItsRef
     const std::vector<unsigned char> expected = reference(input, 0.8f);
     ASSERT_EQ(out.size(), expected.size());
     for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 2) << i;
+    manager->renderManager()->setEffect("", 0, 1, false, "", nullptr);
+}
+
+// Grey PNGs come from the loader as L8 (the mask) and LA8 (the reference);
+// the module gets both as RGBA, grey in every colour channel.
+TEST_F(GlColorTransferPackageTest, GreyMaskAndReferencePicturesReachTheModuleAsRgba) {
+    calv_test::TempFolder folder("color_transfer_grey");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string root = folder.path() + "/";
+    ASSERT_TRUE(std::ofstream(root + "config.json")
+                << R"({"version": "1.0", "name": "grey", "effect": {"Link": [{"type": "ColorTransfer", )"
+                   R"("path": "transfer", "zorder": 10}]}})");
+    ASSERT_TRUE(std::filesystem::create_directories(root + "transfer"));
+    ASSERT_TRUE(std::ofstream(root + "transfer/content.json")
+                << R"({"tag": "transfer", "content": {"strength": 0.8, "mask": "mask.png", )"
+                   R"("target": {"path": "ref.png"}}})");
+    constexpr int kMaskW = 8, kMaskH = 4, kRefW = 6, kRefH = 5;
+    std::vector<unsigned char> mask(kMaskW * kMaskH);
+    uint64_t maskSum = 0;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        mask[i] = static_cast<unsigned char>(7 * i);
+        maskSum += 3u * mask[i] + 255u;
+    }
+    // The mask is found from the package folder, the reference beside the content.
+    ASSERT_NE(stbi_write_png((root + "mask.png").c_str(), kMaskW, kMaskH, 1, mask.data(), kMaskW), 0);
+    std::vector<unsigned char> ref(kRefW * kRefH * 2);
+    for (size_t i = 0; i < ref.size(); ++i) ref[i] = static_cast<unsigned char>(i % 2 ? 128 : 10 * i);
+    ASSERT_NE(stbi_write_png((root + "transfer/ref.png").c_str(), kRefW, kRefH, 2, ref.data(), kRefW * 2), 0);
+    {
+        std::unique_ptr<VRC::Image> m = VRC::Image::loadFile(root + "mask.png", 0);
+        std::unique_ptr<VRC::Image> r = VRC::Image::loadFile(root + "transfer/ref.png", 0);
+        ASSERT_TRUE(m && r);
+        ASSERT_EQ(m->getPixelFormat(), VRC::PF_L8);
+        ASSERT_EQ(r->getPixelFormat(), VRC::PF_LA8);
+    }
+
+    module.result = fixedResult();
+    ASSERT_EQ(manager->renderManager()->setEffect(root, 0, 1, false, "", nullptr), 1);
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.04 * i), 0);
+    VQE::VQEEffect* effect = manager->renderManager()->getActiveEffect();
+    ASSERT_NE(effect, nullptr);
+    VQE::VQEBaseFeature* feature = effect->getFeatureByType("ColorTransfer");
+    ASSERT_NE(feature, nullptr);
+    auto* filter = dynamic_cast<VQE::ColorTransferFilter*>(feature->getRenderProtocol());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->hasMask());
+    EXPECT_EQ(module.lastUseMask, 1);
+    EXPECT_EQ(module.last("ColorTransfer_CalcImageFeature"),
+              "ColorTransfer_CalcImageFeature(handle=h1, image=6x5x4 stride 24)");
+    ASSERT_TRUE(module.lastHadMask);
+    EXPECT_EQ(module.lastMask.width, kMaskW);
+    EXPECT_EQ(module.lastMask.height, kMaskH);
+    EXPECT_EQ(module.lastMask.channels, 4);
+    EXPECT_EQ(module.lastMask.bytes_per_row, kMaskW * 4);
+    EXPECT_EQ(module.lastMaskSum, maskSum);
     manager->renderManager()->setEffect("", 0, 1, false, "", nullptr);
 }
 
