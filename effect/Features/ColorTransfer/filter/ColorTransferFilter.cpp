@@ -7,6 +7,7 @@
 
 #include "effect/Features/ColorTransfer/parser/ColorTransferParser.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
 #include "render_core/core/Mat3.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/RenderEngine.h"
@@ -195,19 +196,34 @@ void ColorTransferFilter::initialize() {
                        &feature);
 }
 
+VRC::Texture* ColorTransferFilter::scaleTexture(const VRC::Viewport& viewport) {
+    if (!m_scaleFilter) {
+        m_scaleFilter = std::make_unique<VQEFilter>();
+        m_scaleFilter->setTag("dst_scale_texture_target_color_transfer");
+        m_scaleFilter->attachRenderEngine(m_renderEngine);
+    }
+    m_scaleFilter->setViewport(viewport);
+    m_scaleFilter->setInputTexture(m_inputTexture.get(), 0);
+    VRC::CBundle empty;
+    m_scaleFilter->processNewFrame(empty, 0);
+    return m_scaleFilter->getOutputTexture();
+}
+
 bool ColorTransferFilter::draw(VRC::CBundle& /*bundle*/) {
     if (!validDraw()) return false;
     initialize();
     VRC::Texture* input = m_inputTexture.get();
     if (m_handle && input && m_renderEngine && m_renderEngine->getRenderDevice()) {
-        // The read never exceeds the buffer: the smaller of input and viewport.
-        const int32_t w = static_cast<int32_t>(std::min<unsigned>(input->getWidth(), m_viewport.m_width));
-        const int32_t h = static_cast<int32_t>(std::min<unsigned>(input->getHeight(), m_viewport.m_height));
+        // The copy follows the input's size; the read never exceeds the
+        // buffer: the smaller of the copy and the viewport.
+        VRC::Texture* copy = scaleTexture(VRC::Viewport(0, 0, input->getWidth(), input->getHeight()));
+        const int32_t w = copy ? static_cast<int32_t>(std::min<unsigned>(copy->getWidth(), m_viewport.m_width)) : 0;
+        const int32_t h = copy ? static_cast<int32_t>(std::min<unsigned>(copy->getHeight(), m_viewport.m_height)) : 0;
         if (w > 0 && h > 0) {
             // Other input formats are read as RGBA.
             std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4, 0);
             m_renderEngine->getRenderDevice()->readPixels(VRC::Viewport(0, 0, w, h), VRC::PF_RGBA8, pixels.data(),
-                                                          input);
+                                                          copy);
             const vision::Dorvo_Mat frame{pixels.data(), w, h, 4, static_cast<int64_t>(w) * 4, 0};
             vision::Dorvo_Mat mask{};
             if (m_maskImage) mask = imageRecord(*m_maskImage, imageChannels(m_maskImage->getPixelFormat()));

@@ -204,24 +204,64 @@ TEST_F(GlColorTransferTest, TheReferenceImageAndASmallMaskAreReadAsTheyAre) {
     EXPECT_FALSE(module.lastHadMask);
 }
 
+// The frame is read from a copy of the input made by a plain filter; the copy
+// follows the input when its size changes, and the read stays inside both the
+// copy and the viewport.
+TEST_F(GlColorTransferTest, TheFrameIsReadFromACopyThatFollowsTheInputSize) {
+    constexpr unsigned kW = 64, kH = 32;
+    auto* record = new VQE::vqe_colortransfer_protocol_param_st();
+    auto filter = makeFilter(record, kW, kH);
+    struct Case {
+        unsigned w, h;
+        int32_t readW, readH;
+    };
+    for (const Case& c : {Case{kW, kH, 64, 32}, Case{32, 16, 32, 16}, Case{96, 48, 64, 32}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const auto frame = chain_test::pattern(c.w, c.h);
+        auto input = upload(frame, c.w, c.h);
+        run(*filter, input.get());
+        ASSERT_NE(filter->scaleFilter(), nullptr);
+        EXPECT_EQ(filter->scaleFilter()->getTag(), "dst_scale_texture_target_color_transfer");
+        const VRC::Viewport copyViewport = filter->scaleFilter()->getViewport();
+        EXPECT_EQ(copyViewport.m_width, c.w);
+        EXPECT_EQ(copyViewport.m_height, c.h);
+        EXPECT_EQ(module.lastFrame.width, c.readW);
+        EXPECT_EQ(module.lastFrame.height, c.readH);
+        EXPECT_EQ(module.lastFrame.bytes_per_row, static_cast<int64_t>(c.readW) * 4);
+        // The bytes are the input's own, over the rectangle read.
+        uint64_t sum = 0;
+        for (int32_t y = 0; y < c.readH; ++y)
+            for (int32_t x = 0; x < c.readW * 4; ++x) sum += frame[static_cast<size_t>(y) * c.w * 4 + x];
+        EXPECT_EQ(module.lastFrameSum, sum);
+    }
+}
+
 class GlColorTransferPackageTest : public em_test::GlEffectManagerFixture {
 protected:
+    // Sets the package and renders the two frames that build and run it;
+    // answers its colour-transfer filter, null (with a failure) when missing.
+    VQE::ColorTransferFilter* start(const std::string& package) {
+        module.result = fixedResult();
+        if (manager->renderManager()->setEffect(package, 0, 1, false, "", nullptr) != 1) {
+            ADD_FAILURE() << "package not set: " << package;
+            return nullptr;
+        }
+        // The effect is built on the frame that follows.
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.04 * i), 0);
+        VQE::VQEEffect* effect = manager->renderManager()->getActiveEffect();
+        VQE::VQEBaseFeature* feature = effect ? effect->getFeatureByType("ColorTransfer") : nullptr;
+        auto* filter = feature ? dynamic_cast<VQE::ColorTransferFilter*>(feature->getRenderProtocol()) : nullptr;
+        if (!filter) ADD_FAILURE() << "no colour-transfer filter in " << package;
+        return filter;
+    }
     ScriptedColorTransferModule module;
 };
 
 TEST_F(GlColorTransferPackageTest, TheExamplePackageRecoloursFramesTowardsItsReferencePicture) {
     const std::string package =
         std::string(CALV_SOURCE_DIR) + "/effect/Features/ColorTransfer/resources/color_transfer";
-    module.result = fixedResult();
-    ASSERT_EQ(manager->renderManager()->setEffect(package, 0, 1, false, "", nullptr), 1);
-    // The effect is built on the frame that follows.
-    for (int i = 1; i <= 2; ++i)
-        ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.04 * i), 0);
-    VQE::VQEEffect* effect = manager->renderManager()->getActiveEffect();
-    ASSERT_NE(effect, nullptr);
-    VQE::VQEBaseFeature* feature = effect->getFeatureByType("ColorTransfer");
-    ASSERT_NE(feature, nullptr);
-    ASSERT_NE(dynamic_cast<VQE::ColorTransferFilter*>(feature->getRenderProtocol()), nullptr);
+    ASSERT_NE(start(package), nullptr);
     // The reference picture of the package went through the module.
     EXPECT_EQ(module.count("ColorTransfer_CalcImageFeature"), 1);
     EXPECT_NE(module.last("ColorTransfer_CalcImageFeature").find("image=32x32x4 stride 128"), std::string::npos);
@@ -265,15 +305,7 @@ TEST_F(GlColorTransferPackageTest, GreyMaskAndReferencePicturesReachTheModuleAsR
         ASSERT_EQ(r->getPixelFormat(), VRC::PF_LA8);
     }
 
-    module.result = fixedResult();
-    ASSERT_EQ(manager->renderManager()->setEffect(root, 0, 1, false, "", nullptr), 1);
-    for (int i = 1; i <= 2; ++i)
-        ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.04 * i), 0);
-    VQE::VQEEffect* effect = manager->renderManager()->getActiveEffect();
-    ASSERT_NE(effect, nullptr);
-    VQE::VQEBaseFeature* feature = effect->getFeatureByType("ColorTransfer");
-    ASSERT_NE(feature, nullptr);
-    auto* filter = dynamic_cast<VQE::ColorTransferFilter*>(feature->getRenderProtocol());
+    VQE::ColorTransferFilter* filter = start(root);
     ASSERT_NE(filter, nullptr);
     EXPECT_TRUE(filter->hasMask());
     EXPECT_EQ(module.lastUseMask, 1);
