@@ -62,6 +62,16 @@ std::vector<unsigned char> reference(const std::vector<unsigned char>& in, float
     return out;
 }
 
+// The module got an RGBA mask of w x h read within its own rows, with these bytes.
+void expectRgbaMask(const ScriptedColorTransferModule& module, int32_t w, int32_t h, uint64_t sum) {
+    ASSERT_TRUE(module.lastHadMask);
+    EXPECT_EQ(module.lastMask.width, w);
+    EXPECT_EQ(module.lastMask.height, h);
+    EXPECT_EQ(module.lastMask.channels, 4);
+    EXPECT_EQ(module.lastMask.bytes_per_row, static_cast<int64_t>(w) * 4);
+    EXPECT_EQ(module.lastMaskSum, sum);
+}
+
 std::string astronautPath() {
     const char* cache = std::getenv("CALV_CACHE_DIR");
     const char* home = std::getenv("HOME");
@@ -187,12 +197,7 @@ TEST_F(GlColorTransferTest, TheReferenceImageAndASmallMaskAreReadAsTheyAre) {
               "ColorTransfer_CalcImageFeature(handle=h1, image=6x5x4 stride 24)");
     EXPECT_EQ(module.lastRefFeature.mean[0], 0.25f);
     EXPECT_EQ(module.lastRefFeature.cov[4], 0.5f);
-    ASSERT_TRUE(module.lastHadMask);
-    EXPECT_EQ(module.lastMask.width, kMaskW);
-    EXPECT_EQ(module.lastMask.height, kMaskH);
-    EXPECT_EQ(module.lastMask.channels, 4);
-    EXPECT_EQ(module.lastMask.bytes_per_row, kMaskW * 4);
-    EXPECT_EQ(module.lastMaskSum, maskSum);
+    expectRgbaMask(module, kMaskW, kMaskH, maskSum);
 
     // A mask that cannot be loaded leaves the option off.
     auto* missing = new VQE::vqe_colortransfer_protocol_param_st();
@@ -311,12 +316,7 @@ TEST_F(GlColorTransferPackageTest, GreyMaskAndReferencePicturesReachTheModuleAsR
     EXPECT_EQ(module.lastUseMask, 1);
     EXPECT_EQ(module.last("ColorTransfer_CalcImageFeature"),
               "ColorTransfer_CalcImageFeature(handle=h1, image=6x5x4 stride 24)");
-    ASSERT_TRUE(module.lastHadMask);
-    EXPECT_EQ(module.lastMask.width, kMaskW);
-    EXPECT_EQ(module.lastMask.height, kMaskH);
-    EXPECT_EQ(module.lastMask.channels, 4);
-    EXPECT_EQ(module.lastMask.bytes_per_row, kMaskW * 4);
-    EXPECT_EQ(module.lastMaskSum, maskSum);
+    expectRgbaMask(module, kMaskW, kMaskH, maskSum);
     manager->renderManager()->setEffect("", 0, 1, false, "", nullptr);
 }
 
