@@ -39,7 +39,14 @@ struct ColorTransferCalls {
     }
     static int32_t transfer(void* handle, const Dorvo_Mat* frame, const Dorvo_Mat* mask, ColorTransferResult* out) {
         auto* self = g_transfer;
-        if (frame) self->lastFrame = *frame;
+        self->lastFrameSum = 0;
+        if (frame) {
+            self->lastFrame = *frame;
+            for (int32_t y = 0; y < frame->height; ++y) {
+                const uint8_t* row = frame->data + static_cast<int64_t>(y) * frame->bytes_per_row;
+                for (int32_t x = 0; x < frame->width * frame->channels; ++x) self->lastFrameSum += row[x];
+            }
+        }
         self->lastHadMask = mask != nullptr;
         self->lastMaskSum = 0;
         if (mask) {

@@ -25,6 +25,8 @@ public:
     bool lastHadMask = false;
     // Sum of every byte of the last mask, read over its rows as described.
     uint64_t lastMaskSum = 0;
+    // Sum of every byte of the last frame, read over its rows.
+    uint64_t lastFrameSum = 0;
 
     static ScriptedColorTransferModule* current();
 

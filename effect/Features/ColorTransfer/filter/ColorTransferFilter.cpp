@@ -1,10 +1,13 @@
 #include "effect/Features/ColorTransfer/filter/ColorTransferFilter.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "effect/Features/ColorTransfer/parser/ColorTransferParser.h"
 #include "foundation/log/VQELog.h"
+#include "render_core/core/CBundle.h"
 #include "render_core/core/Mat3.h"
 #include "render_core/core/RenderDevice.h"
 #include "render_core/core/RenderEngine.h"
@@ -43,6 +46,48 @@ int32_t imageChannels(VRC::PixelFormat format) {
     }
 }
 
+// The loader keeps a PNG's own channels, so a grey mask or reference comes as
+// L8 or LA8; those and BGRA8 are turned into RGBA for the module.  Null for
+// formats with no 8-bit channels to convert (compressed, float, RGBA4).
+std::unique_ptr<VRC::Image> toRgba(const VRC::Image& image) {
+    const VRC::PixelFormat format = image.getPixelFormat();
+    int bytes = 0;
+    switch (format) {
+        case VRC::PF_L8: bytes = 1; break;
+        case VRC::PF_LA8: bytes = 2; break;
+        case VRC::PF_BGRA8: bytes = 4; break;
+        default: return nullptr;
+    }
+    const size_t count = static_cast<size_t>(image.getWidth()) * static_cast<size_t>(image.getHeight());
+    if (image.getDataSize() < 0 || static_cast<size_t>(image.getDataSize()) < count * bytes) return nullptr;
+    const unsigned char* in = image.getData();
+    std::vector<unsigned char> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i, in += bytes) {
+        unsigned char* out = &rgba[i * 4];
+        if (format == VRC::PF_BGRA8) {
+            out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3];
+        } else {
+            out[0] = out[1] = out[2] = in[0];
+            out[3] = bytes == 2 ? in[1] : 255;
+        }
+    }
+    auto converted = std::make_unique<VRC::CommonImage>();
+    if (rgba.size() > static_cast<size_t>(std::numeric_limits<int>::max()) ||
+        !converted->initWithData(image.getPath(), rgba.data(), static_cast<int>(rgba.size()), image.getWidth(),
+                                 image.getHeight()) ||
+        converted->getPixelFormat() != VRC::PF_RGBA8)
+        return nullptr;
+    return converted;
+}
+
+// The image as the module can read it: as loaded when its format has channels
+// the module knows, converted to RGBA otherwise; null when neither works.
+std::unique_ptr<VRC::Image> readableImage(std::unique_ptr<VRC::Image> image, bool alphaAllowed) {
+    const VRC::PixelFormat format = image->getPixelFormat();
+    if (format == VRC::PF_RGBA8 || format == VRC::PF_RGB8 || (alphaAllowed && format == VRC::PF_A8)) return image;
+    return toRgba(*image);
+}
+
 vision::Dorvo_Mat imageRecord(const VRC::Image& image, int32_t channels) {
     return vision::Dorvo_Mat{image.getData(), image.getWidth(), image.getHeight(), channels,
                              static_cast<int64_t>(image.getWidth()) * channels, 0};
@@ -77,8 +122,10 @@ void ColorTransferFilter::loadMask(const vqe_colortransfer_protocol_param_st& c)
         VQE_LOGE("ColorTransferFilter : mask image %s could not be loaded", c.maskPath.c_str());
         return;
     }
-    if (imageChannels(image->getPixelFormat()) == 0) {
-        VQE_LOGE("ColorTransferFilter : mask image format %d is not usable", static_cast<int>(image->getPixelFormat()));
+    const int format = static_cast<int>(image->getPixelFormat());
+    image = readableImage(std::move(image), true);
+    if (!image) {
+        VQE_LOGE("ColorTransferFilter : mask image format %d is not usable", format);
         return;
     }
     m_maskImage = std::move(image);
@@ -97,12 +144,12 @@ void ColorTransferFilter::loadReference(const vqe_colortransfer_protocol_param_s
         VQE_LOGE("ColorTransferFilter : target image %s could not be loaded", c.targetPath.c_str());
         return;
     }
-    const VRC::PixelFormat format = image->getPixelFormat();
-    if (format != VRC::PF_RGBA8 && format != VRC::PF_RGB8) {
+    image = readableImage(std::move(image), false);
+    if (!image) {
         VQE_LOGE("ColorTransferFilter : Target Image format only could be PF_RGBA8888 or PF_RGB888");
         return;
     }
-    const vision::Dorvo_Mat record = imageRecord(*image, imageChannels(format));
+    const vision::Dorvo_Mat record = imageRecord(*image, imageChannels(image->getPixelFormat()));
     vision::ColorTransferFeature feature{};
     const int32_t code = vision::callModule(&ColorTransferApi::ColorTransfer_CalcImageFeature,
                                             vision::kVisionNoModule, m_handle, &record, &feature);
@@ -149,19 +196,34 @@ void ColorTransferFilter::initialize() {
                        &feature);
 }
 
+VRC::Texture* ColorTransferFilter::scaleTexture(const VRC::Viewport& viewport) {
+    if (!m_scaleFilter) {
+        m_scaleFilter = std::make_unique<VQEFilter>();
+        m_scaleFilter->setTag("dst_scale_texture_target_color_transfer");
+        m_scaleFilter->attachRenderEngine(m_renderEngine);
+    }
+    m_scaleFilter->setViewport(viewport);
+    m_scaleFilter->setInputTexture(m_inputTexture.get(), 0);
+    VRC::CBundle empty;
+    m_scaleFilter->processNewFrame(empty, 0);
+    return m_scaleFilter->getOutputTexture();
+}
+
 bool ColorTransferFilter::draw(VRC::CBundle& /*bundle*/) {
     if (!validDraw()) return false;
     initialize();
     VRC::Texture* input = m_inputTexture.get();
     if (m_handle && input && m_renderEngine && m_renderEngine->getRenderDevice()) {
-        // The read never exceeds the buffer: the smaller of input and viewport.
-        const int32_t w = static_cast<int32_t>(std::min<unsigned>(input->getWidth(), m_viewport.m_width));
-        const int32_t h = static_cast<int32_t>(std::min<unsigned>(input->getHeight(), m_viewport.m_height));
+        // The copy follows the input's size; the read never exceeds the
+        // buffer: the smaller of the copy and the viewport.
+        VRC::Texture* copy = scaleTexture(VRC::Viewport(0, 0, input->getWidth(), input->getHeight()));
+        const int32_t w = copy ? static_cast<int32_t>(std::min<unsigned>(copy->getWidth(), m_viewport.m_width)) : 0;
+        const int32_t h = copy ? static_cast<int32_t>(std::min<unsigned>(copy->getHeight(), m_viewport.m_height)) : 0;
         if (w > 0 && h > 0) {
             // Other input formats are read as RGBA.
             std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4, 0);
             m_renderEngine->getRenderDevice()->readPixels(VRC::Viewport(0, 0, w, h), VRC::PF_RGBA8, pixels.data(),
-                                                          input);
+                                                          copy);
             const vision::Dorvo_Mat frame{pixels.data(), w, h, 4, static_cast<int64_t>(w) * 4, 0};
             vision::Dorvo_Mat mask{};
             if (m_maskImage) mask = imageRecord(*m_maskImage, imageChannels(m_maskImage->getPixelFormat()));

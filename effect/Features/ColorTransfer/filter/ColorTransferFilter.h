@@ -33,6 +33,9 @@ public:
     // The reference: mean (3) then covariance (9).
     const float* referenceFeature() const { return m_refFeature; }
     bool hasMask() const { return m_maskImage != nullptr; }
+    // The plain filter that copies the input for the read-back; null before
+    // the first frame.
+    VQEFilter* scaleFilter() const { return m_scaleFilter.get(); }
 
     static const char* fragmentShader();
 
@@ -40,9 +43,13 @@ private:
     vqe_colortransfer_protocol_param_st* config() const;
     void loadMask(const vqe_colortransfer_protocol_param_st& c);
     void loadReference(const vqe_colortransfer_protocol_param_st& c);
+    // Copies the input into the copy filter's target at the input's size
+    // (followed when it changes) and answers that target.
+    VRC::Texture* scaleTexture(const VRC::Viewport& viewport);
 
     void* m_handle = nullptr;
     std::unique_ptr<VRC::Image> m_maskImage;
+    std::unique_ptr<VQEFilter> m_scaleFilter;
     float m_refFeature[12] = {};
     float m_strength = 1.0f;
     bool m_texturesAdded = false;

@@ -3,10 +3,13 @@
 // with it by the strength; the reference, option and records the module gets.
 #include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +60,16 @@ std::vector<unsigned char> reference(const std::vector<unsigned char>& in, float
         out[i + 3] = toByte(c[3] + (1.f - c[3]) * strength);
     }
     return out;
+}
+
+// The module got an RGBA mask of w x h read within its own rows, with these bytes.
+void expectRgbaMask(const ScriptedColorTransferModule& module, int32_t w, int32_t h, uint64_t sum) {
+    ASSERT_TRUE(module.lastHadMask);
+    EXPECT_EQ(module.lastMask.width, w);
+    EXPECT_EQ(module.lastMask.height, h);
+    EXPECT_EQ(module.lastMask.channels, 4);
+    EXPECT_EQ(module.lastMask.bytes_per_row, static_cast<int64_t>(w) * 4);
+    EXPECT_EQ(module.lastMaskSum, sum);
 }
 
 std::string astronautPath() {
@@ -184,12 +197,7 @@ TEST_F(GlColorTransferTest, TheReferenceImageAndASmallMaskAreReadAsTheyAre) {
               "ColorTransfer_CalcImageFeature(handle=h1, image=6x5x4 stride 24)");
     EXPECT_EQ(module.lastRefFeature.mean[0], 0.25f);
     EXPECT_EQ(module.lastRefFeature.cov[4], 0.5f);
-    ASSERT_TRUE(module.lastHadMask);
-    EXPECT_EQ(module.lastMask.width, kMaskW);
-    EXPECT_EQ(module.lastMask.height, kMaskH);
-    EXPECT_EQ(module.lastMask.channels, 4);
-    EXPECT_EQ(module.lastMask.bytes_per_row, kMaskW * 4);
-    EXPECT_EQ(module.lastMaskSum, maskSum);
+    expectRgbaMask(module, kMaskW, kMaskH, maskSum);
 
     // A mask that cannot be loaded leaves the option off.
     auto* missing = new VQE::vqe_colortransfer_protocol_param_st();
@@ -201,24 +209,64 @@ TEST_F(GlColorTransferTest, TheReferenceImageAndASmallMaskAreReadAsTheyAre) {
     EXPECT_FALSE(module.lastHadMask);
 }
 
+// The frame is read from a copy of the input made by a plain filter; the copy
+// follows the input when its size changes, and the read stays inside both the
+// copy and the viewport.
+TEST_F(GlColorTransferTest, TheFrameIsReadFromACopyThatFollowsTheInputSize) {
+    constexpr unsigned kW = 64, kH = 32;
+    auto* record = new VQE::vqe_colortransfer_protocol_param_st();
+    auto filter = makeFilter(record, kW, kH);
+    struct Case {
+        unsigned w, h;
+        int32_t readW, readH;
+    };
+    for (const Case& c : {Case{kW, kH, 64, 32}, Case{32, 16, 32, 16}, Case{96, 48, 64, 32}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const auto frame = chain_test::pattern(c.w, c.h);
+        auto input = upload(frame, c.w, c.h);
+        run(*filter, input.get());
+        ASSERT_NE(filter->scaleFilter(), nullptr);
+        EXPECT_EQ(filter->scaleFilter()->getTag(), "dst_scale_texture_target_color_transfer");
+        const VRC::Viewport copyViewport = filter->scaleFilter()->getViewport();
+        EXPECT_EQ(copyViewport.m_width, c.w);
+        EXPECT_EQ(copyViewport.m_height, c.h);
+        EXPECT_EQ(module.lastFrame.width, c.readW);
+        EXPECT_EQ(module.lastFrame.height, c.readH);
+        EXPECT_EQ(module.lastFrame.bytes_per_row, static_cast<int64_t>(c.readW) * 4);
+        // The bytes are the input's own, over the rectangle read.
+        uint64_t sum = 0;
+        for (int32_t y = 0; y < c.readH; ++y)
+            for (int32_t x = 0; x < c.readW * 4; ++x) sum += frame[static_cast<size_t>(y) * c.w * 4 + x];
+        EXPECT_EQ(module.lastFrameSum, sum);
+    }
+}
+
 class GlColorTransferPackageTest : public em_test::GlEffectManagerFixture {
 protected:
+    // Sets the package and renders the two frames that build and run it;
+    // answers its colour-transfer filter, null (with a failure) when missing.
+    VQE::ColorTransferFilter* start(const std::string& package) {
+        module.result = fixedResult();
+        if (manager->renderManager()->setEffect(package, 0, 1, false, "", nullptr) != 1) {
+            ADD_FAILURE() << "package not set: " << package;
+            return nullptr;
+        }
+        // The effect is built on the frame that follows.
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.04 * i), 0);
+        VQE::VQEEffect* effect = manager->renderManager()->getActiveEffect();
+        VQE::VQEBaseFeature* feature = effect ? effect->getFeatureByType("ColorTransfer") : nullptr;
+        auto* filter = feature ? dynamic_cast<VQE::ColorTransferFilter*>(feature->getRenderProtocol()) : nullptr;
+        if (!filter) ADD_FAILURE() << "no colour-transfer filter in " << package;
+        return filter;
+    }
     ScriptedColorTransferModule module;
 };
 
 TEST_F(GlColorTransferPackageTest, TheExamplePackageRecoloursFramesTowardsItsReferencePicture) {
     const std::string package =
         std::string(CALV_SOURCE_DIR) + "/effect/Features/ColorTransfer/resources/color_transfer";
-    module.result = fixedResult();
-    ASSERT_EQ(manager->renderManager()->setEffect(package, 0, 1, false, "", nullptr), 1);
-    // The effect is built on the frame that follows.
-    for (int i = 1; i <= 2; ++i)
-        ASSERT_EQ(manager->processTexture(src.texture, nullptr, dst.texture, nullptr, 0.04 * i), 0);
-    VQE::VQEEffect* effect = manager->renderManager()->getActiveEffect();
-    ASSERT_NE(effect, nullptr);
-    VQE::VQEBaseFeature* feature = effect->getFeatureByType("ColorTransfer");
-    ASSERT_NE(feature, nullptr);
-    ASSERT_NE(dynamic_cast<VQE::ColorTransferFilter*>(feature->getRenderProtocol()), nullptr);
+    ASSERT_NE(start(package), nullptr);
     // The reference picture of the package went through the module.
     EXPECT_EQ(module.count("ColorTransfer_CalcImageFeature"), 1);
     EXPECT_NE(module.last("ColorTransfer_CalcImageFeature").find("image=32x32x4 stride 128"), std::string::npos);
@@ -226,6 +274,49 @@ TEST_F(GlColorTransferPackageTest, TheExamplePackageRecoloursFramesTowardsItsRef
     const std::vector<unsigned char> expected = reference(input, 0.8f);
     ASSERT_EQ(out.size(), expected.size());
     for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], expected[i], 2) << i;
+    manager->renderManager()->setEffect("", 0, 1, false, "", nullptr);
+}
+
+// Grey PNGs come from the loader as L8 (the mask) and LA8 (the reference);
+// the module gets both as RGBA, grey in every colour channel.
+TEST_F(GlColorTransferPackageTest, GreyMaskAndReferencePicturesReachTheModuleAsRgba) {
+    calv_test::TempFolder folder("color_transfer_grey");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string root = folder.path() + "/";
+    ASSERT_TRUE(std::ofstream(root + "config.json")
+                << R"({"version": "1.0", "name": "grey", "effect": {"Link": [{"type": "ColorTransfer", )"
+                   R"("path": "transfer", "zorder": 10}]}})");
+    ASSERT_TRUE(std::filesystem::create_directories(root + "transfer"));
+    ASSERT_TRUE(std::ofstream(root + "transfer/content.json")
+                << R"({"tag": "transfer", "content": {"strength": 0.8, "mask": "mask.png", )"
+                   R"("target": {"path": "ref.png"}}})");
+    constexpr int kMaskW = 8, kMaskH = 4, kRefW = 6, kRefH = 5;
+    std::vector<unsigned char> mask(kMaskW * kMaskH);
+    uint64_t maskSum = 0;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        mask[i] = static_cast<unsigned char>(7 * i);
+        maskSum += 3u * mask[i] + 255u;
+    }
+    // The mask is found from the package folder, the reference beside the content.
+    ASSERT_NE(stbi_write_png((root + "mask.png").c_str(), kMaskW, kMaskH, 1, mask.data(), kMaskW), 0);
+    std::vector<unsigned char> ref(kRefW * kRefH * 2);
+    for (size_t i = 0; i < ref.size(); ++i) ref[i] = static_cast<unsigned char>(i % 2 ? 128 : 10 * i);
+    ASSERT_NE(stbi_write_png((root + "transfer/ref.png").c_str(), kRefW, kRefH, 2, ref.data(), kRefW * 2), 0);
+    {
+        std::unique_ptr<VRC::Image> m = VRC::Image::loadFile(root + "mask.png", 0);
+        std::unique_ptr<VRC::Image> r = VRC::Image::loadFile(root + "transfer/ref.png", 0);
+        ASSERT_TRUE(m && r);
+        ASSERT_EQ(m->getPixelFormat(), VRC::PF_L8);
+        ASSERT_EQ(r->getPixelFormat(), VRC::PF_LA8);
+    }
+
+    VQE::ColorTransferFilter* filter = start(root);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->hasMask());
+    EXPECT_EQ(module.lastUseMask, 1);
+    EXPECT_EQ(module.last("ColorTransfer_CalcImageFeature"),
+              "ColorTransfer_CalcImageFeature(handle=h1, image=6x5x4 stride 24)");
+    expectRgbaMask(module, kMaskW, kMaskH, maskSum);
     manager->renderManager()->setEffect("", 0, 1, false, "", nullptr);
 }
 
