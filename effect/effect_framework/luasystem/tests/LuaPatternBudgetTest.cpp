@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <chrono>
 #include <string>
 
 #include "effect/effect_framework/luasystem/LuaBudget.h"
@@ -62,7 +61,8 @@ TEST_F(LuaPatternBudget, MatchingAnswersWhatTheLibraryAnswers) {
 }
 
 // Patterns that backtrack past any budget, through each function and through
-// method calls: each ends in well under a second with the budget's error.
+// method calls: each ends in well under a second of the thread's CPU time
+// (what the budget counts) with the budget's error.
 TEST_F(LuaPatternBudget, BacktrackingPatternsEndWithTheBudgetError) {
     const char* const snippets[] = {
         "return string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')",
@@ -72,12 +72,12 @@ TEST_F(LuaPatternBudget, BacktrackingPatternsEndWithTheBudgetError) {
         "return string.find(string.rep('a', 1000000), string.rep('a', 100000) .. 'b', 1, true)",
     };
     for (const char* snippet : snippets) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = calv_lua_test::threadCpuSeconds();
         ASSERT_EQ(luaL_loadstring(L, snippet), 0);
         ASSERT_NE(VQE::LuaBudget::pcall(L, 0, 0, 0), 0) << snippet;
         const std::string message = lua_tostring(L, -1);
         lua_pop(L, 1);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = calv_lua_test::threadCpuSeconds() - start;
         EXPECT_NE(message.find("instruction budget"), std::string::npos) << snippet << ": " << message;
         EXPECT_LT(seconds, 1.0) << snippet;
         std::string why;

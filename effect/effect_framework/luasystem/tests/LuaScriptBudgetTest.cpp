@@ -20,16 +20,11 @@
 #include "render_core/testing/LogCapture.h"
 
 namespace fs = std::filesystem;
+using calv_lua_test::threadCpuSeconds;
 using calv_lua_test::writeFile;
 using VQE::LuaEventBase;
 
 namespace {
-
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 struct BudgetTestHost : LuaEventBase {
     const char* getClassName() const override { return "BudgetTestHost"; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,14 @@
 #include "platform/gl/testing/ImageCompare.h"
 
 namespace calv_lua_test {
+
+// CPU time of the calling thread: what the script budgets measure, so a
+// bound on it holds on a loaded machine where wall time does not.
+inline double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 // A test with its own sandboxed script state, made before each test.
 template <class Base = ::testing::Test>
