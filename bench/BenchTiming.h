@@ -44,4 +44,13 @@ inline double msPerIteration(const benchmark::State& state, double seconds) {
     return seconds * 1e3 / static_cast<double>(state.iterations());
 }
 
+// Both sides' milliseconds per iteration under the given counter names, and
+// ours over theirs as "ratio" (0 when theirs took no time).
+inline void reportSideBySide(benchmark::State& state, const SideBySide& t, const char* oursName,
+                             const char* theirsName) {
+    state.counters[oursName] = msPerIteration(state, t.ours);
+    state.counters[theirsName] = msPerIteration(state, t.theirs);
+    state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0;
+}
+
 }  // namespace bench

@@ -253,9 +253,7 @@ void sideBySide(benchmark::State& state, MakeFilter makeFilter, MakePasses makeP
         raw.frame(rawPasses);
     }
     const bench::SideBySide t = bench::timeSideBySide(state, [&] { filter.frame(); }, [&] { raw.frame(rawPasses); });
-    state.counters["filter_ms"] = bench::msPerIteration(state, t.ours);
-    state.counters["raw_gl_ms"] = bench::msPerIteration(state, t.theirs);
-    state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0;
+    bench::reportSideBySide(state, t, "filter_ms", "raw_gl_ms");
     state.SetItemsProcessed(state.iterations() * W * H);
 }
 

@@ -137,9 +137,7 @@ void BM_HdrnetGridPass_1920x1080(benchmark::State& state) {
         };
         for (int i = 0; i < 3; ++i) ours(), raw.frame();
         const bench::SideBySide t = bench::timeSideBySide(state, ours, [&] { raw.frame(); });
-        state.counters["filter_ms"] = bench::msPerIteration(state, t.ours);
-        state.counters["raw_gl_ms"] = bench::msPerIteration(state, t.theirs);
-        state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0;
+        bench::reportSideBySide(state, t, "filter_ms", "raw_gl_ms");
         state.SetItemsProcessed(state.iterations() * W * H);
         filter.reset();
     }

@@ -352,9 +352,7 @@ void BM_MakeupDemoFrame(benchmark::State& state) {
                                                       },
                                                       [&] { raw.frame(); });
     const long allocations = g_allocations.load() - before;
-    state.counters["filter_ms"] = bench::msPerIteration(state, t.ours);
-    state.counters["raw_gl_ms"] = bench::msPerIteration(state, t.theirs);
-    state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0;
+    bench::reportSideBySide(state, t, "filter_ms", "raw_gl_ms");
     state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocations) / frames : 0;
     state.SetItemsProcessed(state.iterations() * W * H);
 }

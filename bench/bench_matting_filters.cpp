@@ -157,9 +157,7 @@ void BM_MattingComposite_1280x720(benchmark::State& state) {
         };
         for (int i = 0; i < 3; ++i) ours(), raw.frame();
         const bench::SideBySide t = bench::timeSideBySide(state, ours, [&] { raw.frame(); });
-        state.counters["filter_ms"] = bench::msPerIteration(state, t.ours);
-        state.counters["raw_gl_ms"] = bench::msPerIteration(state, t.theirs);
-        state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0;
+        bench::reportSideBySide(state, t, "filter_ms", "raw_gl_ms");
         state.SetItemsProcessed(state.iterations() * W * H);
         filter.reset();
         src.reset();
@@ -235,9 +233,7 @@ void BM_SkyMaskRefine_320x640_From1280x720(benchmark::State& state) {
         };
         for (int i = 0; i < 3; ++i) ours(), raw.frame();
         const bench::SideBySide t = bench::timeSideBySide(state, ours, [&] { raw.frame(); });
-        state.counters["processor_ms"] = bench::msPerIteration(state, t.ours);
-        state.counters["raw_gl_ms"] = bench::msPerIteration(state, t.theirs);
-        state.counters["ratio"] = t.theirs > 0 ? t.ours / t.theirs : 0;
+        bench::reportSideBySide(state, t, "processor_ms", "raw_gl_ms");
         state.SetItemsProcessed(state.iterations() * RW * RH);
         maskTexture.reset();
     }
