@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <type_traits>
 #include <unistd.h>
 
 #include "foundation/Files/FileUtils.h"
@@ -132,7 +133,12 @@ void readSetting(Object* o, const char* key, T& out) {
     Property* p = o->getRTTI()->getProperty(Name(key), true);
     if (!p || !p->getGetter()) return;
     const Variant v = p->get(o);
-    if (!v.isNil()) out = static_cast<T>(v);
+    if (v.isNil()) return;
+    if constexpr (std::is_enum<T>::value) {
+        out = T(static_cast<long long>(v));
+    } else {
+        out = static_cast<T>(v);
+    }
 }
 
 ImageImportSettings settingsOf(Object* meta) {
