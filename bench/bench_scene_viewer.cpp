@@ -41,11 +41,8 @@ struct Fixture {
     std::vector<SharePtr<RenderTexture>> textures;
 
     bool init() {
-        context = platform::GLContext::create(platform::GLApi::ES3);
-        if (!context || !platform::GLContext::setCurrent(context.get())) return false;
-        quorer = bench::startSceneEngine(nullptr);
-        quorer->m_rendererDeviceOptions = 1;
-        quorer->onLoad(nullptr);
+        quorer = bench::startSceneEngineOnGl(context);
+        if (!quorer) return false;
         RendererDevice* device = quorer->getRendererDevice();
         if (!device) return false;
         std::vector<unsigned char> bytes(size_t(kWidth) * kHeight * 4);
