@@ -32,6 +32,7 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Camera.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EffectNode.h"
@@ -164,6 +165,9 @@ protected:
         RTTIManager::setAppRegistrationLists(&registerSceneLinkRttis, nullptr);
         ImporterFactory::registerImporter(IMPORTER_PNG, []() -> Importer* { return new PngFileImporter(); });
         ImporterFactory::registerImporter(IMPORTER_VF, []() -> Importer* { return new VolumeImporter(); });
+        // Other suites install hooks of their own; these tests need the real managers.
+        Quorer::setModuleHooks(QuorerModule::TextureManager, TextureManager::hooks());
+        Quorer::setModuleHooks(QuorerModule::BufferManager, BufferManager::hooks());
         m_instance = std::make_unique<CountingInstance>(multiMode());
         m_quorer = m_instance->quorer;
         m_device = m_quorer->getRendererDevice();

@@ -74,8 +74,6 @@ void Viewer::unloadScene(Scene* scene) {
     Quorer* q = Quorer::instance();
     RendererDevice* device = q ? q->getRendererDevice() : nullptr;
     if (device) device->bind(false);
-    // Held until the script host is cleared, so the scene's teardown finds its scripts.
-    SharePtr<Scene> keep(scene);
     scene->removeAllEntity();
     scene->removeAllSystems();
     if (scene->getViewer() == this) scene->setViewer(nullptr);
@@ -84,7 +82,6 @@ void Viewer::unloadScene(Scene* scene) {
         scripts->clear();
         scripts->garbageCollect();
     }
-    keep = nullptr;
     if (device) device->unbind(false);
 }
 
