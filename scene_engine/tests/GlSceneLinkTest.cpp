@@ -32,12 +32,15 @@
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/ObjectPersistent.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/Property.h"
 #include "scene_engine/Runtime/Engine/Foundation/Rtti/RTTIManager.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/Buffer.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Buffer/BufferManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Camera.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/DeviceTextureManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EffectNode.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/PipelineManager.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/RendererSystem.h"
+#include "scene_engine/Runtime/Engine/LustrinFramework/ResourcePipeline.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Scene.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/RenderTexture.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Texture/Texture2D.h"
@@ -96,16 +99,12 @@ public:
     }
 };
 
-// Notes whether a watched texture still waited for its upload when each
-// render step reached it.
+// Marks its two render steps in the device's call sequence.
 class SyncOrderRendererSystem : public RendererSystem {
     LTG_DECLARE_RTTI(SyncOrderRendererSystem)
 public:
-    void updateResource() override { steps.push_back(std::string("updateResource ") + state()); }
-    void onRender() override { steps.push_back(std::string("onRender ") + state()); }
-    const char* state() const { return watched && watched->needsUpload() ? "pending" : "uploaded"; }
-    Texture2D* watched = nullptr;
-    std::vector<std::string> steps;
+    void updateResource() override { deviceCounts().note("updateResource"); }
+    void onRender() override { deviceCounts().note("onRender"); }
 };
 
 LTG_CLASS_RTTI(ClearingRendererSystem, RendererSystem, "ClearingRendererSystem",
@@ -423,6 +422,22 @@ const char* kUniformFragment =
     "  color = vec4(u_Time.x / 10.0, u_DeltaTime.y / 100.0, p.x / p.w * 0.5 + 0.5, 1.0);\n"
     "}\n";
 
+const char* kPlainVertex =
+    "attribute vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char* kPlainFragment = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+
+std::vector<ShaderDesc> stages(const char* vertex, const char* fragment) {
+    ShaderDesc v;
+    v.stage = LTGShaderType::VERTEX;
+    v.data = vertex;
+    v.size = int(std::strlen(vertex));
+    ShaderDesc f;
+    f.stage = LTGShaderType::FRAGMENT;
+    f.data = fragment;
+    f.size = int(std::strlen(fragment));
+    return {v, f};
+}
+
 GLuint compile(GLenum kind, const char* text) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &text, nullptr);
@@ -609,21 +624,42 @@ protected:
     bool multiMode() const override { return true; }
 };
 
-TEST_F(GlSceneLinkMulti, RenderUpdatesResourcesThenSyncsTheManagersBeforeDrawing) {
+TEST_F(GlSceneLinkMulti, RenderUpdatesResourcesThenSyncsPipelinesBuffersAndTexturesBeforeDrawing) {
     Scene* s = scene();
     s->addSystem(Name("SyncOrderRendererSystem"));
     s->onUpdate(0.016);
-    auto* renderer = s->getSystem<SyncOrderRendererSystem>();
-    ASSERT_NE(renderer, nullptr);
+    // A compiled pipeline nobody holds any more: the pipeline sync destroys it.
+    PipelineManager* pipelines = m_quorer->getPipelineManager();
+    SharePtr<ResourcePipeline> pipeline =
+        pipelines->createPipeline("dropped", stages(kPlainVertex, kPlainFragment), nullptr, RendererType::GLES30);
+    pipelines->syncResource(nullptr);
+    ASSERT_NE(pipeline->getDevicePipeline(), nullptr);
+    pipeline = nullptr;
+    // A buffer and a texture of the scene that wait for their device objects.
+    SharePtr<Buffer> buffer = BufferManager::createBuffer(LTG_BUFFER_UNIFORM);
+    ASSERT_TRUE(buffer);
+    static_cast<UniformBuffer*>(buffer.get())->resize(64);
+    BufferManager::of(m_quorer)->setBufferScene(buffer.get(), s);
     auto* texture = make<Texture2D>();
     auto* image = make<Image>();
     const std::vector<uint8_t> px = pattern(2, 2, 3);
     ASSERT_TRUE(image->load(px.data(), 2, 2, 1, LTGPixelFormat::RGBA8Unorm, LTGDataType::U8norm));
     texture->storage(image);
     TextureManager::of(m_quorer)->setTextureScene(texture, s);
-    renderer->watched = texture;
+    {
+        std::lock_guard<std::mutex> guard(deviceCounts().lock);
+        deviceCounts().sequence.clear();
+    }
     s->onRender();
-    EXPECT_EQ(renderer->steps, (std::vector<std::string>{"updateResource pending", "onRender uploaded"}));
+    std::vector<std::string> steps;
+    for (const std::string& call : deviceCounts().sequence)
+        if (call == "updateResource" || call == "destroyPipeline" || call == "createBuffer" ||
+            call == "createTexture" || call == "onRender")
+            steps.push_back(call);
+    EXPECT_EQ(steps, (std::vector<std::string>{"updateResource", "destroyPipeline", "createBuffer", "createTexture",
+                                               "onRender"}));
+    EXPECT_FALSE(texture->needsUpload());
+    buffer = nullptr;
 }
 
 }  // namespace
