@@ -49,6 +49,7 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/UniformBuiltinName.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Viewer.h"
 #include "scene_engine/tests/CountingInstance.h"
+#include "scene_engine/tests/ShaderStages.h"
 
 namespace calv_testing {
 
@@ -425,18 +426,6 @@ const char* kUniformFragment =
 const char* kPlainVertex =
     "attribute vec2 position;\nvoid main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
 const char* kPlainFragment = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
-
-std::vector<ShaderDesc> stages(const char* vertex, const char* fragment) {
-    ShaderDesc v;
-    v.stage = LTGShaderType::VERTEX;
-    v.data = vertex;
-    v.size = int(std::strlen(vertex));
-    ShaderDesc f;
-    f.stage = LTGShaderType::FRAGMENT;
-    f.data = fragment;
-    f.size = int(std::strlen(fragment));
-    return {v, f};
-}
 
 GLuint compile(GLenum kind, const char* text) {
     GLuint s = glCreateShader(kind);

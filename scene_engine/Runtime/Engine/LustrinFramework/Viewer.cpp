@@ -175,25 +175,23 @@ void ViewerHandheld::onClickEvent(float x, float y) {
     postInput(int(LTGEventType::CLICK), args);
 }
 
-void ViewerHandheld::onPanEvent(float a, float b, float c, double d) {
+void ViewerHandheld::postGesture(int type, const Vector3f& v, double d) {
     Vector args;
-    args.pushBack(Variant(Vector3f(a, b, c)));
+    args.pushBack(Variant(v));
     args.pushBack(Variant(d));
-    postInput(int(LTGEventType::PAN), args);
+    postInput(type, args);
+}
+
+void ViewerHandheld::onPanEvent(float a, float b, float c, double d) {
+    postGesture(int(LTGEventType::PAN), Vector3f(a, b, c), d);
 }
 
 void ViewerHandheld::onRotationEvent(float a, float b, float c, double d) {
-    Vector args;
-    args.pushBack(Variant(Vector3f(c, b, a)));
-    args.pushBack(Variant(d));
-    postInput(int(LTGEventType::ROTATION), args);
+    postGesture(int(LTGEventType::ROTATION), Vector3f(c, b, a), d);
 }
 
 void ViewerHandheld::onScaleEvent(float a, float b, float c, double d) {
-    Vector args;
-    args.pushBack(Variant(Vector3f(a, b, c)));
-    args.pushBack(Variant(d));
-    postInput(int(LTGEventType::SCALE), args);
+    postGesture(int(LTGEventType::SCALE), Vector3f(a, b, c), d);
 }
 
 void ViewerHandheld::onSensorGyroEvent(const Quaternionf& q) {

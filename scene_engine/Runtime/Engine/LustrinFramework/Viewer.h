@@ -27,6 +27,7 @@ namespace LustrinEngine {
 class Event;
 class Scene;
 struct Vector2f;
+struct Vector3f;
 
 // The value of a viewer event's first argument.
 enum LTGViewerEventValue {
@@ -120,6 +121,8 @@ protected:
 
 private:
     void postInput(int type, const Vector& args);
+    // A vector and a number, the arguments of pan, rotation and scale.
+    void postGesture(int type, const Vector3f& v, double d);
     void touch(int count, const float* x, const float* y);
 };
 
