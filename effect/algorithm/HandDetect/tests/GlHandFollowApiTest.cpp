@@ -1,0 +1,146 @@
+// Hands found live reach a package script's hand-follow callback: an engine
+// made through the C interface, the scripted hand module as its detector, a
+// package asking for hands and recording what its callback is given.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "effect/api/tests/GlApiTestSupport.h"
+#include "effect/api/vqe_effect_api.h"
+#include "platform/gl/testing/GlTestFixture.h"
+#include "render_core/testing/LogCapture.h"
+#include "vision/api/testing/ScriptedHandModule.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kW = 64;
+constexpr int kH = 48;
+
+// A model folder whose hand files the scripted module accepts.
+std::string handModelFolder() {
+    static const char* const kModels[] = {"det", "box_reg", "gesture", "kp", "seg", "kp3d", "lr", "ring"};
+    static const char* const kVersions[] = {"v11.0", "v12.0", "v11.0", "v6.0", "v2.0", "v2.0", "v3.0", "v1.0"};
+    const fs::path root = platform::testing::scratchDir("hand_follow", "models");
+    fs::create_directories(root / "handmodel");
+    for (int k = 0; k < 8; ++k)
+        std::ofstream(root / "handmodel" / (std::string("zv_hand_") + kModels[k] + "_" + kVersions[k] + ".model"))
+            << kModels[k];
+    return root.string();
+}
+
+// Every call is one log line with its arguments, so a test reads them back.
+const char* const kFollowScript = R"(
+EventHandles = {
+  handleHandFollowEvent = function(self, x, y, left, right, bottom, top, slot)
+    Calvorine.LOG_LEVEL(6, string.format("follow|%d|%g|%g|%g|%g|%g|%g", slot, x, y, left, right, bottom, top))
+  end,
+}
+)";
+
+std::string handPackage() {
+    const fs::path root = platform::testing::scratchDir("hand_follow", "package");
+    std::ofstream(root / "config.json") << R"({"version": "9.6.0", "name": "hand_follow",
+ "effect": {"requirement": {"handDetect": true}, "Link": []}})";
+    std::ofstream(root / "event.lua") << kFollowScript;
+    return root.string();
+}
+
+vision::HSHandInfo hand(int32_t id, float x9, float y9, AIRect rect) {
+    vision::HSHandInfo entry{};
+    entry.id = id;
+    entry.rect = rect;
+    entry.score = 0.9f;
+    for (int p = 0; p < vision::HS_KEY_POINT_NUM; ++p) entry.key_points[p] = {float(p), float(p), 1};
+    entry.key_points[9] = {x9, y9, 1};
+    return entry;
+}
+
+class GlHandFollowApi : public platform::testing::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        m_models = handModelFolder();
+        ASSERT_EQ(vqe_effect_create(&m_handle), 0);
+        ASSERT_EQ(vqe_effect_init(m_handle, kW, kH, m_models.c_str(), "test"), 0);
+    }
+    void TearDown() override {
+        vqe_effect_destroy(m_handle);
+        GlTest::TearDown();
+    }
+    // Frames as the host adapter hands them over: detection, then drawing.
+    void frames(int n) {
+        std::vector<unsigned char> out(m_input.size());
+        for (int i = 0; i < n; ++i) {
+            m_time += 0.033;
+            vqe_effect_ai_algorithm_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4, m_time);
+            ASSERT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
+                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
+                      0);
+        }
+    }
+    // The callback lines of a log, in order.
+    static std::vector<std::string> calls(const std::string& text) {
+        std::vector<std::string> found;
+        static const std::regex line("follow\\|[^\\n]*");
+        for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) found.push_back(it->str());
+        return found;
+    }
+
+    vision::testing::ScriptedHandModule m_module;
+    std::string m_models;
+    vqe_effect_handle_t m_handle = nullptr;
+    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 3);
+    double m_time = 0.0;
+};
+
+// Each frame's hand record calls the script once per slot: key point 9 and
+// the box of a found hand at the frame's size, -100 everywhere for the empty
+// slot.
+TEST_F(GlHandFollowApi, EveryFrameCallsTheScriptPerSlotWithKeyPointNineAndTheBox) {
+    // The module works at the engine's detection size; the box scales to
+    // whole frame pixels (16, 15, 48, 45) however the engine rounds.
+    m_module.hands = {hand(4, 400.f, 320.f, AIRect{214, 200, 640, 600})};
+    ASSERT_EQ(vqe_effect_set_effect(m_handle, handPackage().c_str()), 0);
+    frames(4);  // the effect loads and asks for hands
+    int detectW = 0, detectH = 0;
+    ASSERT_EQ(std::sscanf(m_module.last("HS_DoPredict").c_str(), "HS_DoPredict(handle=h%*d, format=%*d, width=%d, height=%d",
+                          &detectW, &detectH),
+              2)
+        << m_module.last("HS_DoPredict");
+    const float x9 = 400.f * kW / detectW, y9 = 320.f * kH / detectH;
+    m_module.logging = false;
+    {
+        calv_test::LogCapture log;
+        frames(3);
+        const std::vector<std::string> seen = calls(log.text());
+        ASSERT_GE(seen.size(), 4u) << log.text();
+        ASSERT_EQ(seen.size() % 2, 0u) << log.text();
+        for (size_t i = 0; i < seen.size(); i += 2) {
+            float x = 0, y = 0;
+            char box[64] = {};
+            ASSERT_EQ(std::sscanf(seen[i].c_str(), "follow|0|%f|%f|%63s", &x, &y, box), 3) << seen[i];
+            EXPECT_NEAR(x, x9, 1e-3f);
+            EXPECT_NEAR(y, y9, 1e-3f);
+            EXPECT_STREQ(box, "16|48|45|15") << "left, right, bottom, top";
+            EXPECT_EQ(seen[i + 1], "follow|1|-100|-100|-100|-100|-100|-100");
+        }
+    }
+    // Without hands both slots are empty.
+    m_module.hands.clear();
+    frames(2);
+    calv_test::LogCapture log;
+    frames(2);
+    const std::vector<std::string> seen = calls(log.text());
+    ASSERT_GE(seen.size(), 2u) << log.text();
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], "follow|" + std::to_string(i % 2) + "|-100|-100|-100|-100|-100|-100");
+    CALV_EXPECT_NO_GL_ERROR();
+}
+
+}  // namespace
