@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effect/Features/GeneralEffect/SegMaskInfo.h"
+#include "effect/algorithm/FaceDetect/tests/FaceModelFiles.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "effect/api/ApiFrame.h"
@@ -35,10 +36,8 @@ constexpr int kMask = 128;  // the head record's mask size
 
 std::string modelFolder() {
     const fs::path root = platform::testing::scratchDir("seg_mask_api", "models");
-    fs::create_directories(root / "zvfacemodel");
+    face_test::writeFaceModels(root.string());
     fs::create_directories(root / "headsegmodel");
-    std::ofstream(root / "zvfacemodel" / "zv_face_v10.0.model") << "base";
-    std::ofstream(root / "zvfacemodel" / "zv_face_extra_v13.0.model") << "extra";
     std::ofstream(root / "headsegmodel" / "zv_headseg_v6.0.model") << "head";
     return root.string();
 }

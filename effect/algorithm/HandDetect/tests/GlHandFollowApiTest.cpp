@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/algorithm/HandDetect/tests/HandModelFiles.h"
 #include "effect/api/tests/GlApiTestSupport.h"
 #include "effect/api/vqe_effect_api.h"
 #include "platform/gl/testing/GlTestFixture.h"
@@ -24,14 +25,9 @@ constexpr int kH = 48;
 
 // A model folder whose hand files the scripted module accepts.
 std::string handModelFolder() {
-    static const char* const kModels[] = {"det", "box_reg", "gesture", "kp", "seg", "kp3d", "lr", "ring"};
-    static const char* const kVersions[] = {"v11.0", "v12.0", "v11.0", "v6.0", "v2.0", "v2.0", "v3.0", "v1.0"};
-    const fs::path root = platform::testing::scratchDir("hand_follow", "models");
-    fs::create_directories(root / "handmodel");
-    for (int k = 0; k < 8; ++k)
-        std::ofstream(root / "handmodel" / (std::string("zv_hand_") + kModels[k] + "_" + kVersions[k] + ".model"))
-            << kModels[k];
-    return root.string();
+    const std::string root = platform::testing::scratchDir("hand_follow", "models");
+    hand_test::writeHandModels(root);
+    return root;
 }
 
 // Every call is one log line with its arguments, so a test reads them back.
