@@ -34,7 +34,7 @@ constexpr int kW = 64;
 constexpr int kH = 48;
 constexpr int kMask = 128;  // the head record's mask size
 
-std::string modelFolder() {
+std::string writeModelFolder() {
     const fs::path root = platform::testing::scratchDir("seg_mask_api", "models");
     face_test::writeFaceModels(root.string());
     fs::create_directories(root / "headsegmodel");
@@ -76,90 +76,48 @@ EventHandles = {
     return root.string();
 }
 
-// The alpha plane of an alpha-only texture, drawn into a colour target and read.
-std::vector<unsigned char> readAlpha(unsigned texture, int w, int h) {
-    const char* vs = "#version 300 es\nout vec2 uv;\nvoid main() {\n"
-                     "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
-                     "  uv = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n}\n";
-    const char* fs = "#version 300 es\nprecision mediump float;\nin vec2 uv;\nuniform sampler2D t;\n"
-                     "out vec4 o;\nvoid main() { o = vec4(texture(t, uv).a); }\n";
-    auto compile = [](GLenum kind, const char* text) {
-        GLuint s = glCreateShader(kind);
-        glShaderSource(s, 1, &text, nullptr);
-        glCompileShader(s);
-        return s;
-    };
-    GLuint program = glCreateProgram();
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    GLuint target = 0, fbo = 0, vao = 0;
-    glGenTextures(1, &target);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glViewport(0, 0, w, h);
-    glDisable(GL_BLEND);
-    glUseProgram(program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glUniform1i(glGetUniformLocation(program, "t"), 0);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    std::vector<unsigned char> rgba(size_t(w) * h * 4), alpha(size_t(w) * h);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = rgba[i * 4];
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &target);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return alpha;
-}
-
-class GlSegMaskApi : public platform::testing::GlTest {
+class GlSegMaskApi : public api_test::GlLiveApiTest<kW, kH> {
 protected:
-    void SetUp() override {
-        GlTest::SetUp();
+    GlSegMaskApi() {
         m_face.logging = m_head.logging = false;
         m_face.setFaces(1);
         m_head.setResults(1, kMask);
         // The left quarter of the mask is the head.
         for (int y = 0; y < kMask; ++y)
             for (int x = 0; x < kMask; ++x) m_head.masks[0][size_t(y * kMask + x)] = x < kMask / 4 ? 240 : 0;
-        m_models = modelFolder();
-        ASSERT_EQ(vqe_effect_create(&m_handle), 0);
-        ASSERT_EQ(vqe_effect_init(m_handle, kW, kH, m_models.c_str(), "test"), 0);
     }
-    void TearDown() override {
-        vqe_effect_destroy(m_handle);
-        GlTest::TearDown();
-    }
-    void frames(int n) {
-        std::vector<unsigned char> out(m_input.size());
-        for (int i = 0; i < n; ++i) {
-            m_time += 0.033;
-            vqe_effect_ai_algorithm_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4, m_time);
-            ASSERT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
-                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
-                      0);
-        }
+    std::string modelFolder() override { return writeModelFolder(); }
+    // The alpha plane of an alpha-only texture, drawn into a colour target and read.
+    std::vector<unsigned char> readAlpha(unsigned texture, int w, int h) {
+        const GLuint program = platform::testing::buildProgram(
+            "#version 300 es\nout vec2 uv;\nvoid main() {\n"
+            "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+            "  uv = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n}\n",
+            "#version 300 es\nprecision mediump float;\nin vec2 uv;\nuniform sampler2D t;\n"
+            "out vec4 o;\nvoid main() { o = vec4(texture(t, uv).a); }\n");
+        Target target = makeTarget(w, h);
+        GLuint vao = 0;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glDisable(GL_BLEND);
+        glUseProgram(program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glUniform1i(glGetUniformLocation(program, "t"), 0);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        const std::vector<unsigned char> rgba = readPixels(w, h);
+        std::vector<unsigned char> alpha(size_t(w) * h);
+        for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = rgba[i * 4];
+        destroyTarget(target);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
+        return alpha;
     }
 
     vision::testing::ScriptedFaceModule m_face;
     vision::testing::ScriptedHeadSegModule m_head;
-    std::string m_models;
-    vqe_effect_handle_t m_handle = nullptr;
-    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 5);
-    double m_time = 0.0;
 };
 
 TEST_F(GlSegMaskApi, AScriptsMaskRecordReachesItsHookAndTheEffectManager) {

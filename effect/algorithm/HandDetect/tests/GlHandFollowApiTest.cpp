@@ -57,29 +57,9 @@ vision::HSHandInfo hand(int32_t id, float x9, float y9, AIRect rect) {
     return entry;
 }
 
-class GlHandFollowApi : public platform::testing::GlTest {
+class GlHandFollowApi : public api_test::GlLiveApiTest<kW, kH> {
 protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        m_models = handModelFolder();
-        ASSERT_EQ(vqe_effect_create(&m_handle), 0);
-        ASSERT_EQ(vqe_effect_init(m_handle, kW, kH, m_models.c_str(), "test"), 0);
-    }
-    void TearDown() override {
-        vqe_effect_destroy(m_handle);
-        GlTest::TearDown();
-    }
-    // Frames as the host adapter hands them over: detection, then drawing.
-    void frames(int n) {
-        std::vector<unsigned char> out(m_input.size());
-        for (int i = 0; i < n; ++i) {
-            m_time += 0.033;
-            vqe_effect_ai_algorithm_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4, m_time);
-            ASSERT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, kW, kH, kW * 4,
-                                                   out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
-                      0);
-        }
-    }
+    std::string modelFolder() override { return handModelFolder(); }
     // The callback lines of a log, in order.
     static std::vector<std::string> calls(const std::string& text) {
         std::vector<std::string> found;
@@ -89,10 +69,6 @@ protected:
     }
 
     vision::testing::ScriptedHandModule m_module;
-    std::string m_models;
-    vqe_effect_handle_t m_handle = nullptr;
-    const std::vector<unsigned char> m_input = api_test::opaqueFrame(kW, kH, 3);
-    double m_time = 0.0;
 };
 
 // Each frame's hand record calls the script once per slot: key point 9 and
