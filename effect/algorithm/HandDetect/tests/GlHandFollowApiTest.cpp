@@ -39,11 +39,12 @@ EventHandles = {
 }
 )";
 
-std::string handPackage() {
-    const fs::path root = platform::testing::scratchDir("hand_follow", "package");
+// A package asking for hands, with the recording script or without one.
+std::string handPackage(const std::string& name = "package", bool withScript = true) {
+    const fs::path root = platform::testing::scratchDir("hand_follow", name);
     std::ofstream(root / "config.json") << R"({"version": "9.6.0", "name": "hand_follow",
  "effect": {"requirement": {"handDetect": true}, "Link": []}})";
-    std::ofstream(root / "event.lua") << kFollowScript;
+    if (withScript) std::ofstream(root / "event.lua") << kFollowScript;
     return root.string();
 }
 
@@ -113,6 +114,27 @@ TEST_F(GlHandFollowApi, EveryFrameCallsTheScriptPerSlotWithKeyPointNineAndTheBox
     for (size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], "follow|" + std::to_string(i % 2) + "|-100|-100|-100|-100|-100|-100");
     CALV_EXPECT_NO_GL_ERROR();
+}
+
+// Once the package is switched away its effect is released: hands the next
+// package still asks for reach no callback of the old one.
+TEST_F(GlHandFollowApi, ASwitchedAwayPackageHearsNoMoreHands) {
+    m_module.logging = false;
+    m_module.hands = {hand(4, 400.f, 320.f, AIRect{214, 200, 640, 600})};
+    ASSERT_EQ(vqe_effect_set_effect(m_handle, handPackage().c_str()), 0);
+    {
+        calv_test::LogCapture log;
+        frames(4);
+        ASSERT_FALSE(calls(log.text()).empty()) << log.text();
+    }
+    ASSERT_EQ(vqe_effect_set_effect(m_handle, handPackage("silent", false).c_str()), 0);
+    frames(2);
+    m_module.logging = true;
+    m_module.clearCalls();
+    calv_test::LogCapture log;
+    frames(3);
+    EXPECT_EQ(calls(log.text()), std::vector<std::string>{});
+    EXPECT_GE(m_module.count("HS_DoPredict"), 3) << "hands are still detected";
 }
 
 }  // namespace
