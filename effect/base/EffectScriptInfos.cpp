@@ -10,6 +10,7 @@
 #include "effect/effect_framework/algorithm/AlgorithmResultArScan.h"
 #include "effect/base/VQEBaseFeature.h"
 #include "effect/base/VQEEffect.h"
+#include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "effect/effect_framework/luasystem/binding/ScriptBinding.h"
 
 namespace VQE {
@@ -172,12 +173,25 @@ int effectGetAudioManager(lua_State* L) {
     return 1;
 }
 
+// getRenderProtocol (self) -> the feature's chain node as its own class (a
+// hook filter of addBaseFeature is a HookFilter), or nil
+int featureGetRenderProtocol(lua_State* L) {
+    if (!script::checkArgCount(L, 1, 1)) return script::raiseError(L);
+    VQEBaseFeature* self = script::getSelf<VQEBaseFeature>(L, 1);
+    if (!self) return script::raiseError(L);
+    script::pushBaseLuaObject(L, self->getRenderProtocol());
+    return 1;
+}
+
 }  // namespace
 
 void registerEffectScriptClasses() {
     using script::ClassBuilder;
     registerAudioScriptClasses();
-    ClassBuilder<VQEBaseFeature>("VQE::VQEBaseFeature", "VQEBaseFeature").base<LuaEventBase>().done();
+    ClassBuilder<VQEBaseFeature>("VQE::VQEBaseFeature", "VQEBaseFeature")
+        .base<LuaEventBase>()
+        .method("getRenderProtocol", featureGetRenderProtocol)
+        .done();
     ClassBuilder<VQEEffect>("VQE::VQEEffect", "VQEEffect")
         .base<LuaEventBase>()
         .method("addBaseFeature", effectAddBaseFeature)

@@ -264,6 +264,8 @@ VQEBaseFeature* VQEEffect::addBaseFeature(const std::string& tag, bool hook, boo
         feature->attachProtocol(filter->asProtocol());
     }
     VQEProtocol* node = filter->asProtocol();
+    // The hook sees this effect's results (the render cache) like every node of the chain.
+    node->setEffectInterface(m_effectInterface);
     node->setTag(tag);
     node->setEnable(enable);
     filter->setHookFlag(hook ? 1 : 0);

@@ -77,4 +77,40 @@ inline int maxDiff(const std::vector<unsigned char>& a, const std::vector<unsign
     return worst;
 }
 
+// An engine made through the C interface over the model folder that
+// modelFolder() writes, for the detectors of scripted vision modules the
+// derived fixture holds; frames() feeds frames as the host adapter hands them
+// over: the detectors read each frame, then the engine draws it.
+template <int Width, int Height>
+class GlLiveApiTest : public platform::testing::GlTest {
+protected:
+    virtual std::string modelFolder() = 0;
+    void SetUp() override {
+        GlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_EQ(vqe_effect_create(&m_handle), 0);
+        ASSERT_EQ(vqe_effect_init(m_handle, Width, Height, modelFolder().c_str(), "test"), 0);
+    }
+    void TearDown() override {
+        vqe_effect_destroy(m_handle);
+        GlTest::TearDown();
+    }
+    void frames(int n) {
+        std::vector<unsigned char> out(m_input.size());
+        for (int i = 0; i < n; ++i) {
+            m_time += 0.033;
+            // Answers -11 on frames no detector is wanted for yet.
+            vqe_effect_ai_algorithm_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, Width, Height,
+                                           Width * 4, m_time);
+            ASSERT_EQ(vqe_effect_ai_process_buffer(m_handle, m_input.data(), VQE_AI_PIXEL_FORMAT_RGBA, Width, Height,
+                                                   Width * 4, out.data(), VQE_AI_PIXEL_FORMAT_RGBA, m_time),
+                      0);
+        }
+    }
+
+    vqe_effect_handle_t m_handle = nullptr;
+    const std::vector<unsigned char> m_input = opaqueFrame(Width, Height, 3);
+    double m_time = 0.0;
+};
+
 }  // namespace api_test

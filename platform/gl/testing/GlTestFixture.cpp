@@ -53,6 +53,23 @@ std::vector<unsigned char> GlTest::readPixels(int width, int height) {
     return pixels;
 }
 
+GLuint buildProgram(const char* vertexShader, const char* fragmentShader) {
+    auto compile = [](GLenum type, const char* text) {
+        GLuint s = glCreateShader(type);
+        glShaderSource(s, 1, &text, nullptr);
+        glCompileShader(s);
+        return s;
+    };
+    GLuint program = glCreateProgram();
+    GLuint v = compile(GL_VERTEX_SHADER, vertexShader), f = compile(GL_FRAGMENT_SHADER, fragmentShader);
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    return program;
+}
+
 std::vector<std::string> liveGlObjects(unsigned maxName) {
     std::vector<std::string> live;
     struct Kind {

@@ -41,6 +41,10 @@ protected:
     std::unique_ptr<platform::GLContext> m_context;
 };
 
+// A program linked from the two shader texts (the shaders are deleted once
+// linked); the caller deletes the program.
+GLuint buildProgram(const char* vertexShader, const char* fragmentShader);
+
 // Names of live GL objects of the current context, by kind; empty when all
 // objects were deleted.  Scans the low name range GL hands out first.
 std::vector<std::string> liveGlObjects(unsigned maxName = 4096);

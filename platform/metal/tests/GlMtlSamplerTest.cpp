@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/gl/testing/GlTestFixture.h"
 #include "platform/metal/CommandBuffer.h"
 #include "platform/metal/RenderPass.h"
 #include "platform/metal/Sampler.h"
@@ -29,20 +30,7 @@ GLuint samplingProgram() {
                             "uniform vec2 uv;\n"
                             "out vec4 color;\n"
                             "void main() { color = texture(tex, uv); }\n";
-    auto compile = [](GLenum type, const char* text) {
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &text, nullptr);
-        glCompileShader(s);
-        return s;
-    };
-    GLuint program = glCreateProgram();
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return program;
+    return platform::testing::buildProgram(vs, fs);
 }
 
 struct Case {

@@ -109,7 +109,7 @@ TEST_F(GlHostsimArScan, TheStickerCoversTheTrackedTargetsCorners) {
 
     const std::string package = std::string(CALV_SOURCE_DIR) + "/effect/Features/2DStickerV3/resources/sticker_arscan";
     const std::string args = "--in " + models + "/arscan_scene.png --frames 12 --out " + dir +
-                             " --no-progress --prop 'vqe_effect_ai_init={\"strModelDir\": \"" + models +
+                             " --no-progress --engine-log 4 --prop 'vqe_effect_ai_init={\"strModelDir\": \"" + models +
                              "\", \"deviceName\": \"hostsim\"}' --prop 'vqe_effect_ai_set_effect={\"strPath\": \"" +
                              package + "\"}'";
     ASSERT_EQ(runHostsim(args, dir + "/hostsim.log"), kExitOk) << "see " << dir << "/hostsim.log";
@@ -140,6 +140,23 @@ TEST_F(GlHostsimArScan, TheStickerCoversTheTrackedTargetsCorners) {
         const auto before = scene.pixel(outside), after = out.pixel(outside);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(after[k], before[k], 12);
     }
+
+    // The package's script hears the scan: the poster found once, at its
+    // top-left corner (a fraction of the frame), and never lost on the still
+    // picture.
+    std::ifstream logFile(dir + "/hostsim.log");
+    std::stringstream logText;
+    logText << logFile.rdbuf();
+    const std::string log = logText.str();
+    const std::string found = "sticker_arscan: found poster at (";
+    const size_t at = log.find(found);
+    ASSERT_NE(at, std::string::npos) << "see " << dir << "/hostsim.log";
+    EXPECT_EQ(log.find(found, at + 1), std::string::npos) << "reported once";
+    EXPECT_EQ(log.find("sticker_arscan: lost"), std::string::npos);
+    Point first;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + found.size(), "%f, %f)", &first.x, &first.y), 2);
+    EXPECT_NEAR(first.x * scene.width, corners[0].x, 3.f);
+    EXPECT_NEAR(first.y * scene.height, corners[0].y, 3.f);
 }
 
 }  // namespace

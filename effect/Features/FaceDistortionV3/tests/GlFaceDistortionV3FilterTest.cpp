@@ -17,6 +17,8 @@
 #include "effect/Features/FaceDistortionV3/FaceDistortionV3Filter.h"
 #include "effect/Features/FaceDistortionV3/parser/FaceDistortionV3Parser.h"
 #include "effect/Features/FaceDistortionV3/tests/FaceWarpTestSupport.h"
+#include "effect/base/EffectABConfig.h"
+#include "effect/base/EffectManager.h"
 #include "effect/effect_framework/protocol/VQEProtocol.h"
 #include "render_core/core/BufferDescription.h"
 #include "render_core/core/DataBuffer.h"
@@ -302,3 +304,49 @@ TEST_F(GlFaceDistortionV3Filter, ExclusionAndNoFaceGiveTheInput) {
 }
 
 }  // namespace
+
+// The app's texture-fallback switch decides what a work texture the device
+// cannot make is: null, and the frame passes unwarped; or the texture object
+// without storage, which the filter then draws with as the switch asks.
+TEST_F(GlFaceDistortionV3Filter, WorkTexturesAboveTheMaximumSizeFollowTheFallbackSwitch) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const std::vector<unsigned char> frame = beauty_test::demoFrame(64, 64);
+    const FixedFace small = scaledFace(astronaut(), 1, 8);
+    for (const bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback);
+        VQE::EffectABConfig::resetForTesting();
+        VQE::EffectABConfig::configABValue("enable_create_texture_fail_fallback", &fallback, 0);
+        VQE::EffectManager::applyProcessABSwitches();
+        ASSERT_EQ(VRC::TextureManager::s_enable_create_texture_fail_fallback, fallback);
+        auto filter = makeFilter(64, 64);
+        // The warp's own size grows past the device's limit; the frame's
+        // output stays drawable.
+        filter->FaceDistortionV3Filter::setViewport(VRC::Viewport(0, 0, static_cast<unsigned>(maxSize) + 1, 64));
+        filter->VQEImageProcessFilter::setViewport(VRC::Viewport(0, 0, 64, 64));
+        auto input = upload(frame, 64, 64, "dsv3_fallback_input");
+        filter->setInputTexture(input.get(), 0);
+        VQE::FixedFaceSource source({small});
+        VqeRequirement need;
+        need.setAlgorithm(0);
+        source.refreshAlgorithm(need);
+        VRC::CBundle bundle;
+        source.processWithBuffer(nullptr, 64, 64, 0, 0, bundle, 1.f, 1.f);
+        filter->processNewFrame(bundle, 0);
+        VRC::Texture* work = filter->getWorkTexture(0);
+        if (fallback) {
+            ASSERT_NE(work, nullptr) << "the uninitialised texture";
+            EXPECT_EQ(work->getWidth(), static_cast<unsigned>(maxSize) + 1);
+            // A target over a texture without storage is incomplete.
+            while (glGetError() != GL_NO_ERROR) {
+            }
+        } else {
+            EXPECT_EQ(work, nullptr);
+            ASSERT_NE(filter->getOutputTexture(), nullptr);
+            EXPECT_EQ(read(filter->getOutputTexture()), frame) << "the frame passes unwarped";
+            CALV_EXPECT_NO_GL_ERROR();
+        }
+    }
+    VRC::TextureManager::s_enable_create_texture_fail_fallback = false;
+    VQE::EffectABConfig::resetForTesting();
+}

@@ -17,6 +17,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmHandleManager.h"
 #include "algorithm_graph/tests/FaceNodeTestSupport.h"
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
+#include "effect/algorithm/FaceDetect/tests/FaceModelFiles.h"
 #include "effect/base/EffectABConfig.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/VqeAlgorithmArrayExtParam.h"
@@ -34,9 +35,7 @@ struct ModelDir {
     ModelDir() {
         char name[] = "/tmp/calv_fshare_XXXXXX";
         path = mkdtemp(name);
-        mkdir((path + "/zvfacemodel").c_str(), 0755);
-        std::ofstream(path + "/zvfacemodel/zv_face_v10.0.model") << "base";
-        std::ofstream(path + "/zvfacemodel/zv_face_extra_v13.0.model") << "extra";
+        face_test::writeFaceModels(path);
     }
     ~ModelDir() { std::system(("rm -rf " + path).c_str()); }
 };

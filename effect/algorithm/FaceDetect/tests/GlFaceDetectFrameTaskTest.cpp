@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "effect/algorithm/FaceDetect/FaceDetectAlgorithmZV.h"
+#include "effect/algorithm/FaceDetect/tests/FaceModelFiles.h"
 #include "effect/base/ResourceFinder.h"
 #include "effect/base/tests/EffectManagerTestSupport.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
@@ -47,9 +48,7 @@ struct FaceModels {
     FaceModels() {
         char name[] = "/tmp/calv_glface_XXXXXX";
         path = mkdtemp(name);
-        mkdir((path + "/zvfacemodel").c_str(), 0755);
-        std::ofstream(path + "/zvfacemodel/zv_face_v10.0.model") << "base";
-        std::ofstream(path + "/zvfacemodel/zv_face_extra_v13.0.model") << "extra";
+        face_test::writeFaceModels(path);
     }
     ~FaceModels() {
         ResFinder::GetResCollect()->detach(this);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/algorithm/FaceDetect/tests/FaceModelFiles.h"
 #include "effect/Features/Beauty/tests/BeautyTestSupport.h"
 #include "effect/algorithm/FixedFace/FixedFaceSource.h"
 #include "effect/api/ApiFrame.h"
@@ -69,9 +70,7 @@ vision::AIFaceInfo detectorFaces(const FixedFace& face) {
 std::string faceModelFolder() {
     namespace fs = std::filesystem;
     const fs::path root = platform::testing::scratchDir("face_placement", "models");
-    fs::create_directories(root / "zvfacemodel");
-    std::ofstream(root / "zvfacemodel" / "zv_face_v10.0.model") << "base";
-    std::ofstream(root / "zvfacemodel" / "zv_face_extra_v13.0.model") << "extra";
+    face_test::writeFaceModels(root.string());
     return root.string();
 }
 

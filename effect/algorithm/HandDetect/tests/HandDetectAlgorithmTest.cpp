@@ -20,6 +20,7 @@
 #include "algorithm_graph/Base/ZaskAlgorithmHandleManager.h"
 #include "algorithm_graph/tests/FaceNodeTestSupport.h"
 #include "effect/algorithm/HandDetect/HandDetectAlgorithmBase.h"
+#include "effect/algorithm/HandDetect/tests/HandModelFiles.h"
 #include "effect/base/EffectManager.h"
 #include "effect/effect_framework/algorithm/AlgorithmFactory.h"
 #include "effect/base/ResourceFinder.h"
@@ -36,9 +37,6 @@ using vision::testing::ScriptedHandModule;
 
 namespace {
 
-const char* const kModels[] = {"det", "box_reg", "gesture", "kp", "seg", "kp3d", "lr", "ring"};
-const char* const kVersions[] = {"v11.0", "v12.0", "v11.0", "v6.0", "v2.0", "v2.0", "v3.0", "v1.0"};
-
 uint64_t option(int bit) { return 1ull << bit; }
 
 struct HandModels {
@@ -46,10 +44,7 @@ struct HandModels {
     HandModels() {
         char name[] = "/tmp/calv_hand_XXXXXX";
         path = mkdtemp(name);
-        mkdir((path + "/handmodel").c_str(), 0755);
-        for (int k = 0; k < 8; ++k) {
-            std::ofstream(path + "/handmodel/zv_hand_" + kModels[k] + "_" + kVersions[k] + ".model") << kModels[k];
-        }
+        hand_test::writeHandModels(path);
     }
     ~HandModels() {
         ResFinder::GetResCollect()->detach(this);
