@@ -33,6 +33,8 @@
 #include "scene_engine/Runtime/Engine/LustrinFramework/Entity.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Geometry/BuiltinGeometry.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Mesh/Mesh.h"
+#include "scene_engine/Runtime/Engine/2DModule/ImageAtlas.h"
+#include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/Event.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventCenter.h"
 #include "scene_engine/Runtime/Engine/LustrinFramework/EventSystem.h"
@@ -85,6 +87,13 @@ void initAllRttis() {
     InitRTTIOnStart<LayoutBufferDesc, Object>();
     InitRTTIOnStart<Mesh, Object>();
     InitRTTIOnStart<SubMesh, Object>();
+    InitRTTIOnStart<SeqMesh, Object>();
+    InitRTTIOnStart<ImageFrame, Object>();
+    InitRTTIOnStart<ImageAtlasBase, Object>();
+    InitRTTIOnStart<ImageAtlas, ImageAtlasBase>();
+    InitRTTIOnStart<ImageCubeAtlas, ImageAtlasBase>();
+    InitRTTIOnStart<TextureFrame, Object>();
+    InitRTTIOnStart<TextureAtlas, Object>();
     InitRTTIOnStart<GeometryMesh, Mesh>();
     InitRTTIOnStart<MeshQuad, GeometryMesh>();
     InitRTTIOnStart<MeshRectangle, GeometryMesh>();
