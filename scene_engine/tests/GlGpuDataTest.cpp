@@ -1232,3 +1232,267 @@ INSTANTIATE_TEST_SUITE_P(Modes, GlSampled, ::testing::Bool(),
 
 }  // namespace
 }  // namespace calv_testing
+
+// ---------------------------------------------------------------- meshes on GL
+
+#include "scene_engine/Runtime/Engine/3DModule/SeqMesh.h"
+
+namespace calv_testing {
+namespace {
+
+const char* kColorVertex =
+    "attribute vec3 aPos;\nattribute vec4 aColor;\nvarying vec4 vColor;\n"
+    "void main() { vColor = aColor; gl_Position = vec4(aPos, 1.0); }\n";
+const char* kColorFragment =
+    "precision mediump float;\nvarying vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n";
+
+using VT = LTGVertexAttribType;
+
+class GlMesh : public GlBuffers {
+protected:
+    // A POSITION + COLOR mesh (stride 28) of an axis-aligned quad from lo to
+    // hi in clip space, one colour, two triangles.
+    SharePtr<Mesh> quad(Vector3f lo, Vector3f hi, Vector4f color, bool clearAfterUpload = false) {
+        SharePtr<Mesh> m = make<Mesh>();
+        m->setClearAfterUpload(clearAfterUpload);
+        std::vector<VT> l = {VT::POSITION, VT::COLOR};
+        m->setVertexAttribDesc(Mesh::createVertexAttribLayout(l.data(), 2));
+        writeQuad(m.get(), lo, hi, color);
+        SharePtr<SubMesh> s = make<SubMesh>();
+        s->setIndices16(PrimitiveVector<unsigned short>({0, 1, 2, 0, 2, 3}));
+        m->addSubMesh(s);
+        return m;
+    }
+    static void writeQuad(Mesh* m, Vector3f lo, Vector3f hi, Vector4f c) {
+        const Vector3f corners[4] = {lo, Vector3f(hi.x, lo.y, lo.z), hi, Vector3f(lo.x, hi.y, lo.z)};
+        PrimitiveVector<float> data;
+        for (const Vector3f& p : corners)
+            data.items().insert(data.items().end(), {p.x, p.y, p.z, c.x, c.y, c.z, c.w});
+        m->setVertexData(data);
+    }
+    // Draws sub-mesh 0 into a kSize² RGBA target cleared to black and reads it back.
+    std::vector<unsigned char> draw(Mesh* m) {
+        RendererDevice* device = m_quorer->getRendererDevice();
+        const GeometryDesc& geometry = m->getSubMesh(0)->getRenderMesh();
+        tex_create_info info;
+        info.format = LTGPixelFormat::RGBA8Unorm;
+        info.width = info.height = kSize;
+        const DeviceTexture color = device->createTexture(&info);
+        AttachmentDesc colorDesc;
+        colorDesc.texture = color;
+        RenderTargetDesc desc;
+        desc.colorCount = 1;
+        desc.colors = &colorDesc;
+        handle_DeviceFramebuffer_t* framebuffer = device->createFramebuffer(&desc);
+        VertexAttribMapWrap names;
+        names.setAttribType("aPos", VT::POSITION);
+        names.setAttribType("aColor", VT::COLOR);
+        ShaderDesc v;
+        v.stage = LTGShaderType::VERTEX;
+        v.data = kColorVertex;
+        v.size = int(std::strlen(kColorVertex));
+        ShaderDesc f;
+        f.stage = LTGShaderType::FRAGMENT;
+        f.data = kColorFragment;
+        f.size = int(std::strlen(kColorFragment));
+        handle_RenderPipeline_t* pipeline = device->createPipeline({v, f}, names);
+        handle_RenderEntity_t* entity = device->createEntity(
+            &geometry, pipeline, SharePtr<PipelineRenderState>(new PipelineRenderState()), "mesh");
+        handle_DeviceSequence_t* sequence = device->createSequence();
+        device->beginSequence(sequence, false);
+        framebuffer_clear_value black;
+        black.r = black.g = black.b = black.a = 0.0f;
+        framebuffer_clear_info clear;
+        clear.colorCount = 1;
+        clear.colors = &black;
+        device->beginRender(framebuffer, &clear, sequence);
+        device->draw(entity, sequence);
+        device->endRender(sequence);
+        device->endSequence(sequence);
+        device->submit(sequence);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(color.wrapper()->getId()),
+                               0);
+        std::vector<unsigned char> pixels(kSize * kSize * 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        device->destroySequence(sequence);
+        device->destroyEntity(entity);
+        device->destroyPipeline(pipeline);
+        device->destroyFramebuffer(framebuffer);
+        device->destroyTexture(color);
+        return pixels;
+    }
+    // The CPU reference: pixel centres inside [lo, hi] take the colour.
+    static std::vector<unsigned char> reference(Vector3f lo, Vector3f hi, Vector4f c) {
+        std::vector<unsigned char> out(kSize * kSize * 4, 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float nx = (x + 0.5f) / (kSize / 2) - 1, ny = (y + 0.5f) / (kSize / 2) - 1;
+                if (nx < lo.x || nx > hi.x || ny < lo.y || ny > hi.y) continue;
+                for (int k = 0; k < 4; ++k) out[size_t(y * kSize + x) * 4 + size_t(k)] = (unsigned char)(c[k] * 255 + 0.5f);
+            }
+        return out;
+    }
+    static std::string bytes(const std::vector<float>& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(float));
+    }
+    static constexpr int kSize = 16;
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlMesh, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+TEST_P(GlMesh, ColouredQuadMatchesTheCpuReferenceInBothStorageModes) {
+    const Vector3f lo(-0.5f, -0.75f, 0), hi(0.5f, 0.25f, 0);
+    const Vector4f c(1, 0.5f, 0, 1);
+    SharePtr<Mesh> m = quad(lo, hi, c);
+    EXPECT_EQ(m->getVertexBufferObject() != nullptr, multi());
+    EXPECT_EQ(draw(m.get()), reference(lo, hi, c));
+    EXPECT_EQ(m->getSubMesh(0)->getRenderMesh().label, std::string("lfgx: geometry"));
+}
+
+TEST_P(GlMesh, VertexBufferIsCreatedThenRenewedThenUpdated) {
+    SharePtr<Mesh> m = quad(Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1));
+    for (int round = 0; round < 3; ++round) {
+        m->setVertexDirty();
+        ASSERT_NE(m->getVBOHandle(), nullptr);
+    }
+    EXPECT_EQ(calls("createBuffer"), 1);
+    EXPECT_EQ(calls("renewBuffer"), 1);
+    EXPECT_EQ(calls("updateBuffer"), 1);
+    EXPECT_EQ(readBack(m->getVBOHandle()), bytes(m->getVertexData().items())) << "both modes hold the same bytes";
+}
+
+TEST_P(GlMesh, RangeUploadsOnlyItsBytesAndAWholeWriteAfterItUploadsAll) {
+    // Stride 36: POSITION, TEXCOORD0, COLOR; five vertices.
+    SharePtr<Mesh> m = make<Mesh>();
+    std::vector<VT> l = {VT::POSITION, VT::TEXCOORD0, VT::COLOR};
+    m->setVertexAttribDesc(Mesh::createVertexAttribLayout(l.data(), 3));
+    ASSERT_EQ(m->getVertexStride(), 36u);
+    std::vector<float> first(45, 1.0f);
+    m->setVertexData(PrimitiveVector<float>(first));
+    m->getVBOHandle();
+    m->setVertexDirty();
+    m->getVBOHandle();  // renewed: the size is recorded from here on
+
+    std::vector<float>& cpu = m->getWritableVertexData().items();
+    for (float& f : cpu) f = 2.0f;
+    m->setVertexRangeDirty(2, 3);
+    m->getVBOHandle();
+    std::vector<float> want(45, 1.0f);
+    for (int i = 18; i < 45; ++i) want[size_t(i)] = 2.0f;  // bytes 72 to 179
+    EXPECT_EQ(readBack(m->getVBOHandle()), bytes(want));
+
+    // A range, then a same-size whole write: everything is uploaded.
+    m->setVertexRangeDirty(0, 1);
+    m->setVertexData(PrimitiveVector<float>(std::vector<float>(45, 3.0f)));
+    m->getVBOHandle();
+    EXPECT_EQ(readBack(m->getVBOHandle()), bytes(std::vector<float>(45, 3.0f)));
+}
+
+TEST_P(GlMesh, DescriptionsFollowIndicesInstancesAndDirtyMarks) {
+    SharePtr<Mesh> m = quad(Vector3f(-1, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1));
+    SubMesh* s = m->getSubMesh(0);
+
+    // An empty index list makes no index buffer.
+    SharePtr<SubMesh> empty = make<SubMesh>();
+    m->addSubMesh(empty);
+    const GeometryDesc& none = empty->getRenderMesh();
+    EXPECT_EQ(none.indexBuffer, nullptr);
+    EXPECT_EQ(none.indexCount, 0);
+    EXPECT_EQ(calls("createBuffer"), 1) << "only the vertex buffer";
+
+    // A clean description ignores a new count until something marks it.
+    EXPECT_EQ(s->getRenderMesh().indexCount, 6);
+    s->setIndicesCount(3);
+    EXPECT_EQ(s->getRenderMesh().indexCount, 6);
+    s->setRenderMeshDirty(true);
+    EXPECT_EQ(s->getRenderMesh().indexCount, 3);
+
+    // Instance count 2 binds the binding-1 descriptor to a second buffer.
+    std::vector<VT> l = {VT::POSITION, VT::COLOR, VT::USER_DEFINE0};
+    Vector layout = Mesh::createVertexAttribLayout(l.data(), 3);
+    layout.get(2).cast<VertexAttribDesc>()->setBindingIndex(1);
+    m->setVertexAttribDesc(layout);
+    m->setInstanceDataStride(16);
+    m->setInstanceData(PrimitiveVector<float>(std::vector<float>(8, 0.5f)));
+    s->setInstanceCount(2);
+    const GeometryDesc& inst = s->getRenderMesh();
+    ASSERT_EQ(inst.buffers.size(), 2u);
+    EXPECT_EQ(inst.buffers[1].stride, 16);
+    EXPECT_NE(inst.buffers[1].buffer, nullptr);
+    EXPECT_EQ(inst.attributes[2].binding, 1);
+    EXPECT_EQ(inst.instanceCount, 2);
+    s->setInstanceCount(0);
+    EXPECT_EQ(s->getRenderMesh().buffers.size(), 1u);
+    EXPECT_EQ(s->getRenderMesh().attributes[2].binding, 0);
+}
+
+TEST_P(GlMesh, ClearAfterUploadMeshRewrittenTwiceDrawsTheSame) {
+    const Vector3f lo(-0.25f, -0.25f, 0), hi(0.75f, 0.5f, 0);
+    const Vector4f c(0, 1, 0, 1);
+    SharePtr<Mesh> m = quad(lo, hi, c, true);
+    const std::vector<unsigned char> want = reference(lo, hi, c);
+    EXPECT_EQ(draw(m.get()), want);
+    EXPECT_EQ(m->getVertexCount(), 0) << "the CPU copy is dropped after the upload";
+    for (int round = 0; round < 2; ++round) {
+        writeQuad(m.get(), lo, hi, c);
+        EXPECT_EQ(draw(m.get()), want) << round;
+    }
+}
+
+TEST_P(GlMesh, SequenceFrameChangeMovesThePixels) {
+    SharePtr<Mesh> m = make<Mesh>();
+    std::vector<VT> l = {VT::POSITION, VT::TEXCOORD0, VT::COLOR, VT::NORMAL};
+    m->setVertexAttribDesc(Mesh::createVertexAttribLayout(l.data(), 4));
+    SharePtr<SubMesh> s = make<SubMesh>();
+    s->setIndices16(PrimitiveVector<unsigned short>({0, 1, 2, 0, 2, 3}));
+    m->addSubMesh(s);
+    SharePtr<SeqMesh> seq = make<SeqMesh>();
+    seq->m_readMask = SeqMesh::kPositions | SeqMesh::kColors;
+    auto frameOf = [](float x0, float x1) {
+        Vector v;
+        for (float f : {x0, -1.0f, 0.0f, x1, -1.0f, 0.0f, x1, 1.0f, 0.0f, x0, 1.0f, 0.0f}) v.pushBack(Variant(double(f)));
+        return Variant(v);
+    };
+    seq->m_vertexDataList.pushBack(frameOf(-1, 0));
+    seq->m_vertexDataList.pushBack(frameOf(0, 1));
+    Vector white;
+    for (int i = 0; i < 16; ++i) white.pushBack(Variant(1.0));
+    seq->m_colorDataList.pushBack(Variant(white));
+    m->setSeqMesh(seq.get());
+    seq->updateMesh(m.get());
+    EXPECT_EQ(draw(m.get()), reference(Vector3f(-1, -1, 0), Vector3f(0, 1, 0), Vector4f(1, 1, 1, 1)));
+    seq->m_currentIndex = 1;
+    seq->updateMesh(m.get());
+    EXPECT_EQ(draw(m.get()), reference(Vector3f(0, -1, 0), Vector3f(1, 1, 0), Vector4f(1, 1, 1, 1)));
+}
+
+class GlMeshUnloaded : public GlMesh {
+protected:
+    bool loadInSetUp() const override { return false; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, GlMeshUnloaded, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MultiOn" : "MultiOff"; });
+
+TEST_P(GlMeshUnloaded, WithoutADeviceAClearAfterUploadMeshKeepsItsDataUntilOneExists) {
+    const Vector3f lo(-1, -1, 0), hi(0, 0, 0);
+    const Vector4f c(0, 0, 1, 1);
+    SharePtr<Mesh> m = quad(lo, hi, c, true);
+    const GeometryDesc& early = m->getSubMesh(0)->getRenderMesh();
+    EXPECT_EQ(early.buffers[0].buffer, nullptr);
+    EXPECT_TRUE(m->getSubMesh(0)->isRenderMeshDirty());
+    EXPECT_EQ(m->getVertexCount(), 4) << "kept for the upload";
+    EXPECT_EQ(m->getSubMesh(0)->getIndices16().size(), 6);
+    load();
+    EXPECT_EQ(draw(m.get()), reference(lo, hi, c));
+    EXPECT_EQ(m->getVertexCount(), 0);
+}
+
+}  // namespace
+}  // namespace calv_testing

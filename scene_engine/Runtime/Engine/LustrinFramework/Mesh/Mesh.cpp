@@ -209,7 +209,7 @@ void Mesh::markVertexDirty() {
     m_vertexDirty = true;
     // A whole write widens any pending range to the whole array.
     m_rangeOffset = m_rangeSize = 0;
-    if (m_vertexBuffer) m_vertexBuffer->forceDirty();
+    if (m_vertexBuffer) m_vertexBuffer->forceRangeDirty(0, 0);
     setSubMeshesDirty();
 }
 
